@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the demo and the tests need.
+# Idempotent: when everything is already present it only checks and returns.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git ca-certificates
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  qt6-websockets-dev qt6-svg-dev qt6-multimedia-dev qt6-webengine-dev qt6-5compat-dev
+  qt6-tools-dev qt6-tools-dev-tools libqt6opengl6-dev libqt6sql6-sqlite libgl-dev libglx-dev
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-window
+  qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtquick-dialogs
+  qml6-module-qtqml-workerscript qml6-module-qtquick-shapes qml6-module-qtqml-models
+  qml6-module-qt5compat-graphicaleffects qml6-module-qtwebengine qml6-module-qtmultimedia
+  qml6-module-qtqml-xmllistmodel qml6-module-qttest qml6-module-qtwebsockets
+  qml6-module-qtqml qml6-module-qt-labs-settings qml6-module-qt-labs-platform
+
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev ffmpeg
+  libboost1.81-dev libboost-system1.81-dev libboost-filesystem1.81-dev libboost-thread1.81-dev
+  liblog4cplus-dev libspdlog-dev libfmt-dev nlohmann-json3-dev rapidjson-dev
+  libcurl4-openssl-dev libssl-dev openssl libsqlite3-dev sqlite3
+  libturbojpeg0-dev libjpeg62-turbo-dev libyuv-dev zlib1g-dev libminizip-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  python3 python3-websockets nats-server
+  xvfb xauth mesa-utils libgl1-mesa-dri libegl1 libxkbcommon-x11-0 fonts-dejavu-core
+  libdbus-1-dev procps psmisc
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
