@@ -1,0 +1,132 @@
+"""State shared by every module of one simulator run.
+
+`Context` holds the scenario, the session store, the fault switches, the log
+of received requests and the notice hub (set by the app). Handlers receive it
+as their first argument.
+
+Faults
+------
+Tests switch faults through the control API; modules ask `ctx.faults`:
+
+* ``ctx.faults.take_request(request)`` -> rule dict or None, for HTTP
+  requests. Rule keys: ``kind`` ("status": answer ``status`` with ``body``;
+  "refuse_login"; "slow": wait ``delay`` seconds, then answer normally;
+  "close": drop the connection without an answer; "return_code": a JSON
+  reply whose ``error_code`` is ``code`` (negative)), matched by ``path``
+  (exact), ``path_prefix`` and ``method`` when given.
+* ``ctx.faults.take_stream(server=..., channel=..., stream=...)`` -> rule dict or
+  None, for live streams. Kinds used by the live module: "stop_sending",
+  "close_mid_frame", "unknown_fourcc", "oversized_length", "negative_return"
+  (``code``), "slow" (``delay``), "status" (``status``); optional
+  ``after_frames``.
+
+Every rule may carry ``count`` (how many times it fires; absent or -1 =
+until cleared). A rule that fires returns a copy of itself with ``id`` set.
+"""
+
+from __future__ import annotations
+
+import itertools
+import threading
+import time
+from typing import Any, Dict, List, Optional
+
+from .sessions import SessionStore
+
+MAX_LOGGED_REQUESTS = 5000
+
+REQUEST_KEYS = ("path", "path_prefix", "method", "server")
+STREAM_KEYS = ("server", "channel", "stream")
+
+
+class Faults:
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._ids = itertools.count(1)
+        self.rules: List[Dict[str, Any]] = []
+
+    def add(self, rule: Dict[str, Any]) -> Dict[str, Any]:
+        if "kind" not in rule:
+            raise ValueError("a fault needs a 'kind'")
+        scope = rule.get("scope") or ("stream" if any(k in rule for k in ("channel", "stream")) else "request")
+        if scope not in ("request", "stream"):
+            raise ValueError("scope must be 'request' or 'stream'")
+        r = dict(rule, scope=scope, id=next(self._ids))
+        r.setdefault("count", -1)
+        with self._lock:
+            self.rules.append(r)
+        return dict(r)
+
+    def clear(self, rule_id: Optional[int] = None) -> int:
+        with self._lock:
+            before = len(self.rules)
+            self.rules = [r for r in self.rules if rule_id is not None and r["id"] != rule_id]
+            return before - len(self.rules)
+
+    def list(self) -> List[Dict[str, Any]]:
+        with self._lock:
+            return [dict(r) for r in self.rules]
+
+    def _take(self, scope: str, match) -> Optional[Dict[str, Any]]:
+        with self._lock:
+            for r in self.rules:
+                if r["scope"] != scope or not match(r):
+                    continue
+                if r["count"] == 0:
+                    continue
+                if r["count"] > 0:
+                    r["count"] -= 1
+                fired = dict(r)
+                if r["count"] == 0:
+                    self.rules.remove(r)
+                return fired
+        return None
+
+    def take_request(self, request) -> Optional[Dict[str, Any]]:
+        server = getattr(request.server, "name", None)
+
+        def match(r):
+            if "path" in r and r["path"] != request.path:
+                return False
+            if "path_prefix" in r and not request.path.startswith(r["path_prefix"]):
+                return False
+            if "method" in r and r["method"].upper() != request.method:
+                return False
+            if "server" in r and r["server"] != server:
+                return False
+            return True
+        return self._take("request", match)
+
+    def take_stream(self, server: Optional[str] = None, channel: Optional[int] = None,
+                    stream: Optional[int] = None) -> Optional[Dict[str, Any]]:
+        def match(r):
+            if "server" in r and r["server"] != server:
+                return False
+            if "channel" in r and channel is not None and int(r["channel"]) != int(channel):
+                return False
+            if "stream" in r and stream is not None and int(r["stream"]) != int(stream):
+                return False
+            return True
+        return self._take("stream", match)
+
+
+class Context:
+    def __init__(self, scenario, state_dir: str = ""):
+        self.scenario = scenario
+        self.state_dir = state_dir
+        self.sessions = SessionStore(self.check_password)
+        self.faults = Faults()
+        self.requests: List[dict] = []
+        self.notices = None          # notices.NoticeHub, set by the app
+        self.ports: Dict[str, Any] = {}
+        self.ca_file = ""
+        self.started = time.time()
+
+    def check_password(self, server_name: str, user: str, password: str) -> bool:
+        srv = self.scenario.server(server_name)
+        return srv is not None and srv.check_password(user, password)
+
+    def record_request(self, request) -> None:
+        self.requests.append(request.log_record())
+        if len(self.requests) > MAX_LOGGED_REQUESTS:
+            del self.requests[: len(self.requests) - MAX_LOGGED_REQUESTS]

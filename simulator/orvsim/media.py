@@ -1,0 +1,477 @@
+"""Real media for the simulator's live streams.
+
+Clips are made once with the ``ffmpeg`` program, kept in a cache folder and
+cut into the units a recording server sends one per frame header:
+
+* H.264 / H.265: Annex B access units.  Every NAL unit is written behind a
+  4-byte start code (readers check for 00 00 00 01 at the frame start) and
+  every key access unit carries its parameter sets (VPS/SPS/PPS), so a client
+  can start decoding at any key frame, including the first one after a loop.
+* AAC: one ADTS frame (header included) per unit, 1024 samples each.
+* G.711 mu-law / A-law: fixed chunks of 40 ms of 8-bit samples.
+
+``FrameSource`` loops a clip forever and yields complete frames (56-byte frame
+header + payload) with monotonically increasing millisecond time stamps;
+video and audio are interleaved by time.
+
+Frame header, little-endian, 56 bytes::
+
+    0  fourcc[4]   4 key flag u32   8 width u32   12 height u32
+    16 time ms i64 24 extra[24]    48 extension size u32   52 payload size u32
+
+Audio payloads start with an 8-byte description (sample rate u32, bits per
+sample u16, channels u16) and carry extension size 8.  Video frames of a
+fisheye camera start with a big-endian tag list (u16 count, then per entry
+u32 tag, u16 length, value): tag 2 (lens type u32, mount type u32) and, when
+given, tag 3 (panorama word u32).
+
+Cache folder: ``$ORVSIM_CACHE`` when set, else ``<state folder>/media-cache``
+(the caller passes the simulator's state folder), else
+``~/.cache/orvsim/media``.
+"""
+
+from __future__ import annotations
+
+import asyncio
+import dataclasses
+import hashlib
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import threading
+from pathlib import Path
+from typing import Iterator, Optional
+
+FRAME_HEADER = struct.Struct("<4sIIIq24sII")
+assert FRAME_HEADER.size == 56
+AUDIO_DESC = struct.Struct("<IHH")
+
+# Default four-character codes of the frames we serve.
+VIDEO_FOURCC = {"h264": b"w264", "h265": b"w265"}
+AUDIO_FOURCC = {"aac": b"QAAC", "g711u": b"G711", "g711a": b"A711"}
+
+_FONT_CANDIDATES = (
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+)
+
+G711_CHUNK_MS = 40
+AAC_SAMPLES_PER_FRAME = 1024
+
+
+class MediaError(RuntimeError):
+    """Making or reading a clip failed (ffmpeg missing, bad stream ...)."""
+
+
+def fourcc_bytes(text: str | bytes) -> bytes:
+    """Four bytes of a code; shorter codes ("AAC", "PCM") are NUL-padded."""
+    raw = text.encode("ascii") if isinstance(text, str) else bytes(text)
+    if not 1 <= len(raw) <= 4:
+        raise ValueError(f"four-character code must have 1..4 characters: {text!r}")
+    return raw.ljust(4, b"\0")
+
+
+def pack_frame_header(fourcc: bytes, key: bool, width: int, height: int,
+                      time_ms: int, payload_size: int, ext_size: int = 0,
+                      extra: bytes = b"") -> bytes:
+    return FRAME_HEADER.pack(fourcc_bytes(fourcc), 1 if key else 0, width, height,
+                             time_ms, extra[:24].ljust(24, b"\0"), ext_size,
+                             payload_size)
+
+
+def unpack_frame_header(data: bytes) -> dict:
+    (fourcc, key, width, height, time_ms, extra, ext_size,
+     size) = FRAME_HEADER.unpack(data[:56])
+    return {"fourcc": fourcc, "key": key, "width": width, "height": height,
+            "time_ms": time_ms, "extra": extra, "ext_size": ext_size,
+            "payload_size": size}
+
+
+def fisheye_extension(lens: int, mount: int, panorama: Optional[int] = None) -> bytes:
+    entries = [struct.pack(">IHII", 2, 8, lens & 0xFFFFFFFF, mount & 0xFFFFFFFF)]
+    if panorama is not None:
+        entries.append(struct.pack(">IHI", 3, 4, panorama & 0xFFFFFFFF))
+    return struct.pack(">H", len(entries)) + b"".join(entries)
+
+
+# --------------------------------------------------------------------------
+# Clip descriptions
+
+
+@dataclasses.dataclass(frozen=True)
+class VideoSpec:
+    codec: str = "h264"          # "h264" or "h265"
+    width: int = 640
+    height: int = 360
+    fps: int = 25
+    gop: int = 25
+    seconds: int = 4             # clip length; rounded up to whole GOPs
+
+    def __post_init__(self):
+        if self.codec not in VIDEO_FOURCC:
+            raise ValueError(f"unknown video codec {self.codec!r} (h264, h265)")
+        for name in ("width", "height", "fps", "gop", "seconds"):
+            value = getattr(self, name)
+            if not isinstance(value, int) or value <= 0:
+                raise ValueError(f"video {name} must be a positive integer: {value!r}")
+        if self.width % 2 or self.height % 2 or self.width > 7680 or self.height > 4320:
+            raise ValueError(f"unsupported picture size {self.width}x{self.height}")
+        if self.fps > 120:
+            raise ValueError(f"frame rate too high: {self.fps}")
+
+    @property
+    def frames(self) -> int:
+        n = self.fps * self.seconds
+        return -(-n // self.gop) * self.gop
+
+    def key(self) -> str:
+        return f"{self.codec}_{self.width}x{self.height}_{self.fps}fps_g{self.gop}_{self.frames}f"
+
+
+@dataclasses.dataclass(frozen=True)
+class AudioSpec:
+    codec: str = "aac"           # "aac", "g711u" or "g711a"
+    sample_rate: int = 16000
+    channels: int = 1
+    seconds: int = 4
+
+    def __post_init__(self):
+        if self.codec not in AUDIO_FOURCC:
+            raise ValueError(f"unknown audio codec {self.codec!r} (aac, g711u, g711a)")
+        if self.codec != "aac" and (self.sample_rate != 8000 or self.channels != 1):
+            raise ValueError("G.711 audio is 8000 Hz mono")
+        if self.sample_rate not in (8000, 16000, 22050, 24000, 32000, 44100, 48000):
+            raise ValueError(f"unsupported sample rate {self.sample_rate}")
+        if self.channels not in (1, 2):
+            raise ValueError(f"unsupported channel count {self.channels}")
+        if not isinstance(self.seconds, int) or self.seconds <= 0:
+            raise ValueError(f"audio seconds must be a positive integer: {self.seconds!r}")
+
+    @property
+    def bits(self) -> int:
+        return 8 if self.codec.startswith("g711") else 16
+
+    def key(self) -> str:
+        return f"{self.codec}_{self.sample_rate}hz_{self.channels}ch_{self.seconds}s"
+
+
+@dataclasses.dataclass
+class AccessUnit:
+    data: bytes
+    key: bool
+
+
+@dataclasses.dataclass
+class VideoClip:
+    spec: VideoSpec
+    units: list[AccessUnit]
+
+    @property
+    def frame_ms(self) -> float:
+        return 1000.0 / self.spec.fps
+
+
+@dataclasses.dataclass
+class AudioClip:
+    spec: AudioSpec
+    frames: list[bytes]
+    samples_per_frame: int
+
+
+# --------------------------------------------------------------------------
+# Bitstream cutting
+
+
+def split_nal_units(stream: bytes) -> list[bytes]:
+    """NAL units of an Annex B byte stream, without their start codes."""
+    starts = []
+    i, n = 0, len(stream)
+    while True:
+        j = stream.find(b"\0\0\1", i)
+        if j < 0:
+            break
+        starts.append(j + 3)
+        i = j + 3
+    units = []
+    for k, s in enumerate(starts):
+        end = starts[k + 1] - 3 if k + 1 < len(starts) else n
+        # A 4-byte start code leaves one zero before the next 3-byte code;
+        # trailing zeros are never part of a NAL unit.
+        nal = stream[s:end].rstrip(b"\0")
+        if nal:
+            units.append(nal)
+    return units
+
+
+def _h264_info(nal: bytes):
+    t = nal[0] & 0x1F
+    vcl = 1 <= t <= 5
+    first_slice = vcl and len(nal) > 1 and bool(nal[1] & 0x80)
+    return t, vcl, first_slice, t == 5, t in (7, 8), t in (6, 7, 8, 9, 14, 15)
+
+
+def _h265_info(nal: bytes):
+    t = (nal[0] >> 1) & 0x3F
+    vcl = t <= 31
+    first_slice = vcl and len(nal) > 2 and bool(nal[2] & 0x80)
+    # prefix SEI (39), AUD (35) and parameter sets open a new access unit
+    # when they follow picture data; suffix SEI (40) belongs to the picture.
+    return t, vcl, first_slice, 16 <= t <= 23, t in (32, 33, 34), t in (32, 33, 34, 35, 39)
+
+
+def cut_access_units(stream: bytes, codec: str) -> list[AccessUnit]:
+    """Group NAL units into access units and mark key frames.
+
+    A key access unit lacking its parameter sets gets the latest ones put in
+    front, so every key frame is self-contained.
+    """
+    info = _h264_info if codec == "h264" else _h265_info
+    param_order = (7, 8) if codec == "h264" else (32, 33, 34)
+    params: dict[int, bytes] = {}
+    units: list[AccessUnit] = []
+    current: list[bytes] = []
+    has_vcl = False
+
+    def flush():
+        nonlocal current, has_vcl
+        if not has_vcl:
+            return
+        types = [info(n)[0] for n in current]
+        key = any(info(n)[3] for n in current)
+        if key:
+            missing = [params[t] for t in param_order if t in params and t not in types]
+            current = missing + current
+        units.append(AccessUnit(b"".join(b"\0\0\0\1" + n for n in current), key))
+        current, has_vcl = [], False
+
+    for nal in split_nal_units(stream):
+        t, vcl, first_slice, _key, is_param, opens_au = info(nal)
+        if has_vcl and (opens_au or (vcl and first_slice)):
+            flush()
+        if is_param:
+            params[t] = nal
+        current.append(nal)
+        has_vcl = has_vcl or vcl
+    flush()
+    if not units:
+        raise MediaError(f"no {codec} access units in stream")
+    return units
+
+
+def cut_adts(stream: bytes) -> list[bytes]:
+    frames = []
+    i = 0
+    while i + 7 <= len(stream):
+        b = stream
+        if b[i] != 0xFF or (b[i + 1] & 0xF0) != 0xF0:
+            raise MediaError(f"ADTS sync lost at byte {i}")
+        length = ((b[i + 3] & 3) << 11) | (b[i + 4] << 3) | (b[i + 5] >> 5)
+        if length < 7 or i + length > len(stream):
+            break
+        frames.append(bytes(stream[i:i + length]))
+        i += length
+    if not frames:
+        raise MediaError("no ADTS frames in stream")
+    return frames
+
+
+def cut_chunks(samples: bytes, chunk: int) -> list[bytes]:
+    usable = len(samples) - len(samples) % chunk
+    if usable <= 0:
+        raise MediaError("G.711 clip shorter than one chunk")
+    return [samples[i:i + chunk] for i in range(0, usable, chunk)]
+
+
+# --------------------------------------------------------------------------
+# The cache
+
+
+def default_cache_dir(state_dir: str | os.PathLike | None = None) -> Path:
+    env = os.environ.get("ORVSIM_CACHE")
+    if env:
+        return Path(env)
+    if state_dir:
+        return Path(state_dir) / "media-cache"
+    return Path.home() / ".cache" / "orvsim" / "media"
+
+
+def _font() -> Optional[str]:
+    for path in _FONT_CANDIDATES:
+        if os.path.isfile(path):
+            return path
+    return None
+
+
+def video_command(spec: VideoSpec, out: str) -> list[str]:
+    src = f"testsrc2=size={spec.width}x{spec.height}:rate={spec.fps}"
+    cmd = ["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+           "-f", "lavfi", "-i", src]
+    font = _font()
+    if font:
+        size = max(12, spec.height // 15)
+        cmd += ["-vf", (f"drawtext=fontfile={font}:text='%{{pts\\:hms}} #%{{n}}'"
+                        f":x=8:y=8:fontsize={size}:fontcolor=white:box=1:boxcolor=black@0.6")]
+    cmd += ["-frames:v", str(spec.frames), "-pix_fmt", "yuv420p"]
+    if spec.codec == "h264":
+        cmd += ["-c:v", "libx264", "-preset", "ultrafast", "-bf", "0",
+                "-g", str(spec.gop), "-keyint_min", str(spec.gop), "-sc_threshold", "0",
+                "-x264-params", "repeat-headers=1", "-f", "h264", out]
+    else:
+        cmd += ["-c:v", "libx265", "-preset", "ultrafast",
+                "-x265-params", (f"keyint={spec.gop}:min-keyint={spec.gop}:scenecut=0:"
+                                 "bframes=0:open-gop=0:repeat-headers=1:log-level=error"),
+                "-f", "hevc", out]
+    return cmd
+
+
+def audio_command(spec: AudioSpec, out: str) -> list[str]:
+    src = f"sine=frequency=440:sample_rate={spec.sample_rate}:duration={spec.seconds}"
+    cmd = ["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+           "-f", "lavfi", "-i", src, "-ac", str(spec.channels)]
+    if spec.codec == "aac":
+        cmd += ["-c:a", "aac", "-b:a", f"{32 * spec.channels}k", "-f", "adts", out]
+    elif spec.codec == "g711u":
+        cmd += ["-c:a", "pcm_mulaw", "-f", "mulaw", out]
+    else:
+        cmd += ["-c:a", "pcm_alaw", "-f", "alaw", out]
+    return cmd
+
+
+class MediaCache:
+    """Makes clips with ffmpeg on first use and keeps them on disk.
+
+    Files are written under a temporary name and renamed into place, so two
+    simulators sharing a cache never see a half-written clip.
+    """
+
+    def __init__(self, folder: str | os.PathLike | None = None):
+        self.folder = Path(folder) if folder else default_cache_dir()
+        self._lock = threading.Lock()
+        self._key_locks: dict[str, threading.Lock] = {}
+        self._video: dict[VideoSpec, VideoClip] = {}
+        self._audio: dict[AudioSpec, AudioClip] = {}
+
+    def _file(self, key: str, suffix: str, command) -> Path:
+        path = self.folder / f"{key}.{suffix}"
+        with self._lock:
+            lock = self._key_locks.setdefault(key, threading.Lock())
+        with lock:
+            if path.is_file() and path.stat().st_size > 0:
+                return path
+            if shutil.which("ffmpeg") is None:
+                raise MediaError("the ffmpeg program is not installed")
+            self.folder.mkdir(parents=True, exist_ok=True)
+            fd, tmp = tempfile.mkstemp(prefix=f".{key}.", suffix=f".{suffix}", dir=self.folder)
+            os.close(fd)
+            try:
+                proc = subprocess.run(command(tmp), capture_output=True, timeout=300)
+                if proc.returncode != 0 or os.path.getsize(tmp) == 0:
+                    raise MediaError(f"ffmpeg failed making {key}: "
+                                     f"{proc.stderr.decode(errors='replace').strip()[-500:]}")
+                os.replace(tmp, path)
+            finally:
+                if os.path.exists(tmp):
+                    os.unlink(tmp)
+            return path
+
+    def video(self, spec: VideoSpec) -> VideoClip:
+        clip = self._video.get(spec)
+        if clip is None:
+            suffix = "h264" if spec.codec == "h264" else "h265"
+            path = self._file(spec.key(), suffix, lambda out: video_command(spec, out))
+            clip = VideoClip(spec, cut_access_units(path.read_bytes(), spec.codec))
+            if not clip.units[0].key:
+                raise MediaError(f"{path} does not start with a key frame")
+            self._video[spec] = clip
+        return clip
+
+    def audio(self, spec: AudioSpec) -> AudioClip:
+        clip = self._audio.get(spec)
+        if clip is None:
+            suffix = {"aac": "aac", "g711u": "ul", "g711a": "al"}[spec.codec]
+            path = self._file(spec.key(), suffix, lambda out: audio_command(spec, out))
+            data = path.read_bytes()
+            if spec.codec == "aac":
+                clip = AudioClip(spec, cut_adts(data), AAC_SAMPLES_PER_FRAME)
+            else:
+                samples = spec.sample_rate * G711_CHUNK_MS // 1000
+                clip = AudioClip(spec, cut_chunks(data, samples * spec.channels), samples)
+            self._audio[spec] = clip
+        return clip
+
+    async def video_async(self, spec: VideoSpec) -> VideoClip:
+        return await asyncio.to_thread(self.video, spec)
+
+    async def audio_async(self, spec: AudioSpec) -> AudioClip:
+        return await asyncio.to_thread(self.audio, spec)
+
+
+# --------------------------------------------------------------------------
+# Looping frame source
+
+
+@dataclasses.dataclass
+class Frame:
+    offset_ms: float        # stream time since the source started
+    header: bytes
+    payload: bytes
+    kind: str               # "video" or "audio"
+    key: bool
+
+    def wire(self) -> bytes:
+        return self.header + self.payload
+
+
+class FrameSource:
+    """Endless interleaved frames of one stream, with rising time stamps.
+
+    ``base_ms`` is the time stamp of the first frame (wall clock by default).
+    """
+
+    def __init__(self, video: Optional[VideoClip], audio: Optional[AudioClip] = None, *,
+                 base_ms: int, video_fourcc: Optional[bytes] = None,
+                 audio_fourcc: Optional[bytes] = None, video_extension: bytes = b""):
+        if video is None and audio is None:
+            raise ValueError("a stream needs video or audio")
+        self.video = video
+        self.audio = audio
+        self.base_ms = base_ms
+        self.video_fourcc = fourcc_bytes(video_fourcc or VIDEO_FOURCC[video.spec.codec]) if video else None
+        self.audio_fourcc = fourcc_bytes(audio_fourcc or AUDIO_FOURCC[audio.spec.codec]) if audio else None
+        self.video_extension = video_extension
+        if audio:
+            s = audio.spec
+            self._audio_desc = AUDIO_DESC.pack(s.sample_rate, s.bits, s.channels)
+
+    def _video_frame(self, n: int) -> Frame:
+        clip = self.video
+        unit = clip.units[n % len(clip.units)]
+        offset = n * 1000.0 / clip.spec.fps
+        payload = self.video_extension + unit.data
+        header = pack_frame_header(self.video_fourcc, unit.key, clip.spec.width,
+                                   clip.spec.height, self.base_ms + int(offset),
+                                   len(payload), len(self.video_extension))
+        return Frame(offset, header, payload, "video", unit.key)
+
+    def _audio_frame(self, n: int) -> Frame:
+        clip = self.audio
+        data = clip.frames[n % len(clip.frames)]
+        offset = n * clip.samples_per_frame * 1000.0 / clip.spec.sample_rate
+        payload = self._audio_desc + data
+        header = pack_frame_header(self.audio_fourcc, True, 0, 0,
+                                   self.base_ms + int(offset), len(payload), 8)
+        return Frame(offset, header, payload, "audio", True)
+
+    def __iter__(self) -> Iterator[Frame]:
+        nv = na = 0
+        while True:
+            v = self._video_frame(nv) if self.video else None
+            a = self._audio_frame(na) if self.audio else None
+            if v is not None and (a is None or v.offset_ms <= a.offset_ms):
+                nv += 1
+                yield v
+            else:
+                na += 1
+                yield a
