@@ -1,0 +1,458 @@
+"""Live camera streams of a simulated recording server.
+
+Forms served (all HTTP/1.0 GET, answered with a stream that never ends):
+
+* second/third generation: ``<prefix>/streaming/getstream.cgi`` with
+  ``ch=<channel number>`` (up to 4 characters) or ``ch_sid=<channel id>``,
+  ``stream_id``, ``buf_sz`` and one credential: ``sid``, ``orvcenter_token``,
+  ``cross_token`` or ``zsauth_type=3|5&zsauth_token``.  Reply: status line,
+  header lines, an empty line, the return-code line ("0" starts the stream),
+  then frames.
+* first generation: ``/cgi-bin/getstream.cgi?ch=&stream_id=&sid=`` and
+  ``/cgi-bin/vgetstream.cgi?mch=&sid=`` with HTTP Basic authorization of a
+  user of the server.  Reply: status line, header lines, an empty line, then
+  frames (no return-code line).
+* the local daemon (`LocalDaemon`): the second-generation request without
+  the product path (``/getstream.cgi?...``) on 127.0.0.1:10181 and/or on a
+  Unix socket; it serves one server of the scenario.
+
+Every frame is a 56-byte frame header and its payload (see orvsim.media).
+
+Refusals.  Second/third generation: status 200, then a negative return
+code: -1 no or unknown credential, -2 unknown channel, -3 unknown stream,
+-4 malformed request.  First generation: 401 (with a Basic challenge) for
+missing or wrong credentials, 404 for an unknown channel or stream, 400 for
+a malformed request.
+
+Channel lookup: ``ch``/``mch`` holding a number is the camera's ``channel``;
+failing that, a number equal to the decimal value of the last four hex
+digits of the camera's ``guid`` (how first-generation clients name it); any
+text is also compared with the camera's ``guid`` (case-insensitive), which is
+what ``ch_sid`` carries.
+
+Scenario fields read (``servers[].cameras[]``):
+
+* ``channel``, ``guid``, ``streams``, ``audio``, ``fisheye`` as the scenario
+  loader parses them;
+* ``audio``: "aac", "g711u" (alias "g711"), "g711a" or absent/null;
+* ``audio_rate``: sample rate of AAC audio (default 16000; G.711 is 8000);
+* ``audio_fourcc``: override of the audio code (default "QAAC", "G711" for
+  mu-law, "A711" for A-law);
+* ``fisheye_lens`` (default 1), ``fisheye_mount`` (1 ceiling, 2 wall, 3 floor;
+  default 1) and ``panorama`` (optional): the tag list in front of every video
+  frame of a camera with ``fisheye`` true.
+
+Per stream (``streams[]``): ``index``, ``codec`` ("h264"/"h265"), ``width``,
+``height``, ``fps`` as parsed, plus ``gop`` (default: ``fps``), ``seconds``
+(clip length, default 4) and ``fourcc`` (default "w264"/"w265").
+
+Settings: ``scenario.raw["live"]`` may hold ``speed`` (pacing factor, 1 =
+real time, 0 = as fast as the socket takes), ``daemon_port``,
+``daemon_unix_socket`` and ``daemon_server``; the environment variable
+``ORVSIM_LIVE_SPEED`` overrides ``speed``.
+
+Faults, from ``ctx.faults`` (request rules first, then stream rules matched by
+server name, channel number and stream index): "status" (answer ``status``,
+e.g. 404), "close" (drop the connection unanswered), "slow" (wait ``delay``
+seconds before answering), "negative_return" (return code ``code``, default
+-5; a first-generation stream, which has no return-code line, gets status
+500 instead), and, after ``after_frames`` frames (default 0):
+"stop_sending" (keep the connection, send nothing more), "close_mid_frame"
+(half a frame, then close), "unknown_fourcc" (frames with code ``fourcc``,
+default "ZZZZ", and a debug text in the header's extra block),
+"oversized_length" (a header announcing ``size`` payload bytes, default
+0xFFFFFFFF, followed by ``send`` bytes, default 0, then silence).
+"""
+
+from __future__ import annotations
+
+import asyncio
+import base64
+import binascii
+import logging
+import os
+import re
+import time
+from dataclasses import dataclass
+from typing import Optional
+
+from . import media
+from .http import HttpServer, Router
+
+log = logging.getLogger("orvsim.live")
+
+RC_OK = 0
+RC_UNAUTHORIZED = -1
+RC_NO_CHANNEL = -2
+RC_NO_STREAM = -3
+RC_BAD_REQUEST = -4
+RC_FAULT_DEFAULT = -5
+
+DAEMON_PORT = 10181
+MAX_CHANNEL_TEXT = 64
+
+STREAM_HEADERS = (b"Content-Type: application/octet-stream\r\n"
+                  b"Cache-Control: no-cache\r\n"
+                  b"Pragma: no-cache\r\n"
+                  b"Connection: close\r\n")
+
+REASONS = {200: "OK", 400: "Bad Request", 401: "Unauthorized", 403: "Forbidden",
+           404: "Not Found", 500: "Internal Server Error", 503: "Service Unavailable"}
+
+_caches: dict[str, media.MediaCache] = {}
+
+
+def media_cache(ctx) -> media.MediaCache:
+    """One cache per folder and process, so a clip is cut only once."""
+    folder = str(media.default_cache_dir(getattr(ctx, "state_dir", "") or None))
+    cache = _caches.get(folder)
+    if cache is None:
+        cache = _caches[folder] = media.MediaCache(folder)
+    return cache
+
+
+def settings(ctx) -> dict:
+    raw = getattr(getattr(ctx, "scenario", None), "raw", None) or {}
+    live = dict(raw.get("live") or {})
+    env = os.environ.get("ORVSIM_LIVE_SPEED")
+    if env:
+        live["speed"] = float(env)
+    live.setdefault("speed", 1.0)
+    return live
+
+
+# --------------------------------------------------------------------------
+# Stream description
+
+
+@dataclass
+class StreamPlan:
+    video: Optional[media.VideoSpec]
+    audio: Optional[media.AudioSpec]
+    video_fourcc: Optional[bytes]
+    audio_fourcc: Optional[bytes]
+    video_extension: bytes
+
+
+def plan_for(camera, stream) -> StreamPlan:
+    """What a camera's stream sends, from the scenario (ValueError if wrong)."""
+    sraw = stream.raw or {}
+    craw = camera.raw or {}
+    video = media.VideoSpec(codec=stream.codec, width=stream.width, height=stream.height,
+                            fps=stream.fps, gop=int(sraw.get("gop", stream.fps)),
+                            seconds=int(sraw.get("seconds", 4)))
+    audio = None
+    codec = camera.audio
+    if codec:
+        codec = {"g711": "g711u"}.get(codec, codec)
+        rate = int(craw.get("audio_rate", 16000)) if codec == "aac" else 8000
+        audio = media.AudioSpec(codec=codec, sample_rate=rate, channels=1,
+                                seconds=int(sraw.get("seconds", 4)))
+    ext = b""
+    if camera.fisheye:
+        ext = media.fisheye_extension(int(craw.get("fisheye_lens", 1)),
+                                      int(craw.get("fisheye_mount", 1)),
+                                      craw.get("panorama"))
+    vfcc = media.fourcc_bytes(sraw["fourcc"]) if sraw.get("fourcc") else None
+    afcc = media.fourcc_bytes(craw["audio_fourcc"]) if craw.get("audio_fourcc") else None
+    return StreamPlan(video, audio, vfcc, afcc, ext)
+
+
+def find_camera(server, text: str):
+    text = (text or "").strip()
+    if not text:
+        return None
+    if text.isdigit():
+        n = int(text)
+        cam = next((c for c in server.cameras if c.channel == n), None)
+        if cam is not None:
+            return cam
+    low = text.lower()
+    for c in server.cameras:
+        if c.guid and c.guid.lower() == low:
+            return c
+    if text.isdigit():
+        for c in server.cameras:
+            digits = re.sub(r"[^0-9a-fA-F]", "", c.guid or "")
+            if len(digits) >= 4 and int(digits[-4:], 16) == int(text):
+                return c
+    return None
+
+
+def find_stream(camera, index: int):
+    return next((s for s in camera.streams if s.index == index), None)
+
+
+# --------------------------------------------------------------------------
+# Authentication
+
+
+def basic_user(ctx, request, server) -> Optional[str]:
+    """The user of a valid Basic authorization for this server, else None."""
+    for auth in request.headers.get_all("Authorization"):
+        if not auth.lower().startswith("basic "):
+            continue
+        try:
+            text = base64.b64decode(auth[6:].strip(), validate=True).decode("utf-8")
+        except (binascii.Error, UnicodeDecodeError):
+            return None
+        user, sep, password = text.partition(":")
+        if sep and ctx.check_password(server.name, user, password):
+            return user
+        return None
+    return None
+
+
+def token_session(ctx, request, server):
+    """The live session behind the query credential of a newer-generation
+    request; HTTP Basic is not one of their forms."""
+    q = request.query
+    for key in ("sid", "orvcenter_token", "cross_token"):
+        if q.get(key):
+            s = ctx.sessions.lookup(q[key], server.name)
+            if s is not None:
+                return s
+    if q.get("zsauth_token") and q.get("zsauth_type") in ("3", "5"):
+        return ctx.sessions.lookup(q["zsauth_token"], server.name)
+    return None
+
+
+# --------------------------------------------------------------------------
+# The stream handler
+
+
+class Refusal(Exception):
+    """A refused request: first-generation clients get ``status``, newer ones
+    status 200 and the negative return ``code`` unless ``force_status``."""
+
+    def __init__(self, status: int, code: int, text: str, force_status: bool = False):
+        super().__init__(text)
+        self.status = status
+        self.code = code
+        self.force_status = force_status
+
+
+def _status_line(status: int) -> bytes:
+    return f"HTTP/1.0 {status} {REASONS.get(status, 'Error')}\r\n".encode()
+
+
+async def _send(writer, data: bytes) -> None:
+    writer.write(data)
+    await writer.drain()
+
+
+async def _refuse(writer, gen1: bool, refusal: Refusal) -> None:
+    if gen1 or refusal.force_status:
+        body = (str(refusal) + "\n").encode()
+        extra = b'WWW-Authenticate: Basic realm="orvsim"\r\n' if refusal.status == 401 else b""
+        await _send(writer, _status_line(refusal.status) + extra
+                    + b"Content-Type: text/plain\r\nConnection: close\r\n"
+                    + f"Content-Length: {len(body)}\r\n\r\n".encode() + body)
+    else:
+        await _send(writer, _status_line(200) + STREAM_HEADERS + b"\r\n"
+                    + f"{refusal.code}\r\n".encode())
+
+
+async def _wait_for_peer_close(reader, limit: Optional[float] = None) -> None:
+    try:
+        while await asyncio.wait_for(reader.read(4096), limit):
+            pass
+    except (asyncio.TimeoutError, ConnectionError, OSError):
+        pass
+
+
+def _parse_request(form: str, request):
+    """-> (channel text, stream index); Refusal for a malformed request."""
+    q = request.query
+    if form == "gen1v":
+        chan = q.get("mch", "")
+        stream_text = "0"
+    else:
+        chan = q.get("ch") or q.get("ch_sid") or ""
+        stream_text = q.get("stream_id", "0")
+    if not chan or len(chan) > MAX_CHANNEL_TEXT:
+        raise Refusal(400, RC_BAD_REQUEST, "missing or malformed channel")
+    if not stream_text.isdigit() or int(stream_text) > 65535:
+        raise Refusal(400, RC_BAD_REQUEST, "malformed stream_id")
+    return chan, int(stream_text)
+
+
+async def serve_stream(ctx, request, reader, writer, server, form: str):
+    """Answers one live stream request; returns when the stream ends."""
+    gen1 = form in ("gen1", "gen1v")
+    fault = ctx.faults.take_request(request)
+    try:
+        chan_text, stream_index = _parse_request(form, request)
+        camera = find_camera(server, chan_text)
+        if fault is None and camera is not None:
+            fault = ctx.faults.take_stream(server=server.name, channel=camera.channel,
+                                           stream=stream_index)
+        kind = fault.get("kind") if fault else None
+        if kind == "slow":
+            await asyncio.sleep(float(fault.get("delay", 5)))
+        elif kind == "close":
+            return None
+        elif kind == "status":
+            raise Refusal(int(fault.get("status", 404)), RC_BAD_REQUEST, "fault injected",
+                          force_status=True)
+
+        if gen1:
+            if basic_user(ctx, request, server) is None:
+                raise Refusal(401, RC_UNAUTHORIZED, "authorization required")
+        elif token_session(ctx, request, server) is None:
+            raise Refusal(200, RC_UNAUTHORIZED, "no valid session")
+        if camera is None:
+            raise Refusal(404, RC_NO_CHANNEL, f"no channel {chan_text}")
+        stream = find_stream(camera, stream_index)
+        if stream is None:
+            raise Refusal(404, RC_NO_STREAM, f"no stream {stream_index} on channel {camera.channel}")
+        if kind == "negative_return":
+            code = int(fault.get("code", RC_FAULT_DEFAULT))
+            raise Refusal(500, code if code < 0 else RC_FAULT_DEFAULT, "fault injected")
+        try:
+            plan = plan_for(camera, stream)
+        except ValueError as e:
+            log.error("channel %s stream %s: %s", camera.channel, stream_index, e)
+            raise Refusal(500, RC_NO_STREAM, "stream misconfigured")
+    except Refusal as r:
+        await _refuse(writer, gen1, r)
+        await _wait_for_peer_close(reader, 2.0)
+        return None
+
+    cache = media_cache(ctx)
+    try:
+        video = await cache.video_async(plan.video) if plan.video else None
+        audio = await cache.audio_async(plan.audio) if plan.audio else None
+    except media.MediaError as e:
+        log.error("no media for channel %s: %s", camera.channel, e)
+        await _refuse(writer, gen1, Refusal(500, RC_NO_STREAM, "media unavailable"))
+        return None
+
+    source = media.FrameSource(video, audio, base_ms=int(time.time() * 1000),
+                               video_fourcc=plan.video_fourcc, audio_fourcc=plan.audio_fourcc,
+                               video_extension=plan.video_extension)
+    head = _status_line(200) + STREAM_HEADERS + b"\r\n"
+    if not gen1:
+        head += b"0\r\n"
+    await _send(writer, head)
+    watcher = asyncio.ensure_future(_wait_for_peer_close(reader))
+    try:
+        await _pump(writer, source, settings(ctx)["speed"], fault, watcher)
+    except (ConnectionError, OSError):
+        pass
+    finally:
+        watcher.cancel()
+    return None
+
+
+async def _pump(writer, source: media.FrameSource, speed: float, fault, watcher) -> None:
+    kind = fault.get("kind") if fault else None
+    after = int(fault.get("after_frames", 0)) if fault else 0
+    loop = asyncio.get_running_loop()
+    start = loop.time()
+    for n, frame in enumerate(source):
+        if watcher.done():
+            return
+        if speed > 0:
+            due = start + frame.offset_ms / 1000.0 / speed
+            wait = due - loop.time()
+            if wait > 0:
+                await asyncio.sleep(wait)
+        if kind and n >= after:
+            if kind == "stop_sending":
+                await watcher
+                return
+            if kind == "close_mid_frame":
+                data = frame.wire()
+                await _send(writer, data[:max(1, len(data) // 2)])
+                return
+            if kind == "oversized_length":
+                size = int(fault.get("size", 0xFFFFFFFF)) & 0xFFFFFFFF
+                header = frame.header[:52] + size.to_bytes(4, "little")
+                await _send(writer, header + frame.payload[:int(fault.get("send", 0))])
+                await watcher
+                return
+            if kind == "unknown_fourcc":
+                fcc = media.fourcc_bytes(fault.get("fourcc", "ZZZZ"))
+                osd = b"sim: unknown fourcc"
+                frame.header = fcc + frame.header[4:24] + osd.ljust(24, b"\0") + frame.header[48:]
+        if writer.is_closing():
+            return
+        await _send(writer, frame.wire())
+
+
+# --------------------------------------------------------------------------
+# Wiring
+
+
+def _handler(form: str, server):
+    async def handler(ctx, request, reader, writer):
+        return await serve_stream(ctx, request, reader, writer, server, form)
+    return handler
+
+
+def register(router: Router, ctx, server) -> None:
+    """Adds the live stream endpoints of one simulated server."""
+    if getattr(server, "is_center", False):
+        return
+    prefix = "/" + server.prefix.strip("/") if server.prefix.strip("/") else ""
+    router.add(prefix + "/streaming/getstream.cgi", _handler("pro", server), methods=("GET",))
+    router.add("/cgi-bin/getstream.cgi", _handler("gen1", server), methods=("GET",))
+    router.add("/cgi-bin/vgetstream.cgi", _handler("gen1v", server), methods=("GET",))
+
+
+class LocalDaemon:
+    """The local daemon's stream endpoint, without product path, on a TCP
+    port of 127.0.0.1 and/or a Unix socket."""
+
+    def __init__(self, ctx, server):
+        self.ctx = ctx
+        self.server = server
+        self.router = Router()
+        self.router.add("/getstream.cgi", _handler("daemon", server), methods=("GET",))
+        self.http = HttpServer(ctx, self.router, server)
+        self.port = 0
+        self.unix_path = ""
+        self._unix = None
+
+    async def start(self, port: Optional[int] = DAEMON_PORT, unix_path: str = "") -> "LocalDaemon":
+        if port is not None:
+            self.port = await self.http.start("127.0.0.1", port)
+        if unix_path:
+            if len(os.fsencode(unix_path)) > 107:
+                raise ValueError(f"Unix socket path too long: {unix_path}")
+            if os.path.exists(unix_path):
+                os.unlink(unix_path)
+            # The daemon's HTTP handling is the same as on TCP.
+            self._unix = await asyncio.start_unix_server(self.http._serve, path=unix_path)
+            self.unix_path = unix_path
+        return self
+
+    async def close(self) -> None:
+        await self.http.close()
+        if self._unix is not None:
+            self._unix.close()
+            try:
+                await asyncio.wait_for(self._unix.wait_closed(), 2)
+            except (asyncio.TimeoutError, Exception):
+                pass
+            self._unix = None
+            if self.unix_path and os.path.exists(self.unix_path):
+                os.unlink(self.unix_path)
+
+
+async def start_daemon(ctx, port: Optional[int] = None, unix_path: Optional[str] = None,
+                       server_name: Optional[str] = None) -> Optional[LocalDaemon]:
+    """Starts the local daemon for the server named by ``server_name`` (or the
+    scenario's ``live.daemon_server``, else the first recording server)."""
+    opts = settings(ctx)
+    name = server_name or opts.get("daemon_server")
+    servers = [s for s in ctx.scenario.servers if not getattr(s, "is_center", False)]
+    server = next((s for s in servers if s.name == name), None) if name else (servers[0] if servers else None)
+    if server is None:
+        return None
+    if port is None:
+        port = int(opts.get("daemon_port", DAEMON_PORT))
+    if unix_path is None:
+        unix_path = opts.get("daemon_unix_socket", "")
+    return await LocalDaemon(ctx, server).start(port, unix_path or "")
