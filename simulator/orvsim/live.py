@@ -316,7 +316,6 @@ async def serve_stream(ctx, request, reader, writer, server, form: str):
             raise Refusal(500, RC_NO_STREAM, "stream misconfigured")
     except Refusal as r:
         await _refuse(writer, gen1, r)
-        await _wait_for_peer_close(reader, 2.0)
         return None
 
     cache = media_cache(ctx)
