@@ -20,6 +20,11 @@ Tests switch faults through the control API; modules ask `ctx.faults`:
   (``code``), "slow" (``delay``), "status" (``status``); optional
   ``after_frames``.
 
+* ``ctx.faults.take_notice(server, type, action)`` -> rule dict or None, for
+  notice requests on the notification socket, matched by ``notice_type`` and
+  ``action``. Kinds: "error" (answer Error_Occured with ``code``), "silent"
+  (no answer), "slow" (``delay`` seconds), "close" (drop the socket).
+
 Every rule may carry ``count`` (how many times it fires; absent or -1 =
 until cleared). A rule that fires returns a copy of itself with ``id`` set.
 """
@@ -49,8 +54,10 @@ class Faults:
         if "kind" not in rule:
             raise ValueError("a fault needs a 'kind'")
         scope = rule.get("scope") or ("stream" if any(k in rule for k in ("channel", "stream")) else "request")
-        if scope not in ("request", "stream"):
-            raise ValueError("scope must be 'request' or 'stream'")
+        if "notice_type" in rule and "scope" not in rule:
+            scope = "notice"
+        if scope not in ("request", "stream", "notice"):
+            raise ValueError("scope must be 'request', 'stream' or 'notice'")
         r = dict(rule, scope=scope, id=next(self._ids))
         r.setdefault("count", -1)
         with self._lock:
@@ -110,6 +117,18 @@ class Faults:
         return self._take("stream", match)
 
 
+    def take_notice(self, server: Optional[str], notice_type: int, action: int) -> Optional[Dict[str, Any]]:
+        def match(r):
+            if "server" in r and r["server"] != server:
+                return False
+            if "notice_type" in r and int(r["notice_type"]) != int(notice_type):
+                return False
+            if "action" in r and int(r["action"]) != int(action):
+                return False
+            return True
+        return self._take("notice", match)
+
+
 class Context:
     def __init__(self, scenario, state_dir: str = ""):
         self.scenario = scenario
@@ -118,6 +137,7 @@ class Context:
         self.faults = Faults()
         self.requests: List[dict] = []
         self.notices = None          # notices.NoticeHub, set by the app
+        self.notice_requests: List[dict] = []
         self.ports: Dict[str, Any] = {}
         self.ca_file = ""
         self.started = time.time()

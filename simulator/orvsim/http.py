@@ -64,7 +64,7 @@ REASONS = {
     403: "Forbidden", 404: "Not Found", 405: "Method Not Allowed",
     408: "Request Timeout", 411: "Length Required", 413: "Payload Too Large",
     431: "Request Header Fields Too Large", 500: "Internal Server Error",
-    503: "Service Unavailable",
+    426: "Upgrade Required", 503: "Service Unavailable",
 }
 
 

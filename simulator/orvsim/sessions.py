@@ -26,6 +26,7 @@ import secrets
 import time
 from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional
+from urllib.parse import unquote
 
 DEFAULT_TTL = 3600.0
 
@@ -122,6 +123,9 @@ class SessionStore:
         for auth in request.headers.get_all("Authorization"):
             if auth and not auth.lower().startswith("basic "):
                 out.append(auth)
+                decoded = unquote(auth)
+                if decoded != auth:
+                    out.append(decoded)
         return out
 
     def validate(self, request, server: Optional[str] = None) -> Optional[Session]:

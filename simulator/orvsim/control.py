@@ -1,0 +1,142 @@
+"""Control API for tests: JSON over HTTP on its own loopback port.
+
+GET    /status                      ports, servers, CA file
+GET    /requests[?path=&since=N]    requests the servers received (exact bytes
+                                    of method, target, headers and body)
+DELETE /requests                    forget them
+GET    /notice-requests             notice requests received on the sockets
+DELETE /notice-requests
+GET    /faults                      switched faults
+POST   /faults {rule}               add one (see context.Faults); -> the rule
+DELETE /faults[/<id>]               remove one or all
+POST   /notices {"server", "type", "action", "command_id", "body"} or
+               {"server", "raw": "<text>"}      push to connected sockets
+GET    /sockets                     connected notification sockets
+POST   /sockets/drop {"server", "graceful"}    close them
+GET    /sessions                    issued sessions
+POST   /sessions/expire {"credential"|"user"}  make sessions expire now
+"""
+
+from __future__ import annotations
+
+import json
+
+from .http import HttpError, Response, Router
+
+
+def _body(request) -> dict:
+    if not request.body.strip(b"\0 \r\n\t"):
+        return {}
+    obj = request.json()
+    if not isinstance(obj, dict):
+        raise HttpError(400, "body must be a JSON object")
+    return obj
+
+
+def build_router(ctx) -> Router:
+    r = Router()
+
+    async def status(ctx_, request, reader, writer):
+        return Response.json({"ports": ctx.ports, "ca": ctx.ca_file,
+                              "servers": [{"name": s.name, "type": s.type, "prefix": s.prefix,
+                                           "version": s.version} for s in ctx.scenario.servers]})
+
+    async def requests(ctx_, request, reader, writer):
+        if request.method == "DELETE":
+            ctx.requests.clear()
+            return Response.json({"cleared": True})
+        path = request.query.get("path")
+        prefix = request.query.get("prefix")
+        try:
+            since = int(request.query.get("since", "0"))
+        except ValueError:
+            raise HttpError(400, "since must be a number")
+        out = [dict(rec, index=i) for i, rec in enumerate(ctx.requests) if i >= since]
+        if path:
+            out = [x for x in out if x["path"] == path]
+        if prefix:
+            out = [x for x in out if x["path"].startswith(prefix)]
+        return Response.json(out)
+
+    async def notice_requests(ctx_, request, reader, writer):
+        if request.method == "DELETE":
+            ctx.notice_requests.clear()
+            return Response.json({"cleared": True})
+        return Response.json(ctx.notice_requests)
+
+    async def faults(ctx_, request, reader, writer):
+        if request.method == "GET":
+            return Response.json(ctx.faults.list())
+        if request.method == "POST":
+            try:
+                return Response.json(ctx.faults.add(_body(request)))
+            except ValueError as e:
+                raise HttpError(400, str(e))
+        if request.method == "DELETE":
+            tail = request.path[len("/faults"):].strip("/")
+            if tail:
+                try:
+                    rid = int(tail)
+                except ValueError:
+                    raise HttpError(400, "fault id must be a number")
+                n = ctx.faults.clear(rid)
+                return Response.json({"removed": n}, 200 if n else 404)
+            return Response.json({"removed": ctx.faults.clear()})
+        raise HttpError(405)
+
+    async def notices(ctx_, request, reader, writer):
+        b = _body(request)
+        server = b.get("server")
+        if "raw" in b:
+            text = str(b["raw"])
+        else:
+            if "type" not in b:
+                raise HttpError(400, "a notice needs a 'type' (or 'raw')")
+            payload = b.get("body", {})
+            if not isinstance(payload, dict):
+                raise HttpError(400, "'body' must be an object")
+            reason = {"type": int(b["type"]), "action": int(b.get("action", 0)),
+                      "command_id": str(b.get("command_id", ""))}
+            text = json.dumps({"server": dict({"notice_reason": reason}, **payload)})
+        n = await ctx.notices.push(server, text)
+        return Response.json({"sent": n})
+
+    async def sockets(ctx_, request, reader, writer):
+        return Response.json(ctx.notices.summary())
+
+    async def drop(ctx_, request, reader, writer):
+        b = _body(request)
+        return Response.json({"dropped": ctx.notices.drop(b.get("server"), bool(b.get("graceful", False)))})
+
+    async def sessions(ctx_, request, reader, writer):
+        return Response.json([s.summary() for s in ctx.sessions.all()])
+
+    async def expire(ctx_, request, reader, writer):
+        b = _body(request)
+        n = ctx.sessions.expire(b.get("credential"), b.get("user"))
+        return Response.json({"expired": n})
+
+    r.add("/status", status, ("GET",))
+    r.add("/requests", requests, ("GET", "DELETE"))
+    r.add("/notice-requests", notice_requests, ("GET", "DELETE"))
+    r.add("/faults", faults, ("GET", "POST", "DELETE"))
+    r.add_prefix("/faults/", faults, ("DELETE",))
+    r.add("/notices", notices, ("POST",))
+    r.add("/sockets", sockets, ("GET",))
+    r.add("/sockets/drop", drop, ("POST",))
+    r.add("/sessions", sessions, ("GET",))
+    r.add("/sessions/expire", expire, ("POST",))
+    return r
+
+
+class QuietContext:
+    """The control port's own requests are not mixed into the servers' log."""
+
+    def __init__(self, ctx):
+        self.ctx = ctx
+
+    def record_request(self, request) -> None:
+        pass
+
+    def __getattr__(self, name):
+        return getattr(self.ctx, name)

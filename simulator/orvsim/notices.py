@@ -1,0 +1,446 @@
+"""Notification WebSocket: notice requests in, notices out.
+
+A client opens ``<product path>/ardun/`` with the subprotocol
+"notify-protocol" and sends requests ``{"server":{"notice_reason":{...}}}``
+carrying ``type``, ``action``, ``command_id`` and its credential (``sid`` or
+``token``). Every answer is ``{"server":{"notice_reason":{...}, <body>}}``
+whose notice_reason echoes the request's type, action and command_id. A
+request that cannot be served (unreadable, no valid session, no right,
+unknown type) is answered with an Error_Occured notice (type -1) carrying the
+request's command_id and an "error" object.
+
+Tests push further notices through the control API (`NoticeHub.push`).
+"""
+
+from __future__ import annotations
+
+import asyncio
+import json
+import logging
+import math
+import time
+import uuid
+from typing import Any, Dict, List, Optional, Set
+
+from . import websocket
+
+log = logging.getLogger("orvsim.notices")
+
+ERROR_OCCURED = -1
+CAPABILITY_LIST, QUICK_DATA, CHANNEL_LIST, VIEW_LAYOUT, BOOKMARK, EMAP = 0, 2, 3, 5, 6, 7
+ACCESS_RIGHT, SERVER_INFO, TIME_INFORMATION, FISHEYE_SUPPORT = 10, 12, 17, 18
+PTZ_LIST, REMOVED_CHANNEL_LIST, PROJECTION_SUPPORT = 20, 24, 26
+
+# Error codes carried by Error_Occured answers.
+ERR_BAD_REQUEST = -400
+ERR_SESSION = -401
+ERR_RIGHT = -403
+ERR_UNSUPPORTED = -404
+
+SERVER_LOADING_INTERVAL_HINT = 5
+
+DEFAULT_CAPABILITIES = [
+    {"type": CAPABILITY_LIST, "action": [0]},
+    {"type": QUICK_DATA, "action": [0]},
+    {"type": CHANNEL_LIST, "action": [0, 3000, 3100]},
+    {"type": VIEW_LAYOUT, "action": [5000]},
+    {"type": BOOKMARK, "action": [6000, 6001]},
+    {"type": EMAP, "action": [7000]},
+    {"type": ACCESS_RIGHT, "action": [0]},
+    {"type": SERVER_INFO, "action": [0, 12001, 12002]},
+    {"type": TIME_INFORMATION, "action": [0]},
+    {"type": FISHEYE_SUPPORT, "action": [0, 18000]},
+    {"type": PTZ_LIST, "action": [20000]},
+    {"type": REMOVED_CHANNEL_LIST, "action": [0, 24001]},
+    {"type": PROJECTION_SUPPORT, "action": [0]},
+]
+
+
+def ws_paths(server) -> List[str]:
+    """The socket path depends on the server type; the product prefix is
+    accepted as well so that a scenario with its own prefix stays reachable."""
+    by_type = {7: "/orvcenter", 2: "/dirododa", 3: "/dirododa", 6: "/zuzavoruru",
+               4: "/orvsurveillance", 5: "/orvsurveillance"}.get(server.type, "/orvpro")
+    paths = [by_type + "/ardun/"]
+    if server.prefix + "/ardun/" not in paths:
+        paths.append(server.prefix + "/ardun/")
+    return paths
+
+
+class NoticeError(Exception):
+    def __init__(self, code: int, message: str):
+        super().__init__(message)
+        self.code = code
+        self.message = message
+
+
+# -- record builders ------------------------------------------------------
+
+def _user_rights(server, user_name: str) -> Dict[str, Any]:
+    u = server.user(user_name)
+    return u.rights if u else {}
+
+
+def _allowed(rights: Dict[str, Any], key: str, channel: int) -> bool:
+    """A right given as a list names the channels it covers; absent means all."""
+    if rights.get("admin", False):
+        return True
+    v = rights.get(key, True)
+    if isinstance(v, list):
+        return channel in v
+    return bool(v)
+
+
+def channel_object(server, cam) -> Dict[str, Any]:
+    streams = []
+    for st in cam.streams:
+        streams.append({"stream_id": st.index, "video_fcc": st.codec.upper(),
+                        "audio_fcc": (cam.audio or "").upper(), "video_fps": st.fps,
+                        "video_resolution": st.width * st.height})
+    main = cam.streams[0] if cam.streams else None
+    obj = {
+        "channel_guid": cam.guid,
+        "channel_name": cam.name,
+        "channel_index": cam.channel,
+        "federation_id": server.guid,
+        "audio": {"audio_out_format": 0, "audio_out_support": False,
+                  "audio_recording_support": bool(cam.audio)},
+        "auto_cruising": {"enabled": False, "auto_cruising_list": []},
+        "event_installation": {"input": {"input_enabled_list": []},
+                               "motion": {"motion_detection_settings_support": True,
+                                          "motion_detection_support": True, "motion_enabled": False}},
+        "fisheye": {"fisheye_type": 0 if cam.fisheye else -1, "display_mode": 0, "mount_type": 0,
+                    "panorama_pan": 0, "immer_vision_enabled": False},
+        "projection": {"projection_type": 0},
+        "manufacturer": {"camera_brand": cam.raw.get("brand", "SimCam"),
+                         "camera_model": cam.raw.get("model", "FE-1" if cam.fisheye else "SC-1"),
+                         "umsid": cam.raw.get("umsid", "SIM-FE-1" if cam.fisheye else "SIM-SC-1"),
+                         "umsid_undefined": 0},
+        "network_setting": {"lan_addr": "127.0.0.1", "lan_port": 80, "rtsp_port_1": 554,
+                            "rtsp_port_2": 0, "wan_addr": "", "wan_port": 0},
+        "recording_status": {"alarm_rec_enabled": False, "manual_rec_enabled": False,
+                             "schedule_rec_enabled": True},
+        "stream_info": {"multi_stream_ret": 0, "multi_stream_list": streams,
+                        "main_stream": {"support_vs_dwap": False, "video_codec_id": -1,
+                                        "video_fps": main.fps if main else -1,
+                                        "video_resolution": -1,
+                                        "video_resolution_str": f"{main.width}x{main.height}" if main else ""}},
+        "virtual_camera_list": [],
+        "video_setting_support": False,
+        "camera_web_ui_support": False,
+        "live_type": cam.live_type,
+    }
+    obj.update(cam.raw.get("channel_json", {}))
+    return obj
+
+
+def visible_cameras(server, user_name: str):
+    rights = _user_rights(server, user_name)
+    return [c for c in server.cameras if _allowed(rights, "live", c.channel) or _allowed(rights, "playback", c.channel)]
+
+
+def access_right(server, user_name: str) -> Dict[str, Any]:
+    u = server.user(user_name)
+    rights = u.rights if u else {}
+    admin = bool(u and u.is_admin)
+    chans = []
+    for c in server.cameras:
+        chans.append({"channel_guid": c.guid, "video": _allowed(rights, "live", c.channel),
+                      "playback": _allowed(rights, "playback", c.channel),
+                      "audio": _allowed(rights, "audio", c.channel), "ptz": _allowed(rights, "ptz", c.channel),
+                      "export": _allowed(rights, "export", c.channel),
+                      "bookmark": _allowed(rights, "bookmark", c.channel),
+                      "alarm": _allowed(rights, "alarm", c.channel)})
+    return {
+        "account": {"group": ["administrators"] if admin else ["everyone"], "username": [user_name],
+                    "privilege": ["administrator-orv"] if admin else list(rights.get("privilege", ["viewer"])),
+                    "is_domain_user": False, "all_permission": 1 if admin else 0},
+        "management_right": {"emap": admin, "view": admin, "channel": admin,
+                             "log": bool(rights.get("log", admin))},
+        "channel_right_list": chans,
+        "emap_right_list": [],
+        "view_right_list": [{"guid": v.guid, "permission": True} for v in server.views],
+        "final_updater_info": {"name": "admin", "is_domain_user": False},
+    }
+
+
+def time_information(server) -> Dict[str, Any]:
+    return {"ntp_enabled": False, "ntp_server": "", "time_zone": server.raw.get("time_zone", "UTC"),
+            "timezone_path": server.raw.get("timezone_path", "Etc/UTC"), "daylight_saving": False,
+            "server_gmt_time": int(time.time()), "dateformatindex": 0}
+
+
+def server_loading() -> Dict[str, Any]:
+    # Values travel as strings, as the server's own probes report them.
+    t = time.time()
+    user = 10.0 + 5.0 * math.sin(t / 10.0)
+    return {"cur_cpu_info": {"idle_pcnt": f"{100.0 - user - 4.0:.1f}", "iowait_pcnt": "0.5",
+                             "steal_pcnt": "0.0", "sys_pcnt": "3.5", "user_pcnt": f"{user:.1f}"},
+            "cur_mem_info": {"MemTotal": "8167000", "MemFree": "2100000", "MemAvailable": "5200000",
+                             "Buffers": "210000", "Cached": "2900000", "SwapTotal": "2097148",
+                             "SwapFree": "2097148", "pgfault": "123456", "pgmajfault": "321"}}
+
+
+def server_object(server, user_name: str) -> Dict[str, Any]:
+    orv = {"version": server.version, "internal_name": server.raw.get("internal_name", "ORVPro"),
+           "build_date": server.raw.get("build_date", "20240601"),
+           "client_version": server.raw.get("client_version", ""),
+           "ardun_version": server.raw.get("ardun_version", "1.0.0"),
+           "orv_status": "NORMAL", "is_protected": False, "is_support_failover": False,
+           "orv_is_debug_flag_on": False, "services": server.raw.get("services", {}),
+           "client_capability": server.raw.get("client_capability", {}),
+           "server_loading": server_loading(),
+           "passwd_info": [{"user": user_name, "min_alert_day": 7, "timeout_day": -1}]}
+    return {"orvpro_server": orv,
+            "meros": {"model_name": server.model, "server_name": server.name,
+                      "version": server.raw.get("os_version", "5.1.0"), "build_date": "20240601"}}
+
+
+def view_object(server, view) -> Dict[str, Any]:
+    n = max(1, view.layout)
+    cols = max(1, math.ceil(math.sqrt(n)))
+    rows = max(1, math.ceil(n / cols))
+    cells = []
+    for i, ch in enumerate(view.channels[: rows * cols]):
+        cam = server.camera(ch)
+        if cam is None:
+            continue
+        cells.append({"cell_type": 4 if cam.fisheye else 1,
+                      "guid": str(uuid.uuid5(uuid.NAMESPACE_URL, f"{view.guid}:cell:{i}")),
+                      "col": i % cols, "row": i // cols, "col_span": 1, "row_span": 1,
+                      "versatile_prop": {"camera_source": 0, "channel_guid": cam.guid, "stream_idx": 0,
+                                         "keep_aspect_ratio": False, "auto_stream": True}})
+    return {"guid": view.guid, "name": view.name, "rows": rows, "cols": cols, "lock": False,
+            "create_time": "2024-06-01T00:00:00Z", "create_user": "admin", "description": "",
+            "modify_time": "2024-06-01T00:00:00Z", "modify_user": "admin", "parent_guid": "",
+            "is_folder": False, "cell_list": cells}
+
+
+def fisheye_support(server) -> Dict[str, Any]:
+    sizes = []
+    for c in server.cameras:
+        if c.fisheye and c.streams:
+            st = c.streams[0]
+            sizes.append({"w": st.width, "h": st.height, "v": 0, "x": st.width / 2.0,
+                          "y": st.height / 2.0, "ratio": 1.0, "latitude": 90.0})
+    models = [{"model_id": "FE-1", "model_name": "FE-1", "size_list": sizes}] if sizes else []
+    return {"customized_camera_list": [],
+            "default_camera_list": [{"brand_id": "SimCam", "brand_name": "SimCam", "model_list": models}] if models else []}
+
+
+# -- hub ------------------------------------------------------------------
+
+class Connection:
+    def __init__(self, ws: websocket.WebSocket, server, peer):
+        self.ws = ws
+        self.server = server
+        self.peer = peer
+        self.user: Optional[str] = None
+        self.opened = time.time()
+
+
+class NoticeHub:
+    def __init__(self, ctx):
+        self.ctx = ctx
+        self.connections: Set[Connection] = set()
+
+    def summary(self) -> List[dict]:
+        return [{"server": c.server.name, "user": c.user, "peer": list(c.peer) if c.peer else None,
+                 "opened": c.opened} for c in self.connections]
+
+    async def push(self, server_name: Optional[str], text: str) -> int:
+        n = 0
+        for c in list(self.connections):
+            if server_name and c.server.name != server_name:
+                continue
+            try:
+                await c.ws.send_text(text)
+                n += 1
+            except (ConnectionError, websocket.WebSocketClosed, RuntimeError):
+                self.connections.discard(c)
+        return n
+
+    def drop(self, server_name: Optional[str], graceful: bool = False) -> int:
+        n = 0
+        for c in list(self.connections):
+            if server_name and c.server.name != server_name:
+                continue
+            if graceful:
+                asyncio.ensure_future(c.ws.close(1001, "going away"))
+            else:
+                c.ws.abort()
+            self.connections.discard(c)
+            n += 1
+        return n
+
+    # -- one socket ---------------------------------------------------------
+    async def serve(self, ctx, request, reader, writer):
+        ws = await websocket.accept(request, reader, writer)
+        if ws is None:
+            return None
+        conn = Connection(ws, request.server, request.peer)
+        self.connections.add(conn)
+        try:
+            while True:
+                text = await ws.recv()
+                await self.handle(conn, text)
+        except websocket.WebSocketClosed:
+            pass
+        except (ConnectionError, asyncio.IncompleteReadError):
+            pass
+        finally:
+            self.connections.discard(conn)
+            if not ws.closed:
+                await ws.close()
+        return None
+
+    async def handle(self, conn: Connection, text: str) -> None:
+        reason: Dict[str, Any] = {}
+        try:
+            doc = json.loads(text)
+            reason = doc["server"]["notice_reason"]
+            if not isinstance(reason, dict):
+                raise TypeError
+        except (ValueError, KeyError, TypeError):
+            self.ctx.notice_requests.append({"server": conn.server.name, "text": text, "time": time.time()})
+            await self._send(conn, self.error_notice({}, ERR_BAD_REQUEST, "notice request is not readable"))
+            return
+        self.ctx.notice_requests.append({"server": conn.server.name, "text": text, "time": time.time(),
+                                         "type": reason.get("type"), "action": reason.get("action"),
+                                         "command_id": reason.get("command_id")})
+        ntype, action = reason.get("type", 0), reason.get("action", 0)
+        fault = self.ctx.faults.take_notice(conn.server.name, ntype, action)
+        if fault is not None:
+            kind = fault["kind"]
+            if kind == "silent":
+                return
+            if kind == "close":
+                conn.ws.abort()
+                self.connections.discard(conn)
+                return
+            if kind == "slow":
+                await asyncio.sleep(float(fault.get("delay", 1.0)))
+            if kind == "error":
+                await self._send(conn, self.error_notice(reason, int(fault.get("code", -1)),
+                                                         fault.get("message", "simulated failure")))
+                return
+        try:
+            body = self.answer(conn, reason)
+        except NoticeError as e:
+            await self._send(conn, self.error_notice(reason, e.code, e.message))
+            return
+        await self._send(conn, body)
+
+    async def _send(self, conn: Connection, obj: Dict[str, Any]) -> None:
+        try:
+            await conn.ws.send_text(json.dumps(obj))
+        except (ConnectionError, websocket.WebSocketClosed, RuntimeError):
+            self.connections.discard(conn)
+
+    @staticmethod
+    def header(reason: Dict[str, Any], ntype=None, action=None) -> Dict[str, Any]:
+        return {"type": reason.get("type", 0) if ntype is None else ntype,
+                "action": reason.get("action", 0) if action is None else action,
+                "command_id": str(reason.get("command_id", ""))}
+
+    def error_notice(self, reason: Dict[str, Any], code: int, message: str) -> Dict[str, Any]:
+        cid = str(reason.get("command_id", "")) if isinstance(reason, dict) else ""
+        return {"server": {"notice_reason": {"type": ERROR_OCCURED, "action": reason.get("action", 0) if reason else 0,
+                                             "command_id": cid},
+                           "error": {"error_code": code, "error_message": message, "command_id": cid}}}
+
+    def _session(self, conn: Connection, reason: Dict[str, Any]):
+        for key in ("token", "sid"):
+            cred = reason.get(key)
+            if isinstance(cred, str) and cred:
+                s = self.ctx.sessions.lookup(cred, conn.server.name)
+                if s is not None:
+                    return s
+        return None
+
+    def answer(self, conn: Connection, reason: Dict[str, Any]) -> Dict[str, Any]:
+        ntype, action = reason.get("type"), reason.get("action", 0)
+        if not isinstance(ntype, int) or not isinstance(action, int):
+            raise NoticeError(ERR_BAD_REQUEST, "type and action must be numbers")
+        session = self._session(conn, reason)
+        if session is None:
+            raise NoticeError(ERR_SESSION, "session is not valid")
+        conn.user = session.user
+        server = conn.server
+        caps = server.raw.get("capabilities", DEFAULT_CAPABILITIES)
+        entry = next((c for c in caps if c.get("type") == ntype), None)
+        if entry is None or (action and action not in entry.get("action", [])):
+            raise NoticeError(ERR_UNSUPPORTED, f"notice {ntype}/{action} is not supported")
+        head = self.header(reason)
+        user = session.user
+        body: Dict[str, Any]
+
+        if ntype == CAPABILITY_LIST:
+            body = {"notice_capability_list": caps}
+        elif ntype == ACCESS_RIGHT:
+            body = {"access_right": access_right(server, user)}
+        elif ntype == TIME_INFORMATION:
+            body = {"system_information": {"time_information": time_information(server)}}
+        elif ntype == QUICK_DATA:
+            body = {"system_information": {
+                "channel_information": {"channel_list": [channel_object(server, c) for c in visible_cameras(server, user)]},
+                "notice_reason": head,
+                "system_information": {"server": server_object(server, user),
+                                       "time_information": time_information(server)}}}
+        elif ntype == CHANNEL_LIST:
+            body = {"channel_information": {"channel_list": [channel_object(server, c) for c in visible_cameras(server, user)]}}
+        elif ntype == SERVER_INFO:
+            if action == 12001:
+                body = {"system_information": {"server": {"orvpro_server": {"server_loading": server_loading()}}}}
+            else:
+                body = {"system_information": {"server": server_object(server, user)}}
+        elif ntype == PTZ_LIST:
+            rights = _user_rights(server, user)
+            lst = []
+            for c in visible_cameras(server, user):
+                ptz = c.ptz and _allowed(rights, "ptz", c.channel)
+                presets = c.raw.get("presets", ["Home", "Gate"] if c.ptz else [])
+                lst.append({"channel_guid": c.guid, "ptz_support": ptz,
+                            "ptz_capability": (1 | 2 | 4 | 16 | 32) if ptz else 0,
+                            "ptz_preset_capability": {"max_preset_count": 16 if ptz else 0,
+                                                      "set_index_support": ptz, "set_name_support": ptz},
+                            "ptz_preset_info": {"preset_name_list": presets, "preset_number": len(presets)}})
+            body = {"long_response_data": {"ptz_list": lst}}
+        elif ntype == FISHEYE_SUPPORT:
+            body = {"system_information": {"fisheye_support": fisheye_support(server)}}
+        elif ntype == PROJECTION_SUPPORT:
+            body = {"system_information": {"projection_support": {"projection_camera_list": [],
+                                                                  "projection_dynamic_camera_list": []}}}
+        elif ntype == REMOVED_CHANNEL_LIST:
+            removed = server.raw.get("removed_channels", [])
+            key = "failover_channel_list" if action == 24001 else "Removed_Channel_List"
+            body = {"channel_information": {key: removed if action != 24001 else server.raw.get("failover_channels", [])}}
+        elif ntype == BOOKMARK:
+            if action == 6001:
+                body = {"user_added_resource": {"metadata": {"metadata_type": {"zudav_list": [
+                    {"type": "BOOKMARK", "zudav_id": "bookmark", "zudav_name": "Bookmark"},
+                    {"type": "GENERIC", "zudav_id": "generic", "zudav_name": "Generic"}]}}}}
+            else:
+                body = {"user_added_resource": {"metadata": {"metadata_list": [], "count": 0}}}
+        elif ntype == VIEW_LAYOUT:
+            body = {"user_added_resource": {"view": {"view_list": [view_object(server, v) for v in server.views]}}}
+        elif ntype == EMAP:
+            body = {"user_added_resource": {"emap": {"emap_list": server.raw.get("emaps", [])}}}
+        else:
+            raise NoticeError(ERR_UNSUPPORTED, f"notice {ntype} is not served by this simulator")
+        return {"server": dict({"notice_reason": head}, **body)}
+
+
+def register(router, ctx, server) -> None:
+    if ctx.notices is None:
+        ctx.notices = NoticeHub(ctx)
+    hub = ctx.notices
+
+    async def handler(ctx_, request, reader, writer):
+        if not request.is_websocket():
+            from .http import Response
+            return Response(426, "websocket upgrade required\n", headers=[("Upgrade", "websocket")])
+        return await hub.serve(ctx_, request, reader, writer)
+
+    for p in ws_paths(server):
+        router.add(p, handler, ("GET",))

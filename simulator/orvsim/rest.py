@@ -1,0 +1,187 @@
+"""REST endpoints of a recording server (and of a Center, under its prefix).
+
+* ``/orventry``: unauthenticated entry document (product prefix, OS, KLX flag,
+  forced HTTPS and its port).
+* ``<prefix>/auth/token``: OAuth password and refresh-token grants. The form
+  may come as an x-www-form-urlencoded body or as the query (the media
+  engine sends it that way, with the Base64 password not percent-encoded).
+* ``<prefix>/auth/v1/invalidate_token``: ends the token named by the
+  Authorization header ("Bearer x", "Bearer%20x" or the bare "x").
+* ``<prefix>/apis/orvuser.cgi`` and ``<prefix>/apis/user.cgi``: login notice
+  and user query, command-reply JSON.
+* ``/daros/oauth/token`` and ``/daros/oauth/logout``: token service of the
+  network-device operating system.
+"""
+
+from __future__ import annotations
+
+import secrets
+import time
+
+from .auth import decode_password, session_ttl
+from .http import Response, percent_decode
+from .sessions import normalise_credential
+
+
+def entry_document(ctx, server, tls: bool) -> dict:
+    doc = {"error_code": 0, "fw_web_ui_prefix": server.prefix.strip("/"), "os": server.os,
+           "is_klx": server.is_klx, "fw_display_name": server.raw.get("display_name", server.model),
+           "support_migration": bool(server.raw.get("support_migration", False))}
+    if "migration" in server.raw:
+        doc["migration"] = server.raw["migration"]
+    if server.force_ssl:
+        doc["force_ssl"] = 1
+        doc["https_port"] = ctx.ports.get(server.name, {}).get("https", 443)
+    return doc
+
+
+async def orventry(ctx, request, reader, writer) -> Response:
+    fault = ctx.faults.take_request(request)
+    if fault is not None:
+        r = apply_fault(fault)
+        if r is not None:
+            return r
+    redirect = request.server.raw.get("entry_redirect")
+    if redirect and not request.tls:
+        status = int(redirect.get("status", 302))
+        https_port = ctx.ports.get(request.server.name, {}).get("https", 443)
+        location = str(redirect.get("location", "https://127.0.0.1:{https_port}{path}")).format(
+            https_port=https_port, path=request.path)
+        return Response(status, "", headers=[("Location", location)])
+    return Response.json(entry_document(ctx, request.server, request.tls))
+
+
+def apply_fault(fault) -> "Response | None":
+    """Generic request faults; None when the fault only delays."""
+    kind = fault["kind"]
+    if kind == "status":
+        return Response(int(fault.get("status", 500)), fault.get("body", ""),
+                        fault.get("content_type", "text/plain"),
+                        headers=[tuple(h) for h in fault.get("headers", [])])
+    if kind == "return_code":
+        return Response.json({"error_code": str(fault.get("code", -1)),
+                              "error_message": fault.get("message", "simulated failure")})
+    return None
+
+
+def token_reply(session) -> Response:
+    return Response.json({
+        "token_type": session.token_type, "access_token": session.credential,
+        "refresh_token": session.refresh_token, "expires_at": int(session.expires),
+        "expires_in": int(session.expires - time.time()), "last_login": session.meta.get("last_login", ""),
+    })
+
+
+def oauth_error(status: int, error: str, description: str) -> Response:
+    return Response.json({"error": error, "error_description": description}, status)
+
+
+def _client_ok(server, params) -> bool:
+    want_id = server.raw.get("oauth_client_id")
+    want_secret = server.raw.get("oauth_client_secret")
+    if want_id is None and want_secret is None:
+        return True
+    return (want_id is None or secrets.compare_digest(params.get("client_id", ""), want_id)) and \
+           (want_secret is None or secrets.compare_digest(params.get("client_secret", ""), want_secret))
+
+
+async def auth_token(ctx, request, reader, writer) -> Response:
+    server = request.server
+    fault = ctx.faults.take_request(request)
+    if fault is not None:
+        if fault["kind"] == "refuse_login":
+            return oauth_error(400, "invalid_grant", "Invalid credentials given.")
+        r = apply_fault(fault)
+        if r is not None:
+            return r
+    p = request.params()
+    if not _client_ok(server, p):
+        return oauth_error(401, "invalid_client", "Client authentication failed.")
+    grant = p.get("grant_type", "")
+    ttl = session_ttl(server)
+    if grant == "password":
+        user = server.user(p.get("username", ""))
+        password = decode_password(p.get("password"))
+        if user is None or password is None or not secrets.compare_digest(user.password.encode(), password.encode()):
+            return oauth_error(400, "invalid_grant", "Invalid credentials given.")
+        s = ctx.sessions.create(user.name, server.name, "oauth", ttl, with_refresh=True)
+        s.meta["computer_name"] = p.get("computer_name", "")
+        s.meta["last_login"] = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())
+        return token_reply(s)
+    if grant == "refresh_token":
+        s = ctx.sessions.refresh(p.get("refresh_token", ""), server.name, ttl)
+        if s is None:
+            return oauth_error(400, "invalid_grant", "The refresh token is invalid.")
+        return token_reply(s)
+    return oauth_error(400, "unsupported_grant_type", "Unsupported grant type.")
+
+
+def bearer_of(request) -> str:
+    raw = request.headers.get("Authorization") or ""
+    return normalise_credential(percent_decode(raw))
+
+
+async def invalidate_token(ctx, request, reader, writer) -> Response:
+    cred = bearer_of(request) or normalise_credential(request.query.get("orvcenter_token", ""))
+    if not cred or not ctx.sessions.revoke(cred, request.server.name):
+        return Response.json({"error": "invalid_token", "error_description": "The token is not valid."}, 401)
+    return Response.json({"success": True})
+
+
+async def orvuser(ctx, request, reader, writer) -> Response:
+    s = ctx.sessions.validate(request)
+    if s is None:
+        return Response.json({"error_code": "-1", "error_message": "session is not valid"}, 401)
+    act = request.query.get("act", "")
+    if act not in ("login", "logout"):
+        return Response.json({"error_code": "-2", "error_message": "unknown act"})
+    s.meta["computer_name"] = request.query.get("comp_name", "")
+    s.meta["client_ip"] = request.query.get("ip", "")
+    return Response.json({"error_code": "0", "error_message": ""})
+
+
+async def user_query(ctx, request, reader, writer) -> Response:
+    s = ctx.sessions.validate(request)
+    if s is None:
+        return Response.json({"error_code": "-1", "error_message": "session is not valid"}, 401)
+    u = request.server.user(s.user)
+    return Response.json({"error_code": "0", "error_message": "", "username": s.user,
+                          "is_admin": bool(u and u.is_admin)})
+
+
+async def daros_token(ctx, request, reader, writer) -> Response:
+    server = request.server
+    q = request.query
+    ttl = session_ttl(server)
+    if q.get("grant_type") == "password":
+        user = server.user(q.get("username", ""))
+        password = decode_password(q.get("password"))
+        if user is None or password is None or not secrets.compare_digest(user.password.encode(), password.encode()):
+            return Response.json({"error": "invalid_grant", "error_description": "Invalid credentials given."}, 401)
+        s = ctx.sessions.create(user.name, server.name, "daros", ttl, with_refresh=True)
+    elif q.get("grant_type") == "refresh_token":
+        s = ctx.sessions.refresh(q.get("refresh_token", ""), server.name, ttl)
+        if s is None:
+            return Response.json({"error": "invalid_grant", "error_description": "The refresh token is invalid."}, 401)
+    else:
+        return Response.json({"error": "unsupported_grant_type"}, 400)
+    return Response.json({"access_token": s.credential, "refresh_token": s.refresh_token,
+                          "token_type": "Bearer", "expires_in": int(ttl)})
+
+
+async def daros_logout(ctx, request, reader, writer) -> Response:
+    s = ctx.sessions.validate(request)
+    if s is None:
+        return Response.json({"error": "invalid_token"}, 401)
+    ctx.sessions.revoke(s.credential, request.server.name)
+    return Response.json({"success": True})
+
+
+def register(router, ctx, server) -> None:
+    router.add("/orventry", orventry, ("GET", "HEAD"))
+    router.add(server.prefix + "/auth/token", auth_token, ("POST",))
+    router.add(server.prefix + "/auth/v1/invalidate_token", invalidate_token, ("POST",))
+    router.add(server.prefix + "/apis/orvuser.cgi", orvuser, ("GET",))
+    router.add(server.prefix + "/apis/user.cgi", user_query, ("GET",))
+    router.add("/daros/oauth/token", daros_token, ("GET",))
+    router.add("/daros/oauth/logout", daros_logout, ("GET",))
