@@ -13,8 +13,9 @@ Forms served (all HTTP/1.0 GET, answered with a stream that never ends):
   user of the server.  Reply: status line, header lines, an empty line, then
   frames (no return-code line).
 * the local daemon (`LocalDaemon`): the second-generation request without
-  the product path (``/getstream.cgi?...``) on 127.0.0.1:10181 and/or on a
-  Unix socket; it serves one server of the scenario.
+  the product path (``/getstream.cgi?...``), and the forms above, on
+  127.0.0.1:10181 and/or on a Unix socket; it serves one server of the
+  scenario.
 
 Every frame is a 56-byte frame header and its payload (see orvsim.media).
 
@@ -401,14 +402,17 @@ def register(router: Router, ctx, server) -> None:
 
 
 class LocalDaemon:
-    """The local daemon's stream endpoint, without product path, on a TCP
-    port of 127.0.0.1 and/or a Unix socket."""
+    """The local daemon's stream endpoint on a TCP port of 127.0.0.1 and/or a
+    Unix socket.  Besides its own form without product path it answers the
+    server's forms too: a client that has a local socket configured sends a
+    request for a loopback host there as it was built for the server."""
 
     def __init__(self, ctx, server):
         self.ctx = ctx
         self.server = server
         self.router = Router()
         self.router.add("/getstream.cgi", _handler("daemon", server), methods=("GET",))
+        register(self.router, ctx, server)
         self.http = HttpServer(ctx, self.router, server)
         self.port = 0
         self.unix_path = ""

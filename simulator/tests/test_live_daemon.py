@@ -45,7 +45,13 @@ class LocalDaemon(unittest.TestCase):
                     self.assertEqual(c.read_head()[0], 200)
                     self.assertEqual(c.read_return_code(), -1)
                     self.assertEqual(c.read_rest(), b"")
+                # A client with a local socket sends the server's own forms there.
                 with open_(f"/orvpro/streaming/getstream.cgi?ch=2&stream_id=0&sid={self.sid}") as c:
+                    self.assertEqual(c.read_head()[0], 200)
+                    self.assertEqual(c.read_return_code(), 0)
+                with open_("/cgi-bin/getstream.cgi?ch=2&stream_id=0&sid=x") as c:
+                    self.assertEqual(c.read_head()[0], 401)
+                with open_("/streaming/getstream.cgi?ch=2") as c:
                     self.assertEqual(c.read_head()[0], 404)
 
     def test_socket_path_too_long_is_a_clear_error(self):
