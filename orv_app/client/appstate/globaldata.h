@@ -1,0 +1,332 @@
+#pragma once
+
+#include "recordcipher.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimeZone>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#if ORV_HAVE_LIVEGRID
+#include "livegrid/zoltusbmanager.h"
+#else
+// Without the live view built, the USB manager stays absent (null).
+class ZoltUsbManager : public QObject
+{
+};
+#endif
+
+#include <functional>
+#include <memory>
+
+class QLockFile;
+class QQmlApplicationEngine;
+class QLogFile;
+class IQMediaService;
+class IQMediaToolkit;
+
+// The client's process-wide application state: its folders, machine facts,
+// command-line state, the local database connection "localDB", the stored-secret
+// form and the long-lived objects the rest of the client shares.
+//
+// Lifetime: GlobalData::instance() constructs it on first use (after the real
+// application object exists); start-up calls init() once before any QML loads
+// and close() once among the last shutdown steps. It lives on the GUI thread;
+// folders, keys and machine facts are written before other threads start and
+// are read-only afterwards.
+class GlobalData : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
+    Q_PROPERTY(QString gitVersion READ gitVersion CONSTANT)
+    Q_PROPERTY(QString dataDirPath READ dataDirPath CONSTANT)
+    Q_PROPERTY(QString logDirPath READ logDirPath CONSTANT)
+    Q_PROPERTY(QString documentDirPath READ documentDirPath CONSTANT)
+    Q_PROPERTY(QString cacheDirPath READ cacheDirPath CONSTANT)
+    Q_PROPERTY(QString macAddress READ macAddress CONSTANT)
+    Q_PROPERTY(bool usingSWRender READ usingSWRender CONSTANT)
+    Q_PROPERTY(bool useAngleRender READ useAngleRender CONSTANT)
+    Q_PROPERTY(bool useMetalRender READ useMetalRender CONSTANT)
+    Q_PROPERTY(bool useD3D11VARender READ useD3D11VARender CONSTANT)
+    Q_PROPERTY(bool defaultHWAccelEnable READ defaultHWAccelEnable CONSTANT)
+    Q_PROPERTY(int preferScreen READ preferScreen CONSTANT)
+    Q_PROPERTY(bool is32bits READ is32bits CONSTANT)
+    Q_PROPERTY(QString appXmlUrl READ appXmlUrl CONSTANT)
+    Q_PROPERTY(QString cpuBrandModel READ cpuBrandModel CONSTANT)
+    Q_PROPERTY(QString graphicCardVendor READ graphicCardVendor CONSTANT)
+    Q_PROPERTY(QString graphicCardModel READ graphicCardModel CONSTANT)
+    Q_PROPERTY(bool isOpenGLES READ isOpenGLES CONSTANT)
+    Q_PROPERTY(int systemMemory READ systemMemory CONSTANT)
+    Q_PROPERTY(ZoltUsbManager *usbManager READ usbManager CONSTANT)
+    Q_PROPERTY(bool enableDebug READ enableDebug WRITE setEnableDebug NOTIFY enableDebugChanged)
+    Q_PROPERTY(bool enableProfile READ enableProfile WRITE setEnableProfile NOTIFY enableProfileChanged)
+    Q_PROPERTY(double audioVolume READ audioVolume WRITE setAudioVolume NOTIFY audioVolumeChanged)
+    Q_PROPERTY(int frameRate READ frameRate WRITE setFrameRate NOTIFY frameRateChanged)
+    Q_PROPERTY(int hwDecodeLoad READ hwDecodeLoad NOTIFY hwDecodeLoadChanged)
+    Q_PROPERTY(int maxLogCount READ maxLogCount WRITE setMaxLogCount NOTIFY maxLogCountChanged)
+    Q_PROPERTY(QObject *modalDialog READ modalDialog WRITE setModalDialog NOTIFY modalDialogChanged)
+    Q_PROPERTY(QObject *virtualKeyboard READ virtualKeyboard WRITE setVirtualKeyboard NOTIFY virtualKeyboardChanged)
+    Q_PROPERTY(bool showBgOverlay READ showBgOverlay WRITE setShowBgOverlay NOTIFY showBgOverlayChanged)
+    Q_PROPERTY(bool showScreenIdentify READ showScreenIdentify WRITE setShowScreenIdentify NOTIFY showScreenIdentifyChanged)
+    Q_PROPERTY(QWindow *mainWindow READ mainWindow WRITE setMainWindow)
+    Q_PROPERTY(QString mainScreenName READ mainScreenName WRITE setMainScreenName NOTIFY mainScreenNameChanged)
+    Q_PROPERTY(bool browserRunning READ browserRunning WRITE setBrowserRunning NOTIFY browserRunningChanged)
+    Q_PROPERTY(bool isHEVCInstalled READ isHEVCInstalled NOTIFY isHEVCInstalledChanged)
+    Q_PROPERTY(bool asyncLoadIdle READ asyncLoadIdle NOTIFY asyncLoadIdleChanged)
+
+public:
+    static constexpr char kAppVersion[] = "2.9.0.1770";
+    static constexpr char kGitVersion[] = "b374672";
+    static constexpr char kClientName[] = "ORV Client";
+    // Update-information document used when no app.ini beside the program names one.
+    static constexpr char kDefaultAppXmlUrl[] = "https://update.zolt.com/SoftwareReleaseS.xml";
+    static constexpr int kIdlePollIntervalMs = 200;
+    static constexpr int kUsageIntervalMs = 5000;
+
+    // Operations of neighbouring subsystems that GlobalData::init and close call
+    // but that live in libraries linked after this one. Start-up fills them in
+    // before init; an empty hook means the object is absent for this run.
+    struct Hooks
+    {
+        // Creates the hardware-acceleration checker (a QObject offering the
+        // invokable resetScreenCache()) with the graphics model, parented to parent.
+        std::function<QObject *(const QString &graphicCardModel, QObject *parent)> createHwAccelChecker;
+        // Creates the media toolkit, returning one reference or null.
+        std::function<IQMediaToolkit *()> createMediaToolkit;
+        // Releases the reference createMediaToolkit returned.
+        std::function<void(IQMediaToolkit *)> releaseMediaToolkit;
+        // Prunes the dump folder; run once on the global thread pool.
+        std::function<void()> pruneDumpFolder;
+        // Creates and initialises the log file manager for a log folder; null when
+        // it cannot initialise (the run then has no log files).
+        std::function<QLogFile *(const QString &logDirPath, QObject *owner)> createLogFile;
+        // Destroys what createLogFile returned.
+        std::function<void(QLogFile *)> destroyLogFile;
+        // Writes one line to the user history log, when it exists.
+        std::function<void(const QString &line)> writeHistoryLine;
+    };
+    static void setHooks(Hooks hooks);
+
+    static GlobalData *instance();
+
+    explicit GlobalData(QObject *parent = nullptr);
+    ~GlobalData() override;
+
+    bool init(QQmlApplicationEngine *engine);
+    bool close();
+
+    // Folders (absolute paths).
+    QString appVersion() const { return QString::fromLatin1(kAppVersion); }
+    QString gitVersion() const { return QString::fromLatin1(kGitVersion); }
+    QString dataDirPath() const { return m_dataDir.absolutePath(); }
+    QString logDirPath() const { return m_logDir.absolutePath(); }
+    QString documentDirPath() const { return m_documentDir.absolutePath(); }
+    // Re-creates the cache folder and its "face" subfolder when they went missing.
+    QString cacheDirPath() const;
+    QString tempRootPath() const { return m_tempRoot; }
+    bool holdsCacheLock() const { return m_cacheLock != nullptr; }
+
+    // Machine and rendering facts.
+    QString macAddress() const { return m_macAddress; }
+    bool usingSWRender() const { return m_usingSWRender; }
+    bool useAngleRender() const { return false; }
+    bool useMetalRender() const { return false; }
+    bool useD3D11VARender() const { return m_useD3D11VARender; }
+    bool defaultHWAccelEnable() const { return false; }
+    int preferScreen() const { return m_preferScreen; }
+    bool is32bits() const { return false; }
+    QString appXmlUrl() const { return m_appXmlUrl; }
+    QString cpuBrandModel() const { return m_cpuBrandModel; }
+    QString graphicCardVendor() const { return m_graphicCardVendor; }
+    QString graphicCardModel() const { return m_graphicCardModel; }
+    bool isOpenGLES() const { return m_isOpenGLES; }
+    int systemMemory() const { return int(m_installedMemoryKiB); }
+    qint64 installedMemoryKiB() const { return m_installedMemoryKiB; }
+    qint64 msecsSinceStart() const { return m_startInstant.elapsed(); }
+    QTimeZone displayTimeZone() const { return m_displayTimeZone; }
+
+    // Command-line state.
+    bool skipRelaunch() const { return m_skipRelaunch; }
+    bool networkLogEnabled() const { return m_networkLog; }
+    bool noGpuProfile() const { return m_noGpuProfile; }
+    static bool snapshotEnabled();
+
+    // Owned objects.
+    ZoltUsbManager *usbManager() const { return m_usbManager; }
+    QObject *hwAccelChecker() const { return m_hwAccelChecker; }
+    QThread *audioThread() const { return m_audioThread; }
+    QThread *usageThread() const { return m_usageThread; }
+    IQMediaToolkit *mediaToolkit() const { return m_mediaToolkit; }
+    QLogFile *logFile() const { return m_logFile; }
+    QQmlApplicationEngine *engine() const { return m_engine; }
+    // Non-owning; published by start-up's media service holder.
+    void setMediaService(IQMediaService *service) { m_mediaService = service; }
+    IQMediaService *mediaService() const { return m_mediaService; }
+
+    // Writable properties.
+    bool enableDebug() const { return m_enableDebug; }
+    void setEnableDebug(bool on);
+    bool enableProfile() const { return m_enableProfile; }
+    void setEnableProfile(bool on);
+    double audioVolume() const { return m_audioVolume; }
+    void setAudioVolume(double volume);
+    int frameRate() const { return m_frameRate; }
+    void setFrameRate(int rate);
+    int hwDecodeLoad() const { return m_hwDecodeLoad; }
+    void setHwDecodeLoad(int load);
+    int maxLogCount() const { return m_maxLogCount; }
+    void setMaxLogCount(int count);
+    QObject *modalDialog() const { return m_modalDialog; }
+    void setModalDialog(QObject *dialog);
+    QObject *virtualKeyboard() const { return m_virtualKeyboard; }
+    void setVirtualKeyboard(QObject *keyboard);
+    bool showBgOverlay() const { return m_showBgOverlay; }
+    void setShowBgOverlay(bool show);
+    bool showScreenIdentify() const { return m_showScreenIdentify; }
+    void setShowScreenIdentify(bool show);
+    QWindow *mainWindow() const { return m_mainWindow; }
+    void setMainWindow(QWindow *window) { m_mainWindow = window; }
+    QString mainScreenName() const { return m_mainScreenName; }
+    void setMainScreenName(const QString &name);
+    bool browserRunning() const { return m_browserRunning; }
+    void setBrowserRunning(bool running);
+    bool isHEVCInstalled() const { return m_isHEVCInstalled; }
+    void setHEVCInstalled(bool installed);
+
+    // Async-load idle: start-up re-arms it whenever the quick data readiness changes.
+    bool asyncLoadIdle() const { return m_asyncLoadIdle; }
+    void rearmAsyncLoadIdle(bool quickDataReady);
+    QTimer *idlePollTimer() { return &m_idlePollTimer; }
+
+    Q_INVOKABLE QString createGUID() const;
+    static QString newGuid();
+
+    // The user history log ("clientLog"): one line, when the history log exists.
+    Q_INVOKABLE void clientLog(const QString &text) const;
+    void logSystemTimeZone() const;
+    void detectGraphicsInfo();
+
+    // ---- Local database ("localDB" on appData.db) ----
+    bool createLocalDatabase();
+    QString databasePath() const;
+    bool writeKeyValue(const QString &table, const QString &key, const QString &value);
+    bool writeKeyValueBound(const QString &table, const QString &key, const QString &value);
+    bool deleteKeyValue(const QString &table, const QString &key);
+    QString readKeyValue(const QString &table, const QString &key, const QString &defaultValue = QString());
+    bool updateColumnValue(const QString &table, const QString &keyColumn, const QString &keyValue,
+                           const QString &column, const QString &value);
+    QString readColumnValue(const QString &table, const QString &keyColumn, const QString &keyValue,
+                            const QString &column, const QString &defaultValue = QString());
+    bool dropTable(const QString &table);
+    bool createKeyValueTable(const QString &table);
+    bool createTable(const QString &table, const QString &columnList);
+    // One-time repair of migrated screenSetting keys; joins the migration chain.
+    void fixMigratedScreenSettingKeys();
+
+    // ---- Stored secrets ----
+    // Never exposed to QML, never logged.
+    const RecordCipher &recordCipher() const { return m_cipher; }
+    QString encodeRecord(const QString &value, bool *ok = nullptr) const { return m_cipher.encode(value, ok); }
+    QString decodeRecord(const QString &stored, bool *ok = nullptr) const { return m_cipher.decodeFull(stored, ok); }
+    QString decodeRecordShort(const QString &stored, bool *ok = nullptr) const
+    {
+        return m_cipher.decodeShort(stored, ok);
+    }
+    // dbName must be one of the client's key/value tables; any other name is refused.
+    Q_INVOKABLE bool updateDBRecordEncrypt(const QString &dbName, const QString &key, const QString &value);
+    Q_INVOKABLE QString queryDBRecordEncrypt(const QString &dbName, const QString &key,
+                                             const QString &defaultVal = QString());
+    Q_INVOKABLE bool encryptZIDTokensInDB();
+
+signals:
+    void enableDebugChanged();
+    void asyncLoadIdleChanged();
+    void mainScreenNameChanged();
+    void enableProfileChanged();
+    void audioVolumeChanged();
+    void frameRateChanged();
+    void hwDecodeLoadChanged();
+    void maxLogCountChanged();
+    void screenCountChanged();
+    void modalDialogChanged();
+    void showBgOverlayChanged();
+    void showScreenIdentifyChanged();
+    void virtualKeyboardChanged();
+    void timeZoneChanged();
+    void systemSuspend();
+    void systemResume();
+    void isHEVCInstalledChanged();
+    void browserRunningChanged();
+
+private:
+    void onIdlePoll();
+    void setAsyncLoadIdle(bool idle);
+    void startUsageLogging();
+    void startAudioThread();
+    bool decideD3D11VARender() const;
+
+    QDir m_dataDir;
+    QDir m_logDir;
+    QDir m_documentDir;
+    QString m_tempRoot;
+    QString m_cachePath;
+    std::unique_ptr<QLockFile> m_cacheLock;
+
+    QString m_macAddress;
+    qint64 m_installedMemoryKiB = 0;
+    QString m_cpuBrandModel;
+    QString m_graphicCardVendor;
+    QString m_graphicCardModel;
+    bool m_isOpenGLES = false;
+    QElapsedTimer m_startInstant;
+    QTimeZone m_displayTimeZone;
+    qint64 m_lastUsageLogMs = 0;
+
+    bool m_usingSWRender = false;
+    bool m_useD3D11VARender = false;
+    int m_preferScreen = -1;
+
+    bool m_enableDebug = false;
+    bool m_skipRelaunch = false;
+    bool m_networkLog = false;
+    bool m_noGpuProfile = false;
+    QString m_appXmlUrl;
+
+    RecordCipher m_cipher;
+
+    QLogFile *m_logFile = nullptr;
+    QThread *m_usageThread = nullptr;
+    QTimer *m_usageTimer = nullptr;
+    QTimer m_frameRateTimer;
+    QPointer<QThread> m_audioThread;
+    QObject *m_hwAccelChecker = nullptr;
+    IQMediaToolkit *m_mediaToolkit = nullptr;
+    ZoltUsbManager *m_usbManager = nullptr;
+    IQMediaService *m_mediaService = nullptr;
+    QQmlApplicationEngine *m_engine = nullptr;
+
+    bool m_asyncLoadIdle = false;
+    int m_idleCount = 0;
+    QTimer m_idlePollTimer;
+
+    bool m_enableProfile = false;
+    double m_audioVolume = 0.0;
+    double m_rememberedVolume = 1.0;
+    int m_frameRate = 60;
+    int m_hwDecodeLoad = 0;
+    int m_maxLogCount = 99;
+    QPointer<QObject> m_modalDialog;
+    QPointer<QObject> m_virtualKeyboard;
+    bool m_showBgOverlay = false;
+    bool m_showScreenIdentify = false;
+    QPointer<QWindow> m_mainWindow;
+    QString m_mainScreenName;
+    bool m_browserRunning = false;
+    bool m_isHEVCInstalled = false;
+    bool m_blankCursor = false;
+};
