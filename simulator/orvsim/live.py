@@ -49,8 +49,9 @@ Per stream (``streams[]``): ``index``, ``codec`` ("h264"/"h265"), ``width``,
 
 Settings: ``scenario.raw["live"]`` may hold ``speed`` (pacing factor, 1 =
 real time, 0 = as fast as the socket takes), ``daemon_port``,
-``daemon_unix_socket`` and ``daemon_server``; the environment variable
-``ORVSIM_LIVE_SPEED`` overrides ``speed``.
+``daemon_unix_socket`` and ``daemon_server``; a ``live_speed`` command-line
+option (``ctx.options``) and then the environment variable
+``ORVSIM_LIVE_SPEED`` override ``speed``.
 
 Faults, from ``ctx.faults`` (request rules first, then stream rules matched by
 server name, channel number and stream index): "status" (answer ``status``,
@@ -115,6 +116,9 @@ def media_cache(ctx) -> media.MediaCache:
 def settings(ctx) -> dict:
     raw = getattr(getattr(ctx, "scenario", None), "raw", None) or {}
     live = dict(raw.get("live") or {})
+    option = getattr(getattr(ctx, "options", None), "live_speed", None)
+    if option is not None:
+        live["speed"] = float(option)
     env = os.environ.get("ORVSIM_LIVE_SPEED")
     if env:
         live["speed"] = float(env)
@@ -444,17 +448,22 @@ class LocalDaemon:
                 os.unlink(self.unix_path)
 
 
-async def start_daemon(ctx, port: Optional[int] = None, unix_path: Optional[str] = None,
+_FROM_SETTINGS = object()
+
+
+async def start_daemon(ctx, port=_FROM_SETTINGS, unix_path: Optional[str] = None,
                        server_name: Optional[str] = None) -> Optional[LocalDaemon]:
     """Starts the local daemon for the server named by ``server_name`` (or the
-    scenario's ``live.daemon_server``, else the first recording server)."""
+    scenario's ``live.daemon_server``, else the first recording server).
+    ``port`` None means no TCP listener (Unix socket only); left out, it is
+    the scenario's ``live.daemon_port`` or 10181."""
     opts = settings(ctx)
     name = server_name or opts.get("daemon_server")
     servers = [s for s in ctx.scenario.servers if not getattr(s, "is_center", False)]
     server = next((s for s in servers if s.name == name), None) if name else (servers[0] if servers else None)
     if server is None:
         return None
-    if port is None:
+    if port is _FROM_SETTINGS:
         port = int(opts.get("daemon_port", DAEMON_PORT))
     if unix_path is None:
         unix_path = opts.get("daemon_unix_socket", "")
