@@ -1,0 +1,150 @@
+"""Notification socket: subprotocol, the start-up notice chain with
+command ids, error notices, pushed notices, dropped sockets."""
+
+import asyncio
+import json
+import unittest
+import uuid
+
+from simharness import Simulator, run_async
+from orvsim import websocket
+
+
+def request(ntype, action, sid, cid=None, **extra):
+    reason = {"action": action, "type": ntype, "command_id": cid or str(uuid.uuid4()),
+              "sid": sid, "token": "", "zsauth_type": 0, "client_ip": "127.0.0.1"}
+    reason.update(extra)
+    return {"server": {"notice_reason": reason}}
+
+
+class NoticeTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.sim = Simulator()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sim.stop()
+
+    async def open(self, path="/orvpro/ardun/", server="nvr1", protocol="notify-protocol"):
+        return await websocket.connect("127.0.0.1", self.sim.ports(server)["http"], path, protocol)
+
+    async def ask(self, ws, obj):
+        await ws.send_text(json.dumps(obj))
+        return json.loads(await asyncio.wait_for(ws.recv(), 5))
+
+    def test_startup_chain_answers_echo_type_action_and_command_id(self):
+        sid = self.sim.login("viewer", "pa+ss/w=rd?")
+
+        async def go():
+            ws = await self.open()
+            self.assertEqual(ws.subprotocol, "notify-protocol")
+            chain = [(0, 0), (10, 0), (17, 0), (2, 0), (20, 20000), (18, 18000), (24, 0), (24, 24001),
+                     (26, 0), (6, 6001), (5, 5000), (7, 7000), (12, 12001), (12, 0), (3, 0)]
+            answers = {}
+            for t, a in chain:
+                cid = str(uuid.uuid4())
+                ans = await self.ask(ws, request(t, a, sid, cid))
+                head = ans["server"]["notice_reason"]
+                self.assertEqual((head["type"], head["action"], head["command_id"]), (t, a, cid), ans)
+                answers[(t, a)] = ans["server"]
+            await ws.close()
+            return answers
+
+        ans = run_async(go())
+        caps = {c["type"]: c["action"] for c in ans[(0, 0)]["notice_capability_list"]}
+        for t in (0, 2, 10, 17, 18, 20, 24, 26, 6, 5, 7, 12):
+            self.assertIn(t, caps)
+        self.assertIn(18000, caps[18])
+        rights = ans[(10, 0)]["access_right"]
+        self.assertEqual(rights["account"]["username"], ["viewer"])
+        by_guid = {c["channel_guid"]: c for c in rights["channel_right_list"]}
+        self.assertEqual(sorted(c["video"] for c in by_guid.values()), [False, False, True])
+        quick = ans[(2, 0)]["system_information"]
+        self.assertEqual(quick["system_information"]["server"]["orvpro_server"]["version"], "2.1.0.0")
+        # The viewer may see channel 1 only.
+        self.assertEqual([c["channel_name"] for c in quick["channel_information"]["channel_list"]], ["Entrance"])
+        self.assertIsInstance(ans[(17, 0)]["system_information"]["time_information"]["server_gmt_time"], int)
+        load = ans[(12, 12001)]["system_information"]["server"]["orvpro_server"]["server_loading"]
+        self.assertIsInstance(load["cur_cpu_info"]["idle_pcnt"], str)
+        views = ans[(5, 5000)]["user_added_resource"]["view"]["view_list"]
+        self.assertEqual(len(views[0]["cell_list"]), 3)
+        self.assertEqual(ans[(24, 24001)]["channel_information"], {"failover_channel_list": []})
+        self.assertIn("zudav_list", ans[(6, 6001)]["user_added_resource"]["metadata"]["metadata_type"])
+
+    def test_failures_are_error_notices_with_the_command_id(self):
+        sid = self.sim.login()
+
+        async def go():
+            ws = await self.open()
+            out = []
+            for obj in (request(2, 0, "not-a-session", "c-1"),            # bad session
+                        request(2, 0, "", "c-2", token=sid + "x"),        # bad token
+                        request(13, 0, sid, "c-3"),                       # not served
+                        request(5, 5999, sid, "c-4")):                    # unknown action
+                out.append(await self.ask(ws, obj))
+            await ws.send_text("not json")
+            out.append(json.loads(await asyncio.wait_for(ws.recv(), 5)))
+            # Token form works as well as sid (a Center-managed server sends both).
+            ok = await self.ask(ws, request(0, 0, "", "c-5", token=sid))
+            await ws.close()
+            return out, ok
+
+        out, ok = run_async(go())
+        for ans, cid in zip(out, ("c-1", "c-2", "c-3", "c-4", "")):
+            with self.subTest(cid=cid):
+                self.assertEqual(ans["server"]["notice_reason"]["type"], -1)
+                self.assertEqual(ans["server"]["notice_reason"]["command_id"], cid)
+                self.assertEqual(ans["server"]["error"]["command_id"], cid)
+                self.assertLess(ans["server"]["error"]["error_code"], 0)
+        self.assertEqual(ok["server"]["notice_reason"]["type"], 0)
+
+    def test_pushed_notice_notice_fault_and_dropped_socket(self):
+        sid = self.sim.login()
+
+        async def go():
+            ws = await self.open()
+            await self.ask(ws, request(0, 0, sid))
+            loop = asyncio.get_running_loop()
+            body = {"channel_information": {"channel_list": [{"channel_guid": "g", "retrieve": 1}]}}
+            st, res = await loop.run_in_executor(None, self.sim.control, "POST", "/notices",
+                                                 {"server": "nvr1", "type": 3, "action": 3000, "body": body})
+            self.assertEqual(res["sent"], 1)
+            pushed = json.loads(await asyncio.wait_for(ws.recv(), 5))
+            st, _ = await loop.run_in_executor(None, self.sim.control, "POST", "/faults",
+                                               {"notice_type": 2, "kind": "error", "code": -77, "count": 1})
+            failed = await self.ask(ws, request(2, 0, sid, "q-1"))
+            st, res = await loop.run_in_executor(None, self.sim.control, "POST", "/sockets/drop", {"server": "nvr1"})
+            self.assertEqual(res["dropped"], 1)
+            with self.assertRaises(websocket.WebSocketClosed):
+                await asyncio.wait_for(ws.recv(), 5)
+            return pushed, failed
+
+        pushed, failed = run_async(go())
+        self.assertEqual(pushed["server"]["notice_reason"], {"type": 3, "action": 3000, "command_id": ""})
+        self.assertEqual(pushed["server"]["channel_information"]["channel_list"][0]["retrieve"], 1)
+        self.assertEqual((failed["server"]["error"]["error_code"], failed["server"]["error"]["command_id"]), (-77, "q-1"))
+        st, log = self.sim.control("GET", "/notice-requests")
+        self.assertTrue(any(r.get("command_id") == "q-1" for r in log))
+
+    def test_socket_paths_by_server_type_and_plain_http_refused(self):
+        async def go():
+            ws = await self.open("/dirododa/ardun/", server="moved")
+            proto = ws.subprotocol
+            await ws.close()
+            with self.assertRaises(ConnectionError):
+                await self.open("/orvpro/ardun/", server="moved")
+            ws = await self.open(protocol=None)
+            none_proto = ws.subprotocol
+            await ws.close()
+            return proto, none_proto
+
+        proto, none_proto = run_async(go())
+        self.assertEqual(proto, "notify-protocol")
+        self.assertIsNone(none_proto)
+        st, _, _ = self.sim.request("GET", "/orvpro/ardun/")
+        self.assertEqual(st, 426)
+
+
+if __name__ == "__main__":
+    unittest.main()
