@@ -1,5 +1,9 @@
 #include "core/utils/log_utils.h"
 
+#include "core/logging/redaction.h"
+
+#include <cstring>
+
 namespace zplayer::logdetail {
 
 void LogMessage(const log4cplus::Logger& l, log4cplus::LogLevel lv, const char* msg, int line, const char* func) noexcept
@@ -7,9 +11,18 @@ void LogMessage(const log4cplus::Logger& l, log4cplus::LogLevel lv, const char* 
     try {
         if (!l.isEnabledFor(lv))
             return;
-        log4cplus::detail::macro_forced_log(l, lv, msg ? msg : "", LogUtilsFile(), line, func);
+        ForcedLogRedacted(l, lv, msg ? msg : "", line, func);
     } catch (const std::exception&) {
     }
+}
+
+void ForcedLogRedacted(const log4cplus::Logger& l, log4cplus::LogLevel lv, const char* text, int line, const char* func)
+{
+    std::string masked;
+    if (zolt::RedactMessage(text, std::strlen(text), masked))
+        log4cplus::detail::macro_forced_log(l, lv, masked, LogUtilsFile(), line, func);
+    else
+        log4cplus::detail::macro_forced_log(l, lv, text, LogUtilsFile(), line, func);
 }
 
 std::string PrefixFormat(uint32_t id, const char* f)

@@ -45,6 +45,9 @@ decltype(auto) PrintfArg(const T& v)
 inline const char* LogUtilsFile() noexcept { return __FILE__; }
 
 void LogMessage(const log4cplus::Logger& l, log4cplus::LogLevel lv, const char* msg, int line, const char* func) noexcept;
+// Masks secrets (see core/logging/redaction.h) and hands the text to the
+// appenders, so no appender ever sees a secret.
+void ForcedLogRedacted(const log4cplus::Logger& l, log4cplus::LogLevel lv, const char* text, int line, const char* func);
 
 template <class... A>
 void LogFormat(const log4cplus::Logger& l, log4cplus::LogLevel lv, int line, const char* func, const char* f, const A&... a) noexcept
@@ -54,7 +57,7 @@ void LogFormat(const log4cplus::Logger& l, log4cplus::LogLevel lv, int line, con
             return;
         log4cplus::helpers::snprintf_buf& buf = log4cplus::detail::get_macro_body_snprintf_buf();
         const char* text = buf.print(f, PrintfArg(a)...);
-        log4cplus::detail::macro_forced_log(l, lv, text, __FILE__, line, func);
+        ForcedLogRedacted(l, lv, text, line, func);
     } catch (const std::exception&) {
         // One lost message; the caller carries on.
     }

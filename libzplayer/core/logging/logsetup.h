@@ -1,0 +1,30 @@
+// Engine logging set-up over log4cplus: configuration from the engine's
+// property file with a watch thread, and the engine's rolling appender put in
+// place of the stock one.
+#pragma once
+
+#include <log4cplus/spi/factory.h>
+
+#include <memory>
+#include <string>
+
+namespace zolt {
+
+// Configures logging from the property file at path and watches it every
+// 5000 ms. True when logging is configured (now or by an earlier call); false
+// for a null path or an exception. The flag is unused.
+bool InitializeLog4cplus(const char* path, bool flag = false);
+
+// Drops the watch thread, so that the next InitializeLog4cplus configures
+// again (the engine configuration does this when its last holder lets go).
+void ReleaseLog4cplusWatcher();
+
+// Registers the rolling appender under "zolt::QRollingFileAppender" and
+// "log4cplus::RollingFileAppender"; once per process.
+void RegisterQRollingFileAppender();
+
+// Puts factory under name; true when an existing entry was replaced.
+bool ReplaceAppenderFactory(log4cplus::spi::AppenderFactoryRegistry& registry, const std::string& name,
+                            std::unique_ptr<log4cplus::spi::AppenderFactory> factory);
+
+} // namespace zolt

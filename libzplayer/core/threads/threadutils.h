@@ -1,0 +1,42 @@
+// Thread naming and priority levels shared by the engine's threads.
+#pragma once
+
+#include <pthread.h>
+#include <sys/types.h>
+
+#include <string>
+
+namespace zplayer {
+
+enum ThreadPriorityLevel : int {
+    THREAD_PRIORITY_LEVEL_IDLE = 0,
+    THREAD_PRIORITY_LEVEL_LOWEST = 1,
+    THREAD_PRIORITY_LEVEL_BELOW_NORMAL = 2,
+    THREAD_PRIORITY_LEVEL_NORMAL = 3,
+    THREAD_PRIORITY_LEVEL_ABOVE_NORMAL = 4,
+    THREAD_PRIORITY_LEVEL_HIGHEST = 5,
+    THREAD_PRIORITY_LEVEL_TIME_CRITICAL = 6,
+};
+
+// "Idle" ... "Time Critical"; "Unknown" for any other level.
+const char* GetThreadPriorityName(int level) noexcept;
+
+// Names a thread for debuggers and /proc (task comm). Linux keeps 15 bytes of
+// a name, so longer names are cut there. Returns false when refused.
+bool SetThreadName(pthread_t thread, const std::string& name) noexcept;
+
+// Applies a level to the thread with kernel id tid (0: the calling thread).
+// Levels map to nice values of the normal scheduling class: Idle 19,
+// Lowest 10, Below Normal 5, Normal 0, Above Normal -5, Highest -10,
+// Time Critical -15; unknown levels as Normal. Raising priority needs a
+// privilege the engine usually lacks; such a refusal leaves the thread as it
+// is and still counts as success, so an unprivileged host never fails here.
+// Returns false for other errors (no such thread).
+bool SetThreadPriorityLevel(pid_t tid, int level) noexcept;
+
+// Nice value the level maps to (tests and logs).
+int NiceValueForLevel(int level) noexcept;
+
+pid_t CurrentThreadId() noexcept;
+
+} // namespace zplayer
