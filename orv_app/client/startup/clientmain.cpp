@@ -1,0 +1,303 @@
+#include "startup/clientmain.h"
+
+#include "appstate/globaldata.h"
+#include "crash/crashdump.h"
+#include "dataservice/zoltdataservice.h"
+#include "diagnostics/zapanalyticsmanager.h"
+#include "livegrid/webheaderinterceptor.h"
+#include "power/processstate.h"
+#include "serverobjects/sharedmediacontrollers.h"
+#include "settings/zoltsetting.h"
+#include "startup/cautoinitmediaservice.h"
+#include "startup/enginecalls.h"
+#include "startup/eventfilter.h"
+#include "startup/renderbackendchoice.h"
+#include "startup/screenscale.h"
+#include "startup/screenwait.h"
+#include "startup/terminatehandler.h"
+#include "startup/zoltlockfile.h"
+#include "videoplayer/soundeffectengine.h"
+
+#include <zplayer/zplayer_ids.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QTimer>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlScheme>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <clocale>
+#include <cstdlib>
+#include <unistd.h>
+
+#ifndef ORV_DEV_QML_IMPORT_DIR
+#define ORV_DEV_QML_IMPORT_DIR ""
+#endif
+
+namespace {
+
+bool hasArgAfterProgram(int argc, char** argv, const char* name) {
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], name) == 0)
+            return true;
+    }
+    return false;
+}
+
+// libcurl's global state is process-wide and not reference counted.
+std::atomic_bool g_curlInitDone{false};
+void curlGlobalInit() {
+    if (!g_curlInitDone.exchange(true))
+        curl_global_init(CURL_GLOBAL_ALL);
+}
+void curlGlobalCleanup() {
+    if (g_curlInitDone.exchange(false))
+        curl_global_cleanup();
+}
+
+void registerQrcScheme() {
+    QWebEngineUrlScheme scheme("qrc");
+    // Secure | LocalAccessAllowed | ViewSourceAllowed | CorsEnabled (0xA5).
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed
+                    | QWebEngineUrlScheme::ViewSourceAllowed | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+// Cookies of the client's own pages and of servers it talks to are what a web
+// view needs; third-party cookies only track the operator.
+void installCookieFilter(QWebEngineCookieStore* store) {
+    store->setCookieFilter([](const QWebEngineCookieStore::FilterRequest& request) {
+        return !request.thirdParty;
+    });
+}
+
+// The media toolkit the players share; one reference held by GlobalData.
+GlobalData::Hooks engineHooks(PFN_ZPlayerCreateInstance create) {
+    GlobalData::Hooks hooks;
+    if (!create)
+        return hooks;
+    hooks.createMediaToolkit = [create]() -> IQMediaToolkit* {
+        static constexpr ZIID kIidMediaToolkit = zcom::MakeGuid("5F44D691-7CEE-4034-AEE8-10985B49E2A5");
+        void* out = nullptr;
+        if (ZFAILED(create(&zplayer::CLSID_MediaToolkit, &kIidMediaToolkit, &out)))
+            return nullptr;
+        return static_cast<IQMediaToolkit*>(out);
+    };
+    hooks.releaseMediaToolkit = [](IQMediaToolkit* toolkit) {
+        if (toolkit)
+            reinterpret_cast<IQUnknown*>(toolkit)->Release();
+    };
+    return hooks;
+}
+
+void installFonts() {
+    for (const char* f : {":/Roboto-Regular.ttf", ":/Roboto-Bold.ttf", ":/Roboto-Medium.ttf", ":/Roboto-Italic.ttf",
+                          ":/Roboto-Light.ttf"})
+        QFontDatabase::addApplicationFont(QString::fromLatin1(f));
+    QFont::insertSubstitutions(QStringLiteral("Roboto"), {QStringLiteral("Microsoft YaHei UI"),
+                                                          QStringLiteral("Microsoft YaHei"), QStringLiteral("Segoe UI"),
+                                                          QStringLiteral("Arial"), QStringLiteral("Verdana")});
+}
+
+} // namespace
+
+int runClient(int argc, char** argv) {
+    // 1. Render backend, before any application object.
+    chooseRenderBackend(argc, argv);
+
+    // 2. Web engine: the sandbox needs user namespaces, which a root process
+    // does not get; only then it is switched off.
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    registerQrcScheme();
+    QtWebEngineQuick::initialize();
+    qDebug() << "webEngine initlized";
+
+    // 3.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+
+    // 4. Temporary application: screens, scale factors, environment check.
+    if (!runTemporaryApplicationPhase(argc, argv))
+        return -1;
+
+    // 5.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.qml.connections=false"));
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+
+    // 6. The real application; the client ends only through an explicit quit.
+    auto* app = new QApplication(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    applyClientIdentity();
+
+    // 7.
+    installTerminateHandler();
+    QObject::connect(app, &QCoreApplication::aboutToQuit, [] { markQuitting(); });
+    installQuitOnSignals();
+
+    const bool smoke = hasArgAfterProgram(argc, argv, "-smoke");
+    const bool aiAgent = hasArgAfterProgram(argc, argv, "-aiagent");
+
+    // 8. Module aliases for older imports: registered with the QML registry.
+
+    // 9.
+    auto* engine = new QQmlApplicationEngine;
+    engine->addImportPath(QLibraryInfo::path(QLibraryInfo::QmlImportsPath));
+    if (qstrlen(ORV_DEV_QML_IMPORT_DIR) > 0)
+        engine->addImportPath(QStringLiteral(ORV_DEV_QML_IMPORT_DIR));
+
+    // 10.
+    orv::platform::disableWindowGhosting();
+
+    // 11. Crash handler.
+    orv::platform::CrashHandlerHandle crashHandler = nullptr;
+    if (!orv::platform::hasNoDumpSwitch(argc, argv) && !orv::platform::isDebuggerAttached())
+        crashHandler = orv::platform::addCrashHandler();
+
+    // 12. Application state, with the engine's toolkit factory.
+    const PFN_ZPlayerCreateInstance createEngineObject =
+        CAutoInitMediaService::loadFactory(QCoreApplication::applicationDirPath());
+    GlobalData::setHooks(engineHooks(createEngineObject));
+    GlobalData* gd = GlobalData::instance();
+    {
+        const QByteArray logPath = QDir::toNativeSeparators(gd->logDirPath()).toLocal8Bit();
+        qputenv("LIBZPLAYER_LOG_PATH", logPath);
+        ::setenv("LIBZPLAYER_LOG_PATH", logPath.constData(), 1);
+    }
+
+    // 13.
+    orv::platform::keepSystemAndDisplayAwake();
+
+    // 14.
+    curlGlobalInit();
+
+    // 15.
+    if (QWebEngineProfile* profile = QWebEngineProfile::defaultProfile()) {
+        if (QWebEngineCookieStore* store = profile->cookieStore())
+            installCookieFilter(store);
+        profile->setUrlRequestInterceptor(WebHeaderInterceptor::instance());
+    }
+
+    // 16. Numbers with "." in every library.
+    std::setlocale(LC_NUMERIC, "C");
+
+    // 17. From here on lines reach the log files.
+    gd->init(engine);
+    qDebug() << "global data initialized";
+
+    // 18.
+    waitForScreen();
+
+    // 19.
+    qDebug() << "is debugger present:" << orv::platform::isDebuggerAttached();
+
+    // 20.
+    installFonts();
+
+    // 21. Context properties the first document needs; the full type
+    // registry joins with the QML screens.
+    ZoltSetting* setting = ZoltSetting::instance();
+    ZoltDataService* dataService = ZoltDataService::instance();
+    QQmlContext* root = engine->rootContext();
+    root->setContextProperty(QStringLiteral("globalData"), gd);
+    root->setContextProperty(QStringLiteral("setting"), setting);
+    root->setContextProperty(QStringLiteral("dataService"), dataService);
+    root->setContextProperty(QStringLiteral("webHeaderInterceptor"), WebHeaderInterceptor::instance());
+    root->setContextProperty(QStringLiteral("analyticsFeatureEnabled"), !smoke);
+
+    // 22.
+    engine->setNetworkAccessManagerFactory(dataService->networkAccessManagerFactory());
+
+    // 23. Launch URL: sets the session id.
+    dataService->forceEnableAiAgent = aiAgent;
+    dataService->connectLocalSecureSockets();
+    dataService->parseLoginArguments(QCoreApplication::arguments());
+    qDebug() << "context property initialized";
+
+    // 24.
+    setting->readLanguageArgument(QCoreApplication::arguments());
+    setting->applyLanguage();
+    QObject::connect(setting, &ZoltSetting::preferLanguageChanged, engine, &QQmlEngine::retranslate);
+
+    // 25. Power broadcasts.
+    auto* powerFilter = new EventFilter([gd] { emit gd->systemSuspend(); }, [gd] { emit gd->systemResume(); },
+                                        QDBusConnection::systemBus());
+    app->installNativeEventFilter(powerFilter);
+
+    int exitCode = 0;
+    // 26. Session lock of a launch-URL start.
+    ZoltLockFile* sessionLock = ZoltLockFile::instance(dataService->getSessionId());
+    if (sessionLock->acquire(100)) {
+        // 27.
+        CAutoInitMediaService mediaService({
+            createEngineObject,
+            [gd](zplayer::IQMediaService* s) { gd->setMediaService(reinterpret_cast<IQMediaService*>(s)); },
+            [gd] { checkIsHEVCInstalled(reinterpret_cast<zplayer::IQMediaService*>(gd->mediaService())); },
+            [] { releaseSharedMediaControllers(); },
+        });
+
+        // 28.
+        QElapsedTimer loadClock;
+        loadClock.start();
+        engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
+        const qint64 loadMs = loadClock.elapsed();
+
+        // 29. Accessibility identifiers join with the main window shell.
+
+        // 30.
+        QObject::connect(dataService, &ZoltDataService::quickDataReadyChanged, gd,
+                         [gd](bool ready) { gd->rearmAsyncLoadIdle(ready); });
+
+        // 31.
+        if (!smoke) {
+            QTimer::singleShot(3000, ZapAnalyticsManager::instance(),
+                               [] { ZapAnalyticsManager::instance()->initialize(); });
+        }
+
+        // 32.
+        qDebug() << "QML loaded take" << loadMs;
+
+        // 33.
+        exitCode = QCoreApplication::exec();
+
+        // Shutdown, in this order.
+        if (!smoke)
+            ZapAnalyticsManager::instance()->shutdown();
+        SoundEffectEngine::instance().shutdownAtExit(1000);
+        dataService->shutdown();
+        checkPlayersReleased();
+        qDebug() << "exit app";
+        mediaService.release();
+    }
+
+    // Common shutdown steps, also after a refused session lock.
+    app->removeNativeEventFilter(powerFilter);
+    curlGlobalCleanup();
+    setting->saveAppStatus(1);
+    gd->close();
+    if (crashHandler)
+        orv::platform::removeCrashHandler(crashHandler);
+    dataService->exiting = true;
+    dataService->sendAutomationUnregister();
+    if (dataService->automationServer()) {
+        dataService->sendAutomationUnregister();
+        dataService->stopAutomationServer();
+    }
+
+    delete powerFilter;
+    delete engine;
+    delete app;
+    return exitCode;
+}
