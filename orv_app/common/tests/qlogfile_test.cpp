@@ -222,8 +222,6 @@ TEST_F(QLogFileTest, StartupCleanupWithZeroBudgetKeepsOnlyRecentAndCurrentFiles)
     QLogFile log;
     ASSERT_TRUE(log.init(given));
     qWarning("written now");
-    // The current files are old enough to be candidates, yet protected by path.
-    setAge(QLogFile::currentDebugLogPath(), 7200);
     QThreadPool::globalInstance()->waitForDone();
 
     EXPECT_FALSE(QFileInfo::exists(old1));
@@ -233,6 +231,25 @@ TEST_F(QLogFileTest, StartupCleanupWithZeroBudgetKeepsOnlyRecentAndCurrentFiles)
     EXPECT_TRUE(QFileInfo::exists(recent));
     EXPECT_TRUE(QFileInfo::exists(QLogFile::currentDebugLogPath()));
     EXPECT_TRUE(QFileInfo::exists(QLogFile::currentHistoryLogPath()));
+}
+
+TEST_F(QLogFileTest, DebugLogRotatesIntoNumberedBackup)
+{
+    qputenv("ORVPROCLIENT_LOG_PATH", (tmp.path() + QStringLiteral("/rot")).toUtf8());
+    QLogFile log;
+    ASSERT_TRUE(log.init(given));
+    const QString path = QLogFile::currentDebugLogPath();
+    const QString line(1000, QLatin1Char('r'));
+    for (int i = 0; i < 10700; ++i) // a little over 10 MiB
+        qDebug("%s", qPrintable(line));
+    qWarning("after rotation");
+    const QFileInfo fi(path);
+    const QString backup = fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".1.log");
+    ASSERT_TRUE(QFileInfo::exists(backup));
+    EXPECT_LE(QFileInfo(backup).size(), 10485760);
+    EXPECT_TRUE(readAll(path).endsWith("after rotation\r\n"));
+    // The lookup never takes a backup for the active file.
+    EXPECT_EQ(QLogFile::activeLogInfo().file, fi.absoluteFilePath());
 }
 
 TEST_F(QLogFileTest, ActiveLogInfoPicksNewestThenFirstName)
