@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace zplayer {
+using namespace zplayer::threadutil;
 namespace {
 
 struct KindInfo {

@@ -13,6 +13,7 @@
 #include <system_error>
 
 namespace zplayer {
+using namespace zplayer::threadutil;
 
 class CThreadManagerService::CManagedThread : public IManagedThread {
 public:

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace zplayer {
+namespace zplayer::threadutil {
 
 const char* GetThreadPriorityName(int level) noexcept
 {
@@ -55,4 +55,4 @@ pid_t CurrentThreadId() noexcept
     return static_cast<pid_t>(::syscall(SYS_gettid));
 }
 
-} // namespace zplayer
+} // namespace zplayer::threadutil

@@ -6,9 +6,12 @@
 
 #include <string>
 
-namespace zplayer {
+// The players' property ids carry the same level numbers as
+// zplayer::ThreadPriorityLevel; these helpers live in their own namespace so
+// the engine base builds without the player headers.
+namespace zplayer::threadutil {
 
-enum ThreadPriorityLevel : int {
+enum PriorityLevel : int {
     THREAD_PRIORITY_LEVEL_IDLE = 0,
     THREAD_PRIORITY_LEVEL_LOWEST = 1,
     THREAD_PRIORITY_LEVEL_BELOW_NORMAL = 2,
@@ -39,4 +42,4 @@ int NiceValueForLevel(int level) noexcept;
 
 pid_t CurrentThreadId() noexcept;
 
-} // namespace zplayer
+} // namespace zplayer::threadutil
