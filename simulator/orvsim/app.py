@@ -3,7 +3,7 @@
     python3 simulator/orvsim.py --scenario demo [--bind 127.0.0.1]
         [--http-port 0] [--https-port 0] [--control-port 0] [--no-tls]
         [--state-dir DIR] [--local-daemon [--local-daemon-port 10181]]
-        [--unix-socket PATH]
+        [--unix-socket PATH] [--live-speed F]
 
 Once every socket listens it prints one line to stdout:
 
@@ -60,6 +60,8 @@ def parse_args(argv: List[str]) -> argparse.Namespace:
     p.add_argument("--local-daemon", action="store_true", help="also serve the local stream daemon")
     p.add_argument("--local-daemon-port", type=int, default=10181)
     p.add_argument("--unix-socket", default="", help="Unix socket of the local stream daemon")
+    p.add_argument("--live-speed", type=float, default=None,
+                   help="pacing of live streams: 1 = real time, 0 = as fast as the socket takes")
     p.add_argument("--log-level", default="WARNING")
     return p.parse_args(argv)
 
