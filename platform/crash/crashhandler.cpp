@@ -316,7 +316,7 @@ bool findMapping(unsigned long addr, std::size_t mapsLen, Mapping& out)
             // perms, offset, dev, inode, path
             int field = 0;
             unsigned long offset = 0;
-            while (q < eol && field < 5) {
+            while (q < eol && field < 4) {
                 while (q < eol && *q == ' ')
                     ++q;
                 if (field == 1)

@@ -1,0 +1,77 @@
+// Test program: opens the log files, installs the crash handler (unless
+// -nodump is given) and then fails in the way the first argument names.
+//   crash_child <segv|raise|abort|fpe|trap|freeze> <log folder> [-nodump]
+
+#include "QLogFile.h"
+
+#include <crash/crashdump.h>
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+int* volatile g_nowhere = nullptr; // volatile: the store below cannot be proven null and dropped
+
+[[gnu::noinline]] void writeThroughNull()
+{
+    *g_nowhere = 42;
+}
+
+[[gnu::noinline]] int divide(volatile int a, volatile int b)
+{
+    return a / b;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // No core files from the intended crashes.
+    const rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    const char* mode = argv[1];
+
+    orv::platform::CrashHandlerHandle handler = nullptr;
+    if (!orv::platform::hasNoDumpSwitch(argc, argv) && !orv::platform::isDebuggerAttached())
+        handler = orv::platform::addCrashHandler();
+
+    QLogFile log;
+    if (!log.init(QString::fromLocal8Bit(argv[2])))
+        return 3;
+    // A warning, so that the line is on disk before the failure.
+    qWarning("child ready, handler %s", handler ? "installed" : "absent");
+
+    // A second thread, so that the dump has more than one stack to show.
+    std::thread idle([] { pause(); });
+    idle.detach();
+
+    if (!std::strcmp(mode, "segv"))
+        writeThroughNull();
+    else if (!std::strcmp(mode, "raise"))
+        raise(SIGSEGV);
+    else if (!std::strcmp(mode, "abort"))
+        abort();
+    else if (!std::strcmp(mode, "fpe"))
+        std::printf("%d\n", divide(1, 0));
+    else if (!std::strcmp(mode, "trap"))
+        raise(SIGTRAP);
+    else if (!std::strcmp(mode, "freeze")) {
+        const QString path = orv::platform::writeFreezeDump(getpid());
+        QTextStream(stdout) << path << Qt::endl;
+        orv::platform::removeCrashHandler(handler);
+        return path.isEmpty() ? 1 : 0;
+    }
+    return 4; // still alive: the failure did not happen
+}
