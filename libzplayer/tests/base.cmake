@@ -4,3 +4,9 @@ orv_add_gtest(zplayer_base_framework_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/base_framework_test.cpp
   LIBS zplayer_base
   LABELS zplayer)
+
+orv_add_gtest(zplayer_base_logging_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/base_logging_test.cpp
+  LIBS zplayer_base
+  LABELS zplayer
+  TIMEOUT 60)
