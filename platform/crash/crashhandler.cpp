@@ -431,6 +431,8 @@ bool runCrashDumper(ExceptionPointers* ep)
     }
     if (child == 0) {
         dup2(sv[1], STDIN_FILENO);
+        // The writer gets none of the client's files or sockets.
+        syscall(SYS_close_range, 3U, ~0U, 0U);
         execve(g_dumperPath, argv, environ);
         _exit(127);
     }

@@ -58,6 +58,8 @@ QString writeFreezeDump(pid_t pid)
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        // The writer gets none of the client's files or sockets.
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
         pid_t child = -1;
         if (posix_spawn(&child, dumper.c_str(), &actions, nullptr, argv, environ) == 0) {
             int status = 0;
