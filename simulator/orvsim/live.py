@@ -21,9 +21,12 @@ Every frame is a 56-byte frame header and its payload (see orvsim.media).
 
 Refusals.  Second/third generation: status 200, then a negative return
 code: -1 no or unknown credential, -2 unknown channel, -3 unknown stream,
--4 malformed request.  First generation: 401 (with a Basic challenge) for
-missing or wrong credentials, 404 for an unknown channel or stream, 400 for
-a malformed request.
+-4 malformed request, -6 the user has no live right on the channel.  First
+generation: 401 (with a Basic challenge) for missing or wrong credentials,
+404 for an unknown channel or stream, 400 for a malformed request, 403 for
+a missing live right.  A user without the audio right on the channel gets
+the video alone.  Rights are the scenario user's ``rights``: ``admin``, or
+per right (``live``, ``audio``) true/false or a list of channel numbers.
 
 Channel lookup: ``ch``/``mch`` holding a number is the camera's ``channel``;
 failing that, a number equal to the decimal value of the last four hex
@@ -89,6 +92,7 @@ RC_NO_CHANNEL = -2
 RC_NO_STREAM = -3
 RC_BAD_REQUEST = -4
 RC_FAULT_DEFAULT = -5
+RC_FORBIDDEN = -6
 
 DAEMON_PORT = 10181
 MAX_CHANNEL_TEXT = 64
@@ -222,6 +226,20 @@ def token_session(ctx, request, server):
     return None
 
 
+def has_right(server, user_name: str, key: str, channel: int) -> bool:
+    """A user's right on a channel: admins have all; a right given as a list
+    names its channels; an absent right means all channels."""
+    user = server.user(user_name) if user_name else None
+    if user is None:
+        return False
+    if user.is_admin:
+        return True
+    value = user.rights.get(key, True)
+    if isinstance(value, list):
+        return channel in value
+    return bool(value)
+
+
 # --------------------------------------------------------------------------
 # The stream handler
 
@@ -302,12 +320,18 @@ async def serve_stream(ctx, request, reader, writer, server, form: str):
                           force_status=True)
 
         if gen1:
-            if basic_user(ctx, request, server) is None:
+            user = basic_user(ctx, request, server)
+            if user is None:
                 raise Refusal(401, RC_UNAUTHORIZED, "authorization required")
-        elif token_session(ctx, request, server) is None:
-            raise Refusal(200, RC_UNAUTHORIZED, "no valid session")
+        else:
+            session = token_session(ctx, request, server)
+            if session is None:
+                raise Refusal(200, RC_UNAUTHORIZED, "no valid session")
+            user = session.user
         if camera is None:
             raise Refusal(404, RC_NO_CHANNEL, f"no channel {chan_text}")
+        if not has_right(server, user, "live", camera.channel):
+            raise Refusal(403, RC_FORBIDDEN, f"no live right on channel {camera.channel}")
         stream = find_stream(camera, stream_index)
         if stream is None:
             raise Refusal(404, RC_NO_STREAM, f"no stream {stream_index} on channel {camera.channel}")
@@ -316,6 +340,8 @@ async def serve_stream(ctx, request, reader, writer, server, form: str):
             raise Refusal(500, code if code < 0 else RC_FAULT_DEFAULT, "fault injected")
         try:
             plan = plan_for(camera, stream)
+            if not has_right(server, user, "audio", camera.channel):
+                plan.audio = None
         except ValueError as e:
             log.error("channel %s stream %s: %s", camera.channel, stream_index, e)
             raise Refusal(500, RC_NO_STREAM, "stream misconfigured")

@@ -26,7 +26,8 @@ DEFAULT_SCENARIO = {
     "live": {"speed": 0},
     "servers": [{
         "name": "nvr1", "type": 0, "prefix": "/orvpro",
-        "users": [{"name": "admin", "password": "secret"}],
+        "users": [{"name": "admin", "password": "secret"},
+                  {"name": "viewer", "password": "look", "rights": {"live": [1], "audio": False}}],
         "cameras": [
             {"channel": 1, "name": "H264", "guid": "0a1b2c3d-0000-4000-8000-00000000ab12",
              "streams": [{"index": 0, "codec": "h264", "width": 320, "height": 180, "fps": 25,

@@ -201,6 +201,22 @@ class Authentication(LiveBase):
                 self.assertEqual(c.read_head()[0], status)
 
 
+    def test_rights_of_the_user(self):
+        viewer = self.sim.login(user="viewer")
+        with self.pro(f"ch=1&stream_id=0&buf_sz=0&sid={viewer}") as c:
+            self.stream_works(c)
+            fourccs = {c.read_frame()[0]["fourcc"] for _ in range(30)}
+            self.assertEqual(fourccs, {b"w264"})             # no audio right
+        with self.pro(f"ch=2&stream_id=0&buf_sz=0&sid={viewer}") as c:
+            c.read_head()
+            self.assertEqual(c.read_return_code(), -6)       # no live right
+            self.assertEqual(c.read_rest(), b"")
+        with self.open("/cgi-bin/getstream.cgi?ch=2&stream_id=0&sid=x", auth="viewer:look") as c:
+            self.assertEqual(c.read_head()[0], 403)
+        with self.open("/cgi-bin/getstream.cgi?ch=1&stream_id=0&sid=x", auth="viewer:look") as c:
+            self.stream_works(c, gen1=True)
+
+
 async def _run(fn):
     return fn()
 
