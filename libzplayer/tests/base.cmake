@@ -10,3 +10,22 @@ orv_add_gtest(zplayer_base_logging_test
   LIBS zplayer_base
   LABELS zplayer
   TIMEOUT 60)
+
+orv_add_gtest(zplayer_base_runtime_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/base_runtime_test.cpp
+  LIBS zplayer_base
+  LABELS zplayer
+  TIMEOUT 90)
+if(TARGET zplayer_base_runtime_test AND TARGET zfisheye)
+  add_dependencies(zplayer_base_runtime_test zfisheye)
+endif()
+
+orv_add_gtest(zplayer_base_nofisheye_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/base_nofisheye_test.cpp
+  LIBS zplayer_base
+  LABELS zplayer)
+if(TARGET zplayer_base_nofisheye_test)
+  # A folder of its own, where no libzfisheye.so lies beside the program.
+  set_target_properties(zplayer_base_nofisheye_test PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/nofisheye)
+endif()
