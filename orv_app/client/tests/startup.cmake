@@ -1,0 +1,32 @@
+# Start-up: backend choice, scale factors, session lock between processes,
+# terminate handling, screen wait, media service holder, and the real client
+# under Xvfb.
+add_executable(startup_lockprobe ${CMAKE_CURRENT_LIST_DIR}/startup_lockprobe.cpp)
+target_link_libraries(startup_lockprobe PRIVATE orv_startup)
+
+orv_add_gtest(startup_backend_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_backend_test.cpp
+  LIBS orv_startup
+  TIMEOUT 60)
+
+orv_add_gtest(startup_sessionlock_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_sessionlock_test.cpp
+  LIBS orv_startup
+  TIMEOUT 60)
+if(TARGET startup_sessionlock_test)
+  add_dependencies(startup_sessionlock_test startup_lockprobe)
+endif()
+
+orv_add_gtest(startup_process_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_process_test.cpp
+  LIBS orv_startup
+  TIMEOUT 60)
+
+orv_add_gtest(startup_client_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_client_test.cpp
+  LIBS Qt6::Core
+  LABELS xvfb
+  TIMEOUT 240)
+if(TARGET startup_client_test)
+  add_dependencies(startup_client_test OrvProClient)
+endif()

@@ -1,0 +1,155 @@
+// The real OrvProClient under Xvfb: start, session lock against a second
+// start, SIGTERM, shutdown order in the debug log, no planted secret in any
+// log file.
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+const QString kLaunchUrl = QStringLiteral("orvpro://admin:S3cretSid7@127.0.0.1:1/?lang=en");
+const QByteArray kSecrets[] = {"S3cretSid7", "CmdPass999", "envSecretToken123"};
+
+class ClientUnderXvfb : public testing::Test {
+protected:
+    void SetUp() override {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(m_home.isValid());
+        // -displayfd picks a free display number and writes it to stdout.
+        m_xvfb.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")});
+        ASSERT_TRUE(m_xvfb.waitForStarted(5000));
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains('\n') && t.elapsed() < 15000) {
+            m_xvfb.waitForReadyRead(500);
+            out += m_xvfb.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains('\n')) << "Xvfb reported no display";
+        m_display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
+    }
+
+    void TearDown() override {
+        if (m_xvfb.state() != QProcess::NotRunning) {
+            m_xvfb.terminate();
+            if (!m_xvfb.waitForFinished(5000))
+                m_xvfb.kill();
+        }
+    }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString h = m_home.path();
+        env.insert(QStringLiteral("HOME"), h);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), h + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("ORV_TEST_API_TOKEN"), QString::fromLatin1(kSecrets[2]));
+        env.remove(QStringLiteral("ORVPROCLIENT_LOG_PATH"));
+        return env;
+    }
+
+    QString logFolder() const { return m_home.path() + QStringLiteral("/data/ZOLT/OrvProClient/log"); }
+
+    QStringList debugLogs() const {
+        QStringList out;
+        for (const QFileInfo& fi : QDir(logFolder()).entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Name))
+            out << fi.absoluteFilePath();
+        return out;
+    }
+
+    static QByteArray readAll(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QString clientPath() const { return QString::fromLocal8Bit(qgetenv("ORV_BINARY_DIR")) + QStringLiteral("/bin/OrvProClient"); }
+
+    QTemporaryDir m_home;
+    QProcess m_xvfb;
+    QString m_display;
+};
+
+} // namespace
+
+TEST_F(ClientUnderXvfb, StartsLocksAndShutsDownInOrder) {
+    QProcess client;
+    client.setProcessEnvironment(environment());
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(clientPath(), {kLaunchUrl, QStringLiteral("-password=") + QString::fromLatin1(kSecrets[1])});
+    ASSERT_TRUE(client.waitForStarted(10000));
+
+    QString firstLog;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 90000 && client.state() == QProcess::Running) {
+        const QStringList logs = debugLogs();
+        if (!logs.isEmpty() && readAll(logs.first()).contains("QML loaded take")) {
+            firstLog = logs.first();
+            break;
+        }
+        client.waitForFinished(200);
+    }
+    ASSERT_FALSE(firstLog.isEmpty()) << "no main document loaded; output:\n"
+                                     << client.readAll().toStdString();
+
+    // Log files are named by the second of their start.
+    QThread::sleep(1);
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.start(clientPath(), {kLaunchUrl});
+    ASSERT_TRUE(second.waitForFinished(90000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    const QStringList logs = debugLogs();
+    ASSERT_EQ(logs.size(), 2);
+    EXPECT_FALSE(readAll(logs.last()).contains("QML loaded take")) << "second client loaded its window";
+    EXPECT_EQ(client.state(), QProcess::Running);
+
+    ::kill(pid_t(client.processId()), SIGTERM);
+    ASSERT_TRUE(client.waitForFinished(60000));
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client.exitCode(), 0);
+
+    const QByteArray log = readAll(firstLog);
+    const char* order[] = {"global data initialized", "context property initialized", "QML loaded take",
+                           "[ZapAnalytics] Uninited", "data service shut down", "exit app", "save vol",
+                           "audio thread release finished", "localDB closed", "media toolkit released",
+                           "high priority thread quit"}; // the last line before the log file closes
+    qsizetype at = -1;
+    for (const char* line : order) {
+        const qsizetype next = log.indexOf(line, at + 1);
+        EXPECT_GT(next, at) << "missing or out of order: " << line;
+        if (next > at)
+            at = next;
+    }
+
+    int scanned = 0;
+    QDirIterator it(m_home.path() + QStringLiteral("/data"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.endsWith(QLatin1String(".log")) && !path.endsWith(QLatin1String(".txt")))
+            continue;
+        ++scanned;
+        const QByteArray content = readAll(path);
+        for (const QByteArray& secret : kSecrets)
+            EXPECT_FALSE(content.contains(secret)) << secret.constData() << " in " << path.toStdString();
+    }
+    EXPECT_GE(scanned, 3); // two debug logs and a history log
+}
