@@ -200,11 +200,28 @@ void emitLine(int fd, Line& line)
 
 // ---- signal to exception code ------------------------------------------------
 
-std::uint32_t exceptionCode(int sig, const siginfo_t* info)
+// A fault right at the stack pointer is the guard page of an exhausted stack.
+bool isStackOverflow(const siginfo_t* info, const void* context)
+{
+#if defined(__x86_64__)
+    if (!info || !context)
+        return false;
+    const long sp = static_cast<long>(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]);
+    const long addr = reinterpret_cast<long>(info->si_addr);
+    const long distance = addr > sp ? addr - sp : sp - addr;
+    return distance < 64 * 1024;
+#else
+    (void)info;
+    (void)context;
+    return false;
+#endif
+}
+
+std::uint32_t exceptionCode(int sig, const siginfo_t* info, const void* context)
 {
     const int code = info ? info->si_code : 0;
     switch (sig) {
-    case SIGSEGV: return 0xC0000005; // access violation
+    case SIGSEGV: return isStackOverflow(info, context) ? 0xC00000FD : 0xC0000005;
     case SIGBUS: return code == BUS_ADRALN ? 0x80000002 : 0xC0000006;
     case SIGFPE:
         switch (code) {
@@ -480,7 +497,7 @@ void vectoredExceptionHandler(int sig, siginfo_t* info, void* context)
 {
     const int savedErrno = errno;
     const pid_t tid = currentThreadId();
-    const std::uint32_t code = exceptionCode(sig, info);
+    const std::uint32_t code = exceptionCode(sig, info, context);
 
     bool ownedFd = false;
     if (code == kBreakpoint) {

@@ -142,8 +142,8 @@ void appendGdbBacktraces(int fd, long pid)
             dup2(devnull, STDIN_FILENO);
         dup2(fd, STDOUT_FILENO);
         dup2(fd, STDERR_FILENO);
-        execlp("gdb", "gdb", "-nx", "-batch", "-iex", "set debuginfod enabled off", "-p", pidText.c_str(), "-ex",
-               "thread apply all bt", static_cast<char*>(nullptr));
+        execlp("gdb", "gdb", "-nx", "-batch", "-iex", "set debuginfod enabled off", "-iex", "set backtrace limit 512",
+               "-p", pidText.c_str(), "-ex", "thread apply all bt", static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;

@@ -1,6 +1,6 @@
 // Test program: opens the log files, installs the crash handler (unless
 // -nodump is given) and then fails in the way the first argument names.
-//   crash_child <segv|raise|abort|fpe|trap|freeze> <log folder> [-nodump]
+//   crash_child <segv|raise|overflow|abort|fpe|trap|freeze> <log folder> [-nodump]
 
 #include "QLogFile.h"
 
@@ -25,9 +25,18 @@ int* volatile g_nowhere = nullptr; // volatile: the store below cannot be proven
     *g_nowhere = 42;
 }
 
-[[gnu::noinline]] int divide(volatile int a, volatile int b)
+[[gnu::noinline]] int recurse(int depth)
 {
-    return a / b;
+    volatile char pad[256];
+    pad[0] = char(depth);
+    return recurse(depth + 1) + pad[0];
+}
+
+[[gnu::noinline]] int divide(int a, int b)
+{
+    volatile int x = a;
+    volatile int y = b;
+    return x / y;
 }
 
 } // namespace
@@ -61,6 +70,8 @@ int main(int argc, char** argv)
         writeThroughNull();
     else if (!std::strcmp(mode, "raise"))
         raise(SIGSEGV);
+    else if (!std::strcmp(mode, "overflow"))
+        std::printf("%d\n", recurse(0));
     else if (!std::strcmp(mode, "abort"))
         abort();
     else if (!std::strcmp(mode, "fpe"))

@@ -79,6 +79,8 @@ TEST_F(CrashDumpTest, FaultsLogTheirStackAndLeaveADump)
         int signal;
         const char* code;
     } rows[] = {{"segv", SIGSEGV, "0xC0000005"}, {"abort", SIGABRT, "0x40000015"},
+                // only runs on the alternate stack
+                {"overflow", SIGSEGV, "0xC00000FD"},
                 {"fpe", SIGFPE, "0xC0000094"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.mode);
