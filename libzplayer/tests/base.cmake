@@ -29,3 +29,12 @@ if(TARGET zplayer_base_nofisheye_test)
   set_target_properties(zplayer_base_nofisheye_test PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/nofisheye)
 endif()
+
+orv_add_gtest(zplayer_base_service_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/base_service_test.cpp
+  LIBS zcom ${CMAKE_DL_LIBS}
+  LABELS zplayer)
+if(TARGET zplayer_base_service_test)
+  target_include_directories(zplayer_base_service_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../include)
+  add_dependencies(zplayer_base_service_test zplayer zfisheye)
+endif()
