@@ -383,11 +383,13 @@ async def _pump(writer, source: media.FrameSource, speed: float, fault, watcher)
     for n, frame in enumerate(source):
         if watcher.done():
             return
+        wait = 0.0
         if speed > 0:
-            due = start + frame.offset_ms / 1000.0 / speed
-            wait = due - loop.time()
-            if wait > 0:
-                await asyncio.sleep(wait)
+            wait = start + frame.offset_ms / 1000.0 / speed - loop.time()
+        # Always yield once per frame: drain() returns at once while the
+        # socket buffer has room, and an unpaced stream must not starve the
+        # other connections (or miss its own peer closing).
+        await asyncio.sleep(max(wait, 0.0))
         if kind and n >= after:
             if kind == "stop_sending":
                 await watcher

@@ -35,6 +35,7 @@ endfunction()
 _orv_live_python(sim_live_media test_media.py)
 _orv_live_python(sim_live_stream test_live_stream.py)
 _orv_live_python(sim_live_daemon test_live_daemon.py RESOURCE_LOCK port10181)
+_orv_live_python(sim_live_app test_live_app.py)
 
 if(TARGET orv_simfixture)
   orv_add_gtest(live_stream_test
