@@ -141,6 +141,8 @@ struct RtspMediaSourceInfo {  // 1001
 
 #pragma pack(pop)
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(sizeof(MediaSourceInfo) == 516);
 static_assert(sizeof(ServerSourceHead) == 1871);
 static_assert(offsetof(ServerSourceHead, authType) == 516);
@@ -181,6 +183,7 @@ static_assert(offsetof(FileMediaSourceInfo, path) == 516);
 static_assert(sizeof(RtspMediaSourceInfo) == 1096);
 static_assert(offsetof(RtspMediaSourceInfo, transport) == 1028);
 static_assert(offsetof(RtspMediaSourceInfo, userAgent) == 1032);
+#pragma GCC diagnostic pop
 
 // Form size of a source type; 0 for an unknown type. Callers check that a
 // record they receive is at least this large and copy exactly this many bytes.

@@ -1,0 +1,1170 @@
+#include "mediaplayerbase.h"
+
+#include "mediaformats.h"
+#include "mediasourcerecords.h"
+
+#include <zcom/result_codes.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace zplayer {
+
+namespace {
+
+std::atomic<StreamPlayerCreator> g_creators[static_cast<int>(StreamPlayerKind::Count)];
+
+const char* const kFactoryFailure[] = {
+    "create live stream player: failed (0x%08x).",
+    "create live stream player2: failed (0x%08x).",
+    "create orv playback stream player: failed (0x%08x).",
+    "create orv pro playback stream player: failed (0x%08x).",
+    "create orv pro playback stream player2: failed (0x%08x).",
+    "create failover playback stream player: failed (0x%08x).",
+    "create failover playback stream player2: failed (0x%08x).",
+    "create zolt file stream player: failed (0x%08x).",
+    "create std file stream player: failed (0x%08x).",
+    "create rtsp stream player: failed (0x%08x).",
+};
+
+int64_t SteadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool AnyType(int32_t) { return true; }
+bool LiveType(int32_t type) { return type == 101 || type == 201 || type == 301 || type == 1001; }
+bool PlaybackType(int32_t type) { return IsPlaybackSourceType(type); }
+
+template <class T>
+T Read(const void* data) {
+    T v;
+    std::memcpy(&v, data, sizeof v);
+    return v;
+}
+
+}  // namespace
+
+void SetStreamPlayerCreator(StreamPlayerKind kind, StreamPlayerCreator creator) {
+    const int index = static_cast<int>(kind);
+    if (index >= 0 && index < static_cast<int>(StreamPlayerKind::Count))
+        g_creators[index].store(creator);
+}
+
+CMediaPlayerBase::CMediaPlayerBase(const char* loggerName, uint32_t instance, const char* notifyPrefix)
+    : CLogger1(loggerName, instance),
+      m_link(std::make_shared<RenderTarget>()),
+      m_notifyLog((std::string(notifyPrefix) + ".notify").c_str(), instance),
+      m_dropLog((std::string(notifyPrefix) + ".notify.drop").c_str(), instance),
+      m_bufferingLog((std::string(notifyPrefix) + ".notify.buffering").c_str(), instance) {
+    m_link->player = this;
+}
+
+CMediaPlayerBase::~CMediaPlayerBase() = default;
+
+void CMediaPlayerBase::FinalRelease() {
+    DetachSampleLink();
+    CloseStreamPlayer();
+    ReleaseSinks();
+}
+
+void CMediaPlayerBase::ReleaseSinks() {
+    zcom::ComPtr<IQMediaEvent> event;
+    {
+        std::lock_guard lock(m_stateMutex);
+        event = std::move(m_eventSink);
+    }
+    zcom::ComPtr<IQMediaPlayerStreamSink> s1;
+    zcom::ComPtr<IQMediaPlayerStreamSink2> s2;
+    zcom::ComPtr<IQVideoDecoderTrafficControl> traffic;
+    {
+        std::lock_guard lock(m_sinkMutex);
+        s1 = std::move(m_sink1);
+        s2 = std::move(m_sink2);
+        m_trafficRaw = nullptr;
+        traffic = std::move(m_traffic);
+    }
+}
+
+// ------------------------------------------------------------ stream players
+
+std::shared_ptr<IMediaStreamPlayer> CMediaPlayerBase::CreateStreamPlayer(StreamPlayerKind kind, ZRESULT* rc) {
+    const int index = static_cast<int>(kind);
+    StreamPlayerCreator creator = g_creators[index].load();
+    std::shared_ptr<IMediaStreamPlayer> player;
+    const bool playbackKind = kind >= StreamPlayerKind::OrvPlayback && kind <= StreamPlayerKind::FailoverPlayback2;
+    if (creator) {
+        try {
+            player = creator(LoggerId(), playbackKind ? 0x01000000u : 0u);
+        } catch (...) {
+            player.reset();
+        }
+        *rc = player ? ZCOM_S_OK : ZCOM_E_OUTOFMEMORY;
+    } else {
+        // This kind of stream player is not part of the library yet.
+        *rc = ZCOM_E_NOTIMPL;
+    }
+    if (!player) {
+        Error(kFactoryFailure[index], static_cast<uint32_t>(*rc));
+        return nullptr;
+    }
+    PlayerValues v;
+    {
+        std::lock_guard lock(m_valueMutex);
+        v = m_values;
+    }
+    switch (kind) {
+    case StreamPlayerKind::Live:
+        player->SetValue(20101, v.liveTimeouts, 8);
+        player->SetValue(20106, v.liveRetry, 8);
+        break;
+    case StreamPlayerKind::Live2:
+    case StreamPlayerKind::Rtsp:
+        player->SetValue(20101, v.liveTimeouts, 8);
+        player->SetValue(20103, &v.liveMaxCacheBuffer, 8);
+        player->SetValue(20104, &v.liveMaxBuffer, 8);
+        player->SetValue(20105, &v.liveMaxSeekback, 4);
+        player->SetValue(20106, v.liveRetry, 8);
+        break;
+    case StreamPlayerKind::ZoltFile:
+    case StreamPlayerKind::StdFile:
+        player->SetRate(m_rate, 0);
+        break;
+    default:  // playback kinds
+        player->SetValue(20201, v.playbackTimeouts, 8);
+        player->SetValue(20202, &v.playbackGetStreamTimeout, 4);
+        player->SetValue(20205, &v.playbackScheduleTimeout, 8);
+        player->SetValue(20206, &v.playbackNotifyThreshold, 8);
+        player->SetRate(m_rate, 0);
+        break;
+    }
+    return player;
+}
+
+std::shared_ptr<IMediaStreamPlayer> CMediaPlayerBase::TakeStreamPlayer(bool resetsPlayState) {
+    std::lock_guard lock(m_stateMutex);
+    if (!m_streamPlayer && resetsPlayState)
+        m_playState = PLAY_STATE_STOPPED;
+    return m_streamPlayer;
+}
+
+void CMediaPlayerBase::CountVideoFrame() {
+    const uint32_t count = ++m_frameCount;
+    const int64_t now = SteadyNowNs();
+    const int64_t start = m_windowStart;
+    if (start == 0) {
+        m_windowStart = now;
+        return;
+    }
+    if (now - start > 1000000000LL) {
+        const int64_t ms = (now - start) / 1000000;
+        m_measuredRate = static_cast<float>(count * 1000.0 / static_cast<double>(ms));
+        m_windowStart = now;
+        m_frameCount = 0;
+    }
+}
+
+void CMediaPlayerBase::ResetRateMeasurement() {
+    m_measuredRate = 0.0f;
+    m_frameCount = 0;
+    m_windowStart = 0;
+}
+
+void CMediaPlayerBase::BindSampleCallbacks(const std::shared_ptr<IMediaStreamPlayer>& player) {
+    std::shared_ptr<RenderTarget> link = m_link;
+    MediaSampleCallback video = [link](IQMediaSample* sample) {
+        std::lock_guard linkLock(link->mutex);
+        CMediaPlayerBase* self = link->player;
+        if (!self)
+            return;
+        self->CountVideoFrame();
+        std::lock_guard sinkLock(self->m_sinkMutex);
+        if (self->m_sink2)
+            self->m_sink2->OnVideoSample(sample);
+        else if (self->m_sink1)
+            self->m_sink1->OnVideoSample(sample);
+    };
+    MediaSampleCallback audio = [link](IQMediaSample* sample) {
+        std::lock_guard linkLock(link->mutex);
+        CMediaPlayerBase* self = link->player;
+        if (!self)
+            return;
+        std::lock_guard sinkLock(self->m_sinkMutex);
+        if (self->m_sink2)
+            self->m_sink2->OnAudioSample(sample);
+        else if (self->m_sink1)
+            self->m_sink1->OnAudioSample(sample);
+    };
+    player->SetSampleCallbacks(std::move(audio), std::move(video));
+}
+
+void CMediaPlayerBase::DetachSampleLink() {
+    std::lock_guard lock(m_link->mutex);
+    m_link->player = nullptr;
+}
+
+void CMediaPlayerBase::CloseDetachedStreamPlayer(CLogger1& log, const char* what,
+                                                 std::shared_ptr<IMediaStreamPlayer> player) {
+    if (!player)
+        return;
+    log.Trace(what, player->GetName(), player->GetInstanceNumber());
+    // Emptied, stopped and detached in this order, so a closed stream player
+    // never calls into the player again.
+    player->SetSampleCallbacks(nullptr, nullptr);
+    player->Stop();
+    player->SetEvent(nullptr);
+}
+
+void CMediaPlayerBase::CloseStreamPlayer() {
+    std::shared_ptr<IMediaStreamPlayer> player;
+    {
+        std::lock_guard lock(m_stateMutex);
+        player = std::move(m_streamPlayer);
+    }
+    CloseDetachedStreamPlayer(*this, "async close media stream player (%s, %u)", std::move(player));
+}
+
+void CMediaPlayerBase::ConfigureStreamPlayer(IMediaStreamPlayer* player, bool secondGeneration) {
+    PlayerValues v;
+    {
+        std::lock_guard lock(m_valueMutex);
+        v = m_values;
+    }
+    player->SetEvent(this);
+    player->EnableVideo(0, v.videoEnabled);
+    player->SuppressVideoDecode(0, v.videoSuppressed);
+    player->EnableAudio(0, v.audioEnabled);
+    player->SuppressAudioDecode(0, v.audioSuppressed);
+    player->EnableAudio(1, v.audio2Enabled);
+    player->SuppressAudioDecode(1, v.audio2Suppressed);
+    player->SetDecodeThreadCount(v.threadCount);
+    player->SetVideoDecodeHwaccelId(v.hwaccelId);
+    player->EnableTimeControl(m_timeControl, 0);
+    if (secondGeneration)
+        player->SetFramePlaybackMode(m_framePlaybackMode, 0);
+    player->SetSampleCallbacks(nullptr, nullptr);
+    player->SetValue(20009, &v.bandwidthInterval, 8);
+    player->SetValue(20011, &v.videoPriority, 4);
+    player->SetValue(20012, &v.audioPriority, 4);
+    player->SetValue(1006, &v.device, 72);
+    player->SetValue(40001, &v.mtsEnabled, 1);
+    player->SetValue(40002, &v.mtsServer, 262);
+    player->SetValue(40003, &v.mtsHwDevice, 96);
+    player->SetValue(40004, &v.mtsEncoder, 536);
+    player->SetValue(40005, v.mtsCrop, 16);
+    player->SetValue(40006, &v.mtsFps, 4);
+    player->SetValue(40007, v.mtsTimeouts, 8);
+    player->SetValue(40008, &v.mtsReadyTimeout, 4);
+    if (secondGeneration)
+        player->SetValue(20016, &v.stepCount, 4);
+}
+
+bool CMediaPlayerBase::SourceEquals(const void* record, uint32_t size) {
+    return m_current && m_currentSize == size && std::memcmp(m_current, record, size) == 0;
+}
+
+void CMediaPlayerBase::SetCurrentSource(const void* record, uint32_t size) {
+    const int32_t type = *static_cast<const int32_t*>(record);
+    void* slot = nullptr;
+    switch (GetMediaSourceForm(type)) {
+    case MediaSourceForm::Live: slot = &m_liveSlot; break;
+    case MediaSourceForm::Playback: slot = &m_playbackSlot; break;
+    case MediaSourceForm::Rtsp: slot = &m_rtspSlot; break;
+    case MediaSourceForm::File: slot = &m_fileSlot; break;
+    case MediaSourceForm::CenterPlayback: slot = &m_centerPlaybackSlot; break;
+    case MediaSourceForm::CenterLive: slot = &m_centerLiveSlot; break;
+    case MediaSourceForm::CenterSnapshot: slot = &m_centerSnapshotSlot; break;
+    case MediaSourceForm::CenterAnnouncement: slot = &m_centerAnnouncementSlot; break;
+    default: return;
+    }
+    std::memcpy(slot, record, size);
+    m_current = slot;
+    m_currentSize = size;
+}
+
+void CMediaPlayerBase::ClearCurrentSource() {
+    std::lock_guard lock(m_stateMutex);
+    m_current = nullptr;
+    m_currentSize = 0;
+}
+
+void CMediaPlayerBase::LogSourceSet(const void* record) {
+    const int32_t type = *static_cast<const int32_t*>(record);
+    std::string text;
+    if (type == 104 || type == 1002) {
+        const auto* file = static_cast<const FileMediaSourceInfo*>(record);
+        text = std::string(type == 104 ? "orv file " : "std file ") + std::string(file->path, strnlen(file->path, 512));
+    } else if (type == 1001) {
+        const auto* rtsp = static_cast<const RtspMediaSourceInfo*>(record);
+        text = "rtsp " + std::string(rtsp->url, strnlen(rtsp->url, 512));
+    } else {
+        // Never the credentials or the token.
+        const auto* head = static_cast<const ServerSourceHead*>(record);
+        text = fmt::format("type {} host {}:{} ssl {} channel {} stream {}", type,
+                           std::string(head->host, strnlen(head->host, 256)), head->port, head->useSsl,
+                           std::string(head->channelId, strnlen(head->channelId, 65)), head->streamId);
+    }
+    Info("SetMediaSourceInfo: set source info to \n%s", text);
+}
+
+// ------------------------------------------------------------ sinks
+
+ZRESULT CMediaPlayerBase::SetEvent(IQUnknown* sink) {
+    Debug("SetEvent(0x%p)", static_cast<void*>(sink));
+    zcom::ComPtr<IQMediaEvent> obtained;
+    ZRESULT rc = ZCOM_S_OK;
+    if (sink)
+        rc = sink->QueryInterface(&IQMediaEvent::kIid, obtained.PutVoid());
+    zcom::ComPtr<IQMediaEvent> old;
+    {
+        std::lock_guard lock(m_stateMutex);
+        if (obtained.Get() != m_eventSink.Get()) {
+            old = std::move(m_eventSink);
+            m_eventSink = obtained;
+        }
+    }
+    return rc;
+}
+
+ZRESULT CMediaPlayerBase::SetStreamSink(IQUnknown* sink) {
+    Debug("SetStreamSink(0x%p)", static_cast<void*>(sink));
+    zcom::ComPtr<IQMediaPlayerStreamSink2> s2;
+    zcom::ComPtr<IQMediaPlayerStreamSink> s1;
+    ZRESULT rc = ZCOM_S_OK;
+    if (sink) {
+        rc = sink->QueryInterface(&IQMediaPlayerStreamSink2::kIid, s2.PutVoid());
+        if (ZFAILED(rc))
+            rc = sink->QueryInterface(&IQMediaPlayerStreamSink::kIid, s1.PutVoid());
+    }
+    {
+        std::lock_guard lock(m_sinkMutex);
+        std::swap(m_sink2, s2);
+        std::swap(m_sink1, s1);
+    }
+    return rc;  // the old sinks are released here, outside the lock
+}
+
+ZRESULT CMediaPlayerBase::SetVideoDecoderTrafficControl(IQUnknown* control) {
+    Debug("SetVideoDecoderTrafficControl(0x%p)", static_cast<void*>(control));
+    zcom::ComPtr<IQVideoDecoderTrafficControl> obtained;
+    ZRESULT rc = ZCOM_S_OK;
+    if (control)
+        rc = control->QueryInterface(&IQVideoDecoderTrafficControl::kIid, obtained.PutVoid());
+    {
+        std::lock_guard lock(m_sinkMutex);
+        std::swap(m_traffic, obtained);
+        m_trafficRaw = m_traffic.Get();
+    }
+    return rc;
+}
+
+// ------------------------------------------------------------ source
+
+ZRESULT CMediaPlayerBase::SetMediaSourceInfo(const MediaSourceInfo* info, uint64_t size) {
+    Debug("SetMediaSourceInfo(0x%p, %zu)", static_cast<const void*>(info), static_cast<size_t>(size));
+    if (!info) {
+        Warn("SetMediaSourceInfo: return invalid pointer cuz source info is null.");
+        return ZCOM_E_POINTER;
+    }
+    if (size < sizeof(int32_t)) {
+        Warn("SetMediaSourceInfo: return invalid arg cuz source size is incorrect.");
+        return ZCOM_E_INVALIDARG;
+    }
+    const int32_t type = info->type;
+    const uint32_t recordSize = GetMediaSourceInfoSize(type);
+    if (size < recordSize) {
+        Warn("SetMediaSourceInfo: return invalid arg cuz source size is incorrect.");
+        return ZCOM_E_INVALIDARG;
+    }
+    alignas(8) uint8_t local[sizeof(CenterAnnouncementMediaSourceInfo)];
+    if (type == 0 || ZFAILED(CopyMediaSourceInfo(local, info, type)))
+        return ZCOM_E_NOTSUPPORTED;
+    return SetMediaSourceInfoInner(local, recordSize);
+}
+
+ZRESULT CMediaPlayerBase::GetMediaSourceInfo(MediaSourceInfo* buffer, uint64_t* size) {
+    if (!size)
+        return ZCOM_E_POINTER;
+    std::lock_guard lock(m_stateMutex);
+    if (m_current) {
+        if (!buffer) {
+            *size = m_currentSize;
+            return ZCOM_S_OK;
+        }
+        if (*size < m_currentSize)
+            return ZCOM_E_BUFFER_TOO_SMALL;
+        std::memcpy(buffer, m_current, m_currentSize);
+        *size = m_currentSize;
+        return ZCOM_S_OK;
+    }
+    if (!buffer) {
+        *size = sizeof(MediaSourceInfo);
+        return ZCOM_S_OK;
+    }
+    if (*size < sizeof(MediaSourceInfo))
+        return ZCOM_E_BUFFER_TOO_SMALL;
+    buffer->type = 0;
+    *size = sizeof(MediaSourceInfo);
+    return ZCOM_S_OK;
+}
+
+uint32_t CMediaPlayerBase::GetMediaStreamStatus() {
+    std::lock_guard lock(m_stateMutex);
+    if (m_current && m_streamPlayer)
+        return static_cast<uint32_t>(m_streamPlayer->GetStatus());
+    return 0;
+}
+
+// ------------------------------------------------------------ transport
+
+ZRESULT CMediaPlayerBase::Play(int64_t startTime) {
+    Debug("Play(%lld)", static_cast<long long>(startTime));
+    auto player = TakeStreamPlayer(true);
+    if (!player) {
+        Warn("Play(%lld): return unexpected cuz no player.", static_cast<long long>(startTime));
+        return ZCOM_E_FAIL;
+    }
+    BindSampleCallbacks(player);
+    const ZRESULT rc = player->Play(startTime);
+    if (ZFAILED(rc)) {
+        Error("Play(%lld): return 0x%08x.", static_cast<long long>(startTime), static_cast<uint32_t>(rc));
+        return rc;
+    }
+    m_playState = PLAY_STATE_PLAYING;
+    return rc;
+}
+
+ZRESULT CMediaPlayerBase::Pause() {
+    Debug("Pause()");
+    m_measuredRate = 0.0f;
+    m_windowStart = 0;
+    auto player = TakeStreamPlayer(true);
+    if (!player) {
+        Warn("Pause(): return unexpected cuz no player.");
+        return ZCOM_E_FAIL;
+    }
+    BindSampleCallbacks(player);
+    player->Pause();
+    m_playState = PLAY_STATE_PAUSED;
+    return ZCOM_S_OK;
+}
+
+ZRESULT CMediaPlayerBase::Stop() {
+    Debug("Stop()");
+    m_measuredRate = 0.0f;
+    m_windowStart = 0;
+    auto player = TakeStreamPlayer(false);
+    if (!player)
+        return ZCOM_S_FALSE;
+    player->SetSampleCallbacks(nullptr, nullptr);
+    player->Stop();
+    m_playState = PLAY_STATE_STOPPED;
+    return ZCOM_S_OK;
+}
+
+ZRESULT CMediaPlayerBase::Flush() {
+    Debug("Flush()");
+    auto player = TakeStreamPlayer(true);
+    if (!player)
+        return ZCOM_S_FALSE;
+    player->Flush();
+    return ZCOM_S_OK;
+}
+
+ZRESULT CMediaPlayerBase::Step(uint32_t frames) {
+    Debug("Step(%u)", frames);
+    auto player = TakeStreamPlayer(true);
+    if (!player) {
+        Warn("Step(%u): return unexpected cuz no player.", frames);
+        return ZCOM_E_FAIL;
+    }
+    const ZRESULT rc = player->Step(frames);
+    if (ZFAILED(rc))
+        Error("Step(%u): return 0x%08x.", frames, static_cast<uint32_t>(rc));
+    return rc;
+}
+
+ZRESULT CMediaPlayerBase::Seek(int64_t position, int64_t startTime) {
+    std::string text;
+    {
+        std::lock_guard lock(m_stateMutex);
+        const int32_t type = m_current ? *static_cast<const int32_t*>(m_current) : 0;
+        text = (type == 1001 || type == 1002) ? FormatDuration(position) : FormatLocalTime(position);
+        if (m_current)
+            Debug("Seek(%lld (%s), %lld)", static_cast<long long>(position), text, static_cast<long long>(startTime));
+    }
+    auto player = TakeStreamPlayer(true);
+    if (!player) {
+        Warn("Seek(%lld (%s), %lld): return unexpected cuz no player.", static_cast<long long>(position), text,
+             static_cast<long long>(startTime));
+        return ZCOM_E_FAIL;
+    }
+    const ZRESULT rc = player->Seek(position, startTime);
+    if (ZFAILED(rc))
+        Error("Seek(%lld (%s), %lld): return 0x%08x.", static_cast<long long>(position), text,
+              static_cast<long long>(startTime), static_cast<uint32_t>(rc));
+    return rc;
+}
+
+ZRESULT CMediaPlayerBase::SetDirection(uint32_t direction, int64_t startTime) {
+    const char* name = direction == 0 ? "forward" : direction == 1 ? "backward" : "Unknown";
+    Debug("SetDirection(%s, %lld)", name, static_cast<long long>(startTime));
+    auto player = TakeStreamPlayer(true);
+    if (!player) {
+        Warn("SetDirection(%s, %lld): return unexpected cuz no player.", name, static_cast<long long>(startTime));
+        return ZCOM_E_FAIL;
+    }
+    const ZRESULT rc = player->SetDirection(static_cast<int32_t>(direction), startTime);
+    if (ZFAILED(rc)) {
+        Error("SetDirection(%s, %lld): return 0x%08x.", name, static_cast<long long>(startTime), static_cast<uint32_t>(rc));
+        return rc;
+    }
+    m_direction = direction;
+    return rc;
+}
+
+ZRESULT CMediaPlayerBase::SetRate(float rate, int64_t startTime) {
+    Debug("SetRate(%.2f, %lld)", rate, static_cast<long long>(startTime));
+    auto player = TakeStreamPlayer(true);
+    if (!player) {
+        Warn("SetRate(%.2f, %lld): return unexpected cuz no player.", rate, static_cast<long long>(startTime));
+        return ZCOM_E_FAIL;
+    }
+    const ZRESULT rc = player->SetRate(rate, startTime);
+    if (ZFAILED(rc)) {
+        Error("SetRate(%.2f, %lld): return 0x%08x.", rate, static_cast<long long>(startTime), static_cast<uint32_t>(rc));
+        return rc;
+    }
+    m_rate = rate;
+    return rc;
+}
+
+ZRESULT CMediaPlayerBase::EnableTimeControl(bool enable, int64_t startTime) {
+    Debug("EnableTimeControl(%d, %lld)", enable, static_cast<long long>(startTime));
+    auto player = TakeStreamPlayer(false);
+    if (!player) {
+        m_timeControl = enable;
+        return ZCOM_S_FALSE;
+    }
+    const ZRESULT rc = player->EnableTimeControl(enable, startTime);
+    if (ZFAILED(rc)) {
+        Error("EnableTimeControl(%d, %lld): return 0x%08x", enable, static_cast<long long>(startTime),
+              static_cast<uint32_t>(rc));
+        return rc;
+    }
+    m_timeControl = enable;
+    return rc;
+}
+
+ZRESULT CMediaPlayerBase::SetFramePlaybackMode(uint32_t mode, int64_t startTime) {
+    const char* name = mode ? "key" : "all";
+    Debug("SetFramePlaybackMode(%s, %lld)", name, static_cast<long long>(startTime));
+    auto player = TakeStreamPlayer(true);
+    if (!player) {
+        m_framePlaybackMode = mode;
+        return ZCOM_S_OK;
+    }
+    const ZRESULT rc = player->SetFramePlaybackMode(mode, startTime);
+    if (ZFAILED(rc)) {
+        Error("SetFramePlaybackMode(%s, %lld): return 0x%08x.", name, static_cast<long long>(startTime),
+              static_cast<uint32_t>(rc));
+        return rc;
+    }
+    m_framePlaybackMode = mode;
+    return rc;
+}
+
+float CMediaPlayerBase::GetRate() {
+    auto player = TakeStreamPlayer(false);
+    if (!player)
+        return 1.0f;
+    const float rate = player->GetRate();
+    m_rate = rate;
+    return rate;
+}
+
+uint32_t CMediaPlayerBase::GetDirection() {
+    auto player = TakeStreamPlayer(false);
+    if (!player)
+        return m_direction;
+    const uint32_t direction = static_cast<uint32_t>(player->GetDirection());
+    m_direction = direction;
+    return direction;
+}
+
+uint32_t CMediaPlayerBase::GetFramePlaybackMode() {
+    auto player = TakeStreamPlayer(false);
+    if (!player)
+        return m_framePlaybackMode;
+    const uint32_t mode = player->GetFramePlaybackMode();
+    m_framePlaybackMode = mode;
+    return mode;
+}
+
+// ------------------------------------------------------------ properties
+
+ZRESULT CMediaPlayerBase::ApplySwitch(int32_t id, bool value) {
+    static const char* const texts[] = {nullptr, "enable_video(%d)", "enable_audio(%d)", "suppress_video_decode(%d)",
+                                        "suppress_audio_decode(%d)", nullptr, "enable_audio2(%d)",
+                                        "suppress_audio2_decode(%d)"};
+    Debug(texts[id], value);
+    auto player = TakeStreamPlayer(false);
+    if (player) {
+        switch (id) {
+        case 1: player->EnableVideo(0, value); break;
+        case 2: player->EnableAudio(0, value); break;
+        case 3: player->SuppressVideoDecode(0, value); break;
+        case 4: player->SuppressAudioDecode(0, value); break;
+        case 6: player->EnableAudio(1, value); break;
+        case 7: player->SuppressAudioDecode(1, value); break;
+        }
+    }
+    std::lock_guard lock(m_valueMutex);
+    switch (id) {
+    case 1: m_values.videoEnabled = value; break;
+    case 2: m_values.audioEnabled = value; break;
+    case 3: m_values.videoSuppressed = value; break;
+    case 4: m_values.audioSuppressed = value; break;
+    case 6: m_values.audio2Enabled = value; break;
+    case 7: m_values.audio2Suppressed = value; break;
+    }
+    return ZCOM_S_OK;
+}
+
+ZRESULT CMediaPlayerBase::ApplyKept(int32_t id, const void* value, uint32_t width, void* kept, bool compare,
+                                    bool (*passTo)(int32_t)) {
+    auto player = TakeStreamPlayer(false);
+    {
+        std::lock_guard lock(m_valueMutex);
+        if (compare && std::memcmp(kept, value, width) == 0)
+            return ZCOM_S_FALSE;
+    }
+    if (player && passTo && passTo(player->GetMediaSourceType())) {
+        const ZRESULT rc = player->SetValue(id, value, width);
+        if (ZFAILED(rc))
+            return rc;
+        std::lock_guard lock(m_valueMutex);
+        std::memcpy(kept, value, width);
+        return rc;
+    }
+    std::lock_guard lock(m_valueMutex);
+    std::memcpy(kept, value, width);
+    return ZCOM_S_OK;
+}
+
+ZRESULT CMediaPlayerBase::GetFromStreamPlayer(int32_t id, void* data, uint32_t width, void* kept) {
+    auto player = TakeStreamPlayer(false);
+    if (!kept) {  // values only the stream player knows
+        if (!player)
+            return ZCOM_E_FAIL;
+        if (id == 20002)
+            return player->CopyStatusBlock(data);
+        return player->GetValue(id, data, width);
+    }
+    if (player) {
+        const ZRESULT rc = player->GetValue(id, data, width);
+        std::lock_guard lock(m_valueMutex);
+        if (ZSUCCEEDED(rc))
+            std::memcpy(kept, data, width);
+        if (id == 5)
+            std::memcpy(data, kept, width);
+        return id == 5 ? ZCOM_S_OK : rc;
+    }
+    std::lock_guard lock(m_valueMutex);
+    std::memcpy(data, kept, width);
+    return ZCOM_S_OK;
+}
+
+ZRESULT CMediaPlayerBase::SetOwnValue(int32_t, const void*, uint32_t, bool* handled) {
+    *handled = false;
+    return ZCOM_S_OK;
+}
+
+ZRESULT CMediaPlayerBase::GetOwnValue(int32_t, void*, uint32_t, bool* handled) {
+    *handled = false;
+    return ZCOM_S_OK;
+}
+
+ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) {
+    ZRESULT rc = ZCOM_E_NOTSUPPORTED;
+    bool handled = false;
+    rc = SetOwnValue(id, data, size, &handled);
+    if (!handled) {
+        auto need = [&](uint32_t width) { return data && size >= width; };
+        PlayerValues& v = m_values;
+        switch (id) {
+        case 1: case 2: case 3: case 4: case 6: case 7:
+            rc = need(1) ? ApplySwitch(id, *static_cast<const uint8_t*>(data) != 0) : ZCOM_E_INVALIDARG;
+            break;
+        case 5:
+            if (!AcceptsStepAndToken()) { rc = ZCOM_E_NOTSUPPORTED; break; }
+            if (!need(512)) { rc = ZCOM_E_INVALIDARG; break; }
+            {
+                char text[512];
+                std::memcpy(text, data, 512);
+                text[511] = '\0';
+                Debug("set_auth_token(length=%u)", static_cast<uint32_t>(strnlen(text, 512)));
+                rc = ApplyKept(5, text, 512, v.authToken, true, &AnyType);
+            }
+            break;
+        case 20016:
+            if (!AcceptsStepAndToken()) { rc = ZCOM_E_NOTSUPPORTED; break; }
+            if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+            {
+                const uint32_t n = Read<uint32_t>(data);
+                Debug("set_next_video_frame_step_num(%u)", n);
+                if (n == 0) {
+                    Error("set_next_video_frame_step_num(%u): invalid", n);
+                    rc = ZCOM_E_INVALIDARG;
+                } else {
+                    rc = ApplyKept(20016, &n, 4, &v.stepCount, true, &AnyType);
+                }
+            }
+            break;
+        case 1001:
+        case 1002:
+            if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+            {
+                const uint32_t impl = Read<uint32_t>(data);
+                const bool video = id == 1001;
+                Trace(video ? "set_video_codec_impl(%d)" : "set_audio_codec_impl(%d)", impl);
+                if (impl != 1) {
+                    Error(video ? "set_video_codec_impl: return not supported: %d"
+                                : "set_audio_codec_impl: return not supported: %d", impl);
+                    rc = ZCOM_E_NOTSUPPORTED;
+                    break;
+                }
+                std::lock_guard lock(m_valueMutex);
+                (video ? v.videoCodecImpl : v.audioCodecImpl) = impl;
+                rc = ZCOM_S_OK;
+            }
+            break;
+        case 1003:
+        case 1004:
+            if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+            {
+                const uint32_t value = Read<uint32_t>(data);
+                auto player = TakeStreamPlayer(false);
+                if (id == 1003) {
+                    Debug("set_video_decode_thread_count(%u)", value);
+                    if (player)
+                        player->SetDecodeThreadCount(value);
+                    std::lock_guard lock(m_valueMutex);
+                    v.threadCount = value;
+                } else {
+                    Debug("set_video_decode_hwaccel_id(%d)", static_cast<int32_t>(value));
+                    if (player)
+                        player->SetVideoDecodeHwaccelId(static_cast<int32_t>(value));
+                    std::lock_guard lock(m_valueMutex);
+                    v.hwaccelId = static_cast<int32_t>(value);
+                }
+                rc = ZCOM_S_OK;
+            }
+            break;
+        case 1006:
+            if (!need(72)) { rc = ZCOM_E_INVALIDARG; break; }
+            {
+                HwDeviceValue device = Read<HwDeviceValue>(data);
+                device.device[63] = '\0';
+                Debug("set_video_decode_hwaccel_device(%s, 0x%p)", device.device, reinterpret_cast<void*>(device.handle));
+                auto player = TakeStreamPlayer(false);
+                if (player)
+                    player->SetValue(1006, &device, 72);
+                std::lock_guard lock(m_valueMutex);
+                v.device = device;
+                rc = ZCOM_S_OK;
+            }
+            break;
+        case 20009:
+            if (!need(8)) { rc = ZCOM_E_INVALIDARG; break; }
+            Debug("set_stream_bandwidth_interval(%lld)", static_cast<long long>(Read<int64_t>(data)));
+            rc = ApplyKept(id, data, 8, &v.bandwidthInterval, true, &AnyType);
+            break;
+        case 20011:
+        case 20012:
+            if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+            {
+                const int32_t level = Read<int32_t>(data);
+                const bool video = id == 20011;
+                Debug(video ? "set_video_decode_thread_priority(%d (%s))" : "set_audio_decode_thread_priority(%d (%s))",
+                      level, GetThreadPriorityName(level));
+                if (level < 0 || level > 6) {
+                    Error(video ? "set_video_decode_thread_priority(%d): invalid"
+                                : "set_audio_decode_thread_priority(%d): invalid", level);
+                    rc = ZCOM_E_INVALIDARG;
+                    break;
+                }
+                rc = ApplyKept(id, &level, 4, video ? &v.videoPriority : &v.audioPriority, true, &AnyType);
+            }
+            break;
+        case 20101:
+        case 20106:
+            if (!need(8)) { rc = ZCOM_E_INVALIDARG; break; }
+            {
+                const uint32_t* pair = static_cast<const uint32_t*>(data);
+                uint32_t p[2];
+                std::memcpy(p, pair, 8);
+                Debug(id == 20101 ? "set_live_connection_timeout(%u, %u)" : "set_live_connection_retry_config(%u, %u)",
+                      p[0], p[1]);
+                rc = ApplyKept(id, p, 8, id == 20101 ? v.liveTimeouts : v.liveRetry, true, &LiveType);
+            }
+            break;
+        case 20103:
+        case 20104:
+            if (!need(8)) { rc = ZCOM_E_INVALIDARG; break; }
+            {
+                const int64_t ms = Read<int64_t>(data);
+                Debug(id == 20103 ? "set_live_max_cache_buffer_length(%lld)" : "set_live_max_buffer_length(%lld)",
+                      static_cast<long long>(ms));
+                if ((id == 20103 && ms < 0) || (id == 20104 && ms < 1000)) {
+                    rc = ZCOM_E_INVALIDARG;
+                    break;
+                }
+                rc = ApplyKept(id, &ms, 8, id == 20103 ? &v.liveMaxCacheBuffer : &v.liveMaxBuffer, true, &LiveType);
+            }
+            break;
+        case 20105:
+            if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+            {
+                const int32_t ms = Read<int32_t>(data);
+                Debug("set_live_max_seekback_time(%d)", ms);
+                if (static_cast<uint32_t>(ms) > 3000) {
+                    rc = ZCOM_E_INVALIDARG;
+                    break;
+                }
+                rc = ApplyKept(id, &ms, 4, &v.liveMaxSeekback, true, &LiveType);
+            }
+            break;
+        case 20201:
+            if (!need(8)) { rc = ZCOM_E_INVALIDARG; break; }
+            {
+                uint32_t p[2];
+                std::memcpy(p, data, 8);
+                Debug("set_playback_connection_timeout(%u, %u)", p[0], p[1]);
+                rc = ApplyKept(id, p, 8, v.playbackTimeouts, true, &PlaybackType);
+            }
+            break;
+        case 20202:
+            if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+            Debug("set_playback_get_stream_timeout(%u)", Read<uint32_t>(data));
+            rc = ApplyKept(id, data, 4, &v.playbackGetStreamTimeout, true, &PlaybackType);
+            break;
+        case 20205:
+        case 20206:
+            if (!need(8)) { rc = ZCOM_E_INVALIDARG; break; }
+            Debug(id == 20205 ? "set_playback_schedule_frame_timeout(%lld)"
+                              : "set_playback_schedule_frame_notify_threshold(%lld)",
+                  static_cast<long long>(Read<int64_t>(data)));
+            rc = ApplyKept(id, data, 8, id == 20205 ? &v.playbackScheduleTimeout : &v.playbackNotifyThreshold, true,
+                           &PlaybackType);
+            break;
+        case 40001:
+            if (!need(1)) { rc = ZCOM_E_INVALIDARG; break; }
+            {
+                const uint8_t on = *static_cast<const uint8_t*>(data) ? 1 : 0;
+                Debug("enable_mts(%d)", on);
+                rc = ApplyKept(id, &on, 1, &v.mtsEnabled, true, &AnyType);
+            }
+            break;
+        case 40002:
+            if (!need(262)) { rc = ZCOM_E_INVALIDARG; break; }
+            {
+                MtsServerValue s = Read<MtsServerValue>(data);
+                s.host[255] = '\0';
+                Debug("set_mts_server_info(%s, %d, %u, %u)", s.host, s.flag, s.port1, s.port2);
+                rc = ApplyKept(id, &s, 262, &v.mtsServer, true, &AnyType);
+            }
+            break;
+        case 40003:
+            if (!need(96)) { rc = ZCOM_E_INVALIDARG; break; }
+            {
+                MtsHwDeviceValue d = Read<MtsHwDeviceValue>(data);
+                d.type[31] = '\0';
+                d.device[63] = '\0';
+                Debug("set_mts_video_hwdevice(%s, %s)", d.type, d.device);
+                rc = ApplyKept(id, &d, 96, &v.mtsHwDevice, true, &AnyType);
+            }
+            break;
+        case 40004:
+            if (!need(536)) { rc = ZCOM_E_INVALIDARG; break; }
+            {
+                MtsEncoderValue e = Read<MtsEncoderValue>(data);
+                e.codec[15] = '\0';
+                e.parameters[511] = '\0';
+                Debug("set_mts_video_encoder(%s, %d x %d, %s)", e.codec, e.width, e.height, e.parameters);
+                rc = ApplyKept(id, &e, 536, &v.mtsEncoder, true, &AnyType);
+            }
+            break;
+        case 40005:
+            if (!need(16)) { rc = ZCOM_E_INVALIDARG; break; }
+            {
+                float c[4];
+                std::memcpy(c, data, 16);
+                Debug("set_mts_video_crop(%.2f, %.2f, %.2f, %.2f)", c[0], c[1], c[2], c[3]);
+                rc = ApplyKept(id, c, 16, v.mtsCrop, true, &AnyType);
+            }
+            break;
+        case 40006:
+            if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+            Debug("set_mts_video_fps(%d)", Read<int32_t>(data));
+            rc = ApplyKept(id, data, 4, &v.mtsFps, true, &AnyType);
+            break;
+        case 40007:
+            if (!need(8)) { rc = ZCOM_E_INVALIDARG; break; }
+            {
+                uint32_t t[2];
+                std::memcpy(t, data, 8);
+                Debug("set_mts_connection_timeout(%u, %u)", t[0], t[1]);
+                rc = ApplyKept(id, t, 8, v.mtsTimeouts, true, &AnyType);
+            }
+            break;
+        case 40008:
+            if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+            Debug("set_mts_get_ready_timeout(%u)", Read<uint32_t>(data));
+            rc = ApplyKept(id, data, 4, &v.mtsReadyTimeout, true, &AnyType);
+            break;
+        default:
+            rc = ZCOM_E_NOTSUPPORTED;  // read-only and unknown ids
+            break;
+        }
+    }
+    if (ZFAILED(rc))
+        Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
+    return rc;
+}
+
+ZRESULT CMediaPlayerBase::GetValue(int32_t id, void* data, uint32_t size) {
+    bool handled = false;
+    ZRESULT rc = GetOwnValue(id, data, size, &handled);
+    if (!handled) {
+        PlayerValues& v = m_values;
+        auto kept = [&](const void* value, uint32_t width) -> ZRESULT {
+            if (!data || size < width)
+                return ZCOM_E_INVALIDARG;
+            std::lock_guard lock(m_valueMutex);
+            std::memcpy(data, value, width);
+            return ZCOM_S_OK;
+        };
+        auto fromPlayer = [&](uint32_t width, void* keptValue) -> ZRESULT {
+            if (!data || size < width)
+                return ZCOM_E_INVALIDARG;
+            return GetFromStreamPlayer(id, data, width, keptValue);
+        };
+        uint8_t b;
+        switch (id) {
+        case 1: b = v.videoEnabled; rc = kept(&b, 1); break;
+        case 2: b = v.audioEnabled; rc = kept(&b, 1); break;
+        case 3: b = v.videoSuppressed; rc = kept(&b, 1); break;
+        case 4: b = v.audioSuppressed; rc = kept(&b, 1); break;
+        case 6: b = v.audio2Enabled; rc = kept(&b, 1); break;
+        case 7: b = v.audio2Suppressed; rc = kept(&b, 1); break;
+        case 5: rc = AcceptsStepAndToken() ? kept(v.authToken, 512) : ZCOM_E_NOTSUPPORTED; break;
+        case 20016: rc = AcceptsStepAndToken() ? kept(&v.stepCount, 4) : ZCOM_E_NOTSUPPORTED; break;
+        case 1001: rc = kept(&v.videoCodecImpl, 4); break;
+        case 1002: rc = kept(&v.audioCodecImpl, 4); break;
+        case 1003: rc = fromPlayer(4, &v.threadCount); break;
+        case 1004: rc = kept(&v.hwaccelId, 4); break;
+        case 1006: rc = kept(&v.device, 72); break;
+        case 20001: {
+            const uint32_t n = LoggerId();
+            rc = kept(&n, 4);
+            break;
+        }
+        case 20002: rc = fromPlayer(260, nullptr); break;
+        case 20004: rc = fromPlayer(4, nullptr); break;
+        case 20005: {
+            const float r = m_measuredRate;
+            rc = kept(&r, 4);
+            break;
+        }
+        case 20006: {
+            const int32_t a = m_activatedHwaccel;
+            rc = kept(&a, 4);
+            break;
+        }
+        case 20007: rc = fromPlayer(8, nullptr); break;
+        case 20008: rc = fromPlayer(16, nullptr); break;
+        case 20009: rc = fromPlayer(8, &v.bandwidthInterval); break;
+        case 20010: rc = fromPlayer(4, nullptr); break;
+        case 20011: rc = fromPlayer(4, &v.videoPriority); break;
+        case 20012: rc = fromPlayer(4, &v.audioPriority); break;
+        case 20101: rc = kept(v.liveTimeouts, 8); break;
+        case 20103: rc = kept(&v.liveMaxCacheBuffer, 8); break;
+        case 20104: rc = kept(&v.liveMaxBuffer, 8); break;
+        case 20105: rc = kept(&v.liveMaxSeekback, 4); break;
+        case 20106: rc = kept(v.liveRetry, 8); break;
+        case 20201: rc = kept(v.playbackTimeouts, 8); break;
+        case 20202: rc = kept(&v.playbackGetStreamTimeout, 4); break;
+        case 20204: rc = fromPlayer(20, nullptr); break;
+        case 20205: rc = kept(&v.playbackScheduleTimeout, 8); break;
+        case 20206: rc = kept(&v.playbackNotifyThreshold, 8); break;
+        case 20207: rc = fromPlayer(4, nullptr); break;
+        case 20301: rc = fromPlayer(8, nullptr); break;
+        case 40001: rc = fromPlayer(1, &v.mtsEnabled); break;
+        case 40002: rc = fromPlayer(262, &v.mtsServer); break;
+        case 40003: rc = fromPlayer(96, &v.mtsHwDevice); break;
+        case 40004: rc = fromPlayer(536, &v.mtsEncoder); break;
+        case 40005: rc = fromPlayer(16, v.mtsCrop); break;
+        case 40006: rc = fromPlayer(4, &v.mtsFps); break;
+        case 40007: rc = fromPlayer(8, v.mtsTimeouts); break;
+        case 40008: rc = fromPlayer(4, &v.mtsReadyTimeout); break;
+        case 40009: rc = fromPlayer(4, nullptr); break;
+        default: rc = ZCOM_E_NOTSUPPORTED; break;
+        }
+    }
+    if (ZFAILED(rc))
+        Error("GetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
+    return rc;
+}
+
+// ------------------------------------------------------------ event fan-out
+
+void CMediaPlayerBase::OnStatusChanged(IMediaStreamPlayer* sender, int32_t status, int32_t hresult) {
+    StreamStatusEventData record{};
+    if (sender) {
+        sender->CopyStatusBlock(record.statusBlock);
+        record.returnCode = sender->GetReturnCode();
+    }
+    record.status = status;
+    record.hresult = hresult;
+    std::memcpy(&record.statusCode, record.statusBlock, 4);
+    int32_t previous;
+    {
+        std::lock_guard lock(m_cacheMutex);
+        previous = m_status;
+        m_status = status;
+        m_hresult = hresult;
+        m_returnCode = record.returnCode;
+        std::memcpy(m_statusBlock, record.statusBlock, 260);
+    }
+    Debug("fire media stream status changed (%s => %s, 0x%08x, %u, 0x%08x)", GetStreamStatusName(previous),
+          GetStreamStatusName(status), static_cast<uint32_t>(hresult), record.statusCode,
+          static_cast<uint32_t>(record.returnCode));
+    zcom::ComPtr<IQMediaEvent> event;
+    {
+        std::lock_guard lock(m_stateMutex);
+        event = m_eventSink;
+    }
+    if (event)
+        event->OnEvent(Sender(), MEDIA_EVENT_STREAM_STATUS_CHANGED, &record, 0);
+}
+
+void CMediaPlayerBase::OnNotify(IMediaStreamPlayer* sender, uint32_t id, const void* data, uint64_t size) {
+    const int32_t type = sender ? sender->GetMediaSourceType() : 0;
+    auto timeText = [type](int64_t t) {
+        return (type == 1001 || type == 1002) ? FormatDuration(t) : FormatLocalTime(t);
+    };
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    auto u32At = [&](size_t offset) {
+        uint32_t v = 0;
+        if (bytes)
+            std::memcpy(&v, bytes + offset, 4);
+        return v;
+    };
+    auto i64At = [&](size_t offset) {
+        int64_t v = 0;
+        if (bytes)
+            std::memcpy(&v, bytes + offset, 8);
+        return v;
+    };
+    switch (id) {
+    case MEDIA_EVENT_VIDEO_FORMAT_CHANGED:
+        if (bytes) {
+            VideoFormatEventData f;
+            std::memcpy(&f, bytes, sizeof f);
+            m_notifyLog.Debug("video format changed notify (%u, %s, %s, %d x %d 0x%08x)", f.trackIndex,
+                              GetMediaFormatName(f.inputMediaType), GetMediaFormatName(f.mediaType), f.width, f.height,
+                              static_cast<uint32_t>(f.fisheyeValue));
+            std::lock_guard lock(m_cacheMutex);
+            m_videoFormat = f;
+        }
+        break;
+    case MEDIA_EVENT_AUDIO_FORMAT_CHANGED:
+        if (bytes) {
+            AudioFormatEventData f;
+            std::memcpy(&f, bytes, sizeof f);
+            m_notifyLog.Debug("audio format changed notify (%u, %s, %s, %u x %u x %u)", f.trackIndex,
+                              GetMediaFormatName(f.inputMediaType), GetMediaFormatName(f.mediaType), f.channels,
+                              f.sampleRate, f.bitsPerSample);
+            if (f.trackIndex <= 1) {
+                std::lock_guard lock(m_cacheMutex);
+                m_audioFormats[f.trackIndex] = f;
+            }
+        }
+        break;
+    case MEDIA_EVENT_HWACCEL_ACTIVATED:
+        m_notifyLog.Debug("hwaccel activated notify (%s)", GetHwaccelName(static_cast<int32_t>(u32At(0))));
+        m_activatedHwaccel = static_cast<int32_t>(u32At(0));
+        break;
+    case MEDIA_EVENT_FRAME_DROPPED:
+        m_dropLog.Debug("%s frame dropped notify (%u)", u32At(0) == 1 ? "video" : "audio", u32At(4));
+        break;
+    case MEDIA_EVENT_REACH_END_OF_FILE: m_notifyLog.Debug("end of file notify"); break;
+    case MEDIA_EVENT_REACH_BEGIN_OF_FILE: m_notifyLog.Debug("begin of file notify"); break;
+    case MEDIA_EVENT_FRAME_STEP_COMPLETED: m_notifyLog.Debug("frame step completed notify: %u", u32At(0)); break;
+    case MEDIA_EVENT_START_BUFFERING:
+        m_bufferingLog.Debug("start buffering notify: %lld (%s)", static_cast<long long>(i64At(0)), timeText(i64At(0)));
+        break;
+    case MEDIA_EVENT_STOP_BUFFERING:
+        m_bufferingLog.Debug(fmt::format("stop buffering notify: {} ~ {} ({} ~ {})", i64At(0), i64At(8),
+                                         timeText(i64At(0)), timeText(i64At(8))));
+        break;
+    case MEDIA_EVENT_SCHEDULE_FRAME:
+        m_notifyLog.Debug(fmt::format("schedule frame notify: {} ({}) {} ({})", i64At(0), timeText(i64At(0)), i64At(8),
+                                      FormatDuration(i64At(8))));
+        break;
+    case MEDIA_EVENT_READY_TO_PLAY: m_notifyLog.Debug("ready to play notify."); break;
+    case MEDIA_EVENT_END_OF_STREAM:
+        m_notifyLog.Debug("end of stream notify: %lld (%s)", static_cast<long long>(i64At(0)), timeText(i64At(0)));
+        break;
+    case MEDIA_EVENT_FISHEYE_INFO_CHANGED:
+        m_notifyLog.Debug("fisheye info changed notify (0x%08x %u)", u32At(0), u32At(4));
+        break;
+    case MEDIA_EVENT_PANORAMA_INFO_CHANGED: m_notifyLog.Debug("360 info changed notify (0x%08x)", u32At(0)); break;
+    case MEDIA_EVENT_VIDEO_DECODER_RESET: m_notifyLog.Debug("video decoder is about to reset notify."); break;
+    case MEDIA_EVENT_MTS_ACTIVATED:
+        m_notifyLog.Debug("mts activated notify: %s", (bytes && bytes[0]) ? "YES" : "NO");
+        break;
+    case MEDIA_EVENT_MTS_ERROR: m_notifyLog.Debug("mts error notify (0x%08x)", u32At(0)); break;
+    case MEDIA_EVENT_UNSUPPORTED_FORMAT: {
+        const uint32_t kind = u32At(0);
+        m_notifyLog.Debug("unsupported media format notify (%s, %s, %s)",
+                          kind == 1 ? "Video" : kind == 2 ? "Audio" : "Unknown",
+                          GetMediaFormatName(static_cast<int32_t>(u32At(4))),
+                          GetMediaFormatName(static_cast<int32_t>(u32At(8))));
+        break;
+    }
+    case MEDIA_EVENT_UNAVAILABLE_CODEC: {
+        const uint32_t kind = u32At(0);
+        m_notifyLog.Debug("unavailable media codec notify (%s, %s)", kind == 1 ? "Video" : kind == 2 ? "Audio" : "Unknown",
+                          GetMediaFormatName(static_cast<int32_t>(u32At(4))));
+        break;
+    }
+    default: m_notifyLog.Debug("unknown notify: %d", static_cast<int32_t>(id)); break;
+    }
+    zcom::ComPtr<IQMediaEvent> event;
+    {
+        std::lock_guard lock(m_stateMutex);
+        event = m_eventSink;
+    }
+    if (event)
+        event->OnEvent(Sender(), id, data, size);
+}
+
+void CMediaPlayerBase::NegotiateVideoDecode(IMediaStreamPlayer*, const MediaFrameInfo* frame, int32_t* hwaccelId,
+                                            uint32_t* threadCount) {
+    std::lock_guard lock(m_sinkMutex);
+    if (m_sink2)
+        m_sink2->NegotiateVideoDecodeConfig(frame, hwaccelId, threadCount);
+}
+
+bool CMediaPlayerBase::AllowVideoDecode(IMediaStreamPlayer*, int32_t hwaccelId, const MediaFrameInfo* frame) {
+    if (!m_trafficRaw.load())
+        return true;
+    std::lock_guard lock(m_sinkMutex);
+    if (!m_traffic)
+        return true;
+    return m_traffic->AllowVideoDecode(hwaccelId, frame);
+}
+
+}  // namespace zplayer
