@@ -41,7 +41,13 @@ uint32_t ParseQuickDataNotice(const char* text, ArdunServerInfo& info)
     if (si->IsObject() && JsonObjGetNoCase(si, "autonomy_information")) {
         // Receivers of a local server list tell the per-server channel form by this mark.
         info.notice_reason.token = "chList";
-        ParseAutonomyChannelList(text, info.channel_information.channel_list);
+        // The per-server list sits inside "system_information"; reading only the
+        // notice's top level (where a channel notice keeps it) would drop every
+        // channel of a Center's quick data.
+        if (JsonObjGetNoCase(server, "autonomy_information"))
+            ReadAutonomyChannelList(server, info.channel_information.channel_list);
+        else
+            ReadAutonomyChannelList(si, info.channel_information.channel_list);
     }
     JsonReadRecord(si, info);
     return 0;

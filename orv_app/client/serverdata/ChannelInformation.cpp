@@ -133,16 +133,11 @@ namespace {
 constexpr uint32_t kChannelNoticeBad = 0xD2003100;
 }
 
-uint32_t ParseAutonomyChannelList(const char* text, ChannelObjList& out)
+uint32_t ReadAutonomyChannelList(const JsonValue* holder, ChannelObjList& out)
 {
-    JsonDocument doc;
-    if (!JsonParseText(text, doc))
+    if (!holder || !holder->IsObject())
         return kChannelNoticeBad;
-    const JsonValue* server = JsonNoticeServer(doc);
-    if (!server)
-        return kChannelNoticeBad;
-
-    if (const JsonValue* autonomy = JsonObjGetNoCase(server, "autonomy_information")) {
+    if (const JsonValue* autonomy = JsonObjGetNoCase(holder, "autonomy_information")) {
         const JsonValue* list = JsonObjGetNoCase(autonomy, "autonomy_list");
         if (!list || !list->IsArray())
             return kChannelNoticeBad;
@@ -164,13 +159,21 @@ uint32_t ParseAutonomyChannelList(const char* text, ChannelObjList& out)
         }
         return 0;
     }
-    if (const JsonValue* info = JsonObjGetNoCase(server, "channel_information")) {
+    if (const JsonValue* info = JsonObjGetNoCase(holder, "channel_information")) {
         const JsonValue* channels = JsonObjGetNoCase(info, "channel_list");
         if (!channels || !channels->IsArray())
             return kChannelNoticeBad;
         ReadJsonRecordList(channels, out);
     }
     return 0;
+}
+
+uint32_t ParseAutonomyChannelList(const char* text, ChannelObjList& out)
+{
+    JsonDocument doc;
+    if (!JsonParseText(text, doc))
+        return kChannelNoticeBad;
+    return ReadAutonomyChannelList(JsonNoticeServer(doc), out);
 }
 
 uint32_t ParseChannelInformationNotice(const char* text, ChannelObjList& out)

@@ -161,6 +161,9 @@ void ReadChannelInformation(const JsonValue* value, ChannelInformation& info);
 // Channel list notice, per server ("autonomy_information") or flat
 // ("channel_information"); appends to out. 0 or 0xD2003100.
 uint32_t ParseAutonomyChannelList(const char* text, ChannelObjList& out);
+// The same on a parsed object that holds "autonomy_information" or
+// "channel_information".
+uint32_t ReadAutonomyChannelList(const JsonValue* holder, ChannelObjList& out);
 // Stream update: records carry only channel_guid, channel_index and the
 // stream list. 0 or 0xD2003100.
 uint32_t ParseChannelInformationNotice(const char* text, ChannelObjList& out);
