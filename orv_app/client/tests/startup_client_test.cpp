@@ -153,3 +153,40 @@ TEST_F(ClientUnderXvfb, StartsLocksAndShutsDownInOrder) {
     }
     EXPECT_GE(scanned, 3); // two debug logs and a history log
 }
+
+TEST_F(ClientUnderXvfb, SmokeModePlainStartAndInterrupt) {
+    QProcess client;
+    client.setProcessEnvironment(environment());
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(clientPath(), {QStringLiteral("-smoke"), QStringLiteral("-swrender")});
+    ASSERT_TRUE(client.waitForStarted(10000));
+    QString logPath;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 90000 && client.state() == QProcess::Running) {
+        const QStringList logs = debugLogs();
+        if (!logs.isEmpty() && readAll(logs.first()).contains("QML loaded take")) {
+            logPath = logs.first();
+            break;
+        }
+        client.waitForFinished(200);
+    }
+    ASSERT_FALSE(logPath.isEmpty()) << client.readAll().toStdString();
+    // Past the analytics start delay: smoke mode never starts it.
+    QThread::msleep(3500);
+    ::kill(pid_t(client.processId()), SIGINT);
+    ASSERT_TRUE(client.waitForFinished(60000));
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client.exitCode(), 0);
+
+    const QByteArray log = readAll(logPath);
+    EXPECT_TRUE(log.contains("Login Type: OS"));
+    EXPECT_TRUE(log.contains("Using software render"));
+    EXPECT_FALSE(log.contains("[ZapAnalytics]"));
+    EXPECT_TRUE(log.contains("exit app"));
+    // Without a launch URL no session lock file (a Base64 name, no dot) is
+    // made in the data folder.
+    const QDir data(m_home.path() + QStringLiteral("/data/ZOLT/OrvProClient"));
+    for (const QString& name : data.entryList(QDir::Files | QDir::Hidden))
+        EXPECT_TRUE(name.contains(QLatin1Char('.'))) << name.toStdString();
+}

@@ -159,3 +159,30 @@ TEST(MediaServiceHolder, Failures) {
 TEST(MediaServiceHolder, MissingEngineLibrary) {
     EXPECT_EQ(CAutoInitMediaService::loadFactory(QStringLiteral("/nonexistent-folder")), nullptr);
 }
+
+#include "power/powerbroadcast.h"
+#include "startup/eventfilter.h"
+
+#include <QDBusConnection>
+
+TEST(PowerEventFilter, SuspendResumeAndIgnoredEvents) {
+    int suspends = 0, resumes = 0;
+    EventFilter filter([&] { ++suspends; }, [&] { ++resumes; }, QDBusConnection(QStringLiteral("not-connected")));
+    EXPECT_FALSE(filter.isListening());
+    filter.handlePowerEvent(orv::platform::kPowerSuspend);
+    filter.handlePowerEvent(orv::platform::kPowerResumeAutomatic); // no user present: nothing
+    filter.handlePowerEvent(orv::platform::kPowerResumeSuspend);
+    filter.handlePowerEvent(10);
+    EXPECT_EQ(suspends, 1);
+    EXPECT_EQ(resumes, 1);
+
+    // A Windows power-broadcast message, and one of another kind.
+    struct Msg { void* hwnd; quint32 message; quintptr wParam; qintptr lParam; };
+    Msg power{nullptr, 0x218, 4, 0};
+    Msg other{nullptr, 0x10, 4, 0};
+    qintptr result = 0;
+    EXPECT_FALSE(filter.nativeEventFilter("windows_generic_MSG", &power, &result)); // never consumes
+    EXPECT_FALSE(filter.nativeEventFilter("windows_generic_MSG", &other, &result));
+    EXPECT_FALSE(filter.nativeEventFilter("xcb_generic_event_t", &power, &result));
+    EXPECT_EQ(suspends, 2);
+}

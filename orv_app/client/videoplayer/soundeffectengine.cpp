@@ -30,7 +30,9 @@ bool SoundEffectEngine::shutdownAtExit(int waitMs) {
         m_pending = 0;
         QMetaObject::invokeMethod(m_worker, "stopAll", Qt::QueuedConnection,
                                   Q_ARG(QString, QStringLiteral("exit")));
-        m_thread->quit();
+        // Queued behind the stop: quitting the loop directly would drop the
+        // stop still waiting in the worker's queue.
+        QMetaObject::invokeMethod(m_worker, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
         if (m_thread->wait(waitMs)) {
             delete m_thread;
         } else {

@@ -1,0 +1,5 @@
+find_package(Qt6 REQUIRED COMPONENTS Test)
+orv_add_gtest(dataservice_login_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_login_test.cpp
+  LIBS orv_dataservice Qt6::Test
+  TIMEOUT 60)

@@ -1,0 +1,81 @@
+// Launch-URL handling, secret masking for logs and the shutdown of the data
+// service.
+#include "dataservice/zoltdataservice.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+TEST(DataServiceLogin, SessionIdFromLaunchUrl) {
+    ZoltDataService* ds = ZoltDataService::instance();
+    const struct { QStringList args; const char* sid; bool web; } cases[] = {
+        {{"OrvProClient"}, "", false},
+        {{"OrvProClient", "orvpro://admin:abc123@10.0.0.5:8080/"}, "abc123", true},
+        {{"OrvProClient", "duvra://sessiononly@host/"}, "sessiononly", true}, // empty password: user part
+        {{"OrvProClient", "-x", "orvpro://u:first@h/", "orvpro://u:second@h/"}, "first", true},
+        {{"OrvProClient", "ORVPRO://u:upper@h/"}, "first", true},             // case-sensitive prefix: ignored
+    };
+    for (const auto& c : cases) {
+        ds->parseLoginArguments(c.args);
+        EXPECT_EQ(ds->getSessionId(), QString::fromLatin1(c.sid)) << c.args.join(' ').toStdString();
+        EXPECT_EQ(ds->isWebLogin(), c.web);
+    }
+    EXPECT_EQ(ds->serverUrl().host(), QStringLiteral("h"));
+    EXPECT_FALSE(ds->noEvent());
+    ds->parseLoginArguments({"OrvProClient", "-noevent"});
+    EXPECT_TRUE(ds->noEvent());
+}
+
+TEST(DataServiceLogin, MaskUrlSecretsInList) {
+    const struct { const char* in; const char* out; } cases[] = {
+        {"orvpro://admin:p@ss@host:80/", "orvpro://***@host:80/"},
+        {"https://h/x?user=a&sid=XYZ&token=T1&n=2", "https://h/x?user=a&sid=***&token=***&n=2"},
+        {"-password=hunter2", "-password=***"},
+        {"-render=software", "-render=software"},
+        {"plain", "plain"},
+    };
+    QStringList in, want;
+    for (const auto& c : cases) {
+        in << QString::fromLatin1(c.in);
+        want << QString::fromLatin1(c.out);
+    }
+    EXPECT_EQ(ZoltDataService::maskUrlSecretsInList(in), want);
+}
+
+TEST(DataServiceShutdown, RunsOnceAndStopsAutomation) {
+    ZoltDataService* ds = ZoltDataService::instance();
+    QPointer<QAutomationServer> server = ds->automationServer();
+    ASSERT_TRUE(server);
+    ds->setAutomationInstanceId(QStringLiteral("instance-1"));
+    QSignalSpy unregister(ds, &ZoltDataService::sendAutomationRegistryToAgent);
+    int status = 0;
+    const QJsonObject before = server->answer(1, &status);
+    EXPECT_NE(before.value("error").toObject().value("code").toInt(), -32603);
+
+    ds->shutdown();
+    EXPECT_TRUE(ds->isShutDown());
+    ASSERT_EQ(unregister.size(), 1);
+    EXPECT_EQ(unregister.at(0).at(0).toJsonObject().value("method").toString(), QStringLiteral("unregister"));
+    EXPECT_EQ(ds->automationServer(), nullptr);
+    EXPECT_FALSE(server); // delivered deferred deletion
+
+    ds->shutdown(); // a second call does nothing
+    EXPECT_EQ(unregister.size(), 1);
+}
+
+TEST(AutomationServer, StoppedServerAnswersShuttingDown) {
+    QAutomationServer server;
+    server.stop();
+    int status = 0;
+    const QJsonObject a = server.answer(7, &status);
+    EXPECT_EQ(status, 503);
+    EXPECT_EQ(a.value("id").toInt(), 7);
+    EXPECT_EQ(a.value("error").toObject().value("code").toInt(), -32603);
+    EXPECT_EQ(a.value("error").toObject().value("message").toString(), QStringLiteral("Server shutting down"));
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
