@@ -85,9 +85,12 @@ void TrimHostField(char* field, size_t fieldSize) {
         ++first;
     if (first == length)
         return;  // only brackets and blanks: leave it alone
-    size_t last = length - 1;
-    while (last > first && (field[last] == ']' || field[last] == ' '))
+    size_t last = length;
+    while (last > 0 && (field[last - 1] == ']' || field[last - 1] == ' '))
         --last;
+    if (last == 0 || last - 1 < first)
+        return;  // no text between the brackets: leave it alone
+    --last;
     char trimmed[256 + 1] = {};
     size_t n = last - first + 1;
     if (n > sizeof(trimmed) - 1)

@@ -1,0 +1,103 @@
+// The player seen from a host: libzplayer.so loaded with dlopen and the
+// player created through its one export.
+#include <zplayer/mediasourceinfo.h>
+#include <zplayer/playerinterfaces.h>
+#include <zplayer/zplayer.h>
+#include <zplayer/zplayer_ids.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace zplayer;
+
+namespace {
+
+class Sink final : public IQMediaEvent, public IQMediaPlayerStreamSink2 {
+public:
+    ZRESULT QueryInterface(const ZIID* iid, void** out) override {
+        if (*iid == IQMediaEvent::kIid)
+            *out = static_cast<IQMediaEvent*>(this);
+        else if (*iid == IQMediaPlayerStreamSink2::kIid)
+            *out = static_cast<IQMediaPlayerStreamSink2*>(this);
+        else {
+            *out = nullptr;
+            return static_cast<ZRESULT>(0xD1000004);
+        }
+        AddRef();
+        return 0;
+    }
+    uint32_t AddRef() override { return ++refs; }
+    uint32_t Release() override { return --refs; }
+    ZRESULT OnEvent(IQUnknown*, uint32_t, const void*, uint64_t) override { return 0; }
+    ZRESULT OnVideoSample(IQMediaSample*) override { return 0; }
+    ZRESULT OnAudioSample(IQMediaSample*) override { return 0; }
+    ZRESULT NegotiateVideoDecodeConfig(const MediaFrameInfo*, int32_t*, uint32_t*) override { return 0; }
+    std::atomic<uint32_t> refs{0};
+};
+
+}  // namespace
+
+TEST(PlayerDlopen, CreatesPlayersThroughTheExport) {
+    const char* bin = std::getenv("ORV_BINARY_DIR");
+    ASSERT_NE(bin, nullptr);
+    const std::string path = std::string(bin) + "/bin/libzplayer.so";
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto create = reinterpret_cast<PFN_ZPlayerCreateInstance>(dlsym(library, "ZPlayerCreateInstance"));
+    ASSERT_NE(create, nullptr);
+
+    Sink sink;
+    {
+        IQMediaPlayer2* player = nullptr;
+        ASSERT_EQ(create(&CLSID_MediaPlayer2, &IQMediaPlayer2::kIid, reinterpret_cast<void**>(&player)), 0);
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->SetEvent(static_cast<IQMediaEvent*>(&sink)), 0);
+        EXPECT_EQ(player->SetStreamSink(static_cast<IQMediaEvent*>(&sink)), 0);
+        EXPECT_EQ(sink.refs, 2u);
+        EXPECT_TRUE(player->IsMediaSourceTypeSupported(201));
+
+        // Live stream players are not part of this library yet: the factory
+        // reports it and the player is left without a source.
+        LiveMediaSourceInfo live{};
+        live.type = 201;
+        live.authType = 2;
+        std::strcpy(live.authToken, "sid");
+        std::strcpy(live.host, "[127.0.0.1]");
+        EXPECT_EQ(player->SetMediaSourceInfo(reinterpret_cast<MediaSourceInfo*>(&live), sizeof live),
+                  static_cast<ZRESULT>(0xD1000001));
+        uint64_t size = 0;
+        EXPECT_EQ(player->GetMediaSourceInfo(nullptr, &size), 0);
+        EXPECT_EQ(size, 516u);
+        // Center-proxy live records are refused as unsupported.
+        CenterLiveMediaSourceInfo center{};
+        center.type = 330;
+        EXPECT_EQ(player->SetMediaSourceInfo(reinterpret_cast<MediaSourceInfo*>(&center), sizeof center),
+                  static_cast<ZRESULT>(0xD100000A));
+
+        IQPropertyStore* store = nullptr;
+        ASSERT_EQ(player->QueryInterface(&IQPropertyStore::kIid, reinterpret_cast<void**>(&store)), 0);
+        uint32_t instance = 0;
+        EXPECT_EQ(store->GetValue(20001, &instance, 4), 0);
+        EXPECT_GE(instance, 1u);
+        store->Release();
+        EXPECT_EQ(player->Release(), 0u);
+    }
+    EXPECT_EQ(sink.refs, 0u);  // the player gave its references back
+
+    IQMediaPlayer* first = nullptr;
+    ASSERT_EQ(create(&CLSID_MediaPlayer, &IQMediaPlayer::kIid, reinterpret_cast<void**>(&first)), 0);
+    void* v2 = reinterpret_cast<void*>(1);
+    EXPECT_EQ(first->QueryInterface(&IQMediaPlayer2::kIid, &v2), static_cast<ZRESULT>(0xD1000004));
+    EXPECT_EQ(v2, nullptr);
+    first->Release();
+    void* none = nullptr;
+    EXPECT_EQ(create(&CLSID_MediaPlayer3, &IQMediaEvent::kIid, &none), static_cast<ZRESULT>(0xD1000004));
+    EXPECT_EQ(none, nullptr);
+    dlclose(library);
+}
