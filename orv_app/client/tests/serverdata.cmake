@@ -12,3 +12,11 @@ orv_add_gtest(serverdata_bodies_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverdata_bodies_test.cpp
   LIBS orv_serverdata
   LABELS serverdata)
+if(TARGET orv_simfixture)
+  find_package(Qt6 REQUIRED COMPONENTS Core Network WebSockets)
+  orv_add_gtest(serverdata_simulator_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverdata_simulator_test.cpp
+    LIBS orv_serverdata orv_simfixture Qt6::Core Qt6::Network Qt6::WebSockets
+    LABELS serverdata simulator
+    TIMEOUT 120)
+endif()
