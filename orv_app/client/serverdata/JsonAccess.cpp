@@ -39,42 +39,59 @@ bool SameNoCase(const JsonValue& name, std::string_view key)
     return true;
 }
 
+// Bytes that matter to the nesting scan: 1 outside strings, 2 inside strings.
+struct ScanTable {
+    unsigned char cls[256] = {};
+    constexpr ScanTable()
+    {
+        cls[static_cast<unsigned char>('"')] = 3;
+        cls[static_cast<unsigned char>('\\')] = 2;
+        cls[static_cast<unsigned char>('[')] = 1;
+        cls[static_cast<unsigned char>('{')] = 1;
+        cls[static_cast<unsigned char>(']')] = 1;
+        cls[static_cast<unsigned char>('}')] = 1;
+    }
+};
+constexpr ScanTable kScan;
+
 // Nesting depth of a JSON text, counted outside strings; stops counting once the
-// limit is passed.
+// limit is passed. Runs before every parse, so it skips uninteresting bytes
+// through a table instead of branching on each.
 bool DepthWithinLimit(const char* text)
 {
     int depth = 0;
-    bool inString = false;
-    for (const char* p = text; *p; ++p) {
-        const char c = *p;
-        if (inString) {
-            if (c == '\\') {
-                if (!p[1])
-                    break;
-                ++p;
-            } else if (c == '"') {
-                inString = false;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    for (;;) {
+        // Outside strings: bracket, quote or the end.
+        while (*p && !(kScan.cls[*p] & 1))
+            ++p;
+        const unsigned char c = *p;
+        if (!c)
+            return true;
+        ++p;
+        if (c == '"') {
+            // Inside a string: the closing quote, an escape, or the end.
+            for (;;) {
+                while (*p && !(kScan.cls[*p] & 2))
+                    ++p;
+                if (!*p)
+                    return true;
+                if (*p == '\\') {
+                    if (!p[1])
+                        return true;
+                    p += 2;
+                    continue;
+                }
+                ++p; // closing quote
+                break;
             }
-            continue;
-        }
-        switch (c) {
-        case '"':
-            inString = true;
-            break;
-        case '[':
-        case '{':
+        } else if (c == '[' || c == '{') {
             if (++depth > kMaxJsonDepth)
                 return false;
-            break;
-        case ']':
-        case '}':
+        } else {
             --depth;
-            break;
-        default:
-            break;
         }
     }
-    return true;
 }
 
 template <class Int>
