@@ -1,0 +1,648 @@
+#include "cardunagent.h"
+
+#include "ardunagentresult.h"
+#include "cardunwssource.h"
+#include "clogdumper.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QThread>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+
+using namespace ArdunAgentResult;
+
+namespace {
+
+std::mutex g_curlMutex;
+bool g_curlInitialised = false;
+
+std::mutex g_threadMutex;
+QThread* g_notificationThread = nullptr;
+
+std::atomic<long long> g_detachTimeoutMs {30000};
+
+const char* connectPrefix(int32_t type)
+{
+    switch (type) {
+    case 7:
+        return "/orvcenter";
+    case 2:
+    case 3:
+        return "/dirododa";
+    case 6:
+        return "/zuzavoruru";
+    case 4:
+        return "/orvsurveillance";
+    default:
+        return "/orvpro";
+    }
+}
+
+const char* startPrefix(int32_t type)
+{
+    switch (type) {
+    case 7:
+        return "/orvcenter";
+    case 2:
+    case 3:
+        return "/dirododa";
+    case 4:
+    case 5:
+        return "/orvsurveillance";
+    default:
+        return "/orvpro";
+    }
+}
+
+std::string logName(const char* kind, int32_t type, const std::string& host)
+{
+    std::string name = (type == 7 ? std::string("center_") : std::string()) + kind + host;
+    std::replace(name.begin(), name.end(), '.', '_');
+    std::replace(name.begin(), name.end(), ':', '_');
+    return name;
+}
+
+bool readVersion(const std::string& text, int& sum)
+{
+    int parts[3];
+    std::size_t pos = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t end = text.find('.', pos);
+        const std::string piece = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        if (piece.empty() || piece.size() > 6 || !std::all_of(piece.begin(), piece.end(), ::isdigit))
+            return false;
+        parts[i] = std::stoi(piece);
+        if (i < 2 && end == std::string::npos)
+            return false;
+        pos = end == std::string::npos ? text.size() : end + 1;
+    }
+    sum = parts[0] * 1000 + parts[1] * 100 + parts[2] * 10;
+    return true;
+}
+
+} // namespace
+
+IArdunAgent* CreateArdunAgent(int32_t serverType, const char* host, int32_t port, const char* session, bool useSsl,
+                              const char* userName, const char* password, int32_t authType, const char* refreshToken,
+                              const char* clientId)
+{
+    if (!host || !session || !userName || !password || !refreshToken || !clientId)
+        return nullptr;
+    return new CArdunAgent(serverType, host, port, session, useSsl, userName, password, authType, refreshToken,
+                           clientId);
+}
+
+void ReleaseArdunAgent(IArdunAgent** agent)
+{
+    if (!agent)
+        return;
+    if (auto* a = dynamic_cast<CArdunAgent*>(*agent))
+        delete a;
+    *agent = nullptr;
+}
+
+CArdunAgent::CArdunAgent(int32_t serverType, const char* host, int32_t port, const char* session, bool useSsl,
+                         const char* userName, const char* password, int32_t authType, const char* refreshToken,
+                         const char* clientId)
+    : m_serverType(serverType), m_host(host), m_session(session), m_refreshToken(refreshToken), m_clientId(clientId),
+      m_port(port), m_portCopy(port), m_initialPort(port), m_userName(userName), m_password(password),
+      m_useSsl(useSsl), m_authType(authType), m_savedPorts {port, port}
+{
+}
+
+CArdunAgent::~CArdunAgent() = default;
+
+void CArdunAgent::CurlGlobalInit()
+{
+    std::lock_guard<std::mutex> lock(g_curlMutex);
+    if (!g_curlInitialised) {
+        curl_global_init(CURL_GLOBAL_ALL);
+        g_curlInitialised = true;
+    }
+}
+
+void CArdunAgent::CurlGlobalCleanup()
+{
+    std::lock_guard<std::mutex> lock(g_curlMutex);
+    if (g_curlInitialised) {
+        curl_global_cleanup();
+        g_curlInitialised = false;
+    }
+}
+
+void CArdunAgent::SetDetachTimeout(std::chrono::milliseconds timeout)
+{
+    g_detachTimeoutMs = timeout.count();
+}
+
+QThread* CArdunAgent::NotificationThread()
+{
+    std::lock_guard<std::mutex> lock(g_threadMutex);
+    if (!g_notificationThread) {
+        // Shared by every agent of the process and never deleted by them.
+        g_notificationThread = new QThread;
+        g_notificationThread->setObjectName(QStringLiteral("ArdunWS"));
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, g_notificationThread, &QThread::quit);
+        g_notificationThread->start(QThread::LowPriority);
+    }
+    return g_notificationThread;
+}
+
+uint32_t CArdunAgent::initTemplate(const CRestTXRX::ConnectInfoPtr& templ)
+{
+    std::string prefix, host;
+    int32_t port;
+    bool ssl;
+    {
+        std::lock_guard<std::mutex> lock(m_overrideMutex);
+        if (m_overrideOn) {
+            prefix = m_overridePrefix;
+            host = m_overrideHost;
+            port = m_overridePort;
+            ssl = m_overrideSsl;
+        } else {
+            prefix = m_pathPrefix;
+            host = m_host;
+            port = m_port.load();
+            ssl = m_useSsl;
+        }
+    }
+    int32_t r;
+    {
+        // Clones made meanwhile see either the old or the new settings.
+        std::lock_guard<std::mutex> lock(m_templateMutex);
+        r = CRestTXRX::InitConnectInfo(templ, prefix.c_str(), m_userName.c_str(), m_password.c_str(), host.c_str(),
+                                       ssl, static_cast<uint32_t>(port), 90, m_proxyConfig);
+    }
+    if (r == -12)
+        return kNoCurlHandle;
+    return r == 0 ? 0 : kConnectSetupFailed;
+}
+
+uint32_t CArdunAgent::Connect(int32_t flags)
+{
+    m_connectFlags = flags;
+    auto templ = std::make_shared<CRestTXRX::CRestConnectInfo>();
+    {
+        std::lock_guard<std::mutex> lock(m_templateMutex);
+        m_connectTemplate = templ;
+    }
+    if (!templ)
+        return kNoTemplate;
+    m_pathPrefix = connectPrefix(m_serverType);
+    if (const uint32_t r = initTemplate(templ))
+        return r;
+    if (!(flags & 2))
+        return 0;
+
+    auto* source = new (std::nothrow) CArdunWSSource(nullptr);
+    if (!source)
+        return kSourceCreateFailed;
+    m_dataSource = source;
+    source->SetProxyConfig(m_proxyConfig);
+    if (const uint32_t r = source->SetNotify(this))
+        return r;
+    source->moveToThread(NotificationThread());
+    return 0;
+}
+
+uint32_t CArdunAgent::Disconnect()
+{
+    CancelAllRequests();
+    {
+        std::lock_guard<std::mutex> lock(m_templateMutex);
+        m_connectTemplate.reset();
+    }
+    if (CArdunWSSource* source = m_dataSource) {
+        m_dataSource = nullptr;
+        source->Stop();
+        // A message being handled on the notification thread may still be
+        // inside this agent; let it leave before the owner releases us.
+        if (!source->waitIdle(5000))
+            qWarning() << "ArdunAgent disconnect: notification callback still running";
+        source->deleteLater();
+    }
+    return 0;
+}
+
+uint32_t CArdunAgent::SetServerTypeAndStart(int32_t serverType)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_callbackMutex);
+        if (!m_notify || m_detached || !m_dataSource)
+            return kDetachedOrNoSource;
+    }
+    if (!(m_connectFlags & 2))
+        return 0;
+    if (serverType >= 0) {
+        m_serverType = serverType;
+        std::lock_guard<std::mutex> lock(m_templateMutex);
+        if (m_connectTemplate)
+            m_connectTemplate->pathPrefix = startPrefix(serverType);
+    }
+    if (const uint32_t r = m_dataSource->SetServer(m_serverType, m_host.c_str(), m_initialPort, m_useSsl))
+        return r;
+    if (const uint32_t r = m_dataSource->Start())
+        return r;
+    return m_dataSource->SetNotify(this);
+}
+
+uint32_t CArdunAgent::StopWS()
+{
+    if (!(m_connectFlags & 2))
+        return 0;
+    if (!m_dataSource)
+        return kDetachedOrNoSource;
+    return m_dataSource->Stop();
+}
+
+uint32_t CArdunAgent::RestartWS()
+{
+    if (!m_dataSource)
+        return kDetachedOrNoSource;
+    // A stopped source forgot its sink; a restart asked by the owner wants
+    // the notices again.
+    m_dataSource->SetNotify(this);
+    return m_dataSource->Restart();
+}
+
+void CArdunAgent::SetAuthType(int32_t authType)
+{
+    m_authType = authType;
+}
+
+uint32_t CArdunAgent::SetNotify(IArdunAgentNotify* sink)
+{
+    if (!sink)
+        return kNullArgument;
+    std::lock_guard<std::mutex> lock(m_callbackMutex);
+    m_notify = sink;
+    m_detached = false;
+    return 0;
+}
+
+int32_t CArdunAgent::gate(const std::function<int32_t(IArdunAgentNotify*)>& call)
+{
+    IArdunAgentNotify* sink;
+    const std::thread::id self = std::this_thread::get_id();
+    {
+        std::lock_guard<std::mutex> lock(m_callbackMutex);
+        if (m_detached || !m_notify)
+            return static_cast<int32_t>(kDetachedOrNoSource);
+        ++m_runningCallbacks[self];
+        sink = m_notify;
+    }
+    const int32_t result = call(sink);
+    {
+        std::lock_guard<std::mutex> lock(m_callbackMutex);
+        auto it = m_runningCallbacks.find(self);
+        if (it != m_runningCallbacks.end() && --it->second <= 0)
+            m_runningCallbacks.erase(it);
+    }
+    m_callbackDone.notify_all();
+    return result;
+}
+
+uint32_t CArdunAgent::Detach()
+{
+    std::unique_lock<std::mutex> lock(m_callbackMutex);
+    m_detached = true;
+    const std::thread::id self = std::this_thread::get_id();
+    if (m_runningCallbacks.count(self))
+        qDebug() << "ArdunAgent detach from inside its own callback";
+    auto othersInside = [this, self] {
+        for (const auto& [id, count] : m_runningCallbacks) {
+            if (id != self && count > 0)
+                return true;
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_detachTimeoutMs.load());
+    while (othersInside()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            const std::size_t n = m_runningCallbacks.size() - (m_runningCallbacks.count(self) ? 1 : 0);
+            qCritical().noquote() << "ArdunAgent detach gave up with" << n
+                                  << "running callback thread(s); the agent must not be released";
+            return kDetachTimedOut;
+        }
+        const auto slice = std::min(deadline, now + std::chrono::seconds(5));
+        if (m_callbackDone.wait_until(lock, slice) == std::cv_status::timeout && othersInside() &&
+            slice < deadline) {
+            const std::size_t n = m_runningCallbacks.size() - (m_runningCallbacks.count(self) ? 1 : 0);
+            qWarning().noquote() << "ArdunAgent detach still waiting for" << n << "running callback thread(s)";
+        }
+    }
+    m_notify = nullptr;
+    return 0;
+}
+
+void CArdunAgent::SetHttpOverride(const std::string& host, int32_t port, bool useSsl, const std::string& prefix)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_overrideMutex);
+        if (!host.empty()) {
+            m_overrideOn = true;
+            m_overrideHost = host;
+            m_overridePort = port;
+            m_overrideSsl = useSsl;
+            m_overridePrefix = prefix;
+        } else {
+            m_overrideOn = false;
+            m_overrideHost.clear();
+            m_overridePrefix.clear();
+            m_overridePort = 0;
+            m_overrideSsl = false;
+        }
+    }
+    if (!host.empty()) {
+        m_port.exchange(port);
+        m_portCopy.exchange(port);
+        m_overridePortApplied = true;
+    } else if (m_overridePortApplied) {
+        m_port.exchange(m_savedPorts[0]);
+        m_portCopy.exchange(m_savedPorts[1]);
+        m_overridePortApplied = false;
+    }
+    CRestTXRX::ConnectInfoPtr templ;
+    {
+        std::lock_guard<std::mutex> lock(m_templateMutex);
+        templ = m_connectTemplate;
+    }
+    if (templ)
+        initTemplate(templ);
+}
+
+uint32_t CArdunAgent::UpdateSession(std::string session)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_sessionMutex);
+        m_session = session;
+    }
+    // Both logs mask the raw and the percent-encoded form.
+    if (m_wsLog)
+        m_wsLog->SetMaskText(session.c_str());
+    if (m_httpLog)
+        m_httpLog->SetMaskText(session.c_str());
+    return 0;
+}
+
+std::string CArdunAgent::Session() const
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    return m_session;
+}
+
+std::string CArdunAgent::RefreshToken() const
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    return m_refreshToken;
+}
+
+std::string CArdunAgent::PathPrefix() const
+{
+    return m_pathPrefix;
+}
+
+std::string CArdunAgent::TemplatePathPrefix() const
+{
+    std::lock_guard<std::mutex> lock(m_templateMutex);
+    return m_connectTemplate ? m_connectTemplate->pathPrefix : std::string();
+}
+
+uint32_t CArdunAgent::SendNoticeRequest(std::shared_ptr<ArdunAgentData::NoticeReason::NoticeReasonBase> request)
+{
+    if (!m_dataSource)
+        return kDetachedOrNoSource;
+    if (!request)
+        return kNoticeNoText;
+    const std::string session = Session();
+    request->sid = session;
+    const int32_t t = m_serverType;
+    request->token = (t == 1 || t == 3 || t == 5 || t == 7) ? session : std::string();
+    request->zsauth_type = m_authType.load();
+    request->client_ip = m_dataSource->localAddress();
+    std::string text;
+    if (const uint32_t r = ArdunAgentData::NoticeReason::BuildNoticeRequest(request, text))
+        return r;
+    return m_dataSource->Send(text.c_str());
+}
+
+std::string CArdunAgent::MakeAuthQuery() const
+{
+    const std::string c = CRestTXRX::UrlEncode(Session());
+    const int32_t t = m_serverType;
+    const bool token = m_authType.load() == 3;
+    const bool fresh = m_newAuthQuery.load();
+    if (t == 7)
+        return fresh ? "zsauth_token=" + c + "&zsauth_type=1" : "orvcenter_token=" + c;
+    if (t == 1 || t == 3 || t == 5)
+        return "zsauth_token=" + c + (token ? "&zsauth_type=3" : "&zsauth_type=1");
+    if (t == 0 || t == 2 || t == 6) {
+        if (token)
+            return "zsauth_token=" + c + "&zsauth_type=3";
+        return fresh ? "zsauth_token=" + c + "&zsauth_type=0" : "sid=" + c;
+    }
+    if (t == 4 && token)
+        return "zsauth_token=" + c + "&zsauth_type=3";
+    return fresh ? "sid=" + c + "&zsauth_token=" + c + "&zsauth_type=0" : "sid=" + c;
+}
+
+bool CArdunAgent::VersionPasses(int32_t serverType, const std::string& version)
+{
+    const char* minimum;
+    switch (serverType) {
+    case 0:
+    case 1:
+    case 7:
+        minimum = "2.0.9.0";
+        break;
+    case 2:
+    case 3:
+        minimum = "1.0.0.0";
+        break;
+    case 4:
+    case 5:
+        return true;
+    default:
+        return false;
+    }
+    int have = 0, need = 0;
+    if (!readVersion(version, have) || !readVersion(minimum, need))
+        return false;
+    return have >= need;
+}
+
+void CArdunAgent::applyVersionGate(const std::string& version)
+{
+    m_newAuthQuery = false;
+    m_newAuthQuery = VersionPasses(m_serverType, version);
+}
+
+void CArdunAgent::RegisterRunningRequest(int32_t requestId, const CRestTXRX::ConnectInfoPtr& transfer)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
+    m_registry.emplace(requestId, std::make_pair(std::this_thread::get_id(), transfer));
+}
+
+int CArdunAgent::UnregisterRunningRequest(int32_t requestId)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
+    const auto self = std::this_thread::get_id();
+    auto range = m_registry.equal_range(requestId);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second.first == self) {
+            m_registry.erase(it);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int CArdunAgent::CancelRequestsById(int32_t requestId)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
+    int n = 0;
+    auto range = m_registry.equal_range(requestId);
+    for (auto it = range.first; it != range.second; ++it, ++n)
+        CRestTXRX::SetCancel(it->second.second, true);
+    return n;
+}
+
+void CArdunAgent::CancelAllRequests()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
+    for (auto& [id, entry] : m_registry)
+        CRestTXRX::SetCancel(entry.second, true);
+}
+
+std::size_t CArdunAgent::RunningRequestCount() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
+    return m_registry.size();
+}
+
+uint32_t CArdunAgent::CancelRequest(int32_t requestId)
+{
+    if (requestId == -1) {
+        CancelAllRequests();
+        return 0;
+    }
+    return CancelRequestsById(requestId) > 0 ? 0 : kNoSuchRequest;
+}
+
+uint32_t CArdunAgent::EnableLog(bool noticeLog, bool httpLog, const std::wstring& folder, bool force)
+{
+    const int32_t t = m_serverType;
+    if (m_logEnabled || ((t == 1 || t == 3 || t == 5) && !force))
+        return 0;
+    m_logEnabled = true;
+    const std::string session = Session();
+    if (noticeLog) {
+        if (!m_dataSource)
+            return kLogNoSourceOrTemplate;
+        auto log = std::make_shared<CLogDumper>();
+        if (const uint32_t r = log->open(folder, logName("ws_", t, m_host).c_str()))
+            return r;
+        log->SetMaskText(session.c_str());
+        if (!m_dataSource->AttachLogDumper(log))
+            return kLogHandOver;
+        m_wsLog = log;
+    }
+    if (httpLog) {
+        CRestTXRX::ConnectInfoPtr templ;
+        {
+            std::lock_guard<std::mutex> lock(m_templateMutex);
+            templ = m_connectTemplate;
+        }
+        if (!templ)
+            return kLogNoSourceOrTemplate;
+        auto log = std::make_shared<CLogDumper>();
+        if (const uint32_t r = log->open(folder, logName("http_", t, m_host).c_str()))
+            return r;
+        log->SetMaskText(session.c_str());
+        std::lock_guard<std::mutex> lock(m_templateMutex);
+        if (!CRestTXRX::AttachLog(templ, log))
+            return kLogHandOver;
+        m_httpLog = log;
+    }
+    return 0;
+}
+
+uint32_t CArdunAgent::DisableLog()
+{
+    bool ok = true;
+    {
+        std::lock_guard<std::mutex> lock(m_templateMutex);
+        if (m_connectTemplate && !CRestTXRX::ReleaseLog(m_connectTemplate))
+            ok = false;
+    }
+    if (m_dataSource && !m_dataSource->DetachLogDumper())
+        ok = false;
+    return ok ? 0 : kLogHandOver;
+}
+
+uint32_t CArdunAgent::WriteLog(const std::string& line)
+{
+    if (auto log = m_httpLog ? m_httpLog : m_wsLog)
+        WriteAgentLog(*log, line.data(), static_cast<uint32_t>(line.size()));
+    return 0;
+}
+
+void CArdunAgent::SetProxyConfig(std::shared_ptr<ArdunAgentData::ProxyConfig> proxy)
+{
+    m_proxyConfig = std::move(proxy);
+}
+
+void CArdunAgent::SetWsOverride(const std::string& url)
+{
+    if (m_dataSource)
+        m_dataSource->setOverrideUrl(url);
+}
+
+uint32_t CArdunAgent::OnDataSourceConnected()
+{
+    return static_cast<uint32_t>(gate([](IArdunAgentNotify* s) { return s->OnConnected(); }));
+}
+
+uint32_t CArdunAgent::OnDataSourceDisconnected()
+{
+    return static_cast<uint32_t>(gate([](IArdunAgentNotify* s) { return s->OnDisconnected(); }));
+}
+
+uint32_t CArdunAgent::OnDataSourceConnectFail()
+{
+    return static_cast<uint32_t>(gate([](IArdunAgentNotify* s) { return s->OnConnectFail(); }));
+}
+
+CRestTXRX::ConnectInfoPtr CArdunAgent::beginRequest(int32_t requestId)
+{
+    CRestTXRX::ConnectInfoPtr templ;
+    {
+        std::lock_guard<std::mutex> lock(m_templateMutex);
+        templ = m_connectTemplate;
+        if (!templ)
+            return {};
+        templ = CRestTXRX::CloneConnectInfo(templ);
+    }
+    if (!templ)
+        return {};
+    CRestTXRX::SetPort(templ, static_cast<uint32_t>(m_port.load()));
+    RegisterRunningRequest(requestId, templ);
+    return templ;
+}
+
+void CArdunAgent::endRequest(int32_t requestId)
+{
+    UnregisterRunningRequest(requestId);
+}
+
+std::string CArdunAgent::authHeader() const
+{
+    return "Authorization:" + Session();
+}

@@ -1,0 +1,163 @@
+// CArdunAgent: the client's connection to one recording server or Center.
+// See iardunagent.h for the owner's contract.
+//
+// Locks (never nested, never held while an owner's callback runs):
+//   m_callbackMutex  guards m_notify, m_detached, m_runningCallbacks
+//   m_overrideMutex  guards the m_override* members
+//   m_registryMutex  guards m_registry (recursive)
+//   m_sessionMutex   guards m_session and m_refreshToken
+//   m_templateMutex  guards m_connectTemplate and m_dataSource pointer swaps
+#pragma once
+
+#include "crestrxtx.h"
+#include "iardunagent.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+class CArdunWSSource;
+class QThread;
+
+class CArdunAgent : public IArdunAgent, public IArdunDataSrcNotify
+{
+public:
+    CArdunAgent(int32_t serverType, const char* host, int32_t port, const char* session, bool useSsl,
+                const char* userName, const char* password, int32_t authType, const char* refreshToken,
+                const char* clientId);
+    ~CArdunAgent() override;
+
+    static void CurlGlobalInit();
+    static void CurlGlobalCleanup();
+    // The Center sign-in's OAuth client id and secret (settings of the system).
+    static void SetCenterOAuthClient(const std::string& clientId, const std::string& clientSecret);
+    // Overall bound of Detach's wait (default 30 s).
+    static void SetDetachTimeout(std::chrono::milliseconds timeout);
+    // The process-wide notification thread, created on first use.
+    static QThread* NotificationThread();
+
+    // IArdunAgent
+    uint32_t Connect(int32_t flags) override;
+    uint32_t Disconnect() override;
+    uint32_t SetServerTypeAndStart(int32_t serverType) override;
+    uint32_t StopWS() override;
+    uint32_t RestartWS() override;
+    void SetAuthType(int32_t authType) override;
+    uint32_t SetNotify(IArdunAgentNotify* sink) override;
+    uint32_t Detach() override;
+    uint32_t SendNoticeRequest(std::shared_ptr<ArdunAgentData::NoticeReason::NoticeReasonBase> request) override;
+    uint32_t UpdateSession(std::string session) override;
+    uint32_t Login(int32_t requestId, bool perform, std::shared_ptr<ArdunAgentData::AuthLoginData> login) override;
+    uint32_t Logout(int32_t requestId) override;
+    uint32_t UserConfig(int32_t requestId) override;
+    uint32_t OrvUserQuery(int32_t requestId, bool login, const std::string& computerName,
+                          const std::string& ipAddress) override;
+    uint32_t DarosLogin(int32_t requestId, int32_t ignored, bool perform,
+                        std::shared_ptr<ArdunAgentData::DarosTokenData> tokens) override;
+    uint32_t DarosLogout(int32_t requestId) override;
+    uint32_t DarosRefresh(int32_t requestId, std::shared_ptr<ArdunAgentData::DarosTokenData> tokens) override;
+    uint32_t OAuthPasswordLogin(int32_t requestId, bool perform, const std::string& computerName,
+                                std::string* token, int32_t* expiry) override;
+    uint32_t InvalidateToken(int32_t requestId, const std::string& computerName) override;
+    uint32_t OAuthRefresh(int32_t requestId, std::string* token, int32_t* expiry) override;
+    uint32_t CancelRequest(int32_t requestId) override;
+    uint32_t EnableLog(bool noticeLog, bool httpLog, const std::wstring& folder, bool force) override;
+    uint32_t DisableLog() override;
+    uint32_t WriteLog(const std::string& line) override;
+    void SetProxyConfig(std::shared_ptr<ArdunAgentData::ProxyConfig> proxy) override;
+    void SetWsOverride(const std::string& url) override;
+    void SetHttpOverride(const std::string& host, int32_t port, bool useSsl, const std::string& prefix) override;
+
+    // IArdunDataSrcNotify (notification thread)
+    uint32_t OnDataSourceConnected() override;
+    uint32_t OnDataSourceMessage(const char* text) override;
+    uint32_t OnDataSourceDisconnected() override;
+    uint32_t OnDataSourceConnectFail() override;
+
+    // The authentication query for the current server type, auth type, query
+    // form and session (no leading "&").
+    std::string MakeAuthQuery() const;
+    std::string Session() const;
+    std::string RefreshToken() const;
+    std::string PathPrefix() const;
+    std::string TemplatePathPrefix() const;
+    int32_t CurrentPort() const { return m_port.load(); }
+    bool NewAuthQuery() const { return m_newAuthQuery.load(); }
+    CArdunWSSource* DataSource() const { return m_dataSource; }
+    std::shared_ptr<CLogDumper> HttpLog() const { return m_httpLog; }
+    std::shared_ptr<CLogDumper> WsLog() const { return m_wsLog; }
+
+    // The version gate of the newer authentication query.
+    static bool VersionPasses(int32_t serverType, const std::string& version);
+
+    // In-flight request registry.
+    void RegisterRunningRequest(int32_t requestId, const CRestTXRX::ConnectInfoPtr& transfer);
+    int UnregisterRunningRequest(int32_t requestId);
+    int CancelRequestsById(int32_t requestId);
+    void CancelAllRequests();
+    std::size_t RunningRequestCount() const;
+
+private:
+    // The callback gate: every call into the sink goes through it.
+    int32_t gate(const std::function<int32_t(IArdunAgentNotify*)>& call);
+    int32_t reportError(const std::string& commandId, uint32_t code, const char* text);
+    void applyVersionGate(const std::string& version);
+
+    // Request frame: clone, set port, register. Empty when no transfer.
+    CRestTXRX::ConnectInfoPtr beginRequest(int32_t requestId);
+    void endRequest(int32_t requestId);
+    std::string authHeader() const;
+    uint32_t initTemplate(const CRestTXRX::ConnectInfoPtr& templ);
+
+    int32_t m_serverType;
+    int32_t m_connectFlags = 0;
+    std::string m_host;
+    std::string m_session;
+    std::string m_refreshToken;
+    std::string m_clientId;
+    std::atomic<int32_t> m_port;
+    std::atomic<int32_t> m_portCopy;
+    int32_t m_initialPort;
+    std::string m_userName;
+    std::string m_password;
+    bool m_useSsl;
+
+    IArdunAgentNotify* m_notify = nullptr;
+    std::mutex m_callbackMutex;
+    std::condition_variable m_callbackDone;
+    std::unordered_map<std::thread::id, int32_t> m_runningCallbacks;
+    bool m_detached = false;
+
+    CArdunWSSource* m_dataSource = nullptr;
+    CRestTXRX::ConnectInfoPtr m_connectTemplate;
+    mutable std::mutex m_templateMutex;
+    std::atomic<bool> m_newAuthQuery {false};
+
+    mutable std::recursive_mutex m_registryMutex;
+    std::unordered_multimap<int32_t, std::pair<std::thread::id, CRestTXRX::ConnectInfoPtr>> m_registry;
+
+    std::atomic<int32_t> m_authType;
+    bool m_logEnabled = false;
+    std::shared_ptr<CLogDumper> m_wsLog;
+    std::shared_ptr<CLogDumper> m_httpLog;
+    std::shared_ptr<ArdunAgentData::ProxyConfig> m_proxyConfig;
+
+    mutable std::mutex m_overrideMutex;
+    bool m_overrideOn = false;
+    std::string m_overrideHost;
+    int32_t m_overridePort = 0;
+    bool m_overrideSsl = false;
+    std::string m_overridePrefix;
+    std::string m_pathPrefix;
+    bool m_overridePortApplied = false;
+    int32_t m_savedPorts[2];
+
+    mutable std::mutex m_sessionMutex;
+};

@@ -1,0 +1,139 @@
+// The server agent as its owners see it (IArdunAgent), the callbacks an owner
+// implements (IArdunAgentNotify), and the notification source as the agent sees
+// it (IArdunDataSrc / IArdunDataSrcNotify).
+//
+// Owner's order: CreateArdunAgent, SetProxyConfig, SetNotify, Connect(2), later
+// SetServerTypeAndStart; any operations; Detach, Disconnect, ReleaseArdunAgent.
+// When Detach returns a failure (a callback is still running past its bound)
+// the owner must not release the agent: it is leaked rather than freed under a
+// running callback.
+//
+// Every operation returns a client result code (0 success, ardunagentresult.h).
+// REST operations run synchronously on the caller's thread and can be aborted
+// from another thread with CancelRequest(requestId).
+#pragma once
+
+#include "ArdunAgentData.h"
+#include "proxyconfig.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CLogDumper;
+
+namespace ArdunAgentData {
+
+// The argument of OnErrorCode: a server's Error_Occured notice, or a notice
+// the agent could not handle.
+struct NoticeErrorRecord {
+    std::string command_id;
+    int32_t error_code = -1;
+    std::string error_message;
+    // Redacted start of the notice that failed (at most 512 bytes), or empty.
+    std::string notice_text;
+};
+
+} // namespace ArdunAgentData
+
+// Callbacks of one agent, all made on the notification thread "ArdunWS", one at
+// a time. Records are valid for the call only; keep shared pointers or copies.
+class IArdunAgentNotify
+{
+public:
+    virtual ~IArdunAgentNotify() = default;
+    virtual int32_t OnConnected() = 0;
+    virtual int32_t OnDisconnected() = 0;
+    virtual int32_t OnConnectFail() = 0;
+    virtual int32_t OnNoticeData(ArdunAgentData::ArdunServerInfo* info) = 0;
+    virtual int32_t OnRecordingCodecInfo(const ArdunAgentData::LongResponseData::TimelineList& list) = 0;
+    virtual int32_t OnLogReceived(const ArdunAgentData::RealtimeEvent::LogList& list) = 0;
+    virtual int32_t OnChannelStatus(const ArdunAgentData::RealtimeEvent::ChannelStatusList& list) = 0;
+    virtual int32_t OnErrorCode(const ArdunAgentData::NoticeErrorRecord& error) = 0;
+    virtual int32_t OnServerObject(const ArdunAgentData::ClientOsdDataObj& osd) = 0;
+    virtual int32_t OnSearchResult(const ArdunAgentData::IvaInfoObj& result) = 0;
+    virtual int32_t OnExportByServerResult(const ArdunAgentData::RealtimeEvent::ExportByServerResultObj& result) = 0;
+};
+
+// Implemented by the agent; called by its source on the source's thread.
+class IArdunDataSrcNotify
+{
+public:
+    virtual ~IArdunDataSrcNotify() = default;
+    virtual uint32_t OnDataSourceConnected() = 0;
+    // One text message; 1 means handled with nothing to report (not dumped).
+    virtual uint32_t OnDataSourceMessage(const char* text) = 0;
+    virtual uint32_t OnDataSourceDisconnected() = 0;
+    virtual uint32_t OnDataSourceConnectFail() = 0;
+};
+
+// The notification source as the agent sees it. All may be called from any
+// thread; the socket work is queued to the source's own thread.
+class IArdunDataSrc
+{
+public:
+    virtual ~IArdunDataSrc() = default;
+    virtual uint32_t Start() = 0;
+    virtual uint32_t Stop() = 0;
+    virtual uint32_t Reserved() = 0;
+    virtual uint32_t Send(const char* text) = 0;
+    virtual uint32_t SetNotify(IArdunDataSrcNotify* sink) = 0;
+    virtual uint32_t SetServer(int32_t serverType, const char* host, int32_t port, bool useTls) = 0;
+    virtual uint32_t Restart() = 0;
+    virtual bool AttachLogDumper(const std::shared_ptr<CLogDumper>& log) = 0;
+    virtual bool DetachLogDumper() = 0;
+};
+
+class IArdunAgent
+{
+public:
+    virtual ~IArdunAgent() = default;
+
+    // Connection and notification channel.
+    virtual uint32_t Connect(int32_t flags) = 0;
+    virtual uint32_t Disconnect() = 0;
+    virtual uint32_t SetServerTypeAndStart(int32_t serverType) = 0;
+    virtual uint32_t StopWS() = 0;
+    virtual uint32_t RestartWS() = 0;
+    virtual void SetAuthType(int32_t authType) = 0;
+    virtual uint32_t SetNotify(IArdunAgentNotify* sink) = 0;
+    virtual uint32_t Detach() = 0;
+    virtual uint32_t SendNoticeRequest(std::shared_ptr<ArdunAgentData::NoticeReason::NoticeReasonBase> request) = 0;
+    virtual uint32_t UpdateSession(std::string session) = 0;
+
+    // Sign-in and tokens.
+    virtual uint32_t Login(int32_t requestId, bool perform, std::shared_ptr<ArdunAgentData::AuthLoginData> login) = 0;
+    virtual uint32_t Logout(int32_t requestId) = 0;
+    virtual uint32_t UserConfig(int32_t requestId) = 0;
+    virtual uint32_t OrvUserQuery(int32_t requestId, bool login, const std::string& computerName,
+                                  const std::string& ipAddress) = 0;
+    virtual uint32_t DarosLogin(int32_t requestId, int32_t ignored, bool perform,
+                                std::shared_ptr<ArdunAgentData::DarosTokenData> tokens) = 0;
+    virtual uint32_t DarosLogout(int32_t requestId) = 0;
+    virtual uint32_t DarosRefresh(int32_t requestId, std::shared_ptr<ArdunAgentData::DarosTokenData> tokens) = 0;
+    virtual uint32_t OAuthPasswordLogin(int32_t requestId, bool perform, const std::string& computerName,
+                                        std::string* token, int32_t* expiry) = 0;
+    virtual uint32_t InvalidateToken(int32_t requestId, const std::string& computerName) = 0;
+    virtual uint32_t OAuthRefresh(int32_t requestId, std::string* token, int32_t* expiry) = 0;
+    // -1 cancels every running request (0); otherwise 0 or 0xD2401400.
+    virtual uint32_t CancelRequest(int32_t requestId) = 0;
+
+    // Logs.
+    virtual uint32_t EnableLog(bool noticeLog, bool httpLog, const std::wstring& folder, bool force) = 0;
+    virtual uint32_t DisableLog() = 0;
+    virtual uint32_t WriteLog(const std::string& line) = 0;
+
+    // Proxy and Center proxy overrides.
+    virtual void SetProxyConfig(std::shared_ptr<ArdunAgentData::ProxyConfig> proxy) = 0;
+    virtual void SetWsOverride(const std::string& url) = 0;
+    virtual void SetHttpOverride(const std::string& host, int32_t port, bool useSsl, const std::string& prefix) = 0;
+};
+
+// Creates an agent (texts are copied; none may be null: null then comes back).
+IArdunAgent* CreateArdunAgent(int32_t serverType, const char* host, int32_t port, const char* session, bool useSsl,
+                              const char* userName, const char* password, int32_t authType, const char* refreshToken,
+                              const char* clientId);
+// Deletes a CArdunAgent through its destructor (which neither detaches,
+// disconnects nor cancels) and sets *agent to null in every case.
+void ReleaseArdunAgent(IArdunAgent** agent);
