@@ -1,0 +1,39 @@
+# Tests of the application state, the local database, the stored-secret form
+# and the certificate pins. They use real SQLite files, real child processes and
+# a TLS server on 127.0.0.1.
+if(NOT TARGET orv_appstate)
+  return()
+endif()
+
+find_package(Qt6 REQUIRED COMPONENTS Test)
+
+# Child process used where the behaviour is about several clients at once.
+add_executable(appstate_test_helper ${CMAKE_CURRENT_LIST_DIR}/appstate_test_helper.cpp)
+target_link_libraries(appstate_test_helper PRIVATE orv_appstate)
+
+orv_add_gtest(appstate_recordcipher_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/appstate_recordcipher_test.cpp
+  LIBS orv_appstate LABELS appstate)
+
+orv_add_gtest(appstate_localdatabase_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/appstate_localdatabase_test.cpp
+  LIBS orv_appstate LABELS appstate TIMEOUT 180)
+add_dependencies(appstate_localdatabase_test appstate_test_helper)
+
+orv_add_gtest(appstate_installationkey_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/appstate_installationkey_test.cpp
+  LIBS orv_appstate LABELS appstate)
+add_dependencies(appstate_installationkey_test appstate_test_helper)
+
+orv_add_gtest(appstate_cachefolder_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/appstate_cachefolder_test.cpp
+  LIBS orv_appstate LABELS appstate)
+add_dependencies(appstate_cachefolder_test appstate_test_helper)
+
+orv_add_gtest(appstate_certificatepin_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/appstate_certificatepin_test.cpp
+  LIBS orv_appstate LABELS appstate TIMEOUT 60)
+
+orv_add_gtest(appstate_globaldata_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/appstate_globaldata_test.cpp
+  LIBS orv_appstate Qt6::Test LABELS appstate TIMEOUT 60)
