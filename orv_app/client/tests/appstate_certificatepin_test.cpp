@@ -16,6 +16,8 @@
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +212,48 @@ TEST_F(CertificatePinTest, UnverifiableServerFailsUntilItsCertificateIsPinned)
     // Same port, different certificate: refused again.
     EXPECT_EQ(fetch(*s_otherPtr, &body), QNetworkReply::SslHandshakeFailedError);
     m_pins.remove(QStringLiteral("127.0.0.1"), port() == 1 ? 2 : port() - 1);
+}
+
+// The agent's loopback links: a secure WebSocket server with the agent's own
+// certificate, trusted through the pin made from its certificate file.
+TEST_F(CertificatePinTest, SecureWebSocketToAgentNeedsThePinFromItsCertificate)
+{
+    QWebSocketServer server(QStringLiteral("agent"), QWebSocketServer::SecureMode);
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(s_serverPtr->cert);
+    config.setPrivateKey(s_serverPtr->key);
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server.setSslConfiguration(config);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const int agentPort = server.serverPort();
+    QObject::connect(&server, &QWebSocketServer::newConnection, &server, [&server] {
+        QWebSocket *peer = server.nextPendingConnection();
+        QObject::connect(peer, &QWebSocket::textMessageReceived, peer,
+                         [peer](const QString &text) { peer->sendTextMessage(QStringLiteral("echo:") + text); });
+    });
+
+    const auto exchange = [agentPort]() -> QString {
+        QWebSocket client;
+        TlsPeerTrust::watch(&client);
+        QString answer;
+        QEventLoop loop;
+        QObject::connect(&client, &QWebSocket::connected, &client, [&client] { client.sendTextMessage(QStringLiteral("hi")); });
+        QObject::connect(&client, &QWebSocket::textMessageReceived, &loop, [&](const QString &t) {
+            answer = t;
+            loop.quit();
+        });
+        QObject::connect(&client, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        client.open(QUrl(QStringLiteral("wss://localhost:%1").arg(agentPort)));
+        loop.exec();
+        client.abort();
+        return answer;
+    };
+
+    EXPECT_EQ(exchange(), QString()) << "an unpinned agent certificate must not be accepted";
+    ASSERT_TRUE(m_pins.pinFromCertificateFile(QStringLiteral("localhost"), agentPort, s_serverPtr->certPath));
+    EXPECT_EQ(exchange(), QStringLiteral("echo:hi"));
+    m_pins.remove(QStringLiteral("localhost"), agentPort);
 }
 
 } // namespace
