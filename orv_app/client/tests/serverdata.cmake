@@ -12,7 +12,9 @@ orv_add_gtest(serverdata_bodies_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverdata_bodies_test.cpp
   LIBS orv_serverdata
   LABELS serverdata)
-if(TARGET orv_simfixture)
+# The simulator folder is added after the client; its fixture target is
+# resolved when the build is generated.
+if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/CMakeLists.txt)
   find_package(Qt6 REQUIRED COMPONENTS Core Network WebSockets)
   orv_add_gtest(serverdata_simulator_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverdata_simulator_test.cpp
