@@ -372,14 +372,11 @@ void GlobalData::startUsageLogging()
     m_usageTimer->moveToThread(m_usageThread);
     connect(m_usageThread, &QThread::finished, m_usageTimer, &QObject::deleteLater);
     m_usageThread->start(QThread::HighestPriority);
-    connect(this, &GlobalData::enableProfileChanged, m_usageTimer, [this] {
-        if (!m_usageTimer)
-            return;
-        if (m_enableProfile)
-            m_usageTimer->start();
-        else
-            m_usageTimer->stop();
-    }, Qt::QueuedConnection);
+    // The timer lives on the UsageLogger thread, so it is started and stopped there.
+    connect(this, &GlobalData::enableProfileChanged, this, [this] {
+        if (m_usageTimer && m_usageThread && m_usageThread->isRunning())
+            QMetaObject::invokeMethod(m_usageTimer, m_enableProfile ? "start" : "stop", Qt::QueuedConnection);
+    });
 }
 
 void GlobalData::startAudioThread()
@@ -424,6 +421,7 @@ bool GlobalData::close()
 
     if (m_usageThread) {
         m_usageThread->quit();
+        m_usageTimer = nullptr; // deleted once the thread has finished
         qDebug() << "high priority thread quit";
     }
 

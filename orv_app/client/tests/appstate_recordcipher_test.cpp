@@ -1,4 +1,8 @@
 #include "recordcipher.h"
+#include "recordkeysetting.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +140,36 @@ TEST(RecordCipher, RecognisesLegacyRecordsButNotPlainBase64Tokens)
     EXPECT_FALSE(rc.isLegacyRecordForm(QString::fromLatin1(jwtLike.toUtf8().toBase64())));
     EXPECT_FALSE(rc.isLegacyRecordForm(rc.encode(jwtLike)));
     EXPECT_FALSE(rc.isLegacyRecordForm(QString()));
+}
+
+TEST(RecordKeySetting, EnvironmentThenAppIniThenDefault)
+{
+    QTemporaryDir dir;
+    const QByteArray builtIn(RecordKeySetting::kDefaultLegacyRecordKey, 16);
+    qunsetenv(RecordKeySetting::kEnvName);
+    EXPECT_EQ(RecordKeySetting::legacyRecordKey(dir.path()), builtIn);
+
+    QFile ini(dir.filePath(QStringLiteral("app.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Security]\nlegacyRecordKey=00112233445566778899aabbccddeeff\n");
+    ini.close();
+    EXPECT_EQ(RecordKeySetting::legacyRecordKey(dir.path()), QByteArray::fromHex("00112233445566778899aabbccddeeff"));
+
+    struct Case
+    {
+        const char *env;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"ffeeddccbbaa99887766554433221100", QByteArray::fromHex("ffeeddccbbaa99887766554433221100")},
+        {"0011", QByteArray::fromHex("00112233445566778899aabbccddeeff")},    // too short: app.ini
+        {"zz112233445566778899aabbccddeeff", QByteArray::fromHex("00112233445566778899aabbccddeeff")}, // not hex
+    };
+    for (const Case &c : cases) {
+        qputenv(RecordKeySetting::kEnvName, c.env);
+        EXPECT_EQ(RecordKeySetting::legacyRecordKey(dir.path()), c.expected) << c.env;
+    }
+    qunsetenv(RecordKeySetting::kEnvName);
 }
 
 } // namespace
