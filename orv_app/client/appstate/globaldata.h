@@ -2,7 +2,14 @@
 
 #include "recordcipher.h"
 
+#include "AutonomyList.h"
+
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
 #include <QDir>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -226,7 +233,7 @@ public:
     bool createKeyValueTable(const QString &table);
     bool createTable(const QString &table, const QString &columnList);
     // One-time repair of migrated screenSetting keys; joins the migration chain.
-    void fixMigratedScreenSettingKeys();
+    bool fixMigratedScreenSettingKeys();
 
     // ---- Stored secrets ----
     // Never exposed to QML, never logged.
@@ -242,6 +249,151 @@ public:
     Q_INVOKABLE QString queryDBRecordEncrypt(const QString &dbName, const QString &key,
                                              const QString &defaultVal = QString());
     Q_INVOKABLE bool encryptZIDTokensInDB();
+
+    // ---- Login profiles and their member servers (loginprofiles.cpp) ----
+    Q_INVOKABLE QVariantList loadLoginProfileList(const QString &order = QStringLiteral("DESC"));
+    Q_INVOKABLE QVariantList loadLoginProfileMemberList(const QString &loginProfileGUID,
+                                                        const QString &order = QStringLiteral("DESC"));
+    Q_INVOKABLE QString getSingleServerLoginMemberGUID(const QString &profileGUID);
+    Q_INVOKABLE bool updateLoginProfile(const QString &profileGUID, const QString &profileName, bool isGroup,
+                                        const QString &pinCode = QString());
+    Q_INVOKABLE bool setIsProfileFavorite(const QString &profileGUID, bool isFavorite);
+    Q_INVOKABLE bool updateLoginProfileAndMembersActivedTime(const QString &profileGUID);
+    Q_INVOKABLE bool updateLoginProfileMemberConnection(const QString &profileGUID, const QString &memberGUID,
+                                                        const QString &ip, const QString &securePort, bool ssl);
+    Q_INVOKABLE bool setServerMemberUseZid(const QString &profileGUID, const QString &memberGUID, bool useZid);
+    Q_INVOKABLE bool removeLoginProfileAndMembers(const QString &profileGUID);
+    Q_INVOKABLE bool removeServerMemberFromLoginProfile(const QString &profileGUID, const QString &memberGUID);
+    bool loadServerMemberMetaData(const QString &profileGUID, const QString &memberGUID, const QString &key,
+                                  QString &value);
+    QString loadServerMemberMetaValue(const QString &profileGUID, const QString &memberGUID, const QString &key);
+    QVariantMap loadServerMemberMetaAll(const QString &profileGUID, const QString &memberGUID);
+    bool updateServerMemberMetaData(const QString &profileGUID, const QString &memberGUID, const QString &key,
+                                    const QString &value);
+    bool updateServerMemberMetaDataBatch(const QString &profileGUID, const QString &memberGUID,
+                                         const QVariantMap &values);
+    QString loadLoginProfileName(const QString &profileGUID);
+    Q_INVOKABLE bool writeServerToLoginProfile(const QString &profileGUID, const QString &memberGUID,
+                                               const QString &ip, const QString &port, const QString &securePort,
+                                               bool ssl, const QString &user, const QString &pwd,
+                                               const QString &serverName, const QString &serverOSType,
+                                               const QString &serverType, const QString &fwWebUiPrefix,
+                                               const QString &fwBuildDate, const QString &fwVersion,
+                                               const QString &serverModel, const QString &serverAliasName,
+                                               const QString &deviceID = QString(),
+                                               const QString &cloudDeviceName = QString(),
+                                               const QString &userID = QString(),
+                                               const QString &userEmail = QString());
+    Q_INVOKABLE QString getUserRecord(const QString &key);
+    Q_INVOKABLE void setUserRecord(const QString &key, const QString &value);
+    // Members as server-list records; the password is decoded in memory only.
+    bool loadLoginProfileMembersToAutonomyList(const QString &profileGUID,
+                                               std::shared_ptr<ArdunAgentData::AutonomyList> autonomyListPointer);
+    bool loadLoginProfileMemberAsAutonomyListObj(
+        const QString &profileGUID, const QString &memberGUID,
+        std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> obj);
+    // Drops and re-creates the profile-table triggers so every start has the
+    // current definitions (trim to 100 profiles; a deleted profile takes its
+    // members, their tokens, its audio states and quick filters with it).
+    bool installLoginProfileTriggers();
+
+    // ---- Connection history, quick filters, per-profile records (connectionhistory.cpp) ----
+    Q_INVOKABLE QStringList getConnectionHistory(const QString &orderClause);
+    Q_INVOKABLE bool writeConnectionHistory(const QString &host, const QString &user, const QString &pwd,
+                                            const QString &alias, const QString &hostName);
+    Q_INVOKABLE bool removeConnectionHistory(const QString &host, const QString &user);
+    Q_INVOKABLE bool writeConnectionAliasName(const QString &host, const QString &user, const QString &alias);
+    Q_INVOKABLE QString getConnectionAliasName(const QString &host, const QString &user);
+    Q_INVOKABLE bool writeConnectionHostName(const QString &host, const QString &user, const QString &hostName);
+    Q_INVOKABLE QString getConnectionHostName(const QString &host, const QString &user);
+    Q_INVOKABLE QStringList getEventQuickFilters(const QString &host);
+    Q_INVOKABLE bool saveEventQuickFilter(const QString &host, const QString &filterID, const QString &value);
+    Q_INVOKABLE bool removeEventQuickFilter(const QString &host, const QString &filterID);
+    bool readStartupAudioState(const QString &profileGUID, const QString &channelId, bool defaultValue);
+    void writeStartupAudioState(const QString &profileGUID, const QString &channelId, bool on);
+    void removeStartupAudioStates(const QString &profileGUID);
+    void writeSequentialParam(const QString &host, int interval, int layoutType, bool isPlaying);
+
+    // ---- Local multi-server list (localserverlist.cpp) ----
+    Q_INVOKABLE bool writeLocalMultiServer(const QString &ip, quint32 port, bool ssl, const QString &user,
+                                           const QString &pwd, const QString &fw_web_ui_prefix,
+                                           const QString &fw_build_date, const QString &fw_version,
+                                           const QString &server_model, const QString &server_name);
+    bool loadLocalMultiServerList(std::shared_ptr<ArdunAgentData::AutonomyList> list);
+    bool loadLocalMultiServerAutonomy(const QString &ip,
+                                      std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> obj);
+    Q_INVOKABLE QString getLocalMultiServerPassword(const QString &targetIP, const QString &targetPrefix);
+    Q_INVOKABLE qint32 currentLocalMultiServerCount();
+
+    // ---- Account devices and accounts (accountdevices.cpp) ----
+    bool writeZIDDeviceToDB(const QString &userID, const QString &deviceName, const QString &deviceID,
+                            const QString &wanIP, const QString &lanIP, qint32 wanPort, qint32 lanPort,
+                            qint32 wanSecuredPort, qint32 lanSecuredPort, const QString &domainName);
+    Q_INVOKABLE QStringList getZIDDevicesHistory(const QString &order);
+    qint32 getZIDDevicePort(const QString &userID, const QString &deviceID, bool secure);
+    Q_INVOKABLE bool writeZIDDevicesConnectionHistory(const QString &userID, const QString &deviceID,
+                                                      const QString &scheme, const QString &userAccount,
+                                                      const QString &pwd, const QString &aliasName,
+                                                      const QString &method, const QString &historyIPAndPort);
+    Q_INVOKABLE bool removeZIDDevicesConnectionHistory(const QString &userID, const QString &deviceID = QString(),
+                                                       bool writeToNormalDB = false);
+    // Returns at once with relay and DDNS as last known; with checkIsEnabled the
+    // cloud is asked off the GUI thread and zidDevicesConnectionMethodChecked
+    // carries the checked list.
+    Q_INVOKABLE QStringList getZIDDevicesConnectionMethod(const QString &deviceID, bool checkIsEnabled);
+    Q_INVOKABLE bool writeZIDDevicesConnectionAliasName(const QString &deviceID, const QString &userAccount,
+                                                        const QString &scheme, const QString &lanIP,
+                                                        const QString &alias);
+    Q_INVOKABLE QString getZIDDevicesConnectionAliasName(const QString &deviceID, const QString &userAccount,
+                                                         const QString &scheme, const QString &lanIP);
+    Q_INVOKABLE QString getZIDCloudDeviceName(const QString &deviceID);
+    Q_INVOKABLE QString getUserIDByDeviceID(const QString &deviceID);
+    Q_INVOKABLE bool transZIDDeviceToNormalDevice(const QString &userID, const QString &deviceID);
+    bool writeZIDAccountToDB(const QString &userID, const QString &userEmail, const QString &userAvatar,
+                             const QString &accessToken, const QString &refreshToken);
+    bool updateZIDAccountsTokenToDB(const QString &userID, const QString &accessToken, const QString &refreshToken);
+    Q_INVOKABLE QStringList getZIDAccountsHistory(const QString &order);
+    Q_INVOKABLE QString getZIDAccessToken(const QString &userID);
+    Q_INVOKABLE QString getZIDRefreshToken(const QString &userID);
+    Q_INVOKABLE bool removeZIDAccountHistory(const QString &userID);
+    // Base URL of the account's cloud device API (setting "ZID/cloudBaseUrl").
+    void setZIDCloudBaseUrl(const QString &url) { m_zidCloudBaseUrl = url; }
+    QString zidCloudBaseUrl() const;
+
+    // ---- Migrations of older records (migrations.cpp) ----
+    Q_INVOKABLE bool migrateToLoginProfileDB();
+    bool deleteFailedMigrationHistoryInDB();
+    bool migrateNormalDeviceToLoginProfileDB();
+    bool migrateZIDDeviceToLoginProfileDB();
+    bool migrateLocalMultiServerToLoginProfileDB();
+    Q_INVOKABLE bool isLatestLoginMultiServer();
+    Q_INVOKABLE bool ensureProfileEntry(const QString &profileGUID);
+
+    // ---- Migration offers and peer profiles (migrationpeers.cpp) ----
+    Q_INVOKABLE bool isMigrationPeerProfile(const QString &profileGUID);
+    Q_INVOKABLE QString migrationPeerPrefixOfProfile(const QString &profileGUID);
+    Q_INVOKABLE QString resolveMigrationLinkedProfile(const QString &profileGUID);
+    Q_INVOKABLE QVariantMap migrationProfileState(const QString &profileGUID);
+    Q_INVOKABLE bool evaluateAndRecordMigrationOffer(const QString &profileGUID, bool offerEligible,
+                                                     bool hasConnectablePeer, const QString &status,
+                                                     const QString &peerPrefix, const QString &peerName);
+    Q_INVOKABLE bool recordMigrationOfferDismissed(const QString &profileGUID);
+    Q_INVOKABLE QString createMigrationPeerProfile(const QString &sourceProfileGUID, const QString &peerPrefix,
+                                                   const QString &peerDisplayName,
+                                                   const QString &peerProduct = QString());
+    Q_INVOKABLE QString createMigrationPeerFromCandidate(const QString &sourceProfileGUID);
+    QString validateMigrationDazu(const QString &profileGUID, const QString &memberGUID, const QString &linkedGUID);
+    static QString migrationProductDisplayName(const QString &text);
+
+    // ---- Login-profile export and import (profileexport.cpp) ----
+    // The file is protected by the passphrase alone, so it moves between
+    // installations; secrets are re-encrypted under the local key on import.
+    Q_INVOKABLE bool exportLoginProfiles(const QString &filePath, const QString &passphrase);
+    Q_INVOKABLE bool importLoginProfiles(const QString &filePath, const QString &passphrase);
+    // Why the last export or import failed, for the dialog; empty after success.
+    Q_INVOKABLE QString lastProfileTransferError() const { return m_profileTransferError; }
+    // GUIDs of imported profiles that the 100-profile limit removed again.
+    Q_INVOKABLE QStringList lastImportTrimmedProfiles() const { return m_importTrimmedProfiles; }
 
 signals:
     void enableDebugChanged();
@@ -262,6 +414,8 @@ signals:
     void systemResume();
     void isHEVCInstalledChanged();
     void browserRunningChanged();
+    void zidDevicesConnectionMethodChecked(const QString &deviceID, const QStringList &methods);
+    void profileImportTrimmed(const QStringList &profileGUIDs);
 
 private:
     void onIdlePoll();
@@ -329,4 +483,9 @@ private:
     bool m_browserRunning = false;
     bool m_isHEVCInstalled = false;
     bool m_blankCursor = false;
+    QString m_zidCloudBaseUrl;
+    // Last cloud answer per device: relay ("tethra_p2p") and DDNS reachable.
+    QHash<QString, QPair<bool, bool>> m_zidMethodFlags;
+    QString m_profileTransferError;
+    QStringList m_importTrimmedProfiles;
 };

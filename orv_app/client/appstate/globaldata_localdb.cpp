@@ -28,15 +28,11 @@ bool GlobalData::createLocalDatabase()
     if (!LocalDatabase::open(conn(), databasePath()))
         return false;
     LocalDatabase::createSchema(conn());
+    installLoginProfileTriggers();
     fixMigratedScreenSettingKeys();
     return true;
 }
 
-void GlobalData::fixMigratedScreenSettingKeys()
-{
-    // The repair belongs to the migration chain of older records, which fills
-    // this in; a database without migrated keys needs nothing.
-}
 
 bool GlobalData::writeKeyValue(const QString &table, const QString &key, const QString &value)
 {

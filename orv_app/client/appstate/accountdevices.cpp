@@ -1,0 +1,658 @@
+// GlobalData's store of the maker's accounts (ZIDAccounts) and the devices they
+// list (ZIDDevices), and the cloud check of a device's connection methods.
+#include "globaldata.h"
+
+#include "certificatepinstore.h"
+#include "profilestore_p.h"
+#include "tlspeertrust.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSslError>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrent>
+
+using namespace profilestore;
+
+namespace {
+
+constexpr char kDefaultZidCloudUrl[] = "https://cloud.zolt.com/";
+constexpr int kCloudCheckTimeoutMs = 30000;
+
+bool openOrLog(QSqlDatabase &d)
+{
+    if (d.isOpen())
+        return true;
+    qDebug().noquote() << "not connected" << d.lastError().text();
+    return false;
+}
+
+QString intText(const QVariant &v)
+{
+    return v.isNull() ? QString() : QString::number(v.toLongLong());
+}
+
+struct DeviceFacts
+{
+    QString userID, deviceName, lanIP, wanIP, domainName;
+    QVariant lanPort, lanSecuredPort, wanPort, wanSecuredPort;
+};
+
+QStringList methodEntries(const DeviceFacts &f, bool relay, bool ddns)
+{
+    const auto ports = [](const QVariant &plain, const QVariant &secure) {
+        return QLatin1Char(':') + intText(plain) + QLatin1Char(':') + intText(secure);
+    };
+    QStringList out;
+    out << f.lanIP + ports(f.lanPort, f.lanSecuredPort) + QStringLiteral("@enabled");
+    out << (relay ? f.deviceName + QStringLiteral("::@enabled") : QStringLiteral("Unavailable::@disabled"));
+    out << (ddns ? f.domainName : QStringLiteral("Unavailable")) + ports(f.wanPort, f.wanSecuredPort) +
+               (ddns ? QStringLiteral("@enabled") : QStringLiteral("@disabled"));
+    out << f.wanIP + ports(f.wanPort, f.wanSecuredPort) + QStringLiteral("@enabled");
+    return out;
+}
+
+// One blocking GET of the device's network resources on the calling (worker)
+// thread. A certificate that does not verify is accepted only when pinned for
+// that host and port; the pins are read through the worker's own connection.
+bool cloudHasResource(QNetworkAccessManager &nam, const CertificatePinStore &pins, const QUrl &base,
+                      const QString &deviceID, const QString &token, const QString &type)
+{
+    const QUrl url = base.resolved(QUrl(QStringLiteral("v1.2/device/%1/network")
+                                            .arg(QString::fromLatin1(QUrl::toPercentEncoding(deviceID)))));
+    QNetworkRequest req(url);
+    req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    req.setTransferTimeout(kCloudCheckTimeoutMs);
+    QNetworkReply *reply = nam.get(req);
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, &pins, url](const QList<QSslError> &errors) {
+        const auto decision = TlsPeerTrust::decide(pins, url.host(), url.port(443), reply->sslConfiguration().peerCertificate(),
+                                                   errors);
+        if (decision == TlsPeerTrust::Decision::AcceptedByPin)
+            reply->ignoreSslErrors(errors);
+    });
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    timer.start(kCloudCheckTimeoutMs);
+    if (!reply->isFinished())
+        loop.exec();
+    const QByteArray body = reply->readAll();
+    const auto error = reply->error();
+    reply->deleteLater();
+    if (error != QNetworkReply::NoError) {
+        qDebug().noquote() << "[oauthManager] checkIsEnabled network error:" << int(error);
+        return false;
+    }
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &pe);
+    if (pe.error != QJsonParseError::NoError || !doc.isObject() || doc.object().isEmpty()) {
+        qDebug().noquote() << "[oauthManager] checkIsEnabled bad reply";
+        return false;
+    }
+    const QJsonObject o = doc.object();
+    if (o.contains(QLatin1String("code")) && o.value(QLatin1String("code")).toInt(-1) != 0) {
+        qDebug().noquote() << "[oauthManager] checkIsEnabled code" << o.value(QLatin1String("code")).toVariant();
+        return false;
+    }
+    const QJsonValue resources = o.value(QLatin1String("result")).toObject().value(QLatin1String("resources"));
+    if (!resources.isArray()) {
+        qDebug().noquote() << "[oauthManager] checkIsEnabled no resources";
+        return false;
+    }
+    for (const QJsonValue &r : resources.toArray())
+        if (r.toObject().value(QLatin1String("type")).toString() == type)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString GlobalData::zidCloudBaseUrl() const
+{
+    const QString env = qEnvironmentVariable("ORVPROCLIENT_ZID_CLOUD_URL");
+    if (!env.isEmpty())
+        return env;
+    return m_zidCloudBaseUrl.isEmpty() ? QString::fromLatin1(kDefaultZidCloudUrl) : m_zidCloudBaseUrl;
+}
+
+bool GlobalData::writeZIDDeviceToDB(const QString &userID, const QString &deviceName, const QString &deviceID,
+                                    const QString &wanIP, const QString &lanIP, qint32 wanPort, qint32 lanPort,
+                                    qint32 wanSecuredPort, qint32 lanSecuredPort, const QString &domainName)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return false;
+    bool exists = false;
+    {
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral("SELECT 1 FROM ZIDDevices WHERE userID = ? AND deviceID = ?"));
+        q.addBindValue(userID);
+        q.addBindValue(deviceID);
+        if (!q.exec()) {
+            qDebug().noquote() << "writeZIDDeviceToDB query error:" << q.lastError().text();
+            return false;
+        }
+        exists = q.next();
+    }
+    QSqlQuery w(d);
+    if (exists) {
+        w.prepare(QStringLiteral("UPDATE ZIDDevices SET deviceName = ?, wanIP = ?, lanIP = ?, wanPort = ?, lanPort = ?, "
+                                 "wanSecuredPort = ?, lanSecuredPort = ?, domainName = ? WHERE userID = ? AND "
+                                 "deviceID = ?"));
+        for (const QVariant &v : QVariantList{deviceName, wanIP, lanIP, wanPort, lanPort, wanSecuredPort,
+                                              lanSecuredPort, domainName, userID, deviceID})
+            w.addBindValue(v);
+    } else {
+        w.prepare(QStringLiteral("INSERT INTO ZIDDevices (userID, deviceName, scheme, deviceID, wanIP, lanIP, wanPort, "
+                                 "lanPort, wanSecuredPort, lanSecuredPort, domainName, time) VALUES (?, ?, "
+                                 "'unknownYet://', ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const QVariant &v : QVariantList{userID, deviceName, deviceID, wanIP, lanIP, wanPort, lanPort,
+                                              wanSecuredPort, lanSecuredPort, domainName, nowSecs()})
+            w.addBindValue(v);
+    }
+    if (!w.exec()) {
+        qDebug().noquote() << "writeZIDDeviceToDB error:" << w.lastError().text();
+        return false;
+    }
+    QSqlQuery check(d);
+    return check.exec(QStringLiteral("SELECT * FROM ZIDDevices"));
+}
+
+QStringList GlobalData::getZIDDevicesHistory(const QString &order)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return {};
+    QSqlQuery q(d);
+    if (!q.exec(QStringLiteral("SELECT userID, deviceID, scheme, deviceName, historyIPAndPort, method, userAccount, "
+                               "userPwd, aliasName, time, lanIP, lanPort FROM ZIDDevices") +
+                historyOrder(order))) {
+        qDebug().noquote() << "getZIDDevicesHistory error:" << q.lastError().text();
+        return {};
+    }
+    QStringList out;
+    while (q.next()) {
+        if (q.value(10).isNull() || q.value(11).isNull())
+            continue;
+        // Device name, account and alias come from the cloud or the operator
+        // and may hold ":", "@" or "/": percent-encoded, the entry keeps its
+        // pieces (the password is already in that form).
+        const QString deviceName = percentEncode(q.value(3).toString());
+        const QString method = q.value(5).toString();
+        const QString history = q.value(4).toString();
+        QString hostPart;
+        if (method == QLatin1String("cloud"))
+            hostPart = deviceName + QLatin1Char(':');
+        else if (history.isEmpty())
+            hostPart = QStringLiteral(":");
+        else
+            hostPart = history;
+        QString credentials = QStringLiteral("::");
+        if (!q.value(6).isNull() && !q.value(7).isNull())
+            credentials = QLatin1Char(':') + percentEncode(unb64(q.value(6))) + QLatin1Char(':') +
+                          m_cipher.decodeShort(q.value(7).toString());
+        out << q.value(0).toString() + QLatin1Char(':') + q.value(1).toString() + QLatin1Char(':') +
+                   q.value(2).toString() + QLatin1Char('@') + deviceName + QLatin1Char('@') + hostPart + credentials +
+                   QLatin1Char(':') + percentEncode(q.value(8).toString()) + QLatin1Char('@') + method +
+                   QLatin1Char('@') + QString::number(q.value(9).toLongLong());
+    }
+    return out;
+}
+
+qint32 GlobalData::getZIDDevicePort(const QString &userID, const QString &deviceID, bool secure)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return -1;
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("SELECT lanPort, lanSecuredPort FROM ZIDDevices WHERE userID = ? AND deviceID = ?"));
+    q.addBindValue(userID);
+    q.addBindValue(deviceID);
+    if (!q.exec()) {
+        qDebug().noquote() << "getZIDDevicePort error:" << q.lastError().text();
+        return -1;
+    }
+    if (!q.next()) {
+        qDebug().noquote() << "port not found in ZIDDevices table, userID =" << userID << ", deviceID = " << deviceID;
+        return -1;
+    }
+    return q.value(secure ? 1 : 0).toInt();
+}
+
+bool GlobalData::writeZIDDevicesConnectionHistory(const QString &userID, const QString &deviceID,
+                                                  const QString &scheme, const QString &userAccount,
+                                                  const QString &pwd, const QString &aliasName, const QString &method,
+                                                  const QString &historyIPAndPort)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return false;
+    {
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral("SELECT 1 FROM ZIDDevices WHERE userID = ? AND deviceID = ?"));
+        q.addBindValue(userID);
+        q.addBindValue(deviceID);
+        if (!q.exec()) {
+            qDebug().noquote() << "writeZIDDevicesConnectionHistory error:" << q.lastError().text();
+            return false;
+        }
+        if (!q.next()) {
+            qDebug().noquote() << "userID or deviceID not exists in ZIDDevices table. userID = " << userID
+                               << "deviceID = " << deviceID;
+            return false;
+        }
+    }
+    bool encoded = true;
+    const QString storedPwd = pwd.isEmpty() ? QString() : m_cipher.encode(pwd, &encoded);
+    if (!encoded)
+        return false;
+    QSqlQuery w(d);
+    w.prepare(QStringLiteral("UPDATE ZIDDevices SET time = ?, userAccount = ?, userPwd = ?, scheme = ?, aliasName = ?, "
+                             "method = ?, historyIPAndPort = ? WHERE userID = ? AND deviceID = ?"));
+    for (const QVariant &v : QVariantList{nowSecs(), b64(userAccount), storedPwd, scheme, aliasName, method,
+                                          historyIPAndPort, userID, deviceID})
+        w.addBindValue(v);
+    if (!w.exec()) {
+        qDebug().noquote() << "writeZIDDevicesConnectionHistory error:" << w.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool GlobalData::removeZIDDevicesConnectionHistory(const QString &userID, const QString &deviceID,
+                                                   bool writeToNormalDB)
+{
+    if (userID.isEmpty()) {
+        qDebug() << "[GlobalData] removeZIDDevicesConnectionHistory called with empty userID, refusing to delete";
+        return false;
+    }
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return false;
+    if (deviceID.isEmpty()) {
+        QStringList devices;
+        {
+            QSqlQuery q(d);
+            q.prepare(QStringLiteral("SELECT deviceID FROM ZIDDevices WHERE userID = ?"));
+            q.addBindValue(userID);
+            if (!q.exec()) {
+                qDebug().noquote() << "removeZIDDevicesConnectionHistory error:" << q.lastError().text();
+                return false;
+            }
+            while (q.next())
+                devices << q.value(0).toString();
+        }
+        if (writeToNormalDB)
+            for (const QString &dev : devices)
+                transZIDDeviceToNormalDevice(userID, dev);
+        if (devices.isEmpty()) {
+            qDebug().noquote() << "userID not exists in ZIDDevices table. userID = " << userID;
+            return false;
+        }
+        QSqlQuery del(d);
+        del.prepare(QStringLiteral("DELETE FROM ZIDDevices WHERE userID = ?"));
+        del.addBindValue(userID);
+        if (!del.exec()) {
+            qDebug().noquote() << "removeZIDDevicesConnectionHistory error:" << del.lastError().text();
+            return false;
+        }
+        return true;
+    }
+    QSqlQuery del(d);
+    del.prepare(QStringLiteral("DELETE FROM ZIDDevices WHERE userID = ? AND deviceID = ?"));
+    del.addBindValue(userID);
+    del.addBindValue(deviceID);
+    if (!del.exec()) {
+        qDebug().noquote() << "removeZIDDevicesConnectionHistory error:" << del.lastError().text();
+        return false;
+    }
+    if (del.numRowsAffected() < 1) {
+        qDebug().noquote() << "userID or deviceID not exists in ZIDDevices table. userID = " << userID
+                           << "deviceID = " << deviceID;
+        return false;
+    }
+    return true;
+}
+
+QStringList GlobalData::getZIDDevicesConnectionMethod(const QString &deviceID, bool checkIsEnabled)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return {};
+    DeviceFacts f;
+    {
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral("SELECT userID, deviceName, lanIP, lanPort, lanSecuredPort, domainName, wanIP, wanPort, "
+                                 "wanSecuredPort FROM ZIDDevices WHERE deviceID = ? ORDER BY rowid LIMIT 1"));
+        q.addBindValue(deviceID);
+        if (!q.exec()) {
+            qDebug().noquote() << "getZIDDevicesConnectionMethod error:" << q.lastError().text();
+            return {};
+        }
+        if (!q.next()) {
+            qDebug().noquote() << "deviceID not exists in ZIDDevices table. deviceID = " << deviceID;
+            return {};
+        }
+        f.userID = q.value(0).toString();
+        f.deviceName = q.value(1).toString();
+        f.lanIP = q.value(2).toString();
+        f.lanPort = q.value(3);
+        f.lanSecuredPort = q.value(4);
+        f.domainName = q.value(5).toString();
+        f.wanIP = q.value(6).toString();
+        f.wanPort = q.value(7);
+        f.wanSecuredPort = q.value(8);
+    }
+    const QPair<bool, bool> known = m_zidMethodFlags.value(deviceID, qMakePair(true, true));
+    const QStringList now = methodEntries(f, known.first, known.second);
+    if (!checkIsEnabled)
+        return now;
+
+    // The two cloud requests may take up to 30 s each; they run on a pool
+    // thread and the checked list arrives through a signal.
+    const QString token = getZIDAccessToken(f.userID);
+    const QUrl base(zidCloudBaseUrl());
+    const QString dbPath = databasePath();
+    auto *watcher = new QFutureWatcher<QPair<bool, bool>>(this);
+    connect(watcher, &QFutureWatcher<QPair<bool, bool>>::finished, this, [this, watcher, deviceID, f] {
+        const QPair<bool, bool> flags = watcher->result();
+        watcher->deleteLater();
+        m_zidMethodFlags.insert(deviceID, flags);
+        emit zidDevicesConnectionMethodChecked(deviceID, methodEntries(f, flags.first, flags.second));
+    });
+    watcher->setFuture(QtConcurrent::run([base, deviceID, token, dbPath]() -> QPair<bool, bool> {
+        const QString connName =
+            QStringLiteral("zidCloudCheck-%1").arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+        QPair<bool, bool> flags(false, false);
+        {
+            QSqlDatabase pinDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName);
+            pinDb.setConnectOptions(LocalDatabase::connectOptions());
+            pinDb.setDatabaseName(dbPath);
+            pinDb.open();
+            {
+                CertificatePinStore pins(connName);
+                QNetworkAccessManager nam;
+                const bool ddns = cloudHasResource(nam, pins, base, deviceID, token, QStringLiteral("ddns"));
+                const bool relay = cloudHasResource(nam, pins, base, deviceID, token, QStringLiteral("tethra_p2p"));
+                flags = qMakePair(relay, ddns);
+            }
+            pinDb.close();
+        }
+        QSqlDatabase::removeDatabase(connName);
+        return flags;
+    }));
+    return now;
+}
+
+bool GlobalData::writeZIDDevicesConnectionAliasName(const QString &deviceID, const QString &userAccount,
+                                                    const QString &scheme, const QString &lanIP, const QString &alias)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return false;
+    QSqlQuery w(d);
+    w.prepare(QStringLiteral("UPDATE ZIDDevices SET aliasName = ? WHERE deviceID = ? AND userAccount = ? AND scheme = ? "
+                             "AND lanIP = ?"));
+    for (const QVariant &v : QVariantList{alias, deviceID, b64(userAccount), scheme, lanIP})
+        w.addBindValue(v);
+    if (!w.exec()) {
+        qDebug().noquote() << "writeZIDDevicesConnectionAliasName error:" << w.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QString GlobalData::getZIDDevicesConnectionAliasName(const QString &deviceID, const QString &userAccount,
+                                                     const QString &scheme, const QString &lanIP)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return {};
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("SELECT aliasName FROM ZIDDevices WHERE deviceID = ? AND userAccount = ? AND scheme = ? "
+                             "AND lanIP = ?"));
+    for (const QVariant &v : QVariantList{deviceID, b64(userAccount), scheme, lanIP})
+        q.addBindValue(v);
+    if (!q.exec() || !q.next())
+        return {};
+    return q.value(0).toString();
+}
+
+QString GlobalData::getZIDCloudDeviceName(const QString &deviceID)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return {};
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("SELECT deviceName FROM ZIDDevices WHERE deviceID = ? ORDER BY rowid LIMIT 1"));
+    q.addBindValue(deviceID);
+    if (!q.exec() || !q.next())
+        return {};
+    return q.value(0).toString();
+}
+
+QString GlobalData::getUserIDByDeviceID(const QString &deviceID)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return {};
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("SELECT userID FROM ZIDDevices WHERE deviceID = ? ORDER BY rowid LIMIT 1"));
+    q.addBindValue(deviceID);
+    if (!q.exec() || !q.next())
+        return {};
+    return q.value(0).toString();
+}
+
+bool GlobalData::transZIDDeviceToNormalDevice(const QString &userID, const QString &deviceID)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return false;
+    QVariant account, pwd;
+    QString deviceName, scheme, method, history, alias;
+    {
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral("SELECT userAccount, userPwd, deviceName, scheme, method, historyIPAndPort, aliasName "
+                                 "FROM ZIDDevices WHERE userID = ? AND deviceID = ?"));
+        q.addBindValue(userID);
+        q.addBindValue(deviceID);
+        if (!q.exec())
+            return false;
+        if (!q.next()) {
+            qDebug().noquote() << "userID or deviceID does not exists in ZIDDeviceTable, userID =" << userID
+                               << ", deviceID =" << deviceID;
+            return false;
+        }
+        account = q.value(0);
+        pwd = q.value(1);
+        deviceName = q.value(2).toString();
+        scheme = q.value(3).toString();
+        method = q.value(4).toString();
+        history = q.value(5).toString();
+        alias = q.value(6).toString();
+    }
+    if (account.isNull() || pwd.isNull()) {
+        qDebug().noquote() << "No logged-in record, not save to normal device db, deviceName =" << deviceName;
+        return true;
+    }
+    static const QStringList secureSchemes = {QStringLiteral("https://"), QStringLiteral("cms://"),
+                                              QStringLiteral("elites://"), QStringLiteral("keldrums://")};
+    const bool secure = secureSchemes.contains(scheme);
+    QString host, port;
+    if (method != QLatin1String("cloud") && !history.isEmpty()) {
+        const QStringList parts = history.split(QLatin1Char(':'));
+        host = parts.first();
+        port = parts.last();
+    } else {
+        const QStringList lan = getZIDDevicesConnectionMethod(deviceID, false);
+        if (lan.isEmpty())
+            return false;
+        static const QRegularExpression separators(QStringLiteral("[: @]"));
+        const QStringList parts = lan.first().split(separators);
+        host = parts.first();
+        port = parts.size() >= 3 ? parts.at(parts.size() - (secure ? 2 : 3)) : QString();
+    }
+    return writeConnectionHistory(scheme + host + QLatin1Char(':') + port, percentEncode(unb64(account)),
+                                  m_cipher.decodeFull(pwd.toString()), alias, deviceName);
+}
+
+bool GlobalData::writeZIDAccountToDB(const QString &userID, const QString &userEmail, const QString &userAvatar,
+                                     const QString &accessToken, const QString &refreshToken)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return false;
+    bool okA = true, okR = true;
+    const QString a = accessToken.isEmpty() ? QString() : m_cipher.encode(accessToken, &okA);
+    const QString r = refreshToken.isEmpty() ? QString() : m_cipher.encode(refreshToken, &okR);
+    if (!okA || !okR) {
+        qDebug() << "writeZIDAccountToDB: tokens could not be encrypted";
+        return false;
+    }
+    bool exists = false;
+    {
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral("SELECT 1 FROM ZIDAccounts WHERE userID = ?"));
+        q.addBindValue(userID);
+        if (!q.exec()) {
+            qDebug().noquote() << "writeZIDAccountToDB query error:" << q.lastError().text();
+            return false;
+        }
+        exists = q.next();
+    }
+    QSqlQuery w(d);
+    if (exists) {
+        w.prepare(QStringLiteral("UPDATE ZIDAccounts SET userEmail = ?, userAvatar = ?, accessToken = ?, "
+                                 "refreshToken = ?, time = ? WHERE userID = ?"));
+        for (const QVariant &v : QVariantList{b64(userEmail), b64(userAvatar), a, r, nowSecs(), userID})
+            w.addBindValue(v);
+    } else {
+        w.prepare(QStringLiteral("INSERT INTO ZIDAccounts (userID, userEmail, userAvatar, accessToken, refreshToken, "
+                                 "time) VALUES (?, ?, ?, ?, ?, ?)"));
+        for (const QVariant &v : QVariantList{userID, b64(userEmail), b64(userAvatar), a, r, nowSecs()})
+            w.addBindValue(v);
+    }
+    if (!w.exec()) {
+        qDebug().noquote() << "writeZIDAccountToDB error:" << w.lastError().text();
+        return false;
+    }
+    QSqlQuery check(d);
+    return check.exec(QStringLiteral("SELECT * FROM ZIDAccounts"));
+}
+
+bool GlobalData::updateZIDAccountsTokenToDB(const QString &userID, const QString &accessToken,
+                                            const QString &refreshToken)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return false;
+    bool okA = true, okR = true;
+    const QString a = accessToken.isEmpty() ? QString() : m_cipher.encode(accessToken, &okA);
+    const QString r = refreshToken.isEmpty() ? QString() : m_cipher.encode(refreshToken, &okR);
+    if (!okA || !okR)
+        return false;
+    QSqlQuery w(d);
+    w.prepare(QStringLiteral("UPDATE ZIDAccounts SET accessToken = ?, refreshToken = ?, time = ? WHERE userID = ?"));
+    for (const QVariant &v : QVariantList{a, r, nowSecs(), userID})
+        w.addBindValue(v);
+    if (!w.exec()) {
+        qDebug().noquote() << "updateZIDAccountsTokenToDB error:" << w.lastError().text();
+        return false;
+    }
+    if (w.numRowsAffected() < 1) {
+        qDebug().noquote() << "updateZIDAccountsTokenToDB failed, record not exist, user id =" << userID;
+        return false;
+    }
+    QSqlQuery check(d);
+    return check.exec(QStringLiteral("SELECT * FROM ZIDAccounts"));
+}
+
+QStringList GlobalData::getZIDAccountsHistory(const QString &order)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return {};
+    QSqlQuery q(d);
+    if (!q.exec(QStringLiteral("SELECT userID, userEmail, userAvatar, accessToken, refreshToken FROM ZIDAccounts") +
+                historyOrder(order))) {
+        qDebug().noquote() << "getZIDAccountsHistory error:" << q.lastError().text();
+        return {};
+    }
+    QStringList out;
+    while (q.next())
+        out << QStringList{q.value(0).toString(), unb64(q.value(1)), unb64(q.value(2)),
+                           m_cipher.decodeFull(q.value(3).toString()), m_cipher.decodeFull(q.value(4).toString())}
+                   .join(QLatin1Char(':'));
+    return out;
+}
+
+namespace {
+QString readToken(QSqlDatabase &d, const RecordCipher &cipher, const char *column, const char *what,
+                  const QString &userID)
+{
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("SELECT %1 FROM ZIDAccounts WHERE userID = ?").arg(QLatin1String(column)));
+    q.addBindValue(userID);
+    if (!q.exec()) {
+        qDebug().noquote() << what << q.lastError().text();
+        return {};
+    }
+    if (!q.next()) {
+        qDebug().noquote() << "userID records not in local db table, userID =" << userID;
+        return {};
+    }
+    return cipher.decodeFull(q.value(0).toString());
+}
+} // namespace
+
+QString GlobalData::getZIDAccessToken(const QString &userID)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return {};
+    return readToken(d, m_cipher, "accessToken", "getZIDAccessToken from db error:", userID);
+}
+
+QString GlobalData::getZIDRefreshToken(const QString &userID)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return {};
+    return readToken(d, m_cipher, "refreshToken", "getZIDRefreshToken from db error:", userID);
+}
+
+bool GlobalData::removeZIDAccountHistory(const QString &userID)
+{
+    if (userID.isEmpty()) {
+        qDebug() << "[GlobalData] removeZIDAccountHistory called with empty userID, refusing to delete";
+        return false;
+    }
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return false;
+    QSqlQuery w(d);
+    w.prepare(QStringLiteral("DELETE FROM ZIDAccounts WHERE userID = ?"));
+    w.addBindValue(userID);
+    if (!w.exec()) {
+        qDebug().noquote() << "removeZIDAccountHistory error:" << w.lastError().text();
+        return false;
+    }
+    if (w.numRowsAffected() < 1) {
+        qDebug().noquote() << "userID or deviceID not exists in ZIDAccounts table. userID = " << userID;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,358 @@
+// GlobalData's connection history ring, event quick filters, start-up audio
+// states per profile and the default row of the sequential-view parameters.
+#include "globaldata.h"
+
+#include "profilestore_p.h"
+
+#include <QDebug>
+
+using namespace profilestore;
+
+namespace {
+
+bool openOrLog(QSqlDatabase &d)
+{
+    if (d.isOpen())
+        return true;
+    qDebug().noquote() << "not connected" << d.lastError().text();
+    return false;
+}
+
+// An entry is found by host and the Base64 form of its user.
+QString findTextColumn(QSqlDatabase &d, const char *column, const QString &host, const QString &user)
+{
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("SELECT %1 FROM connectionHistory WHERE host = ? AND user = ?").arg(QLatin1String(column)));
+    q.addBindValue(host);
+    q.addBindValue(b64(user));
+    if (!q.exec()) {
+        qDebug().noquote() << "connectionHistory query error:" << q.lastError().text();
+        return {};
+    }
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+bool setTextColumn(QSqlDatabase &d, const char *column, const QString &host, const QString &user,
+                   const QString &value)
+{
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("UPDATE connectionHistory SET %1 = ? WHERE host = ? AND user = ?").arg(QLatin1String(column)));
+    q.addBindValue(value);
+    q.addBindValue(host);
+    q.addBindValue(b64(user));
+    if (!q.exec()) {
+        qDebug().noquote() << "connectionHistory update error:" << q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QStringList GlobalData::getConnectionHistory(const QString &orderClause)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return {};
+    QSqlQuery q(d);
+    if (!q.exec(QStringLiteral("SELECT host, user, pwd, time, alias, hostName FROM connectionHistory") +
+                historyOrder(orderClause))) {
+        qDebug().noquote() << "getConnectionHistory query error:" << q.lastError().text();
+        return {};
+    }
+    QStringList out;
+    while (q.next() && out.size() < 100) {
+        if (q.value(0).isNull() || q.value(1).isNull() || q.value(0).toString().isEmpty())
+            continue;
+        QString host = q.value(0).toString();
+        const QString user = percentEncode(unb64(q.value(1)));
+        const QString pwd = m_cipher.decodeShort(q.value(2).toString());
+        const int at = host.indexOf(QLatin1String("://"));
+        const QString credentials = user + QLatin1Char(':') + pwd + QLatin1Char('@');
+        if (at >= 0)
+            host.insert(at + 3, credentials);
+        else
+            host.prepend(credentials);
+        // Alias and host name are operator or server texts that may hold the
+        // entry's own separators; encoded, the entry splits unambiguously.
+        out << host + QLatin1Char('@') + percentEncode(q.value(4).toString()) + QLatin1Char('@') +
+                   percentEncode(q.value(5).toString()) + QLatin1Char('@') + QString::number(q.value(3).toLongLong());
+    }
+    return out;
+}
+
+bool GlobalData::writeConnectionHistory(const QString &host, const QString &user, const QString &pwd,
+                                        const QString &alias, const QString &hostName)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return false;
+    const qint64 now = nowSecs();
+    const QString u = b64(user);
+    bool encoded = true;
+    const QString p = pwd.isEmpty() ? QString() : m_cipher.encode(pwd, &encoded);
+    if (!encoded) {
+        qDebug() << "writeConnectionHistory: password could not be encrypted";
+        return false;
+    }
+    const auto exists = [&](const QString &sql, const QVariantList &binds, bool *ok) {
+        QSqlQuery q(d);
+        q.prepare(sql);
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        *ok = q.exec();
+        if (!*ok) {
+            qDebug().noquote() << "writeConnectionHistory query error:" << q.lastError().text();
+            return false;
+        }
+        return q.next();
+    };
+    bool ok = false;
+    QSqlQuery w(d);
+    if (exists(QStringLiteral("SELECT 1 FROM connectionHistory WHERE user = ? AND host = ?"), {u, host}, &ok)) {
+        w.prepare(QStringLiteral("UPDATE connectionHistory SET time = ?, pwd = ?, alias = ?, hostName = ? "
+                                 "WHERE user = ? AND host = ?"));
+        w.addBindValue(now);
+        w.addBindValue(p);
+        w.addBindValue(alias);
+        w.addBindValue(hostName);
+        w.addBindValue(u);
+        w.addBindValue(host);
+    } else if (!ok) {
+        return false;
+    } else if (exists(QStringLiteral("SELECT 1 FROM connectionHistory WHERE user = '' AND host = ?"), {host}, &ok)) {
+        w.prepare(QStringLiteral("UPDATE connectionHistory SET time = ?, user = ?, pwd = ?, alias = ?, hostName = ? "
+                                 "WHERE user = '' AND host = ?"));
+        w.addBindValue(now);
+        w.addBindValue(u);
+        w.addBindValue(p);
+        w.addBindValue(alias);
+        w.addBindValue(hostName);
+        w.addBindValue(host);
+    } else if (!ok) {
+        return false;
+    } else {
+        // Exactly one slot: the oldest (free slots carry the smallest times).
+        // Several slots can share a time, and overwriting all of them would
+        // turn one login into duplicate entries and drop other ones.
+        w.prepare(QStringLiteral("UPDATE connectionHistory SET time = ?, host = ?, user = ?, pwd = ?, alias = ?, "
+                                 "hostName = ? WHERE rowid = (SELECT rowid FROM connectionHistory ORDER BY time ASC, "
+                                 "rowid ASC LIMIT 1)"));
+        w.addBindValue(now);
+        w.addBindValue(host);
+        w.addBindValue(u);
+        w.addBindValue(p);
+        w.addBindValue(alias);
+        w.addBindValue(hostName);
+    }
+    if (!w.exec()) {
+        qDebug().noquote() << "writeConnectionHistory error:" << w.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool GlobalData::removeConnectionHistory(const QString &host, const QString &user)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return false;
+    const QString u = b64(user);
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("SELECT rowid FROM connectionHistory WHERE user = ? AND host = ?"));
+    q.addBindValue(u);
+    q.addBindValue(host);
+    if (!q.exec()) {
+        qDebug().noquote() << "removeConnectionHistory query error:" << q.lastError().text();
+        return false;
+    }
+    if (!q.next()) {
+        qDebug().noquote() << "remove target not found." << u << host;
+        return true;
+    }
+    const qint64 rowid = q.value(0).toLongLong();
+    q.finish();
+    QSqlQuery w(d);
+    w.prepare(QStringLiteral("UPDATE connectionHistory SET time = ?, host = '', user = '', pwd = '', alias = '' "
+                             "WHERE rowid = ?"));
+    w.addBindValue(rowid - 1);
+    w.addBindValue(rowid);
+    if (!w.exec()) {
+        qDebug().noquote() << "removeConnectionHistory error:" << w.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool GlobalData::writeConnectionAliasName(const QString &host, const QString &user, const QString &alias)
+{
+    QSqlDatabase d = db();
+    return openOrLog(d) && setTextColumn(d, "alias", host, user, alias);
+}
+
+QString GlobalData::getConnectionAliasName(const QString &host, const QString &user)
+{
+    QSqlDatabase d = db();
+    return openOrLog(d) ? findTextColumn(d, "alias", host, user) : QString();
+}
+
+bool GlobalData::writeConnectionHostName(const QString &host, const QString &user, const QString &hostName)
+{
+    QSqlDatabase d = db();
+    return openOrLog(d) && setTextColumn(d, "hostName", host, user, hostName);
+}
+
+QString GlobalData::getConnectionHostName(const QString &host, const QString &user)
+{
+    QSqlDatabase d = db();
+    return openOrLog(d) ? findTextColumn(d, "hostName", host, user) : QString();
+}
+
+QStringList GlobalData::getEventQuickFilters(const QString &host)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return {};
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("SELECT value FROM eventQuickFilter WHERE host = ? AND filterID IS NOT NULL AND value IS "
+                             "NOT NULL ORDER BY CAST(filterID AS TEXT) ASC"));
+    q.addBindValue(host);
+    if (!q.exec()) {
+        qDebug().noquote() << "getEventQuickFilters error:" << q.lastError().text();
+        return {};
+    }
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+bool GlobalData::saveEventQuickFilter(const QString &host, const QString &filterID, const QString &value)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return false;
+    bool exists = false;
+    {
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral("SELECT 1 FROM eventQuickFilter WHERE host = ? AND filterID = ?"));
+        q.addBindValue(host);
+        q.addBindValue(filterID);
+        if (!q.exec()) {
+            qDebug().noquote() << "saveEventQuickFilter query error:" << q.lastError().text();
+            return false;
+        }
+        exists = q.next();
+    }
+    QSqlQuery w(d);
+    if (exists) {
+        w.prepare(QStringLiteral("UPDATE eventQuickFilter SET value = ? WHERE host = ? AND filterID = ?"));
+        w.addBindValue(value);
+        w.addBindValue(host);
+        w.addBindValue(filterID);
+    } else {
+        w.prepare(QStringLiteral("INSERT INTO eventQuickFilter (host, filterID, value) VALUES (?, ?, ?)"));
+        w.addBindValue(host);
+        w.addBindValue(filterID);
+        w.addBindValue(value);
+    }
+    if (!w.exec()) {
+        qDebug().noquote() << "saveEventQuickFilter error:" << w.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool GlobalData::removeEventQuickFilter(const QString &host, const QString &filterID)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return false;
+    QSqlQuery w(d);
+    w.prepare(QStringLiteral("DELETE FROM eventQuickFilter WHERE host = ? AND filterID = ?"));
+    w.addBindValue(host);
+    w.addBindValue(filterID);
+    if (!w.exec()) {
+        qDebug().noquote() << "removeEventQuickFilter error:" << w.lastError().text();
+        return false;
+    }
+    if (w.numRowsAffected() < 1) {
+        qDebug().noquote() << "host or filterID not exists in eventQuickFilter table. host = " << host
+                           << "filterID = " << filterID;
+        return false;
+    }
+    return true;
+}
+
+bool GlobalData::readStartupAudioState(const QString &profileGUID, const QString &channelId, bool defaultValue)
+{
+    if (profileGUID.isEmpty() || channelId.isEmpty())
+        return defaultValue;
+    QSqlDatabase d = db();
+    if (!d.isOpen()) {
+        qDebug().noquote() << "[audioStartupChannelMap] db not open" << d.lastError().text();
+        return defaultValue;
+    }
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("SELECT audioOn FROM audioStartupChannelMap WHERE profileGUID = ? AND channelId = ?"));
+    q.addBindValue(profileGUID);
+    q.addBindValue(channelId);
+    if (!q.exec()) {
+        qDebug().noquote() << "[audioStartupChannelMap] select error:" << q.lastError().text();
+        return defaultValue;
+    }
+    return q.next() ? q.value(0).toInt() != 0 : defaultValue;
+}
+
+void GlobalData::writeStartupAudioState(const QString &profileGUID, const QString &channelId, bool on)
+{
+    if (profileGUID.isEmpty() || channelId.isEmpty())
+        return;
+    QSqlDatabase d = db();
+    if (!d.isOpen()) {
+        qDebug().noquote() << "[audioStartupChannelMap] db not open" << d.lastError().text();
+        return;
+    }
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO audioStartupChannelMap (profileGUID, channelId, audioOn) "
+                             "VALUES (?, ?, ?)"));
+    q.addBindValue(profileGUID);
+    q.addBindValue(channelId);
+    q.addBindValue(on ? 1 : 0);
+    if (!q.exec())
+        qDebug().noquote() << "[audioStartupChannelMap] insert error:" << q.lastError().text();
+}
+
+void GlobalData::removeStartupAudioStates(const QString &profileGUID)
+{
+    if (profileGUID.isEmpty())
+        return;
+    QSqlDatabase d = db();
+    if (!d.isOpen()) {
+        qDebug().noquote() << "[audioStartupChannelMap] db not open" << d.lastError().text();
+        return;
+    }
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("DELETE FROM audioStartupChannelMap WHERE profileGUID = ?"));
+    q.addBindValue(profileGUID);
+    if (!q.exec())
+        qDebug().noquote() << "[audioStartupChannelMap] delete error:" << q.lastError().text();
+}
+
+void GlobalData::writeSequentialParam(const QString &host, int interval, int layoutType, bool isPlaying)
+{
+    QSqlDatabase d = db();
+    if (!openOrLog(d))
+        return;
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("INSERT INTO sequentialParmTable (host, sequentialLayoutType, sequentialInterval, "
+                             "sequentialIsPlaying) SELECT ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM "
+                             "sequentialParmTable WHERE host = ?)"));
+    q.addBindValue(host);
+    q.addBindValue(layoutType);
+    q.addBindValue(interval);
+    q.addBindValue(isPlaying ? 1 : 0);
+    q.addBindValue(host);
+    if (!q.exec())
+        qDebug().noquote() << "writeSequentialParam error:" << q.lastError().text();
+}
