@@ -104,6 +104,11 @@ async def auth_login(ctx, request, reader, writer) -> Response:
     fault = ctx.faults.take_request(request)
     if fault and fault["kind"] == "refuse_login":
         return invalid_credentials()
+    if fault:
+        from .agent_rest import PASS, fault_response
+        r = await fault_response(fault)
+        if r is not PASS:
+            return r
     p = request.params()
 
     # Keep-alive of the media engine: only a session id.

@@ -1,0 +1,292 @@
+// Sign-in, session and token operations and the other REST endpoints against
+// the simulator over HTTP and HTTPS, with the per-agent HTTP log checked for
+// the secrets that went over the wire.
+#include "serveragent_testsupport.h"
+
+#include "ardunagentresult.h"
+#include "restendpoints.h"
+
+#include <gtest/gtest.h>
+
+using namespace agenttest;
+using namespace ArdunAgentResult;
+
+namespace {
+
+class LoginTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        clearFaults();
+        clearRequests();
+    }
+    void TearDown() override { clearFaults(); }
+    bool tls() const { return GetParam(); }
+
+    std::string login(CArdunAgent& a, uint32_t expect = 0)
+    {
+        auto rec = std::make_shared<ArdunAgentData::AuthLoginData>();
+        EXPECT_EQ(expect, a.Login(1, true, rec));
+        return rec->auth_sid;
+    }
+};
+
+} // namespace
+
+TEST_P(LoginTest, PasswordLoginGivesSessionAndPostComesFirst)
+{
+    auto a = makeAgent(tls());
+    const std::string sid = login(*a);
+    ASSERT_FALSE(sid.empty());
+    EXPECT_EQ(sid, a->Session());
+    const auto log = requests("/cgi-bin/authLogin.cgi");
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ("POST", log[0]["method"]);
+    EXPECT_EQ(tls(), log[0]["tls"].get<bool>());
+    EXPECT_EQ(0u, a->RunningRequestCount());
+
+    // The session now opens the other endpoints; the probe answers empty.
+    EXPECT_EQ(0u, a->UserConfig(2));
+    EXPECT_EQ(0u, a->OrvUserQuery(3, true, "desk 1", "10.0.0.9"));
+    const auto q = requests("/orvpro/apis/orvuser.cgi");
+    ASSERT_EQ(1u, q.size());
+    EXPECT_NE(std::string::npos, q[0]["target"].get<std::string>().find("&comp_name=desk%201"));
+    EXPECT_EQ(0u, a->Logout(4));
+    EXPECT_EQ(kProbeReplyNotEmpty, a->UserConfig(5)) << "a revoked session is answered with text";
+}
+
+TEST_P(LoginTest, RefusalsAndServerFailures)
+{
+    struct Case {
+        const char* name;
+        nlohmann::json fault;
+        const char* user;
+        const char* password;
+        uint32_t expected;
+    } cases[] = {
+        {"wrong password", nullptr, "admin", "nope", kLoginRejected},
+        {"server error on both attempts", {{"kind", "status"}, {"status", 500}}, "admin", "admin", kLoginRequestFailed},
+        {"unauthorised on both attempts", {{"kind", "status"}, {"status", 401}}, "admin", "admin", kLoginRequestFailed},
+        {"reply without a session", {{"kind", "status"}, {"status", 200}, {"body", "<authReply><authMessageRet>0</authMessageRet></authReply>"}},
+         "admin", "admin", kTwoStepForced},
+        {"redirect to https", {{"kind", "status"}, {"status", 302}, {"body", "go to https://127.0.0.1/"}}, "admin", "admin",
+         kRedirectedToHttps},
+    };
+    for (const auto& c : cases) {
+        clearFaults();
+        if (!c.fault.is_null()) {
+            auto f = c.fault;
+            f["path"] = "/cgi-bin/authLogin.cgi";
+            addFault(f);
+        }
+        auto a = makeAgent(tls(), c.user, c.password, 0, 0, "old-session");
+        auto rec = std::make_shared<ArdunAgentData::AuthLoginData>();
+        rec->ztoken = "stale";
+        EXPECT_EQ(c.expected, a->Login(1, true, rec)) << c.name;
+        EXPECT_EQ("old-session", a->Session()) << c.name << ": a failed login keeps the session";
+        EXPECT_TRUE(rec->ztoken.empty()) << c.name;
+    }
+}
+
+TEST_P(LoginTest, TwoStepVerificationUsesTheGetFallback)
+{
+    auto a = makeAgent(tls(), "secure", "secure", 0, 0, "");
+    auto rec = std::make_shared<ArdunAgentData::AuthLoginData>();
+    EXPECT_EQ(kTwoStepNeeded, a->Login(1, true, rec));
+    auto log = requests("/cgi-bin/authLogin.cgi");
+    ASSERT_EQ(2u, log.size());
+    EXPECT_EQ("POST", log[0]["method"]);
+    EXPECT_EQ("GET", log[1]["method"]);
+    EXPECT_TRUE(a->Session().empty());
+
+    rec = std::make_shared<ArdunAgentData::AuthLoginData>();
+    rec->auth_sid = "security_code=123456";
+    rec->remember_me = true;
+    EXPECT_EQ(0u, a->Login(2, true, rec));
+    EXPECT_FALSE(rec->auth_sid.empty());
+    EXPECT_NE("security_code=123456", rec->auth_sid);
+    EXPECT_FALSE(rec->ztoken.empty()) << "remembered login hands out a ztoken";
+
+    // Pre-built parameters that could cut the request are refused unsent.
+    clearRequests();
+    for (const char* bad : {"a=1&b=2\r\nX: y", "a=1 b", "a=1#frag", "a\n"}) {
+        rec->auth_sid = bad;
+        EXPECT_EQ(kUnsafeRequestText, a->Login(3, true, rec)) << bad;
+    }
+    EXPECT_TRUE(requests("/cgi-bin/authLogin.cgi").empty());
+}
+
+TEST_P(LoginTest, PerformFalseAndCancel)
+{
+    auto a = makeAgent(tls(), "admin", "admin", 0, 0, "given");
+    auto rec = std::make_shared<ArdunAgentData::AuthLoginData>();
+    EXPECT_EQ(0u, a->Login(1, false, rec));
+    EXPECT_EQ("given", rec->auth_sid);
+    EXPECT_EQ(kLoginNoRecord, a->Login(1, true, nullptr));
+    EXPECT_TRUE(requests().empty());
+
+    EXPECT_EQ(0u, a->CancelRequest(-1));
+    EXPECT_EQ(kNoSuchRequest, a->CancelRequest(7));
+    addFault({{"kind", "slow"}, {"delay", 5}, {"path", "/cgi-bin/userConfig.cgi"}});
+    std::thread canceller([&] {
+        waitFor([&] { return a->RunningRequestCount() == 1; });
+        EXPECT_EQ(0u, a->CancelRequest(9));
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(kLoginRequestFailed, a->UserConfig(9));
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
+    EXPECT_EQ(0u, a->RunningRequestCount());
+}
+
+TEST_P(LoginTest, CenterOAuthGrantsAndInvalidation)
+{
+    CArdunAgent::SetCenterOAuthClient("0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210");
+    auto a = makeAgent(tls(), "admin", "admin", 0, 0, "");
+    std::string token = "caller's old text";
+    int32_t expiry = 0;
+    ASSERT_EQ(0u, a->OAuthPasswordLogin(1, true, "desk", &token, &expiry));
+    EXPECT_EQ(0u, token.rfind("Bearer ", 0)) << token;
+    EXPECT_GT(expiry, 0);
+    EXPECT_EQ(token, a->Session());
+    const std::string firstRefresh = a->RefreshToken();
+    EXPECT_FALSE(firstRefresh.empty());
+
+    std::string refreshed;
+    ASSERT_EQ(0u, a->OAuthRefresh(2, &refreshed, &expiry));
+    EXPECT_NE(token, refreshed);
+    EXPECT_NE(firstRefresh, a->RefreshToken());
+    EXPECT_EQ(0u, a->InvalidateToken(3, "desk"));
+    EXPECT_EQ(kLoginRequestFailed, a->InvalidateToken(4, "desk")) << "the token is gone";
+
+    auto bad = makeAgent(tls(), "admin", "wrong", 0, 0, "");
+    EXPECT_EQ(kOAuthRefused, bad->OAuthPasswordLogin(1, true, "desk", &token, &expiry));
+
+    addFault({{"kind", "status"}, {"status", 200}, {"path", "/orvpro/auth/token"}, {"count", 1},
+              {"body", "{\"access_token\":\"abc\",\"refresh_token\":\"r\"}"}});
+    std::string noType = "x";
+    EXPECT_EQ(kTokenMissing, a->OAuthPasswordLogin(5, true, "desk", &noType, &expiry));
+    EXPECT_EQ(refreshed, a->Session());
+}
+
+TEST_P(LoginTest, DarosTokenLoginRefreshAndLogout)
+{
+    auto a = makeAgent(tls(), "admin", "admin", 0, 0, "");
+    auto tokens = std::make_shared<ArdunAgentData::DarosTokenData>();
+    ASSERT_EQ(0u, a->DarosLogin(1, 0, true, tokens));
+    EXPECT_EQ(tokens->access_token, a->Session());
+    EXPECT_EQ(tokens->refresh_token, a->RefreshToken());
+    ASSERT_EQ(0u, a->DarosRefresh(2, tokens));
+    EXPECT_EQ(tokens->access_token, a->Session());
+    EXPECT_EQ(0u, a->DarosLogout(3));
+
+    auto bad = makeAgent(tls(), "admin", "wrong", 0, 0, "");
+    auto t2 = std::make_shared<ArdunAgentData::DarosTokenData>();
+    EXPECT_EQ(kLoginRejected, bad->DarosLogin(1, 0, true, t2)) << "the error reply's reading decides";
+    EXPECT_TRUE(bad->Session().empty());
+}
+
+// Every other endpoint function answers with the session, and refuses without.
+TEST_P(LoginTest, EndpointsAnswerWithSessionAndRefuseWithout)
+{
+    using namespace RestEndpoints;
+    auto a = makeAgent(tls());
+    const std::string sid = login(*a);
+    const std::string hdr = "Authorization:" + sid;
+    const std::string q = a->MakeAuthQuery();
+    auto run = [&](const std::string& header, const std::string& query, std::string& out, long& st) {
+        auto t = std::make_shared<CRestTXRX::CRestConnectInfo>();
+        CRestTXRX::InitConnectInfo(t, "/orvpro", "nobody", "x", "127.0.0.1", tls(),
+                                   tls() ? sim().httpsPort() : sim().httpPort(), 90, nullptr);
+        auto r = CRestTXRX::CloneConnectInfo(t);
+        std::vector<std::pair<const char*, int32_t>> results;
+        auto add = [&](const char* n, int32_t v) { results.emplace_back(n, v); };
+        add("AddView", RestAddView(r, header, query, "{\"view_list\":[]}", out, &st));
+        add("DeleteView", RestDeleteView(r, "v1", header, query, out, &st));
+        add("PatchViews", RestPatchViews(r, "v1", header, query, "{}", out, &st));
+        add("AddEmap", RestAddEmap(r, header, query, "{}", out, &st));
+        add("DeleteEmap", RestDeleteEmap(r, "e1", header, query, out, &st));
+        add("PatchEmaps", RestPatchEmaps(r, "e1", header, query, "{}", out, &st));
+        add("GetEmapImage", RestGetEmapImage(r, "e1", header, query, out, &st));
+        add("PutEmapImage", RestPutEmapImage(r, "e1", header, query, "img", out, &st));
+        add("NotifyBookmark", RestNotifyBookmark(0, r, header, query, "{}", out, &st));
+        add("RemoveMetadata", RestRemoveMetadata(0, r, header, query, out, &st));
+        add("PtzAction", RestInvokePtzAction(r, "1", "up", header, query, out, &st));
+        add("PtzSetPosition", RestInvokePtzSetPosition(r, "1", header, query, out, &st));
+        add("AddPtzPreset", RestAddPtzPreset(r, "1", header, query, "{}", out, &st));
+        add("DeletePtzPreset", RestDeletePtzPreset(r, "1", "2", header, query, out, &st));
+        add("PtzPresetGoto", RestInvokePtzPresetGoto(r, "1", "2", header, query, out, &st));
+        add("PtzAutoCruising", RestInvokePtzAutoCruising(r, "1", true, header, query, out, &st));
+        add("PtzCruisePresets", RestPutPtzAutoCruisingPresets(r, "1", header, query, "{}", out, &st));
+        add("ManualRecording", RestPutManualRecording(r, header, query, out, &st));
+        add("QueryAiMetadata", RestQueryAiMetadata(r, header, query, "{}", out, &st));
+        add("FaceNameGroups", RestQueryFacePersonNameGroups(r, header, query, "{}", out, &st));
+        add("SearchAiName", RestSearchAiName(r, header, query, "{}", out, &st));
+        add("SearchAiPhoto", RestSearchAiPhoto(r, header, query, out, &st));
+        add("AiServices", RestGetAiServices(r, header, query, out, &st));
+        add("Logistics", RestGetVendraLogisMetadata(r, header, query, out, &st));
+        add("FailoverStatus", RestGetFailoverStatus(r, header, query, out, &st));
+        add("FailoverHistory", RestGetFailoverHistory(r, header, query, out, &st));
+        add("Diagnosis", RestGetDiagnosis(r, header, query, out, &st));
+        add("UserActionLog", RestPostPath(r, "/logs/surveillanceSystemClient", header, query, "{}", out, &st));
+        add("WatermarkList", RestGetWatermarkList(r, header, query, out, &st));
+        add("WatermarkInsert", RestInsertWatermark(r, header, query, "{\"text\":\"t\"}", out, &st));
+        add("WatermarkUpdate", RestUpdateWatermark(r, header, query, "{}", out, &st));
+        add("WatermarkGet", RestGetWatermark(r, "w", header, query, out, &st));
+        add("WatermarkDelete", RestDeleteWatermark(r, "w", header, query, out, &st));
+        return results;
+    };
+    std::string out;
+    long st = 0;
+    std::size_t count = 0;
+    for (const auto& [name, rc] : run(hdr, q, out, st)) {
+        ++count;
+        EXPECT_GE(rc, 0) << name << " with a session";
+    }
+    clearRequests();
+    long refused = 0;
+    auto noSession = run("", "sid=unknown", out, refused);
+    EXPECT_EQ(count, requests().size());
+    for (const auto& req : requests())
+        EXPECT_TRUE(req["tls"].get<bool>() == tls());
+    // Without a session the GET and form POST endpoints fail; the others
+    // report the 401 through their status.
+    EXPECT_EQ(401, refused);
+    EXPECT_EQ(-1, RestNotifyBookmark(7, nullptr, "", "", "", out));
+    auto r = CRestTXRX::CloneConnectInfo(std::make_shared<CRestTXRX::CRestConnectInfo>());
+    EXPECT_EQ(-1, RestRemoveMetadata(7, r, "", "", out)) << "never sent to a Center";
+}
+
+TEST_P(LoginTest, HttpLogMasksEverySecret)
+{
+    QTemporaryDir dir;
+    auto a = makeAgent(tls(), "admin", "admin", 0, 0, "");
+    ASSERT_EQ(0u, a->EnableLog(false, true, dir.path().toStdWString(), false));
+    const std::string sid = login(*a);
+    a->UserConfig(2);
+    CArdunAgent::SetCenterOAuthClient("0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210");
+    std::string token;
+    int32_t expiry = 0;
+    a->OAuthPasswordLogin(3, true, "desk", &token, &expiry);
+    const std::string refresh = a->RefreshToken();
+    a->OAuthRefresh(4, &token, &expiry);
+    auto log = a->HttpLog();
+    ASSERT_TRUE(log && log->IsOpen());
+    log->flush();
+    std::string text;
+    waitFor([&] {
+        text = readAll(log->filePath());
+        return text.find("auth/token") != std::string::npos && text.rfind("[RECV]") > text.rfind("refresh_token");
+    });
+    EXPECT_NE(std::string::npos, text.find("[SEND]")) << text;
+    std::string b64;
+    ArdunAgentData::Base64Encode("admin", b64);
+    for (const std::string& secret : {sid, b64, CRestTXRX::UrlEncode(b64), refresh, token.substr(7),
+                                      std::string("fedcba9876543210fedcba9876543210")}) {
+        ASSERT_FALSE(secret.empty());
+        EXPECT_EQ(std::string::npos, text.find(secret)) << "secret in log: " << secret;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HttpAndHttps, LoginTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "https" : "http"; });

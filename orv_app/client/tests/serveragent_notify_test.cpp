@@ -1,0 +1,326 @@
+// Notification channel against the simulator: the socket's URL and
+// subprotocol, notice requests answered with records, pushed and error
+// notices, a dropped socket and the owner's restart, many agents on the one
+// notification thread, the callback gate, and the notice log's masking.
+#include "serveragent_testsupport.h"
+
+#include "ardunagentresult.h"
+#include "cardunwssource.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using namespace agenttest;
+using namespace ArdunAgentResult;
+
+namespace {
+
+// Records what the agent delivers; callbacks come on the notification thread.
+class Sink : public IArdunAgentNotify
+{
+public:
+    std::mutex m;
+    std::atomic<int> connected {0}, disconnected {0}, connectFail {0};
+    std::vector<int32_t> noticeTypes;
+    std::vector<ArdunAgentData::NoticeErrorRecord> errors;
+    std::vector<std::string> channelNames;
+    std::atomic<int> blockMs {0};
+    std::atomic<bool> inside {false};
+    QThread* lastThread = nullptr;
+
+    int32_t OnConnected() override { ++connected; record(); return 0; }
+    int32_t OnDisconnected() override { ++disconnected; record(); return 0; }
+    int32_t OnConnectFail() override { ++connectFail; return 0; }
+    int32_t OnNoticeData(ArdunAgentData::ArdunServerInfo* info) override
+    {
+        inside = true;
+        if (blockMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(blockMs.load()));
+        std::lock_guard<std::mutex> l(m);
+        record();
+        noticeTypes.push_back(info->notice_reason.type);
+        for (const auto& c : info->channel_information.channel_list)
+            channelNames.push_back(c->channel_name);
+        inside = false;
+        return 0;
+    }
+    int32_t OnRecordingCodecInfo(const ArdunAgentData::LongResponseData::TimelineList&) override { return 0; }
+    int32_t OnLogReceived(const ArdunAgentData::RealtimeEvent::LogList&) override { return 0; }
+    int32_t OnChannelStatus(const ArdunAgentData::RealtimeEvent::ChannelStatusList&) override { return 0; }
+    int32_t OnErrorCode(const ArdunAgentData::NoticeErrorRecord& e) override
+    {
+        std::lock_guard<std::mutex> l(m);
+        errors.push_back(e);
+        return 0;
+    }
+    int32_t OnServerObject(const ArdunAgentData::ClientOsdDataObj&) override { return 0; }
+    int32_t OnSearchResult(const ArdunAgentData::IvaInfoObj&) override { return 0; }
+    int32_t OnExportByServerResult(const ArdunAgentData::RealtimeEvent::ExportByServerResultObj&) override { return 0; }
+
+    std::size_t noticeCount(int32_t type)
+    {
+        std::lock_guard<std::mutex> l(m);
+        return std::count(noticeTypes.begin(), noticeTypes.end(), type);
+    }
+    std::size_t errorCount()
+    {
+        std::lock_guard<std::mutex> l(m);
+        return errors.size();
+    }
+
+private:
+    void record() { lastThread = QThread::currentThread(); }
+};
+
+struct Connected {
+    AgentPtr agent;
+    std::unique_ptr<Sink> sink;
+};
+
+Connected connectAgent(bool tls, int type = 0)
+{
+    Connected c;
+    c.agent = makeAgent(tls, "admin", "admin", type, 2);
+    c.sink = std::make_unique<Sink>();
+    auto rec = std::make_shared<ArdunAgentData::AuthLoginData>();
+    EXPECT_EQ(0u, c.agent->Login(1, true, rec));
+    EXPECT_EQ(0u, c.agent->SetNotify(c.sink.get()));
+    EXPECT_EQ(0u, c.agent->SetServerTypeAndStart(-1));
+    EXPECT_TRUE(waitFor([&] { return c.sink->connected.load() == 1; }, 10000)) << "notification socket did not open";
+    return c;
+}
+
+std::shared_ptr<ArdunAgentData::NoticeReason::NoticeReasonBase> request(int type, int action, const char* id)
+{
+    auto r = std::make_shared<ArdunAgentData::NoticeReason::NoticeReasonBase>();
+    r->type = type;
+    r->action = action;
+    r->command_id = id;
+    return r;
+}
+
+class NotifyTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { clearFaults(); }
+};
+
+} // namespace
+
+TEST_P(NotifyTest, OpensWithSubprotocolAndAnswersRequests)
+{
+    auto c = connectAgent(GetParam());
+    EXPECT_EQ("ArdunWS", c.sink->lastThread->objectName().toStdString());
+    const auto socks = nlohmann::json::parse(sim().control("GET", "/sockets"));
+    ASSERT_FALSE(socks.empty());
+    const auto ws = requests("/orvpro/ardun/");
+    ASSERT_FALSE(ws.empty());
+    EXPECT_EQ("notify-protocol", headerOf(ws.back(), "Sec-WebSocket-Protocol"));
+
+    sim().control("DELETE", "/notice-requests");
+    ASSERT_EQ(0u, c.agent->SendNoticeRequest(request(3, 0, "cmd-1")));
+    ASSERT_TRUE(waitFor([&] { return c.sink->noticeCount(3) == 1; }));
+    {
+        std::lock_guard<std::mutex> l(c.sink->m);
+        EXPECT_FALSE(c.sink->channelNames.empty());
+    }
+    const auto sent = nlohmann::json::parse(sim().control("GET", "/notice-requests"));
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_NE(std::string::npos, sent[0].dump().find(c.agent->Session())) << sent.dump();
+
+    // A request the server cannot serve comes back as an error notice.
+    ASSERT_EQ(0u, c.agent->SendNoticeRequest(request(4242, 0, "cmd-2")));
+    ASSERT_TRUE(waitFor([&] { return c.sink->errorCount() == 1; }));
+    {
+        std::lock_guard<std::mutex> l(c.sink->m);
+        EXPECT_EQ("cmd-2", c.sink->errors[0].command_id);
+        EXPECT_NE(-1, c.sink->errors[0].error_code);
+    }
+
+    // Pushed notices: a valid one is delivered, a broken one is reported.
+    sim().control("POST", "/notices", R"({"type":32,"action":0,"command_id":"push-1"})");
+    ASSERT_TRUE(waitFor([&] { return c.sink->noticeCount(32) == 1; }));
+    sim().control("POST", "/notices", R"({"raw":"not json {\"passowrd\":\"hunter22\"}"})");
+    ASSERT_TRUE(waitFor([&] { return c.sink->errorCount() == 2; }));
+    std::lock_guard<std::mutex> l(c.sink->m);
+    EXPECT_EQ(static_cast<int32_t>(kNoticeNotJson), c.sink->errors[1].error_code);
+    EXPECT_EQ("Ardun agent error", c.sink->errors[1].error_message);
+    EXPECT_EQ(std::string::npos, c.sink->errors[1].notice_text.find("hunter22"));
+}
+
+TEST_P(NotifyTest, DroppedSocketIsReportedAndRestartReconnects)
+{
+    auto c = connectAgent(GetParam());
+    sim().control("POST", "/sockets/drop", "{}");
+    ASSERT_TRUE(waitFor([&] { return c.sink->disconnected.load() >= 1; }));
+    EXPECT_EQ(0u, c.agent->RestartWS());
+    ASSERT_TRUE(waitFor([&] { return c.sink->connected.load() == 2; }, 10000));
+    ASSERT_EQ(0u, c.agent->SendNoticeRequest(request(3, 0, "again")));
+    EXPECT_TRUE(waitFor([&] { return c.sink->noticeCount(3) == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(WsAndWss, NotifyTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "wss" : "ws"; });
+
+TEST(Notify, ManyAgentsShareOneThread)
+{
+    std::vector<Connected> agents;
+    for (int i = 0; i < 6; ++i)
+        agents.push_back(connectAgent(i % 2 == 1));
+    sim().control("POST", "/notices", R"({"type":32,"action":0})");
+    for (auto& c : agents) {
+        EXPECT_TRUE(waitFor([&] { return c.sink->noticeCount(32) == 1; }));
+        EXPECT_EQ(agents[0].sink->lastThread, c.sink->lastThread);
+    }
+    EXPECT_EQ(CArdunAgent::NotificationThread(), agents[0].sink->lastThread);
+}
+
+TEST(Notify, DetachWaitsForRunningCallbackWithinItsBound)
+{
+    auto c = connectAgent(false);
+    c.sink->blockMs = 800;
+    sim().control("POST", "/notices", R"({"type":32,"action":0})");
+    ASSERT_TRUE(waitFor([&] { return c.sink->inside.load(); }));
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(0u, c.agent->Detach());
+    EXPECT_FALSE(c.sink->inside.load()) << "Detach returned while the callback ran";
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(300));
+    // Detached: nothing more reaches the sink.
+    EXPECT_EQ(kDetachedOrNoSource, c.agent->OnDataSourceMessage("{}"));
+    EXPECT_EQ(0u, c.agent->SetNotify(c.sink.get()));
+
+    // A callback that outlasts the bound makes Detach give up with a failure.
+    CArdunAgent::SetDetachTimeout(std::chrono::milliseconds(200));
+    c.sink->blockMs = 1500;
+    c.sink->inside = false;
+    sim().control("POST", "/notices", R"({"type":32,"action":0})");
+    ASSERT_TRUE(waitFor([&] { return c.sink->inside.load(); }));
+    EXPECT_EQ(kDetachTimedOut, c.agent->Detach());
+    CArdunAgent::SetDetachTimeout(std::chrono::milliseconds(30000));
+    waitFor([&] { return !c.sink->inside.load(); });
+}
+
+TEST(Notify, DispatchRulesWithoutSocket)
+{
+    auto a = makeAgent(false, "admin", "admin", 7, 0, "center-session");
+    Sink sink;
+    ASSERT_EQ(kNullArgument, a->SetNotify(nullptr));
+    ASSERT_EQ(0u, a->SetNotify(&sink));
+    EXPECT_EQ(kNullArgument, a->OnDataSourceMessage(nullptr));
+    EXPECT_EQ(0u, a->OnDataSourceMessage(R"({"server":{"notice_reason":{"type":13,"action":0}}})"));
+    EXPECT_EQ(1u, a->OnDataSourceMessage(R"({"server":{"notice_reason":{"type":21,"action":0}}})"))
+        << "a Center's channel status is never reported";
+    EXPECT_EQ(static_cast<uint32_t>(kNoticeNoEnvelope), a->OnDataSourceMessage(R"({"x":1})"));
+    EXPECT_EQ(1u, sink.errorCount());
+    EXPECT_EQ(kDetachedOrNoSource, a->StopWS() == 0 ? kDetachedOrNoSource : a->RestartWS());
+
+    // The quick-data notice's version switches the authentication query.
+    auto b = makeAgent(false, "admin", "admin", 0, 0, "s e");
+    Sink sinkB;
+    b->SetNotify(&sinkB);
+    EXPECT_EQ("sid=s%20e", b->MakeAuthQuery());
+    auto quick = [](const char* v) {
+        return std::string(R"({"server":{"notice_reason":{"type":2,"action":0},"system_information":{"system_information":{"server":{"orvpro_server":{"version":")") +
+               v + R"("}}}}}})";
+    };
+    b->OnDataSourceMessage(quick("2.0.9.1").c_str());
+    EXPECT_EQ("zsauth_token=s%20e&zsauth_type=0", b->MakeAuthQuery());
+    b->OnDataSourceMessage(quick("2.0.8").c_str());
+    EXPECT_EQ("sid=s%20e", b->MakeAuthQuery());
+    struct V {
+        int type;
+        const char* version;
+        bool passes;
+    } gates[] = {{0, "2.0.9", true}, {0, "2.0.8.9", false}, {0, "2.1", false}, {0, "2.x.9", false},
+                 {2, "1.0.0", true}, {5, "", true},          {6, "9.9.9", false}};
+    for (const auto& g : gates)
+        EXPECT_EQ(g.passes, CArdunAgent::VersionPasses(g.type, g.version)) << g.type << " " << g.version;
+}
+
+TEST(Notify, PathPrefixesByServerType)
+{
+    struct Case {
+        int type;
+        const char* afterConnect;
+        const char* afterStart;
+    } cases[] = {{6, "/zuzavoruru", "/orvpro"}, {5, "/orvpro", "/orvsurveillance"}, {7, "/orvcenter", "/orvcenter"}};
+    for (const auto& c : cases) {
+        auto a = makeAgent(false, "admin", "admin", c.type, 2);
+        Sink s;
+        a->SetNotify(&s);
+        EXPECT_EQ(c.afterConnect, a->PathPrefix());
+        a->SetServerTypeAndStart(c.type);
+        EXPECT_EQ(c.afterStart, a->TemplatePathPrefix());
+    }
+    CArdunWSSource src;
+    src.SetServer(1, "localhost", 443, true);
+    EXPECT_EQ("wss://127.0.0.1/orvpro/ardun/", src.targetUrl().toStdString());
+    src.SetServer(5, "localhost.lan", 80, true);
+    EXPECT_EQ("wss://localhost.lan:80/orvsurveillance/ardun/", src.targetUrl().toStdString());
+    src.setOverrideUrl("wss://center/proxy/ws");
+    EXPECT_EQ("wss://center/proxy/ws", src.targetUrl().toStdString());
+}
+
+TEST(Notify, NoticeLogMasksCredentialsOfEveryForm)
+{
+    QTemporaryDir dir;
+    auto c = connectAgent(false);
+    ASSERT_EQ(0u, c.agent->EnableLog(true, false, dir.path().toStdWString(), false));
+    const std::string session = c.agent->Session();
+    const nlohmann::json body = {
+        {"channel_information",
+         {{"channel_list",
+           {{{"channel_name", "cam"}, {"passowrd", "p1-secret"}, {"admin_passowrd", "p2-secret"},
+             {"guest_passowrd", "p3-secret"}}}}}},
+        {"federation_list", {{{"id", "f"}, {"password", "p4-secret"}}}},
+        {"autonomy_token", "p5-secret"},
+        {"daros_token", "p6-secret"},
+        {"auth_data", "p7-secret"},
+        {"echo", session},
+    };
+    sim().control("POST", "/notices", nlohmann::json({{"type", 9}, {"action", 0}, {"body", body}}).dump());
+    c.agent->SendNoticeRequest(request(3, 0, "logged"));
+    auto log = c.agent->WsLog();
+    ASSERT_TRUE(log && log->IsOpen());
+    std::string text;
+    ASSERT_TRUE(waitFor([&] {
+        log->flush();
+        text = readAll(log->filePath());
+        return text.find("p7") != std::string::npos || text.find("[SEND]") != std::string::npos &&
+                                                            text.find("daros_token") != std::string::npos;
+    }));
+    EXPECT_NE(std::string::npos, text.find("[RECV]"));
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_EQ(std::string::npos, text.find("p" + std::to_string(i) + "-secret")) << text;
+    EXPECT_EQ(std::string::npos, text.find(session)) << "session in the notice log";
+}
+
+TEST(LogDumper, OpensReportsAndMasks)
+{
+    QTemporaryDir dir;
+    CLogDumper log;
+    EXPECT_EQ(kLogNoFolderOrName, log.open(std::wstring(), "x"));
+    EXPECT_EQ(kLogNoFolderOrName, log.open(dir.path().toStdWString(), nullptr));
+    EXPECT_EQ(kLogCreateFailed, log.open(L"/proc/no/such/folder", "unwritable_log"));
+    ASSERT_EQ(0u, log.open(dir.path().toStdWString(), "ws_10_0_0_5"));
+    EXPECT_EQ(0u, log.open(dir.path().toStdWString(), "ws_10_0_0_5")) << "second open keeps the file";
+    const std::string file = log.filePath();
+    EXPECT_NE(std::string::npos, file.find("/ws_10_0_0_5_2")) << file;
+    log.SetMaskText("short7!");
+    const std::string line = "a short7! b short7! c short7%21 d";
+    WriteAgentLog(log, line.data(), static_cast<uint32_t>(line.size()));
+    std::string text;
+    ASSERT_TRUE(waitFor([&] {
+        log.flush();
+        text = readAll(file);
+        return text.find(" d") != std::string::npos;
+    }));
+    EXPECT_NE(std::string::npos, text.find("a xxx b xxx c xxx d")) << text;
+    EXPECT_EQ('[', text[0]);
+    EXPECT_EQ("xxxcxxx", MaskText("abcab", "ab"));
+    EXPECT_EQ("abcab", MaskText("abcab", ""));
+}

@@ -1,0 +1,97 @@
+// Shared pieces of the server-agent tests: one simulator per test program,
+// agents that clean up after themselves, and reads of the simulator's logs.
+#pragma once
+
+#include "SimulatorFixture.h"
+#include "cardunagent.h"
+#include "clogdumper.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace agenttest {
+
+orvsim::Simulator& sim();
+
+struct AgentDeleter {
+    void operator()(CArdunAgent* a) const
+    {
+        if (!a)
+            return;
+        a->Detach();
+        a->Disconnect();
+        IArdunAgent* p = a;
+        ReleaseArdunAgent(&p);
+    }
+};
+using AgentPtr = std::unique_ptr<CArdunAgent, AgentDeleter>;
+
+inline AgentPtr makeAgent(bool tls, const std::string& user = "admin", const std::string& password = "admin",
+                          int type = 0, int flags = 0, const std::string& session = "", int authType = 0)
+{
+    const int port = tls ? sim().httpsPort() : sim().httpPort();
+    auto* a = static_cast<CArdunAgent*>(CreateArdunAgent(type, "127.0.0.1", port, session.c_str(), tls, user.c_str(),
+                                                         password.c_str(), authType, "", ""));
+    a->Connect(flags);
+    return AgentPtr(a);
+}
+
+inline nlohmann::json requests(const std::string& path = {})
+{
+    return nlohmann::json::parse(sim().control("GET", path.empty() ? "/requests" : "/requests?path=" + path));
+}
+inline void clearRequests()
+{
+    sim().control("DELETE", "/requests");
+}
+inline void addFault(const nlohmann::json& rule)
+{
+    sim().control("POST", "/faults", rule.dump());
+}
+inline void clearFaults()
+{
+    sim().control("DELETE", "/faults");
+}
+
+// Value of a header in a logged request, empty when absent.
+inline std::string headerOf(const nlohmann::json& req, const std::string& name)
+{
+    for (const auto& h : req["headers"]) {
+        std::string k = h[0];
+        if (k.size() == name.size() && std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
+            return h[1];
+    }
+    return {};
+}
+
+inline bool waitFor(const std::function<bool()>& cond, int ms = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return cond();
+}
+
+inline std::string readAll(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll().toStdString();
+}
+
+} // namespace agenttest

@@ -1,0 +1,265 @@
+// REST transport and endpoint functions against the simulator: URLs and
+// header lines as the server receives them, HTTP status to result codes,
+// cancellation, time-outs, response caps and certificate pins.
+#include "serveragent_testsupport.h"
+
+#include "agentpinlookup.h"
+#include "certificatepinstore.h"
+#include "localdatabase.h"
+#include "restendpoints.h"
+
+#include <QSslCertificate>
+
+#include <gtest/gtest.h>
+
+using namespace agenttest;
+using namespace RestEndpoints;
+
+namespace {
+
+CRestTXRX::ConnectInfoPtr makeRecord(bool tls, const std::string& prefix = "/orvpro", int timeout = 90)
+{
+    auto r = std::make_shared<CRestTXRX::CRestConnectInfo>();
+    const int port = tls ? sim().httpsPort() : sim().httpPort();
+    EXPECT_EQ(0, CRestTXRX::InitConnectInfo(r, prefix.c_str(), "admin", "admin", "127.0.0.1", tls, port, timeout,
+                                            nullptr));
+    return CRestTXRX::CloneConnectInfo(r);
+}
+
+class TransportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearFaults();
+        clearRequests();
+    }
+    void TearDown() override { clearFaults(); }
+};
+
+} // namespace
+
+TEST(TransportText, UrlEncodeAndHostEscaping)
+{
+    EXPECT_EQ("a%20b%26c.d", CRestTXRX::UrlEncode("a b&c.d"));
+    EXPECT_EQ("%C3%A9", CRestTXRX::UrlEncode("\xC3\xA9"));
+    EXPECT_EQ("A-z_0~", CRestTXRX::UrlEncode("A-z_0~"));
+    struct Case {
+        const char* host;
+        const char* escaped;
+    } cases[] = {
+        {"fe80::1%eth0", "[fe80::1%25eth0]"}, {"[fe80::1%25eth0]", "[fe80::1%25eth0]"},
+        {"[fe80::1%eth0]", "[fe80::1%25eth0]"}, {"host:8080", "host:8080"},
+        {"10.0.0.5", "10.0.0.5"},              {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.escaped, CRestTXRX::EscapeUrlPercent(c.host)) << c.host;
+
+    auto r = std::make_shared<CRestTXRX::CRestConnectInfo>();
+    ASSERT_EQ(0, CRestTXRX::InitConnectInfo(r, "", "u", "p", "10.0.0.5", false, 8080, 90, nullptr));
+    EXPECT_EQ("http://10.0.0.5:8080", r->baseUrl);
+    ASSERT_EQ(0, CRestTXRX::InitConnectInfo(r, "", "u", "p", "10.0.0.5", true, 8080, 90, nullptr));
+    CRestTXRX::SetPort(r, 443);
+    EXPECT_EQ("https://10.0.0.5:443", r->baseUrl);
+    EXPECT_EQ(-1, CRestTXRX::InitConnectInfo(r, "", nullptr, "p", "h", false, 1, 90, nullptr));
+}
+
+// Each verb's status rule, driven by the simulator answering the given status.
+TEST_F(TransportTest, StatusToResultTable)
+{
+    struct Case {
+        const char* verb;
+        int status;
+        int32_t expected;
+    } cases[] = {
+        {"GET", 200, 0},     {"GET", 204, -6},    {"GET", 302, -13},   {"GET", 400, -6},   {"POST", 200, 0},
+        {"POST", 302, -13},  {"POST", 400, -1},   {"POST", 500, -6},   {"PATCH", 204, 0},  {"PATCH", 302, -13},
+        {"PATCH", 400, -1},  {"PATCH", 500, -6},  {"POSTJSON", 500, 0}, {"PUT", 500, 0},   {"PUTJSON", 401, 0},
+        {"DELETE", 500, 0},
+    };
+    for (const auto& c : cases) {
+        addFault({{"kind", "status"}, {"status", c.status}, {"path", "/orvpro/management/views/9"}, {"count", 1},
+                  {"body", "{\"err\":1}"}, {"headers", c.status == 302 ? nlohmann::json::array({{"Location", "/x"}})
+                                                                        : nlohmann::json::array()}});
+        auto r = makeRecord(false);
+        std::string out;
+        long status = -1;
+        int32_t got = 0;
+        const std::string v = c.verb;
+        if (v == "GET")
+            got = CRestTXRX::Get(r, "/management/views/9", "", "", out, true, "", &status);
+        else if (v == "POST")
+            got = CRestTXRX::Post(r, "/management/views/9", "", "", "a=1", out, true, "", &status);
+        else if (v == "PATCH")
+            got = CRestTXRX::Patch(r, "/management/views/9", "", "", "{}", out, &status);
+        else if (v == "POSTJSON")
+            got = CRestTXRX::PostJson(r, "/management/views/9", "", "", "{}", out, &status);
+        else if (v == "PUT")
+            got = CRestTXRX::Put(r, "/management/views/9", "", "", "x", out, &status);
+        else if (v == "PUTJSON")
+            got = CRestTXRX::PutJson(r, "/management/views/9", "", "", "{}", out, &status);
+        else
+            got = CRestTXRX::Delete(r, "/management/views/9", "", "", "", out, &status);
+        EXPECT_EQ(c.expected, got) << c.verb << " " << c.status;
+        EXPECT_EQ(c.status, status) << c.verb << " reports the status to its caller";
+        if (c.status == 500)
+            EXPECT_EQ("{\"err\":1}", out) << c.verb << " hands the body over also on failure";
+    }
+    // A redirect is never followed: one request per case, none to /x.
+    EXPECT_TRUE(requests("/x").empty());
+}
+
+TEST_F(TransportTest, WireFormOfTheVerbs)
+{
+    auto r = makeRecord(false);
+    std::string out;
+    ASSERT_EQ(0, RestDeleteView(r, "12", "Authorization:abc", "sid=abc&request_id=7", out));
+    ASSERT_EQ(0, CRestTXRX::PutJson(r, "/management/watermark/update", "Authorization:abc", "sid=abc", "{}", out));
+    ASSERT_EQ(0, CRestTXRX::Delete(r, "/orvip/Metadata/Remove", "Authorization:abc", "", "", out));
+    ASSERT_EQ(0, CRestTXRX::Get(r, "/failover/get_status", "Authorization:abc", "", out, true, ""));
+    const auto log = requests();
+    ASSERT_EQ(4u, log.size());
+
+    EXPECT_EQ("DELETE", log[0]["method"]);
+    EXPECT_EQ("/orvpro/management/views/12?sid=abc&request_id=7", log[0]["target"]);
+    // Fixed lines first, then the caller's line, in this order.
+    std::vector<std::string> names;
+    for (const auto& h : log[0]["headers"])
+        names.push_back(h[0]);
+    auto pos = [&](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+    EXPECT_LT(pos("Content-Length"), pos("Accept"));
+    EXPECT_LT(pos("Accept"), pos("Authorization"));
+    EXPECT_EQ("abc", headerOf(log[0], "Authorization"));
+
+    EXPECT_EQ("PUT", log[1]["method"]);
+    EXPECT_EQ(std::string("{}\0", 3), log[1]["body"].get<std::string>()) << "JSON PUT carries its NUL";
+    EXPECT_EQ("", headerOf(log[1], "Expect"));
+
+    EXPECT_EQ("/orvpro/orvip/Metadata/Remove?", log[2]["target"]) << "DELETE always has its '?'";
+    EXPECT_EQ("/orvpro/failover/get_status", log[3]["target"]) << "GET without a query sends no '?'";
+}
+
+TEST_F(TransportTest, BasicCredentialsOnlyWithoutOwnAuthorization)
+{
+    auto r = makeRecord(false);
+    std::string out;
+    CRestTXRX::Get(r, "/failover/get_status", "", "", out, true, "");
+    CRestTXRX::Get(r, "/failover/get_status", "Authorization:tok", "", out, true, "");
+    const auto log = requests("/orvpro/failover/get_status");
+    ASSERT_EQ(2u, log.size());
+    EXPECT_EQ("Basic YWRtaW46YWRtaW4=", headerOf(log[0], "Authorization"));
+    EXPECT_EQ("tok", headerOf(log[1], "Authorization"));
+}
+
+TEST_F(TransportTest, PathIdsAreEncodedOnce)
+{
+    auto r = makeRecord(false);
+    std::string out;
+    RestGetWatermark(r, "a/b?c#d%", "Authorization:x", "sid=x", out);
+    RestInvokePtzAction(r, "ch 1", "up", "Authorization:x", "sid=x", out);
+    const auto log = requests();
+    ASSERT_EQ(2u, log.size());
+    EXPECT_EQ("/orvpro/management/watermark/a%2Fb%3Fc%23d%25?sid=x", log[0]["target"]);
+    EXPECT_EQ("/orvpro/ptz/v1/channel_list/ch%201/ptz/action_list/up/invoke?sid=x", log[1]["target"]);
+}
+
+TEST_F(TransportTest, CancelBeforeAndDuringTheTransfer)
+{
+    auto r = makeRecord(false);
+    CRestTXRX::SetCancel(r, true);
+    const int32_t before = CRestTXRX::PeekRequestIndex();
+    std::string out;
+    EXPECT_EQ(-3, CRestTXRX::Get(r, "/failover/get_status", "", "", out, true, ""));
+    EXPECT_EQ(before, CRestTXRX::PeekRequestIndex()) << "a cancelled request takes no index";
+    EXPECT_TRUE(requests().empty());
+
+    addFault({{"kind", "slow"}, {"delay", 5}, {"path_prefix", "/orvpro/management/"}});
+    for (bool putJson : {false, true}) {
+        auto slow = makeRecord(false);
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            CRestTXRX::SetCancel(slow, true);
+        });
+        const auto t0 = std::chrono::steady_clock::now();
+        const int32_t r2 = putJson ? CRestTXRX::PutJson(slow, "/management/views", "", "", "{}", out)
+                                   : CRestTXRX::PostJson(slow, "/management/views", "", "", "{}", out);
+        canceller.join();
+        EXPECT_EQ(putJson ? -2 : -6, r2);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    }
+}
+
+TEST_F(TransportTest, TimeoutAndOversizedBodyFail)
+{
+    addFault({{"kind", "slow"}, {"delay", 4}, {"path", "/orvpro/failover/get_status"}, {"count", 1}});
+    auto r = makeRecord(false, "/orvpro", 1);
+    std::string out;
+    EXPECT_EQ(-6, CRestTXRX::Get(r, "/failover/get_status", "", "", out, true, ""));
+
+    addFault({{"kind", "oversized"}, {"size", 9 * 1024 * 1024}, {"path", "/orvpro/failover/get_history"}});
+    auto big = makeRecord(false);
+    EXPECT_EQ(-6, RestGetFailoverHistory(big, "", "", out));
+    EXPECT_TRUE(big->overflowed);
+    EXPECT_LE(big->responseBody.size(), CRestTXRX::kDefaultMaxResponseBytes);
+    // The e-map picture has a larger allowance.
+    addFault({{"kind", "oversized"}, {"size", 9 * 1024 * 1024}, {"path", "/orvpro/management/emaps/e1/image"}});
+    auto image = makeRecord(false);
+    EXPECT_EQ(0, RestGetEmapImage(image, "e1", "", "", out));
+    EXPECT_EQ(9u * 1024 * 1024, out.size());
+}
+
+TEST_F(TransportTest, TlsVerifiesAndAcceptsOnlyPinnedUnknownPeers)
+{
+    std::string out;
+    auto ok = makeRecord(true);
+    EXPECT_EQ(0, CRestTXRX::Get(ok, "/failover/get_status", "", "", out, true, ""));
+
+    // Without the test authority the certificate does not verify.
+    QTemporaryDir dir;
+    const std::string emptyCa = dir.filePath("none.pem").toStdString();
+    QFile(QString::fromStdString(emptyCa)).open(QIODevice::WriteOnly);
+    auto strict = makeRecord(true);
+    strict->trustedCertificate = emptyCa;
+    auto strictClone = CRestTXRX::CloneConnectInfo(strict);
+    CRestTXRX::SetPort(strictClone, sim().httpsPort());
+    EXPECT_EQ(-6, CRestTXRX::Get(strictClone, "/failover/get_status", "", "", out, true, ""));
+
+    // Pinning the leaf for this host and port lets it through; another port does not.
+    const QString db = dir.filePath("pins.db");
+    ASSERT_TRUE(LocalDatabase::open("pinWriter", db));
+    {
+        QSqlDatabase conn = QSqlDatabase::database("pinWriter");
+        CertificatePinStore::createTable(conn);
+    }
+    const auto ready = nlohmann::json::parse(sim().readyJson());
+    const QString stateDir = QString::fromStdString(ready["state"].get<std::string>());
+    QString leafFile;
+    for (const char* n : {"tls/server.pem", "tls/server.crt", "tls/cert.pem"})
+        if (QFile::exists(stateDir + "/" + n))
+            leafFile = stateDir + "/" + n;
+    ASSERT_FALSE(leafFile.isEmpty()) << "simulator leaf certificate not found in " << stateDir.toStdString();
+    CertificatePinStore store("pinWriter");
+    ASSERT_TRUE(store.pinFromCertificateFile("127.0.0.1", sim().httpsPort() + 1, leafFile));
+    AgentPinLookup::setDatabasePath(db);
+    auto other = CRestTXRX::CloneConnectInfo(strict);
+    EXPECT_EQ(-6, CRestTXRX::Get(other, "/failover/get_status", "", "", out, true, ""));
+    ASSERT_TRUE(store.pinFromCertificateFile("127.0.0.1", sim().httpsPort(), leafFile));
+    auto pinned = CRestTXRX::CloneConnectInfo(strict);
+    EXPECT_EQ(0, CRestTXRX::Get(pinned, "/failover/get_status", "", "", out, true, ""));
+    EXPECT_TRUE(pinned->acceptedByPin);
+    AgentPinLookup::setDatabasePath({});
+}
+
+TEST_F(TransportTest, ProxyOfTypeOneWithoutPortUsesNone)
+{
+    auto p = std::make_shared<ArdunAgentData::ProxyConfig>();
+    p->proxy_type = 1;
+    p->proxy_host = "127.0.0.1";
+    p->proxy_port = 0;
+    setenv("http_proxy", "http://127.0.0.1:1", 1);
+    auto t = std::make_shared<CRestTXRX::CRestConnectInfo>();
+    ASSERT_EQ(0, CRestTXRX::InitConnectInfo(t, "/orvpro", "admin", "admin", "127.0.0.1", false, sim().httpPort(), 90, p));
+    auto r = CRestTXRX::CloneConnectInfo(t);
+    std::string out;
+    EXPECT_EQ(0, CRestTXRX::Get(r, "/failover/get_status", "", "", out, true, "")) << "environment proxy ignored";
+    unsetenv("http_proxy");
+}

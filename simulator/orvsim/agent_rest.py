@@ -1,0 +1,132 @@
+"""The REST resources the client's server agent calls beyond sign-in: views,
+e-maps and their pictures, bookmarks and metadata, PTZ, manual recording, AI
+searches, logistics metadata, failover, the server-log archive, the user
+action log and watermarks.
+
+Each answers a small reply of the right shape once the request presents a
+live session (any form `SessionStore.validate` knows); without one it answers
+401 with {"error_code":"-1"}. Every handler honours the request faults of
+`context.Faults` through `fault_response`, which the sign-in CGIs use too:
+
+* "status", "return_code" as in `rest.apply_fault`;
+* "slow": wait ``delay`` seconds, then answer normally;
+* "close": drop the connection without an answer;
+* "oversized": answer 200 with ``size`` bytes of "x".
+"""
+
+from __future__ import annotations
+
+import asyncio
+import json
+import uuid
+from typing import Optional, Tuple
+
+from .http import Response
+
+PASS = object()   # no fault response: answer normally
+
+
+async def fault_response(fault) -> object:
+    """Response for a fired fault, None to drop the connection, or PASS."""
+    if not fault:
+        return PASS
+    kind = fault.get("kind")
+    if kind == "slow":
+        await asyncio.sleep(float(fault.get("delay", 1.0)))
+        return PASS
+    if kind == "close":
+        return None
+    if kind == "oversized":
+        return Response(200, b"x" * int(fault.get("size", 16 * 1024 * 1024)), "application/octet-stream")
+    from .rest import apply_fault
+    r = apply_fault(fault)
+    return PASS if r is None else r
+
+
+def _ok(obj) -> Response:
+    return Response.json(obj)
+
+
+EMAP_IMAGE = b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 4
+
+
+def _answer(ctx, request, prefix: str) -> Response:
+    path = request.path
+    rel = path[len(prefix):] if path.startswith(prefix) else path
+    m = request.method
+    store = ctx.__dict__.setdefault("agent_rest", {"views": {}, "emaps": {}, "watermarks": {}})
+
+    if rel.startswith("/management/views"):
+        if m == "POST":
+            body = request.json() or {}
+            for v in body.get("view_list", []):
+                store["views"][str(v.get("view_guid") or v.get("guid") or uuid.uuid4())] = v
+        return _ok({"success": True, "request_id": request.query.get("request_id", "")})
+    if rel.startswith("/management/emaps"):
+        if rel.endswith("/image"):
+            if m == "GET":
+                return Response(200, EMAP_IMAGE, "image/png")
+            return _ok({"code": "0", "mesg": ""})
+        return _ok({"success": True, "request_id": request.query.get("request_id", "")})
+    if rel.startswith("/management/watermark"):
+        if rel == "/management/watermark/list":
+            return _ok({"ret_code": 0, "watermarkList": list(store["watermarks"].keys())})
+        if rel == "/management/watermark/insert":
+            body = request.json() or {}
+            guid = str(uuid.uuid4())
+            store["watermarks"][guid] = body
+            return _ok({"ret_code": 0, "GUID": guid})
+        if rel == "/management/watermark/update":
+            return _ok({"ret_code": 0})
+        wid = rel.rsplit("/", 1)[-1]
+        if m == "DELETE":
+            return _ok({"ret_code": 0 if store["watermarks"].pop(wid, None) is not None else 1})
+        w = store["watermarks"].get(wid)
+        if w is None:
+            return _ok({"ret_code": 1})
+        return _ok({"ret_code": 0, "content": w.get("content", ""), "image": w.get("image", "")})
+    if rel in ("/orvip/Event/recvNotify/Bookmark", "/orvip/Metadata/Remove"):
+        return _ok({"ReturnStatus": {"statusCode": 0, "statusString": ""}})
+    if rel in ("/orvip/Metadata/Query_ai", "/orvip/Metadata/query_face_person_name_group_list"):
+        key = "metadatalist" if rel.endswith("Query_ai") else "person_name_list"
+        return _ok({"ReturnStatus": {"statusCode": 0, "statusString": "", "extra": {"count": 0, key: []}}})
+    if rel.startswith("/ptz/v1/channel_list/") or rel == "/apis/mrec.cgi":
+        return _ok({"error_code": "0", "error_message": ""})
+    if rel == "/open_ai/orv_ai_cgi/search/name":
+        return _ok({"success": "TRUE", "error_code": 0, "error_message": ""})
+    if rel == "/open_ai/orv_ai_cgi/search/photo":
+        return _ok({"ret_code": 0, "mesg": "", "photo": "iVBORw0KGgo="})
+    if rel == "/open_ai/orv_ai_cgi/services":
+        return _ok({"ret_code": 0, "mesg": "", "provider_list": []})
+    if path == "/orvproprojects/vendralogis/metadata":
+        if request.query.get("act") == "getdisplayname":
+            return _ok({"ret_code": 0, "mesg": "", "columns": [{"key": "logisbox_no", "display_name": "Box"}]})
+        return _ok({"ret_code": 0, "mesg": "", "total_count": 0, "query_count": 0, "data": []})
+    if rel == "/failover/get_status":
+        return _ok({"enabled": False, "group_enabled": False, "status": 0, "ui_status": 0})
+    if rel == "/failover/get_history":
+        return _ok({"success": True, "datas": []})
+    if rel == "/apis/diagnosis.cgi":
+        return Response(200, b"PK\x05\x06" + b"\0" * 18, "application/zip",
+                        headers=[("Content-Disposition", "attachment; filename=server_log.zip")])
+    if rel in ("/logs/centerSystemClient", "/logs/surveillanceSystemClient"):
+        return _ok({"code": "0", "mesg": ""})
+    return Response(404, "not found\n")
+
+
+def register(router, ctx, server) -> None:
+    prefix = server.prefix
+
+    async def handler(ctx_, request, reader, writer):
+        r = await fault_response(ctx.faults.take_request(request))
+        if r is not PASS:
+            return r
+        if ctx.sessions.validate(request) is None:
+            return Response.json({"error_code": "-1", "error_message": "session is not valid"}, 401)
+        return _answer(ctx, request, prefix)
+
+    for p in ("/management/", "/ptz/v1/channel_list/", "/orvip/", "/open_ai/orv_ai_cgi/", "/failover/", "/logs/"):
+        router.add_prefix(prefix + p, handler)
+    for p in ("/management/views", "/management/emaps", "/apis/mrec.cgi", "/apis/diagnosis.cgi"):
+        router.add(prefix + p, handler)
+    router.add("/orvproprojects/vendralogis/metadata", handler, ("GET",))
