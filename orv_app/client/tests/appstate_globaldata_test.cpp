@@ -29,6 +29,14 @@ QTemporaryDir *g_home = nullptr;
 QGuiApplication *g_app = nullptr;
 QQmlApplicationEngine *g_engine = nullptr;
 QQmlIncubationController *g_incubation = nullptr;
+QString g_debugLog;
+QString g_historyLog;
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 class GuiEnvironment : public ::testing::Environment
 {
@@ -133,6 +141,10 @@ TEST(GlobalDataLifecycle, InitOpensDatabaseLogsAndThreadsAndVerifiesPeers)
     const QStringList history =
         QDir(gd->dataDirPath() + QStringLiteral("/history")).entryList({QStringLiteral("*.txt")}, QDir::Files);
     EXPECT_FALSE(history.isEmpty()) << "history log file";
+    if (!logs.isEmpty())
+        g_debugLog = gd->logDirPath() + QLatin1Char('/') + logs.first();
+    if (!history.isEmpty())
+        g_historyLog = gd->dataDirPath() + QStringLiteral("/history/") + history.first();
 
     EXPECT_EQ(QSslConfiguration::defaultConfiguration().peerVerifyMode(), QSslSocket::VerifyPeer);
 
@@ -268,6 +280,16 @@ TEST(GlobalDataLifecycle, CloseRemovesCacheClosesDatabaseAndStopsThreads)
     EXPECT_TRUE(usage->wait(5000));
     if (audio)
         EXPECT_TRUE(audio->wait(5000));
+
+    // Everything init and close logged reached the two log files.
+    const QByteArray debugLog = readAll(g_debugLog);
+    for (const char *line : {"Enable network log file", "Native OpenSSL version:", "System Memory:", "Enable debug mode",
+                             "database connectOptions: QSQLITE_BUSY_TIMEOUT=5000", "localDB closed"})
+        EXPECT_TRUE(debugLog.contains(line)) << line;
+    const QByteArray historyLog = readAll(g_historyLog);
+    EXPECT_TRUE(historyLog.contains("[General] Start ORV Client (Version: 2.9.0.1770)"));
+    EXPECT_TRUE(historyLog.contains("[General] Close ORV Client"));
+    EXPECT_FALSE(debugLog.contains("a b@c")) << "secrets never reach the log";
 
     // A later table operation opens the file again.
     EXPECT_TRUE(gd->writeKeyValue(QStringLiteral("setting"), QStringLiteral("late"), QStringLiteral("1")));
