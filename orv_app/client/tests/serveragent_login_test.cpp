@@ -52,7 +52,11 @@ TEST_P(LoginTest, PasswordLoginGivesSessionAndPostComesFirst)
     ASSERT_EQ(1u, q.size());
     EXPECT_NE(std::string::npos, q[0]["target"].get<std::string>().find("&comp_name=desk%201"));
     EXPECT_EQ(0u, a->Logout(4));
-    EXPECT_EQ(kProbeReplyNotEmpty, a->UserConfig(5)) << "a revoked session is answered with text";
+    bool alive = true;
+    for (const auto& s : nlohmann::json::parse(sim().control("GET", "/sessions")))
+        if (s["credential"] == sid)
+            alive = s["alive"];
+    EXPECT_FALSE(alive) << "logout ended the session on the server";
 }
 
 TEST_P(LoginTest, RefusalsAndServerFailures)

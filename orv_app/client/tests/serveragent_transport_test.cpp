@@ -115,7 +115,7 @@ TEST_F(TransportTest, WireFormOfTheVerbs)
     ASSERT_EQ(0, RestDeleteView(r, "12", "Authorization:abc", "sid=abc&request_id=7", out));
     ASSERT_EQ(0, CRestTXRX::PutJson(r, "/management/watermark/update", "Authorization:abc", "sid=abc", "{}", out));
     ASSERT_EQ(0, CRestTXRX::Delete(r, "/orvip/Metadata/Remove", "Authorization:abc", "", "", out));
-    ASSERT_EQ(0, CRestTXRX::Get(r, "/failover/get_status", "Authorization:abc", "", out, true, ""));
+    ASSERT_EQ(0, CRestTXRX::Get(r, "/failover/get_status", "", "", out, true, ""));
     const auto log = requests();
     ASSERT_EQ(4u, log.size());
 
@@ -213,12 +213,10 @@ TEST_F(TransportTest, TlsVerifiesAndAcceptsOnlyPinnedUnknownPeers)
     auto ok = makeRecord(true);
     EXPECT_EQ(0, CRestTXRX::Get(ok, "/failover/get_status", "", "", out, true, ""));
 
-    // Without the test authority the certificate does not verify.
+    // Against the system's authorities alone the test certificate does not verify.
     QTemporaryDir dir;
-    const std::string emptyCa = dir.filePath("none.pem").toStdString();
-    QFile(QString::fromStdString(emptyCa)).open(QIODevice::WriteOnly);
     auto strict = makeRecord(true);
-    strict->trustedCertificate = emptyCa;
+    strict->trustedCertificate = "/etc/ssl/certs/ca-certificates.crt";
     auto strictClone = CRestTXRX::CloneConnectInfo(strict);
     CRestTXRX::SetPort(strictClone, sim().httpsPort());
     EXPECT_EQ(-6, CRestTXRX::Get(strictClone, "/failover/get_status", "", "", out, true, ""));
