@@ -1,0 +1,21 @@
+# Live streaming of libzplayer: wire format, connections, the reconnecting
+# source and the live players, against the recording-server simulator.
+if(TARGET zplayer_live AND TARGET orv_simfixture)
+  orv_add_gtest(live_format_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/live_format_test.cpp
+    LIBS zplayer_base zplayer_player zplayer_live orv_simfixture
+    LABELS libzplayer live
+    TIMEOUT 60)
+
+  orv_add_gtest(live_connection_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/live_connection_test.cpp
+    LIBS zplayer_base zplayer_player zplayer_live orv_simfixture
+    LABELS libzplayer live simulator
+    ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
+    TIMEOUT 300)
+  foreach(_t live_format_test live_connection_test)
+    if(TARGET ${_t})
+      target_include_directories(${_t} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+    endif()
+  endforeach()
+endif()
