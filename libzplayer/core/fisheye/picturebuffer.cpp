@@ -100,15 +100,13 @@ ZRESULT CPictureBuffer::FromFrame(const AVFrame* frame)
                                      frame->width, frame->height, target, kScalerFlags, nullptr, nullptr, nullptr);
     if (!sws)
         return ZCOM_E_NOTSUPPORTED;
-    uint8_t* dst[4] = {m_data, nullptr, nullptr, nullptr};
-    int dstStride[4] = {static_cast<int>(m_stride), 0, 0, 0};
-    if (!m_topDown) {
-        dst[0] = m_data + size_t(m_height - 1) * m_stride;
-        dstStride[0] = -static_cast<int>(m_stride);
-    }
-    const int lines = sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    const uint8_t* const srcPlanes[4] = {frame->data[0], frame->data[1], frame->data[2], frame->data[3]};
+    const int srcStrides[4] = {frame->linesize[0], frame->linesize[1], frame->linesize[2], frame->linesize[3]};
+    // Bottom-up buffers get the picture's first line in their last row.
+    r = ScaleToPackedRows(sws, srcPlanes, srcStrides, frame->width, frame->height, int(m_bitsPerPixel / 8), m_data,
+                          int(m_stride), !m_topDown);
     sws_freeContext(sws);
-    return lines < static_cast<int>(m_height) ? ZCOM_E_FAILED : ZCOM_S_OK;
+    return r;
 }
 
 ZRESULT CPictureBuffer::FromYUV420P(const uint8_t* const planes[3], const int strides[3])

@@ -3,6 +3,7 @@
 #include <zcom/result_codes.h>
 
 extern "C" {
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
@@ -26,20 +27,44 @@ ZRESULT ConvertYUV420P(AVPixelFormat target, int width, int height, const uint8_
         sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, target, SWS_POINT, nullptr, nullptr, nullptr);
     if (!sws)
         return ZCOM_E_NOTSUPPORTED;
-    uint8_t* dstPlanes[4] = {dst, nullptr, nullptr, nullptr};
-    int dstStrides[4] = {dstStride, 0, 0, 0};
-    if (flip) {
-        dstPlanes[0] = dst + static_cast<ptrdiff_t>(height - 1) * dstStride;
-        dstStrides[0] = -dstStride;
-    }
     const uint8_t* const srcPlanes[4] = {planes[0], planes[1], planes[2], nullptr};
     const int srcStrides[4] = {strides[0], strides[1], strides[2], 0};
-    const int lines = sws_scale(sws, srcPlanes, srcStrides, 0, height, dstPlanes, dstStrides);
+    const int bytesPerPixel = target == AV_PIX_FMT_BGR24 ? 3 : 4;
+    const ZRESULT r = ScaleToPackedRows(sws, srcPlanes, srcStrides, width, height, bytesPerPixel, dst, dstStride, flip);
     sws_freeContext(sws);
-    return lines == height ? ZCOM_S_OK : ZCOM_E_FAILED;
+    return r;
 }
 
 } // namespace
+
+ZRESULT ScaleToPackedRows(SwsContext* sws, const uint8_t* const srcPlanes[4], const int srcStrides[4], int width,
+                          int height, int bytesPerPixel, uint8_t* dst, int dstStride, bool flip)
+{
+    if (width <= 0 || height <= 0)
+        return ZCOM_E_INVALIDARG;
+    // libswscale's vector paths write past the end of a row (and so past the
+    // last row of a tightly sized picture): scale into a padded, aligned
+    // picture and copy the rows into the caller's memory.
+    const size_t rowBytes = size_t(width) * size_t(bytesPerPixel);
+    const int tmpStride = static_cast<int>((rowBytes + 63) & ~size_t(63));
+    uint8_t* tmp = static_cast<uint8_t*>(av_malloc(size_t(tmpStride) * (size_t(height) + 2)));
+    if (!tmp)
+        return ZCOM_E_OUTOFMEMORY;
+    uint8_t* dstPlanes[4] = {tmp, nullptr, nullptr, nullptr};
+    int dstStrides[4] = {tmpStride, 0, 0, 0};
+    const int lines = sws_scale(sws, srcPlanes, srcStrides, 0, height, dstPlanes, dstStrides);
+    ZRESULT r = ZCOM_E_FAILED;
+    if (lines == height) {
+        for (int row = 0; row < height; ++row) {
+            const int to = flip ? height - 1 - row : row;
+            std::memcpy(dst + static_cast<ptrdiff_t>(to) * dstStride, tmp + static_cast<ptrdiff_t>(row) * tmpStride,
+                        rowBytes);
+        }
+        r = ZCOM_S_OK;
+    }
+    av_free(tmp);
+    return r;
+}
 
 void CopyImageRows(uint32_t rows, int srcStride, const uint8_t* src, int dstStride, uint8_t* dst)
 {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct SwsContext;
+
 namespace zplayer {
 
 // Copies rows top-down, each min(srcStride, dstStride) bytes; equal strides
@@ -30,5 +32,12 @@ ZRESULT ConvertYUV420PToBGR24(int width, int height, const uint8_t* const planes
                               uint8_t* dst, int dstStride, bool flip);
 ZRESULT ConvertYUV420PToBGR32(int width, int height, const uint8_t* const planes[3], const int strides[3],
                               uint8_t* dst, int dstStride, bool flip);
+
+// Runs an already made scaler over a whole picture into packed rows of
+// bytesPerPixel, top-down or flipped, writing only width x bytesPerPixel bytes
+// of each destination row. 0, 0xD1000008 when fewer lines came out,
+// 0xD1000002 without memory for the scaler's work picture.
+ZRESULT ScaleToPackedRows(SwsContext* sws, const uint8_t* const srcPlanes[4], const int srcStrides[4], int width,
+                          int height, int bytesPerPixel, uint8_t* dst, int dstStride, bool flip);
 
 } // namespace zplayer
