@@ -1,0 +1,27 @@
+# Resource list of the common controls (component/), common dialogs (dialog/),
+# the compatibility documents (compat/), HistoryTextField.qml and the shared
+# scripts layout.js, xrandr.js and xml_utils.js.
+#
+# For the owner of the client's resource trees: include this file and call
+#   orv_add_controls_resources(<target>)
+# on the client program; it adds every file above to the "/" tree with the
+# paths relative to orv_app/client/qml, so they load as qrc:/component/...,
+# qrc:/dialog/..., qrc:/compat/..., qrc:/layout.js and so on. The controls'
+# Qt Quick tests use the same call, so the list is checked by them.
+set(ORV_CONTROLS_QML_DIR ${CMAKE_CURRENT_LIST_DIR})
+file(GLOB ORV_CONTROLS_QML_FILES CONFIGURE_DEPENDS
+  ${ORV_CONTROLS_QML_DIR}/component/*.qml
+  ${ORV_CONTROLS_QML_DIR}/component/*.js
+  ${ORV_CONTROLS_QML_DIR}/dialog/*.qml
+  ${ORV_CONTROLS_QML_DIR}/compat/*.qml
+  ${ORV_CONTROLS_QML_DIR}/HistoryTextField.qml
+  ${ORV_CONTROLS_QML_DIR}/layout.js
+  ${ORV_CONTROLS_QML_DIR}/xrandr.js
+  ${ORV_CONTROLS_QML_DIR}/xml_utils.js)
+
+function(orv_add_controls_resources target)
+  qt_add_resources(${target} "orv_controls_qml"
+    PREFIX "/"
+    BASE ${ORV_CONTROLS_QML_DIR}
+    FILES ${ORV_CONTROLS_QML_FILES})
+endfunction()

@@ -1,0 +1,40 @@
+// Runner of the Qt Quick tests of the common controls and dialogs. The
+// controls read the root-context objects globalData, setting, dataService and
+// voiceInputHelper; the tests publish QML doubles of them here, because the
+// real objects need the local database, the user settings store and a server
+// connection. Each test file gets its own engine, hence its own doubles.
+#include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQuickTest/quicktest.h>
+
+class ControlsTestSetup : public QObject
+{
+    Q_OBJECT
+public slots:
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        static const char *const doubles[][2] = {
+            {"globalData", "GlobalDataDouble.qml"},
+            {"setting", "SettingDouble.qml"},
+            {"dataService", "DataServiceDouble.qml"},
+            {"voiceInputHelper", "VoiceInputHelperDouble.qml"},
+        };
+        for (const auto &d : doubles) {
+            const QUrl url = QUrl::fromLocalFile(QStringLiteral(QUICK_TEST_SOURCE_DIR "/doubles/")
+                                                 + QLatin1String(d[1]));
+            QQmlComponent component(engine, url);
+            QObject *object = component.create();
+            if (!object) {
+                qFatal("cannot create %s: %s", d[1], qPrintable(component.errorString()));
+            }
+            object->setParent(engine);
+            engine->rootContext()->setContextProperty(QLatin1String(d[0]), object);
+        }
+    }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(controls, ControlsTestSetup)
+
+#include "controls_test_main.moc"

@@ -1,0 +1,53 @@
+import QtQuick
+
+// Test double of the data service: login state, server facts and the calls
+// the dialogs and controls make, recorded for the tests.
+QtObject {
+    property bool isLoggedIn: true
+    property bool isLocalHost: false
+    property bool isKLX: false
+    property bool isRelaunch: false
+    property bool isLocalMultiServerMode: false
+    property bool isArchiveServer: false
+    property bool isWebLogin: false
+    property bool isCenter: false
+    property bool isQuickDataReady: true
+    property bool isEmapDataReady: true
+    property bool isViewDataReady: true
+    property bool isAdmin: false
+    property string nasOS: "meros"
+    property string appName: "ORV Pro"
+    property string serverVersion: "3.0.1"
+    property string serverBuildDate: "20261001"
+    property string nasVersion: "5.2"
+    property string nasBuildDate: "20260901"
+    property string serverAddress: "192.0.2.10"
+    property string serverUrl: "https://192.0.2.10"
+    property string sid: "sid123"
+    property string storedPassword: "secret"
+    property string dateFormat: "yyyy/MM/dd"
+    property bool debugMode: false
+    property var accessright: ({ viewShowRight: function (id) { return true },
+                                 emapShowRight: function (id) { return true } })
+    property var openedUrls: []
+    property int reconnects: 0
+    property bool acceptRecordingQuery: true
+    property var recordingQueries: []
+
+    signal calendarDataReady(var data)
+
+    function reset() {
+        isLoggedIn = true; isLocalHost = false; isKLX = false; isRelaunch = false
+        isLocalMultiServerMode = false; isArchiveServer = false
+        openedUrls = []; reconnects = 0; acceptRecordingQuery = true; recordingQueries = []
+        storedPassword = "secret"; sid = "sid123"
+    }
+
+    function openUrl(url) { openedUrls.push(String(url)) }
+    function reconnect() { ++reconnects }
+    function clearSessionId() { sid = "" }
+    function queryRecordingDate(channelID, startMs, endMs) {
+        recordingQueries.push({ channelID: channelID, start: startMs, end: endMs })
+        return acceptRecordingQuery
+    }
+}

@@ -1,0 +1,90 @@
+import QtQuick
+
+// Test double of the application-state object: the members the controls and
+// dialogs use, with the platform answers of a Linux desktop, and a record of
+// the calls the tests check.
+QtObject {
+    property bool isZOLTMachine: false
+    property bool isDaros: false
+    property bool isKPD: false
+    property bool isMacOS: false
+    property bool supportMultiTask: true
+    property bool enableDebug: false
+    property string appVersion: "2.1.0"
+    property string buildDate: "20261105"
+    property string clientName: "ORV Client"
+    property string graphicCardModel: "Test GPU"
+    property string dataDirPath: "/tmp/orv-data"
+    property var modalDialog: null
+    property bool showBgOverlay: false
+    property var virtualKeyboard: null
+    property real audioVolume: 0.7
+    property real rememberedVolume: -1
+
+    // Screens as available rectangles, left to right.
+    property var screens: [Qt.rect(0, 0, 1920, 1080)]
+    property point mousePos: Qt.point(0, 0)
+    property var overlayLog: []
+    property var geometryCalls: []
+    property int nativeResizableCalls: 0
+
+    signal logoutCloseCheckNotify()
+
+    onShowBgOverlayChanged: overlayLog.push(showBgOverlay)
+
+    function reset() {
+        isZOLTMachine = false; isDaros = false; isKPD = false; isMacOS = false
+        enableDebug = false
+        modalDialog = null; showBgOverlay = false; virtualKeyboard = null
+        audioVolume = 0.7; rememberedVolume = -1
+        screens = [Qt.rect(0, 0, 1920, 1080)]
+        mousePos = Qt.point(0, 0)
+        overlayLog = []; geometryCalls = []; nativeResizableCalls = 0
+    }
+
+    function globalMousePos() { return mousePos }
+
+    function screenIndexAt(x, y) {
+        for (var i = 0; i < screens.length; ++i) {
+            var s = screens[i]
+            if (x >= s.x && x < s.x + s.width && y >= s.y && y < s.y + s.height)
+                return i
+        }
+        return 0
+    }
+
+    function getCurrentScreenIndex(rect) {
+        return screenIndexAt(rect.x + rect.width / 2, rect.y + rect.height / 2)
+    }
+
+    function getPrimaryScreenGeometry(rect, full) {
+        return screens[getCurrentScreenIndex(rect)]
+    }
+
+    function getScreenGeometry(index, full) {
+        return screens[index === undefined ? 0 : Math.max(0, Math.min(index, screens.length - 1))]
+    }
+
+    function setWindowGeometry(window, rect) {
+        if (!window)
+            return
+        geometryCalls.push(rect)
+        window.x = rect.x; window.y = rect.y
+        window.width = rect.width; window.height = rect.height
+    }
+
+    function setNativeWindowResizable(window, resizable) { ++nativeResizableCalls }
+
+    function toggleAudioEnable() {
+        if (audioVolume > 0.001) {
+            rememberedVolume = audioVolume
+            audioVolume = 0
+        } else {
+            audioVolume = rememberedVolume < 0 ? 1.0 : rememberedVolume
+        }
+    }
+
+    function getDuvraVersion() { return "" }
+    function queryXrandr() { return "" }
+    function clientLog(text) { console.log(text) }
+}

@@ -1,0 +1,36 @@
+import QtQuick
+
+// Test double of the user settings: font step, flags the controls write, and
+// the typed-text history kept per record id.
+QtObject {
+    property int fontOffset: 0
+    property bool enableBeep: true
+    property bool enableVoiceInput: false
+    property string preferLanguage: "en"
+    property bool showQuickStart: true
+    property string lastBootVersion: ""
+    property bool quickDialogVisible: false
+    property int infoHintStarts: 0
+    property var history: ({})
+
+    signal historyTextRecordChanged(string recordID)
+
+    function reset() {
+        fontOffset = 0; enableBeep = true; enableVoiceInput = false
+        preferLanguage = "en"; showQuickStart = true; lastBootVersion = ""
+        quickDialogVisible = false; infoHintStarts = 0; history = ({})
+    }
+
+    function startShowInfoHint() { ++infoHintStarts }
+
+    function getHistoryTextRecord(recordID) {
+        return history[recordID] ? history[recordID].slice() : []
+    }
+
+    function appendHistoryTextRecord(recordID, text) {
+        var list = history[recordID] ? history[recordID] : []
+        list.push(text)
+        history[recordID] = list
+        historyTextRecordChanged(recordID)
+    }
+}
