@@ -1,0 +1,494 @@
+#include "session/mediaserver.h"
+
+#include "core/classtable.h"
+#include "core/ioservice/ioservicemanager.h"
+#include "core/utils/text_utils.h"
+
+#include <zcom/zcom_ext.h>
+#include <zplayer/zplayer_ids.h>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+
+namespace zplayer {
+
+namespace asio = boost::asio;
+using Clock = std::chrono::steady_clock;
+using media_server::LoginRequestResult;
+
+namespace {
+CInstanceCounter g_serverCounter;
+std::atomic<uint32_t> g_keepAliveIntervalMs{60000};
+constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+} // namespace
+
+void SetMediaServerKeepAliveIntervalMs(uint32_t ms) { g_keepAliveIntervalMs.store(ms); }
+
+enum MediaServerState : int32_t { kIdle = 0, kLogin = 1, kKeepAlive = 2, kLogout = 3, kQuit = 4 };
+
+class CMediaServer::Impl : public std::enable_shared_from_this<Impl> {
+public:
+    using Callback = std::function<void(const LoginRequestResult*)>;
+
+    Impl(const CLogger1& log, std::shared_ptr<asio::io_context> io)
+        : m_log(log),
+          m_io(std::move(io)),
+          m_strand(asio::make_strand(*m_io)),
+          m_callback([](const LoginRequestResult*) {}),
+          m_timer(m_strand),
+          m_keepAliveMs(g_keepAliveIntervalMs.load())
+    {
+        m_log.Trace("Create %s(%p)", "Impl", static_cast<void*>(this));
+    }
+    ~Impl() { m_log.Trace("Destroy %s(%p)", "~Impl", static_cast<void*>(this)); }
+
+    void Login(const MediaServerInfoBase& record, uint32_t timeoutMs)
+    {
+        auto self = shared_from_this();
+        asio::dispatch(m_strand, [self, record, timeoutMs] {
+            if (self->m_loopRunning) {
+                // One loop per object: this login follows when the running
+                // loop has ended (it is dropped if that loop logs in).
+                self->m_log.Trace("login queued cuz check state timer is running.");
+                self->m_pendingLogin.emplace(record, timeoutMs);
+                return;
+            }
+            self->m_record = record;
+            self->m_timeoutMs = timeoutMs;
+            self->m_loopRunning = true;
+            asio::co_spawn(self->m_strand, self->RunCheckStateTimer(self), asio::detached);
+        });
+    }
+
+    void Logout()
+    {
+        auto self = shared_from_this();
+        asio::dispatch(m_strand, [self] {
+            self->m_pendingLogin.reset();
+            if (self->m_state != kLogout && self->m_state != kQuit) {
+                self->m_log.Trace("switch to logout state");
+                self->m_state = kLogout;
+                self->m_stateEntry = Clock::now();
+                self->ArmTimer(0);
+            }
+        });
+    }
+
+    void SetLoginResultCallback(Callback callback)
+    {
+        std::lock_guard lock(m_callbackMutex);
+        m_callback = callback ? std::move(callback) : Callback([](const LoginRequestResult*) {});
+    }
+
+private:
+    void ArmTimer(int64_t ms) { m_timer.expires_after(std::chrono::milliseconds(ms)); }
+    void DisarmTimer() { m_timer.expires_at(Clock::time_point::max()); }
+
+    int64_t ElapsedMs() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_stateEntry).count();
+    }
+
+    asio::awaitable<void> RunCheckStateTimer(std::shared_ptr<Impl> self)
+    {
+        for (;;) {
+            m_log.Trace("check state timer is spawn.");
+            m_state = kIdle;
+            ArmTimer(0);
+            while (m_state != kQuit) {
+                auto [ec] = co_await m_timer.async_wait(kTuple);
+                if (ec && ec != asio::error::operation_aborted) {
+                    m_log.Error("timer: %s", FormatErrorCode(ec));
+                    break;
+                }
+                switch (m_state) {
+                case kIdle:
+                    SwitchState(kLogin);
+                    SendLoginRequest();
+                    break;
+                case kLogin: OnLoginState(); break;
+                case kKeepAlive: OnKeepAliveState(); break;
+                case kLogout: OnLogoutState(); break;
+                default: break;
+                }
+            }
+            m_log.Trace("check state timer is finished.");
+            if (!m_pendingLogin)
+                break;
+            m_record = m_pendingLogin->first;
+            m_timeoutMs = m_pendingLogin->second;
+            m_pendingLogin.reset();
+        }
+        m_loopRunning = false;
+    }
+
+    void SwitchState(MediaServerState state)
+    {
+        m_state = state;
+        m_stateEntry = Clock::now();
+        switch (state) {
+        case kLogin:
+            m_log.Trace("switch to login state");
+            m_loginResult = LoginRequestResult{};
+            m_haveLoginResult = false;
+            ArmTimer(1000);
+            break;
+        case kKeepAlive:
+            m_log.Trace("switch to keep alive state");
+            m_pendingLogin.reset(); // logged in: a queued login has nothing left to do
+            m_keepAliveResult = http::RequestResult{};
+            ArmTimer(m_keepAliveMs);
+            break;
+        case kLogout:
+            m_log.Trace("switch to logout state");
+            ArmTimer(0);
+            break;
+        case kQuit:
+            m_log.Trace("switch to quit state");
+            DisarmTimer();
+            break;
+        default: break;
+        }
+    }
+
+    void SendLoginRequest()
+    {
+        m_log.Trace("login request: %s", FormatServerInfo(m_record));
+        auto self = shared_from_this();
+        auto request = media_server::CreateLoginRequest(
+            [self](http::IRequest* r) {
+                LoginRequestResult result;
+                result.code = ZCOM_E_OUTOFMEMORY;
+                if (r)
+                    result = *static_cast<const LoginRequestResult*>(r->GetResult());
+                delete r;
+                asio::dispatch(self->m_strand, [self, result] { self->HandleLoginResult(result); });
+            },
+            m_strand, m_record);
+        if (!request) {
+            // No recording-server record (or one that cannot form a request):
+            // nothing can be sent, so the login fails now.
+            m_log.Error("login request: cannot be built cuz server info is not a usable recording server.");
+            m_loginResult.code = ZCOM_E_FAIL;
+            NotifyLoginResult();
+            SwitchState(kQuit);
+            return;
+        }
+        m_loginRequest = request;
+        request->Start();
+    }
+
+    void OnLoginState()
+    {
+        const bool outstanding = !m_loginRequest.expired();
+        if (!outstanding && m_haveLoginResult) {
+            if (m_loginResult.code < 0) {
+                NotifyLoginResult();
+                SwitchState(kQuit);
+                return;
+            }
+            if (m_loginResult.status == 200 && !m_loginResult.sid.empty()) {
+                NotifyLoginResult();
+                SwitchState(kKeepAlive);
+                return;
+            }
+        }
+        const int64_t elapsed = ElapsedMs();
+        if (elapsed < static_cast<int64_t>(m_timeoutMs)) {
+            if (!outstanding)
+                SendLoginRequest();
+            if (m_state == kLogin)
+                ArmTimer(1000);
+            return;
+        }
+        if (auto request = m_loginRequest.lock()) {
+            m_loginRequest.reset();
+            DisarmTimer();
+            m_log.Warn("login timeout (%lld): abort login request", static_cast<long long>(elapsed));
+            request->Abort(ZPLAYER_E_CONNECT_TIMEOUT);
+            return;
+        }
+        m_loginResult.code = ZPLAYER_E_CONNECT_TIMEOUT;
+        m_loginResult.sid.clear();
+        NotifyLoginResult();
+        SwitchState(kQuit);
+    }
+
+    void NotifyLoginResult()
+    {
+        std::lock_guard lock(m_callbackMutex);
+        const Callback callback = m_callback; // the callback may replace itself
+        callback(&m_loginResult);
+    }
+
+    void OnKeepAliveState()
+    {
+        if (Clock::now() < m_timer.expiry())
+            return;
+        if (m_keepAliveRequest.expired()) {
+            m_log.Trace("keep alive request %s (token length=%u)", FormatServerInfo(m_record),
+                        static_cast<unsigned>(m_loginResult.sid.size()));
+            m_stateEntry = Clock::now();
+            auto self = shared_from_this();
+            auto request = media_server::CreateKeepAliveRequest(
+                [self](http::IRequest* r) {
+                    http::RequestResult result;
+                    result.code = ZCOM_E_OUTOFMEMORY;
+                    if (r)
+                        result = *r->GetResult();
+                    delete r;
+                    asio::dispatch(self->m_strand, [self, result] { self->HandleKeepAliveResult(result); });
+                },
+                m_strand, m_record, m_loginResult.sid);
+            m_keepAliveRequest = request;
+            if (request)
+                request->Start();
+        }
+        ArmTimer(m_keepAliveMs);
+    }
+
+    void OnLogoutState()
+    {
+        if (auto r = m_loginRequest.lock()) {
+            m_log.Trace("abort login request cuz logout.");
+            m_loginRequest.reset();
+            r->Abort(ZCOM_E_ABORT);
+        }
+        if (auto r = m_keepAliveRequest.lock()) {
+            m_log.Trace("abort keep alive request cuz logout.");
+            m_keepAliveRequest.reset();
+            r->Abort(ZCOM_E_ABORT);
+        }
+        if (m_loginResult.sid.empty()) {
+            SwitchState(kQuit);
+            return;
+        }
+        auto request = m_logoutRequest.lock();
+        if (!request && !m_logoutSent) {
+            auto self = shared_from_this();
+            request = media_server::CreateLogoutRequest(
+                [self](http::IRequest* r) {
+                    http::RequestResult result;
+                    result.code = ZCOM_E_OUTOFMEMORY;
+                    if (r)
+                        result = *r->GetResult();
+                    delete r;
+                    asio::dispatch(self->m_strand, [self, result] { self->HandleLogoutResult(result); });
+                },
+                m_strand, m_record, m_loginResult.sid);
+            m_logoutSent = true;
+            if (!request) {
+                m_loginResult = LoginRequestResult{};
+                SwitchState(kQuit);
+                return;
+            }
+            m_logoutRequest = request;
+            request->Start();
+            ArmTimer(1000);
+            return;
+        }
+        if (!request)
+            return; // its result is on the way
+        const int64_t elapsed = ElapsedMs();
+        if (elapsed >= 1000) {
+            DisarmTimer();
+            m_log.Warn("logout timeout (%lld): abort logout request.", static_cast<long long>(elapsed));
+            m_logoutRequest.reset();
+            request->Abort(ZCOM_E_ABORT);
+        } else {
+            ArmTimer(1000 - elapsed);
+        }
+    }
+
+    void HandleLoginResult(const LoginRequestResult& result)
+    {
+        const std::string text = fmt::format("login result: {} => {} {} (token length={})", FormatServerInfo(m_record),
+                                             FormatResultCode(result.code), result.status, result.sid.size());
+        if (result.code < 0)
+            m_log.Error(text);
+        else
+            m_log.Trace(text);
+        m_loginResult = result;
+        m_haveLoginResult = true;
+        m_loginRequest.reset();
+        if (m_state != kQuit)
+            ArmTimer(0);
+    }
+
+    void HandleKeepAliveResult(const http::RequestResult& result)
+    {
+        const std::string text = fmt::format("keep alive request: {} (token length={}) => {} {}",
+                                             FormatServerInfo(m_record), m_loginResult.sid.size(),
+                                             FormatResultCode(result.code), result.status);
+        if (result.code < 0)
+            m_log.Error(text);
+        else
+            m_log.Trace(text);
+        m_keepAliveResult = result;
+        m_keepAliveRequest.reset();
+        if (m_state == kKeepAlive)
+            ArmTimer(m_keepAliveMs);
+        else if (m_state != kQuit)
+            ArmTimer(0);
+    }
+
+    void HandleLogoutResult(const http::RequestResult& result)
+    {
+        const std::string text = fmt::format("logout result: {} (token length={}) => {} {}",
+                                             FormatServerInfo(m_record), m_loginResult.sid.size(),
+                                             FormatResultCode(result.code), result.status);
+        if (result.code < 0)
+            m_log.Error(text);
+        else
+            m_log.Trace(text);
+        m_loginResult = LoginRequestResult{};
+        m_logoutRequest.reset();
+        m_logoutSent = false;
+        if (m_state != kQuit)
+            ArmTimer(0);
+    }
+
+    CLogger1 m_log;
+    std::shared_ptr<asio::io_context> m_io;
+    media_server::Strand m_strand;
+    std::recursive_mutex m_callbackMutex;
+    Callback m_callback;
+    asio::steady_timer m_timer;
+    Clock::time_point m_stateEntry{};
+    MediaServerInfoBase m_record{};
+    uint32_t m_timeoutMs = 10000;
+    uint32_t m_keepAliveMs;
+    LoginRequestResult m_loginResult;
+    http::RequestResult m_keepAliveResult;
+    MediaServerState m_state = kIdle;
+    std::weak_ptr<http::IRequest> m_loginRequest;
+    std::weak_ptr<http::IRequest> m_keepAliveRequest;
+    std::weak_ptr<http::IRequest> m_logoutRequest;
+    bool m_logoutSent = false;
+    bool m_haveLoginResult = false;
+    bool m_loopRunning = false;
+    std::optional<std::pair<MediaServerInfoBase, uint32_t>> m_pendingLogin;
+};
+
+CMediaServer::CMediaServer() : CLogger1("ms", g_serverCounter.Next())
+{
+    Trace("Construct(0x%p)", static_cast<void*>(this));
+}
+
+CMediaServer::~CMediaServer()
+{
+    Trace("Destruct(0x%p)", static_cast<void*>(this));
+    ReleaseSink();
+}
+
+ZRESULT CMediaServer::FinalConstruct()
+{
+    CIoServiceManager& manager = CIoServiceManager::GetInstance();
+    if (!manager.IsEnabled())
+        return ZCOM_E_FAIL;
+    auto io = manager.GetIoService(IO_SERVICE_BG);
+    if (!io)
+        return ZCOM_E_FAIL;
+    try {
+        m_impl = std::make_shared<Impl>(*this, std::move(io));
+    } catch (const std::bad_alloc&) {
+        Error("create impl: oom.");
+        return ZCOM_E_OUTOFMEMORY;
+    }
+    m_impl->SetLoginResultCallback([this](const LoginRequestResult* r) { OnLoginResult(r); });
+    return ZCOM_S_OK;
+}
+
+void CMediaServer::FinalRelease()
+{
+    std::shared_ptr<Impl> impl;
+    {
+        std::lock_guard lock(ObjectMutex());
+        impl = std::move(m_impl);
+    }
+    if (!impl)
+        return;
+    impl->SetLoginResultCallback({});
+    impl->Logout();
+}
+
+bool CMediaServer::IsServerTypeSupported(int32_t type) { return type == MEDIA_SERVER_TYPE_RECORDING; }
+
+ZRESULT CMediaServer::Login()
+{
+    Debug("Login()");
+    std::lock_guard lock(ObjectMutex());
+    if (!m_sid.empty()) {
+        Warn("Already login (token length=%u)", static_cast<unsigned>(m_sid.size()));
+        return ZCOM_S_OK;
+    }
+    if (!m_impl)
+        return ZCOM_E_FAIL;
+    m_impl->Login(m_info, m_connectionTimeoutMs);
+    return ZCOM_S_FALSE;
+}
+
+void CMediaServer::Logout()
+{
+    Debug("Logout()");
+    std::lock_guard lock(ObjectMutex());
+    m_sid.clear();
+    if (m_impl)
+        m_impl->Logout();
+}
+
+ZRESULT CMediaServer::SetValue(int32_t id, const void* data, uint32_t size)
+{
+    if (id != MEDIA_SERVER_PROPERTY_CONNECTION_TIMEOUT)
+        return ZCOM_E_NOTSUPPORTED;
+    std::lock_guard lock(ObjectMutex());
+    if (!data || size < sizeof(uint32_t))
+        return ZCOM_E_INVALIDARG;
+    std::memcpy(&m_connectionTimeoutMs, data, sizeof(uint32_t));
+    Debug("set connection timeout %u", m_connectionTimeoutMs);
+    return ZCOM_S_OK;
+}
+
+ZRESULT CMediaServer::GetValue(int32_t id, void* data, uint32_t size)
+{
+    if (id != MEDIA_SERVER_PROPERTY_CONNECTION_TIMEOUT)
+        return ZCOM_E_NOTSUPPORTED;
+    std::lock_guard lock(ObjectMutex());
+    if (!data || size < sizeof(uint32_t))
+        return ZCOM_E_INVALIDARG;
+    std::memcpy(data, &m_connectionTimeoutMs, sizeof(uint32_t));
+    return ZCOM_S_OK;
+}
+
+void CMediaServer::OnLoginResult(const LoginRequestResult* result)
+{
+    Debug("notify login result: 0x%08x %u (token length=%u)", static_cast<unsigned>(result->code), result->status,
+          static_cast<unsigned>(result->sid.size()));
+    {
+        std::lock_guard lock(ObjectMutex());
+        if (result->code < 0)
+            m_sid.clear();
+        else
+            m_sid = result->sid;
+    }
+    LoginResultEventData data{};
+    data.code = result->code;
+    data.status = result->status;
+    if (result->code >= 0)
+        std::memcpy(data.token, result->sid.data(), std::min(result->sid.size(), sizeof data.token - 1));
+    FireLoginResult(data);
+}
+
+ZPLAYER_REGISTER_CLASS(CLSID_MediaServer, &zcom_ext::CreateComObject<CMediaServer>);
+
+} // namespace zplayer
