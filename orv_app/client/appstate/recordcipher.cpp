@@ -159,7 +159,8 @@ QString RecordCipher::decodeFull(const QString &stored, bool *ok) const
         QByteArray plain;
         const QByteArray blob = QByteArray::fromBase64(stored.mid(int(sizeof(kCurrentPrefix)) - 1).toLatin1());
         if (!canEncrypt() || !aesGcmDecrypt(m_key, blob, &plain)) {
-            qWarning() << "[RecordCipher] stored secret failed authentication";
+            qWarning() << (canEncrypt() ? "[RecordCipher] stored secret failed authentication"
+                                        : "[RecordCipher] installation key unusable, stored secret not readable");
             if (ok)
                 *ok = false;
             return {};

@@ -16,8 +16,11 @@ class QWebSocket;
 // socket ends with its TLS error, and one warning names host, port, fingerprint
 // and the errors.
 //
-// Call handleSslErrors from the sslErrors signal, on the object's own thread, or
-// let watch() connect it. The pins are read through the connection "localDB".
+// Call handleSslErrors from the sslErrors signal, or let watch() connect it.
+// The pins are read through the connection "localDB", which belongs to the GUI
+// thread, so these helpers serve replies and sockets of the GUI thread; worker
+// threads check pins on a connection of their own (CertificatePinStore with
+// that connection's name). Without a readable pin the peer is refused.
 class TlsPeerTrust
 {
 public:

@@ -155,6 +155,14 @@ TEST(GlobalDataLifecycle, InitOpensDatabaseLogsAndThreadsAndVerifiesPeers)
     EXPECT_EQ(gd->usageThread()->objectName(), QStringLiteral("UsageLogger"));
     EXPECT_TRUE(gd->usageThread()->isRunning());
 
+#if ORV_HAVE_LIVEGRID
+    ASSERT_NE(gd->usbManager(), nullptr);
+    EXPECT_TRUE(gd->usbManager()->backend()->isInitialized());
+#endif
+#if ORV_HAVE_VIDEOPLAYER
+    EXPECT_NE(gd->hwAccelChecker(), nullptr);
+#endif
+
     EXPECT_TRUE(gd->networkLogEnabled());
     EXPECT_TRUE(gd->enableDebug());
     EXPECT_FALSE(gd->skipRelaunch());
@@ -277,6 +285,7 @@ TEST(GlobalDataLifecycle, CloseRemovesCacheClosesDatabaseAndStopsThreads)
     EXPECT_FALSE(QSqlDatabase::database(QString::fromLatin1(LocalDatabase::kConnectionName), false).isOpen());
     EXPECT_EQ(gd->engine(), nullptr);
     EXPECT_EQ(gd->logFile(), nullptr);
+    EXPECT_EQ(gd->usbManager(), nullptr);
     EXPECT_TRUE(usage->wait(5000));
     if (audio)
         EXPECT_TRUE(audio->wait(5000));
