@@ -37,3 +37,7 @@ orv_add_gtest(appstate_certificatepin_test
 orv_add_gtest(appstate_globaldata_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/appstate_globaldata_test.cpp
   LIBS orv_appstate Qt6::Test LABELS appstate TIMEOUT 60)
+
+orv_add_gtest(appstate_globaldata_switches_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/appstate_globaldata_switches_test.cpp
+  LIBS orv_appstate LABELS appstate TIMEOUT 60)
