@@ -1,0 +1,15 @@
+# Tests of the client's stored records in appData.db: login profiles, history,
+# account devices, the local server list, migrations and the export file. They
+# use real SQLite files (fixtures of older releases under fixtures/profiles)
+# and, for the cloud check, an HTTPS endpoint of the simulator on 127.0.0.1.
+if(NOT TARGET orv_appstate)
+  return()
+endif()
+
+foreach(_suite IN ITEMS migrations)
+  orv_add_gtest(profiles_${_suite}_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/profiles_${_suite}_test.cpp
+    LIBS orv_appstate LABELS profiles TIMEOUT 120)
+  target_compile_definitions(profiles_${_suite}_test PRIVATE
+    PROFILES_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures/profiles")
+endforeach()
