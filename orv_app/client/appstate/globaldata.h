@@ -18,6 +18,10 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <QDateTime>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
 
 #if ORV_HAVE_LIVEGRID
 #include "livegrid/zoltusbmanager.h"
@@ -85,6 +89,43 @@ class GlobalData : public QObject
     Q_PROPERTY(bool browserRunning READ browserRunning WRITE setBrowserRunning NOTIFY browserRunningChanged)
     Q_PROPERTY(bool isHEVCInstalled READ isHEVCInstalled NOTIFY isHEVCInstalledChanged)
     Q_PROPERTY(bool asyncLoadIdle READ asyncLoadIdle NOTIFY asyncLoadIdleChanged)
+    // ---- QML interface of the screens (globaldata_qml.cpp) ----
+    Q_PROPERTY(QString buildDate READ buildDate CONSTANT)
+    Q_PROPERTY(QString appDirPath READ appDirPath CONSTANT)
+    Q_PROPERTY(QString videoDirPath READ videoDirPath CONSTANT)
+    Q_PROPERTY(QString imageDirPath READ imageDirPath CONSTANT)
+    Q_PROPERTY(QString downloadDirPath READ downloadDirPath CONSTANT)
+    Q_PROPERTY(QString aiAgentSkillPath READ aiAgentSkillPath CONSTANT)
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(double animationDurationRatio READ animationDurationRatio CONSTANT)
+    Q_PROPERTY(bool isZIDEnabled READ isZIDEnabled CONSTANT)
+    Q_PROPERTY(bool isDuvra READ isDuvra CONSTANT)
+    Q_PROPERTY(bool isDaros READ isDaros CONSTANT)
+    Q_PROPERTY(bool isZOLTMachine READ isZOLTMachine CONSTANT)
+    Q_PROPERTY(bool isKPD READ isKPD CONSTANT)
+    Q_PROPERTY(bool isMacOS READ isMacOS CONSTANT)
+    Q_PROPERTY(QString localUrl READ localUrl CONSTANT)
+    Q_PROPERTY(bool isKLX READ isKLX CONSTANT)
+    Q_PROPERTY(bool supportMultiTask READ supportMultiTask CONSTANT)
+    Q_PROPERTY(bool hasEmbededBrowser READ hasEmbededBrowser CONSTANT)
+    Q_PROPERTY(QString chromiumVersion READ chromiumVersion CONSTANT)
+    Q_PROPERTY(bool isORVInstalled READ isORVInstalled CONSTANT)
+    Q_PROPERTY(QString supportedORVVersion READ supportedORVVersion CONSTANT)
+    Q_PROPERTY(int gpuDedicatedMemoryLimitInMB READ gpuDedicatedMemoryLimitInMB CONSTANT)
+    Q_PROPERTY(int gpuSharedMemoryLimitInMB READ gpuSharedMemoryLimitInMB CONSTANT)
+    Q_PROPERTY(QString localHostname READ localHostname CONSTANT)
+    Q_PROPERTY(QString clientName READ clientName CONSTANT)
+    Q_PROPERTY(bool hasLoadBalance READ hasLoadBalance NOTIFY hasLoadBalanceChanged)
+    Q_PROPERTY(int cpuUsage READ cpuUsage NOTIFY cpuUsageChanged)
+    Q_PROPERTY(int memoryUsagePercent READ memoryUsagePercent NOTIFY memoryUsageChanged)
+    Q_PROPERTY(int memoryUsageInMB READ memoryUsageInMB NOTIFY memoryUsageChanged)
+    Q_PROPERTY(int memoryPressureLevel READ memoryPressureLevel NOTIFY memoryUsageChanged)
+    Q_PROPERTY(int gpuCount READ gpuCount NOTIFY gpuCountChnaged)
+    Q_PROPERTY(int gpuUsage READ gpuUsage NOTIFY gpuUsageChanged)
+    Q_PROPERTY(int gpuDedicatedMemUsageInMB READ gpuDedicatedMemUsageInMB NOTIFY gpuDedicatedMemUsageChanged)
+    Q_PROPERTY(int gpuDedicatedMemUsagePercent READ gpuDedicatedMemUsagePercent NOTIFY gpuDedicatedMemUsageChanged)
+    Q_PROPERTY(int gpuSharedMemUsageInMB READ gpuSharedMemUsageInMB NOTIFY gpuSharedMemUsageChanged)
+    Q_PROPERTY(int gpuSharedMemUsagePercent READ gpuSharedMemUsagePercent NOTIFY gpuSharedMemUsageChanged)
 
 public:
     static constexpr char kAppVersion[] = "2.9.0.1770";
@@ -395,6 +436,136 @@ public:
     // GUIDs of imported profiles that the 100-profile limit removed again.
     Q_INVOKABLE QStringList lastImportTrimmedProfiles() const { return m_importTrimmedProfiles; }
 
+    // ---- QML interface of the screens (globaldata_qml.cpp) ----
+    QString buildDate() const { return QStringLiteral("20261105"); }
+    QString appDirPath() const;
+    QString videoDirPath() const;
+    QString imageDirPath() const;
+    QString downloadDirPath() const;
+    QString aiAgentSkillPath() const;
+    QString fontFamily() const { return QStringLiteral("Roboto"); }
+    double animationDurationRatio() const { return 1.0; }
+    bool isZIDEnabled() const { return true; }
+    bool isDuvra() const { return false; }
+    bool isDaros() const { return false; }
+    bool isZOLTMachine() const { return isDuvra() || isDaros(); }
+    bool isKPD() const { return false; }
+    bool isMacOS() const { return false; }
+    QString localUrl() const { return QString(); }
+    bool isKLX() const { return false; }
+    bool supportMultiTask() const { return true; }
+    bool hasEmbededBrowser() const { return true; }
+    QString chromiumVersion() const;
+    // The maker's Windows recording-server product cannot be installed here.
+    bool isORVInstalled() const { return false; }
+    QString supportedORVVersion() const;
+    int gpuDedicatedMemoryLimitInMB() const { return m_gpuDedicatedMemoryLimitInMB; }
+    int gpuSharedMemoryLimitInMB() const { return m_gpuSharedMemoryLimitInMB; }
+    QString localHostname() const;
+    QString clientName() const { return QString::fromLatin1(kClientName); }
+    bool hasLoadBalance() const { return m_hasLoadBalance; }
+    int cpuUsage() const { return m_cpuUsage; }
+    int memoryUsagePercent() const { return m_memoryUsagePercent; }
+    int memoryUsageInMB() const { return m_memoryUsageInMB; }
+    int memoryPressureLevel() const { return m_memoryPressureLevel; }
+    int gpuCount() const { return m_gpuCount; }
+    int gpuUsage() const { return 0; }
+    int gpuDedicatedMemUsageInMB() const { return 0; }
+    int gpuDedicatedMemUsagePercent() const { return 0; }
+    int gpuSharedMemUsageInMB() const { return 0; }
+    int gpuSharedMemUsagePercent() const { return 0; }
+
+    Q_INVOKABLE QString aiAgentReadmePath() const;
+    Q_INVOKABLE QString getOSName() const;
+    Q_INVOKABLE QString getOSVersion() const;
+    Q_INVOKABLE void setMacOSZoomButtonEnabled(bool enabled) { Q_UNUSED(enabled) }
+    Q_INVOKABLE bool getDarosForceHttps() const;
+    Q_INVOKABLE int getDarosHttpPort() const { return 80; }
+    Q_INVOKABLE int getDarosHttpsPort() const { return 443; }
+    Q_INVOKABLE QString queryXrandr() const;
+    Q_INVOKABLE void setScreenResolution(int screen, const QString &mode);
+    Q_INVOKABLE QString getScreenResolution(int screen) const;
+    Q_INVOKABLE QString getDuvraVersion() const { return QString(); }
+    Q_INVOKABLE bool isServerArdunReady() const { return true; }
+    Q_INVOKABLE bool isDarosInitialized() const { return true; }
+    Q_INVOKABLE void launchCompton() {}
+    // Restart and further instances (globaldata_process.cpp).
+    Q_INVOKABLE void restartApp();
+    Q_INVOKABLE void restartAppWithoutRenderOverride();
+    Q_INVOKABLE void restartAppWithoutRenderOverrideAndSkipAutoLogin();
+    Q_INVOKABLE void restoreApp(const QString &arg);
+    Q_INVOKABLE void launchApp();
+    Q_INVOKABLE void terminateApp();
+    // Screens (globaldata_screens.cpp).
+    Q_INVOKABLE QRect getScreenGeometry(int index = 0, bool full = false) const;
+    Q_INVOKABLE QRect getPrimaryScreenGeometry(const QRect &rect, bool full = false) const;
+    Q_INVOKABLE int getCurrentScreenIndex(const QRect &rect) const;
+    Q_INVOKABLE QRect getTotalScreenRect(int index) const;
+    int decodeCapacityFactor() const { return decodeCapacityForMemory(m_installedMemoryKiB); }
+    static int decodeCapacityForMemory(qint64 installedKiB);
+    Q_INVOKABLE QPoint globalMousePos() const;
+    Q_INVOKABLE void setWindowGeometry(QWindow *window, const QRect &rect);
+    Q_INVOKABLE void setNativeWindowResizable(QWindow *window, bool resizable);
+    Q_INVOKABLE void restoreOverrideCursor();
+    Q_INVOKABLE void setBlankCursor();
+    Q_INVOKABLE void restoreBlankCursor();
+    Q_INVOKABLE void setOverrideCursor(const QString &filePath);
+    Q_INVOKABLE void toggleAudioEnable();
+    Q_INVOKABLE QString getExistingDirectory(const QString &caption, const QString &dir);
+    Q_INVOKABLE QString getSaveFileName(const QString &caption, const QString &dir, const QString &filters = QString());
+    Q_INVOKABLE QString getOpenFileName(const QString &caption, const QString &dir, const QString &filters = QString());
+    Q_INVOKABLE QString getOpenFileNames(const QString &caption, const QString &dir, const QString &filters = QString());
+    Q_INVOKABLE QStringList getOpenFileNamesList(const QString &caption, const QString &dir,
+                                                 const QString &filters = QString());
+    Q_INVOKABLE bool copyFile(const QString &soureFile, const QString &destFile);
+    Q_INVOKABLE bool saveTextToFile(const QString &filePath, const QString &content);
+    Q_INVOKABLE QString readTextFromFile(const QString &filePath);
+    Q_INVOKABLE bool downloadImage(const QString &src, const QString &dest);
+    Q_INVOKABLE bool isPathExist(const QString &path) const;
+    Q_INVOKABLE qint64 getFileSize(const QString &filePath) const;
+    Q_INVOKABLE QRect getImageRect(const QString &filePath) const;
+    Q_INVOKABLE QString copyFileToCache(const QString &filePath);
+    Q_INVOKABLE void zipLogFiles(const QString &strPathName);
+    Q_INVOKABLE bool checkEmailFormat(const QString &strEmail) const;
+    Q_INVOKABLE void textToClipboard(const QString &text);
+    Q_INVOKABLE void imageToClipboard(const QImage &image);
+    Q_INVOKABLE void trimComponentCache();
+    Q_INVOKABLE void clearComponentCache();
+    Q_INVOKABLE QString loadCameraGroupJSON(const QString &profileGUID);
+    Q_INVOKABLE void saveCameraGroupJSON(const QString &profileGUID, const QString &value);
+    Q_INVOKABLE QString loadMultiServerLoginCameraGroupJSON(const QString &profileGUID);
+    Q_INVOKABLE void saveMultiServerLoginCameraGroupJSON(const QString &profileGUID, const QString &value);
+    Q_INVOKABLE void updateEnterMultiServerTime();
+    // Time and machine queries (globaldata_time.cpp).
+    Q_INVOKABLE QDateTime getTime(int y, int M, int d, int h, int m, int s) const;
+    Q_INVOKABLE QDateTime getDayStart(const QDateTime &dateTime) const;
+    Q_INVOKABLE QString printTime(const QDateTime &dateTime, const QString &format) const;
+    Q_INVOKABLE QString getTimeZoneFromDateTime(const QDateTime &dateTime) const;
+    Q_INVOKABLE QImage addOsdOnImage(const QImage &image, const QString &serverName, const QString &cameraName,
+                                     const QString &timestamp);
+    Q_INVOKABLE QImage addOsdOnImage(const QString &imagePath, const QString &serverName, const QString &cameraName,
+                                     const QString &timestamp);
+    Q_INVOKABLE void openUserManual();
+    Q_INVOKABLE QString getHwDeviceIndex(const QString &screenName) const;
+    Q_INVOKABLE QString getHwDeviceName(const QString &screenName) const;
+    Q_INVOKABLE bool isScreenOnDifferentGpu(const QString &screenName, const QString &otherScreenName) const;
+    Q_INVOKABLE QString executeTime() const;
+    Q_INVOKABLE qint64 getExecuteTimeSecs() const;
+    Q_INVOKABLE QString getLocalMachineIP() const;
+    Q_INVOKABLE void checkIsHEVCInstalled();
+    Q_INVOKABLE QVariantList getGpuTotalInfo() const;
+    bool blankCursorActive() const { return m_blankCursor; }
+
+public slots:
+    void increaseFrameCount();
+
+private slots:
+    void updateCpuUsage(bool writeLog);
+    void updateMemoryUsage(bool writeLog);
+    void printMemoryUsage() {}
+    void overloadCheck();
+    void onNvidiaSmiUpdate() {}
+
 signals:
     void enableDebugChanged();
     void asyncLoadIdleChanged();
@@ -414,6 +585,26 @@ signals:
     void systemResume();
     void isHEVCInstalledChanged();
     void browserRunningChanged();
+    // ---- QML interface signals (globaldata_qml.cpp) ----
+    void hasLoadBalanceChanged();
+    void cpuUsageChanged();
+    void memoryUsageChanged();
+    void gpuInfoChanged();
+    void gpuUsageChanged();
+    void gpuDedicatedMemUsageChanged();
+    void gpuSharedMemUsageChanged();
+    void cpuOverload();
+    void cpuLowloading();
+    void gpuOverload();
+    void screenResized(int screenIndex);
+    void appSuspend();
+    void appResume();
+    void logoutCloseCheckNotify();
+    void gpuCountChnaged();
+    void replaceDBWithUserDefaultsDone();
+    void openTabInSubWindowDone(const QString &tabName);
+    void nativeMenuExitTriggered();
+    void nativeMenuAboutTriggered();
     void zidDevicesConnectionMethodChecked(const QString &deviceID, const QStringList &methods);
     void profileImportTrimmed(const QStringList &profileGUIDs);
 
@@ -488,4 +679,15 @@ private:
     QHash<QString, QPair<bool, bool>> m_zidMethodFlags;
     QString m_profileTransferError;
     QStringList m_importTrimmedProfiles;
+    // QML interface state (globaldata_qml.cpp).
+    int m_gpuDedicatedMemoryLimitInMB = 0;
+    int m_gpuSharedMemoryLimitInMB = 0;
+    bool m_hasLoadBalance = false;
+    int m_cpuUsage = 0;
+    int m_memoryUsagePercent = 0;
+    int m_memoryUsageInMB = 0;
+    int m_memoryPressureLevel = 0;
+    int m_gpuCount = 1;
+    int m_frameCount = 0;
+    mutable QString m_supportedORVVersion;
 };

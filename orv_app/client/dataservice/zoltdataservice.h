@@ -22,6 +22,23 @@ class ZoltDataService : public QObject {
     Q_PROPERTY(bool quickDataReady READ quickDataReady NOTIFY quickDataReadyChanged)
     Q_PROPERTY(bool isWebLogin READ isWebLogin NOTIFY isWebLoginChanged)
     Q_PROPERTY(bool isLoggedIn READ isLoggedIn NOTIFY isLoggedInChanged)
+    // Members the main window shell reads and calls (zoltdataservice_shell.cpp).
+    Q_PROPERTY(bool justLoggedIn MEMBER m_justLoggedIn NOTIFY shellStateChanged)
+    Q_PROPERTY(bool isFederate MEMBER m_isFederate NOTIFY shellStateChanged)
+    Q_PROPERTY(double loginRequestID MEMBER m_loginRequestID NOTIFY shellStateChanged)
+    Q_PROPERTY(QString loginProfileGUID MEMBER m_loginProfileGUID NOTIFY shellStateChanged)
+    Q_PROPERTY(bool isGuard MEMBER m_isGuard NOTIFY shellStateChanged)
+    Q_PROPERTY(int unfinishedTaskNum MEMBER m_unfinishedTaskNum NOTIFY shellStateChanged)
+    Q_PROPERTY(bool viewDataReady MEMBER m_viewDataReady NOTIFY shellStateChanged)
+    Q_PROPERTY(bool isKeldrum MEMBER m_isKeldrum NOTIFY shellStateChanged)
+    Q_PROPERTY(QString serverOSType MEMBER m_serverOSType NOTIFY shellStateChanged)
+    Q_PROPERTY(QString apiPrefix MEMBER m_apiPrefix NOTIFY shellStateChanged)
+    Q_PROPERTY(bool isKLX MEMBER m_isKLX NOTIFY shellStateChanged)
+    Q_PROPERTY(QString loginAddress READ loginAddress NOTIFY shellStateChanged)
+    Q_PROPERTY(int defaultChannelIndex MEMBER m_defaultChannelIndex NOTIFY shellStateChanged)
+    Q_PROPERTY(QObject* deepSearch READ deepSearchObject CONSTANT)
+    Q_PROPERTY(QObject* eventRuleModel READ eventRuleModel CONSTANT)
+    Q_PROPERTY(QObject* localMultiServerControl READ localMultiServerControl CONSTANT)
 
 public:
     static ZoltDataService* instance();
@@ -71,6 +88,31 @@ public:
 
     // Set from "-aiagent": keeps the automation server running whatever the
     // enableAiAgentControl setting says.
+    // ---- Shell members (zoltdataservice_shell.cpp) ----
+    // Login address as scheme://host[:port], empty before a login is known.
+    QString loginAddress() const;
+    void setLoginUrl(const QUrl& url);
+    QObject* deepSearchObject() const { return m_deepSearch; }
+    QObject* eventRuleModel() const { return m_eventRuleModel; }
+    QObject* localMultiServerControl() const { return m_localMultiServerControl; }
+    // The registry hands over the objects QML reaches through these properties.
+    void setShellObjects(QObject* deepSearch, QObject* eventRuleModel, QObject* localMultiServerControl);
+    Q_INVOKABLE void setupArdunAgent(bool normalLogin);
+    Q_INVOKABLE void authentication(bool isVodiz, double requestID);
+    Q_INVOKABLE void run(bool isVodiz);
+    Q_INVOKABLE bool checkHasUnsaveData() const { return false; }
+    Q_INVOKABLE void sendCommandToAgent(const QString& command);
+    Q_INVOKABLE void logout();
+    Q_INVOKABLE void reconnect();
+    Q_INVOKABLE void setRestoreJSON(const QString& text);
+    QString restoreJSON() const { return m_restoreJSON; }
+    Q_INVOKABLE void updateUnfinishTask();
+    Q_INVOKABLE void updateTaskTimeText();
+    Q_INVOKABLE QString formatHostForUrl(const QString& host) const;
+    Q_INVOKABLE void checkHEVCNotify();
+    Q_INVOKABLE void writeNetworkLog(const QString& serverId, const QString& text);
+    QStringList sentAgentCommands() const { return m_sentAgentCommands; }
+
     bool forceEnableAiAgent = false;
     // Set by the last shutdown steps: the hang watchdog writes no freeze dump
     // and the agent link is deleted at once.
@@ -82,6 +124,13 @@ signals:
     void isWebLoginChanged();
     void isLoggedInChanged();
     void sendAutomationRegistryToAgent(const QJsonObject& message);
+    void shellStateChanged();
+    void agentCommand(const QString& command);
+    void requestLoadChannel(const QString& channelId);
+    void requestCloseApp();
+    void bookmarkAllDataChanged();
+    void notifyPsswordWarring(int days);
+    void authenticationRequested(bool isVodiz, double requestID);
 
 private:
     ZoltDataService();
@@ -102,4 +151,22 @@ private:
     QPointer<QWebSocket> m_instanceRegistry;
     QThread* m_watchdogThread = nullptr; // the hang watchdog; not running in this build
     std::unique_ptr<QQmlNetworkAccessManagerFactory> m_namFactory;
+    // Shell state.
+    bool m_justLoggedIn = false;
+    bool m_isFederate = false;
+    double m_loginRequestID = 0;
+    QString m_loginProfileGUID;
+    bool m_isGuard = false;
+    int m_unfinishedTaskNum = 0;
+    bool m_viewDataReady = false;
+    bool m_isKeldrum = false;
+    QString m_serverOSType;
+    QString m_apiPrefix;
+    bool m_isKLX = false;
+    int m_defaultChannelIndex = -1;
+    QString m_restoreJSON;
+    QStringList m_sentAgentCommands;
+    QPointer<QObject> m_deepSearch;
+    QPointer<QObject> m_eventRuleModel;
+    QPointer<QObject> m_localMultiServerControl;
 };

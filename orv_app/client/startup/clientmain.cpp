@@ -6,6 +6,7 @@
 #include "diagnostics/zapanalyticsmanager.h"
 #include "livegrid/webheaderinterceptor.h"
 #include "power/processstate.h"
+#include "registry/qmlregistry.h"
 #include "serverobjects/sharedmediacontrollers.h"
 #include "settings/zoltsetting.h"
 #include "startup/cautoinitmediaservice.h"
@@ -150,7 +151,8 @@ int runClient(int argc, char** argv) {
     const bool smoke = hasArgAfterProgram(argc, argv, "-smoke");
     const bool aiAgent = hasArgAfterProgram(argc, argv, "-aiagent");
 
-    // 8. Module aliases for older imports: registered with the QML registry.
+    // 8. Module aliases for older imports.
+    orv::registry::registerQt5CompatModules();
 
     // 9.
     auto* engine = new QQmlApplicationEngine;
@@ -206,16 +208,10 @@ int runClient(int argc, char** argv) {
     // 20.
     installFonts();
 
-    // 21. Context properties the first document needs; the full type
-    // registry joins with the QML screens.
+    // 21. Meta-types, QML types and context properties.
     ZoltSetting* setting = ZoltSetting::instance();
     ZoltDataService* dataService = ZoltDataService::instance();
-    QQmlContext* root = engine->rootContext();
-    root->setContextProperty(QStringLiteral("globalData"), gd);
-    root->setContextProperty(QStringLiteral("setting"), setting);
-    root->setContextProperty(QStringLiteral("dataService"), dataService);
-    root->setContextProperty(QStringLiteral("webHeaderInterceptor"), WebHeaderInterceptor::instance());
-    root->setContextProperty(QStringLiteral("analyticsFeatureEnabled"), !smoke);
+    orv::registry::registerAll(engine, smoke);
 
     // 22.
     engine->setNetworkAccessManagerFactory(dataService->networkAccessManagerFactory());

@@ -17,6 +17,9 @@ Item {
     // its own height plus this one.
     property real ownerHeight: ownerItem ? ownerItem.height : 0
     property bool closeOnOutsideClick: true
+    // Menus flip and anchor themselves near the window edges; tooltips and
+    // notices are placed by their own rules.
+    property bool autoPlace: true
     property bool animateOpen: true
     property bool opened: false
     property bool everOpened: false
@@ -63,7 +66,7 @@ Item {
             popupItem.parent = host
         popupItem.anchoredRight = false
         popupItem.opensUpward = false
-        if (host) {
+        if (host && popupItem.autoPlace) {
             if (popupItem.expandTowardLeft)
                 popupItem.x -= popupItem.width
             else if (popupItem.x + popupItem.width > host.width - 50)
@@ -72,9 +75,9 @@ Item {
                 popupItem.y -= popupItem.height + popupItem.ownerHeight
                 popupItem.opensUpward = true
             }
-            if (popupItem.closeOnOutsideClick)
-                makeCatcher(host)
         }
+        if (host && popupItem.closeOnOutsideClick)
+            makeCatcher(host)
         popupItem.opened = true
         popupItem.visible = true
         if (popupItem.animateOpen)

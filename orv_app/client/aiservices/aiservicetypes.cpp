@@ -1,0 +1,1 @@
+#include "aiservicetypes.h"

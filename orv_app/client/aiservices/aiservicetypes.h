@@ -1,0 +1,85 @@
+#pragma once
+
+// Server AI QML types: AI services and areas, face profiles, smart search and deep search.
+// Each class is the least form the QML registry needs: constructible as the
+// documents create it, with the members they read. The owning subsystem fills it in.
+
+#include <QDebug>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QAbstractListModel>
+
+class QAiService : public QObject
+{
+    Q_OBJECT
+public:
+    explicit QAiService(QObject *parent = nullptr) : QObject(parent) {}
+};
+
+class QAiDetectArea : public QObject
+{
+    Q_OBJECT
+public:
+    explicit QAiDetectArea(QObject *parent = nullptr) : QObject(parent) {}
+};
+
+class QFaceProfileOperationController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit QFaceProfileOperationController(QObject *parent = nullptr) : QObject(parent) {}
+};
+
+class ZoltFaceProfileOperationController : public QFaceProfileOperationController
+{
+    Q_OBJECT
+public:
+    explicit ZoltFaceProfileOperationController(QObject *parent = nullptr) : QFaceProfileOperationController(parent) {}
+};
+
+class QFaceProfileTargetModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    explicit QFaceProfileTargetModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+    enum TargetState { Pending, Running, Succeeded, Failed };
+    Q_ENUM(TargetState)
+    int rowCount(const QModelIndex & = {}) const override { return 0; }
+    QVariant data(const QModelIndex &, int) const override { return {}; }
+};
+
+class QAiStayObject : public QObject
+{
+    Q_OBJECT
+public:
+    explicit QAiStayObject(QObject *parent = nullptr) : QObject(parent) {}
+};
+
+class QSmartSearchService : public QObject
+{
+    Q_OBJECT
+public:
+    explicit QSmartSearchService(QObject *parent = nullptr) : QObject(parent) {}
+};
+
+class QDeepSearchJob : public QObject
+{
+    Q_OBJECT
+public:
+    explicit QDeepSearchJob(QObject *parent = nullptr) : QObject(parent) {}
+};
+
+class QDeepSearchJobSet : public QObject
+{
+    Q_OBJECT
+public:
+    explicit QDeepSearchJobSet(QObject *parent = nullptr) : QObject(parent) {}
+    // Cancels every job of the set on its server and forgets the job ids.
+    Q_INVOKABLE void releaseAll() { m_jobIds.clear(); }
+    int jobCount() const { return int(m_jobIds.size()); }
+
+private:
+    QStringList m_jobIds;
+};

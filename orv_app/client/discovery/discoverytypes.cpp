@@ -1,0 +1,1 @@
+#include "discoverytypes.h"

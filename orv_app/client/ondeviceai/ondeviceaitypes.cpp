@@ -1,0 +1,140 @@
+#include "ondeviceaitypes.h"
+
+#include "registry/builtinconstants.h"
+
+#include <QSet>
+
+LiveAudioAlertService *LiveAudioAlertService::instance()
+{
+    static LiveAudioAlertService service;
+    return &service;
+}
+
+void LiveAudioAlertService::setKeywords(const QStringList &keywords)
+{
+    if (keywords == m_keywords)
+        return;
+    m_keywords = keywords;
+    emit keywordsChanged();
+}
+
+void LiveAudioAlertService::clear()
+{
+    m_keywordAlert.clear();
+    m_soundAlert.clear();
+    emit alertChanged();
+}
+
+void LiveAudioAlertService::onTranscript(const QString &channelId, const QString &text, bool isFinal)
+{
+    if (!isFinal)
+        return;
+    for (const QString &word : std::as_const(m_keywords)) {
+        if (!word.isEmpty() && text.contains(word, Qt::CaseInsensitive)) {
+            m_keywordAlert = channelId + QLatin1Char(':') + word;
+            emit alertChanged();
+            return;
+        }
+    }
+}
+
+void LiveAudioAlertService::onSoundEvent(const QString &channelId, const QString &categoryId, const QString &,
+                                         double)
+{
+    m_soundAlert = channelId + QLatin1Char(':') + categoryId;
+    emit alertChanged();
+}
+
+void LiveAudioAlertService::onChannelSwitched(const QString &)
+{
+    m_keywordAlert.clear();
+    emit alertChanged();
+}
+
+LiveAudioSttService *LiveAudioSttService::instance()
+{
+    static LiveAudioSttService service;
+    return &service;
+}
+
+void LiveAudioSttService::onModelVerified(bool ready, const QString &, bool, const QString &)
+{
+    m_ready = ready;
+}
+
+LiveAudioSedService *LiveAudioSedService::instance()
+{
+    static LiveAudioSedService service;
+    return &service;
+}
+
+void LiveAudioSedService::onModelVerified(bool ready, const QString &, const QString &)
+{
+    m_ready = ready;
+}
+
+QStringList SoundEventCategories::normalize(const QStringList &categories)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString &c : categories) {
+        const QString t = c.trimmed();
+        if (t.isEmpty() || seen.contains(t))
+            continue;
+        seen.insert(t);
+        out << t;
+    }
+    return out;
+}
+
+ZoltSttManager::ZoltSttManager(QObject *parent)
+    : QObject(parent), m_selectedModelId(QString::fromLatin1(orv::constants::kDefaultSttModelId))
+{
+}
+
+void ZoltSttManager::setSelectedModelId(const QString &id)
+{
+    if (id == m_selectedModelId)
+        return;
+    m_selectedModelId = id;
+    emit selectedModelIdChanged();
+    emit selectedModelStateChanged();
+}
+
+void ZoltSttManager::refreshFromDisk() {}
+
+ZoltSttManager::ArtifactState ZoltSttManager::modelState(const QString &) const
+{
+    return NotDownloaded;
+}
+
+QString ZoltSttManager::modelDir(const QString &) const
+{
+    return QString();
+}
+
+QString ZoltSttManager::engineDir() const
+{
+    return QString();
+}
+
+void ZoltSttManager::downloadEngine(const QString &artifactKey)
+{
+    ++m_engineDownloads;
+    qDebug() << "model download not built; artifact" << artifactKey;
+}
+
+QString ZoltSttManager::stateName(ArtifactState state)
+{
+    switch (state) {
+    case NotDownloaded:
+        return QStringLiteral("NotDownloaded");
+    case Downloading:
+        return QStringLiteral("Downloading");
+    case Downloaded:
+        return QStringLiteral("Downloaded");
+    case Failed:
+        return QStringLiteral("Failed");
+    }
+    return QString();
+}

@@ -1,0 +1,516 @@
+import QtQuick
+import QtQuick.Window
+import QtQuick.Controls
+import "qrc:/dialog"
+
+// The client's top-level window: hosts the main frame, places itself on the
+// screens, starts the first login, probes the server platform, checks for a
+// newer release and runs the close and quit flow.
+ApplicationWindow {
+    id: appwin
+    objectName: "appwin"
+
+    property int defaultScreenIndex: 0
+    property bool initViewed: false
+    property bool hasNewVersion: false
+    property string newVersionUrl: ""
+    property string newVersionNumber: ""
+    property bool checkPlatformSuccess: false
+    property string checkPlatformFailure: ""
+    property bool hasSetPanelHeight: false
+    property bool hasSubWin: false
+    property bool waitShowQuickStart: false
+    property bool exitConfirmed: false
+    property bool exitForLogout: false
+    property var probeResult: ({ vodiz: false, os: "meros", prefix: "orvpro", klx: false })
+    property double probeRequestID: 0
+    readonly property string platformName: globalData.isMacOS ? "Mac" : "Ubuntu"
+    readonly property alias mainFrame: frame
+
+    signal created()
+    signal beforeCreated()
+    signal geometryChanged()
+    signal closeAllPopup()
+    signal screenMoved(int oldIndex, int newIndex)
+    // The probe finished; used by the login flow and tests.
+    signal platformProbeFinished(bool success, string failure)
+    signal updateCheckFinished()
+
+    title: globalData.clientName
+    minimumWidth: 1024
+    minimumHeight: globalData.isMacOS ? 700 : 720
+    width: Math.max(minimumWidth, Screen.width * 0.9)
+    height: Math.max(minimumHeight, Screen.height * 0.9)
+    flags: globalData.isMacOS ? Qt.Window : (Qt.Window | Qt.FramelessWindowHint | Qt.WindowMinimizeButtonHint)
+    color: "#33393f"
+    visible: false
+
+    onInitViewedChanged: {
+        if (initViewed) {
+            dataService.justLoggedIn = true
+            justLoggedInTimer.restart()
+        } else {
+            justLoggedInTimer.stop()
+            dataService.justLoggedIn = false
+        }
+    }
+    Timer { id: justLoggedInTimer; interval: 60000; onTriggered: dataService.justLoggedIn = false }
+
+    MainFrame {
+        id: frame
+        anchors.fill: parent
+        anchors.margins: (appwin.visibility === Window.Maximized || appwin.visibility === Window.FullScreen) ? 0 : 3
+        mainWin: appwin
+    }
+    Rectangle {
+        objectName: "windowBorder"
+        anchors.fill: parent
+        color: "transparent"
+        border.color: "#b0b0b0"
+        border.width: 3
+        visible: appwin.visibility !== Window.Maximized && appwin.visibility !== Window.FullScreen
+    }
+
+    MessageDialog {
+        id: exitConfirm
+        objectName: "exitConfirmDialog"
+        topLevelWindow: appwin
+        title: globalData.clientName
+        buttons: ["Yes", "No"]
+        text: qsTr("Closing %1 will stop all ongoing processes.").arg(globalData.clientName) + "\n"
+              + qsTr("All unsaved changes will be discarded.") + "\n"
+              + qsTr("The current recording export task will be canceled.") + "\n\n"
+              + qsTr("Do you still want to close %1?").arg(globalData.clientName)
+        onButtonClicked: function(name) {
+            if (name !== "Yes")
+                return
+            appwin.exitConfirmed = true
+            if (appwin.exitForLogout) {
+                appwin.exitForLogout = false
+                appwin.saveScreenUiInfo(false)
+                globalData.clientLog("[Connection] User logout ProfileGUID:" + dataService.loginProfileGUID)
+                frame.backToLoginDialog(0, "")
+            } else {
+                appwin.close()
+            }
+        }
+    }
+
+    // Up to eight secondary windows, one per further screen.
+    Repeater {
+        id: subWindows
+        model: 8
+        delegate: Loader {
+            property int slot: index
+            active: false
+            source: "qrc:/Subwindow.qml"
+            onLoaded: {
+                const screens = Qt.application.screens
+                const s = screens[slot % screens.length]
+                item.subWindowIndex = slot
+                item.x = s.virtualX; item.y = s.virtualY
+                item.width = s.width; item.height = s.height
+                item.closingSubWindow.connect(function(reason) { frame.handleSubWindowClosing(slot, reason) })
+                appwin.hasSubWin = true
+                item.init()
+            }
+        }
+    }
+
+    function init() {
+        beforeCreated()
+        restoreGeometry()
+        appwin.raise()
+        frame.resetPanelHeights()
+        if (!globalData.isKLX)
+            scaleCheck()
+        initViewed = false
+        dataService.bookmarkAllDataChanged.connect(frame.initBookmarks)
+        created()
+        checkForUpdate()
+        globalData.mainWindow = appwin
+        if (globalData.isDuvra && !globalData.isKLX && !globalData.enableDebug)
+            console.log("installation dialog not built; starting")
+        Qt.callLater(startAction)
+    }
+
+    function restoreGeometry() {
+        const screens = Qt.application.screens
+        if (setting.isScreenUiInfoChange()) {
+            let index = -1
+            if (globalData.preferScreen >= 0)
+                index = globalData.preferScreen
+            else if (defaultScreenIndex > 0)
+                index = defaultScreenIndex
+            if (index >= 0 && screens.length > 0) {
+                const g = globalData.getScreenGeometry(index % screens.length, true)
+                appwin.x = g.x; appwin.y = g.y
+            }
+            appwin.showMaximized()
+        } else {
+            const r = setting.clientRect
+            appwin.x = r.x; appwin.y = r.y; appwin.width = r.width; appwin.height = r.height
+            if (setting.openInFullScreen || setting.fullscreen)
+                appwin.showFullScreen()
+            else if (setting.isWindowMaximized)
+                appwin.showMaximized()
+            else
+                appwin.showNormal()
+            frame.sidePanelVisible = !setting.openInFullScreen && setting.showSidePanel
+            frame.timelinePanelVisible = !setting.openInFullScreen && setting.showTimelinePanel
+            frame.rightPanelVisible = !setting.openInFullScreen && setting.showRightPanel
+        }
+        if (globalData.isKPD) {
+            const p = globalData.getPrimaryScreenGeometry(Qt.rect(appwin.x, appwin.y, appwin.width, appwin.height))
+            globalData.setWindowGeometry(appwin, p)
+        }
+    }
+
+    function scaleCheck() {
+        const scale = Number(setting.uiScale)
+        if (scale > 1.01 && Screen.height * scale < 900) {
+            setting.uiScale = "0"
+            saveScreenUiInfo(false)
+            globalData.restartApp()
+        }
+    }
+
+    function startAction() {
+        if (!setting.migrationSucceeded)
+            setting.migrationSucceeded = globalData.migrateToLoginProfileDB()
+        if (dataService.isWebLogin) {
+            dataService.setupArdunAgent(false)
+            dataService.loginRequestID = Date.now()
+            checkPlatform(dataService.loginRequestID)
+        } else {
+            frame.showLoginDialog()
+        }
+    }
+
+    // ---- Server platform probe ----
+    Timer {
+        id: probeTimer
+        interval: 15000
+        onTriggered: {
+            appwin.checkPlatformFailure = "timeout"
+            appwin.probeResult = { vodiz: false, os: "meros", prefix: "orvpro", klx: false }
+            appwin.finishProbe(true)
+        }
+    }
+
+    function checkPlatform(requestID) {
+        checkPlatformSuccess = false
+        checkPlatformFailure = ""
+        probeRequestID = requestID
+        probeResult = { vodiz: false, os: "meros", prefix: "orvpro", klx: false }
+        if (dataService.isFederate) {
+            finishProbe(true)
+            return
+        }
+        const xhr = new XMLHttpRequest()
+        xhr.onreadystatechange = function() {
+            if (xhr.readyState !== XMLHttpRequest.DONE)
+                return
+            if (requestID !== dataService.loginRequestID || !probeTimer.running)
+                return
+            handleProbeReply(xhr)
+            finishProbe(false)
+        }
+        xhr.open("GET", dataService.loginAddress + "/orventry?t=" + Date.now())
+        probeTimer.restart()
+        xhr.send()
+    }
+
+    function handleProbeReply(xhr) {
+        if (xhr.status === 0) {
+            checkPlatformFailure = "xhr-error " + xhr.status
+            return
+        }
+        let reply
+        try {
+            reply = JSON.parse(xhr.responseText)
+        } catch (e) {
+            checkPlatformFailure = "http " + xhr.status
+            return
+        }
+        if (reply.error_code !== 0) {
+            checkPlatformFailure = "error_code " + reply.error_code
+            return
+        }
+        if (reply.fw_web_ui_prefix !== undefined) {
+            probeResult = {
+                vodiz: reply.fw_web_ui_prefix === "dirododa",
+                os: reply.os !== undefined ? reply.os : "meros",
+                prefix: reply.fw_web_ui_prefix,
+                klx: reply.is_klx !== undefined && reply.is_klx !== "no" && reply.is_klx !== false
+            }
+        }
+        checkPlatformSuccess = true
+    }
+
+    function finishProbe(force) {
+        if (!force && !probeTimer.running)
+            return
+        probeTimer.stop()
+        dataService.isKeldrum = probeResult.prefix === "zuzavoruru"
+        dataService.serverOSType = probeResult.os
+        dataService.apiPrefix = probeResult.prefix
+        dataService.isKLX = probeResult.klx
+        platformProbeFinished(checkPlatformSuccess, checkPlatformFailure)
+        if (checkPlatformFailure !== "" && frame.loginDeferral())
+            return
+        if (dataService.isKeldrum)
+            frame.setKeldrumPanelHeights()
+        else if (!hasSetPanelHeight) {
+            hasSetPanelHeight = true
+            frame.resetPanelHeights()
+        }
+        if (dataService.isWebLogin)
+            packageCheck()
+        else
+            dataService.authentication(probeResult.vodiz, probeRequestID)
+    }
+
+    function packageCheck() {
+        if (checkPlatformSuccess || dataService.isFederate || dataService.isKeldrum
+                || dataService.serverOSType === "Daros") {
+            connectServer(probeResult.vodiz)
+            return
+        }
+        const xhr = new XMLHttpRequest()
+        xhr.onreadystatechange = function() {
+            if (xhr.readyState !== XMLHttpRequest.DONE)
+                return
+            // Any answer the check cannot read falls back to the standard edition.
+            connectServer(false)
+        }
+        xhr.open("GET", dataService.loginAddress + "/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid="
+                 + encodeURIComponent(dataService.sid))
+        xhr.send()
+    }
+
+    function connectServer(isVodiz) {
+        setting.setEventEnabledRule(setting.loadEventSettingJSON(dataService.loginProfileGUID))
+        dataService.run(isVodiz)
+        appwin.requestActivate()
+    }
+
+    // ---- Update check ----
+    function compareVersions(a, b) {
+        const x = String(a).split("."), y = String(b).split(".")
+        for (let i = 0; i < Math.max(x.length, y.length); ++i) {
+            const d = (Number(x[i]) || 0) - (Number(y[i]) || 0)
+            if (d !== 0)
+                return d > 0 ? 1 : -1
+        }
+        return 0
+    }
+
+    function childText(node, name) {
+        for (let i = 0; node && i < node.childNodes.length; ++i) {
+            const c = node.childNodes[i]
+            if (c.nodeName === name)
+                return c.childNodes.length > 0 ? String(c.childNodes[0].nodeValue).trim() : ""
+        }
+        return ""
+    }
+
+    function childNodes(node, name) {
+        const out = []
+        for (let i = 0; node && i < node.childNodes.length; ++i)
+            if (node.childNodes[i].nodeName === name)
+                out.push(node.childNodes[i])
+        return out
+    }
+
+    function findRelease(doc) {
+        const root = doc ? doc.documentElement : null
+        const apps = root && root.nodeName === "application" ? [root] : childNodes(root, "application")
+        for (const app of apps) {
+            if (childText(app, "applicationName") !== "com.zolt.orvproclient")
+                continue
+            for (const platform of childNodes(app, "platform")) {
+                if (childText(platform, "platformName") !== platformName)
+                    continue
+                const sw = childNodes(platform, "software")[0]
+                if (!sw)
+                    return null
+                return { version: childText(sw, "version"), build: childText(sw, "buildNumber"),
+                         url: childText(sw, "downloadURL") }
+            }
+        }
+        return null
+    }
+
+    function checkForUpdate() {
+        if (globalData.isKLX || !globalData.appXmlUrl)
+            return
+        const xhr = new XMLHttpRequest()
+        xhr.onreadystatechange = function() {
+            if (xhr.readyState !== XMLHttpRequest.DONE)
+                return
+            if (xhr.status !== 200) {
+                console.log("download app xml err:", xhr.status)
+                updateCheckFinished()
+                return
+            }
+            const release = findRelease(xhr.responseXML)
+            if (!release || !release.version || !release.url) {
+                updateCheckFinished()
+                return
+            }
+            const number = release.version + "." + release.build
+            if (compareVersions(number, globalData.appVersion) <= 0) {
+                updateCheckFinished()
+                return
+            }
+            const head = new XMLHttpRequest()
+            head.onreadystatechange = function() {
+                if (head.readyState !== XMLHttpRequest.DONE)
+                    return
+                if (head.status >= 200 && head.status < 300) {
+                    hasNewVersion = true
+                    newVersionUrl = release.url
+                    newVersionNumber = number
+                }
+                updateCheckFinished()
+            }
+            head.open("HEAD", release.url)
+            head.send()
+        }
+        xhr.open("GET", globalData.appXmlUrl)
+        xhr.send()
+    }
+
+    Timer {
+        id: dailyTimer
+        interval: 24 * 3600 * 1000
+        repeat: true
+        running: dataService.quickDataReady
+        onTriggered: appwin.checkForUpdate()
+    }
+    Timer {
+        interval: 1000; repeat: true
+        running: dataService.unfinishedTaskNum > 0
+        onTriggered: dataService.updateUnfinishTask()
+    }
+    Timer {
+        interval: 60000; repeat: true
+        running: dataService.unfinishedTaskNum > 0
+        onTriggered: dataService.updateTaskTimeText()
+    }
+
+    // ---- Screens ----
+    Timer {
+        id: screenTimer
+        interval: globalData.isMacOS ? 3000 : 1000
+        onTriggered: {
+            const r = Qt.rect(appwin.x, appwin.y, appwin.width, appwin.height)
+            const g = globalData.getPrimaryScreenGeometry(r)
+            const full = appwin.visibility === Window.FullScreen
+            if (appwin.visibility === Window.Maximized || full || r.width > g.width || r.height > g.height) {
+                const minW = appwin.minimumWidth, minH = appwin.minimumHeight
+                appwin.minimumWidth = 1; appwin.minimumHeight = 1
+                globalData.setWindowGeometry(appwin, Qt.rect(g.x, g.y, g.width, g.height + (full ? 1 : 0)))
+                Qt.callLater(function() {
+                    appwin.minimumWidth = Math.min(minW, g.width)
+                    appwin.minimumHeight = Math.min(minH, g.height)
+                })
+            }
+            appwin.geometryChanged()
+        }
+    }
+    Connections {
+        target: globalData
+        function onScreenCountChanged() { screenTimer.restart() }
+        function onScreenResized(screenIndex) { if (screenIndex === 1) screenTimer.restart() }
+    }
+    Binding { target: globalData; property: "mainScreenName"; value: appwin.screen ? appwin.screen.name : "" }
+
+    Connections {
+        target: dataService
+        function onAgentCommand(command) {
+            if (command === "MOVE_AP_TO_TOP") {
+                appwin.show(); appwin.raise(); appwin.requestActivate()
+            } else if (command === "GET_AP_SHOTDOWN") {
+                quitTimer.stop()
+                Qt.quit()
+            }
+        }
+        function onRequestCloseApp() { appwin.close() }
+        function onNotifyPsswordWarring(days) {
+            const today = new Date(); today.setHours(0, 0, 0, 0)
+            setting.showPasswordWarringDate = today.toISOString()
+        }
+    }
+
+    // ---- Closing ----
+    function hasUnfinishedExport() { return false }
+
+    onClosing: function(close) {
+        if (!exitConfirmed && ((dataService.checkHasUnsaveData() && !dataService.isGuard) || hasUnfinishedExport())) {
+            close.accepted = false
+            globalData.logoutCloseCheckNotify()
+            exitConfirm.show()
+            return
+        }
+        close.accepted = false
+        closeProcess()
+    }
+
+    function closeProcess() {
+        if (globalData.modalDialog)
+            globalData.modalDialog.close()
+        globalData.showBgOverlay = true
+        frame.close()
+        saveScreenUiInfo(true)
+        if (!globalData.isKLX)
+            dataService.sendCommandToAgent("AP_SHUTDOWN")
+        dataService.logout()
+        logoutSubWindows("logout")
+        dataService.setRestoreJSON("")
+        quit()
+    }
+
+    function logoutSubWindows(reason) {
+        for (let i = 0; i < subWindows.count; ++i) {
+            const l = subWindows.itemAt(i)
+            if (l && l.item)
+                l.item.requestClose(reason)
+            if (l)
+                l.active = false
+        }
+        hasSubWin = false
+    }
+
+    Timer { id: quitTimer; interval: 100; onTriggered: Qt.quit() }
+    function quit() {
+        if (!globalData.isKLX)
+            dataService.sendCommandToAgent("AP_SHUTDOWN")
+        quitTimer.start()
+    }
+
+    function stopProcess() {
+        saveScreenUiInfo(true)
+        frame.saveStatus()
+        globalData.terminateApp()
+    }
+
+    function saveScreenUiInfo(closing) {
+        const full = appwin.visibility === Window.FullScreen
+        const rect = full && frame.windowedGeometry ? frame.windowedGeometry
+                                                    : Qt.rect(appwin.x, appwin.y, appwin.width, appwin.height)
+        setting.saveScreenUiInfo(rect, appwin.visibility === Window.Maximized, frame.sidePanelVisible,
+                                 frame.timelinePanelVisible || frame.state === "emap", frame.rightPanelVisible, full)
+    }
+
+    function openSecondaryWindow(slot) {
+        const l = subWindows.itemAt(slot)
+        if (l)
+            l.active = true
+    }
+
+    function showQuickStart() { console.log("quick-start dialog not built") }
+    function showWaitingDialog(text) { console.log(text) }
+    function showMigrationCreatedToast(text) { console.log(text) }
+}

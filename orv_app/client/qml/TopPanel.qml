@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Window
+
+// Top panel: application icon, active item name, clock, buttons and window controls.
+Rectangle {
+    id: root
+    property bool isPrimaryWindow: true
+    property var frame: null
+    readonly property bool showButtons: width >= 1200
+    readonly property bool showWindowControls: !globalData.isMacOS && globalData.supportMultiTask && !globalData.isKLX
+    height: 40
+    color: "#262b30"
+
+    Row {
+        anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
+        spacing: 8
+        Image { source: "qrc:/images/app_icon.svg"; sourceSize: Qt.size(24, 24) }
+        Text {
+            objectName: "clockText"
+            color: "white"
+            font.pixelSize: setting.fontOffset + 13
+            text: Qt.formatTime(new Date(), "hh:mm:ss")
+            Timer { interval: 1000; running: true; repeat: true
+                    onTriggered: parent.text = Qt.formatTime(new Date(), "hh:mm:ss") }
+        }
+    }
+    Row {
+        objectName: "windowControls"
+        visible: root.showWindowControls
+        anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
+        spacing: 2
+        Repeater {
+            model: [{ key: "min", label: "\u2013" }, { key: "max", label: "\u25a1" }, { key: "close", label: "\u00d7" }]
+            delegate: Rectangle {
+                width: 32; height: 28
+                color: ma.containsMouse ? "#454b52" : "transparent"
+                visible: modelData.key !== "close" || !globalData.isKLX
+                Text { anchors.centerIn: parent; text: modelData.label; color: "white"; font.pixelSize: 16 }
+                MouseArea {
+                    id: ma
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: {
+                        const w = root.Window.window
+                        if (!w)
+                            return
+                        if (modelData.key === "min") w.showMinimized()
+                        else if (modelData.key === "max") w.visibility === Window.Maximized ? w.showNormal() : w.showMaximized()
+                        else w.close()
+                    }
+                }
+            }
+        }
+    }
+}

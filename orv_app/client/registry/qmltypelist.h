@@ -1,0 +1,16 @@
+#pragma once
+
+// Every class the QML registry names, gathered from their subsystems.
+
+#include "aiservices/aiservicetypes.h"
+#include "automation/zoltwebsocketclient.h"
+#include "discovery/discoverytypes.h"
+#include "emap/emaptypes.h"
+#include "livegrid/livegridtypes.h"
+#include "ondeviceai/ondeviceaitypes.h"
+#include "registry/zoltdropfilearea.h"
+#include "search/searchtypes.h"
+#include "serverobjects/serverobjecttypes.h"
+#include "settings/listmodeltypes.h"
+#include "timeline/timelinetypes.h"
+#include "videoplayer/qmlplayertypes.h"

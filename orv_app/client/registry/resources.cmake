@@ -1,0 +1,59 @@
+# The resource trees, in their registration order. Paths inside the trees are
+# the ones the documents and the native code open (":/images/...", "qrc:/main.qml").
+set(_qml ${CMAKE_CURRENT_SOURCE_DIR}/../qml)
+
+qt_add_resources(orv_registry "orv_shaders" PREFIX "/" BASE ${_qml}
+  FILES ${_qml}/shaders/mosaic.vert ${_qml}/shaders/mosaic.frag)
+
+file(GLOB_RECURSE _images CONFIGURE_DEPENDS ${_qml}/images/*)
+qt_add_resources(orv_registry "orv_images" PREFIX "/" BASE ${_qml} FILES ${_images})
+
+file(GLOB _docs CONFIGURE_DEPENDS ${_qml}/*.qml ${_qml}/*.js ${_qml}/component/*.qml ${_qml}/component/*.js
+     ${_qml}/dialog/*.qml ${_qml}/dialog/*.js ${_qml}/dialog/eventrule/*.qml)
+qt_add_resources(orv_registry "orv_documents" PREFIX "/" BASE ${_qml} FILES ${_docs})
+
+file(GLOB _web CONFIGURE_DEPENDS ${_qml}/web/*)
+qt_add_resources(orv_registry "orv_web" PREFIX "/" BASE ${_qml} FILES ${_web})
+
+# Translations: compiled from translations/*.ts when lrelease and sources exist.
+file(GLOB _ts CONFIGURE_DEPENDS ${_qml}/translations/opc_*.ts)
+find_program(ORV_LRELEASE lrelease HINTS /usr/lib/qt6/bin)
+if(_ts AND ORV_LRELEASE)
+  set(_qm)
+  foreach(ts IN LISTS _ts)
+    get_filename_component(name ${ts} NAME_WE)
+    set(qm ${CMAKE_CURRENT_BINARY_DIR}/${name}.qm)
+    add_custom_command(OUTPUT ${qm} COMMAND ${ORV_LRELEASE} -silent ${ts} -qm ${qm} DEPENDS ${ts})
+    set_source_files_properties(${qm} PROPERTIES QT_RESOURCE_ALIAS ${name}.qm)
+    list(APPEND _qm ${qm})
+  endforeach()
+  qt_add_resources(orv_registry "orv_translations" PREFIX "/" FILES ${_qm})
+endif()
+
+# Fonts: the Roboto faces of the system font package (fonts-roboto-unhinted).
+set(_fontdir /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF)
+set(_fonts)
+foreach(face Light Italic Medium Regular Bold)
+  if(EXISTS ${_fontdir}/Roboto-${face}.ttf)
+    set_source_files_properties(${_fontdir}/Roboto-${face}.ttf PROPERTIES QT_RESOURCE_ALIAS Roboto-${face}.ttf)
+    list(APPEND _fonts ${_fontdir}/Roboto-${face}.ttf)
+  endif()
+endforeach()
+if(_fonts)
+  qt_add_resources(orv_registry "orv_fonts" PREFIX "/" FILES ${_fonts})
+endif()
+
+file(GLOB _sounds CONFIGURE_DEPENDS ${_qml}/sounds/*.wav)
+foreach(s IN LISTS _sounds)
+  get_filename_component(n ${s} NAME)
+  set_source_files_properties(${s} PROPERTIES QT_RESOURCE_ALIAS ${n})
+endforeach()
+qt_add_resources(orv_registry "orv_sounds" PREFIX "/" FILES ${_sounds})
+
+file(GLOB_RECURSE _views CONFIGURE_DEPENDS ${_qml}/viewXML/*.xml ${_qml}/viewXML/*.json)
+if(_views)
+  qt_add_resources(orv_registry "orv_views" PREFIX "/" BASE ${_qml} FILES ${_views})
+endif()
+
+file(GLOB _compat CONFIGURE_DEPENDS ${_qml}/compat/*.qml)
+qt_add_resources(orv_registry "orv_compat" PREFIX "/" BASE ${_qml} FILES ${_compat})

@@ -1,0 +1,54 @@
+#pragma once
+
+// Player-side QML types: video and image surfaces, the player object, synchronised playback and sound effects.
+// Each class is the least form the QML registry needs: constructible as the
+// documents create it, with the members they read. The owning subsystem fills it in.
+
+#include <QDebug>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QQuickItem>
+
+class ZoltVideoSurface : public QQuickItem
+{
+    Q_OBJECT
+public:
+    explicit ZoltVideoSurface(QQuickItem *parent = nullptr) : QQuickItem(parent) {}
+};
+
+class ZoltPlayer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ZoltPlayer(QObject *parent = nullptr) : QObject(parent) {}
+};
+
+class ZoltPlayerWenCodec : public ZoltPlayer
+{
+    Q_OBJECT
+public:
+    explicit ZoltPlayerWenCodec(QObject *parent = nullptr) : ZoltPlayer(parent) {}
+};
+
+class ZoltSyncController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ZoltSyncController(QObject *parent = nullptr) : QObject(parent) {}
+};
+
+class ZoltImageSurface : public QQuickItem
+{
+    Q_OBJECT
+public:
+    explicit ZoltImageSurface(QQuickItem *parent = nullptr) : QQuickItem(parent) {}
+};
+
+class ZoltSoundEffect : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ZoltSoundEffect(QObject *parent = nullptr) : QObject(parent) {}
+};
