@@ -35,6 +35,7 @@ ZoltPopupItem {
     Shape {
         anchors.fill: parent
         ShapePath {
+            id: arrowPath
             fillColor: bubble.fillColor
             strokeColor: "transparent"
             readonly property real mid: bubble.arrowOffset >= 0 ? bubble.arrowOffset
@@ -44,12 +45,12 @@ ZoltPopupItem {
             startY: bubble.arrowType === "top" ? bubble.arrowHeight
                     : (bubble.arrowType === "bottom" ? bubble.bodyHeight : mid - bubble.arrowWidth / 2)
             PathLine {
-                x: bubble.vertical ? parent.mid : (bubble.arrowType === "left" ? 0 : bubble.width)
-                y: bubble.vertical ? (bubble.arrowType === "top" ? 0 : bubble.height) : parent.mid
+                x: bubble.vertical ? arrowPath.mid : (bubble.arrowType === "left" ? 0 : bubble.width)
+                y: bubble.vertical ? (bubble.arrowType === "top" ? 0 : bubble.height) : arrowPath.mid
             }
             PathLine {
-                x: bubble.vertical ? parent.mid + bubble.arrowWidth / 2 : parent.startX
-                y: bubble.vertical ? parent.startY : parent.mid + bubble.arrowWidth / 2
+                x: bubble.vertical ? arrowPath.mid + bubble.arrowWidth / 2 : arrowPath.startX
+                y: bubble.vertical ? arrowPath.startY : arrowPath.mid + bubble.arrowWidth / 2
             }
         }
     }

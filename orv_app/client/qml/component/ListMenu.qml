@@ -146,20 +146,38 @@ ZoltPopupItem {
             }
         }
     }
-    // Sub-menu shown beside the list (when not stacked).
-    ListMenu {
+    // Sub-menu shown beside the list (when not stacked); loaded by URL since a
+    // document cannot contain itself.
+    Loader {
+        id: besideLoader
+        active: !menu.stackSubMenu && menu.everOpened
+        source: "ListMenu.qml"
+        onLoaded: {
+            item.closeOnOutsideClick = false
+            item.hidePopupIfTriggered = Qt.binding(function () { return menu.hidePopupIfTriggered })
+            item.model = Qt.binding(function () {
+                return menu.subMenuIndex >= 0 ? ModelUtil.field(menu.model, menu.subMenuIndex, "subModel", []) : []
+            })
+            item.triggered.connect(function (index) {
+                var pi = menu.subMenuIndex
+                menu.close()
+                menu.subMenuTriggered(pi, index)
+            })
+        }
+    }
+    QtObject {
         id: besideMenu
-        model: !menu.stackSubMenu && menu.subMenuIndex >= 0 ? ModelUtil.field(menu.model, menu.subMenuIndex, "subModel", []) : []
-        closeOnOutsideClick: false
-        hidePopupIfTriggered: menu.hidePopupIfTriggered
         function openAt(row) {
+            var sub = besideLoader.item
+            if (!sub)
+                return
             var p = row.mapToItem(null, row.width + 2, 0)
-            besideMenu.x = p.x
-            besideMenu.y = p.y
-            besideMenu.popup()
+            sub.x = p.x
+            sub.y = p.y
+            sub.popup()
             menu.submenuEntered()
         }
-        onTriggered: function (index) { var pi = menu.subMenuIndex; menu.close(); menu.subMenuTriggered(pi, index) }
+        function close() { if (besideLoader.item) besideLoader.item.close() }
     }
     onVisibleChanged: if (!visible) besideMenu.close()
 }
