@@ -1,0 +1,236 @@
+// The QML registry seen from documents: every registered name resolves in its
+// module, creatable types are created, uncreatable ones fail with their text,
+// and the Qt 5 imports load the Qt 6 modules.
+
+#include "appstate/globaldata.h"
+#include "registry/builtinconstants.h"
+#include "registry/qmlregistry.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QGuiApplication *app()
+{
+    static int argc = 1;
+    static char name[] = "shell_registry_test";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication *a = [] {
+        auto *created = new QGuiApplication(argc, argv);
+        orv::registry::registerQt5CompatModules();
+        orv::registry::registerMetaTypes();
+        orv::registry::registerQmlTypes();
+        return created;
+    }();
+    return a;
+}
+
+struct Created
+{
+    std::unique_ptr<QObject> object;
+    QString errors;
+};
+
+Created create(QQmlEngine &engine, const QByteArray &source)
+{
+    QQmlComponent component(&engine);
+    component.setData(source, QUrl(QStringLiteral("qrc:/test.qml")));
+    Created c;
+    c.object.reset(component.create());
+    c.errors = component.errorString();
+    return c;
+}
+
+struct Row
+{
+    const char *module;
+    const char *name;
+    const char *className; // nullptr: uncreatable
+};
+
+// Every creatable row: QML name, module and the class the engine must make.
+const Row kCreatable[] = {
+    {"com.zolt.video", "ZoltVideoSurface", "ZoltVideoSurface"},
+    {"com.zolt.video", "DetectOverlay", "DetectOverlay"},
+    {"com.zolt.video", "LiveFaceBlurController", "LiveFaceBlurController"},
+    {"com.zolt.video", "LiveAudioIntelController", "LiveAudioIntelController"},
+    {"com.zolt.video", "ZoltPlayer", "ZoltPlayerWenCodec"},
+    {"com.zolt.video", "ZoltSyncController", "ZoltSyncController"},
+    {"com.zolt.video", "ZoltFisheyeDewarper", "ZoltFisheyeDewarper"},
+    {"com.zolt.video", "ZoltDewarpPreview", "ZoltDewarpPreview"},
+    {"com.zolt.video", "ZoltLivePreview", "ZoltLivePreview"},
+    {"com.zolt.emap", "ZoltEmapSurface", "ZoltEmapSurface"},
+    {"com.zolt.emap", "HomographyController", "HomographyController"},
+    {"com.zolt.emap", "HumanMapProjector", "HumanMapProjector"},
+    {"com.zolt.emap", "HumanMarkerModel", "HumanMarkerModel"},
+    {"com.zolt.canvas", "ZoltROICanvas", "ZoltROICanvas"},
+    {"com.zolt.canvas", "ZoltCanvasContainer", "ZoltCanvasContainer"},
+    {"com.zolt.ptz", "ZoltPtzControler", "ZoltPtzControler"},
+    {"com.zolt.exportControl", "QExportControl", "QExportControl"},
+    {"com.zolt.exportControl", "QExportObject", "QExportObject"},
+    {"com.zolt.smartSearch", "MotionSearchTask", "MotionSearchTaskObject"},
+    {"com.zolt.usbmanager", "ZoltUsbManager", "ZoltUsbManager"},
+    {"com.zolt.timeline", "ZoltTimelineModel", "ZoltTimelineModel"},
+    {"com.zolt.timeline", "ZoltTimelineSeg", "ZoltTimelineSegment"},
+    {"com.zolt.timeline", "ZoltTimelineRuler", "ZoltTimelineRuler"},
+    {"com.zolt.timeline", "ZoltThumbnail", "ZoltSnapshotItem"},
+    {"com.zolt.timeline", "ZoltSnapshotControl", "ZoltSnapshotControl"},
+    {"com.zolt.timeline", "ObjectFinderController", "ZoltObjectFinderController"},
+    {"com.zolt.timeline", "ZoltBookmarkContainer", "ZoltBookmarkContainer"},
+    {"com.zolt.ardundata", "ZoltTreeModel", "TreeModel"},
+    {"com.zolt.ardundata", "ZoltArdunChannel", "QArdunChannel"},
+    {"com.zolt.ardundata", "ZoltAiService", "QAiService"},
+    {"com.zolt.ardundata", "ZoltAiDetectArea", "QAiDetectArea"},
+    {"com.zolt.ardundata", "FaceProfileOperationController", "ZoltFaceProfileOperationController"},
+    {"com.zolt.ardundata", "ZoltArdunFisheyeInfo", "QArdunFisheyeInfo"},
+    {"com.zolt.ardundata", "ZoltArdunPTZIngfo", "QArdunPTZInfo"},
+    {"com.zolt.ardundata", "ZoltArdunAutoCruisingInfo", "QArdunAutoCruisingInfo"},
+    {"com.zolt.ardundata", "ZoltArdunAutoCruisingPreset", "QArdunAutoCruisingPreset"},
+    {"com.zolt.ardundata", "ZoltArdunRecordingStatus", "QArdunRecordingStatus"},
+    {"com.zolt.ardundata", "ZoltStreamInfo", "QArdunStreamInfo"},
+    {"com.zolt.ardundata", "ZoltArdunView", "QArdunView"},
+    {"com.zolt.ardundata", "ZoltArdunLayoutCell", "QArdunLayoutCell"},
+    {"com.zolt.ardundata", "ZoltArdunEMap", "QArdunEMap"},
+    {"com.zolt.ardundata", "ZoltArdunEMapIcon", "QArdunEMapIcon"},
+    {"com.zolt.ardundata", "ZoltArdunEventLog", "QArdunEventLog"},
+    {"com.zolt.ardundata", "LiveEventFilterProxyModel", "LiveEventFilterProxyModel"},
+    {"com.zolt.ardundata", "QEventLogSnapshot", "QEventLogSnapshot"},
+    {"com.zolt.ardundata", "QArdunChannelRight", "QArdunChannelRight"},
+    {"com.zolt.ardundata", "QArdunAutonomy", "QArdunAutonomy"},
+    {"com.zolt.ardundata", "QArdunLayoutCell", "QArdunLayoutCell"},
+    {"com.zolt.ardundata", "QArdunMetaDataItem", "QArdunMetaDataItem"},
+    {"com.zolt.ardundata", "QArdunMetaDataType", "QArdunMetaDataType"},
+    {"com.zolt.ardundata", "ZoltImageSurface", "ZoltImageSurface"},
+    {"com.zolt.ardundata", "QArdunGuardServerInfo", "QArdunGuardServerInfo"},
+    {"com.zolt.ardundata", "QArdunFaceSearchItem", "QArdunFaceSearchItem"},
+    {"com.zolt.ardundata", "QArdunSIPObj", "QArdunSIPObj"},
+    {"com.zolt.ardundata", "QArdunSIPInfo", "QArdunSIPInfo"},
+    {"com.zolt.ardundata", "QArdunFaceSearchProfile", "QArdunFaceSearchProfile"},
+    {"com.zolt.ardundata", "QArdunSearchManager", "QArdunSearchManager"},
+    {"com.zolt.ardundata", "QArdunFaceSearchControl", "QArdunFaceSearchControl"},
+    {"com.zolt.ardundata", "QArdunSearchBaseControl", "QArdunSearchBaseControl"},
+    {"com.zolt.ardundata", "QArdunProVodizFailoverInfo", "QArdunProVodizFailoverInfo"},
+    {"com.zolt.ardundata", "QArdunUserActionLog", "QArdunUserActionLog"},
+    {"com.zolt.ardundata", "QArdunWatrermarkItem", "QArdunWatrermarkItem"},
+    {"com.zolt.ardundata", "QLocalMultiServerControl", "QLocalMultiServerControl"},
+    {"com.zolt.ardundata", "EventRule", "QArdunEventRule"},
+    {"com.zolt.ardundata", "EventRuleEvent", "QArdunEventRuleEvent"},
+    {"com.zolt.ardundata", "EventRuleAction", "QArdunEventRuleAction"},
+    {"com.zolt.soundeffect", "ZoltSoundEffect", "ZoltSoundEffect"},
+    {"com.zolt.dynamicgridview", "ZoltDynamicGridView", "ZoltDynamicGridView"},
+    {"com.zolt.websocketclient", "ZoltWebSocketClient", "ZoltWebSocketClient"},
+    {"com.zolt.dragFileArea", "ZoltDropFileArea", "ZoltDropFileArea"},
+    {"com.zolt.fileuploader", "ZoltFileUploader", "ZoltFileUploader"},
+};
+
+TEST(ShellRegistry, EveryCreatableTypeIsCreatedAsItsClass)
+{
+    app();
+    QQmlEngine engine;
+    for (const Row &row : kCreatable) {
+        const QByteArray src = QByteArray("import QtQuick\nimport ") + row.module + " 1.0\n" + row.name + " {}\n";
+        Created c = create(engine, src);
+        ASSERT_TRUE(c.object) << row.name << ": " << c.errors.toStdString();
+        EXPECT_STREQ(c.object->metaObject()->className(), row.className) << row.name;
+        EXPECT_EQ(QMetaType::fromName(QByteArray(row.className) + '*').isValid(), true) << row.className;
+    }
+}
+
+TEST(ShellRegistry, UncreatableTypesFailWithTheirReasonButKeepTheirEnums)
+{
+    app();
+    QQmlEngine engine;
+    const struct { const char *module; const char *name; const char *reason; } rows[] = {
+        {"com.zolt.ardundata", "FaceProfileTargetModel", "Owned by FaceProfileOperationController"},
+        {"com.zolt.ardundata", "ZoltAiStayObject", "QAiStayObject is created from C++"},
+        {"com.zolt.ardundata", "QSmartSearchService", "QSmartSearchService is created from C++"},
+        {"com.zolt.ardundata", "QDeepSearchJobSet", "Use dataService.deepSearch"},
+        {"com.zolt.ardundata", "QDeepSearchJob", "QDeepSearchJob is created from C++"},
+        {"com.zolt.ardundata", "EventRuleModel", "Use dataService.eventRuleModel"},
+    };
+    for (const auto &row : rows) {
+        Created c = create(engine, QByteArray("import QtQuick\nimport ") + row.module + " 1.0\n" + row.name + " {}\n");
+        EXPECT_FALSE(c.object) << row.name;
+        EXPECT_TRUE(c.errors.contains(QString::fromLatin1(row.reason))) << row.name << ": " << c.errors.toStdString();
+    }
+    Created e = create(engine, "import QtQuick\nimport com.zolt.ardundata 1.0\n"
+                               "QtObject { property int p: FaceProfileTargetModel.Pending + 7 }\n");
+    ASSERT_TRUE(e.object) << e.errors.toStdString();
+    EXPECT_EQ(e.object->property("p").toInt(), 7);
+}
+
+TEST(ShellRegistry, AutoCruisingPresetStartsUnset)
+{
+    app();
+    QQmlEngine engine;
+    Created c = create(engine, "import com.zolt.ardundata 1.0\nZoltArdunAutoCruisingPreset {}\n");
+    ASSERT_TRUE(c.object) << c.errors.toStdString();
+    EXPECT_EQ(c.object->property("interval").toInt(), -1);
+    EXPECT_EQ(c.object->property("presetIndex").toInt(), -1);
+    EXPECT_FALSE(c.object->property("snapshotSupport").toBool());
+}
+
+TEST(ShellRegistry, Qt5ImportsLoadTheQt6Modules)
+{
+    app();
+    QQmlEngine engine;
+    const char *docs[] = {
+        "import QtQuick 2.0\nimport QtGraphicalEffects 1.0\nItem { DropShadow {} }\n",
+        "import QtQuick 2.0\nimport QtGraphicalEffects 1.12\nItem { FastBlur {} }\n",
+        "import QtQuick 2.0\nimport QtMultimedia 5.8\nItem { property var a: MediaDevices.audioOutputs }\n",
+        "import QtQuick 2.0\nimport QtQuick.Dialogs 1.2\nItem { FileDialog {} }\n",
+        "import QtQuick 2.0\nimport QtQuick.XmlListModel 2.0\nXmlListModel { XmlRole { name: \"a\" } }\n",
+        "import QtQuick\nItem { property var g: VisualDataGroup { name: \"x\" } }\n",
+    };
+    for (const char *doc : docs) {
+        Created c = create(engine, doc);
+        EXPECT_TRUE(c.object) << doc << c.errors.toStdString();
+    }
+}
+
+TEST(ShellConstants, ModelPlacementAndColourVariants)
+{
+    using namespace orv::constants;
+    EXPECT_FLOAT_EQ(modelPlacement(QStringLiteral("camera")).scale, 1.67f);
+    const ModelPlacement event = modelPlacement(QStringLiteral("evt_motion"));
+    EXPECT_FLOAT_EQ(event.scale, 2.0f);
+    EXPECT_FLOAT_EQ(event.yawOffset, 0.0f);
+    EXPECT_FALSE(event.followsIconDirection);
+    const ModelPlacement people = modelPlacement(QStringLiteral("people"));
+    EXPECT_FLOAT_EQ(people.scale, 1.67f);
+    EXPECT_FLOAT_EQ(people.yawOffset, 90.0f);
+    EXPECT_TRUE(people.followsIconDirection);
+
+    const struct { int space, range, index; } cases[] = {
+        {1, 1, 2}, {1, 0, 3}, {1, 2, 3}, {5, 1, 0}, {5, 2, 1}, {6, 1, 0}, {6, 2, 0}, {2, 2, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(colorConversionIndex(c.space, c.range), c.index) << c.space << "/" << c.range;
+
+    const auto &tables = fragmentShaderTables();
+    for (const auto &table : tables)
+        for (const QByteArray &src : table) {
+            EXPECT_TRUE(src.contains("get_color")) ;
+            EXPECT_TRUE(src.contains("void main()"));
+        }
+    EXPECT_TRUE(tables[0][2].contains("1.793"));
+    EXPECT_TRUE(tables[1][0].contains("uv.a, uv.b"));
+}
+
+TEST(ShellScreens, DecodeCapacityFollowsInstalledMemory)
+{
+    const struct { qint64 kib; int expected; } cases[] = {
+        {16777216, 16}, {8388608, 16}, {6291456, 12}, {4194304, 8}, {4194303, 6},
+        {2097152, 4}, {1048576, 1}, {1048575, 16}, {0, 16},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GlobalData::decodeCapacityForMemory(c.kib), c.expected) << c.kib;
+}
+
+} // namespace
