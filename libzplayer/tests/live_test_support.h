@@ -100,3 +100,24 @@ bool WaitFor(Pred pred, int timeoutMs)
 }
 
 } // namespace livetest
+
+#include "core/ioservice/ioservicemanager.h"
+#include "core/threads/threadmanagerservice.h"
+
+namespace livetest {
+
+// The engine's thread manager and I/O services, as the media service starts
+// them.
+class EngineEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        WriteEngineConfig("[ld]\nenable=0\n");
+        zplayer::CThreadManagerService::GetInstance().Start();
+        zplayer::CIoServiceManager::GetInstance().SetStreamThreadCount(2);
+        zplayer::CIoServiceManager::GetInstance().Enable();
+    }
+    void TearDown() override { zplayer::CIoServiceManager::GetInstance().Disable(); }
+};
+
+} // namespace livetest

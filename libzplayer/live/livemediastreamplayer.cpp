@@ -1,0 +1,808 @@
+#include "live/livemediastreamplayer.h"
+
+#include "core/config/globalresourcemanager.h"
+#include "core/dump/media_stream_connection_interfaces.h"
+#include "core/dump/timetext.h"
+#include "live/livestreamformat.h"
+#include "mediaplayerbase.h"
+
+#include <zcom/result_codes.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace zplayer {
+
+namespace {
+
+std::atomic<uint32_t> g_livePlayerSerial{0};
+
+int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+VideoSampleInfo RecordOf(const MediaFrameInfo& info)
+{
+    VideoSampleInfo record;
+    std::memcpy(&record, &info, sizeof record);
+    return record;
+}
+
+const bool g_registered = [] {
+    SetStreamPlayerCreator(StreamPlayerKind::Live, &CreateLiveMediaStreamPlayer);
+    return true;
+}();
+
+} // namespace
+
+std::shared_ptr<IMediaStreamPlayer> CreateLiveMediaStreamPlayer(uint32_t ownerInstance, uint32_t)
+{
+    (void)g_registered;
+    return std::make_shared<CLiveMediaStreamPlayer>(ownerInstance);
+}
+
+// ------------------------------------------------------------ video thread
+
+CLiveMediaStreamPlayer::CVideoStreamDecoderThread::CVideoStreamDecoderThread(std::shared_ptr<CLiveMediaStreamPlayer> player)
+    : m_player(std::move(player)), m_log("msp.live", m_player->LoggerId1(), m_player->LoggerId2())
+{
+}
+
+CLiveMediaStreamPlayer::CVideoStreamDecoderThread::~CVideoStreamDecoderThread() = default;
+
+int32_t CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Start(const std::string& name, int priority)
+{
+    auto self = shared_from_this();
+    const int32_t rc = StartThread(name, priority, [self] { self->Main(); });
+    if (rc < 0)
+        return rc;
+    return SendRequest(WORKER_REQ_INIT);
+}
+
+size_t CLiveMediaStreamPlayer::CVideoStreamDecoderThread::PushVideoFrame(const MediaFrameInfo& info,
+                                                                         const uint8_t* payload)
+{
+    MediaFrame frame;
+    if (frame.Assign(info, payload) != 0)
+        return 0; // no memory for the packet: the frame is skipped
+    const bool key = info.IsKey();
+    std::lock_guard lock(m_workerMutex);
+    if (m_mode == 1) {
+        if (!key && (m_waitKeyFrame || m_player->m_framePlaybackMode != 0))
+            return 0;
+        size_t dropped = 0;
+        if (m_queue.size() >= kQueueLimit) {
+            // Drop the oldest frame and what depends on it, up to the next key frame.
+            m_queue.pop_front();
+            ++dropped;
+            while (!m_queue.empty() && !m_queue.front().info.IsKey()) {
+                m_queue.pop_front();
+                ++dropped;
+            }
+            if (m_queue.empty())
+                m_waitKeyFrame = true;
+        }
+        if (key)
+            m_waitKeyFrame = false;
+        if (key || !m_waitKeyFrame) {
+            m_queue.push_back(std::move(frame));
+            m_cv.notify_all();
+        }
+        return dropped;
+    }
+    if (m_mode == 2) {
+        if (key) {
+            m_lastGop.clear();
+            m_lastGop.push_back(std::move(frame));
+            m_waitKeyFrame = false;
+        } else if (!m_waitKeyFrame) {
+            m_lastGop.push_back(std::move(frame));
+        }
+    }
+    return 0;
+}
+
+void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Flush()
+{
+    std::lock_guard lock(m_workerMutex);
+    m_lastGop.clear();
+    m_queue.clear();
+    m_waitKeyFrame = true;
+    m_cv.notify_all();
+}
+
+void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Main()
+{
+    {
+        std::unique_lock lock(m_workerMutex);
+        for (;;) {
+            m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
+            if (m_request == WORKER_REQ_INIT)
+                break;
+            CompleteRequest(ZCOM_E_FAIL);
+        }
+        m_queue.clear();
+        m_waitKeyFrame = true;
+        m_lastGop.clear();
+        CompleteRequest(0);
+    }
+    for (;;) {
+        std::unique_lock lock(m_workerMutex);
+        m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
+        switch (m_request) {
+        case WORKER_REQ_RUN:
+            m_mode = 1;
+            m_startTime = RequestInt64();
+            CompleteRequest(0);
+            lock.unlock();
+            RunLoop();
+            break;
+        case WORKER_REQ_PAUSE:
+            m_mode = 2;
+            CompleteRequest(0);
+            lock.unlock();
+            PauseLoop();
+            break;
+        case WORKER_REQ_STOP:
+            m_queue.clear();
+            m_waitKeyFrame = true;
+            m_decoder.Uninit();
+            m_lastGop.clear();
+            m_mode = 0;
+            m_log.Debug("vthd: enters stop status.");
+            m_cv.notify_all();
+            CompleteRequest(0);
+            return;
+        default:
+            CompleteRequest(ZCOM_E_NOTIMPL);
+            break;
+        }
+    }
+}
+
+int CLiveMediaStreamPlayer::CVideoStreamDecoderThread::ChooseEvent()
+{
+    switch (m_request) {
+    case WORKER_REQ_RUN: return 100;
+    case WORKER_REQ_PAUSE: return 101;
+    case WORKER_REQ_STOP: return 102;
+    default: break;
+    }
+    if (!m_lastGop.empty() && !m_queue.empty() && m_queue.front().info.IsKey())
+        return 200;
+    if (!m_lastGop.empty())
+        return 201;
+    if (!m_queue.empty())
+        return 202;
+    return 0;
+}
+
+void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Decode(MediaFrame& frame, bool output)
+{
+    const VideoSampleInfo record = RecordOf(frame.info);
+    zcom::ComPtr<IQMediaSample> sample;
+    const ZRESULT rc = m_player->DecodeVideo(&m_decoder, &frame, &record, output ? sample.Put() : nullptr);
+    if (rc == 0 && sample)
+        m_player->DeliverVideoSample(sample.Get());
+}
+
+void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::RunLoop()
+{
+    for (;;) {
+        std::unique_lock lock(m_workerMutex);
+        int event = 0;
+        m_cv.wait(lock, [&] { return (event = ChooseEvent()) != 0; });
+        switch (event) {
+        case 100:
+            m_log.Trace("vthd (run): handle Run req.");
+            CompleteRequest(0);
+            break;
+        case 101:
+            m_log.Trace("vthd (run): handle Pause req.");
+            for (auto& f : m_queue)
+                m_lastGop.push_back(std::move(f));
+            m_queue.clear();
+            return;
+        case 102:
+            m_log.Trace("vthd (run): handle Stop req.");
+            return;
+        case 200:
+            m_log.Trace("vthd (run): clear last gop (%zu)", m_lastGop.size());
+            m_lastGop.clear();
+            m_waitKeyFrame = true;
+            break;
+        case 201: {
+            std::vector<MediaFrame> gop = std::move(m_lastGop);
+            m_lastGop.clear();
+            m_log.Trace("vthd (run): play last gop (%zu)", gop.size());
+            m_log.Trace("vthd (run): decode last gop pkts (%zu) is started.", gop.size());
+            lock.unlock();
+            bool noOutput = false;
+            bool stopped = false;
+            for (size_t i = 0; i + 1 < gop.size(); ++i) {
+                Decode(gop[i], false);
+                std::lock_guard check(m_workerMutex);
+                if (m_request == WORKER_REQ_RUN)
+                    CompleteRequest(0);
+                if (m_request == WORKER_REQ_PAUSE || !m_queue.empty())
+                    noOutput = true;
+                if (m_request == WORKER_REQ_STOP) {
+                    m_log.Trace("vthd (run): decode last gop pkts (%zu) is stopped cuz stop request signaled.",
+                                gop.size());
+                    stopped = true;
+                    break;
+                }
+            }
+            if (!stopped && !gop.empty()) {
+                Decode(gop.back(), !noOutput);
+                m_log.Trace("vthd (run): decode last gop pkts (%zu) is finished.", gop.size());
+            }
+            break;
+        }
+        case 202: {
+            MediaFrame frame = std::move(m_queue.front());
+            m_queue.pop_front();
+            if (m_waitKeyFrame || m_player->m_framePlaybackMode != 0) {
+                if (frame.info.IsKey()) {
+                    m_waitKeyFrame = false;
+                } else {
+                    m_log.Trace("vthd: drop a frame cuz wait key frame.");
+                    break;
+                }
+            }
+            lock.unlock();
+            Decode(frame, true);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::PauseLoop()
+{
+    m_log.Trace("vthd: enters pause loop.");
+    for (;;) {
+        std::unique_lock lock(m_workerMutex);
+        m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
+        switch (m_request) {
+        case WORKER_REQ_RUN:
+            m_log.Trace("vthd (pause): handle Run req.");
+            return;
+        case WORKER_REQ_PAUSE:
+            m_log.Trace("vthd (pause): handle Pause req.");
+            CompleteRequest(0);
+            break;
+        case WORKER_REQ_STOP:
+            m_log.Trace("vthd (pause): handle Stop req.");
+            return;
+        default:
+            CompleteRequest(ZCOM_E_NOTIMPL);
+            break;
+        }
+    }
+}
+
+// ------------------------------------------------------------ audio thread
+
+CLiveMediaStreamPlayer::CAudioStreamDecoderThread::CAudioStreamDecoderThread(std::shared_ptr<CLiveMediaStreamPlayer> player)
+    : m_player(std::move(player)), m_log("msp.live", m_player->LoggerId1(), m_player->LoggerId2())
+{
+}
+
+CLiveMediaStreamPlayer::CAudioStreamDecoderThread::~CAudioStreamDecoderThread() = default;
+
+int32_t CLiveMediaStreamPlayer::CAudioStreamDecoderThread::Start(const std::string& name, int priority)
+{
+    auto self = shared_from_this();
+    const int32_t rc = StartThread(name, priority, [self] { self->Main(); });
+    if (rc < 0)
+        return rc;
+    return SendRequest(WORKER_REQ_INIT);
+}
+
+bool CLiveMediaStreamPlayer::CAudioStreamDecoderThread::PushAudioFrame(const MediaFrameInfo& info,
+                                                                       const uint8_t* payload)
+{
+    if (m_mode != 1)
+        return false;
+    MediaFrame frame;
+    if (frame.Assign(info, payload) != 0)
+        return false;
+    std::lock_guard lock(m_workerMutex);
+    if (m_mode != 1)
+        return false;
+    bool dropped = false;
+    if (m_queue.size() >= kQueueLimit) {
+        m_queue.pop_front();
+        dropped = true;
+    }
+    m_queue.push_back(std::move(frame));
+    m_cv.notify_all();
+    return dropped;
+}
+
+void CLiveMediaStreamPlayer::CAudioStreamDecoderThread::Flush()
+{
+    std::lock_guard lock(m_workerMutex);
+    m_queue.clear();
+    m_cv.notify_all();
+}
+
+void CLiveMediaStreamPlayer::CAudioStreamDecoderThread::Main()
+{
+    {
+        std::unique_lock lock(m_workerMutex);
+        for (;;) {
+            m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
+            if (m_request == WORKER_REQ_INIT)
+                break;
+            CompleteRequest(ZCOM_E_FAIL);
+        }
+        m_queue.clear();
+        CompleteRequest(0);
+    }
+    for (;;) {
+        std::unique_lock lock(m_workerMutex);
+        m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
+        switch (m_request) {
+        case WORKER_REQ_INIT:
+            CompleteRequest(ZCOM_E_FAIL);
+            break;
+        case WORKER_REQ_RUN:
+            m_mode = 1;
+            m_startTime = RequestInt64();
+            CompleteRequest(0);
+            lock.unlock();
+            RunLoop();
+            break;
+        case WORKER_REQ_PAUSE:
+            m_mode = 2;
+            m_log.Debug("athd: enters paused status.");
+            m_cv.notify_all();
+            CompleteRequest(0);
+            break;
+        case WORKER_REQ_STOP:
+            m_mode = 0;
+            m_queue.clear();
+            m_decoder.Uninit();
+            m_log.Debug("athd: enters stop status.");
+            m_cv.notify_all();
+            CompleteRequest(0);
+            return;
+        default:
+            CompleteRequest(ZCOM_E_NOTIMPL);
+            break;
+        }
+    }
+}
+
+void CLiveMediaStreamPlayer::CAudioStreamDecoderThread::RunLoop()
+{
+    for (;;) {
+        std::unique_lock lock(m_workerMutex);
+        m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE || !m_queue.empty(); });
+        if (m_request == WORKER_REQ_RUN) {
+            CompleteRequest(0);
+            continue;
+        }
+        if (m_request == WORKER_REQ_PAUSE || m_request == WORKER_REQ_STOP)
+            return;
+        MediaFrame frame = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        zcom::ComPtr<IQMediaSample> sample;
+        if (m_player->DecodeAudio(&m_decoder, &frame, sample.Put()) == 0 && sample)
+            m_player->DeliverAudioSample(sample.Get());
+    }
+}
+
+// ------------------------------------------------------------ player
+
+CLiveMediaStreamPlayer::CLiveMediaStreamPlayer(uint32_t ownerInstance)
+    : CLiveMediaStreamPlayerBase("msp.live", ownerInstance, ++g_livePlayerSerial)
+{
+    std::memset(&m_sourceInfo, 0, sizeof m_sourceInfo);
+    m_sourceInfo.type = 201;
+    m_dumpFrames = CGlobalResourceManager::GetInstance()->GetIntValue("live.dump_frame", 0) != 0;
+    Trace("Construct(0x%p)", static_cast<void*>(this));
+}
+
+CLiveMediaStreamPlayer::~CLiveMediaStreamPlayer()
+{
+    Trace("Destruct(0x%p)", static_cast<void*>(this));
+    m_audioThread.reset();
+    m_videoThread.reset();
+    m_source.reset();
+}
+
+std::shared_ptr<CLiveMediaSourceStreamEx> CLiveMediaStreamPlayer::GetSource()
+{
+    std::lock_guard lock(m_stateLock);
+    return m_source;
+}
+
+ZRESULT CLiveMediaStreamPlayer::SetMediaSource(const void* info, uint64_t size)
+{
+    std::lock_guard lock(m_stateLock);
+    Trace("SetMediaSource(0x%p, %zu)", info, static_cast<size_t>(size));
+    const int32_t rc = ValidateLiveMediaSourceInfo(info, static_cast<size_t>(size));
+    if (rc < 0) {
+        Error("SetMediaSource: return 0x%08x cuz media source info is invalid.", static_cast<uint32_t>(rc));
+        return rc;
+    }
+    if (std::memcmp(info, &m_sourceInfo, sizeof m_sourceInfo) == 0) {
+        Trace("SetMediaSource: return S_FALSE cuz source is unchanged.");
+        return ZCOM_S_FALSE;
+    }
+    if (m_playState != 0) {
+        Error("SetMediaSource: return E_FAIL cuz status is not stopped.");
+        return ZCOM_E_FAIL;
+    }
+    std::memcpy(&m_sourceInfo, info, sizeof m_sourceInfo);
+    m_timeToText = zplay::GetTimeFormatter(m_sourceInfo.type);
+    Debug("SetMediaSource: set source to %d %s:%u ch %s stream %u", m_sourceInfo.type, m_sourceInfo.host,
+          static_cast<unsigned>(m_sourceInfo.port), m_sourceInfo.channelId, static_cast<unsigned>(m_sourceInfo.streamId));
+    return ZCOM_S_OK;
+}
+
+ZRESULT CLiveMediaStreamPlayer::CopyMediaSource(char* buffer, uint64_t* size)
+{
+    std::lock_guard lock(m_stateLock);
+    if (!size)
+        return ZCOM_E_POINTER;
+    if (!buffer) {
+        *size = sizeof m_sourceInfo;
+        return ZCOM_S_OK;
+    }
+    if (*size < sizeof m_sourceInfo)
+        return ZCOM_E_BUFFER_TOO_SMALL;
+    std::memcpy(buffer, &m_sourceInfo, sizeof m_sourceInfo);
+    *size = sizeof m_sourceInfo;
+    return ZCOM_S_OK;
+}
+
+ZRESULT CLiveMediaStreamPlayer::StartFromStopped(bool play, int64_t start)
+{
+    const char* const failText = play ? "Play: (Stopped => Playing). failed to Play: 0x%08x, Go stop now."
+                                      : "Pause: (Stopped => Paused). failed to Pause: 0x%08x, Go stop now.";
+    std::unique_lock lock(m_stateLock);
+    ZRESULT rc = ValidateLiveMediaSourceInfo(&m_sourceInfo, sizeof m_sourceInfo) < 0 ? ZCOM_E_FAIL : 0;
+    std::shared_ptr<CVideoStreamDecoderThread> video;
+    std::shared_ptr<CAudioStreamDecoderThread> audio;
+    std::shared_ptr<CLiveMediaSourceStreamEx> source;
+    if (rc == 0) {
+        video = std::make_shared<CVideoStreamDecoderThread>(shared_from_this());
+        m_videoThread = video;
+        rc = video->Start(fmt::format("dec live video ({}:{})", LoggerId1(), LoggerId2()), m_videoDecodePriority);
+    }
+    if (rc == 0) {
+        audio = std::make_shared<CAudioStreamDecoderThread>(shared_from_this());
+        m_audioThread = audio;
+        rc = audio->Start(fmt::format("dec live audio ({}:{})", LoggerId1(), LoggerId2()), m_audioDecodePriority);
+    }
+    if (rc == 0) {
+        if (play) {
+            Debug("Play: set start time to %lld", static_cast<long long>(start));
+            m_startTime = start;
+        }
+        source = std::make_shared<CLiveMediaSourceStreamEx>();
+        source->SetEvent(this);
+        source->connectTimeoutMs = m_connectTimeoutMs < 1000 ? 1000 : m_connectTimeoutMs;
+        source->streamTimeoutMs = m_streamTimeoutMs < 1000 ? 1000 : m_streamTimeoutMs;
+        source->maxRetryCount = m_maxRetryCount;
+        source->retryIntervalMs = m_retryIntervalMs < 1000 ? 1000 : m_retryIntervalMs;
+        source->bufferMs = m_maxSeekbackTime < 0 ? 0 : (m_maxSeekbackTime > 3000 ? 3000 : m_maxSeekbackTime);
+        source->EnableAudio(m_audioEnabled[0]);
+        rc = source->SetMediaSource(&m_sourceInfo, sizeof m_sourceInfo);
+        if (rc > 0)
+            rc = 0;
+        m_source = source;
+    }
+    if (rc == 0) {
+        lock.unlock();
+        const int32_t request = play ? WORKER_REQ_RUN : WORKER_REQ_PAUSE;
+        video->SendRequest(request, &start, play ? 8 : 0);
+        audio->SendRequest(request, &start, play ? 8 : 0);
+        rc = source->OpenMediaSource();
+        if (rc > 0)
+            rc = 0;
+        lock.lock();
+    }
+    if (rc == 0) {
+        m_playState = play ? 1 : 2;
+        StartTimers();
+        Debug(play ? "Play: (Stopped => Playing). return 0x%08x." : "Pause: (Stopped => Paused). return 0x%08x.", 0u);
+        return 0;
+    }
+    Error(failText, static_cast<uint32_t>(rc));
+    lock.unlock();
+    Stop();
+    return rc;
+}
+
+ZRESULT CLiveMediaStreamPlayer::Play(int64_t start)
+{
+    Debug("Play(%lld)", static_cast<long long>(start));
+    if (start < 1)
+        start = SteadyNs();
+    std::unique_lock lock(m_stateLock);
+    if (m_playState == 1) {
+        Debug("Play: return S_FALSE cuz already in playing status.");
+        return ZCOM_S_FALSE;
+    }
+    if (m_playState == 2) {
+        Debug("Play: set start time to %lld", static_cast<long long>(start));
+        m_startTime = start;
+        m_playState = 1;
+        auto video = m_videoThread;
+        auto audio = m_audioThread;
+        lock.unlock();
+        if (video)
+            video->SendRequest(WORKER_REQ_RUN, &start, 8);
+        if (audio)
+            audio->SendRequest(WORKER_REQ_RUN, &start, 8);
+        Debug("Play: (Paused => Playing) return S_OK.");
+        return ZCOM_S_OK;
+    }
+    lock.unlock();
+    return StartFromStopped(true, start);
+}
+
+ZRESULT CLiveMediaStreamPlayer::Pause()
+{
+    Debug("Pause()");
+    std::unique_lock lock(m_stateLock);
+    if (m_playState == 2) {
+        Debug("Pause: return S_FALSE cuz already in paused status.");
+        return ZCOM_S_FALSE;
+    }
+    if (m_playState == 1) {
+        m_playState = 2;
+        auto video = m_videoThread;
+        auto audio = m_audioThread;
+        lock.unlock();
+        if (video)
+            video->SendRequest(WORKER_REQ_PAUSE);
+        if (audio)
+            audio->SendRequest(WORKER_REQ_PAUSE);
+        Debug("Pause: (Playing => Pause) return S_OK.");
+        return ZCOM_S_OK;
+    }
+    lock.unlock();
+    return StartFromStopped(false, 0);
+}
+
+ZRESULT CLiveMediaStreamPlayer::Stop()
+{
+    std::shared_ptr<CLiveMediaSourceStreamEx> source;
+    std::shared_ptr<CVideoStreamDecoderThread> video;
+    std::shared_ptr<CAudioStreamDecoderThread> audio;
+    {
+        std::lock_guard lock(m_stateLock);
+        Debug("Stop()");
+        m_playState = 0;
+        source = std::move(m_source);
+        video = std::move(m_videoThread);
+        audio = std::move(m_audioThread);
+        if (m_frameRateTimer)
+            m_frameRateTimer->cancel();
+        if (m_byteRateTimer)
+            m_byteRateTimer->cancel();
+        ResetStatistics();
+    }
+    if (source) {
+        source->AbortMediaSource();
+        // Waits for a frame call in progress, so none reaches this player
+        // after Stop has returned.
+        source->SetEvent(nullptr);
+    }
+    if (video) {
+        FireVideoDecoderReset();
+        video->PostStopAndJoin();
+    }
+    if (audio)
+        audio->PostStopAndJoin();
+    return ZCOM_S_OK;
+}
+
+ZRESULT CLiveMediaStreamPlayer::Flush()
+{
+    std::shared_ptr<CVideoStreamDecoderThread> video;
+    std::shared_ptr<CAudioStreamDecoderThread> audio;
+    {
+        std::lock_guard lock(m_stateLock);
+        video = m_videoThread;
+        audio = m_audioThread;
+    }
+    if (video)
+        video->Flush();
+    if (audio)
+        audio->Flush();
+    return ZCOM_S_OK;
+}
+
+ZRESULT CLiveMediaStreamPlayer::SetFramePlaybackMode(uint32_t mode, int64_t time)
+{
+    Trace("SetFramePlaybackMode(%s, %lld)", mode ? "key" : "all", static_cast<long long>(time));
+    std::lock_guard lock(m_stateLock);
+    if ((m_framePlaybackMode != 0) == (mode != 0)) {
+        Trace("SetFramePlaybackMode: return S_FALSE cuz not changed.");
+        return ZCOM_S_FALSE;
+    }
+    m_framePlaybackMode = mode ? 1u : 0u;
+    return ZCOM_S_OK;
+}
+
+ZRESULT CLiveMediaStreamPlayer::SetValue(int32_t id, const void* data, uint64_t size)
+{
+    if (id == 20011 || id == 20012) {
+        if (!data || size < 4)
+            return ZCOM_E_INVALIDARG;
+        int32_t priority;
+        std::memcpy(&priority, data, 4);
+        std::lock_guard lock(m_stateLock);
+        Debug(id == 20011 ? "set_video_decode_thread_priority(%d)" : "set_audio_decode_thread_priority(%d)", priority);
+        std::atomic<int32_t>& current = id == 20011 ? m_videoDecodePriority : m_audioDecodePriority;
+        if (priority != current) {
+            bool running = false, ok = true;
+            if (id == 20011 && m_videoThread && m_videoThread->HasThread()) {
+                running = true;
+                ok = m_videoThread->SetThreadPriority(priority);
+            } else if (id == 20012 && m_audioThread && m_audioThread->HasThread()) {
+                running = true;
+                ok = m_audioThread->SetThreadPriority(priority);
+            }
+            if (running && !ok) {
+                Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(ZCOM_E_FAILED));
+                return ZCOM_E_FAILED;
+            }
+            current = priority;
+        }
+        return ZCOM_S_OK;
+    }
+    return CLiveMediaStreamPlayerBase::SetValue(id, data, size);
+}
+
+ZRESULT CLiveMediaStreamPlayer::GetValue(int32_t id, void* data, uint64_t size)
+{
+    if (id == 40009) {
+        if (!data || size < 4)
+            return ZCOM_E_INVALIDARG;
+        const uint32_t gop = 0; // no transcoded group of pictures without transcoding
+        std::memcpy(data, &gop, 4);
+        return ZCOM_S_OK;
+    }
+    return CLiveMediaStreamPlayerBase::GetValue(id, data, size);
+}
+
+void CLiveMediaStreamPlayer::OnStatusChanged(IMediaSourceStream* source, uint32_t status, int32_t code)
+{
+    std::lock_guard lock(m_stateLock);
+    Debug("status changed (%s => %s, 0x%08x)", LiveStreamStatusName(m_streamStatus), LiveStreamStatusName(status),
+          static_cast<uint32_t>(code));
+    m_streamStatus = status;
+    m_lastStatusCode = code;
+    if (source) {
+        std::lock_guard records(m_recordLock);
+        std::memcpy(&m_responseStatus, source->GetResponseStatus(), sizeof m_responseStatus);
+        m_serverReturnCode = source->GetServerReturnCode();
+    }
+    std::lock_guard events(m_eventLock);
+    m_event->OnStatusChanged(this, static_cast<int32_t>(status), code);
+}
+
+int32_t CLiveMediaStreamPlayer::OnVideoFrame(IMediaSourceStream*, const uint8_t* header, const uint8_t* payload)
+{
+    const wendix::FrameHeader h = ReadFrameHeader(header);
+    if (m_dumpFrames)
+        Info("rec v: %s", FormatMediaFrameHeader(m_sourceInfo.type, h));
+    MediaFrameInfo info;
+    if (!ParseCodedFrameInfo(h, payload, &info))
+        return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
+    std::shared_ptr<CVideoStreamDecoderThread> video;
+    bool playing;
+    {
+        std::lock_guard lock(m_stateLock);
+        if (m_playState == 0)
+            return 0;
+        CountFrame(true, info);
+        if (!m_videoEnabled)
+            return 0;
+        video = m_videoThread;
+        playing = m_playState == 1;
+    }
+    if (!video)
+        return 0;
+    const size_t dropped = video->PushVideoFrame(info, payload);
+    if (dropped && playing) {
+        Warn("rec v: queue is full, drop remain P frames: %zu", dropped);
+        FireFrameDropped(MEDIA_KIND_VIDEO, static_cast<uint32_t>(dropped));
+    }
+    return 0;
+}
+
+int32_t CLiveMediaStreamPlayer::OnAudioFrame(IMediaSourceStream*, const uint8_t* header, const uint8_t* payload)
+{
+    const wendix::FrameHeader h = ReadFrameHeader(header);
+    if (m_dumpFrames) {
+        wendix::AudioDescription audio{};
+        const bool described = h.extensionSize == 8 && h.payloadSize >= 8;
+        if (described)
+            std::memcpy(&audio, payload, 8);
+        Info("rec a: %s", FormatMediaFrameHeaderV2(m_sourceInfo.type, h, described ? &audio : nullptr));
+    }
+    MediaFrameInfo info;
+    if (!ParseAudioFrameInfo(h, payload, &info))
+        return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
+    std::shared_ptr<CAudioStreamDecoderThread> audio;
+    bool playing;
+    {
+        std::lock_guard lock(m_stateLock);
+        if (m_playState == 0)
+            return 0;
+        CountFrame(false, info);
+        if (!m_audioEnabled[0])
+            return 0;
+        audio = m_audioThread;
+        playing = m_playState == 1;
+    }
+    if (audio && audio->PushAudioFrame(info, payload) && playing) {
+        Warn("rec a: queue is full, drop it.");
+        FireFrameDropped(MEDIA_KIND_AUDIO, 1);
+    }
+    return 0;
+}
+
+void CLiveMediaStreamPlayer::StartTimers()
+{
+    ArmFrameRateTimer();
+    ArmByteRateTimer();
+}
+
+void CLiveMediaStreamPlayer::ArmFrameRateTimer()
+{
+    if (!m_frameRateTimer || m_playState == 0)
+        return;
+    if (m_frameRateStamp == 0)
+        m_frameRateStamp = SteadyNs();
+    m_frameRateTimer->cancel();
+    m_frameRateTimer->expires_after(std::chrono::seconds(1));
+    std::weak_ptr<CLiveMediaStreamPlayer> weak = weak_from_this();
+    m_frameRateTimer->async_wait([self = weak.lock()](const boost::system::error_code& ec) {
+        if (ec || !self)
+            return;
+        std::lock_guard lock(self->m_stateLock);
+        if (self->m_playState == 0)
+            return;
+        self->UpdateFrameRate();
+        self->ArmFrameRateTimer();
+    });
+}
+
+void CLiveMediaStreamPlayer::ArmByteRateTimer()
+{
+    if (!m_byteRateTimer || m_playState == 0)
+        return;
+    if (m_byteRateStamp == 0)
+        m_byteRateStamp = SteadyNs();
+    m_byteRateTimer->cancel();
+    m_byteRateTimer->expires_after(std::chrono::milliseconds(m_bandwidthInterval.load()));
+    std::weak_ptr<CLiveMediaStreamPlayer> weak = weak_from_this();
+    m_byteRateTimer->async_wait([self = weak.lock()](const boost::system::error_code& ec) {
+        if (ec || !self)
+            return;
+        std::lock_guard lock(self->m_stateLock);
+        if (self->m_playState == 0)
+            return;
+        self->UpdateByteRates();
+        self->ArmByteRateTimer();
+    });
+}
+
+} // namespace zplayer

@@ -1,0 +1,117 @@
+// The first live stream player ("zlive"): one reconnecting live source and two
+// decoder threads that decode frames as they arrive.
+#pragma once
+
+#include "live/livemediasource.h"
+#include "live/livemediastreamplayerbase.h"
+#include "live/workerthread.h"
+#include "mediaframe.h"
+
+#include <zplayer/mediasourceinfo.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace zplayer {
+
+class CLiveMediaStreamPlayer : public CLiveMediaStreamPlayerBase,
+                               public IMediaSourceStreamEvent,
+                               public std::enable_shared_from_this<CLiveMediaStreamPlayer> {
+public:
+    static constexpr size_t kQueueLimit = 60;
+
+    class CVideoStreamDecoderThread;
+    class CAudioStreamDecoderThread;
+
+    explicit CLiveMediaStreamPlayer(uint32_t ownerInstance);
+    ~CLiveMediaStreamPlayer() override;
+
+    const char* GetName() override { return "zlive"; }
+    bool IsSourceTypeSupported(int32_t type) override { return type == 101 || type == 201 || type == 301; }
+    ZRESULT SetMediaSource(const void* info, uint64_t size) override;
+    const void* GetMediaSource() override { return &m_sourceInfo; }
+    ZRESULT CopyMediaSource(char* buffer, uint64_t* size) override;
+    uint32_t GetMediaSourceSize() override { return sizeof(LiveMediaSourceInfo); }
+    int32_t GetMediaSourceType() override { return m_sourceInfo.type; }
+    ZRESULT Play(int64_t start) override;
+    ZRESULT Pause() override;
+    ZRESULT Stop() override;
+    ZRESULT Flush() override;
+    ZRESULT SetFramePlaybackMode(uint32_t mode, int64_t time) override;
+    ZRESULT SetValue(int32_t id, const void* data, uint64_t size) override;
+    ZRESULT GetValue(int32_t id, void* data, uint64_t size) override;
+
+    void OnStatusChanged(IMediaSourceStream* source, uint32_t status, int32_t code) override;
+    int32_t OnVideoFrame(IMediaSourceStream* source, const uint8_t* header, const uint8_t* payload) override;
+    int32_t OnAudioFrame(IMediaSourceStream* source, const uint8_t* header, const uint8_t* payload) override;
+
+    int32_t GetPlayState() const { return m_playState; }
+    std::shared_ptr<CLiveMediaSourceStreamEx> GetSource();
+
+private:
+    ZRESULT StartFromStopped(bool play, int64_t start);
+    void StartTimers();
+    void ArmFrameRateTimer();
+    void ArmByteRateTimer();
+
+    LiveMediaSourceInfo m_sourceInfo;
+    std::shared_ptr<CLiveMediaSourceStreamEx> m_source;
+    std::shared_ptr<CVideoStreamDecoderThread> m_videoThread;
+    std::shared_ptr<CAudioStreamDecoderThread> m_audioThread;
+};
+
+class CLiveMediaStreamPlayer::CVideoStreamDecoderThread
+    : public CWorkerThreadImpl<CVideoStreamDecoderThread>,
+      public std::enable_shared_from_this<CVideoStreamDecoderThread> {
+public:
+    explicit CVideoStreamDecoderThread(std::shared_ptr<CLiveMediaStreamPlayer> player);
+    ~CVideoStreamDecoderThread();
+    int32_t Start(const std::string& name, int priority);
+    // Number of frames an overflow dropped.
+    size_t PushVideoFrame(const MediaFrameInfo& info, const uint8_t* payload);
+    void Flush();
+
+private:
+    void Main();
+    void RunLoop();
+    void PauseLoop();
+    int ChooseEvent();
+    void Decode(MediaFrame& frame, bool output);
+
+    std::shared_ptr<CLiveMediaStreamPlayer> m_player;
+    CLogger2 m_log;
+    int32_t m_mode = 0;
+    int64_t m_startTime = 0;
+    std::deque<MediaFrame> m_queue;
+    bool m_waitKeyFrame = true;
+    std::vector<MediaFrame> m_lastGop;
+    ffmpeg::VideoDecoderContext m_decoder;
+};
+
+class CLiveMediaStreamPlayer::CAudioStreamDecoderThread
+    : public CWorkerThreadImpl<CAudioStreamDecoderThread>,
+      public std::enable_shared_from_this<CAudioStreamDecoderThread> {
+public:
+    explicit CAudioStreamDecoderThread(std::shared_ptr<CLiveMediaStreamPlayer> player);
+    ~CAudioStreamDecoderThread();
+    int32_t Start(const std::string& name, int priority);
+    // True when the oldest queued frame was dropped to make room.
+    bool PushAudioFrame(const MediaFrameInfo& info, const uint8_t* payload);
+    void Flush();
+
+private:
+    void Main();
+    void RunLoop();
+
+    std::shared_ptr<CLiveMediaStreamPlayer> m_player;
+    CLogger2 m_log;
+    std::atomic<int32_t> m_mode{0};
+    int64_t m_startTime = 0;
+    std::deque<MediaFrame> m_queue;
+    ffmpeg::AudioDecoderContext m_decoder;
+};
+
+std::shared_ptr<IMediaStreamPlayer> CreateLiveMediaStreamPlayer(uint32_t ownerInstance, uint32_t decoderValue);
+
+} // namespace zplayer

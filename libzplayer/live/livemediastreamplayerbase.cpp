@@ -1,0 +1,272 @@
+#include "live/livemediastreamplayerbase.h"
+
+#include "core/ioservice/ioservicemanager.h"
+#include "mediaformats.h"
+
+#include <zcom/result_codes.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace zplayer {
+
+namespace {
+
+int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+int32_t VideoCodecKindToAVCodecId(int32_t kind)
+{
+    switch (kind) {
+    case 2: return 7;   // MJPEG
+    case 3: return 12;  // MPEG-4 part 2
+    case 4: return 27;  // H.264
+    case 5: return 173; // HEVC
+    case 6: return 225; // AV1
+    default: return 0;
+    }
+}
+
+CLiveMediaStreamPlayerBase::CLiveMediaStreamPlayerBase(const char* loggerName, uint32_t ownerInstance,
+                                                       uint32_t ownInstance)
+    : CMediaStreamPlayerBase(loggerName, ownerInstance, ownInstance),
+      m_ioService(CIoServiceManager::GetInstance().GetIoService(IO_SERVICE_BG))
+{
+    if (m_ioService) {
+        m_frameRateTimer = std::make_shared<boost::asio::steady_timer>(*m_ioService);
+        m_byteRateTimer = std::make_shared<boost::asio::steady_timer>(*m_ioService);
+    }
+    m_scheduleParams.enabled = m_timeControlEnabled;
+}
+
+CLiveMediaStreamPlayerBase::~CLiveMediaStreamPlayerBase()
+{
+    m_frameRateTimer.reset();
+    m_byteRateTimer.reset();
+}
+
+ZRESULT CLiveMediaStreamPlayerBase::EnableTimeControl(bool enable, int64_t reserved)
+{
+    std::lock_guard lock(m_stateLock);
+    Trace("EnableTimeControl(%d, %lld)", enable ? 1 : 0, static_cast<long long>(reserved));
+    if (enable == m_timeControlEnabled) {
+        Trace("EnableTimeControl: return S_FALSE cuz not changed.");
+        return ZCOM_S_FALSE;
+    }
+    if (enable) {
+        m_timeControlEnabled = true;
+        return ZCOM_S_OK;
+    }
+    Error("EnableTimeControl(%d, %lld): not supported.", 0, static_cast<long long>(reserved));
+    return ZCOM_E_NOTSUPPORTED;
+}
+
+ZRESULT CLiveMediaStreamPlayerBase::SetRate(float rate, int64_t reserved)
+{
+    std::lock_guard lock(m_stateLock);
+    if (std::fabs(1.0f - rate) > std::numeric_limits<float>::epsilon()) {
+        Error("SetRate(%.2f, %lld): not supported.", static_cast<double>(rate), static_cast<long long>(reserved));
+        return ZCOM_E_NOTSUPPORTED;
+    }
+    return ZCOM_S_OK;
+}
+
+ZRESULT CLiveMediaStreamPlayerBase::Seek(int64_t time, int64_t reserved)
+{
+    const std::string text = FormatDuration(time);
+    Trace("Seek(%lld (%s), %lld)", static_cast<long long>(time), text, static_cast<long long>(reserved));
+    if (time <= 0)
+        return ZCOM_S_OK;
+    Error("Seek(%lld (%s), %lld): not supported.", static_cast<long long>(time), text, static_cast<long long>(reserved));
+    return ZCOM_E_NOTSUPPORTED;
+}
+
+ZRESULT CLiveMediaStreamPlayerBase::SetDirection(int32_t direction, int64_t reserved)
+{
+    const char* name = direction == 0 ? "forward" : direction == 1 ? "backward" : "Unknown";
+    Trace("SetDirection(%s, %lld)", name, static_cast<long long>(reserved));
+    if (direction == 0)
+        return ZCOM_S_OK;
+    Error("SetDirection(%s, %lld): not supported.", name, static_cast<long long>(reserved));
+    return ZCOM_E_NOTSUPPORTED;
+}
+
+ZRESULT CLiveMediaStreamPlayerBase::Step(uint32_t)
+{
+    return ZCOM_E_NOTSUPPORTED;
+}
+
+ZRESULT CLiveMediaStreamPlayerBase::CopyStatusBlock(void* block260)
+{
+    if (!block260)
+        return ZCOM_E_POINTER;
+    std::lock_guard lock(m_recordLock);
+    std::memcpy(block260, &m_responseStatus, sizeof m_responseStatus);
+    return ZCOM_S_OK;
+}
+
+ZRESULT CLiveMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t size)
+{
+    switch (id) {
+    case 20101:
+    case 20102:
+    case 20103:
+    case 20104:
+    case 20105:
+    case 20106: {
+        const uint64_t need = (id == 20102 || id == 20105) ? 4 : 8;
+        if (!data || size < need)
+            return ZCOM_E_INVALIDARG;
+        std::lock_guard lock(m_stateLock);
+        uint32_t u[2];
+        std::memcpy(u, data, need);
+        switch (id) {
+        case 20101:
+            Debug("set_connection_timeout(%u, %u)", u[0], u[1]);
+            m_connectTimeoutMs = u[0];
+            m_streamTimeoutMs = u[1];
+            break;
+        case 20102: {
+            int32_t mode;
+            std::memcpy(&mode, data, 4);
+            Debug("set_playback_frame_mode_(%s)", mode ? "key" : "all");
+            m_framePlaybackMode = mode ? 1u : 0u;
+            break;
+        }
+        case 20103:
+            std::memcpy(&m_maxCacheBufferLength, data, 8);
+            Debug("set_max_cache_buffer_length(%lld)", static_cast<long long>(m_maxCacheBufferLength));
+            break;
+        case 20104:
+            std::memcpy(&m_maxBufferLength, data, 8);
+            Debug("set_max_buffer_length(%lld)", static_cast<long long>(m_maxBufferLength));
+            break;
+        case 20105:
+            std::memcpy(&m_maxSeekbackTime, data, 4);
+            Debug("set_max_seekback_time(%d)", m_maxSeekbackTime);
+            break;
+        case 20106:
+            Debug("set_connection_retry_config(%u, %u)", u[0], u[1]);
+            m_maxRetryCount = u[0];
+            m_retryIntervalMs = u[1];
+            break;
+        }
+        return ZCOM_S_OK;
+    }
+    default: {
+        const ZRESULT rc = CMediaStreamPlayerBase::SetValue(id, data, size);
+        if (rc < 0)
+            Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
+        return rc;
+    }
+    }
+}
+
+ZRESULT CLiveMediaStreamPlayerBase::GetValue(int32_t id, void* data, uint64_t size)
+{
+    auto put = [&](const void* value, uint64_t n) -> ZRESULT {
+        if (!data || size < n)
+            return ZCOM_E_INVALIDARG;
+        std::memcpy(data, value, n);
+        return ZCOM_S_OK;
+    };
+    switch (id) {
+    case 20101: {
+        const uint32_t v[2] = {m_connectTimeoutMs, m_streamTimeoutMs};
+        return put(v, 8);
+    }
+    case 20102: {
+        const int32_t mode = static_cast<int32_t>(m_framePlaybackMode.load());
+        return put(&mode, 4);
+    }
+    case 20103: return put(&m_maxCacheBufferLength, 8);
+    case 20104: return put(&m_maxBufferLength, 8);
+    case 20105: return put(&m_maxSeekbackTime, 4);
+    case 20106: {
+        const uint32_t v[2] = {m_maxRetryCount, m_retryIntervalMs};
+        return put(v, 8);
+    }
+    default: {
+        const ZRESULT rc = CMediaStreamPlayerBase::GetValue(id, data, size);
+        if (rc < 0)
+            Error("GetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
+        return rc;
+    }
+    }
+}
+
+void CLiveMediaStreamPlayerBase::ResetStatistics()
+{
+    ResetStreamState();
+    m_frameCounter.exchange(0);
+    m_frameRateStamp = 0;
+    m_framesSinceKeyFrame = 0;
+    m_byteRateStamp = 0;
+    m_firstFrameTime = 0;
+    m_totalBytes = 0;
+    m_videoBytes = 0;
+    m_audioBytes = 0;
+    m_videoFrames = m_audioFrames = 0;
+    m_lastGopFrames = m_currentGopFrames = 0;
+}
+
+void CLiveMediaStreamPlayerBase::CountFrame(bool video, const MediaFrameInfo& info)
+{
+    if (m_firstFrameTime == 0)
+        m_firstFrameTime = info.timestamp;
+    m_totalBytes += static_cast<uint32_t>(info.payloadSize);
+    if (!video) {
+        m_audioBytes += static_cast<uint32_t>(info.payloadSize);
+        ++m_audioFrames;
+        return;
+    }
+    m_videoBytes += static_cast<uint32_t>(info.payloadSize);
+    ++m_videoFrames;
+    if (info.IsKey()) {
+        m_lastGopFrames = m_currentGopFrames;
+        m_currentGopFrames = 0;
+        std::lock_guard lock(m_recordLock);
+        std::memcpy(m_statistics, &m_lastGopFrames, 4);
+    }
+    ++m_currentGopFrames;
+    ++m_frameCounter;
+}
+
+void CLiveMediaStreamPlayerBase::UpdateFrameRate()
+{
+    const int64_t now = SteadyNs();
+    const int64_t elapsed = (now - m_frameRateStamp) / 1000000;
+    if (elapsed <= 0)
+        return;
+    const uint32_t frames = m_frameCounter.load();
+    m_frameRateStamp = now;
+    const float rate = static_cast<float>(frames) * 1000.0f / static_cast<float>(elapsed);
+    {
+        std::lock_guard lock(m_recordLock);
+        std::memcpy(m_statistics + 4, &rate, 4);
+    }
+    m_frameCounter.exchange(0);
+}
+
+void CLiveMediaStreamPlayerBase::UpdateByteRates()
+{
+    const int64_t now = SteadyNs();
+    const int64_t elapsed = (now - m_byteRateStamp) / 1000000;
+    if (elapsed <= 0)
+        return;
+    m_byteRateStamp = now;
+    const int64_t video = static_cast<int64_t>(m_videoBytes.exchange(0)) * 1000 / elapsed;
+    const int64_t audio = static_cast<int64_t>(m_audioBytes.exchange(0)) * 1000 / elapsed;
+    std::lock_guard lock(m_recordLock);
+    std::memcpy(m_statistics + 8, &video, 8);
+    std::memcpy(m_statistics + 16, &audio, 8);
+}
+
+} // namespace zplayer

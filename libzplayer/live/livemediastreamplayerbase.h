@@ -1,0 +1,91 @@
+// Common base of the live stream players: the live settings, the refused
+// time-axis operations, the status of the last live connection and the
+// statistics timers.
+#pragma once
+
+#include "live/media_stream_connection_interfaces.h"
+#include "mediastreamplayerbase.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <atomic>
+#include <limits>
+#include <memory>
+
+namespace zplayer {
+
+#pragma pack(push, 1)
+// Presentation schedule of the caching live player.
+struct ScheduleParams {
+    bool enabled = true;
+    int64_t clockBaseNs = std::numeric_limits<int64_t>::max();
+    int64_t frameBaseNs = std::numeric_limits<int64_t>::max();
+    int64_t maxOffsetMs = 5000;
+    int64_t overflowMarginMs = 3000;
+    int64_t jitterMs = 400;
+    int32_t overflowLimit = 30;
+    int32_t next = 1;
+    int32_t last = 5;
+};
+#pragma pack(pop)
+
+// libavcodec id of an engine video codec kind (0 for none).
+int32_t VideoCodecKindToAVCodecId(int32_t kind);
+
+class CLiveMediaStreamPlayerBase : public CMediaStreamPlayerBase {
+public:
+    CLiveMediaStreamPlayerBase(const char* loggerName, uint32_t ownerInstance, uint32_t ownInstance);
+    ~CLiveMediaStreamPlayerBase() override;
+
+    ZRESULT EnableTimeControl(bool enable, int64_t reserved) override;
+    ZRESULT SetRate(float rate, int64_t reserved) override;
+    ZRESULT Seek(int64_t time, int64_t reserved) override;
+    ZRESULT SetDirection(int32_t direction, int64_t reserved) override;
+    ZRESULT Step(uint32_t frames) override;
+    int32_t GetStatus() override { return static_cast<int32_t>(m_streamStatus.load()); }
+    ZRESULT CopyStatusBlock(void* block260) override;
+    int32_t GetReturnCode() override { return m_serverReturnCode; }
+    ZRESULT SetValue(int32_t id, const void* data, uint64_t size) override;
+    ZRESULT GetValue(int32_t id, void* data, uint64_t size) override;
+    void ResetStatistics();
+
+    void UpdateFrameRate();
+    void UpdateByteRates();
+
+protected:
+    // Statistics counters of the frame callbacks (player lock held).
+    void CountFrame(bool video, const MediaFrameInfo& info);
+
+    uint32_t m_connectTimeoutMs = 60000;
+    uint32_t m_streamTimeoutMs = 30000;
+    uint32_t m_maxRetryCount = 5;
+    uint32_t m_retryIntervalMs = 30000;
+    int64_t m_maxCacheBufferLength = 500;
+    int64_t m_maxBufferLength = 3000;
+    int32_t m_maxSeekbackTime = 1000;
+    std::atomic<uint32_t> m_streamStatus{0};
+    std::atomic<int32_t> m_lastStatusCode{0};
+    ResponseStatus m_responseStatus;
+    std::atomic<int32_t> m_serverReturnCode{0};
+    std::shared_ptr<boost::asio::io_context> m_ioService;
+    std::shared_ptr<boost::asio::steady_timer> m_frameRateTimer;
+    std::shared_ptr<boost::asio::steady_timer> m_byteRateTimer;
+    std::atomic<uint32_t> m_frameCounter{0};
+    int64_t m_frameRateStamp = 0;
+    uint32_t m_framesSinceKeyFrame = 0;
+    int64_t m_byteRateStamp = 0;
+    ScheduleParams m_scheduleParams;
+
+    // Receive counters behind the statistics record.
+    int64_t m_firstFrameTime = 0;
+    uint64_t m_totalBytes = 0;
+    std::atomic<uint64_t> m_videoBytes{0};
+    std::atomic<uint64_t> m_audioBytes{0};
+    uint64_t m_videoFrames = 0;
+    uint64_t m_audioFrames = 0;
+    uint32_t m_lastGopFrames = 0;
+    uint32_t m_currentGopFrames = 0;
+};
+
+} // namespace zplayer

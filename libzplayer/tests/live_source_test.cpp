@@ -1,0 +1,241 @@
+// The reconnecting live source against the simulator: status reports, frame
+// routing by fourcc, quick retries, long waits and the server's refusals.
+#include "core/media/fourcc.h"
+#include "live/livemediasource.h"
+#include "live/livestreamformat.h"
+#include "live_test_support.h"
+
+#include <zcom/result_codes.h>
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+using namespace zplayer;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new livetest::EngineEnvironment);
+
+class Recorder : public IMediaSourceStreamEvent {
+public:
+    struct Status {
+        uint32_t status;
+        int32_t code;
+        Clock::time_point at;
+    };
+    void OnStatusChanged(IMediaSourceStream*, uint32_t status, int32_t code) override
+    {
+        std::lock_guard lock(mutex);
+        statuses.push_back({status, code, Clock::now()});
+    }
+    int32_t OnVideoFrame(IMediaSourceStream*, const uint8_t* header, const uint8_t*) override
+    {
+        std::lock_guard lock(mutex);
+        ++video;
+        lastVideoFourcc = ReadFrameHeader(header).fourcc;
+        return 0;
+    }
+    int32_t OnAudioFrame(IMediaSourceStream*, const uint8_t*, const uint8_t*) override
+    {
+        std::lock_guard lock(mutex);
+        ++audio;
+        return 0;
+    }
+    std::vector<uint32_t> StatusList()
+    {
+        std::lock_guard lock(mutex);
+        std::vector<uint32_t> out;
+        for (auto& s : statuses)
+            out.push_back(s.status);
+        return out;
+    }
+    int Video()
+    {
+        std::lock_guard lock(mutex);
+        return video;
+    }
+    int Audio()
+    {
+        std::lock_guard lock(mutex);
+        return audio;
+    }
+    size_t StatusCount()
+    {
+        std::lock_guard lock(mutex);
+        return statuses.size();
+    }
+
+    std::mutex mutex;
+    std::vector<Status> statuses;
+    int video = 0, audio = 0;
+    uint32_t lastVideoFourcc = 0;
+};
+
+class LiveSource : public orvsim::SimulatorTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        extraArgs = {"--no-tls", "--live-speed", "0"};
+        orvsim::SimulatorTest::SetUpTestSuite();
+    }
+    void SetUp() override { sim().control("DELETE", "/faults"); }
+
+    std::shared_ptr<CLiveMediaSourceStreamEx> Make(Recorder& r, uint32_t retries, uint32_t intervalMs,
+                                                   uint16_t port = 0, int32_t type = 201)
+    {
+        auto source = std::make_shared<CLiveMediaSourceStreamEx>();
+        source->SetEvent(&r);
+        source->maxRetryCount = retries;
+        source->retryIntervalMs = intervalMs;
+        const std::string sid = type == 101 ? "x" : livetest::Login(sim().httpPort());
+        record = livetest::LiveRecord(type, "127.0.0.1", port ? port : sim().httpPort(), "3", sid);
+        EXPECT_EQ(source->SetMediaSource(&record, sizeof record), 0);
+        return source;
+    }
+
+    LiveMediaSourceInfo record;
+};
+
+uint16_t DeadPort()
+{
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    return a.local_endpoint().port();
+}
+
+} // namespace
+
+TEST_F(LiveSource, StreamsAndRoutesFramesByFourcc)
+{
+    Recorder r;
+    auto source = Make(r, 5, 30000);
+    EXPECT_EQ(source->OpenMediaSource(), 0);
+    EXPECT_EQ(source->OpenMediaSource(), ZCOM_S_FALSE);
+    ASSERT_TRUE(livetest::WaitFor([&] { return r.Video() > 20 && r.Audio() > 5; }, 10000));
+    EXPECT_EQ(r.lastVideoFourcc, FourccFromText("w264"));
+    EXPECT_EQ(r.StatusList(), (std::vector<uint32_t>{LIVE_STATUS_CONNECTING, LIVE_STATUS_CONNECTED}));
+    EXPECT_EQ(source->GetResponseStatus()->statusCode, 200u);
+    EXPECT_STREQ(source->GetResponseStatus()->reason, "OK");
+
+    // Audio switched off: audio frames stop reaching the player.
+    source->EnableAudio(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int audio = r.Audio(), video = r.Video();
+    ASSERT_TRUE(livetest::WaitFor([&] { return r.Video() > video + 20; }, 10000));
+    EXPECT_EQ(r.Audio(), audio);
+
+    // The same record again changes nothing; another record closes the source.
+    EXPECT_EQ(source->SetMediaSource(&record, sizeof record), ZCOM_S_FALSE);
+    LiveMediaSourceInfo other = record;
+    other.streamId = 1;
+    EXPECT_EQ(source->SetMediaSource(&other, sizeof other), 0);
+    EXPECT_EQ(r.StatusList().back(), LIVE_STATUS_IDLE);
+    const int frames = r.Video();
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(r.Video(), frames) << "a changed record is not reopened";
+    source->SetEvent(nullptr);
+}
+
+TEST_F(LiveSource, RecordChecks)
+{
+    Recorder r;
+    auto source = std::make_shared<CLiveMediaSourceStreamEx>();
+    source->SetEvent(&r);
+    EXPECT_EQ(source->OpenMediaSource(), ZCOM_E_FAIL);
+    EXPECT_EQ(r.StatusList(), std::vector<uint32_t>{LIVE_STATUS_IDLE});
+    LiveMediaSourceInfo info = livetest::LiveRecord(201, "127.0.0.1", 80, "3", "");
+    EXPECT_EQ(source->SetMediaSource(nullptr, sizeof info), ZCOM_E_POINTER);
+    EXPECT_EQ(source->SetMediaSource(&info, sizeof info), ZCOM_E_INVALIDARG);
+    livetest::SetText(info.authToken, sizeof info.authToken, "s");
+    EXPECT_EQ(source->SetMediaSource(&info, sizeof info - 1), ZCOM_E_INVALIDARG);
+    livetest::SetText(info.extraQuery, sizeof info.extraQuery, "a=b#c");
+    EXPECT_EQ(source->SetMediaSource(&info, sizeof info), ZCOM_E_INVALIDARG);
+    info.type = 102;
+    EXPECT_EQ(source->SetMediaSource(&info, sizeof info), ZCOM_E_NOTSUPPORTED);
+    source->SetEvent(nullptr);
+}
+
+TEST_F(LiveSource, DeadServerGetsQuickRetriesThenLongWaits)
+{
+    Recorder r;
+    auto source = Make(r, 2, 1000, DeadPort());
+    const auto start = Clock::now();
+    ASSERT_EQ(source->OpenMediaSource(), 0);
+    ASSERT_TRUE(livetest::WaitFor([&] { return r.StatusCount() >= 4; }, 8000));
+    source->AbortMediaSource();
+    std::vector<Recorder::Status> s;
+    {
+        std::lock_guard lock(r.mutex);
+        s = r.statuses;
+    }
+    ASSERT_GE(s.size(), 4u);
+    EXPECT_EQ(s[0].status, LIVE_STATUS_CONNECTING);
+    EXPECT_EQ(s[1].status, LIVE_STATUS_DISCONNECTED);
+    EXPECT_EQ(s[1].code, ZPLAYER_E_CONNECT);
+    EXPECT_EQ(s[2].status, LIVE_STATUS_CONNECTING);
+    EXPECT_EQ(s[3].status, LIVE_STATUS_DISCONNECTED);
+    // Two quick retries 500 ms apart come before the first Disconnected, and
+    // the long wait separates it from the next cycle.
+    EXPECT_GE(s[1].at - start, std::chrono::milliseconds(950));
+    EXPECT_LT(s[1].at - start, std::chrono::milliseconds(3000));
+    EXPECT_GE(s[2].at - s[1].at, std::chrono::milliseconds(950));
+    EXPECT_EQ(s.back().status, LIVE_STATUS_IDLE);
+    const size_t n = r.StatusCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(r.StatusCount(), n) << "no reconnect after the abort";
+    source->SetEvent(nullptr);
+}
+
+TEST_F(LiveSource, ServerRefusalGoesStraightToTheLongWait)
+{
+    sim().control("POST", "/faults", R"({"kind":"negative_return","code":-2,"channel":3,"count":1})");
+    Recorder r;
+    auto source = Make(r, 5, 1000);
+    ASSERT_EQ(source->OpenMediaSource(), 0);
+    ASSERT_TRUE(livetest::WaitFor([&] { return r.StatusCount() >= 4; }, 8000));
+    {
+        std::lock_guard lock(r.mutex);
+        EXPECT_EQ(r.statuses[1].status, LIVE_STATUS_DISCONNECTED);
+        EXPECT_EQ(r.statuses[1].code, ZPLAYER_E_STREAM_REFUSED);
+        EXPECT_EQ(r.statuses[2].status, LIVE_STATUS_CONNECTING);
+        EXPECT_EQ(r.statuses[3].status, LIVE_STATUS_CONNECTED);
+    }
+    source->CloseMediaSource();
+    EXPECT_EQ(r.StatusList().back(), LIVE_STATUS_IDLE);
+    source->SetEvent(nullptr);
+}
+
+TEST_F(LiveSource, UnknownFourccEndsTheConnection)
+{
+    sim().control("POST", "/faults", R"({"kind":"unknown_fourcc","after_frames":3,"channel":3,"count":1})");
+    Recorder r;
+    auto source = Make(r, 0, 1000);
+    ASSERT_EQ(source->OpenMediaSource(), 0);
+    ASSERT_TRUE(livetest::WaitFor([&] { return r.StatusCount() >= 3; }, 8000));
+    source->AbortMediaSource();
+    source->SetEvent(nullptr);
+    std::lock_guard lock(r.mutex);
+    EXPECT_EQ(r.statuses[2].status, LIVE_STATUS_DISCONNECTED);
+    EXPECT_EQ(r.statuses[2].code, ZPLAYER_E_UNKNOWN_MEDIA_FRAME);
+}
+
+TEST_F(LiveSource, StreamThatRecoversAfterARetryStartsAFreshRetryCycle)
+{
+    // Three drops, each after some frames: with one quick retry allowed per
+    // cycle, the source must stay connected through all of them.
+    sim().control("POST", "/faults", R"({"kind":"close_mid_frame","after_frames":5,"channel":3,"count":3})");
+    Recorder r;
+    auto source = Make(r, 1, 30000);
+    ASSERT_EQ(source->OpenMediaSource(), 0);
+    ASSERT_TRUE(livetest::WaitFor([&] { return r.Video() > 40; }, 15000));
+    source->AbortMediaSource();
+    source->SetEvent(nullptr);
+    EXPECT_EQ(r.StatusList(),
+              (std::vector<uint32_t>{LIVE_STATUS_CONNECTING, LIVE_STATUS_CONNECTED, LIVE_STATUS_IDLE}));
+}
