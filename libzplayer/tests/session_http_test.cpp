@@ -1,0 +1,206 @@
+// Outcomes of the timed requests and of the CGI requests against loopback
+// peers (status, early close, limits, deadline, abort) and TLS against the
+// simulator with and without its test CA.
+#include "session_test_support.h"
+
+#include "SimulatorFixture.h"
+
+#include "session/http_request.h"
+#include "session/mediaserver_requests.h"
+
+#include <boost/asio/strand.hpp>
+
+#include <atomic>
+#include <future>
+
+using namespace sessiontest;
+namespace ms = media_server;
+
+namespace {
+
+struct Outcome {
+    http::RequestResult result;
+    int callbacks = 0;
+};
+
+// Runs one timed GET /x to 127.0.0.1:port and waits for its callback (and a
+// little longer, to see a second one). abortAfterMs >= 0 aborts it then.
+Outcome RunTimed(uint16_t port, uint32_t timeoutMs, int abortAfterMs = -1, bool tls = false,
+                 const std::string& host = "127.0.0.1", const std::string& target = "/x")
+{
+    IoThread io;
+    auto outcome = std::make_shared<Outcome>();
+    std::promise<void> done;
+    std::atomic<int> calls{0};
+    http::RequestHeader req{boost::beast::http::verb::get, target, 11};
+    http::SetDefaultHeaders(req, host, port);
+    auto request = http::MakeTimedRequest(
+        tls, io.io(), CLogger1("cs.req", 0),
+        [&](http::RequestResult* r) {
+            outcome->result = *r;
+            if (calls.fetch_add(1) == 0)
+                done.set_value();
+        },
+        host, port, std::move(req), timeoutMs);
+    request->Start();
+    if (abortAfterMs >= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(abortAfterMs));
+        request->Abort(ZCOM_E_ABORT);
+    }
+    request.reset(); // the running request keeps itself alive
+    EXPECT_EQ(done.get_future().wait_for(std::chrono::seconds(15)), std::future_status::ready);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    outcome->callbacks = calls.load();
+    return *outcome;
+}
+
+} // namespace
+
+TEST(SessionTimedRequest, OutcomesAgainstLoopbackPeers)
+{
+    Engine::Get();
+    struct Case {
+        const char* name;
+        TinyServer::Behaviour peer;
+        uint32_t timeoutMs;
+        int abortAfterMs;
+        int32_t code;
+        uint32_t status;
+        std::string body;
+    };
+    const std::string big(8 * 1024 * 1024 + 1, 'x');
+    const Case cases[] = {
+        {"200 with body", {HttpReply(200, "hello", true)}, 5000, -1, 0, 200, "hello"},
+        {"200 empty", {HttpReply(200, "", true)}, 5000, -1, 0, 200, ""},
+        {"404 keeps status, drops body", {HttpReply(404, "missing", true)}, 5000, -1, ZPLAYER_E_READ_RESPONSE, 404, ""},
+        {"body over 8 MiB", {HttpReply(200, big, true)}, 10000, -1, ZPLAYER_E_READ_RESPONSE, 0, ""},
+        {"closed unanswered", {"", false, false, true}, 5000, -1, ZPLAYER_E_READ_RESPONSE, 0, ""},
+        {"deadline while reading", {"", true}, 300, -1, ZPLAYER_E_CONNECT_TIMEOUT, 0, ""},
+        {"time-out 0", {"", true}, 0, -1, ZPLAYER_E_CONNECT_TIMEOUT, 0, ""},
+        {"abort while waiting", {"", true}, 5000, 100, ZCOM_E_ABORT, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TinyServer peer(c.peer);
+        const Outcome out = RunTimed(peer.Port(), c.timeoutMs, c.abortAfterMs);
+        EXPECT_EQ(out.callbacks, 1);
+        EXPECT_EQ(out.result.code, c.code);
+        EXPECT_EQ(out.result.status, c.status);
+        EXPECT_EQ(out.result.body, c.body);
+    }
+}
+
+TEST(SessionTimedRequest, ConnectFailureAndAbortRules)
+{
+    Engine::Get();
+    uint16_t closedPort;
+    {
+        TinyServer gone({""});
+        closedPort = gone.Port();
+    }
+    EXPECT_EQ(RunTimed(closedPort, 3000).result.code, ZPLAYER_E_CONNECT);
+    EXPECT_EQ(RunTimed(80, 3000, -1, false, "no-such-host.invalid").result.code, ZPLAYER_E_RESOLVE);
+
+    IoThread io;
+    int calls = 0;
+    http::RequestHeader req{boost::beast::http::verb::get, "/", 11};
+    auto request = http::MakeTimedRequest(false, io.io(), CLogger1("cs.req", 0),
+                                          [&](http::RequestResult*) { ++calls; }, "127.0.0.1", 1, req, 1000);
+    request->Abort(ZCOM_E_ABORT); // before Start: nothing
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(request->GetResult()->code, ZCOM_E_FAILED);
+
+    // After the callback an Abort changes nothing.
+    TinyServer peer({HttpReply(200, "ok", true)});
+    std::promise<void> done;
+    http::RequestHeader req2{boost::beast::http::verb::get, "/", 11};
+    auto second = http::MakeTimedRequest(false, io.io(), CLogger1("cs.req", 0),
+                                         [&](http::RequestResult*) { done.set_value(); }, "127.0.0.1", peer.Port(),
+                                         req2, 3000);
+    second->Start();
+    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    second->Abort(ZCOM_E_ABORT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(second->GetResult()->code, 0);
+    EXPECT_EQ(second->GetResult()->body, "ok");
+}
+
+TEST(SessionTimedRequest, TlsVerifiesTheSimulatorThroughItsCa)
+{
+    Engine::Get();
+    auto sim = orvsim::Simulator::start("demo");
+    ::unsetenv("SSL_CERT_FILE");
+    ::setenv("SSL_CERT_DIR", "/nonexistent", 1); // no system roots either: the test CA is the only trust
+    EXPECT_EQ(RunTimed(sim->httpsPort(), 5000, -1, true, "127.0.0.1", "/orventry").result.code, ZPLAYER_E_HANDSHAKE);
+
+    ::setenv("SSL_CERT_FILE", sim->caFile().c_str(), 1);
+    const Outcome ok = RunTimed(sim->httpsPort(), 5000, -1, true, "localhost", "/orventry");
+    EXPECT_EQ(ok.result.code, 0);
+    EXPECT_EQ(ok.result.status, 200u);
+    EXPECT_NE(ok.result.body.find("fw_web_ui_prefix"), std::string::npos);
+    ::unsetenv("SSL_CERT_DIR");
+}
+
+namespace {
+
+// One CGI keep-alive request against a peer; its code and status.
+std::pair<int32_t, uint32_t> RunKeepAlive(uint16_t port, int abortAfterMs = -1, int abortAfterEndMs = -1)
+{
+    IoThread io;
+    auto strand = boost::asio::make_strand(io.io());
+    std::promise<http::RequestResult> done;
+    auto request = ms::CreateKeepAliveRequest(
+        [&done](http::IRequest* r) {
+            done.set_value(*r->GetResult());
+            delete r;
+        },
+        strand, MakeRecord(1, "127.0.0.1", port, false, "", ""), "sid");
+    request->Start();
+    if (abortAfterMs >= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(abortAfterMs));
+        request->Abort(ZCOM_E_ABORT);
+    }
+    if (abortAfterEndMs >= 0) {
+        // Hold the request past its end, then abort: the stored code stays.
+        std::this_thread::sleep_for(std::chrono::milliseconds(abortAfterEndMs));
+        request->Abort(ZCOM_E_ABORT);
+    }
+    request.reset();
+    auto f = done.get_future();
+    EXPECT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const http::RequestResult r = f.get();
+    return {r.code, r.status};
+}
+
+} // namespace
+
+TEST(SessionCgiRequest, OutcomesAgainstLoopbackPeers)
+{
+    Engine::Get();
+    struct Case {
+        const char* name;
+        TinyServer::Behaviour peer;
+        int abortAfterMs, abortAfterEndMs;
+        int32_t code;
+        uint32_t status;
+    };
+    const Case cases[] = {
+        {"200", {"HTTP/1.0 200 OK\r\n\r\nbody"}, -1, -1, 0, 200},
+        {"302", {"HTTP/1.0 302 Found\r\nLocation: x\r\n\r\n"}, -1, -1, ZPLAYER_E_HTTP_STATUS, 302},
+        {"no status line", {"hello there\r\n\r\n"}, -1, -1, ZPLAYER_E_READ_RESPONSE, 0},
+        {"no CRLF", {"HTTP/1.0 200 OK"}, -1, -1, ZPLAYER_E_READ_RESPONSE, 0},
+        {"closed unanswered", {"", false, false, true}, -1, -1, ZPLAYER_E_READ_RESPONSE, 0},
+        {"reply over 1 MiB", {"HTTP/1.0 200 OK\r\n\r\n" + std::string(1024 * 1024 + 10, 'x')}, -1, -1,
+         ZPLAYER_E_READ_RESPONSE, 0},
+        {"abort while the peer keeps it open", {"HTTP/1.0 200 OK\r\n\r\n", false, true}, 200, -1, ZCOM_E_ABORT, 0},
+        {"abort after the end keeps the result", {"HTTP/1.0 200 OK\r\n\r\n"}, -1, 300, 0, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TinyServer peer(c.peer);
+        const auto [code, status] = RunKeepAlive(peer.Port(), c.abortAfterMs, c.abortAfterEndMs);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(status, c.status);
+    }
+}
