@@ -71,11 +71,6 @@ bool IsValidMediaSourceInfo(const MediaSourceInfo* info) {
     return head->authType >= 2 && head->authType <= 6 && head->authToken[0] != '\0';
 }
 
-bool IsValidTimeMs(int64_t ms) {
-    const int64_t seconds = ms / 1000;  // truncation toward zero
-    return seconds >= -43200 && seconds <= 32536850399LL;
-}
-
 void TrimHostField(char* field, size_t fieldSize) {
     const size_t length = strnlen(field, fieldSize);
     if (length == 0)

@@ -193,7 +193,11 @@ uint32_t GetMediaSourceInfoSize(int32_t type);
 bool IsValidMediaSourceInfo(const MediaSourceInfo* info);
 
 // A time in milliseconds since 1970 that converts to a UTC calendar time
-// (1969-12-31 12:00:00 to 3001-01-19 21:59:59).
-bool IsValidTimeMs(int64_t ms);
+// (1969-12-31 12:00:00 to 3001-01-19 21:59:59). Inline so that the request
+// builders of the engine base can use it without linking the player objects.
+inline bool IsValidTimeMs(int64_t ms) {
+    const int64_t seconds = ms / 1000;  // truncation toward zero
+    return seconds >= -43200 && seconds <= 32536850399LL;
+}
 
 }  // namespace zplayer
