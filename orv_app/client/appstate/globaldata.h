@@ -38,7 +38,7 @@ class ZoltUsbManager : public QObject
 class QLockFile;
 class QQmlApplicationEngine;
 class QLogFile;
-class IQMediaService;
+namespace zplayer { struct IQMediaService; }
 class IQMediaToolkit;
 
 // The client's process-wide application state: its folders, machine facts,
@@ -213,8 +213,8 @@ public:
     QLogFile *logFile() const { return m_logFile; }
     QQmlApplicationEngine *engine() const { return m_engine; }
     // Non-owning; published by start-up's media service holder.
-    void setMediaService(IQMediaService *service) { m_mediaService = service; }
-    IQMediaService *mediaService() const { return m_mediaService; }
+    void setMediaService(zplayer::IQMediaService *service) { m_mediaService = service; }
+    zplayer::IQMediaService *mediaService() const { return m_mediaService; }
 
     // Writable properties.
     bool enableDebug() const { return m_enableDebug; }
@@ -652,7 +652,7 @@ private:
     QObject *m_hwAccelChecker = nullptr;
     IQMediaToolkit *m_mediaToolkit = nullptr;
     ZoltUsbManager *m_usbManager = nullptr;
-    IQMediaService *m_mediaService = nullptr;
+    zplayer::IQMediaService *m_mediaService = nullptr;
     QQmlApplicationEngine *m_engine = nullptr;
 
     bool m_asyncLoadIdle = false;

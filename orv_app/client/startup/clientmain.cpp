@@ -239,8 +239,8 @@ int runClient(int argc, char** argv) {
         // 27.
         CAutoInitMediaService mediaService({
             createEngineObject,
-            [gd](zplayer::IQMediaService* s) { gd->setMediaService(reinterpret_cast<IQMediaService*>(s)); },
-            [gd] { checkIsHEVCInstalled(reinterpret_cast<zplayer::IQMediaService*>(gd->mediaService())); },
+            [gd](zplayer::IQMediaService* s) { gd->setMediaService(s); },
+            [gd] { checkIsHEVCInstalled(gd->mediaService()); },
             [] { releaseSharedMediaControllers(); },
         });
 
