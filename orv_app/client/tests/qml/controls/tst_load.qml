@@ -23,7 +23,14 @@ TestCase {
         "PanelTextField", "FigmaTextField", "PanelTextEdit", "FigmaTextArea", "PanelComboBox",
         "FigmaPanelComboBox", "PanelComboEditBox", "MultiComboBox", "ComboBoxMenu", "FigmaComboBoxMenu",
         "MultiComboBoxMenu", "ListMenu", "ZoltMenu", "ZoltMenuItem", "ZoltMenuSeparator", "ZoltTooltip",
-        "TooltipArea", "ArrowToolTip", "ArrowTooltipRect", "PanelToastBoard", "FigmaSnackbar"
+        "TooltipArea", "ArrowToolTip", "ArrowTooltipRect", "PanelToastBoard", "FigmaSnackbar",
+        "ZoltScrollView", "PanelScrollView", "FigmaScrollView", "ListScrollView", "FigmaListScrollView",
+        "GridScrollView", "ScrollFadeEdge", "PanelTitleBar", "WindowTitleBar", "WindowResizeHandles",
+        "ResizeArea", "ResizeRectangle", "BaseModalPopup", "ConfirmPopup", "FigmaConfirmPopup",
+        "PanelCalendar", "DateEdit", "TimeEdit", "ColorPickerGrid", "PieChartIcon", "LoadingIcon",
+        "AudioSlider", "VoiceInputButton", "PanelAddFileGrid", "FilterBar", "ZoltImage", "ZoltText",
+        "SelectableText", "ShadowImage", "ShadowRectangle", "HandmadeIcon", "CameraSettingsTheme",
+        "AutoLoginRetry"
     ]
 
     function test_component_data() {

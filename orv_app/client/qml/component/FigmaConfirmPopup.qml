@@ -1,0 +1,7 @@
+import QtQuick
+
+// Confirmation box of the flat family.
+ConfirmPopup {
+    id: box
+    okColor: "#1c8ae7"
+}

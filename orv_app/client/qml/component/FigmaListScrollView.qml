@@ -1,0 +1,4 @@
+import QtQuick
+
+// List view of the flat family.
+ListScrollView {}

@@ -1,0 +1,4 @@
+import QtQuick
+
+// Scroll container of the flat family.
+ZoltScrollView {}

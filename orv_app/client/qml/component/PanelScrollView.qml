@@ -1,0 +1,4 @@
+import QtQuick
+
+// Scroll container of the older family.
+ZoltScrollView {}
