@@ -138,8 +138,8 @@ bool GlobalData::writeZIDDeviceToDB(const QString &userID, const QString &device
     {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("SELECT 1 FROM ZIDDevices WHERE userID = ? AND deviceID = ?"));
-        q.addBindValue(userID);
-        q.addBindValue(deviceID);
+        bindText(q, userID);
+        bindText(q, deviceID);
         if (!q.exec()) {
             qDebug().noquote() << "writeZIDDeviceToDB query error:" << q.lastError().text();
             return false;
@@ -153,14 +153,14 @@ bool GlobalData::writeZIDDeviceToDB(const QString &userID, const QString &device
                                  "deviceID = ?"));
         for (const QVariant &v : QVariantList{deviceName, wanIP, lanIP, wanPort, lanPort, wanSecuredPort,
                                               lanSecuredPort, domainName, userID, deviceID})
-            w.addBindValue(v);
+            bindText(w, v);
     } else {
         w.prepare(QStringLiteral("INSERT INTO ZIDDevices (userID, deviceName, scheme, deviceID, wanIP, lanIP, wanPort, "
                                  "lanPort, wanSecuredPort, lanSecuredPort, domainName, time) VALUES (?, ?, "
                                  "'unknownYet://', ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (const QVariant &v : QVariantList{userID, deviceName, deviceID, wanIP, lanIP, wanPort, lanPort,
                                               wanSecuredPort, lanSecuredPort, domainName, nowSecs()})
-            w.addBindValue(v);
+            bindText(w, v);
     }
     if (!w.exec()) {
         qDebug().noquote() << "writeZIDDeviceToDB error:" << w.lastError().text();
@@ -218,8 +218,8 @@ qint32 GlobalData::getZIDDevicePort(const QString &userID, const QString &device
         return -1;
     QSqlQuery q(d);
     q.prepare(QStringLiteral("SELECT lanPort, lanSecuredPort FROM ZIDDevices WHERE userID = ? AND deviceID = ?"));
-    q.addBindValue(userID);
-    q.addBindValue(deviceID);
+    bindText(q, userID);
+    bindText(q, deviceID);
     if (!q.exec()) {
         qDebug().noquote() << "getZIDDevicePort error:" << q.lastError().text();
         return -1;
@@ -242,8 +242,8 @@ bool GlobalData::writeZIDDevicesConnectionHistory(const QString &userID, const Q
     {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("SELECT 1 FROM ZIDDevices WHERE userID = ? AND deviceID = ?"));
-        q.addBindValue(userID);
-        q.addBindValue(deviceID);
+        bindText(q, userID);
+        bindText(q, deviceID);
         if (!q.exec()) {
             qDebug().noquote() << "writeZIDDevicesConnectionHistory error:" << q.lastError().text();
             return false;
@@ -255,7 +255,7 @@ bool GlobalData::writeZIDDevicesConnectionHistory(const QString &userID, const Q
         }
     }
     bool encoded = true;
-    const QString storedPwd = pwd.isEmpty() ? QString() : m_cipher.encode(pwd, &encoded);
+    const QString storedPwd = pwd.isEmpty() ? QStringLiteral("") : m_cipher.encode(pwd, &encoded);
     if (!encoded)
         return false;
     QSqlQuery w(d);
@@ -263,7 +263,7 @@ bool GlobalData::writeZIDDevicesConnectionHistory(const QString &userID, const Q
                              "method = ?, historyIPAndPort = ? WHERE userID = ? AND deviceID = ?"));
     for (const QVariant &v : QVariantList{nowSecs(), b64(userAccount), storedPwd, scheme, aliasName, method,
                                           historyIPAndPort, userID, deviceID})
-        w.addBindValue(v);
+        bindText(w, v);
     if (!w.exec()) {
         qDebug().noquote() << "writeZIDDevicesConnectionHistory error:" << w.lastError().text();
         return false;
@@ -286,7 +286,7 @@ bool GlobalData::removeZIDDevicesConnectionHistory(const QString &userID, const 
         {
             QSqlQuery q(d);
             q.prepare(QStringLiteral("SELECT deviceID FROM ZIDDevices WHERE userID = ?"));
-            q.addBindValue(userID);
+            bindText(q, userID);
             if (!q.exec()) {
                 qDebug().noquote() << "removeZIDDevicesConnectionHistory error:" << q.lastError().text();
                 return false;
@@ -303,7 +303,7 @@ bool GlobalData::removeZIDDevicesConnectionHistory(const QString &userID, const 
         }
         QSqlQuery del(d);
         del.prepare(QStringLiteral("DELETE FROM ZIDDevices WHERE userID = ?"));
-        del.addBindValue(userID);
+        bindText(del, userID);
         if (!del.exec()) {
             qDebug().noquote() << "removeZIDDevicesConnectionHistory error:" << del.lastError().text();
             return false;
@@ -312,8 +312,8 @@ bool GlobalData::removeZIDDevicesConnectionHistory(const QString &userID, const 
     }
     QSqlQuery del(d);
     del.prepare(QStringLiteral("DELETE FROM ZIDDevices WHERE userID = ? AND deviceID = ?"));
-    del.addBindValue(userID);
-    del.addBindValue(deviceID);
+    bindText(del, userID);
+    bindText(del, deviceID);
     if (!del.exec()) {
         qDebug().noquote() << "removeZIDDevicesConnectionHistory error:" << del.lastError().text();
         return false;
@@ -336,7 +336,7 @@ QStringList GlobalData::getZIDDevicesConnectionMethod(const QString &deviceID, b
         QSqlQuery q(d);
         q.prepare(QStringLiteral("SELECT userID, deviceName, lanIP, lanPort, lanSecuredPort, domainName, wanIP, wanPort, "
                                  "wanSecuredPort FROM ZIDDevices WHERE deviceID = ? ORDER BY rowid LIMIT 1"));
-        q.addBindValue(deviceID);
+        bindText(q, deviceID);
         if (!q.exec()) {
             qDebug().noquote() << "getZIDDevicesConnectionMethod error:" << q.lastError().text();
             return {};
@@ -406,7 +406,7 @@ bool GlobalData::writeZIDDevicesConnectionAliasName(const QString &deviceID, con
     w.prepare(QStringLiteral("UPDATE ZIDDevices SET aliasName = ? WHERE deviceID = ? AND userAccount = ? AND scheme = ? "
                              "AND lanIP = ?"));
     for (const QVariant &v : QVariantList{alias, deviceID, b64(userAccount), scheme, lanIP})
-        w.addBindValue(v);
+        bindText(w, v);
     if (!w.exec()) {
         qDebug().noquote() << "writeZIDDevicesConnectionAliasName error:" << w.lastError().text();
         return false;
@@ -424,7 +424,7 @@ QString GlobalData::getZIDDevicesConnectionAliasName(const QString &deviceID, co
     q.prepare(QStringLiteral("SELECT aliasName FROM ZIDDevices WHERE deviceID = ? AND userAccount = ? AND scheme = ? "
                              "AND lanIP = ?"));
     for (const QVariant &v : QVariantList{deviceID, b64(userAccount), scheme, lanIP})
-        q.addBindValue(v);
+        bindText(q, v);
     if (!q.exec() || !q.next())
         return {};
     return q.value(0).toString();
@@ -437,7 +437,7 @@ QString GlobalData::getZIDCloudDeviceName(const QString &deviceID)
         return {};
     QSqlQuery q(d);
     q.prepare(QStringLiteral("SELECT deviceName FROM ZIDDevices WHERE deviceID = ? ORDER BY rowid LIMIT 1"));
-    q.addBindValue(deviceID);
+    bindText(q, deviceID);
     if (!q.exec() || !q.next())
         return {};
     return q.value(0).toString();
@@ -450,7 +450,7 @@ QString GlobalData::getUserIDByDeviceID(const QString &deviceID)
         return {};
     QSqlQuery q(d);
     q.prepare(QStringLiteral("SELECT userID FROM ZIDDevices WHERE deviceID = ? ORDER BY rowid LIMIT 1"));
-    q.addBindValue(deviceID);
+    bindText(q, deviceID);
     if (!q.exec() || !q.next())
         return {};
     return q.value(0).toString();
@@ -467,8 +467,8 @@ bool GlobalData::transZIDDeviceToNormalDevice(const QString &userID, const QStri
         QSqlQuery q(d);
         q.prepare(QStringLiteral("SELECT userAccount, userPwd, deviceName, scheme, method, historyIPAndPort, aliasName "
                                  "FROM ZIDDevices WHERE userID = ? AND deviceID = ?"));
-        q.addBindValue(userID);
-        q.addBindValue(deviceID);
+        bindText(q, userID);
+        bindText(q, deviceID);
         if (!q.exec())
             return false;
         if (!q.next()) {
@@ -516,8 +516,8 @@ bool GlobalData::writeZIDAccountToDB(const QString &userID, const QString &userE
     if (!openOrLog(d))
         return false;
     bool okA = true, okR = true;
-    const QString a = accessToken.isEmpty() ? QString() : m_cipher.encode(accessToken, &okA);
-    const QString r = refreshToken.isEmpty() ? QString() : m_cipher.encode(refreshToken, &okR);
+    const QString a = accessToken.isEmpty() ? QStringLiteral("") : m_cipher.encode(accessToken, &okA);
+    const QString r = refreshToken.isEmpty() ? QStringLiteral("") : m_cipher.encode(refreshToken, &okR);
     if (!okA || !okR) {
         qDebug() << "writeZIDAccountToDB: tokens could not be encrypted";
         return false;
@@ -526,7 +526,7 @@ bool GlobalData::writeZIDAccountToDB(const QString &userID, const QString &userE
     {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("SELECT 1 FROM ZIDAccounts WHERE userID = ?"));
-        q.addBindValue(userID);
+        bindText(q, userID);
         if (!q.exec()) {
             qDebug().noquote() << "writeZIDAccountToDB query error:" << q.lastError().text();
             return false;
@@ -538,12 +538,12 @@ bool GlobalData::writeZIDAccountToDB(const QString &userID, const QString &userE
         w.prepare(QStringLiteral("UPDATE ZIDAccounts SET userEmail = ?, userAvatar = ?, accessToken = ?, "
                                  "refreshToken = ?, time = ? WHERE userID = ?"));
         for (const QVariant &v : QVariantList{b64(userEmail), b64(userAvatar), a, r, nowSecs(), userID})
-            w.addBindValue(v);
+            bindText(w, v);
     } else {
         w.prepare(QStringLiteral("INSERT INTO ZIDAccounts (userID, userEmail, userAvatar, accessToken, refreshToken, "
                                  "time) VALUES (?, ?, ?, ?, ?, ?)"));
         for (const QVariant &v : QVariantList{userID, b64(userEmail), b64(userAvatar), a, r, nowSecs()})
-            w.addBindValue(v);
+            bindText(w, v);
     }
     if (!w.exec()) {
         qDebug().noquote() << "writeZIDAccountToDB error:" << w.lastError().text();
@@ -560,14 +560,14 @@ bool GlobalData::updateZIDAccountsTokenToDB(const QString &userID, const QString
     if (!openOrLog(d))
         return false;
     bool okA = true, okR = true;
-    const QString a = accessToken.isEmpty() ? QString() : m_cipher.encode(accessToken, &okA);
-    const QString r = refreshToken.isEmpty() ? QString() : m_cipher.encode(refreshToken, &okR);
+    const QString a = accessToken.isEmpty() ? QStringLiteral("") : m_cipher.encode(accessToken, &okA);
+    const QString r = refreshToken.isEmpty() ? QStringLiteral("") : m_cipher.encode(refreshToken, &okR);
     if (!okA || !okR)
         return false;
     QSqlQuery w(d);
     w.prepare(QStringLiteral("UPDATE ZIDAccounts SET accessToken = ?, refreshToken = ?, time = ? WHERE userID = ?"));
     for (const QVariant &v : QVariantList{a, r, nowSecs(), userID})
-        w.addBindValue(v);
+        bindText(w, v);
     if (!w.exec()) {
         qDebug().noquote() << "updateZIDAccountsTokenToDB error:" << w.lastError().text();
         return false;
@@ -605,7 +605,7 @@ QString readToken(QSqlDatabase &d, const RecordCipher &cipher, const char *colum
 {
     QSqlQuery q(d);
     q.prepare(QStringLiteral("SELECT %1 FROM ZIDAccounts WHERE userID = ?").arg(QLatin1String(column)));
-    q.addBindValue(userID);
+    bindText(q, userID);
     if (!q.exec()) {
         qDebug().noquote() << what << q.lastError().text();
         return {};
@@ -645,7 +645,7 @@ bool GlobalData::removeZIDAccountHistory(const QString &userID)
         return false;
     QSqlQuery w(d);
     w.prepare(QStringLiteral("DELETE FROM ZIDAccounts WHERE userID = ?"));
-    w.addBindValue(userID);
+    bindText(w, userID);
     if (!w.exec()) {
         qDebug().noquote() << "removeZIDAccountHistory error:" << w.lastError().text();
         return false;

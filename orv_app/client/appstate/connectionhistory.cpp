@@ -23,8 +23,8 @@ QString findTextColumn(QSqlDatabase &d, const char *column, const QString &host,
 {
     QSqlQuery q(d);
     q.prepare(QStringLiteral("SELECT %1 FROM connectionHistory WHERE host = ? AND user = ?").arg(QLatin1String(column)));
-    q.addBindValue(host);
-    q.addBindValue(b64(user));
+    bindText(q, host);
+    bindText(q, b64(user));
     if (!q.exec()) {
         qDebug().noquote() << "connectionHistory query error:" << q.lastError().text();
         return {};
@@ -37,9 +37,9 @@ bool setTextColumn(QSqlDatabase &d, const char *column, const QString &host, con
 {
     QSqlQuery q(d);
     q.prepare(QStringLiteral("UPDATE connectionHistory SET %1 = ? WHERE host = ? AND user = ?").arg(QLatin1String(column)));
-    q.addBindValue(value);
-    q.addBindValue(host);
-    q.addBindValue(b64(user));
+    bindText(q, value);
+    bindText(q, host);
+    bindText(q, b64(user));
     if (!q.exec()) {
         qDebug().noquote() << "connectionHistory update error:" << q.lastError().text();
         return false;
@@ -90,7 +90,7 @@ bool GlobalData::writeConnectionHistory(const QString &host, const QString &user
     const qint64 now = nowSecs();
     const QString u = b64(user);
     bool encoded = true;
-    const QString p = pwd.isEmpty() ? QString() : m_cipher.encode(pwd, &encoded);
+    const QString p = pwd.isEmpty() ? QStringLiteral("") : m_cipher.encode(pwd, &encoded);
     if (!encoded) {
         qDebug() << "writeConnectionHistory: password could not be encrypted";
         return false;
@@ -99,7 +99,7 @@ bool GlobalData::writeConnectionHistory(const QString &host, const QString &user
         QSqlQuery q(d);
         q.prepare(sql);
         for (const QVariant &b : binds)
-            q.addBindValue(b);
+            bindText(q, b);
         *ok = q.exec();
         if (!*ok) {
             qDebug().noquote() << "writeConnectionHistory query error:" << q.lastError().text();
@@ -112,23 +112,23 @@ bool GlobalData::writeConnectionHistory(const QString &host, const QString &user
     if (exists(QStringLiteral("SELECT 1 FROM connectionHistory WHERE user = ? AND host = ?"), {u, host}, &ok)) {
         w.prepare(QStringLiteral("UPDATE connectionHistory SET time = ?, pwd = ?, alias = ?, hostName = ? "
                                  "WHERE user = ? AND host = ?"));
-        w.addBindValue(now);
-        w.addBindValue(p);
-        w.addBindValue(alias);
-        w.addBindValue(hostName);
-        w.addBindValue(u);
-        w.addBindValue(host);
+        bindText(w, now);
+        bindText(w, p);
+        bindText(w, alias);
+        bindText(w, hostName);
+        bindText(w, u);
+        bindText(w, host);
     } else if (!ok) {
         return false;
     } else if (exists(QStringLiteral("SELECT 1 FROM connectionHistory WHERE user = '' AND host = ?"), {host}, &ok)) {
         w.prepare(QStringLiteral("UPDATE connectionHistory SET time = ?, user = ?, pwd = ?, alias = ?, hostName = ? "
                                  "WHERE user = '' AND host = ?"));
-        w.addBindValue(now);
-        w.addBindValue(u);
-        w.addBindValue(p);
-        w.addBindValue(alias);
-        w.addBindValue(hostName);
-        w.addBindValue(host);
+        bindText(w, now);
+        bindText(w, u);
+        bindText(w, p);
+        bindText(w, alias);
+        bindText(w, hostName);
+        bindText(w, host);
     } else if (!ok) {
         return false;
     } else {
@@ -138,12 +138,12 @@ bool GlobalData::writeConnectionHistory(const QString &host, const QString &user
         w.prepare(QStringLiteral("UPDATE connectionHistory SET time = ?, host = ?, user = ?, pwd = ?, alias = ?, "
                                  "hostName = ? WHERE rowid = (SELECT rowid FROM connectionHistory ORDER BY time ASC, "
                                  "rowid ASC LIMIT 1)"));
-        w.addBindValue(now);
-        w.addBindValue(host);
-        w.addBindValue(u);
-        w.addBindValue(p);
-        w.addBindValue(alias);
-        w.addBindValue(hostName);
+        bindText(w, now);
+        bindText(w, host);
+        bindText(w, u);
+        bindText(w, p);
+        bindText(w, alias);
+        bindText(w, hostName);
     }
     if (!w.exec()) {
         qDebug().noquote() << "writeConnectionHistory error:" << w.lastError().text();
@@ -160,8 +160,8 @@ bool GlobalData::removeConnectionHistory(const QString &host, const QString &use
     const QString u = b64(user);
     QSqlQuery q(d);
     q.prepare(QStringLiteral("SELECT rowid FROM connectionHistory WHERE user = ? AND host = ?"));
-    q.addBindValue(u);
-    q.addBindValue(host);
+    bindText(q, u);
+    bindText(q, host);
     if (!q.exec()) {
         qDebug().noquote() << "removeConnectionHistory query error:" << q.lastError().text();
         return false;
@@ -175,8 +175,8 @@ bool GlobalData::removeConnectionHistory(const QString &host, const QString &use
     QSqlQuery w(d);
     w.prepare(QStringLiteral("UPDATE connectionHistory SET time = ?, host = '', user = '', pwd = '', alias = '' "
                              "WHERE rowid = ?"));
-    w.addBindValue(rowid - 1);
-    w.addBindValue(rowid);
+    bindText(w, rowid - 1);
+    bindText(w, rowid);
     if (!w.exec()) {
         qDebug().noquote() << "removeConnectionHistory error:" << w.lastError().text();
         return false;
@@ -216,7 +216,7 @@ QStringList GlobalData::getEventQuickFilters(const QString &host)
     QSqlQuery q(d);
     q.prepare(QStringLiteral("SELECT value FROM eventQuickFilter WHERE host = ? AND filterID IS NOT NULL AND value IS "
                              "NOT NULL ORDER BY CAST(filterID AS TEXT) ASC"));
-    q.addBindValue(host);
+    bindText(q, host);
     if (!q.exec()) {
         qDebug().noquote() << "getEventQuickFilters error:" << q.lastError().text();
         return {};
@@ -236,8 +236,8 @@ bool GlobalData::saveEventQuickFilter(const QString &host, const QString &filter
     {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("SELECT 1 FROM eventQuickFilter WHERE host = ? AND filterID = ?"));
-        q.addBindValue(host);
-        q.addBindValue(filterID);
+        bindText(q, host);
+        bindText(q, filterID);
         if (!q.exec()) {
             qDebug().noquote() << "saveEventQuickFilter query error:" << q.lastError().text();
             return false;
@@ -247,14 +247,14 @@ bool GlobalData::saveEventQuickFilter(const QString &host, const QString &filter
     QSqlQuery w(d);
     if (exists) {
         w.prepare(QStringLiteral("UPDATE eventQuickFilter SET value = ? WHERE host = ? AND filterID = ?"));
-        w.addBindValue(value);
-        w.addBindValue(host);
-        w.addBindValue(filterID);
+        bindText(w, value);
+        bindText(w, host);
+        bindText(w, filterID);
     } else {
         w.prepare(QStringLiteral("INSERT INTO eventQuickFilter (host, filterID, value) VALUES (?, ?, ?)"));
-        w.addBindValue(host);
-        w.addBindValue(filterID);
-        w.addBindValue(value);
+        bindText(w, host);
+        bindText(w, filterID);
+        bindText(w, value);
     }
     if (!w.exec()) {
         qDebug().noquote() << "saveEventQuickFilter error:" << w.lastError().text();
@@ -270,8 +270,8 @@ bool GlobalData::removeEventQuickFilter(const QString &host, const QString &filt
         return false;
     QSqlQuery w(d);
     w.prepare(QStringLiteral("DELETE FROM eventQuickFilter WHERE host = ? AND filterID = ?"));
-    w.addBindValue(host);
-    w.addBindValue(filterID);
+    bindText(w, host);
+    bindText(w, filterID);
     if (!w.exec()) {
         qDebug().noquote() << "removeEventQuickFilter error:" << w.lastError().text();
         return false;
@@ -295,8 +295,8 @@ bool GlobalData::readStartupAudioState(const QString &profileGUID, const QString
     }
     QSqlQuery q(d);
     q.prepare(QStringLiteral("SELECT audioOn FROM audioStartupChannelMap WHERE profileGUID = ? AND channelId = ?"));
-    q.addBindValue(profileGUID);
-    q.addBindValue(channelId);
+    bindText(q, profileGUID);
+    bindText(q, channelId);
     if (!q.exec()) {
         qDebug().noquote() << "[audioStartupChannelMap] select error:" << q.lastError().text();
         return defaultValue;
@@ -316,9 +316,9 @@ void GlobalData::writeStartupAudioState(const QString &profileGUID, const QStrin
     QSqlQuery q(d);
     q.prepare(QStringLiteral("INSERT OR REPLACE INTO audioStartupChannelMap (profileGUID, channelId, audioOn) "
                              "VALUES (?, ?, ?)"));
-    q.addBindValue(profileGUID);
-    q.addBindValue(channelId);
-    q.addBindValue(on ? 1 : 0);
+    bindText(q, profileGUID);
+    bindText(q, channelId);
+    bindText(q, on ? 1 : 0);
     if (!q.exec())
         qDebug().noquote() << "[audioStartupChannelMap] insert error:" << q.lastError().text();
 }
@@ -334,7 +334,7 @@ void GlobalData::removeStartupAudioStates(const QString &profileGUID)
     }
     QSqlQuery q(d);
     q.prepare(QStringLiteral("DELETE FROM audioStartupChannelMap WHERE profileGUID = ?"));
-    q.addBindValue(profileGUID);
+    bindText(q, profileGUID);
     if (!q.exec())
         qDebug().noquote() << "[audioStartupChannelMap] delete error:" << q.lastError().text();
 }
@@ -348,11 +348,11 @@ void GlobalData::writeSequentialParam(const QString &host, int interval, int lay
     q.prepare(QStringLiteral("INSERT INTO sequentialParmTable (host, sequentialLayoutType, sequentialInterval, "
                              "sequentialIsPlaying) SELECT ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM "
                              "sequentialParmTable WHERE host = ?)"));
-    q.addBindValue(host);
-    q.addBindValue(layoutType);
-    q.addBindValue(interval);
-    q.addBindValue(isPlaying ? 1 : 0);
-    q.addBindValue(host);
+    bindText(q, host);
+    bindText(q, layoutType);
+    bindText(q, interval);
+    bindText(q, isPlaying ? 1 : 0);
+    bindText(q, host);
     if (!q.exec())
         qDebug().noquote() << "writeSequentialParam error:" << q.lastError().text();
 }

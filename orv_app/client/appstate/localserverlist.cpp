@@ -58,7 +58,7 @@ bool GlobalData::writeLocalMultiServer(const QString &ip, quint32 port, bool ssl
         return false;
     }
     bool encoded = true;
-    const QString storedPwd = pwd.isEmpty() ? QString() : m_cipher.encode(pwd, &encoded);
+    const QString storedPwd = pwd.isEmpty() ? QStringLiteral("") : m_cipher.encode(pwd, &encoded);
     if (!encoded) {
         qDebug() << "writeLocalMultiServer: password could not be encrypted";
         return false;
@@ -69,7 +69,7 @@ bool GlobalData::writeLocalMultiServer(const QString &ip, quint32 port, bool ssl
     {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("SELECT 1 FROM loaclMultiServerTable WHERE ip = ?"));
-        q.addBindValue(ip);
+        bindText(q, ip);
         if (!q.exec()) {
             qDebug().noquote() << "writeLocalMultiServer query error:" << q.lastError().text();
             return false;
@@ -81,22 +81,22 @@ bool GlobalData::writeLocalMultiServer(const QString &ip, quint32 port, bool ssl
         w.prepare(QStringLiteral("UPDATE loaclMultiServerTable SET pwd = ?, ssl = ?, port = ?, fw_web_ui_prefix = ?, "
                                  "fw_build_date = ?, fw_version = ?, server_model = ?, server_name = ?, user = ? "
                                  "WHERE ip = ?"));
-        w.addBindValue(storedPwd);
-        w.addBindValue(sslText);
-        w.addBindValue(QString::number(port));
-        w.addBindValue(fw_web_ui_prefix);
-        w.addBindValue(fw_build_date);
-        w.addBindValue(fw_version);
-        w.addBindValue(server_model);
-        w.addBindValue(server_name);
-        w.addBindValue(b64(user));
-        w.addBindValue(ip);
+        bindText(w, storedPwd);
+        bindText(w, sslText);
+        bindText(w, QString::number(port));
+        bindText(w, fw_web_ui_prefix);
+        bindText(w, fw_build_date);
+        bindText(w, fw_version);
+        bindText(w, server_model);
+        bindText(w, server_name);
+        bindText(w, b64(user));
+        bindText(w, ip);
     } else {
         w.prepare(QStringLiteral("INSERT INTO loaclMultiServerTable (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                       .arg(QLatin1String(kColumns)));
         for (const QVariant &v : QVariantList{ip, QString::number(port), sslText, b64(user), storedPwd,
                                               fw_web_ui_prefix, fw_build_date, fw_version, server_model, server_name})
-            w.addBindValue(v);
+            bindText(w, v);
     }
     if (!w.exec()) {
         qDebug().noquote() << "writeLocalMultiServer error:" << w.lastError().text();
@@ -146,7 +146,7 @@ bool GlobalData::loadLocalMultiServerAutonomy(const QString &ip,
     }
     QSqlQuery q(d);
     q.prepare(QStringLiteral("SELECT %1 FROM loaclMultiServerTable WHERE ip = ?").arg(QLatin1String(kColumns)));
-    q.addBindValue(ip);
+    bindText(q, ip);
     if (!q.exec()) {
         qDebug().noquote() << "loadLocalMultiServerAutonomy error:" << q.lastError().text();
         return false;
@@ -168,8 +168,8 @@ QString GlobalData::getLocalMultiServerPassword(const QString &targetIP, const Q
     }
     QSqlQuery q(d);
     q.prepare(QStringLiteral("SELECT pwd FROM loaclMultiServerTable WHERE ip = ? AND fw_web_ui_prefix = ?"));
-    q.addBindValue(targetIP);
-    q.addBindValue(targetPrefix);
+    bindText(q, targetIP);
+    bindText(q, targetPrefix);
     if (!q.exec()) {
         qDebug().noquote() << "getLocalMultiServerPassword error:" << q.lastError().text();
         return {};

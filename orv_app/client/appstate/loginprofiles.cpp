@@ -22,7 +22,7 @@ bool rowExists(QSqlDatabase &d, const QString &sql, const QVariantList &binds, b
     QSqlQuery q(d);
     q.prepare(sql);
     for (const QVariant &b : binds)
-        q.addBindValue(b);
+        bindText(q, b);
     if (!q.exec()) {
         *ok = false;
         *error = q.lastError().text();
@@ -144,7 +144,7 @@ QVariantList GlobalData::loadLoginProfileMemberList(const QString &loginProfileG
     q.prepare(QStringLiteral("SELECT %1 FROM loginProfileServerMembers WHERE profileGUID = ? ORDER BY "
                              "lastActivedTime %2")
                   .arg(QLatin1String(kMemberColumns), sortDirection(order)));
-    q.addBindValue(loginProfileGUID);
+    bindText(q, loginProfileGUID);
     if (!q.exec()) {
         qDebug().noquote() << "loadLoginProfileMemberList query error:" << q.lastError().text();
         return {};
@@ -195,7 +195,7 @@ QString GlobalData::getSingleServerLoginMemberGUID(const QString &profileGUID)
     {
         QSqlQuery c(d);
         c.prepare(QStringLiteral("SELECT count(*) FROM loginProfileServerMembers WHERE profileGUID = ?"));
-        c.addBindValue(profileGUID);
+        bindText(c, profileGUID);
         if (!c.exec() || !c.next()) {
             qDebug().noquote() << "[getSingleServerLoginMemberGUID] countQuery db error:" << c.lastError().text();
             return {};
@@ -210,7 +210,7 @@ QString GlobalData::getSingleServerLoginMemberGUID(const QString &profileGUID)
     }
     QSqlQuery q(d);
     q.prepare(QStringLiteral("SELECT memberGUID FROM loginProfileServerMembers WHERE profileGUID = ?"));
-    q.addBindValue(profileGUID);
+    bindText(q, profileGUID);
     if (!q.exec()) {
         qDebug().noquote() << "[getSingleServerLoginMemberGUID] query db error:" << q.lastError().text();
         return {};
@@ -234,7 +234,7 @@ bool GlobalData::updateLoginProfile(const QString &profileGUID, const QString &p
     }
     const qint64 now = nowMs();
     bool encoded = true;
-    const QString pin = pinCode.isEmpty() ? QString() : m_cipher.encode(pinCode, &encoded);
+    const QString pin = pinCode.isEmpty() ? QStringLiteral("") : m_cipher.encode(pinCode, &encoded);
     if (!encoded) {
         // Storing the PIN in a weaker form is not an option.
         qDebug() << "updateLoginProfile exec error: PIN could not be encrypted";
@@ -251,18 +251,18 @@ bool GlobalData::updateLoginProfile(const QString &profileGUID, const QString &p
     QSqlQuery q(d);
     if (exists) {
         q.prepare(QStringLiteral("UPDATE loginProfileInfoTable SET profileName = ?, pinCode = ? WHERE profileGUID = ?"));
-        q.addBindValue(b64(profileName));
-        q.addBindValue(pin);
-        q.addBindValue(profileGUID);
+        bindText(q, b64(profileName));
+        bindText(q, pin);
+        bindText(q, profileGUID);
     } else {
         q.prepare(QStringLiteral("INSERT INTO loginProfileInfoTable (profileGUID, profileName, isGroup, isFavorite, "
                                  "pinCode, viewData, emapData, cameraGroupList, metaData, lastActivedTime) "
                                  "VALUES (?, ?, ?, 'FALSE', ?, '', '', '', '', ?)"));
-        q.addBindValue(profileGUID);
-        q.addBindValue(b64(profileName));
-        q.addBindValue(boolText(isGroup));
-        q.addBindValue(pin);
-        q.addBindValue(now);
+        bindText(q, profileGUID);
+        bindText(q, b64(profileName));
+        bindText(q, boolText(isGroup));
+        bindText(q, pin);
+        bindText(q, now);
     }
     if (!q.exec()) {
         qDebug().noquote() << "updateLoginProfile exec error:" << q.lastError().text();
@@ -295,8 +295,8 @@ bool GlobalData::setIsProfileFavorite(const QString &profileGUID, bool isFavorit
     }
     QSqlQuery q(d);
     q.prepare(QStringLiteral("UPDATE loginProfileInfoTable SET isFavorite = ? WHERE profileGUID = ?"));
-    q.addBindValue(boolText(isFavorite));
-    q.addBindValue(profileGUID);
+    bindText(q, boolText(isFavorite));
+    bindText(q, profileGUID);
     return q.exec();
 }
 
@@ -327,8 +327,8 @@ bool GlobalData::updateLoginProfileAndMembersActivedTime(const QString &profileG
     {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("UPDATE loginProfileInfoTable SET lastActivedTime = ? WHERE profileGUID = ?"));
-        q.addBindValue(now);
-        q.addBindValue(profileGUID);
+        bindText(q, now);
+        bindText(q, profileGUID);
         if (!q.exec()) {
             qDebug().noquote() << "updateLoginProfileAndMembersActivedTime exec error:" << q.lastError().text();
             return false;
@@ -346,8 +346,8 @@ bool GlobalData::updateLoginProfileAndMembersActivedTime(const QString &profileG
     }
     QSqlQuery q(d);
     q.prepare(QStringLiteral("UPDATE loginProfileServerMembers SET lastActivedTime = ? WHERE profileGUID = ?"));
-    q.addBindValue(now);
-    q.addBindValue(profileGUID);
+    bindText(q, now);
+    bindText(q, profileGUID);
     if (!q.exec()) {
         qDebug().noquote() << "updateLoginProfileAndMembersActivedTime exec error:" << q.lastError().text();
         return false;
@@ -370,11 +370,11 @@ bool GlobalData::updateLoginProfileMemberConnection(const QString &profileGUID, 
     QSqlQuery q(d);
     q.prepare(QStringLiteral("UPDATE loginProfileServerMembers SET ip = ?, securePort = ?, ssl = ? "
                              "WHERE profileGUID = ? AND memberGUID = ?"));
-    q.addBindValue(ip);
-    q.addBindValue(securePort);
-    q.addBindValue(boolText(ssl));
-    q.addBindValue(profileGUID);
-    q.addBindValue(memberGUID);
+    bindText(q, ip);
+    bindText(q, securePort);
+    bindText(q, boolText(ssl));
+    bindText(q, profileGUID);
+    bindText(q, memberGUID);
     if (!q.exec()) {
         qDebug().noquote() << "updateLoginProfileMemberConnection error:" << q.lastError().text();
         return false;
@@ -419,7 +419,7 @@ bool GlobalData::removeLoginProfileAndMembers(const QString &profileGUID)
     // states and quick filters together with the profile row, or nothing at all.
     QSqlQuery q(d);
     q.prepare(QStringLiteral("DELETE FROM loginProfileInfoTable WHERE profileGUID = ?"));
-    q.addBindValue(profileGUID);
+    bindText(q, profileGUID);
     if (!q.exec()) {
         qDebug().noquote() << "removeLoginProfile exec error:" << q.lastError().text();
         return false;
@@ -449,8 +449,8 @@ bool GlobalData::removeServerMemberFromLoginProfile(const QString &profileGUID, 
     }
     QSqlQuery q(d);
     q.prepare(QStringLiteral("DELETE FROM loginProfileServerMembers WHERE profileGUID = ? AND memberGUID = ?"));
-    q.addBindValue(profileGUID);
-    q.addBindValue(memberGUID);
+    bindText(q, profileGUID);
+    bindText(q, memberGUID);
     if (!q.exec()) {
         qDebug().noquote() << "removeServerMemberFromLoginProfile exec error:" << q.lastError().text();
         return false;
@@ -468,8 +468,8 @@ bool GlobalData::loadServerMemberMetaData(const QString &profileGUID, const QStr
     }
     QSqlQuery q(d);
     q.prepare(QStringLiteral("SELECT metaData FROM loginProfileServerMembers WHERE profileGUID = ? AND memberGUID = ?"));
-    q.addBindValue(profileGUID);
-    q.addBindValue(memberGUID);
+    bindText(q, profileGUID);
+    bindText(q, memberGUID);
     if (!q.exec()) {
         qDebug().noquote() << "loadServerMemberMetaData loginProfileServerMembers error:" << q.lastError().text()
                            << profileGUID << memberGUID << key;
@@ -516,8 +516,8 @@ QVariantMap GlobalData::loadServerMemberMetaAll(const QString &profileGUID, cons
     }
     QSqlQuery q(d);
     q.prepare(QStringLiteral("SELECT metaData FROM loginProfileServerMembers WHERE profileGUID = ? AND memberGUID = ?"));
-    q.addBindValue(profileGUID);
-    q.addBindValue(memberGUID);
+    bindText(q, profileGUID);
+    bindText(q, memberGUID);
     if (!q.exec() || !q.next())
         return {};
     bool isObject = false;
@@ -543,8 +543,8 @@ bool GlobalData::updateServerMemberMetaData(const QString &profileGUID, const QS
         QSqlQuery q(d);
         q.prepare(QStringLiteral("SELECT metaData FROM loginProfileServerMembers WHERE profileGUID = ? AND "
                                  "memberGUID = ?"));
-        q.addBindValue(profileGUID);
-        q.addBindValue(memberGUID);
+        bindText(q, profileGUID);
+        bindText(q, memberGUID);
         if (!q.exec()) {
             qDebug().noquote() << "updateServerMemberMetaData loginProfileServerMembers error:" << q.lastError().text()
                                << profileGUID << memberGUID << key;
@@ -569,9 +569,9 @@ bool GlobalData::updateServerMemberMetaData(const QString &profileGUID, const QS
     o.insert(key, value);
     QSqlQuery w(d);
     w.prepare(QStringLiteral("UPDATE loginProfileServerMembers SET metaData = ? WHERE profileGUID = ? AND memberGUID = ?"));
-    w.addBindValue(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
-    w.addBindValue(profileGUID);
-    w.addBindValue(memberGUID);
+    bindText(w, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    bindText(w, profileGUID);
+    bindText(w, memberGUID);
     return w.exec();
 }
 
@@ -590,8 +590,8 @@ bool GlobalData::updateServerMemberMetaDataBatch(const QString &profileGUID, con
         QSqlQuery q(d);
         q.prepare(QStringLiteral("SELECT metaData FROM loginProfileServerMembers WHERE profileGUID = ? AND "
                                  "memberGUID = ?"));
-        q.addBindValue(profileGUID);
-        q.addBindValue(memberGUID);
+        bindText(q, profileGUID);
+        bindText(q, memberGUID);
         if (!q.exec() || !q.next()) {
             qDebug().noquote() << "updateServerMemberMetaDataBatch row not found" << profileGUID << memberGUID;
             return false;
@@ -609,9 +609,9 @@ bool GlobalData::updateServerMemberMetaDataBatch(const QString &profileGUID, con
         o.insert(it.key(), it.value().toString());
     QSqlQuery w(d);
     w.prepare(QStringLiteral("UPDATE loginProfileServerMembers SET metaData = ? WHERE profileGUID = ? AND memberGUID = ?"));
-    w.addBindValue(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
-    w.addBindValue(profileGUID);
-    w.addBindValue(memberGUID);
+    bindText(w, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    bindText(w, profileGUID);
+    bindText(w, memberGUID);
     if (!w.exec()) {
         qDebug().noquote() << "updateServerMemberMetaDataBatch update error:" << w.lastError().text();
         return false;
@@ -626,7 +626,7 @@ QString GlobalData::loadLoginProfileName(const QString &profileGUID)
         return {};
     QSqlQuery q(d);
     q.prepare(QStringLiteral("SELECT profileName FROM loginProfileInfoTable WHERE profileGUID = ?"));
-    q.addBindValue(profileGUID);
+    bindText(q, profileGUID);
     if (!q.exec() || !q.next())
         return {};
     return unb64(q.value(0));
@@ -653,7 +653,7 @@ bool GlobalData::writeServerToLoginProfile(const QString &profileGUID, const QSt
     }
     const qint64 now = nowMs();
     bool encoded = true;
-    const QString storedPwd = pwd.isEmpty() ? QString() : m_cipher.encode(pwd, &encoded);
+    const QString storedPwd = pwd.isEmpty() ? QStringLiteral("") : m_cipher.encode(pwd, &encoded);
     if (!encoded) {
         qDebug() << "writeServerToLoginProfile error: password could not be encrypted";
         return false;
@@ -679,19 +679,19 @@ bool GlobalData::writeServerToLoginProfile(const QString &profileGUID, const QSt
                                  "serverAliasName = ?, deviceID = ?, cloudDeviceName = ?, userID = ?, userEmail = ?, "
                                  "lastActivedTime = ? WHERE profileGUID = ? AND memberGUID = ?"));
         for (const QVariant &v : values)
-            q.addBindValue(v);
-        q.addBindValue(profileGUID);
-        q.addBindValue(memberGUID);
+            bindText(q, v);
+        bindText(q, profileGUID);
+        bindText(q, memberGUID);
     } else {
         q.prepare(QStringLiteral("INSERT INTO loginProfileServerMembers (profileGUID, memberGUID, ip, port, securePort, "
                                  "ssl, user, pwd, serverName, serverOSType, serverType, fwWebUiPrefix, fwBuildDate, "
                                  "fwVersion, serverModel, serverAliasName, deviceID, cloudDeviceName, userID, "
                                  "userEmail, lastActivedTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                                  "?, ?, ?, ?, ?)"));
-        q.addBindValue(profileGUID);
-        q.addBindValue(memberGUID);
+        bindText(q, profileGUID);
+        bindText(q, memberGUID);
         for (const QVariant &v : values)
-            q.addBindValue(v);
+            bindText(q, v);
     }
     if (!q.exec()) {
         qDebug().noquote() << "writeServerToLoginProfile error:" << q.lastError().text();
@@ -709,7 +709,7 @@ QString GlobalData::getUserRecord(const QString &key)
     }
     QSqlQuery q(d);
     q.prepare(QStringLiteral("SELECT value FROM userRecord WHERE key = ?"));
-    q.addBindValue(key);
+    bindText(q, key);
     if (!q.exec()) {
         qDebug().noquote() << "getUserRecord" << q.lastError().text();
         return QStringLiteral("0");
@@ -834,7 +834,7 @@ bool GlobalData::loadLoginProfileMembersToAutonomyList(const QString &profileGUI
         QSqlQuery q(d);
         q.prepare(QStringLiteral("SELECT %1 FROM loginProfileServerMembers WHERE profileGUID = ?")
                       .arg(QLatin1String(kAutonomyColumns)));
-        q.addBindValue(profileGUID);
+        bindText(q, profileGUID);
         if (!q.exec()) {
             qDebug().noquote() << "loadLoginProfileMembersToAutonomyList query error, profileGUID =" << profileGUID
                                << ", error:" << q.lastError().text();
@@ -871,8 +871,8 @@ bool GlobalData::loadLoginProfileMemberAsAutonomyListObj(
         QSqlQuery q(d);
         q.prepare(QStringLiteral("SELECT %1 FROM loginProfileServerMembers WHERE profileGUID = ? AND memberGUID = ?")
                       .arg(QLatin1String(kAutonomyColumns)));
-        q.addBindValue(profileGUID);
-        q.addBindValue(memberGUID);
+        bindText(q, profileGUID);
+        bindText(q, memberGUID);
         if (!q.exec()) {
             qDebug().noquote() << "loadLoginProfileMember query error, profileGUID =" << profileGUID
                                << ", memberGUID =" << memberGUID << ", error:" << q.lastError().text();

@@ -23,7 +23,7 @@ QString GlobalData::validateMigrationDazu(const QString &profileGUID, const QStr
     if (d.isOpen()) {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("SELECT 1 FROM loginProfileInfoTable WHERE profileGUID = ?"));
-        q.addBindValue(linkedGUID);
+        bindText(q, linkedGUID);
         if (q.exec() && q.next())
             return linkedGUID;
     }

@@ -36,8 +36,8 @@ void tag(QSqlDatabase &d, const QString &profileGUID, const QString &memberGUID)
 {
     QSqlQuery q(d);
     q.prepare(QStringLiteral("INSERT INTO migrationTag (profileGUID, memberGUID) VALUES (?, ?)"));
-    q.addBindValue(profileGUID);
-    q.addBindValue(memberGUID);
+    bindText(q, profileGUID);
+    bindText(q, memberGUID);
     if (!q.exec())
         qDebug().noquote() << "[migration] tag error:" << q.lastError().text();
 }
@@ -112,7 +112,7 @@ void copyServerSettings(GlobalData *g, QSqlDatabase &d, const char *p, const QSt
         {
             QSqlQuery q(d);
             q.prepare(QStringLiteral("SELECT filterID, value FROM eventQuickFilter WHERE host = ? ORDER BY filterID ASC"));
-            q.addBindValue(k.host);
+            bindText(q, k.host);
             if (!q.exec())
                 qDebug().noquote() << P + QStringLiteral(" queryEventQuickFilter error:") << q.lastError().text()
                                    << "eventQuickFilterHost:" << k.host;
@@ -130,7 +130,7 @@ void copyServerSettings(GlobalData *g, QSqlDatabase &d, const char *p, const QSt
             QSqlQuery q(d);
             q.prepare(QStringLiteral("SELECT sequentialLayoutType, sequentialInterval, sequentialIsPlaying FROM "
                                      "sequentialParmTable WHERE host = ?"));
-            q.addBindValue(k.sequence);
+            bindText(q, k.sequence);
             if (!q.exec())
                 qDebug().noquote() << P + QStringLiteral(" querySequentialParmTable error:") << q.lastError().text()
                                    << "sequentialParmTableHost:" << k.sequence;
@@ -141,9 +141,9 @@ void copyServerSettings(GlobalData *g, QSqlDatabase &d, const char *p, const QSt
             QSqlQuery w(d);
             w.prepare(QStringLiteral("INSERT INTO sequentialParmTable (host, sequentialLayoutType, sequentialInterval, "
                                      "sequentialIsPlaying) VALUES (?, ?, ?, ?)"));
-            w.addBindValue(profileGUID);
+            bindText(w, profileGUID);
             for (const QVariant &v : row)
-                w.addBindValue(v);
+                bindText(w, v);
             if (!w.exec())
                 qDebug().noquote() << P + QStringLiteral(" insertSequentialParmTableQuery error:")
                                    << w.lastError().text() << "profileGUID:" << profileGUID;
@@ -392,7 +392,7 @@ bool GlobalData::migrateZIDDeviceToLoginProfileDB()
         {
             QSqlQuery q(d);
             q.prepare(QStringLiteral("SELECT userEmail FROM ZIDAccounts WHERE userID = ?"));
-            q.addBindValue(userID);
+            bindText(q, userID);
             if (!q.exec())
                 qDebug().noquote() << P << "queryZIDAccountEmail error:" << q.lastError().text()
                                    << "cloudDeviceName:" << r.deviceName.toString();
@@ -650,7 +650,7 @@ bool GlobalData::ensureProfileEntry(const QString &profileGUID)
     {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("INSERT OR IGNORE INTO loginProfileInfoTable (profileGUID) VALUES (?)"));
-        q.addBindValue(profileGUID);
+        bindText(q, profileGUID);
         if (!q.exec()) {
             qDebug().noquote() << "[ensureProfileEntry] error:" << q.lastError().text();
             return false;
@@ -660,7 +660,7 @@ bool GlobalData::ensureProfileEntry(const QString &profileGUID)
     // once; the caller must not go on as if the profile existed.
     QSqlQuery check(d);
     check.prepare(QStringLiteral("SELECT 1 FROM loginProfileInfoTable WHERE profileGUID = ?"));
-    check.addBindValue(profileGUID);
+    bindText(check, profileGUID);
     if (!check.exec() || !check.next()) {
         qDebug().noquote() << "[ensureProfileEntry] profile row not kept (profile limit):" << profileGUID;
         return false;

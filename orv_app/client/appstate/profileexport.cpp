@@ -157,7 +157,7 @@ bool GlobalData::exportLoginProfiles(const QString &filePath, const QString &pas
         QSqlQuery m(d);
         m.prepare(QStringLiteral("SELECT %1 FROM loginProfileServerMembers WHERE profileGUID = ?")
                       .arg(memberColumns().join(QStringLiteral(", "))));
-        m.addBindValue(p.value(QStringLiteral("profileGUID")).toString());
+        bindText(m, p.value(QStringLiteral("profileGUID")).toString());
         if (m.exec()) {
             while (m.next()) {
                 QJsonObject o;
@@ -257,7 +257,7 @@ bool GlobalData::importLoginProfiles(const QString &filePath, const QString &pas
         QSqlQuery q(d);
         q.prepare(sql);
         for (const QVariant &b : binds)
-            q.addBindValue(b);
+            bindText(q, b);
         return q.exec() && q.next();
     };
     for (const QJsonValue &pv : payloadDoc.object().value(QStringLiteral("profiles")).toArray()) {
@@ -269,7 +269,7 @@ bool GlobalData::importLoginProfiles(const QString &filePath, const QString &pas
         for (const QString &c : profileColumns())
             values << sqlOf(p.value(c));
         const QString pin = p.value(QStringLiteral("pinCode")).toString();
-        values[4] = pin.isEmpty() ? QString() : m_cipher.encode(pin);
+        values[4] = pin.isEmpty() ? QStringLiteral("") : m_cipher.encode(pin);
         QSqlQuery w(d);
         if (exists(QStringLiteral("SELECT 1 FROM loginProfileInfoTable WHERE profileGUID = ?"), {guid})) {
             QStringList sets;
@@ -278,14 +278,14 @@ bool GlobalData::importLoginProfiles(const QString &filePath, const QString &pas
             w.prepare(QStringLiteral("UPDATE loginProfileInfoTable SET %1 WHERE profileGUID = ?")
                           .arg(sets.join(QStringLiteral(", "))));
             for (int i = 1; i < values.size(); ++i)
-                w.addBindValue(values.at(i));
-            w.addBindValue(guid);
+                bindText(w, values.at(i));
+            bindText(w, guid);
         } else {
             w.prepare(QStringLiteral("INSERT INTO loginProfileInfoTable (%1) VALUES (%2)")
                           .arg(profileColumns().join(QStringLiteral(", ")),
                                QStringList(profileColumns().size(), QStringLiteral("?")).join(QStringLiteral(", "))));
             for (const QVariant &v : values)
-                w.addBindValue(v);
+                bindText(w, v);
         }
         if (!w.exec())
             return fail(QStringLiteral("insert profile error: %1 %2").arg(w.lastError().text(), guid));
@@ -306,7 +306,7 @@ bool GlobalData::importLoginProfiles(const QString &filePath, const QString &pas
                 mvals << sqlOf(m.value(c));
             mvals[0] = guid;
             const QString pwd = m.value(QStringLiteral("pwd")).toString();
-            mvals[7] = pwd.isEmpty() ? QString() : m_cipher.encode(pwd);
+            mvals[7] = pwd.isEmpty() ? QStringLiteral("") : m_cipher.encode(pwd);
             QSqlQuery mw(d);
             if (exists(QStringLiteral("SELECT 1 FROM loginProfileServerMembers WHERE profileGUID = ? AND memberGUID = ?"),
                        {guid, memberGUID})) {
@@ -316,15 +316,15 @@ bool GlobalData::importLoginProfiles(const QString &filePath, const QString &pas
                 mw.prepare(QStringLiteral("UPDATE loginProfileServerMembers SET %1 WHERE profileGUID = ? AND memberGUID = ?")
                                .arg(sets.join(QStringLiteral(", "))));
                 for (int i = 2; i < mvals.size(); ++i)
-                    mw.addBindValue(mvals.at(i));
-                mw.addBindValue(guid);
-                mw.addBindValue(memberGUID);
+                    bindText(mw, mvals.at(i));
+                bindText(mw, guid);
+                bindText(mw, memberGUID);
             } else {
                 mw.prepare(QStringLiteral("INSERT INTO loginProfileServerMembers (%1) VALUES (%2)")
                                .arg(memberColumns().join(QStringLiteral(", ")),
                                     QStringList(memberColumns().size(), QStringLiteral("?")).join(QStringLiteral(", "))));
                 for (const QVariant &v : mvals)
-                    mw.addBindValue(v);
+                    bindText(mw, v);
             }
             if (!mw.exec())
                 return fail(QStringLiteral("insert member error: %1 %2").arg(mw.lastError().text(), memberGUID));

@@ -27,10 +27,22 @@ inline QSqlDatabase db()
     return QSqlDatabase::database(connName(), true);
 }
 
+// A null QString would be stored as NULL, which the tables reserve for "never
+// set" (a free history slot, a device never connected); written texts are
+// always texts, empty or not.
+inline void bindText(QSqlQuery &q, const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        q.addBindValue(QStringLiteral(""));
+    else
+        q.addBindValue(value);
+}
+
 // Non-secret texts (names, users, e-mails) are Base64 of their UTF-8 bytes.
 inline QString b64(const QString &text)
 {
-    return QString::fromLatin1(text.toUtf8().toBase64());
+    const QString encoded = QString::fromLatin1(text.toUtf8().toBase64());
+    return encoded.isNull() ? QStringLiteral("") : encoded;
 }
 
 // Lenient: characters outside the alphabet are skipped; NULL or empty gives empty.

@@ -13,3 +13,11 @@ foreach(_suite IN ITEMS loginprofiles migrations)
   target_compile_definitions(profiles_${_suite}_test PRIVATE
     PROFILES_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures/profiles")
 endforeach()
+
+if(TARGET orv_simfixture)
+  orv_add_gtest(profiles_records_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/profiles_records_test.cpp
+    LIBS orv_appstate orv_simfixture Qt6::Test LABELS profiles TIMEOUT 180)
+  target_compile_definitions(profiles_records_test PRIVATE
+    PROFILES_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures/profiles")
+endif()

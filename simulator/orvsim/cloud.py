@@ -1,0 +1,51 @@
+"""The maker's cloud device API, as far as the client asks it: which network
+resources (relay "tethra_p2p", "ddns") a device registered to an account has.
+
+    GET /v1.2/device/<device id>/network
+    Authorization: Bearer <access token>
+
+The scenario's top-level "cloud" object drives the answers::
+
+    "cloud": {"access_token": "T",
+              "devices": {"dev1": ["ddns", "tethra_p2p"], "dev2": []},
+              "code": 0}                       # optional non-zero error code
+
+A wrong or missing token gets 401 with {"code": 401}; an unknown device
+{"code": 404}. Served on every server's listeners (the HTTPS one presents the
+simulator's certificate, which a client pins).
+"""
+
+from __future__ import annotations
+
+from .http import Response, percent_decode
+from .rest import apply_fault
+
+PREFIX = "/v1.2/device/"
+
+
+async def device_network(ctx, request, reader, writer) -> Response:
+    fault = ctx.faults.take_request(request)
+    if fault is not None:
+        r = apply_fault(fault)
+        if r is not None:
+            return r
+    cloud = ctx.scenario.raw.get("cloud", {})
+    path = request.path
+    if not path.startswith(PREFIX) or not path.endswith("/network"):
+        return Response.json({"code": 404}, 404)
+    device = percent_decode(path[len(PREFIX):-len("/network")])
+    auth = request.headers.get("Authorization", "")
+    if not cloud.get("access_token") or auth != "Bearer " + str(cloud.get("access_token")):
+        return Response.json({"code": 401}, 401)
+    code = int(cloud.get("code", 0))
+    if code:
+        return Response.json({"code": code})
+    devices = cloud.get("devices", {})
+    if device not in devices:
+        return Response.json({"code": 404})
+    resources = [{"type": t, "id": f"{device}-{t}"} for t in devices[device]]
+    return Response.json({"code": 0, "result": {"device_id": device, "resources": resources}})
+
+
+def register(router, ctx, server) -> None:
+    router.add_prefix(PREFIX, device_network, ("GET",))
