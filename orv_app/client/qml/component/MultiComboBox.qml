@@ -29,6 +29,7 @@ Item {
         return names.join(", ")
     }
     readonly property bool popupVisible: listMenu.visible
+    property alias menu: listMenu
 
     signal checkedChanged(int index, bool checked)
 

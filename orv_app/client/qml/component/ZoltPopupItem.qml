@@ -89,13 +89,14 @@ Item {
     function makeCatcher(host) {
         removeCatcher()
         var c = Qt.createComponent("PopupCatcher.qml")
-        _catcher = c.createObject(host, { z: popupItem.z - 1 })
+        _catcher = c.createObject(host, { z: popupItem.z - 1, popup: popupItem })
         if (_catcher)
             _catcher.dismissed.connect(popupItem.close)
     }
 
     function removeCatcher() {
         if (_catcher) {
+            _catcher.parent = null
             _catcher.destroy()
             _catcher = null
         }
