@@ -6,7 +6,7 @@ if(NOT TARGET orv_appstate)
   return()
 endif()
 
-foreach(_suite IN ITEMS loginprofiles migrations)
+foreach(_suite IN ITEMS loginprofiles migrations export)
   orv_add_gtest(profiles_${_suite}_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/profiles_${_suite}_test.cpp
     LIBS orv_appstate LABELS profiles TIMEOUT 120)
