@@ -1,0 +1,1259 @@
+#include "livecache/livemediastreamplayer2.h"
+
+#include "core/config/globalresourcemanager.h"
+#include "core/dump/media_stream_connection_interfaces.h"
+#include "core/dump/timetext.h"
+#include "live/livestreamformat.h"
+#include "mediaplayerbase.h"
+
+#include <zcom/result_codes.h>
+#include <zplayer/sampleinterfaces.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace zplayer::livecache {
+
+namespace {
+
+constexpr int64_t kMs = 1000000;
+
+std::atomic<uint32_t> g_player2Serial{0};
+
+#if ZPLAYER_LIVECACHE_REGISTER
+const bool g_registered = [] {
+    SetStreamPlayerCreator(StreamPlayerKind::Live2, &CreateLiveMediaStreamPlayer2);
+    return true;
+}();
+#endif
+
+VideoSampleInfo RecordOf(const MediaFrameInfo& info)
+{
+    VideoSampleInfo record;
+    std::memcpy(&record, &info, sizeof record);
+    return record;
+}
+
+bool IsVideoEntry(const MediaFrame& f)
+{
+    return f.info.kind == MEDIA_KIND_VIDEO;
+}
+
+std::string TimeText(int64_t ms)
+{
+    return zplay::FormatUtcTime(ms);
+}
+
+} // namespace
+
+std::shared_ptr<IMediaStreamPlayer> CreateLiveMediaStreamPlayer2(uint32_t ownerInstance, uint32_t)
+{
+#if ZPLAYER_LIVECACHE_REGISTER
+    (void)g_registered;
+#endif
+    return std::make_shared<CLiveMediaStreamPlayer2>(ownerInstance);
+}
+
+// ------------------------------------------------------------ scheduling part
+
+CLiveMediaStreamThreadImpl::CLiveMediaStreamThreadImpl(std::shared_ptr<CLiveMediaStreamPlayer2> player,
+                                                       bool resetsBase, bool)
+    : m_player(std::move(player)),
+      m_log("msp.live", m_player->LoggerId1(), m_player->LoggerId2()),
+      m_clock(m_player->Clock()),
+      m_resetsBase(resetsBase)
+{
+}
+
+void CLiveMediaStreamThreadImpl::Wake()
+{
+    {
+        std::lock_guard lock(m_workerMutex);
+        m_wakePending = true;
+    }
+    m_cv.notify_all();
+}
+
+void CLiveMediaStreamThreadImpl::NotifyScheduleChanged()
+{
+    m_log.Trace("schedule params changed");
+    m_scheduleChanged.exchange(true);
+    Wake();
+}
+
+void CLiveMediaStreamThreadImpl::WaitForWork(std::unique_lock<std::recursive_mutex>& lock)
+{
+    m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE || m_wakePending; });
+    // Whatever the caller looks at next is read after this point, so an
+    // update that set the mark before is seen, and a later one sets it again.
+    m_wakePending = false;
+}
+
+int CLiveMediaStreamThreadImpl::Schedule(const ScheduleParams& params, int64_t timestampMs, int64_t* leadNs)
+{
+    const int64_t t = timestampMs * kMs;
+    if (leadNs)
+        *leadNs = params.frameBaseNs == kScheduleUnset ? 0 : t - params.frameBaseNs;
+    const int64_t now = m_clock();
+    const ScheduleDecision d = DecideSchedule(params, t, now, m_lastFrameNs, m_lastDueNs, m_resetsBase);
+    if (d.step == ScheduleStep::PresentNow) {
+        m_lastFrameNs = t;
+        m_lastDueNs = now;
+        return 2;
+    }
+    if (d.step == ScheduleStep::ResetAndPresent) {
+        if (TakeAbnormalOffsetLogSlot(now))
+            m_log.Info("Scheduler: abnormal timestamp offset (%lld ms) detected, schedule base is reset.",
+                       static_cast<long long>(d.offsetMs));
+        if (m_resetsBase)
+            m_player->ResetScheduleBase();
+        m_lastFrameNs = t;
+        m_lastDueNs = now;
+        return 2;
+    }
+    std::unique_lock lock(m_workerMutex);
+    for (;;) {
+        if (m_request == WORKER_REQ_RUN) {
+            m_log.Trace("scheduler: interrupt by Run request");
+            CompleteRequest(0);
+        } else if (m_request != WORKER_REQ_NONE) {
+            m_log.Trace("scheduler: interrupt by %s request", WorkerRequestName(m_request));
+            return 0;
+        }
+        if (m_scheduleChanged.load()) {
+            m_log.Trace("scheduler: parameter is changed");
+            return 1;
+        }
+        const int64_t remaining = d.dueNs - m_clock();
+        if (remaining <= 0) {
+            m_lastFrameNs = t;
+            m_lastDueNs = d.dueNs;
+            return 2;
+        }
+        m_cv.wait_for(lock, std::chrono::nanoseconds(remaining));
+    }
+}
+
+void CLiveMediaStreamThreadImpl::StampAndDeliver(IQMediaSample* sample, const ScheduleParams& params,
+                                                 int64_t timestampMs, int64_t leadNs, bool video)
+{
+    const int64_t range[2] = {timestampMs, timestampMs};
+    sample->SetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range);
+    const int64_t sinceBase = params.clockBaseNs == kScheduleUnset ? 0 : (m_clock() - params.clockBaseNs) / kMs;
+    const int64_t leadMs = leadNs / kMs;
+    const int64_t timing[3] = {sinceBase, leadMs, leadMs - sinceBase};
+    sample->SetValue(SAMPLE_VALUE_SCHEDULE, timing, sizeof timing);
+    if (video)
+        m_player->DeliverVideoSample(sample);
+    else
+        m_player->DeliverAudioSample(sample);
+}
+
+// ------------------------------------------------------------ video thread
+
+CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::CVideoStreamDecoderThread(
+    std::shared_ptr<CLiveMediaStreamPlayer2> player)
+    : CLiveMediaStreamThreadImpl(std::move(player), true, true)
+{
+}
+
+CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::~CVideoStreamDecoderThread() = default;
+
+int32_t CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::StartSelf(const std::string& name, int priority)
+{
+    auto self = shared_from_this();
+    const int32_t rc = StartThread(name, priority, [self] { self->Main(); });
+    if (rc < 0)
+        return rc;
+    return SendRequest(WORKER_REQ_INIT);
+}
+
+void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::Main()
+{
+    {
+        std::unique_lock lock(m_workerMutex);
+        for (;;) {
+            m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
+            if (m_request == WORKER_REQ_INIT)
+                break;
+            CompleteRequest(ZCOM_E_FAIL);
+        }
+        m_mode = 0;
+        m_startTime = 0;
+        m_decoder.Uninit();
+        CompleteRequest(0);
+    }
+    for (;;) {
+        std::unique_lock lock(m_workerMutex);
+        m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
+        switch (m_request) {
+        case WORKER_REQ_RUN:
+            m_mode = 1;
+            m_startTime = RequestInt64();
+            CompleteRequest(0);
+            lock.unlock();
+            RunLoop();
+            break;
+        case WORKER_REQ_PAUSE:
+            m_mode = 2;
+            CompleteRequest(0);
+            lock.unlock();
+            PauseLoop();
+            break;
+        case WORKER_REQ_STOP:
+            m_mode = 0;
+            m_log.Debug("vthd: enters stop status.");
+            m_decoder.Uninit();
+            CompleteRequest(0);
+            return;
+        case WORKER_REQ_INIT:
+            CompleteRequest(ZCOM_E_FAIL);
+            break;
+        default:
+            CompleteRequest(ZCOM_E_NOTIMPL);
+            break;
+        }
+    }
+}
+
+void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::RunLoop()
+{
+    for (;;) {
+        // The cache is looked at before the worker mutex is taken: the player
+        // never holds its stream lock while it takes this mutex, and neither
+        // does this thread the other way round.
+        const bool hasVideo = m_player->HasCachedFrame(true);
+        std::unique_lock lock(m_workerMutex);
+        switch (m_request) {
+        case WORKER_REQ_RUN:
+            m_log.Trace("vthd (run): handle Run req.");
+            CompleteRequest(0);
+            continue;
+        case WORKER_REQ_PAUSE:
+        case WORKER_REQ_STOP:
+            m_log.Trace("vthd (run): handle %s req.", WorkerRequestName(m_request));
+            return;
+        default:
+            break;
+        }
+        if (!hasVideo) {
+            WaitForWork(lock);
+            continue;
+        }
+        m_wakePending = false;
+        lock.unlock();
+        if (!DecodeNextFrame()) {
+            // Frames are cached but none may be taken yet (cache filling):
+            // sleep until the player signals a change.
+            lock.lock();
+            WaitForWork(lock);
+        }
+    }
+}
+
+bool CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::DecodeNextFrame()
+{
+    m_scheduleChanged.exchange(false);
+    MediaFrame frame;
+    ScheduleParams params;
+    if (m_player->DequeueVideoFrame(&frame, &params) != 0)
+        return false;
+    const VideoSampleInfo record = RecordOf(frame.info);
+    zcom::ComPtr<IQMediaSample> sample;
+    const ZRESULT rc = m_player->DecodeVideo(&m_decoder, &frame, &record, sample.Put());
+    int64_t lead = 0;
+    const int scheduled = Schedule(params, frame.info.timestamp, &lead);
+    if (rc == 0 && scheduled == 2 && sample)
+        StampAndDeliver(sample.Get(), params, frame.info.timestamp, lead, true);
+    return true;
+}
+
+void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::PauseLoop()
+{
+    m_log.Trace("vthd: enters pause loop.");
+    for (;;) {
+        std::unique_lock lock(m_workerMutex);
+        m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
+        switch (m_request) {
+        case WORKER_REQ_PAUSE:
+            m_log.Trace("vthd (pause): handle Pause req.");
+            CompleteRequest(0);
+            break;
+        case WORKER_REQ_RUN:
+        case WORKER_REQ_STOP:
+            m_log.Trace("vthd (pause): handle %s req.", WorkerRequestName(m_request));
+            return;
+        default:
+            CompleteRequest(m_request == WORKER_REQ_INIT ? ZCOM_E_FAIL : ZCOM_E_NOTIMPL);
+            break;
+        }
+    }
+}
+
+// ------------------------------------------------------------ audio thread
+
+CLiveMediaStreamPlayer2::CAudioStreamDecoderThread::CAudioStreamDecoderThread(
+    std::shared_ptr<CLiveMediaStreamPlayer2> player)
+    : CLiveMediaStreamThreadImpl(std::move(player), false, false)
+{
+}
+
+CLiveMediaStreamPlayer2::CAudioStreamDecoderThread::~CAudioStreamDecoderThread() = default;
+
+int32_t CLiveMediaStreamPlayer2::CAudioStreamDecoderThread::StartSelf(const std::string& name, int priority)
+{
+    auto self = shared_from_this();
+    const int32_t rc = StartThread(name, priority, [self] { self->Main(); });
+    if (rc < 0)
+        return rc;
+    return SendRequest(WORKER_REQ_INIT);
+}
+
+void CLiveMediaStreamPlayer2::CAudioStreamDecoderThread::Main()
+{
+    {
+        std::unique_lock lock(m_workerMutex);
+        for (;;) {
+            m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
+            if (m_request == WORKER_REQ_INIT)
+                break;
+            CompleteRequest(ZCOM_E_FAIL);
+        }
+        m_mode = 0;
+        m_startTime = 0;
+        m_decoder.Uninit();
+        CompleteRequest(0);
+    }
+    for (;;) {
+        std::unique_lock lock(m_workerMutex);
+        m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
+        switch (m_request) {
+        case WORKER_REQ_RUN:
+            m_mode = 1;
+            m_startTime = RequestInt64();
+            CompleteRequest(0);
+            lock.unlock();
+            RunLoop();
+            break;
+        case WORKER_REQ_PAUSE:
+            m_mode = 2;
+            m_log.Debug("athd: enters paused status.");
+            CompleteRequest(0);
+            break;
+        case WORKER_REQ_STOP:
+            m_mode = 0;
+            m_log.Debug("athd: enters stop status.");
+            m_decoder.Uninit();
+            CompleteRequest(0);
+            return;
+        case WORKER_REQ_INIT:
+            CompleteRequest(ZCOM_E_FAIL);
+            break;
+        default:
+            CompleteRequest(ZCOM_E_NOTIMPL);
+            break;
+        }
+    }
+}
+
+void CLiveMediaStreamPlayer2::CAudioStreamDecoderThread::RunLoop()
+{
+    m_log.Trace("athd: enters run loops.");
+    for (;;) {
+        std::unique_lock lock(m_workerMutex);
+        if (m_request == WORKER_REQ_RUN) {
+            m_log.Trace("athd: handle Run req.");
+            CompleteRequest(0);
+            continue;
+        }
+        if (m_request != WORKER_REQ_NONE) {
+            m_log.Trace("athd: handle %s req.", WorkerRequestName(m_request));
+            return;
+        }
+        m_wakePending = false;
+        lock.unlock();
+        m_scheduleChanged.exchange(false);
+        MediaFrame frame;
+        ScheduleParams params;
+        if (m_player->DequeueAudioFrame(&frame, &params) != 0) {
+            lock.lock();
+            WaitForWork(lock);
+            continue;
+        }
+        zcom::ComPtr<IQMediaSample> sample;
+        const ZRESULT rc = m_player->DecodeAudio(&m_decoder, &frame, sample.Put());
+        int64_t lead = 0;
+        const int scheduled = Schedule(params, frame.info.timestamp, &lead);
+        if (rc == 0 && scheduled == 2 && sample)
+            StampAndDeliver(sample.Get(), params, frame.info.timestamp, lead, false);
+    }
+}
+
+// ------------------------------------------------------------ player
+
+CLiveMediaStreamPlayer2::CLiveMediaStreamPlayer2(uint32_t ownerInstance, ScheduleClock clock)
+    : CLiveMediaStreamPlayerBase("msp.live", ownerInstance, ++g_player2Serial),
+      m_clock(clock ? std::move(clock) : ScheduleClock(&SteadyClockNs))
+{
+    std::memset(&m_sourceInfo, 0, sizeof m_sourceInfo);
+    m_sourceInfo.type = 201;
+    m_dumpFrames = CGlobalResourceManager::GetInstance()->GetIntValue("live.dump_frame", 0) != 0;
+    m_cache.reserve(kCacheReserve);
+    m_scheduleParams = ScheduleParams{};
+    m_scheduleParams.enabled = m_timeControlEnabled;
+    Trace("Construct(0x%p)", static_cast<void*>(this));
+}
+
+CLiveMediaStreamPlayer2::~CLiveMediaStreamPlayer2()
+{
+    Trace("Destruct(0x%p)", static_cast<void*>(this));
+    m_cache.clear();
+    m_audioThread.reset();
+    m_videoThread.reset();
+    m_source.reset();
+}
+
+std::shared_ptr<CLiveMediaSourceStreamEx> CLiveMediaStreamPlayer2::GetSource()
+{
+    std::lock_guard lock(m_stateLock);
+    return m_source;
+}
+
+size_t CLiveMediaStreamPlayer2::GetCacheEntryCount()
+{
+    std::lock_guard lock(m_streamLock);
+    return m_cache.size();
+}
+
+size_t CLiveMediaStreamPlayer2::GetCacheBytes()
+{
+    std::lock_guard lock(m_streamLock);
+    return m_cacheBytes;
+}
+
+bool CLiveMediaStreamPlayer2::IsCacheReady()
+{
+    std::lock_guard lock(m_streamLock);
+    return m_cacheReady;
+}
+
+ScheduleParams CLiveMediaStreamPlayer2::GetScheduleParams()
+{
+    std::lock_guard lock(m_streamLock);
+    return m_scheduleParams;
+}
+
+void CLiveMediaStreamPlayer2::SetCacheLimits(size_t maxEntries, size_t maxBytes)
+{
+    std::lock_guard lock(m_streamLock);
+    m_maxCacheEntries = std::max<size_t>(maxEntries, 1);
+    m_maxCacheBytes = std::max<size_t>(maxBytes, 1);
+}
+
+ZRESULT CLiveMediaStreamPlayer2::SetMediaSource(const void* info, uint64_t size)
+{
+    PairLock both(m_stateLock, m_streamLock);
+    Trace("SetMediaSource(0x%p, %zu)", info, static_cast<size_t>(size));
+    const int32_t rc = ValidateLiveMediaSourceInfo(info, static_cast<size_t>(size));
+    if (rc < 0) {
+        Error("SetMediaSource: return 0x%08x cuz media source info is invalid.", static_cast<uint32_t>(rc));
+        return rc;
+    }
+    if (std::memcmp(info, &m_sourceInfo, sizeof m_sourceInfo) == 0) {
+        Trace("SetMediaSource: return S_FALSE cuz source is unchanged.");
+        return ZCOM_S_FALSE;
+    }
+    if (m_playState != 0) {
+        Error("SetMediaSource: return E_FAIL cuz status is not stopped.");
+        return ZCOM_E_FAIL;
+    }
+    std::memcpy(&m_sourceInfo, info, sizeof m_sourceInfo);
+    m_timeToText = zplay::GetTimeFormatter(m_sourceInfo.type);
+    Debug("SetMediaSource: set source to %d %s:%u ch %s stream %u", m_sourceInfo.type, m_sourceInfo.host,
+          static_cast<unsigned>(m_sourceInfo.port), m_sourceInfo.channelId, static_cast<unsigned>(m_sourceInfo.streamId));
+    return ZCOM_S_OK;
+}
+
+ZRESULT CLiveMediaStreamPlayer2::CopyMediaSource(char* buffer, uint64_t* size)
+{
+    std::lock_guard lock(m_stateLock);
+    if (!size)
+        return ZCOM_E_POINTER;
+    if (!buffer) {
+        *size = sizeof m_sourceInfo;
+        return ZCOM_S_OK;
+    }
+    if (*size < sizeof m_sourceInfo)
+        return ZCOM_E_BUFFER_TOO_SMALL;
+    std::memcpy(buffer, &m_sourceInfo, sizeof m_sourceInfo);
+    *size = sizeof m_sourceInfo;
+    return ZCOM_S_OK;
+}
+
+void CLiveMediaStreamPlayer2::ResetScheduleParams(const char* reason)
+{
+    m_scheduleParams = ScheduleParams{};
+    m_scheduleParams.enabled = m_timeControlEnabled;
+    m_overflowCount = 0;
+    Debug("%s", reason);
+}
+
+void CLiveMediaStreamPlayer2::ClearCache()
+{
+    m_cacheReady = false;
+    m_firstFrameFastPath = true;
+    m_waitKeyFrame = true;
+    m_cache.clear();
+    m_cacheBytes = 0;
+}
+
+int32_t CLiveMediaStreamPlayer2::CreateDecoderThreads()
+{
+    std::shared_ptr<CLiveMediaStreamPlayer2> self = shared_from_this();
+    auto video = std::make_shared<CVideoStreamDecoderThread>(self);
+    if (!video)
+        return ZCOM_E_OUTOFMEMORY;
+    m_videoThread = video;
+    int32_t rc = video->StartSelf(fmt::format("dec live video ({}:{})", LoggerId1(), LoggerId2()),
+                                  m_videoDecodePriority);
+    if (rc < 0)
+        return rc;
+    auto audio = std::make_shared<CAudioStreamDecoderThread>(self);
+    if (!audio)
+        return ZCOM_E_OUTOFMEMORY;
+    m_audioThread = audio;
+    rc = audio->StartSelf(fmt::format("dec live audio ({}:{})", LoggerId1(), LoggerId2()), m_audioDecodePriority);
+    return rc < 0 ? rc : 0;
+}
+
+ZRESULT CLiveMediaStreamPlayer2::StartFromStopped(bool play, int64_t start,
+                                                  std::unique_lock<std::recursive_mutex>& stateLock,
+                                                  std::unique_lock<std::recursive_mutex>& streamLock)
+{
+    ZRESULT rc = ValidateLiveMediaSourceInfo(&m_sourceInfo, sizeof m_sourceInfo) < 0 ? ZCOM_E_FAIL : 0;
+    if (rc == 0)
+        rc = CreateDecoderThreads();
+    std::shared_ptr<CLiveMediaSourceStreamEx> source;
+    if (rc == 0) {
+        if (play) {
+            Debug("Play: set start time to %lld", static_cast<long long>(start));
+            m_startTime = start;
+        }
+        source = std::make_shared<CLiveMediaSourceStreamEx>();
+        // A new source has no connection yet, so SetEvent cannot wait here
+        // for a frame call that needs these locks.
+        source->SetEvent(this);
+        source->connectTimeoutMs = std::max<uint32_t>(m_connectTimeoutMs, 1000);
+        source->streamTimeoutMs = std::max<uint32_t>(m_streamTimeoutMs, 1000);
+        source->maxRetryCount = m_maxRetryCount;
+        source->retryIntervalMs = std::max<uint32_t>(m_retryIntervalMs, 1000);
+        source->bufferMs = std::clamp(m_maxSeekbackTime, 0, 3000);
+        source->EnableAudio(m_audioEnabled[0]);
+        rc = source->SetMediaSource(&m_sourceInfo, sizeof m_sourceInfo);
+        if (rc > 0)
+            rc = 0;
+        m_source = source;
+    }
+    if (rc < 0) {
+        streamLock.unlock();
+        stateLock.unlock();
+        Error(play ? "Play: (Stopped => Playing). failed to Play: 0x%08x, Go stop now."
+                   : "Pause: (Stopped => Paused). failed to Pause: 0x%08x, Go stop now.",
+              static_cast<uint32_t>(rc));
+        Stop();
+        return rc;
+    }
+    m_playState = play ? 1 : 2;
+    StartTimers();
+    ResetScheduleParams(play ? "Play: reset schedule params." : "Pause: reset schedule params.");
+    auto video = m_videoThread;
+    auto audio = m_audioThread;
+    streamLock.unlock();
+    stateLock.unlock();
+    const int32_t request = play ? WORKER_REQ_RUN : WORKER_REQ_PAUSE;
+    video->SendRequest(request, &start, play ? 8 : 0);
+    audio->SendRequest(request, &start, play ? 8 : 0);
+    const int32_t opened = source->OpenMediaSource();
+    Debug(play ? "Play: (Stopped => Playing). return 0x%08x." : "Pause: (Stopped => Paused). return 0x%08x.",
+          static_cast<uint32_t>(opened < 0 ? opened : 0));
+    return ZCOM_S_OK;
+}
+
+ZRESULT CLiveMediaStreamPlayer2::Play(int64_t start)
+{
+    Debug("Play(%lld)", static_cast<long long>(start));
+    if (start <= 0)
+        start = m_clock();
+    std::unique_lock stateLock(m_stateLock, std::defer_lock);
+    std::unique_lock streamLock(m_streamLock, std::defer_lock);
+    std::lock(stateLock, streamLock);
+    if (m_playState == 1) {
+        Debug("Play: return S_FALSE cuz already in playing status.");
+        return ZCOM_S_FALSE;
+    }
+    if (m_playState == 2) {
+        ResetScheduleParams("Play: reset schedule params.");
+        Debug("Play: set start time to %lld", static_cast<long long>(start));
+        m_startTime = start;
+        m_playState = 1;
+        auto video = m_videoThread;
+        auto audio = m_audioThread;
+        streamLock.unlock();
+        stateLock.unlock();
+        if (video)
+            video->SendRequest(WORKER_REQ_RUN, &start, 8);
+        if (audio)
+            audio->SendRequest(WORKER_REQ_RUN, &start, 8);
+        Debug("Play: (Paused => Playing) return S_OK.");
+        return ZCOM_S_OK;
+    }
+    return StartFromStopped(true, start, stateLock, streamLock);
+}
+
+ZRESULT CLiveMediaStreamPlayer2::Pause()
+{
+    Debug("Pause()");
+    std::unique_lock stateLock(m_stateLock, std::defer_lock);
+    std::unique_lock streamLock(m_streamLock, std::defer_lock);
+    std::lock(stateLock, streamLock);
+    if (m_playState == 2) {
+        Debug("Pause: return S_FALSE cuz already in paused status.");
+        return ZCOM_S_FALSE;
+    }
+    if (m_playState == 1) {
+        m_playState = 2;
+        ResetScheduleParams("Pause: reset schedule params.");
+        auto video = m_videoThread;
+        auto audio = m_audioThread;
+        streamLock.unlock();
+        stateLock.unlock();
+        if (video)
+            video->SendRequest(WORKER_REQ_PAUSE);
+        if (audio)
+            audio->SendRequest(WORKER_REQ_PAUSE);
+        Debug("Pause: (Playing => Pause) return S_OK.");
+        return ZCOM_S_OK;
+    }
+    return StartFromStopped(false, 0, stateLock, streamLock);
+}
+
+ZRESULT CLiveMediaStreamPlayer2::Stop()
+{
+    Debug("Stop()");
+    std::shared_ptr<CLiveMediaSourceStreamEx> source;
+    std::shared_ptr<CVideoStreamDecoderThread> video;
+    std::shared_ptr<CAudioStreamDecoderThread> audio;
+    {
+        PairLock both(m_stateLock, m_streamLock);
+        m_playState = 0;
+        source = std::move(m_source);
+        video = std::move(m_videoThread);
+        audio = std::move(m_audioThread);
+        if (m_frameRateTimer)
+            m_frameRateTimer->cancel();
+        if (m_byteRateTimer)
+            m_byteRateTimer->cancel();
+        ResetStatistics();
+        ClearCache();
+        ResetScheduleParams("Stop: reset schedule params.");
+    }
+    if (source) {
+        source->AbortMediaSource();
+        // Waits for a frame call in progress, so none reaches this player
+        // after Stop has returned.
+        source->SetEvent(nullptr);
+    }
+    if (video) {
+        FireVideoDecoderReset();
+        video->PostStopAndJoin();
+    }
+    if (audio)
+        audio->PostStopAndJoin();
+    return ZCOM_S_OK;
+}
+
+ZRESULT CLiveMediaStreamPlayer2::Flush()
+{
+    Debug("Flush");
+    {
+        PairLock both(m_stateLock, m_streamLock);
+        ClearCache();
+        ResetScheduleParams("Flush: reset schedule params.");
+    }
+    NotifyScheduleChanged();
+    return ZCOM_S_OK;
+}
+
+ZRESULT CLiveMediaStreamPlayer2::EnableTimeControl(bool enable, int64_t reserved)
+{
+    Trace("EnableTimeControl(%d, %lld)", enable ? 1 : 0, static_cast<long long>(reserved));
+    bool notify = false;
+    {
+        PairLock both(m_stateLock, m_streamLock);
+        if (enable == m_timeControlEnabled) {
+            Trace("EnableTimeControl: return S_FALSE cuz not changed.");
+            return ZCOM_S_FALSE;
+        }
+        m_timeControlEnabled = enable;
+        m_scheduleParams.enabled = enable;
+        if (m_playState == 1) {
+            ResetScheduleParams("EnableTimeControl: reset schedule params.");
+            notify = true;
+        }
+    }
+    if (notify) {
+        NotifyScheduleChanged();
+        // Audio may now be taken without the video time base.
+        WakeThreads(false, true);
+    }
+    return ZCOM_S_OK;
+}
+
+ZRESULT CLiveMediaStreamPlayer2::SetFramePlaybackMode(uint32_t mode, int64_t reserved)
+{
+    Trace("SetFramePlaybackMode(%s, %lld)", mode ? "key" : "all", static_cast<long long>(reserved));
+    bool notify = false;
+    {
+        PairLock both(m_stateLock, m_streamLock);
+        if ((m_framePlaybackMode != 0) == (mode != 0)) {
+            Trace("SetFramePlaybackMode: return S_FALSE cuz not changed.");
+            return ZCOM_S_FALSE;
+        }
+        m_framePlaybackMode = mode ? 1u : 0u;
+        if (m_playState == 1) {
+            ResetScheduleParams("SetFramePlaybackMode: reset schedule params.");
+            notify = true;
+        }
+    }
+    if (notify)
+        NotifyScheduleChanged();
+    return ZCOM_S_OK;
+}
+
+ZRESULT CLiveMediaStreamPlayer2::SetValue(int32_t id, const void* data, uint64_t size)
+{
+    auto fail = [&](ZRESULT rc) {
+        Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
+        return rc;
+    };
+    switch (id) {
+    case 5: {
+        if (!data)
+            return fail(ZCOM_E_INVALIDARG);
+        const char* text = static_cast<const char*>(data);
+        const size_t length = strnlen(text, std::min<uint64_t>(size, sizeof m_sourceInfo.authToken - 1));
+        Debug("set_auth_token(length=%u)", static_cast<unsigned>(length));
+        std::shared_ptr<CLiveMediaSourceStreamEx> source;
+        char token[sizeof m_sourceInfo.authToken] = {};
+        {
+            PairLock both(m_stateLock, m_streamLock);
+            if (strnlen(m_sourceInfo.authToken, sizeof m_sourceInfo.authToken) == length &&
+                std::memcmp(m_sourceInfo.authToken, text, length) == 0)
+                return ZCOM_S_FALSE;
+            std::memset(m_sourceInfo.authToken, 0, sizeof m_sourceInfo.authToken);
+            std::memcpy(m_sourceInfo.authToken, text, length);
+            std::memcpy(token, m_sourceInfo.authToken, sizeof token);
+            source = m_source;
+        }
+        // The source takes its own lock here; calling it after ours are
+        // released keeps the two lock families unordered.
+        if (source)
+            source->UpdateAuthToken(token);
+        return ZCOM_S_OK;
+    }
+    case 20011:
+    case 20012: {
+        if (!data || size < 4)
+            return fail(ZCOM_E_INVALIDARG);
+        int32_t priority;
+        std::memcpy(&priority, data, 4);
+        std::shared_ptr<CLiveMediaStreamThreadImpl> thread;
+        std::lock_guard lock(m_stateLock);
+        Debug(id == 20011 ? "set_video_decode_thread_priority(%d)" : "set_audio_decode_thread_priority(%d)", priority);
+        std::atomic<int32_t>& current = id == 20011 ? m_videoDecodePriority : m_audioDecodePriority;
+        if (priority == current)
+            return ZCOM_S_OK;
+        if (id == 20011)
+            thread = m_videoThread;
+        else
+            thread = m_audioThread;
+        if (thread && thread->HasThread() && !thread->SetThreadPriority(priority))
+            return fail(ZCOM_E_FAILED);
+        current = priority;
+        return ZCOM_S_OK;
+    }
+    case 20102: {
+        if (!data || size < 4)
+            return fail(ZCOM_E_INVALIDARG);
+        uint32_t mode;
+        std::memcpy(&mode, data, 4);
+        return SetFramePlaybackMode(mode, 0);
+    }
+    default:
+        // The transcoding settings (40001-40006) are kept by the base until
+        // the video thread carries a transcoding path.
+        return CLiveMediaStreamPlayerBase::SetValue(id, data, size);
+    }
+}
+
+ZRESULT CLiveMediaStreamPlayer2::GetValue(int32_t id, void* data, uint64_t size)
+{
+    switch (id) {
+    case 5: {
+        if (!data || size < sizeof m_sourceInfo.authToken)
+            return ZCOM_E_INVALIDARG;
+        std::lock_guard lock(m_stateLock);
+        std::memcpy(data, m_sourceInfo.authToken, sizeof m_sourceInfo.authToken);
+        static_cast<char*>(data)[sizeof m_sourceInfo.authToken - 1] = 0;
+        return ZCOM_S_OK;
+    }
+    case 40009: {
+        if (!data || size < 4)
+            return ZCOM_E_INVALIDARG;
+        const uint32_t gop = 0; // no transcoded group of pictures without a transcoding path
+        std::memcpy(data, &gop, 4);
+        return ZCOM_S_OK;
+    }
+    case 20103:
+    case 20104:
+    case 20101:
+    case 20106:
+        if (!data || size < 8)
+            return ZCOM_E_INVALIDARG;
+        return CLiveMediaStreamPlayerBase::GetValue(id, data, size);
+    default:
+        if (!data)
+            return ZCOM_E_INVALIDARG;
+        return CLiveMediaStreamPlayerBase::GetValue(id, data, size);
+    }
+}
+
+void CLiveMediaStreamPlayer2::OnStatusChanged(IMediaSourceStream* source, uint32_t status, int32_t code)
+{
+    // Called by the source with none of its locks held.
+    if (status == LIVE_STATUS_ERROR || status == LIVE_STATUS_DISCONNECTED)
+        Flush();
+    std::lock_guard lock(m_stateLock);
+    Debug("status changed (%s => %s, 0x%08x)", LiveStreamStatusName(m_streamStatus), LiveStreamStatusName(status),
+          static_cast<uint32_t>(code));
+    m_streamStatus = status;
+    m_lastStatusCode = code;
+    if (source) {
+        std::lock_guard records(m_recordLock);
+        std::memcpy(&m_responseStatus, source->GetResponseStatus(), sizeof m_responseStatus);
+        m_serverReturnCode = source->GetServerReturnCode();
+    }
+    std::lock_guard events(m_eventLock);
+    m_event->OnStatusChanged(this, static_cast<int32_t>(status), code);
+}
+
+int64_t CLiveMediaStreamPlayer2::CacheSpan(int64_t newest) const
+{
+    return m_cache.empty() ? 0 : newest - m_cache.front().info.timestamp;
+}
+
+bool CLiveMediaStreamPlayer2::CacheFrame(const MediaFrameInfo& info, const uint8_t* payload)
+{
+    MediaFrame frame;
+    if (frame.Assign(info, payload) != 0)
+        return false; // no memory for the payload: the frame is skipped
+    m_cacheBytes += static_cast<size_t>(std::max(info.payloadSize, 0));
+    m_cache.push_back(std::move(frame));
+    return true;
+}
+
+namespace {
+// Erases the first n entries of the cache, counting them by kind.
+void EraseFront(std::vector<MediaFrame>& cache, size_t n, size_t& bytes, uint32_t& video, uint32_t& audio)
+{
+    for (size_t i = 0; i < n; ++i) {
+        (IsVideoEntry(cache[i]) ? video : audio)++;
+        bytes -= std::min(bytes, static_cast<size_t>(std::max(cache[i].info.payloadSize, 0)));
+    }
+    cache.erase(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(n));
+}
+} // namespace
+
+void CLiveMediaStreamPlayer2::EnforceCacheCaps(DropCounts* dropped)
+{
+    if (m_cache.size() <= m_maxCacheEntries && m_cacheBytes <= m_maxCacheBytes)
+        return;
+    size_t n = 0;
+    size_t bytes = m_cacheBytes;
+    while (n + 1 < m_cache.size() && (m_cache.size() - n > m_maxCacheEntries || bytes > m_maxCacheBytes)) {
+        bytes -= std::min(bytes, static_cast<size_t>(std::max(m_cache[n].info.payloadSize, 0)));
+        ++n;
+    }
+    // Never leave the cache starting with frames that depend on a dropped
+    // key frame: cut on to the next video key frame, or empty it and wait
+    // for one.
+    while (n < m_cache.size() && !(IsVideoEntry(m_cache[n]) && m_cache[n].info.IsKey()))
+        ++n;
+    EraseFront(m_cache, n, m_cacheBytes, dropped->video, dropped->audio);
+    if (m_cache.empty()) {
+        m_waitKeyFrame = true;
+        m_cacheBytes = 0;
+    }
+}
+
+void CLiveMediaStreamPlayer2::WakeThreads(bool video, bool audio)
+{
+    std::shared_ptr<CVideoStreamDecoderThread> v;
+    std::shared_ptr<CAudioStreamDecoderThread> a;
+    {
+        std::lock_guard lock(m_stateLock);
+        v = m_videoThread;
+        a = m_audioThread;
+    }
+    if (video && v)
+        v->Wake();
+    if (audio && a)
+        a->Wake();
+}
+
+int32_t CLiveMediaStreamPlayer2::OnVideoFrame(IMediaSourceStream*, const uint8_t* header, const uint8_t* payload)
+{
+    const wendix::FrameHeader h = ReadFrameHeader(header);
+    if (m_dumpFrames)
+        Info("rec v: %s", FormatMediaFrameHeader(m_sourceInfo.type, h));
+    MediaFrameInfo info;
+    if (!ParseCodedFrameInfo(h, payload, &info))
+        return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
+    if (m_playState == 0)
+        return 0;
+    bool wakeVideo = false, wakeAudio = false, notify = false;
+    DropCounts overflow, capped;
+    size_t entries = 0;
+    int64_t span = 0;
+    {
+        PairLock both(m_stateLock, m_streamLock);
+        if (m_playState == 0)
+            return 0;
+        CountFrame(true, info);
+        if (!m_videoEnabled)
+            return 0;
+        const bool key = info.IsKey();
+        if (!key && m_waitKeyFrame)
+            return 0;
+        if (!CacheFrame(info, payload))
+            return 0;
+        if (key)
+            m_waitKeyFrame = false;
+        EnforceCacheCaps(&capped);
+        if (capped.video || capped.audio) {
+            ResetScheduleParams("rec v: cache cap reached: reset schedule params.");
+            notify = true;
+        }
+        if (m_cache.empty())
+            return 0;
+        const int64_t newest = info.timestamp;
+        const int64_t target = m_maxCacheBufferLength;
+        span = CacheSpan(newest);
+        if (m_playState == 2) {
+            m_cacheReady = span >= target;
+            if (m_cacheReady) {
+                // Keep about one target's length, beginning with a key frame.
+                size_t k = m_cache.size();
+                for (size_t i = m_cache.size(); i-- > 0;) {
+                    const MediaFrame& f = m_cache[i];
+                    if (IsVideoEntry(f) && f.info.IsKey() && f.info.timestamp < newest - target) {
+                        k = i;
+                        break;
+                    }
+                }
+                if (k != m_cache.size() && k > 0) {
+                    uint32_t v = 0, a = 0;
+                    EraseFront(m_cache, k, m_cacheBytes, v, a);
+                    span = CacheSpan(newest);
+                    Trace("rec v (paused): drop to nearest ext key frame: %zu, %lld ms", m_cache.size(),
+                          static_cast<long long>(span));
+                }
+            }
+        } else if (!m_cacheReady) {
+            if (span < target) {
+                if (m_firstFrameFastPath && key)
+                    wakeVideo = true;
+                Trace("rec v (playing): caching: %zu : %lld ms", m_cache.size(), static_cast<long long>(span));
+            } else {
+                m_cacheReady = true;
+                Debug("rec v (playing): cache ready: %zu %lld ms", m_cache.size(), static_cast<long long>(span));
+                wakeVideo = wakeAudio = true;
+            }
+        } else {
+            ScheduleParams& p = m_scheduleParams;
+            if (span < target + p.overflowMarginMs) {
+                m_overflowCount = 0;
+            } else if (++m_overflowCount > static_cast<uint32_t>(p.overflowLimit)) {
+                Trace("rec v (playing): buffer full(%u/%u): sample cnt: %zu, duration: %lld, max: %lld, jitter: %lld",
+                      m_overflowCount, static_cast<uint32_t>(p.overflowLimit), m_cache.size(),
+                      static_cast<long long>(span), static_cast<long long>(target + p.overflowMarginMs),
+                      static_cast<long long>(p.jitterMs));
+                const int64_t cut = newest - std::max(target, p.jitterMs);
+                size_t k = m_cache.size();
+                for (size_t i = 0; i < m_cache.size() && m_cache[i].info.timestamp < cut; ++i)
+                    if (IsVideoEntry(m_cache[i]) && m_cache[i].info.IsKey())
+                        k = i;
+                if (k != m_cache.size() && k > 0) {
+                    // The counts are of the entries actually erased.
+                    EraseFront(m_cache, k, m_cacheBytes, overflow.video, overflow.audio);
+                    span = CacheSpan(newest);
+                    Debug("rec v (playing): buffer overflow: drop v/a %u/%u, to nearest ext key frame: %zu, %lld ms",
+                          overflow.video, overflow.audio, m_cache.size(), static_cast<long long>(span));
+                    ResetScheduleParams("rec v: buffer overflow: reset schedule params.");
+                    notify = true;
+                }
+            }
+            wakeVideo = true;
+        }
+        entries = m_cache.size();
+    }
+    if (notify)
+        NotifyScheduleChanged();
+    WakeThreads(wakeVideo, wakeAudio);
+    for (const DropCounts* d : {&capped, &overflow}) {
+        if (!d->video && !d->audio)
+            continue;
+        if (d == &capped)
+            Warn("rec v: cache cap reached, drop v/a %u/%u, %zu %lld ms", d->video, d->audio, entries,
+                 static_cast<long long>(span));
+        else
+            Trace("rec v: full, drop v/a %u/%u, %zu %lld ms", d->video, d->audio, entries,
+                  static_cast<long long>(span));
+        if (d->video)
+            FireFrameDropped(MEDIA_KIND_VIDEO, d->video);
+        if (d->audio)
+            FireFrameDropped(MEDIA_KIND_AUDIO, d->audio);
+    }
+    return 0;
+}
+
+int32_t CLiveMediaStreamPlayer2::OnAudioFrame(IMediaSourceStream*, const uint8_t* header, const uint8_t* payload)
+{
+    const wendix::FrameHeader h = ReadFrameHeader(header);
+    if (m_dumpFrames) {
+        wendix::AudioDescription audio{};
+        const bool described = h.extensionSize == 8 && h.payloadSize >= 8;
+        if (described)
+            std::memcpy(&audio, payload, 8);
+        Info("rec a: %s", FormatMediaFrameHeaderV2(m_sourceInfo.type, h, described ? &audio : nullptr));
+    }
+    MediaFrameInfo info;
+    if (!ParseAudioFrameInfo(h, payload, &info))
+        return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
+    if (m_playState == 0)
+        return 0;
+    bool wakeVideo = false, wakeAudio = false, notify = false;
+    DropCounts capped;
+    {
+        PairLock both(m_stateLock, m_streamLock);
+        if (m_playState == 0)
+            return 0;
+        CountFrame(false, info);
+        // Audio never opens the cache: it waits for the first video key frame.
+        if (!m_audioEnabled[0] || m_waitKeyFrame)
+            return 0;
+        if (!CacheFrame(info, payload))
+            return 0;
+        EnforceCacheCaps(&capped);
+        if (capped.video || capped.audio) {
+            ResetScheduleParams("rec a: cache cap reached: reset schedule params.");
+            notify = true;
+        }
+        if (m_cache.empty())
+            return 0;
+        const int64_t span = CacheSpan(info.timestamp);
+        const int64_t target = m_maxCacheBufferLength;
+        if (m_playState == 1) {
+            if (!m_cacheReady && span >= target) {
+                Debug("rec a (playing): cache ready, %zu %lld ms", m_cache.size(), static_cast<long long>(span));
+                m_cacheReady = true;
+                wakeVideo = true;
+            }
+            wakeAudio = m_cacheReady;
+        } else if (m_playState == 2 && !m_cacheReady && span >= target) {
+            Debug("rec a (paused): cache ready, %zu %lld ms", m_cache.size(), static_cast<long long>(span));
+            m_cacheReady = true;
+        }
+    }
+    if (notify)
+        NotifyScheduleChanged();
+    WakeThreads(wakeVideo, wakeAudio);
+    if (capped.video || capped.audio) {
+        Warn("rec a: cache cap reached, drop v/a %u/%u", capped.video, capped.audio);
+        if (capped.video)
+            FireFrameDropped(MEDIA_KIND_VIDEO, capped.video);
+        if (capped.audio)
+            FireFrameDropped(MEDIA_KIND_AUDIO, capped.audio);
+    }
+    return 0;
+}
+
+bool CLiveMediaStreamPlayer2::HasCachedFrame(bool video, bool* oldestVideoIsKey)
+{
+    std::lock_guard lock(m_streamLock);
+    for (const MediaFrame& f : m_cache) {
+        if (IsVideoEntry(f) == video) {
+            if (oldestVideoIsKey)
+                *oldestVideoIsKey = video && f.info.IsKey();
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t CLiveMediaStreamPlayer2::DequeueVideoFrame(MediaFrame* frame, ScheduleParams* params)
+{
+    bool latched = false;
+    {
+        std::lock_guard lock(m_streamLock);
+        if (m_cache.empty() || !(m_cacheReady || m_firstFrameFastPath))
+            return 1;
+        if (m_waitKeyFrame || m_framePlaybackMode != 0) {
+            bool found = false;
+            for (size_t i = 0; i < m_cache.size();) {
+                MediaFrame& f = m_cache[i];
+                if (!IsVideoEntry(f)) {
+                    ++i;
+                    continue;
+                }
+                if (!f.info.IsKey()) {
+                    m_cacheBytes -= std::min(m_cacheBytes, static_cast<size_t>(std::max(f.info.payloadSize, 0)));
+                    m_cache.erase(m_cache.begin() + static_cast<std::ptrdiff_t>(i));
+                    continue;
+                }
+                *frame = std::move(f);
+                m_cacheBytes -= std::min(m_cacheBytes, static_cast<size_t>(std::max(frame->info.payloadSize, 0)));
+                m_cache.erase(m_cache.begin() + static_cast<std::ptrdiff_t>(i));
+                m_waitKeyFrame = false;
+                found = true;
+                break;
+            }
+            if (!found)
+                return 1;
+        } else {
+            auto it = std::find_if(m_cache.begin(), m_cache.end(), IsVideoEntry);
+            if (it == m_cache.end())
+                return 1;
+            *frame = std::move(*it);
+            m_cacheBytes -= std::min(m_cacheBytes, static_cast<size_t>(std::max(frame->info.payloadSize, 0)));
+            m_cache.erase(it);
+        }
+        if (m_firstFrameFastPath) {
+            m_firstFrameFastPath = false;
+            Debug("dequeue: first frame fast path delivered.");
+        }
+        ScheduleParams& p = m_scheduleParams;
+        if (p.enabled && p.frameBaseNs == kScheduleUnset) {
+            p.frameBaseNs = frame->info.timestamp * kMs;
+            p.clockBaseNs = m_clock();
+            p.maxOffsetMs = m_maxCacheBufferLength + p.overflowMarginMs + 1500;
+            latched = true;
+            Debug("video established time base: frame_time=%s (%lld), clock_time=%s (%lld)",
+                  TimeText(frame->info.timestamp), static_cast<long long>(frame->info.timestamp),
+                  zplay::FormatDuration(p.clockBaseNs / kMs), static_cast<long long>(p.clockBaseNs / kMs));
+        }
+        *params = p;
+    }
+    if (latched)
+        WakeThreads(false, true);
+    return 0;
+}
+
+int32_t CLiveMediaStreamPlayer2::DequeueAudioFrame(MediaFrame* frame, ScheduleParams* params)
+{
+    std::lock_guard lock(m_streamLock);
+    if (m_cache.empty() || !m_cacheReady)
+        return 1;
+    if (m_scheduleParams.enabled && m_scheduleParams.frameBaseNs == kScheduleUnset)
+        return 1;
+    auto it = std::find_if(m_cache.begin(), m_cache.end(), [](const MediaFrame& f) { return !IsVideoEntry(f); });
+    if (it == m_cache.end())
+        return 1;
+    *frame = std::move(*it);
+    m_cacheBytes -= std::min(m_cacheBytes, static_cast<size_t>(std::max(frame->info.payloadSize, 0)));
+    m_cache.erase(it);
+    *params = m_scheduleParams;
+    return 0;
+}
+
+void CLiveMediaStreamPlayer2::NotifyScheduleChanged()
+{
+    std::shared_ptr<CVideoStreamDecoderThread> v;
+    std::shared_ptr<CAudioStreamDecoderThread> a;
+    {
+        std::lock_guard lock(m_stateLock);
+        v = m_videoThread;
+        a = m_audioThread;
+    }
+    if (v)
+        v->NotifyScheduleChanged();
+    if (a)
+        a->NotifyScheduleChanged();
+}
+
+void CLiveMediaStreamPlayer2::ResetScheduleBase()
+{
+    {
+        std::lock_guard lock(m_streamLock);
+        const int64_t now = m_clock();
+        if (m_lastBaseReset != 0 && now - m_lastBaseReset < 1000 * kMs)
+            return;
+        m_lastBaseReset = now;
+        ResetScheduleParams("ResetScheduleBase: reset schedule params.");
+    }
+    NotifyScheduleChanged();
+    Debug("reset schedule base: re-latch the time base from the next video frame.");
+}
+
+void CLiveMediaStreamPlayer2::StartTimers()
+{
+    ArmFrameRateTimer();
+    ArmByteRateTimer();
+}
+
+void CLiveMediaStreamPlayer2::ArmFrameRateTimer()
+{
+    if (!m_frameRateTimer || m_playState == 0)
+        return;
+    if (m_frameRateStamp == 0)
+        m_frameRateStamp = SteadyClockNs();
+    m_frameRateTimer->cancel();
+    m_frameRateTimer->expires_after(std::chrono::seconds(1));
+    std::weak_ptr<CLiveMediaStreamPlayer2> weak = weak_from_this();
+    m_frameRateTimer->async_wait([weak](const boost::system::error_code& ec) {
+        auto self = weak.lock();
+        if (ec || !self)
+            return;
+        std::lock_guard lock(self->m_stateLock);
+        if (self->m_playState == 0)
+            return;
+        self->UpdateFrameRate();
+        self->ArmFrameRateTimer();
+    });
+}
+
+void CLiveMediaStreamPlayer2::ArmByteRateTimer()
+{
+    if (!m_byteRateTimer || m_playState == 0)
+        return;
+    if (m_byteRateStamp == 0)
+        m_byteRateStamp = SteadyClockNs();
+    m_byteRateTimer->cancel();
+    m_byteRateTimer->expires_after(std::chrono::milliseconds(m_bandwidthInterval.load()));
+    std::weak_ptr<CLiveMediaStreamPlayer2> weak = weak_from_this();
+    m_byteRateTimer->async_wait([weak](const boost::system::error_code& ec) {
+        auto self = weak.lock();
+        if (ec || !self)
+            return;
+        std::lock_guard lock(self->m_stateLock);
+        if (self->m_playState == 0)
+            return;
+        self->UpdateByteRates();
+        self->ArmByteRateTimer();
+    });
+}
+
+} // namespace zplayer::livecache

@@ -1,0 +1,189 @@
+// The caching live stream player ("zlive2"): one reconnecting live source,
+// one frame cache in arrival order (video and audio mixed) and two decoder
+// threads that take frames from the cache, decode them and present them
+// against a time base latched on the steady clock.
+#pragma once
+
+#include "live/livemediasource.h"
+#include "live/livemediastreamplayerbase.h"
+#include "live/workerthread.h"
+#include "livecache/livestreamschedule.h"
+#include "mediaframe.h"
+
+#include <zplayer/mediasourceinfo.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace zplayer::livecache {
+
+class CLiveMediaStreamPlayer2;
+
+// Worker mechanics plus the scheduling part shared by both decoder threads.
+class CLiveMediaStreamThreadImpl : public CWorkerThreadImpl<CLiveMediaStreamThreadImpl> {
+public:
+    CLiveMediaStreamThreadImpl(std::shared_ptr<CLiveMediaStreamPlayer2> player, bool resetsBase, bool video);
+    virtual ~CLiveMediaStreamThreadImpl() = default;
+
+    // Marks a possible change of what the thread may take and wakes it. The
+    // mark is kept under the worker mutex, so a wake-up that comes between a
+    // failed take and the thread's wait is never lost.
+    void Wake();
+    void NotifyScheduleChanged();
+
+    // 2 present now, 1 schedule changed, 0 interrupted by a request.
+    int Schedule(const ScheduleParams& params, int64_t timestampMs, int64_t* leadNs);
+
+protected:
+    // Waits on the worker condition variable until a request, a wake-up or a
+    // schedule change (worker mutex held by `lock`).
+    void WaitForWork(std::unique_lock<std::recursive_mutex>& lock);
+    void StampAndDeliver(IQMediaSample* sample, const ScheduleParams& params, int64_t timestampMs, int64_t leadNs,
+                         bool video);
+
+    std::shared_ptr<CLiveMediaStreamPlayer2> m_player;
+    CLogger2 m_log;
+    ScheduleClock m_clock;
+    std::atomic<bool> m_scheduleChanged{false};
+    bool m_wakePending = false; // worker mutex
+    const bool m_resetsBase;
+    int64_t m_lastFrameNs = kScheduleUnset;
+    int64_t m_lastDueNs = kScheduleUnset;
+    std::atomic<int32_t> m_mode{0};
+    int64_t m_startTime = 0;
+};
+
+class CLiveMediaStreamPlayer2 : public CLiveMediaStreamPlayerBase,
+                                public IMediaSourceStreamEvent,
+                                public std::enable_shared_from_this<CLiveMediaStreamPlayer2> {
+public:
+    class CVideoStreamDecoderThread;
+    class CAudioStreamDecoderThread;
+
+    // Hard caps of the frame cache. The overflow rule only cuts back to a key
+    // frame, so a stalled decoder or a very long group of pictures would let
+    // the cache grow without end; past these caps the oldest entries go.
+    static constexpr size_t kDefaultMaxCacheEntries = 2048;
+    static constexpr size_t kDefaultMaxCacheBytes = size_t{64} << 20;
+    static constexpr size_t kCacheReserve = 256;
+
+    explicit CLiveMediaStreamPlayer2(uint32_t ownerInstance, ScheduleClock clock = {});
+    ~CLiveMediaStreamPlayer2() override;
+
+    const char* GetName() override { return "zlive2"; }
+    bool IsSourceTypeSupported(int32_t type) override { return type == 101 || type == 201 || type == 301; }
+    ZRESULT SetMediaSource(const void* info, uint64_t size) override;
+    const void* GetMediaSource() override { return &m_sourceInfo; }
+    ZRESULT CopyMediaSource(char* buffer, uint64_t* size) override;
+    uint32_t GetMediaSourceSize() override { return sizeof(LiveMediaSourceInfo); }
+    int32_t GetMediaSourceType() override { return m_sourceInfo.type; }
+    ZRESULT Play(int64_t start) override;
+    ZRESULT Pause() override;
+    ZRESULT Stop() override;
+    ZRESULT Flush() override;
+    ZRESULT EnableTimeControl(bool enable, int64_t reserved) override;
+    ZRESULT SetFramePlaybackMode(uint32_t mode, int64_t reserved) override;
+    ZRESULT SetValue(int32_t id, const void* data, uint64_t size) override;
+    ZRESULT GetValue(int32_t id, void* data, uint64_t size) override;
+
+    void OnStatusChanged(IMediaSourceStream* source, uint32_t status, int32_t code) override;
+    int32_t OnVideoFrame(IMediaSourceStream* source, const uint8_t* header, const uint8_t* payload) override;
+    int32_t OnAudioFrame(IMediaSourceStream* source, const uint8_t* header, const uint8_t* payload) override;
+
+    // For the decoder threads (stream lock taken inside).
+    int32_t DequeueVideoFrame(MediaFrame* frame, ScheduleParams* params);
+    int32_t DequeueAudioFrame(MediaFrame* frame, ScheduleParams* params);
+    // Whether a video (audio) entry is cached, and whether the oldest video
+    // entry is a key frame.
+    bool HasCachedFrame(bool video, bool* oldestVideoIsKey = nullptr);
+    void NotifyScheduleChanged();
+    void ResetScheduleBase();
+    const ScheduleClock& Clock() const { return m_clock; }
+
+    // Test and diagnostics reads.
+    int32_t GetPlayState() const { return m_playState; }
+    size_t GetCacheEntryCount();
+    size_t GetCacheBytes();
+    bool IsCacheReady();
+    ScheduleParams GetScheduleParams();
+    void SetCacheLimits(size_t maxEntries, size_t maxBytes);
+    std::shared_ptr<CLiveMediaSourceStreamEx> GetSource();
+
+private:
+    struct DropCounts {
+        uint32_t video = 0;
+        uint32_t audio = 0;
+    };
+    // Both locks taken as one pair without a fixed order (std::lock tries the
+    // second and backs off), so no order between them has to be kept.
+    using PairLock = std::scoped_lock<std::recursive_mutex, std::recursive_mutex>;
+
+    ZRESULT StartFromStopped(bool play, int64_t start, std::unique_lock<std::recursive_mutex>& stateLock,
+                             std::unique_lock<std::recursive_mutex>& streamLock);
+    int32_t CreateDecoderThreads();
+    void ClearCache();  // stream lock held
+    void ResetScheduleParams(const char* reason);  // stream lock held
+    bool CacheFrame(const MediaFrameInfo& info, const uint8_t* payload);  // both locks held
+    void EnforceCacheCaps(DropCounts* dropped);  // stream lock held
+    int64_t CacheSpan(int64_t newest) const;
+    void WakeThreads(bool video, bool audio);
+    void StartTimers();
+    void ArmFrameRateTimer();
+    void ArmByteRateTimer();
+
+    LiveMediaSourceInfo m_sourceInfo;
+    std::shared_ptr<CLiveMediaSourceStreamEx> m_source;
+    std::shared_ptr<CVideoStreamDecoderThread> m_videoThread;
+    std::shared_ptr<CAudioStreamDecoderThread> m_audioThread;
+    std::recursive_mutex m_streamLock;
+    bool m_cacheReady = false;
+    bool m_firstFrameFastPath = true;
+    bool m_waitKeyFrame = true;
+    std::vector<MediaFrame> m_cache;
+    size_t m_cacheBytes = 0;
+    size_t m_maxCacheEntries = kDefaultMaxCacheEntries;
+    size_t m_maxCacheBytes = kDefaultMaxCacheBytes;
+    int64_t m_lastBaseReset = 0;
+    // Full video arrivals in a row; part of the schedule record, so every
+    // reset of the schedule clears it (stream lock).
+    uint32_t m_overflowCount = 0;
+    ScheduleClock m_clock;
+};
+
+class CLiveMediaStreamPlayer2::CVideoStreamDecoderThread
+    : public CLiveMediaStreamThreadImpl,
+      public std::enable_shared_from_this<CLiveMediaStreamPlayer2::CVideoStreamDecoderThread> {
+public:
+    explicit CVideoStreamDecoderThread(std::shared_ptr<CLiveMediaStreamPlayer2> player);
+    ~CVideoStreamDecoderThread() override;
+    int32_t StartSelf(const std::string& name, int priority);
+
+private:
+    void Main();
+    void RunLoop();
+    void PauseLoop();
+    bool DecodeNextFrame();
+
+    ffmpeg::VideoDecoderContext m_decoder;
+};
+
+class CLiveMediaStreamPlayer2::CAudioStreamDecoderThread
+    : public CLiveMediaStreamThreadImpl,
+      public std::enable_shared_from_this<CLiveMediaStreamPlayer2::CAudioStreamDecoderThread> {
+public:
+    explicit CAudioStreamDecoderThread(std::shared_ptr<CLiveMediaStreamPlayer2> player);
+    ~CAudioStreamDecoderThread() override;
+    int32_t StartSelf(const std::string& name, int priority);
+
+private:
+    void Main();
+    void RunLoop();
+
+    ffmpeg::AudioDecoderContext m_decoder;
+};
+
+std::shared_ptr<IMediaStreamPlayer> CreateLiveMediaStreamPlayer2(uint32_t ownerInstance, uint32_t decoderValue);
+
+} // namespace zplayer::livecache
