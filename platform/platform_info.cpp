@@ -1,4 +1,0 @@
-// The name under which this build reports its operating system family.
-namespace orv::platform {
-const char* platformFamily() { return "Linux"; }
-}
