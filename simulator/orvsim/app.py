@@ -62,6 +62,7 @@ def parse_args(argv: List[str]) -> argparse.Namespace:
     p.add_argument("--unix-socket", default="", help="Unix socket of the local stream daemon")
     p.add_argument("--live-speed", type=float, default=None,
                    help="pacing of live streams: 1 = real time, 0 = as fast as the socket takes")
+    p.add_argument("--transcode", action="store_true", help="also serve a media transcoding service peer")
     p.add_argument("--log-level", default="WARNING")
     return p.parse_args(argv)
 
@@ -71,6 +72,7 @@ class App:
         self.args = args
         self.listeners: List[HttpServer] = []
         self.daemon = None
+        self.transcode = None
         self.stop_event = asyncio.Event()
 
     async def start(self) -> dict:
@@ -111,9 +113,15 @@ class App:
             if self.daemon is not None:
                 ready["local"] = self.daemon.port
                 ready["unix"] = self.daemon.unix_path
+        if a.transcode:
+            from . import transcode
+            self.transcode = await transcode.start_peer(ctx, "127.0.0.1")
+            ready["transcode"] = {"control": self.transcode.control_port, "stream": self.transcode.stream_port}
         return ready
 
     async def close(self) -> None:
+        if self.transcode is not None:
+            await self.transcode.close()
         if self.daemon is not None:
             await self.daemon.close()
         if getattr(self, "ctx", None) is not None and self.ctx.notices is not None:
