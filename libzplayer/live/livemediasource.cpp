@@ -106,6 +106,17 @@ const LiveMediaSourceInfo* CLiveMediaSourceStreamEx::GetMediaSource(size_t* size
     return m_source.get();
 }
 
+void CLiveMediaSourceStreamEx::UpdateAuthToken(const char* token)
+{
+    std::lock_guard lock(m_lock);
+    if (!m_source)
+        return;
+    auto copy = std::make_shared<LiveMediaSourceInfo>(*m_source);
+    std::memset(copy->authToken, 0, sizeof copy->authToken);
+    std::strncpy(copy->authToken, token, sizeof copy->authToken - 1);
+    m_source = std::move(copy);
+}
+
 int32_t CLiveMediaSourceStreamEx::GetResult()
 {
     std::lock_guard lock(m_lock);

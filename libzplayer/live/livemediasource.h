@@ -100,6 +100,10 @@ public:
     void OnReturnCode(IGetMediaStreamConnection* conn, int32_t code) override;
     int32_t OnFrame(IGetMediaStreamConnection* conn, const uint8_t* header, const uint8_t* payload) override;
 
+    // Replaces the authentication value of the held record; the next
+    // connection uses it, the current one goes on.
+    void UpdateAuthToken(const char* token);
+
     // Quick retries made in the current reconnect cycle (for tests and logs).
     uint32_t GetRetryCount() const { return m_retryCount; }
 
