@@ -121,9 +121,6 @@ bool cloudHasResource(QNetworkAccessManager &nam, const CertificatePinStore &pin
 
 QString GlobalData::zidCloudBaseUrl() const
 {
-    const QString env = qEnvironmentVariable("ORVPROCLIENT_ZID_CLOUD_URL");
-    if (!env.isEmpty())
-        return env;
     return m_zidCloudBaseUrl.isEmpty() ? QString::fromLatin1(kDefaultZidCloudUrl) : m_zidCloudBaseUrl;
 }
 
@@ -355,10 +352,12 @@ QStringList GlobalData::getZIDDevicesConnectionMethod(const QString &deviceID, b
         f.wanPort = q.value(7);
         f.wanSecuredPort = q.value(8);
     }
+    // Lists are filled without a check and offer every method; a checked call
+    // answers at once with what the cloud said last.
+    if (!checkIsEnabled)
+        return methodEntries(f, true, true);
     const QPair<bool, bool> known = m_zidMethodFlags.value(deviceID, qMakePair(true, true));
     const QStringList now = methodEntries(f, known.first, known.second);
-    if (!checkIsEnabled)
-        return now;
 
     // The two cloud requests may take up to 30 s each; they run on a pool
     // thread and the checked list arrives through a signal.

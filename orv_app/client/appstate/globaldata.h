@@ -397,7 +397,8 @@ public:
     Q_INVOKABLE QString getZIDAccessToken(const QString &userID);
     Q_INVOKABLE QString getZIDRefreshToken(const QString &userID);
     Q_INVOKABLE bool removeZIDAccountHistory(const QString &userID);
-    // Base URL of the account's cloud device API (setting "ZID/cloudBaseUrl").
+    // Base URL of the account's cloud device API; the sign-in component sets it
+    // from the account's cloud site.
     void setZIDCloudBaseUrl(const QString &url) { m_zidCloudBaseUrl = url; }
     QString zidCloudBaseUrl() const;
 

@@ -336,15 +336,20 @@ TEST_F(CloudCheck, PinnedCloudAnswersSetTheMethods)
 {
     pinServer();
     const QStringList dev1 = checked("dev1");
+    EXPECT_NE(sim->control("GET", "/requests?prefix=/v1.2/device/").find("/v1.2/device/dev1/network"), std::string::npos);
     EXPECT_EQ(dev1.value(1), "Unavailable::@disabled");
     EXPECT_EQ(dev1.value(2), "nas.ddns:8080:8443@enabled");
     const QStringList dev2 = checked("dev2");
     EXPECT_EQ(dev2.value(1), "Relay::@enabled");
     EXPECT_EQ(dev2.value(2), "NO_DOMAIN_NAME:8081:8444@enabled");
-    // The next immediate answer starts from what the cloud said last.
-    EXPECT_EQ(gd().getZIDDevicesConnectionMethod("dev1", false).value(1), "Unavailable::@disabled");
-    const std::string log = sim->control("GET", "/requests?prefix=/v1.2/device/");
-    EXPECT_NE(log.find("/v1.2/device/dev1/network"), std::string::npos);
+    // A checked call answers at once with what the cloud said last; list
+    // filling (no check) offers every method and asks nobody.
+    QSignalSpy spy(&gd(), &GlobalData::zidDevicesConnectionMethodChecked);
+    EXPECT_EQ(gd().getZIDDevicesConnectionMethod("dev1", true).value(1), "Unavailable::@disabled");
+    ASSERT_TRUE(spy.wait(20000));
+    sim->control("DELETE", "/requests");
+    EXPECT_EQ(gd().getZIDDevicesConnectionMethod("dev1", false).value(1), "NAS:One@home::@enabled");
+    EXPECT_EQ(sim->control("GET", "/requests?prefix=/v1.2/device/").find("dev1"), std::string::npos);
 }
 
 TEST_F(CloudCheck, UnpinnedCertificateCountsAsUnreachable)
