@@ -231,7 +231,7 @@ bool GlobalData::deleteFailedMigrationHistoryInDB()
     // GUIDs, then the profiles (whose delete trigger takes members, their
     // tokens, audio states and quick filters along).
     const QString tagged = QStringLiteral("(SELECT profileGUID FROM migrationTag)");
-    const QString taggedMembers = QStringLiteral("(SELECT memberGUID FROM migrationTag)");
+    const QString taggedMembers = QStringLiteral("(SELECT memberGUID FROM migrationTag WHERE memberGUID <> '')");
     const struct
     {
         QString sql;
