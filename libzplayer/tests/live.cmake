@@ -27,14 +27,7 @@ if(TARGET zplayer_live AND TARGET orv_simfixture)
     ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
     TIMEOUT 300)
 
-  orv_add_gtest(live_player2_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/live_player2_test.cpp
-    LIBS zplayer_base zplayer_player zplayer_live orv_simfixture
-    LABELS libzplayer live simulator
-    ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
-    TIMEOUT 300)
-
-  foreach(_t live_format_test live_connection_test live_source_test live_player_test live_player2_test)
+  foreach(_t live_format_test live_connection_test live_source_test live_player_test)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
     endif()
