@@ -5,6 +5,7 @@
 if(NOT TARGET orv_appstate)
   return()
 endif()
+find_package(Qt6 REQUIRED COMPONENTS Test)
 
 foreach(_suite IN ITEMS loginprofiles migrations export)
   orv_add_gtest(profiles_${_suite}_test
@@ -14,10 +15,9 @@ foreach(_suite IN ITEMS loginprofiles migrations export)
     PROFILES_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures/profiles")
 endforeach()
 
-if(TARGET orv_simfixture)
-  orv_add_gtest(profiles_records_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/profiles_records_test.cpp
-    LIBS orv_appstate orv_simfixture Qt6::Test LABELS profiles TIMEOUT 180)
-  target_compile_definitions(profiles_records_test PRIVATE
-    PROFILES_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures/profiles")
-endif()
+# orv_simfixture comes from simulator/, which joins the build after the client.
+orv_add_gtest(profiles_records_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/profiles_records_test.cpp
+  LIBS orv_appstate orv_simfixture Qt6::Test LABELS profiles TIMEOUT 180)
+target_compile_definitions(profiles_records_test PRIVATE
+  PROFILES_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures/profiles")
