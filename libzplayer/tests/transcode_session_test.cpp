@@ -1,0 +1,249 @@
+// The control session against the simulator's transcoding peer: commands in
+// order, one connection each, session id handling, refusals, broken replies,
+// oversized lengths, stalls and the keep-alive.
+#include "transcode/mts_session.h"
+#include "transcode_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+using namespace mts;
+using tctest::Peer;
+
+namespace {
+
+const int32_t kFail = static_cast<int32_t>(0xD100FFFF);
+
+class Recorder : public ISessionEvent {
+public:
+    struct Event {
+        std::string name;
+        int32_t result;
+        std::string id;
+    };
+    void OnOpen(const std::shared_ptr<CSession>& s, int32_t r) override { Add("open", r, s->SessionId()); }
+    void OnClose(const std::shared_ptr<CSession>& s) override { Add("close", 0, s->SessionId()); }
+    void OnSetInput(const std::shared_ptr<CSession>&, int32_t r) override { Add("input", r); }
+    void OnSetVideoHWDevice(const std::shared_ptr<CSession>&, int32_t r) override { Add("hwdevice", r); }
+    void OnSetVideoEncoder(const std::shared_ptr<CSession>&, int32_t r) override { Add("venc", r); }
+    void OnSetVideoCrop(const std::shared_ptr<CSession>&, int32_t r) override { Add("crop", r); }
+    void OnSetVideoFPS(const std::shared_ptr<CSession>&, int32_t r) override { Add("fps", r); }
+
+    // Waits until `n` events have arrived; returns them.
+    std::vector<Event> Wait(size_t n, int timeoutMs = 5000)
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_events.size() >= n; });
+        return m_events;
+    }
+
+private:
+    void Add(const char* name, int32_t r, const std::string& id = {})
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back({name, r, id});
+        m_cv.notify_all();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::vector<Event> m_events;
+};
+
+class TranscodeSession : public ::testing::Test {
+protected:
+    void SetUp() override { Peer::Get().Reset(); }
+    std::shared_ptr<CSession> Make(uint16_t port = 0, int32_t timeoutMs = 1000)
+    {
+        auto s = std::make_shared<CSession>(1, io.io, "127.0.0.1", port ? port : Peer::Get().controlPort(),
+                                            Peer::Get().streamPort());
+        s->SetEvent(sink);
+        s->SetRequestTimeout(timeoutMs);
+        return s;
+    }
+    tctest::IoThread io;
+    std::shared_ptr<Recorder> sink = std::make_shared<Recorder>();
+};
+
+} // namespace
+
+TEST_F(TranscodeSession, OpenOptionsAndCloseGoOutInOrderOnePerConnection)
+{
+    auto s = Make();
+    s->Open();
+    s->SetInput({"zframe"});
+    s->SetVideoHWDevice({"vaapi", "/dev/dri/renderD128"});
+    s->SetVideoEncoder({"libx264", 320, 180, "preset=fast"});
+    s->SetVideoCrop({0.0f, 0.0f, 1.0f, 1.0f});
+    s->SetVideoFPS({2});
+    auto events = sink->Wait(6);
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0].name, "open");
+    EXPECT_EQ(events[0].result, 0);
+    const std::string id = events[0].id;
+    EXPECT_FALSE(id.empty());
+    const char* order[] = {"input", "hwdevice", "venc", "crop", "fps"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(events[i + 1].name, order[i]);
+        EXPECT_EQ(events[i + 1].result, 0) << order[i];
+    }
+    s->Close();
+    events = sink->Wait(7);
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[6].name, "close");
+    EXPECT_EQ(events[6].id, id); // the id is forgotten only after the sink heard the close
+
+    auto reqs = Peer::Get().Requests();
+    ASSERT_EQ(reqs.size(), 7u);
+    const char* paths[] = {"mts/create", "mts/option/input", "mts/option/hwdevice", "mts/option/venc",
+                           "mts/option/crop", "mts/option/fps", "mts/close"};
+    std::set<int> peerPorts;
+    for (size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(reqs[i]["path"], paths[i]);
+        peerPorts.insert(reqs[i]["peer"][1].get<int>());
+    }
+    EXPECT_EQ(peerPorts.size(), 7u) << "every command has a connection of its own";
+    EXPECT_EQ(reqs[6]["body"], "{\"cmd\": \"close\", \"sess_id\": \"" + id + "\"}");
+    EXPECT_EQ(reqs[3]["body"], BuildOptionRequest(id, BuildEncoderOption({"libx264", 320, 180, "preset=fast"})));
+}
+
+TEST_F(TranscodeSession, CommandsWithoutSessionIdSendNothing)
+{
+    auto s = Make();
+    s->SetInput({"zframe"});
+    s->Close();
+    auto events = sink->Wait(2);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].name, "input");
+    EXPECT_EQ(events[0].result, kFail);
+    EXPECT_EQ(events[1].name, "close");
+    EXPECT_TRUE(Peer::Get().Requests().empty());
+}
+
+TEST_F(TranscodeSession, SecondOpenIsNotSentAndAnswersOne)
+{
+    auto s = Make();
+    s->Open();
+    s->Open();
+    auto events = sink->Wait(2);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].result, 0);
+    EXPECT_EQ(events[1].result, 1);
+    EXPECT_EQ(Peer::Get().Paths(), std::vector<std::string>{"mts/create"});
+}
+
+TEST_F(TranscodeSession, FailedCreatesLeaveNoSession)
+{
+    const int32_t readFailed = static_cast<int32_t>(0xD1040104);
+    struct Case {
+        const char* name;
+        nlohmann::json fault;
+        int32_t expected;
+    } cases[] = {
+        {"refused", {{"kind", "refuse"}, {"code", -3}}, -3},
+        {"no ret_val", {{"kind", "raw"}, {"body", "{}"}}, -1},
+        {"empty id", {{"kind", "empty_id"}}, kFail},
+        {"array", {{"kind", "raw"}, {"body", "[0]"}}, kFail},
+        {"not json", {{"kind", "raw"}, {"body", "ret_val=0"}}, kFail},
+        {"empty reply", {{"kind", "raw"}, {"body", ""}}, kFail},
+        {"closed early", {{"kind", "short"}}, readFailed},
+        {"closed without answer", {{"kind", "close"}}, readFailed},
+        // A length far beyond any reply is not allocated; the read fails.
+        {"oversized length", {{"kind", "oversized_length"}, {"length", 0x7FFFFFF0}}, readFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Peer::Get().Reset();
+        auto rule = c.fault;
+        rule["path"] = "mts/create";
+        rule["count"] = 1;
+        Peer::Get().AddFault(rule);
+        sink = std::make_shared<Recorder>();
+        auto s = Make();
+        s->Open();
+        s->SetVideoFPS({1});
+        auto events = sink->Wait(2);
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0].result, c.expected);
+        EXPECT_TRUE(events[0].id.empty());
+        EXPECT_EQ(events[1].result, kFail) << "an option after a failed create is not sent";
+        EXPECT_EQ(Peer::Get().Paths(), std::vector<std::string>{"mts/create"});
+    }
+}
+
+TEST_F(TranscodeSession, StalledServiceEndsWithTheInterruptedReadAfterTheTimeLimit)
+{
+    Peer::Get().AddFault({{"kind", "stall"}, {"delay", 5}, {"path", "mts/create"}, {"count", 1}});
+    auto s = Make(0, 300);
+    const auto start = std::chrono::steady_clock::now();
+    s->Open();
+    auto events = sink->Wait(1);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].result, static_cast<int32_t>(0xD1040104));
+    EXPECT_GE(ms, 280);
+    EXPECT_LT(ms, 3000);
+}
+
+TEST_F(TranscodeSession, ConnectFailureAndUnresolvableHost)
+{
+    // A port nobody listens on: take one and close it again.
+    boost::asio::io_context tmp;
+    boost::asio::ip::tcp::acceptor a(tmp, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    const uint16_t dead = a.local_endpoint().port();
+    a.close();
+    auto s = Make(dead);
+    s->Open();
+    auto events = sink->Wait(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].result, static_cast<int32_t>(0xD1040101));
+
+    sink = std::make_shared<Recorder>();
+    auto bad = std::make_shared<CSession>(1, io.io, "no-such-host.invalid", 1, 2);
+    bad->SetEvent(sink);
+    bad->Open();
+    events = sink->Wait(1, 8000);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].result, static_cast<int32_t>(0xD1040100));
+}
+
+TEST_F(TranscodeSession, CloseDropsQueuedCommandsAndLaterOnesFindNoId)
+{
+    auto s = Make();
+    s->Open();
+    ASSERT_EQ(sink->Wait(1).size(), 1u);
+    // Posted back to back: both sit in the queue when the close is sent.
+    s->Close();
+    s->SetVideoCrop({0.1f, 0.1f, 0.9f, 0.9f});
+    auto events = sink->Wait(2);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].name, "close");
+    // A crop asked for after the close went out is answered without an id.
+    s->SetVideoCrop({0.2f, 0.2f, 0.8f, 0.8f});
+    events = sink->Wait(3);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[2].name, "crop");
+    EXPECT_EQ(events[2].result, kFail);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(sink->Wait(3).size(), 3u) << "the dropped crop is never answered";
+    EXPECT_EQ(Peer::Get().Paths(), (std::vector<std::string>{"mts/create", "mts/close"}));
+}
+
+TEST_F(TranscodeSession, TouchKeepsTheSessionAliveUntilClose)
+{
+    auto s = Make();
+    s->SetKeepAliveInterval(std::chrono::milliseconds(150));
+    s->Open();
+    ASSERT_EQ(sink->Wait(1).size(), 1u);
+    ASSERT_TRUE(tctest::WaitFor([] { return Peer::Get().Requests("mts/touch").size() >= 3; }, 3000));
+    s->Close();
+    ASSERT_EQ(sink->Wait(2).size(), 2u);
+    const size_t touches = Peer::Get().Requests("mts/touch").size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(Peer::Get().Requests("mts/touch").size(), touches) << "no touch after close";
+    auto reqs = Peer::Get().Requests("mts/touch");
+    EXPECT_EQ(reqs[0]["body"], BuildSessionCommand("touch", sink->Wait(1)[0].id));
+}

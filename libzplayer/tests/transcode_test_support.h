@@ -1,0 +1,165 @@
+// Test support of the transcoding client: the simulator with its
+// transcoding-service peer, its fault switches and request log, engine
+// services, waiting helpers and H.264 access units made with ffmpeg.
+#pragma once
+
+#include "SimulatorFixture.h"
+
+#include "core/ioservice/ioservicemanager.h"
+#include "core/threads/threadmanagerservice.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace tctest {
+
+// The simulator with its transcoding peer, one per test program.
+class Peer {
+public:
+    static Peer& Get()
+    {
+        static Peer peer;
+        return peer;
+    }
+    orvsim::Simulator& sim() { return *m_sim; }
+    uint16_t controlPort() const { return m_control; }
+    uint16_t streamPort() const { return m_stream; }
+
+    void AddFault(const nlohmann::json& rule) { m_sim->control("POST", "/faults", rule.dump()); }
+    void Reset()
+    {
+        m_sim->control("DELETE", "/faults");
+        m_sim->control("DELETE", "/requests");
+    }
+    // Commands and frames the peer received, oldest first.
+    nlohmann::json Requests(const std::string& prefix = "mts/")
+    {
+        return nlohmann::json::parse(m_sim->control("GET", "/requests?prefix=" + prefix));
+    }
+    std::vector<std::string> Paths(const std::string& prefix = "mts/")
+    {
+        std::vector<std::string> out;
+        for (auto& r : Requests(prefix))
+            out.push_back(r["path"].get<std::string>());
+        return out;
+    }
+
+private:
+    Peer()
+    {
+        m_sim = orvsim::Simulator::start("demo", {"--no-tls", "--transcode"});
+        auto ready = nlohmann::json::parse(m_sim->readyJson());
+        m_control = ready["transcode"]["control"].get<uint16_t>();
+        m_stream = ready["transcode"]["stream"].get<uint16_t>();
+    }
+    std::unique_ptr<orvsim::Simulator> m_sim;
+    uint16_t m_control = 0, m_stream = 0;
+};
+
+// Engine configuration in a folder of this program, thread manager and I/O
+// services as the media service starts them.
+class EngineEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        auto dir = std::filesystem::temp_directory_path() / ("tc_cfg_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "libzplayer.cfg", std::ios::trunc) << "[mtsc]\noverride=0\n";
+        ::setenv("LIBZPLAYER_CFG_PATH", dir.c_str(), 1);
+        ::setenv("LIBZPLAYER_LOG_PATH", dir.c_str(), 1);
+        zplayer::CThreadManagerService::GetInstance().Start();
+        zplayer::CIoServiceManager::GetInstance().SetStreamThreadCount(2);
+        zplayer::CIoServiceManager::GetInstance().Enable();
+    }
+    void TearDown() override { zplayer::CIoServiceManager::GetInstance().Disable(); }
+};
+
+// One I/O context run by one thread for the life of the object.
+class IoThread {
+public:
+    IoThread() : io(std::make_shared<boost::asio::io_context>()), m_guard(io->get_executor()), m_thread([this] { io->run(); }) {}
+    ~IoThread()
+    {
+        m_guard.reset();
+        io->stop();
+        m_thread.join();
+    }
+    std::shared_ptr<boost::asio::io_context> io;
+
+private:
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_guard;
+    std::thread m_thread;
+};
+
+template <class Pred>
+bool WaitFor(Pred pred, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pred();
+}
+
+struct AccessUnit {
+    std::vector<uint8_t> data;
+    bool key = false;
+};
+
+// H.264 access units (Annex B, one AUD in front of each) of a test clip made
+// with the ffmpeg program; cached per build tree.
+inline std::vector<AccessUnit> MakeH264(int width, int height, int frames, int gop)
+{
+    const char* cacheEnv = std::getenv("ORVSIM_CACHE");
+    std::filesystem::path dir = cacheEnv ? cacheEnv : std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(dir);
+    auto path = dir / ("tc_" + std::to_string(width) + "x" + std::to_string(height) + "_" + std::to_string(frames) +
+                       "f_g" + std::to_string(gop) + ".h264");
+    if (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0) {
+        auto tmp = path.string() + "." + std::to_string(::getpid());
+        std::string cmd = "ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc=size=" +
+                          std::to_string(width) + "x" + std::to_string(height) + ":rate=25 -frames:v " +
+                          std::to_string(frames) + " -c:v libx264 -pix_fmt yuv420p -bf 0 -g " + std::to_string(gop) +
+                          " -x264-params aud=1 -f h264 " + tmp;
+        if (std::system(cmd.c_str()) != 0)
+            throw std::runtime_error("ffmpeg failed: " + cmd);
+        std::filesystem::rename(tmp, path);
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Access units start at each access unit delimiter (NAL type 9).
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 4 < bytes.size(); ++i)
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && (bytes[i + 3] & 0x1F) == 9)
+            starts.push_back(i > 0 && bytes[i - 1] == 0 ? i - 1 : i);
+    std::vector<AccessUnit> units;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        AccessUnit u;
+        const size_t end = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
+        u.data.assign(bytes.begin() + static_cast<long>(starts[k]), bytes.begin() + static_cast<long>(end));
+        for (size_t i = 0; i + 3 < u.data.size(); ++i)
+            if (u.data[i] == 0 && u.data[i + 1] == 0 && u.data[i + 2] == 1 && (u.data[i + 3] & 0x1F) == 5) {
+                u.key = true;
+                break;
+            }
+        units.push_back(std::move(u));
+    }
+    return units;
+}
+
+} // namespace tctest
