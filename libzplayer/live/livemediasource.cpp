@@ -32,8 +32,10 @@ const char* LiveStreamStatusName(uint32_t status)
 
 IMediaSourceStreamEvent* GetNullMediaSourceStreamEvent()
 {
-    static CNullMediaSourceStreamEvent sink;
-    return &sink;
+    // Never destroyed: sources that end on an I/O thread during process exit
+    // may still report to it.
+    static CNullMediaSourceStreamEvent* sink = new CNullMediaSourceStreamEvent;
+    return sink;
 }
 
 int32_t ValidateLiveMediaSourceInfo(const void* info, size_t size)

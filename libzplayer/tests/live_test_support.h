@@ -117,7 +117,13 @@ public:
         zplayer::CIoServiceManager::GetInstance().SetStreamThreadCount(2);
         zplayer::CIoServiceManager::GetInstance().Enable();
     }
-    void TearDown() override { zplayer::CIoServiceManager::GetInstance().Disable(); }
+    // The services end once their last user lets go; Stop waits (bounded) for
+    // their threads so that nothing runs on during process exit.
+    void TearDown() override
+    {
+        zplayer::CIoServiceManager::GetInstance().Disable();
+        zplayer::CThreadManagerService::GetInstance().Stop();
+    }
 };
 
 } // namespace livetest
