@@ -1,7 +1,7 @@
 # Qt Quick tests of the common controls, dialogs and shared scripts. The
 # documents are loaded from the same resource list the client program uses,
 # so a file missing from it fails here.
-find_package(Qt6 REQUIRED COMPONENTS QuickTest Quick QuickControls2 Qml)
+find_package(Qt6 REQUIRED COMPONENTS QuickTest Test Quick QuickControls2 Qml)
 include(${CMAKE_CURRENT_LIST_DIR}/../qml/controls_resources.cmake)
 
 if(ORV_BUILD_TESTS)
@@ -11,7 +11,7 @@ if(ORV_BUILD_TESTS)
   target_compile_definitions(controls_qml_test PRIVATE
     QUICK_TEST_SOURCE_DIR="${_controls_tests}")
   target_link_libraries(controls_qml_test PRIVATE
-    Qt6::QuickTest Qt6::Quick Qt6::QuickControls2 Qt6::Qml)
+    Qt6::QuickTest Qt6::Test Qt6::Quick Qt6::QuickControls2 Qt6::Qml)
   orv_add_controls_resources(controls_qml_test)
   add_test(NAME controls_qml_test COMMAND controls_qml_test)
   set_tests_properties(controls_qml_test PROPERTIES

@@ -1,45 +1,53 @@
 import QtQuick
+import "../component"
 
-// A message with a title and a row of buttons; reports the clicked button.
+// Message with one button. The button, Return, Enter and Esc all emit accept()
+// and close the dialog, unless bEnableCloseProcess leaves closing to the owner.
 BaseDialog {
     id: dlg
     property string text: ""
-    property var buttons: ["Ok"]
-    signal buttonClicked(string name)
-    width: 480
-    height: Math.max(180, body.implicitHeight + 110)
+    property bool bCloseBtnEnable: true
+    property bool bEnableCloseProcess: true
+    property string strCloseBtnText: "Close"
+    property real textImplicitWidth: 520 - 48
+    property int fontSize: 14
+    signal accept()
+    signal reject()
 
-    Text {
-        objectName: "dialogTitle"
-        anchors { left: parent.left; top: parent.top; margins: 16 }
-        text: dlg.title
-        color: "white"
-        font.bold: true
-        font.pixelSize: setting.fontOffset + 15
+    isModalDialog: false
+    resizableHeight: false
+    width: 520
+    height: Math.max(200, dragStripHeight + messageText.height + 24 + closeBtn.height + 24)
+
+    function acceptAndClose() {
+        dlg.accept()
+        if (dlg.bEnableCloseProcess)
+            dlg.close()
     }
-    Text {
-        id: body
-        objectName: "dialogText"
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16; topMargin: 48 }
+    onReturnKeyPressed: acceptAndClose()
+    onEscapeKeyPressed: acceptAndClose()
+
+    SelectableText {
+        id: messageText
+        objectName: "messageText"
+        x: 24
+        y: dlg.dragStripHeight
+        width: dlg.width - 48
+        textFormat: TextEdit.RichText
         text: dlg.text
-        wrapMode: Text.Wrap
-        color: "#e0e0e0"
-        font.pixelSize: setting.fontOffset + 13
+        fontSize: dlg.fontSize
+        onLinkActivated: function (link) { dataService.openUrl(link) }
     }
-    Row {
-        anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
-        spacing: 8
-        Repeater {
-            model: dlg.buttons
-            delegate: Rectangle {
-                objectName: "dialogButton_" + modelData
-                width: 88; height: 30; radius: 2
-                color: ma.pressed ? "#5c86b8" : "#749bca"
-                Text { anchors.centerIn: parent; text: qsTr(modelData); color: "white"
-                       font.pixelSize: setting.fontOffset + 13 }
-                MouseArea { id: ma; anchors.fill: parent
-                            onClicked: { dlg.close(); dlg.buttonClicked(modelData) } }
-            }
-        }
+    DialogButton {
+        id: closeBtn
+        objectName: "closeButton"
+        anchors.right: parent.right
+        anchors.rightMargin: 24
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        primary: true
+        text: dlg.strCloseBtnText
+        enabled: dlg.bCloseBtnEnable
+        onClicked: dlg.acceptAndClose()
     }
 }

@@ -8,6 +8,26 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest/quicktest.h>
+#include <QTest>
+#include <QWindow>
+
+// Key clicks of the test library go to the test's own window; dialogs are
+// windows of their own, so the tests send their keys through this object.
+class WindowKeys : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void click(QObject *window, int key, int modifiers = 0)
+    {
+        auto *w = qobject_cast<QWindow *>(window);
+        if (!w) {
+            qWarning("windowKeys.click: not a window");
+            return;
+        }
+        QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    }
+};
 
 class ControlsTestSetup : public QObject
 {
@@ -32,6 +52,7 @@ public slots:
             object->setParent(engine);
             engine->rootContext()->setContextProperty(QLatin1String(d[0]), object);
         }
+        engine->rootContext()->setContextProperty(QStringLiteral("windowKeys"), new WindowKeys(engine));
     }
 };
 

@@ -11,9 +11,6 @@ QtObject {
     property bool isArchiveServer: false
     property bool isWebLogin: false
     property bool isCenter: false
-    property bool isQuickDataReady: true
-    property bool isEmapDataReady: true
-    property bool isViewDataReady: true
     property bool isAdmin: false
     property string nasOS: "meros"
     property string appName: "ORV Pro"
@@ -24,10 +21,23 @@ QtObject {
     property string serverAddress: "192.0.2.10"
     property string serverUrl: "https://192.0.2.10"
     property string sid: "sid123"
-    property string storedPassword: "secret"
+    property string password: "secret"
+    property string url: "https://192.0.2.10"
+    property bool isFederate: false
+    property bool quickDataReady: true
+    property bool emapDataReady: true
+    property bool viewDataReady: true
+    property bool isGuardStatusTimerActive: false
+    property string nasOSType: "meros"
+    property var channels: ({ "1": { displayName: "Front door" } })
+    signal relayDisconnectTimerTimeout()
+    signal relayDisconnectTimer90sLeft()
+    function getNasOSType() { return nasOSType }
+    function getChannel(id) { return channels[String(id)] ? channels[String(id)] : null }
     property string dateFormat: "yyyy/MM/dd"
     property bool debugMode: false
-    property var accessright: ({ viewShowRight: function (id) { return true },
+    property var accessright: ({ isAdminGroup: false, isAdminRole: false,
+                                 viewShowRight: function (id) { return true },
                                  emapShowRight: function (id) { return true } })
     property var openedUrls: []
     property int reconnects: 0
@@ -40,7 +50,12 @@ QtObject {
         isLoggedIn = true; isLocalHost = false; isKLX = false; isRelaunch = false
         isLocalMultiServerMode = false; isArchiveServer = false
         openedUrls = []; reconnects = 0; acceptRecordingQuery = true; recordingQueries = []
-        storedPassword = "secret"; sid = "sid123"
+        password = "secret"; sid = "sid123"; isWebLogin = false; isFederate = false
+        quickDataReady = true; emapDataReady = true; viewDataReady = true
+        isGuardStatusTimerActive = false; nasOSType = "meros"; isKLX = false
+        accessright = ({ isAdminGroup: false, isAdminRole: false,
+                         viewShowRight: function (id) { return true },
+                         emapShowRight: function (id) { return true } })
     }
 
     function openUrl(url) { openedUrls.push(String(url)) }

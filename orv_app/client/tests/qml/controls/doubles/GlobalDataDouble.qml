@@ -69,8 +69,8 @@ QtObject {
         if (!window)
             return
         geometryCalls.push(rect)
-        window.x = rect.x; window.y = rect.y
-        window.width = rect.width; window.height = rect.height
+        // as the native call does: the window's own size bindings stay
+        window.setGeometry(rect.x, rect.y, rect.width, rect.height)
     }
 
     function setNativeWindowResizable(window, resizable) { ++nativeResizableCalls }
