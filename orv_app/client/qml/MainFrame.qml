@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import "qrc:/firstview.js" as FirstView
 
 // Content of the main window and of every secondary window: top panel, tabs,
 // side panel, central area, right panel and timeline panel.
@@ -20,6 +21,12 @@ Item {
     property var windowedGeometry: null
     property bool loginDialogShown: false
     property bool resumeReconnecting: false
+    // The first content chosen after the last login (see initView).
+    property var firstContent: null
+    // Content in use, as the restore text describes it.
+    property string activeType: ""
+    property string activeId: ""
+    property bool sequentialRunning: false
 
     states: State { name: "emap" }
 
@@ -103,12 +110,179 @@ Item {
         onStatusChanged: if (status === Loader.Error) console.log("login dialog not built")
     }
 
-    function saveStatus() {}
-    function close() {
+    InfoPopup {
+        id: infoPopup
+        objectName: "infoPopup"
+        x: parent.width - width - 8
+        y: topPanel.height
+        userName: dataService.loginUser !== undefined ? dataService.loginUser : ""
+        loginAddress: dataService.loginAddress
+        windowHeight: main_root.height
+        onLogoutRequested: main_root.logoutFromTopPanel()
+    }
+    HintPopup { id: hintPopup; objectName: "hintPopup"
+                onDismissed: function(stop) { if (stop) setting.showInfoHint = false } }
+    MultiHintPopup { id: multiHintPopup; objectName: "multiHintPopup"
+                     onDismissed: function(stop) { if (stop) setting.showInfoHint = false } }
+    function checkStorageWarnings(ctx) { return topPanel.checkStorageWarnings(ctx) }
+    function showInfoPopup() { infoPopup.open() }
+    function showHint(title, message) {
+        if (!setting.showInfoHint)
+            return false
+        hintPopup.title = title
+        hintPopup.message = message
+        hintPopup.x = (width - hintPopup.width) / 2
+        hintPopup.y = topPanel.height + 8
+        hintPopup.open()
+        return true
+    }
+
+    // ---- After login ----
+    function init() {
+        if (setting.openInFullScreen && !isSubWindowFrame) {
+            sidePanelVisible = false
+            timelinePanelVisible = false
+            rightPanelVisible = false
+            toggleFullScreen()
+        }
+        Qt.callLater(dataService.isKeldrum ? initKeldrum : initView)
+    }
+    function initKeldrum() {
+        if (!dataService.quickDataReady)
+            return
+        initSearchManager()
+        if (mainWin && mainWin.initViewed !== undefined)
+            mainWin.initViewed = true
+        dataService.viewDataReady = true
+    }
+    function initSearchManager() {
+        if (dataService.hasLogManagementRight === true && dataService.isMultiServerMode !== true)
+            console.log("search manager not built")
+    }
+    // What the frame knows of the login's cameras and views. The lists come
+    // from the data service once its models exist; until then they are empty.
+    function contentEnv() {
+        const ds = dataService
+        const list = function(name) { return ds[name] !== undefined && ds[name] !== null ? ds[name] : [] }
+        const views = list("visibleViewIds"), cameras = list("channelIds"), emaps = list("emapIds")
+        return {
+            defaultOpenItem: setting.defaultOpenItem,
+            activeCameraIds: list("activeChannelIds"),
+            restoreState: setting.restoreState,
+            isCenter: ds.isFederate,
+            relaunched: globalData.relaunched === true,
+            defaultChannelId: ds.defaultChannelIndex >= 0 && ds.defaultChannelIndex < cameras.length
+                              ? String(cameras[ds.defaultChannelIndex]) : "",
+            lastMainViewID: setting.lastMainViewID,
+            lastMainCameraID: setting.lastMainCameraID,
+            hideCreateAllCameraViewPrompt: setting.hideCreateAllCameraViewPrompt,
+            viewCount: views.length,
+            canSeeView: function(id) { return views.indexOf(id) >= 0 },
+            emapExists: function(id) { return emaps.indexOf(id) >= 0 },
+            cameraExists: function(id) { return cameras.indexOf(id) >= 0 },
+            hasVideoRight: function(id) { return ds.hasVideoRight ? ds.hasVideoRight(id) : true },
+            firstVisibleView: function() { return views.length > 0 ? String(views[0]) : "" }
+        }
+    }
+    function initView() {
+        if (!dataService.viewDataReady)
+            return
+        initSearchManager()
+        if (globalData.preferScreen < 0) {
+            const plan = FirstView.chooseFirstContent(contentEnv())
+            if (plan.clearRestoreState)
+                setting.restoreState = ""
+            applyFirstContent(plan)
+        }
+        if (mainWin && mainWin.initViewed !== undefined)
+            mainWin.initViewed = true
+        console.log("event rules, background tasks and TV-wall view not built")
+    }
+    function applyFirstContent(plan) {
+        firstContent = plan
         activedItem = centralGrid
+        sequentialRunning = plan.sequential === true || plan.kind === "sequence"
+        switch (plan.kind) {
+        case "offerAllCameraViews":
+            allCameraOffer.cameras = plan.cameras
+            allCameraOffer.visible = true
+            break
+        case "empty":
+            break
+        default:
+            activeType = plan.kind === "sequence" ? "layout" : plan.kind
+            activeId = plan.id !== undefined ? plan.id : ""
+            console.log("grid not built; first content", plan.kind, activeId)
+            dataService.setRestoreJSON(restoreText(activeType, activeId, sequentialRunning))
+        }
+    }
+    // The views "All Cameras", "All Cameras 2", ... for the offered cameras.
+    function allCameraViews(cameraIds) {
+        return FirstView.allCameraViews(cameraIds, qsTr("All Cameras"), qsTr("All Cameras %1"))
+    }
+    Rectangle {
+        id: allCameraOffer
+        objectName: "allCameraOffer"
+        property var cameras: []
+        signal createRequested(var views)
+        visible: false
+        anchors.centerIn: parent
+        width: 420; height: 140
+        color: "#454B52"; border.color: "#749bca"
+        Column {
+            anchors.centerIn: parent
+            spacing: 10
+            Text { color: "white"; font.pixelSize: setting.fontOffset + 14
+                   text: qsTr("Create views that show all %1 cameras?").arg(allCameraOffer.cameras.length) }
+            Row {
+                spacing: 10
+                Repeater {
+                    model: [qsTr("Create"), qsTr("Not now"), qsTr("Do not ask again")]
+                    delegate: Rectangle {
+                        width: 120; height: 30; color: "#5c636b"
+                        Text { anchors.centerIn: parent; text: modelData; color: "white" }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: {
+                                if (index === 0)
+                                    allCameraOffer.createRequested(main_root.allCameraViews(allCameraOffer.cameras))
+                                else if (index === 2)
+                                    setting.hideCreateAllCameraViewPrompt = true
+                                allCameraOffer.visible = false
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    function logoutFromTopPanel() {
+        if (mainWin && mainWin.hasUnfinishedExport
+                && ((dataService.checkHasUnsaveData() && !dataService.isGuard) || mainWin.hasUnfinishedExport())) {
+            mainWin.exitForLogout = true
+            mainWin.showExitConfirm()
+            return
+        }
+        saveStatus()
+        globalData.clientLog("[Connection] User logout profileGUID:" + dataService.loginProfileGUID + " "
+                             + dataService.loginAddress)
+        backToLoginDialog(0, "")
+    }
+
+    function saveStatus() {
+        if (isSubWindowFrame)
+            return
+        if (activeType === "view")
+            setting.lastMainViewID = activeId
+        else if (activeType === "camera")
+            setting.lastMainCameraID = activeId
+    }
+    function close() {
         activeTab = "main"
         if (!isSubWindowFrame)
             saveStatus()
+        activedItem = centralGrid
     }
     function setActiveItem(item) { activedItem = item ? item : centralGrid }
     function backToLoginDialog(errorCode, nextProfile) {

@@ -71,29 +71,32 @@ ApplicationWindow {
         visible: appwin.visibility !== Window.Maximized && appwin.visibility !== Window.FullScreen
     }
 
-    MessageDialog {
+    ConfirmDialog {
         id: exitConfirm
         objectName: "exitConfirmDialog"
         topLevelWindow: appwin
         title: globalData.clientName
-        buttons: ["Yes", "No"]
-        text: qsTr("Closing %1 will stop all ongoing processes.").arg(globalData.clientName) + "\n"
-              + qsTr("All unsaved changes will be discarded.") + "\n"
-              + qsTr("The current recording export task will be canceled.") + "\n\n"
-              + qsTr("Do you still want to close %1?").arg(globalData.clientName)
-        onButtonClicked: function(name) {
-            if (name !== "Yes")
-                return
-            appwin.exitConfirmed = true
+        okBtnText: qsTr("Yes")
+        cancelBtnText: qsTr("No")
+        description: qsTr("Closing %1 will stop all ongoing processes.").arg(globalData.clientName) + "\n"
+                     + qsTr("All unsaved changes will be discarded.") + "\n"
+                     + qsTr("The current recording export task will be canceled.") + "\n\n"
+                     + qsTr("Do you still want to close %1?").arg(globalData.clientName)
+        onAccept: {
             if (appwin.exitForLogout) {
+                // A confirmed logout does not confirm a later close.
                 appwin.exitForLogout = false
+                frame.saveStatus()
                 appwin.saveScreenUiInfo(false)
-                globalData.clientLog("[Connection] User logout ProfileGUID:" + dataService.loginProfileGUID)
+                globalData.clientLog("[Connection] User logout ProfileGUID:" + dataService.loginProfileGUID
+                                     + " " + dataService.loginAddress)
                 frame.backToLoginDialog(0, "")
             } else {
+                appwin.exitConfirmed = true
                 appwin.close()
             }
         }
+        onReject: appwin.exitForLogout = false
     }
 
     // Up to eight secondary windows, one per further screen.
@@ -216,9 +219,15 @@ ApplicationWindow {
             handleProbeReply(xhr)
             finishProbe(false)
         }
-        xhr.open("GET", dataService.loginAddress + "/orventry?t=" + Date.now())
+        xhr.open("GET", probeUrl(dataService.loginAddress))
         probeTimer.restart()
         xhr.send()
+    }
+
+    // The probe goes to the login address, with its scheme (https for a TLS
+    // login) and port; "t" keeps caches from answering.
+    function probeUrl(address) {
+        return address + "/orventry?t=" + Date.now()
     }
 
     function handleProbeReply(xhr) {
@@ -233,7 +242,12 @@ ApplicationWindow {
             checkPlatformFailure = "http " + xhr.status
             return
         }
-        if (reply.error_code !== 0) {
+        // Servers send the code as a number or as its text.
+        if (reply === null || typeof reply !== "object" || reply.error_code === undefined) {
+            checkPlatformFailure = "http " + xhr.status
+            return
+        }
+        if (Number(reply.error_code) !== 0) {
             checkPlatformFailure = "error_code " + reply.error_code
             return
         }
@@ -342,8 +356,10 @@ ApplicationWindow {
         return null
     }
 
-    function checkForUpdate() {
-        if (globalData.isKLX || !globalData.appXmlUrl)
+    // url: the release list; globalData.appXmlUrl unless given.
+    function checkForUpdate(url) {
+        const listUrl = url !== undefined ? url : globalData.appXmlUrl
+        if (globalData.isKLX || !listUrl)
             return
         const xhr = new XMLHttpRequest()
         xhr.onreadystatechange = function() {
@@ -378,7 +394,7 @@ ApplicationWindow {
             head.open("HEAD", release.url)
             head.send()
         }
-        xhr.open("GET", globalData.appXmlUrl)
+        xhr.open("GET", listUrl)
         xhr.send()
     }
 
@@ -450,12 +466,22 @@ ApplicationWindow {
     onClosing: function(close) {
         if (!exitConfirmed && ((dataService.checkHasUnsaveData() && !dataService.isGuard) || hasUnfinishedExport())) {
             close.accepted = false
-            globalData.logoutCloseCheckNotify()
-            exitConfirm.show()
+            showExitConfirm()
             return
         }
         close.accepted = false
         closeProcess()
+    }
+
+    function showExitConfirm() {
+        globalData.logoutCloseCheckNotify()
+        exitConfirm.show()
+    }
+
+    // End of the post-login dialog sequence: the top panel may show its
+    // storage warnings.
+    function postLoginDialogsDone() {
+        frame.checkStorageWarnings()
     }
 
     function closeProcess() {

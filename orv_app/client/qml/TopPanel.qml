@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import "qrc:/storagehealth.js" as StorageHealth
 
 // Top panel: application icon, active item name, clock, buttons and window controls.
 Rectangle {
@@ -10,6 +11,47 @@ Rectangle {
     readonly property bool showWindowControls: !globalData.isMacOS && globalData.supportMultiTask && !globalData.isKLX
     height: 40
     color: "#262b30"
+
+    // ---- Storage-health warnings ----
+    // Fingerprints of the issues of the last round; a warning shows again only
+    // for an issue that is new since then and not snoozed today.
+    property var rememberedHealthIssues: []
+    property var shownHealthGroups: []
+    // The dialog itself belongs to the server dashboard; it connects here.
+    signal storageWarningRequested(var groups)
+
+    // ctx: the issue context of StorageHealth.currentIssues; by default the
+    // data service's, once it reports server health.
+    function checkStorageWarnings(ctx) {
+        const c = ctx !== undefined ? ctx : dataService.storageHealthContext
+        if (!c)
+            return false
+        const groups = StorageHealth.currentIssues(c, qsTr)
+        const d = StorageHealth.decide(groups, rememberedHealthIssues, setting.snoozedHddWarnings,
+                                       StorageHealth.dayText(new Date()))
+        rememberedHealthIssues = d.remembered
+        if (!d.show)
+            return false
+        shownHealthGroups = d.groups
+        storageWarningRequested(d.groups)
+        return true
+    }
+    // "Ignore" in the warning dialog: snooze every shown issue for today.
+    function ignoreStorageWarnings() {
+        setting.saveSnoozedHddWarnings(StorageHealth.snooze(shownHealthGroups, setting.snoozedHddWarnings,
+                                                            StorageHealth.dayText(new Date())))
+        shownHealthGroups = []
+    }
+    Connections {
+        target: dataService
+        ignoreUnknownSignals: true
+        function onServerStatusChanged() { root.checkStorageWarnings() }
+        function onServerListChanged() { root.checkStorageWarnings() }
+        function onLiveEventReceived(eventId) {
+            if (StorageHealth.isHealthEvent(eventId) && dataService.refreshHealthIssues)
+                dataService.refreshHealthIssues()
+        }
+    }
 
     Row {
         anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
