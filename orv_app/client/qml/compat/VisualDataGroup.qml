@@ -1,5 +1,4 @@
 import QtQml.Models
 
-// The Qt 5 name of a delegate-model group.
-DelegateModelGroup {
-}
+// Older name of a delegate model group, kept for documents that use it.
+DelegateModelGroup {}

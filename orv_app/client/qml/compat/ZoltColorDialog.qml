@@ -1,8 +1,12 @@
 import QtQuick
 import QtQuick.Dialogs
 
-// Colour dialog with the Qt 5 member names the documents use.
+// Colour dialog for documents written against the older dialog type: opens on
+// initialColor and reports the choice through colorAccepted.
 ColorDialog {
-    property alias color: root.selectedColor
-    id: root
+    id: dialog
+    property color initialColor: "white"
+    signal colorAccepted(color color)
+    selectedColor: initialColor
+    onAccepted: dialog.colorAccepted(dialog.selectedColor)
 }

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Dialogs
 
-// File dialog with the Qt 5 member names the documents use.
+// File-open dialog for documents written against the older dialog type.
 FileDialog {
-    id: root
-    property bool selectExisting: true
-    property bool selectMultiple: false
-    property url fileUrl: selectedFile
-    property var fileUrls: selectedFiles
-    property url folder: currentFolder
-    fileMode: !selectExisting ? FileDialog.SaveFile : (selectMultiple ? FileDialog.OpenFiles : FileDialog.OpenFile)
+    id: dialog
+    property bool multiSelect: false
+    property string initialFolder: ""
+    signal filesAccepted(var urls)
+    fileMode: multiSelect ? FileDialog.OpenFiles : FileDialog.OpenFile
+    onInitialFolderChanged: if (initialFolder !== "") currentFolder = initialFolder
+    Component.onCompleted: if (initialFolder !== "") currentFolder = initialFolder
+    onAccepted: dialog.filesAccepted(dialog.selectedFiles)
 }

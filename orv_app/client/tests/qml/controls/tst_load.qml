@@ -33,6 +33,23 @@ TestCase {
         "AutoLoginRetry"
     ]
 
+    readonly property var otherDocuments: [
+        "dialog/BaseDialog", "dialog/MessageDialog", "dialog/ConfirmDialog", "dialog/InfoDialog",
+        "dialog/ErrorMessageDialog", "dialog/WaitingDialog", "dialog/MultiMessageDialog",
+        "dialog/MultiConfirmDialog", "dialog/MultiConfirmMessageDialog", "dialog/CheckboxMessageDialog",
+        "dialog/FinalConfirmDialog", "dialog/ElapsedTimeDialog", "dialog/RenameDialog",
+        "dialog/AboutDialog", "dialog/QuickStartDialog", "dialog/SystemInfoDialog",
+        "compat/ZoltColorDialog", "compat/ZoltFileDialog", "compat/ZoltFolderDialog",
+        "compat/VisualDataGroup", "compat/XmlRole", "HistoryTextField"
+    ]
+
+    function test_document_data() {
+        return otherDocuments.map(function (n) { return { tag: n, url: "qrc:/" + n + ".qml" } })
+    }
+    function test_document(d) {
+        test_component(d)
+    }
+
     function test_component_data() {
         return componentNames.map(function (n) { return { tag: n, url: "qrc:/component/" + n + ".qml" } })
     }
