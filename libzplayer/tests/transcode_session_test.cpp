@@ -150,8 +150,6 @@ TEST_F(TranscodeSession, FailedCreatesLeaveNoSession)
         {"empty reply", {{"kind", "raw"}, {"body", ""}}, kFail},
         {"closed early", {{"kind", "short"}}, readFailed},
         {"closed without answer", {{"kind", "close"}}, readFailed},
-        // A length far beyond any reply is not allocated; the read fails.
-        {"oversized length", {{"kind", "oversized_length"}, {"length", 0x7FFFFFF0}}, readFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,6 +184,22 @@ TEST_F(TranscodeSession, StalledServiceEndsWithTheInterruptedReadAfterTheTimeLim
     EXPECT_EQ(events[0].result, static_cast<int32_t>(0xD1040104));
     EXPECT_GE(ms, 280);
     EXPECT_LT(ms, 3000);
+}
+
+TEST_F(TranscodeSession, OversizedReplyLengthFailsTheReadAtOnce)
+{
+    // The peer announces 2 GiB and holds the connection: a reader that
+    // believed it would wait for the command's whole time limit.
+    Peer::Get().AddFault({{"kind", "oversized_length"}, {"length", 0x7FFFFFF0}, {"path", "mts/create"}, {"count", 1}});
+    auto s = Make(0, 3000);
+    const auto start = std::chrono::steady_clock::now();
+    s->Open();
+    auto events = sink->Wait(1);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].result, static_cast<int32_t>(0xD1040104));
+    EXPECT_LT(ms, 1500);
 }
 
 TEST_F(TranscodeSession, ConnectFailureAndUnresolvableHost)

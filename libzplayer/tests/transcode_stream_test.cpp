@@ -217,6 +217,7 @@ TEST_F(TranscodeStream, FailuresCloseWithTheirReason)
         uint32_t connectingMs, streamingMs;
         bool expectConnected;
         int32_t reason;
+        int maxMs = 2500;
     } cases[] = {
         {"refused session", {{"kind", "refuse"}, {"path", "mts/stream"}}, "", 1000, 1000, false, kFailed},
         {"unknown session", nullptr, "nobody", 1000, 1000, false, kFailed},
@@ -224,8 +225,9 @@ TEST_F(TranscodeStream, FailuresCloseWithTheirReason)
          static_cast<int32_t>(0xD104010E)},
         {"reply stall", {{"kind", "stall"}, {"path", "mts/frame"}}, "", 1000, 300, true,
          static_cast<int32_t>(0xD104010F)},
-        // 64 MiB announced: refused before any buffer is sized for it.
-        {"oversized reply", {{"kind", "oversized_length"}, {"path", "mts/frame"}}, "", 1000, 1000, true, kFailed},
+        // 64 MiB announced and the connection held: refused at once, long
+        // before the streaming time-out a believing reader would wait for.
+        {"oversized reply", {{"kind", "oversized_length"}, {"path", "mts/frame"}}, "", 1000, 5000, true, kFailed, 1500},
         {"peer closes", {{"kind", "close"}, {"path", "mts/frame"}}, "", 1000, 1000, true, kFailed},
     };
     for (const auto& c : cases) {
@@ -249,7 +251,7 @@ TEST_F(TranscodeStream, FailuresCloseWithTheirReason)
         EXPECT_EQ(Released(conn), c.reason);
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(ms, 2500);
+        EXPECT_LT(ms, c.maxMs);
         std::lock_guard l(sink->m);
         EXPECT_EQ(sink->connected, c.expectConnected);
         EXPECT_TRUE(sink->replies.empty());

@@ -23,13 +23,13 @@ the simulator's request faults (POST /faults) matched on those paths:
 
   control: "refuse" (ret_val ``code``, default -1), "empty_id", "raw" (reply
   text ``body`` as given), "short" (announce more bytes than sent, close),
-  "oversized_length" (announce ``length`` bytes, default 64 MiB, close),
-  "stall" (accept, answer nothing for ``delay`` s, default 30), "close"
+  "oversized_length" (announce ``length`` bytes, default 64 MiB,
+  then hold), "stall" (accept, answer nothing for ``delay`` s, default 30), "close"
   (close without an answer).
   mts/stream: "refuse" (session code ``code``, default -1), "stall".
   mts/frame: "stall" (no reply), "code" (frame code ``code`` without data,
   default 0xD100000A), "oversized_length" (code 0 and a header announcing
-  ``length`` bytes, then close), "close".
+  ``length`` bytes, then hold the connection), "close".
 
 Standalone: python3 -m orvsim.transcode [--control-port 0] [--stream-port 0]
 prints "TRANSCODE READY {"control":C,"stream":S}" and runs until SIGTERM.
@@ -182,18 +182,26 @@ class TranscodePeer:
             await writer.drain()
             return True
         if kind == "oversized_length":
+            # The connection stays open, so a client that believed the length
+            # would wait for the rest until its time limit.
             writer.write(struct.pack("<I", int(fault.get("length", 64 * 1024 * 1024))) + b'{"ret_val": 0}')
             await writer.drain()
+            await self._hold(reader, fault)
             return True
         if kind == "stall":
-            try:
-                await asyncio.wait_for(reader.read(), float(fault.get("delay", 30)))
-            except asyncio.TimeoutError:
-                pass
+            await self._hold(reader, fault)
             return True
         if kind == "close":
             return True
         return False
+
+    async def _hold(self, reader, fault):
+        """Keeps a connection open, unanswered, until the client closes it or
+        the fault's ``delay`` (default 30 s) has passed."""
+        try:
+            await asyncio.wait_for(reader.read(), float(fault.get("delay", 30)))
+        except asyncio.TimeoutError:
+            pass
 
     def _answer(self, cmd: str, req) -> dict:
         if cmd == "create":
@@ -263,6 +271,7 @@ class TranscodePeer:
                     writer.write(struct.pack("<I", 0) + media.pack_frame_header(
                         b"Q264", True, 64, 64, info["time_ms"], size))
                     await writer.drain()
+                    await self._hold(reader, fault)
                     return
                 else:
                     writer.write(struct.pack("<I", 0) + await self._reply_frame(sess, head, info, payload))

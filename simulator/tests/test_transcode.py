@@ -136,11 +136,19 @@ class PeerTest(unittest.TestCase):
             with self.subTest(rule=rule["kind"]):
                 self.ctx.faults.add(dict(rule, path="mts/create", count=1))
                 check(self.command({"cmd": "create"}))
-        for kind in ("short", "oversized_length", "close"):
+        for kind in ("short", "close"):
             with self.subTest(rule=kind):
                 self.ctx.faults.add({"kind": kind, "path": "mts/create", "count": 1})
                 with self.assertRaises(ConnectionError):
                     self.command({"cmd": "create"})
+        with self.subTest(rule="oversized_length"):
+            self.ctx.faults.add({"kind": "oversized_length", "length": 5000, "path": "mts/create", "count": 1})
+            with socket.create_connection(("127.0.0.1", self.peer.control_port), timeout=1) as s:
+                s.sendall(struct.pack("<I", 17) + b'{"cmd": "create"}')
+                self.assertEqual(struct.unpack("<I", recv_exact(s, 4))[0], 5000)
+                recv_exact(s, 14)
+                with self.assertRaises(socket.timeout):
+                    recv_exact(s, 1)
 
     def test_frame_faults(self):
         sid = self.create()
