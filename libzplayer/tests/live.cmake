@@ -1,6 +1,8 @@
 # Live streaming of libzplayer: wire format, connections, the reconnecting
 # source and the live players, against the recording-server simulator.
-if(TARGET zplayer_live AND TARGET orv_simfixture)
+# The simulator folder is added after libzplayer; its fixture target
+# (orv_simfixture) is resolved when the build is generated.
+if(TARGET zplayer_live AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/CMakeLists.txt)
   orv_add_gtest(live_format_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/live_format_test.cpp
     LIBS zplayer_base zplayer_player zplayer_live orv_simfixture

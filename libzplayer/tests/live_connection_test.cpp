@@ -170,8 +170,10 @@ TEST_F(LiveConnection, RefusalsAndBrokenStreams)
         int32_t type;
         int32_t expected;
         uint32_t connectMs = 60000, streamMs = 30000;
+        uint32_t status = 0; // reported status line, when the case checks it
     } cases[] = {
-        {"status 404", R"({"kind":"status","status":404,"channel":3,"count":1})", 201, ZPLAYER_E_HTTP_STATUS},
+        {"status 404", R"({"kind":"status","status":404,"channel":3,"count":1})", 201, ZPLAYER_E_HTTP_STATUS,
+         60000, 30000, 404},
         {"negative return code", R"({"kind":"negative_return","code":-9,"channel":3,"count":1})", 201,
          ZPLAYER_E_STREAM_REFUSED},
         {"closed unanswered", R"({"kind":"close","channel":3,"count":1})", 201, ZPLAYER_E_READ_RESPONSE},
@@ -179,6 +181,11 @@ TEST_F(LiveConnection, RefusalsAndBrokenStreams)
          ZPLAYER_E_READ_STREAM},
         {"oversized length", R"({"kind":"oversized_length","after_frames":2,"send":100,"channel":3,"count":1})", 201,
          ZPLAYER_E_INVALID_FRAME_DATA},
+        {"length just over the frame limit",
+         R"({"kind":"oversized_length","after_frames":1,"size":33554433,"send":1000,"channel":3,"count":1})", 201,
+         ZPLAYER_E_INVALID_FRAME_DATA},
+        {"first generation refused by status", R"({"kind":"negative_return","channel":3,"count":1})", 101,
+         ZPLAYER_E_HTTP_STATUS, 60000, 30000, 500},
         {"stalled after return code", R"({"kind":"stop_sending","after_frames":2,"channel":3,"count":1})", 201,
          ZPLAYER_E_STREAM_TIMEOUT, 60000, 1000},
         {"first generation stalled", R"({"kind":"stop_sending","after_frames":2,"channel":3,"count":1})", 101,
@@ -194,8 +201,8 @@ TEST_F(LiveConnection, RefusalsAndBrokenStreams)
             << c.name;
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(took, std::chrono::seconds(10)) << c.name;
-        if (c.expected == ZPLAYER_E_HTTP_STATUS)
-            EXPECT_EQ(probe.statuses, std::vector<uint32_t>{404});
+        if (c.status)
+            EXPECT_EQ(probe.statuses, std::vector<uint32_t>{c.status}) << c.name;
         if (c.expected == ZPLAYER_E_STREAM_REFUSED)
             EXPECT_EQ(probe.returnCodes, std::vector<int32_t>{-9});
         sim().control("DELETE", "/faults");

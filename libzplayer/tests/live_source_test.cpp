@@ -11,7 +11,9 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <mutex>
 #include <vector>
 
@@ -238,4 +240,41 @@ TEST_F(LiveSource, StreamThatRecoversAfterARetryStartsAFreshRetryCycle)
     source->SetEvent(nullptr);
     EXPECT_EQ(r.StatusList(),
               (std::vector<uint32_t>{LIVE_STATUS_CONNECTING, LIVE_STATUS_CONNECTED, LIVE_STATUS_IDLE}));
+}
+
+TEST_F(LiveSource, StatusReportsNeverWaitForTheSourceLock)
+{
+    // The player takes its own lock in OnStatusChanged, and holds it while it
+    // calls into the source. Reports made under the source's lock would
+    // deadlock the two; here every report must keep coming while another
+    // thread does exactly that.
+    class LockingRecorder : public Recorder {
+    public:
+        std::mutex playerLock;
+        void OnStatusChanged(IMediaSourceStream* s, uint32_t status, int32_t code) override
+        {
+            std::lock_guard lock(playerLock);
+            Recorder::OnStatusChanged(s, status, code);
+        }
+    } r;
+    auto source = Make(r, 0, 1000, DeadPort());
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0};
+    std::thread caller([&] {
+        while (!stop) {
+            std::lock_guard lock(r.playerLock);
+            source->GetMediaSource(nullptr);
+            source->UpdateAuthToken("fresh-token");
+            ++calls;
+        }
+    });
+    ASSERT_EQ(source->OpenMediaSource(), 0);
+    const bool progressed = livetest::WaitFor([&] { return r.StatusCount() >= 5; }, 8000);
+    stop = true;
+    caller.join();
+    EXPECT_TRUE(progressed);
+    EXPECT_GT(calls.load(), 0);
+    source->AbortMediaSource();
+    source->SetEvent(nullptr);
+    EXPECT_STREQ(source->GetMediaSource(nullptr)->authToken, "fresh-token");
 }
