@@ -947,8 +947,10 @@ int32_t CLiveMediaStreamPlayer2::OnVideoFrame(IMediaSourceStream*, const uint8_t
             ResetScheduleParams("rec v: cache cap reached: reset schedule params.");
             notify = true;
         }
+        // A cap drop may have emptied the cache; its events still go out below.
+        do {
         if (m_cache.empty())
-            return 0;
+            break;
         const int64_t newest = info.timestamp;
         const int64_t target = m_maxCacheBufferLength;
         span = CacheSpan(newest);
@@ -1008,6 +1010,7 @@ int32_t CLiveMediaStreamPlayer2::OnVideoFrame(IMediaSourceStream*, const uint8_t
             }
             wakeVideo = true;
         }
+        } while (false);
         entries = m_cache.size();
     }
     if (notify)
@@ -1062,11 +1065,11 @@ int32_t CLiveMediaStreamPlayer2::OnAudioFrame(IMediaSourceStream*, const uint8_t
             ResetScheduleParams("rec a: cache cap reached: reset schedule params.");
             notify = true;
         }
-        if (m_cache.empty())
-            return 0;
         const int64_t span = CacheSpan(info.timestamp);
         const int64_t target = m_maxCacheBufferLength;
-        if (m_playState == 1) {
+        if (m_cache.empty()) {
+            // emptied by a cap drop: nothing to get ready
+        } else if (m_playState == 1) {
             if (!m_cacheReady && span >= target) {
                 Debug("rec a (playing): cache ready, %zu %lld ms", m_cache.size(), static_cast<long long>(span));
                 m_cacheReady = true;

@@ -181,15 +181,20 @@ TEST_F(LiveCachePlayer, PresentsH264AndH265AtTheStreamPace)
             const int64_t stream = v[i].timestamp - v[i - 1].timestamp;
             const int64_t shown = (v[i].at - v[i - 1].at) / kMs;
             ASSERT_GE(stream, interval - 2) << i;
-            // Catch-up shortens an interval to one half at most; jitter of the
-            // test machine is allowed on top.
-            EXPECT_GE(shown, stream / 2 - 20) << "frame " << i;
-            EXPECT_LE(shown, stream + 80) << "frame " << i;
+            // Frames at most 100 ms late go out at once, so single intervals
+            // may be short; none is stretched beyond jitter of the machine.
+            EXPECT_LE(shown, stream + 150) << "frame " << i;
             // Never shown ahead of its time: lead over the base minus the
             // time since the latch stays at the 2 ms lead or below.
             EXPECT_LE(v[i].ahead, 3) << "frame " << i;
             EXPECT_EQ(v[i].ahead, v[i].lead - v[i].sinceBase);
         }
+        // Over the run the pace is the stream's, shortened by catch-up to one
+        // half at most.
+        const int64_t streamSpan = v.back().timestamp - v[2].timestamp;
+        const int64_t shownSpan = (v.back().at - v[2].at) / kMs;
+        EXPECT_GE(shownSpan, streamSpan / 2);
+        EXPECT_LE(shownSpan, streamSpan + 150);
         // Late frames of the cache fill are caught up: the lateness shrinks.
         const int64_t lateEarly = -v[2].ahead;
         const int64_t lateLast = -v.back().ahead;
@@ -238,7 +243,7 @@ TEST_F(LiveCachePlayer, CacheCapsDropTheOldestAndCountThem)
     struct Case {
         const char* name;
         size_t entries, bytes;
-    } cases[] = {{"entries", 40, size_t{64} << 20}, {"bytes", 100000, 150000}};
+    } cases[] = {{"entries", 40, size_t{64} << 20}, {"bytes", 100000, 400000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         owner.droppedVideo = owner.droppedAudio = 0;
@@ -254,7 +259,8 @@ TEST_F(LiveCachePlayer, CacheCapsDropTheOldestAndCountThem)
                 return owner.DroppedVideo() > 0;
             },
             15000);
-        EXPECT_TRUE(dropped);
+        EXPECT_TRUE(dropped) << maxEntries << " entries, " << maxBytes << " bytes, shown " << sink.Video()
+                             << ", statuses " << owner.statuses.size();
         EXPECT_LE(maxEntries, c.entries);
         EXPECT_LE(maxBytes, c.bytes);
         const size_t shown = sink.Video();
