@@ -276,3 +276,78 @@ TEST(LivePlayerValues, DefaultsAndRefusedTimeAxisOperations)
     EXPECT_EQ(player->CopyMediaSource(nullptr, &size), 0);
     EXPECT_EQ(size, sizeof(LiveMediaSourceInfo));
 }
+
+TEST(LivePlayerFlood, FullVideoQueueDropsWholeGroupsAndDecodingResumesAtAKeyFrame)
+{
+    // An unpaced stream against a sink that holds the video thread: the
+    // 60-entry queue overflows and whole leading GOP parts are dropped.
+    auto sim = orvsim::Simulator::start("demo", {"--no-tls", "--live-speed", "0"});
+    class DropOwner : public Owner {
+    public:
+        std::atomic<uint64_t> droppedVideo{0};
+        void OnNotify(IMediaStreamPlayer* p, uint32_t id, const void* data, uint64_t size) override
+        {
+            Owner::OnNotify(p, id, data, size);
+            if (id == MEDIA_EVENT_FRAME_DROPPED && data) {
+                uint32_t pair[2];
+                std::memcpy(pair, data, 8);
+                if (pair[0] == MEDIA_KIND_VIDEO)
+                    droppedVideo += pair[1];
+            }
+        }
+    } owner;
+    auto player = std::make_shared<CLiveMediaStreamPlayer>(7);
+    player->SetEvent(&owner);
+    std::atomic<int> shown{0};
+    std::atomic<bool> firstWasKey{false};
+    player->SetSampleCallbacks(nullptr, [&](IQMediaSample* s) {
+        if (shown++ == 0)
+            firstWasKey = s->GetFrameInfo() && (s->GetFrameInfo()->flags & 1u) != 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    });
+    const LiveMediaSourceInfo info =
+        livetest::LiveRecord(201, "127.0.0.1", sim->httpPort(), "3", livetest::Login(sim->httpPort()));
+    ASSERT_EQ(player->SetMediaSource(&info, sizeof info), 0);
+    ASSERT_EQ(player->Play(0), 0);
+    ASSERT_TRUE(livetest::WaitFor([&] { return owner.droppedVideo.load() > 0; }, 15000));
+    EXPECT_GT(shown.load(), 0);
+    EXPECT_TRUE(firstWasKey.load());
+    EXPECT_EQ(player->Stop(), 0);
+}
+
+TEST_F(LivePlayer, FlushAndSettingsWhilePlaying)
+{
+    Owner owner;
+    Sink sink;
+    auto player = Make(owner, sink, 201, "3");
+    ASSERT_EQ(player->Play(0), 0);
+    ASSERT_TRUE(livetest::WaitFor([&] { return sink.Video() >= 3; }, 10000));
+    EXPECT_EQ(player->Flush(), 0);
+    // Decoding resumes from the next key frame after the flush.
+    const int flushed = sink.Video();
+    ASSERT_TRUE(livetest::WaitFor([&] { return sink.Video() > flushed; }, 5000));
+
+    // A priority the system refuses leaves the setting unchanged.
+    int32_t before = 0;
+    ASSERT_EQ(player->GetValue(20011, &before, 4), 0);
+    EXPECT_EQ(before, 4);
+    const int32_t normal = 3;
+    const ZRESULT rc = player->SetValue(20011, &normal, 4);
+    int32_t after = 0;
+    ASSERT_EQ(player->GetValue(20011, &after, 4), 0);
+    if (rc == 0)
+        EXPECT_EQ(after, 3);
+    else {
+        EXPECT_EQ(rc, ZCOM_E_FAILED);
+        EXPECT_EQ(after, 4);
+    }
+    const uint8_t on = 1;
+    EXPECT_EQ(player->SetValue(40001, &on, 1), 0);
+    uint8_t enabled = 0;
+    ASSERT_EQ(player->GetValue(40001, &enabled, 1), 0);
+    EXPECT_EQ(enabled, 1);
+    uint32_t gop = 7;
+    ASSERT_EQ(player->GetValue(40009, &gop, 4), 0);
+    EXPECT_EQ(gop, 0u);
+    player->Stop();
+}
