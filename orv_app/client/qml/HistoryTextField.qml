@@ -16,6 +16,7 @@ PanelTextField {
     property var bottomTextList: []
     property var model: []
     property bool bottomSelected: false
+    property alias historyMenu: historyMenu
 
     readOnly: bottomSelected
 
@@ -66,10 +67,13 @@ PanelTextField {
         function onHistoryTextRecordChanged(id) { if (id === field.recordID) field.resetData() }
     }
 
-    TapHandler {
-        onTapped: {
+    // Sees the press first and passes it on to the text input.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: function (mouse) {
             field.forceInputFocus()
             field.openMenu()
+            mouse.accepted = false
         }
     }
 

@@ -2,12 +2,12 @@
 # the compatibility documents (compat/), HistoryTextField.qml and the shared
 # scripts layout.js, xrandr.js and xml_utils.js.
 #
-# For the owner of the client's resource trees: include this file and call
-#   orv_add_controls_resources(<target>)
-# on the client program; it adds every file above to the "/" tree with the
-# paths relative to orv_app/client/qml, so they load as qrc:/component/...,
-# qrc:/dialog/..., qrc:/compat/..., qrc:/layout.js and so on. The controls'
-# Qt Quick tests use the same call, so the list is checked by them.
+# The client program's resource trees (registry/resources.cmake) take these
+# files up by folder already. This list builds the same paths for the
+# controls' Qt Quick tests: orv_add_controls_resources(<target>) adds every
+# file above to the "/" tree relative to orv_app/client/qml, so they load as
+# qrc:/component/..., qrc:/dialog/..., qrc:/compat/..., qrc:/layout.js, as in
+# the program.
 set(ORV_CONTROLS_QML_DIR ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB ORV_CONTROLS_QML_FILES CONFIGURE_DEPENDS
   ${ORV_CONTROLS_QML_DIR}/component/*.qml

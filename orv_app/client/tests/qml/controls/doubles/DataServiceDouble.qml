@@ -24,6 +24,7 @@ QtObject {
     property string password: "secret"
     property string url: "https://192.0.2.10"
     property bool isFederate: false
+    property var localMultiServerControl: null
     property bool quickDataReady: true
     property bool emapDataReady: true
     property bool viewDataReady: true
