@@ -62,16 +62,25 @@ TEST(PlayerDlopen, CreatesPlayersThroughTheExport) {
         EXPECT_EQ(sink.refs, 2u);
         EXPECT_TRUE(player->IsMediaSourceTypeSupported(201));
 
-        // Live stream players are not part of this library yet: the factory
-        // reports it and the player is left without a source.
+        // A live record gets the library's live stream player and is kept.
         LiveMediaSourceInfo live{};
         live.type = 201;
         live.authType = 2;
         std::strcpy(live.authToken, "sid");
         std::strcpy(live.host, "[127.0.0.1]");
-        EXPECT_EQ(player->SetMediaSourceInfo(reinterpret_cast<MediaSourceInfo*>(&live), sizeof live),
-                  static_cast<ZRESULT>(0xD1000001));
+        EXPECT_EQ(player->SetMediaSourceInfo(reinterpret_cast<MediaSourceInfo*>(&live), sizeof live), 0);
         uint64_t size = 0;
+        EXPECT_EQ(player->GetMediaSourceInfo(nullptr, &size), 0);
+        EXPECT_EQ(size, sizeof live);
+        // Playback stream players are not part of this library yet: the
+        // factory reports it and the player is left without a source.
+        PlaybackMediaSourceInfo playback{};
+        playback.type = 102;
+        playback.authType = 2;
+        std::strcpy(playback.authToken, "sid");
+        std::strcpy(playback.host, "127.0.0.1");
+        EXPECT_EQ(player->SetMediaSourceInfo(reinterpret_cast<MediaSourceInfo*>(&playback), sizeof playback),
+                  static_cast<ZRESULT>(0xD1000001));
         EXPECT_EQ(player->GetMediaSourceInfo(nullptr, &size), 0);
         EXPECT_EQ(size, 516u);
         // Center-proxy live records are refused as unsupported.
