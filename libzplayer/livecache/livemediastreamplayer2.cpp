@@ -15,7 +15,7 @@
 #include <chrono>
 #include <cstring>
 
-namespace zplayer::livecache {
+namespace zplayer {
 
 namespace {
 
@@ -23,12 +23,10 @@ constexpr int64_t kMs = 1000000;
 
 std::atomic<uint32_t> g_player2Serial{0};
 
-#if ZPLAYER_LIVECACHE_REGISTER
 const bool g_registered = [] {
     SetStreamPlayerCreator(StreamPlayerKind::Live2, &CreateLiveMediaStreamPlayer2);
     return true;
 }();
-#endif
 
 VideoSampleInfo RecordOf(const MediaFrameInfo& info)
 {
@@ -51,9 +49,7 @@ std::string TimeText(int64_t ms)
 
 std::shared_ptr<IMediaStreamPlayer> CreateLiveMediaStreamPlayer2(uint32_t ownerInstance, uint32_t)
 {
-#if ZPLAYER_LIVECACHE_REGISTER
     (void)g_registered;
-#endif
     return std::make_shared<CLiveMediaStreamPlayer2>(ownerInstance);
 }
 
@@ -1259,4 +1255,4 @@ void CLiveMediaStreamPlayer2::ArmByteRateTimer()
     });
 }
 
-} // namespace zplayer::livecache
+} // namespace zplayer

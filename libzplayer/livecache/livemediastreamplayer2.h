@@ -17,7 +17,7 @@
 #include <mutex>
 #include <vector>
 
-namespace zplayer::livecache {
+namespace zplayer {
 
 class CLiveMediaStreamPlayer2;
 
@@ -186,4 +186,4 @@ private:
 
 std::shared_ptr<IMediaStreamPlayer> CreateLiveMediaStreamPlayer2(uint32_t ownerInstance, uint32_t decoderValue);
 
-} // namespace zplayer::livecache
+} // namespace zplayer

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <chrono>
 
-namespace zplayer::livecache {
+namespace zplayer {
 
 namespace {
 constexpr int64_t kMs = 1000000;
@@ -68,4 +68,4 @@ bool TakeAbnormalOffsetLogSlot(int64_t now)
     }
 }
 
-} // namespace zplayer::livecache
+} // namespace zplayer

@@ -10,7 +10,7 @@
 #include <functional>
 #include <limits>
 
-namespace zplayer::livecache {
+namespace zplayer {
 
 constexpr int64_t kScheduleUnset = std::numeric_limits<int64_t>::max();
 
@@ -41,4 +41,4 @@ ScheduleDecision DecideSchedule(const ScheduleParams& params, int64_t frameNs, i
 // first time, then at most once an hour across every caching player).
 bool TakeAbnormalOffsetLogSlot(int64_t nowNs);
 
-} // namespace zplayer::livecache
+} // namespace zplayer

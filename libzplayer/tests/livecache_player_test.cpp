@@ -17,7 +17,7 @@
 #include <vector>
 
 using namespace zplayer;
-using CachePlayer = zplayer::livecache::CLiveMediaStreamPlayer2;
+using CachePlayer = zplayer::CLiveMediaStreamPlayer2;
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr int64_t kMs = 1000000;
 // Steady clock that a test can move forward.
 struct TestClock {
     std::atomic<int64_t> offset{0};
-    int64_t Now() const { return zplayer::livecache::SteadyClockNs() + offset.load(); }
+    int64_t Now() const { return zplayer::SteadyClockNs() + offset.load(); }
 };
 
 // The owner's side: status reports, with the cache as it stood when a

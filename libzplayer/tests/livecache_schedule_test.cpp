@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace zplayer;
-using namespace zplayer::livecache;
+
 
 namespace {
 
