@@ -89,8 +89,10 @@ protected:
         thread->SetInput({"zframe"});
         thread->SetVideoHWDevice({"vaapi", "/dev/dri/renderD128"});
         thread->SetVideoEncoder({"libx264", 0, 0, ""});
-        thread->SetVideoCrop({});
+        thread->SetVideoCrop({0.5f, 0.5f, 0.5f, 0.5f});
         thread->SetVideoFPS({1});
+        // Set twice before the thread runs: the last value is what goes out.
+        thread->SetVideoCrop({});
         ASSERT_EQ(thread->StartThread("mts ctrl stream (7:1)", 3), 0);
         ASSERT_EQ(thread->StartThread("mts ctrl stream (7:1)", 3), 1);
         EXPECT_EQ(thread->SendRequest(CTRL_REQ_RUN), static_cast<int32_t>(0xD100FFFF)) << "Run before Init";
@@ -121,6 +123,8 @@ TEST_F(TranscodeThread, OpensConfiguresStreamsAndClosesOnStop)
     EXPECT_EQ(Peer::Get().Paths(), (std::vector<std::string>{"mts/create", "mts/option/input", "mts/option/hwdevice",
                                                              "mts/option/venc", "mts/option/crop", "mts/option/fps",
                                                              "mts/stream"}));
+    EXPECT_EQ(Peer::Get().Requests("mts/option/crop")[0]["body"],
+              BuildOptionRequest(Peer::Get().Requests("mts/stream")[0]["body"], BuildCropOption({})));
     // The first frame creates the upload pool; a larger one replaces it.
     ASSERT_EQ(Push(100, true, 0x21), 0);
     EXPECT_EQ(thread->UploadBufferSize(), 4096u);
@@ -136,15 +140,14 @@ TEST_F(TranscodeThread, OpensConfiguresStreamsAndClosesOnStop)
         EXPECT_EQ(owner->frames[0].second, expected);
         EXPECT_EQ(owner->frames[1].second.size(), 10056u);
     }
-    // Two changes before the loop looks: sent once, with the last value.
-    thread->SetVideoCrop({0.1f, 0.1f, 0.9f, 0.9f});
+    // A change while streaming sends that option alone.
     thread->SetVideoCrop({0.25f, 0.25f, 0.75f, 0.75f});
     ASSERT_TRUE(tctest::WaitFor([&] { return Count("mts/option/crop") == 2; }, 3000));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     auto crops = Peer::Get().Requests("mts/option/crop");
     ASSERT_EQ(crops.size(), 2u);
     EXPECT_NE(crops[1]["body"].get<std::string>().find("\"left\": 0.250"), std::string::npos);
-    EXPECT_EQ(Count("mts/option/fps"), 1u) << "only the changed option is sent";
+    EXPECT_EQ(Peer::Get().Requests("mts/option/").size(), 6u) << "only the changed option is sent";
 
     // Stop answers only after the stream and the session are gone.
     EXPECT_EQ(thread->SendRequest(CTRL_REQ_STOP), 0);
