@@ -104,6 +104,9 @@ async def auth_login(ctx, request, reader, writer) -> Response:
     fault = ctx.faults.take_request(request)
     if fault and fault["kind"] == "refuse_login":
         return invalid_credentials()
+    if fault and fault["kind"] == "empty_sid":
+        # Passed, but the session id is empty.
+        return xml_reply({"authPassed": "1", "authSid": "", "ztoken": "", "username": request.params().get("user", "")})
     if fault:
         from .agent_rest import PASS, fault_response
         r = await fault_response(fault)

@@ -11,9 +11,11 @@ Tests switch faults through the control API; modules ask `ctx.faults`:
 * ``ctx.faults.take_request(request)`` -> rule dict or None, for HTTP
   requests. Rule keys: ``kind`` ("status": answer ``status`` with ``body``;
   "refuse_login"; "slow": wait ``delay`` seconds, then answer normally;
-  "close": drop the connection without an answer; "return_code": a JSON
-  reply whose ``error_code`` is ``code`` (negative)), matched by ``path``
-  (exact), ``path_prefix`` and ``method`` when given.
+  "close": drop the connection without an answer; "oversized": answer 200
+  with ``size`` bytes; "return_code": a JSON reply whose ``error_code`` is
+  ``code`` (negative); "empty_sid": the sign-in succeeds but hands out an
+  empty session id (authLogin.cgi) or access token (``/auth/token``)),
+  matched by ``path`` (exact), ``path_prefix`` and ``method`` when given.
 * ``ctx.faults.take_stream(server=..., channel=..., stream=...)`` -> rule dict or
   None, for live streams. Kinds used by the live module: "stop_sending",
   "close_mid_frame", "unknown_fourcc", "oversized_length", "negative_return"

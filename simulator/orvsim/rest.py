@@ -15,6 +15,8 @@
 
 from __future__ import annotations
 
+import asyncio
+import json
 import secrets
 import time
 
@@ -38,6 +40,8 @@ def entry_document(ctx, server, tls: bool) -> dict:
 async def orventry(ctx, request, reader, writer) -> Response:
     fault = ctx.faults.take_request(request)
     if fault is not None:
+        if fault["kind"] == "slow":
+            await asyncio.sleep(float(fault.get("delay", 1.0)))
         r = apply_fault(fault)
         if r is not None:
             return r
@@ -88,12 +92,17 @@ def _client_ok(server, params) -> bool:
 async def auth_token(ctx, request, reader, writer) -> Response:
     server = request.server
     fault = ctx.faults.take_request(request)
+    empty_token = False
     if fault is not None:
         if fault["kind"] == "refuse_login":
             return oauth_error(400, "invalid_grant", "Invalid credentials given.")
-        r = apply_fault(fault)
-        if r is not None:
-            return r
+        if fault["kind"] == "empty_sid":
+            empty_token = True
+        else:
+            from .agent_rest import PASS, fault_response
+            r = await fault_response(fault)
+            if r is not PASS:
+                return r
     p = request.params()
     if not _client_ok(server, p):
         return oauth_error(401, "invalid_client", "Client authentication failed.")
@@ -107,6 +116,12 @@ async def auth_token(ctx, request, reader, writer) -> Response:
         s = ctx.sessions.create(user.name, server.name, "oauth", ttl, with_refresh=True)
         s.meta["computer_name"] = p.get("computer_name", "")
         s.meta["last_login"] = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())
+        if empty_token:
+            # A 200 reply of the right shape that hands out no token.
+            ctx.sessions.revoke(s.credential, server.name)
+            reply = json.loads(token_reply(s).body)
+            reply["access_token"] = ""
+            return Response.json(reply)
         return token_reply(s)
     if grant == "refresh_token":
         s = ctx.sessions.refresh(p.get("refresh_token", ""), server.name, ttl)

@@ -2,6 +2,9 @@
 the simulator program on loopback."""
 
 import base64
+import http.client
+import json
+import time
 import unittest
 import urllib.parse
 
@@ -153,6 +156,53 @@ class AuthTest(unittest.TestCase):
         self.assertTrue(headers["Location"].startswith(f"https://127.0.0.1:{self.sim.ports('sslonly')['https']}/"))
         st, text = self.login_text("POST", form_login("admin", "admin"), server="sslonly", tls=True)
         self.assertTrue(xml_field(text, "authSid"))
+
+    def test_sign_in_faults_of_both_endpoints(self):
+        """The faults the engine's session tests need at authLogin.cgi and at
+        the Center's token endpoint: slow, close, oversized and a sign-in
+        that passes without a session id or token."""
+        center_form = (f"grant_type=password&username=cadmin&password={urllib.parse.quote(b64('c+/=pass'), safe='')}"
+                       "&client_id=0123456789abcdef0123456789abcdef&client_secret=fedcba9876543210fedcba9876543210")
+        endpoints = [
+            ("nvr1", "/cgi-bin/authLogin.cgi", form_login("admin", "admin")),
+            ("center", "/orvcenter/auth/token", center_form),
+        ]
+        for server, path, body in endpoints:
+            def sign_in():
+                return self.sim.request("POST", path, body, FORM, server=server)
+
+            with self.subTest(server=server, kind="slow"):
+                self.sim.control("POST", "/faults", {"kind": "slow", "delay": 0.6, "path": path, "count": 1})
+                start = time.monotonic()
+                st, _, data = sign_in()
+                self.assertGreaterEqual(time.monotonic() - start, 0.55)
+                self.assertEqual(st, 200)
+                self.assertTrue(b"authSid" in data or b'"access_token"' in data, data)
+            with self.subTest(server=server, kind="close"):
+                self.sim.control("POST", "/faults", {"kind": "close", "path": path, "count": 1})
+                with self.assertRaises((http.client.RemoteDisconnected, ConnectionError)):
+                    sign_in()
+            with self.subTest(server=server, kind="oversized"):
+                self.sim.control("POST", "/faults", {"kind": "oversized", "size": 2 * 1024 * 1024, "path": path,
+                                                     "count": 1})
+                st, _, data = sign_in()
+                self.assertEqual((st, len(data)), (200, 2 * 1024 * 1024))
+            with self.subTest(server=server, kind="empty_sid"):
+                self.sim.control("POST", "/faults", {"kind": "empty_sid", "path": path, "count": 1})
+                st, _, data = sign_in()
+                self.assertEqual(st, 200)
+                if server == "nvr1":
+                    self.assertIn("<authSid><![CDATA[]]></authSid>", data.decode())
+                else:
+                    reply = json.loads(data)
+                    self.assertEqual(reply["token_type"], "Bearer")
+                    self.assertEqual(reply["access_token"], "")
+            # Each rule fired once: the next sign-in is normal again.
+            st, _, data = sign_in()
+            self.assertEqual(st, 200)
+            self.assertNotIn(b"<authSid><![CDATA[]]>", data)
+            self.assertNotIn(b'"access_token": ""', data)
+        self.assertEqual(self.sim.control("GET", "/faults")[1], [])
 
     def test_request_log_keeps_the_client_bytes(self):
         self.sim.control("DELETE", "/requests")
