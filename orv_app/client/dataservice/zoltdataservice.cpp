@@ -1,10 +1,12 @@
 #include "dataservice/zoltdataservice.h"
 
 #include "automation/qautomationserver.h"
+#include "appstate/tlspeertrust.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
@@ -12,9 +14,24 @@
 #include <QWebSocket>
 
 namespace {
+// Requests made from QML (the platform probe, the update check) verify their
+// peers like every other connection: a certificate that fails verification is
+// accepted only when it is pinned for its host and port.
+class PinCheckingNam final : public QNetworkAccessManager {
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override {
+        QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
+        TlsPeerTrust::watch(reply);
+        return reply;
+    }
+};
+
 class DataServiceNamFactory final : public QQmlNetworkAccessManagerFactory {
 public:
-    QNetworkAccessManager* create(QObject* parent) override { return new QNetworkAccessManager(parent); }
+    QNetworkAccessManager* create(QObject* parent) override { return new PinCheckingNam(parent); }
 };
 
 bool isSecretKey(const QString& key) {

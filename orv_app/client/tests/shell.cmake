@@ -4,3 +4,20 @@ orv_add_gtest(shell_registry_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_registry_test.cpp
   LIBS orv_registry
   TIMEOUT 120)
+
+find_package(Qt6 REQUIRED COMPONENTS Test)
+
+# The shell's scripts (first content, all-camera views, storage warnings,
+# e-mail check) as the documents import them from the resources.
+orv_add_gtest(shell_scripts_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_scripts_test.cpp
+  LIBS orv_registry
+  TIMEOUT 60)
+
+# qrc:/main.qml on an engine with the whole registry, and the main window's
+# platform probe and update check against the server simulator. The probe
+# time-out case waits its full 15 s.
+orv_add_gtest(shell_window_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_window_test.cpp
+  LIBS orv_registry orv_simfixture Qt6::Test
+  TIMEOUT 180)

@@ -1,0 +1,277 @@
+// The shell's scripts as the documents import them from the resources: the
+// first content after a login, the all-camera views, the storage-health
+// warnings and the anchored e-mail check.
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QGuiApplication *app()
+{
+    static int argc = 1;
+    static char name[] = "shell_scripts_test";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication *a = new QGuiApplication(argc, argv);
+    return a;
+}
+
+// A document that calls the scripts with JSON in and JSON out, so that cases
+// read as plain data. Callbacks of the first-content rule are made from lists.
+const char *kHarness = R"(
+import QtQml
+import "qrc:/firstview.js" as FirstView
+import "qrc:/storagehealth.js" as StorageHealth
+import "qrc:/xml_utils.js" as XmlUtils
+QtObject {
+    function first(text) {
+        var d = JSON.parse(text)
+        var has = function(list) { return function(id) { return (list || []).indexOf(id) >= 0 } }
+        d.canSeeView = has(d.views)
+        d.emapExists = has(d.emaps)
+        d.cameraExists = has(d.cameras)
+        d.hasVideoRight = function(id) { return (d.noVideoRight || []).indexOf(id) < 0 }
+        d.firstVisibleView = function() { return (d.views || []).length > 0 ? d.views[0] : "" }
+        d.viewCount = (d.views || []).length
+        return JSON.stringify(FirstView.chooseFirstContent(d))
+    }
+    function allViews(n) {
+        var ids = []
+        for (var i = 0; i < n; ++i) ids.push("c" + i)
+        return JSON.stringify(FirstView.allCameraViews(ids, "All Cameras", "All Cameras %1").map(function(v) {
+            return { name: v.name, layout: v.layout, count: v.cameras.length, first: v.cameras[0] } }))
+    }
+    function layoutFor(n) { return FirstView.allCameraLayout(n) }
+    function issues(ctx) { return JSON.stringify(StorageHealth.currentIssues(JSON.parse(ctx))) }
+    function decide(groups, remembered, snoozed, today) {
+        return JSON.stringify(StorageHealth.decide(JSON.parse(groups), JSON.parse(remembered), snoozed, today))
+    }
+    function snooze(groups, snoozed, today) { return StorageHealth.snooze(JSON.parse(groups), snoozed, today) }
+    function healthEvent(id) { return StorageHealth.isHealthEvent(id) }
+    function email(text) { return XmlUtils.checkEmailFormat(text) }
+}
+)";
+
+class ShellScripts : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app();
+        m_engine = std::make_unique<QQmlEngine>();
+        QQmlComponent component(m_engine.get());
+        component.setData(kHarness, QUrl(QStringLiteral("qrc:/shell_scripts_harness.qml")));
+        m_obj.reset(component.create());
+        ASSERT_TRUE(m_obj) << component.errorString().toStdString();
+    }
+    QVariant call(const char *fn, const QVariantList &args)
+    {
+        QVariant r;
+        QGenericArgument a[4];
+        for (int i = 0; i < args.size(); ++i)
+            a[i] = Q_ARG(QVariant, args[i]);
+        EXPECT_TRUE(QMetaObject::invokeMethod(m_obj.get(), fn, Q_RETURN_ARG(QVariant, r), a[0], a[1], a[2], a[3]));
+        return r;
+    }
+    QJsonObject first(const char *json)
+    {
+        return QJsonDocument::fromJson(call("first", {QString::fromUtf8(json)}).toString().toUtf8()).object();
+    }
+    QJsonDocument json(const char *fn, const QVariantList &args)
+    {
+        return QJsonDocument::fromJson(call(fn, args).toString().toUtf8());
+    }
+
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QObject> m_obj; // destroyed before its engine
+};
+
+TEST_F(ShellScripts, FirstContentFollowsTheChoiceAndFallbackChain)
+{
+    const struct { const char *env; const char *kind; const char *id; bool sequential; bool clear; } cases[] = {
+        // Default open item 1: a sequence of all active cameras, type 7 from 6 cameras on.
+        {R"({"defaultOpenItem":1,"activeCameraIds":["a","b"],"cameras":["a","b"]})", "sequence", "", true, false},
+        // Restore of a view the user still sees, with its tour running.
+        {R"({"restoreState":"\"type\":\"view\",\"id\":\"v2\",\"sequ\":\"1\"","views":["v1","v2"]})",
+         "view", "v2", true, true},
+        // Older restore texts carry the flag as "true"; Center mode never restarts a tour.
+        {R"({"restoreState":"{\"type\":\"view\",\"id\":\"v2\",\"sequ\":\"true\"}","views":["v2"],"isCenter":true})",
+         "view", "v2", false, true},
+        // A removed view: the first visible view; a relaunch keeps the restore state.
+        {R"({"restoreState":"{\"type\":\"view\",\"id\":\"gone\",\"sequ\":\"0\"}","views":["v1"],"relaunched":true})",
+         "view", "v1", false, false},
+        // A removed e-map: the fallback (last main camera with its video right).
+        {R"({"restoreState":"{\"type\":\"emap\",\"id\":\"m9\"}","emaps":["m1"],"cameras":["c1"],"lastMainCameraID":"c1"})",
+         "camera", "c1", false, true},
+        {R"({"restoreState":"{\"type\":\"layout\",\"id\":\"13_4\",\"sequ\":\"1\"}"})", "layout", "13_4", true, true},
+        // The default channel of a launch URL.
+        {R"({"defaultChannelId":"c2","cameras":["c1","c2"]})", "camera", "c2", false, false},
+        // Fallbacks: last view, last camera only with its video right, first view.
+        {R"({"lastMainViewID":"v3","views":["v1","v3"]})", "view", "v3", false, false},
+        {R"({"lastMainCameraID":"c1","cameras":["c1"],"noVideoRight":["c1"],"views":["v1"]})", "view", "v1", false, false},
+        // More than one active camera and no view: the all-camera offer, unless hidden.
+        {R"({"activeCameraIds":["a","b"],"cameras":["a","b"]})", "offerAllCameraViews", "", false, false},
+        {R"({"activeCameraIds":["a","b"],"hideCreateAllCameraViewPrompt":true})", "empty", "", false, false},
+        {R"({"activeCameraIds":["a"]})", "empty", "", false, false},
+        // Sequence without any active camera falls back.
+        {R"({"defaultOpenItem":1,"activeCameraIds":[],"views":["v1"]})", "view", "v1", false, false},
+        {R"({"restoreState":"not json"})", "empty", "", false, false},
+    };
+    for (const auto &c : cases) {
+        const QJsonObject plan = first(c.env);
+        EXPECT_EQ(plan.value("kind").toString(), QLatin1String(c.kind)) << c.env;
+        if (*c.id)
+            EXPECT_EQ(plan.value("id").toString(), QLatin1String(c.id)) << c.env;
+        EXPECT_EQ(plan.value("sequential").toBool() || plan.value("kind").toString() == "sequence", c.sequential)
+            << c.env;
+        EXPECT_EQ(plan.value("clearRestoreState").toBool(), c.clear) << c.env;
+    }
+    EXPECT_EQ(first(R"({"defaultOpenItem":1,"activeCameraIds":["a","b","c","d","e","f"]})").value("layoutType").toInt(), 7);
+    EXPECT_EQ(first(R"({"defaultOpenItem":1,"activeCameraIds":["a","b","c","d","e"]})").value("layoutType").toInt(), 0);
+    EXPECT_EQ(first(R"({"restoreState":"{\"type\":\"layout\",\"id\":\"13_4\"}"})").value("layoutType").toInt(), 13);
+}
+
+TEST_F(ShellScripts, AllCameraViewsFillPagesOfSixteen)
+{
+    const struct { int n; const char *layout; } layouts[] = {
+        {1, "0_0"}, {2, "1_0"}, {3, "7_0"}, {4, "7_0"}, {5, "13_0"}, {6, "13_0"}, {7, "14_0"}, {8, "14_0"},
+        {9, "19_0"}, {10, "21_0"}, {12, "21_0"}, {13, "22_0"}, {16, "22_0"},
+    };
+    for (const auto &c : layouts)
+        EXPECT_EQ(call("layoutFor", {c.n}).toString(), QLatin1String(c.layout)) << c.n;
+
+    const QJsonArray twenty = json("allViews", {20}).array();
+    ASSERT_EQ(twenty.size(), 2);
+    EXPECT_EQ(twenty[0].toObject(), (QJsonObject{{"name", "All Cameras"}, {"layout", "22_0"}, {"count", 16}, {"first", "c0"}}));
+    EXPECT_EQ(twenty[1].toObject(), (QJsonObject{{"name", "All Cameras 2"}, {"layout", "22_1"}, {"count", 4}, {"first", "c16"}}));
+    const QJsonArray many = json("allViews", {33}).array();
+    ASSERT_EQ(many.size(), 3);
+    EXPECT_EQ(many[2].toObject().value("name").toString(), QStringLiteral("All Cameras 3"));
+    EXPECT_EQ(many[2].toObject().value("layout").toString(), QStringLiteral("22_2"));
+    EXPECT_EQ(many[2].toObject().value("count").toInt(), 1);
+    EXPECT_TRUE(json("allViews", {0}).array().isEmpty());
+}
+
+const char *kSingle = R"({"multi":false,"profileGUID":"P1","servers":[
+  {"guid":"S1","name":"NVR","address":"10.0.0.5","modelName":"TS-8","isLogin":true,
+   "issues":[{"type":"recording_full","name":"vol1","cameraCount":3},{"type":"disk_unplugged","name":"Disk 2"}]}]})";
+
+const char *kCenter = R"({"multi":true,"center":true,"servers":[
+  {"guid":"S2","name":"Branch","address":"10.0.0.6","modelName":"Branch","hasHealthWarning":true,"onDashboard":true},
+  {"guid":"C","name":"Center","address":"10.0.0.1","isLogin":true,"isCenter":true,
+   "issues":[{"type":"recording_error","name":"r"}]},
+  {"guid":"S3","name":"Hidden","address":"10.0.0.7","hasHealthWarning":true,"onDashboard":false,
+   "issues":[{"type":"disk_error","name":"Disk 1"}]},
+  {"guid":"S4","name":"Quiet","address":"10.0.0.8","hasHealthWarning":false,
+   "issues":[{"type":"disk_error","name":"Disk 1"}]}]})";
+
+TEST_F(ShellScripts, StorageIssuesAreNamedFingerprintedAndGroupedPerServer)
+{
+    const QJsonArray single = json("issues", {QString::fromUtf8(kSingle)}).array();
+    ASSERT_EQ(single.size(), 1);
+    const QJsonObject g = single[0].toObject();
+    EXPECT_EQ(g.value("title").toString(), QStringLiteral("NVR (10.0.0.5) TS-8"));
+    const QJsonArray is = g.value("issues").toArray();
+    ASSERT_EQ(is.size(), 2);
+    EXPECT_EQ(is[0].toObject().value("fingerprint").toString(), QStringLiteral("P1:recording_full:vol1"));
+    EXPECT_EQ(is[0].toObject().value("title").toString(), QStringLiteral("Recording Space Full"));
+    EXPECT_EQ(is[0].toObject().value("detail").toString(), QString::fromUtf8("3 cameras \u2014 No space for recording"));
+    EXPECT_EQ(is[1].toObject().value("title").toString(), QStringLiteral("Disk Unplugged"));
+    EXPECT_EQ(is[1].toObject().value("detail").toString(), QStringLiteral("Disk 2: Disk has been removed"));
+
+    // Center mode: the Center first, then dashboard servers with a warning; a
+    // warning without details becomes one sysHealth issue.
+    const QJsonArray center = json("issues", {QString::fromUtf8(kCenter)}).array();
+    ASSERT_EQ(center.size(), 2);
+    EXPECT_EQ(center[0].toObject().value("title").toString(), QStringLiteral("Center (10.0.0.1)"));
+    EXPECT_EQ(center[0].toObject().value("issues").toArray()[0].toObject().value("fingerprint").toString(),
+              QStringLiteral("C:recording_error:r:0"));
+    EXPECT_EQ(center[1].toObject().value("title").toString(), QStringLiteral("Branch (10.0.0.6)"));
+    const QJsonObject sys = center[1].toObject().value("issues").toArray()[0].toObject();
+    EXPECT_EQ(sys.value("fingerprint").toString(), QStringLiteral("S2:sysHealth"));
+    EXPECT_EQ(sys.value("title").toString(), QStringLiteral("Disk or storage issue detected"));
+
+    const struct { double id; bool health; } events[] = {
+        {double(0x2301) * 65536 + 5, true}, {double(0x2304) * 65536, true}, {double(0x2802) * 65536 + 1, true},
+        {double(0x2804) * 65536 + 65535, true}, {double(0x2303) * 65536, false}, {0x2301, false}, {-1, false},
+    };
+    for (const auto &e : events)
+        EXPECT_EQ(call("healthEvent", {e.id}).toBool(), e.health) << e.id;
+}
+
+TEST_F(ShellScripts, WarningShowsOnlyNewUnsnoozedIssuesAndIgnoreSnoozesForToday)
+{
+    const QString groups = QString::fromUtf8(QJsonDocument(json("issues", {QString::fromUtf8(kSingle)}).array())
+                                                 .toJson(QJsonDocument::Compact));
+    const QString today = QStringLiteral("2026-12-18");
+
+    // First round: everything is new.
+    QJsonObject d = json("decide", {groups, "[]", "", today}).object();
+    EXPECT_TRUE(d.value("show").toBool());
+    EXPECT_EQ(d.value("remembered").toArray().size(), 2);
+    // Same issues again: nothing new, nothing shown.
+    const QString remembered = QString::fromUtf8(QJsonDocument(d.value("remembered").toArray()).toJson());
+    EXPECT_FALSE(json("decide", {groups, remembered, "", today}).object().value("show").toBool());
+
+    // Ignore: both shown issues are snoozed for today, merged with what was snoozed already.
+    const QString shown = QString::fromUtf8(QJsonDocument(d.value("groups").toArray()).toJson());
+    const QString stored = call("snooze", {shown, R"({"date":"2026-12-18","items":["X:old"]})", today}).toString();
+    const QJsonObject s = QJsonDocument::fromJson(stored.toUtf8()).object();
+    EXPECT_EQ(s.value("date").toString(), today);
+    EXPECT_EQ(s.value("items").toArray(),
+              (QJsonArray{"X:old", "P1:recording_full:vol1", "P1:disk_unplugged:Disk 2"}));
+    // A fresh start (nothing remembered) the same day shows nothing ...
+    EXPECT_FALSE(json("decide", {groups, "[]", stored, today}).object().value("show").toBool());
+    // ... and the next day shows everything again: yesterday's snooze is ignored.
+    EXPECT_TRUE(json("decide", {groups, "[]", stored, "2026-12-19"}).object().value("show").toBool());
+    // Snoozed items of another day do not carry over into today's list.
+    const QJsonObject next = QJsonDocument::fromJson(
+        call("snooze", {shown, stored, "2026-12-19"}).toString().toUtf8()).object();
+    EXPECT_EQ(next.value("items").toArray().size(), 2);
+
+    // A new issue among snoozed ones: only it is shown.
+    const QString partly = R"({"date":"2026-12-18","items":["P1:recording_full:vol1"]})";
+    const QJsonObject p = json("decide", {groups, "[]", partly, today}).object();
+    ASSERT_TRUE(p.value("show").toBool());
+    const QJsonArray pi = p.value("groups").toArray()[0].toObject().value("issues").toArray();
+    ASSERT_EQ(pi.size(), 1);
+    EXPECT_EQ(pi[0].toObject().value("fingerprint").toString(), QStringLiteral("P1:disk_unplugged:Disk 2"));
+
+    // No issue any more: the remembered set empties, so a returning issue shows again.
+    const QJsonObject none = json("decide", {"[]", remembered, "", today}).object();
+    EXPECT_FALSE(none.value("show").toBool());
+    EXPECT_TRUE(none.value("remembered").toArray().isEmpty());
+    // Unreadable stored text snoozes nothing.
+    EXPECT_TRUE(json("decide", {groups, "[]", "{broken", today}).object().value("show").toBool());
+}
+
+TEST_F(ShellScripts, EmailCheckMatchesTheWholeText)
+{
+    const struct { const char *text; bool ok; } cases[] = {
+        {"user@example.com", true},
+        {"first.last+tag@mail.example.co", true},
+        {"a_b%c-d@sub-domain.example.info", true},
+        {"user@example", false},
+        {"user@@example.com", false},
+        {"@example.com", false},
+        {"user@example.c", false},
+        {"user@example.toolong", false},
+        {" user@example.com", false},
+        {"user@example.com ", false},
+        {"mail me at user@example.com", false},
+        {"user@example.com\nother", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(call("email", {QString::fromUtf8(c.text)}).toBool(), c.ok) << '"' << c.text << '"';
+}
+
+} // namespace

@@ -1,0 +1,459 @@
+// The window shell as start-up builds it: qrc:/main.qml loaded on an engine
+// carrying the whole registry, the main window's platform probe and update
+// check against the server simulator (plain HTTP and HTTPS with a pinned
+// certificate), and the shell's scripts.
+
+#include "appstate/certificatepinstore.h"
+#include "appstate/globaldata.h"
+#include "dataservice/zoltdataservice.h"
+#include "registry/qmlregistry.h"
+#include "settings/zoltsetting.h"
+
+#include "SimulatorFixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QTemporaryDir *g_home = nullptr;
+QGuiApplication *g_app = nullptr;
+QQmlApplicationEngine *g_engine = nullptr;
+QStringList g_qmlWarnings;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && text.contains(QLatin1String("qrc:/")))
+        g_qmlWarnings << text;
+    fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+class ShellEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        g_home = new QTemporaryDir;
+        const QString h = g_home->path();
+        qputenv("HOME", h.toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (h + "/data").toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", (h + "/cache").toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (h + "/config").toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", (h + "/run").toLocal8Bit());
+        qputenv("QML_XHR_ALLOW_FILE_READ", "1");
+        static int argc = 1;
+        static char a0[] = "shell_window_test";
+        static char *argv[] = {a0, nullptr};
+        g_app = new QGuiApplication(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
+        QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
+        qInstallMessageHandler(collectWarnings);
+
+        // The start-up order of the client: aliases, engine, GlobalData, registry.
+        orv::registry::registerQt5CompatModules();
+        g_engine = new QQmlApplicationEngine;
+        ASSERT_TRUE(GlobalData::instance()->init(g_engine));
+        orv::registry::registerAll(g_engine, false);
+        g_engine->setNetworkAccessManagerFactory(ZoltDataService::instance()->networkAccessManagerFactory());
+    }
+    // The client's own shutdown order: data service, GlobalData, engine.
+    void TearDown() override
+    {
+        ZoltDataService::instance()->shutdown();
+        GlobalData::instance()->close();
+        delete g_engine;
+        g_engine = nullptr;
+        qInstallMessageHandler(nullptr);
+    }
+};
+
+const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+QQuickWindow *topWindow(const char *objectName)
+{
+    for (QWindow *w : QGuiApplication::topLevelWindows())
+        if (w->objectName() == QLatin1String(objectName))
+            return qobject_cast<QQuickWindow *>(w);
+    return nullptr;
+}
+
+QQuickItem *item(QObject *root, const char *objectName)
+{
+    return root ? root->findChild<QQuickItem *>(QLatin1String(objectName)) : nullptr;
+}
+
+// The main window, loading qrc:/main.qml the first time.
+QQuickWindow *mainWindow()
+{
+    static QQuickWindow *win = [] {
+        g_qmlWarnings.clear();
+        g_engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
+        QQuickWindow *w = nullptr;
+        waitFor([&] { return (w = topWindow("appwin")) && w->isVisible(); }, 20000);
+        return w;
+    }();
+    return win;
+}
+
+QVariant evalInRoot(const QString &expression)
+{
+    QQmlExpression e(g_engine->rootContext(), nullptr, expression);
+    return e.evaluate();
+}
+
+TEST(ShellWindow, SplashGivesWayToTheMainWindowWithItsPanels)
+{
+    QQuickWindow *win = mainWindow();
+    ASSERT_NE(win, nullptr) << "the main window did not appear";
+    QQuickWindow *splash = topWindow("splashWindow");
+    ASSERT_NE(splash, nullptr);
+    EXPECT_TRUE(waitFor([&] { return !splash->isVisible(); }, 5000)) << "the splash stayed open";
+    EXPECT_EQ(splash->size(), QSize(422, 115));
+
+    // Every QML problem of the shell shows as a warning naming its document;
+    // the login dialog belongs to the login feature, which is not part of the shell.
+    QStringList unexpected;
+    for (const QString &w : g_qmlWarnings)
+        if (!w.contains(QLatin1String("LoginDialog.qml")))
+            unexpected << w;
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(QLatin1Char('\n')).toStdString();
+
+    EXPECT_EQ(win->title(), GlobalData::instance()->clientName());
+    // At least the minimum size, unless the screen itself is smaller (the
+    // offscreen screen is 800 x 600) and the window was maximised onto it.
+    const QSize screen = win->screen()->availableGeometry().size();
+    EXPECT_GE(win->width(), qMin(1024, screen.width()));
+    EXPECT_GE(win->height(), qMin(720, screen.height()));
+    EXPECT_EQ(win->minimumSize(), QSize(1024, 720));
+    EXPECT_EQ(win->color(), QColor(QStringLiteral("#33393f")));
+    EXPECT_EQ(GlobalData::instance()->mainWindow(), win);
+
+    QQuickItem *frame = item(win, "main_root");
+    ASSERT_NE(frame, nullptr);
+    QQuickItem *top = item(frame, "topPanel");
+    QQuickItem *side = item(frame, "sidePanel");
+    QQuickItem *central = item(frame, "centralArea");
+    QQuickItem *timeline = item(frame, "timelinePanel");
+    QQuickItem *right = item(frame, "rightPanel");
+    QQuickItem *backdrop = item(frame, "loginBackdrop");
+    for (QQuickItem *i : {top, side, central, timeline, right, backdrop})
+        ASSERT_NE(i, nullptr);
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_DOUBLE_EQ(top->width(), frame->width());
+    EXPECT_TRUE(side->isVisible());
+    const int fontOffset = ZoltSetting::instance()->property("fontOffset").toInt();
+    EXPECT_GE(side->width(), 220 + 2 * fontOffset);
+    EXPECT_LE(side->width(), 400);
+    EXPECT_FALSE(right->isVisible()) << "the right panel is hidden by default";
+    // Logged out: the backdrop covers the whole frame.
+    EXPECT_TRUE(backdrop->isVisible());
+    EXPECT_EQ(backdrop->size(), frame->size());
+    // The central area sits between the side panel and the right edge, above the timeline.
+    EXPECT_DOUBLE_EQ(central->x(), side->width());
+    EXPECT_DOUBLE_EQ(central->width() + side->width(), frame->width());
+    if (timeline->isVisible())
+        EXPECT_DOUBLE_EQ(central->height() + timeline->height(), frame->height() - top->height());
+    QQuickItem *empty = item(central, "emptyViewInfo");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+}
+
+TEST(ShellWindow, EveryContextPropertyResolvesAndAudioObjectsFollowTheSetting)
+{
+    ASSERT_NE(mainWindow(), nullptr);
+    const char *objects[] = {"globalData", "setting", "dataService", "oauthManager", "tethraP2PManager",
+                             "searchLanManager", "voiceInputHelper", "webHeaderInterceptor",
+                             "serverQrCodeHelper", "qTranslator"};
+    for (const char *name : objects)
+        EXPECT_EQ(evalInRoot(QStringLiteral("typeof %1 === 'object' && %1 !== null").arg(QLatin1String(name))),
+                  QVariant(true))
+            << name;
+    EXPECT_EQ(evalInRoot(QStringLiteral("qt6Runtime === true && translatorPlatform === true")), QVariant(true));
+    EXPECT_EQ(evalInRoot(QStringLiteral("analyticsFeatureEnabled")), QVariant(true));
+    EXPECT_EQ(g_engine->rootContext()->contextProperty(QStringLiteral("globalData")).value<QObject *>(),
+              GlobalData::instance());
+    EXPECT_EQ(g_engine->rootContext()->contextProperty(QStringLiteral("dataService")).value<QObject *>(),
+              ZoltDataService::instance());
+    EXPECT_EQ(g_engine->rootContext()->contextProperty(QStringLiteral("qTranslator")).value<QObject *>()->parent(),
+              g_engine);
+
+    const char *audio[] = {"audioAlert", "audioStt", "sttManager", "audioSed"};
+    ZoltSetting *setting = ZoltSetting::instance();
+    ASSERT_FALSE(setting->enableAudioIntel());
+    for (const char *name : audio)
+        EXPECT_FALSE(g_engine->rootContext()->contextProperty(QLatin1String(name)).isValid()) << name;
+
+    setting->setEnableAudioIntel(true);
+    for (const char *name : audio)
+        EXPECT_NE(g_engine->rootContext()->contextProperty(QLatin1String(name)).value<QObject *>(), nullptr)
+            << name;
+    QObject *manager = g_engine->rootContext()->contextProperty(QStringLiteral("sttManager")).value<QObject *>();
+    EXPECT_EQ(manager->parent(), g_engine);
+
+    // Toggling again reuses the one manager.
+    setting->setEnableAudioIntel(false);
+    setting->setEnableAudioIntel(true);
+    EXPECT_EQ(g_engine->rootContext()->contextProperty(QStringLiteral("sttManager")).value<QObject *>(), manager);
+    int managers = 0;
+    for (QObject *child : g_engine->children())
+        if (qstrcmp(child->metaObject()->className(), manager->metaObject()->className()) == 0)
+            ++managers;
+    EXPECT_EQ(managers, 1);
+    setting->setEnableAudioIntel(false);
+}
+
+// ---- Platform probe and update check against the simulator ----
+
+class ShellProbe : public orvsim::SimulatorTest
+{
+protected:
+    QObject *win()
+    {
+        QQuickWindow *w = mainWindow();
+        EXPECT_NE(w, nullptr);
+        return w;
+    }
+    void clearFaults() { sim().control("DELETE", "/faults"); }
+
+    struct Outcome
+    {
+        bool finished = false;
+        bool success = false;
+        QString failure;
+        QList<double> authenticated; // request ids handed to dataService.authentication
+    };
+
+    // Starts a probe of `address` as login attempt `requestID` and waits for
+    // the probe to finish (at most waitMs).
+    Outcome probe(const QString &address, double requestID, int waitMs = 8000)
+    {
+        ZoltDataService *ds = ZoltDataService::instance();
+        ds->setLoginUrl(QUrl(address));
+        ds->setProperty("loginRequestID", requestID);
+        QSignalSpy finished(win(), SIGNAL(platformProbeFinished(bool, QString)));
+        QSignalSpy auth(ds, &ZoltDataService::authenticationRequested);
+        QMetaObject::invokeMethod(win(), "checkPlatform", Q_ARG(QVariant, requestID));
+        Outcome o;
+        o.finished = waitFor([&] { return finished.count() > 0; }, waitMs);
+        if (o.finished) {
+            o.success = finished.at(0).at(0).toBool();
+            o.failure = finished.at(0).at(1).toString();
+        }
+        for (const auto &args : auth)
+            o.authenticated << args.at(1).toDouble();
+        return o;
+    }
+    QString http() const { return QString::fromStdString(sim().baseUrl(false)); }
+};
+
+TEST_F(ShellProbe, EntryAnswersAndFailuresBecomeOutcomeAndDefaults)
+{
+    clearFaults();
+    Outcome ok = probe(http(), 101);
+    ASSERT_TRUE(ok.finished);
+    EXPECT_TRUE(ok.success);
+    EXPECT_EQ(ok.failure, QString());
+    EXPECT_EQ(ok.authenticated, QList<double>{101});
+    // The simulator's demo server names its product prefix and system; the
+    // probe hands them to the data service.
+    const QJsonObject entry =
+        QJsonDocument::fromJson(QByteArray::fromStdString(orvsim::httpRequest(sim().httpPort(), "GET", "/orventry").body))
+            .object();
+    ZoltDataService *ds = ZoltDataService::instance();
+    EXPECT_EQ(ds->property("apiPrefix").toString(), entry.value(QStringLiteral("fw_web_ui_prefix")).toString());
+    EXPECT_EQ(ds->property("serverOSType").toString(), entry.value(QStringLiteral("os")).toString());
+
+    const struct { const char *fault; const char *failure; } cases[] = {
+        {R"({"kind":"return_code","code":-5,"path":"/orventry","count":1})", "error_code -5"},
+        {R"({"kind":"status","status":500,"body":"oops","path":"/orventry","count":1})", "http 500"},
+        {R"({"kind":"status","status":200,"body":"<html></html>","path":"/orventry","count":1})", "http 200"},
+    };
+    double id = 200;
+    for (const auto &c : cases) {
+        sim().control("POST", "/faults", c.fault);
+        Outcome o = probe(http(), ++id);
+        ASSERT_TRUE(o.finished) << c.fault;
+        EXPECT_FALSE(o.success) << c.fault;
+        EXPECT_EQ(o.failure, QLatin1String(c.failure)) << c.fault;
+        // Failures fall back to the defaults and still go on to authenticate.
+        EXPECT_EQ(ds->property("apiPrefix").toString(), QStringLiteral("orvpro")) << c.fault;
+        EXPECT_EQ(ds->property("serverOSType").toString(), QStringLiteral("meros")) << c.fault;
+        EXPECT_EQ(o.authenticated, QList<double>{id}) << c.fault;
+    }
+
+    // Nobody listening: a transport error.
+    Outcome refused = probe(QStringLiteral("http://127.0.0.1:1"), 300);
+    ASSERT_TRUE(refused.finished);
+    EXPECT_EQ(refused.failure, QStringLiteral("xhr-error 0"));
+}
+
+TEST_F(ShellProbe, StaleReplyIsIgnoredAndSilenceTimesOut)
+{
+    clearFaults();
+    // Attempt 1 gets a slow answer; attempt 2 starts meanwhile and answers at once.
+    sim().control("POST", "/faults", R"({"kind":"slow","delay":2.0,"path":"/orventry","count":1})");
+    ZoltDataService *ds = ZoltDataService::instance();
+    ds->setLoginUrl(QUrl(http()));
+    ds->setProperty("loginRequestID", 1.0);
+    QSignalSpy finished(win(), SIGNAL(platformProbeFinished(bool, QString)));
+    QSignalSpy auth(ds, &ZoltDataService::authenticationRequested);
+    QMetaObject::invokeMethod(win(), "checkPlatform", Q_ARG(QVariant, 1.0));
+    waitFor([] { return false; }, 300);
+    Outcome second = probe(http(), 2.0);
+    ASSERT_TRUE(second.finished);
+    EXPECT_TRUE(second.success);
+    // Let the slow answer of attempt 1 arrive: nothing more happens.
+    waitFor([] { return false; }, 3000);
+    EXPECT_EQ(finished.count(), 1);
+    ASSERT_EQ(auth.count(), 1);
+    EXPECT_EQ(auth.at(0).at(1).toDouble(), 2.0);
+
+    // No answer within 15 s: "timeout", defaults, and the login goes on.
+    sim().control("POST", "/faults", R"({"kind":"slow","delay":20.0,"path":"/orventry","count":1})");
+    QElapsedTimer clock;
+    clock.start();
+    Outcome silent = probe(http(), 3.0, 25000);
+    ASSERT_TRUE(silent.finished);
+    EXPECT_GE(clock.elapsed(), 14000);
+    EXPECT_FALSE(silent.success);
+    EXPECT_EQ(silent.failure, QStringLiteral("timeout"));
+    EXPECT_EQ(silent.authenticated, QList<double>{3.0});
+    EXPECT_EQ(ds->property("apiPrefix").toString(), QStringLiteral("orvpro"));
+}
+
+TEST_F(ShellProbe, HttpsProbeNeedsTheServerCertificatePinned)
+{
+    clearFaults();
+    const int port = sim().httpsPort();
+    ASSERT_GT(port, 0);
+    const QString https = QStringLiteral("https://localhost:%1").arg(port);
+
+    // Not pinned: the process verifies peers, the simulator's test CA is unknown.
+    Outcome refused = probe(https, 400);
+    ASSERT_TRUE(refused.finished);
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(refused.failure, QStringLiteral("xhr-error 0"));
+
+    // The operator trusted this server's certificate: pin it for host and port.
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket.connectToHostEncrypted(QStringLiteral("localhost"), quint16(port));
+    ASSERT_TRUE(socket.waitForEncrypted(5000)) << socket.errorString().toStdString();
+    const QSslCertificate leaf = socket.peerCertificate();
+    socket.disconnectFromHost();
+    CertificatePinStore pins;
+    ASSERT_TRUE(pins.pin(QStringLiteral("localhost"), port, CertificatePinStore::fingerprint(leaf)));
+
+    Outcome ok = probe(https, 401);
+    ASSERT_TRUE(ok.finished);
+    EXPECT_TRUE(ok.success) << ok.failure.toStdString();
+    EXPECT_EQ(ok.failure, QString());
+    EXPECT_TRUE(pins.remove(QStringLiteral("localhost"), port));
+}
+
+// The release list, as the update server publishes it.
+std::string releaseList(const std::string &platform, const std::string &version, const std::string &build,
+                        const std::string &url)
+{
+    return "<?xml version=\"1.0\"?><applications><application><applicationName>com.zolt.other</applicationName>"
+           "<platform><platformName>" + platform + "</platformName><software><version>99</version>"
+           "<buildNumber>9</buildNumber><downloadURL>" + url + "</downloadURL></software></platform>"
+           "</application><application><applicationName>com.zolt.orvproclient</applicationName>"
+           "<platform><platformName>WindowsX64</platformName><software><version>98</version><buildNumber>1"
+           "</buildNumber><downloadURL>" + url + "</downloadURL></software></platform>"
+           "<platform><platformName>" + platform + "</platformName><software><version>" + version +
+           "</version><buildNumber>" + build + "</buildNumber><downloadURL>" + url + "</downloadURL>"
+           "<downloadURL>http://127.0.0.1:1/second</downloadURL></software></platform></application></applications>";
+}
+
+std::string jsonText(const std::string &s)
+{
+    return QJsonDocument(QJsonArray{QString::fromStdString(s)}).toJson(QJsonDocument::Compact).mid(1).chopped(1)
+        .toStdString();
+}
+
+TEST_F(ShellProbe, UpdateCheckFindsANewerReleaseThatCanBeDownloaded)
+{
+    QObject *w = win();
+    const std::string base = sim().baseUrl(false);
+    // The simulator answers the list through a one-shot fault on its entry
+    // path; a HEAD of the entry path answers 200, an unknown path 404.
+    const std::string listPath = "/orventry";
+    const std::string okUrl = base + "/orventry";
+    const std::string goneUrl = base + "/no-such-package.deb";
+    const struct {
+        int status; std::string version, build, url; bool newer; const char *why;
+    } cases[] = {
+        {200, "999", "1", okUrl, true, "newer and downloadable"},
+        {200, "0.0", "1", okUrl, false, "older than the running version"},
+        {200, "999", "1", goneUrl, false, "download address answers 404"},
+        {404, "999", "1", okUrl, false, "list not available"},
+    };
+    for (const auto &c : cases) {
+        clearFaults();
+        w->setProperty("hasNewVersion", false);
+        w->setProperty("newVersionUrl", QString());
+        w->setProperty("newVersionNumber", QString());
+        sim().control("POST", "/faults",
+                      R"({"kind":"status","method":"GET","path":")" + listPath + R"(","count":1,"status":)" +
+                          std::to_string(c.status) + R"(,"content_type":"text/xml","body":)" +
+                          jsonText(releaseList("Ubuntu", c.version, c.build, c.url)) + "}");
+        QSignalSpy done(w, SIGNAL(updateCheckFinished()));
+        QMetaObject::invokeMethod(w, "checkForUpdate", Q_ARG(QVariant, QString::fromStdString(base + listPath)));
+        ASSERT_TRUE(waitFor([&] { return done.count() > 0; }, 8000)) << c.why;
+        EXPECT_EQ(w->property("hasNewVersion").toBool(), c.newer) << c.why;
+        if (c.newer) {
+            EXPECT_EQ(w->property("newVersionUrl").toString().toStdString(), c.url);
+            EXPECT_EQ(w->property("newVersionNumber").toString().toStdString(), c.version + "." + c.build);
+        }
+    }
+}
+
+TEST(ShellVersions, ReleaseNumbersCompareSegmentBySegment)
+{
+    QObject *w = mainWindow();
+    ASSERT_NE(w, nullptr);
+    const struct { const char *a, *b; int expected; } cases[] = {
+        {"10.0.1", "9.9.9.9", 1}, {"1.2", "1.2.0.0", 0}, {"1.2.0.1", "1.2", 1},
+        {"2.10", "2.9", 1}, {"3.0.0.7", "3.0.1", -1},
+    };
+    for (const auto &c : cases) {
+        QVariant r;
+        QMetaObject::invokeMethod(w, "compareVersions", Q_RETURN_ARG(QVariant, r), Q_ARG(QVariant, QString(c.a)),
+                                  Q_ARG(QVariant, QString(c.b)));
+        EXPECT_EQ(r.toInt(), c.expected) << c.a << " vs " << c.b;
+    }
+}
+
+} // namespace
