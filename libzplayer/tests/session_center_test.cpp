@@ -205,6 +205,42 @@ TEST_F(CenterTest, FailedLoginsReportOnce)
     }
 }
 
+TEST_F(CenterTest, SimulatorTokenFaultsEndTheLoginWithOneEvent)
+{
+    struct Case {
+        const char* name;
+        std::string fault; // simulator fault rule at the token endpoint
+        uint32_t timeoutMs;
+        int32_t code;
+        uint32_t status;
+    };
+    const std::string at = R"(,"path":"/orvcenter/auth/token","count":1})";
+    const Case cases[] = {
+        {"200 with an empty token", R"({"kind":"empty_sid")" + at, 10000, ZCOM_E_FAIL, 200},
+        {"closed without an answer", R"({"kind":"close")" + at, 10000, ZPLAYER_E_READ_RESPONSE, 0},
+        {"body over 8 MiB", R"({"kind":"oversized","size":9437184)" + at, 10000, ZPLAYER_E_READ_RESPONSE, 0},
+        {"answer after the time-out", R"({"kind":"slow","delay":3)" + at, 600, ZPLAYER_E_CONNECT_TIMEOUT, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim().control("POST", "/faults", c.fault);
+        EventSink sink;
+        auto server = Open(sink, "pa+ss/word==", 0, c.timeoutMs);
+        ASSERT_TRUE(server);
+        EXPECT_EQ(server->Login(), 1);
+        zplayer::LoginResultEventData ev{};
+        ASSERT_TRUE(sink.Wait(0, &ev, 5000));
+        EXPECT_EQ(ev.code, c.code);
+        EXPECT_EQ(ev.status, c.status);
+        EXPECT_STREQ(ev.token, "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(sink.Count(), 1u);
+        EXPECT_EQ(server->Login(), 1); // no token held
+        server->SetEvent(nullptr);
+        sim().control("DELETE", "/faults");
+    }
+}
+
 TEST_F(CenterTest, SilentCenterTimesOutAtTheConnectionTimeOut)
 {
     TinyServer silent({"", true});

@@ -167,6 +167,42 @@ TEST_F(MediaServerTest, FailuresEndTheLoginAtOnceWithOneEvent)
     }
 }
 
+TEST_F(MediaServerTest, SimulatorSignInFaultsEndTheLoginWithOneEvent)
+{
+    struct Case {
+        const char* name;
+        std::string fault; // simulator fault rule at authLogin.cgi
+        uint32_t timeoutMs;
+        int32_t code;
+    };
+    const std::string at = R"(,"path":"/cgi-bin/authLogin.cgi","count":1})";
+    const Case cases[] = {
+        {"passed without a session id", R"({"kind":"empty_sid")" + at, 10000, ZCOM_E_FAILED},
+        {"closed without an answer", R"({"kind":"close")" + at, 10000, ZPLAYER_E_READ_RESPONSE},
+        {"reply over the cap", R"({"kind":"oversized","size":2097152)" + at, 10000, ZPLAYER_E_READ_RESPONSE},
+        {"answer after the time-out", R"({"kind":"slow","delay":3)" + at, 600, ZPLAYER_E_CONNECT_TIMEOUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim().control("DELETE", "/requests");
+        sim().control("POST", "/faults", c.fault);
+        EventSink sink;
+        auto server = Open(sink, MakeRecord(1, "127.0.0.1", sim().httpPort(), false, "admin", "admin"), c.timeoutMs);
+        ASSERT_TRUE(server);
+        EXPECT_EQ(server->Login(), 1);
+        zplayer::LoginResultEventData ev{};
+        ASSERT_TRUE(sink.Wait(0, &ev, 4000));
+        EXPECT_EQ(ev.code, c.code);
+        EXPECT_STREQ(ev.token, "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(sink.Count(), 1u);
+        EXPECT_EQ(Requests("/cgi-bin/authLogin.cgi").size(), 1u); // no retries
+        EXPECT_EQ(server->Login(), 1); // not logged in
+        server->SetEvent(nullptr);
+        sim().control("DELETE", "/faults");
+    }
+}
+
 TEST_F(MediaServerTest, LoginWithoutARecordFailsWithAnEvent)
 {
     EventSink sink;
