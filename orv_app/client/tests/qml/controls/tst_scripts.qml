@@ -235,6 +235,7 @@ TestCase {
             { tag: "six-letter top domain", text: "a@b.museum", ok: true },
             { tag: "words around the address", text: "mail me at user@example.com today", ok: false },
             { tag: "trailing blank", text: "user@example.com ", ok: false },
+            { tag: "trailing line break", text: "user@example.com\n", ok: false },
             { tag: "leading text", text: "<user@example.com", ok: false },
             { tag: "host without dot", text: "user@localhost", ok: false },
             { tag: "one-letter top domain", text: "user@example.c", ok: false },
