@@ -84,10 +84,20 @@ ZoltPopupItem {
         interval: 200
     }
 
-    function areaShown() {
+    // Whether the area became visible less than 200 ms ago (a tooltip area
+    // records when it was shown; the tooltip itself may be made later).
+    function settling() {
+        var a = tip.tooltipArea
+        if (settleTimer.running)
+            return true
+        return a && a.shownAt !== undefined && a.shownAt > 0 && Date.now() - a.shownAt < 200
+    }
+
+    function areaShown(justShown) {
         if (!tip.tooltipArea || !tip.tooltipArea.visible)
             return
-        settleTimer.restart()
+        if (justShown)
+            settleTimer.restart()
         if (tip.tooltipArea.containsMouse) {
             tip.waitForMove = true
             tip.restPoint = Qt.point(tip.tooltipArea.mouseX, tip.tooltipArea.mouseY)
@@ -98,7 +108,7 @@ ZoltPopupItem {
         target: tip.tooltipArea
         ignoreUnknownSignals: true
         function onEntered() {
-            if (settleTimer.running) {
+            if (tip.settling()) {
                 tip.waitForMove = true
                 tip.restPoint = Qt.point(tip.tooltipArea.mouseX, tip.tooltipArea.mouseY)
                 return
@@ -113,7 +123,7 @@ ZoltPopupItem {
             if (mouse.x === tip.restPoint.x && mouse.y === tip.restPoint.y)
                 return
             tip.waitForMove = false
-            if (!settleTimer.running)
+            if (!tip.settling())
                 delayTimer.restart()
         }
         function onExited() {
@@ -124,7 +134,7 @@ ZoltPopupItem {
         function onClicked() { tip.toggle() }
         function onVisibleChanged() {
             if (tip.tooltipArea.visible)
-                tip.areaShown()
+                tip.areaShown(true)
             else {
                 delayTimer.stop()
                 tip.close()
@@ -132,5 +142,5 @@ ZoltPopupItem {
         }
     }
 
-    Component.onCompleted: areaShown()
+    Component.onCompleted: areaShown(false)
 }

@@ -31,10 +31,20 @@ TestCase {
         return a
     }
 
+    function test_madeOnFirstHover() {
+        var a = makeArea(100, 200)
+        compare(a.tooltipItem, null, "no tooltip object before a hover")
+        wait(250)
+        mouseMove(a, 50, 20)
+        verify(a.tooltipItem)
+    }
+
     function test_showsAfterDelayWhileMouseStays() {
         var a = makeArea(100, 200)
         wait(250)
         mouseMove(a, 50, 20)
+        // made under the resting mouse: the next real move starts the delay
+        mouseMove(a, 51, 20)
         var tip = a.tooltipItem
         verify(tip)
         wait(100)
@@ -51,6 +61,7 @@ TestCase {
         var a = makeArea(100, 200)
         wait(250)
         mouseMove(a, 50, 20)
+        mouseMove(a, 51, 20)
         wait(50)
         mouseMove(stage, 700, 500)
         wait(300)
@@ -65,7 +76,7 @@ TestCase {
     }
     function test_placementAtWindowEdges(d) {
         var a = makeArea(d.x, d.y, { tooltip: "A rather long tooltip text near the edge" })
-        a.tooltipItem.showImmediate()
+        a.ensureTooltip().showImmediate()
         var tip = a.tooltipItem
         verify(tip.visible)
         verify(tip.x + tip.width <= 800 - 10, "kept 10 px inside the window")
@@ -81,6 +92,7 @@ TestCase {
         // under a still mouse.
         mouseMove(stage, 150, 220)
         var a = makeArea(100, 200)
+        a.ensureTooltip()
         wait(20)
         mouseMove(stage, 150, 220)
         wait(400)
@@ -91,6 +103,7 @@ TestCase {
 
     function test_clickToggles() {
         var a = makeArea(100, 200, { acceptedButtons: Qt.LeftButton })
+        a.ensureTooltip()
         wait(250)
         mouseClick(a, 10, 10)
         verify(a.tooltipItem.visible)
@@ -100,7 +113,7 @@ TestCase {
 
     function test_emptyTextHides() {
         var a = makeArea(100, 200)
-        a.tooltipItem.showImmediate()
+        a.ensureTooltip().showImmediate()
         verify(a.tooltipItem.visible)
         var tip = a.tooltipItem
         tip.tooltip = ""
@@ -112,6 +125,6 @@ TestCase {
     function test_fontStep() {
         setting.fontOffset = 2
         var a = makeArea(100, 200)
-        compare(a.tooltipItem.children[1].font.pixelSize, 14)
+        compare(a.ensureTooltip().children[1].font.pixelSize, 14)
     }
 }
