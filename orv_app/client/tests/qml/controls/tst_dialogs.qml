@@ -151,6 +151,41 @@ TestCase {
         verify(d.userResizableWidth)
     }
 
+    function test_userResizeWithinNaturalSize() {
+        globalData.screens = [Qt.rect(0, 0, 1920, 1080)]
+        var d = showDialog(confirmComponent)
+        d.x = 300; d.y = 200
+        wait(20)
+        var natural = d.naturalSize
+        var left = findChild(d.resizeHandles, "leftEdge")
+        // past the minimum: the natural width holds and the right edge stays
+        globalData.mousePos = Qt.point(300, 250)
+        mousePress(left, 2, 20)
+        globalData.mousePos = Qt.point(420, 250)
+        mouseMove(left, 3, 20)
+        mouseRelease(left, 3, 20)
+        compare(d.width, natural.width)
+        compare(d.x, 300)
+        // outwards it grows, and the new size becomes the design size
+        globalData.mousePos = Qt.point(300, 250)
+        mousePress(left, 2, 20)
+        globalData.mousePos = Qt.point(250, 250)
+        mouseMove(left, 3, 20)
+        mouseRelease(left, 3, 20)
+        compare(d.width, natural.width + 50)
+        compare(d.x, 250)
+        compare(d.designSize.width, natural.width + 50)
+        // the top edge cannot lift the dialog above the screen's available area
+        globalData.screens = [Qt.rect(0, 100, 1920, 980)]
+        var top = findChild(d.resizeHandles, "topEdge")
+        globalData.mousePos = Qt.point(350, 200)
+        mousePress(top, 20, 2)
+        globalData.mousePos = Qt.point(350, 20)
+        mouseMove(top, 20, 3)
+        mouseRelease(top, 20, 3)
+        compare(d.y, 100)
+    }
+
     function test_devicePixelRatioChangeRestoresDesignSize() {
         globalData.screens = [Qt.rect(0, 0, 1920, 1080)]
         var d = showDialog(confirmComponent)
