@@ -143,17 +143,23 @@ int32_t MediaFrame::PrepareBuffer(int32_t size) {
     return 0;
 }
 
-int32_t MediaFrame::SetData(const uint8_t* data, int32_t size) {
-    info = MediaFrameInfo();
-    const int32_t rc = PrepareBuffer(size);
-    if (rc < 0)
-        return rc;
+// Copies (or, without data, zero-fills) the payload into the prepared
+// buffer, zeroes the padding behind it and sets the packet size.
+void MediaFrame::FillPayload(const uint8_t* data, int32_t size) {
     if (data)
         std::memcpy(packet.data, data, size);
     else
         std::memset(packet.data, 0, size);
     std::memset(packet.data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
     packet.size = size;
+}
+
+int32_t MediaFrame::SetData(const uint8_t* data, int32_t size) {
+    info = MediaFrameInfo();
+    const int32_t rc = PrepareBuffer(size);
+    if (rc < 0)
+        return rc;
+    FillPayload(data, size);
     return 0;
 }
 
@@ -165,12 +171,7 @@ int32_t MediaFrame::Assign(const MediaFrameInfo& frameInfo, const uint8_t* data)
         return rc;
     }
     info = frameInfo;
-    if (data)
-        std::memcpy(packet.data, data, size);
-    else
-        std::memset(packet.data, 0, size);
-    std::memset(packet.data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-    packet.size = size;
+    FillPayload(data, size);
     if (info.IsKey())
         packet.flags |= AV_PKT_FLAG_KEY;
     else

@@ -44,6 +44,7 @@ public:
 
 private:
     int32_t PrepareBuffer(int32_t size);
+    void FillPayload(const uint8_t* data, int32_t size);
 };
 
 }  // namespace zplayer

@@ -140,6 +140,8 @@ protected:
     void ConfigureStreamPlayer(IMediaStreamPlayer* player, bool secondGeneration);
     void ResetRateMeasurement();
     void CountVideoFrame();
+    ZRESULT AttachSource(ZRESULT rc, const void* record, uint32_t size, bool secondGeneration,
+                         std::unique_lock<std::recursive_mutex>& lock);
     bool SourceEquals(const void* record, uint32_t size);
     void SetCurrentSource(const void* record, uint32_t size);
     void ClearCurrentSource();

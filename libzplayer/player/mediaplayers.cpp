@@ -76,9 +76,17 @@ ZRESULT CMediaPlayer2Base::SetMediaSourceInfoInner(const void* record, uint32_t 
         if (!m_streamPlayer && ZSUCCEEDED(rc))
             rc = ZCOM_E_OUTOFMEMORY;
     }
+    return AttachSource(rc, record, size, true, lock);
+}
+
+// Last step of a source change: the new stream player (already created when
+// rc succeeded) gets the source, or on any failure the player is left without
+// a source and the stream player is closed.
+ZRESULT CMediaPlayerBase::AttachSource(ZRESULT rc, const void* record, uint32_t size, bool secondGeneration,
+                                       std::unique_lock<std::recursive_mutex>& lock) {
     if (ZSUCCEEDED(rc)) {
         SetCurrentSource(record, size);
-        ConfigureStreamPlayer(m_streamPlayer.get(), true);
+        ConfigureStreamPlayer(m_streamPlayer.get(), secondGeneration);
         rc = m_streamPlayer->SetMediaSource(m_current, m_currentSize);
         if (ZFAILED(rc))
             Trace("SetMediaSourceInfo: failed to set media stream player media source: 0x%08x.", static_cast<uint32_t>(rc));
@@ -271,23 +279,7 @@ ZRESULT CMediaPlayer::SetMediaSourceInfoInner(const void* record, uint32_t size)
         if (!m_streamPlayer && ZSUCCEEDED(rc))
             rc = ZCOM_E_OUTOFMEMORY;
     }
-    if (ZSUCCEEDED(rc)) {
-        SetCurrentSource(record, size);
-        ConfigureStreamPlayer(m_streamPlayer.get(), false);
-        rc = m_streamPlayer->SetMediaSource(m_current, m_currentSize);
-        if (ZFAILED(rc))
-            Trace("SetMediaSourceInfo: failed to set media stream player media source: 0x%08x.", static_cast<uint32_t>(rc));
-    }
-    if (ZSUCCEEDED(rc)) {
-        LogSourceSet(m_current);
-        return ZCOM_S_OK;
-    }
-    m_current = nullptr;
-    m_currentSize = 0;
-    lock.unlock();
-    CloseStreamPlayer();
-    Error("SetMediaSourceInfo: return 0x%08x.", static_cast<uint32_t>(rc));
-    return rc;
+    return AttachSource(rc, record, size, false, lock);
 }
 
 ZRESULT CMediaPlayer::SetOwnValue(int32_t id, const void* data, uint32_t size, bool* handled) {

@@ -89,19 +89,24 @@ constexpr StoredValue kStoredValues[] = {
 };
 }  // namespace
 
-bool CMediaSampleBase::SetStoredValue(int32_t id, const void* data, uint32_t size, ZRESULT* result) {
-    void* field = nullptr;
-    uint32_t width = 0;
+void* CMediaSampleBase::StoredField(int32_t id, uint32_t* width) {
     switch (id) {
-    case SAMPLE_VALUE_TIME_RANGE: field = m_timeRange; width = 16; break;
-    case SAMPLE_VALUE_SCHEDULE: field = m_schedule; width = 24; break;
-    case SAMPLE_VALUE_FISHEYE: field = m_fisheye; width = 8; break;
-    case SAMPLE_VALUE_FRAME_FLAGS: field = &m_frameFlags; width = 4; break;
-    case SAMPLE_VALUE_COLOR_SPACE: field = &m_colorSpace; width = 4; break;
-    case SAMPLE_VALUE_COLOR_RANGE: field = &m_colorRange; width = 4; break;
-    case SAMPLE_VALUE_FRAME_RECORD: field = &m_frameRecord; width = 68; break;
-    default: return false;
+    case SAMPLE_VALUE_TIME_RANGE: *width = 16; return m_timeRange;
+    case SAMPLE_VALUE_SCHEDULE: *width = 24; return m_schedule;
+    case SAMPLE_VALUE_FISHEYE: *width = 8; return m_fisheye;
+    case SAMPLE_VALUE_FRAME_FLAGS: *width = 4; return &m_frameFlags;
+    case SAMPLE_VALUE_COLOR_SPACE: *width = 4; return &m_colorSpace;
+    case SAMPLE_VALUE_COLOR_RANGE: *width = 4; return &m_colorRange;
+    case SAMPLE_VALUE_FRAME_RECORD: *width = 68; return &m_frameRecord;
+    default: return nullptr;
     }
+}
+
+bool CMediaSampleBase::SetStoredValue(int32_t id, const void* data, uint32_t size, ZRESULT* result) {
+    uint32_t width = 0;
+    void* field = StoredField(id, &width);
+    if (!field)
+        return false;
     // A short buffer would be read past its end.
     if (!data || size < width) {
         *result = ZCOM_E_INVALIDARG;
@@ -113,18 +118,10 @@ bool CMediaSampleBase::SetStoredValue(int32_t id, const void* data, uint32_t siz
 }
 
 bool CMediaSampleBase::GetStoredValue(int32_t id, void* data, uint32_t size, ZRESULT* result) const {
-    const void* field = nullptr;
     uint32_t width = 0;
-    switch (id) {
-    case SAMPLE_VALUE_TIME_RANGE: field = m_timeRange; width = 16; break;
-    case SAMPLE_VALUE_SCHEDULE: field = m_schedule; width = 24; break;
-    case SAMPLE_VALUE_FISHEYE: field = m_fisheye; width = 8; break;
-    case SAMPLE_VALUE_FRAME_FLAGS: field = &m_frameFlags; width = 4; break;
-    case SAMPLE_VALUE_COLOR_SPACE: field = &m_colorSpace; width = 4; break;
-    case SAMPLE_VALUE_COLOR_RANGE: field = &m_colorRange; width = 4; break;
-    case SAMPLE_VALUE_FRAME_RECORD: field = &m_frameRecord; width = 68; break;
-    default: return false;
-    }
+    const void* field = const_cast<CMediaSampleBase*>(this)->StoredField(id, &width);
+    if (!field)
+        return false;
     if (!data || size < width) {
         *result = ZCOM_E_INVALIDARG;
         return true;

@@ -29,6 +29,11 @@ protected:
     bool SetStoredValue(int32_t id, const void* data, uint32_t size, ZRESULT* result);
     bool GetStoredValue(int32_t id, void* data, uint32_t size, ZRESULT* result) const;
 
+private:
+    // The stored value of an id and its width in bytes; null for other ids.
+    void* StoredField(int32_t id, uint32_t* width);
+
+protected:
     int32_t m_sampleType;
     VideoSampleInfo m_info;
     MediaSampleData m_data{};

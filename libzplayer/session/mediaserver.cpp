@@ -231,6 +231,21 @@ private:
         callback(&m_loginResult);
     }
 
+    // Completion of a keep-alive or logout request: its result goes to the
+    // handler on the strand, and the request is freed.
+    media_server::RequestCompletion DeliverResultTo(void (Impl::*handler)(const http::RequestResult&))
+    {
+        auto self = shared_from_this();
+        return [self, handler](http::IRequest* r) {
+            http::RequestResult result;
+            result.code = ZCOM_E_OUTOFMEMORY;
+            if (r)
+                result = *r->GetResult();
+            delete r;
+            asio::dispatch(self->m_strand, [self, handler, result] { ((*self).*handler)(result); });
+        };
+    }
+
     void OnKeepAliveState()
     {
         if (Clock::now() < m_timer.expiry())
@@ -239,17 +254,8 @@ private:
             m_log.Trace("keep alive request %s (token length=%u)", FormatServerInfo(m_record),
                         static_cast<unsigned>(m_loginResult.sid.size()));
             m_stateEntry = Clock::now();
-            auto self = shared_from_this();
-            auto request = media_server::CreateKeepAliveRequest(
-                [self](http::IRequest* r) {
-                    http::RequestResult result;
-                    result.code = ZCOM_E_OUTOFMEMORY;
-                    if (r)
-                        result = *r->GetResult();
-                    delete r;
-                    asio::dispatch(self->m_strand, [self, result] { self->HandleKeepAliveResult(result); });
-                },
-                m_strand, m_record, m_loginResult.sid);
+            auto request = media_server::CreateKeepAliveRequest(DeliverResultTo(&Impl::HandleKeepAliveResult),
+                                                                m_strand, m_record, m_loginResult.sid);
             m_keepAliveRequest = request;
             if (request)
                 request->Start();
@@ -275,17 +281,8 @@ private:
         }
         auto request = m_logoutRequest.lock();
         if (!request && !m_logoutSent) {
-            auto self = shared_from_this();
-            request = media_server::CreateLogoutRequest(
-                [self](http::IRequest* r) {
-                    http::RequestResult result;
-                    result.code = ZCOM_E_OUTOFMEMORY;
-                    if (r)
-                        result = *r->GetResult();
-                    delete r;
-                    asio::dispatch(self->m_strand, [self, result] { self->HandleLogoutResult(result); });
-                },
-                m_strand, m_record, m_loginResult.sid);
+            request = media_server::CreateLogoutRequest(DeliverResultTo(&Impl::HandleLogoutResult), m_strand,
+                                                        m_record, m_loginResult.sid);
             m_logoutSent = true;
             if (!request) {
                 m_loginResult = LoginRequestResult{};
