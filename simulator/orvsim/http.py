@@ -328,7 +328,12 @@ async def read_body(method: str, headers: Headers, reader: asyncio.StreamReader,
         total = 0
         while True:
             line = await reader.readline()
-            size = int(line.split(b";")[0].strip() or b"0", 16)
+            try:
+                size = int(line.split(b";")[0].strip() or b"0", 16)
+            except ValueError:
+                raise HttpError(400, "bad chunk size")
+            if size < 0:
+                raise HttpError(400, "bad chunk size")
             if size == 0:
                 # trailers up to the blank line
                 while (await reader.readline()).strip():

@@ -141,6 +141,13 @@ class CenterEntryTest(unittest.TestCase):
         # A malformed request gets 400 and the server keeps serving.
         reply = self.sim.raw(b"garbage\r\n\r\n").decode()
         self.assertTrue(reply.startswith("HTTP/1.1 400"))
+        # So does a chunked body whose size line is not a size.
+        for size_line in (b"zz", b"-5"):
+            with self.subTest(size_line=size_line):
+                reply = self.sim.raw(b"POST /orvcenter/auth/token HTTP/1.1\r\nHost: h\r\n"
+                                     b"Transfer-Encoding: chunked\r\n\r\n" + size_line + b"\r\nabc\r\n0\r\n\r\n",
+                                     server="center").decode()
+                self.assertTrue(reply.startswith("HTTP/1.1 400"), reply)
         st, _, _ = self.sim.request("GET", "/orventry")
         self.assertEqual(st, 200)
 
