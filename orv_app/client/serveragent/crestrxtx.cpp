@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,8 @@ int sslExIndex()
 }
 
 // Lets a certificate that fails verification through when its fingerprint is
-// pinned for the record's host and port. Revocation is never overridden.
+// pinned for the record's host and port, whether its chain or its name failed.
+// Revocation is never overridden.
 int verifyWithPins(int preverifyOk, X509_STORE_CTX* store)
 {
     if (preverifyOk)
@@ -55,9 +57,34 @@ int verifyWithPins(int preverifyOk, X509_STORE_CTX* store)
     return 1;
 }
 
+// The name a certificate must carry for a record's host: no URL brackets and
+// no interface zone of an IPv6 link-local address.
+std::string certificateName(const std::string& host)
+{
+    std::string name = host;
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
+    const std::size_t zone = name.find('%');
+    if (zone != std::string::npos && name.find(':') != std::string::npos)
+        name.resize(zone);
+    return name;
+}
+
 CURLcode sslContextFunction(CURL*, void* sslCtx, void* record)
 {
     auto* ctx = static_cast<SSL_CTX*>(sslCtx);
+    auto* info = static_cast<CRestTXRX::CRestConnectInfo*>(record);
+    // The host name is checked by OpenSSL as part of the chain verification
+    // (libcurl's own check is off) so that a pinned certificate made for
+    // another name than the address in use still passes through verifyWithPins.
+    const std::string name = info ? certificateName(info->host) : std::string();
+    if (name.empty())
+        return CURLE_SSL_CERTPROBLEM;
+    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, name.c_str()) != 1 &&
+        X509_VERIFY_PARAM_set1_host(param, name.c_str(), name.size()) != 1)
+        return CURLE_SSL_CERTPROBLEM;
     SSL_CTX_set_ex_data(ctx, sslExIndex(), record);
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, verifyWithPins);
     return CURLE_OK;
@@ -287,7 +314,8 @@ bool CRestTXRX::ApplyOptions(CRestConnectInfo& info)
     if (info.useSsl) {
         curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        // The name is checked in sslContextFunction's verification instead.
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
         if (!info.trustedCertificate.empty()) {
             curl_easy_setopt(h, CURLOPT_CAINFO, info.trustedCertificate.c_str());
         } else if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile && *caFile) {

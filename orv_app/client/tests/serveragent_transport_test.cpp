@@ -247,6 +247,47 @@ TEST_F(TransportTest, TlsVerifiesAndAcceptsOnlyPinnedUnknownPeers)
     AgentPinLookup::setDatabasePath({});
 }
 
+// Recorders often present a certificate made for another name than the
+// address the operator uses; once pinned for that host and port it passes, and
+// without a pin the name is still checked.
+TEST_F(TransportTest, PinnedPeerPassesWhateverNameItsCertificateCarries)
+{
+    // The simulator's certificate names 127.0.0.1 and localhost only.
+    auto other = orvsim::Simulator::start("demo", {"--bind", "127.0.0.2"});
+    const auto ready = nlohmann::json::parse(other->readyJson());
+    const QString leafFile = QString::fromStdString(ready["state"].get<std::string>()) + "/tls/server.pem";
+    ASSERT_TRUE(QFile::exists(leafFile));
+
+    auto templ = std::make_shared<CRestTXRX::CRestConnectInfo>();
+    ASSERT_EQ(0, CRestTXRX::InitConnectInfo(templ, "/orvpro", "admin", "admin", "127.0.0.2", true,
+                                            other->httpsPort(), 30, nullptr));
+    templ->trustedCertificate = other->caFile();
+    std::string out;
+    auto unpinned = CRestTXRX::CloneConnectInfo(templ);
+    EXPECT_EQ(-6, CRestTXRX::Get(unpinned, "/failover/get_status", "", "", out, true, ""))
+        << "a trusted chain for another name passed";
+    EXPECT_FALSE(unpinned->acceptedByPin);
+
+    QTemporaryDir dir;
+    const QString db = dir.filePath("pins.db");
+    ASSERT_TRUE(LocalDatabase::open("pinWriterByName", db));
+    {
+        QSqlDatabase conn = QSqlDatabase::database("pinWriterByName");
+        CertificatePinStore::createTable(conn);
+    }
+    CertificatePinStore store("pinWriterByName");
+    ASSERT_TRUE(store.pinFromCertificateFile("127.0.0.2", other->httpsPort(), leafFile));
+    AgentPinLookup::setDatabasePath(db);
+    // Pinned: through with a chain that verifies and with one that does not.
+    for (const std::string& ca : {other->caFile(), std::string("/etc/ssl/certs/ca-certificates.crt")}) {
+        templ->trustedCertificate = ca;
+        auto pinned = CRestTXRX::CloneConnectInfo(templ);
+        EXPECT_EQ(0, CRestTXRX::Get(pinned, "/failover/get_status", "", "", out, true, "")) << "CA file " << ca;
+        EXPECT_TRUE(pinned->acceptedByPin) << "CA file " << ca;
+    }
+    AgentPinLookup::setDatabasePath({});
+}
+
 TEST_F(TransportTest, ProxyOfTypeOneWithoutPortUsesNone)
 {
     auto p = std::make_shared<ArdunAgentData::ProxyConfig>();
