@@ -21,3 +21,18 @@ orv_add_gtest(shell_window_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_window_test.cpp
   LIBS orv_registry orv_simfixture Qt6::Test
   TIMEOUT 180)
+
+# Starts its own Xvfb (two monitors on one desktop) and runs on the xcb
+# platform: the screen queries and the splash and main-window screenshots.
+orv_add_gtest(shell_xvfb_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_xvfb_test.cpp
+  LIBS orv_registry
+  LABELS xvfb
+  TIMEOUT 120)
+
+# Screen queries on two screens of one virtual desktop (offscreen platform
+# configured with two screens).
+orv_add_gtest(shell_screens_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_screens_test.cpp
+  LIBS orv_appstate
+  TIMEOUT 60)

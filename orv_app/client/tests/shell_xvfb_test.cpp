@@ -1,0 +1,219 @@
+// The window shell on a real X server (Xvfb): screenshots of the splash and of
+// the main window, checked by their item structure rather than by pixels.
+
+#include "appstate/globaldata.h"
+#include "dataservice/zoltdataservice.h"
+#include "registry/qmlregistry.h"
+#include "settings/zoltsetting.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QTemporaryDir *g_home = nullptr;
+QProcess *g_xvfb = nullptr;
+QGuiApplication *g_app = nullptr;
+QQmlApplicationEngine *g_engine = nullptr;
+QString g_skip;
+
+const QRect kScreen(0, 0, 1920, 1080);
+
+class XvfbEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) {
+            g_skip = QStringLiteral("Xvfb is not installed");
+            return;
+        }
+        g_home = new QTemporaryDir;
+        const QString h = g_home->path();
+        qputenv("HOME", h.toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (h + "/data").toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", (h + "/cache").toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (h + "/config").toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", (h + "/run").toLocal8Bit());
+
+        g_xvfb = new QProcess;
+        g_xvfb->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                             QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp")});
+        if (!g_xvfb->waitForStarted(5000)) {
+            g_skip = QStringLiteral("Xvfb did not start");
+            return;
+        }
+        QByteArray out;
+        QElapsedTimer clock;
+        clock.start();
+        while (!out.contains('\n') && clock.elapsed() < 10000) {
+            g_xvfb->waitForReadyRead(500);
+            out += g_xvfb->readAllStandardOutput();
+        }
+        if (!out.contains('\n')) {
+            g_skip = QStringLiteral("Xvfb reported no display");
+            return;
+        }
+        const QByteArray display = ":" + out.trimmed();
+        qputenv("DISPLAY", display);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+
+        static int argc = 1;
+        static char a0[] = "shell_xvfb_test";
+        static char *argv[] = {a0, nullptr};
+        g_app = new QGuiApplication(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
+        QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
+
+        orv::registry::registerQt5CompatModules();
+        g_engine = new QQmlApplicationEngine;
+        if (!GlobalData::instance()->init(g_engine)) {
+            g_skip = QStringLiteral("GlobalData did not initialise");
+            return;
+        }
+        orv::registry::registerAll(g_engine, false);
+        g_engine->setNetworkAccessManagerFactory(ZoltDataService::instance()->networkAccessManagerFactory());
+    }
+    void TearDown() override
+    {
+        if (g_engine) {
+            ZoltDataService::instance()->shutdown();
+            GlobalData::instance()->close();
+            delete g_engine;
+            g_engine = nullptr;
+        }
+        if (g_xvfb) {
+            g_xvfb->terminate();
+            if (!g_xvfb->waitForFinished(5000))
+                g_xvfb->kill();
+        }
+    }
+};
+
+const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+#define SKIP_WITHOUT_X()                                                                                    \
+    do {                                                                                                    \
+        if (!g_skip.isEmpty())                                                                              \
+            GTEST_SKIP() << g_skip.toStdString();                                                           \
+    } while (0)
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+std::string text(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// Items of a window by object name, with their visibility and scene rectangle.
+struct Found
+{
+    QQuickItem *item = nullptr;
+    QRectF rect;
+};
+
+Found find(QQuickWindow *w, const char *objectName)
+{
+    Found f;
+    // Items declared in a window are QObject children of the window itself.
+    f.item = w->findChild<QQuickItem *>(QLatin1String(objectName));
+    if (f.item)
+        f.rect = f.item->mapRectToScene(QRectF(0, 0, f.item->width(), f.item->height()));
+    return f;
+}
+
+QQuickWindow *topWindow(const char *objectName)
+{
+    for (QWindow *w : QGuiApplication::topLevelWindows())
+        if (w->objectName() == QLatin1String(objectName))
+            return qobject_cast<QQuickWindow *>(w);
+    return nullptr;
+}
+
+TEST(ShellScreenshots, SplashThenMainWindowWithItsPanels)
+{
+    SKIP_WITHOUT_X();
+    g_engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
+
+    // The splash: shown at once, with its header, title and loading dots.
+    QQuickWindow *splash = topWindow("splashWindow");
+    ASSERT_NE(splash, nullptr);
+    ASSERT_TRUE(waitFor([&] { return splash->isExposed(); }, 5000)) << "the splash was not shown";
+    const QImage splashShot = splash->grabWindow();
+    ASSERT_FALSE(splashShot.isNull());
+    EXPECT_EQ(splashShot.size(), QSize(422, 115) * splash->devicePixelRatio());
+    const QRectF frameRect(0, 0, 422, 115);
+    for (const char *name : {"splashHeader", "splashTitle", "splashLoading"}) {
+        const Found f = find(splash, name);
+        ASSERT_NE(f.item, nullptr) << name;
+        EXPECT_TRUE(f.item->isVisible()) << name;
+        EXPECT_TRUE(frameRect.contains(f.rect)) << name;
+        EXPECT_GT(f.rect.width(), 0) << name;
+    }
+    EXPECT_EQ(find(splash, "splashTitle").item->property("text").toString(), GlobalData::instance()->clientName());
+
+    // The main window replaces it.
+    QQuickWindow *win = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (win = topWindow("appwin")) && win->isExposed(); }, 20000));
+    EXPECT_TRUE(waitFor([&] { return !splash->isVisible(); }, 5000));
+    waitFor([] { return false; }, 300); // let the first frames settle
+    const QImage shot = win->grabWindow();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), win->size() * win->devicePixelRatio());
+    // The window stands on the screen.
+    EXPECT_TRUE(kScreen.contains(win->geometry())) << text(win->geometry());
+
+    const QRectF whole(0, 0, win->width(), win->height());
+    const Found top = find(win, "topPanel"), side = find(win, "sidePanel"), central = find(win, "centralArea"),
+                timeline = find(win, "timelinePanel"), right = find(win, "rightPanel"),
+                empty = find(win, "emptyViewInfo"), backdrop = find(win, "loginBackdrop");
+    for (const Found *f : {&top, &side, &central, &timeline, &right, &empty, &backdrop})
+        ASSERT_NE(f->item, nullptr);
+    for (const Found *f : {&top, &side, &central, &empty, &backdrop}) {
+        EXPECT_TRUE(f->item->isVisible()) << f->item->objectName().toStdString();
+        EXPECT_TRUE(whole.contains(f->rect)) << f->item->objectName().toStdString();
+    }
+    EXPECT_FALSE(right.item->isVisible());
+    // Top panel across the top, side panel down the left, central area beside it.
+    EXPECT_DOUBLE_EQ(top.rect.height(), 40);
+    EXPECT_NEAR(top.rect.top(), 0, 3.01);
+    EXPECT_DOUBLE_EQ(side.rect.top(), top.rect.bottom());
+    EXPECT_DOUBLE_EQ(central.rect.left(), side.rect.right());
+    EXPECT_DOUBLE_EQ(central.rect.top(), top.rect.bottom());
+    EXPECT_GT(central.rect.width(), whole.width() / 2);
+    // The empty-view texts sit in the middle of the central area.
+    EXPECT_TRUE(central.rect.contains(empty.rect));
+    EXPECT_NEAR(empty.rect.center().x(), central.rect.center().x(), 1.0);
+    // Logged out: the backdrop covers the frame and sits above the panels.
+    EXPECT_GE(backdrop.rect.width(), whole.width() - 6);
+    EXPECT_GT(backdrop.item->z() + 1, top.item->z());
+}
+
+} // namespace
