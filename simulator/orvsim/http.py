@@ -453,7 +453,10 @@ class HttpServer:
         except (ConnectionError, asyncio.IncompleteReadError, ssl.SSLError, OSError):
             pass
         except asyncio.CancelledError:
-            raise
+            # Shutdown cancels connections still being served; the stream
+            # layer reports a cancelled connection task as an error, so the
+            # task ends normally once its socket is closed below.
+            pass
         except Exception:
             log.exception("connection from %s failed", peer)
         finally:

@@ -3,8 +3,10 @@ the generated CA, and the HTTP edge cases clients rely on."""
 
 import base64
 import json
+import signal
 import socket
 import ssl
+import time
 import unittest
 import urllib.parse
 
@@ -161,6 +163,23 @@ class LifecycleTest(unittest.TestCase):
             self.assertEqual([s["name"] for s in status["servers"]], ["nvr1", "center", "sslonly", "moved"])
         finally:
             self.assertEqual(sim.stop(), 0)
+
+    def test_sigterm_with_a_request_in_flight_stops_quietly(self):
+        sim = Simulator(extra=["--no-tls"])
+        sim.control("POST", "/faults", {"kind": "slow", "delay": 30, "path": "/orventry"})
+        conn = socket.create_connection(("127.0.0.1", sim.http_port), timeout=10)
+        try:
+            conn.sendall(b"GET /orventry HTTP/1.0\r\n\r\n")
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline and not sim.control("GET", "/requests?path=/orventry")[1]:
+                time.sleep(0.05)
+            sim.proc.send_signal(signal.SIGTERM)
+            sim.proc.wait(10)
+            errors = sim.proc.stderr.read()
+        finally:
+            conn.close()
+        self.assertEqual(sim.stop(), 0)
+        self.assertNotIn("Traceback", errors)
 
     def test_bad_scenario_is_reported(self):
         with self.assertRaises(RuntimeError) as cm:
