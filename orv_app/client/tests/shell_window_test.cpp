@@ -233,6 +233,51 @@ TEST(ShellWindow, EveryContextPropertyResolvesAndAudioObjectsFollowTheSetting)
     setting->setEnableAudioIntel(false);
 }
 
+TEST(ShellWindow, TranslatorTypeIsRefusedWithItsReason)
+{
+    ASSERT_NE(mainWindow(), nullptr);
+    QQmlComponent c(g_engine);
+    c.setData("import com.zolt.translator 1.0\nZoltTranslator {}\n", QUrl(QStringLiteral("qrc:/t.qml")));
+    std::unique_ptr<QObject> o(c.create());
+    EXPECT_FALSE(o);
+    EXPECT_TRUE(c.errorString().contains(
+        QStringLiteral("ZoltTranslator is provided as the qTranslator context property")))
+        << c.errorString().toStdString();
+}
+
+TEST(ShellWindow, FirstViewRestoresTheSavedLayoutAndMarksTheLogin)
+{
+    QQuickWindow *win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QQuickItem *frame = item(win, "main_root");
+    ASSERT_NE(frame, nullptr);
+    ZoltDataService *ds = ZoltDataService::instance();
+    ZoltSetting *setting = ZoltSetting::instance();
+
+    // Without view data nothing is chosen.
+    ds->setProperty("viewDataReady", false);
+    win->setProperty("initViewed", false);
+    setting->setProperty("restoreState", QStringLiteral(R"("type":"layout","id":"13_4","sequ":"1")"));
+    QMetaObject::invokeMethod(frame, "initView");
+    EXPECT_FALSE(win->property("initViewed").toBool());
+
+    // A layout with its tour running comes back as it was, and the restore
+    // state is used up (this start is no relaunch).
+    ds->setProperty("viewDataReady", true);
+    QMetaObject::invokeMethod(frame, "initView");
+    EXPECT_TRUE(win->property("initViewed").toBool());
+    EXPECT_TRUE(ds->property("justLoggedIn").toBool());
+    EXPECT_EQ(ds->restoreJSON(), QStringLiteral(R"("type":"layout","id":"13_4","sequ":"1")"));
+    EXPECT_EQ(setting->property("restoreState").toString(), QString());
+    EXPECT_TRUE(frame->property("sequentialRunning").toBool());
+
+    // Clearing initViewed ends the just-logged-in period at once.
+    win->setProperty("initViewed", false);
+    EXPECT_FALSE(ds->property("justLoggedIn").toBool());
+    ds->setProperty("viewDataReady", false);
+    ds->setRestoreJSON(QString());
+}
+
 // ---- Platform probe and update check against the simulator ----
 
 class ShellProbe : public orvsim::SimulatorTest
