@@ -344,6 +344,10 @@ int32_t CLiveMediaSourceStreamEx::OnFrame(IGetMediaStreamConnection*, const uint
     IMediaSourceStreamEvent* sink;
     {
         std::lock_guard lock(m_lock);
+        // A frame that was already on its way when the source was closed:
+        // nothing more is reported, and the connection ends.
+        if (!m_opened)
+            return ZCOM_S_FALSE;
         sink = m_sink;
     }
     if (!m_connectedNotified.exchange(true)) {
