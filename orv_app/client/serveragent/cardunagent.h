@@ -109,6 +109,9 @@ private:
     int32_t gate(const std::function<int32_t(IArdunAgentNotify*)>& call);
     int32_t reportError(const std::string& commandId, uint32_t code, const char* text);
     void applyVersionGate(const std::string& version);
+    // The common end of both OAuth grants: a reply with a token type, read into
+    // the token and its expiry; a new refresh token and the session taken over.
+    uint32_t takeOAuthReply(const std::string& reply, std::string* token, int32_t* expiry);
 
     // Request frame: clone, set port, register. Empty when no transfer.
     CRestTXRX::ConnectInfoPtr beginRequest(int32_t requestId);

@@ -292,6 +292,26 @@ uint32_t CArdunAgent::DarosRefresh(int32_t requestId, std::shared_ptr<ArdunAgent
     return reader;
 }
 
+uint32_t CArdunAgent::takeOAuthReply(const std::string& reply, std::string* token, int32_t* expiry)
+{
+    if (!hasTokenType(reply))
+        return kTokenMissing;
+    std::string authorization, refresh;
+    int32_t expiresAt = 0;
+    const uint32_t reader = ArdunAgentData::ParseOAuthTokenReply(reply.c_str(), authorization, refresh, expiresAt);
+    if (reader != 0)
+        return reader;
+    *token = authorization;
+    if (expiry)
+        *expiry = expiresAt;
+    if (!refresh.empty()) {
+        std::lock_guard<std::mutex> lock(m_sessionMutex);
+        m_refreshToken = refresh;
+    }
+    UpdateSession(authorization);
+    return 0;
+}
+
 uint32_t CArdunAgent::OAuthPasswordLogin(int32_t requestId, bool perform, const std::string& computerName,
                                          std::string* token, int32_t* expiry)
 {
@@ -320,22 +340,7 @@ uint32_t CArdunAgent::OAuthPasswordLogin(int32_t requestId, bool perform, const 
         return kOAuthRefused;
     if (r < 0)
         return kLoginRequestFailed;
-    if (!hasTokenType(reply))
-        return kTokenMissing;
-    std::string authorization, refresh;
-    int32_t expiresAt = 0;
-    const uint32_t reader = ArdunAgentData::ParseOAuthTokenReply(reply.c_str(), authorization, refresh, expiresAt);
-    if (reader != 0)
-        return reader;
-    *token = authorization;
-    if (expiry)
-        *expiry = expiresAt;
-    if (!refresh.empty()) {
-        std::lock_guard<std::mutex> lock(m_sessionMutex);
-        m_refreshToken = refresh;
-    }
-    UpdateSession(authorization);
-    return 0;
+    return takeOAuthReply(reply, token, expiry);
 }
 
 uint32_t CArdunAgent::OAuthRefresh(int32_t requestId, std::string* token, int32_t* expiry)
@@ -357,22 +362,7 @@ uint32_t CArdunAgent::OAuthRefresh(int32_t requestId, std::string* token, int32_
     std::string reply;
     if (RestPostAuthToken(frame.rec, body, reply, refresh) < 0)
         return kLoginRequestFailed;
-    if (!hasTokenType(reply))
-        return kTokenMissing;
-    std::string authorization, newRefresh;
-    int32_t expiresAt = 0;
-    const uint32_t reader = ArdunAgentData::ParseOAuthTokenReply(reply.c_str(), authorization, newRefresh, expiresAt);
-    if (reader != 0)
-        return reader;
-    *token = authorization;
-    if (expiry)
-        *expiry = expiresAt;
-    if (!newRefresh.empty()) {
-        std::lock_guard<std::mutex> lock(m_sessionMutex);
-        m_refreshToken = newRefresh;
-    }
-    UpdateSession(authorization);
-    return 0;
+    return takeOAuthReply(reply, token, expiry);
 }
 
 uint32_t CArdunAgent::InvalidateToken(int32_t requestId, const std::string& computerName)

@@ -171,6 +171,14 @@ TEST_P(LoginTest, CenterOAuthGrantsAndInvalidation)
     std::string noType = "x";
     EXPECT_EQ(kTokenMissing, a->OAuthPasswordLogin(5, true, "desk", &noType, &expiry));
     EXPECT_EQ(refreshed, a->Session());
+    // The refresh grant reads its reply the same way.
+    addFault({{"kind", "status"}, {"status", 200}, {"path", "/orvpro/auth/token"}, {"count", 1},
+              {"body", "{\"access_token\":\"abc\",\"refresh_token\":\"r\"}"}});
+    const std::string refreshBefore = a->RefreshToken();
+    EXPECT_EQ(kTokenMissing, a->OAuthRefresh(6, &noType, &expiry));
+    EXPECT_EQ("x", noType);
+    EXPECT_EQ(refreshed, a->Session());
+    EXPECT_EQ(refreshBefore, a->RefreshToken());
 }
 
 TEST_P(LoginTest, DarosTokenLoginRefreshAndLogout)
