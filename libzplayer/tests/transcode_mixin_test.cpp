@@ -243,6 +243,58 @@ TEST_F(TranscodeMixin, TranscodedH264ReachesTheDecoderAndSwitchesBackAtAKeyFrame
     EXPECT_TRUE(tctest::WaitFor([&] { return Peer::Get().Requests("mts/close").size() == 1; }, 3000));
 }
 
+TEST_F(TranscodeMixin, OptionChangesSendOnlyThemAndAServerChangeReplacesTheTranscoder)
+{
+    thread = std::make_shared<TestVideoThread>(player);
+    thread->Start();
+    Feed(0, 40);
+    ASSERT_TRUE(tctest::WaitFor([&] { return events.Count(zplayer::MEDIA_EVENT_MTS_ACTIVATED, 1) == 1; }, 5000));
+    const size_t options = Peer::Get().Requests("mts/option/").size();
+    EXPECT_EQ(options, 5u);
+    const float crop[4] = {0.0f, 0.0f, 0.5f, 0.5f};
+    EXPECT_EQ(thread->SetCrop(crop), 0);
+    EXPECT_EQ(thread->SetCrop(crop), 1) << "an unchanged value changes nothing";
+    EXPECT_EQ(thread->SetFps(2), 0);
+    Feed(40, 60);
+    ASSERT_TRUE(tctest::WaitFor([&] { return Peer::Get().Requests("mts/option/").size() == options + 2; }, 3000));
+    auto paths = Peer::Get().Paths("mts/option/");
+    EXPECT_EQ(paths[options], "mts/option/crop");
+    EXPECT_EQ(paths[options + 1], "mts/option/fps");
+
+    // A new server record: the transcoder is replaced without telling the
+    // client that transcoding ended.
+    zplayer::MtsServerValue server{};
+    std::strcpy(server.host, "localhost");
+    server.port1 = Peer::Get().controlPort();
+    server.port2 = Peer::Get().streamPort();
+    EXPECT_EQ(thread->SetServer(server), 0);
+    Feed(60, 110);
+    ASSERT_TRUE(tctest::WaitFor([&] { return events.Count(zplayer::MEDIA_EVENT_MTS_ACTIVATED, 1) == 2; }, 5000));
+    EXPECT_EQ(Peer::Get().Requests("mts/create").size(), 2u);
+    EXPECT_EQ(Peer::Get().Requests("mts/close").size(), 1u);
+    EXPECT_EQ(events.Count(zplayer::MEDIA_EVENT_MTS_ACTIVATED, 0), 0u);
+    EXPECT_NE(Peer::Get().Requests("mts/option/fps").back()["body"].get<std::string>().find("\"denominator\": 2"),
+              std::string::npos)
+        << "the new session gets the current options";
+}
+
+TEST_F(TranscodeMixin, SessionNotReadyInTimeTurnsTranscodingOff)
+{
+    Peer::Get().AddFault({{"kind", "refuse"}, {"path", "mts/create"}});
+    const uint32_t ready = 800;
+    ASSERT_EQ(player->SetValue(40008, &ready, 4), 0);
+    thread = std::make_shared<TestVideoThread>(player);
+    thread->Start();
+    Feed(0, 100);
+    ASSERT_TRUE(tctest::WaitFor([&] { return events.Count(zplayer::MEDIA_EVENT_MTS_ERROR, 0xD1040500) == 1; }, 4000));
+    ASSERT_TRUE(tctest::WaitFor([&] { return events.Count(zplayer::MEDIA_EVENT_MTS_ACTIVATED, 0) == 1; }, 3000));
+    EXPECT_FALSE(thread->IsTranscodeEnabled());
+    const size_t direct = CountWidth(320);
+    Feed(100, 130);
+    EXPECT_TRUE(tctest::WaitFor([&] { return CountWidth(320) >= direct + 25; }, 3000)) << "decoding directly again";
+    EXPECT_EQ(CountWidth(160), 0u);
+}
+
 TEST_F(TranscodeMixin, CodecWithoutTranscodingCodeIsDecodedDirectly)
 {
     // The same pictures labelled as a codec the service has no code for.
