@@ -296,8 +296,33 @@ Item {
             showLoginDialog()
         })
     }
+    // Targets of the secondary screens, by window index (TV-wall view).
+    property var screenTargets: ({})
+    function getTargetType(index) { const t = screenTargets[index]; return t ? t.targetType : "" }
+    function getTargetModel(index) { return screenTargets[index] || null }
+    function clearSecondaryScreenTarget(index) {
+        const t = Object.assign({}, screenTargets)
+        delete t[index]
+        screenTargets = t
+    }
     function handleSubWindowClosing(index, reason) {
         console.log("secondary window", index, "closing:", reason)
+        if (reason === "manual" || reason === "tvwall_close") {
+            clearSecondaryScreenTarget(index)
+            console.log("TV-wall windows not built; nothing to save")
+        }
+    }
+    // What a secondary window shows first: its screen target, or the first view.
+    function loadDefaultItem(target) {
+        const type = target ? target.targetType : ""
+        if (type === "faceTab" || type === "eventTab" || type === "cameraTab") {
+            activeTab = type
+            return
+        }
+        activeType = type === "event" ? "event" : type
+        activeId = target && target.targetID !== undefined ? String(target.targetID) : ""
+        if (type !== "")
+            console.log("grid not built; secondary window target", type, activeId)
     }
     function toggleFullScreen() {
         if (!mainWin)

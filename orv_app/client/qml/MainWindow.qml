@@ -104,6 +104,7 @@ ApplicationWindow {
         id: subWindows
         model: 8
         delegate: Loader {
+            id: slotLoader
             property int slot: index
             active: false
             source: "qrc:/Subwindow.qml"
@@ -111,9 +112,17 @@ ApplicationWindow {
                 const screens = Qt.application.screens
                 const s = screens[slot % screens.length]
                 item.subWindowIndex = slot
+                item.screenIndex = slot % screens.length
+                item.screenTarget = frame.getTargetModel(slot)
                 item.x = s.virtualX; item.y = s.virtualY
                 item.width = s.width; item.height = s.height
-                item.closingSubWindow.connect(function(reason) { frame.handleSubWindowClosing(slot, reason) })
+                item.closingSubWindow.connect(function(reason) {
+                    frame.handleSubWindowClosing(slot, reason)
+                    // A manual or TV-wall close only hides the window; it is
+                    // shown again with its frame. Anything else tears it down.
+                    if (reason !== "manual" && reason !== "tvwall_close")
+                        Qt.callLater(function() { slotLoader.active = false })
+                })
                 appwin.hasSubWin = true
                 item.init()
             }
@@ -530,10 +539,32 @@ ApplicationWindow {
                                  frame.timelinePanelVisible || frame.state === "emap", frame.rightPanelVisible, full)
     }
 
-    function openSecondaryWindow(slot) {
+    // A loaded but hidden secondary window comes back first, with its content
+    // reloaded (the first view when its target was cleared); otherwise the
+    // first free slot opens. Returns the slot, -1 when all eight are in use.
+    function openSecondaryWindow() {
+        for (let i = 0; i < subWindows.count; ++i) {
+            const l = subWindows.itemAt(i)
+            if (l && l.item && !l.item.visible) {
+                l.item.screenTarget = frame.getTargetModel(i)
+                l.item.show()
+                l.item.frameLoaded()
+                return i
+            }
+        }
+        for (let i = 0; i < subWindows.count; ++i) {
+            const l = subWindows.itemAt(i)
+            if (l && !l.active) {
+                showWaitingDialog(qsTr("Initializing the secondary screen..."))
+                l.active = true
+                return i
+            }
+        }
+        return -1
+    }
+    function secondaryWindow(slot) {
         const l = subWindows.itemAt(slot)
-        if (l)
-            l.active = true
+        return l ? l.item : null
     }
 
     function showQuickStart() { console.log("quick-start dialog not built") }

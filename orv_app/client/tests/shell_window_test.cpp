@@ -278,6 +278,50 @@ TEST(ShellWindow, FirstViewRestoresTheSavedLayoutAndMarksTheLogin)
     ds->setRestoreJSON(QString());
 }
 
+QObject *secondary(QObject *win, int slot)
+{
+    QVariant r;
+    QMetaObject::invokeMethod(win, "secondaryWindow", Q_RETURN_ARG(QVariant, r), Q_ARG(QVariant, slot));
+    return r.value<QObject *>();
+}
+
+TEST(ShellWindow, SecondaryWindowHidesOnManualCloseAndGoesWhenItsScreenIsGone)
+{
+    QQuickWindow *win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QVariant slot;
+    QMetaObject::invokeMethod(win, "openSecondaryWindow", Q_RETURN_ARG(QVariant, slot));
+    ASSERT_EQ(slot.toInt(), 0);
+    QQuickWindow *sub = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        sub = qobject_cast<QQuickWindow *>(secondary(win, 0));
+        return sub && sub->property("frame").value<QObject *>() && sub->isVisible();
+    }, 10000));
+    QObject *subFrame = sub->property("frame").value<QObject *>();
+    EXPECT_TRUE(subFrame->property("isSubWindowFrame").toBool());
+    EXPECT_FALSE(subFrame->property("rightPanelVisible").toBool());
+    EXPECT_EQ(sub->minimumWidth(), 1024 + 80 * qMax(0, GlobalData::instance()->gpuCount() - 1));
+
+    // Closed by the operator: hidden, kept, and shown again by the next open.
+    QSignalSpy closing(sub, SIGNAL(closingSubWindow(QString)));
+    QMetaObject::invokeMethod(sub, "close");
+    ASSERT_EQ(closing.count(), 1);
+    EXPECT_EQ(closing.at(0).at(0).toString(), QStringLiteral("manual"));
+    waitFor([] { return false; }, 100);
+    EXPECT_FALSE(sub->isVisible());
+    EXPECT_EQ(secondary(win, 0), sub);
+    QMetaObject::invokeMethod(win, "openSecondaryWindow", Q_RETURN_ARG(QVariant, slot));
+    EXPECT_EQ(slot.toInt(), 0);
+    EXPECT_TRUE(sub->isVisible());
+
+    // Its screen no longer exists: closed with that reason and torn down.
+    sub->setProperty("screenIndex", QGuiApplication::screens().size() + 3);
+    QMetaObject::invokeMethod(sub, "checkScreen");
+    ASSERT_EQ(closing.count(), 2);
+    EXPECT_EQ(closing.at(1).at(0).toString(), QStringLiteral("screen_removed"));
+    EXPECT_TRUE(waitFor([&] { return secondary(win, 0) == nullptr; }, 5000));
+}
+
 // ---- Platform probe and update check against the simulator ----
 
 class ShellProbe : public orvsim::SimulatorTest
