@@ -177,6 +177,9 @@ uint32_t CArdunWSSource::StartWS()
     m_stopping = false;
     if (!m_socket) {
         m_socket = new QWebSocket(QString(), QWebSocketProtocol::Version13, this);
+        // Qt would otherwise buffer notices of up to 2 GiB for the peer.
+        m_socket->setMaxAllowedIncomingFrameSize(quint64(kMaxNoticeBytes));
+        m_socket->setMaxAllowedIncomingMessageSize(quint64(kMaxNoticeBytes));
         connect(m_socket, &QWebSocket::connected, this, &CArdunWSSource::onConnected, Qt::QueuedConnection);
         connect(m_socket, &QWebSocket::disconnected, this, &CArdunWSSource::onDisconnected, Qt::QueuedConnection);
         connect(m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, &CArdunWSSource::onError,

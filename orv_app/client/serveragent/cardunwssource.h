@@ -58,6 +58,8 @@ public:
     bool waitIdle(int timeoutMs) const;
 
     int connectTimeoutSeconds = 30;
+    // Largest notice (and frame) the socket accepts; a larger one closes it.
+    static constexpr qint64 kMaxNoticeBytes = 32 * 1024 * 1024;
 
 public Q_SLOTS:
     uint32_t StartWS();

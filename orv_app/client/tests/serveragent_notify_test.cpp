@@ -179,6 +179,23 @@ TEST(Notify, ManyAgentsShareOneThread)
     EXPECT_EQ(CArdunAgent::NotificationThread(), agents[0].sink->lastThread);
 }
 
+// A peer cannot make the client hold an arbitrarily large notice: past the
+// cap the socket is closed and reported, and a restart works as after any drop.
+TEST(Notify, OversizedNoticeClosesTheSocket)
+{
+    auto c = connectAgent(false);
+    const std::string pad(CArdunWSSource::kMaxNoticeBytes + 1024, 'x');
+    const std::string raw = R"({"server":{"notice_reason":{"type":32,"action":0},"pad":")" + pad + "\"}}";
+    sim().control("POST", "/notices", nlohmann::json({{"raw", raw}}).dump());
+    ASSERT_TRUE(waitFor([&] { return c.sink->disconnected.load() >= 1; }, 20000));
+    EXPECT_EQ(0u, c.sink->noticeCount(32));
+
+    EXPECT_EQ(0u, c.agent->RestartWS());
+    ASSERT_TRUE(waitFor([&] { return c.sink->connected.load() == 2; }, 10000));
+    sim().control("POST", "/notices", R"({"type":32,"action":0})");
+    EXPECT_TRUE(waitFor([&] { return c.sink->noticeCount(32) == 1; }));
+}
+
 TEST(Notify, DetachWaitsForRunningCallbackWithinItsBound)
 {
     auto c = connectAgent(false);
@@ -290,8 +307,8 @@ TEST(Notify, NoticeLogMasksCredentialsOfEveryForm)
     ASSERT_TRUE(waitFor([&] {
         log->flush();
         text = readAll(log->filePath());
-        return text.find("p7") != std::string::npos || text.find("[SEND]") != std::string::npos &&
-                                                            text.find("daros_token") != std::string::npos;
+        return text.find("p7") != std::string::npos ||
+               (text.find("[SEND]") != std::string::npos && text.find("daros_token") != std::string::npos);
     }));
     EXPECT_NE(std::string::npos, text.find("[RECV]"));
     for (int i = 1; i <= 7; ++i)
