@@ -19,6 +19,8 @@ Item {
     property bool timelinePanelVisible: true
     property bool rightPanelVisible: false
     property var windowedGeometry: null
+    // Full screen returns to the state it came from.
+    property bool wasMaximized: false
     property bool loginDialogShown: false
     property bool resumeReconnecting: false
     // The first content chosen after the last login (see initView).
@@ -330,14 +332,27 @@ Item {
         if (mainWin.visibility === Window.FullScreen) {
             cursorTimer.stop()
             globalData.restoreBlankCursor()
-            mainWin.showMaximized()
+            if (wasMaximized)
+                mainWin.showMaximized()
+            else
+                mainWin.showNormal()
+            sidePanelVisible = true
+            timelinePanelVisible = true
         } else {
-            if (mainWin.visibility !== Window.Maximized)
+            wasMaximized = mainWin.visibility === Window.Maximized
+            if (!wasMaximized)
                 windowedGeometry = Qt.rect(mainWin.x, mainWin.y, mainWin.width, mainWin.height)
             mainWin.showFullScreen()
+            sidePanelVisible = false
+            timelinePanelVisible = false
+            rightPanelVisible = false
             cursorTimer.lastPos = globalData.globalMousePos()
             cursorTimer.idleMs = 0
             cursorTimer.start()
+            if (mainWin.showQuickStart && mainWin.waitShowQuickStart) {
+                mainWin.waitShowQuickStart = false
+                mainWin.showQuickStart()
+            }
         }
     }
     // Restore text: "sequ" is written as "1" or "0" so that the first-view

@@ -7,6 +7,7 @@
 #include "settings/zoltsetting.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -214,6 +215,37 @@ TEST(ShellScreenshots, SplashThenMainWindowWithItsPanels)
     // Logged out: the backdrop covers the frame and sits above the panels.
     EXPECT_GE(backdrop.rect.width(), whole.width() - 6);
     EXPECT_GT(backdrop.item->z() + 1, top.item->z());
+}
+
+// Runs after the screenshots, on the main window they loaded.
+TEST(ShellScreenshots, FullScreenHidesPanelsAndBlanksTheIdleCursor)
+{
+    SKIP_WITHOUT_X();
+    QQuickWindow *win = topWindow("appwin");
+    ASSERT_NE(win, nullptr) << "needs the main window of the screenshot test";
+    const Found top = find(win, "topPanel"), side = find(win, "sidePanel"), timeline = find(win, "timelinePanel");
+    // Full screen: the panels hide, and the cursor blanks after 3 s without
+    // movement and comes back at the first movement.
+    QQuickItem *frame = find(win, "main_root").item;
+    ASSERT_NE(frame, nullptr);
+    QCursor::setPos(400, 300);
+    QMetaObject::invokeMethod(frame, "toggleFullScreen");
+    ASSERT_TRUE(waitFor([&] { return win->visibility() == QWindow::FullScreen; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !top.item->isVisible() && !side.item->isVisible(); }, 2000));
+    EXPECT_FALSE(timeline.item->isVisible());
+    waitFor([] { return false; }, 1500);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "blanked too early";
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::overrideCursor() != nullptr; }, 3000));
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+    QCursor::setPos(500, 320);
+    EXPECT_TRUE(waitFor([] { return QGuiApplication::overrideCursor() == nullptr; }, 1500));
+
+    QMetaObject::invokeMethod(frame, "toggleFullScreen");
+    ASSERT_TRUE(waitFor([&] { return win->visibility() != QWindow::FullScreen; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return top.item->isVisible() && side.item->isVisible(); }, 2000));
+    // Leaving full screen stops the timer: no blanking afterwards.
+    waitFor([] { return false; }, 3600);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 } // namespace
