@@ -52,6 +52,9 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
 
 QWebSocket* ZoltDataService::openAgentSocket(const QUrl& url) {
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // The agent's own certificate verifies against no authority: the link is
+    // trusted through the pin made from it, like any other self-signed peer.
+    TlsPeerTrust::watch(socket);
     connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [socket, url](QAbstractSocket::SocketError) {
         qDebug() << "agent link" << url.toString() << "not connected:" << socket->errorString();
     });

@@ -2,8 +2,19 @@
 // service.
 #include "dataservice/zoltdataservice.h"
 
+#include "appstate/certificatepinstore.h"
+#include "appstate/localdatabase.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QTemporaryDir>
+#include <QWebSocket>
+#include <QWebSocketServer>
 #include <gtest/gtest.h>
 
 TEST(DataServiceLogin, SessionIdFromLaunchUrl) {
@@ -40,6 +51,49 @@ TEST(DataServiceLogin, MaskUrlSecretsInList) {
         want << QString::fromLatin1(c.out);
     }
     EXPECT_EQ(ZoltDataService::maskUrlSecretsInList(in), want);
+}
+
+// The agent serves its loopback links with its own self-signed certificate;
+// the data service's links get through once that certificate is pinned for
+// localhost and the link's port.
+TEST(DataServiceAgentLinks, PinnedAgentCertificateOpensTheAgentLink) {
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("agent.crt"));
+    const QString key = dir.filePath(QStringLiteral("agent.key"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key,
+                   "-out", cert, "-days", "2", "-subj", "/CN=localhost", "-addext",
+                   "subjectAltName=DNS:localhost,IP:127.0.0.1"});
+    ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+    QFile keyFile(key);
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+
+    const QString conn = QString::fromLatin1(LocalDatabase::kConnectionName);
+    ASSERT_TRUE(LocalDatabase::open(conn, dir.filePath(QStringLiteral("appData.db"))));
+    LocalDatabase::createSchema(conn);
+    ASSERT_TRUE(CertificatePinStore(conn).pinFromCertificateFile(QStringLiteral("localhost"), 9184, cert));
+
+    QWebSocketServer agent(QStringLiteral("agent"), QWebSocketServer::SecureMode);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate::fromPath(cert).value(0));
+    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Ec));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    agent.setSslConfiguration(tls);
+    if (!agent.listen(QHostAddress::LocalHost, 9184))
+        GTEST_SKIP() << "the agent link's port 9184 is taken on this machine";
+    int accepted = 0;
+    QObject::connect(&agent, &QWebSocketServer::newConnection, &agent, [&] {
+        if (agent.nextPendingConnection())
+            ++accepted;
+    });
+
+    ZoltDataService::instance()->connectLocalSecureSockets();
+    QElapsedTimer t;
+    t.start();
+    while (accepted == 0 && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(accepted, 1) << "the pinned agent certificate was refused";
 }
 
 TEST(DataServiceShutdown, RunsOnceAndStopsAutomation) {
