@@ -75,6 +75,16 @@ CLiveMediaSourceStreamEx::~CLiveMediaSourceStreamEx()
 
 void CLiveMediaSourceStreamEx::SetEvent(IMediaSourceStreamEvent* sink)
 {
+    {
+        // Without a connection no frame can be on its way to the old sink.
+        // Players set themselves while holding their own lock, which a frame
+        // call takes too, so this case must not wait for frame calls.
+        std::lock_guard lock(m_lock);
+        if (!m_opened && m_liveConnections == 0) {
+            m_sink = sink ? sink : GetNullMediaSourceStreamEvent();
+            return;
+        }
+    }
     std::unique_lock calls(m_sinkCallMutex);
     std::lock_guard lock(m_lock);
     m_sink = sink ? sink : GetNullMediaSourceStreamEvent();
