@@ -99,6 +99,83 @@ ApplicationWindow {
         onReject: appwin.exitForLogout = false
     }
 
+    MessageDialog {
+        id: passwordNotice
+        objectName: "passwordNotice"
+        topLevelWindow: appwin
+        title: qsTr("Notice")
+        strCloseBtnText: qsTr("Ok")
+    }
+
+    // Short notices at the bottom of the window.
+    Rectangle {
+        id: toast
+        objectName: "toast"
+        property alias text: toastText.text
+        visible: false
+        z: 100
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 48 }
+        width: toastText.implicitWidth + 40
+        height: 40
+        radius: 4
+        color: "#454B52"
+        Text { id: toastText; anchors.centerIn: parent; color: "white"; font.pixelSize: setting.fontOffset + 14 }
+        Timer { id: toastTimer; onTriggered: toast.visible = false }
+    }
+    function showToast(text, ms) {
+        toast.text = text
+        toast.visible = true
+        toastTimer.interval = ms
+        toastTimer.restart()
+    }
+    Connections {
+        target: dataService.localMultiServerControl
+        ignoreUnknownSignals: true
+        function onServersRedirectedToHttps() { appwin.showToast(qsTr("Secure connection is required."), 5000) }
+    }
+
+    // ---- Accelerator load ----
+    // Hosts of the accelerator addresses (";"-separated http(s) URLs).
+    function acceleratorHosts(urls) {
+        const hosts = []
+        for (const part of String(urls || "").split(";")) {
+            const m = /^\s*https?:\/\/(\[[^\]]+\]|[^\/:?#\s]+)/i.exec(part)
+            if (m)
+                hosts.push(m[1].replace(/^\[|\]$/g, ""))
+        }
+        return hosts
+    }
+    function acceleratorLoadUrl(host) {
+        return "http://%1:10886/VIDuzuZezuziv/gpu_info?method=cur_data&name=GAM".arg(dataService.formatHostForUrl(host))
+    }
+    // host -> "host: N%" shown in the top panel.
+    property var acceleratorLoad: ({})
+    Timer {
+        interval: 3000
+        repeat: true
+        running: setting.enableSolen && dataService.isLoggedIn && dataService.quickDataReady
+        onTriggered: {
+            for (const host of appwin.acceleratorHosts(setting.solenUrl)) {
+                const xhr = new XMLHttpRequest()
+                xhr.onreadystatechange = function() {
+                    if (xhr.readyState !== XMLHttpRequest.DONE || xhr.status !== 200)
+                        return
+                    try {
+                        const busy = JSON.parse(xhr.responseText).data.busy_pcnt
+                        if (busy === undefined)
+                            return
+                        const load = Object.assign({}, appwin.acceleratorLoad)
+                        load[host] = host + ": " + busy + "%"
+                        appwin.acceleratorLoad = load
+                    } catch (e) {
+                    }
+                }
+                xhr.open("GET", appwin.acceleratorLoadUrl(host))
+                xhr.send()
+            }
+        }
+    }
+
     // Up to eight secondary windows, one per further screen.
     Repeater {
         id: subWindows
@@ -466,6 +543,10 @@ ApplicationWindow {
         function onNotifyPsswordWarring(days) {
             const today = new Date(); today.setHours(0, 0, 0, 0)
             setting.showPasswordWarringDate = today.toISOString()
+            passwordNotice.text = qsTr("The password will expire in %1 days. Go to ORV Center to change your password.")
+                                  .arg(days) + "<br><br>"
+                                  + qsTr("Note: The connection for ORV Center may be interrupted when the password has expired.")
+            passwordNotice.show()
         }
     }
 

@@ -66,6 +66,16 @@ Rectangle {
                     onTriggered: parent.text = Qt.formatTime(new Date(), "hh:mm:ss") }
         }
     }
+    Text {
+        objectName: "acceleratorLoad"
+        anchors { right: parent.right; rightMargin: 120; verticalCenter: parent.verticalCenter }
+        color: "#c0c4c8"
+        font.pixelSize: setting.fontOffset + 12
+        readonly property var load: root.Window.window && root.Window.window.acceleratorLoad
+                                    ? root.Window.window.acceleratorLoad : ({})
+        text: Object.keys(load).map(function(k) { return load[k] }).join("  ")
+        visible: setting.enableSolen && text !== ""
+    }
     Row {
         objectName: "windowControls"
         visible: root.showWindowControls

@@ -545,4 +545,36 @@ TEST(ShellVersions, ReleaseNumbersCompareSegmentBySegment)
     }
 }
 
+TEST(ShellNotices, AcceleratorAddressesAndPasswordNotice)
+{
+    QQuickWindow *w = mainWindow();
+    ASSERT_NE(w, nullptr);
+    QVariant hosts;
+    QMetaObject::invokeMethod(w, "acceleratorHosts", Q_RETURN_ARG(QVariant, hosts),
+                              Q_ARG(QVariant, QStringLiteral("http://10.0.0.2:8080/x; https://[fe80::1]:443;"
+                                                             "ftp://skipped;https://gpu.local;not a url")));
+    EXPECT_EQ(hosts.toStringList(), (QStringList{"10.0.0.2", "fe80::1", "gpu.local"}));
+    const struct { const char *host, *url; } urls[] = {
+        {"10.0.0.2", "http://10.0.0.2:10886/VIDuzuZezuziv/gpu_info?method=cur_data&name=GAM"},
+        {"fe80::1", "http://[fe80::1]:10886/VIDuzuZezuziv/gpu_info?method=cur_data&name=GAM"},
+    };
+    for (const auto &u : urls) {
+        QVariant r;
+        QMetaObject::invokeMethod(w, "acceleratorLoadUrl", Q_RETURN_ARG(QVariant, r), Q_ARG(QVariant, QString(u.host)));
+        EXPECT_EQ(r.toString(), QLatin1String(u.url));
+    }
+
+    // The password notice remembers the day it was shown (at midnight).
+    emit ZoltDataService::instance()->notifyPsswordWarring(7);
+    QDateTime midnight(QDate::currentDate(), QTime(0, 0));
+    EXPECT_EQ(QDateTime::fromString(ZoltSetting::instance()->property("showPasswordWarringDate").toString(), Qt::ISODate)
+                  .toLocalTime(),
+              midnight);
+    QQuickWindow *notice = w->findChild<QQuickWindow *>(QStringLiteral("passwordNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->property("text").toString().contains(QStringLiteral("expire in 7 days")));
+    EXPECT_TRUE(waitFor([&] { return notice->isVisible(); }, 2000));
+    QMetaObject::invokeMethod(notice, "close");
+}
+
 } // namespace
