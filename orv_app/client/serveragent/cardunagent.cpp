@@ -542,33 +542,39 @@ uint32_t CArdunAgent::EnableLog(bool noticeLog, bool httpLog, const std::wstring
     if (m_logEnabled || ((t == 1 || t == 3 || t == 5) && !force))
         return 0;
     m_logEnabled = true;
+    // A log that could not be opened leaves the logs not enabled, so that the
+    // next call tries again and reports again; a log already handed over stays.
+    auto fail = [this](uint32_t code) {
+        m_logEnabled = false;
+        return code;
+    };
     const std::string session = Session();
-    if (noticeLog) {
+    if (noticeLog && !m_wsLog) {
         if (!m_dataSource)
-            return kLogNoSourceOrTemplate;
+            return fail(kLogNoSourceOrTemplate);
         auto log = std::make_shared<CLogDumper>();
         if (const uint32_t r = log->open(folder, logName("ws_", t, m_host).c_str()))
-            return r;
+            return fail(r);
         log->SetMaskText(session.c_str());
         if (!m_dataSource->AttachLogDumper(log))
-            return kLogHandOver;
+            return fail(kLogHandOver);
         m_wsLog = log;
     }
-    if (httpLog) {
+    if (httpLog && !m_httpLog) {
         CRestTXRX::ConnectInfoPtr templ;
         {
             std::lock_guard<std::mutex> lock(m_templateMutex);
             templ = m_connectTemplate;
         }
         if (!templ)
-            return kLogNoSourceOrTemplate;
+            return fail(kLogNoSourceOrTemplate);
         auto log = std::make_shared<CLogDumper>();
         if (const uint32_t r = log->open(folder, logName("http_", t, m_host).c_str()))
-            return r;
+            return fail(r);
         log->SetMaskText(session.c_str());
         std::lock_guard<std::mutex> lock(m_templateMutex);
         if (!CRestTXRX::AttachLog(templ, log))
-            return kLogHandOver;
+            return fail(kLogHandOver);
         m_httpLog = log;
     }
     return 0;

@@ -316,6 +316,19 @@ TEST(Notify, NoticeLogMasksCredentialsOfEveryForm)
     EXPECT_EQ(std::string::npos, text.find(session)) << "session in the notice log";
 }
 
+TEST(LogDumper, AgentLogThatCannotOpenIsReportedUntilItOpens)
+{
+    auto a = makeAgent(false, "admin", "admin", 0, 0, "session-text");
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_EQ(kLogCreateFailed, a->EnableLog(false, true, L"/proc/no/such/folder", false)) << "attempt " << attempt;
+    EXPECT_FALSE(a->HttpLog());
+    QTemporaryDir dir;
+    EXPECT_EQ(0u, a->EnableLog(false, true, dir.path().toStdWString(), false));
+    ASSERT_TRUE(a->HttpLog());
+    EXPECT_TRUE(a->HttpLog()->IsOpen());
+    EXPECT_EQ(0u, a->EnableLog(false, true, dir.path().toStdWString(), false)) << "already enabled";
+}
+
 TEST(LogDumper, OpensReportsAndMasks)
 {
     QTemporaryDir dir;
