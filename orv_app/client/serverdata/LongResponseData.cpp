@@ -47,6 +47,23 @@ const JsonValue* LongResponseList(const JsonDocument& doc, const char* key)
     return JsonObjGetNoCase(data, key);
 }
 
+// A list of table-read records under server.long_response_data.<key>:
+// badCode when the text or the path is unreadable, badCode + 1 without text.
+template <typename List>
+uint32_t ParseRecordListNotice(const char* text, const char* key, uint32_t badCode, List& list)
+{
+    if (!text)
+        return badCode + 1;
+    JsonDocument doc;
+    if (!JsonParseText(text, doc))
+        return badCode;
+    const JsonValue* records = LongResponseList(doc, key);
+    if (!records)
+        return badCode;
+    ReadJsonRecordList(records, list);
+    return 0;
+}
+
 void ReadTimeText(const JsonValue* obj, const char* key, uint64_t& field)
 {
     ReadJsonUInt64FromString(JsonObjGetNoCase(obj, key), field);
@@ -88,30 +105,12 @@ uint32_t ParseCalendarNotice(const char* text, CalendarList& list)
 
 uint32_t ParsePtzListNotice(const char* text, PtzInfoList& list)
 {
-    if (!text)
-        return 0xD2014101;
-    JsonDocument doc;
-    if (!JsonParseText(text, doc))
-        return 0xD2014100;
-    const JsonValue* ptz = LongResponseList(doc, "ptz_list");
-    if (!ptz)
-        return 0xD2014100;
-    ReadJsonRecordList(ptz, list);
-    return 0;
+    return ParseRecordListNotice(text, "ptz_list", 0xD2014100, list);
 }
 
 uint32_t ParseTimelineListNotice(const char* text, TimelineList& list)
 {
-    if (!text)
-        return 0xD2013101;
-    JsonDocument doc;
-    if (!JsonParseText(text, doc))
-        return 0xD2013100;
-    const JsonValue* timelines = LongResponseList(doc, "timeline_info_list");
-    if (!timelines)
-        return 0xD2013100;
-    ReadJsonRecordList(timelines, list);
-    return 0;
+    return ParseRecordListNotice(text, "timeline_info_list", 0xD2013100, list);
 }
 
 uint32_t ParseTimelineNotice(const char* text, TimelineList& list)

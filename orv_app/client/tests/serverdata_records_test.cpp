@@ -523,6 +523,10 @@ TEST(ServerDataLongResponse, CalendarPtzAndTimelines)
     EXPECT_EQ(ParseTimelineNotice(nullptr, t), 0xD2013101u);
     EXPECT_EQ(ParseCalendarNotice(R"({"server":{"long_response_data":[]}})", calendars), 0xD2016100u);
     EXPECT_EQ(ParsePtzListNotice(nullptr, ptz), 0xD2014101u);
+    EXPECT_EQ(ParsePtzListNotice("{", ptz), 0xD2014100u);
+    EXPECT_EQ(ParsePtzListNotice(R"({"server":{"long_response_data":{}}})", ptz), 0xD2014100u);
+    EXPECT_EQ(ParseTimelineListNotice(nullptr, t), 0xD2013101u);
+    EXPECT_EQ(ParseTimelineListNotice(R"({"server":{}})", t), 0xD2013100u);
 }
 
 // ---------------------------------------------------------------------------
