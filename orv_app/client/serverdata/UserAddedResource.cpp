@@ -52,6 +52,49 @@ std::string FormatG15(double value)
     return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0");
 }
 
+// Every object element of an array read into a new record and appended;
+// elements of other kinds are skipped.
+template <typename Obj>
+void ParseObjectList(const JsonValue* value, std::vector<std::shared_ptr<Obj>>& list,
+                     void (*parse)(const JsonValue*, Obj&))
+{
+    if (!value || !value->IsArray())
+        return;
+    for (const auto& e : value->GetArray()) {
+        if (!e.IsObject())
+            continue;
+        auto obj = std::make_shared<Obj>();
+        parse(&e, *obj);
+        list.push_back(std::move(obj));
+    }
+}
+
+// The records of server.user_added_resource.<group>.<listKey> into a new
+// resource: badCode + 1 without text, badCode when the text, the resource
+// object or the group is missing.
+template <typename Resource, typename Obj>
+uint32_t ParseResourceListNotice(const char* text, const char* group, const char* listKey, uint32_t badCode,
+                                 std::shared_ptr<Resource>& out,
+                                 std::vector<std::shared_ptr<Obj>> Resource::*member,
+                                 void (*list)(const JsonValue*, std::vector<std::shared_ptr<Obj>>&))
+{
+    if (!text)
+        return badCode + 1;
+    out = std::make_shared<Resource>();
+    JsonDocument doc;
+    if (!JsonParseText(text, doc))
+        return badCode;
+    bool serverOk = false;
+    const JsonValue* uar = UserAddedResourceOf(doc, serverOk);
+    if (!uar || !uar->IsObject())
+        return badCode;
+    const JsonValue* g = JsonObjGetNoCase(uar, group);
+    if (!g)
+        return badCode;
+    list(JsonObjGetNoCase(g, listKey), (*out).*member);
+    return 0;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -184,34 +227,12 @@ void ParseViewObj(const JsonValue* value, View::ViewObj& v)
 
 void ParseViewList(const JsonValue* value, std::vector<std::shared_ptr<View::ViewObj>>& list)
 {
-    if (!value || !value->IsArray())
-        return;
-    for (const auto& e : value->GetArray()) {
-        if (!e.IsObject())
-            continue;
-        auto view = std::make_shared<View::ViewObj>();
-        ParseViewObj(&e, *view);
-        list.push_back(std::move(view));
-    }
+    ParseObjectList(value, list, &ParseViewObj);
 }
 
 uint32_t ParseViewListNotice(const char* text, std::shared_ptr<View>& out)
 {
-    if (!text)
-        return 0xD2005101;
-    out = std::make_shared<View>();
-    JsonDocument doc;
-    if (!JsonParseText(text, doc))
-        return 0xD2005100;
-    bool serverOk = false;
-    const JsonValue* uar = UserAddedResourceOf(doc, serverOk);
-    if (!uar || !uar->IsObject())
-        return 0xD2005100;
-    const JsonValue* view = JsonObjGetNoCase(uar, "view");
-    if (!view)
-        return 0xD2005100;
-    ParseViewList(JsonObjGetNoCase(view, "view_list"), out->view_list);
-    return 0;
+    return ParseResourceListNotice(text, "view", "view_list", 0xD2005100, out, &View::view_list, &ParseViewList);
 }
 
 JsonValue WriteCellObjJson(JsonDocument& doc, const std::shared_ptr<View::CellObj>& cell)
@@ -424,34 +445,12 @@ void ParseEmapObj(const JsonValue* value, EMap::EMapObj& m)
 
 void ParseEmapList(const JsonValue* value, std::vector<std::shared_ptr<EMap::EMapObj>>& list)
 {
-    if (!value || !value->IsArray())
-        return;
-    for (const auto& e : value->GetArray()) {
-        if (!e.IsObject())
-            continue;
-        auto emap = std::make_shared<EMap::EMapObj>();
-        ParseEmapObj(&e, *emap);
-        list.push_back(std::move(emap));
-    }
+    ParseObjectList(value, list, &ParseEmapObj);
 }
 
 uint32_t ParseEmapListNotice(const char* text, std::shared_ptr<EMap>& out)
 {
-    if (!text)
-        return 0xD2007101;
-    out = std::make_shared<EMap>();
-    JsonDocument doc;
-    if (!JsonParseText(text, doc))
-        return 0xD2007100;
-    bool serverOk = false;
-    const JsonValue* uar = UserAddedResourceOf(doc, serverOk);
-    if (!uar || !uar->IsObject())
-        return 0xD2007100;
-    const JsonValue* emap = JsonObjGetNoCase(uar, "emap");
-    if (!emap)
-        return 0xD2007100;
-    ParseEmapList(JsonObjGetNoCase(emap, "emap_list"), out->emap_list);
-    return 0;
+    return ParseResourceListNotice(text, "emap", "emap_list", 0xD2007100, out, &EMap::emap_list, &ParseEmapList);
 }
 
 JsonValue WriteEmapIconObjJson(JsonDocument& doc, const std::shared_ptr<EMap::EMapIconObj>& icon)
