@@ -1,0 +1,481 @@
+// N live 1080p streams of the simulator decoded by the engine at once, the
+// way a host drives it: libzplayer.so loaded with dlopen, one media service,
+// one second-generation player per stream with a counting stream sink.
+//
+// For each stream count it prints decoded frames per second (total, and per
+// stream with the slowest and fastest one), CPU time of this process per
+// decoded frame over the measuring window, and the peak resident memory the
+// run added (VmHWM after the run minus VmHWM when the run began, whose high
+// mark is reset first), in total and per stream. Asserts nothing; the exit
+// status is 1 when a stream did not start or stopped delivering frames.
+//
+//   live_streams_bench [measure seconds, default 10] [warm-up seconds, default 2] [counts, default 1,4,16]
+//
+// The simulator is started from this build's source tree with
+// live_bench_scenario.json (16 cameras, H.264 1920x1080 at 25 fps, paced in
+// real time). Its clip is made with ffmpeg on the first stream request, which
+// the program does once before any measuring.
+#include "SimulatorFixture.h"
+
+#include <zplayer/mediaservice.h>
+#include <zplayer/mediasourceinfo.h>
+#include <zplayer/playerinterfaces.h>
+#include <zplayer/sampleinterfaces.h>
+#include <zplayer/zplayer.h>
+#include <zplayer/zplayer_ids.h>
+
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace zplayer;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr ZRESULT kNoInterface = static_cast<ZRESULT>(0xD1000004);
+
+// Stream sink and event sink of one player: counts what arrives, holds no
+// sample beyond the call.
+class CountingSink final : public IQMediaEvent, public IQMediaPlayerStreamSink2 {
+public:
+    ZRESULT QueryInterface(const ZIID* iid, void** out) override
+    {
+        if (*iid == IQMediaEvent::kIid || *iid == IQUnknown::kIid)
+            *out = static_cast<IQMediaEvent*>(this);
+        else if (*iid == IQMediaPlayerStreamSink2::kIid)
+            *out = static_cast<IQMediaPlayerStreamSink2*>(this);
+        else {
+            *out = nullptr;
+            return kNoInterface;
+        }
+        AddRef();
+        return 0;
+    }
+    uint32_t AddRef() override { return ++refs; }
+    uint32_t Release() override { return --refs; }
+
+    ZRESULT OnEvent(IQUnknown*, uint32_t id, const void* data, uint64_t) override
+    {
+        if (id == MEDIA_EVENT_FRAME_DROPPED && data) {
+            uint32_t record[2];
+            std::memcpy(record, data, sizeof record);
+            (record[0] == MEDIA_KIND_VIDEO ? droppedVideo : droppedAudio) += record[1];
+        } else if (id == MEDIA_EVENT_STREAM_STATUS_CHANGED && data) {
+            StreamStatusEventData status;
+            std::memcpy(&status, data, sizeof status);
+            lastStatus = status.status;
+            if (status.status == MEDIA_STREAM_DISCONNECTED || status.status == MEDIA_STREAM_ERROR)
+                ++disconnects;
+        }
+        return 0;
+    }
+    ZRESULT OnVideoSample(IQMediaSample* sample) override
+    {
+        if (const VideoSampleInfo* info = sample ? sample->GetFrameInfo() : nullptr) {
+            width = info->width;
+            height = info->height;
+        }
+        frames.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    ZRESULT OnAudioSample(IQMediaSample*) override { return 0; }
+    // No hardware devices here: software decoding, with the engine's own
+    // thread count (recorded so the figures can be read against it).
+    ZRESULT NegotiateVideoDecodeConfig(const MediaFrameInfo*, int32_t* hwaccelId, uint32_t* threadCount) override
+    {
+        if (hwaccelId)
+            *hwaccelId = HWACCEL_SW;
+        if (threadCount)
+            decodeThreads = *threadCount;
+        return 0;
+    }
+
+    std::atomic<uint32_t> refs{0};
+    std::atomic<uint64_t> frames{0};
+    std::atomic<uint32_t> droppedVideo{0}, droppedAudio{0}, disconnects{0}, decodeThreads{0};
+    std::atomic<int32_t> lastStatus{-1};
+    std::atomic<int32_t> width{0}, height{0};
+};
+
+// Kills the program with a message when a phase does not end in time, so a
+// stalled Play, Stop or Release is reported instead of hanging the run.
+class Watchdog {
+public:
+    Watchdog() : thread_([this] { Run(); }) {}
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    void Arm(const std::string& phase, int seconds)
+    {
+        std::lock_guard lock(mutex_);
+        phase_ = phase;
+        deadline_ = Clock::now() + std::chrono::seconds(seconds);
+        cv_.notify_all();
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(mutex_);
+        while (!done_) {
+            if (!phase_.empty() && Clock::now() >= deadline_) {
+                std::fprintf(stderr, "live_streams_bench: '%s' did not finish in time; giving up\n", phase_.c_str());
+                std::fflush(nullptr);
+                std::_Exit(2);
+            }
+            cv_.wait_for(lock, std::chrono::milliseconds(200));
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::string phase_;
+    Clock::time_point deadline_{};
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// A value in kB from /proc/self/status ("VmHWM", "VmRSS"); -1 when absent.
+long StatusKb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(key);
+    while (std::getline(in, line))
+        if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':')
+            return std::strtol(line.c_str() + n + 1, nullptr, 10);
+    return -1;
+}
+
+// Resets the peak resident size to the current one (Linux 4.0 and later).
+bool ResetPeakMemory()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+double CpuSeconds()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return sec(u.ru_utime) + sec(u.ru_stime);
+}
+
+void SetText(char* field, size_t size, const std::string& text)
+{
+    std::memset(field, 0, size);
+    std::memcpy(field, text.data(), std::min(size - 1, text.size()));
+}
+
+LiveMediaSourceInfo LiveRecord(uint16_t port, int channel, const std::string& sid)
+{
+    LiveMediaSourceInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.type = MEDIA_SOURCE_PRO_LIVE;
+    info.authType = MEDIA_SOURCE_AUTH_SESSION_ID;
+    SetText(info.authToken, sizeof info.authToken, sid);
+    SetText(info.host, sizeof info.host, "127.0.0.1");
+    SetText(info.channelId, sizeof info.channelId, std::to_string(channel));
+    info.port = port;
+    return info;
+}
+
+std::string Login(int port)
+{
+    auto reply = orvsim::httpRequest(port, "GET", "/cgi-bin/authLogin.cgi?user=admin&serviceKey=1&pwd=YWRtaW4=");
+    const std::string mark = "<authSid><![CDATA[";
+    auto at = reply.body.find(mark);
+    if (reply.status != 200 || at == std::string::npos)
+        throw std::runtime_error("simulator login failed: " + reply.body);
+    at += mark.size();
+    return reply.body.substr(at, reply.body.find("]]", at) - at);
+}
+
+struct Engine {
+    void* library = nullptr;
+    PFN_ZPlayerCreateInstance create = nullptr;
+    IQMediaService* service = nullptr;
+};
+
+// One player and its sink.
+struct Stream {
+    std::unique_ptr<CountingSink> sink = std::make_unique<CountingSink>();
+    IQMediaPlayer2* player = nullptr;
+    bool started = false;
+};
+
+bool OpenStream(const Engine& engine, Stream& s, const LiveMediaSourceInfo& record)
+{
+    if (engine.create(&CLSID_MediaPlayer2, &IQMediaPlayer2::kIid, reinterpret_cast<void**>(&s.player)) != 0 ||
+        !s.player) {
+        std::fprintf(stderr, "creating a player failed\n");
+        return false;
+    }
+    s.player->SetEvent(static_cast<IQMediaEvent*>(s.sink.get()));
+    s.player->SetStreamSink(static_cast<IQMediaEvent*>(s.sink.get()));
+    ZRESULT rc = s.player->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&record), sizeof record);
+    if (rc != 0) {
+        std::fprintf(stderr, "SetMediaSourceInfo of channel %s: 0x%08x\n", record.channelId, static_cast<unsigned>(rc));
+        return false;
+    }
+    rc = s.player->Play(0);
+    if (rc != 0) {
+        std::fprintf(stderr, "Play of channel %s: 0x%08x\n", record.channelId, static_cast<unsigned>(rc));
+        return false;
+    }
+    s.started = true;
+    return true;
+}
+
+// Stops and releases; true when the player let go of its sink references.
+bool CloseStream(Stream& s)
+{
+    if (!s.player)
+        return true;
+    if (s.started)
+        s.player->Stop();
+    s.player->Release();
+    s.player = nullptr;
+    return s.sink->refs.load() == 0;
+}
+
+template <class Pred>
+bool WaitFor(Pred pred, std::chrono::milliseconds timeout)
+{
+    const auto end = Clock::now() + timeout;
+    while (!pred()) {
+        if (Clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+bool RunCount(const Engine& engine, Watchdog& dog, int port, const std::string& sid, int count, int warmupSec,
+              int measureSec)
+{
+    const bool peakReset = ResetPeakMemory();
+    const long baseHwm = StatusKb("VmHWM");
+    std::vector<Stream> streams(static_cast<size_t>(count));
+
+    dog.Arm("opening " + std::to_string(count) + " streams", 60);
+    bool ok = true;
+    for (int i = 0; i < count; ++i)
+        ok = OpenStream(engine, streams[static_cast<size_t>(i)], LiveRecord(static_cast<uint16_t>(port), i + 1, sid)) && ok;
+    const bool allFlowing = ok && WaitFor([&] {
+        return std::all_of(streams.begin(), streams.end(), [](const Stream& s) { return s.sink->frames.load() > 0; });
+    }, std::chrono::seconds(30));
+    if (!allFlowing) {
+        int silent = 0;
+        for (const Stream& s : streams)
+            silent += s.sink->frames.load() == 0;
+        std::fprintf(stderr, "N=%d: %d stream(s) delivered no frame within 30 s\n", count, silent);
+        ok = false;
+    }
+
+    double seconds = 0, cpu = 0;
+    std::vector<uint64_t> frames(streams.size());
+    uint32_t droppedStart = 0, droppedEnd = 0, disconnectsStart = 0, disconnectsEnd = 0;
+    long peakHwm = -1;
+    if (ok) {
+        dog.Arm("measuring " + std::to_string(count) + " streams", warmupSec + measureSec + 30);
+        std::this_thread::sleep_for(std::chrono::seconds(warmupSec));
+        std::vector<uint64_t> before(streams.size());
+        for (const Stream& s : streams) {
+            droppedStart += s.sink->droppedVideo.load();
+            disconnectsStart += s.sink->disconnects.load();
+        }
+        const double cpu0 = CpuSeconds();
+        const auto t0 = Clock::now();
+        for (size_t i = 0; i < streams.size(); ++i)
+            before[i] = streams[i].sink->frames.load();
+        std::fprintf(stderr, "N=%d: measuring %d s ...\n", count, measureSec);
+        std::this_thread::sleep_for(std::chrono::seconds(measureSec));
+        for (size_t i = 0; i < streams.size(); ++i)
+            frames[i] = streams[i].sink->frames.load() - before[i];
+        const auto t1 = Clock::now();
+        cpu = CpuSeconds() - cpu0;
+        seconds = std::chrono::duration<double>(t1 - t0).count();
+        for (const Stream& s : streams) {
+            droppedEnd += s.sink->droppedVideo.load();
+            disconnectsEnd += s.sink->disconnects.load();
+        }
+        peakHwm = StatusKb("VmHWM");
+    }
+
+    dog.Arm("stopping and releasing " + std::to_string(count) + " players", 60);
+    int heldSinks = 0;
+    for (Stream& s : streams)
+        heldSinks += CloseStream(s) ? 0 : 1;
+    if (heldSinks)
+        std::fprintf(stderr, "N=%d: %d player(s) kept sink references after Release\n", count, heldSinks);
+    if (!ok)
+        return false;
+
+    uint64_t total = 0, minFrames = UINT64_MAX, maxFrames = 0;
+    int stalled = 0;
+    for (uint64_t f : frames) {
+        total += f;
+        minFrames = std::min(minFrames, f);
+        maxFrames = std::max(maxFrames, f);
+        stalled += f == 0;
+    }
+    const double fps = static_cast<double>(total) / seconds;
+    const double peakMiB = peakHwm >= 0 && baseHwm >= 0 ? (peakHwm - baseHwm) / 1024.0 : -1.0;
+    std::printf("%3d %10.1f %8.2f %6.1f..%-6.1f %8.2f %7.2f %10.1f %9.1f %7u %5u %4u  %dx%d%s\n", count, fps,
+                fps / count, static_cast<double>(minFrames) / seconds, static_cast<double>(maxFrames) / seconds,
+                total ? cpu * 1000.0 / static_cast<double>(total) : 0.0, cpu / seconds, peakMiB, peakMiB / count,
+                droppedEnd - droppedStart, disconnectsEnd - disconnectsStart, streams[0].sink->decodeThreads.load(),
+                streams[0].sink->width.load(), streams[0].sink->height.load(),
+                peakReset ? "" : "  (peak not reset: includes earlier runs)");
+    std::fflush(stdout);
+    if (stalled) {
+        std::fprintf(stderr, "N=%d: %d stream(s) delivered no frame in the measuring window\n", count, stalled);
+        return false;
+    }
+    return true;
+}
+
+std::vector<int> ParseCounts(const char* text)
+{
+    std::vector<int> counts;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const int n = std::atoi(item.c_str());
+        if (n < 1 || n > 16)
+            throw std::invalid_argument("stream counts must be 1..16 (the scenario has 16 cameras): " + item);
+        counts.push_back(n);
+    }
+    if (counts.empty())
+        throw std::invalid_argument("no stream counts given");
+    return counts;
+}
+
+int PositiveSeconds(const char* text, const char* what)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!end || *end || v < 1 || v > 3600)
+        throw std::invalid_argument(std::string(what) + " must be 1..3600 seconds: " + text);
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int measureSec = 10, warmupSec = 2;
+    std::vector<int> counts = {1, 4, 16};
+    try {
+        if (argc > 1)
+            measureSec = PositiveSeconds(argv[1], "measure time");
+        if (argc > 2)
+            warmupSec = PositiveSeconds(argv[2], "warm-up time");
+        if (argc > 3)
+            counts = ParseCounts(argv[3]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\nusage: %s [measure seconds] [warm-up seconds] [counts, e.g. 1,4,16]\n", e.what(),
+                     argv[0]);
+        return 2;
+    }
+
+    // The library sits beside this program in <build>/bin.
+    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+    const fs::path work = fs::temp_directory_path() / ("live_streams_bench_" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    std::ofstream(work / "libzplayer.cfg") << "[ld]\nenable=0\n";
+    ::setenv("LIBZPLAYER_CFG_PATH", work.c_str(), 1);
+    ::setenv("LIBZPLAYER_LOG_PATH", work.c_str(), 1);
+    // Share the clip cache of the build's tests, so ffmpeg runs once.
+    ::setenv("ORVSIM_CACHE", (bin.parent_path() / "simulator" / "media-cache").c_str(), 0);
+
+    Watchdog dog;
+    int status = 0;
+    Engine engine;
+    {
+        const fs::path lib = bin / "libzplayer.so";
+        engine.library = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!engine.library) {
+            std::fprintf(stderr, "dlopen %s: %s\n", lib.c_str(), dlerror());
+            return 2;
+        }
+        engine.create = reinterpret_cast<PFN_ZPlayerCreateInstance>(dlsym(engine.library, "ZPlayerCreateInstance"));
+        if (!engine.create ||
+            engine.create(&CLSID_MediaService, &IQMediaService::kIid, reinterpret_cast<void**>(&engine.service)) != 0 ||
+            ZFAILED(engine.service->Initialize())) {
+            std::fprintf(stderr, "the engine did not start\n");
+            return 2;
+        }
+    }
+
+    try {
+        dog.Arm("starting the simulator", 60);
+        auto sim = orvsim::Simulator::start(LIVE_BENCH_SCENARIO, {"--no-tls"});
+        const std::string sid = Login(sim->httpPort());
+
+        // First stream: the simulator makes its clip now (ffmpeg), outside any
+        // measuring window.
+        dog.Arm("making the simulator's clip", 300);
+        const auto c0 = Clock::now();
+        {
+            Stream first;
+            const bool opened = OpenStream(engine, first, LiveRecord(static_cast<uint16_t>(sim->httpPort()), 1, sid));
+            const bool flowing =
+                opened && WaitFor([&] { return first.sink->frames.load() > 0; }, std::chrono::seconds(280));
+            CloseStream(first);
+            if (!flowing)
+                throw std::runtime_error("the first stream delivered no frame");
+        }
+        std::fprintf(stderr, "first frame after %.1f s (clip making included)\n",
+                     std::chrono::duration<double>(Clock::now() - c0).count());
+
+        std::printf("live streams: H.264 1920x1080 at 25 fps per stream, software decoding, %u hardware threads\n"
+                    "window %d s after %d s warm-up; CPU = this process's user+system time\n",
+                    std::thread::hardware_concurrency(), measureSec, warmupSec);
+        std::printf("  N  fps_total  fps/str  min..max/str   cpu_ms/f   cores  peak_MiB  MiB/str  dropped disc "
+                    "thr  frame\n");
+        for (int n : counts)
+            if (!RunCount(engine, dog, sim->httpPort(), sid, n, warmupSec, measureSec))
+                status = 1;
+        dog.Arm("stopping the simulator", 30);
+        sim->stop();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "live_streams_bench: %s\n", e.what());
+        status = 2;
+    }
+
+    dog.Arm("shutting the engine down", 30);
+    engine.service->Uninitialize();
+    engine.service->Release();
+    dlclose(engine.library);
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    return status;
+}
