@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import QtGraphicalEffects 1.12
 import "qrc:/firstview.js" as FirstView
 
 // Content of the main window and of every secondary window: top panel, tabs,
@@ -79,18 +80,70 @@ Item {
         }
     }
 
-    // Login backdrop and dim overlay: swallow all input while logged out.
+    // Login backdrop: while logged out the frame is covered by a dark plate
+    // showing a blurred quarter-size snapshot of the logged-out frame.
     Rectangle {
+        id: loginBackdrop
         objectName: "loginBackdrop"
         anchors.fill: parent
         color: "#28292c"
-        opacity: 0.85
         visible: !dataService.isLoggedIn && !main_root.isSubWindowFrame
+        Image {
+            id: backdropSnapshot
+            objectName: "backdropSnapshot"
+            x: body.x; y: body.y; width: body.width; height: body.height
+            visible: false
+            cache: false
+        }
+        // Made only once a snapshot exists: a shader effect whose source has
+        // no texture yet brings the render thread down in this Qt release.
+        Loader {
+            objectName: "backdropBlur"
+            x: body.x; y: body.y; width: body.width; height: body.height
+            active: backdropSnapshot.status === Image.Ready
+            sourceComponent: FastBlur { source: backdropSnapshot; radius: 32 }
+        }
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
             hoverEnabled: true
-            onClicked: console.log("[bgOverlay] click swallowed; showBgOverlay:", globalData.showBgOverlay)
+            onWheel: function(wheel) { wheel.accepted = true }
+        }
+        onWidthChanged: if (visible) snapshotTimer.restart()
+        onHeightChanged: if (visible) snapshotTimer.restart()
+    }
+    // Counts logins, so that a snapshot finishing after a login began is dropped.
+    property int loginGeneration: 0
+    function takeBackdropSnapshot() {
+        if (dataService.isLoggedIn || isSubWindowFrame || body.width <= 0 || body.height <= 0)
+            return
+        // Only a shown window renders; try again once it is.
+        if (!main_root.Window.window || !main_root.Window.window.visible) {
+            snapshotTimer.restart()
+            return
+        }
+        const generation = loginGeneration
+        body.grabToImage(function(result) {
+            if (dataService.isLoggedIn || generation !== loginGeneration)
+                return
+            backdropSnapshot.source = result.url
+        }, Qt.size(Math.max(1, Math.round(body.width / 4)), Math.max(1, Math.round(body.height / 4))))
+    }
+    Timer { id: snapshotTimer; interval: 1000; onTriggered: main_root.takeBackdropSnapshot() }
+    Component.onCompleted: Qt.callLater(takeBackdropSnapshot)
+
+    // Dim overlay while the login dialog loads or a modal dialog is up.
+    Rectangle {
+        objectName: "dimOverlay"
+        anchors.fill: parent
+        color: "black"
+        opacity: (globalData.showBgOverlay || loginLoader.status === Loader.Loading) ? 0.5 : 0
+        visible: opacity > 0
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onClicked: globalData.clientLog("[bgOverlay] click swallowed; showBgOverlay: " + globalData.showBgOverlay)
             onWheel: function(wheel) { wheel.accepted = true }
         }
     }
@@ -418,6 +471,10 @@ Item {
     Connections {
         target: dataService
         function onIsLoggedInChanged() {
+            if (dataService.isLoggedIn)
+                ++main_root.loginGeneration
+            else if (backdropSnapshot.source.toString() === "")
+                Qt.callLater(main_root.takeBackdropSnapshot)
             if (dataService.isLoggedIn && main_root.resumeReconnecting) {
                 main_root.resumeReconnecting = false
                 resumeTimer.stop()

@@ -215,6 +215,17 @@ TEST(ShellScreenshots, SplashThenMainWindowWithItsPanels)
     // Logged out: the backdrop covers the frame and sits above the panels.
     EXPECT_GE(backdrop.rect.width(), whole.width() - 6);
     EXPECT_GT(backdrop.item->z() + 1, top.item->z());
+    // The backdrop shows a blurred quarter-size snapshot of the logged-out frame.
+    QQuickItem *snapshot = find(win, "backdropSnapshot").item;
+    ASSERT_NE(snapshot, nullptr);
+    ASSERT_TRUE(waitFor([&] { return snapshot->property("status").toInt() == 1; }, 5000)) << "no snapshot taken";
+    const QSize taken = snapshot->property("implicitWidth").isValid()
+                            ? QSize(snapshot->property("implicitWidth").toInt(), snapshot->property("implicitHeight").toInt())
+                            : QSize();
+    EXPECT_NEAR(taken.width(), central.rect.right() / 4.0, 2.0);
+    QQuickItem *blur = find(win, "backdropBlur").item;
+    ASSERT_NE(blur, nullptr);
+    EXPECT_TRUE(waitFor([&] { return blur->property("status").toInt() == 1; }, 5000)) << "blur not made";
 }
 
 // Runs after the screenshots, on the main window they loaded.
