@@ -179,6 +179,18 @@ Item {
                 onDismissed: function(stop) { if (stop) setting.showInfoHint = false } }
     MultiHintPopup { id: multiHintPopup; objectName: "multiHintPopup"
                      onDismissed: function(stop) { if (stop) setting.showInfoHint = false } }
+    // Feature hints queued by the features ({ title, message }); shown one at a
+    // time while the operator keeps them on.
+    property var pendingHints: []
+    function showFeatureHints() {
+        if (pendingHints.length === 0)
+            return
+        const next = pendingHints[0]
+        pendingHints = pendingHints.slice(1)
+        showHint(next.title, next.message)
+    }
+    function checkTimezone() { console.log("time-zone check not built") }
+    function checkForFwUpdate() { console.log("firmware check not built") }
     function checkStorageWarnings(ctx) { return topPanel.checkStorageWarnings(ctx) }
     function showInfoPopup() { infoPopup.open() }
     function showHint(title, message) {

@@ -49,6 +49,7 @@ ApplicationWindow {
         if (initViewed) {
             dataService.justLoggedIn = true
             justLoggedInTimer.restart()
+            Qt.callLater(runPostLoginSequence)
         } else {
             justLoggedInTimer.stop()
             dataService.justLoggedIn = false
@@ -561,6 +562,46 @@ ApplicationWindow {
         }
         close.accepted = false
         closeProcess()
+    }
+
+    // After the first view of a login: quick start, feature hints, time-zone
+    // check, HEVC notice or (on a Duvra display) the memory warning, and at the
+    // end the storage warnings.
+    property var postLoginSteps: []
+    function runPostLoginSequence() {
+        postLoginSteps = []
+        if (setting.showQuickStart) {
+            showQuickStart()
+            postLoginSteps.push("quickStart")
+        }
+        if (setting.showInfoHint) {
+            frame.showFeatureHints()
+            postLoginSteps.push("hints")
+        }
+        frame.checkTimezone()
+        postLoginSteps.push("timezone")
+        if (!globalData.isDuvra) {
+            dataService.checkHEVCNotify()
+            postLoginSteps.push("hevc")
+        } else if (!globalData.isKLX && globalData.systemMemory < 7200000 && setting.showMemoryWarning
+                   && activeChannelCount() > 4) {
+            memoryWarning.show()
+            postLoginSteps.push("memory")
+        }
+        postLoginDialogsDone()
+        postLoginSteps.push("storage")
+    }
+    function activeChannelCount() {
+        const ids = dataService.activeChannelIds
+        return ids !== undefined && ids !== null ? ids.length : 0
+    }
+    CheckboxMessageDialog {
+        id: memoryWarning
+        objectName: "memoryWarning"
+        topLevelWindow: appwin
+        titleText: qsTr("Notice")
+        text: qsTr("System Memory Below Recommended Limit") + "\n" + qsTr("8 GB RAM is recommended for best performance.")
+        onVisibleChanged: if (!visible && checked) setting.showMemoryWarning = false
     }
 
     function showExitConfirm() {

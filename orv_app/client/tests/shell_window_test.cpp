@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJSValue>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -271,6 +272,14 @@ TEST(ShellWindow, FirstViewRestoresTheSavedLayoutAndMarksTheLogin)
     EXPECT_EQ(setting->property("restoreState").toString(), QString());
     EXPECT_TRUE(frame->property("sequentialRunning").toBool());
 
+    // The first view starts the post-login sequence, ending in the storage warnings.
+    ASSERT_TRUE(waitFor([&] { return win->property("postLoginSteps").toStringList().size() >= 4; }, 3000));
+    QStringList steps = win->property("postLoginSteps").toStringList();
+    EXPECT_EQ(steps.last(), QStringLiteral("storage"));
+    EXPECT_TRUE(steps.contains(QStringLiteral("timezone")));
+    EXPECT_TRUE(steps.contains(QStringLiteral("hevc"))); // not a Duvra display
+    EXPECT_LT(steps.indexOf(QStringLiteral("timezone")), steps.indexOf(QStringLiteral("hevc")));
+
     // Clearing initViewed ends the just-logged-in period at once.
     win->setProperty("initViewed", false);
     EXPECT_FALSE(ds->property("justLoggedIn").toBool());
@@ -320,6 +329,43 @@ TEST(ShellWindow, SecondaryWindowHidesOnManualCloseAndGoesWhenItsScreenIsGone)
     ASSERT_EQ(closing.count(), 2);
     EXPECT_EQ(closing.at(1).at(0).toString(), QStringLiteral("screen_removed"));
     EXPECT_TRUE(waitFor([&] { return secondary(win, 0) == nullptr; }, 5000));
+}
+
+TEST(ShellWindow, StorageWarningShowsOnceAndIgnoreSnoozesItForToday)
+{
+    QQuickWindow *win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QQuickItem *frame = item(win, "main_root");
+    QQuickItem *top = item(frame, "topPanel");
+    ASSERT_NE(top, nullptr);
+    ZoltSetting::instance()->saveSnoozedHddWarnings(QString());
+    QSignalSpy shown(top, SIGNAL(storageWarningRequested(QVariant)));
+    QJSValue ctx = g_engine->toScriptValue(QVariantMap{
+        {"multi", false}, {"profileGUID", "P1"},
+        {"servers", QVariantList{QVariantMap{{"guid", "S1"}, {"name", "NVR"}, {"address", "10.0.0.5"},
+                                             {"isLogin", true},
+                                             {"issues", QVariantList{QVariantMap{{"type", "disk_error"},
+                                                                                 {"name", "Disk 1"}}}}}}}});
+    auto check = [&] {
+        QVariant r;
+        QMetaObject::invokeMethod(frame, "checkStorageWarnings", Q_RETURN_ARG(QVariant, r),
+                                  Q_ARG(QVariant, QVariant::fromValue(ctx)));
+        return r.toBool();
+    };
+    EXPECT_TRUE(check());
+    ASSERT_EQ(shown.count(), 1);
+    EXPECT_FALSE(check()) << "the same issue again is not news";
+
+    QMetaObject::invokeMethod(top, "ignoreStorageWarnings");
+    const QJsonObject snoozed =
+        QJsonDocument::fromJson(ZoltSetting::instance()->property("snoozedHddWarnings").toString().toUtf8()).object();
+    EXPECT_EQ(snoozed.value("date").toString(), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(snoozed.value("items").toArray(), QJsonArray{QStringLiteral("P1:disk_error:Disk 1")});
+    // A later start the same day (nothing remembered) stays quiet.
+    top->setProperty("rememberedHealthIssues", QVariantList());
+    EXPECT_FALSE(check());
+    EXPECT_EQ(shown.count(), 1);
+    ZoltSetting::instance()->saveSnoozedHddWarnings(QString());
 }
 
 // ---- Platform probe and update check against the simulator ----
