@@ -54,6 +54,11 @@ CLiveMediaStreamPlayer::CVideoStreamDecoderThread::CVideoStreamDecoderThread(std
 
 CLiveMediaStreamPlayer::CVideoStreamDecoderThread::~CVideoStreamDecoderThread() = default;
 
+CMediaStreamPlayerBase& CLiveMediaStreamPlayer::CVideoStreamDecoderThread::TranscodePlayer()
+{
+    return *m_player;
+}
+
 int32_t CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Start(const std::string& name, int priority)
 {
     auto self = shared_from_this();
@@ -128,6 +133,7 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Main()
         m_queue.clear();
         m_waitKeyFrame = true;
         m_lastGop.clear();
+        InitTranscodeOptions();
         CompleteRequest(0);
     }
     for (;;) {
@@ -174,6 +180,10 @@ int CLiveMediaStreamPlayer::CVideoStreamDecoderThread::ChooseEvent()
     }
     if (!m_lastGop.empty() && !m_queue.empty() && m_queue.front().info.IsKey())
         return 200;
+    // -1: transcoding is not wanted and the frames are decoded here.
+    const int transcode = ChooseTranscodeEvent();
+    if (transcode != -1)
+        return transcode;
     if (!m_lastGop.empty())
         return 201;
     if (!m_queue.empty())
@@ -206,9 +216,13 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::RunLoop()
             for (auto& f : m_queue)
                 m_lastGop.push_back(std::move(f));
             m_queue.clear();
+            lock.unlock();
+            LeaveRunning();
             return;
         case 102:
             m_log.Trace("vthd (run): handle Stop req.");
+            lock.unlock();
+            LeaveRunning();
             return;
         case 200:
             m_log.Trace("vthd (run): clear last gop (%zu)", m_lastGop.size());
@@ -259,9 +273,19 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::RunLoop()
             break;
         }
         default:
+            HandleTranscodeEvent(event, lock);
             break;
         }
     }
+}
+
+void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::LeaveRunning()
+{
+    // The control-stream thread is joined with the worker mutex free: its
+    // callbacks take that mutex.
+    if (HasTranscoder())
+        m_log.Trace("vthd (run): destroy mts transcoder");
+    LeaveTranscoding();
 }
 
 void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::PauseLoop()
@@ -280,6 +304,10 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::PauseLoop()
             break;
         case WORKER_REQ_STOP:
             m_log.Trace("vthd (pause): handle Stop req.");
+            lock.unlock();
+            if (HasTranscoder())
+                m_log.Trace("vthd (pause): destroy mts transcoder");
+            LeaveTranscoding();
             return;
         default:
             CompleteRequest(ZCOM_E_NOTIMPL);
@@ -666,17 +694,42 @@ ZRESULT CLiveMediaStreamPlayer::SetValue(int32_t id, const void* data, uint64_t 
         }
         return ZCOM_S_OK;
     }
-    return CLiveMediaStreamPlayerBase::SetValue(id, data, size);
+    const ZRESULT rc = CLiveMediaStreamPlayerBase::SetValue(id, data, size);
+    if (rc < 0 || id < 40001 || id > 40006)
+        return rc;
+    std::shared_ptr<CVideoStreamDecoderThread> video;
+    {
+        std::lock_guard lock(m_stateLock);
+        video = m_videoThread;
+    }
+    // A thread made later loads the stored records at its Init.
+    if (video)
+        mts::ApplyTranscodeValue(*video, id, data);
+    return rc;
 }
 
 ZRESULT CLiveMediaStreamPlayer::GetValue(int32_t id, void* data, uint64_t size)
 {
-    if (id == 40009) {
-        if (!data || size < 4)
-            return ZCOM_E_INVALIDARG;
-        const uint32_t gop = 0; // no transcoded group of pictures without transcoding
-        std::memcpy(data, &gop, 4);
-        return ZCOM_S_OK;
+    if (id == 40001 || id == 40009) {
+        std::shared_ptr<CVideoStreamDecoderThread> video;
+        {
+            std::lock_guard lock(m_stateLock);
+            video = m_videoThread;
+        }
+        if (video && id == 40001) {
+            if (!data || size < 1)
+                return ZCOM_E_INVALIDARG;
+            // The thread clears its flag after a session failure.
+            *static_cast<uint8_t*>(data) = video->IsTranscodeEnabled() ? 1 : 0;
+            return ZCOM_S_OK;
+        }
+        if (id == 40009) {
+            if (!data || size < 4)
+                return ZCOM_E_INVALIDARG;
+            const uint32_t gop = video ? video->GopLength() : 0;
+            std::memcpy(data, &gop, 4);
+            return ZCOM_S_OK;
+        }
     }
     return CLiveMediaStreamPlayerBase::GetValue(id, data, size);
 }

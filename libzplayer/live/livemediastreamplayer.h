@@ -6,6 +6,7 @@
 #include "live/livemediastreamplayerbase.h"
 #include "live/workerthread.h"
 #include "mediaframe.h"
+#include "transcode/zframe_transcode.h"
 
 #include <zplayer/mediasourceinfo.h>
 
@@ -63,14 +64,26 @@ private:
 
 class CLiveMediaStreamPlayer::CVideoStreamDecoderThread
     : public CWorkerThreadImpl<CVideoStreamDecoderThread>,
+      public mts::CZFrameTranscodeImpl<CVideoStreamDecoderThread>,
       public std::enable_shared_from_this<CVideoStreamDecoderThread> {
 public:
     explicit CVideoStreamDecoderThread(std::shared_ptr<CLiveMediaStreamPlayer> player);
-    ~CVideoStreamDecoderThread();
+    ~CVideoStreamDecoderThread() override;
     int32_t Start(const std::string& name, int priority);
     // Number of frames an overflow dropped.
     size_t PushVideoFrame(const MediaFrameInfo& info, const uint8_t* payload);
     void Flush();
+
+    // Host side of the transcoding mix-in.
+    std::recursive_mutex& TranscodeMutex() { return m_workerMutex; }
+    std::condition_variable_any& TranscodeCv() { return m_cv; }
+    CMediaStreamPlayerBase& TranscodePlayer();
+    std::deque<MediaFrame>& TranscodeQueue() { return m_queue; }
+    std::vector<MediaFrame>& TranscodeKeptGop() { return m_lastGop; }
+    bool& TranscodeWaitKeyFrame() { return m_waitKeyFrame; }
+    const CLogger2& TranscodeLog() { return m_log; }
+    void TranscodeDecodeDirect(MediaFrame& frame) { Decode(frame, true); }
+    std::shared_ptr<mts::IZFrameControlStreamThreadEvent> TranscodeSink() { return shared_from_this(); }
 
 private:
     void Main();
@@ -78,6 +91,8 @@ private:
     void PauseLoop();
     int ChooseEvent();
     void Decode(MediaFrame& frame, bool output);
+    // Run loop left for Pause or Stop: an existing transcoder goes.
+    void LeaveRunning();
 
     std::shared_ptr<CLiveMediaStreamPlayer> m_player;
     CLogger2 m_log;

@@ -158,6 +158,28 @@ CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::CVideoStreamDecoderThread(
 
 CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::~CVideoStreamDecoderThread() = default;
 
+CMediaStreamPlayerBase& CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::TranscodePlayer()
+{
+    return *m_player;
+}
+
+void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::TranscodeWake()
+{
+    // Transcoding changes wake the thread like a cache change: through the
+    // mark, so the run loop's wait does not sleep through them.
+    Wake();
+}
+
+void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::TranscodeDecodeDirect(MediaFrame& frame)
+{
+    ScheduleParams params;
+    {
+        std::lock_guard lock(m_workerMutex);
+        params = m_sentParams;
+    }
+    DecodeAndPresent(frame, params);
+}
+
 int32_t CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::StartSelf(const std::string& name, int priority)
 {
     auto self = shared_from_this();
@@ -180,6 +202,7 @@ void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::Main()
         m_mode = 0;
         m_startTime = 0;
         m_decoder.Uninit();
+        InitTranscodeOptions();
         CompleteRequest(0);
     }
     for (;;) {
@@ -221,7 +244,8 @@ void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::RunLoop()
         // The cache is looked at before the worker mutex is taken: the player
         // never holds its stream lock while it takes this mutex, and neither
         // does this thread the other way round.
-        const bool hasVideo = m_player->HasCachedFrame(true);
+        bool oldestIsKey = false;
+        const bool hasVideo = m_player->HasCachedFrame(true, &oldestIsKey);
         std::unique_lock lock(m_workerMutex);
         switch (m_request) {
         case WORKER_REQ_RUN:
@@ -231,9 +255,36 @@ void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::RunLoop()
         case WORKER_REQ_PAUSE:
         case WORKER_REQ_STOP:
             m_log.Trace("vthd (run): handle %s req.", WorkerRequestName(m_request));
+            lock.unlock();
+            LeaveRunning();
             return;
         default:
             break;
+        }
+        // -1: transcoding is not wanted, the frames are decoded here.
+        const int transcode = ChooseTranscodeEvent(false, hasVideo, oldestIsKey);
+        if (transcode == 0) {
+            WaitForWork(lock);
+            continue;
+        }
+        if (transcode == mts::TC_EVENT_SEND) {
+            m_wakePending = false;
+            if (!SendNextFrame(lock))
+                WaitForWork(lock);
+            continue;
+        }
+        if (transcode == mts::TC_EVENT_DECODE) {
+            MediaFrame frame = TakeTranscodedFrame();
+            const ScheduleParams params = m_sentParams;
+            lock.unlock();
+            // A reply without a picture only returns the thread to idle.
+            if (frame.info.kind != 0 && frame.info.payloadSize > 0)
+                DecodeAndPresent(frame, params);
+            continue;
+        }
+        if (transcode != -1) {
+            HandleTranscodeEvent(transcode, lock);
+            continue;
         }
         if (!hasVideo) {
             WaitForWork(lock);
@@ -250,6 +301,30 @@ void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::RunLoop()
     }
 }
 
+bool CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::SendNextFrame(std::unique_lock<std::recursive_mutex>& lock)
+{
+    lock.unlock();
+    m_scheduleChanged.exchange(false);
+    MediaFrame frame;
+    ScheduleParams params;
+    const bool taken = m_player->DequeueVideoFrame(&frame, &params) == 0;
+    lock.lock();
+    if (!taken)
+        return false;
+    m_sentParams = params;
+    SendTranscodeFrame(frame, lock);
+    return true;
+}
+
+void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::LeaveRunning()
+{
+    // The control-stream thread is joined with the worker mutex free: its
+    // callbacks take that mutex.
+    if (HasTranscoder())
+        m_log.Trace("vthd (run): destroy mts transcoder");
+    LeaveTranscoding();
+}
+
 bool CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::DecodeNextFrame()
 {
     m_scheduleChanged.exchange(false);
@@ -257,6 +332,13 @@ bool CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::DecodeNextFrame()
     ScheduleParams params;
     if (m_player->DequeueVideoFrame(&frame, &params) != 0)
         return false;
+    DecodeAndPresent(frame, params);
+    return true;
+}
+
+void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::DecodeAndPresent(MediaFrame& frame,
+                                                                          const ScheduleParams& params)
+{
     const VideoSampleInfo record = RecordOf(frame.info);
     zcom::ComPtr<IQMediaSample> sample;
     const ZRESULT rc = m_player->DecodeVideo(&m_decoder, &frame, &record, sample.Put());
@@ -264,7 +346,6 @@ bool CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::DecodeNextFrame()
     const int scheduled = Schedule(params, frame.info.timestamp, &lead);
     if (rc == 0 && scheduled == 2 && sample)
         StampAndDeliver(sample.Get(), params, frame.info.timestamp, lead, true);
-    return true;
 }
 
 void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::PauseLoop()
@@ -281,6 +362,10 @@ void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::PauseLoop()
         case WORKER_REQ_RUN:
         case WORKER_REQ_STOP:
             m_log.Trace("vthd (pause): handle %s req.", WorkerRequestName(m_request));
+            if (m_request == WORKER_REQ_STOP) {
+                lock.unlock();
+                LeaveTranscoding();
+            }
             return;
         default:
             CompleteRequest(m_request == WORKER_REQ_INIT ? ZCOM_E_FAIL : ZCOM_E_NOTIMPL);
@@ -788,9 +873,26 @@ ZRESULT CLiveMediaStreamPlayer2::SetValue(int32_t id, const void* data, uint64_t
         std::memcpy(&mode, data, 4);
         return SetFramePlaybackMode(mode, 0);
     }
+    case 40001:
+    case 40002:
+    case 40003:
+    case 40004:
+    case 40005:
+    case 40006: {
+        const ZRESULT rc = CLiveMediaStreamPlayerBase::SetValue(id, data, size);
+        if (rc < 0)
+            return rc;
+        std::shared_ptr<CVideoStreamDecoderThread> video;
+        {
+            std::lock_guard lock(m_stateLock);
+            video = m_videoThread;
+        }
+        // A thread made later loads the stored records at its Init.
+        if (video)
+            mts::ApplyTranscodeValue(*video, id, data);
+        return rc;
+    }
     default:
-        // The transcoding settings (40001-40006) are kept by the base until
-        // the video thread carries a transcoding path.
         return CLiveMediaStreamPlayerBase::SetValue(id, data, size);
     }
 }
@@ -806,10 +908,23 @@ ZRESULT CLiveMediaStreamPlayer2::GetValue(int32_t id, void* data, uint64_t size)
         static_cast<char*>(data)[sizeof m_sourceInfo.authToken - 1] = 0;
         return ZCOM_S_OK;
     }
+    case 40001:
     case 40009: {
-        if (!data || size < 4)
+        if (!data || size < (id == 40001 ? 1u : 4u))
             return ZCOM_E_INVALIDARG;
-        const uint32_t gop = 0; // no transcoded group of pictures without a transcoding path
+        std::shared_ptr<CVideoStreamDecoderThread> video;
+        {
+            std::lock_guard lock(m_stateLock);
+            video = m_videoThread;
+        }
+        if (id == 40001) {
+            if (!video)
+                return CLiveMediaStreamPlayerBase::GetValue(id, data, size);
+            // The thread clears its flag after a session failure.
+            *static_cast<uint8_t*>(data) = video->IsTranscodeEnabled() ? 1 : 0;
+            return ZCOM_S_OK;
+        }
+        const uint32_t gop = video ? video->GopLength() : 0;
         std::memcpy(data, &gop, 4);
         return ZCOM_S_OK;
     }

@@ -9,10 +9,12 @@
 #include "live/workerthread.h"
 #include "livecache/livestreamschedule.h"
 #include "mediaframe.h"
+#include "transcode/zframe_transcode.h"
 
 #include <zplayer/mediasourceinfo.h>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -154,19 +156,45 @@ private:
 
 class CLiveMediaStreamPlayer2::CVideoStreamDecoderThread
     : public CLiveMediaStreamThreadImpl,
+      public mts::CZFrameTranscodeImpl<CLiveMediaStreamPlayer2::CVideoStreamDecoderThread>,
       public std::enable_shared_from_this<CLiveMediaStreamPlayer2::CVideoStreamDecoderThread> {
 public:
     explicit CVideoStreamDecoderThread(std::shared_ptr<CLiveMediaStreamPlayer2> player);
     ~CVideoStreamDecoderThread() override;
     int32_t StartSelf(const std::string& name, int priority);
 
+    // Host side of the transcoding mix-in. The frames wait in the player's
+    // cache, so the mix-in's queue and kept GOP stay empty here.
+    std::recursive_mutex& TranscodeMutex() { return m_workerMutex; }
+    std::condition_variable_any& TranscodeCv() { return m_cv; }
+    void TranscodeWake();
+    CMediaStreamPlayerBase& TranscodePlayer();
+    std::deque<MediaFrame>& TranscodeQueue() { return m_noQueue; }
+    std::vector<MediaFrame>& TranscodeKeptGop() { return m_noKeptGop; }
+    bool& TranscodeWaitKeyFrame() { return m_noWaitKeyFrame; }
+    const CLogger2& TranscodeLog() { return m_log; }
+    void TranscodeDecodeDirect(MediaFrame& frame);
+    std::shared_ptr<mts::IZFrameControlStreamThreadEvent> TranscodeSink() { return shared_from_this(); }
+
 private:
     void Main();
     void RunLoop();
     void PauseLoop();
     bool DecodeNextFrame();
+    // Decodes a frame, waits for its due time and delivers the picture.
+    void DecodeAndPresent(MediaFrame& frame, const ScheduleParams& params);
+    // Takes the next cached video frame to the service; false when the cache
+    // hands out nothing yet.
+    bool SendNextFrame(std::unique_lock<std::recursive_mutex>& lock);
+    void LeaveRunning();
 
     ffmpeg::VideoDecoderContext m_decoder;
+    // Schedule of the frame last sent to the service; its transcoded picture
+    // is presented with it (worker mutex).
+    ScheduleParams m_sentParams;
+    std::deque<MediaFrame> m_noQueue;
+    std::vector<MediaFrame> m_noKeptGop;
+    bool m_noWaitKeyFrame = false;
 };
 
 class CLiveMediaStreamPlayer2::CAudioStreamDecoderThread

@@ -5,26 +5,26 @@
 if(TARGET zplayer_live AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/CMakeLists.txt)
   orv_add_gtest(live_format_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/live_format_test.cpp
-    LIBS zplayer_base zplayer_player zplayer_live orv_simfixture
+    LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live orv_simfixture
     LABELS libzplayer live
     TIMEOUT 60)
 
   orv_add_gtest(live_connection_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/live_connection_test.cpp
-    LIBS zplayer_base zplayer_player zplayer_live orv_simfixture
+    LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live orv_simfixture
     LABELS libzplayer live simulator
     ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
     TIMEOUT 300)
   orv_add_gtest(live_source_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/live_source_test.cpp
-    LIBS zplayer_base zplayer_player zplayer_live orv_simfixture
+    LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live orv_simfixture
     LABELS libzplayer live simulator
     ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
     TIMEOUT 300)
 
   orv_add_gtest(live_player_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/live_player_test.cpp
-    LIBS zplayer_base zplayer_player zplayer_live orv_simfixture
+    LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live orv_simfixture
     LABELS libzplayer live simulator
     ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
     TIMEOUT 300)

@@ -3,14 +3,14 @@
 if(TARGET zplayer_livecache)
   orv_add_gtest(livecache_schedule_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/livecache_schedule_test.cpp
-    LIBS zplayer_base zplayer_player zplayer_live zplayer_livecache
+    LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live zplayer_livecache
     LABELS libzplayer livecache
     TIMEOUT 60)
   # orv_simfixture is defined later (simulator/ follows libzplayer/).
   if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     orv_add_gtest(livecache_player_test
       SOURCES ${CMAKE_CURRENT_LIST_DIR}/livecache_player_test.cpp
-      LIBS zplayer_base zplayer_player zplayer_live zplayer_livecache orv_simfixture
+      LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live zplayer_livecache orv_simfixture
       LABELS libzplayer livecache simulator
       ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
       TIMEOUT 300)

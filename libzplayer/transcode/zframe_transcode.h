@@ -16,6 +16,7 @@
 //   const CLogger2& TranscodeLog();
 //   void TranscodeDecodeDirect(zplayer::MediaFrame&);      decode and deliver
 //   std::shared_ptr<mts::IZFrameControlStreamThreadEvent> TranscodeSink();
+// Optional: void TranscodeWake(), called instead of notifying TranscodeCv().
 // Its run loop asks ChooseTranscodeEvent() under the worker mutex: -1 leaves
 // the choice to the host (transcoding off), 0 waits, anything else goes to
 // HandleTranscodeEvent(). Leaving the running state calls LeaveTranscoding().
@@ -97,7 +98,7 @@ public:
             m_retryDelayMs = 0;
             m_nextCreate = {};
         }
-        Self().TranscodeCv().notify_all();
+        WakeHost();
     }
     bool IsTranscodeEnabled()
     {
@@ -170,14 +171,16 @@ public:
         int32_t fps = 1;
         uint32_t timeouts[2] = {1000, 1000};
         uint32_t ready = 3000;
-        p.GetValue(40001, &enabled, 1);
-        p.GetValue(40002, &server, sizeof server);
-        p.GetValue(40003, &hw, sizeof hw);
-        p.GetValue(40004, &enc, sizeof enc);
-        p.GetValue(40005, crop, sizeof crop);
-        p.GetValue(40006, &fps, sizeof fps);
-        p.GetValue(40007, timeouts, sizeof timeouts);
-        p.GetValue(40008, &ready, sizeof ready);
+        // The stored settings themselves: a player answers 40001 from its
+        // running video thread, which is this one and not loaded yet.
+        p.zplayer::CMediaStreamPlayerBase::GetValue(40001, &enabled, 1);
+        p.zplayer::CMediaStreamPlayerBase::GetValue(40002, &server, sizeof server);
+        p.zplayer::CMediaStreamPlayerBase::GetValue(40003, &hw, sizeof hw);
+        p.zplayer::CMediaStreamPlayerBase::GetValue(40004, &enc, sizeof enc);
+        p.zplayer::CMediaStreamPlayerBase::GetValue(40005, crop, sizeof crop);
+        p.zplayer::CMediaStreamPlayerBase::GetValue(40006, &fps, sizeof fps);
+        p.zplayer::CMediaStreamPlayerBase::GetValue(40007, timeouts, sizeof timeouts);
+        p.zplayer::CMediaStreamPlayerBase::GetValue(40008, &ready, sizeof ready);
         SetServer(server);
         SetHwDevice(hw);
         SetEncoder(enc);
@@ -374,7 +377,7 @@ public:
         } else {
             m_transcodeState = 0;
         }
-        Self().TranscodeCv().notify_all();
+        WakeHost();
         return answer;
     }
 
@@ -408,7 +411,7 @@ public:
         m_sessionEventPending = true;
         m_sessionEventCode = code;
         m_sessionEventResult = value;
-        Self().TranscodeCv().notify_all();
+        WakeHost();
         return answer;
     }
 
@@ -416,12 +419,21 @@ public:
     int ChooseTranscodeEvent()
     {
         auto& queue = Self().TranscodeQueue();
-        auto& kept = Self().TranscodeKeptGop();
+        return ChooseTranscodeEvent(!Self().TranscodeKeptGop().empty(), !queue.empty(),
+                                    !queue.empty() && queue.front().info.IsKey());
+    }
+    // The same for a host whose frames wait elsewhere (a player's frame
+    // cache): whether a kept GOP exists, whether a frame waits and whether the
+    // oldest waiting frame is a key frame. Such a host handles TC_EVENT_SEND
+    // and TC_EVENT_DECODE itself with SendTranscodeFrame and
+    // TakeTranscodedFrame.
+    int ChooseTranscodeEvent(bool hasKeptGop, bool hasFrame, bool frontIsKey)
+    {
         if (!m_enabled && !m_transcoder)
             return -1;
         if (m_sessionEventPending)
             return TC_EVENT_SESSION;
-        const bool gopStart = !kept.empty() || (!queue.empty() && queue.front().info.IsKey());
+        const bool gopStart = hasKeptGop || (hasFrame && frontIsKey);
         if (!m_transcoder) {
             if (!gopStart || std::chrono::steady_clock::now() < m_nextCreate)
                 return -1; // decode directly meanwhile
@@ -437,9 +449,9 @@ public:
             return TC_EVENT_OPTIONS_CHANGED;
         if (!m_sessionReady)
             return 0;
-        if (!kept.empty())
+        if (hasKeptGop)
             return TC_EVENT_KEPT_GOP;
-        if (m_transcodeState == 0 && !queue.empty())
+        if (m_transcodeState == 0 && hasFrame)
             return TC_EVENT_SEND;
         if (m_transcodeState == 2)
             return TC_EVENT_DECODE;
@@ -572,6 +584,29 @@ public:
         }
     }
 
+    // Under the worker mutex (held by `lock`, released while sending): hands
+    // one frame to the service; the reply is awaited as TC_EVENT_DECODE.
+    void SendTranscodeFrame(zplayer::MediaFrame& frame, std::unique_lock<std::recursive_mutex>& lock)
+    {
+        m_transcodeState = 1;
+        m_transcodedFrame.Reset();
+        SendOrDecode(frame, lock);
+    }
+    // Under the worker mutex: the transcoded frame that TC_EVENT_DECODE
+    // announced; the thread may send the next frame afterwards.
+    zplayer::MediaFrame TakeTranscodedFrame()
+    {
+        m_transcodeState = 0;
+        zplayer::MediaFrame frame = std::move(m_transcodedFrame);
+        m_transcodedFrame.Reset();
+        return frame;
+    }
+    bool HasTranscoder()
+    {
+        std::lock_guard lock(Self().TranscodeMutex());
+        return m_transcoder != nullptr;
+    }
+
     // Pause or Stop of the decoder thread (worker mutex not held).
     void LeaveTranscoding()
     {
@@ -589,6 +624,16 @@ public:
 private:
     Host& Self() { return static_cast<Host&>(*this); }
 
+    // A host that sleeps on a wake-up mark of its own (so that no wake-up is
+    // lost between a look and its wait) supplies TranscodeWake().
+    void WakeHost()
+    {
+        if constexpr (requires(Host& h) { h.TranscodeWake(); })
+            Self().TranscodeWake();
+        else
+            Self().TranscodeCv().notify_all();
+    }
+
     static std::string Text(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
     std::string FrameTimeText(int64_t ms)
@@ -601,7 +646,7 @@ private:
     int32_t Changed(uint32_t flag)
     {
         m_changeFlags |= flag;
-        Self().TranscodeCv().notify_all();
+        WakeHost();
         return 0;
     }
 
@@ -643,5 +688,46 @@ private:
     int64_t m_retryDelayMs = 0;
     std::chrono::steady_clock::time_point m_nextCreate{};
 };
+
+// Hands a player value 40001 to 40006, already accepted (and size-checked)
+// by the player's property store, to a decoder thread with the mix-in.
+template <class Host>
+void ApplyTranscodeValue(CZFrameTranscodeImpl<Host>& thread, int32_t id, const void* data)
+{
+    switch (id) {
+    case 40001: thread.SetEnabled(*static_cast<const uint8_t*>(data) != 0); break;
+    case 40002: {
+        zplayer::MtsServerValue v;
+        std::memcpy(&v, data, sizeof v);
+        thread.SetServer(v);
+        break;
+    }
+    case 40003: {
+        zplayer::MtsHwDeviceValue v;
+        std::memcpy(&v, data, sizeof v);
+        thread.SetHwDevice(v);
+        break;
+    }
+    case 40004: {
+        zplayer::MtsEncoderValue v;
+        std::memcpy(&v, data, sizeof v);
+        thread.SetEncoder(v);
+        break;
+    }
+    case 40005: {
+        float crop[4];
+        std::memcpy(crop, data, sizeof crop);
+        thread.SetCrop(crop);
+        break;
+    }
+    case 40006: {
+        int32_t fps;
+        std::memcpy(&fps, data, sizeof fps);
+        thread.SetFps(fps);
+        break;
+    }
+    default: break;
+    }
+}
 
 } // namespace mts
