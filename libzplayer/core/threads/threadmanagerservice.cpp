@@ -30,14 +30,14 @@ public:
             return;
         std::lock_guard lock(m_mutex);
         m_name = name;
-        if (m_thread.joinable())
+        if (!m_joining && m_thread.joinable())
             SetThreadName(m_thread.native_handle(), m_name);
     }
 
     bool SetPriority(int level) override
     {
         std::lock_guard lock(m_mutex);
-        if (!m_thread.joinable() || !SetThreadPriorityLevel(m_tid, level))
+        if (m_joining || !m_thread.joinable() || !SetThreadPriorityLevel(m_tid, level))
             return false;
         m_level = level;
         return true;
@@ -45,22 +45,35 @@ public:
 
     void Join() override
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_thread.joinable())
-            return;
+        // One Join at a time; a second caller returns once the first is done.
+        std::lock_guard joinLock(m_joinMutex);
+        std::string name;
+        {
+            // From here on the naming and priority calls leave m_thread alone,
+            // so the join below is the only one touching it.
+            std::lock_guard lock(m_mutex);
+            if (m_joining || !m_thread.joinable())
+                return;
+            m_joining = true;
+            name = m_name;
+        }
         const unsigned id = static_cast<unsigned>(m_tid);
-        m_mgr.m_log.Trace("joining thread %s (#%u, 0x%04x).", m_name.c_str(), id, id);
+        m_mgr.m_log.Trace("joining thread %s (#%u, 0x%04x).", name.c_str(), id, id);
+        // The task's result is published at thread exit; the thread join
+        // orders that publication before the result is read below, without
+        // holding m_mutex for the whole wait.
+        m_thread.join();
+        std::lock_guard lock(m_mutex);
         try {
             m_future.get();
-            m_mgr.m_log.Trace("joining thread %s (#%u, 0x%04x): done", m_name.c_str(), id, id);
+            m_mgr.m_log.Trace("joining thread %s (#%u, 0x%04x): done", name.c_str(), id, id);
         } catch (const std::future_error& e) {
-            m_mgr.m_log.Error("catch future_error exception when get %s result: %s", m_name.c_str(), e.what());
+            m_mgr.m_log.Error("catch future_error exception when get %s result: %s", name.c_str(), e.what());
         } catch (const std::exception& e) {
-            m_mgr.m_log.Error("catch exception when get %s result: %s", m_name.c_str(), e.what());
+            m_mgr.m_log.Error("catch exception when get %s result: %s", name.c_str(), e.what());
         } catch (...) {
-            m_mgr.m_log.Error("catch exception when get %s result: %s", m_name.c_str(), "...");
+            m_mgr.m_log.Error("catch exception when get %s result: %s", name.c_str(), "...");
         }
-        m_thread.join();
     }
 
     void Ready() override {}
@@ -71,8 +84,16 @@ public:
         return !m_future.valid() || m_future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }
 
+    std::string Name()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_name;
+    }
+
     CThreadManagerService& m_mgr;
-    std::mutex m_mutex; // guards m_thread, m_future, m_name, m_level
+    std::mutex m_joinMutex; // serialises Join
+    std::mutex m_mutex;     // guards m_future, m_name, m_level, m_joining, and m_thread until m_joining
+    bool m_joining = false; // set once a Join has begun; m_thread then belongs to it
     std::thread m_thread;
     std::future<void> m_future;
     std::atomic<bool> m_collectable{false};
@@ -172,7 +193,7 @@ std::shared_ptr<IManagedThread> CThreadManagerService::CreateThread(std::package
         return std::shared_ptr<IManagedThread>(raw, [this](IManagedThread* p) {
             auto* m = static_cast<CManagedThread*>(p);
             const unsigned id = static_cast<unsigned>(m->m_tid);
-            m_log.Trace("thread %s [#%u, 0x%04x] is collectable.", m->m_name.c_str(), id, id);
+            m_log.Trace("thread %s [#%u, 0x%04x] is collectable.", m->Name().c_str(), id, id);
             m->m_collectable = true;
         });
     } catch (const std::system_error& e) {
@@ -206,8 +227,10 @@ void CThreadManagerService::LogRemainingLocked()
     unsigned index = 0;
     for (CManagedThread* m : m_threads) {
         const unsigned id = static_cast<unsigned>(m->m_tid);
-        m_log.Debug("#%u-th managed thread: %s [#%u, 0x%04x]", index, m->m_name.c_str(), id, id);
-        std::printf("#%u-th managed thread: %s [#%u, 0x%04x]\n", index, m->m_name.c_str(), id, id);
+        // A creator may still be naming its thread.
+        const std::string name = m->Name();
+        m_log.Debug("#%u-th managed thread: %s [#%u, 0x%04x]", index, name.c_str(), id, id);
+        std::printf("#%u-th managed thread: %s [#%u, 0x%04x]\n", index, name.c_str(), id, id);
         ++index;
     }
     std::fflush(stdout);
