@@ -3,18 +3,21 @@
 // one second-generation player per stream with a counting stream sink.
 //
 // For each stream count it prints decoded frames per second (total, and per
-// stream with the slowest and fastest one), CPU time of this process per
-// decoded frame over the measuring window, and the peak resident memory the
-// run added (VmHWM after the run minus VmHWM when the run began, whose high
-// mark is reset first), in total and per stream. Asserts nothing; the exit
+// stream with the slowest and fastest one), CPU time of the engine's process
+// per decoded frame over the measuring window, and the peak resident memory
+// the run added (VmHWM after the window minus VmHWM once the engine is up and
+// no stream is open), in total and per stream. Asserts nothing; the exit
 // status is 1 when a stream did not start or stopped delivering frames.
 //
 //   live_streams_bench [measure seconds, default 10] [warm-up seconds, default 2] [counts, default 1,4,16]
 //
 // The simulator is started from this build's source tree with
 // live_bench_scenario.json (16 cameras, H.264 1920x1080 at 25 fps, paced in
-// real time). Its clip is made with ffmpeg on the first stream request, which
-// the program does once before any measuring.
+// real time). Each stream count runs in a fresh process of this program
+// (--run), so memory the allocator keeps from an earlier run neither hides
+// nor inflates a later run's peak. The simulator makes its clip with ffmpeg
+// on the first stream request; a first one-stream process does that before
+// any measuring.
 #include "SimulatorFixture.h"
 
 #include <zplayer/mediaservice.h>
@@ -25,11 +28,14 @@
 #include <zplayer/zplayer_ids.h>
 
 #include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -282,6 +288,9 @@ bool RunCount(const Engine& engine, Watchdog& dog, int port, const std::string& 
 {
     const bool peakReset = ResetPeakMemory();
     const long baseHwm = StatusKb("VmHWM");
+    // Resident size and thread count when the run begins: growth from run to
+    // run points at players that leave memory or threads behind.
+    const long baseThreads = StatusKb("Threads");
     std::vector<Stream> streams(static_cast<size_t>(count));
 
     dog.Arm("opening " + std::to_string(count) + " streams", 60);
@@ -348,12 +357,12 @@ bool RunCount(const Engine& engine, Watchdog& dog, int port, const std::string& 
     }
     const double fps = static_cast<double>(total) / seconds;
     const double peakMiB = peakHwm >= 0 && baseHwm >= 0 ? (peakHwm - baseHwm) / 1024.0 : -1.0;
-    std::printf("%3d %10.1f %8.2f %6.1f..%-6.1f %8.2f %7.2f %10.1f %9.1f %7u %5u %4u  %dx%d%s\n", count, fps,
+    std::printf("%3d %10.1f %8.2f %6.1f..%-6.1f %8.2f %7.2f %10.1f %9.1f %7u %5u %4u %9.1f %7ld  %dx%d%s\n", count, fps,
                 fps / count, static_cast<double>(minFrames) / seconds, static_cast<double>(maxFrames) / seconds,
                 total ? cpu * 1000.0 / static_cast<double>(total) : 0.0, cpu / seconds, peakMiB, peakMiB / count,
                 droppedEnd - droppedStart, disconnectsEnd - disconnectsStart, streams[0].sink->decodeThreads.load(),
-                streams[0].sink->width.load(), streams[0].sink->height.load(),
-                peakReset ? "" : "  (peak not reset: includes earlier runs)");
+                baseHwm / 1024.0, baseThreads, streams[0].sink->width.load(), streams[0].sink->height.load(),
+                peakReset ? "" : "  (peak not reset: includes the engine start)");
     std::fflush(stdout);
     if (stalled) {
         std::fprintf(stderr, "N=%d: %d stream(s) delivered no frame in the measuring window\n", count, stalled);
@@ -387,85 +396,57 @@ int PositiveSeconds(const char* text, const char* what)
     return static_cast<int>(v);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// One stream count in this process: the engine, a sign-in at the simulator on
+// `port`, the streams, one row on stdout. Count 0 only waits for the first
+// frame of one stream (the simulator's clip making).
+int RunChild(int port, int count, int measureSec, int warmupSec)
 {
-    int measureSec = 10, warmupSec = 2;
-    std::vector<int> counts = {1, 4, 16};
-    try {
-        if (argc > 1)
-            measureSec = PositiveSeconds(argv[1], "measure time");
-        if (argc > 2)
-            warmupSec = PositiveSeconds(argv[2], "warm-up time");
-        if (argc > 3)
-            counts = ParseCounts(argv[3]);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\nusage: %s [measure seconds] [warm-up seconds] [counts, e.g. 1,4,16]\n", e.what(),
-                     argv[0]);
-        return 2;
-    }
-
-    // The library sits beside this program in <build>/bin.
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
     const fs::path work = fs::temp_directory_path() / ("live_streams_bench_" + std::to_string(::getpid()));
     fs::create_directories(work);
-    std::ofstream(work / "libzplayer.cfg") << "[ld]\nenable=0\n";
+    // Engine logging goes nowhere: warnings and errors alone, to a null
+    // appender, so logging neither fills a disk nor weighs on the figures.
+    std::ofstream(work / "libzplayer.cfg") << "log4cplus.rootLogger=WARN, null\n"
+                                              "log4cplus.appender.null=log4cplus::NullAppender\n"
+                                              "[ld]\nenable=0\n";
     ::setenv("LIBZPLAYER_CFG_PATH", work.c_str(), 1);
     ::setenv("LIBZPLAYER_LOG_PATH", work.c_str(), 1);
-    // Share the clip cache of the build's tests, so ffmpeg runs once.
-    ::setenv("ORVSIM_CACHE", (bin.parent_path() / "simulator" / "media-cache").c_str(), 0);
 
     Watchdog dog;
     int status = 0;
     Engine engine;
-    {
-        const fs::path lib = bin / "libzplayer.so";
-        engine.library = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!engine.library) {
-            std::fprintf(stderr, "dlopen %s: %s\n", lib.c_str(), dlerror());
-            return 2;
-        }
-        engine.create = reinterpret_cast<PFN_ZPlayerCreateInstance>(dlsym(engine.library, "ZPlayerCreateInstance"));
-        if (!engine.create ||
-            engine.create(&CLSID_MediaService, &IQMediaService::kIid, reinterpret_cast<void**>(&engine.service)) != 0 ||
-            ZFAILED(engine.service->Initialize())) {
-            std::fprintf(stderr, "the engine did not start\n");
-            return 2;
-        }
+    const fs::path lib = bin / "libzplayer.so";
+    engine.library = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!engine.library) {
+        std::fprintf(stderr, "dlopen %s: %s\n", lib.c_str(), dlerror());
+        return 2;
+    }
+    engine.create = reinterpret_cast<PFN_ZPlayerCreateInstance>(dlsym(engine.library, "ZPlayerCreateInstance"));
+    if (!engine.create ||
+        engine.create(&CLSID_MediaService, &IQMediaService::kIid, reinterpret_cast<void**>(&engine.service)) != 0 ||
+        ZFAILED(engine.service->Initialize())) {
+        std::fprintf(stderr, "the engine did not start\n");
+        return 2;
     }
 
     try {
-        dog.Arm("starting the simulator", 60);
-        auto sim = orvsim::Simulator::start(LIVE_BENCH_SCENARIO, {"--no-tls"});
-        const std::string sid = Login(sim->httpPort());
-
-        // First stream: the simulator makes its clip now (ffmpeg), outside any
-        // measuring window.
-        dog.Arm("making the simulator's clip", 300);
-        const auto c0 = Clock::now();
-        {
+        const std::string sid = Login(port);
+        if (count == 0) {
+            dog.Arm("waiting for the simulator's clip", 300);
+            const auto c0 = Clock::now();
             Stream first;
-            const bool opened = OpenStream(engine, first, LiveRecord(static_cast<uint16_t>(sim->httpPort()), 1, sid));
+            const bool opened = OpenStream(engine, first, LiveRecord(static_cast<uint16_t>(port), 1, sid));
             const bool flowing =
                 opened && WaitFor([&] { return first.sink->frames.load() > 0; }, std::chrono::seconds(280));
+            dog.Arm("stopping the first stream", 60);
             CloseStream(first);
             if (!flowing)
                 throw std::runtime_error("the first stream delivered no frame");
+            std::fprintf(stderr, "first frame after %.1f s (clip making included)\n",
+                         std::chrono::duration<double>(Clock::now() - c0).count());
+        } else if (!RunCount(engine, dog, port, sid, count, warmupSec, measureSec)) {
+            status = 1;
         }
-        std::fprintf(stderr, "first frame after %.1f s (clip making included)\n",
-                     std::chrono::duration<double>(Clock::now() - c0).count());
-
-        std::printf("live streams: H.264 1920x1080 at 25 fps per stream, software decoding, %u hardware threads\n"
-                    "window %d s after %d s warm-up; CPU = this process's user+system time\n",
-                    std::thread::hardware_concurrency(), measureSec, warmupSec);
-        std::printf("  N  fps_total  fps/str  min..max/str   cpu_ms/f   cores  peak_MiB  MiB/str  dropped disc "
-                    "thr  frame\n");
-        for (int n : counts)
-            if (!RunCount(engine, dog, sim->httpPort(), sid, n, warmupSec, measureSec))
-                status = 1;
-        dog.Arm("stopping the simulator", 30);
-        sim->stop();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "live_streams_bench: %s\n", e.what());
         status = 2;
@@ -477,5 +458,95 @@ int main(int argc, char** argv)
     dlclose(engine.library);
     std::error_code ec;
     fs::remove_all(work, ec);
+    std::fflush(nullptr);
+    return status;
+}
+
+// Runs this program again with --run and waits for it; its exit status.
+int SpawnChild(int port, int count, int measureSec, int warmupSec)
+{
+    std::fflush(nullptr);
+    std::vector<std::string> args = {"live_streams_bench", "--run", std::to_string(port), std::to_string(count),
+                                      std::to_string(measureSec), std::to_string(warmupSec)};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) {
+        std::fprintf(stderr, "could not start a run process\n");
+        return 2;
+    }
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(wstatus))
+        return WEXITSTATUS(wstatus);
+    std::fprintf(stderr, "N=%d: the run process ended by signal %d\n", count, WTERMSIG(wstatus));
+    return 3;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        if (argc == 6 && std::strcmp(argv[1], "--run") == 0)
+            return RunChild(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "live_streams_bench: %s\n", e.what());
+        return 2;
+    }
+
+    int measureSec = 10, warmupSec = 2;
+    std::vector<int> counts = {1, 4, 16};
+    try {
+        if (argc > 1)
+            measureSec = PositiveSeconds(argv[1], "measure time");
+        if (argc > 2)
+            warmupSec = PositiveSeconds(argv[2], "warm-up time");
+        if (argc > 3)
+            counts = ParseCounts(argv[3]);
+        if (argc > 4)
+            throw std::invalid_argument("too many arguments");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\nusage: %s [measure seconds] [warm-up seconds] [counts, e.g. 1,4,16]\n", e.what(),
+                     argv[0]);
+        return 2;
+    }
+
+    // Share the clip cache of the build's tests, so ffmpeg runs once.
+    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+    ::setenv("ORVSIM_CACHE", (bin.parent_path() / "simulator" / "media-cache").c_str(), 0);
+
+    int status = 0;
+    try {
+        std::unique_ptr<orvsim::Simulator> sim;
+        {
+            Watchdog dog;
+            dog.Arm("starting the simulator", 60);
+            sim = orvsim::Simulator::start(LIVE_BENCH_SCENARIO, {"--no-tls"});
+        }
+        const int port = sim->httpPort();
+        if (const int rc = SpawnChild(port, 0, measureSec, warmupSec); rc != 0)
+            throw std::runtime_error("the first stream did not play; nothing measured");
+
+        std::printf("live streams: H.264 1920x1080 at 25 fps per stream, software decoding, %u hardware threads\n"
+                    "window %d s after %d s warm-up; CPU = user+system time of the engine's process\n",
+                    std::thread::hardware_concurrency(), measureSec, warmupSec);
+        std::printf("columns: fps per stream as mean and slowest..fastest; CPU ms per decoded frame; cores = CPU s\n"
+                    "per wall s; peak = VmHWM growth over the run; dropped = video frames the engine reported\n"
+                    "dropped; disc = disconnection/error reports; dthr = decoder threads the engine chose;\n"
+                    "base_MiB/threads = resident size and threads with the engine up and no stream open\n");
+        std::printf("  N  fps_total  fps/str  min..max/str   cpu_ms/f   cores  peak_MiB  MiB/str  dropped disc "
+                    "dthr  base_MiB threads  frame\n");
+        for (int n : counts)
+            if (const int rc = SpawnChild(port, n, measureSec, warmupSec); rc != 0)
+                status = 1;
+        sim->stop();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "live_streams_bench: %s\n", e.what());
+        status = 2;
+    }
     return status;
 }
