@@ -108,6 +108,7 @@ uint32_t CArdunWSSource::Restart()
 
 bool CArdunWSSource::AttachLogDumper(const std::shared_ptr<CLogDumper>& log)
 {
+    QMutexLocker lock(&m_logMutex);
     if (!log || m_logDumper)
         return false;
     m_logDumper = log;
@@ -116,10 +117,17 @@ bool CArdunWSSource::AttachLogDumper(const std::shared_ptr<CLogDumper>& log)
 
 bool CArdunWSSource::DetachLogDumper()
 {
+    QMutexLocker lock(&m_logMutex);
     if (!m_logDumper)
         return false;
     m_logDumper.reset();
     return true;
+}
+
+std::shared_ptr<CLogDumper> CArdunWSSource::logDumper() const
+{
+    QMutexLocker lock(&m_logMutex);
+    return m_logDumper;
 }
 
 void CArdunWSSource::SetProxyConfig(std::shared_ptr<ArdunAgentData::ProxyConfig> proxy)
@@ -260,14 +268,14 @@ void CArdunWSSource::sendData(const QString& msg)
     if (m_stopping || !m_socket)
         return;
     m_socket->sendTextMessage(msg);
-    if (m_logDumper && m_logDumper->IsEnabled())
+    if (logDumper())
         dump("[SEND]\r" + msg.toUtf8());
 }
 
 void CArdunWSSource::dump(const QByteArray& line)
 {
-    if (m_logDumper && m_logDumper->IsEnabled())
-        WriteAgentLog(*m_logDumper, line.constData(), static_cast<uint32_t>(line.size()));
+    if (const auto log = logDumper(); log && log->IsEnabled())
+        WriteAgentLog(*log, line.constData(), static_cast<uint32_t>(line.size()));
 }
 
 void CArdunWSSource::onConnected()
@@ -342,7 +350,7 @@ void CArdunWSSource::onMsgReceived(const QString& message)
         if (sink && !m_stopping)
             result = sink->OnDataSourceMessage(utf8.constData());
     }
-    if (m_logDumper && m_logDumper->IsEnabled() && result != 1)
+    if (result != 1 && logDumper())
         dump("[RECV]\r" + utf8);
 }
 

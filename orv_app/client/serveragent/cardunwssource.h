@@ -86,7 +86,10 @@ private:
     int32_t m_port = 0;
     bool m_useTls = false;
     std::atomic<bool> m_stopping {false};
+    // Attached and detached on the owner's thread, written on the source's.
     std::shared_ptr<CLogDumper> m_logDumper;
+    mutable QMutex m_logMutex;
+    std::shared_ptr<CLogDumper> logDumper() const;
     QTimer* m_connectTimer = nullptr;
     std::shared_ptr<ArdunAgentData::ProxyConfig> m_proxyConfig;
     std::string m_overrideUrl;

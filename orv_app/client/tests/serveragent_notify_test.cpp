@@ -329,6 +329,38 @@ TEST(LogDumper, AgentLogThatCannotOpenIsReportedUntilItOpens)
     EXPECT_EQ(0u, a->EnableLog(false, true, dir.path().toStdWString(), false)) << "already enabled";
 }
 
+// The owner hands the notice log over and takes it back on its own thread
+// while notices are written on the notification thread.
+TEST(LogDumper, NoticeLogSwappedWhileNoticesArrive)
+{
+    QTemporaryDir dir;
+    auto c = connectAgent(false);
+    ASSERT_EQ(0u, c.agent->EnableLog(true, false, dir.path().toStdWString(), false));
+    auto log = c.agent->WsLog();
+    CArdunWSSource* source = c.agent->DataSource();
+    ASSERT_TRUE(log && source);
+    std::atomic<bool> stop {false};
+    std::thread owner([&] {
+        while (!stop) {
+            source->DetachLogDumper();
+            source->AttachLogDumper(log);
+        }
+    });
+    constexpr int kNotices = 40;
+    for (int i = 0; i < kNotices; ++i)
+        sim().control("POST", "/notices", R"({"type":32,"action":0})");
+    EXPECT_TRUE(waitFor([&] { return c.sink->noticeCount(32) == kNotices; }, 15000));
+    stop = true;
+    owner.join();
+    source->AttachLogDumper(log);
+    std::string text;
+    EXPECT_TRUE(waitFor([&] {
+        log->flush();
+        text = readAll(log->filePath());
+        return text.find("[RECV]") != std::string::npos;
+    }));
+}
+
 TEST(LogDumper, OpensReportsAndMasks)
 {
     QTemporaryDir dir;
