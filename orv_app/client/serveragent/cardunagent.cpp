@@ -385,11 +385,24 @@ uint32_t CArdunAgent::UpdateSession(std::string session)
         m_session = session;
     }
     // Both logs mask the raw and the percent-encoded form.
+    std::lock_guard<std::mutex> lock(m_logMutex);
     if (m_wsLog)
         m_wsLog->SetMaskText(session.c_str());
     if (m_httpLog)
         m_httpLog->SetMaskText(session.c_str());
     return 0;
+}
+
+std::shared_ptr<CLogDumper> CArdunAgent::HttpLog() const
+{
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    return m_httpLog;
+}
+
+std::shared_ptr<CLogDumper> CArdunAgent::WsLog() const
+{
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    return m_wsLog;
 }
 
 std::string CArdunAgent::Session() const
@@ -548,6 +561,7 @@ uint32_t CArdunAgent::EnableLog(bool noticeLog, bool httpLog, const std::wstring
         m_logEnabled = false;
         return code;
     };
+    std::lock_guard<std::mutex> logLock(m_logMutex);
     const std::string session = Session();
     if (noticeLog && !m_wsLog) {
         if (!m_dataSource)
@@ -595,7 +609,12 @@ uint32_t CArdunAgent::DisableLog()
 
 uint32_t CArdunAgent::WriteLog(const std::string& line)
 {
-    if (auto log = m_httpLog ? m_httpLog : m_wsLog)
+    std::shared_ptr<CLogDumper> log;
+    {
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        log = m_httpLog ? m_httpLog : m_wsLog;
+    }
+    if (log)
         WriteAgentLog(*log, line.data(), static_cast<uint32_t>(line.size()));
     return 0;
 }

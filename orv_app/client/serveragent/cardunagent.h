@@ -91,8 +91,8 @@ public:
     int32_t CurrentPort() const { return m_port.load(); }
     bool NewAuthQuery() const { return m_newAuthQuery.load(); }
     CArdunWSSource* DataSource() const { return m_dataSource; }
-    std::shared_ptr<CLogDumper> HttpLog() const { return m_httpLog; }
-    std::shared_ptr<CLogDumper> WsLog() const { return m_wsLog; }
+    std::shared_ptr<CLogDumper> HttpLog() const;
+    std::shared_ptr<CLogDumper> WsLog() const;
 
     // The version gate of the newer authentication query.
     static bool VersionPasses(int32_t serverType, const std::string& version);
@@ -148,6 +148,9 @@ private:
 
     std::atomic<int32_t> m_authType;
     bool m_logEnabled = false;
+    // The logs and their mask text change together under m_logMutex, so a
+    // session taken over while a log opens is masked in it as well.
+    mutable std::mutex m_logMutex;
     std::shared_ptr<CLogDumper> m_wsLog;
     std::shared_ptr<CLogDumper> m_httpLog;
     std::shared_ptr<ArdunAgentData::ProxyConfig> m_proxyConfig;
