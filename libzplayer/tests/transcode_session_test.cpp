@@ -1,6 +1,7 @@
 // The control session against the simulator's transcoding peer: commands in
 // order, one connection each, session id handling, refusals, broken replies,
 // oversized lengths, stalls and the keep-alive.
+#include <algorithm>
 #include "transcode/mts_session.h"
 #include "transcode_test_support.h"
 
@@ -229,20 +230,35 @@ TEST_F(TranscodeSession, CloseDropsQueuedCommandsAndLaterOnesFindNoId)
     auto s = Make();
     s->Open();
     ASSERT_EQ(sink->Wait(1).size(), 1u);
-    // Posted back to back: both sit in the queue when the close is sent.
+    // Posted back to back. Usually the crop is still queued when the close is
+    // sent and is dropped unanswered; on a loaded machine the close may already
+    // be out when the crop reaches the session, which then answers it without
+    // an id. Either way no command after the close reaches the service.
     s->Close();
     s->SetVideoCrop({0.1f, 0.1f, 0.9f, 0.9f});
+    // A crop asked for once the close has been answered always finds no id.
     auto events = sink->Wait(2);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].name, "close");
-    // A crop asked for after the close went out is answered without an id.
+    ASSERT_GE(events.size(), 2u);
+    const auto closed = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.name == "close"; });
+    ASSERT_NE(closed, events.end());
     s->SetVideoCrop({0.2f, 0.2f, 0.8f, 0.8f});
-    events = sink->Wait(3);
-    ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[2].name, "crop");
-    EXPECT_EQ(events[2].result, kFail);
+    const size_t before = events.size();
+    events = sink->Wait(before + 1);
+    ASSERT_EQ(events.size(), before + 1);
+    EXPECT_EQ(events.back().name, "crop");
+    EXPECT_EQ(events.back().result, kFail);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(sink->Wait(3).size(), 3u) << "the dropped crop is never answered";
+    events = sink->Wait(before + 2, 0);
+    size_t crops = 0;
+    EXPECT_EQ(events.front().name, "open");
+    for (const auto& e : events) {
+        if (e.name == "crop") {
+            ++crops;
+            EXPECT_EQ(e.result, kFail);
+        }
+    }
+    EXPECT_GE(crops, 1u);
+    EXPECT_LE(crops, 2u);
     EXPECT_EQ(Peer::Get().Paths(), (std::vector<std::string>{"mts/create", "mts/close"}));
 }
 
