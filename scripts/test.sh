@@ -6,4 +6,7 @@ cd "$(dirname "$0")/.."
 ./scripts/build.sh
 BUILD_DIR=${ORV_BUILD_DIR:-build}
 cd "$BUILD_DIR"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# Half the cores: many tests start a simulator and decode video, and timing
+# checks are fairer when the machine is not saturated.
+JOBS=$(( $(nproc) / 2 )); [ "$JOBS" -ge 1 ] || JOBS=1
+ctest --output-on-failure --parallel "$JOBS" --timeout 600
