@@ -23,7 +23,7 @@ using tctest::Peer;
 
 namespace {
 
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new tctest::EngineEnvironment);
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new livetest::EngineEnvironment);
 
 constexpr int kSourceWidth = 640; // channel 3 of the demo scenario
 constexpr int kEncoderWidth = 160;
