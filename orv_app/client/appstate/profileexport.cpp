@@ -158,14 +158,16 @@ bool GlobalData::exportLoginProfiles(const QString &filePath, const QString &pas
         m.prepare(QStringLiteral("SELECT %1 FROM loginProfileServerMembers WHERE profileGUID = ?")
                       .arg(memberColumns().join(QStringLiteral(", "))));
         bindText(m, p.value(QStringLiteral("profileGUID")).toString());
-        if (m.exec()) {
-            while (m.next()) {
-                QJsonObject o;
-                for (int c = 0; c < memberColumns().size(); ++c)
-                    o.insert(memberColumns().at(c), jsonOf(m.value(c)));
-                o.insert(QStringLiteral("pwd"), m_cipher.decodeFull(m.value(7).toString()));
-                members.append(o);
-            }
+        // A profile written without its servers would pass for a complete
+        // backup; the export fails instead.
+        if (!m.exec())
+            return fail(QStringLiteral("memberQuery error: ") + m.lastError().text());
+        while (m.next()) {
+            QJsonObject o;
+            for (int c = 0; c < memberColumns().size(); ++c)
+                o.insert(memberColumns().at(c), jsonOf(m.value(c)));
+            o.insert(QStringLiteral("pwd"), m_cipher.decodeFull(m.value(7).toString()));
+            members.append(o);
         }
         p.insert(QStringLiteral("members"), members);
         profiles[i] = p;
@@ -269,7 +271,10 @@ bool GlobalData::importLoginProfiles(const QString &filePath, const QString &pas
         for (const QString &c : profileColumns())
             values << sqlOf(p.value(c));
         const QString pin = p.value(QStringLiteral("pinCode")).toString();
-        values[4] = pin.isEmpty() ? QStringLiteral("") : m_cipher.encode(pin);
+        bool encoded = true;
+        values[4] = pin.isEmpty() ? QStringLiteral("") : m_cipher.encode(pin, &encoded);
+        if (!encoded)
+            return fail(QStringLiteral("PIN could not be encrypted: ") + guid);
         QSqlQuery w(d);
         if (exists(QStringLiteral("SELECT 1 FROM loginProfileInfoTable WHERE profileGUID = ?"), {guid})) {
             QStringList sets;
@@ -306,7 +311,9 @@ bool GlobalData::importLoginProfiles(const QString &filePath, const QString &pas
                 mvals << sqlOf(m.value(c));
             mvals[0] = guid;
             const QString pwd = m.value(QStringLiteral("pwd")).toString();
-            mvals[7] = pwd.isEmpty() ? QStringLiteral("") : m_cipher.encode(pwd);
+            mvals[7] = pwd.isEmpty() ? QStringLiteral("") : m_cipher.encode(pwd, &encoded);
+            if (!encoded)
+                return fail(QStringLiteral("password could not be encrypted: ") + memberGUID);
             QSqlQuery mw(d);
             if (exists(QStringLiteral("SELECT 1 FROM loginProfileServerMembers WHERE profileGUID = ? AND memberGUID = ?"),
                        {guid, memberGUID})) {

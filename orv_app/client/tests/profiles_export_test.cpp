@@ -202,6 +202,30 @@ TEST(ProfileExport, BadFilesChangeNothing)
     EXPECT_EQ(snapshot(), before);
 }
 
+// When the member servers cannot be read the export fails and an earlier file
+// at that path stays as it was: a file of profiles without their servers would
+// pass for a complete backup.
+TEST(ProfileExport, UnreadableMembersFailTheExport)
+{
+    Installation inst;
+    GlobalData &gd = *inst.gd;
+    ASSERT_TRUE(inst.open("unreadable.db"));
+    fill(gd);
+    const QString file = inst.dir.path() + "/backup.json";
+    ASSERT_TRUE(gd.exportLoginProfiles(file, "p"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray earlier = f.readAll();
+    f.close();
+
+    exec("ALTER TABLE loginProfileServerMembers RENAME COLUMN downloadedView TO downloadedViewOff");
+    EXPECT_FALSE(gd.exportLoginProfiles(file, "p"));
+    EXPECT_TRUE(gd.lastProfileTransferError().contains("memberQuery error")) << gd.lastProfileTransferError().toStdString();
+    exec("ALTER TABLE loginProfileServerMembers RENAME COLUMN downloadedViewOff TO downloadedView");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), earlier);
+}
+
 TEST(ProfileExport, EmptyExportAndLimitDuringImport)
 {
     Installation inst;
