@@ -8,7 +8,8 @@ The scenario's top-level "cloud" object drives the answers::
 
     "cloud": {"access_token": "T",
               "devices": {"dev1": ["ddns", "tethra_p2p"], "dev2": []},
-              "code": 0}                       # optional non-zero error code
+              "code": 0,                       # optional non-zero error code
+              "pad_bytes": 0}                  # optional filler text in each answer
 
 A wrong or missing token gets 401 with {"code": 401}; an unknown device
 {"code": 404}. Served on every server's listeners (the HTTPS one presents the
@@ -44,7 +45,11 @@ async def device_network(ctx, request, reader, writer) -> Response:
     if device not in devices:
         return Response.json({"code": 404})
     resources = [{"type": t, "id": f"{device}-{t}"} for t in devices[device]]
-    return Response.json({"code": 0, "result": {"device_id": device, "resources": resources}})
+    body = {"code": 0, "result": {"device_id": device, "resources": resources}}
+    pad = int(cloud.get("pad_bytes", 0))
+    if pad > 0:
+        body["pad"] = "x" * pad
+    return Response.json(body)
 
 
 def register(router, ctx, server) -> None:

@@ -28,6 +28,9 @@ namespace {
 
 constexpr char kDefaultZidCloudUrl[] = "https://cloud.zolt.com/";
 constexpr int kCloudCheckTimeoutMs = 30000;
+// The answer lists a handful of resources; anything far larger is not one and
+// is not held in memory.
+constexpr qint64 kMaxCloudReplyBytes = 1 << 20;
 
 bool openOrLog(QSqlDatabase &d)
 {
@@ -80,6 +83,13 @@ bool cloudHasResource(QNetworkAccessManager &nam, const CertificatePinStore &pin
         if (decision == TlsPeerTrust::Decision::AcceptedByPin)
             reply->ignoreSslErrors(errors);
     });
+    bool oversized = false;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, &oversized](qint64 received, qint64 total) {
+        if (received > kMaxCloudReplyBytes || total > kMaxCloudReplyBytes) {
+            oversized = true;
+            reply->abort();
+        }
+    });
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -91,6 +101,10 @@ bool cloudHasResource(QNetworkAccessManager &nam, const CertificatePinStore &pin
     const QByteArray body = reply->readAll();
     const auto error = reply->error();
     reply->deleteLater();
+    if (oversized) {
+        qDebug().noquote() << "[oauthManager] checkIsEnabled reply larger than" << kMaxCloudReplyBytes << "bytes";
+        return false;
+    }
     if (error != QNetworkReply::NoError) {
         qDebug().noquote() << "[oauthManager] checkIsEnabled network error:" << int(error);
         return false;

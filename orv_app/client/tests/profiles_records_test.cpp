@@ -301,13 +301,17 @@ protected:
         Records::SetUp();
         scenario.setFileTemplate(QDir::tempPath() + "/profiles-cloud-XXXXXX.json");
         ASSERT_TRUE(scenario.open());
-        scenario.write(R"({"name": "cloud", "servers": [{"name": "nvr1", "type": 0}],
-            "cloud": {"access_token": "A:1", "devices": {"dev1": ["ddns"], "dev2": ["tethra_p2p", "ddns"]}}})");
+        scenario.write(QStringLiteral(R"({"name": "cloud", "servers": [{"name": "nvr1", "type": 0}],
+            "cloud": {"access_token": "A:1", "devices": {"dev1": ["ddns"], "dev2": ["tethra_p2p", "ddns"]}%1}})")
+                           .arg(cloudExtra())
+                           .toUtf8());
         scenario.close();
         sim = orvsim::Simulator::start(scenario.fileName().toStdString());
         addDevices(gd());
         gd().setZIDCloudBaseUrl(QStringLiteral("https://127.0.0.1:%1/").arg(sim->httpsPort()));
     }
+    // Further members of the scenario's "cloud" object, each after a comma.
+    virtual QString cloudExtra() const { return QString(); }
     QStringList checked(const QString &device)
     {
         QSignalSpy spy(&gd(), &GlobalData::zidDevicesConnectionMethodChecked);
@@ -359,6 +363,23 @@ TEST_F(CloudCheck, UnpinnedCertificateCountsAsUnreachable)
     EXPECT_EQ(dev2.value(2), "Unavailable:8081:8444@disabled");
     // The request never got past the handshake.
     EXPECT_EQ(sim->control("GET", "/requests?prefix=/v1.2/device/").find("dev2"), std::string::npos);
+}
+
+// A cloud whose answers run to megabytes: the check stops reading and counts
+// the methods as unavailable, even though the answer would list them.
+class OversizedCloud : public CloudCheck
+{
+protected:
+    QString cloudExtra() const override { return QStringLiteral(", \"pad_bytes\": 3000000"); }
+};
+
+TEST_F(OversizedCloud, HugeAnswerIsNotTaken)
+{
+    pinServer();
+    const QStringList dev2 = checked("dev2");
+    EXPECT_NE(sim->control("GET", "/requests?prefix=/v1.2/device/").find("/v1.2/device/dev2/network"), std::string::npos);
+    EXPECT_EQ(dev2.value(1), "Unavailable::@disabled");
+    EXPECT_EQ(dev2.value(2), "Unavailable:8081:8444@disabled");
 }
 
 } // namespace
