@@ -281,3 +281,21 @@ TEST_F(TranscodeStream, ConnectFailureIsReported)
     conn->Connect();
     EXPECT_EQ(Released(conn), static_cast<int32_t>(0xD1040101));
 }
+
+TEST_F(TranscodeStream, CloseRightAfterConnectEndsTheConnection)
+{
+    // The owner may close before the stream's I/O thread has begun to connect
+    // (a transcoder stopped as soon as it started, on a busy machine). The
+    // close must not be lost, or the connection lives on and its owner waits
+    // for it for ever.
+    const std::string id = CreateSession();
+    std::promise<void> go;
+    boost::asio::post(*io.io, [f = go.get_future().share()] { f.wait(); });
+    auto conn = Make(id);
+    conn->Connect();
+    conn->Close(0);
+    go.set_value();
+    EXPECT_EQ(Released(conn, 3000), 0);
+    std::lock_guard l(sink->m);
+    EXPECT_FALSE(sink->connected);
+}

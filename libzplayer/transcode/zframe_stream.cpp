@@ -81,12 +81,17 @@ void CZFrameStreamConnection::Connect()
 {
     if (!Closed() || m_socket.is_open())
         return;
+    m_connectPending = true;
     asio::post(m_strand, [self = shared_from_this()] { self->DoConnect(); });
 }
 
 void CZFrameStreamConnection::Close(int32_t reason)
 {
-    if (Closed())
+    // A connect still waiting for the strand counts as open: the close is
+    // queued behind it, else the connection would come up afterwards and
+    // never end. The pending flag is read first; DoConnect clears it only
+    // after marking the connection open.
+    if (!m_connectPending.load() && Closed())
         return;
     asio::post(m_strand, [self = shared_from_this(), reason] { self->DoClose(reason); });
 }
@@ -111,6 +116,7 @@ int32_t CZFrameStreamConnection::WriteFrame(const AVPacket* packet)
 void CZFrameStreamConnection::DoConnect()
 {
     m_closed = 0;
+    m_connectPending = false;
     m_lifetimeTimer.expires_after(std::chrono::milliseconds(4294967295LL));
     m_lifetimeTimer.async_wait([self = shared_from_this()](const boost::system::error_code&) {});
     av_buffer_unref(&m_receiveBuffer);

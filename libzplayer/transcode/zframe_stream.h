@@ -92,6 +92,7 @@ private:
     CLogger1 m_log;
     CLogger1 m_profile;
     std::atomic<uint8_t> m_closed{1};
+    std::atomic<bool> m_connectPending{false}; // Connect posted, DoConnect not run yet
     boost::asio::strand<boost::asio::io_context::executor_type> m_strand;
     std::string m_host;
     uint16_t m_port;
