@@ -65,8 +65,18 @@ bool GlobalData::installLoginProfileTriggers()
     QSqlDatabase d = db();
     if (!d.isOpen())
         return false;
+    // Dropped and created in one transaction: a create that fails (another
+    // client holding the write lock) leaves the previous definition in place
+    // rather than no trigger at all.
+    Savepoint sp(d, QStringLiteral("login_profile_triggers"));
+    if (!sp.isOpen()) {
+        qDebug().noquote() << "install login profile triggers error:" << sp.error();
+        return false;
+    }
     bool ok = true;
     const auto exec = [&](const QString &sql, const char *what) {
+        if (!ok)
+            return;
         QSqlQuery q(d);
         if (!q.exec(sql)) {
             qDebug().noquote() << what << q.lastError().text();
@@ -97,7 +107,13 @@ bool GlobalData::installLoginProfileTriggers()
                         "DELETE FROM eventQuickFilter WHERE host = OLD.profileGUID; "
                         "END"),
          "create trigger loginProfileCascadeDeleteTrigger error:");
-    return ok;
+    if (!ok)
+        return false; // the savepoint rolls back to the stored definitions
+    if (!sp.commit()) {
+        qDebug().noquote() << "install login profile triggers commit error:" << sp.error();
+        return false;
+    }
+    return true;
 }
 
 QVariantList GlobalData::loadLoginProfileList(const QString &order)
