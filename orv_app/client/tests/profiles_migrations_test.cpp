@@ -64,7 +64,7 @@ QVariantMap findMember(GlobalData &gd, const ExpectedMember &e, QVariantMap *pro
     return {};
 }
 
-QString profileOfIp(GlobalData &gd, const char *ip)
+QString profileOfIp(GlobalData &, const char *ip)
 {
     return scalar("SELECT profileGUID FROM loginProfileServerMembers WHERE ip = ?", {QString::fromLatin1(ip)}).toString();
 }
