@@ -133,6 +133,8 @@ public:
             std::memcpy(&v, data, 4);
         std::lock_guard lock(m);
         events.emplace_back(id, v);
+        if (id == zplayer::MEDIA_EVENT_MTS_ERROR)
+            errorTimes.push_back(std::chrono::steady_clock::now());
     }
     void NegotiateVideoDecode(zplayer::IMediaStreamPlayer*, const zplayer::MediaFrameInfo*, int32_t*, uint32_t*) override {}
     bool AllowVideoDecode(zplayer::IMediaStreamPlayer*, int32_t, const zplayer::MediaFrameInfo*) override { return true; }
@@ -152,8 +154,14 @@ public:
             n += e.first == id;
         return n;
     }
+    std::vector<std::chrono::steady_clock::time_point> ErrorTimes()
+    {
+        std::lock_guard lock(m);
+        return errorTimes;
+    }
     std::mutex m;
     std::vector<std::pair<uint32_t, uint32_t>> events;
+    std::vector<std::chrono::steady_clock::time_point> errorTimes;
 };
 
 class TranscodeMixin : public ::testing::Test {
@@ -321,23 +329,32 @@ TEST_F(TranscodeMixin, FailedTranscoderStartsArePaced)
     zplayer::CThreadManagerService::GetInstance().Stop();
     thread = std::make_shared<TestVideoThread>(player);
     thread->Start();
-    const auto start = std::chrono::steady_clock::now();
     // Key frames only, so every pass of the loop is a group-of-pictures start.
     std::vector<zplayer::MediaFrame> keys;
     for (auto& f : frames)
         if (f.info.IsKey())
             keys.push_back(std::move(f));
     ASSERT_GE(keys.size(), 5u);
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2500)) {
+    // Measured between the failures themselves, so a busy machine that starts
+    // the first try late changes nothing: tries at about 0, 1 and 3 s, not
+    // one per frame.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (events.Count(zplayer::MEDIA_EVENT_MTS_ERROR) < 3 && std::chrono::steady_clock::now() < deadline) {
         for (auto& k : keys)
             thread->Push(k);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    // Tries at about 0, 1 and 3 s: two within 2.5 s, not one per frame.
     const size_t failures = events.Count(zplayer::MEDIA_EVENT_MTS_ERROR);
-    EXPECT_GE(failures, 2u);
-    EXPECT_LE(failures, 3u);
-    EXPECT_EQ(events.Count(zplayer::MEDIA_EVENT_MTS_ACTIVATED, 0), failures);
+    ASSERT_EQ(failures, 3u);
+    const auto times = events.ErrorTimes();
+    ASSERT_EQ(times.size(), 3u);
+    using std::chrono::milliseconds;
+    const auto gap1 = std::chrono::duration_cast<milliseconds>(times[1] - times[0]).count();
+    const auto gap2 = std::chrono::duration_cast<milliseconds>(times[2] - times[1]).count();
+    EXPECT_GE(gap1, 950) << "the first retry waits about a second";
+    EXPECT_GE(gap2, 1950) << "the pause grows";
+    // Each failure also reports transcoding off, just after the error.
+    EXPECT_TRUE(tctest::WaitFor([&] { return events.Count(zplayer::MEDIA_EVENT_MTS_ACTIVATED, 0) == failures; }, 2000));
     EXPECT_GT(CountWidth(320), 20u) << "pictures keep coming, decoded directly";
     EXPECT_TRUE(Peer::Get().Requests("mts/create").empty());
     ASSERT_EQ(zplayer::CThreadManagerService::GetInstance().Start(), 0);
@@ -345,7 +362,7 @@ TEST_F(TranscodeMixin, FailedTranscoderStartsArePaced)
     thread->SetEnabled(false);
     thread->SetEnabled(true);
     thread->Push(keys[0]);
-    EXPECT_TRUE(tctest::WaitFor([] { return !Peer::Get().Requests("mts/create").empty(); }, 3000));
+    EXPECT_TRUE(tctest::WaitFor([] { return !Peer::Get().Requests("mts/create").empty(); }, 5000));
 }
 
 int main(int argc, char** argv)
