@@ -32,6 +32,24 @@ bool rowExists(QSqlDatabase &d, const QString &sql, const QVariantList &binds, b
     return q.next();
 }
 
+// Whether the profile has a row in table; a failed lookup and a missing row are
+// logged as "<op> <table> error:" and "<op> profileGUID not exists in <table>
+// table. profileGUID = ".
+bool profileRowExists(QSqlDatabase &d, const char *table, const QString &profileGUID, const char *op)
+{
+    bool ok = false;
+    QString error;
+    const QString t = QLatin1String(table);
+    if (rowExists(d, QStringLiteral("SELECT 1 FROM %1 WHERE profileGUID = ?").arg(t), {profileGUID}, &ok, &error))
+        return true;
+    if (!ok)
+        qDebug().noquote() << op << t + QStringLiteral(" error:") << error;
+    else
+        qDebug().noquote() << op << QStringLiteral("profileGUID not exists in %1 table. profileGUID = ").arg(t)
+                           << profileGUID;
+    return false;
+}
+
 QJsonObject parseObject(const QString &text, bool *isObject)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
@@ -297,18 +315,8 @@ bool GlobalData::setIsProfileFavorite(const QString &profileGUID, bool isFavorit
         qDebug().noquote() << "setIsProfileFavorite db not connected" << d.lastError().text();
         return false;
     }
-    bool ok = false;
-    QString error;
-    if (!rowExists(d, QStringLiteral("SELECT 1 FROM loginProfileInfoTable WHERE profileGUID = ?"), {profileGUID}, &ok,
-                   &error)) {
-        if (!ok)
-            qDebug().noquote() << "setIsProfileFavorite loginProfileInfoTable error:" << error;
-        else
-            qDebug().noquote() << "setIsProfileFavorite profileGUID not exists in loginProfileInfoTable table. "
-                                  "profileGUID = "
-                               << profileGUID;
+    if (!profileRowExists(d, "loginProfileInfoTable", profileGUID, "setIsProfileFavorite"))
         return false;
-    }
     QSqlQuery q(d);
     q.prepare(QStringLiteral("UPDATE loginProfileInfoTable SET isFavorite = ? WHERE profileGUID = ?"));
     bindText(q, boolText(isFavorite));
@@ -328,18 +336,8 @@ bool GlobalData::updateLoginProfileAndMembersActivedTime(const QString &profileG
         return false;
     }
     const qint64 now = nowMs();
-    bool ok = false;
-    QString error;
-    if (!rowExists(d, QStringLiteral("SELECT 1 FROM loginProfileInfoTable WHERE profileGUID = ?"), {profileGUID}, &ok,
-                   &error)) {
-        if (!ok)
-            qDebug().noquote() << "updateLoginProfileAndMembersActivedTime loginProfileInfoTable error:" << error;
-        else
-            qDebug().noquote() << "updateLoginProfileAndMembersActivedTime profileGUID not exists in "
-                                  "loginProfileInfoTable table. profileGUID = "
-                               << profileGUID;
+    if (!profileRowExists(d, "loginProfileInfoTable", profileGUID, "updateLoginProfileAndMembersActivedTime"))
         return false;
-    }
     {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("UPDATE loginProfileInfoTable SET lastActivedTime = ? WHERE profileGUID = ?"));
@@ -350,16 +348,8 @@ bool GlobalData::updateLoginProfileAndMembersActivedTime(const QString &profileG
             return false;
         }
     }
-    if (!rowExists(d, QStringLiteral("SELECT 1 FROM loginProfileServerMembers WHERE profileGUID = ?"), {profileGUID},
-                   &ok, &error)) {
-        if (!ok)
-            qDebug().noquote() << "updateLoginProfileAndMembersActivedTime loginProfileServerMembers error:" << error;
-        else
-            qDebug().noquote() << "updateLoginProfileAndMembersActivedTime profileGUID not exists in "
-                                  "loginProfileServerMembers table. profileGUID = "
-                               << profileGUID;
+    if (!profileRowExists(d, "loginProfileServerMembers", profileGUID, "updateLoginProfileAndMembersActivedTime"))
         return false;
-    }
     QSqlQuery q(d);
     q.prepare(QStringLiteral("UPDATE loginProfileServerMembers SET lastActivedTime = ? WHERE profileGUID = ?"));
     bindText(q, now);
@@ -419,18 +409,8 @@ bool GlobalData::removeLoginProfileAndMembers(const QString &profileGUID)
         qDebug().noquote() << "removeLoginProfile db not connected" << d.lastError().text();
         return false;
     }
-    bool ok = false;
-    QString error;
-    if (!rowExists(d, QStringLiteral("SELECT 1 FROM loginProfileInfoTable WHERE profileGUID = ?"), {profileGUID}, &ok,
-                   &error)) {
-        if (!ok)
-            qDebug().noquote() << "removeLoginProfile loginProfileInfoTable error:" << error;
-        else
-            qDebug().noquote() << "removeLoginProfile profileGUID not exists in loginProfileInfoTable table. "
-                                  "profileGUID = "
-                               << profileGUID;
+    if (!profileRowExists(d, "loginProfileInfoTable", profileGUID, "removeLoginProfile"))
         return false;
-    }
     // One statement: the cascade trigger removes members, their tokens, audio
     // states and quick filters together with the profile row, or nothing at all.
     QSqlQuery q(d);
