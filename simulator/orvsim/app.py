@@ -27,7 +27,7 @@ import sys
 import tempfile
 from typing import List
 
-from . import agent_rest, auth, center, cloud, control, notices, rest, scenario as scenario_mod, tls
+from . import accelerator, agent_rest, auth, center, cloud, control, notices, rest, scenario as scenario_mod, tls
 from .context import Context
 from .http import HttpServer, Router
 
@@ -64,6 +64,7 @@ def parse_args(argv: List[str]) -> argparse.Namespace:
                    help="pacing of live streams: 1 = real time, 0 = as fast as the socket takes")
     p.add_argument("--transcode", action="store_true", help="also serve a media transcoding service peer")
     p.add_argument("--log-level", default="WARNING")
+    accelerator.add_arguments(p)
     return p.parse_args(argv)
 
 
@@ -113,6 +114,7 @@ class App:
             if self.daemon is not None:
                 ready["local"] = self.daemon.port
                 ready["unix"] = self.daemon.unix_path
+        self.listeners += await accelerator.start(ctx, a, ready)
         if a.transcode:
             from . import transcode
             self.transcode = await transcode.start_peer(ctx, "127.0.0.1")

@@ -151,29 +151,61 @@ ApplicationWindow {
     }
     // host -> "host: N%" shown in the top panel.
     property var acceleratorLoad: ({})
+    // host -> the poll's request still out. A request not answered by the
+    // next poll has timed out: it is aborted, and an answer that still comes
+    // for it is not shown over a newer one.
+    property var acceleratorPending: ({})
     Timer {
+        id: acceleratorTimer
+        objectName: "acceleratorTimer"
         interval: 3000
         repeat: true
         running: setting.enableSolen && dataService.isLoggedIn && dataService.quickDataReady
-        onTriggered: {
-            for (const host of appwin.acceleratorHosts(setting.solenUrl)) {
-                const xhr = new XMLHttpRequest()
-                xhr.onreadystatechange = function() {
-                    if (xhr.readyState !== XMLHttpRequest.DONE || xhr.status !== 200)
-                        return
+        onTriggered: appwin.pollAccelerators()
+    }
+    function setAcceleratorLoad(host, text) {
+        const load = Object.assign({}, acceleratorLoad)
+        if (text === undefined)
+            delete load[host]
+        else
+            load[host] = text
+        acceleratorLoad = load
+    }
+    function pollAccelerators() {
+        const hosts = acceleratorHosts(setting.solenUrl)
+        // Hosts no longer configured are not shown any more.
+        for (const known of Object.keys(acceleratorLoad))
+            if (hosts.indexOf(known) < 0)
+                setAcceleratorLoad(known, undefined)
+        for (const host of hosts) {
+            const previous = acceleratorPending[host]
+            if (previous) {
+                delete acceleratorPending[host]
+                previous.abort()
+                // No figure within a poll interval: the shown one is not current.
+                setAcceleratorLoad(host, undefined)
+            }
+            const xhr = new XMLHttpRequest()
+            acceleratorPending[host] = xhr
+            xhr.onreadystatechange = function() {
+                if (xhr.readyState !== XMLHttpRequest.DONE || appwin.acceleratorPending[host] !== xhr)
+                    return
+                delete appwin.acceleratorPending[host]
+                let busy
+                if (xhr.status === 200) {
                     try {
-                        const busy = JSON.parse(xhr.responseText).data.busy_pcnt
-                        if (busy === undefined)
-                            return
-                        const load = Object.assign({}, appwin.acceleratorLoad)
-                        load[host] = host + ": " + busy + "%"
-                        appwin.acceleratorLoad = load
+                        const data = JSON.parse(xhr.responseText).data
+                        busy = data !== null && typeof data === "object" ? data.busy_pcnt : undefined
                     } catch (e) {
                     }
                 }
-                xhr.open("GET", appwin.acceleratorLoadUrl(host))
-                xhr.send()
+                // An error status or a reply without a load leaves nothing to show.
+                const known = (typeof busy === "number" && isFinite(busy))
+                              || (typeof busy === "string" && busy.trim() !== "" && isFinite(Number(busy)))
+                appwin.setAcceleratorLoad(host, known ? host + ": " + busy + "%" : undefined)
             }
+            xhr.open("GET", acceleratorLoadUrl(host))
+            xhr.send()
         }
     }
 
@@ -203,7 +235,9 @@ ApplicationWindow {
                 })
                 appwin.hasSubWin = true
                 item.init()
+                waitingDialog.close()
             }
+            onStatusChanged: if (status === Loader.Error) waitingDialog.close()
         }
     }
 
@@ -570,10 +604,12 @@ ApplicationWindow {
     property var postLoginSteps: []
     function runPostLoginSequence() {
         postLoginSteps = []
-        if (setting.showQuickStart) {
-            showQuickStart()
-            postLoginSteps.push("quickStart")
-        }
+        // The dialog decides whether to show itself and reports done() at
+        // once when it does not; the rest waits until it is closed.
+        quickStart.checkShowQuickStart()
+    }
+    function continuePostLoginSequence() {
+        postLoginSteps.push("quickStart")
         if (setting.showInfoHint) {
             frame.showFeatureHints()
             postLoginSteps.push("hints")
@@ -590,6 +626,26 @@ ApplicationWindow {
         }
         postLoginDialogsDone()
         postLoginSteps.push("storage")
+    }
+    QuickStartDialog {
+        id: quickStart
+        objectName: "quickStartDialog"
+        topLevelWindow: appwin
+        // A window about to enter full screen would cover the dialog; it is
+        // shown once the window is full screen. An already full-screen window
+        // does not change again, so nothing would ever show it then.
+        topWindowFullScreen: setting.openInFullScreen && appwin.visibility !== Window.FullScreen
+        onDone: appwin.continuePostLoginSequence()
+        onWaitOpenInFullScreen: appwin.waitShowQuickStart = true
+    }
+    onVisibilityChanged: {
+        if (waitShowQuickStart && visibility === Window.FullScreen)
+            showQuickStart()
+    }
+    WaitingDialog {
+        id: waitingDialog
+        objectName: "waitingDialog"
+        topLevelWindow: appwin
     }
     function activeChannelCount() {
         const ids = dataService.activeChannelIds
@@ -689,7 +745,18 @@ ApplicationWindow {
         return l ? l.item : null
     }
 
-    function showQuickStart() { console.log("quick-start dialog not built") }
-    function showWaitingDialog(text) { console.log(text) }
+    // The start-up showing that waited for full screen keeps its follow-up
+    // (the rest of the post-login sequence); otherwise it is the tour on demand.
+    function showQuickStart() {
+        waitShowQuickStart = false
+        if (quickStart.startupShowing)
+            quickStart.showAtCenter()
+        else
+            quickStart.showDialog()
+    }
+    function showWaitingDialog(text) {
+        waitingDialog.text = text
+        waitingDialog.showAtCenter()
+    }
     function showMigrationCreatedToast(text) { console.log(text) }
 }

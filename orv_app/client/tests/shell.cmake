@@ -15,11 +15,13 @@ orv_add_gtest(shell_scripts_test
   TIMEOUT 60)
 
 # qrc:/main.qml on an engine with the whole registry, and the main window's
-# platform probe and update check against the server simulator. The probe
-# time-out case waits its full 15 s.
+# platform probe, update check and accelerator load poll against the server
+# simulator. The probe time-out case waits its full 15 s. The accelerator
+# monitor listens on the client's fixed port 10886 (of 127.0.0.3).
 orv_add_gtest(shell_window_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_window_test.cpp
   LIBS orv_registry orv_simfixture Qt6::Test
+  RESOURCE_LOCK port10886
   TIMEOUT 180)
 
 # Starts its own Xvfb (two monitors on one desktop) and runs on the xcb

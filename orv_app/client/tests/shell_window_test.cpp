@@ -254,6 +254,8 @@ TEST(ShellWindow, FirstViewRestoresTheSavedLayoutAndMarksTheLogin)
     ASSERT_NE(frame, nullptr);
     ZoltDataService *ds = ZoltDataService::instance();
     ZoltSetting *setting = ZoltSetting::instance();
+    // The quick-start step, which would wait for its dialog, is tested on its own.
+    setting->setProperty("showQuickStart", false);
 
     // Without view data nothing is chosen.
     ds->setProperty("viewDataReady", false);
@@ -621,6 +623,270 @@ TEST(ShellNotices, AcceleratorAddressesAndPasswordNotice)
     EXPECT_TRUE(notice->property("text").toString().contains(QStringLiteral("expire in 7 days")));
     EXPECT_TRUE(waitFor([&] { return notice->isVisible(); }, 2000));
     QMetaObject::invokeMethod(notice, "close");
+}
+
+// ---- Quick start after login ----
+
+QQuickWindow *quickStartDialog(QObject *win)
+{
+    return win->findChild<QQuickWindow *>(QStringLiteral("quickStartDialog"));
+}
+
+// Shown as far as the dialog's own handling goes (which follows the window's
+// visibility signal), so that what the operator does next meets a settled dialog.
+bool shown(QQuickWindow *dialog) { return dialog->isVisible() && dialog->property("dialogShown").toBool(); }
+
+QStringList postLoginSteps(QObject *win) { return win->property("postLoginSteps").toStringList(); }
+
+// Closes the dialog the way the operator does: through its pages to "Close".
+void pageThroughToClose(QQuickWindow *dialog)
+{
+    const int pages = dialog->property("pageCount").toInt();
+    for (int i = 0; i < pages; ++i) {
+        QQuickItem *next = item(dialog, "nextButton");
+        ASSERT_NE(next, nullptr);
+        QMetaObject::invokeMethod(next, "clicked");
+    }
+}
+
+TEST(ShellQuickStart, ShownAfterLoginThePostLoginSequenceWaitsForIt)
+{
+    QQuickWindow *win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QQuickWindow *dialog = quickStartDialog(win);
+    ASSERT_NE(dialog, nullptr);
+    ZoltSetting *setting = ZoltSetting::instance();
+    setting->setProperty("openInFullScreen", false);
+    setting->setProperty("showQuickStart", true);
+    setting->setProperty("lastBootVersion", QStringLiteral("0.0.1"));
+
+    QMetaObject::invokeMethod(win, "runPostLoginSequence");
+    ASSERT_TRUE(waitFor([&] { return shown(dialog); }, 3000));
+    EXPECT_EQ(setting->property("lastBootVersion").toString(), GlobalData::instance()->appVersion());
+    EXPECT_TRUE(setting->property("quickDialogVisible").toBool());
+    QQuickItem *step = item(dialog, "stepText");
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->property("text").toString(), QStringLiteral("Step 1/3"));
+    // Nothing after the quick start runs while it is open.
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(postLoginSteps(win), QStringList());
+
+    // "Do not show this message again." and through the pages to the end.
+    QQuickItem *box = item(dialog, "notShowBox");
+    ASSERT_NE(box, nullptr);
+    box->setProperty("checked", true);
+    pageThroughToClose(dialog);
+    ASSERT_TRUE(waitFor([&] { return !dialog->isVisible() && !dialog->property("dialogShown").toBool(); }, 3000));
+    EXPECT_FALSE(setting->property("showQuickStart").toBool());
+    EXPECT_FALSE(setting->property("quickDialogVisible").toBool());
+    ASSERT_TRUE(waitFor([&] { return postLoginSteps(win).size() >= 4; }, 3000));
+    const QStringList steps = postLoginSteps(win);
+    EXPECT_EQ(steps.first(), QStringLiteral("quickStart"));
+    EXPECT_EQ(steps.last(), QStringLiteral("storage"));
+
+    // Not wanted any more: the sequence goes straight on, nothing is shown.
+    QMetaObject::invokeMethod(win, "runPostLoginSequence");
+    ASSERT_TRUE(waitFor([&] { return postLoginSteps(win).size() >= 4; }, 3000));
+    EXPECT_FALSE(shown(dialog));
+    EXPECT_EQ(postLoginSteps(win).first(), QStringLiteral("quickStart"));
+
+    // Asked for on demand: page 1 again, and closing it runs no follow-up.
+    win->setProperty("postLoginSteps", QVariantList());
+    QMetaObject::invokeMethod(win, "showQuickStart");
+    ASSERT_TRUE(waitFor([&] { return shown(dialog); }, 3000));
+    EXPECT_EQ(step->property("text").toString(), QStringLiteral("Step 1/3"));
+    EXPECT_TRUE(box->property("checked").toBool()) << "the box shows the stored choice";
+    box->setProperty("checked", false);
+    QMetaObject::invokeMethod(item(dialog, "closeButton"), "clicked");
+    ASSERT_TRUE(waitFor([&] { return !dialog->isVisible() && !dialog->property("dialogShown").toBool(); }, 3000));
+    EXPECT_TRUE(setting->property("showQuickStart").toBool());
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(postLoginSteps(win), QStringList());
+}
+
+TEST(ShellQuickStart, WaitsForFullScreenWhenTheWindowIsToOpenThere)
+{
+    QQuickWindow *win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QQuickWindow *dialog = quickStartDialog(win);
+    ASSERT_NE(dialog, nullptr);
+    QQuickItem *frame = item(win, "main_root");
+    ASSERT_NE(frame, nullptr);
+    ZoltSetting *setting = ZoltSetting::instance();
+    if (win->visibility() == QWindow::FullScreen)
+        QMetaObject::invokeMethod(frame, "toggleFullScreen");
+    ASSERT_TRUE(waitFor([&] { return win->visibility() != QWindow::FullScreen; }, 3000));
+    setting->setProperty("showQuickStart", true);
+    setting->setProperty("openInFullScreen", true);
+
+    QMetaObject::invokeMethod(win, "runPostLoginSequence");
+    waitFor([] { return false; }, 300);
+    EXPECT_FALSE(shown(dialog)) << "shown before the window went full screen";
+    EXPECT_TRUE(win->property("waitShowQuickStart").toBool());
+    EXPECT_EQ(postLoginSteps(win), QStringList());
+
+    QMetaObject::invokeMethod(frame, "toggleFullScreen");
+    ASSERT_TRUE(waitFor([&] { return shown(dialog); }, 3000));
+    EXPECT_EQ(win->visibility(), QWindow::FullScreen);
+    EXPECT_FALSE(win->property("waitShowQuickStart").toBool());
+    pageThroughToClose(dialog);
+    ASSERT_TRUE(waitFor([&] { return postLoginSteps(win).size() >= 4; }, 3000))
+        << "the start-up showing keeps its follow-up";
+
+    // Already full screen at login: nothing would show a waiting dialog, so it
+    // shows at once.
+    QMetaObject::invokeMethod(win, "runPostLoginSequence");
+    ASSERT_TRUE(waitFor([&] { return shown(dialog); }, 3000));
+    EXPECT_FALSE(win->property("waitShowQuickStart").toBool());
+    pageThroughToClose(dialog);
+    ASSERT_TRUE(waitFor([&] { return postLoginSteps(win).size() >= 4; }, 3000));
+
+    setting->setProperty("openInFullScreen", false);
+    QMetaObject::invokeMethod(frame, "toggleFullScreen");
+    waitFor([&] { return win->visibility() != QWindow::FullScreen; }, 3000);
+}
+
+// ---- Accelerator load poll against the simulator's monitor ----
+
+// The client asks every accelerator host on the fixed port 10886; the
+// simulator serves it on its own loopback address so that it cannot collide
+// with anything on 127.0.0.1.
+constexpr const char *kAcceleratorHost = "127.0.0.3";
+
+class ShellAccelerator : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_sim = orvsim::Simulator::start("demo", {"--no-tls", "--accelerator-bind", kAcceleratorHost});
+    }
+    static void TearDownTestSuite() { s_sim.reset(); }
+    static orvsim::Simulator &sim() { return *s_sim; }
+    static std::unique_ptr<orvsim::Simulator> s_sim;
+
+    void SetUp() override
+    {
+        win = mainWindow();
+        ASSERT_NE(win, nullptr);
+        sim().control("DELETE", "/faults");
+        win->setProperty("acceleratorLoad", QVariantMap());
+        // 127.0.0.4 has no monitor: refused connections show nothing for it.
+        ZoltSetting::instance()->setProperty("solenUrl",
+                                             QStringLiteral("http://127.0.0.3:8080;https://127.0.0.4"));
+    }
+    void TearDown() override
+    {
+        ZoltSetting::instance()->setProperty("solenUrl", QString());
+        ZoltSetting::instance()->setProperty("enableSolen", false);
+    }
+
+    QVariantMap load() const { return win->property("acceleratorLoad").toMap(); }
+    QString shown() const { return load().value(QLatin1String(kAcceleratorHost)).toString(); }
+    void poll() { QMetaObject::invokeMethod(win, "pollAccelerators"); }
+    // A one-shot rule on the monitor's path, unless the rule gives its own count.
+    void fault(const std::string &rule)
+    {
+        sim().control("POST", "/faults",
+                      R"({"path":"/VIDuzuZezuziv/gpu_info","count":1,)" + rule.substr(1));
+    }
+    // One poll that succeeds with the simulator's load of 37 %.
+    ::testing::AssertionResult pollShowsDefault()
+    {
+        poll();
+        if (waitFor([&] { return shown() == QLatin1String("127.0.0.3: 37%"); }, 5000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "shown: " << shown().toStdString();
+    }
+
+    QQuickWindow *win = nullptr;
+};
+std::unique_ptr<orvsim::Simulator> ShellAccelerator::s_sim;
+
+TEST_F(ShellAccelerator, LoadOfEachHostIsShownInTheTopPanel)
+{
+    ZoltSetting::instance()->setProperty("enableSolen", true);
+    sim().control("DELETE", "/requests");
+    ASSERT_TRUE(pollShowsDefault());
+    // The refused host shows nothing, now or later.
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(load().keys(), QStringList{kAcceleratorHost});
+    const QJsonArray asked = QJsonDocument::fromJson(QByteArray::fromStdString(
+        sim().control("GET", "/requests?path=/VIDuzuZezuziv/gpu_info"))).array();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.at(0).toObject().value("query").toObject(),
+              (QJsonObject{{"method", "cur_data"}, {"name", "GAM"}}));
+
+    QQuickItem *text = item(item(win, "topPanel"), "acceleratorLoad");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("127.0.0.3: 37%"));
+    EXPECT_TRUE(text->isVisible());
+
+    // A host taken out of the list is no longer shown.
+    ZoltSetting::instance()->setProperty("solenUrl", QStringLiteral("http://127.0.0.4"));
+    poll();
+    EXPECT_TRUE(load().isEmpty());
+}
+
+TEST_F(ShellAccelerator, ErrorsAndUnreadableRepliesClearTheFigure)
+{
+    const struct { const char *rule, *why; } cases[] = {
+        {R"({"kind":"status","status":500,"body":"{\"data\":{\"busy_pcnt\":50}}"})", "HTTP error"},
+        {R"({"kind":"status","status":404,"body":"not found"})", "HTTP 404"},
+        // Qt sends a request again when a kept-alive connection closes
+        // without an answer; every try is dropped here.
+        {R"({"kind":"close","count":5})", "connection dropped without an answer"},
+        {R"({"kind":"status","status":200,"body":"<html>busy</html>"})", "not JSON"},
+        {R"({"kind":"status","status":200,"body":"{\"data\":{}}"})", "no load"},
+        {R"({"kind":"status","status":200,"body":"{\"data\":{\"busy_pcnt\":\"high\"}}"})", "load not a number"},
+        {R"({"kind":"status","status":200,"body":"{\"data\":null}"})", "data null"},
+        {R"({"kind":"return_code","code":-2})", "error code instead of data"},
+    };
+    for (const auto &c : cases) {
+        sim().control("DELETE", "/faults"); // what a case left unfired
+        ASSERT_TRUE(pollShowsDefault()) << c.why;
+        fault(c.rule);
+        poll();
+        EXPECT_TRUE(waitFor([&] { return !load().contains(QLatin1String(kAcceleratorHost)); }, 5000)) << c.why;
+    }
+    // A load sent as a numeric text is shown as sent.
+    fault(R"({"kind":"status","status":200,"body":"{\"data\":{\"busy_pcnt\":\"12.5\"}}"})");
+    poll();
+    EXPECT_TRUE(waitFor([&] { return shown() == QLatin1String("127.0.0.3: 12.5%"); }, 5000)) << shown().toStdString();
+}
+
+TEST_F(ShellAccelerator, UnansweredPollTimesOutAndItsLateReplyIsNotShown)
+{
+    ASSERT_TRUE(pollShowsDefault());
+    // Poll 1 gets a load of 81 % only after 1.5 s; poll 2 comes first.
+    fault(R"({"kind":"status","status":200,"delay":1.5,"body":"{\"data\":{\"busy_pcnt\":81}}"})");
+    poll();
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(shown(), QStringLiteral("127.0.0.3: 37%")) << "the figure stays until the request times out";
+    // The next poll finds poll 1 unanswered: timed out, its figure is gone at once.
+    poll();
+    EXPECT_FALSE(load().contains(QLatin1String(kAcceleratorHost)));
+    // Poll 2 answers at once; poll 1's late answer never replaces it.
+    ASSERT_TRUE(waitFor([&] { return shown() == QLatin1String("127.0.0.3: 37%"); }, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    bool stale = false;
+    waitFor([&] {
+        stale = stale || shown().contains(QLatin1String("81"));
+        return clock.elapsed() > 2500;
+    }, 4000);
+    EXPECT_FALSE(stale);
+    EXPECT_EQ(shown(), QStringLiteral("127.0.0.3: 37%"));
+}
+
+TEST_F(ShellAccelerator, PollRunsOnlyWhileEnabledLoggedInAndReady)
+{
+    QObject *timer = win->findChild<QObject *>(QStringLiteral("acceleratorTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->property("interval").toInt(), 3000);
+    ZoltSetting::instance()->setProperty("enableSolen", true);
+    // Logged out: no polling even when enabled.
+    ASSERT_FALSE(ZoltDataService::instance()->isLoggedIn());
+    EXPECT_FALSE(timer->property("running").toBool());
 }
 
 } // namespace
