@@ -301,13 +301,21 @@ TEST(ShellWindow, SecondaryWindowHidesOnManualCloseAndGoesWhenItsScreenIsGone)
     QQuickWindow *win = mainWindow();
     ASSERT_NE(win, nullptr);
     QVariant slot;
+    QQuickWindow *waiting = win->findChild<QQuickWindow *>(QStringLiteral("waitingDialog"));
+    ASSERT_NE(waiting, nullptr);
+    QSignalSpy waitingShown(waiting, &QWindow::visibleChanged);
     QMetaObject::invokeMethod(win, "openSecondaryWindow", Q_RETURN_ARG(QVariant, slot));
     ASSERT_EQ(slot.toInt(), 0);
+    // The waiting dialog stands while the window builds, and goes once it is built.
+    ASSERT_GE(waitingShown.count(), 1);
+    EXPECT_TRUE(waitingShown.at(0).at(0).toBool());
+    EXPECT_EQ(waiting->property("text").toString(), QStringLiteral("Initializing the secondary screen..."));
     QQuickWindow *sub = nullptr;
     ASSERT_TRUE(waitFor([&] {
         sub = qobject_cast<QQuickWindow *>(secondary(win, 0));
         return sub && sub->property("frame").value<QObject *>() && sub->isVisible();
     }, 10000));
+    EXPECT_TRUE(waitFor([&] { return !waiting->isVisible(); }, 3000));
     QObject *subFrame = sub->property("frame").value<QObject *>();
     EXPECT_TRUE(subFrame->property("isSubWindowFrame").toBool());
     EXPECT_FALSE(subFrame->property("rightPanelVisible").toBool());
