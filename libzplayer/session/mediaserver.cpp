@@ -7,6 +7,8 @@
 #include <zcom/zcom_ext.h>
 #include <zplayer/zplayer_ids.h>
 
+#include <algorithm>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -66,6 +68,10 @@ public:
             self->m_record = record;
             self->m_timeoutMs = timeoutMs;
             self->m_loopRunning = true;
+            // The loop starts from Idle here, not when the coroutine first
+            // runs: a Logout() queued in between must still end this login.
+            self->m_state = kIdle;
+            self->ArmTimer(0);
             asio::co_spawn(self->m_strand, self->RunCheckStateTimer(self), asio::detached);
         });
     }
@@ -103,8 +109,6 @@ private:
     {
         for (;;) {
             m_log.Trace("check state timer is spawn.");
-            m_state = kIdle;
-            ArmTimer(0);
             while (m_state != kQuit) {
                 auto [ec] = co_await m_timer.async_wait(kTuple);
                 if (ec && ec != asio::error::operation_aborted) {
@@ -128,6 +132,8 @@ private:
             m_record = m_pendingLogin->first;
             m_timeoutMs = m_pendingLogin->second;
             m_pendingLogin.reset();
+            m_state = kIdle;
+            ArmTimer(0);
         }
         m_loopRunning = false;
     }
@@ -141,7 +147,7 @@ private:
             m_log.Trace("switch to login state");
             m_loginResult = LoginRequestResult{};
             m_haveLoginResult = false;
-            ArmTimer(1000);
+            ArmTimer(std::min<int64_t>(1000, m_timeoutMs));
             break;
         case kKeepAlive:
             m_log.Trace("switch to keep alive state");
@@ -165,14 +171,15 @@ private:
     {
         m_log.Trace("login request: %s", FormatServerInfo(m_record));
         auto self = shared_from_this();
+        const uint64_t serial = ++m_loginSerial;
         auto request = media_server::CreateLoginRequest(
-            [self](http::IRequest* r) {
+            [self, serial](http::IRequest* r) {
                 LoginRequestResult result;
                 result.code = ZCOM_E_OUTOFMEMORY;
                 if (r)
                     result = *static_cast<const LoginRequestResult*>(r->GetResult());
                 delete r;
-                asio::dispatch(self->m_strand, [self, result] { self->HandleLoginResult(result); });
+                asio::dispatch(self->m_strand, [self, serial, result] { self->HandleLoginResult(serial, result); });
             },
             m_strand, m_record);
         if (!request) {
@@ -185,12 +192,16 @@ private:
             return;
         }
         m_loginRequest = request;
+        m_loginInFlight = true;
         request->Start();
     }
 
     void OnLoginState()
     {
-        const bool outstanding = !m_loginRequest.expired();
+        // A request whose last reference has gone is not over yet: its result
+        // is still on the way to HandleLoginResult. Sending again in that gap
+        // would put a second login on the wire within one attempt.
+        const bool outstanding = m_loginInFlight;
         if (!outstanding && m_haveLoginResult) {
             if (m_loginResult.code < 0) {
                 NotifyLoginResult();
@@ -207,8 +218,9 @@ private:
         if (elapsed < static_cast<int64_t>(m_timeoutMs)) {
             if (!outstanding)
                 SendLoginRequest();
+            // Look again every second, but no later than the limit itself.
             if (m_state == kLogin)
-                ArmTimer(1000);
+                ArmTimer(std::min<int64_t>(1000, static_cast<int64_t>(m_timeoutMs) - elapsed));
             return;
         }
         if (auto request = m_loginRequest.lock()) {
@@ -216,6 +228,11 @@ private:
             DisarmTimer();
             m_log.Warn("login timeout (%lld): abort login request", static_cast<long long>(elapsed));
             request->Abort(ZPLAYER_E_CONNECT_TIMEOUT);
+            return;
+        }
+        if (outstanding) {
+            // Finished at the limit: its result ends the login (step one above).
+            DisarmTimer();
             return;
         }
         m_loginResult.code = ZPLAYER_E_CONNECT_TIMEOUT;
@@ -307,7 +324,7 @@ private:
         }
     }
 
-    void HandleLoginResult(const LoginRequestResult& result)
+    void HandleLoginResult(uint64_t serial, const LoginRequestResult& result)
     {
         const std::string text = fmt::format("login result: {} => {} {} (token length={})", FormatServerInfo(m_record),
                                              FormatResultCode(result.code), result.status, result.sid.size());
@@ -315,8 +332,15 @@ private:
             m_log.Error(text);
         else
             m_log.Trace(text);
+        if (serial != m_loginSerial) {
+            // A request of an earlier loop (aborted by its logout) must not
+            // decide the login that runs now.
+            m_log.Trace("login result ignored cuz it belongs to an earlier login.");
+            return;
+        }
         m_loginResult = result;
         m_haveLoginResult = true;
+        m_loginInFlight = false;
         m_loginRequest.reset();
         if (m_state != kQuit)
             ArmTimer(0);
@@ -373,6 +397,8 @@ private:
     std::weak_ptr<http::IRequest> m_logoutRequest;
     bool m_logoutSent = false;
     bool m_haveLoginResult = false;
+    bool m_loginInFlight = false; // from sending a login until its result is handled
+    uint64_t m_loginSerial = 0;   // tags each login request's result
     bool m_loopRunning = false;
     std::optional<std::pair<MediaServerInfoBase, uint32_t>> m_pendingLogin;
 };

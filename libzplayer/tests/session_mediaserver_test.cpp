@@ -196,7 +196,7 @@ TEST_F(MediaServerTest, SimulatorSignInFaultsEndTheLoginWithOneEvent)
         EXPECT_STREQ(ev.token, "");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(sink.Count(), 1u);
-        EXPECT_EQ(Requests("/cgi-bin/authLogin.cgi").size(), 1u); // no retries
+        EXPECT_EQ(Requests("/cgi-bin/authLogin.cgi").size(), 1u) << Requests("/cgi-bin/authLogin.cgi").dump(); // no retries
         EXPECT_EQ(server->Login(), 1); // not logged in
         server->SetEvent(nullptr);
         sim().control("DELETE", "/faults");
