@@ -1,6 +1,9 @@
 #include "live/livemediastreamplayerbase.h"
 
+#include "core/dump/timetext.h"
 #include "core/ioservice/ioservicemanager.h"
+#include "live/livemediasource.h"
+#include "live/livestreamformat.h"
 #include "mediaformats.h"
 
 #include <zcom/result_codes.h>
@@ -267,6 +270,44 @@ void CLiveMediaStreamPlayerBase::UpdateByteRates()
     std::lock_guard lock(m_recordLock);
     std::memcpy(m_statistics + 8, &video, 8);
     std::memcpy(m_statistics + 16, &audio, 8);
+}
+
+ZRESULT CLiveMediaStreamPlayerBase::AssignLiveSource(const void* info, uint64_t size)
+{
+    Trace("SetMediaSource(0x%p, %zu)", info, static_cast<size_t>(size));
+    const int32_t rc = ValidateLiveMediaSourceInfo(info, static_cast<size_t>(size));
+    if (rc < 0) {
+        Error("SetMediaSource: return 0x%08x cuz media source info is invalid.", static_cast<uint32_t>(rc));
+        return rc;
+    }
+    if (std::memcmp(info, &m_sourceInfo, sizeof m_sourceInfo) == 0) {
+        Trace("SetMediaSource: return S_FALSE cuz source is unchanged.");
+        return ZCOM_S_FALSE;
+    }
+    if (m_playState != 0) {
+        Error("SetMediaSource: return E_FAIL cuz status is not stopped.");
+        return ZCOM_E_FAIL;
+    }
+    std::memcpy(&m_sourceInfo, info, sizeof m_sourceInfo);
+    m_timeToText = zplay::GetTimeFormatter(m_sourceInfo.type);
+    Debug("SetMediaSource: set source to %d %s:%u ch %s stream %u", m_sourceInfo.type, m_sourceInfo.host,
+          static_cast<unsigned>(m_sourceInfo.port), m_sourceInfo.channelId, static_cast<unsigned>(m_sourceInfo.streamId));
+    return ZCOM_S_OK;
+}
+
+ZRESULT CLiveMediaStreamPlayerBase::CopyLiveSource(char* buffer, uint64_t* size) const
+{
+    if (!size)
+        return ZCOM_E_POINTER;
+    if (!buffer) {
+        *size = sizeof m_sourceInfo;
+        return ZCOM_S_OK;
+    }
+    if (*size < sizeof m_sourceInfo)
+        return ZCOM_E_BUFFER_TOO_SMALL;
+    std::memcpy(buffer, &m_sourceInfo, sizeof m_sourceInfo);
+    *size = sizeof m_sourceInfo;
+    return ZCOM_S_OK;
 }
 
 } // namespace zplayer

@@ -6,6 +6,8 @@
 #include "live/media_stream_connection_interfaces.h"
 #include "mediastreamplayerbase.h"
 
+#include <zplayer/mediasourceinfo.h>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
@@ -54,6 +56,14 @@ public:
     void UpdateByteRates();
 
 protected:
+    // The source record both live players keep: taking a new one (refused while
+    // not stopped, S_FALSE when unchanged) and copying it out. The caller holds
+    // the locks its player guards the record with.
+    ZRESULT AssignLiveSource(const void* info, uint64_t size);
+    ZRESULT CopyLiveSource(char* buffer, uint64_t* size) const;
+
+    LiveMediaSourceInfo m_sourceInfo{};
+
     // Statistics counters of the frame callbacks (player lock held).
     void CountFrame(bool video, const MediaFrameInfo& info);
 

@@ -537,41 +537,13 @@ void CLiveMediaStreamPlayer2::SetCacheLimits(size_t maxEntries, size_t maxBytes)
 ZRESULT CLiveMediaStreamPlayer2::SetMediaSource(const void* info, uint64_t size)
 {
     PairLock both(m_stateLock, m_streamLock);
-    Trace("SetMediaSource(0x%p, %zu)", info, static_cast<size_t>(size));
-    const int32_t rc = ValidateLiveMediaSourceInfo(info, static_cast<size_t>(size));
-    if (rc < 0) {
-        Error("SetMediaSource: return 0x%08x cuz media source info is invalid.", static_cast<uint32_t>(rc));
-        return rc;
-    }
-    if (std::memcmp(info, &m_sourceInfo, sizeof m_sourceInfo) == 0) {
-        Trace("SetMediaSource: return S_FALSE cuz source is unchanged.");
-        return ZCOM_S_FALSE;
-    }
-    if (m_playState != 0) {
-        Error("SetMediaSource: return E_FAIL cuz status is not stopped.");
-        return ZCOM_E_FAIL;
-    }
-    std::memcpy(&m_sourceInfo, info, sizeof m_sourceInfo);
-    m_timeToText = zplay::GetTimeFormatter(m_sourceInfo.type);
-    Debug("SetMediaSource: set source to %d %s:%u ch %s stream %u", m_sourceInfo.type, m_sourceInfo.host,
-          static_cast<unsigned>(m_sourceInfo.port), m_sourceInfo.channelId, static_cast<unsigned>(m_sourceInfo.streamId));
-    return ZCOM_S_OK;
+    return AssignLiveSource(info, size);
 }
 
 ZRESULT CLiveMediaStreamPlayer2::CopyMediaSource(char* buffer, uint64_t* size)
 {
     std::lock_guard lock(m_stateLock);
-    if (!size)
-        return ZCOM_E_POINTER;
-    if (!buffer) {
-        *size = sizeof m_sourceInfo;
-        return ZCOM_S_OK;
-    }
-    if (*size < sizeof m_sourceInfo)
-        return ZCOM_E_BUFFER_TOO_SMALL;
-    std::memcpy(buffer, &m_sourceInfo, sizeof m_sourceInfo);
-    *size = sizeof m_sourceInfo;
-    return ZCOM_S_OK;
+    return CopyLiveSource(buffer, size);
 }
 
 void CLiveMediaStreamPlayer2::ResetScheduleParams(const char* reason)

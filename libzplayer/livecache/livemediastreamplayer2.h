@@ -135,7 +135,6 @@ private:
     void ArmFrameRateTimer();
     void ArmByteRateTimer();
 
-    LiveMediaSourceInfo m_sourceInfo;
     std::shared_ptr<CLiveMediaSourceStreamEx> m_source;
     std::shared_ptr<CVideoStreamDecoderThread> m_videoThread;
     std::shared_ptr<CAudioStreamDecoderThread> m_audioThread;
