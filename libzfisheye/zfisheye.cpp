@@ -2,7 +2,8 @@
 // provided yet, so every request is answered with "class not available".
 #include <zcom/iqunknown.h>
 
-extern "C" __attribute__((visibility("default"))) ZRESULT ZFisheyeCreateInstance(const ZCLSID* clsid, const ZIID* iid, void** out)
+extern "C" __attribute__((visibility("default"))) ZRESULT ZFisheyeCreateInstance(const ZCLSID* clsid, const ZIID* iid,
+                                                                                 void** out)
 {
     if (!clsid || !iid || !out)
         return ZCOM_E_POINTER;

@@ -271,8 +271,7 @@ bool CloseStream(Stream& s)
     return s.sink->refs.load() == 0;
 }
 
-template <class Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds timeout)
+template <class Pred> bool WaitFor(Pred pred, std::chrono::milliseconds timeout)
 {
     const auto end = Clock::now() + timeout;
     while (!pred()) {
@@ -296,10 +295,14 @@ bool RunCount(const Engine& engine, Watchdog& dog, int port, const std::string& 
     dog.Arm("opening " + std::to_string(count) + " streams", 60);
     bool ok = true;
     for (int i = 0; i < count; ++i)
-        ok = OpenStream(engine, streams[static_cast<size_t>(i)], LiveRecord(static_cast<uint16_t>(port), i + 1, sid)) && ok;
-    const bool allFlowing = ok && WaitFor([&] {
-        return std::all_of(streams.begin(), streams.end(), [](const Stream& s) { return s.sink->frames.load() > 0; });
-    }, std::chrono::seconds(30));
+        ok = OpenStream(engine, streams[static_cast<size_t>(i)], LiveRecord(static_cast<uint16_t>(port), i + 1, sid)) &&
+             ok;
+    const bool allFlowing = ok && WaitFor(
+                                      [&] {
+                                          return std::all_of(streams.begin(), streams.end(),
+                                                             [](const Stream& s) { return s.sink->frames.load() > 0; });
+                                      },
+                                      std::chrono::seconds(30));
     if (!allFlowing) {
         int silent = 0;
         for (const Stream& s : streams)
@@ -466,8 +469,9 @@ int RunChild(int port, int count, int measureSec, int warmupSec)
 int SpawnChild(int port, int count, int measureSec, int warmupSec)
 {
     std::fflush(nullptr);
-    std::vector<std::string> args = {"live_streams_bench", "--run", std::to_string(port), std::to_string(count),
-                                      std::to_string(measureSec), std::to_string(warmupSec)};
+    std::vector<std::string> args = {"live_streams_bench",       "--run",
+                                     std::to_string(port),       std::to_string(count),
+                                     std::to_string(measureSec), std::to_string(warmupSec)};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());

@@ -15,18 +15,20 @@ public:
     BenchPlayer() : TestFileStreamPlayer(1) {}
 };
 
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
     return std::chrono::duration<double>(b - a).count();
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
-    const std::string path = playertest::MediaFile(
-        "bench_h264_1080p_" + std::to_string(seconds) + "s.h264",
-        "-f lavfi -i testsrc2=size=1920x1080:rate=25 -t " + std::to_string(seconds) +
-            " -c:v libx264 -preset veryfast -g 50 -bsf:v h264_mp4toannexb");
+    const std::string path =
+        playertest::MediaFile("bench_h264_1080p_" + std::to_string(seconds) + "s.h264",
+                              "-f lavfi -i testsrc2=size=1920x1080:rate=25 -t " + std::to_string(seconds) +
+                                  " -c:v libx264 -preset veryfast -g 50 -bsf:v h264_mp4toannexb");
     if (path.empty()) {
         std::fprintf(stderr, "ffmpeg could not make the benchmark stream\n");
         return 1;

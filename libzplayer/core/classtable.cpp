@@ -107,6 +107,9 @@ ZRESULT CreateClassInstance(const ZCLSID* clsid, const ZIID* iid, void** out) no
     return factory(iid, out);
 }
 
-int FixedClassRowCount() noexcept { return kFixedRows; }
+int FixedClassRowCount() noexcept
+{
+    return kFixedRows;
+}
 
 } // namespace zplayer

@@ -35,5 +35,5 @@ int FixedClassRowCount() noexcept;
 
 #define ZPLAYER_CLASS_CAT2(a, b) a##b
 #define ZPLAYER_CLASS_CAT(a, b) ZPLAYER_CLASS_CAT2(a, b)
-#define ZPLAYER_REGISTER_CLASS(clsid, factory) \
+#define ZPLAYER_REGISTER_CLASS(clsid, factory)                                                                         \
     static const ::zplayer::ClassRegistrar ZPLAYER_CLASS_CAT(s_zplayerClassRegistrar_, __LINE__)(clsid, factory)

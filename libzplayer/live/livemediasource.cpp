@@ -58,8 +58,7 @@ int32_t ValidateLiveMediaSourceInfo(const void* info, size_t size)
 }
 
 CLiveMediaSourceStreamEx::CLiveMediaSourceStreamEx()
-    : CLogger1("live_src", g_sourceCounter.Next()),
-      m_sink(GetNullMediaSourceStreamEvent()),
+    : CLogger1("live_src", g_sourceCounter.Next()), m_sink(GetNullMediaSourceStreamEvent()),
       m_io(CIoServiceManager::GetInstance().GetIoService(IO_SERVICE_STREAM))
 {
     if (m_io)
@@ -147,9 +146,8 @@ int32_t CLiveMediaSourceStreamEx::Connect()
     auto self = weak.lock();
     if (!self || !m_io || !m_source)
         return ZCOM_E_OUTOFMEMORY;
-    auto conn = CreateLiveStreamConnection(m_source->type, m_io, [self](IGetMediaStreamConnection* c) {
-        self->OnConnectionReleased(c);
-    });
+    auto conn = CreateLiveStreamConnection(m_source->type, m_io,
+                                           [self](IGetMediaStreamConnection* c) { self->OnConnectionReleased(c); });
     if (!conn)
         return ZCOM_E_OUTOFMEMORY;
     ++m_liveConnections;

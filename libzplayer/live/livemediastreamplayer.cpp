@@ -47,7 +47,8 @@ std::shared_ptr<IMediaStreamPlayer> CreateLiveMediaStreamPlayer(uint32_t ownerIn
 
 // ------------------------------------------------------------ video thread
 
-CLiveMediaStreamPlayer::CVideoStreamDecoderThread::CVideoStreamDecoderThread(std::shared_ptr<CLiveMediaStreamPlayer> player)
+CLiveMediaStreamPlayer::CVideoStreamDecoderThread::CVideoStreamDecoderThread(
+    std::shared_ptr<CLiveMediaStreamPlayer> player)
     : m_player(std::move(player)), m_log("msp.live", m_player->LoggerId1(), m_player->LoggerId2())
 {
 }
@@ -163,9 +164,7 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Main()
             m_cv.notify_all();
             CompleteRequest(0);
             return;
-        default:
-            CompleteRequest(ZCOM_E_NOTIMPL);
-            break;
+        default: CompleteRequest(ZCOM_E_NOTIMPL); break;
         }
     }
 }
@@ -272,9 +271,7 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::RunLoop()
             Decode(frame, true);
             break;
         }
-        default:
-            HandleTranscodeEvent(event, lock);
-            break;
+        default: HandleTranscodeEvent(event, lock); break;
         }
     }
 }
@@ -295,9 +292,7 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::PauseLoop()
         std::unique_lock lock(m_workerMutex);
         m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
         switch (m_request) {
-        case WORKER_REQ_RUN:
-            m_log.Trace("vthd (pause): handle Run req.");
-            return;
+        case WORKER_REQ_RUN: m_log.Trace("vthd (pause): handle Run req."); return;
         case WORKER_REQ_PAUSE:
             m_log.Trace("vthd (pause): handle Pause req.");
             CompleteRequest(0);
@@ -309,16 +304,15 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::PauseLoop()
                 m_log.Trace("vthd (pause): destroy mts transcoder");
             LeaveTranscoding();
             return;
-        default:
-            CompleteRequest(ZCOM_E_NOTIMPL);
-            break;
+        default: CompleteRequest(ZCOM_E_NOTIMPL); break;
         }
     }
 }
 
 // ------------------------------------------------------------ audio thread
 
-CLiveMediaStreamPlayer::CAudioStreamDecoderThread::CAudioStreamDecoderThread(std::shared_ptr<CLiveMediaStreamPlayer> player)
+CLiveMediaStreamPlayer::CAudioStreamDecoderThread::CAudioStreamDecoderThread(
+    std::shared_ptr<CLiveMediaStreamPlayer> player)
     : m_player(std::move(player)), m_log("msp.live", m_player->LoggerId1(), m_player->LoggerId2())
 {
 }
@@ -379,9 +373,7 @@ void CLiveMediaStreamPlayer::CAudioStreamDecoderThread::Main()
         std::unique_lock lock(m_workerMutex);
         m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
         switch (m_request) {
-        case WORKER_REQ_INIT:
-            CompleteRequest(ZCOM_E_FAIL);
-            break;
+        case WORKER_REQ_INIT: CompleteRequest(ZCOM_E_FAIL); break;
         case WORKER_REQ_RUN:
             m_mode = 1;
             m_startTime = RequestInt64();
@@ -403,9 +395,7 @@ void CLiveMediaStreamPlayer::CAudioStreamDecoderThread::Main()
             m_cv.notify_all();
             CompleteRequest(0);
             return;
-        default:
-            CompleteRequest(ZCOM_E_NOTIMPL);
-            break;
+        default: CompleteRequest(ZCOM_E_NOTIMPL); break;
         }
     }
 }

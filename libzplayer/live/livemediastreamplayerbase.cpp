@@ -87,7 +87,8 @@ ZRESULT CLiveMediaStreamPlayerBase::Seek(int64_t time, int64_t reserved)
     Trace("Seek(%lld (%s), %lld)", static_cast<long long>(time), text, static_cast<long long>(reserved));
     if (time <= 0)
         return ZCOM_S_OK;
-    Error("Seek(%lld (%s), %lld): not supported.", static_cast<long long>(time), text, static_cast<long long>(reserved));
+    Error("Seek(%lld (%s), %lld): not supported.", static_cast<long long>(time), text,
+          static_cast<long long>(reserved));
     return ZCOM_E_NOTSUPPORTED;
 }
 
@@ -291,7 +292,8 @@ ZRESULT CLiveMediaStreamPlayerBase::AssignLiveSource(const void* info, uint64_t 
     std::memcpy(&m_sourceInfo, info, sizeof m_sourceInfo);
     m_timeToText = zplay::GetTimeFormatter(m_sourceInfo.type);
     Debug("SetMediaSource: set source to %d %s:%u ch %s stream %u", m_sourceInfo.type, m_sourceInfo.host,
-          static_cast<unsigned>(m_sourceInfo.port), m_sourceInfo.channelId, static_cast<unsigned>(m_sourceInfo.streamId));
+          static_cast<unsigned>(m_sourceInfo.port), m_sourceInfo.channelId,
+          static_cast<unsigned>(m_sourceInfo.streamId));
     return ZCOM_S_OK;
 }
 

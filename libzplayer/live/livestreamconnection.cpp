@@ -43,25 +43,16 @@ class CGetMediaStreamConnectionImpl : public IGetMediaStreamConnection,
                                       public CLogger1 {
 public:
     CGetMediaStreamConnectionImpl(std::shared_ptr<asio::io_context> io, bool returnCodeLine)
-        : CLogger1("conn.live", g_connectionCounter.Next()),
-          m_io(std::move(io)),
-          m_strand(asio::make_strand(*m_io)),
-          m_sink(GetNullMediaStreamConnectionEvent()),
-          m_resolver(m_strand),
-          m_tcp(m_strand),
-          m_local(m_strand),
-          m_timer(m_strand),
-          m_returnCodeLine(returnCodeLine)
+        : CLogger1("conn.live", g_connectionCounter.Next()), m_io(std::move(io)), m_strand(asio::make_strand(*m_io)),
+          m_sink(GetNullMediaStreamConnectionEvent()), m_resolver(m_strand), m_tcp(m_strand), m_local(m_strand),
+          m_timer(m_strand), m_returnCodeLine(returnCodeLine)
     {
         Trace("Construct(0x%p)", static_cast<void*>(this));
     }
 
     ~CGetMediaStreamConnectionImpl() override { Trace("Destruct(0x%p)", static_cast<void*>(this)); }
 
-    void SetEvent(IMediaStreamEvent* sink) override
-    {
-        m_sink.store(sink ? sink : GetNullMediaStreamConnectionEvent());
-    }
+    void SetEvent(IMediaStreamEvent* sink) override { m_sink.store(sink ? sink : GetNullMediaStreamConnectionEvent()); }
 
     void SetTimeout(uint32_t connectTimeoutMs, uint32_t streamTimeoutMs) override
     {
@@ -113,8 +104,7 @@ protected:
 private:
     using Clock = std::chrono::steady_clock;
 
-    template <class F>
-    void WithStream(F&& f)
+    template <class F> void WithStream(F&& f)
     {
         if (m_localMode)
             f(m_local);
@@ -175,27 +165,27 @@ private:
             Connect(run, {asio::ip::tcp::endpoint(address, m_port)});
             return;
         }
-        m_resolver.async_resolve(m_host, std::to_string(m_port),
-                                 [self = shared_from_this(), run](const error_code& e,
-                                                                  asio::ip::tcp::resolver::results_type results) {
-                                     if (!self->Live(run, e))
-                                         return;
-                                     if (e) {
-                                         self->Error("resolve: %s", e.message());
-                                         self->DoClose(ZPLAYER_E_RESOLVE);
-                                         return;
-                                     }
-                                     std::vector<asio::ip::tcp::endpoint> endpoints;
-                                     for (const auto& r : results) {
-                                         const auto ep = r.endpoint();
-                                         self->Debug(ep.address().is_v4()   ? "on_resolve : IPV4 address = %s, port = %d"
-                                                     : ep.address().is_v6() ? "on_resolve : IPV6 address = %s, port = %d"
-                                                                            : "on_resolve : Unknown type address = %s, port = %d",
-                                                     ep.address().to_string(), static_cast<int>(ep.port()));
-                                         endpoints.push_back(ep);
-                                     }
-                                     self->Connect(run, std::move(endpoints));
-                                 });
+        m_resolver.async_resolve(
+            m_host, std::to_string(m_port),
+            [self = shared_from_this(), run](const error_code& e, asio::ip::tcp::resolver::results_type results) {
+                if (!self->Live(run, e))
+                    return;
+                if (e) {
+                    self->Error("resolve: %s", e.message());
+                    self->DoClose(ZPLAYER_E_RESOLVE);
+                    return;
+                }
+                std::vector<asio::ip::tcp::endpoint> endpoints;
+                for (const auto& r : results) {
+                    const auto ep = r.endpoint();
+                    self->Debug(ep.address().is_v4()   ? "on_resolve : IPV4 address = %s, port = %d"
+                                : ep.address().is_v6() ? "on_resolve : IPV6 address = %s, port = %d"
+                                                       : "on_resolve : Unknown type address = %s, port = %d",
+                                ep.address().to_string(), static_cast<int>(ep.port()));
+                    endpoints.push_back(ep);
+                }
+                self->Connect(run, std::move(endpoints));
+            });
     }
 
     void CreateStream()
@@ -222,34 +212,33 @@ private:
 
     void Connect(uint64_t run, std::vector<asio::ip::tcp::endpoint> endpoints)
     {
-        asio::async_connect(m_tcp, endpoints,
-                            [self = shared_from_this(), run](const error_code& e, const asio::ip::tcp::endpoint&) {
-                                if (!self->Live(run, e))
-                                    return;
-                                if (e) {
-                                    self->Error("connect: %s", e.message());
-                                    self->DoClose(ZPLAYER_E_CONNECT);
-                                    return;
-                                }
-                                error_code ignored;
-                                self->m_tcp.set_option(asio::socket_base::keep_alive(true), ignored);
-                                self->m_tcp.set_option(asio::ip::tcp::no_delay(true), ignored);
-                                if (!self->m_tls) {
-                                    self->WriteRequest(run);
-                                    return;
-                                }
-                                self->m_tls->async_handshake(asio::ssl::stream_base::client,
-                                                             [self, run](const error_code& h) {
-                                                                 if (!self->Live(run, h))
-                                                                     return;
-                                                                 if (h) {
-                                                                     self->Error("handshake: %s", h.message());
-                                                                     self->DoClose(ZPLAYER_E_HANDSHAKE);
-                                                                     return;
-                                                                 }
-                                                                 self->WriteRequest(run);
-                                                             });
-                            });
+        asio::async_connect(
+            m_tcp, endpoints, [self = shared_from_this(), run](const error_code& e, const asio::ip::tcp::endpoint&) {
+                if (!self->Live(run, e))
+                    return;
+                if (e) {
+                    self->Error("connect: %s", e.message());
+                    self->DoClose(ZPLAYER_E_CONNECT);
+                    return;
+                }
+                error_code ignored;
+                self->m_tcp.set_option(asio::socket_base::keep_alive(true), ignored);
+                self->m_tcp.set_option(asio::ip::tcp::no_delay(true), ignored);
+                if (!self->m_tls) {
+                    self->WriteRequest(run);
+                    return;
+                }
+                self->m_tls->async_handshake(asio::ssl::stream_base::client, [self, run](const error_code& h) {
+                    if (!self->Live(run, h))
+                        return;
+                    if (h) {
+                        self->Error("handshake: %s", h.message());
+                        self->DoClose(ZPLAYER_E_HANDSHAKE);
+                        return;
+                    }
+                    self->WriteRequest(run);
+                });
+            });
     }
 
     void WriteRequest(uint64_t run)
@@ -270,8 +259,7 @@ private:
         });
     }
 
-    template <class H>
-    void ReadLine(const char* delimiter, H&& handler)
+    template <class H> void ReadLine(const char* delimiter, H&& handler)
     {
         WithStream([&](auto& stream) {
             asio::async_read_until(stream, asio::dynamic_buffer(m_buf, kMaxReplyLineBytes), delimiter,
@@ -350,14 +338,16 @@ private:
                 return;
             }
             if (n < 2) {
-                self->Error("read error code line: invalid format: 0x%08x", static_cast<uint32_t>(ZPLAYER_E_BAD_ERROR_CODE_LINE));
+                self->Error("read error code line: invalid format: 0x%08x",
+                            static_cast<uint32_t>(ZPLAYER_E_BAD_ERROR_CODE_LINE));
                 self->DoClose(ZPLAYER_E_BAD_ERROR_CODE_LINE);
                 return;
             }
             const std::string line = self->m_buf.substr(0, n);
             int value = 0;
             if (std::sscanf(line.c_str(), "%d", &value) != 1) {
-                self->Error("read error code line: parse error: 0x%08x", static_cast<uint32_t>(ZPLAYER_E_BAD_ERROR_CODE_LINE));
+                self->Error("read error code line: parse error: 0x%08x",
+                            static_cast<uint32_t>(ZPLAYER_E_BAD_ERROR_CODE_LINE));
                 self->DoClose(ZPLAYER_E_BAD_ERROR_CODE_LINE);
                 return;
             }
@@ -563,8 +553,9 @@ public:
 
 } // namespace zlive
 
-std::shared_ptr<IGetMediaStreamConnection> CreateLiveStreamConnection(
-    int32_t type, const std::shared_ptr<boost::asio::io_context>& io, MediaStreamConnectionDeleter deleter)
+std::shared_ptr<IGetMediaStreamConnection>
+CreateLiveStreamConnection(int32_t type, const std::shared_ptr<boost::asio::io_context>& io,
+                           MediaStreamConnectionDeleter deleter)
 {
     if (!io)
         return nullptr;

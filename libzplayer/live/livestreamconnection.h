@@ -17,7 +17,8 @@ using MediaStreamConnectionDeleter = std::function<void(IGetMediaStreamConnectio
 // 101: first generation; 201/301: second and third. Empty for another type.
 // With a deleter the deleter runs (on the I/O thread) instead of delete when
 // the last reference goes and must destroy the object.
-std::shared_ptr<IGetMediaStreamConnection> CreateLiveStreamConnection(
-    int32_t type, const std::shared_ptr<boost::asio::io_context>& io, MediaStreamConnectionDeleter deleter = {});
+std::shared_ptr<IGetMediaStreamConnection>
+CreateLiveStreamConnection(int32_t type, const std::shared_ptr<boost::asio::io_context>& io,
+                           MediaStreamConnectionDeleter deleter = {});
 
 } // namespace zplayer

@@ -82,10 +82,9 @@ std::string BuildLiveStreamRequest(const LiveMediaSourceInfo& info, int32_t buff
     const std::string channel = UrlEncode(Field(info.channelId, sizeof info.channelId));
     if (info.type == 101) {
         const std::string token = UrlEncode(Field(info.authToken, sizeof info.authToken));
-        const std::string target = info.mobile
-                                       ? fmt::format("/cgi-bin/vgetstream.cgi?mch={}&sid={}", channel, token)
-                                       : fmt::format("/cgi-bin/getstream.cgi?ch={}&stream_id={}&sid={}", channel,
-                                                     info.streamId, token);
+        const std::string target = info.mobile ? fmt::format("/cgi-bin/vgetstream.cgi?mch={}&sid={}", channel, token)
+                                               : fmt::format("/cgi-bin/getstream.cgi?ch={}&stream_id={}&sid={}",
+                                                             channel, info.streamId, token);
         const std::string credentials = Field(info.credentials, sizeof info.credentials);
         return BuildHttpGetRequestWithBasicAuth(target, host, info.port, credentials.c_str());
     }
@@ -117,38 +116,28 @@ int32_t MediaTypeFromFourcc(uint32_t fourcc)
     case MakeFourcc('Q', '2', '6', '4'):
     case MakeFourcc('q', '2', '6', '4'):
     case MakeFourcc('w', '2', '6', '4'):
-    case MakeFourcc('z', '2', '6', '4'):
-        return MEDIASUBTYPE_H264;
+    case MakeFourcc('z', '2', '6', '4'): return MEDIASUBTYPE_H264;
     case MakeFourcc('2', '6', '5', '+'):
     case MakeFourcc('w', '6', '5', '+'):
     case MakeFourcc('Q', '2', '6', '5'):
     case MakeFourcc('q', '2', '6', '5'):
-    case MakeFourcc('w', '2', '6', '5'):
-        return MEDIASUBTYPE_HEVC;
+    case MakeFourcc('w', '2', '6', '5'): return MEDIASUBTYPE_HEVC;
     case MakeFourcc('Q', 'M', 'P', '4'):
     case MakeFourcc('q', 'M', 'P', '4'):
     case MakeFourcc('w', 'M', 'P', '4'):
-    case MakeFourcc('A', 'V', 'M', '4'):
-        return MEDIASUBTYPE_MPEG4;
-    case MakeFourcc('q', 'A', 'V', '1'):
-        return MediaTypeFromAVCodecId(AV_CODEC_ID_AV1);
+    case MakeFourcc('A', 'V', 'M', '4'): return MEDIASUBTYPE_MPEG4;
+    case MakeFourcc('q', 'A', 'V', '1'): return MediaTypeFromAVCodecId(AV_CODEC_ID_AV1);
     case MakeFourcc('z', 'J', 'P', 'G'):
     case MakeFourcc('Q', 'X', 'P', 'G'):
-    case MakeFourcc('w', 'X', 'P', 'G'):
-        return MEDIASUBTYPE_JPEG;
+    case MakeFourcc('w', 'X', 'P', 'G'): return MEDIASUBTYPE_JPEG;
     case MakeFourcc('A', 'A', 'C', 0):
     case MakeFourcc('0', 'A', 'A', 'C'):
     case MakeFourcc('F', 'A', 'A', 'C'):
-    case MakeFourcc('Q', 'A', 'A', 'C'):
-        return MEDIASUBTYPE_AAC;
-    case MakeFourcc('P', 'C', 'M', 0):
-        return MEDIASUBTYPE_PCM;
-    case MakeFourcc('G', '7', '1', '1'):
-        return MEDIASUBTYPE_G711U;
-    case MakeFourcc('A', '7', '1', '1'):
-        return MEDIASUBTYPE_G711A;
-    default:
-        return 0;
+    case MakeFourcc('Q', 'A', 'A', 'C'): return MEDIASUBTYPE_AAC;
+    case MakeFourcc('P', 'C', 'M', 0): return MEDIASUBTYPE_PCM;
+    case MakeFourcc('G', '7', '1', '1'): return MEDIASUBTYPE_G711U;
+    case MakeFourcc('A', '7', '1', '1'): return MEDIASUBTYPE_G711A;
+    default: return 0;
     }
 }
 

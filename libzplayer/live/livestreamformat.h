@@ -19,8 +19,8 @@ struct FrameHeader {
     uint32_t keyFrame;
     uint32_t width;
     uint32_t height;
-    int64_t timestamp;   // milliseconds since 1970
-    uint8_t extra[24];   // carried through unchanged
+    int64_t timestamp; // milliseconds since 1970
+    uint8_t extra[24]; // carried through unchanged
     uint32_t extensionSize;
     uint32_t payloadSize;
 };

@@ -23,8 +23,7 @@ public:
 };
 
 // Gives every IMediaStreamEvent operation a do-nothing default.
-template <class T>
-class INullMediaStreamEventImpl : public IMediaStreamEvent {
+template <class T> class INullMediaStreamEventImpl : public IMediaStreamEvent {
 public:
     void OnResponse(IGetMediaStreamConnection*, uint32_t, const std::string&) override {}
     void OnReturnCode(IGetMediaStreamConnection*, int32_t) override {}

@@ -36,8 +36,7 @@ inline const char* WorkerRequestName(int32_t id)
     }
 }
 
-template <class T>
-class CWorkerThreadImpl {
+template <class T> class CWorkerThreadImpl {
 public:
     // 0 started, 1 a thread exists, 0xD1000008 when none could be made.
     int32_t StartThread(const std::string& name, int priority, std::function<void()> main)
@@ -63,7 +62,8 @@ public:
         {
             std::lock_guard lock(m_workerMutex);
             m_request = id;
-            m_requestData.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + (data ? size : 0));
+            m_requestData.assign(static_cast<const uint8_t*>(data),
+                                 static_cast<const uint8_t*>(data) + (data ? size : 0));
             m_promise = std::make_shared<std::promise<int32_t>>();
             done = m_promise->get_future();
         }

@@ -55,12 +55,10 @@ std::shared_ptr<IMediaStreamPlayer> CreateLiveMediaStreamPlayer2(uint32_t ownerI
 
 // ------------------------------------------------------------ scheduling part
 
-CLiveMediaStreamThreadImpl::CLiveMediaStreamThreadImpl(std::shared_ptr<CLiveMediaStreamPlayer2> player,
-                                                       bool resetsBase, bool)
-    : m_player(std::move(player)),
-      m_log("msp.live", m_player->LoggerId1(), m_player->LoggerId2()),
-      m_clock(m_player->Clock()),
-      m_resetsBase(resetsBase)
+CLiveMediaStreamThreadImpl::CLiveMediaStreamThreadImpl(std::shared_ptr<CLiveMediaStreamPlayer2> player, bool resetsBase,
+                                                       bool)
+    : m_player(std::move(player)), m_log("msp.live", m_player->LoggerId1(), m_player->LoggerId2()),
+      m_clock(m_player->Clock()), m_resetsBase(resetsBase)
 {
 }
 
@@ -228,12 +226,8 @@ void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::Main()
             m_decoder.Uninit();
             CompleteRequest(0);
             return;
-        case WORKER_REQ_INIT:
-            CompleteRequest(ZCOM_E_FAIL);
-            break;
-        default:
-            CompleteRequest(ZCOM_E_NOTIMPL);
-            break;
+        case WORKER_REQ_INIT: CompleteRequest(ZCOM_E_FAIL); break;
+        default: CompleteRequest(ZCOM_E_NOTIMPL); break;
         }
     }
 }
@@ -258,8 +252,7 @@ void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::RunLoop()
             lock.unlock();
             LeaveRunning();
             return;
-        default:
-            break;
+        default: break;
         }
         // -1: transcoding is not wanted, the frames are decoded here.
         const int transcode = ChooseTranscodeEvent(false, hasVideo, oldestIsKey);
@@ -367,9 +360,7 @@ void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::PauseLoop()
                 LeaveTranscoding();
             }
             return;
-        default:
-            CompleteRequest(m_request == WORKER_REQ_INIT ? ZCOM_E_FAIL : ZCOM_E_NOTIMPL);
-            break;
+        default: CompleteRequest(m_request == WORKER_REQ_INIT ? ZCOM_E_FAIL : ZCOM_E_NOTIMPL); break;
         }
     }
 }
@@ -430,12 +421,8 @@ void CLiveMediaStreamPlayer2::CAudioStreamDecoderThread::Main()
             m_decoder.Uninit();
             CompleteRequest(0);
             return;
-        case WORKER_REQ_INIT:
-            CompleteRequest(ZCOM_E_FAIL);
-            break;
-        default:
-            CompleteRequest(ZCOM_E_NOTIMPL);
-            break;
+        case WORKER_REQ_INIT: CompleteRequest(ZCOM_E_FAIL); break;
+        default: CompleteRequest(ZCOM_E_NOTIMPL); break;
         }
     }
 }
@@ -570,8 +557,8 @@ int32_t CLiveMediaStreamPlayer2::CreateDecoderThreads()
     if (!video)
         return ZCOM_E_OUTOFMEMORY;
     m_videoThread = video;
-    int32_t rc = video->StartSelf(fmt::format("dec live video ({}:{})", LoggerId1(), LoggerId2()),
-                                  m_videoDecodePriority);
+    int32_t rc =
+        video->StartSelf(fmt::format("dec live video ({}:{})", LoggerId1(), LoggerId2()), m_videoDecodePriority);
     if (rc < 0)
         return rc;
     auto audio = std::make_shared<CAudioStreamDecoderThread>(self);
@@ -864,8 +851,7 @@ ZRESULT CLiveMediaStreamPlayer2::SetValue(int32_t id, const void* data, uint64_t
             mts::ApplyTranscodeValue(*video, id, data);
         return rc;
     }
-    default:
-        return CLiveMediaStreamPlayerBase::SetValue(id, data, size);
+    default: return CLiveMediaStreamPlayerBase::SetValue(id, data, size);
     }
 }
 
@@ -1032,67 +1018,69 @@ int32_t CLiveMediaStreamPlayer2::OnVideoFrame(IMediaSourceStream*, const uint8_t
         }
         // A cap drop may have emptied the cache; its events still go out below.
         do {
-        if (m_cache.empty())
-            break;
-        const int64_t newest = info.timestamp;
-        const int64_t target = m_maxCacheBufferLength;
-        span = CacheSpan(newest);
-        if (m_playState == 2) {
-            m_cacheReady = span >= target;
-            if (m_cacheReady) {
-                // Keep about one target's length, beginning with a key frame.
-                size_t k = m_cache.size();
-                for (size_t i = m_cache.size(); i-- > 0;) {
-                    const MediaFrame& f = m_cache[i];
-                    if (IsVideoEntry(f) && f.info.IsKey() && f.info.timestamp < newest - target) {
-                        k = i;
-                        break;
+            if (m_cache.empty())
+                break;
+            const int64_t newest = info.timestamp;
+            const int64_t target = m_maxCacheBufferLength;
+            span = CacheSpan(newest);
+            if (m_playState == 2) {
+                m_cacheReady = span >= target;
+                if (m_cacheReady) {
+                    // Keep about one target's length, beginning with a key frame.
+                    size_t k = m_cache.size();
+                    for (size_t i = m_cache.size(); i-- > 0;) {
+                        const MediaFrame& f = m_cache[i];
+                        if (IsVideoEntry(f) && f.info.IsKey() && f.info.timestamp < newest - target) {
+                            k = i;
+                            break;
+                        }
+                    }
+                    if (k != m_cache.size() && k > 0) {
+                        uint32_t v = 0, a = 0;
+                        EraseFront(m_cache, k, m_cacheBytes, v, a);
+                        span = CacheSpan(newest);
+                        Trace("rec v (paused): drop to nearest ext key frame: %zu, %lld ms", m_cache.size(),
+                              static_cast<long long>(span));
                     }
                 }
-                if (k != m_cache.size() && k > 0) {
-                    uint32_t v = 0, a = 0;
-                    EraseFront(m_cache, k, m_cacheBytes, v, a);
-                    span = CacheSpan(newest);
-                    Trace("rec v (paused): drop to nearest ext key frame: %zu, %lld ms", m_cache.size(),
-                          static_cast<long long>(span));
+            } else if (!m_cacheReady) {
+                if (span < target) {
+                    if (m_firstFrameFastPath && key)
+                        wakeVideo = true;
+                    Trace("rec v (playing): caching: %zu : %lld ms", m_cache.size(), static_cast<long long>(span));
+                } else {
+                    m_cacheReady = true;
+                    Debug("rec v (playing): cache ready: %zu %lld ms", m_cache.size(), static_cast<long long>(span));
+                    wakeVideo = wakeAudio = true;
                 }
-            }
-        } else if (!m_cacheReady) {
-            if (span < target) {
-                if (m_firstFrameFastPath && key)
-                    wakeVideo = true;
-                Trace("rec v (playing): caching: %zu : %lld ms", m_cache.size(), static_cast<long long>(span));
             } else {
-                m_cacheReady = true;
-                Debug("rec v (playing): cache ready: %zu %lld ms", m_cache.size(), static_cast<long long>(span));
-                wakeVideo = wakeAudio = true;
-            }
-        } else {
-            ScheduleParams& p = m_scheduleParams;
-            if (span < target + p.overflowMarginMs) {
-                m_overflowCount = 0;
-            } else if (++m_overflowCount > static_cast<uint32_t>(p.overflowLimit)) {
-                Trace("rec v (playing): buffer full(%u/%u): sample cnt: %zu, duration: %lld, max: %lld, jitter: %lld",
-                      m_overflowCount, static_cast<uint32_t>(p.overflowLimit), m_cache.size(),
-                      static_cast<long long>(span), static_cast<long long>(target + p.overflowMarginMs),
-                      static_cast<long long>(p.jitterMs));
-                const int64_t cut = newest - std::max(target, p.jitterMs);
-                size_t k = m_cache.size();
-                for (size_t i = 0; i < m_cache.size() && m_cache[i].info.timestamp < cut; ++i)
-                    if (IsVideoEntry(m_cache[i]) && m_cache[i].info.IsKey())
-                        k = i;
-                if (k != m_cache.size() && k > 0) {
-                    // The counts are of the entries actually erased.
-                    EraseFront(m_cache, k, m_cacheBytes, overflow.video, overflow.audio);
-                    span = CacheSpan(newest);
-                    Debug("rec v (playing): buffer overflow: drop v/a %u/%u, to nearest ext key frame: %zu, %lld ms",
-                          overflow.video, overflow.audio, m_cache.size(), static_cast<long long>(span));
-                    ResetScheduleParams("rec v: buffer overflow: reset schedule params.");
-                    notify = true;
+                ScheduleParams& p = m_scheduleParams;
+                if (span < target + p.overflowMarginMs) {
+                    m_overflowCount = 0;
+                } else if (++m_overflowCount > static_cast<uint32_t>(p.overflowLimit)) {
+                    Trace(
+                        "rec v (playing): buffer full(%u/%u): sample cnt: %zu, duration: %lld, max: %lld, jitter: %lld",
+                        m_overflowCount, static_cast<uint32_t>(p.overflowLimit), m_cache.size(),
+                        static_cast<long long>(span), static_cast<long long>(target + p.overflowMarginMs),
+                        static_cast<long long>(p.jitterMs));
+                    const int64_t cut = newest - std::max(target, p.jitterMs);
+                    size_t k = m_cache.size();
+                    for (size_t i = 0; i < m_cache.size() && m_cache[i].info.timestamp < cut; ++i)
+                        if (IsVideoEntry(m_cache[i]) && m_cache[i].info.IsKey())
+                            k = i;
+                    if (k != m_cache.size() && k > 0) {
+                        // The counts are of the entries actually erased.
+                        EraseFront(m_cache, k, m_cacheBytes, overflow.video, overflow.audio);
+                        span = CacheSpan(newest);
+                        Debug(
+                            "rec v (playing): buffer overflow: drop v/a %u/%u, to nearest ext key frame: %zu, %lld ms",
+                            overflow.video, overflow.audio, m_cache.size(), static_cast<long long>(span));
+                        ResetScheduleParams("rec v: buffer overflow: reset schedule params.");
+                        notify = true;
+                    }
                 }
+                wakeVideo = true;
             }
-            wakeVideo = true;
-        }
         } while (false);
         entries = m_cache.size();
     }

@@ -125,10 +125,10 @@ private:
     ZRESULT StartFromStopped(bool play, int64_t start, std::unique_lock<std::recursive_mutex>& stateLock,
                              std::unique_lock<std::recursive_mutex>& streamLock);
     int32_t CreateDecoderThreads();
-    void ClearCache();  // stream lock held
-    void ResetScheduleParams(const char* reason);  // stream lock held
-    bool CacheFrame(const MediaFrameInfo& info, const uint8_t* payload);  // both locks held
-    void EnforceCacheCaps(DropCounts* dropped);  // stream lock held
+    void ClearCache();                                                   // stream lock held
+    void ResetScheduleParams(const char* reason);                        // stream lock held
+    bool CacheFrame(const MediaFrameInfo& info, const uint8_t* payload); // both locks held
+    void EnforceCacheCaps(DropCounts* dropped);                          // stream lock held
     int64_t CacheSpan(int64_t newest) const;
     void WakeThreads(bool video, bool audio);
     void StartTimers();

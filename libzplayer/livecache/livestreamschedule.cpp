@@ -8,7 +8,7 @@ namespace zplayer {
 
 namespace {
 constexpr int64_t kMs = 1000000;
-constexpr int64_t kLead = 2 * kMs;          // frames are shown this much early
+constexpr int64_t kLead = 2 * kMs; // frames are shown this much early
 constexpr int64_t kLateThreshold = 100 * kMs;
 constexpr int64_t kMaxCatchUpStep = 1000 * kMs;
 constexpr int64_t kAbnormalLogInterval = int64_t{3600} * 1000 * kMs;
@@ -22,8 +22,8 @@ int64_t SteadyClockNs()
         .count();
 }
 
-ScheduleDecision DecideSchedule(const ScheduleParams& p, int64_t t, int64_t now, int64_t lastFrameNs,
-                                int64_t lastDueNs, bool catchUp)
+ScheduleDecision DecideSchedule(const ScheduleParams& p, int64_t t, int64_t now, int64_t lastFrameNs, int64_t lastDueNs,
+                                bool catchUp)
 {
     ScheduleDecision d;
     // Without a latched base there is nothing to pace against.
@@ -45,8 +45,8 @@ ScheduleDecision DecideSchedule(const ScheduleParams& p, int64_t t, int64_t now,
         t > lastFrameNs) {
         const int64_t span = p.overflowMarginMs * kMs;
         const int64_t late = std::min(now - due, span);
-        const double shortened = static_cast<double>(t - lastFrameNs) * static_cast<double>(span) /
-                                 static_cast<double>(span + late);
+        const double shortened =
+            static_cast<double>(t - lastFrameNs) * static_cast<double>(span) / static_cast<double>(span + late);
         const int64_t step = std::min(static_cast<int64_t>(shortened), kMaxCatchUpStep);
         const int64_t paced = lastDueNs + step;
         if (paced > now) {

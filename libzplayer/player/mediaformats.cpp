@@ -30,9 +30,10 @@ const CodecRow kCodecs[] = {
     {MEDIASUBTYPE_PCM, AV_CODEC_ID_PCM_S16LE, "PCM"},
     {MEDIASUBTYPE_AAC, AV_CODEC_ID_AAC, "AAC"},
 };
-}  // namespace
+} // namespace
 
-const char* GetMediaFormatName(int32_t mediaType) {
+const char* GetMediaFormatName(int32_t mediaType)
+{
     switch (mediaType) {
     case MEDIASUBTYPE_BGR24: return "BGR24";
     case MEDIASUBTYPE_BGR32: return "BGR32";
@@ -55,22 +56,28 @@ const char* GetMediaFormatName(int32_t mediaType) {
     return avcodec_get_name(static_cast<AVCodecID>(AVCodecIdFromMediaType(mediaType)));
 }
 
-const char* GetHwaccelName(int32_t id) {
-    static const char* const names[] = {"SW", "DXVA2", "VA", "VDPAU", "VDA", "VIDEOTOOLBOX", "QSV", "D3D11VA", "CUDA", "RKMPP"};
+const char* GetHwaccelName(int32_t id)
+{
+    static const char* const names[] = {"SW",           "DXVA2", "VA",      "VDPAU", "VDA",
+                                        "VIDEOTOOLBOX", "QSV",   "D3D11VA", "CUDA",  "RKMPP"};
     return (id >= 0 && id <= 9) ? names[id] : "Unknown";
 }
 
-const char* GetThreadPriorityName(int32_t level) {
-    static const char* const names[] = {"Idle", "Lowest", "Below Normal", "Normal", "Above Normal", "Highest", "Time Critical"};
+const char* GetThreadPriorityName(int32_t level)
+{
+    static const char* const names[] = {"Idle",         "Lowest",  "Below Normal", "Normal",
+                                        "Above Normal", "Highest", "Time Critical"};
     return (level >= 0 && level <= 6) ? names[level] : "Unknown";
 }
 
-const char* GetStreamStatusName(int32_t status) {
+const char* GetStreamStatusName(int32_t status)
+{
     static const char* const names[] = {"Idle", "Error", "Connecting", "Connected", "Disconnected."};
     return (status >= 0 && status <= 4) ? names[status] : "Unknown";
 }
 
-int32_t PixelFormatFromAVPixelFormat(enum AVPixelFormat format) {
+int32_t PixelFormatFromAVPixelFormat(enum AVPixelFormat format)
+{
     switch (format) {
     case AV_PIX_FMT_YUV420P:
     case AV_PIX_FMT_YUVJ420P: return MEDIASUBTYPE_YUV420P;
@@ -90,32 +97,37 @@ int32_t PixelFormatFromAVPixelFormat(enum AVPixelFormat format) {
     }
 }
 
-int32_t MediaTypeFromAVCodecId(int32_t codecId) {
+int32_t MediaTypeFromAVCodecId(int32_t codecId)
+{
     for (const CodecRow& row : kCodecs)
         if (row.codec == codecId)
             return row.mediaType;
     return 0;
 }
 
-int32_t AVCodecIdFromMediaType(int32_t mediaType) {
+int32_t AVCodecIdFromMediaType(int32_t mediaType)
+{
     for (const CodecRow& row : kCodecs)
         if (row.mediaType == mediaType)
             return row.codec;
     return AV_CODEC_ID_NONE;
 }
 
-std::string FormatLocalTime(int64_t ms) {
+std::string FormatLocalTime(int64_t ms)
+{
     const time_t seconds = static_cast<time_t>(ms / 1000);
     struct tm local {};
     if (!localtime_r(&seconds, &local))
         return "invalid time";
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(((ms % 1000) + 1000) % 1000));
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(((ms % 1000) + 1000) % 1000));
     return text;
 }
 
-std::string FormatDuration(int64_t ms) {
+std::string FormatDuration(int64_t ms)
+{
     char text[48];
     const int64_t sign = ms < 0 ? -1 : 1;
     const int64_t v = ms * sign;
@@ -123,4 +135,4 @@ std::string FormatDuration(int64_t ms) {
     return text;
 }
 
-}  // namespace zplayer
+} // namespace zplayer

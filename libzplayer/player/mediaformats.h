@@ -26,4 +26,4 @@ int32_t AVCodecIdFromMediaType(int32_t mediaType);
 std::string FormatLocalTime(int64_t ms);
 std::string FormatDuration(int64_t ms);
 
-}  // namespace zplayer
+} // namespace zplayer

@@ -14,20 +14,26 @@ namespace {
 constexpr int32_t kOutOfMemory = static_cast<int32_t>(0xD1000002);
 constexpr int32_t kInvalidArg = static_cast<int32_t>(0xD1000003);
 
-void InitEmptyPacket(AVPacket& packet) {
+void InitEmptyPacket(AVPacket& packet)
+{
     std::memset(&packet, 0, sizeof(packet));
     packet.pts = AV_NOPTS_VALUE;
     packet.dts = AV_NOPTS_VALUE;
     packet.pos = -1;
 }
 
-uint16_t ReadBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-uint32_t ReadBE32(const uint8_t* p) {
+uint16_t ReadBE16(const uint8_t* p)
+{
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+uint32_t ReadBE32(const uint8_t* p)
+{
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
-}  // namespace
+} // namespace
 
-void ParseVideoFrameExtension(const uint8_t* extension, size_t size, MediaFrameInfo& info) {
+void ParseVideoFrameExtension(const uint8_t* extension, size_t size, MediaFrameInfo& info)
+{
     if (!extension || size < 2)
         return;
     unsigned count = ReadBE16(extension);
@@ -40,9 +46,7 @@ void ParseVideoFrameExtension(const uint8_t* extension, size_t size, MediaFrameI
             break;
         const uint8_t* value = extension + pos;
         switch (tag) {
-        case 1:
-            info.fisheyeValue = length == 4 ? static_cast<int32_t>(ReadBE32(value)) : -1;
-            break;
+        case 1: info.fisheyeValue = length == 4 ? static_cast<int32_t>(ReadBE32(value)) : -1; break;
         case 2:
             if (length == 8) {
                 info.fisheyeValue = static_cast<int32_t>(ReadBE32(value));
@@ -56,26 +60,26 @@ void ParseVideoFrameExtension(const uint8_t* extension, size_t size, MediaFrameI
                 info.fisheyeValue = -1;
             }
             break;
-        case 3:
-            info.panoramaValue = length == 4 ? static_cast<int32_t>(ReadBE32(value)) : 0;
-            break;
-        default:
-            break;
+        case 3: info.panoramaValue = length == 4 ? static_cast<int32_t>(ReadBE32(value)) : 0; break;
+        default: break;
         }
         pos += length;
     }
 }
 
-MediaFrame::MediaFrame() { InitEmptyPacket(packet); }
+MediaFrame::MediaFrame()
+{
+    InitEmptyPacket(packet);
+}
 
-MediaFrame::MediaFrame(const MediaFrameInfo& frameInfo, AVBufferRef* buffer, bool newReference)
-    : info(frameInfo) {
+MediaFrame::MediaFrame(const MediaFrameInfo& frameInfo, AVBufferRef* buffer, bool newReference) : info(frameInfo)
+{
     InitEmptyPacket(packet);
     if (!buffer)
         return;
     AVBufferRef* ref = newReference ? av_buffer_ref(buffer) : buffer;
     if (!ref)
-        return;  // the reference could not be taken: stay empty
+        return; // the reference could not be taken: stay empty
     packet.buf = ref;
     packet.data = ref->data;
     packet.size = info.payloadSize;
@@ -83,15 +87,20 @@ MediaFrame::MediaFrame(const MediaFrameInfo& frameInfo, AVBufferRef* buffer, boo
         packet.flags |= AV_PKT_FLAG_KEY;
 }
 
-MediaFrame::~MediaFrame() { av_packet_unref(&packet); }
+MediaFrame::~MediaFrame()
+{
+    av_packet_unref(&packet);
+}
 
-MediaFrame::MediaFrame(MediaFrame&& other) noexcept : info(other.info) {
+MediaFrame::MediaFrame(MediaFrame&& other) noexcept : info(other.info)
+{
     InitEmptyPacket(packet);
     av_packet_move_ref(&packet, &other.packet);
     other.info = MediaFrameInfo();
 }
 
-MediaFrame& MediaFrame::operator=(MediaFrame&& other) noexcept {
+MediaFrame& MediaFrame::operator=(MediaFrame&& other) noexcept
+{
     if (this == &other)
         return *this;
     info = other.info;
@@ -101,7 +110,8 @@ MediaFrame& MediaFrame::operator=(MediaFrame&& other) noexcept {
     return *this;
 }
 
-MediaFrame& MediaFrame::operator=(const MediaFrame& other) {
+MediaFrame& MediaFrame::operator=(const MediaFrame& other)
+{
     if (this == &other)
         return *this;
     info = other.info;
@@ -121,12 +131,14 @@ MediaFrame& MediaFrame::operator=(const MediaFrame& other) {
     return *this;
 }
 
-void MediaFrame::Reset() {
+void MediaFrame::Reset()
+{
     info = MediaFrameInfo();
     av_packet_unref(&packet);
 }
 
-int32_t MediaFrame::PrepareBuffer(int32_t size) {
+int32_t MediaFrame::PrepareBuffer(int32_t size)
+{
     if (size < 0)
         return kInvalidArg;
     const bool fits = packet.buf && packet.buf->size >= static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE;
@@ -145,7 +157,8 @@ int32_t MediaFrame::PrepareBuffer(int32_t size) {
 
 // Copies (or, without data, zero-fills) the payload into the prepared
 // buffer, zeroes the padding behind it and sets the packet size.
-void MediaFrame::FillPayload(const uint8_t* data, int32_t size) {
+void MediaFrame::FillPayload(const uint8_t* data, int32_t size)
+{
     if (data)
         std::memcpy(packet.data, data, size);
     else
@@ -154,7 +167,8 @@ void MediaFrame::FillPayload(const uint8_t* data, int32_t size) {
     packet.size = size;
 }
 
-int32_t MediaFrame::SetData(const uint8_t* data, int32_t size) {
+int32_t MediaFrame::SetData(const uint8_t* data, int32_t size)
+{
     info = MediaFrameInfo();
     const int32_t rc = PrepareBuffer(size);
     if (rc < 0)
@@ -163,7 +177,8 @@ int32_t MediaFrame::SetData(const uint8_t* data, int32_t size) {
     return 0;
 }
 
-int32_t MediaFrame::Assign(const MediaFrameInfo& frameInfo, const uint8_t* data) {
+int32_t MediaFrame::Assign(const MediaFrameInfo& frameInfo, const uint8_t* data)
+{
     const int32_t size = frameInfo.payloadSize;
     const int32_t rc = PrepareBuffer(size);
     if (rc < 0) {
@@ -179,4 +194,4 @@ int32_t MediaFrame::Assign(const MediaFrameInfo& frameInfo, const uint8_t* data)
     return 0;
 }
 
-}  // namespace zplayer
+} // namespace zplayer

@@ -47,4 +47,4 @@ private:
     void FillPayload(const uint8_t* data, int32_t size);
 };
 
-}  // namespace zplayer
+} // namespace zplayer

@@ -27,48 +27,61 @@ const char* const kFactoryFailure[] = {
     "create rtsp stream player: failed (0x%08x).",
 };
 
-int64_t SteadyNowNs() {
+int64_t SteadyNowNs()
+{
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-bool AnyType(int32_t) { return true; }
-bool LiveType(int32_t type) { return type == 101 || type == 201 || type == 301 || type == 1001; }
-bool PlaybackType(int32_t type) { return IsPlaybackSourceType(type); }
+bool AnyType(int32_t)
+{
+    return true;
+}
+bool LiveType(int32_t type)
+{
+    return type == 101 || type == 201 || type == 301 || type == 1001;
+}
+bool PlaybackType(int32_t type)
+{
+    return IsPlaybackSourceType(type);
+}
 
-template <class T>
-T Read(const void* data) {
+template <class T> T Read(const void* data)
+{
     T v;
     std::memcpy(&v, data, sizeof v);
     return v;
 }
 
-}  // namespace
+} // namespace
 
-void SetStreamPlayerCreator(StreamPlayerKind kind, StreamPlayerCreator creator) {
+void SetStreamPlayerCreator(StreamPlayerKind kind, StreamPlayerCreator creator)
+{
     const int index = static_cast<int>(kind);
     if (index >= 0 && index < static_cast<int>(StreamPlayerKind::Count))
         g_creators[index].store(creator);
 }
 
 CMediaPlayerBase::CMediaPlayerBase(const char* loggerName, uint32_t instance, const char* notifyPrefix)
-    : CLogger1(loggerName, instance),
-      m_link(std::make_shared<RenderTarget>()),
+    : CLogger1(loggerName, instance), m_link(std::make_shared<RenderTarget>()),
       m_notifyLog((std::string(notifyPrefix) + ".notify").c_str(), instance),
       m_dropLog((std::string(notifyPrefix) + ".notify.drop").c_str(), instance),
-      m_bufferingLog((std::string(notifyPrefix) + ".notify.buffering").c_str(), instance) {
+      m_bufferingLog((std::string(notifyPrefix) + ".notify.buffering").c_str(), instance)
+{
     m_link->player = this;
 }
 
 CMediaPlayerBase::~CMediaPlayerBase() = default;
 
-void CMediaPlayerBase::FinalRelease() {
+void CMediaPlayerBase::FinalRelease()
+{
     DetachSampleLink();
     CloseStreamPlayer();
     ReleaseSinks();
 }
 
-void CMediaPlayerBase::ReleaseSinks() {
+void CMediaPlayerBase::ReleaseSinks()
+{
     zcom::ComPtr<IQMediaEvent> event;
     {
         std::lock_guard lock(m_stateMutex);
@@ -88,7 +101,8 @@ void CMediaPlayerBase::ReleaseSinks() {
 
 // ------------------------------------------------------------ stream players
 
-std::shared_ptr<IMediaStreamPlayer> CMediaPlayerBase::CreateStreamPlayer(StreamPlayerKind kind, ZRESULT* rc) {
+std::shared_ptr<IMediaStreamPlayer> CMediaPlayerBase::CreateStreamPlayer(StreamPlayerKind kind, ZRESULT* rc)
+{
     const int index = static_cast<int>(kind);
     StreamPlayerCreator creator = g_creators[index].load();
     std::shared_ptr<IMediaStreamPlayer> player;
@@ -127,10 +141,8 @@ std::shared_ptr<IMediaStreamPlayer> CMediaPlayerBase::CreateStreamPlayer(StreamP
         player->SetValue(20106, v.liveRetry, 8);
         break;
     case StreamPlayerKind::ZoltFile:
-    case StreamPlayerKind::StdFile:
-        player->SetRate(m_rate, 0);
-        break;
-    default:  // playback kinds
+    case StreamPlayerKind::StdFile: player->SetRate(m_rate, 0); break;
+    default: // playback kinds
         player->SetValue(20201, v.playbackTimeouts, 8);
         player->SetValue(20202, &v.playbackGetStreamTimeout, 4);
         player->SetValue(20205, &v.playbackScheduleTimeout, 8);
@@ -141,14 +153,16 @@ std::shared_ptr<IMediaStreamPlayer> CMediaPlayerBase::CreateStreamPlayer(StreamP
     return player;
 }
 
-std::shared_ptr<IMediaStreamPlayer> CMediaPlayerBase::TakeStreamPlayer(bool resetsPlayState) {
+std::shared_ptr<IMediaStreamPlayer> CMediaPlayerBase::TakeStreamPlayer(bool resetsPlayState)
+{
     std::lock_guard lock(m_stateMutex);
     if (!m_streamPlayer && resetsPlayState)
         m_playState = PLAY_STATE_STOPPED;
     return m_streamPlayer;
 }
 
-void CMediaPlayerBase::CountVideoFrame() {
+void CMediaPlayerBase::CountVideoFrame()
+{
     const uint32_t count = ++m_frameCount;
     const int64_t now = SteadyNowNs();
     const int64_t start = m_windowStart;
@@ -164,13 +178,15 @@ void CMediaPlayerBase::CountVideoFrame() {
     }
 }
 
-void CMediaPlayerBase::ResetRateMeasurement() {
+void CMediaPlayerBase::ResetRateMeasurement()
+{
     m_measuredRate = 0.0f;
     m_frameCount = 0;
     m_windowStart = 0;
 }
 
-void CMediaPlayerBase::BindSampleCallbacks(const std::shared_ptr<IMediaStreamPlayer>& player) {
+void CMediaPlayerBase::BindSampleCallbacks(const std::shared_ptr<IMediaStreamPlayer>& player)
+{
     std::shared_ptr<RenderTarget> link = m_link;
     MediaSampleCallback video = [link](IQMediaSample* sample) {
         std::lock_guard linkLock(link->mutex);
@@ -198,13 +214,15 @@ void CMediaPlayerBase::BindSampleCallbacks(const std::shared_ptr<IMediaStreamPla
     player->SetSampleCallbacks(std::move(audio), std::move(video));
 }
 
-void CMediaPlayerBase::DetachSampleLink() {
+void CMediaPlayerBase::DetachSampleLink()
+{
     std::lock_guard lock(m_link->mutex);
     m_link->player = nullptr;
 }
 
 void CMediaPlayerBase::CloseDetachedStreamPlayer(CLogger1& log, const char* what,
-                                                 std::shared_ptr<IMediaStreamPlayer> player) {
+                                                 std::shared_ptr<IMediaStreamPlayer> player)
+{
     if (!player)
         return;
     log.Trace(what, player->GetName(), player->GetInstanceNumber());
@@ -215,7 +233,8 @@ void CMediaPlayerBase::CloseDetachedStreamPlayer(CLogger1& log, const char* what
     player->SetEvent(nullptr);
 }
 
-void CMediaPlayerBase::CloseStreamPlayer() {
+void CMediaPlayerBase::CloseStreamPlayer()
+{
     std::shared_ptr<IMediaStreamPlayer> player;
     {
         std::lock_guard lock(m_stateMutex);
@@ -224,7 +243,8 @@ void CMediaPlayerBase::CloseStreamPlayer() {
     CloseDetachedStreamPlayer(*this, "async close media stream player (%s, %u)", std::move(player));
 }
 
-void CMediaPlayerBase::ConfigureStreamPlayer(IMediaStreamPlayer* player, bool secondGeneration) {
+void CMediaPlayerBase::ConfigureStreamPlayer(IMediaStreamPlayer* player, bool secondGeneration)
+{
     PlayerValues v;
     {
         std::lock_guard lock(m_valueMutex);
@@ -259,11 +279,13 @@ void CMediaPlayerBase::ConfigureStreamPlayer(IMediaStreamPlayer* player, bool se
         player->SetValue(20016, &v.stepCount, 4);
 }
 
-bool CMediaPlayerBase::SourceEquals(const void* record, uint32_t size) {
+bool CMediaPlayerBase::SourceEquals(const void* record, uint32_t size)
+{
     return m_current && m_currentSize == size && std::memcmp(m_current, record, size) == 0;
 }
 
-void CMediaPlayerBase::SetCurrentSource(const void* record, uint32_t size) {
+void CMediaPlayerBase::SetCurrentSource(const void* record, uint32_t size)
+{
     const int32_t type = *static_cast<const int32_t*>(record);
     void* slot = nullptr;
     switch (GetMediaSourceForm(type)) {
@@ -282,13 +304,15 @@ void CMediaPlayerBase::SetCurrentSource(const void* record, uint32_t size) {
     m_currentSize = size;
 }
 
-void CMediaPlayerBase::ClearCurrentSource() {
+void CMediaPlayerBase::ClearCurrentSource()
+{
     std::lock_guard lock(m_stateMutex);
     m_current = nullptr;
     m_currentSize = 0;
 }
 
-void CMediaPlayerBase::LogSourceSet(const void* record) {
+void CMediaPlayerBase::LogSourceSet(const void* record)
+{
     const int32_t type = *static_cast<const int32_t*>(record);
     std::string text;
     if (type == 104 || type == 1002) {
@@ -309,7 +333,8 @@ void CMediaPlayerBase::LogSourceSet(const void* record) {
 
 // ------------------------------------------------------------ sinks
 
-ZRESULT CMediaPlayerBase::SetEvent(IQUnknown* sink) {
+ZRESULT CMediaPlayerBase::SetEvent(IQUnknown* sink)
+{
     Debug("SetEvent(0x%p)", static_cast<void*>(sink));
     zcom::ComPtr<IQMediaEvent> obtained;
     ZRESULT rc = ZCOM_S_OK;
@@ -326,7 +351,8 @@ ZRESULT CMediaPlayerBase::SetEvent(IQUnknown* sink) {
     return rc;
 }
 
-ZRESULT CMediaPlayerBase::SetStreamSink(IQUnknown* sink) {
+ZRESULT CMediaPlayerBase::SetStreamSink(IQUnknown* sink)
+{
     Debug("SetStreamSink(0x%p)", static_cast<void*>(sink));
     zcom::ComPtr<IQMediaPlayerStreamSink2> s2;
     zcom::ComPtr<IQMediaPlayerStreamSink> s1;
@@ -341,10 +367,11 @@ ZRESULT CMediaPlayerBase::SetStreamSink(IQUnknown* sink) {
         std::swap(m_sink2, s2);
         std::swap(m_sink1, s1);
     }
-    return rc;  // the old sinks are released here, outside the lock
+    return rc; // the old sinks are released here, outside the lock
 }
 
-ZRESULT CMediaPlayerBase::SetVideoDecoderTrafficControl(IQUnknown* control) {
+ZRESULT CMediaPlayerBase::SetVideoDecoderTrafficControl(IQUnknown* control)
+{
     Debug("SetVideoDecoderTrafficControl(0x%p)", static_cast<void*>(control));
     zcom::ComPtr<IQVideoDecoderTrafficControl> obtained;
     ZRESULT rc = ZCOM_S_OK;
@@ -360,7 +387,8 @@ ZRESULT CMediaPlayerBase::SetVideoDecoderTrafficControl(IQUnknown* control) {
 
 // ------------------------------------------------------------ source
 
-ZRESULT CMediaPlayerBase::SetMediaSourceInfo(const MediaSourceInfo* info, uint64_t size) {
+ZRESULT CMediaPlayerBase::SetMediaSourceInfo(const MediaSourceInfo* info, uint64_t size)
+{
     Debug("SetMediaSourceInfo(0x%p, %zu)", static_cast<const void*>(info), static_cast<size_t>(size));
     if (!info) {
         Warn("SetMediaSourceInfo: return invalid pointer cuz source info is null.");
@@ -382,7 +410,8 @@ ZRESULT CMediaPlayerBase::SetMediaSourceInfo(const MediaSourceInfo* info, uint64
     return SetMediaSourceInfoInner(local, recordSize);
 }
 
-ZRESULT CMediaPlayerBase::GetMediaSourceInfo(MediaSourceInfo* buffer, uint64_t* size) {
+ZRESULT CMediaPlayerBase::GetMediaSourceInfo(MediaSourceInfo* buffer, uint64_t* size)
+{
     if (!size)
         return ZCOM_E_POINTER;
     std::lock_guard lock(m_stateMutex);
@@ -408,7 +437,8 @@ ZRESULT CMediaPlayerBase::GetMediaSourceInfo(MediaSourceInfo* buffer, uint64_t* 
     return ZCOM_S_OK;
 }
 
-uint32_t CMediaPlayerBase::GetMediaStreamStatus() {
+uint32_t CMediaPlayerBase::GetMediaStreamStatus()
+{
     std::lock_guard lock(m_stateMutex);
     if (m_current && m_streamPlayer)
         return static_cast<uint32_t>(m_streamPlayer->GetStatus());
@@ -417,7 +447,8 @@ uint32_t CMediaPlayerBase::GetMediaStreamStatus() {
 
 // ------------------------------------------------------------ transport
 
-ZRESULT CMediaPlayerBase::Play(int64_t startTime) {
+ZRESULT CMediaPlayerBase::Play(int64_t startTime)
+{
     Debug("Play(%lld)", static_cast<long long>(startTime));
     auto player = TakeStreamPlayer(true);
     if (!player) {
@@ -434,7 +465,8 @@ ZRESULT CMediaPlayerBase::Play(int64_t startTime) {
     return rc;
 }
 
-ZRESULT CMediaPlayerBase::Pause() {
+ZRESULT CMediaPlayerBase::Pause()
+{
     Debug("Pause()");
     m_measuredRate = 0.0f;
     m_windowStart = 0;
@@ -449,7 +481,8 @@ ZRESULT CMediaPlayerBase::Pause() {
     return ZCOM_S_OK;
 }
 
-ZRESULT CMediaPlayerBase::Stop() {
+ZRESULT CMediaPlayerBase::Stop()
+{
     Debug("Stop()");
     m_measuredRate = 0.0f;
     m_windowStart = 0;
@@ -462,7 +495,8 @@ ZRESULT CMediaPlayerBase::Stop() {
     return ZCOM_S_OK;
 }
 
-ZRESULT CMediaPlayerBase::Flush() {
+ZRESULT CMediaPlayerBase::Flush()
+{
     Debug("Flush()");
     auto player = TakeStreamPlayer(true);
     if (!player)
@@ -471,7 +505,8 @@ ZRESULT CMediaPlayerBase::Flush() {
     return ZCOM_S_OK;
 }
 
-ZRESULT CMediaPlayerBase::Step(uint32_t frames) {
+ZRESULT CMediaPlayerBase::Step(uint32_t frames)
+{
     Debug("Step(%u)", frames);
     auto player = TakeStreamPlayer(true);
     if (!player) {
@@ -484,7 +519,8 @@ ZRESULT CMediaPlayerBase::Step(uint32_t frames) {
     return rc;
 }
 
-ZRESULT CMediaPlayerBase::Seek(int64_t position, int64_t startTime) {
+ZRESULT CMediaPlayerBase::Seek(int64_t position, int64_t startTime)
+{
     std::string text;
     {
         std::lock_guard lock(m_stateMutex);
@@ -506,7 +542,8 @@ ZRESULT CMediaPlayerBase::Seek(int64_t position, int64_t startTime) {
     return rc;
 }
 
-ZRESULT CMediaPlayerBase::SetDirection(uint32_t direction, int64_t startTime) {
+ZRESULT CMediaPlayerBase::SetDirection(uint32_t direction, int64_t startTime)
+{
     const char* name = direction == 0 ? "forward" : direction == 1 ? "backward" : "Unknown";
     Debug("SetDirection(%s, %lld)", name, static_cast<long long>(startTime));
     auto player = TakeStreamPlayer(true);
@@ -516,14 +553,16 @@ ZRESULT CMediaPlayerBase::SetDirection(uint32_t direction, int64_t startTime) {
     }
     const ZRESULT rc = player->SetDirection(static_cast<int32_t>(direction), startTime);
     if (ZFAILED(rc)) {
-        Error("SetDirection(%s, %lld): return 0x%08x.", name, static_cast<long long>(startTime), static_cast<uint32_t>(rc));
+        Error("SetDirection(%s, %lld): return 0x%08x.", name, static_cast<long long>(startTime),
+              static_cast<uint32_t>(rc));
         return rc;
     }
     m_direction = direction;
     return rc;
 }
 
-ZRESULT CMediaPlayerBase::SetRate(float rate, int64_t startTime) {
+ZRESULT CMediaPlayerBase::SetRate(float rate, int64_t startTime)
+{
     Debug("SetRate(%.2f, %lld)", rate, static_cast<long long>(startTime));
     auto player = TakeStreamPlayer(true);
     if (!player) {
@@ -532,14 +571,16 @@ ZRESULT CMediaPlayerBase::SetRate(float rate, int64_t startTime) {
     }
     const ZRESULT rc = player->SetRate(rate, startTime);
     if (ZFAILED(rc)) {
-        Error("SetRate(%.2f, %lld): return 0x%08x.", rate, static_cast<long long>(startTime), static_cast<uint32_t>(rc));
+        Error("SetRate(%.2f, %lld): return 0x%08x.", rate, static_cast<long long>(startTime),
+              static_cast<uint32_t>(rc));
         return rc;
     }
     m_rate = rate;
     return rc;
 }
 
-ZRESULT CMediaPlayerBase::EnableTimeControl(bool enable, int64_t startTime) {
+ZRESULT CMediaPlayerBase::EnableTimeControl(bool enable, int64_t startTime)
+{
     Debug("EnableTimeControl(%d, %lld)", enable, static_cast<long long>(startTime));
     auto player = TakeStreamPlayer(false);
     if (!player) {
@@ -556,7 +597,8 @@ ZRESULT CMediaPlayerBase::EnableTimeControl(bool enable, int64_t startTime) {
     return rc;
 }
 
-ZRESULT CMediaPlayerBase::SetFramePlaybackMode(uint32_t mode, int64_t startTime) {
+ZRESULT CMediaPlayerBase::SetFramePlaybackMode(uint32_t mode, int64_t startTime)
+{
     const char* name = mode ? "key" : "all";
     Debug("SetFramePlaybackMode(%s, %lld)", name, static_cast<long long>(startTime));
     auto player = TakeStreamPlayer(true);
@@ -574,7 +616,8 @@ ZRESULT CMediaPlayerBase::SetFramePlaybackMode(uint32_t mode, int64_t startTime)
     return rc;
 }
 
-float CMediaPlayerBase::GetRate() {
+float CMediaPlayerBase::GetRate()
+{
     auto player = TakeStreamPlayer(false);
     if (!player)
         return 1.0f;
@@ -583,7 +626,8 @@ float CMediaPlayerBase::GetRate() {
     return rate;
 }
 
-uint32_t CMediaPlayerBase::GetDirection() {
+uint32_t CMediaPlayerBase::GetDirection()
+{
     auto player = TakeStreamPlayer(false);
     if (!player)
         return m_direction;
@@ -592,7 +636,8 @@ uint32_t CMediaPlayerBase::GetDirection() {
     return direction;
 }
 
-uint32_t CMediaPlayerBase::GetFramePlaybackMode() {
+uint32_t CMediaPlayerBase::GetFramePlaybackMode()
+{
     auto player = TakeStreamPlayer(false);
     if (!player)
         return m_framePlaybackMode;
@@ -603,9 +648,15 @@ uint32_t CMediaPlayerBase::GetFramePlaybackMode() {
 
 // ------------------------------------------------------------ properties
 
-ZRESULT CMediaPlayerBase::ApplySwitch(int32_t id, bool value) {
-    static const char* const texts[] = {nullptr, "enable_video(%d)", "enable_audio(%d)", "suppress_video_decode(%d)",
-                                        "suppress_audio_decode(%d)", nullptr, "enable_audio2(%d)",
+ZRESULT CMediaPlayerBase::ApplySwitch(int32_t id, bool value)
+{
+    static const char* const texts[] = {nullptr,
+                                        "enable_video(%d)",
+                                        "enable_audio(%d)",
+                                        "suppress_video_decode(%d)",
+                                        "suppress_audio_decode(%d)",
+                                        nullptr,
+                                        "enable_audio2(%d)",
                                         "suppress_audio2_decode(%d)"};
     Debug(texts[id], value);
     auto player = TakeStreamPlayer(false);
@@ -632,7 +683,8 @@ ZRESULT CMediaPlayerBase::ApplySwitch(int32_t id, bool value) {
 }
 
 ZRESULT CMediaPlayerBase::ApplyKept(int32_t id, const void* value, uint32_t width, void* kept, bool compare,
-                                    bool (*passTo)(int32_t)) {
+                                    bool (*passTo)(int32_t))
+{
     auto player = TakeStreamPlayer(false);
     {
         std::lock_guard lock(m_valueMutex);
@@ -652,9 +704,10 @@ ZRESULT CMediaPlayerBase::ApplyKept(int32_t id, const void* value, uint32_t widt
     return ZCOM_S_OK;
 }
 
-ZRESULT CMediaPlayerBase::GetFromStreamPlayer(int32_t id, void* data, uint32_t width, void* kept) {
+ZRESULT CMediaPlayerBase::GetFromStreamPlayer(int32_t id, void* data, uint32_t width, void* kept)
+{
     auto player = TakeStreamPlayer(false);
-    if (!kept) {  // values only the stream player knows
+    if (!kept) { // values only the stream player knows
         if (!player)
             return ZCOM_E_FAIL;
         if (id == 20002)
@@ -675,17 +728,20 @@ ZRESULT CMediaPlayerBase::GetFromStreamPlayer(int32_t id, void* data, uint32_t w
     return ZCOM_S_OK;
 }
 
-ZRESULT CMediaPlayerBase::SetOwnValue(int32_t, const void*, uint32_t, bool* handled) {
+ZRESULT CMediaPlayerBase::SetOwnValue(int32_t, const void*, uint32_t, bool* handled)
+{
     *handled = false;
     return ZCOM_S_OK;
 }
 
-ZRESULT CMediaPlayerBase::GetOwnValue(int32_t, void*, uint32_t, bool* handled) {
+ZRESULT CMediaPlayerBase::GetOwnValue(int32_t, void*, uint32_t, bool* handled)
+{
     *handled = false;
     return ZCOM_S_OK;
 }
 
-ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) {
+ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
+{
     ZRESULT rc = ZCOM_E_NOTSUPPORTED;
     bool handled = false;
     rc = SetOwnValue(id, data, size, &handled);
@@ -693,12 +749,21 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
         auto need = [&](uint32_t width) { return data && size >= width; };
         PlayerValues& v = m_values;
         switch (id) {
-        case 1: case 2: case 3: case 4: case 6: case 7:
-            rc = need(1) ? ApplySwitch(id, *static_cast<const uint8_t*>(data) != 0) : ZCOM_E_INVALIDARG;
-            break;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 6:
+        case 7: rc = need(1) ? ApplySwitch(id, *static_cast<const uint8_t*>(data) != 0) : ZCOM_E_INVALIDARG; break;
         case 5:
-            if (!AcceptsStepAndToken()) { rc = ZCOM_E_NOTSUPPORTED; break; }
-            if (!need(512)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!AcceptsStepAndToken()) {
+                rc = ZCOM_E_NOTSUPPORTED;
+                break;
+            }
+            if (!need(512)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             {
                 char text[512];
                 std::memcpy(text, data, 512);
@@ -708,8 +773,14 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
             }
             break;
         case 20016:
-            if (!AcceptsStepAndToken()) { rc = ZCOM_E_NOTSUPPORTED; break; }
-            if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!AcceptsStepAndToken()) {
+                rc = ZCOM_E_NOTSUPPORTED;
+                break;
+            }
+            if (!need(4)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             {
                 const uint32_t n = Read<uint32_t>(data);
                 Debug("set_next_video_frame_step_num(%u)", n);
@@ -723,14 +794,18 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
             break;
         case 1001:
         case 1002:
-            if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(4)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             {
                 const uint32_t impl = Read<uint32_t>(data);
                 const bool video = id == 1001;
                 Trace(video ? "set_video_codec_impl(%d)" : "set_audio_codec_impl(%d)", impl);
                 if (impl != 1) {
                     Error(video ? "set_video_codec_impl: return not supported: %d"
-                                : "set_audio_codec_impl: return not supported: %d", impl);
+                                : "set_audio_codec_impl: return not supported: %d",
+                          impl);
                     rc = ZCOM_E_NOTSUPPORTED;
                     break;
                 }
@@ -741,7 +816,10 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
             break;
         case 1003:
         case 1004:
-            if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(4)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             {
                 const uint32_t value = Read<uint32_t>(data);
                 auto player = TakeStreamPlayer(false);
@@ -762,11 +840,15 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
             }
             break;
         case 1006:
-            if (!need(72)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(72)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             {
                 HwDeviceValue device = Read<HwDeviceValue>(data);
                 device.device[63] = '\0';
-                Debug("set_video_decode_hwaccel_device(%s, 0x%p)", device.device, reinterpret_cast<void*>(device.handle));
+                Debug("set_video_decode_hwaccel_device(%s, 0x%p)", device.device,
+                      reinterpret_cast<void*>(device.handle));
                 auto player = TakeStreamPlayer(false);
                 if (player)
                     player->SetValue(1006, &device, 72);
@@ -776,13 +858,19 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
             }
             break;
         case 20009:
-            if (!need(8)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(8)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             Debug("set_stream_bandwidth_interval(%lld)", static_cast<long long>(Read<int64_t>(data)));
             rc = ApplyKept(id, data, 8, &v.bandwidthInterval, true, &AnyType);
             break;
         case 20011:
         case 20012:
-            if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(4)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             {
                 const int32_t level = Read<int32_t>(data);
                 const bool video = id == 20011;
@@ -790,7 +878,8 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
                       level, GetThreadPriorityName(level));
                 if (level < 0 || level > 6) {
                     Error(video ? "set_video_decode_thread_priority(%d): invalid"
-                                : "set_audio_decode_thread_priority(%d): invalid", level);
+                                : "set_audio_decode_thread_priority(%d): invalid",
+                          level);
                     rc = ZCOM_E_INVALIDARG;
                     break;
                 }
@@ -799,7 +888,10 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
             break;
         case 20101:
         case 20106:
-            if (!need(8)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(8)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             {
                 const uint32_t* pair = static_cast<const uint32_t*>(data);
                 uint32_t p[2];
@@ -811,7 +903,10 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
             break;
         case 20103:
         case 20104:
-            if (!need(8)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(8)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             {
                 const int64_t ms = Read<int64_t>(data);
                 Debug(id == 20103 ? "set_live_max_cache_buffer_length(%lld)" : "set_live_max_buffer_length(%lld)",
@@ -824,7 +919,10 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
             }
             break;
         case 20105:
-            if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(4)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             {
                 const int32_t ms = Read<int32_t>(data);
                 Debug("set_live_max_seekback_time(%d)", ms);
@@ -836,7 +934,10 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
             }
             break;
         case 20201:
-            if (!need(8)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(8)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             {
                 uint32_t p[2];
                 std::memcpy(p, data, 8);
@@ -845,13 +946,19 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
             }
             break;
         case 20202:
-            if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(4)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             Debug("set_playback_get_stream_timeout(%u)", Read<uint32_t>(data));
             rc = ApplyKept(id, data, 4, &v.playbackGetStreamTimeout, true, &PlaybackType);
             break;
         case 20205:
         case 20206:
-            if (!need(8)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(8)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             Debug(id == 20205 ? "set_playback_schedule_frame_timeout(%lld)"
                               : "set_playback_schedule_frame_notify_threshold(%lld)",
                   static_cast<long long>(Read<int64_t>(data)));
@@ -859,7 +966,10 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
                            &PlaybackType);
             break;
         case 40001:
-            if (!need(1)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(1)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             {
                 const uint8_t on = *static_cast<const uint8_t*>(data) ? 1 : 0;
                 Debug("enable_mts(%d)", on);
@@ -867,7 +977,10 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
             }
             break;
         case 40002:
-            if (!need(262)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(262)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             {
                 MtsServerValue s = Read<MtsServerValue>(data);
                 s.host[255] = '\0';
@@ -876,7 +989,10 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
             }
             break;
         case 40003:
-            if (!need(96)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(96)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             {
                 MtsHwDeviceValue d = Read<MtsHwDeviceValue>(data);
                 d.type[31] = '\0';
@@ -886,7 +1002,10 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
             }
             break;
         case 40004:
-            if (!need(536)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(536)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             {
                 MtsEncoderValue e = Read<MtsEncoderValue>(data);
                 e.codec[15] = '\0';
@@ -896,7 +1015,10 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
             }
             break;
         case 40005:
-            if (!need(16)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(16)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             {
                 float c[4];
                 std::memcpy(c, data, 16);
@@ -905,12 +1027,18 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
             }
             break;
         case 40006:
-            if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(4)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             Debug("set_mts_video_fps(%d)", Read<int32_t>(data));
             rc = ApplyKept(id, data, 4, &v.mtsFps, true, &AnyType);
             break;
         case 40007:
-            if (!need(8)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(8)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             {
                 uint32_t t[2];
                 std::memcpy(t, data, 8);
@@ -919,12 +1047,15 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
             }
             break;
         case 40008:
-            if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+            if (!need(4)) {
+                rc = ZCOM_E_INVALIDARG;
+                break;
+            }
             Debug("set_mts_get_ready_timeout(%u)", Read<uint32_t>(data));
             rc = ApplyKept(id, data, 4, &v.mtsReadyTimeout, true, &AnyType);
             break;
         default:
-            rc = ZCOM_E_NOTSUPPORTED;  // read-only and unknown ids
+            rc = ZCOM_E_NOTSUPPORTED; // read-only and unknown ids
             break;
         }
     }
@@ -933,7 +1064,8 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size) 
     return rc;
 }
 
-ZRESULT CMediaPlayerBase::GetValue(int32_t id, void* data, uint32_t size) {
+ZRESULT CMediaPlayerBase::GetValue(int32_t id, void* data, uint32_t size)
+{
     bool handled = false;
     ZRESULT rc = GetOwnValue(id, data, size, &handled);
     if (!handled) {
@@ -952,12 +1084,30 @@ ZRESULT CMediaPlayerBase::GetValue(int32_t id, void* data, uint32_t size) {
         };
         uint8_t b;
         switch (id) {
-        case 1: b = v.videoEnabled; rc = kept(&b, 1); break;
-        case 2: b = v.audioEnabled; rc = kept(&b, 1); break;
-        case 3: b = v.videoSuppressed; rc = kept(&b, 1); break;
-        case 4: b = v.audioSuppressed; rc = kept(&b, 1); break;
-        case 6: b = v.audio2Enabled; rc = kept(&b, 1); break;
-        case 7: b = v.audio2Suppressed; rc = kept(&b, 1); break;
+        case 1:
+            b = v.videoEnabled;
+            rc = kept(&b, 1);
+            break;
+        case 2:
+            b = v.audioEnabled;
+            rc = kept(&b, 1);
+            break;
+        case 3:
+            b = v.videoSuppressed;
+            rc = kept(&b, 1);
+            break;
+        case 4:
+            b = v.audioSuppressed;
+            rc = kept(&b, 1);
+            break;
+        case 6:
+            b = v.audio2Enabled;
+            rc = kept(&b, 1);
+            break;
+        case 7:
+            b = v.audio2Suppressed;
+            rc = kept(&b, 1);
+            break;
         case 5: rc = AcceptsStepAndToken() ? kept(v.authToken, 512) : ZCOM_E_NOTSUPPORTED; break;
         case 20016: rc = AcceptsStepAndToken() ? kept(&v.stepCount, 4) : ZCOM_E_NOTSUPPORTED; break;
         case 1001: rc = kept(&v.videoCodecImpl, 4); break;
@@ -1019,7 +1169,8 @@ ZRESULT CMediaPlayerBase::GetValue(int32_t id, void* data, uint32_t size) {
 
 // ------------------------------------------------------------ event fan-out
 
-void CMediaPlayerBase::OnStatusChanged(IMediaStreamPlayer* sender, int32_t status, int32_t hresult) {
+void CMediaPlayerBase::OnStatusChanged(IMediaStreamPlayer* sender, int32_t status, int32_t hresult)
+{
     StreamStatusEventData record{};
     if (sender) {
         sender->CopyStatusBlock(record.statusBlock);
@@ -1049,7 +1200,8 @@ void CMediaPlayerBase::OnStatusChanged(IMediaStreamPlayer* sender, int32_t statu
         event->OnEvent(Sender(), MEDIA_EVENT_STREAM_STATUS_CHANGED, &record, 0);
 }
 
-void CMediaPlayerBase::OnNotify(IMediaStreamPlayer* sender, uint32_t id, const void* data, uint64_t size) {
+void CMediaPlayerBase::OnNotify(IMediaStreamPlayer* sender, uint32_t id, const void* data, uint64_t size)
+{
     const int32_t type = sender ? sender->GetMediaSourceType() : 0;
     auto timeText = [type](int64_t t) {
         return (type == 1001 || type == 1002) ? FormatDuration(t) : FormatLocalTime(t);
@@ -1129,14 +1281,19 @@ void CMediaPlayerBase::OnNotify(IMediaStreamPlayer* sender, uint32_t id, const v
     case MEDIA_EVENT_UNSUPPORTED_FORMAT: {
         const uint32_t kind = u32At(0);
         m_notifyLog.Debug("unsupported media format notify (%s, %s, %s)",
-                          kind == 1 ? "Video" : kind == 2 ? "Audio" : "Unknown",
+                          kind == 1   ? "Video"
+                          : kind == 2 ? "Audio"
+                                      : "Unknown",
                           GetMediaFormatName(static_cast<int32_t>(u32At(4))),
                           GetMediaFormatName(static_cast<int32_t>(u32At(8))));
         break;
     }
     case MEDIA_EVENT_UNAVAILABLE_CODEC: {
         const uint32_t kind = u32At(0);
-        m_notifyLog.Debug("unavailable media codec notify (%s, %s)", kind == 1 ? "Video" : kind == 2 ? "Audio" : "Unknown",
+        m_notifyLog.Debug("unavailable media codec notify (%s, %s)",
+                          kind == 1   ? "Video"
+                          : kind == 2 ? "Audio"
+                                      : "Unknown",
                           GetMediaFormatName(static_cast<int32_t>(u32At(4))));
         break;
     }
@@ -1152,13 +1309,15 @@ void CMediaPlayerBase::OnNotify(IMediaStreamPlayer* sender, uint32_t id, const v
 }
 
 void CMediaPlayerBase::NegotiateVideoDecode(IMediaStreamPlayer*, const MediaFrameInfo* frame, int32_t* hwaccelId,
-                                            uint32_t* threadCount) {
+                                            uint32_t* threadCount)
+{
     std::lock_guard lock(m_sinkMutex);
     if (m_sink2)
         m_sink2->NegotiateVideoDecodeConfig(frame, hwaccelId, threadCount);
 }
 
-bool CMediaPlayerBase::AllowVideoDecode(IMediaStreamPlayer*, int32_t hwaccelId, const MediaFrameInfo* frame) {
+bool CMediaPlayerBase::AllowVideoDecode(IMediaStreamPlayer*, int32_t hwaccelId, const MediaFrameInfo* frame)
+{
     if (!m_trafficRaw.load())
         return true;
     std::lock_guard lock(m_sinkMutex);
@@ -1167,4 +1326,4 @@ bool CMediaPlayerBase::AllowVideoDecode(IMediaStreamPlayer*, int32_t hwaccelId, 
     return m_traffic->AllowVideoDecode(hwaccelId, frame);
 }
 
-}  // namespace zplayer
+} // namespace zplayer

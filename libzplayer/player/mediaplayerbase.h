@@ -174,7 +174,7 @@ protected:
     const void* m_current = nullptr;
     uint32_t m_currentSize = 0;
 
-    std::mutex m_valueMutex;  // guards m_values
+    std::mutex m_valueMutex; // guards m_values
     PlayerValues m_values;
     std::atomic<bool> m_timeControl{true};
     std::atomic<float> m_rate{1.0f};
@@ -183,7 +183,7 @@ protected:
     std::atomic<uint32_t> m_playState{0};
     std::shared_ptr<IMediaStreamPlayer> m_streamPlayer;
 
-    std::mutex m_cacheMutex;  // guards the caches below
+    std::mutex m_cacheMutex; // guards the caches below
     int32_t m_status = 0, m_hresult = 0, m_returnCode = 0;
     uint8_t m_statusBlock[260] = {};
     AudioFormatEventData m_audioFormats[2]{};
@@ -203,10 +203,10 @@ protected:
 class CMediaPlayer2Base : public CMediaPlayerBase {
 public:
     ZCOM_BEGIN_INTERFACE_MAP(CMediaPlayer2Base)
-        ZCOM_INTERFACE_ENTRY(IQMediaPlayer2)
-        ZCOM_INTERFACE_ENTRY_IID(IQMediaPlayer::kIid, IQMediaPlayer2)
-        ZCOM_INTERFACE_ENTRY(IQMediaPlayerStreamControl)
-        ZCOM_INTERFACE_ENTRY(IQPropertyStore)
+    ZCOM_INTERFACE_ENTRY(IQMediaPlayer2)
+    ZCOM_INTERFACE_ENTRY_IID(IQMediaPlayer::kIid, IQMediaPlayer2)
+    ZCOM_INTERFACE_ENTRY(IQMediaPlayerStreamControl)
+    ZCOM_INTERFACE_ENTRY(IQPropertyStore)
     ZCOM_END_INTERFACE_MAP()
 
 protected:
@@ -242,9 +242,9 @@ protected:
 class CMediaPlayer : public CMediaPlayerBase {
 public:
     ZCOM_BEGIN_INTERFACE_MAP(CMediaPlayer)
-        ZCOM_INTERFACE_ENTRY_IID(IQMediaPlayer::kIid, IQMediaPlayer2)
-        ZCOM_INTERFACE_ENTRY(IQMediaPlayerStreamControl)
-        ZCOM_INTERFACE_ENTRY(IQPropertyStore)
+    ZCOM_INTERFACE_ENTRY_IID(IQMediaPlayer::kIid, IQMediaPlayer2)
+    ZCOM_INTERFACE_ENTRY(IQMediaPlayerStreamControl)
+    ZCOM_INTERFACE_ENTRY(IQPropertyStore)
     ZCOM_END_INTERFACE_MAP()
 
     CMediaPlayer();
@@ -267,4 +267,4 @@ private:
     std::shared_ptr<IMediaStreamPlayer> m_parked;
 };
 
-}  // namespace zplayer
+} // namespace zplayer

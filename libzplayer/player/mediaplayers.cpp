@@ -17,26 +17,34 @@ CInstanceCounter g_player1Instances;
 CInstanceCounter g_player2Instances;
 CInstanceCounter g_player3Instances;
 
-bool IsCenterOnlyType(int32_t type) {
+bool IsCenterOnlyType(int32_t type)
+{
     switch (type) {
-    case 230: case 233: case 234: case 330: case 333: case 334: return true;
+    case 230:
+    case 233:
+    case 234:
+    case 330:
+    case 333:
+    case 334: return true;
     default: return false;
     }
 }
 
-bool IsLiveLike(int32_t type) {
+bool IsLiveLike(int32_t type)
+{
     return type == 101 || type == 201 || type == 230 || type == 301 || type == 330 || type == 1001;
 }
 
-template <class T>
-ZRESULT CreatePlayer(const ZIID* iid, void** out) {
+template <class T> ZRESULT CreatePlayer(const ZIID* iid, void** out)
+{
     return zcom_ext::CreateComObject<T>(iid, out);
 }
-}  // namespace
+} // namespace
 
 // ------------------------------------------------------------ second generation
 
-ZRESULT CMediaPlayer2Base::SetMediaSourceInfoInner(const void* record, uint32_t size) {
+ZRESULT CMediaPlayer2Base::SetMediaSourceInfoInner(const void* record, uint32_t size)
+{
     const int32_t type = *static_cast<const int32_t*>(record);
     std::unique_lock lock(m_stateMutex);
     if (SourceEquals(record, size)) {
@@ -60,13 +68,15 @@ ZRESULT CMediaPlayer2Base::SetMediaSourceInfoInner(const void* record, uint32_t 
     if (!ChooseKind(type, &kind)) {
         if (IsCenterOnlyType(type))
             Trace("SetMediaSourceInfo: source type (%d) is recognized but center-proxy connection layer is not yet "
-                  "implemented.", type);
+                  "implemented.",
+                  type);
         Trace("SetMediaSourceInfo: source type (%d) is unsupported.", type);
         rc = ZCOM_E_NOTSUPPORTED;
     }
     if (ZSUCCEEDED(rc)) {
         const MediaSourceForm form = GetMediaSourceForm(type);
-        if (form == MediaSourceForm::Live || form == MediaSourceForm::Playback || form == MediaSourceForm::CenterPlayback) {
+        if (form == MediaSourceForm::Live || form == MediaSourceForm::Playback ||
+            form == MediaSourceForm::CenterPlayback) {
             const auto* head = static_cast<const ServerSourceHead*>(record);
             std::lock_guard valueLock(m_valueMutex);
             std::memcpy(m_values.authToken, head->authToken, sizeof m_values.authToken);
@@ -83,13 +93,15 @@ ZRESULT CMediaPlayer2Base::SetMediaSourceInfoInner(const void* record, uint32_t 
 // rc succeeded) gets the source, or on any failure the player is left without
 // a source and the stream player is closed.
 ZRESULT CMediaPlayerBase::AttachSource(ZRESULT rc, const void* record, uint32_t size, bool secondGeneration,
-                                       std::unique_lock<std::recursive_mutex>& lock) {
+                                       std::unique_lock<std::recursive_mutex>& lock)
+{
     if (ZSUCCEEDED(rc)) {
         SetCurrentSource(record, size);
         ConfigureStreamPlayer(m_streamPlayer.get(), secondGeneration);
         rc = m_streamPlayer->SetMediaSource(m_current, m_currentSize);
         if (ZFAILED(rc))
-            Trace("SetMediaSourceInfo: failed to set media stream player media source: 0x%08x.", static_cast<uint32_t>(rc));
+            Trace("SetMediaSourceInfo: failed to set media stream player media source: 0x%08x.",
+                  static_cast<uint32_t>(rc));
     }
     if (ZSUCCEEDED(rc)) {
         LogSourceSet(m_current);
@@ -103,27 +115,51 @@ ZRESULT CMediaPlayerBase::AttachSource(ZRESULT rc, const void* record, uint32_t 
     return rc;
 }
 
-CMediaPlayer2::CMediaPlayer2() : CMediaPlayer2Base("mp2", g_player2Instances.Next(), "mp2") {
+CMediaPlayer2::CMediaPlayer2() : CMediaPlayer2Base("mp2", g_player2Instances.Next(), "mp2")
+{
     Trace("Construct(0x%p)", static_cast<void*>(this));
 }
-CMediaPlayer2::~CMediaPlayer2() { Trace("Destruct(0x%p)", static_cast<void*>(this)); }
+CMediaPlayer2::~CMediaPlayer2()
+{
+    Trace("Destruct(0x%p)", static_cast<void*>(this));
+}
 
-bool CMediaPlayer2::IsMediaSourceTypeSupported(int32_t type) { return IsTypeSupported(type); }
+bool CMediaPlayer2::IsMediaSourceTypeSupported(int32_t type)
+{
+    return IsTypeSupported(type);
+}
 
-bool CMediaPlayer2::IsTypeSupported(int32_t type) {
+bool CMediaPlayer2::IsTypeSupported(int32_t type)
+{
     switch (type) {
-    case 101: case 102: case 104: case 201: case 202: case 231: case 301: case 302: case 331: case 402:
-    case 1001: case 1002: return true;
+    case 101:
+    case 102:
+    case 104:
+    case 201:
+    case 202:
+    case 231:
+    case 301:
+    case 302:
+    case 331:
+    case 402:
+    case 1001:
+    case 1002: return true;
     default: return false;
     }
 }
 
-bool CMediaPlayer2::ChooseKind(int32_t type, StreamPlayerKind* kind) {
+bool CMediaPlayer2::ChooseKind(int32_t type, StreamPlayerKind* kind)
+{
     switch (type) {
-    case 101: case 201: case 301: *kind = StreamPlayerKind::Live2; return true;
+    case 101:
+    case 201:
+    case 301: *kind = StreamPlayerKind::Live2; return true;
     case 102: *kind = StreamPlayerKind::OrvPlayback; return true;
-    case 202: case 302: case 402: *kind = StreamPlayerKind::OrvProPlayback; return true;
-    case 231: case 331: *kind = StreamPlayerKind::FailoverPlayback; return true;
+    case 202:
+    case 302:
+    case 402: *kind = StreamPlayerKind::OrvProPlayback; return true;
+    case 231:
+    case 331: *kind = StreamPlayerKind::FailoverPlayback; return true;
     case 104: *kind = StreamPlayerKind::ZoltFile; return true;
     case 1002: *kind = StreamPlayerKind::StdFile; return true;
     case 1001: *kind = StreamPlayerKind::Rtsp; return true;
@@ -131,21 +167,31 @@ bool CMediaPlayer2::ChooseKind(int32_t type, StreamPlayerKind* kind) {
     }
 }
 
-CMediaPlayer3::CMediaPlayer3() : CMediaPlayer2Base("mp3", g_player3Instances.Next(), "mp3") {
+CMediaPlayer3::CMediaPlayer3() : CMediaPlayer2Base("mp3", g_player3Instances.Next(), "mp3")
+{
     Trace("Construct(0x%p)", static_cast<void*>(this));
 }
-CMediaPlayer3::~CMediaPlayer3() { Trace("Destruct(0x%p)", static_cast<void*>(this)); }
+CMediaPlayer3::~CMediaPlayer3()
+{
+    Trace("Destruct(0x%p)", static_cast<void*>(this));
+}
 
-bool CMediaPlayer3::IsMediaSourceTypeSupported(int32_t type) {
+bool CMediaPlayer3::IsMediaSourceTypeSupported(int32_t type)
+{
     return type != 402 && CMediaPlayer2::IsTypeSupported(type);
 }
 
-bool CMediaPlayer3::ChooseKind(int32_t type, StreamPlayerKind* kind) {
+bool CMediaPlayer3::ChooseKind(int32_t type, StreamPlayerKind* kind)
+{
     switch (type) {
-    case 101: case 201: case 301: *kind = StreamPlayerKind::Live2; return true;
+    case 101:
+    case 201:
+    case 301: *kind = StreamPlayerKind::Live2; return true;
     case 102: *kind = StreamPlayerKind::OrvPlayback; return true;
-    case 202: case 302: *kind = StreamPlayerKind::OrvProPlayback2; return true;
-    case 231: case 331: *kind = StreamPlayerKind::FailoverPlayback2; return true;
+    case 202:
+    case 302: *kind = StreamPlayerKind::OrvProPlayback2; return true;
+    case 231:
+    case 331: *kind = StreamPlayerKind::FailoverPlayback2; return true;
     case 104: *kind = StreamPlayerKind::ZoltFile; return true;
     case 1002: *kind = StreamPlayerKind::StdFile; return true;
     case 1001: *kind = StreamPlayerKind::Rtsp; return true;
@@ -155,26 +201,39 @@ bool CMediaPlayer3::ChooseKind(int32_t type, StreamPlayerKind* kind) {
 
 // ------------------------------------------------------------ first generation
 
-CMediaPlayer::CMediaPlayer() : CMediaPlayerBase("mp", g_player1Instances.Next(), "mp") {
+CMediaPlayer::CMediaPlayer() : CMediaPlayerBase("mp", g_player1Instances.Next(), "mp")
+{
     Trace("Construct(0x%p)", static_cast<void*>(this));
 }
-CMediaPlayer::~CMediaPlayer() { Trace("Destruct(0x%p)", static_cast<void*>(this)); }
+CMediaPlayer::~CMediaPlayer()
+{
+    Trace("Destruct(0x%p)", static_cast<void*>(this));
+}
 
-void CMediaPlayer::FinalRelease() {
+void CMediaPlayer::FinalRelease()
+{
     DetachSampleLink();
     CloseStreamPlayer();
     CloseParkedPlayer();
     ReleaseSinks();
 }
 
-bool CMediaPlayer::IsMediaSourceTypeSupported(int32_t type) {
+bool CMediaPlayer::IsMediaSourceTypeSupported(int32_t type)
+{
     switch (type) {
-    case 101: case 102: case 104: case 201: case 202: case 1001: case 1002: return true;
+    case 101:
+    case 102:
+    case 104:
+    case 201:
+    case 202:
+    case 1001:
+    case 1002: return true;
     default: return false;
     }
 }
 
-std::shared_ptr<IMediaStreamPlayer> CMediaPlayer::CreateStreamPlayer(StreamPlayerKind kind, ZRESULT* rc) {
+std::shared_ptr<IMediaStreamPlayer> CMediaPlayer::CreateStreamPlayer(StreamPlayerKind kind, ZRESULT* rc)
+{
     auto player = CMediaPlayerBase::CreateStreamPlayer(kind, rc);
     if (!player)
         return player;
@@ -182,22 +241,18 @@ std::shared_ptr<IMediaStreamPlayer> CMediaPlayer::CreateStreamPlayer(StreamPlaye
     switch (kind) {
     case StreamPlayerKind::Live:
     case StreamPlayerKind::Live2:
-    case StreamPlayerKind::Rtsp:
-        player->SetValue(20102, &m_values.liveFramePlaybackMode, 4);
-        break;
+    case StreamPlayerKind::Rtsp: player->SetValue(20102, &m_values.liveFramePlaybackMode, 4); break;
     case StreamPlayerKind::OrvPlayback:
     case StreamPlayerKind::OrvProPlayback:
     case StreamPlayerKind::ZoltFile:
-    case StreamPlayerKind::StdFile:
-        player->SetValue(20203, &m_values.playbackFramePlaybackMode, 4);
-        break;
-    default:
-        break;
+    case StreamPlayerKind::StdFile: player->SetValue(20203, &m_values.playbackFramePlaybackMode, 4); break;
+    default: break;
     }
     return player;
 }
 
-void CMediaPlayer::CloseParkedPlayer() {
+void CMediaPlayer::CloseParkedPlayer()
+{
     std::shared_ptr<IMediaStreamPlayer> parked;
     {
         std::lock_guard lock(m_stateMutex);
@@ -206,7 +261,8 @@ void CMediaPlayer::CloseParkedPlayer() {
     CloseDetachedStreamPlayer(*this, "async close seamless live stream player (%s, %u)", std::move(parked));
 }
 
-ZRESULT CMediaPlayer::Stop() {
+ZRESULT CMediaPlayer::Stop()
+{
     std::shared_ptr<IMediaStreamPlayer> parked;
     {
         std::lock_guard lock(m_stateMutex);
@@ -219,7 +275,8 @@ ZRESULT CMediaPlayer::Stop() {
     return CMediaPlayerBase::Stop();
 }
 
-ZRESULT CMediaPlayer::SetMediaSourceInfoInner(const void* record, uint32_t size) {
+ZRESULT CMediaPlayer::SetMediaSourceInfoInner(const void* record, uint32_t size)
+{
     const int32_t type = *static_cast<const int32_t*>(record);
     {
         std::lock_guard lock(m_stateMutex);
@@ -246,7 +303,8 @@ ZRESULT CMediaPlayer::SetMediaSourceInfoInner(const void* record, uint32_t size)
             std::lock_guard valueLock(m_valueMutex);
             seamless = m_values.seamlessLive != 0;
         }
-        if (seamless && !IsLiveLike(type) && m_streamPlayer && m_current && IsLiveLike(m_streamPlayer->GetMediaSourceType())) {
+        if (seamless && !IsLiveLike(type) && m_streamPlayer && m_current &&
+            IsLiveLike(m_streamPlayer->GetMediaSourceType())) {
             toPark = std::move(m_streamPlayer);
             m_parked = toPark;
         }
@@ -263,7 +321,8 @@ ZRESULT CMediaPlayer::SetMediaSourceInfoInner(const void* record, uint32_t size)
     StreamPlayerKind kind{};
     ZRESULT rc = ZCOM_S_OK;
     switch (type) {
-    case 101: case 201: kind = StreamPlayerKind::Live2; break;
+    case 101:
+    case 201: kind = StreamPlayerKind::Live2; break;
     case 102: kind = StreamPlayerKind::OrvPlayback; break;
     case 202: kind = StreamPlayerKind::OrvProPlayback; break;
     case 104: kind = StreamPlayerKind::ZoltFile; break;
@@ -282,7 +341,8 @@ ZRESULT CMediaPlayer::SetMediaSourceInfoInner(const void* record, uint32_t size)
     return AttachSource(rc, record, size, false, lock);
 }
 
-ZRESULT CMediaPlayer::SetOwnValue(int32_t id, const void* data, uint32_t size, bool* handled) {
+ZRESULT CMediaPlayer::SetOwnValue(int32_t id, const void* data, uint32_t size, bool* handled)
+{
     *handled = true;
     switch (id) {
     case 1005: {
@@ -322,13 +382,12 @@ ZRESULT CMediaPlayer::SetOwnValue(int32_t id, const void* data, uint32_t size, b
         return ApplyKept(id, &mode, 4, &m_values.playbackFramePlaybackMode, true,
                          [](int32_t t) { return IsPlaybackSourceType(t); });
     }
-    default:
-        *handled = false;
-        return ZCOM_S_OK;
+    default: *handled = false; return ZCOM_S_OK;
     }
 }
 
-ZRESULT CMediaPlayer::GetOwnValue(int32_t id, void* data, uint32_t size, bool* handled) {
+ZRESULT CMediaPlayer::GetOwnValue(int32_t id, void* data, uint32_t size, bool* handled)
+{
     *handled = true;
     auto put = [&](const void* v, uint32_t width) -> ZRESULT {
         if (!data || size < width)
@@ -347,7 +406,8 @@ ZRESULT CMediaPlayer::GetOwnValue(int32_t id, void* data, uint32_t size, bool* h
 }
 
 void CMediaPlayer::NegotiateVideoDecode(IMediaStreamPlayer* sender, const MediaFrameInfo* frame, int32_t* hwaccelId,
-                                        uint32_t* threadCount) {
+                                        uint32_t* threadCount)
+{
     std::lock_guard lock(m_sinkMutex);
     if (m_sink2)
         m_sink2->NegotiateVideoDecodeConfig(frame, hwaccelId, threadCount);
@@ -369,4 +429,4 @@ ZPLAYER_REGISTER_CLASS(CLSID_MediaPlayer, &CreatePlayer<CMediaPlayer>);
 ZPLAYER_REGISTER_CLASS(CLSID_MediaPlayer2, &CreatePlayer<CMediaPlayer2>);
 ZPLAYER_REGISTER_CLASS(CLSID_MediaPlayer3, &CreatePlayer<CMediaPlayer3>);
 
-}  // namespace zplayer
+} // namespace zplayer

@@ -18,8 +18,8 @@ namespace {
 
 constexpr ZRESULT kNoSampleClass = ZCOM_E_NOTIMPL;
 
-template <class T>
-ZRESULT CreateSample(T** out) {
+template <class T> ZRESULT CreateSample(T** out)
+{
     if (!out)
         return ZCOM_E_POINTER;
     *out = nullptr;
@@ -36,34 +36,39 @@ ZRESULT CreateSample(T** out) {
     return ZCOM_S_OK;
 }
 
-int32_t PackedImageSize(const AVFrame* frame) {
-    const int size = av_image_get_buffer_size(static_cast<AVPixelFormat>(frame->format), frame->width, frame->height, 1);
+int32_t PackedImageSize(const AVFrame* frame)
+{
+    const int size =
+        av_image_get_buffer_size(static_cast<AVPixelFormat>(frame->format), frame->width, frame->height, 1);
     return size < 0 ? 0 : size;
 }
 
-const char* PixelFormatName(int format) {
+const char* PixelFormatName(int format)
+{
     const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(format));
     return name ? name : "unknown";
 }
 
-template <class T>
-void ReleaseSample(T*& p) {
+template <class T> void ReleaseSample(T*& p)
+{
     if (p) {
         p->Release();
         p = nullptr;
     }
 }
 
-}  // namespace
+} // namespace
 
 // ------------------------------------------------------------ base state
 
 CMediaSampleBase::CMediaSampleBase(const char* loggerName, int32_t sampleType)
-    : CLogger(loggerName), m_sampleType(sampleType) {
+    : CLogger(loggerName), m_sampleType(sampleType)
+{
     ResetSampleState();
 }
 
-void CMediaSampleBase::ResetSampleState() {
+void CMediaSampleBase::ResetSampleState()
+{
     m_info = VideoSampleInfo();
     m_info.fisheyeType = -1;
     m_data = MediaSampleData{nullptr, nullptr};
@@ -83,13 +88,14 @@ struct StoredValue {
     uint32_t size;
 };
 constexpr StoredValue kStoredValues[] = {
-    {SAMPLE_VALUE_TIME_RANGE, 16}, {SAMPLE_VALUE_SCHEDULE, 24}, {SAMPLE_VALUE_FISHEYE, 8},
-    {SAMPLE_VALUE_FRAME_FLAGS, 4}, {SAMPLE_VALUE_COLOR_SPACE, 4}, {SAMPLE_VALUE_COLOR_RANGE, 4},
+    {SAMPLE_VALUE_TIME_RANGE, 16},   {SAMPLE_VALUE_SCHEDULE, 24},   {SAMPLE_VALUE_FISHEYE, 8},
+    {SAMPLE_VALUE_FRAME_FLAGS, 4},   {SAMPLE_VALUE_COLOR_SPACE, 4}, {SAMPLE_VALUE_COLOR_RANGE, 4},
     {SAMPLE_VALUE_FRAME_RECORD, 68},
 };
-}  // namespace
+} // namespace
 
-void* CMediaSampleBase::StoredField(int32_t id, uint32_t* width) {
+void* CMediaSampleBase::StoredField(int32_t id, uint32_t* width)
+{
     switch (id) {
     case SAMPLE_VALUE_TIME_RANGE: *width = 16; return m_timeRange;
     case SAMPLE_VALUE_SCHEDULE: *width = 24; return m_schedule;
@@ -102,7 +108,8 @@ void* CMediaSampleBase::StoredField(int32_t id, uint32_t* width) {
     }
 }
 
-bool CMediaSampleBase::SetStoredValue(int32_t id, const void* data, uint32_t size, ZRESULT* result) {
+bool CMediaSampleBase::SetStoredValue(int32_t id, const void* data, uint32_t size, ZRESULT* result)
+{
     uint32_t width = 0;
     void* field = StoredField(id, &width);
     if (!field)
@@ -117,7 +124,8 @@ bool CMediaSampleBase::SetStoredValue(int32_t id, const void* data, uint32_t siz
     return true;
 }
 
-bool CMediaSampleBase::GetStoredValue(int32_t id, void* data, uint32_t size, ZRESULT* result) const {
+bool CMediaSampleBase::GetStoredValue(int32_t id, void* data, uint32_t size, ZRESULT* result) const
+{
     uint32_t width = 0;
     const void* field = const_cast<CMediaSampleBase*>(this)->StoredField(id, &width);
     if (!field)
@@ -133,21 +141,21 @@ bool CMediaSampleBase::GetStoredValue(int32_t id, void* data, uint32_t size, ZRE
 
 // ------------------------------------------------------------ common slots
 
-template <class Interface>
-ZRESULT CMediaSampleImpl<Interface>::SetValue(int32_t id, const void* data, uint32_t size) {
+template <class Interface> ZRESULT CMediaSampleImpl<Interface>::SetValue(int32_t id, const void* data, uint32_t size)
+{
     ZRESULT rc;
     if (SetStoredValue(id, data, size, &rc))
         return rc;
-    return ZCOM_E_NOTSUPPORTED;  // unknown and read-only ids
+    return ZCOM_E_NOTSUPPORTED; // unknown and read-only ids
 }
 
-template <class Interface>
-ZRESULT CMediaSampleImpl<Interface>::GetExtraValue(int32_t, void*, uint32_t) {
+template <class Interface> ZRESULT CMediaSampleImpl<Interface>::GetExtraValue(int32_t, void*, uint32_t)
+{
     return ZCOM_E_NOTSUPPORTED;
 }
 
-template <class Interface>
-ZRESULT CMediaSampleImpl<Interface>::GetValue(int32_t id, void* data, uint32_t size) {
+template <class Interface> ZRESULT CMediaSampleImpl<Interface>::GetValue(int32_t id, void* data, uint32_t size)
+{
     ZRESULT rc;
     if (GetStoredValue(id, data, size, &rc))
         return rc;
@@ -157,8 +165,8 @@ ZRESULT CMediaSampleImpl<Interface>::GetValue(int32_t id, void* data, uint32_t s
     return rc;
 }
 
-template <class Interface>
-ZRESULT CMediaSampleImpl<Interface>::CopyValuesFrom(IQMediaSample* source) {
+template <class Interface> ZRESULT CMediaSampleImpl<Interface>::CopyValuesFrom(IQMediaSample* source)
+{
     if (!source)
         return ZCOM_E_POINTER;
     // Defaults stand in for values the source does not have.
@@ -187,16 +195,16 @@ ZRESULT CMediaSampleImpl<Interface>::CopyValuesFrom(IQMediaSample* source) {
     return ZCOM_S_OK;
 }
 
-template <class Interface>
-void CMediaSampleImpl<Interface>::SetFrameInfo(const VideoSampleInfo* info) {
+template <class Interface> void CMediaSampleImpl<Interface>::SetFrameInfo(const VideoSampleInfo* info)
+{
     if (!info)
         return;
     std::memcpy(&m_info, info, sizeof m_info);
     m_fisheye[0] = info->fisheyeType;
 }
 
-template <class Interface>
-void CMediaSampleImpl<Interface>::SetSampleData(const MediaSampleData* data) {
+template <class Interface> void CMediaSampleImpl<Interface>::SetSampleData(const MediaSampleData* data)
+{
     if (data)
         m_data = *data;
 }
@@ -208,16 +216,18 @@ template class CMediaSampleImpl<IQMediaSample2>;
 
 CMediaPacketSample::CMediaPacketSample() : CMediaSampleImpl("rms", MEDIA_SAMPLE_PACKET) {}
 
-CMediaPacketSample::~CMediaPacketSample() {
+CMediaPacketSample::~CMediaPacketSample()
+{
     ResetSampleState();
     av_packet_free(&m_packet);
 }
 
-ZRESULT CMediaPacketSample::CreateInstance(CMediaPacketSample** out) {
+ZRESULT CMediaPacketSample::CreateInstance(CMediaPacketSample** out)
+{
     ZRESULT rc = CreateSample(out);
     if (ZFAILED(rc))
         return rc;
-    (*out)->m_packet = av_packet_alloc();  // timestamps unset, position -1
+    (*out)->m_packet = av_packet_alloc(); // timestamps unset, position -1
     if (!(*out)->m_packet) {
         ReleaseSample(*out);
         return ZCOM_E_OUTOFMEMORY;
@@ -225,7 +235,8 @@ ZRESULT CMediaPacketSample::CreateInstance(CMediaPacketSample** out) {
     return ZCOM_S_OK;
 }
 
-ZRESULT CMediaPacketSample::AttachBuffer(const VideoSampleInfo& record, AVBufferRef* buffer, int32_t size) {
+ZRESULT CMediaPacketSample::AttachBuffer(const VideoSampleInfo& record, AVBufferRef* buffer, int32_t size)
+{
     if (!buffer || size <= 0)
         return ZCOM_E_INVALIDARG;
     av_packet_unref(m_packet);
@@ -247,19 +258,25 @@ ZRESULT CMediaPacketSample::AttachBuffer(const VideoSampleInfo& record, AVBuffer
 
 CAudioMediaSample::CAudioMediaSample() : CMediaSampleImpl("ams", MEDIA_SAMPLE_SOFTWARE) {}
 
-CAudioMediaSample::~CAudioMediaSample() {
+CAudioMediaSample::~CAudioMediaSample()
+{
     ResetSampleState();
     av_frame_free(&m_frame);
 }
 
-ZRESULT CAudioMediaSample::FinalConstruct() {
+ZRESULT CAudioMediaSample::FinalConstruct()
+{
     m_frame = av_frame_alloc();
     return m_frame ? ZCOM_S_OK : ZCOM_E_OUTOFMEMORY;
 }
 
-ZRESULT CAudioMediaSample::CreateInstance(CAudioMediaSample** out) { return CreateSample(out); }
+ZRESULT CAudioMediaSample::CreateInstance(CAudioMediaSample** out)
+{
+    return CreateSample(out);
+}
 
-ZRESULT CAudioMediaSample::GetExtraValue(int32_t id, void* data, uint32_t size) {
+ZRESULT CAudioMediaSample::GetExtraValue(int32_t id, void* data, uint32_t size)
+{
     if (id != SAMPLE_VALUE_AVFRAME)
         return ZCOM_E_NOTSUPPORTED;
     if (!data || size < 8)
@@ -268,7 +285,8 @@ ZRESULT CAudioMediaSample::GetExtraValue(int32_t id, void* data, uint32_t size) 
     return ZCOM_S_OK;
 }
 
-ZRESULT CAudioMediaSample::Attach(const VideoSampleInfo& record, AVFrame* frame) {
+ZRESULT CAudioMediaSample::Attach(const VideoSampleInfo& record, AVFrame* frame)
+{
     if (!frame || frame->format != AV_SAMPLE_FMT_S16)
         return ZCOM_E_INVALIDARG;
     av_frame_unref(m_frame);
@@ -289,21 +307,29 @@ ZRESULT CAudioMediaSample::Attach(const VideoSampleInfo& record, AVFrame* frame)
 // ------------------------------------------------------------ video sample
 
 CVideoMediaSample::CVideoMediaSample(const char* loggerName, int32_t sampleType)
-    : CMediaSampleImpl(loggerName, sampleType) {}
-
-CVideoMediaSample::~CVideoMediaSample() {
-    ResetSampleState();
-    av_frame_free(&m_frame);  // returns a hardware surface to its pool
+    : CMediaSampleImpl(loggerName, sampleType)
+{
 }
 
-ZRESULT CVideoMediaSample::FinalConstruct() {
+CVideoMediaSample::~CVideoMediaSample()
+{
+    ResetSampleState();
+    av_frame_free(&m_frame); // returns a hardware surface to its pool
+}
+
+ZRESULT CVideoMediaSample::FinalConstruct()
+{
     m_frame = av_frame_alloc();
     return m_frame ? ZCOM_S_OK : ZCOM_E_OUTOFMEMORY;
 }
 
-ZRESULT CVideoMediaSample::CreateInstance(CVideoMediaSample** out) { return CreateSample(out); }
+ZRESULT CVideoMediaSample::CreateInstance(CVideoMediaSample** out)
+{
+    return CreateSample(out);
+}
 
-ZRESULT CVideoMediaSample::GetExtraValue(int32_t id, void* data, uint32_t size) {
+ZRESULT CVideoMediaSample::GetExtraValue(int32_t id, void* data, uint32_t size)
+{
     if (id != SAMPLE_VALUE_AVFRAME)
         return ZCOM_E_NOTSUPPORTED;
     if (!data || size < 8)
@@ -313,7 +339,8 @@ ZRESULT CVideoMediaSample::GetExtraValue(int32_t id, void* data, uint32_t size) 
 }
 
 ZRESULT CVideoMediaSample::AttachPacked(const VideoSampleInfo& record, AVFrame* frame, int32_t mediaType,
-                                        bool setColour) {
+                                        bool setColour)
+{
     av_frame_unref(m_frame);
     std::memcpy(&m_info, &record, sizeof m_info);
     if (frame->pts != 0 && frame->pts != AV_NOPTS_VALUE)
@@ -332,19 +359,22 @@ ZRESULT CVideoMediaSample::AttachPacked(const VideoSampleInfo& record, AVFrame* 
     return ZCOM_S_OK;
 }
 
-ZRESULT CVideoMediaSample::AttachYUV420P(const VideoSampleInfo& record, AVFrame* frame) {
+ZRESULT CVideoMediaSample::AttachYUV420P(const VideoSampleInfo& record, AVFrame* frame)
+{
     if (!frame || (frame->format != AV_PIX_FMT_YUV420P && frame->format != AV_PIX_FMT_YUVJ420P))
         return ZCOM_E_INVALIDARG;
     return AttachPacked(record, frame, MEDIASUBTYPE_YUV420P, true);
 }
 
-ZRESULT CVideoMediaSample::AttachNV12(const VideoSampleInfo& record, AVFrame* frame) {
+ZRESULT CVideoMediaSample::AttachNV12(const VideoSampleInfo& record, AVFrame* frame)
+{
     if (!frame || frame->format != AV_PIX_FMT_NV12)
         return ZCOM_E_INVALIDARG;
     return AttachPacked(record, frame, MEDIASUBTYPE_NV12, true);
 }
 
-ZRESULT CVideoMediaSample::Attach(const VideoSampleInfo& record, AVFrame* frame) {
+ZRESULT CVideoMediaSample::Attach(const VideoSampleInfo& record, AVFrame* frame)
+{
     if (!frame)
         return ZCOM_E_INVALIDARG;
     switch (frame->format) {
@@ -358,7 +388,8 @@ ZRESULT CVideoMediaSample::Attach(const VideoSampleInfo& record, AVFrame* frame)
     }
 }
 
-ZRESULT CVideoMediaSample::AttachConverted(const VideoSampleInfo& record, AVFrame* frame, SwsContext* scaler) {
+ZRESULT CVideoMediaSample::AttachConverted(const VideoSampleInfo& record, AVFrame* frame, SwsContext* scaler)
+{
     if (!frame || frame->width <= 0 || frame->height <= 0 || ffmpeg::IsHardwareAVFrame(frame))
         return ZCOM_E_INVALIDARG;
     const AVPixelFormat source = ffmpeg::PlainPixelFormat(static_cast<AVPixelFormat>(frame->format));
@@ -378,8 +409,8 @@ ZRESULT CVideoMediaSample::AttachConverted(const VideoSampleInfo& record, AVFram
     if (av_frame_get_buffer(m_frame, 64) < 0) {
         rc = ZCOM_E_OUTOFMEMORY;
     } else {
-        const int lines = sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, m_frame->data,
-                                    m_frame->linesize);
+        const int lines =
+            sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, m_frame->data, m_frame->linesize);
         if (lines != frame->height)
             rc = ZCOM_E_FAILED;
     }
@@ -407,7 +438,8 @@ ZRESULT CVideoMediaSample::AttachConverted(const VideoSampleInfo& record, AVFram
     return ZCOM_S_OK;
 }
 
-VideoSampleInfo MakeStreamFrameRecord(const AVStream* stream, const AVFrame* frame, int32_t mediaType) {
+VideoSampleInfo MakeStreamFrameRecord(const AVStream* stream, const AVFrame* frame, int32_t mediaType)
+{
     VideoSampleInfo record;
     std::memset(&record, 0, sizeof record);
     record.kind = MEDIA_KIND_VIDEO;
@@ -420,7 +452,8 @@ VideoSampleInfo MakeStreamFrameRecord(const AVStream* stream, const AVFrame* fra
     return record;
 }
 
-ZRESULT CVideoMediaSample::AttachStreamFrame(const AVStream* stream, AVFrame* frame) {
+ZRESULT CVideoMediaSample::AttachStreamFrame(const AVStream* stream, AVFrame* frame)
+{
     if (!frame)
         return ZCOM_E_INVALIDARG;
     const VideoSampleInfo record =
@@ -428,7 +461,8 @@ ZRESULT CVideoMediaSample::AttachStreamFrame(const AVStream* stream, AVFrame* fr
     return AttachYUV420P(record, frame);
 }
 
-ZRESULT CVideoMediaSample::AttachStreamFrameConverted(const AVStream* stream, AVFrame* frame, SwsContext* scaler) {
+ZRESULT CVideoMediaSample::AttachStreamFrameConverted(const AVStream* stream, AVFrame* frame, SwsContext* scaler)
+{
     if (!frame)
         return ZCOM_E_INVALIDARG;
     const VideoSampleInfo record =
@@ -436,7 +470,8 @@ ZRESULT CVideoMediaSample::AttachStreamFrameConverted(const AVStream* stream, AV
     return AttachConverted(record, frame, scaler);
 }
 
-ZRESULT CVideoMediaSample::AttachHardware(const VideoSampleInfo& record, AVFrame* frame, int32_t mediaType) {
+ZRESULT CVideoMediaSample::AttachHardware(const VideoSampleInfo& record, AVFrame* frame, int32_t mediaType)
+{
     if (!frame)
         return ZCOM_E_INVALIDARG;
     av_frame_unref(m_frame);
@@ -456,7 +491,8 @@ ZRESULT CVideoMediaSample::AttachHardware(const VideoSampleInfo& record, AVFrame
 // ------------------------------------------------------------ Scale / TransferTo
 
 namespace {
-AVPixelFormat TargetPixelFormat(int32_t format, const AVFrame* frame) {
+AVPixelFormat TargetPixelFormat(int32_t format, const AVFrame* frame)
+{
     switch (format) {
     case 0:
         if (frame->hw_frames_ctx)
@@ -469,11 +505,13 @@ AVPixelFormat TargetPixelFormat(int32_t format, const AVFrame* frame) {
     default: return AV_PIX_FMT_NONE;
     }
 }
-}  // namespace
+} // namespace
 
 ZRESULT CVideoMediaSample::ScaleSoftware(const AVFrame* source, uint32_t width, uint32_t height,
-                                         enum AVPixelFormat target, const ZIID* iid, void** out, bool logOom) {
-    ffmpeg::SharedAVFrame scaled = ffmpeg::AllocSharedAVFrame(static_cast<int>(width), static_cast<int>(height), target, true);
+                                         enum AVPixelFormat target, const ZIID* iid, void** out, bool logOom)
+{
+    ffmpeg::SharedAVFrame scaled =
+        ffmpeg::AllocSharedAVFrame(static_cast<int>(width), static_cast<int>(height), target, true);
     if (!scaled) {
         if (logOom)
             Error("create sw %s %d x %d frame: oom", PixelFormatName(target), width, height);
@@ -507,7 +545,8 @@ ZRESULT CVideoMediaSample::ScaleSoftware(const AVFrame* source, uint32_t width, 
     return rc;
 }
 
-ZRESULT CVideoMediaSample::Scale(uint32_t width, uint32_t height, int32_t format, const ZIID* iid, void** out) {
+ZRESULT CVideoMediaSample::Scale(uint32_t width, uint32_t height, int32_t format, const ZIID* iid, void** out)
+{
     if (!out || *out)
         return ZCOM_E_INVALIDARG;
     const char* formatName = GetMediaFormatName(format);
@@ -558,15 +597,18 @@ ZRESULT CVideoMediaSample::Scale(uint32_t width, uint32_t height, int32_t format
     return rc;
 }
 
-ZRESULT CVideoMediaSample::Scale(uint32_t width, uint32_t height, const ZIID* iid, void** out) {
+ZRESULT CVideoMediaSample::Scale(uint32_t width, uint32_t height, const ZIID* iid, void** out)
+{
     return Scale(width, height, 0, iid, out);
 }
 
-ZRESULT CVideoMediaSample::Scale(uint32_t width, uint32_t height, IQMediaSample** out) {
+ZRESULT CVideoMediaSample::Scale(uint32_t width, uint32_t height, IQMediaSample** out)
+{
     return Scale(width, height, 0, &IID_IQMediaSample, reinterpret_cast<void**>(out));
 }
 
-ZRESULT CVideoMediaSample::TransferTo(const ZIID* iid, void** out) {
+ZRESULT CVideoMediaSample::TransferTo(const ZIID* iid, void** out)
+{
     if (!out || *out)
         return ZCOM_E_INVALIDARG;
     if (!m_frame || (!m_frame->buf[0] && !m_frame->hw_frames_ctx)) {
@@ -634,21 +676,30 @@ ZRESULT CVideoMediaSample::TransferTo(const ZIID* iid, void** out) {
     return rc;
 }
 
-ZRESULT CVideoMediaSample::TransferTo(IQMediaSample** out) {
+ZRESULT CVideoMediaSample::TransferTo(IQMediaSample** out)
+{
     return TransferTo(&IID_IQMediaSample, reinterpret_cast<void**>(out));
 }
 
 // ------------------------------------------------------------ hardware samples
 
 CDXVA2DX9MediaSample::CDXVA2DX9MediaSample() : CVideoMediaSample("vms.dxva2", MEDIA_SAMPLE_DXVA2) {}
-CDXVA2DX9MediaSample::~CDXVA2DX9MediaSample() { std::memset(m_surfaceDesc, 0, sizeof m_surfaceDesc); }
-ZRESULT CDXVA2DX9MediaSample::CreateInstance(CDXVA2DX9MediaSample** out) { return CreateSample(out); }
-ZRESULT CDXVA2DX9MediaSample::Attach(const VideoSampleInfo& record, AVFrame* frame) {
+CDXVA2DX9MediaSample::~CDXVA2DX9MediaSample()
+{
+    std::memset(m_surfaceDesc, 0, sizeof m_surfaceDesc);
+}
+ZRESULT CDXVA2DX9MediaSample::CreateInstance(CDXVA2DX9MediaSample** out)
+{
+    return CreateSample(out);
+}
+ZRESULT CDXVA2DX9MediaSample::Attach(const VideoSampleInfo& record, AVFrame* frame)
+{
     ZRESULT rc = AttachHardware(record, frame, MEDIASUBTYPE_DXVA2);
     std::memset(m_surfaceDesc, 0, sizeof m_surfaceDesc);
     return rc;
 }
-ZRESULT CDXVA2DX9MediaSample::GetExtraValue(int32_t id, void* data, uint32_t size) {
+ZRESULT CDXVA2DX9MediaSample::GetExtraValue(int32_t id, void* data, uint32_t size)
+{
     if (id != SAMPLE_VALUE_DXVA2_SURFACE_DESC)
         return CVideoMediaSample::GetExtraValue(id, data, size);
     if (!data || size < sizeof(SurfaceDescRef))
@@ -659,14 +710,22 @@ ZRESULT CDXVA2DX9MediaSample::GetExtraValue(int32_t id, void* data, uint32_t siz
 }
 
 CD3D11VAMediaSample::CD3D11VAMediaSample() : CVideoMediaSample("vms.d3d11va", MEDIA_SAMPLE_D3D11) {}
-CD3D11VAMediaSample::~CD3D11VAMediaSample() { std::memset(m_textureDesc, 0, sizeof m_textureDesc); }
-ZRESULT CD3D11VAMediaSample::CreateInstance(CD3D11VAMediaSample** out) { return CreateSample(out); }
-ZRESULT CD3D11VAMediaSample::Attach(const VideoSampleInfo& record, AVFrame* frame) {
+CD3D11VAMediaSample::~CD3D11VAMediaSample()
+{
+    std::memset(m_textureDesc, 0, sizeof m_textureDesc);
+}
+ZRESULT CD3D11VAMediaSample::CreateInstance(CD3D11VAMediaSample** out)
+{
+    return CreateSample(out);
+}
+ZRESULT CD3D11VAMediaSample::Attach(const VideoSampleInfo& record, AVFrame* frame)
+{
     ZRESULT rc = AttachHardware(record, frame, MEDIASUBTYPE_D3D11);
     std::memset(m_textureDesc, 0, sizeof m_textureDesc);
     return rc;
 }
-ZRESULT CD3D11VAMediaSample::GetExtraValue(int32_t id, void* data, uint32_t size) {
+ZRESULT CD3D11VAMediaSample::GetExtraValue(int32_t id, void* data, uint32_t size)
+{
     if (id != SAMPLE_VALUE_D3D11_TEXTURE_DESC)
         return CVideoMediaSample::GetExtraValue(id, data, size);
     if (!data || size < sizeof(SurfaceDescRef))
@@ -677,26 +736,38 @@ ZRESULT CD3D11VAMediaSample::GetExtraValue(int32_t id, void* data, uint32_t size
 }
 
 CQSVMediaSample::CQSVMediaSample() : CVideoMediaSample("vms.qsv", MEDIA_SAMPLE_QSV) {}
-ZRESULT CQSVMediaSample::CreateInstance(CQSVMediaSample** out) { return CreateSample(out); }
-ZRESULT CQSVMediaSample::Attach(const VideoSampleInfo& record, AVFrame* frame) {
+ZRESULT CQSVMediaSample::CreateInstance(CQSVMediaSample** out)
+{
+    return CreateSample(out);
+}
+ZRESULT CQSVMediaSample::Attach(const VideoSampleInfo& record, AVFrame* frame)
+{
     return AttachHardware(record, frame, MEDIASUBTYPE_QSV);
 }
 
 CCUDAMediaSample::CCUDAMediaSample() : CVideoMediaSample("vms.cuda", MEDIA_SAMPLE_CUDA) {}
-ZRESULT CCUDAMediaSample::CreateInstance(CCUDAMediaSample** out) { return CreateSample(out); }
-ZRESULT CCUDAMediaSample::Attach(const VideoSampleInfo& record, AVFrame* frame) {
+ZRESULT CCUDAMediaSample::CreateInstance(CCUDAMediaSample** out)
+{
+    return CreateSample(out);
+}
+ZRESULT CCUDAMediaSample::Attach(const VideoSampleInfo& record, AVFrame* frame)
+{
     return AttachHardware(record, frame, MEDIASUBTYPE_CUDA);
 }
 
 CDRMMediaSample::CDRMMediaSample() : CVideoMediaSample("vms.drm", MEDIA_SAMPLE_DRM) {}
-ZRESULT CDRMMediaSample::CreateInstance(CDRMMediaSample** out) { return CreateSample(out); }
-ZRESULT CDRMMediaSample::Attach(const VideoSampleInfo& record, AVFrame* frame) {
+ZRESULT CDRMMediaSample::CreateInstance(CDRMMediaSample** out)
+{
+    return CreateSample(out);
+}
+ZRESULT CDRMMediaSample::Attach(const VideoSampleInfo& record, AVFrame* frame)
+{
     return AttachHardware(record, frame, MEDIASUBTYPE_DRM_PRIME);
 }
 
 namespace {
-template <class T>
-ZRESULT CreateAndAttach(const VideoSampleInfo& record, AVFrame* frame, IQMediaSample** out) {
+template <class T> ZRESULT CreateAndAttach(const VideoSampleInfo& record, AVFrame* frame, IQMediaSample** out)
+{
     T* sample = nullptr;
     ZRESULT rc = T::CreateInstance(&sample);
     if (ZFAILED(rc))
@@ -709,7 +780,8 @@ ZRESULT CreateAndAttach(const VideoSampleInfo& record, AVFrame* frame, IQMediaSa
     return rc;
 }
 
-int32_t HardwareMediaType(int format) {
+int32_t HardwareMediaType(int format)
+{
     switch (format) {
     case AV_PIX_FMT_DXVA2_VLD: return MEDIASUBTYPE_DXVA2;
     case AV_PIX_FMT_QSV: return MEDIASUBTYPE_QSV;
@@ -719,9 +791,10 @@ int32_t HardwareMediaType(int format) {
     default: return 0;
     }
 }
-}  // namespace
+} // namespace
 
-ZRESULT CreateHardwareVideoSample(const VideoSampleInfo& record, AVFrame* frame, IQMediaSample** out) {
+ZRESULT CreateHardwareVideoSample(const VideoSampleInfo& record, AVFrame* frame, IQMediaSample** out)
+{
     if (!out)
         return ZCOM_E_POINTER;
     *out = nullptr;
@@ -740,7 +813,8 @@ ZRESULT CreateHardwareVideoSample(const VideoSampleInfo& record, AVFrame* frame,
     }
 }
 
-ZRESULT CreateHardwareVideoSample(const AVStream* stream, AVFrame* frame, IQMediaSample** out) {
+ZRESULT CreateHardwareVideoSample(const AVStream* stream, AVFrame* frame, IQMediaSample** out)
+{
     if (!frame) {
         if (out)
             *out = nullptr;
@@ -750,11 +824,12 @@ ZRESULT CreateHardwareVideoSample(const AVStream* stream, AVFrame* frame, IQMedi
     return CreateHardwareVideoSample(record, frame, out);
 }
 
-ZRESULT CreateSWMediaSample(const VideoSampleInfo& record, AVFrame* frame, IQMediaSample** out) {
+ZRESULT CreateSWMediaSample(const VideoSampleInfo& record, AVFrame* frame, IQMediaSample** out)
+{
     if (!out)
         return ZCOM_E_POINTER;
     *out = nullptr;
     return CreateAndAttach<CVideoMediaSample>(record, frame, out);
 }
 
-}  // namespace zplayer
+} // namespace zplayer

@@ -72,8 +72,8 @@ protected:
 class CMediaPacketSample : public CMediaSampleImpl<IQMediaSample> {
 public:
     ZCOM_BEGIN_INTERFACE_MAP(CMediaPacketSample)
-        ZCOM_INTERFACE_ENTRY(IQMediaSample)
-        ZCOM_INTERFACE_ENTRY_NULL()
+    ZCOM_INTERFACE_ENTRY(IQMediaSample)
+    ZCOM_INTERFACE_ENTRY_NULL()
     ZCOM_END_INTERFACE_MAP()
 
     static ZRESULT CreateInstance(CMediaPacketSample** out);
@@ -94,8 +94,8 @@ private:
 class CAudioMediaSample : public CMediaSampleImpl<IQMediaSample> {
 public:
     ZCOM_BEGIN_INTERFACE_MAP(CAudioMediaSample)
-        ZCOM_INTERFACE_ENTRY(IQMediaSample)
-        ZCOM_INTERFACE_ENTRY_NULL()
+    ZCOM_INTERFACE_ENTRY(IQMediaSample)
+    ZCOM_INTERFACE_ENTRY_NULL()
     ZCOM_END_INTERFACE_MAP()
 
     static ZRESULT CreateInstance(CAudioMediaSample** out);
@@ -116,9 +116,9 @@ private:
 class CVideoMediaSample : public CMediaSampleImpl<IQMediaSample2> {
 public:
     ZCOM_BEGIN_INTERFACE_MAP(CVideoMediaSample)
-        ZCOM_INTERFACE_ENTRY(IQMediaSample2)
-        ZCOM_INTERFACE_ENTRY_IID(IQMediaSample::kIid, IQMediaSample2)
-        ZCOM_INTERFACE_ENTRY_NULL()
+    ZCOM_INTERFACE_ENTRY(IQMediaSample2)
+    ZCOM_INTERFACE_ENTRY_IID(IQMediaSample::kIid, IQMediaSample2)
+    ZCOM_INTERFACE_ENTRY_NULL()
     ZCOM_END_INTERFACE_MAP()
 
     static ZRESULT CreateInstance(CVideoMediaSample** out);
@@ -158,10 +158,10 @@ private:
 class CDXVA2DX9MediaSample : public CVideoMediaSample, public IQDXVA2DX9MediaSample {
 public:
     ZCOM_BEGIN_INTERFACE_MAP(CDXVA2DX9MediaSample)
-        ZCOM_INTERFACE_ENTRY(IQMediaSample2)
-        ZCOM_INTERFACE_ENTRY_IID(IQMediaSample::kIid, IQMediaSample2)
-        ZCOM_INTERFACE_ENTRY(IQDXVA2DX9MediaSample)
-        ZCOM_INTERFACE_ENTRY_NULL()
+    ZCOM_INTERFACE_ENTRY(IQMediaSample2)
+    ZCOM_INTERFACE_ENTRY_IID(IQMediaSample::kIid, IQMediaSample2)
+    ZCOM_INTERFACE_ENTRY(IQDXVA2DX9MediaSample)
+    ZCOM_INTERFACE_ENTRY_NULL()
     ZCOM_END_INTERFACE_MAP()
     static ZRESULT CreateInstance(CDXVA2DX9MediaSample** out);
     ZRESULT Attach(const VideoSampleInfo& record, AVFrame* frame);
@@ -180,9 +180,9 @@ private:
 class CD3D11VAMediaSample : public CVideoMediaSample {
 public:
     ZCOM_BEGIN_INTERFACE_MAP(CD3D11VAMediaSample)
-        ZCOM_INTERFACE_ENTRY(IQMediaSample2)
-        ZCOM_INTERFACE_ENTRY_IID(IQMediaSample::kIid, IQMediaSample2)
-        ZCOM_INTERFACE_ENTRY_NULL()
+    ZCOM_INTERFACE_ENTRY(IQMediaSample2)
+    ZCOM_INTERFACE_ENTRY_IID(IQMediaSample::kIid, IQMediaSample2)
+    ZCOM_INTERFACE_ENTRY_NULL()
     ZCOM_END_INTERFACE_MAP()
     static ZRESULT CreateInstance(CD3D11VAMediaSample** out);
     ZRESULT Attach(const VideoSampleInfo& record, AVFrame* frame);
@@ -200,10 +200,10 @@ private:
 class CQSVMediaSample : public CVideoMediaSample, public IQQSVMediaSample {
 public:
     ZCOM_BEGIN_INTERFACE_MAP(CQSVMediaSample)
-        ZCOM_INTERFACE_ENTRY(IQMediaSample2)
-        ZCOM_INTERFACE_ENTRY_IID(IQMediaSample::kIid, IQMediaSample2)
-        ZCOM_INTERFACE_ENTRY(IQQSVMediaSample)
-        ZCOM_INTERFACE_ENTRY_NULL()
+    ZCOM_INTERFACE_ENTRY(IQMediaSample2)
+    ZCOM_INTERFACE_ENTRY_IID(IQMediaSample::kIid, IQMediaSample2)
+    ZCOM_INTERFACE_ENTRY(IQQSVMediaSample)
+    ZCOM_INTERFACE_ENTRY_NULL()
     ZCOM_END_INTERFACE_MAP()
     static ZRESULT CreateInstance(CQSVMediaSample** out);
     ZRESULT Attach(const VideoSampleInfo& record, AVFrame* frame);
@@ -216,9 +216,9 @@ protected:
 class CCUDAMediaSample : public CVideoMediaSample {
 public:
     ZCOM_BEGIN_INTERFACE_MAP(CCUDAMediaSample)
-        ZCOM_INTERFACE_ENTRY(IQMediaSample2)
-        ZCOM_INTERFACE_ENTRY_IID(IQMediaSample::kIid, IQMediaSample2)
-        ZCOM_INTERFACE_ENTRY_NULL()
+    ZCOM_INTERFACE_ENTRY(IQMediaSample2)
+    ZCOM_INTERFACE_ENTRY_IID(IQMediaSample::kIid, IQMediaSample2)
+    ZCOM_INTERFACE_ENTRY_NULL()
     ZCOM_END_INTERFACE_MAP()
     static ZRESULT CreateInstance(CCUDAMediaSample** out);
     ZRESULT Attach(const VideoSampleInfo& record, AVFrame* frame);
@@ -231,10 +231,10 @@ protected:
 class CDRMMediaSample : public CVideoMediaSample, public IQDRMMediaSample {
 public:
     ZCOM_BEGIN_INTERFACE_MAP(CDRMMediaSample)
-        ZCOM_INTERFACE_ENTRY(IQMediaSample2)
-        ZCOM_INTERFACE_ENTRY_IID(IQMediaSample::kIid, IQMediaSample2)
-        ZCOM_INTERFACE_ENTRY(IQDRMMediaSample)
-        ZCOM_INTERFACE_ENTRY_NULL()
+    ZCOM_INTERFACE_ENTRY(IQMediaSample2)
+    ZCOM_INTERFACE_ENTRY_IID(IQMediaSample::kIid, IQMediaSample2)
+    ZCOM_INTERFACE_ENTRY(IQDRMMediaSample)
+    ZCOM_INTERFACE_ENTRY_NULL()
     ZCOM_END_INTERFACE_MAP()
     static ZRESULT CreateInstance(CDRMMediaSample** out);
     ZRESULT Attach(const VideoSampleInfo& record, AVFrame* frame);
@@ -254,4 +254,4 @@ ZRESULT CreateSWMediaSample(const VideoSampleInfo& record, AVFrame* frame, IQMed
 // The record a demultiplexer stream gives a frame.
 VideoSampleInfo MakeStreamFrameRecord(const AVStream* stream, const AVFrame* frame, int32_t mediaType);
 
-}  // namespace zplayer
+} // namespace zplayer

@@ -6,25 +6,47 @@
 
 namespace zplayer {
 
-MediaSourceForm GetMediaSourceForm(int32_t type) {
+MediaSourceForm GetMediaSourceForm(int32_t type)
+{
     switch (type) {
     case 0: return MediaSourceForm::None;
-    case 101: case 201: case 301: return MediaSourceForm::Live;
-    case 102: case 202: case 302: case 402:
-    case 105: case 205: case 305: case 405: return MediaSourceForm::Playback;
-    case 103: case 203: case 303: case 403: return MediaSourceForm::Snapshot;
-    case 204: case 304: case 404: return MediaSourceForm::Announcement;
-    case 230: case 330: return MediaSourceForm::CenterLive;
-    case 231: case 331: case 232: case 332: return MediaSourceForm::CenterPlayback;
-    case 233: case 333: return MediaSourceForm::CenterSnapshot;
-    case 234: case 334: return MediaSourceForm::CenterAnnouncement;
-    case 104: case 1002: return MediaSourceForm::File;
+    case 101:
+    case 201:
+    case 301: return MediaSourceForm::Live;
+    case 102:
+    case 202:
+    case 302:
+    case 402:
+    case 105:
+    case 205:
+    case 305:
+    case 405: return MediaSourceForm::Playback;
+    case 103:
+    case 203:
+    case 303:
+    case 403: return MediaSourceForm::Snapshot;
+    case 204:
+    case 304:
+    case 404: return MediaSourceForm::Announcement;
+    case 230:
+    case 330: return MediaSourceForm::CenterLive;
+    case 231:
+    case 331:
+    case 232:
+    case 332: return MediaSourceForm::CenterPlayback;
+    case 233:
+    case 333: return MediaSourceForm::CenterSnapshot;
+    case 234:
+    case 334: return MediaSourceForm::CenterAnnouncement;
+    case 104:
+    case 1002: return MediaSourceForm::File;
     case 1001: return MediaSourceForm::Rtsp;
     default: return MediaSourceForm::None;
     }
 }
 
-uint32_t GetMediaSourceInfoSize(int32_t type) {
+uint32_t GetMediaSourceInfoSize(int32_t type)
+{
     if (type == 0)
         return sizeof(MediaSourceInfo);
     switch (GetMediaSourceForm(type)) {
@@ -43,14 +65,20 @@ uint32_t GetMediaSourceInfoSize(int32_t type) {
     return 0;
 }
 
-bool IsValidMediaSourceInfo(const MediaSourceInfo* info) {
+bool IsValidMediaSourceInfo(const MediaSourceInfo* info)
+{
     if (!info)
         return false;
     const int32_t type = info->type;
     switch (type) {
-    case 0: case 104: case 1001: case 1002:
-        return true;
-    case 101: case 102: case 103: case 105: {
+    case 0:
+    case 104:
+    case 1001:
+    case 1002: return true;
+    case 101:
+    case 102:
+    case 103:
+    case 105: {
         // "user:password" must be terminated inside the field.
         const auto* head = reinterpret_cast<const ServerSourceHead*>(info);
         const void* end = std::memchr(head->credentials, 0, sizeof(head->credentials));
@@ -59,19 +87,18 @@ bool IsValidMediaSourceInfo(const MediaSourceInfo* info) {
         const size_t length = static_cast<const char*>(end) - head->credentials;
         return std::memchr(head->credentials, ':', length) != nullptr;
     }
-    default:
-        break;
+    default: break;
     }
     const bool tokenType = (type >= 201 && type <= 205) || (type >= 230 && type <= 234) ||
-                           (type >= 301 && type <= 305) || (type >= 330 && type <= 334) ||
-                           (type >= 402 && type <= 405);
+                           (type >= 301 && type <= 305) || (type >= 330 && type <= 334) || (type >= 402 && type <= 405);
     if (!tokenType)
         return false;
     const auto* head = reinterpret_cast<const ServerSourceHead*>(info);
     return head->authType >= 2 && head->authType <= 6 && head->authToken[0] != '\0';
 }
 
-void TrimHostField(char* field, size_t fieldSize) {
+void TrimHostField(char* field, size_t fieldSize)
+{
     const size_t length = strnlen(field, fieldSize);
     if (length == 0)
         return;
@@ -79,12 +106,12 @@ void TrimHostField(char* field, size_t fieldSize) {
     while (first < length && (field[first] == '[' || field[first] == ' '))
         ++first;
     if (first == length)
-        return;  // only brackets and blanks: leave it alone
+        return; // only brackets and blanks: leave it alone
     size_t last = length;
     while (last > 0 && (field[last - 1] == ']' || field[last - 1] == ' '))
         --last;
     if (last == 0 || last - 1 < first)
-        return;  // no text between the brackets: leave it alone
+        return; // no text between the brackets: leave it alone
     --last;
     char trimmed[256 + 1] = {};
     size_t n = last - first + 1;
@@ -96,7 +123,8 @@ void TrimHostField(char* field, size_t fieldSize) {
     field[fieldSize - 1] = '\0';
 }
 
-int32_t CopyMediaSourceInfo(void* target, const void* source, int32_t type) {
+int32_t CopyMediaSourceInfo(void* target, const void* source, int32_t type)
+{
     const MediaSourceForm form = GetMediaSourceForm(type);
     const uint32_t size = GetMediaSourceInfoSize(type);
     if (form == MediaSourceForm::None || size == 0)
@@ -106,8 +134,7 @@ int32_t CopyMediaSourceInfo(void* target, const void* source, int32_t type) {
     auto* bytes = static_cast<char*>(target);
     switch (form) {
     case MediaSourceForm::File:
-    case MediaSourceForm::Rtsp:
-        break;  // copied plainly
+    case MediaSourceForm::Rtsp: break; // copied plainly
     case MediaSourceForm::CenterLive:
         TrimHostField(bytes + 1544, 256);
         TrimHostField(bytes + 2449, 256);
@@ -124,14 +151,13 @@ int32_t CopyMediaSourceInfo(void* target, const void* source, int32_t type) {
         TrimHostField(bytes + 1544, 256);
         TrimHostField(bytes + 2545, 256);
         break;
-    default:
-        TrimHostField(bytes + 1544, 256);
-        break;
+    default: TrimHostField(bytes + 1544, 256); break;
     }
     return 0;
 }
 
-int32_t CheckPlaybackMediaSourceInfo(const PlaybackMediaSourceInfo& info, std::string* reason) {
+int32_t CheckPlaybackMediaSourceInfo(const PlaybackMediaSourceInfo& info, std::string* reason)
+{
     char text[160];
     auto fail = [&](const char* message) {
         if (reason)
@@ -154,8 +180,8 @@ int32_t CheckPlaybackMediaSourceInfo(const PlaybackMediaSourceInfo& info, std::s
     }
     if (info.endTime != 0) {
         if (info.endTime <= info.beginTime) {
-            std::snprintf(text, sizeof text, "invalid start, end time: %" PRId64 " ~ %" PRId64,
-                          info.beginTime, info.endTime);
+            std::snprintf(text, sizeof text, "invalid start, end time: %" PRId64 " ~ %" PRId64, info.beginTime,
+                          info.endTime);
             return fail(text);
         }
         if (!IsValidTimeMs(info.endTime)) {
@@ -166,12 +192,14 @@ int32_t CheckPlaybackMediaSourceInfo(const PlaybackMediaSourceInfo& info, std::s
     return 0;
 }
 
-bool IsLiveSourceType(int32_t type) {
+bool IsLiveSourceType(int32_t type)
+{
     return type == 101 || type == 201 || type == 301 || type == 1001;
 }
 
-bool IsPlaybackSourceType(int32_t type) {
+bool IsPlaybackSourceType(int32_t type)
+{
     return type == 102 || type == 202 || type == 231 || type == 302 || type == 331 || type == 402;
 }
 
-}  // namespace zplayer
+} // namespace zplayer

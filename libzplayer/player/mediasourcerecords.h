@@ -39,7 +39,7 @@ void TrimHostField(char* field, size_t fieldSize);
 // `reason`.
 int32_t CheckPlaybackMediaSourceInfo(const PlaybackMediaSourceInfo& info, std::string* reason);
 
-bool IsLiveSourceType(int32_t type);      // 101, 201, 301, 1001
-bool IsPlaybackSourceType(int32_t type);  // 102, 202, 231, 302, 331, 402
+bool IsLiveSourceType(int32_t type);     // 101, 201, 301, 1001
+bool IsPlaybackSourceType(int32_t type); // 102, 202, 231, 302, 331, 402
 
-}  // namespace zplayer
+} // namespace zplayer

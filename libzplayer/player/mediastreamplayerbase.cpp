@@ -18,7 +18,8 @@ extern "C" {
 
 namespace zplayer {
 
-int32_t ReadPlayerConfigInt(const char* key, int32_t def, bool reload) {
+int32_t ReadPlayerConfigInt(const char* key, int32_t def, bool reload)
+{
 #ifdef ZPLAYER_HAVE_CONFIG
     try {
         if (auto config = CGlobalResourceManager::GetInstance())
@@ -34,7 +35,10 @@ int32_t ReadPlayerConfigInt(const char* key, int32_t def, bool reload) {
 
 // Temporary: the media service's HEVC switch is not wired yet, and HEVC
 // decoders exist in this FFmpeg build, so HEVC is allowed.
-bool IsHevcDecodingAllowed() { return true; }
+bool IsHevcDecodingAllowed()
+{
+    return true;
+}
 
 namespace {
 
@@ -46,30 +50,35 @@ public:
     bool AllowVideoDecode(IMediaStreamPlayer*, int32_t, const MediaFrameInfo*) override { return true; }
 };
 
-const char* KindName(uint32_t kind) { return kind == 1 ? "Video" : kind == 2 ? "Audio" : "Unknown"; }
+const char* KindName(uint32_t kind)
+{
+    return kind == 1 ? "Video" : kind == 2 ? "Audio" : "Unknown";
+}
 
-}  // namespace
+} // namespace
 
-IMediaStreamPlayerEvent* GetNullMediaStreamPlayerEvent() {
+IMediaStreamPlayerEvent* GetNullMediaStreamPlayerEvent()
+{
     static CNullMediaStreamPlayerEvent event;
     return &event;
 }
 
 CMediaStreamPlayerBase::CMediaStreamPlayerBase(const char* loggerName, uint32_t ownerInstance, uint32_t ownInstance)
-    : CLogger2(loggerName, ownerInstance, ownInstance),
-      m_event(GetNullMediaStreamPlayerEvent()),
-      m_timeToText(&FormatLocalTime),
-      m_hevcAllowed(IsHevcDecodingAllowed()) {
+    : CLogger2(loggerName, ownerInstance, ownInstance), m_event(GetNullMediaStreamPlayerEvent()),
+      m_timeToText(&FormatLocalTime), m_hevcAllowed(IsHevcDecodingAllowed())
+{
     m_audioEnabled[0] = m_audioEnabled[1] = true;
     m_audioDecodeSuppressed[0] = m_audioDecodeSuppressed[1] = false;
 }
 
-CMediaStreamPlayerBase::~CMediaStreamPlayerBase() {
+CMediaStreamPlayerBase::~CMediaStreamPlayerBase()
+{
     if (m_scaler)
         sws_freeContext(m_scaler);
 }
 
-void CMediaStreamPlayerBase::SetEvent(IMediaStreamPlayerEvent* event) {
+void CMediaStreamPlayerBase::SetEvent(IMediaStreamPlayerEvent* event)
+{
     std::lock_guard lock(m_eventLock);
     if (event) {
         m_event = event;
@@ -79,30 +88,45 @@ void CMediaStreamPlayerBase::SetEvent(IMediaStreamPlayerEvent* event) {
     }
 }
 
-void CMediaStreamPlayerBase::EnableVideo(uint32_t track, bool enable) {
+void CMediaStreamPlayerBase::EnableVideo(uint32_t track, bool enable)
+{
     if (track == 0)
         m_videoEnabled = enable;
 }
-bool CMediaStreamPlayerBase::IsVideoEnabled(uint32_t track) { return track == 0 && m_videoEnabled; }
-void CMediaStreamPlayerBase::EnableAudio(uint32_t track, bool enable) {
+bool CMediaStreamPlayerBase::IsVideoEnabled(uint32_t track)
+{
+    return track == 0 && m_videoEnabled;
+}
+void CMediaStreamPlayerBase::EnableAudio(uint32_t track, bool enable)
+{
     if (track <= 1)
         m_audioEnabled[track] = enable;
 }
-bool CMediaStreamPlayerBase::IsAudioEnabled(uint32_t track) { return track <= 1 && m_audioEnabled[track]; }
-void CMediaStreamPlayerBase::SuppressVideoDecode(uint32_t track, bool suppress) {
+bool CMediaStreamPlayerBase::IsAudioEnabled(uint32_t track)
+{
+    return track <= 1 && m_audioEnabled[track];
+}
+void CMediaStreamPlayerBase::SuppressVideoDecode(uint32_t track, bool suppress)
+{
     if (track == 0)
         m_videoDecodeSuppressed = suppress;
 }
-bool CMediaStreamPlayerBase::IsVideoDecodeSuppressed(uint32_t track) { return track == 0 && m_videoDecodeSuppressed; }
-void CMediaStreamPlayerBase::SuppressAudioDecode(uint32_t track, bool suppress) {
+bool CMediaStreamPlayerBase::IsVideoDecodeSuppressed(uint32_t track)
+{
+    return track == 0 && m_videoDecodeSuppressed;
+}
+void CMediaStreamPlayerBase::SuppressAudioDecode(uint32_t track, bool suppress)
+{
     if (track <= 1)
         m_audioDecodeSuppressed[track] = suppress;
 }
-bool CMediaStreamPlayerBase::IsAudioDecodeSuppressed(uint32_t track) {
+bool CMediaStreamPlayerBase::IsAudioDecodeSuppressed(uint32_t track)
+{
     return track <= 1 && m_audioDecodeSuppressed[track];
 }
 
-void CMediaStreamPlayerBase::SetSampleCallbacks(MediaSampleCallback audio, MediaSampleCallback video) {
+void CMediaStreamPlayerBase::SetSampleCallbacks(MediaSampleCallback audio, MediaSampleCallback video)
+{
     MediaSampleCallback oldAudio, oldVideo;
     {
         // Both locks together without a fixed order against other takers.
@@ -117,7 +141,8 @@ void CMediaStreamPlayerBase::SetSampleCallbacks(MediaSampleCallback audio, Media
     // The previous callbacks die outside the locks.
 }
 
-void CMediaStreamPlayerBase::DeliverVideoSample(IQMediaSample* sample) {
+void CMediaStreamPlayerBase::DeliverVideoSample(IQMediaSample* sample)
+{
     if (!sample)
         return;
     const VideoSampleInfo* info = sample->GetFrameInfo();
@@ -132,7 +157,8 @@ void CMediaStreamPlayerBase::DeliverVideoSample(IQMediaSample* sample) {
         callback(sample);
 }
 
-void CMediaStreamPlayerBase::DeliverAudioSample(IQMediaSample* sample) {
+void CMediaStreamPlayerBase::DeliverAudioSample(IQMediaSample* sample)
+{
     if (!sample)
         return;
     const VideoSampleInfo* info = sample->GetFrameInfo();
@@ -147,7 +173,8 @@ void CMediaStreamPlayerBase::DeliverAudioSample(IQMediaSample* sample) {
         callback(sample);
 }
 
-void CMediaStreamPlayerBase::ResetStreamState() {
+void CMediaStreamPlayerBase::ResetStreamState()
+{
     std::lock_guard lock(m_recordLock);
     std::memset(m_statistics, 0, sizeof m_statistics);
     m_videoFormat = MediaFrameInfo();
@@ -156,7 +183,8 @@ void CMediaStreamPlayerBase::ResetStreamState() {
 
 // ------------------------------------------------------------ properties
 
-ZRESULT CMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t size) {
+ZRESULT CMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t size)
+{
     std::lock_guard lock(m_stateLock);
     ZRESULT rc = ZCOM_S_OK;
     auto need = [&](uint64_t width) { return data && size >= width; };
@@ -165,12 +193,25 @@ ZRESULT CMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t 
     int32_t i32 = 0;
     int64_t i64 = 0;
     switch (id) {
-    case 1: case 2: case 3: case 4: case 6: case 7:
-        if (!need(1)) { rc = ZCOM_E_INVALIDARG; break; }
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+        if (!need(1)) {
+            rc = ZCOM_E_INVALIDARG;
+            break;
+        }
         {
-            static const char* const texts[] = {nullptr, "enable_video(%d)", "enable_audio(%d)",
-                                                "suppress_video_decode(%d)", "suppress_audio_decode(%d)", nullptr,
-                                                "enable_audio2(%d)", "suppress_audio2_decode(%d)"};
+            static const char* const texts[] = {nullptr,
+                                                "enable_video(%d)",
+                                                "enable_audio(%d)",
+                                                "suppress_video_decode(%d)",
+                                                "suppress_audio_decode(%d)",
+                                                nullptr,
+                                                "enable_audio2(%d)",
+                                                "suppress_audio2_decode(%d)"};
             const bool v = u8();
             Debug(texts[id], v);
             switch (id) {
@@ -184,19 +225,28 @@ ZRESULT CMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t 
         }
         break;
     case 1003:
-        if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+        if (!need(4)) {
+            rc = ZCOM_E_INVALIDARG;
+            break;
+        }
         std::memcpy(&u32, data, 4);
         Debug("set_decode_thread_count(%u)", u32);
         SetDecodeThreadCount(u32);
         break;
     case 1004:
-        if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+        if (!need(4)) {
+            rc = ZCOM_E_INVALIDARG;
+            break;
+        }
         std::memcpy(&i32, data, 4);
         Debug("set_video_decode_hwaccel_id(%d)", i32);
         SetVideoDecodeHwaccelId(i32);
         break;
     case 1006: {
-        if (!need(sizeof(HwDeviceValue))) { rc = ZCOM_E_INVALIDARG; break; }
+        if (!need(sizeof(HwDeviceValue))) {
+            rc = ZCOM_E_INVALIDARG;
+            break;
+        }
         HwDeviceValue value;
         std::memcpy(&value, data, sizeof value);
         value.device[sizeof value.device - 1] = '\0';
@@ -206,14 +256,20 @@ ZRESULT CMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t 
         break;
     }
     case 20009:
-        if (!need(8)) { rc = ZCOM_E_INVALIDARG; break; }
+        if (!need(8)) {
+            rc = ZCOM_E_INVALIDARG;
+            break;
+        }
         std::memcpy(&i64, data, 8);
         Debug("set_stream_bandwidth_interval(%lld)", static_cast<long long>(i64));
         m_bandwidthInterval = i64;
         break;
     case 20011:
     case 20012:
-        if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+        if (!need(4)) {
+            rc = ZCOM_E_INVALIDARG;
+            break;
+        }
         std::memcpy(&i32, data, 4);
         if (id == 20011) {
             Debug("set_video_decode_thread_priority(%d (%s))", i32, GetThreadPriorityName(i32));
@@ -224,7 +280,10 @@ ZRESULT CMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t 
         }
         break;
     case 20016:
-        if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+        if (!need(4)) {
+            rc = ZCOM_E_INVALIDARG;
+            break;
+        }
         std::memcpy(&u32, data, 4);
         Debug("set_next_video_frame_step_num(%u)", u32);
         if (u32 == 0)
@@ -233,12 +292,18 @@ ZRESULT CMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t 
             m_nextStepCount = u32;
         break;
     case 40001:
-        if (!need(1)) { rc = ZCOM_E_INVALIDARG; break; }
+        if (!need(1)) {
+            rc = ZCOM_E_INVALIDARG;
+            break;
+        }
         Debug("enable_mts(%d)", u8());
         m_mtsEnabled = u8();
         break;
     case 40002: {
-        if (!need(sizeof(MtsServerValue))) { rc = ZCOM_E_INVALIDARG; break; }
+        if (!need(sizeof(MtsServerValue))) {
+            rc = ZCOM_E_INVALIDARG;
+            break;
+        }
         MtsServerValue v;
         std::memcpy(&v, data, sizeof v);
         v.host[sizeof v.host - 1] = '\0';
@@ -248,7 +313,10 @@ ZRESULT CMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t 
         break;
     }
     case 40003: {
-        if (!need(sizeof(MtsHwDeviceValue))) { rc = ZCOM_E_INVALIDARG; break; }
+        if (!need(sizeof(MtsHwDeviceValue))) {
+            rc = ZCOM_E_INVALIDARG;
+            break;
+        }
         MtsHwDeviceValue v;
         std::memcpy(&v, data, sizeof v);
         v.type[sizeof v.type - 1] = '\0';
@@ -259,7 +327,10 @@ ZRESULT CMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t 
         break;
     }
     case 40004: {
-        if (!need(sizeof(MtsEncoderValue))) { rc = ZCOM_E_INVALIDARG; break; }
+        if (!need(sizeof(MtsEncoderValue))) {
+            rc = ZCOM_E_INVALIDARG;
+            break;
+        }
         MtsEncoderValue v;
         std::memcpy(&v, data, sizeof v);
         v.codec[sizeof v.codec - 1] = '\0';
@@ -270,7 +341,10 @@ ZRESULT CMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t 
         break;
     }
     case 40005: {
-        if (!need(16)) { rc = ZCOM_E_INVALIDARG; break; }
+        if (!need(16)) {
+            rc = ZCOM_E_INVALIDARG;
+            break;
+        }
         float crop[4];
         std::memcpy(crop, data, 16);
         Debug("set_mts_video_crop(%.2f, %.2f, %.2f, %.2f)", crop[0], crop[1], crop[2], crop[3]);
@@ -279,13 +353,19 @@ ZRESULT CMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t 
         break;
     }
     case 40006:
-        if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+        if (!need(4)) {
+            rc = ZCOM_E_INVALIDARG;
+            break;
+        }
         std::memcpy(&i32, data, 4);
         Debug("set_mts_video_fps(%d)", i32);
         m_mtsFps = i32;
         break;
     case 40007: {
-        if (!need(8)) { rc = ZCOM_E_INVALIDARG; break; }
+        if (!need(8)) {
+            rc = ZCOM_E_INVALIDARG;
+            break;
+        }
         uint32_t t[2];
         std::memcpy(t, data, 8);
         Debug("set_mts_connection_timeout(%u, %u)", t[0], t[1]);
@@ -294,21 +374,23 @@ ZRESULT CMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t 
         break;
     }
     case 40008:
-        if (!need(4)) { rc = ZCOM_E_INVALIDARG; break; }
+        if (!need(4)) {
+            rc = ZCOM_E_INVALIDARG;
+            break;
+        }
         std::memcpy(&u32, data, 4);
         Debug("set_mts_get_ready_timeout(%u)", u32);
         m_mtsGetReadyTimeout = u32;
         break;
-    default:
-        rc = ZCOM_E_NOTSUPPORTED;
-        break;
+    default: rc = ZCOM_E_NOTSUPPORTED; break;
     }
     if (ZFAILED(rc))
         Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
     return rc;
 }
 
-ZRESULT CMediaStreamPlayerBase::GetValue(int32_t id, void* data, uint64_t size) {
+ZRESULT CMediaStreamPlayerBase::GetValue(int32_t id, void* data, uint64_t size)
+{
     auto put = [&](const void* value, uint64_t width) -> ZRESULT {
         if (!data || size < width)
             return ZCOM_E_INVALIDARG;
@@ -355,13 +437,15 @@ ZRESULT CMediaStreamPlayerBase::GetValue(int32_t id, void* data, uint64_t size) 
 
 // ------------------------------------------------------------ notifications
 
-void CMediaStreamPlayerBase::Notify(uint32_t id, const void* data) {
+void CMediaStreamPlayerBase::Notify(uint32_t id, const void* data)
+{
     std::lock_guard lock(m_eventLock);
     m_event->OnNotify(this, id, data, 0);
 }
 
 void CMediaStreamPlayerBase::FireVideoFormat(uint8_t track, uint32_t inputType, uint32_t type,
-                                             const VideoFormatSize* size) {
+                                             const VideoFormatSize* size)
+{
     VideoFormatEventData record{};
     record.inputMediaType = inputType;
     record.mediaType = type;
@@ -375,7 +459,8 @@ void CMediaStreamPlayerBase::FireVideoFormat(uint8_t track, uint32_t inputType, 
 }
 
 void CMediaStreamPlayerBase::FireAudioFormat(uint8_t track, uint32_t inputType, uint32_t type,
-                                             const AudioFormatParams* p) {
+                                             const AudioFormatParams* p)
+{
     AudioFormatEventData record{};
     record.inputMediaType = inputType;
     record.mediaType = type;
@@ -388,36 +473,45 @@ void CMediaStreamPlayerBase::FireAudioFormat(uint8_t track, uint32_t inputType, 
     Notify(MEDIA_EVENT_AUDIO_FORMAT_CHANGED, &record);
 }
 
-void CMediaStreamPlayerBase::FireFrameDropped(uint32_t kind, uint32_t count) {
+void CMediaStreamPlayerBase::FireFrameDropped(uint32_t kind, uint32_t count)
+{
     const uint32_t record[2] = {kind, count};
     Notify(MEDIA_EVENT_FRAME_DROPPED, record);
 }
 
-void CMediaStreamPlayerBase::FireHwaccelActivated(uint32_t id) {
+void CMediaStreamPlayerBase::FireHwaccelActivated(uint32_t id)
+{
     Debug("fire %s hwaccel activated notify.", GetHwaccelName(static_cast<int32_t>(id)));
     Notify(MEDIA_EVENT_HWACCEL_ACTIVATED, &id);
 }
 
-void CMediaStreamPlayerBase::FireVideoDecoderReset() { Notify(MEDIA_EVENT_VIDEO_DECODER_RESET, nullptr); }
+void CMediaStreamPlayerBase::FireVideoDecoderReset()
+{
+    Notify(MEDIA_EVENT_VIDEO_DECODER_RESET, nullptr);
+}
 
-void CMediaStreamPlayerBase::FireReadyToPlay(int64_t time) {
+void CMediaStreamPlayerBase::FireReadyToPlay(int64_t time)
+{
     Info("fire ready to play notify: %lld (%s)", static_cast<long long>(time), m_timeToText(time).c_str());
     Notify(MEDIA_EVENT_READY_TO_PLAY, &time);
 }
 
-void CMediaStreamPlayerBase::FireScheduleFrame(int64_t frameTime, int64_t wait) {
+void CMediaStreamPlayerBase::FireScheduleFrame(int64_t frameTime, int64_t wait)
+{
     Trace("fire schedule frame notify: %lld (%s) %lld (%s)", static_cast<long long>(frameTime),
           m_timeToText(frameTime).c_str(), static_cast<long long>(wait), FormatDuration(wait).c_str());
     const int64_t record[2] = {frameTime, wait};
     Notify(MEDIA_EVENT_SCHEDULE_FRAME, record);
 }
 
-void CMediaStreamPlayerBase::FireStartBuffering(int64_t time) {
+void CMediaStreamPlayerBase::FireStartBuffering(int64_t time)
+{
     Trace("fire start buffering notify: %lld (%s)", static_cast<long long>(time), m_timeToText(time).c_str());
     Notify(MEDIA_EVENT_START_BUFFERING, &time);
 }
 
-void CMediaStreamPlayerBase::FireStopBuffering(const StopBufferingInfo* info) {
+void CMediaStreamPlayerBase::FireStopBuffering(const StopBufferingInfo* info)
+{
     StopBufferingInfo record{};
     if (info)
         record = *info;
@@ -429,17 +523,20 @@ void CMediaStreamPlayerBase::FireStopBuffering(const StopBufferingInfo* info) {
     Notify(MEDIA_EVENT_STOP_BUFFERING, padded);
 }
 
-void CMediaStreamPlayerBase::FireEndOfStream(int64_t time) {
+void CMediaStreamPlayerBase::FireEndOfStream(int64_t time)
+{
     Info("fire end of stream notify: %lld", static_cast<long long>(time));
     Notify(MEDIA_EVENT_END_OF_STREAM, &time);
 }
 
-void CMediaStreamPlayerBase::FireFrameStepCompleted(uint32_t count) {
+void CMediaStreamPlayerBase::FireFrameStepCompleted(uint32_t count)
+{
     Trace("fire frame step completed notify: %u", count);
     Notify(MEDIA_EVENT_FRAME_STEP_COMPLETED, &count);
 }
 
-void CMediaStreamPlayerBase::FireUnsupportedFormat(const MediaFrameInfo* info) {
+void CMediaStreamPlayerBase::FireUnsupportedFormat(const MediaFrameInfo* info)
+{
     const uint32_t record[3] = {static_cast<uint32_t>(info ? info->kind : 0),
                                 static_cast<uint32_t>(info ? info->inputMediaType : 0),
                                 static_cast<uint32_t>(info ? info->mediaType : 0)};
@@ -448,38 +545,45 @@ void CMediaStreamPlayerBase::FireUnsupportedFormat(const MediaFrameInfo* info) {
     Notify(MEDIA_EVENT_UNSUPPORTED_FORMAT, record);
 }
 
-void CMediaStreamPlayerBase::FireUnavailableCodec(uint32_t kind, uint32_t mediaType) {
-    Trace("fire unavailable media codec notify: %s %s", KindName(kind), GetMediaFormatName(static_cast<int32_t>(mediaType)));
+void CMediaStreamPlayerBase::FireUnavailableCodec(uint32_t kind, uint32_t mediaType)
+{
+    Trace("fire unavailable media codec notify: %s %s", KindName(kind),
+          GetMediaFormatName(static_cast<int32_t>(mediaType)));
     const uint32_t record[2] = {kind, mediaType};
     Notify(MEDIA_EVENT_UNAVAILABLE_CODEC, record);
 }
 
-void CMediaStreamPlayerBase::FireReachEndOfFile() {
+void CMediaStreamPlayerBase::FireReachEndOfFile()
+{
     Trace("fire reach end of file notification.");
     const uint32_t zero = 0;
     Notify(MEDIA_EVENT_REACH_END_OF_FILE, &zero);
 }
 
-void CMediaStreamPlayerBase::FireReachBeginOfFile() {
+void CMediaStreamPlayerBase::FireReachBeginOfFile()
+{
     Trace("fire reach begin of file notification.");
     const uint32_t zero = 0;
     Notify(MEDIA_EVENT_REACH_BEGIN_OF_FILE, &zero);
 }
 
-void CMediaStreamPlayerBase::FireMtsActivated(bool activated) {
+void CMediaStreamPlayerBase::FireMtsActivated(bool activated)
+{
     Trace("fire mts activated notify: %s", activated ? "YES" : "NO");
     const uint32_t cell = activated ? 1 : 0;
     Notify(MEDIA_EVENT_MTS_ACTIVATED, &cell);
 }
 
-void CMediaStreamPlayerBase::FireMtsError(uint32_t code) {
+void CMediaStreamPlayerBase::FireMtsError(uint32_t code)
+{
     Trace("fire mts error notify: 0x%08x", code);
     Notify(MEDIA_EVENT_MTS_ERROR, &code);
 }
 
 // ------------------------------------------------------------ formats
 
-void CMediaStreamPlayerBase::UpdateAudioFormat(const MediaFrameInfo* frame) {
+void CMediaStreamPlayerBase::UpdateAudioFormat(const MediaFrameInfo* frame)
+{
     if (!frame || frame->trackIndex > 1)
         return;
     const uint8_t track = frame->trackIndex;
@@ -489,16 +593,18 @@ void CMediaStreamPlayerBase::UpdateAudioFormat(const MediaFrameInfo* frame) {
         MediaFrameInfo stored;
         std::memcpy(&stored, m_audioFormat[track], 68);
         changed = stored.mediaType != frame->mediaType || stored.sampleRate != frame->sampleRate ||
-                  stored.height != frame->height;  // bits per sample and channels
+                  stored.height != frame->height; // bits per sample and channels
         std::memcpy(m_audioFormat[track], frame, 68);
     }
     if (changed) {
         const AudioFormatParams p{static_cast<uint32_t>(frame->sampleRate), frame->bitsPerSample, frame->channels};
-        FireAudioFormat(track, static_cast<uint32_t>(frame->inputMediaType), static_cast<uint32_t>(frame->mediaType), &p);
+        FireAudioFormat(track, static_cast<uint32_t>(frame->inputMediaType), static_cast<uint32_t>(frame->mediaType),
+                        &p);
     }
 }
 
-void CMediaStreamPlayerBase::UpdateVideoFormat(const MediaFrameInfo* frame) {
+void CMediaStreamPlayerBase::UpdateVideoFormat(const MediaFrameInfo* frame)
+{
     if (!frame || frame->trackIndex != 0)
         return;
     bool formatChanged, fisheyeChanged, panoramaChanged;
@@ -535,4 +641,4 @@ void CMediaStreamPlayerBase::UpdateVideoFormat(const MediaFrameInfo* frame) {
     }
 }
 
-}  // namespace zplayer
+} // namespace zplayer

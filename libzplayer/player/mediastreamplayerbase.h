@@ -97,7 +97,7 @@ protected:
     std::atomic<int64_t> m_seekPosition{0};
     std::atomic<int32_t> m_direction{0};
     std::atomic<int64_t> m_startTime{0};
-    uint8_t m_statistics[72] = {};  // 20010 at 0, 20004 at 4, 20008 at 8
+    uint8_t m_statistics[72] = {}; // 20010 at 0, 20004 at 4, 20008 at 8
     std::atomic<int64_t> m_bandwidthInterval{5000};
     std::atomic<int32_t> m_audioDecodePriority{4};
     std::atomic<bool> m_audioEnabled[2];
@@ -135,9 +135,8 @@ protected:
     mutable std::mutex m_recordLock;
 
 private:
-    ZRESULT SendWithBackPressure(ffmpeg::VideoDecoderContext* context, AVPacket* packet, int* error,
-                                 AVFrame** spare);
+    ZRESULT SendWithBackPressure(ffmpeg::VideoDecoderContext* context, AVPacket* packet, int* error, AVFrame** spare);
     void ApplyFrameSampleProperties(IQMediaSample* sample, const MediaFrameInfo& info, bool video);
 };
 
-}  // namespace zplayer
+} // namespace zplayer

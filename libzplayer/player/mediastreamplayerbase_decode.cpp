@@ -19,12 +19,14 @@ namespace {
 
 constexpr int kEAGAIN = AVERROR(EAGAIN);
 
-int64_t SteadyNowMs() {
+int64_t SteadyNowMs()
+{
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-VideoSampleInfo RecordOf(const MediaFrameInfo& info) {
+VideoSampleInfo RecordOf(const MediaFrameInfo& info)
+{
     VideoSampleInfo record;
     std::memcpy(&record, &info, sizeof record);
     return record;
@@ -32,7 +34,8 @@ VideoSampleInfo RecordOf(const MediaFrameInfo& info) {
 
 // The coded data of a frame: the payload after its extension. False when
 // the description does not fit the packet it travels in.
-bool CodedData(const MediaFrame& frame, const uint8_t** data, int* length) {
+bool CodedData(const MediaFrame& frame, const uint8_t** data, int* length)
+{
     const MediaFrameInfo& info = frame.info;
     if (info.extensionSize < 0 || info.payloadSize < info.extensionSize || !frame.packet.data ||
         frame.packet.size < info.payloadSize)
@@ -47,7 +50,8 @@ struct FrameDrain {
     // that one packet yields at most one picture.
     ffmpeg::VideoDecoderContext* video = nullptr;
     ffmpeg::AudioDecoderContext* audio = nullptr;
-    ~FrameDrain() {
+    ~FrameDrain()
+    {
         if (video) {
             int e = 0;
             while (video->ReceiveFrame(&e)) {
@@ -60,11 +64,15 @@ struct FrameDrain {
     }
 };
 
-}  // namespace
+} // namespace
 
-int32_t MapHwaccelIdToDecoderKind(int32_t id) { return (id >= 1 && id <= 9) ? id : 0; }
+int32_t MapHwaccelIdToDecoderKind(int32_t id)
+{
+    return (id >= 1 && id <= 9) ? id : 0;
+}
 
-std::string BuildHwAccelDecoderOptions(int32_t kind) {
+std::string BuildHwAccelDecoderOptions(int32_t kind)
+{
     switch (kind) {
     case ffmpeg::kDecoderVDPAU:
         return "num_surface=" + std::to_string(ReadPlayerConfigInt("ff.vdpau_num_surface", 15, false));
@@ -74,12 +82,12 @@ std::string BuildHwAccelDecoderOptions(int32_t kind) {
         const int32_t afbc = ReadPlayerConfigInt("rkmpp.afbc", 0, false);
         return afbc != 0 ? "afbc=" + std::to_string(afbc) : std::string();
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
-void CMediaStreamPlayerBase::ApplyFrameSampleProperties(IQMediaSample* sample, const MediaFrameInfo& info, bool video) {
+void CMediaStreamPlayerBase::ApplyFrameSampleProperties(IQMediaSample* sample, const MediaFrameInfo& info, bool video)
+{
     const int64_t range[2] = {info.timestamp, info.timestamp};
     sample->SetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range);
     if (!video)
@@ -90,7 +98,8 @@ void CMediaStreamPlayerBase::ApplyFrameSampleProperties(IQMediaSample* sample, c
     sample->SetValue(SAMPLE_VALUE_FRAME_FLAGS, &flags, sizeof flags);
 }
 
-ZRESULT CMediaStreamPlayerBase::CreatePacketSample(const MediaFrame* frame, IQMediaSample** out) {
+ZRESULT CMediaStreamPlayerBase::CreatePacketSample(const MediaFrame* frame, IQMediaSample** out)
+{
     if (!frame || !out)
         return ZCOM_E_POINTER;
     *out = nullptr;
@@ -120,7 +129,8 @@ ZRESULT CMediaStreamPlayerBase::CreatePacketSample(const MediaFrame* frame, IQMe
     return ZCOM_S_OK;
 }
 
-ZRESULT CMediaStreamPlayerBase::CreateAudioSample(const MediaFrameInfo* info, AVFrame* frame, IQMediaSample** out) {
+ZRESULT CMediaStreamPlayerBase::CreateAudioSample(const MediaFrameInfo* info, AVFrame* frame, IQMediaSample** out)
+{
     if (!info || !frame || !out)
         return ZCOM_E_POINTER;
     *out = nullptr;
@@ -138,7 +148,8 @@ ZRESULT CMediaStreamPlayerBase::CreateAudioSample(const MediaFrameInfo* info, AV
     return ZCOM_S_OK;
 }
 
-ZRESULT CMediaStreamPlayerBase::CreateVideoSample(const MediaFrameInfo* info, AVFrame* frame, IQMediaSample** out) {
+ZRESULT CMediaStreamPlayerBase::CreateVideoSample(const MediaFrameInfo* info, AVFrame* frame, IQMediaSample** out)
+{
     if (!info || !frame || !out)
         return ZCOM_E_POINTER;
     *out = nullptr;
@@ -163,7 +174,8 @@ ZRESULT CMediaStreamPlayerBase::CreateVideoSample(const MediaFrameInfo* info, AV
 }
 
 ZRESULT CMediaStreamPlayerBase::CreateSoftwareVideoSample(const MediaFrameInfo* info, AVFrame* frame,
-                                                          IQMediaSample** out) {
+                                                          IQMediaSample** out)
+{
     if (!info || !frame || !out)
         return ZCOM_E_POINTER;
     *out = nullptr;
@@ -194,8 +206,9 @@ ZRESULT CMediaStreamPlayerBase::CreateSoftwareVideoSample(const MediaFrameInfo* 
     return ZCOM_S_OK;
 }
 
-ZRESULT CMediaStreamPlayerBase::SendWithBackPressure(ffmpeg::VideoDecoderContext* context, AVPacket* packet,
-                                                     int* error, AVFrame** spare) {
+ZRESULT CMediaStreamPlayerBase::SendWithBackPressure(ffmpeg::VideoDecoderContext* context, AVPacket* packet, int* error,
+                                                     AVFrame** spare)
+{
     ZRESULT rc;
     *spare = av_frame_alloc();
     if (!*spare) {
@@ -242,7 +255,8 @@ ZRESULT CMediaStreamPlayerBase::SendWithBackPressure(ffmpeg::VideoDecoderContext
 }
 
 ZRESULT CMediaStreamPlayerBase::DecodeVideo(ffmpeg::VideoDecoderContext* context, const MediaFrame* frame,
-                                            const VideoSampleInfo* record, IQMediaSample** out) {
+                                            const VideoSampleInfo* record, IQMediaSample** out)
+{
     if (!context || !frame)
         return ZCOM_E_POINTER;
     if (out)
@@ -282,8 +296,9 @@ ZRESULT CMediaStreamPlayerBase::DecodeVideo(ffmpeg::VideoDecoderContext* context
     if (codec == AV_CODEC_ID_RAWVIDEO && !unsupported) {
         if (context->initialized) {
             FireVideoDecoderReset();
-            Debug("reset video decoder cuz incompatible with (%s, %s, %dx%d, %u).", GetMediaFormatName(info.inputMediaType),
-                  GetMediaFormatName(info.mediaType), info.width, info.height, context->threadCount);
+            Debug("reset video decoder cuz incompatible with (%s, %s, %dx%d, %u).",
+                  GetMediaFormatName(info.inputMediaType), GetMediaFormatName(info.mediaType), info.width, info.height,
+                  context->threadCount);
             av_log(context->codecContext(), AV_LOG_INFO, "(%u) %s\n", context->instanceNumber, "uninit");
             context->Uninit();
             FireHwaccelActivated(0);
@@ -487,7 +502,8 @@ ZRESULT CMediaStreamPlayerBase::DecodeVideo(ffmpeg::VideoDecoderContext* context
 }
 
 ZRESULT CMediaStreamPlayerBase::DecodeAudio(ffmpeg::AudioDecoderContext* context, const MediaFrame* frame,
-                                            IQMediaSample** out) {
+                                            IQMediaSample** out)
+{
     if (!context || !frame)
         return ZCOM_E_POINTER;
     if (out)
@@ -513,7 +529,8 @@ ZRESULT CMediaStreamPlayerBase::DecodeAudio(ffmpeg::AudioDecoderContext* context
         Debug("create audio decoder (%u, %s, %s, %s, %u, %u, %u).", info.trackIndex, GetMediaFormatName(info.mediaType),
               GetMediaFormatName(info.inputMediaType), GetMediaFormatName(info.mediaType), info.channels,
               static_cast<uint32_t>(info.sampleRate), info.bitsPerSample);
-        const ZRESULT rc = context->Init(info.codecId, info.channels, info.sampleRate, info.bitsPerSample, std::string());
+        const ZRESULT rc =
+            context->Init(info.codecId, info.channels, info.sampleRate, info.bitsPerSample, std::string());
         if (ZFAILED(rc)) {
             Error("create audio decoder (%u, %s, %s, %s, %u, %u, %u): 0x%08x", info.trackIndex,
                   GetMediaFormatName(info.mediaType), GetMediaFormatName(info.inputMediaType),
@@ -560,4 +577,4 @@ ZRESULT CMediaStreamPlayerBase::DecodeAudio(ffmpeg::AudioDecoderContext* context
     return ZCOM_S_OK;
 }
 
-}  // namespace zplayer
+} // namespace zplayer

@@ -25,11 +25,20 @@ zplayer::CInstanceCounter g_requestCounter;
 
 constexpr uint32_t kLogoutTimeoutMs = 3000;
 
-std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+std::string FieldText(const char* field, size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
 
-bool HasLineBreakOrNul(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+bool HasLineBreakOrNul(const std::string& text)
+{
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
 
-CLogger1 NextLogger() { return CLogger1("cs.req", g_requestCounter.Next()); }
+CLogger1 NextLogger()
+{
+    return CLogger1("cs.req", g_requestCounter.Next());
+}
 
 // The reply is not what the reader expects.
 struct Unreadable : std::runtime_error {
@@ -69,8 +78,7 @@ void ReadInteger(const json& object, const char* key, int64_t& out)
     out = it->get<int64_t>();
 }
 
-template <size_t N>
-void CopyText(char (&field)[N], const std::string& text)
+template <size_t N> void CopyText(char (&field)[N], const std::string& text)
 {
     const size_t n = std::min(text.size(), N - 1);
     std::memcpy(field, text.data(), n);
@@ -114,8 +122,7 @@ std::shared_ptr<http::IRequest> BuildLoginRequest(http::CompletionCallback callb
 }
 
 std::shared_ptr<http::IRequest> BuildLogoutRequest(http::CompletionCallback callback, boost::asio::io_context& io,
-                                                   const zplayer::MediaServerInfoBase& record,
-                                                   const std::string& token)
+                                                   const zplayer::MediaServerInfoBase& record, const std::string& token)
 {
     if (record.type != zplayer::MEDIA_SERVER_TYPE_CENTER)
         return {};

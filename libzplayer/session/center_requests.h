@@ -26,14 +26,14 @@ struct LoginRequestResult : http::RequestResult {
 
 // One history entry; texts NUL-terminated, longer values cut.
 struct FailoverHistoryRecord {
-    char spare_server_mode[16];    // lower case, default "orvpro"
+    char spare_server_mode[16]; // lower case, default "orvpro"
     char spare_server_address[64];
     char server_web_prefix[64];
     uint16_t spare_server_port;
     char spare_autonomy_id[40];
-    int64_t start_time;            // ms since the epoch
-    int64_t end_time;              // ms since the epoch
-    char start_time_text[64];      // local "%m-%d %H:%M:%S.mmm"
+    int64_t start_time;       // ms since the epoch
+    int64_t end_time;         // ms since the epoch
+    char start_time_text[64]; // local "%m-%d %H:%M:%S.mmm"
     char end_time_text[64];
 };
 

@@ -38,11 +38,8 @@ public:
     using Callback = std::function<void(const http::RequestResult*)>;
 
     Impl(const CLogger1& log, std::shared_ptr<asio::io_context> io)
-        : m_log(log),
-          m_io(std::move(io)),
-          m_callback([](const http::RequestResult*) {}),
-          m_strand(asio::make_strand(*m_io)),
-          m_timer(m_strand)
+        : m_log(log), m_io(std::move(io)), m_callback([](const http::RequestResult*) {}),
+          m_strand(asio::make_strand(*m_io)), m_timer(m_strand)
     {
     }
 
@@ -352,7 +349,10 @@ void CCenterServer::FinalRelease()
     impl->Logout();
 }
 
-bool CCenterServer::IsServerTypeSupported(int32_t type) { return type == MEDIA_SERVER_TYPE_CENTER; }
+bool CCenterServer::IsServerTypeSupported(int32_t type)
+{
+    return type == MEDIA_SERVER_TYPE_CENTER;
+}
 
 void CCenterServer::StoreServerInfo(const MediaServerInfoBase& info)
 {

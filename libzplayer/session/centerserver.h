@@ -26,10 +26,10 @@ class CCenterServer : public zcom::CObjectRoot<zcom::CMultiThreadModel>,
 public:
     // The all-zero id is answered like any other: with a reference.
     ZCOM_BEGIN_INTERFACE_MAP(CCenterServer)
-        ZCOM_INTERFACE_ENTRY(IQMediaServer)
-        ZCOM_INTERFACE_ENTRY(IQCenterServer)
-        ZCOM_INTERFACE_ENTRY(IQPropertyStore)
-        ZCOM_INTERFACE_ENTRY_NULL()
+    ZCOM_INTERFACE_ENTRY(IQMediaServer)
+    ZCOM_INTERFACE_ENTRY(IQCenterServer)
+    ZCOM_INTERFACE_ENTRY(IQPropertyStore)
+    ZCOM_INTERFACE_ENTRY_NULL()
     ZCOM_END_INTERFACE_MAP()
 
     CCenterServer();

@@ -88,7 +88,7 @@ std::string SerializeRequest(const RequestHeader& request)
 
 std::string MaskSecrets(const std::string& input)
 {
-    static const char* const kKeys[] = {"pwd", "sid", "password", "client_secret", "orvcenter_token",
+    static const char* const kKeys[] = {"pwd",          "sid",          "password", "client_secret", "orvcenter_token",
                                         "access_token", "refresh_token"};
     std::string text = input;
     for (const char* key : kKeys) {
@@ -121,15 +121,9 @@ public:
 
     CAsyncTimedRequest(asio::io_context& io, const CLogger1& logger, CompletionCallback callback, std::string host,
                        int port, RequestHeader request, uint32_t timeoutMs)
-        : CLogger1(logger),
-          m_callback(callback ? std::move(callback) : CompletionCallback([](RequestResult*) {})),
-          m_strand(asio::make_strand(io)),
-          m_host(std::move(host)),
-          m_port(static_cast<uint16_t>(port)),
-          m_request(std::move(request)),
-          m_timeoutMs(timeoutMs),
-          m_resolver(m_strand),
-          m_socket(m_strand),
+        : CLogger1(logger), m_callback(callback ? std::move(callback) : CompletionCallback([](RequestResult*) {})),
+          m_strand(asio::make_strand(io)), m_host(std::move(host)), m_port(static_cast<uint16_t>(port)),
+          m_request(std::move(request)), m_timeoutMs(timeoutMs), m_resolver(m_strand), m_socket(m_strand),
           m_timer(m_strand)
     {
         if constexpr (kTls) {
@@ -219,8 +213,7 @@ private:
         }
     }
 
-    template <class Stream>
-    asio::awaitable<void> Transfer(Stream& stream)
+    template <class Stream> asio::awaitable<void> Transfer(Stream& stream)
     {
         Trace("write:\n%s", MaskSecrets(SerializeRequest(m_request)));
         auto [wec, written] = co_await bhttp::async_write(stream, m_request, kTuple);
@@ -337,9 +330,9 @@ std::shared_ptr<IRequest> MakeTimedRequest(bool tls, asio::io_context& io, const
 {
     if (tls)
         return std::make_shared<CAsyncTimedHTTPSRequest>(io, logger, std::move(callback), std::move(host), port,
-                                                          std::move(request), timeoutMs);
+                                                         std::move(request), timeoutMs);
     return std::make_shared<CAsyncTimedHTTPRequest>(io, logger, std::move(callback), std::move(host), port,
-                                                     std::move(request), timeoutMs);
+                                                    std::move(request), timeoutMs);
 }
 
 } // namespace http

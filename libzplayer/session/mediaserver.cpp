@@ -34,7 +34,10 @@ std::atomic<uint32_t> g_keepAliveIntervalMs{60000};
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 } // namespace
 
-void SetMediaServerKeepAliveIntervalMs(uint32_t ms) { g_keepAliveIntervalMs.store(ms); }
+void SetMediaServerKeepAliveIntervalMs(uint32_t ms)
+{
+    g_keepAliveIntervalMs.store(ms);
+}
 
 enum MediaServerState : int32_t { kIdle = 0, kLogin = 1, kKeepAlive = 2, kLogout = 3, kQuit = 4 };
 
@@ -43,12 +46,8 @@ public:
     using Callback = std::function<void(const LoginRequestResult*)>;
 
     Impl(const CLogger1& log, std::shared_ptr<asio::io_context> io)
-        : m_log(log),
-          m_io(std::move(io)),
-          m_strand(asio::make_strand(*m_io)),
-          m_callback([](const LoginRequestResult*) {}),
-          m_timer(m_strand),
-          m_keepAliveMs(g_keepAliveIntervalMs.load())
+        : m_log(log), m_io(std::move(io)), m_strand(asio::make_strand(*m_io)),
+          m_callback([](const LoginRequestResult*) {}), m_timer(m_strand), m_keepAliveMs(g_keepAliveIntervalMs.load())
     {
         m_log.Trace("Create %s(%p)", "Impl", static_cast<void*>(this));
     }
@@ -271,8 +270,8 @@ private:
             m_log.Trace("keep alive request %s (token length=%u)", FormatServerInfo(m_record),
                         static_cast<unsigned>(m_loginResult.sid.size()));
             m_stateEntry = Clock::now();
-            auto request = media_server::CreateKeepAliveRequest(DeliverResultTo(&Impl::HandleKeepAliveResult),
-                                                                m_strand, m_record, m_loginResult.sid);
+            auto request = media_server::CreateKeepAliveRequest(DeliverResultTo(&Impl::HandleKeepAliveResult), m_strand,
+                                                                m_record, m_loginResult.sid);
             m_keepAliveRequest = request;
             if (request)
                 request->Start();
@@ -298,8 +297,8 @@ private:
         }
         auto request = m_logoutRequest.lock();
         if (!request && !m_logoutSent) {
-            request = media_server::CreateLogoutRequest(DeliverResultTo(&Impl::HandleLogoutResult), m_strand,
-                                                        m_record, m_loginResult.sid);
+            request = media_server::CreateLogoutRequest(DeliverResultTo(&Impl::HandleLogoutResult), m_strand, m_record,
+                                                        m_loginResult.sid);
             m_logoutSent = true;
             if (!request) {
                 m_loginResult = LoginRequestResult{};
@@ -348,9 +347,9 @@ private:
 
     void HandleKeepAliveResult(const http::RequestResult& result)
     {
-        const std::string text = fmt::format("keep alive request: {} (token length={}) => {} {}",
-                                             FormatServerInfo(m_record), m_loginResult.sid.size(),
-                                             FormatResultCode(result.code), result.status);
+        const std::string text =
+            fmt::format("keep alive request: {} (token length={}) => {} {}", FormatServerInfo(m_record),
+                        m_loginResult.sid.size(), FormatResultCode(result.code), result.status);
         if (result.code < 0)
             m_log.Error(text);
         else
@@ -365,9 +364,8 @@ private:
 
     void HandleLogoutResult(const http::RequestResult& result)
     {
-        const std::string text = fmt::format("logout result: {} (token length={}) => {} {}",
-                                             FormatServerInfo(m_record), m_loginResult.sid.size(),
-                                             FormatResultCode(result.code), result.status);
+        const std::string text = fmt::format("logout result: {} (token length={}) => {} {}", FormatServerInfo(m_record),
+                                             m_loginResult.sid.size(), FormatResultCode(result.code), result.status);
         if (result.code < 0)
             m_log.Error(text);
         else
@@ -445,7 +443,10 @@ void CMediaServer::FinalRelease()
     impl->Logout();
 }
 
-bool CMediaServer::IsServerTypeSupported(int32_t type) { return type == MEDIA_SERVER_TYPE_RECORDING; }
+bool CMediaServer::IsServerTypeSupported(int32_t type)
+{
+    return type == MEDIA_SERVER_TYPE_RECORDING;
+}
 
 ZRESULT CMediaServer::Login()
 {

@@ -26,8 +26,8 @@ class CMediaServer : public zcom::CObjectRoot<zcom::CMultiThreadModel>,
                      public IQPropertyStore {
 public:
     ZCOM_BEGIN_INTERFACE_MAP(CMediaServer)
-        ZCOM_INTERFACE_ENTRY(IQMediaServer)
-        ZCOM_INTERFACE_ENTRY(IQPropertyStore)
+    ZCOM_INTERFACE_ENTRY(IQMediaServer)
+    ZCOM_INTERFACE_ENTRY(IQPropertyStore)
     ZCOM_END_INTERFACE_MAP()
 
     CMediaServer();

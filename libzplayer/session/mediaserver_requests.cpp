@@ -30,9 +30,15 @@ namespace {
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 constexpr auto kWatchdogTick = std::chrono::milliseconds(200);
 
-std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+std::string FieldText(const char* field, size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
 
-bool IsCancelled(const boost::system::error_code& ec) { return ec == asio::error::operation_aborted; }
+bool IsCancelled(const boost::system::error_code& ec)
+{
+    return ec == asio::error::operation_aborted;
+}
 
 // A server that closes without close-notify ends a TLS read with a truncation
 // error; for a reply read to the close that is its normal end.
@@ -44,18 +50,12 @@ bool IsEndOfReply(const boost::system::error_code& ec)
 
 // One HTTP/1.0 exchange with the recording server's CGI: T is the concrete
 // request (it provides Log() and OnStatusOk()), R its result record.
-template <class T, class R>
-class CAsyncRequestImpl : public IRequest {
+template <class T, class R> class CAsyncRequestImpl : public IRequest {
 public:
     CAsyncRequestImpl(const media_server::Strand& strand, const zplayer::MediaServerInfoBase& record,
                       std::string requestText)
-        : m_strand(strand),
-          m_host(FieldText(record.host, sizeof record.host)),
-          m_port(record.port),
-          m_tls(record.tls != 0),
-          m_requestText(std::move(requestText)),
-          m_resolver(strand),
-          m_socket(strand),
+        : m_strand(strand), m_host(FieldText(record.host, sizeof record.host)), m_port(record.port),
+          m_tls(record.tls != 0), m_requestText(std::move(requestText)), m_resolver(strand), m_socket(strand),
           m_timer(strand)
     {
     }
@@ -189,8 +189,7 @@ private:
         co_return true;
     }
 
-    template <class Stream>
-    asio::awaitable<void> Transfer(Stream& stream)
+    template <class Stream> asio::awaitable<void> Transfer(Stream& stream)
     {
         Self().Log().Trace("write: (%zu)\n%s", m_requestText.size(), MaskSecrets(m_requestText));
         auto [wec, written] = co_await asio::async_write(stream, asio::buffer(m_requestText), kTuple);
@@ -254,9 +253,9 @@ private:
                 continue;
             if (m_finished.load())
                 break;
-            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now() - m_start)
-                                     .count();
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start)
+                    .count();
             if (elapsed < static_cast<long long>(m_timeoutMs)) {
                 m_timer.expires_after(kWatchdogTick);
                 continue;
@@ -299,12 +298,11 @@ class CSidRequest : public std::enable_shared_from_this<T>,
                     public CLogger1,
                     public http::CAsyncRequestImpl<T, http::RequestResult> {
 public:
-    CSidRequest(const char* name, const Strand& strand, const zplayer::MediaServerInfoBase& record,
-                std::string text, std::string sid)
-        : CLogger1("ms.req", g_requestCounter.Next()),
-          http::CAsyncRequestImpl<T, http::RequestResult>(strand, record, std::move(text)),
-          m_name(name),
-          m_sid(std::move(sid))
+    CSidRequest(const char* name, const Strand& strand, const zplayer::MediaServerInfoBase& record, std::string text,
+                std::string sid)
+        : CLogger1("ms.req", g_requestCounter.Next()), http::CAsyncRequestImpl<T, http::RequestResult>(strand, record,
+                                                                                                       std::move(text)),
+          m_name(name), m_sid(std::move(sid))
     {
         Trace("Construct %s(0x%p)", m_name, static_cast<void*>(this));
     }
@@ -331,8 +329,7 @@ public:
 
 class CLogoutRequest final : public CSidRequest<CLogoutRequest> {
 public:
-    CLogoutRequest(const Strand& strand, const zplayer::MediaServerInfoBase& record, std::string text,
-                   std::string sid)
+    CLogoutRequest(const Strand& strand, const zplayer::MediaServerInfoBase& record, std::string text, std::string sid)
         : CSidRequest("CLogoutRequest", strand, record, std::move(text), std::move(sid))
     {
     }
@@ -343,8 +340,8 @@ class CLoginRequest final : public std::enable_shared_from_this<CLoginRequest>,
                             public http::CAsyncRequestImpl<CLoginRequest, LoginRequestResult> {
 public:
     CLoginRequest(const Strand& strand, const zplayer::MediaServerInfoBase& record, std::string text)
-        : CLogger1("ms.req", g_requestCounter.Next()),
-          http::CAsyncRequestImpl<CLoginRequest, LoginRequestResult>(strand, record, std::move(text)),
+        : CLogger1("ms.req", g_requestCounter.Next()), http::CAsyncRequestImpl<CLoginRequest, LoginRequestResult>(
+                                                           strand, record, std::move(text)),
           m_record(record)
     {
         Trace("Construct %s(0x%p)", "CLoginRequest", static_cast<void*>(this));
@@ -441,8 +438,7 @@ std::shared_ptr<http::IRequest> CreateKeepAliveRequest(RequestCompletion complet
 }
 
 std::shared_ptr<http::IRequest> CreateLogoutRequest(RequestCompletion completion, const Strand& strand,
-                                                    const zplayer::MediaServerInfoBase& record,
-                                                    const std::string& sid)
+                                                    const zplayer::MediaServerInfoBase& record, const std::string& sid)
 {
     return MakeRequest<CLogoutRequest>(std::move(completion), strand, record, MakeLogoutTarget(sid), sid);
 }

@@ -40,8 +40,7 @@ std::shared_ptr<http::IRequest> CreateKeepAliveRequest(RequestCompletion complet
                                                        const zplayer::MediaServerInfoBase& record,
                                                        const std::string& sid);
 std::shared_ptr<http::IRequest> CreateLogoutRequest(RequestCompletion completion, const Strand& strand,
-                                                    const zplayer::MediaServerInfoBase& record,
-                                                    const std::string& sid);
+                                                    const zplayer::MediaServerInfoBase& record, const std::string& sid);
 
 // Request targets; every value is percent-encoded.
 std::string MakeLoginTarget(const zplayer::MediaServerInfoBase& record);

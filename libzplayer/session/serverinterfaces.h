@@ -26,10 +26,10 @@ enum MediaServerType : int32_t {
 #pragma pack(push, 1)
 // Crosses the library boundary: fixed little-endian layout of 520 bytes.
 struct MediaServerInfoBase {
-    int32_t type;        // MediaServerType
-    char host[256];      // name or address; an IPv6 literal with or without brackets
+    int32_t type;   // MediaServerType
+    char host[256]; // name or address; an IPv6 literal with or without brackets
     uint16_t port;
-    uint8_t tls;         // 0 HTTP, 1 HTTPS
+    uint8_t tls; // 0 HTTP, 1 HTTPS
     char user[128];
     char password[128];
     uint8_t reserved;
@@ -37,9 +37,9 @@ struct MediaServerInfoBase {
 
 // Data of event 2200.
 struct LoginResultEventData {
-    int32_t code;     // 0 logged in
-    uint32_t status;  // HTTP status of the last reply, 0 when none was read
-    char token[512];  // session id (recording server) or "type token" (Center); empty on failure
+    int32_t code;    // 0 logged in
+    uint32_t status; // HTTP status of the last reply, 0 when none was read
+    char token[512]; // session id (recording server) or "type token" (Center); empty on failure
 };
 #pragma pack(pop)
 static_assert(sizeof(MediaServerInfoBase) == 520);
@@ -94,8 +94,7 @@ MediaServerInfoBase NormaliseServerInfo(const MediaServerInfoBase& info);
 // Log() (a CLogger1), ObjectMutex(), IsServerTypeSupported(),
 // StoreServerInfo(record) and LoadServerInfo(record&) (both called under the
 // object mutex).
-template <class T, class I>
-class IQMediaServerImpl : public I {
+template <class T, class I> class IQMediaServerImpl : public I {
 public:
     ZRESULT SetEvent(IQUnknown* sink) override
     {

@@ -16,8 +16,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const uint8_t kKey[32] = {0x60, 0x3d, 0xeb, 0x10, 0x15, 0xca, 0x71, 0xbe, 0x2b, 0x73, 0xae, 0xf0, 0x85, 0x7d, 0x77, 0x81,
-                          0x1f, 0x35, 0x2c, 0x07, 0x3b, 0x61, 0x08, 0xd7, 0x2d, 0x98, 0x10, 0xa3, 0x09, 0x14, 0xdf, 0xf4};
+const uint8_t kKey[32] = {0x60, 0x3d, 0xeb, 0x10, 0x15, 0xca, 0x71, 0xbe, 0x2b, 0x73, 0xae,
+                          0xf0, 0x85, 0x7d, 0x77, 0x81, 0x1f, 0x35, 0x2c, 0x07, 0x3b, 0x61,
+                          0x08, 0xd7, 0x2d, 0x98, 0x10, 0xa3, 0x09, 0x14, 0xdf, 0xf4};
 
 // Counter-mode key stream applied by OpenSSL, continuing across calls.
 class Ctr {
@@ -39,7 +40,10 @@ private:
     EVP_CIPHER_CTX* m_ctx;
 };
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 struct Unit {
     uint8_t header;
@@ -72,11 +76,11 @@ TEST(FrameDecrypt, H264RestoresPlainFrames)
     const Bytes sps = Text("sps-bytes"), pps = Text("pps"), slice1 = Text("slice data part one, longer than a block");
     const Bytes slice2 = Text("and its second chunk"), sei = Text("sei");
     const std::vector<std::vector<Unit>> frames = {
-        {{0x67, {sps}}},                                     // parameter set only: copied as is
-        {{0x67, {sps}}, {0x68, {pps}}, {0x65, {slice1}}},   // counter starts at zero for the slice
-        {{0x65, {slice1, slice2}}},                          // one key stream over both chunks
+        {{0x67, {sps}}},                                  // parameter set only: copied as is
+        {{0x67, {sps}}, {0x68, {pps}}, {0x65, {slice1}}}, // counter starts at zero for the slice
+        {{0x65, {slice1, slice2}}},                       // one key stream over both chunks
         {{0x06, {sei}}, {0x41, {slice1}}, {0x68, {pps}}, {0x41, {slice2, sei}}},
-        {{0x41, {Bytes{}}}},                                 // an empty chunk
+        {{0x41, {Bytes{}}}}, // an empty chunk
     };
     for (size_t i = 0; i < frames.size(); ++i) {
         Bytes enc, plain;
@@ -113,8 +117,8 @@ TEST(FrameDecrypt, H264MalformedFramesGiveZero)
     Bytes justStart = {0, 0, 0, 1};
     Bytes headerOnly = {0, 0, 0, 1, 0x65, 0, 0};
     const std::vector<Case> cases = {
-        {"length past end", tooLong, 0},   {"length 0xFFFFFFFF", huge, 0}, {"stray bytes", stray, 0},
-        {"dangling length", stray4, 0},    {"no start code", noStart, 0},  {"three bytes", Bytes{0, 0, 1}, 0},
+        {"length past end", tooLong, 0},    {"length 0xFFFFFFFF", huge, 0},   {"stray bytes", stray, 0},
+        {"dangling length", stray4, 0},     {"no start code", noStart, 0},    {"three bytes", Bytes{0, 0, 1}, 0},
         {"start code alone", justStart, 4}, {"header, short", headerOnly, 0},
     };
     for (const Case& c : cases) {

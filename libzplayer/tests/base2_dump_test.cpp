@@ -44,7 +44,9 @@ TEST(FrameDump, FrameHeaderTexts)
     EXPECT_EQ(zplayer::FormatMediaFrameHeader(kUtcType, Header("w264", false, 640, 480, 12, 8)),
               "w264    640x 480     12   8 " + t);
     EXPECT_EQ(zplayer::FormatMediaFrameHeaderV2(kUtcType, Header("G711", false, 0, 0, 320, 8), nullptr),
-              "G711             " "   320   8 " + t);
+              "G711             "
+              "   320   8 " +
+                  t);
     const wendix::AudioDescription a{8000, 16, 1};
     EXPECT_EQ(zplayer::FormatMediaFrameHeaderV2(kUtcType, Header("AAC ", false, 0, 0, 512, 8), &a),
               "AAC    1:8000:16    512   8 " + t);
@@ -135,19 +137,22 @@ GopV2 MakeGopV2(uint32_t video0Entries, uint32_t status)
 TEST(FrameDump, GopV2Texts)
 {
     GopV2 g = MakeGopV2(2, 0);
-    EXPECT_EQ(zplayer::FormatGOPHeaderV2(kUtcType, g.h, g.p.data()),
-              "1, 1,     117, 0x00000000\n"
-              "  0-th video stream:    2, w265, 1280 x 720 5: (    700,     701) => (03-04 05:06:07.089, 03-04 05:06:07.129)\n"
-              "  0-th audio stream:    2, G711, 1 8000 16: (    160,     161) => (03-04 05:06:07.089, 03-04 05:06:07.109)\n");
+    EXPECT_EQ(
+        zplayer::FormatGOPHeaderV2(kUtcType, g.h, g.p.data()),
+        "1, 1,     117, 0x00000000\n"
+        "  0-th video stream:    2, w265, 1280 x 720 5: (    700,     701) => (03-04 05:06:07.089, 03-04 "
+        "05:06:07.129)\n"
+        "  0-th audio stream:    2, G711, 1 8000 16: (    160,     161) => (03-04 05:06:07.089, 03-04 05:06:07.109)\n");
     EXPECT_EQ(zplayer::GetGOPv2VideoFrame(g.h, g.p.data(), 0), g.p.data() + 69);
     EXPECT_EQ(zplayer::GetGOPv2AudioFrame(g.h, g.p.data(), 0), g.p.data() + 69 + 24);
     EXPECT_EQ(zplayer::GetGOPv2VideoFrame(g.h, g.p.data(), 1), nullptr);
 
     GopV2 empty = MakeGopV2(0, 0);
-    EXPECT_EQ(zplayer::FormatGOPHeaderV2(kUtcType, empty.h, empty.p.data()),
-              "1, 1,      93, 0x00000000\n"
-              "  0-th video stream is empty.\n"
-              "  0-th audio stream:    2, G711, 1 8000 16: (    160,     161) => (03-04 05:06:07.089, 03-04 05:06:07.109)\n");
+    EXPECT_EQ(
+        zplayer::FormatGOPHeaderV2(kUtcType, empty.h, empty.p.data()),
+        "1, 1,      93, 0x00000000\n"
+        "  0-th video stream is empty.\n"
+        "  0-th audio stream:    2, G711, 1 8000 16: (    160,     161) => (03-04 05:06:07.089, 03-04 05:06:07.109)\n");
 
     GopV2 failed = MakeGopV2(2, 3);
     EXPECT_EQ(zplayer::FormatGOPHeaderV2(kUtcType, failed.h, failed.p.data()), "1, 1,     117, 0x00000003\n");
@@ -200,10 +205,9 @@ TEST_F(DumpFile, FirstGenerationLines)
     GopV1(h, p, 60, 100, 2000); // 2000 ms: 30 video and 50 audio frames a second
     zplayer::DumpGOPMediaFrame(m_logger, 7, &zplay::FormatUtcTime, h, p.data());
     zplayer::DumpGOPMediaFrame(m_logger, 8, &zplay::FormatUtcTime, h, nullptr);
-    EXPECT_EQ(Contents(),
-              "INFO|(7) (  60,  100,    1936, 0x00000000): (   1000,    1059) => (03-04 05:06:07.089 => "
-              "03-04 05:06:09.089) ; (30.0, 50.0, 00:00:00:02.000)\n"
-              "INFO|(8) (  60,  100,    1936, 0x00000000)\n");
+    EXPECT_EQ(Contents(), "INFO|(7) (  60,  100,    1936, 0x00000000): (   1000,    1059) => (03-04 05:06:07.089 => "
+                          "03-04 05:06:09.089) ; (30.0, 50.0, 00:00:00:02.000)\n"
+                          "INFO|(8) (  60,  100,    1936, 0x00000000)\n");
 }
 
 TEST_F(DumpFile, SecondGenerationLinesAndDisabledLogger)

@@ -18,7 +18,7 @@ public:
     ~CFakeViewer() { --g_live; }
 
     ZCOM_BEGIN_INTERFACE_MAP(CFakeViewer)
-        ZCOM_INTERFACE_ENTRY(zfisheye::IZFisheyeCamera)
+    ZCOM_INTERFACE_ENTRY(zfisheye::IZFisheyeCamera)
     ZCOM_END_INTERFACE_MAP()
 
     int32_t IsPixelFormatSupported(int32_t f) override { return (f == 1 || f == 3) ? 0 : 1; }
@@ -71,8 +71,8 @@ public:
     ZRESULT GetPTZ(float*, float*, float*, uint32_t) override { return ZCOM_E_NOTIMPL; }
     ZRESULT SetDewarpSetting(const zfisheye::FisheyeDewarpSetting* s) override
     {
-        if (!s || !(s->v[0] > 0 && s->v[0] <= 1) || !(s->v[1] > 0 && s->v[1] <= 1) || !(s->v[2] >= 10 && s->v[2] <= 90) ||
-            !(s->v[3] >= 0 && s->v[3] <= 0.8f))
+        if (!s || !(s->v[0] > 0 && s->v[0] <= 1) || !(s->v[1] > 0 && s->v[1] <= 1) ||
+            !(s->v[2] >= 10 && s->v[2] <= 90) || !(s->v[3] >= 0 && s->v[3] <= 0.8f))
             return ZCOM_E_INVALIDARG;
         m_setting = *s;
         return ZCOM_S_OK;
@@ -102,7 +102,10 @@ extern "C" __attribute__((visibility("default"))) ZRESULT ZFisheyeCreateInstance
     return zcom::CreateComObject<CFakeViewer>(iid, out);
 }
 
-extern "C" __attribute__((visibility("default"))) int FakeZFisheyeLiveObjects() { return g_live.load(); }
+extern "C" __attribute__((visibility("default"))) int FakeZFisheyeLiveObjects()
+{
+    return g_live.load();
+}
 
 extern "C" __attribute__((visibility("default"))) void FakeZFisheyeLastMountView(int* mount, int* view)
 {

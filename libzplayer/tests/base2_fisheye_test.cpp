@@ -19,7 +19,10 @@
 
 namespace {
 
-constexpr ZRESULT E(uint32_t v) { return static_cast<ZRESULT>(v); }
+constexpr ZRESULT E(uint32_t v)
+{
+    return static_cast<ZRESULT>(v);
+}
 
 #ifndef EB2_NO_FISHEYE_LIBRARY
 
@@ -57,8 +60,8 @@ private:
 zcom::ComPtr<zplayer::IQCompositeStreamProcessor> NewNullProcessor()
 {
     zcom::ComPtr<zplayer::IQCompositeStreamProcessor> p;
-    EXPECT_EQ(zplayer::CreateClassInstance(&zplayer::CLSID_NullFisheyeProcessor, &zplayer::IID_IQCompositeStreamProcessor,
-                                           p.PutVoid()),
+    EXPECT_EQ(zplayer::CreateClassInstance(&zplayer::CLSID_NullFisheyeProcessor,
+                                           &zplayer::IID_IQCompositeStreamProcessor, p.PutVoid()),
               0);
     return p;
 }
@@ -168,8 +171,8 @@ TEST(NullFisheyeProcessor, InterfacesAndFixedControlAnswers)
 TEST(GeometryFactory, CreatesNothing)
 {
     zcom::ComPtr<zplayer::IQGeometryFactory> g;
-    ASSERT_EQ(zplayer::CreateClassInstance(&zplayer::CLSID_GeometryFactory, &zplayer::IID_IQGeometryFactory, g.PutVoid()),
-              0);
+    ASSERT_EQ(
+        zplayer::CreateClassInstance(&zplayer::CLSID_GeometryFactory, &zplayer::IID_IQGeometryFactory, g.PutVoid()), 0);
     IQUnknown* out = nullptr;
     EXPECT_EQ(g->CreateGeometry(1, nullptr, 0, &out), E(0xD1000001));
     EXPECT_EQ(out, nullptr);
@@ -190,11 +193,11 @@ TEST(FisheyeOutputSize, ThroughTheLibraryViewer)
         int32_t mount, view; // library indexes the viewer was told
     };
     const Case cases[] = {
-        {4, 16, 800, 600, 0, 2, 2},  // table, full panorama
-        {1, 1, 800, 600, 0, 0, 0},   // wall, one virtual camera
-        {2, 2, 640, 640, 0, 1, 3},   // ceiling, four virtual cameras
-        {7, 8, 640, 480, 0, 1, 1},   // unknown mount: ceiling; dual panorama
-        {2, 99, 640, 480, 0, 1, 0},  // unknown view: one virtual camera
+        {4, 16, 800, 600, 0, 2, 2},              // table, full panorama
+        {1, 1, 800, 600, 0, 0, 0},               // wall, one virtual camera
+        {2, 2, 640, 640, 0, 1, 3},               // ceiling, four virtual cameras
+        {7, 8, 640, 480, 0, 1, 1},               // unknown mount: ceiling; dual panorama
+        {2, 99, 640, 480, 0, 1, 0},              // unknown view: one virtual camera
         {1, 8, 640, 480, E(0xD1000003), -1, -1}, // the library refuses wall with dual panorama
     };
     using LiveFn = int (*)();
@@ -202,7 +205,8 @@ TEST(FisheyeOutputSize, ThroughTheLibraryViewer)
     void* lib = nullptr;
     for (const Case& c : cases) {
         int32_t w = 77, h = 77;
-        EXPECT_EQ(zplayer::GetFisheyeDewarpOutputSize(lens, c.mountCode, c.viewCode, c.width, c.height, &w, &h), c.want);
+        EXPECT_EQ(zplayer::GetFisheyeDewarpOutputSize(lens, c.mountCode, c.viewCode, c.width, c.height, &w, &h),
+                  c.want);
         if (!lib) {
             const std::string path = "libzfisheye.so";
             lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -263,19 +267,19 @@ TEST(BitmapInfoHeader, ValidationTable)
     };
     const ZRESULT NS = E(0xD100000A), IA = E(0xD1000003);
     const Case cases[] = {
-        {3, -2, 24, 0, 24, 0},     // top-down, stride 12
-        {3, -2, 24, 0, 25, 0},     // 25 / 2 truncates to 12
-        {3, 2, 24, 0, 0, IA},      // no image size
-        {3, 2, 24, 0, 23, IA},     // 11 per row
-        {3, 2, 32, 0, 24, 0},      // stride 12
-        {5, 1, 24, 0, 16, 0},      // 15 bytes rounded up to 16
-        {3, 2, 16, 0, 24, NS},     // 16-bit
+        {3, -2, 24, 0, 24, 0}, // top-down, stride 12
+        {3, -2, 24, 0, 25, 0}, // 25 / 2 truncates to 12
+        {3, 2, 24, 0, 0, IA},  // no image size
+        {3, 2, 24, 0, 23, IA}, // 11 per row
+        {3, 2, 32, 0, 24, 0},  // stride 12
+        {5, 1, 24, 0, 16, 0},  // 15 bytes rounded up to 16
+        {3, 2, 16, 0, 24, NS}, // 16-bit
         {3, 2, 8, 0, 24, NS},
-        {3, 2, 24, 1, 0, NS},      // run-length compressed, before the size is looked at
+        {3, 2, 24, 1, 0, NS}, // run-length compressed, before the size is looked at
         {3, 2, 24, 3, 24, NS},
-        {0, 2, 24, 0, 24, IA},     // no width
+        {0, 2, 24, 0, 24, IA}, // no width
         {-3, 2, 24, 0, 24, IA},
-        {3, 0, 24, 0, 24, IA},     // no height
+        {3, 0, 24, 0, 24, IA}, // no height
         {3, INT32_MIN, 24, 0, 24, IA},
         {0x40000000, 1, 32, 0, 0, IA},
         {0x20000000, 1, 32, 0, 0x80000000u, 0}, // wide row: no 32-bit wrap of the stride

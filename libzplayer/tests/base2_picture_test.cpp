@@ -94,7 +94,7 @@ TEST(PictureRows, YUV420PConversionsAndFlip)
         auto convert = bpp == 3 ? &zplayer::ConvertYUV420PToBGR24 : &zplayer::ConvertYUV420PToBGR32;
         ASSERT_EQ(convert(8, 4, pic.planes, pic.strides, up.data(), stride, false), 0);
         ASSERT_EQ(convert(8, 4, pic.planes, pic.strides, down.data(), stride, true), 0);
-        EXPECT_GT(up[0], 240);           // first row white
+        EXPECT_GT(up[0], 240);                 // first row white
         EXPECT_LT(up[size_t(stride) * 3], 16); // last row black
         for (int r = 0; r < 4; ++r)
             EXPECT_EQ(0, std::memcmp(&up[size_t(r) * stride], &down[size_t(3 - r) * stride], size_t(stride)));

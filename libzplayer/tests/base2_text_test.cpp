@@ -23,8 +23,8 @@ TEST(TextUtils, UrlEncodeTable)
         {"a b", "a%20b"},
         {"/+=@", "%2F%2B%3D%40"},
         {"?&#%", "%3F%26%23%25"},
-        {"\xC3\xA9", "%C3%A9"},                    // UTF-8 bytes one by one, upper-case digits
-        {std::string("x\0y", 3), "x%00y"},         // an embedded NUL is a byte like any other
+        {"\xC3\xA9", "%C3%A9"},            // UTF-8 bytes one by one, upper-case digits
+        {std::string("x\0y", 3), "x%00y"}, // an embedded NUL is a byte like any other
         {"\x7F\x80\xFF", "%7F%80%FF"},
     };
     for (const UrlCase& c : cases)
@@ -45,8 +45,13 @@ TEST(TextUtils, Base64Table)
         const char* out;
     };
     const Case cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"},
-        {"admin:p\xC3\xA4ss?", "YWRtaW46cMOkc3M/"}, {"\xFF\xFE\xFD", "//79"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foobar", "Zm9vYmFy"},
+        {"admin:p\xC3\xA4ss?", "YWRtaW46cMOkc3M/"},
+        {"\xFF\xFE\xFD", "//79"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(zplayer::Base64EncodeString(c.in), c.out) << c.in;

@@ -32,8 +32,8 @@ std::vector<std::string> g_events;
 class CTwoFaces : public IQAlpha, public IQBeta, public zcom::CObjectRoot<zcom::CMultiThreadModel> {
 public:
     ZCOM_BEGIN_INTERFACE_MAP(CTwoFaces)
-        ZCOM_INTERFACE_ENTRY(IQAlpha)
-        ZCOM_INTERFACE_ENTRY(IQBeta)
+    ZCOM_INTERFACE_ENTRY(IQAlpha)
+    ZCOM_INTERFACE_ENTRY(IQBeta)
     ZCOM_END_INTERFACE_MAP()
 
     ~CTwoFaces() { g_events.push_back("dtor"); }
@@ -51,8 +51,8 @@ public:
 class CNullIdClass : public IQAlpha, public zcom::CObjectRoot<zcom::CSingleThreadModel> {
 public:
     ZCOM_BEGIN_INTERFACE_MAP(CNullIdClass)
-        ZCOM_INTERFACE_ENTRY(IQAlpha)
-        ZCOM_INTERFACE_ENTRY_NULL()
+    ZCOM_INTERFACE_ENTRY(IQAlpha)
+    ZCOM_INTERFACE_ENTRY_NULL()
     ZCOM_END_INTERFACE_MAP()
     int Alpha() override { return 7; }
 };
@@ -60,7 +60,7 @@ public:
 class CFailingConstruct : public IQAlpha, public zcom::CObjectRoot<zcom::CMultiThreadModel> {
 public:
     ZCOM_BEGIN_INTERFACE_MAP(CFailingConstruct)
-        ZCOM_INTERFACE_ENTRY(IQAlpha)
+    ZCOM_INTERFACE_ENTRY(IQAlpha)
     ZCOM_END_INTERFACE_MAP()
     ZRESULT FinalConstruct()
     {

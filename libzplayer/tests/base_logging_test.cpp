@@ -159,10 +159,10 @@ TEST_F(LoggerFixture, PrefixesAndFormats)
     plain.Error("rate %s");
     l5.Error("value {}");
     big.Info("n=%s", std::string("x"));
-    EXPECT_EQ((std::vector<std::string>{"(12) create live stream player: failed (0x00000005).",
-                                        "(3:41) invalid stream id: 9", "(5) 100% done", "rate %s", "(5) value {}",
-                                        "(4000000000) n=x"}),
-              capture->Messages());
+    EXPECT_EQ(
+        (std::vector<std::string>{"(12) create live stream player: failed (0x00000005).", "(3:41) invalid stream id: 9",
+                                  "(5) 100% done", "rate %s", "(5) value {}", "(4000000000) n=x"}),
+        capture->Messages());
 }
 
 TEST_F(LoggerFixture, LevelGateAndFailingAppender)
@@ -170,7 +170,7 @@ TEST_F(LoggerFixture, LevelGateAndFailingAppender)
     logger.setLogLevel(log4cplus::WARN_LOG_LEVEL);
     CLogger l("test.capture");
     l.Info("dropped %d", 1);
-    l.Warn("throw");            // the appender throws: one message lost, no exception out
+    l.Warn("throw"); // the appender throws: one message lost, no exception out
     l.Warn("kept %d", 2);
     EXPECT_EQ((std::vector<std::string>{"throw", "kept 2"}), capture->Messages());
 

@@ -56,10 +56,7 @@ struct ConfigFixture : ::testing::Test {
         ::unsetenv("LIBZPLAYER_CFG_FILENAME");
         fs::remove_all(dir);
     }
-    void Write(const std::string& name, const std::string& text)
-    {
-        std::ofstream(dir / name, std::ios::trunc) << text;
-    }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::trunc) << text; }
     fs::path dir;
 };
 
@@ -120,9 +117,9 @@ TEST(ThreadUtils, PriorityNamesAndNiceValues)
         const char* name;
         int nice;
     };
-    const Case cases[] = {{0, "Idle", 19},          {1, "Lowest", 10},       {2, "Below Normal", 5},
-                          {3, "Normal", 0},         {4, "Above Normal", -5}, {5, "Highest", -10},
-                          {6, "Time Critical", -15}, {9, "Unknown", 0},      {-1, "Unknown", 0}};
+    const Case cases[] = {{0, "Idle", 19},           {1, "Lowest", 10},       {2, "Below Normal", 5},
+                          {3, "Normal", 0},          {4, "Above Normal", -5}, {5, "Highest", -10},
+                          {6, "Time Critical", -15}, {9, "Unknown", 0},       {-1, "Unknown", 0}};
     for (const Case& c : cases) {
         EXPECT_STREQ(c.name, threadutil::GetThreadPriorityName(c.level));
         EXPECT_EQ(c.nice, threadutil::NiceValueForLevel(c.level));

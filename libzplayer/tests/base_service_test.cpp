@@ -32,8 +32,7 @@ protected:
     {
         // The engine keeps threads of its own; the module stays loaded.
     }
-    template <class I>
-    zcom::ComPtr<I> Create(const ZCLSID& clsid, ZRESULT expected = ZCOM_S_OK)
+    template <class I> zcom::ComPtr<I> Create(const ZCLSID& clsid, ZRESULT expected = ZCOM_S_OK)
     {
         zcom::ComPtr<I> p;
         EXPECT_EQ(expected, m_create(&clsid, &I::kIid, p.PutVoid()));
@@ -74,8 +73,8 @@ TEST_F(ServiceFixture, InitialiseUseAndRelease)
 
     // CreateInstance of the service is the export itself.
     zcom::ComPtr<zplayer::IQReferenceClock> clock;
-    EXPECT_EQ(ZCOM_S_OK, svc->CreateInstance(&zplayer::CLSID_ReferenceClock, &zplayer::IID_IQReferenceClock,
-                                             clock.PutVoid()));
+    EXPECT_EQ(ZCOM_S_OK,
+              svc->CreateInstance(&zplayer::CLSID_ReferenceClock, &zplayer::IID_IQReferenceClock, clock.PutVoid()));
     ASSERT_TRUE(clock);
 
     EXPECT_EQ(ZCOM_S_OK, svc->Uninitialize());

@@ -172,8 +172,8 @@ TEST_F(LiveConnection, RefusalsAndBrokenStreams)
         uint32_t connectMs = 60000, streamMs = 30000;
         uint32_t status = 0; // reported status line, when the case checks it
     } cases[] = {
-        {"status 404", R"({"kind":"status","status":404,"channel":3,"count":1})", 201, ZPLAYER_E_HTTP_STATUS,
-         60000, 30000, 404},
+        {"status 404", R"({"kind":"status","status":404,"channel":3,"count":1})", 201, ZPLAYER_E_HTTP_STATUS, 60000,
+         30000, 404},
         {"negative return code", R"({"kind":"negative_return","code":-9,"channel":3,"count":1})", 201,
          ZPLAYER_E_STREAM_REFUSED},
         {"closed unanswered", R"({"kind":"close","channel":3,"count":1})", 201, ZPLAYER_E_READ_RESPONSE},
@@ -227,7 +227,12 @@ TEST_F(LiveConnection, OpenCloseAndResultRules)
     conn->SetEvent(&probe);
     ASSERT_EQ(conn->Open("127.0.0.1", sim().httpPort(), false, 0, request), 0);
     EXPECT_EQ(conn->Open("127.0.0.1", sim().httpPort(), false, 0, request), ZCOM_E_FAIL);
-    ASSERT_TRUE(livetest::WaitFor([&] { std::lock_guard l(probe.m_mutex); return probe.frames > 5; }, 10000));
+    ASSERT_TRUE(livetest::WaitFor(
+        [&] {
+            std::lock_guard l(probe.m_mutex);
+            return probe.frames > 5;
+        },
+        10000));
     conn->Close(1);
     ASSERT_TRUE(livetest::WaitFor([&] { return conn->GetResult() == 1; }, 5000));
     int framesAtClose;
@@ -245,7 +250,12 @@ TEST_F(LiveConnection, OpenCloseAndResultRules)
     }
     // The same object runs again.
     ASSERT_EQ(conn->Open("127.0.0.1", sim().httpPort(), false, 0, request), 0);
-    ASSERT_TRUE(livetest::WaitFor([&] { std::lock_guard l(probe.m_mutex); return probe.frames > framesAtClose + 3; }, 10000));
+    ASSERT_TRUE(livetest::WaitFor(
+        [&] {
+            std::lock_guard l(probe.m_mutex);
+            return probe.frames > framesAtClose + 3;
+        },
+        10000));
     conn->Close(7);
     conn.reset();
     EXPECT_EQ(probe.WaitEnd(), 7);

@@ -16,8 +16,9 @@ namespace {
 
 std::string Get(const std::string& target, const std::string& host)
 {
-    return "GET " + target + " HTTP/1.0\r\nUser-Agent: Master\r\nCache-Control: no-cache\r\nPragma: no-cache\r\nHost: " +
-           host + "\r\n\r\n";
+    return "GET " + target +
+           " HTTP/1.0\r\nUser-Agent: Master\r\nCache-Control: no-cache\r\nPragma: no-cache\r\nHost: " + host +
+           "\r\n\r\n";
 }
 
 LiveMediaSourceInfo Record(int32_t type, const std::string& prefix, const std::string& host, uint16_t port,
@@ -40,9 +41,9 @@ protected:
 
 TEST(LiveFourcc, VideoAndAudioCodes)
 {
-    for (const char* v : {"264+", "265+", "w64+", "w65+", "Q264", "q264", "w264", "z264", "Q265", "q265", "w265",
-                          "QMP4", "qMP4", "wMP4", "AVM4", "qAV1", "QIVG", "qIVG", "wIVG", "QXPG", "wXPG", "zJPG",
-                          "QV3K", "QV6K", "qV6K"}) {
+    for (const char* v :
+         {"264+", "265+", "w64+", "w65+", "Q264", "q264", "w264", "z264", "Q265", "q265", "w265", "QMP4", "qMP4",
+          "wMP4", "AVM4", "qAV1", "QIVG", "qIVG", "wIVG", "QXPG", "wXPG", "zJPG", "QV3K", "QV6K", "qV6K"}) {
         EXPECT_TRUE(IsZoltVideoFourcc(FourccFromText(v))) << v;
         EXPECT_FALSE(IsZoltAudioFourcc(FourccFromText(v))) << v;
     }
@@ -67,7 +68,7 @@ TEST(LiveRequestUtils, GetRequestsAndHostField)
         uint16_t port;
         std::string field;
     } cases[] = {
-        {"10.0.0.5", 8080, "10.0.0.5:8080"}, {"10.0.0.5", 80, "10.0.0.5"},   {"fe80::1", 443, "[fe80::1]"},
+        {"10.0.0.5", 8080, "10.0.0.5:8080"}, {"10.0.0.5", 80, "10.0.0.5"},       {"fe80::1", 443, "[fe80::1]"},
         {"fe80::1", 8443, "[fe80::1]:8443"}, {"nvr.example", 80, "nvr.example"}, {"::1", 10181, "[::1]:10181"},
     };
     for (const auto& c : cases)
@@ -141,7 +142,8 @@ TEST_F(LiveFormat, LiveRequestTexts)
          Get("/orvpro/streaming" + q + "&sid=abc", "10.0.0.5:8080")},
         {"gen3 empty prefix", Record(301, "", "10.0.0.5", 8080, "1", 2, "abc"),
          Get("/dirododa/streaming" + q + "&sid=abc", "10.0.0.5:8080")},
-        {"gen2 empty prefix", Record(201, "", "nvr", 80, "1", 2, "abc"), Get("/orvpro/streaming" + q + "&sid=abc", "nvr")},
+        {"gen2 empty prefix", Record(201, "", "nvr", 80, "1", 2, "abc"),
+         Get("/orvpro/streaming" + q + "&sid=abc", "nvr")},
         {"long channel", Record(201, "p", "h", 80, "A1B2C", 2, "t"),
          Get("/p/streaming/getstream.cgi?ch_sid=A1B2C&stream_id=0&buf_sz=1000&sid=t", "h")},
         {"center token with space", Record(201, "p", "h", 80, "1", 3, "a b"),
@@ -184,13 +186,16 @@ TEST_F(LiveFormat, LocalDaemonRedirect)
 {
     livetest::WriteEngineConfig("[ld]\nenable=1\n");
     const std::string q = "/getstream.cgi?ch=1&stream_id=0&buf_sz=1000&sid=t";
-    EXPECT_EQ(BuildLiveStreamRequest(Record(201, "p", "LocalHost", 8080, "1", 2, "t"), 1000), Get(q, "127.0.0.1:10181"));
-    EXPECT_EQ(BuildLiveStreamRequest(Record(301, "p", "127.0.0.2", 8080, "1", 2, "t"), 1000), Get(q, "127.0.0.1:10181"));
+    EXPECT_EQ(BuildLiveStreamRequest(Record(201, "p", "LocalHost", 8080, "1", 2, "t"), 1000),
+              Get(q, "127.0.0.1:10181"));
+    EXPECT_EQ(BuildLiveStreamRequest(Record(301, "p", "127.0.0.2", 8080, "1", 2, "t"), 1000),
+              Get(q, "127.0.0.1:10181"));
     EXPECT_EQ(BuildLiveStreamRequest(Record(201, "p", "10.1.1.1", 8080, "1", 2, "t"), 1000),
               Get("/p/streaming" + q, "10.1.1.1:8080"));
     // First-generation requests always go to the server.
-    EXPECT_NE(BuildLiveStreamRequest(Record(101, "", "localhost", 8080, "1", 1, "t"), 1000).find("Host: localhost:8080"),
-              std::string::npos);
+    EXPECT_NE(
+        BuildLiveStreamRequest(Record(101, "", "localhost", 8080, "1", 1, "t"), 1000).find("Host: localhost:8080"),
+        std::string::npos);
     livetest::WriteEngineConfig("[ld]\nenable=0\n");
     EXPECT_EQ(BuildLiveStreamRequest(Record(201, "p", "localhost", 8080, "1", 2, "t"), 1000),
               Get("/p/streaming" + q, "localhost:8080"));
@@ -250,5 +255,4 @@ TEST(LiveFrameHeader, Parsers)
     EXPECT_EQ(info.channels, 1);
     a.extensionSize = 4;
     EXPECT_FALSE(ParseAudioFrameInfo(a, audio, &info));
-
 }

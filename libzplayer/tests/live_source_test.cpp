@@ -238,8 +238,7 @@ TEST_F(LiveSource, StreamThatRecoversAfterARetryStartsAFreshRetryCycle)
     ASSERT_TRUE(livetest::WaitFor([&] { return r.Video() > 40; }, 15000));
     source->AbortMediaSource();
     source->SetEvent(nullptr);
-    EXPECT_EQ(r.StatusList(),
-              (std::vector<uint32_t>{LIVE_STATUS_CONNECTING, LIVE_STATUS_CONNECTED, LIVE_STATUS_IDLE}));
+    EXPECT_EQ(r.StatusList(), (std::vector<uint32_t>{LIVE_STATUS_CONNECTING, LIVE_STATUS_CONNECTED, LIVE_STATUS_IDLE}));
 }
 
 TEST_F(LiveSource, StatusReportsNeverWaitForTheSourceLock)

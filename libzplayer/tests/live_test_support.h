@@ -73,7 +73,10 @@ inline zplayer::LiveMediaSourceInfo LiveRecord(int32_t type, const std::string& 
 // One I/O context run by one thread for the life of the object.
 class IoThread {
 public:
-    IoThread() : io(std::make_shared<boost::asio::io_context>()), guard(io->get_executor()), thread([this] { io->run(); }) {}
+    IoThread()
+        : io(std::make_shared<boost::asio::io_context>()), guard(io->get_executor()), thread([this] { io->run(); })
+    {
+    }
     ~IoThread()
     {
         guard.reset();
@@ -87,8 +90,7 @@ private:
     std::thread thread;
 };
 
-template <class Pred>
-bool WaitFor(Pred pred, int timeoutMs)
+template <class Pred> bool WaitFor(Pred pred, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {

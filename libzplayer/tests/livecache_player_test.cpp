@@ -141,10 +141,7 @@ protected:
         EXPECT_EQ(player->SetMediaSource(&info, sizeof info), 0);
         return player;
     }
-    void TearDown() override
-    {
-        sink.block = false;
-    }
+    void TearDown() override { sink.block = false; }
 
     TestClock clock;
     Owner owner;

@@ -6,7 +6,6 @@
 
 using namespace zplayer;
 
-
 namespace {
 
 constexpr int64_t kMs = 1000000;
@@ -78,8 +77,7 @@ TEST(LiveCacheSchedule, DecisionsAgainstTheLatchedBase)
 TEST(LiveCacheSchedule, CatchUpStepsNeverExceedOneSecond)
 {
     // A 4 s gap between time stamps while late: half of it would be 2 s.
-    const ScheduleDecision d =
-        DecideSchedule(Latched(), F + 4000 * kMs, C + 4200 * kMs, F + 0, C + 3500 * kMs, true);
+    const ScheduleDecision d = DecideSchedule(Latched(), F + 4000 * kMs, C + 4200 * kMs, F + 0, C + 3500 * kMs, true);
     ASSERT_EQ(d.step, ScheduleStep::WaitUntil);
     EXPECT_EQ(d.dueNs, C + 4500 * kMs);
 }

@@ -122,15 +122,17 @@ TEST_F(ThreadHandles, DroppedHandlesAreCollectedWhileStillBeingNamedElsewhere)
     dropped.clear();
     release.set_value();
     failing->Join();
-    EXPECT_TRUE(std::async(std::launch::async, [&] {
-                    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                    while (std::chrono::steady_clock::now() < end) {
-                        if (mgr.ManagedThreadCount() <= before - 4)
-                            return true;
-                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    }
-                    return false;
-                }).get())
+    EXPECT_TRUE(std::async(std::launch::async,
+                           [&] {
+                               const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                               while (std::chrono::steady_clock::now() < end) {
+                                   if (mgr.ManagedThreadCount() <= before - 4)
+                                       return true;
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                               }
+                               return false;
+                           })
+                    .get())
         << "the service collects finished threads whose handles were dropped";
     stop = true;
     namer.join();

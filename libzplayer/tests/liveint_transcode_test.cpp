@@ -59,8 +59,7 @@ public:
     size_t Count(uint32_t id, uint32_t value)
     {
         std::lock_guard lock(mutex);
-        return static_cast<size_t>(
-            std::count(events.begin(), events.end(), std::pair<uint32_t, uint32_t>{id, value}));
+        return static_cast<size_t>(std::count(events.begin(), events.end(), std::pair<uint32_t, uint32_t>{id, value}));
     }
     size_t CountEvents(uint32_t id)
     {
@@ -208,7 +207,8 @@ TEST_P(LiveTranscoding, TranscodedPicturesReachTheSinkAndDirectDecodingReturnsWh
     {
         // No transcoded picture once the camera's came back.
         const auto after = client.PicturesFrom(before);
-        const auto firstDirect = std::find_if(after.begin(), after.end(), [](auto& p) { return p.first == kSourceWidth; });
+        const auto firstDirect =
+            std::find_if(after.begin(), after.end(), [](auto& p) { return p.first == kSourceWidth; });
         for (auto it = firstDirect; it != after.end(); ++it)
             EXPECT_EQ(it->first, kSourceWidth);
     }

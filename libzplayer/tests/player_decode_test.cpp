@@ -19,7 +19,8 @@ namespace {
 class RecordingEvent : public IMediaStreamPlayerEvent {
 public:
     void OnStatusChanged(IMediaStreamPlayer*, int32_t, int32_t) override {}
-    void OnNotify(IMediaStreamPlayer*, uint32_t id, const void* data, uint64_t size) override {
+    void OnNotify(IMediaStreamPlayer*, uint32_t id, const void* data, uint64_t size) override
+    {
         std::lock_guard lock(mutex);
         ++events[id];
         sizes.push_back(size);
@@ -29,7 +30,8 @@ public:
             std::memcpy(&activated, data, 4);
     }
     void NegotiateVideoDecode(IMediaStreamPlayer*, const MediaFrameInfo* frame, int32_t* hwaccel,
-                              uint32_t* threads) override {
+                              uint32_t* threads) override
+    {
         ++negotiations;
         EXPECT_TRUE(frame->IsKey() || frame->width > 0);
         if (forceHwaccel >= 0)
@@ -37,7 +39,8 @@ public:
         if (forceThreads)
             *threads = forceThreads;
     }
-    bool AllowVideoDecode(IMediaStreamPlayer*, int32_t, const MediaFrameInfo* frame) override {
+    bool AllowVideoDecode(IMediaStreamPlayer*, int32_t, const MediaFrameInfo* frame) override
+    {
         ++admissions;
         admittedKeys.push_back(frame->IsKey());
         return allow;
@@ -66,8 +69,9 @@ struct Decoded {
     std::vector<ZRESULT> results;
 };
 
-Decoded DecodeAll(DecodePlayer& player, ffmpeg::VideoDecoderContext& context,
-                  const std::vector<MediaFrame>& frames, size_t from = 0, size_t to = SIZE_MAX) {
+Decoded DecodeAll(DecodePlayer& player, ffmpeg::VideoDecoderContext& context, const std::vector<MediaFrame>& frames,
+                  size_t from = 0, size_t to = SIZE_MAX)
+{
     Decoded d;
     for (size_t i = from; i < frames.size() && i < to; ++i) {
         const MediaFrame& frame = frames[i];
@@ -80,9 +84,10 @@ Decoded DecodeAll(DecodePlayer& player, ffmpeg::VideoDecoderContext& context,
     return d;
 }
 
-}  // namespace
+} // namespace
 
-TEST(PlayerDecode, H264SoftwareSamples) {
+TEST(PlayerDecode, H264SoftwareSamples)
+{
     const std::string path = playertest::H264File();
     ASSERT_FALSE(path.empty()) << "ffmpeg could not make the test stream";
     const auto frames = LoadFrames(path);
@@ -95,8 +100,8 @@ TEST(PlayerDecode, H264SoftwareSamples) {
     ffmpeg::VideoDecoderContext context;
     Decoded d = DecodeAll(player, context, frames);
 
-    EXPECT_EQ(event.negotiations, 1);           // one decoder for the whole stream
-    EXPECT_EQ(event.admissions, 50);            // asked at every frame while admitted
+    EXPECT_EQ(event.negotiations, 1); // one decoder for the whole stream
+    EXPECT_EQ(event.admissions, 50);  // asked at every frame while admitted
     EXPECT_EQ(event.events[MEDIA_EVENT_VIDEO_FORMAT_CHANGED], 1);
     EXPECT_EQ(event.events[MEDIA_EVENT_HWACCEL_ACTIVATED], 1);
     EXPECT_EQ(event.activated, 0u);
@@ -133,7 +138,8 @@ TEST(PlayerDecode, H264SoftwareSamples) {
     player.SetEvent(nullptr);
 }
 
-TEST(PlayerDecode, FirstPFrameIsSkippedUntilAKeyFrame) {
+TEST(PlayerDecode, FirstPFrameIsSkippedUntilAKeyFrame)
+{
     const auto frames = LoadFrames(playertest::H264File());
     ASSERT_GT(frames.size(), 11u);
     DecodePlayer player;
@@ -152,8 +158,9 @@ TEST(PlayerDecode, FirstPFrameIsSkippedUntilAKeyFrame) {
     player.SetEvent(nullptr);
 }
 
-TEST(PlayerDecode, RefusedStreamGetsPacketSamplesUntilTheNextKeyFrame) {
-    const auto frames = LoadFrames(playertest::H264File());  // key frame every 10
+TEST(PlayerDecode, RefusedStreamGetsPacketSamplesUntilTheNextKeyFrame)
+{
+    const auto frames = LoadFrames(playertest::H264File()); // key frame every 10
     DecodePlayer player;
     RecordingEvent event;
     event.allow = false;
@@ -167,7 +174,8 @@ TEST(PlayerDecode, RefusedStreamGetsPacketSamplesUntilTheNextKeyFrame) {
         EXPECT_EQ(sample->GetValue(SAMPLE_VALUE_FRAME_RECORD, &record, 68), 0);
     }
     EXPECT_EQ(d.samples[0]->GetFrameInfo()->payloadSize, frames[0].info.payloadSize);
-    EXPECT_EQ(std::memcmp(d.samples[0]->GetSampleData()->planes[0], frames[0].packet.data, frames[0].info.payloadSize), 0);
+    EXPECT_EQ(std::memcmp(d.samples[0]->GetSampleData()->planes[0], frames[0].packet.data, frames[0].info.payloadSize),
+              0);
     // Asked at the first key frame and again only at the next one.
     EXPECT_EQ(event.admissions, 2);
     ASSERT_EQ(event.admittedKeys.size(), 2u);
@@ -195,7 +203,8 @@ TEST(PlayerDecode, RefusedStreamGetsPacketSamplesUntilTheNextKeyFrame) {
         EXPECT_NE(next->GetSampleType(), MEDIA_SAMPLE_PACKET);
 }
 
-TEST(PlayerDecode, IncompatibleDecoderIsReopenedEvenWhenNegotiationRestoresItsKind) {
+TEST(PlayerDecode, IncompatibleDecoderIsReopenedEvenWhenNegotiationRestoresItsKind)
+{
     const auto big = LoadFrames(playertest::H264File(640, 360, 10, 1.0));
     const auto small = LoadFrames(playertest::H264File(320, 180, 10, 1.0), 1800000000000LL);
     ASSERT_FALSE(big.empty());
@@ -225,7 +234,8 @@ TEST(PlayerDecode, IncompatibleDecoderIsReopenedEvenWhenNegotiationRestoresItsKi
     player.SetEvent(nullptr);
 }
 
-TEST(PlayerDecode, NegotiatedThreadCountReopensTheDecoder) {
+TEST(PlayerDecode, NegotiatedThreadCountReopensTheDecoder)
+{
     const auto frames = LoadFrames(playertest::H264File());
     DecodePlayer player;
     RecordingEvent event;
@@ -241,7 +251,8 @@ TEST(PlayerDecode, NegotiatedThreadCountReopensTheDecoder) {
     player.SetEvent(nullptr);
 }
 
-TEST(PlayerDecode, H265SoftwareSamples) {
+TEST(PlayerDecode, H265SoftwareSamples)
+{
     const std::string path = playertest::H265File();
     ASSERT_FALSE(path.empty());
     const auto frames = LoadFrames(path);
@@ -261,7 +272,8 @@ TEST(PlayerDecode, H265SoftwareSamples) {
     player.SetEvent(nullptr);
 }
 
-TEST(PlayerDecode, SuppressedDisabledAndMalformedFrames) {
+TEST(PlayerDecode, SuppressedDisabledAndMalformedFrames)
+{
     const auto frames = LoadFrames(playertest::H264File());
     DecodePlayer player;
     ffmpeg::VideoDecoderContext context;
@@ -300,12 +312,13 @@ TEST(PlayerDecode, SuppressedDisabledAndMalformedFrames) {
     ASSERT_EQ(player.DecodeVideo(&context, &raw, &rawRecord, sample.Put()), 0);
     EXPECT_EQ(sample->GetFrameInfo()->mediaType, MEDIASUBTYPE_YUV420P);
     EXPECT_EQ(sample->GetSampleData()->planes[0], raw.packet.data);
-    raw.info.payloadSize = 10;  // too short for the picture
+    raw.info.payloadSize = 10; // too short for the picture
     raw.packet.size = 10;
     EXPECT_EQ(player.DecodeVideo(&context, &raw, &rawRecord, sample.Put()), ZCOM_E_INVALIDARG);
 }
 
-TEST(PlayerDecode, StreamPlayerBaseValuesAndNotifications) {
+TEST(PlayerDecode, StreamPlayerBaseValuesAndNotifications)
+{
     DecodePlayer player;
     RecordingEvent event;
     player.SetEvent(&event);

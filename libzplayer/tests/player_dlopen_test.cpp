@@ -20,7 +20,8 @@ namespace {
 
 class Sink final : public IQMediaEvent, public IQMediaPlayerStreamSink2 {
 public:
-    ZRESULT QueryInterface(const ZIID* iid, void** out) override {
+    ZRESULT QueryInterface(const ZIID* iid, void** out) override
+    {
         if (*iid == IQMediaEvent::kIid)
             *out = static_cast<IQMediaEvent*>(this);
         else if (*iid == IQMediaPlayerStreamSink2::kIid)
@@ -41,9 +42,10 @@ public:
     std::atomic<uint32_t> refs{0};
 };
 
-}  // namespace
+} // namespace
 
-TEST(PlayerDlopen, CreatesPlayersThroughTheExport) {
+TEST(PlayerDlopen, CreatesPlayersThroughTheExport)
+{
     const char* bin = std::getenv("ORV_BINARY_DIR");
     ASSERT_NE(bin, nullptr);
     const std::string path = std::string(bin) + "/bin/libzplayer.so";
@@ -97,7 +99,7 @@ TEST(PlayerDlopen, CreatesPlayersThroughTheExport) {
         store->Release();
         EXPECT_EQ(player->Release(), 0u);
     }
-    EXPECT_EQ(sink.refs, 0u);  // the player gave its references back
+    EXPECT_EQ(sink.refs, 0u); // the player gave its references back
 
     IQMediaPlayer* first = nullptr;
     ASSERT_EQ(create(&CLSID_MediaPlayer, &IQMediaPlayer::kIid, reinterpret_cast<void**>(&first)), 0);

@@ -20,7 +20,8 @@ namespace {
 // The host's sink object: events, samples, negotiation and admission.
 class HostSink final : public IQMediaEvent, public IQMediaPlayerStreamSink2, public IQVideoDecoderTrafficControl {
 public:
-    ZRESULT QueryInterface(const ZIID* iid, void** out) override {
+    ZRESULT QueryInterface(const ZIID* iid, void** out) override
+    {
         if (*iid == IQMediaEvent::kIid || *iid == IID_IQUnknown)
             *out = static_cast<IQMediaEvent*>(this);
         else if (*iid == IQMediaPlayerStreamSink2::kIid)
@@ -38,7 +39,8 @@ public:
     }
     uint32_t AddRef() override { return ++refs; }
     uint32_t Release() override { return --refs; }
-    ZRESULT OnEvent(IQUnknown* sender, uint32_t id, const void* data, uint64_t size) override {
+    ZRESULT OnEvent(IQUnknown* sender, uint32_t id, const void* data, uint64_t size) override
+    {
         std::lock_guard lock(mutex);
         lastSender = sender;
         ++events[id];
@@ -48,7 +50,8 @@ public:
         cv.notify_all();
         return 0;
     }
-    ZRESULT OnVideoSample(IQMediaSample* sample) override {
+    ZRESULT OnVideoSample(IQMediaSample* sample) override
+    {
         std::lock_guard lock(mutex);
         ++videoSamples;
         width = sample->GetFrameInfo()->width;
@@ -56,17 +59,19 @@ public:
         return 0;
     }
     ZRESULT OnAudioSample(IQMediaSample*) override { return 0; }
-    ZRESULT NegotiateVideoDecodeConfig(const MediaFrameInfo*, int32_t* hwaccel, uint32_t*) override {
+    ZRESULT NegotiateVideoDecodeConfig(const MediaFrameInfo*, int32_t* hwaccel, uint32_t*) override
+    {
         ++negotiations;
         *hwaccel = HWACCEL_SW;
         return 0;
     }
-    bool AllowVideoDecode(int32_t, const MediaFrameInfo*) override {
+    bool AllowVideoDecode(int32_t, const MediaFrameInfo*) override
+    {
         ++admissions;
         return true;
     }
-    template <class Pred>
-    bool WaitFor(Pred pred) {
+    template <class Pred> bool WaitFor(Pred pred)
+    {
         std::unique_lock lock(mutex);
         return cv.wait_for(lock, std::chrono::seconds(20), pred);
     }
@@ -84,26 +89,30 @@ public:
     std::atomic<int> admissions{0};
 };
 
-std::shared_ptr<IMediaStreamPlayer> CreateTestFilePlayer(uint32_t owner, uint32_t) {
+std::shared_ptr<IMediaStreamPlayer> CreateTestFilePlayer(uint32_t owner, uint32_t)
+{
     return std::make_shared<playertest::TestFileStreamPlayer>(owner);
 }
 
-FileMediaSourceInfo FileRecord(const std::string& path) {
+FileMediaSourceInfo FileRecord(const std::string& path)
+{
     FileMediaSourceInfo record{};
     record.type = MEDIA_SOURCE_STD_FILE;
     std::strncpy(record.path, path.c_str(), sizeof record.path - 1);
     return record;
 }
 
-zcom::ComPtr<IQMediaPlayer2> NewPlayer2(const ZCLSID& clsid = CLSID_MediaPlayer2) {
+zcom::ComPtr<IQMediaPlayer2> NewPlayer2(const ZCLSID& clsid = CLSID_MediaPlayer2)
+{
     zcom::ComPtr<IQMediaPlayer2> player;
     EXPECT_EQ(ZPlayerCreateInstance(&clsid, &IQMediaPlayer2::kIid, player.PutVoid()), 0);
     return player;
 }
 
-}  // namespace
+} // namespace
 
-TEST(PlayerMediaPlayer2, PlaysAFileThroughTheStreamPlayerBase) {
+TEST(PlayerMediaPlayer2, PlaysAFileThroughTheStreamPlayerBase)
+{
     SetStreamPlayerCreator(StreamPlayerKind::StdFile, &CreateTestFilePlayer);
     const std::string path = playertest::H264File();
     ASSERT_FALSE(path.empty());
@@ -122,7 +131,8 @@ TEST(PlayerMediaPlayer2, PlaysAFileThroughTheStreamPlayerBase) {
 
         const FileMediaSourceInfo record = FileRecord(path);
         ASSERT_EQ(player->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&record), sizeof record), 0);
-        EXPECT_EQ(player->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&record), sizeof record + 100), 1);
+        EXPECT_EQ(player->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&record), sizeof record + 100),
+                  1);
         ASSERT_EQ(player->Play(0), 0);
         EXPECT_EQ(player->GetPlayState(), PLAY_STATE_PLAYING);
         ASSERT_TRUE(host.WaitFor([&] { return host.events[MEDIA_EVENT_REACH_END_OF_FILE] > 0; }));
@@ -161,7 +171,7 @@ TEST(PlayerMediaPlayer2, PlaysAFileThroughTheStreamPlayerBase) {
         EXPECT_TRUE(old->EventIsDetached());
         EXPECT_GT(old->stopCalls, stopsBefore);
         const int statusBefore = host.events[MEDIA_EVENT_STREAM_STATUS_CHANGED];
-        old->ReportStatus(MEDIA_STREAM_DISCONNECTED);  // a late report of the old source
+        old->ReportStatus(MEDIA_STREAM_DISCONNECTED); // a late report of the old source
         EXPECT_EQ(host.events[MEDIA_EVENT_STREAM_STATUS_CHANGED], statusBefore);
 
         uint64_t size = 0;
@@ -176,7 +186,8 @@ TEST(PlayerMediaPlayer2, PlaysAFileThroughTheStreamPlayerBase) {
     SetStreamPlayerCreator(StreamPlayerKind::StdFile, nullptr);
 }
 
-TEST(PlayerMediaPlayer2, SourceChecksAndTransportWithoutASource) {
+TEST(PlayerMediaPlayer2, SourceChecksAndTransportWithoutASource)
+{
     auto player = NewPlayer2();
     EXPECT_TRUE(player->IsMediaSourceTypeSupported(402));
     EXPECT_FALSE(player->IsMediaSourceTypeSupported(230));
@@ -185,7 +196,8 @@ TEST(PlayerMediaPlayer2, SourceChecksAndTransportWithoutASource) {
     live.type = 201;
     live.authType = 2;
     std::strcpy(live.authToken, "sid");
-    EXPECT_EQ(player->SetMediaSourceInfo(reinterpret_cast<MediaSourceInfo*>(&live), sizeof live - 1), ZCOM_E_INVALIDARG);
+    EXPECT_EQ(player->SetMediaSourceInfo(reinterpret_cast<MediaSourceInfo*>(&live), sizeof live - 1),
+              ZCOM_E_INVALIDARG);
     CenterLiveMediaSourceInfo center{};
     center.type = 230;
     EXPECT_EQ(player->SetMediaSourceInfo(reinterpret_cast<MediaSourceInfo*>(&center), sizeof center),
@@ -224,18 +236,37 @@ TEST(PlayerMediaPlayer2, SourceChecksAndTransportWithoutASource) {
               ZCOM_E_NOTSUPPORTED);
 }
 
-TEST(PlayerMediaPlayer2, PropertyStore) {
+TEST(PlayerMediaPlayer2, PropertyStore)
+{
     auto player = NewPlayer2();
     zcom::ComPtr<IQPropertyStore> store;
     ASSERT_EQ(player.As(store), 0);
-    const struct { int32_t id; int64_t value; uint32_t width; ZRESULT expected; } sets[] = {
-        {20104, 999, 8, ZCOM_E_INVALIDARG}, {20104, 1000, 8, 0},   {20105, 3001, 4, ZCOM_E_INVALIDARG},
-        {20105, -1, 4, ZCOM_E_INVALIDARG},  {20103, 0, 8, 0},      {20103, -1, 8, ZCOM_E_INVALIDARG},
-        {20011, 7, 4, ZCOM_E_INVALIDARG},   {20011, 6, 4, 0},      {20011, 6, 4, 1},
-        {20016, 0, 4, ZCOM_E_INVALIDARG},   {1001, 2, 4, ZCOM_E_NOTSUPPORTED}, {1001, 1, 4, 0},
-        {20001, 1, 4, ZCOM_E_NOTSUPPORTED}, {20004, 1, 4, ZCOM_E_NOTSUPPORTED}, {40009, 1, 4, ZCOM_E_NOTSUPPORTED},
-        {1, 0, 1, 0},                       {1, 0, 1, 0},          {1004, 0, 4, 0},
-        {4711, 0, 4, ZCOM_E_NOTSUPPORTED},  {20202, 1234, 4, 0},
+    const struct {
+        int32_t id;
+        int64_t value;
+        uint32_t width;
+        ZRESULT expected;
+    } sets[] = {
+        {20104, 999, 8, ZCOM_E_INVALIDARG},
+        {20104, 1000, 8, 0},
+        {20105, 3001, 4, ZCOM_E_INVALIDARG},
+        {20105, -1, 4, ZCOM_E_INVALIDARG},
+        {20103, 0, 8, 0},
+        {20103, -1, 8, ZCOM_E_INVALIDARG},
+        {20011, 7, 4, ZCOM_E_INVALIDARG},
+        {20011, 6, 4, 0},
+        {20011, 6, 4, 1},
+        {20016, 0, 4, ZCOM_E_INVALIDARG},
+        {1001, 2, 4, ZCOM_E_NOTSUPPORTED},
+        {1001, 1, 4, 0},
+        {20001, 1, 4, ZCOM_E_NOTSUPPORTED},
+        {20004, 1, 4, ZCOM_E_NOTSUPPORTED},
+        {40009, 1, 4, ZCOM_E_NOTSUPPORTED},
+        {1, 0, 1, 0},
+        {1, 0, 1, 0},
+        {1004, 0, 4, 0},
+        {4711, 0, 4, ZCOM_E_NOTSUPPORTED},
+        {20202, 1234, 4, 0},
     };
     for (const auto& row : sets)
         EXPECT_EQ(store->SetValue(row.id, &row.value, row.width), row.expected) << row.id << " = " << row.value;
@@ -248,12 +279,12 @@ TEST(PlayerMediaPlayer2, PropertyStore) {
     EXPECT_EQ(store->GetValue(20202, &u, 4), 0);
     EXPECT_EQ(u, 1234u);
     EXPECT_EQ(store->GetValue(1004, buffer, 3), ZCOM_E_INVALIDARG);
-    EXPECT_EQ(store->GetValue(20004, buffer, 4), ZCOM_E_FAIL);  // only a stream player knows
+    EXPECT_EQ(store->GetValue(20004, buffer, 4), ZCOM_E_FAIL); // only a stream player knows
     EXPECT_EQ(store->GetValue(1, buffer, 0), ZCOM_E_INVALIDARG);
     buffer[1] = 0x5A;
     EXPECT_EQ(store->GetValue(1, buffer, 8), 0);
     EXPECT_EQ(buffer[0], 0);
-    EXPECT_EQ(buffer[1], 0x5A);  // one byte only
+    EXPECT_EQ(buffer[1], 0x5A); // one byte only
     EXPECT_EQ(store->GetValue(20001, &u, 4), 0);
     EXPECT_GE(u, 1u);
     char token[512] = "renewed";
@@ -265,7 +296,8 @@ TEST(PlayerMediaPlayer2, PropertyStore) {
     EXPECT_EQ(rate, 0.0f);
 }
 
-TEST(PlayerMediaPlayer, FirstGenerationInterfacesAndValues) {
+TEST(PlayerMediaPlayer, FirstGenerationInterfacesAndValues)
+{
     zcom::ComPtr<IQMediaPlayer> player;
     ASSERT_EQ(ZPlayerCreateInstance(&CLSID_MediaPlayer, &IQMediaPlayer::kIid, player.PutVoid()), 0);
     zcom::ComPtr<IQMediaPlayer2> v2;
@@ -291,7 +323,8 @@ TEST(PlayerMediaPlayer, FirstGenerationInterfacesAndValues) {
     EXPECT_EQ(size, 516u);
 }
 
-TEST(PlayerMediaPlayer2, ReleasedPlayerLeavesNoLiveObjects) {
+TEST(PlayerMediaPlayer2, ReleasedPlayerLeavesNoLiveObjects)
+{
     const int64_t before = zcom_ext::CComBaseObject::LiveObjectCount();
     {
         auto player = NewPlayer2();

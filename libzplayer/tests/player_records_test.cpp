@@ -13,18 +13,23 @@ extern "C" {
 
 using namespace zplayer;
 
-TEST(PlayerSourceRecords, SizeByType) {
-    const struct { int32_t type; uint32_t size; } rows[] = {
-        {0, 516}, {101, 2384}, {201, 2384}, {301, 2384}, {102, 2408}, {202, 2408}, {302, 2408}, {402, 2408},
-        {105, 2408}, {405, 2408}, {103, 2392}, {403, 2392}, {204, 2480}, {404, 2480}, {104, 1028}, {1002, 1028},
+TEST(PlayerSourceRecords, SizeByType)
+{
+    const struct {
+        int32_t type;
+        uint32_t size;
+    } rows[] = {
+        {0, 516},     {101, 2384}, {201, 2384}, {301, 2384}, {102, 2408}, {202, 2408}, {302, 2408}, {402, 2408},
+        {105, 2408},  {405, 2408}, {103, 2392}, {403, 2392}, {204, 2480}, {404, 2480}, {104, 1028}, {1002, 1028},
         {1001, 1096}, {230, 2712}, {330, 2712}, {231, 2736}, {232, 2736}, {332, 2736}, {233, 2720}, {234, 2808},
-        {334, 2808}, {401, 0}, {206, 0}, {1003, 0}, {-1, 0}, {235, 0},
+        {334, 2808},  {401, 0},    {206, 0},    {1003, 0},   {-1, 0},     {235, 0},
     };
     for (const auto& row : rows)
         EXPECT_EQ(GetMediaSourceInfoSize(row.type), row.size) << "type " << row.type;
 }
 
-TEST(PlayerSourceRecords, AuthenticationCheck) {
+TEST(PlayerSourceRecords, AuthenticationCheck)
+{
     auto serverRecord = [](int32_t type, int32_t authType, const char* token, const char* credentials) {
         std::vector<uint8_t> bytes(sizeof(CenterAnnouncementMediaSourceInfo), 0);
         auto* head = reinterpret_cast<ServerSourceHead*>(bytes.data());
@@ -34,7 +39,13 @@ TEST(PlayerSourceRecords, AuthenticationCheck) {
         std::strncpy(head->credentials, credentials, sizeof head->credentials - 1);
         return bytes;
     };
-    const struct { int32_t type; int32_t auth; const char* token; const char* cred; bool valid; } rows[] = {
+    const struct {
+        int32_t type;
+        int32_t auth;
+        const char* token;
+        const char* cred;
+        bool valid;
+    } rows[] = {
         {101, 1, "", "admin:secret", true},
         {101, 1, "", "admin:", true},
         {101, 1, "", "admin", false},
@@ -66,7 +77,8 @@ TEST(PlayerSourceRecords, AuthenticationCheck) {
     EXPECT_FALSE(IsValidMediaSourceInfo(nullptr));
 }
 
-TEST(PlayerSourceRecords, PlaybackChecksAndTimes) {
+TEST(PlayerSourceRecords, PlaybackChecksAndTimes)
+{
     PlaybackMediaSourceInfo info{};
     info.type = 202;
     info.dataType = 1;
@@ -96,8 +108,12 @@ TEST(PlayerSourceRecords, PlaybackChecksAndTimes) {
     EXPECT_FALSE(IsValidTimeMs(32536850400000LL));
 }
 
-TEST(PlayerSourceRecords, CopyTrimsHostFields) {
-    const struct { const char* in; const char* out; } rows[] = {
+TEST(PlayerSourceRecords, CopyTrimsHostFields)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } rows[] = {
         {"[fe80::1]", "fe80::1"}, {"  host.example  ", "host.example"}, {"[ ]", "[ ]"}, {"", ""}, {"plain", "plain"},
     };
     for (const auto& row : rows) {
@@ -118,10 +134,11 @@ TEST(PlayerSourceRecords, CopyTrimsHostFields) {
     EXPECT_EQ(CopyMediaSourceInfo(dummy, dummy, 1003), static_cast<int32_t>(0xD100000A));
 }
 
-TEST(PlayerMediaFrame, ExtensionRecords) {
+TEST(PlayerMediaFrame, ExtensionRecords)
+{
     // count 3: tag 2 (fisheye 7, mount 3 -> 4), unknown tag 9, tag 3 (panorama 0x10000)
-    const uint8_t ext[] = {0, 3, 0, 0, 0, 2, 0, 8, 0, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0, 9, 0, 2, 0xAA, 0xBB,
-                           0, 0, 0, 3, 0, 4, 0, 1, 0, 0};
+    const uint8_t ext[] = {0, 3, 0, 0, 0, 2,    0,    8, 0, 0, 0, 7, 0, 0, 0, 3, 0,
+                           0, 0, 9, 0, 2, 0xAA, 0xBB, 0, 0, 0, 3, 0, 4, 0, 1, 0, 0};
     MediaFrameInfo info;
     ParseVideoFrameExtension(ext, sizeof ext, info);
     EXPECT_EQ(info.fisheyeValue, 7);
@@ -137,7 +154,8 @@ TEST(PlayerMediaFrame, ExtensionRecords) {
     EXPECT_EQ(info2.panoramaValue, 0);
 }
 
-TEST(PlayerMediaFrame, OwnershipMoveAndCopy) {
+TEST(PlayerMediaFrame, OwnershipMoveAndCopy)
+{
     MediaFrameInfo info;
     info.payloadSize = 1000;
     info.keyFrame = 1;
@@ -149,9 +167,9 @@ TEST(PlayerMediaFrame, OwnershipMoveAndCopy) {
         EXPECT_TRUE(shared.packet.flags & AV_PKT_FLAG_KEY);
         EXPECT_EQ(shared.packet.size, 1000);
     }
-    EXPECT_EQ(av_buffer_get_ref_count(buffer), 1);  // the caller's buffer survives
+    EXPECT_EQ(av_buffer_get_ref_count(buffer), 1); // the caller's buffer survives
 
-    MediaFrame owner(info, buffer, false);  // adopts the caller's reference
+    MediaFrame owner(info, buffer, false); // adopts the caller's reference
     MediaFrame moved(std::move(owner));
     EXPECT_EQ(owner.info.fisheyeValue, -1);
     EXPECT_EQ(owner.info.payloadSize, 0);
@@ -171,7 +189,8 @@ TEST(PlayerMediaFrame, OwnershipMoveAndCopy) {
     EXPECT_EQ(deep.packet.size, 1000);
 }
 
-TEST(PlayerMediaFrame, SetDataAndAssignNeverWriteASharedBuffer) {
+TEST(PlayerMediaFrame, SetDataAndAssignNeverWriteASharedBuffer)
+{
     MediaFrame frame;
     ASSERT_EQ(frame.SetData(nullptr, 16), 0);
     EXPECT_EQ(frame.packet.size, 16);

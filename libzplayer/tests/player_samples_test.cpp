@@ -18,7 +18,8 @@ using namespace zplayer;
 
 namespace {
 
-AVFrame* MakePicture(AVPixelFormat format, int width, int height, int64_t pts) {
+AVFrame* MakePicture(AVPixelFormat format, int width, int height, int64_t pts)
+{
     AVFrame* frame = av_frame_alloc();
     frame->format = format;
     frame->width = width;
@@ -34,7 +35,8 @@ AVFrame* MakePicture(AVPixelFormat format, int width, int height, int64_t pts) {
     return frame;
 }
 
-VideoSampleInfo Record(int64_t time) {
+VideoSampleInfo Record(int64_t time)
+{
     VideoSampleInfo record;
     std::memset(&record, 0, sizeof record);
     record.kind = MEDIA_KIND_VIDEO;
@@ -44,7 +46,8 @@ VideoSampleInfo Record(int64_t time) {
     return record;
 }
 
-zcom::ComPtr<IQMediaSample> SoftwareSample(AVPixelFormat format, int width, int height, int64_t pts, int64_t time) {
+zcom::ComPtr<IQMediaSample> SoftwareSample(AVPixelFormat format, int width, int height, int64_t pts, int64_t time)
+{
     AVFrame* frame = MakePicture(format, width, height, pts);
     zcom::ComPtr<IQMediaSample> sample;
     EXPECT_EQ(CreateSWMediaSample(Record(time), frame, sample.Put()), 0);
@@ -68,15 +71,16 @@ struct EmptyValues final : IQMediaSample {
     const MediaSampleData* GetSampleData() override { return nullptr; }
 };
 
-}  // namespace
+} // namespace
 
-TEST(PlayerSamples, SoftwareFrameRecordPlanesAndValues) {
+TEST(PlayerSamples, SoftwareFrameRecordPlanesAndValues)
+{
     auto sample = SoftwareSample(AV_PIX_FMT_YUV420P, 64, 48, 0, 123456);
     ASSERT_TRUE(sample);
     const VideoSampleInfo* info = sample->GetFrameInfo();
     EXPECT_EQ(info->mediaType, MEDIASUBTYPE_YUV420P);
     EXPECT_EQ(info->inputMediaType, MEDIASUBTYPE_H264);
-    EXPECT_EQ(info->timestamp, 123456);  // pts 0 keeps the record's time
+    EXPECT_EQ(info->timestamp, 123456); // pts 0 keeps the record's time
     EXPECT_EQ(info->width, 64);
     EXPECT_EQ(info->height, 48);
     EXPECT_EQ(info->payloadSize, 64 * 48 * 3 / 2);
@@ -109,11 +113,15 @@ TEST(PlayerSamples, SoftwareFrameRecordPlanesAndValues) {
     EXPECT_EQ(timed->GetFrameInfo()->timestamp, 999);
 }
 
-TEST(PlayerSamples, FormatsByPixelLayout) {
-    const struct { AVPixelFormat format; int32_t mediaType; } rows[] = {
-        {AV_PIX_FMT_YUV420P, MEDIASUBTYPE_YUV420P}, {AV_PIX_FMT_YUVJ420P, MEDIASUBTYPE_YUV420P},
-        {AV_PIX_FMT_NV12, MEDIASUBTYPE_NV12},       {AV_PIX_FMT_BGR24, MEDIASUBTYPE_BGR24},
-        {AV_PIX_FMT_BGRA, MEDIASUBTYPE_BGR32},      {AV_PIX_FMT_YUV422P, MEDIASUBTYPE_YUV420P},
+TEST(PlayerSamples, FormatsByPixelLayout)
+{
+    const struct {
+        AVPixelFormat format;
+        int32_t mediaType;
+    } rows[] = {
+        {AV_PIX_FMT_YUV420P, MEDIASUBTYPE_YUV420P},  {AV_PIX_FMT_YUVJ420P, MEDIASUBTYPE_YUV420P},
+        {AV_PIX_FMT_NV12, MEDIASUBTYPE_NV12},        {AV_PIX_FMT_BGR24, MEDIASUBTYPE_BGR24},
+        {AV_PIX_FMT_BGRA, MEDIASUBTYPE_BGR32},       {AV_PIX_FMT_YUV422P, MEDIASUBTYPE_YUV420P},
         {AV_PIX_FMT_YUVJ444P, MEDIASUBTYPE_YUV420P},
     };
     for (const auto& row : rows) {
@@ -123,15 +131,15 @@ TEST(PlayerSamples, FormatsByPixelLayout) {
         EXPECT_EQ(sample->GetFrameInfo()->width, 32);
         AVFrame* held = nullptr;
         sample->GetValue(SAMPLE_VALUE_AVFRAME, &held, 8);
-        const AVPixelFormat expected = row.format == AV_PIX_FMT_YUV422P || row.format == AV_PIX_FMT_YUVJ444P
-                                           ? AV_PIX_FMT_YUV420P
-                                           : row.format;
+        const AVPixelFormat expected =
+            row.format == AV_PIX_FMT_YUV422P || row.format == AV_PIX_FMT_YUVJ444P ? AV_PIX_FMT_YUV420P : row.format;
         EXPECT_EQ(held->format, expected);
         EXPECT_EQ(sample->GetFrameInfo()->payloadSize, av_image_get_buffer_size(expected, 32, 24, 1));
     }
 }
 
-TEST(PlayerSamples, InterfacesAndReferenceCounts) {
+TEST(PlayerSamples, InterfacesAndReferenceCounts)
+{
     CMediaPacketSample* packet = nullptr;
     ASSERT_EQ(CMediaPacketSample::CreateInstance(&packet), 0);
     void* out = reinterpret_cast<void*>(1);
@@ -176,7 +184,8 @@ TEST(PlayerSamples, InterfacesAndReferenceCounts) {
     av_frame_free(&pcm);
 }
 
-TEST(PlayerSamples, CopyValuesFromFillsDefaults) {
+TEST(PlayerSamples, CopyValuesFromFillsDefaults)
+{
     auto target = SoftwareSample(AV_PIX_FMT_YUV420P, 16, 16, 0, 1);
     const int64_t range[2] = {10, 20};
     target->SetValue(SAMPLE_VALUE_TIME_RANGE, range, 16);
@@ -213,7 +222,8 @@ TEST(PlayerSamples, CopyValuesFromFillsDefaults) {
     EXPECT_EQ(gotRecord.timestamp, 42);
 }
 
-TEST(PlayerSamples, ScaleAndTransferTo) {
+TEST(PlayerSamples, ScaleAndTransferTo)
+{
     auto sample = SoftwareSample(AV_PIX_FMT_YUV420P, 64, 48, 0, 7);
     const int64_t range[2] = {7, 7};
     sample->SetValue(SAMPLE_VALUE_TIME_RANGE, range, 16);
@@ -258,7 +268,8 @@ TEST(PlayerSamples, ScaleAndTransferTo) {
     fresh->Release();
 }
 
-TEST(PlayerSamples, HardwareClassChoice) {
+TEST(PlayerSamples, HardwareClassChoice)
+{
     AVFrame* frame = av_frame_alloc();
     frame->format = AV_PIX_FMT_VAAPI;
     frame->width = 16;

@@ -26,7 +26,8 @@ extern "C" {
 namespace playertest {
 
 // Path of a media file made once with `ffmpeg <args> <file>`.
-inline std::string MediaFile(const std::string& name, const std::string& args) {
+inline std::string MediaFile(const std::string& name, const std::string& args)
+{
     const char* bin = std::getenv("ORV_BINARY_DIR");
     std::filesystem::path dir = std::filesystem::path(bin ? bin : "/tmp") / "test-media";
     std::filesystem::create_directories(dir);
@@ -43,21 +44,24 @@ inline std::string MediaFile(const std::string& name, const std::string& args) {
     return file.string();
 }
 
-inline std::string H264File(int width = 640, int height = 360, int gop = 10, double seconds = 2.0) {
-    const std::string name = "h264_" + std::to_string(width) + "x" + std::to_string(height) + "_g" + std::to_string(gop) +
-                             "_" + std::to_string(static_cast<int>(seconds * 10)) + ".h264";
+inline std::string H264File(int width = 640, int height = 360, int gop = 10, double seconds = 2.0)
+{
+    const std::string name = "h264_" + std::to_string(width) + "x" + std::to_string(height) + "_g" +
+                             std::to_string(gop) + "_" + std::to_string(static_cast<int>(seconds * 10)) + ".h264";
     return MediaFile(name, "-f lavfi -i testsrc2=size=" + std::to_string(width) + "x" + std::to_string(height) +
                                ":rate=25 -t " + std::to_string(seconds) + " -c:v libx264 -preset veryfast -g " +
                                std::to_string(gop) + " -bsf:v h264_mp4toannexb");
 }
 
-inline std::string H265File() {
+inline std::string H265File()
+{
     return MediaFile("h265_640x360.h265",
                      "-f lavfi -i testsrc2=size=640x360:rate=25 -t 1 -c:v libx265 -x265-params log-level=error -g 10");
 }
 
 // Reads an elementary stream into frames as a connection would produce them.
-inline std::vector<zplayer::MediaFrame> LoadFrames(const std::string& path, int64_t firstTime = 1700000000000LL) {
+inline std::vector<zplayer::MediaFrame> LoadFrames(const std::string& path, int64_t firstTime = 1700000000000LL)
+{
     std::vector<zplayer::MediaFrame> frames;
     AVFormatContext* input = nullptr;
     if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
@@ -86,7 +90,8 @@ inline std::vector<zplayer::MediaFrame> LoadFrames(const std::string& path, int6
     return frames;
 }
 
-inline zplayer::VideoSampleInfo RecordOf(const zplayer::MediaFrame& frame) {
+inline zplayer::VideoSampleInfo RecordOf(const zplayer::MediaFrame& frame)
+{
     zplayer::VideoSampleInfo record;
     std::memcpy(&record, &frame.info, sizeof record);
     return record;
@@ -97,24 +102,26 @@ inline zplayer::VideoSampleInfo RecordOf(const zplayer::MediaFrame& frame) {
 class TestFileStreamPlayer : public zplayer::CMediaStreamPlayerBase,
                              public std::enable_shared_from_this<TestFileStreamPlayer> {
 public:
-    explicit TestFileStreamPlayer(uint32_t owner) : CMediaStreamPlayerBase("msp.test", owner, ++Counter()) {
+    explicit TestFileStreamPlayer(uint32_t owner) : CMediaStreamPlayerBase("msp.test", owner, ++Counter())
+    {
         Live().push_back(this);
     }
-    ~TestFileStreamPlayer() override {
-        StopThread();
-    }
-    static std::atomic<uint32_t>& Counter() {
+    ~TestFileStreamPlayer() override { StopThread(); }
+    static std::atomic<uint32_t>& Counter()
+    {
         static std::atomic<uint32_t> c{0};
         return c;
     }
-    static std::vector<TestFileStreamPlayer*>& Live() {
+    static std::vector<TestFileStreamPlayer*>& Live()
+    {
         static std::vector<TestFileStreamPlayer*> v;
         return v;
     }
 
     const char* GetName() override { return "test file"; }
     bool IsSourceTypeSupported(int32_t type) override { return type == zplayer::MEDIA_SOURCE_STD_FILE; }
-    ZRESULT SetMediaSource(const void* info, uint64_t size) override {
+    ZRESULT SetMediaSource(const void* info, uint64_t size) override
+    {
         if (!info || size < sizeof m_source)
             return ZCOM_E_INVALIDARG;
         if (std::memcmp(info, &m_source, sizeof m_source) == 0)
@@ -125,7 +132,8 @@ public:
         return ZCOM_S_OK;
     }
     const void* GetMediaSource() override { return &m_source; }
-    ZRESULT CopyMediaSource(char* buffer, uint64_t* size) override {
+    ZRESULT CopyMediaSource(char* buffer, uint64_t* size) override
+    {
         if (!size)
             return ZCOM_E_POINTER;
         if (!buffer) {
@@ -140,7 +148,8 @@ public:
     }
     uint32_t GetMediaSourceSize() override { return sizeof m_source; }
     int32_t GetMediaSourceType() override { return m_source.type; }
-    ZRESULT Play(int64_t) override {
+    ZRESULT Play(int64_t) override
+    {
         if (m_playState == 1)
             return ZCOM_S_FALSE;
         StopThread();
@@ -149,37 +158,43 @@ public:
         m_thread = std::thread([this] { Run(); });
         return ZCOM_S_OK;
     }
-    ZRESULT Pause() override {
+    ZRESULT Pause() override
+    {
         StopThread();
         m_playState = 2;
         return ZCOM_S_OK;
     }
-    ZRESULT Stop() override {
+    ZRESULT Stop() override
+    {
         StopThread();
         m_playState = 0;
         ++stopCalls;
         return ZCOM_S_OK;
     }
     ZRESULT Flush() override { return ZCOM_S_FALSE; }
-    ZRESULT EnableTimeControl(bool enable, int64_t) override {
+    ZRESULT EnableTimeControl(bool enable, int64_t) override
+    {
         if (m_timeControlEnabled == enable)
             return ZCOM_S_FALSE;
         m_timeControlEnabled = enable;
         return ZCOM_S_OK;
     }
-    ZRESULT SetRate(float rate, int64_t) override {
+    ZRESULT SetRate(float rate, int64_t) override
+    {
         if (m_rate == rate)
             return ZCOM_S_FALSE;
         m_rate = rate;
         return ZCOM_S_OK;
     }
-    ZRESULT Seek(int64_t position, int64_t) override {
+    ZRESULT Seek(int64_t position, int64_t) override
+    {
         if (position < 0)
             return ZCOM_E_INVALIDARG;
         m_seekPosition = position;
         return ZCOM_S_OK;
     }
-    ZRESULT SetDirection(int32_t direction, int64_t) override {
+    ZRESULT SetDirection(int32_t direction, int64_t) override
+    {
         if (m_direction == direction)
             return ZCOM_S_FALSE;
         m_direction = direction;
@@ -187,26 +202,30 @@ public:
     }
     ZRESULT Step(uint32_t) override { return ZCOM_E_NOTSUPPORTED; }
     int32_t GetStatus() override { return 0; }
-    ZRESULT CopyStatusBlock(void* block) override {
+    ZRESULT CopyStatusBlock(void* block) override
+    {
         std::memset(block, 0, 260);
         const uint32_t ok = 200;
         std::memcpy(block, &ok, 4);
         return ZCOM_S_OK;
     }
     int32_t GetReturnCode() override { return 0; }
-    ZRESULT SetFramePlaybackMode(uint32_t mode, int64_t) override {
+    ZRESULT SetFramePlaybackMode(uint32_t mode, int64_t) override
+    {
         if (m_framePlaybackMode == mode)
             return ZCOM_S_FALSE;
         m_framePlaybackMode = mode;
         return ZCOM_S_OK;
     }
 
-    bool EventIsDetached() {
+    bool EventIsDetached()
+    {
         std::lock_guard lock(m_eventLock);
         return m_event == zplayer::GetNullMediaStreamPlayerEvent();
     }
     // Reports a status change the way a connection would.
-    void ReportStatus(int32_t status) {
+    void ReportStatus(int32_t status)
+    {
         std::lock_guard lock(m_eventLock);
         m_event->OnStatusChanged(this, status, 0);
     }
@@ -216,7 +235,8 @@ public:
     std::atomic<int> stopCalls{0};
 
 private:
-    void Run() {
+    void Run()
+    {
         ReportStatus(zplayer::MEDIA_STREAM_CONNECTED);
         const std::string path(m_source.path, strnlen(m_source.path, sizeof m_source.path));
         std::vector<zplayer::MediaFrame> frames = LoadFrames(path);
@@ -235,7 +255,8 @@ private:
         FireReachEndOfFile();
         finished = true;
     }
-    void StopThread() {
+    void StopThread()
+    {
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
@@ -246,4 +267,4 @@ private:
     std::atomic<bool> m_stop{false};
 };
 
-}  // namespace playertest
+} // namespace playertest

@@ -24,25 +24,24 @@ protected:
     static void SetUpTestSuite()
     {
         Engine::Get();
-        const json scenario = {
-            {"name", "center"},
-            {"servers",
-             {{{"name", "center1"},
-               {"type", 7},
-               {"prefix", "/orvcenter"},
-               {"oauth_client_id", kClientId},
-               {"oauth_client_secret", kClientSecret},
-               {"users", {{{"name", "admin"}, {"password", "pa+ss/word=="}}}},
-               {"failover_history",
-                {{{"spare_server_mode", "ORVPRO"},
-                  {"spare_server_ipaddr", "10.1.2.3"},
-                  {"spare_server_port", 8080},
-                  {"server_web_prefix", "/orvpro"},
-                  {"spare_autonomy_id", "spare-1"},
-                  {"start_time", 1700000000},
-                  {"end_time", 1700003600}}}}}}}};
-        const std::string path = std::filesystem::temp_directory_path() /
-                                 ("session-center-" + std::to_string(::getpid()) + ".json");
+        const json scenario = {{"name", "center"},
+                               {"servers",
+                                {{{"name", "center1"},
+                                  {"type", 7},
+                                  {"prefix", "/orvcenter"},
+                                  {"oauth_client_id", kClientId},
+                                  {"oauth_client_secret", kClientSecret},
+                                  {"users", {{{"name", "admin"}, {"password", "pa+ss/word=="}}}},
+                                  {"failover_history",
+                                   {{{"spare_server_mode", "ORVPRO"},
+                                     {"spare_server_ipaddr", "10.1.2.3"},
+                                     {"spare_server_port", 8080},
+                                     {"server_web_prefix", "/orvpro"},
+                                     {"spare_autonomy_id", "spare-1"},
+                                     {"start_time", 1700000000},
+                                     {"end_time", 1700003600}}}}}}}};
+        const std::string path =
+            std::filesystem::temp_directory_path() / ("session-center-" + std::to_string(::getpid()) + ".json");
         std::ofstream(path) << scenario.dump();
         s_sim = orvsim::Simulator::start(path);
     }

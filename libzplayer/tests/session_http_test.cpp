@@ -104,8 +104,8 @@ TEST(SessionTimedRequest, ConnectFailureAndAbortRules)
     IoThread io;
     int calls = 0;
     http::RequestHeader req{boost::beast::http::verb::get, "/", 11};
-    auto request = http::MakeTimedRequest(false, io.io(), CLogger1("cs.req", 0),
-                                          [&](http::RequestResult*) { ++calls; }, "127.0.0.1", 1, req, 1000);
+    auto request = http::MakeTimedRequest(
+        false, io.io(), CLogger1("cs.req", 0), [&](http::RequestResult*) { ++calls; }, "127.0.0.1", 1, req, 1000);
     request->Abort(ZCOM_E_ABORT); // before Start: nothing
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(calls, 0);
@@ -115,9 +115,9 @@ TEST(SessionTimedRequest, ConnectFailureAndAbortRules)
     TinyServer peer({HttpReply(200, "ok", true)});
     std::promise<void> done;
     http::RequestHeader req2{boost::beast::http::verb::get, "/", 11};
-    auto second = http::MakeTimedRequest(false, io.io(), CLogger1("cs.req", 0),
-                                         [&](http::RequestResult*) { done.set_value(); }, "127.0.0.1", peer.Port(),
-                                         req2, 3000);
+    auto second = http::MakeTimedRequest(
+        false, io.io(), CLogger1("cs.req", 0), [&](http::RequestResult*) { done.set_value(); }, "127.0.0.1",
+        peer.Port(), req2, 3000);
     second->Start();
     ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
     second->Abort(ZCOM_E_ABORT);
@@ -191,8 +191,12 @@ TEST(SessionCgiRequest, OutcomesAgainstLoopbackPeers)
         {"no status line", {"hello there\r\n\r\n"}, -1, -1, ZPLAYER_E_READ_RESPONSE, 0},
         {"no CRLF", {"HTTP/1.0 200 OK"}, -1, -1, ZPLAYER_E_READ_RESPONSE, 0},
         {"closed unanswered", {"", false, false, true}, -1, -1, ZPLAYER_E_READ_RESPONSE, 0},
-        {"reply over 1 MiB", {"HTTP/1.0 200 OK\r\n\r\n" + std::string(1024 * 1024 + 10, 'x')}, -1, -1,
-         ZPLAYER_E_READ_RESPONSE, 0},
+        {"reply over 1 MiB",
+         {"HTTP/1.0 200 OK\r\n\r\n" + std::string(1024 * 1024 + 10, 'x')},
+         -1,
+         -1,
+         ZPLAYER_E_READ_RESPONSE,
+         0},
         {"abort while the peer keeps it open", {"HTTP/1.0 200 OK\r\n\r\n", false, true}, 200, -1, ZCOM_E_ABORT, 0},
         {"abort after the end keeps the result", {"HTTP/1.0 200 OK\r\n\r\n"}, -1, 300, 0, 200},
     };

@@ -81,12 +81,14 @@ TEST_F(MediaServerTest, LogsInKeepsAliveAndLogsOut)
     EXPECT_EQ(server->Login(), 0); // already logged in
 
     // Keep-alive requests follow at the (shortened) interval with the session id.
-    ASSERT_TRUE(WaitFor([&] {
-        int n = 0;
-        for (const auto& r : Requests("/cgi-bin/authLogin.cgi"))
-            n += r["query"].contains("sid") && r["query"]["sid"] == sid;
-        return n >= 2;
-    }, 5000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            int n = 0;
+            for (const auto& r : Requests("/cgi-bin/authLogin.cgi"))
+                n += r["query"].contains("sid") && r["query"]["sid"] == sid;
+            return n >= 2;
+        },
+        5000));
 
     server->Logout();
     ASSERT_TRUE(WaitFor([&] { return !Requests("/cgi-bin/authLogout.cgi").empty(); }, 5000));
@@ -133,11 +135,21 @@ TEST_F(MediaServerTest, FailuresEndTheLoginAtOnceWithOneEvent)
     const Case cases[] = {
         // The simulator answers a wrong password with a reply that has no session id.
         {"wrong password", {}, true, "nope", 10000, ZCOM_E_FAILED, 3000},
-        {"empty session id", {"HTTP/1.0 200 OK\r\n\r\n<authSid><![CDATA[]]></authSid>"}, false, "p", 10000,
-         ZCOM_E_FAILED, 3000},
+        {"empty session id",
+         {"HTTP/1.0 200 OK\r\n\r\n<authSid><![CDATA[]]></authSid>"},
+         false,
+         "p",
+         10000,
+         ZCOM_E_FAILED,
+         3000},
         {"early close", {"", false, false, true}, false, "p", 10000, ZPLAYER_E_READ_RESPONSE, 3000},
-        {"oversized reply", {"HTTP/1.0 200 OK\r\n\r\n" + std::string(2 * 1024 * 1024, 'x')}, false, "p", 10000,
-         ZPLAYER_E_READ_RESPONSE, 3000},
+        {"oversized reply",
+         {"HTTP/1.0 200 OK\r\n\r\n" + std::string(2 * 1024 * 1024, 'x')},
+         false,
+         "p",
+         10000,
+         ZPLAYER_E_READ_RESPONSE,
+         3000},
         {"silent server, short time-out", {"", true}, false, "p", 600, ZPLAYER_E_CONNECT_TIMEOUT, 4000},
     };
     for (const Case& c : cases) {
@@ -162,7 +174,7 @@ TEST_F(MediaServerTest, FailuresEndTheLoginAtOnceWithOneEvent)
         EXPECT_EQ(sink.Count(), 1u);
         if (peer && c.timeoutMs >= 10000)
             EXPECT_EQ(peer->Connections(), 1u); // no retries
-        EXPECT_EQ(server->Login(), 1); // not logged in
+        EXPECT_EQ(server->Login(), 1);          // not logged in
         server->SetEvent(nullptr);
     }
 }
@@ -196,8 +208,9 @@ TEST_F(MediaServerTest, SimulatorSignInFaultsEndTheLoginWithOneEvent)
         EXPECT_STREQ(ev.token, "");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(sink.Count(), 1u);
-        EXPECT_EQ(Requests("/cgi-bin/authLogin.cgi").size(), 1u) << Requests("/cgi-bin/authLogin.cgi").dump(); // no retries
-        EXPECT_EQ(server->Login(), 1); // not logged in
+        EXPECT_EQ(Requests("/cgi-bin/authLogin.cgi").size(), 1u)
+            << Requests("/cgi-bin/authLogin.cgi").dump(); // no retries
+        EXPECT_EQ(server->Login(), 1);                    // not logged in
         server->SetEvent(nullptr);
         sim().control("DELETE", "/faults");
     }

@@ -16,9 +16,9 @@ namespace {
 
 // Runs one CGI request against a recording peer; returns what it received
 // and the request's result code.
-std::pair<std::string, int32_t> RunCgi(const std::function<std::shared_ptr<http::IRequest>(
-                                           ms::RequestCompletion, const ms::Strand&, uint16_t)>& make,
-                                       const std::string& reply, bool v6 = false)
+std::pair<std::string, int32_t>
+RunCgi(const std::function<std::shared_ptr<http::IRequest>(ms::RequestCompletion, const ms::Strand&, uint16_t)>& make,
+       const std::string& reply, bool v6 = false)
 {
     TinyServer peer({reply}, v6);
     IoThread io;
@@ -42,7 +42,8 @@ std::pair<std::string, int32_t> RunCgi(const std::function<std::shared_ptr<http:
 }
 
 std::pair<std::string, http::RequestResult> RunTimed(
-    const std::function<std::shared_ptr<http::IRequest>(http::CompletionCallback, boost::asio::io_context&, uint16_t)>& make,
+    const std::function<std::shared_ptr<http::IRequest>(http::CompletionCallback, boost::asio::io_context&, uint16_t)>&
+        make,
     const std::string& reply)
 {
     TinyServer peer({reply});
@@ -58,7 +59,10 @@ std::pair<std::string, http::RequestResult> RunTimed(
     return {peer.Received(), f.get()};
 }
 
-std::string Port(uint16_t p) { return std::to_string(p); }
+std::string Port(uint16_t p)
+{
+    return std::to_string(p);
+}
 
 } // namespace
 
@@ -153,8 +157,8 @@ TEST(SessionRequestText, CenterRequestsAreExact)
             },
             ok);
         const std::string auth = token == "abc" ? "abc" : "Bearer%20abc.def";
-        EXPECT_EQ(received, "POST /orvcenter/auth/v1/invalidate_token HTTP/1.1\r\nHost: 127.0.0.1:" + Port(p) +
-                                "\r\n" + defaults + "Authorization: " + auth + "\r\n\r\n");
+        EXPECT_EQ(received, "POST /orvcenter/auth/v1/invalidate_token HTTP/1.1\r\nHost: 127.0.0.1:" + Port(p) + "\r\n" +
+                                defaults + "Authorization: " + auth + "\r\n\r\n");
     }
     // Failover history, equal times, backward.
     {
@@ -181,7 +185,7 @@ TEST(SessionRequestText, HostFieldAndRecordChecks)
         uint16_t port;
         const char* want;
     };
-    const Case cases[] = {{"::1", 8080, "[::1]:8080"},    {"::1", 443, "[::1]"},
+    const Case cases[] = {{"::1", 8080, "[::1]:8080"},         {"::1", 443, "[::1]"},
                           {"10.0.0.5", 8080, "10.0.0.5:8080"}, {"10.0.0.5", 80, "10.0.0.5"},
                           {"nvr.example", 443, "nvr.example"}, {"nvr.example", 8443, "nvr.example:8443"}};
     for (const Case& c : cases)
@@ -229,14 +233,15 @@ TEST(SessionReplies, CenterLoginReply)
         int32_t want;
     };
     const Case cases[] = {
-        {0, 200, R"({"token_type":"Bearer","access_token":"t","refresh_token":"r","expires_at":12.7,"last_login":"x"})", 0},
-        {0, 200, "{}", ZCOM_E_FAIL},                                   // no token: no login
+        {0, 200, R"({"token_type":"Bearer","access_token":"t","refresh_token":"r","expires_at":12.7,"last_login":"x"})",
+         0},
+        {0, 200, "{}", ZCOM_E_FAIL}, // no token: no login
         {0, 200, R"({"token_type":"Bearer","access_token":""})", ZCOM_E_FAIL},
-        {0, 200, "ok", ZCOM_E_FAIL},                                   // not JSON
-        {0, 200, "[1]", ZCOM_E_FAIL},                                  // not an object
+        {0, 200, "ok", ZCOM_E_FAIL},  // not JSON
+        {0, 200, "[1]", ZCOM_E_FAIL}, // not an object
         {0, 200, R"({"access_token":"t","expires_at":"12"})", ZCOM_E_FAIL},
         {0, 200, R"({"access_token":null})", ZCOM_E_FAIL},
-        {ZPLAYER_E_READ_RESPONSE, 401, "", ZPLAYER_E_READ_RESPONSE},   // passes through
+        {ZPLAYER_E_READ_RESPONSE, 401, "", ZPLAYER_E_READ_RESPONSE}, // passes through
     };
     for (const Case& c : cases) {
         http::RequestResult r;
@@ -261,8 +266,9 @@ TEST(SessionReplies, CenterLoginReply)
 
 TEST(SessionReplies, FailoverHistoryReply)
 {
-    const std::string entry = R"({"spare_server_mode":"ORVPRO","spare_server_ipaddr":"10.0.0.9","spare_server_port":8080,)"
-                              R"("server_web_prefix":"/orvpro","spare_autonomy_id":"sp1","start_time":100,"end_time":200})";
+    const std::string entry =
+        R"({"spare_server_mode":"ORVPRO","spare_server_ipaddr":"10.0.0.9","spare_server_port":8080,)"
+        R"("server_web_prefix":"/orvpro","spare_autonomy_id":"sp1","start_time":100,"end_time":200})";
     struct Case {
         std::string body;
         int32_t code;
@@ -279,11 +285,14 @@ TEST(SessionReplies, FailoverHistoryReply)
         // skipped: no address, port 0, no autonomy id
         {R"({"success":true,"datas":[{"failover_history":[{"spare_server_port":1,"spare_autonomy_id":"x"},)"
          R"({"spare_server_ipaddr":"h","spare_server_port":0,"spare_autonomy_id":"x"},)"
-         R"({"spare_server_ipaddr":"h","spare_server_port":1},)" + entry + "]}]}", 0, true, 1},
+         R"({"spare_server_ipaddr":"h","spare_server_port":1},)" +
+             entry + "]}]}",
+         0, true, 1},
         {R"({"success":true,"datas":[{"failover_history":[{"spare_server_ipaddr":"h","spare_server_port":"1","spare_autonomy_id":"x"}]}]})",
          ZCOM_E_FAIL, false, 0},
         {R"({"success":true,"datas":[{"failover_history":[{"spare_server_ipaddr":")" + longAddr +
-             R"(","spare_server_port":1,"spare_autonomy_id":")" + longId + R"("}]}]})", 0, true, 1},
+             R"(","spare_server_port":1,"spare_autonomy_id":")" + longId + R"("}]}]})",
+         0, true, 1},
         {"nope", ZCOM_E_FAIL, false, 0},
     };
     for (const Case& c : cases) {
@@ -321,9 +330,9 @@ TEST(SessionReplies, FailoverHistoryReply)
 
 TEST(SessionReplies, SecretsAreMaskedInRequestText)
 {
-    const std::string masked = http::MaskSecrets(
-        "POST /x?pwd=p1&sid=s1 HTTP/1.1\r\nAuthorization: Bearer%20tok\r\n\r\n"
-        "grant_type=password&username=u&password=p2&client_id=c&client_secret=s2");
+    const std::string masked =
+        http::MaskSecrets("POST /x?pwd=p1&sid=s1 HTTP/1.1\r\nAuthorization: Bearer%20tok\r\n\r\n"
+                          "grant_type=password&username=u&password=p2&client_id=c&client_secret=s2");
     for (const char* secret : {"p1", "s1", "tok", "p2", "s2"})
         EXPECT_EQ(masked.find(std::string("=") + secret), std::string::npos) << masked;
     EXPECT_NE(masked.find("username=u"), std::string::npos);

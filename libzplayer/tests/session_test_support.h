@@ -78,8 +78,8 @@ private:
         namespace fs = std::filesystem;
         const fs::path dir = fs::temp_directory_path() / ("sessiontest-" + std::to_string(::getpid()));
         fs::create_directories(dir);
-        std::ofstream(dir / "libzplayer.cfg") << "[center]\nclient_id=" << kClientId
-                                               << "\nclient_secret=" << kClientSecret << "\n";
+        std::ofstream(dir / "libzplayer.cfg")
+            << "[center]\nclient_id=" << kClientId << "\nclient_secret=" << kClientSecret << "\n";
         ::setenv("LIBZPLAYER_CFG_PATH", dir.c_str(), 1);
         ::setenv("LIBZPLAYER_LOG_PATH", (dir / "log").c_str(), 1);
         m_config = zplayer::CGlobalResourceManager::GetInstance();
@@ -111,9 +111,9 @@ public:
 
     explicit TinyServer(Behaviour behaviour, bool v6 = false)
         : m_behaviour(std::move(behaviour)),
-          m_acceptor(m_io, boost::asio::ip::tcp::endpoint(
-                               v6 ? boost::asio::ip::make_address("::1") : boost::asio::ip::make_address("127.0.0.1"),
-                               0))
+          m_acceptor(m_io,
+                     boost::asio::ip::tcp::endpoint(
+                         v6 ? boost::asio::ip::make_address("::1") : boost::asio::ip::make_address("127.0.0.1"), 0))
     {
         Accept();
         m_thread = std::thread([this] { m_io.run(); });
@@ -226,8 +226,8 @@ private:
 
 inline std::string HttpReply(int status, const std::string& body, bool http11 = false)
 {
-    return std::string(http11 ? "HTTP/1.1 " : "HTTP/1.0 ") + std::to_string(status) + " X\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body;
+    return std::string(http11 ? "HTTP/1.1 " : "HTTP/1.0 ") + std::to_string(status) +
+           " X\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 // Collects event 2200.
@@ -290,8 +290,7 @@ inline zplayer::MediaServerInfoBase MakeRecord(int32_t type, const std::string& 
 }
 
 // Polls cond every 20 ms up to timeoutMs.
-template <class F>
-bool WaitFor(F cond, int timeoutMs)
+template <class F> bool WaitFor(F cond, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {

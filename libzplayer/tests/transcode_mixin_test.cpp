@@ -136,8 +136,14 @@ public:
         if (id == zplayer::MEDIA_EVENT_MTS_ERROR)
             errorTimes.push_back(std::chrono::steady_clock::now());
     }
-    void NegotiateVideoDecode(zplayer::IMediaStreamPlayer*, const zplayer::MediaFrameInfo*, int32_t*, uint32_t*) override {}
-    bool AllowVideoDecode(zplayer::IMediaStreamPlayer*, int32_t, const zplayer::MediaFrameInfo*) override { return true; }
+    void NegotiateVideoDecode(zplayer::IMediaStreamPlayer*, const zplayer::MediaFrameInfo*, int32_t*,
+                              uint32_t*) override
+    {
+    }
+    bool AllowVideoDecode(zplayer::IMediaStreamPlayer*, int32_t, const zplayer::MediaFrameInfo*) override
+    {
+        return true;
+    }
     size_t Count(uint32_t id, uint32_t value)
     {
         std::lock_guard lock(m);

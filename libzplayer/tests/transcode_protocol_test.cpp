@@ -21,26 +21,38 @@ TEST(TranscodeProtocol, RequestTextsAreByteExact)
         {"close", BuildSessionCommand("close", "s1"), "{\"cmd\": \"close\", \"sess_id\": \"s1\"}"},
         {"touch", BuildSessionCommand("touch", "s1"), "{\"cmd\": \"touch\", \"sess_id\": \"s1\"}"},
         {"input", BuildOptionRequest("s1", BuildInputOption({"zframe"})),
-         optHead + "            \"opt\": \"input\",\n            \"val\": {\n"
-                   "                \"type\": \"zframe\",\n                \"args\": {}\n" + optTail},
+         optHead +
+             "            \"opt\": \"input\",\n            \"val\": {\n"
+             "                \"type\": \"zframe\",\n                \"args\": {}\n" +
+             optTail},
         {"hwdevice", BuildOptionRequest("s1", BuildHWDeviceOption({"vaapi", "/dev/dri/renderD128"})),
-         optHead + "            \"opt\": \"hwdevice\",\n            \"val\": {\n"
-                   "                \"type\": \"vaapi\",\n                \"name\": \"/dev/dri/renderD128\"\n" + optTail},
+         optHead +
+             "            \"opt\": \"hwdevice\",\n            \"val\": {\n"
+             "                \"type\": \"vaapi\",\n                \"name\": \"/dev/dri/renderD128\"\n" +
+             optTail},
         {"venc", BuildOptionRequest("s1", BuildEncoderOption({"h264_vaapi", 640, 360, "b=512k"})),
-         optHead + "            \"opt\": \"venc\",\n            \"val\": {\n"
-                   "                \"codec\": \"h264_vaapi\",\n                \"width\": 640,\n"
-                   "                \"height\": 360,\n                \"params\": \"b=512k\"\n" + optTail},
+         optHead +
+             "            \"opt\": \"venc\",\n            \"val\": {\n"
+             "                \"codec\": \"h264_vaapi\",\n                \"width\": 640,\n"
+             "                \"height\": 360,\n                \"params\": \"b=512k\"\n" +
+             optTail},
         {"crop", BuildOptionRequest("s1", BuildCropOption({0.0f, 0.0f, 1.0f, 1.0f})),
-         optHead + "            \"opt\": \"crop\",\n            \"val\": {\n"
-                   "                \"left\": 0.000,\n                \"top\": 0.000,\n"
-                   "                \"right\": 1.000,\n                \"bottom\": 1.000\n" + optTail},
+         optHead +
+             "            \"opt\": \"crop\",\n            \"val\": {\n"
+             "                \"left\": 0.000,\n                \"top\": 0.000,\n"
+             "                \"right\": 1.000,\n                \"bottom\": 1.000\n" +
+             optTail},
         {"crop fractions", BuildOptionRequest("s1", BuildCropOption({0.25f, 0.1f, 0.6666f, 0.9996f})),
-         optHead + "            \"opt\": \"crop\",\n            \"val\": {\n"
-                   "                \"left\": 0.250,\n                \"top\": 0.100,\n"
-                   "                \"right\": 0.667,\n                \"bottom\": 1.000\n" + optTail},
+         optHead +
+             "            \"opt\": \"crop\",\n            \"val\": {\n"
+             "                \"left\": 0.250,\n                \"top\": 0.100,\n"
+             "                \"right\": 0.667,\n                \"bottom\": 1.000\n" +
+             optTail},
         {"fps", BuildOptionRequest("s1", BuildFPSOption({3})),
-         optHead + "            \"opt\": \"fps\",\n            \"val\": {\n"
-                   "                \"denominator\": 3\n" + optTail},
+         optHead +
+             "            \"opt\": \"fps\",\n            \"val\": {\n"
+             "                \"denominator\": 3\n" +
+             optTail},
         // Strings are escaped as JSON requires.
         {"escaped", BuildSessionCommand("close", "a\"b\\c\n\x01"),
          "{\"cmd\": \"close\", \"sess_id\": \"a\\\"b\\\\c\\n\\u0001\"}"},

@@ -98,8 +98,9 @@ TEST_F(TranscodeSession, OpenOptionsAndCloseGoOutInOrderOnePerConnection)
 
     auto reqs = Peer::Get().Requests();
     ASSERT_EQ(reqs.size(), 7u);
-    const char* paths[] = {"mts/create", "mts/option/input", "mts/option/hwdevice", "mts/option/venc",
-                           "mts/option/crop", "mts/option/fps", "mts/close"};
+    const char* paths[] = {"mts/create",      "mts/option/input", "mts/option/hwdevice",
+                           "mts/option/venc", "mts/option/crop",  "mts/option/fps",
+                           "mts/close"};
     std::set<int> peerPorts;
     for (size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(reqs[i]["path"], paths[i]);

@@ -146,7 +146,12 @@ TEST_F(TranscodeStream, EchoedFramesComeBackWholeAndTrimmed)
     auto conn = Make(id);
     EXPECT_EQ(Write(conn, Frame(10, true, 1)), static_cast<int32_t>(0xD100FFFF)) << "not connected yet";
     conn->Connect();
-    ASSERT_TRUE(tctest::WaitFor([&] { std::lock_guard l(sink->m); return sink->connected; }, 3000));
+    ASSERT_TRUE(tctest::WaitFor(
+        [&] {
+            std::lock_guard l(sink->m);
+            return sink->connected;
+        },
+        3000));
     EXPECT_EQ(Write(conn, Frame(0, true, 1)), 0) << "a bare header is a frame";
     std::vector<uint8_t> tiny(55, 0);
     EXPECT_EQ(Write(conn, tiny), static_cast<int32_t>(0xD1000003));
@@ -190,7 +195,12 @@ TEST_F(TranscodeStream, FrameCodesPassWithoutData)
     Peer::Get().AddFault({{"kind", "code"}, {"path", "mts/frame"}, {"count", 1}});
     auto conn = Make(id);
     conn->Connect();
-    ASSERT_TRUE(tctest::WaitFor([&] { std::lock_guard l(sink->m); return sink->connected; }, 3000));
+    ASSERT_TRUE(tctest::WaitFor(
+        [&] {
+            std::lock_guard l(sink->m);
+            return sink->connected;
+        },
+        3000));
     EXPECT_EQ(Write(conn, Frame(8, true, 2)), 0);
     ASSERT_TRUE(sink->WaitReplies(1));
     EXPECT_EQ(Write(conn, Frame(8, true, 3)), 0);
@@ -221,9 +231,19 @@ TEST_F(TranscodeStream, FailuresCloseWithTheirReason)
     } cases[] = {
         {"refused session", {{"kind", "refuse"}, {"path", "mts/stream"}}, "", 1000, 1000, false, kFailed},
         {"unknown session", nullptr, "nobody", 1000, 1000, false, kFailed},
-        {"handshake stall", {{"kind", "stall"}, {"path", "mts/stream"}}, "", 300, 1000, false,
+        {"handshake stall",
+         {{"kind", "stall"}, {"path", "mts/stream"}},
+         "",
+         300,
+         1000,
+         false,
          static_cast<int32_t>(0xD104010E)},
-        {"reply stall", {{"kind", "stall"}, {"path", "mts/frame"}}, "", 1000, 300, true,
+        {"reply stall",
+         {{"kind", "stall"}, {"path", "mts/frame"}},
+         "",
+         1000,
+         300,
+         true,
          static_cast<int32_t>(0xD104010F)},
         // 64 MiB announced and the connection held: refused at once, long
         // before the streaming time-out a believing reader would wait for.
@@ -244,7 +264,12 @@ TEST_F(TranscodeStream, FailuresCloseWithTheirReason)
         const auto start = std::chrono::steady_clock::now();
         conn->Connect();
         if (c.expectConnected) {
-            ASSERT_TRUE(tctest::WaitFor([&] { std::lock_guard l(sink->m); return sink->connected; }, 3000));
+            ASSERT_TRUE(tctest::WaitFor(
+                [&] {
+                    std::lock_guard l(sink->m);
+                    return sink->connected;
+                },
+                3000));
             EXPECT_EQ(Write(conn, Frame(16, true, 9)), 0);
         }
         auto keep = std::weak_ptr<CZFrameStreamConnection>(conn);
@@ -272,12 +297,12 @@ TEST_F(TranscodeStream, ConnectFailureIsReported)
     boost::asio::ip::tcp::acceptor a(tmp, {boost::asio::ip::make_address("127.0.0.1"), 0});
     const uint16_t dead = a.local_endpoint().port();
     a.close();
-    auto conn = std::shared_ptr<CZFrameStreamConnection>(
-        new CZFrameStreamConnection(1, io.io, "127.0.0.1", dead, "s1", sink),
-        [p = released](CZFrameStreamConnection* c) {
-            p->set_value(c->GetResult());
-            delete c;
-        });
+    auto conn =
+        std::shared_ptr<CZFrameStreamConnection>(new CZFrameStreamConnection(1, io.io, "127.0.0.1", dead, "s1", sink),
+                                                 [p = released](CZFrameStreamConnection* c) {
+                                                     p->set_value(c->GetResult());
+                                                     delete c;
+                                                 });
     conn->Connect();
     EXPECT_EQ(Released(conn), static_cast<int32_t>(0xD1040101));
 }

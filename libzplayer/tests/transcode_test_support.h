@@ -90,7 +90,10 @@ public:
 // One I/O context run by one thread for the life of the object.
 class IoThread {
 public:
-    IoThread() : io(std::make_shared<boost::asio::io_context>()), m_guard(io->get_executor()), m_thread([this] { io->run(); }) {}
+    IoThread()
+        : io(std::make_shared<boost::asio::io_context>()), m_guard(io->get_executor()), m_thread([this] { io->run(); })
+    {
+    }
     ~IoThread()
     {
         m_guard.reset();
@@ -104,8 +107,7 @@ private:
     std::thread m_thread;
 };
 
-template <class Pred>
-bool WaitFor(Pred pred, int timeoutMs)
+template <class Pred> bool WaitFor(Pred pred, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
@@ -132,10 +134,10 @@ inline std::vector<AccessUnit> MakeH264(int width, int height, int frames, int g
                        "f_g" + std::to_string(gop) + ".h264");
     if (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0) {
         auto tmp = path.string() + "." + std::to_string(::getpid());
-        std::string cmd = "ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc=size=" +
-                          std::to_string(width) + "x" + std::to_string(height) + ":rate=25 -frames:v " +
-                          std::to_string(frames) + " -c:v libx264 -pix_fmt yuv420p -bf 0 -g " + std::to_string(gop) +
-                          " -x264-params aud=1 -f h264 " + tmp;
+        std::string cmd =
+            "ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc=size=" + std::to_string(width) + "x" +
+            std::to_string(height) + ":rate=25 -frames:v " + std::to_string(frames) +
+            " -c:v libx264 -pix_fmt yuv420p -bf 0 -g " + std::to_string(gop) + " -x264-params aud=1 -f h264 " + tmp;
         if (std::system(cmd.c_str()) != 0)
             throw std::runtime_error("ffmpeg failed: " + cmd);
         std::filesystem::rename(tmp, path);

@@ -39,8 +39,7 @@ public:
         cv.notify_all();
         return code == EVENT_READY_TIMEOUT ? timeoutAnswer : 0;
     }
-    template <class P>
-    bool Wait(P pred, int ms = 6000)
+    template <class P> bool Wait(P pred, int ms = 6000)
     {
         std::unique_lock lock(m);
         return cv.wait_for(lock, std::chrono::milliseconds(ms), pred);
@@ -120,9 +119,9 @@ TEST_F(TranscodeThread, OpensConfiguresStreamsAndClosesOnStop)
     Start();
     EXPECT_EQ(Push(4, true, 1), static_cast<int32_t>(0xD100FFFF)) << "no frame stream yet";
     ASSERT_TRUE(owner->Wait([&] { return owner->Count(EVENT_READY) == 1; }));
-    EXPECT_EQ(Peer::Get().Paths(), (std::vector<std::string>{"mts/create", "mts/option/input", "mts/option/hwdevice",
-                                                             "mts/option/venc", "mts/option/crop", "mts/option/fps",
-                                                             "mts/stream"}));
+    EXPECT_EQ(Peer::Get().Paths(),
+              (std::vector<std::string>{"mts/create", "mts/option/input", "mts/option/hwdevice", "mts/option/venc",
+                                        "mts/option/crop", "mts/option/fps", "mts/stream"}));
     EXPECT_EQ(Peer::Get().Requests("mts/option/crop")[0]["body"],
               BuildOptionRequest(Peer::Get().Requests("mts/stream")[0]["body"], BuildCropOption({})));
     // The first frame creates the upload pool; a larger one replaces it.

@@ -28,16 +28,8 @@ int64_t ElapsedUs(std::chrono::steady_clock::time_point since)
 
 CAsyncRequest::CAsyncRequest(uint32_t instance, const char* name, Executor executor, std::string host, uint16_t port,
                              const std::string& json, int32_t timeoutMs)
-    : m_log("mts.zframe.ctrl", instance),
-      m_name(name),
-      m_executor(executor),
-      m_host(std::move(host)),
-      m_port(port),
-      m_json(json),
-      m_request(FrameMessage(json)),
-      m_timeoutMs(timeoutMs),
-      m_resolver(executor),
-      m_socket(executor),
+    : m_log("mts.zframe.ctrl", instance), m_name(name), m_executor(executor), m_host(std::move(host)), m_port(port),
+      m_json(json), m_request(FrameMessage(json)), m_timeoutMs(timeoutMs), m_resolver(executor), m_socket(executor),
       m_timer(executor)
 {
 }
@@ -88,8 +80,9 @@ void CAsyncRequest::OnConnected(const boost::system::error_code& ec)
     m_socket.set_option(asio::socket_base::keep_alive(true), ignored);
     m_socket.set_option(tcp::no_delay(true), ignored);
     m_log.Trace("[%s] write (%zu):\n%s", m_name, m_request.size(), m_json);
-    asio::async_write(m_socket, asio::buffer(m_request),
-                      [self = shared_from_this()](const boost::system::error_code& e, size_t n) { self->OnWritten(e, n); });
+    asio::async_write(
+        m_socket, asio::buffer(m_request),
+        [self = shared_from_this()](const boost::system::error_code& e, size_t n) { self->OnWritten(e, n); });
 }
 
 void CAsyncRequest::OnWritten(const boost::system::error_code& ec, size_t bytes)
@@ -100,8 +93,9 @@ void CAsyncRequest::OnWritten(const boost::system::error_code& ec, size_t bytes)
         Finish(ZPLAYER_E_SEND_REQUEST);
         return;
     }
-    asio::async_read(m_socket, asio::buffer(m_length, sizeof m_length),
-                     [self = shared_from_this()](const boost::system::error_code& e, size_t n) { self->OnLengthRead(e, n); });
+    asio::async_read(
+        m_socket, asio::buffer(m_length, sizeof m_length),
+        [self = shared_from_this()](const boost::system::error_code& e, size_t n) { self->OnLengthRead(e, n); });
 }
 
 void CAsyncRequest::OnLengthRead(const boost::system::error_code& ec, size_t bytes)
@@ -125,8 +119,9 @@ void CAsyncRequest::OnLengthRead(const boost::system::error_code& ec, size_t byt
         OnReplyRead({}, 0);
         return;
     }
-    asio::async_read(m_socket, asio::buffer(m_reply),
-                     [self = shared_from_this()](const boost::system::error_code& e, size_t k) { self->OnReplyRead(e, k); });
+    asio::async_read(
+        m_socket, asio::buffer(m_reply),
+        [self = shared_from_this()](const boost::system::error_code& e, size_t k) { self->OnReplyRead(e, k); });
 }
 
 void CAsyncRequest::OnReplyRead(const boost::system::error_code& ec, size_t bytes)
@@ -183,13 +178,9 @@ void CNullRequest::Start()
 
 CSession::CSession(uint32_t instance, std::shared_ptr<asio::io_context> io, const std::string& host,
                    uint16_t controlPort, uint16_t streamPort)
-    : m_log("mts.zframe.sess", instance, g_sessionCounter.Next()),
-      m_io(std::move(io)),
-      m_strand(asio::make_strand(*m_io)),
-      m_host(host.empty() ? "127.0.0.1" : host),
-      m_controlPort(controlPort),
-      m_streamPort(streamPort),
-      m_keepAliveTimer(m_strand)
+    : m_log("mts.zframe.sess", instance, g_sessionCounter.Next()), m_io(std::move(io)),
+      m_strand(asio::make_strand(*m_io)), m_host(host.empty() ? "127.0.0.1" : host), m_controlPort(controlPort),
+      m_streamPort(streamPort), m_keepAliveTimer(m_strand)
 {
     m_log.Trace("create %p", static_cast<void*>(this));
 }
@@ -334,23 +325,16 @@ void CSession::ProcessNext()
         else
             raw = new CNullControlSessionRequest(ZCOM_E_FAIL);
         break;
-    case REQ_SET_INPUT:
-        option("exec set input req: %s", "set input", BuildInputOption(record->input));
-        break;
+    case REQ_SET_INPUT: option("exec set input req: %s", "set input", BuildInputOption(record->input)); break;
     case REQ_SET_HWDEVICE:
         option("exec set video hwdevice req: %s", "set video hwdevice", BuildHWDeviceOption(record->hwDevice));
         break;
     case REQ_SET_ENCODER:
         option("exec set video encoder req: %s", "set video encoder", BuildEncoderOption(record->encoder));
         break;
-    case REQ_SET_CROP:
-        option("exec set video crop req: %s", "set video crop", BuildCropOption(record->crop));
-        break;
-    case REQ_SET_FPS:
-        option("exec set video fps req: %s", "set video fps", BuildFPSOption(record->fps));
-        break;
-    default:
-        break;
+    case REQ_SET_CROP: option("exec set video crop req: %s", "set video crop", BuildCropOption(record->crop)); break;
+    case REQ_SET_FPS: option("exec set video fps req: %s", "set video fps", BuildFPSOption(record->fps)); break;
+    default: break;
     }
     if (raw) {
         std::shared_ptr<IRequest> request = MakeOwned(raw, record);
@@ -369,15 +353,9 @@ void CSession::OnRequestReleased(IRequest* request, const std::shared_ptr<Reques
     std::shared_ptr<ISessionEvent> sink;
     auto self = shared_from_this();
     switch (record->type) {
-    case REQ_OPEN:
-        OnOpenResponse(request);
-        break;
-    case REQ_CLOSE:
-        OnCloseResponse();
-        break;
-    case REQ_TOUCH:
-        ParseSetResponse(request, "touch");
-        break;
+    case REQ_OPEN: OnOpenResponse(request); break;
+    case REQ_CLOSE: OnCloseResponse(); break;
+    case REQ_TOUCH: ParseSetResponse(request, "touch"); break;
     case REQ_SET_INPUT: {
         int32_t r = ParseSetResponse(request, "input");
         if ((sink = Sink()))
@@ -408,8 +386,7 @@ void CSession::OnRequestReleased(IRequest* request, const std::shared_ptr<Reques
             sink->OnSetVideoFPS(self, r);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     delete request;
     m_inFlight.reset();
@@ -422,15 +399,15 @@ void CSession::OnOpenResponse(IRequest* request)
     const RequestResult r = request->GetResult();
     int32_t result;
     if (r.code < 0) {
-        m_log.Error("open session response: 0x%08x %6.2f ms\n#%zu\n%s", r.code, r.elapsedUs / 1000.0,
-                    r.response.size(), r.response);
+        m_log.Error("open session response: 0x%08x %6.2f ms\n#%zu\n%s", r.code, r.elapsedUs / 1000.0, r.response.size(),
+                    r.response);
         result = r.code;
     } else if (dynamic_cast<CNullOpenSessionRequest*>(request)) {
         m_opened = true;
         result = ZCOM_S_FALSE;
     } else {
-        m_log.Debug("open session response: 0x%08x %6.2f ms\n#%zu\n%s", r.code, r.elapsedUs / 1000.0,
-                    r.response.size(), r.response);
+        m_log.Debug("open session response: 0x%08x %6.2f ms\n#%zu\n%s", r.code, r.elapsedUs / 1000.0, r.response.size(),
+                    r.response);
         std::string id, error;
         result = ParseReply(r.response, true, &id, &error);
         if (result == ZCOM_E_FAIL && !error.empty()) {
@@ -469,16 +446,16 @@ int32_t CSession::ParseSetResponse(IRequest* request, const char* name)
 {
     const RequestResult r = request->GetResult();
     if (r.code < 0) {
-        m_log.Error("set %s response: 0x%08x %6.2f ms\n#%zu\n%s", name, r.code, r.elapsedUs / 1000.0,
-                    r.response.size(), r.response);
+        m_log.Error("set %s response: 0x%08x %6.2f ms\n#%zu\n%s", name, r.code, r.elapsedUs / 1000.0, r.response.size(),
+                    r.response);
         return r.code;
     }
     if (std::strcmp(name, "touch") == 0)
-        m_log.Trace("set %s response: 0x%08x %6.2f ms\n#%zu\n%s", name, r.code, r.elapsedUs / 1000.0,
-                    r.response.size(), r.response);
+        m_log.Trace("set %s response: 0x%08x %6.2f ms\n#%zu\n%s", name, r.code, r.elapsedUs / 1000.0, r.response.size(),
+                    r.response);
     else
-        m_log.Debug("set %s response: 0x%08x %6.2f ms\n#%zu\n%s", name, r.code, r.elapsedUs / 1000.0,
-                    r.response.size(), r.response);
+        m_log.Debug("set %s response: 0x%08x %6.2f ms\n#%zu\n%s", name, r.code, r.elapsedUs / 1000.0, r.response.size(),
+                    r.response);
     std::string error;
     int32_t result = ParseReply(r.response, false, nullptr, &error);
     if (result == ZCOM_E_FAIL && !error.empty())
@@ -491,9 +468,8 @@ int32_t CSession::ParseSetResponse(IRequest* request, const char* name)
 void CSession::StartKeepAlive()
 {
     m_keepAliveTimer.expires_after(m_keepAlivePeriod);
-    m_keepAliveTimer.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
-        self->OnKeepAliveTimer(ec);
-    });
+    m_keepAliveTimer.async_wait(
+        [self = shared_from_this()](const boost::system::error_code& ec) { self->OnKeepAliveTimer(ec); });
 }
 
 void CSession::OnKeepAliveTimer(const boost::system::error_code& ec)

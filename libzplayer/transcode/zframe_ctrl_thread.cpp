@@ -102,13 +102,13 @@ void CZFrameControlStreamThread::SetTimeouts(uint32_t connectingMs, uint32_t str
     m_readyTimeoutMs = readyMs;
 }
 
-#define MTS_OPTION_SETTER(Name, Type, Member, Bit)        \
-    void CZFrameControlStreamThread::Name(const Type& o)  \
-    {                                                     \
-        std::scoped_lock lock(m_requestMutex, m_stateMutex); \
-        Member = o;                                       \
-        m_changed |= Bit;                                 \
-        m_cv.notify_one();                                \
+#define MTS_OPTION_SETTER(Name, Type, Member, Bit)                                                                     \
+    void CZFrameControlStreamThread::Name(const Type& o)                                                               \
+    {                                                                                                                  \
+        std::scoped_lock lock(m_requestMutex, m_stateMutex);                                                           \
+        Member = o;                                                                                                    \
+        m_changed |= Bit;                                                                                              \
+        m_cv.notify_one();                                                                                             \
     }
 MTS_OPTION_SETTER(SetInput, InputOption, m_input, kOptInput)
 MTS_OPTION_SETTER(SetVideoHWDevice, VideoHWDeviceOption, m_hwDevice, kOptHwDevice)
@@ -248,9 +248,7 @@ void CZFrameControlStreamThread::ThreadMain()
     for (bool running = true; running;) {
         m_cv.wait(lock, [this] { return m_request != CTRL_REQ_NONE; });
         switch (m_request) {
-        case CTRL_REQ_INIT:
-            CompleteRequest(ZCOM_E_FAIL);
-            break;
+        case CTRL_REQ_INIT: CompleteRequest(ZCOM_E_FAIL); break;
         case CTRL_REQ_RUN:
             m_status = 1;
             if (m_requestData.size() >= 8)
@@ -269,9 +267,7 @@ void CZFrameControlStreamThread::ThreadMain()
             CompleteRequest(0);
             running = false;
             break;
-        default:
-            CompleteRequest(ZCOM_E_NOTIMPL);
-            break;
+        default: CompleteRequest(ZCOM_E_NOTIMPL); break;
         }
     }
     m_nwService.reset();
@@ -297,9 +293,7 @@ int CZFrameControlStreamThread::ChooseAction()
             return ACT_OPEN;
     } else {
         switch (m_state) {
-        case SS_OPENED:
-            action = ACT_CONFIGURE;
-            break;
+        case SS_OPENED: action = ACT_CONFIGURE; break;
         case SS_CONFIGURED:
             if (!streamAlive && !m_streamError)
                 action = ACT_START_STREAM;
@@ -316,11 +310,8 @@ int CZFrameControlStreamThread::ChooseAction()
             else if (!streamAlive && !m_closeRequested)
                 action = ACT_CLOSE;
             break;
-        case SS_CLOSED:
-            action = ACT_CLOSED;
-            break;
-        default:
-            break;
+        case SS_CLOSED: action = ACT_CLOSED; break;
+        default: break;
         }
     }
     if (action == ACT_NONE) {
@@ -388,18 +379,14 @@ void CZFrameControlStreamThread::RunLoop(Lock& lock)
                 m_owner->OnSessionEvent(this, EVENT_READY, &zero);
             break;
         }
-        case ACT_OPEN:
-            OpenSession();
-            break;
+        case ACT_OPEN: OpenSession(); break;
         case ACT_CONFIGURE:
             m_state = SS_CONFIGURING;
             m_ackMask = kAllOptions;
             m_changed = 0;
             QueueOptions(false);
             break;
-        case ACT_RECONFIGURE:
-            QueueOptions(true);
-            break;
+        case ACT_RECONFIGURE: QueueOptions(true); break;
         case ACT_CLOSE:
             m_log.Trace("handle close ss: %s.", m_sessionId);
             QueueClose();
@@ -443,8 +430,7 @@ void CZFrameControlStreamThread::RunLoop(Lock& lock)
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -677,11 +663,26 @@ void CZFrameControlStreamThread::OnAck(uint32_t bit)
     m_cv.notify_one();
 }
 
-void CZFrameControlStreamThread::OnSetInput(const std::shared_ptr<CSession>&, int32_t) { OnAck(kOptInput); }
-void CZFrameControlStreamThread::OnSetVideoHWDevice(const std::shared_ptr<CSession>&, int32_t) { OnAck(kOptHwDevice); }
-void CZFrameControlStreamThread::OnSetVideoEncoder(const std::shared_ptr<CSession>&, int32_t) { OnAck(kOptEncoder); }
-void CZFrameControlStreamThread::OnSetVideoCrop(const std::shared_ptr<CSession>&, int32_t) { OnAck(kOptCrop); }
-void CZFrameControlStreamThread::OnSetVideoFPS(const std::shared_ptr<CSession>&, int32_t) { OnAck(kOptFps); }
+void CZFrameControlStreamThread::OnSetInput(const std::shared_ptr<CSession>&, int32_t)
+{
+    OnAck(kOptInput);
+}
+void CZFrameControlStreamThread::OnSetVideoHWDevice(const std::shared_ptr<CSession>&, int32_t)
+{
+    OnAck(kOptHwDevice);
+}
+void CZFrameControlStreamThread::OnSetVideoEncoder(const std::shared_ptr<CSession>&, int32_t)
+{
+    OnAck(kOptEncoder);
+}
+void CZFrameControlStreamThread::OnSetVideoCrop(const std::shared_ptr<CSession>&, int32_t)
+{
+    OnAck(kOptCrop);
+}
+void CZFrameControlStreamThread::OnSetVideoFPS(const std::shared_ptr<CSession>&, int32_t)
+{
+    OnAck(kOptFps);
+}
 
 void CZFrameControlStreamThread::OnConnected(IZFrameStreamConnection*)
 {

@@ -41,16 +41,9 @@ size_t RoundUp4096(size_t n)
 CZFrameStreamConnection::CZFrameStreamConnection(uint32_t instance, const std::shared_ptr<asio::io_context>& io,
                                                  std::string host, uint16_t streamPort, std::string sessionId,
                                                  std::shared_ptr<IZFrameStreamConnectionEvent> sink)
-    : m_log("mts.zframe.stream", instance),
-      m_profile("mts.zframe.stream.profile", instance),
-      m_strand(asio::make_strand(*io)),
-      m_host(std::move(host)),
-      m_port(streamPort),
-      m_sessionId(std::move(sessionId)),
-      m_sink(std::move(sink)),
-      m_resolver(m_strand),
-      m_socket(m_strand),
-      m_operationTimer(m_strand),
+    : m_log("mts.zframe.stream", instance), m_profile("mts.zframe.stream.profile", instance),
+      m_strand(asio::make_strand(*io)), m_host(std::move(host)), m_port(streamPort), m_sessionId(std::move(sessionId)),
+      m_sink(std::move(sink)), m_resolver(m_strand), m_socket(m_strand), m_operationTimer(m_strand),
       m_lifetimeTimer(m_strand)
 {
     m_pool = av_buffer_pool_init(m_poolBufferSize.load(), nullptr);
@@ -173,10 +166,9 @@ void CZFrameStreamConnection::OnEndpointConnected(const boost::system::error_cod
     std::memset(m_sessionRecord, 0, sizeof m_sessionRecord);
     std::memcpy(m_sessionRecord, &n, 4);
     std::memcpy(m_sessionRecord + 4, m_sessionId.data(), n);
-    asio::async_write(m_socket, asio::buffer(m_sessionRecord, std::min<size_t>(n + 4, sizeof m_sessionRecord)),
-                      [self = shared_from_this()](const boost::system::error_code& e, size_t k) {
-                          self->OnSessionWritten(e, k);
-                      });
+    asio::async_write(
+        m_socket, asio::buffer(m_sessionRecord, std::min<size_t>(n + 4, sizeof m_sessionRecord)),
+        [self = shared_from_this()](const boost::system::error_code& e, size_t k) { self->OnSessionWritten(e, k); });
 }
 
 void CZFrameStreamConnection::OnSessionWritten(const boost::system::error_code& ec, size_t bytes)
@@ -189,10 +181,9 @@ void CZFrameStreamConnection::OnSessionWritten(const boost::system::error_code& 
         return;
     }
     m_log.Trace("async read session error code");
-    asio::async_read(m_socket, asio::buffer(&m_code, 4),
-                     [self = shared_from_this()](const boost::system::error_code& e, size_t k) {
-                         self->OnSessionCode(e, k);
-                     });
+    asio::async_read(
+        m_socket, asio::buffer(&m_code, 4),
+        [self = shared_from_this()](const boost::system::error_code& e, size_t k) { self->OnSessionCode(e, k); });
 }
 
 void CZFrameStreamConnection::OnSessionCode(const boost::system::error_code& ec, size_t bytes)
@@ -222,10 +213,9 @@ void CZFrameStreamConnection::ReadFrameCode()
     if (Closed())
         return;
     m_codeStart = Clock::now();
-    asio::async_read(m_socket, asio::buffer(&m_code, 4),
-                     [self = shared_from_this()](const boost::system::error_code& e, size_t k) {
-                         self->OnFrameCode(e, k);
-                     });
+    asio::async_read(
+        m_socket, asio::buffer(&m_code, 4),
+        [self = shared_from_this()](const boost::system::error_code& e, size_t k) { self->OnFrameCode(e, k); });
 }
 
 void CZFrameStreamConnection::OnFrameCode(const boost::system::error_code& ec, size_t bytes)
@@ -263,8 +253,9 @@ void CZFrameStreamConnection::OnFrameCode(const boost::system::error_code& ec, s
         return;
     }
     m_headerStart = Clock::now();
-    asio::async_read(m_socket, asio::buffer(m_receiveBuffer->data, kHeaderSize),
-                     [self = shared_from_this()](const boost::system::error_code& e, size_t k) { self->OnHeader(e, k); });
+    asio::async_read(
+        m_socket, asio::buffer(m_receiveBuffer->data, kHeaderSize),
+        [self = shared_from_this()](const boost::system::error_code& e, size_t k) { self->OnHeader(e, k); });
 }
 
 void CZFrameStreamConnection::OnHeader(const boost::system::error_code& ec, size_t bytes)
@@ -317,8 +308,9 @@ void CZFrameStreamConnection::OnHeader(const boost::system::error_code& ec, size
         OnPayload({}, 0);
         return;
     }
-    asio::async_read(m_socket, asio::buffer(m_receivePacket->data + kHeaderSize, payloadSize),
-                     [self = shared_from_this()](const boost::system::error_code& e, size_t k) { self->OnPayload(e, k); });
+    asio::async_read(
+        m_socket, asio::buffer(m_receivePacket->data + kHeaderSize, payloadSize),
+        [self = shared_from_this()](const boost::system::error_code& e, size_t k) { self->OnPayload(e, k); });
 }
 
 void CZFrameStreamConnection::OnPayload(const boost::system::error_code& ec, size_t bytes)
@@ -369,8 +361,9 @@ void CZFrameStreamConnection::DoWrite(AVPacket* packet)
     const size_t declared = kHeaderSize + LoadU32(packet->data + 52);
     m_sendSize = static_cast<uint32_t>(std::min(static_cast<size_t>(packet->size), declared));
     ArmOperationTimer(m_streamingTimeoutMs, false);
-    asio::async_write(m_socket, asio::buffer(packet->data, m_sendSize),
-                      [self = shared_from_this()](const boost::system::error_code& e, size_t k) { self->OnWritten(e, k); });
+    asio::async_write(
+        m_socket, asio::buffer(packet->data, m_sendSize),
+        [self = shared_from_this()](const boost::system::error_code& e, size_t k) { self->OnWritten(e, k); });
 }
 
 void CZFrameStreamConnection::OnWritten(const boost::system::error_code& ec, size_t bytes)

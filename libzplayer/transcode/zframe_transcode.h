@@ -53,7 +53,8 @@ inline constexpr uint32_t kMaxTranscodeFrame = 0x400000; // frames of 4 MiB or m
 inline uint32_t TranscodeFourcc(int32_t codecId)
 {
     auto code = [](const char* t) {
-        return static_cast<uint32_t>(static_cast<uint8_t>(t[0])) | static_cast<uint32_t>(static_cast<uint8_t>(t[1])) << 8 |
+        return static_cast<uint32_t>(static_cast<uint8_t>(t[0])) |
+               static_cast<uint32_t>(static_cast<uint8_t>(t[1])) << 8 |
                static_cast<uint32_t>(static_cast<uint8_t>(t[2])) << 16 |
                static_cast<uint32_t>(static_cast<uint8_t>(t[3])) << 24;
     };
@@ -78,8 +79,7 @@ enum TranscodeEvent : int {
     TC_EVENT_DECODE = 402,
 };
 
-template <class Host>
-class CZFrameTranscodeImpl : public IZFrameControlStreamThreadEvent {
+template <class Host> class CZFrameTranscodeImpl : public IZFrameControlStreamThreadEvent {
 public:
     static constexpr uint32_t kChangeServer = 0x1, kChangeInput = 0x2, kChangeHwDevice = 0x4, kChangeEncoder = 0x8,
                               kChangeCrop = 0x10, kChangeFps = 0x20;
@@ -327,8 +327,7 @@ public:
         const uint32_t size = static_cast<uint32_t>(std::max(0, frame.info.payloadSize));
         if (size >= kMaxTranscodeFrame) {
             Self().TranscodeLog().Error("Transcode Unexpected, the frame size is too large: %d x %d, %u, %s",
-                                        frame.info.width, frame.info.height, size,
-                                        FrameTimeText(frame.info.timestamp));
+                                        frame.info.width, frame.info.height, size, FrameTimeText(frame.info.timestamp));
             return ZCOM_E_FAIL;
         }
         if (static_cast<size_t>(frame.packet.size) < size || (size > 0 && !frame.packet.data))
@@ -399,14 +398,9 @@ public:
             value = kSessionNotReady;
             answer = ZCOM_E_ABORT;
             break;
-        case EVENT_USER_ABORT:
-            log.Warn("vthd: get mts session user abort event: 0x%08x", value);
-            break;
-        case EVENT_STREAM_ERROR:
-            log.Warn("vthd: get mts session stream error event: (0x%08x)", value);
-            break;
-        default:
-            return 0;
+        case EVENT_USER_ABORT: log.Warn("vthd: get mts session user abort event: 0x%08x", value); break;
+        case EVENT_STREAM_ERROR: log.Warn("vthd: get mts session stream error event: (0x%08x)", value); break;
+        default: return 0;
         }
         m_sessionEventPending = true;
         m_sessionEventCode = code;
@@ -579,8 +573,7 @@ public:
             lock.lock();
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -628,7 +621,7 @@ private:
     // lost between a look and its wait) supplies TranscodeWake().
     void WakeHost()
     {
-        if constexpr (requires(Host& h) { h.TranscodeWake(); })
+        if constexpr (requires(Host & h) { h.TranscodeWake(); })
             Self().TranscodeWake();
         else
             Self().TranscodeCv().notify_all();
@@ -691,8 +684,7 @@ private:
 
 // Hands a player value 40001 to 40006, already accepted (and size-checked)
 // by the player's property store, to a decoder thread with the mix-in.
-template <class Host>
-void ApplyTranscodeValue(CZFrameTranscodeImpl<Host>& thread, int32_t id, const void* data)
+template <class Host> void ApplyTranscodeValue(CZFrameTranscodeImpl<Host>& thread, int32_t id, const void* data)
 {
     switch (id) {
     case 40001: thread.SetEnabled(*static_cast<const uint8_t*>(data) != 0); break;

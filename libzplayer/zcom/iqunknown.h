@@ -43,8 +43,7 @@ inline constexpr ZIID IID_IQUnknown = IQUnknown::kIid;
 namespace zcom {
 
 // Holder of one reference: releases on reset, reassignment and scope exit.
-template <class I>
-class ComPtr {
+template <class I> class ComPtr {
 public:
     ComPtr() noexcept = default;
     ComPtr(std::nullptr_t) noexcept {}
@@ -98,8 +97,7 @@ public:
         return p;
     }
 
-    template <class J>
-    ZRESULT As(ComPtr<J>& out) const noexcept
+    template <class J> ZRESULT As(ComPtr<J>& out) const noexcept
     {
         if (!m_p)
             return ZCOM_E_POINTER;

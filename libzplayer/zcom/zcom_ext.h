@@ -32,11 +32,9 @@ public:
 
 // Heap shell. CComBaseObject is the first base, so it is built first and
 // destroyed last: the live count falls only after T's members are gone.
-template <class T>
-class CComObject final : public CComBaseObject, public T {
+template <class T> class CComObject final : public CComBaseObject, public T {
 public:
-    template <class... A>
-    explicit CComObject(A&&... args) : T(std::forward<A>(args)...) {}
+    template <class... A> explicit CComObject(A&&... args) : T(std::forward<A>(args)...) {}
     ~CComObject() override
     {
         this->InternalSetDestroying();
@@ -47,7 +45,10 @@ public:
 
     uint32_t GetRefCount() const override { return this->InternalRefCount(); }
 
-    ZRESULT QueryInterface(const ZIID* iid, void** out) override { return zcom::detail::QueryInterfaceImpl(this, iid, out); }
+    ZRESULT QueryInterface(const ZIID* iid, void** out) override
+    {
+        return zcom::detail::QueryInterfaceImpl(this, iid, out);
+    }
     uint32_t AddRef() override { return this->InternalAddRef(); }
     uint32_t Release() override
     {
@@ -59,22 +60,22 @@ public:
 };
 
 // Embedded shell that still counts as a live object.
-template <class T>
-class CComObjectStackEx final : public CComBaseObject, public T {
+template <class T> class CComObjectStackEx final : public CComBaseObject, public T {
 public:
-    template <class... A>
-    explicit CComObjectStackEx(A&&... args) : T(std::forward<A>(args)...) {}
+    template <class... A> explicit CComObjectStackEx(A&&... args) : T(std::forward<A>(args)...) {}
     ~CComObjectStackEx() override { this->FinalRelease(); }
 
     uint32_t GetRefCount() const override { return 0; }
-    ZRESULT QueryInterface(const ZIID* iid, void** out) override { return zcom::detail::QueryInterfaceImpl(this, iid, out); }
+    ZRESULT QueryInterface(const ZIID* iid, void** out) override
+    {
+        return zcom::detail::QueryInterfaceImpl(this, iid, out);
+    }
     uint32_t AddRef() override { return 0; }
     uint32_t Release() override { return 0; }
 };
 
 // Factory body of every libzplayer class (see zcom::CreateShell).
-template <class T, class... A>
-ZRESULT CreateComObject(const ZIID* iid, void** out, A&&... args) noexcept
+template <class T, class... A> ZRESULT CreateComObject(const ZIID* iid, void** out, A&&... args) noexcept
 {
     return zcom::CreateShell<CComObject<T>>(iid, out, std::forward<A>(args)...);
 }

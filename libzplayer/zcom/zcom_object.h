@@ -57,8 +57,7 @@ struct CSingleThreadModel {
 // during FinalRelease and member destruction never bring it to zero again.
 inline constexpr uint32_t kDestroyingRefCount = 0xC0000001u;
 
-template <class ThreadModel>
-class CObjectRoot {
+template <class ThreadModel> class CObjectRoot {
 public:
     using ThreadModelType = ThreadModel;
 
@@ -89,50 +88,49 @@ private:
 // Interface map. Entries are searched in order; IQUnknown (and the null id,
 // where listed) answers with the first entry. ZcomFindInterface returns the
 // interface pointer without touching the count; the shell adds the reference.
-#define ZCOM_BEGIN_INTERFACE_MAP(Class)                                          \
-public:                                                                           \
-    void* ZcomFindInterface(const ZIID& zcomIid) noexcept                         \
-    {                                                                             \
-        void* zcomFirst = nullptr;                                                \
+#define ZCOM_BEGIN_INTERFACE_MAP(Class)                                                                                \
+public:                                                                                                                \
+    void* ZcomFindInterface(const ZIID& zcomIid) noexcept                                                              \
+    {                                                                                                                  \
+        void* zcomFirst = nullptr;                                                                                     \
         (void)zcomFirst;
 
-#define ZCOM_INTERFACE_ENTRY(I)                                                  \
-    {                                                                             \
-        I* zcomP = static_cast<I*>(this);                                         \
-        if (!zcomFirst)                                                           \
-            zcomFirst = static_cast<void*>(zcomP);                                \
-        if (::zcom::IsEqualGuid(zcomIid, I::kIid))                                \
-            return static_cast<void*>(zcomP);                                     \
+#define ZCOM_INTERFACE_ENTRY(I)                                                                                        \
+    {                                                                                                                  \
+        I* zcomP = static_cast<I*>(this);                                                                              \
+        if (!zcomFirst)                                                                                                \
+            zcomFirst = static_cast<void*>(zcomP);                                                                     \
+        if (::zcom::IsEqualGuid(zcomIid, I::kIid))                                                                     \
+            return static_cast<void*>(zcomP);                                                                          \
     }
 
 // An interface answered under another id (the id of a base interface, say).
-#define ZCOM_INTERFACE_ENTRY_IID(iidValue, I)                                    \
-    {                                                                             \
-        I* zcomP = static_cast<I*>(this);                                         \
-        if (!zcomFirst)                                                           \
-            zcomFirst = static_cast<void*>(zcomP);                                \
-        if (::zcom::IsEqualGuid(zcomIid, iidValue))                               \
-            return static_cast<void*>(zcomP);                                     \
+#define ZCOM_INTERFACE_ENTRY_IID(iidValue, I)                                                                          \
+    {                                                                                                                  \
+        I* zcomP = static_cast<I*>(this);                                                                              \
+        if (!zcomFirst)                                                                                                \
+            zcomFirst = static_cast<void*>(zcomP);                                                                     \
+        if (::zcom::IsEqualGuid(zcomIid, iidValue))                                                                    \
+            return static_cast<void*>(zcomP);                                                                          \
     }
 
 // Lets the all-zero id reach the first interface. Like any other successful
 // query it hands out a reference, so no object is ever held at count 0.
-#define ZCOM_INTERFACE_ENTRY_NULL()                                              \
-    if (::zcom::IsNullGuid(zcomIid))                                              \
+#define ZCOM_INTERFACE_ENTRY_NULL()                                                                                    \
+    if (::zcom::IsNullGuid(zcomIid))                                                                                   \
         return zcomFirst;
 
-#define ZCOM_END_INTERFACE_MAP()                                                 \
-    if (::zcom::IsEqualGuid(zcomIid, IID_IQUnknown))                              \
-        return zcomFirst;                                                         \
-    return nullptr;                                                               \
+#define ZCOM_END_INTERFACE_MAP()                                                                                       \
+    if (::zcom::IsEqualGuid(zcomIid, IID_IQUnknown))                                                                   \
+        return zcomFirst;                                                                                              \
+    return nullptr;                                                                                                    \
     }
 
 namespace zcom {
 
 namespace detail {
 // Shared QueryInterface of the shells.
-template <class Obj>
-ZRESULT QueryInterfaceImpl(Obj* self, const ZIID* iid, void** out) noexcept
+template <class Obj> ZRESULT QueryInterfaceImpl(Obj* self, const ZIID* iid, void** out) noexcept
 {
     if (!out)
         return ZCOM_E_POINTER;
@@ -152,11 +150,9 @@ ZRESULT QueryInterfaceImpl(Obj* self, const ZIID* iid, void** out) noexcept
 } // namespace detail
 
 // Heap shell of libzcodec and libzfisheye objects.
-template <class T>
-class CComObject final : public T {
+template <class T> class CComObject final : public T {
 public:
-    template <class... A>
-    explicit CComObject(A&&... args) : T(std::forward<A>(args)...) {}
+    template <class... A> explicit CComObject(A&&... args) : T(std::forward<A>(args)...) {}
     ~CComObject()
     {
         this->InternalSetDestroying();
@@ -176,11 +172,9 @@ public:
 
 // Shell of an object that lives inside another object or on the stack: its
 // count never destroys it.
-template <class T>
-class CComObjectStackEx final : public T {
+template <class T> class CComObjectStackEx final : public T {
 public:
-    template <class... A>
-    explicit CComObjectStackEx(A&&... args) : T(std::forward<A>(args)...) {}
+    template <class... A> explicit CComObjectStackEx(A&&... args) : T(std::forward<A>(args)...) {}
     ~CComObjectStackEx() { this->FinalRelease(); }
 
     ZRESULT QueryInterface(const ZIID* iid, void** out) override { return detail::QueryInterfaceImpl(this, iid, out); }
@@ -188,16 +182,14 @@ public:
     uint32_t Release() override { return 0; }
 };
 // Short name used by code written against the older spelling.
-template <class T>
-using CComObjectStack = CComObjectStackEx<T>;
+template <class T> using CComObjectStack = CComObjectStackEx<T>;
 
 // Runs a shell's creation steps: allocate, construct, FinalConstruct, then
 // QueryInterface(iid). On any failure the object is destroyed (it was never
 // referenced), *out is null and the code is returned. A temporary reference
 // is held around FinalConstruct so that AddRef/Release pairs inside it cannot
 // destroy the object early.
-template <class Shell, class... A>
-ZRESULT CreateShell(const ZIID* iid, void** out, A&&... args) noexcept
+template <class Shell, class... A> ZRESULT CreateShell(const ZIID* iid, void** out, A&&... args) noexcept
 {
     if (!out)
         return ZCOM_E_POINTER;
@@ -230,8 +222,7 @@ ZRESULT CreateShell(const ZIID* iid, void** out, A&&... args) noexcept
     return ZCOM_S_OK;
 }
 
-template <class T, class... A>
-ZRESULT CreateComObject(const ZIID* iid, void** out, A&&... args) noexcept
+template <class T, class... A> ZRESULT CreateComObject(const ZIID* iid, void** out, A&&... args) noexcept
 {
     return CreateShell<CComObject<T>>(iid, out, std::forward<A>(args)...);
 }

@@ -72,17 +72,25 @@ inline bool IsEqualGuid(const ZGUID& a, const ZGUID& b) noexcept
 
 inline constexpr ZGUID kNullGuid{};
 
-inline bool IsNullGuid(const ZGUID& g) noexcept { return IsEqualGuid(g, kNullGuid); }
+inline bool IsNullGuid(const ZGUID& g) noexcept
+{
+    return IsEqualGuid(g, kNullGuid);
+}
 
 } // namespace zcom
 
-inline bool operator==(const ZGUID& a, const ZGUID& b) noexcept { return zcom::IsEqualGuid(a, b); }
+inline bool operator==(const ZGUID& a, const ZGUID& b) noexcept
+{
+    return zcom::IsEqualGuid(a, b);
+}
 
 // Declares the interface id of an interface inside its struct; zcom::IidOf<I>()
 // reads it back. Every interface declares its own, derived ones included.
 #define ZCOM_INTERFACE_ID(text) static constexpr ZGUID kIid = ::zcom::MakeGuid(text)
 
 namespace zcom {
-template <class I>
-constexpr const ZGUID& IidOf() noexcept { return I::kIid; }
+template <class I> constexpr const ZGUID& IidOf() noexcept
+{
+    return I::kIid;
+}
 } // namespace zcom

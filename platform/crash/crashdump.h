@@ -25,13 +25,12 @@ namespace orv::platform {
 
 // What the handler knows of one fault; the stand-in of an exception-pointers
 // record. Its address is what the dump writer receives on its command line.
-struct ExceptionPointers
-{
-    std::uint32_t code = 0;      // exception code the signal maps to
+struct ExceptionPointers {
+    std::uint32_t code = 0; // exception code the signal maps to
     int signal = 0;
     siginfo_t* info = nullptr;
-    void* context = nullptr;     // ucontext_t* of the fault
-    void* address = nullptr;     // faulting instruction address
+    void* context = nullptr; // ucontext_t* of the fault
+    void* address = nullptr; // faulting instruction address
     pid_t threadId = 0;
 };
 
@@ -69,8 +68,7 @@ QString writeFreezeDump(pid_t pid);
 // Keeps the five newest files (by modification time) of "<dataDirPath>/Dmp".
 void pruneDumpFolder(const QString& dataDirPath);
 // Convenience for an application-state object exposing dataDirPath().
-template <class AppState>
-void pruneDumpFolder(const AppState* appState)
+template <class AppState> void pruneDumpFolder(const AppState* appState)
 {
     pruneDumpFolder(QString(appState->dataDirPath()));
 }

@@ -31,8 +31,7 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSY
 constexpr int kMaxFrames = 512;
 constexpr std::uint32_t kBreakpoint = 0x80000003;
 
-struct HandlerState
-{
+struct HandlerState {
     struct sigaction previous[NSIG];
     bool installed = false;
 };
@@ -55,8 +54,7 @@ char g_mapsBuffer[1 << 20];
 
 // ---- async-signal-safe formatting --------------------------------------------
 
-struct Line
-{
+struct Line {
     char buf[1024];
     std::size_t len = 0;
 
@@ -271,8 +269,7 @@ void passOn(int sig)
 
 // ---- stack lines ---------------------------------------------------------------
 
-struct Mapping
-{
+struct Mapping {
     unsigned long start, end, offset;
     const char* path;
     std::size_t pathLen;

@@ -251,12 +251,11 @@ int main(int argc, char** argv)
     const std::string frames = readFrames();
 
     if (!orv::platform::detail::makeDumpFolder()) {
-        std::fprintf(stderr, "dumper: cannot create the dump folder %s\n",
-                     orv::platform::detail::dumpFolder().c_str());
+        std::fprintf(stderr, "dumper: cannot create the dump folder %s\n", orv::platform::detail::dumpFolder().c_str());
         return 1;
     }
-    const std::string path = orv::platform::detail::dumpFolder() + "/" + timeStamp("%Y%m%d-%H%M%S") + "_"
-                             + std::to_string(pid) + "_crash.dmp";
+    const std::string path = orv::platform::detail::dumpFolder() + "/" + timeStamp("%Y%m%d-%H%M%S") + "_" +
+                             std::to_string(pid) + "_crash.dmp";
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         std::fprintf(stderr, "dumper: cannot create %s: %s\n", path.c_str(), std::strerror(errno));

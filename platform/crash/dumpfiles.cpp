@@ -32,8 +32,8 @@ QString writeFreezeDump(pid_t pid)
     const QDate d = now.date();
     const QTime t = now.time();
     char name[64];
-    std::snprintf(name, sizeof(name), "%04d%02d%02d-%02d%02d%02d_freezed.dmp", d.year(), d.month(), d.day(),
-                  t.hour(), t.minute(), t.second());
+    std::snprintf(name, sizeof(name), "%04d%02d%02d-%02d%02d%02d_freezed.dmp", d.year(), d.month(), d.day(), t.hour(),
+                  t.minute(), t.second());
     detail::makeDumpFolder();
     const std::string path = detail::dumpFolder() + "/" + name;
 

@@ -11,14 +11,16 @@ namespace orv::platform {
 
 namespace {
 
-QByteArray readSmallFile(const QString& path) {
+QByteArray readSmallFile(const QString& path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.read(4096).trimmed();
 }
 
-quint32 parseHexId(const QByteArray& text) {
+quint32 parseHexId(const QByteArray& text)
+{
     bool ok = false;
     const quint32 v = text.startsWith("0x") ? text.mid(2).toUInt(&ok, 16) : text.toUInt(&ok, 16);
     return ok ? v : 0;
@@ -26,7 +28,8 @@ quint32 parseHexId(const QByteArray& text) {
 
 } // namespace
 
-std::vector<GraphicsAdapter> enumerateGraphicsAdapters(const QString& drmRoot) {
+std::vector<GraphicsAdapter> enumerateGraphicsAdapters(const QString& drmRoot)
+{
     std::vector<GraphicsAdapter> out;
     QDir root(drmRoot);
     // Only the primary nodes "cardN"; "cardN-HDMI-A-1" are connectors and
@@ -37,9 +40,8 @@ std::vector<GraphicsAdapter> enumerateGraphicsAdapters(const QString& drmRoot) {
         if (cardName.match(name).hasMatch())
             cards << name;
     }
-    std::sort(cards.begin(), cards.end(), [](const QString& a, const QString& b) {
-        return a.mid(4).toInt() < b.mid(4).toInt();
-    });
+    std::sort(cards.begin(), cards.end(),
+              [](const QString& a, const QString& b) { return a.mid(4).toInt() < b.mid(4).toInt(); });
     for (const QString& card : cards) {
         const QString dev = root.absoluteFilePath(card) + QStringLiteral("/device/");
         GraphicsAdapter a;
@@ -53,20 +55,28 @@ std::vector<GraphicsAdapter> enumerateGraphicsAdapters(const QString& drmRoot) {
         if (driver.isEmpty())
             driver = card;
         a.software = a.vendorId == 0;
-        const auto hex4 = [](quint32 id) {
-            return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')).toUpper();
-        };
+        const auto hex4 = [](quint32 id) { return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')).toUpper(); };
         a.description = QStringLiteral("%1 [%2:%3]").arg(driver, hex4(a.vendorId), hex4(a.deviceId));
         out.push_back(a);
     }
     return out;
 }
 
-bool direct3D11Available() { return false; }
-int defaultAdapterVendorId() { return 0; }
-bool nvapiAvailable() { return false; }
+bool direct3D11Available()
+{
+    return false;
+}
+int defaultAdapterVendorId()
+{
+    return 0;
+}
+bool nvapiAvailable()
+{
+    return false;
+}
 
-OpenGLVersion probeOpenGLVersion() {
+OpenGLVersion probeOpenGLVersion()
+{
     OpenGLVersion v;
     QOpenGLContext ctx;
     if (!ctx.create())
@@ -79,7 +89,8 @@ OpenGLVersion probeOpenGLVersion() {
     return v;
 }
 
-bool readOpenGLStrings(QString& vendor, QString& renderer) {
+bool readOpenGLStrings(QString& vendor, QString& renderer)
+{
     QOpenGLContext ctx;
     if (!ctx.create())
         return false;

@@ -22,8 +22,7 @@ class PowerBroadcastSource : public QObject {
     Q_OBJECT
 public:
     // Listens on `bus` (the system bus in the client; tests pass a private bus).
-    explicit PowerBroadcastSource(const QDBusConnection& bus = QDBusConnection::systemBus(),
-                                  QObject* parent = nullptr);
+    explicit PowerBroadcastSource(const QDBusConnection& bus = QDBusConnection::systemBus(), QObject* parent = nullptr);
 
     // Subscribes to logind. Returns false when the bus is not connected or the
     // subscription is refused; then no event is ever delivered.

@@ -21,8 +21,7 @@
 
 namespace {
 
-struct ChildRun
-{
+struct ChildRun {
     QProcess::ExitStatus status = QProcess::NormalExit;
     int code = 0;      // exit code, or the signal that ended the child
     QByteArray log;    // the child's debug log
@@ -30,8 +29,7 @@ struct ChildRun
     QByteArray out;
 };
 
-class CrashDumpTest : public ::testing::Test
-{
+class CrashDumpTest : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
 
@@ -73,12 +71,12 @@ protected:
 
 TEST_F(CrashDumpTest, FaultsLogTheirStackAndLeaveADump)
 {
-    struct Row
-    {
+    struct Row {
         const char* mode;
         int signal;
         const char* code;
-    } rows[] = {{"segv", SIGSEGV, "0xC0000005"}, {"abort", SIGABRT, "0x40000015"},
+    } rows[] = {{"segv", SIGSEGV, "0xC0000005"},
+                {"abort", SIGABRT, "0x40000015"},
                 // only runs on the alternate stack
                 {"overflow", SIGSEGV, "0xC00000FD"},
                 {"fpe", SIGFPE, "0xC0000094"}};
@@ -98,15 +96,15 @@ TEST_F(CrashDumpTest, FaultsLogTheirStackAndLeaveADump)
         const qsizetype b = log.indexOf(last);
         ASSERT_GE(a, 0) << log.toStdString();
         ASSERT_GT(b, a);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("\\[C\\]\\[\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\]"
-                                                      "\\[\\d+\\] Catch exception = 0x[0-9A-F]{8} at 0x[0-9A-F]{16}\\r\\n"))
-                        .match(log)
-                        .hasMatch());
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("\\[C\\]\\[\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\]"
+                                              "\\[\\d+\\] Catch exception = 0x[0-9A-F]{8} at 0x[0-9A-F]{16}\\r\\n"))
+                .match(log)
+                .hasMatch());
         // Stack lines between the two critical lines, the first naming the child.
         const QString stack = log.mid(a, b - a);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("\\] 1: \\S+, address 0x[0-9A-F]+\\. in /"))
-                        .match(stack)
-                        .hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("\\] 1: \\S+, address 0x[0-9A-F]+\\. in /")).match(stack).hasMatch())
             << stack.toStdString();
         EXPECT_TRUE(stack.contains(QStringLiteral("crash_child"))) << stack.toStdString();
 
@@ -126,8 +124,8 @@ TEST_F(CrashDumpTest, FaultsLogTheirStackAndLeaveADump)
                         .match(QString::fromUtf8(dump))
                         .hasMatch());
         EXPECT_TRUE(dump.contains("== memory map =="));
-        EXPECT_EQ(QFileInfo(dumpDir() + QLatin1Char('/') + added[0]).permissions()
-                      & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+        EXPECT_EQ(QFileInfo(dumpDir() + QLatin1Char('/') + added[0]).permissions() &
+                      (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                   0);
     }
 }
@@ -158,8 +156,8 @@ TEST_F(CrashDumpTest, FreezeDumpReplacesAFileOfTheSameName)
     QDir().mkpath(dumpDir());
     const QDateTime now = QDateTime::currentDateTime();
     for (int s = 0; s < 20; ++s) {
-        QFile f(dumpDir() + QLatin1Char('/') + now.addSecs(s).toString(QStringLiteral("yyyyMMdd-hhmmss"))
-                + QStringLiteral("_freezed.dmp"));
+        QFile f(dumpDir() + QLatin1Char('/') + now.addSecs(s).toString(QStringLiteral("yyyyMMdd-hhmmss")) +
+                QStringLiteral("_freezed.dmp"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("stale content that must go\n");
     }
@@ -184,8 +182,7 @@ TEST(CrashDumpPrune, KeepsTheFiveNewest)
     // A missing folder is no error.
     orv::platform::pruneDumpFolder(tmp.path());
 
-    struct Row
-    {
+    struct Row {
         int files;
         int removed;
     } rows[] = {{7, 2}, {6, 1}, {5, 0}, {2, 0}};

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-void write(const QString& path, const QByteArray& content) {
+void write(const QString& path, const QByteArray& content)
+{
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -15,7 +16,8 @@ void write(const QString& path, const QByteArray& content) {
 }
 } // namespace
 
-TEST(GraphicsAdapters, EnumeratesCardsInOrder) {
+TEST(GraphicsAdapters, EnumeratesCardsInOrder)
+{
     QTemporaryDir root;
     const QString r = root.path();
     write(r + "/card10/device/vendor", "0x10de\n");
@@ -26,7 +28,7 @@ TEST(GraphicsAdapters, EnumeratesCardsInOrder) {
     write(r + "/card2/device/uevent", "DRIVER=i915\n");
     write(r + "/card2-HDMI-A-1/status", "connected\n"); // a connector, not a card
     write(r + "/renderD128/device/vendor", "0x8086\n"); // duplicate node of a card
-    write(r + "/card3/device/uevent", "DRIVER=vgem\n");  // no PCI vendor: software
+    write(r + "/card3/device/uevent", "DRIVER=vgem\n"); // no PCI vendor: software
 
     const auto list = orv::platform::enumerateGraphicsAdapters(r);
     ASSERT_EQ(list.size(), 3u);
@@ -39,7 +41,8 @@ TEST(GraphicsAdapters, EnumeratesCardsInOrder) {
     EXPECT_EQ(list[2].description, QStringLiteral("nvidia [10DE:2484]"));
 }
 
-TEST(GraphicsAdapters, MissingTreeAndAbsentInterfaces) {
+TEST(GraphicsAdapters, MissingTreeAndAbsentInterfaces)
+{
     EXPECT_TRUE(orv::platform::enumerateGraphicsAdapters(QStringLiteral("/nonexistent/drm")).empty());
     EXPECT_FALSE(orv::platform::direct3D11Available());
     EXPECT_FALSE(orv::platform::nvapiAvailable());

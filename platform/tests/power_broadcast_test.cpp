@@ -15,11 +15,13 @@ namespace {
 
 class PrivateBus : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
             GTEST_SKIP() << "dbus-daemon is not installed";
-        m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        m_daemon.start(daemon,
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         ASSERT_TRUE(m_daemon.waitForStarted(5000));
         QByteArray address;
         QElapsedTimer t;
@@ -31,7 +33,8 @@ protected:
         ASSERT_TRUE(address.contains('\n'));
         m_address = QString::fromLatin1(address.trimmed());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         QDBusConnection::disconnectFromBus(QStringLiteral("listener"));
         QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
         QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
@@ -42,7 +45,8 @@ protected:
     }
     QDBusConnection connect(const QString& name) { return QDBusConnection::connectToBus(m_address, name); }
 
-    static void emitPrepareForSleep(QDBusConnection& bus, bool start) {
+    static void emitPrepareForSleep(QDBusConnection& bus, bool start)
+    {
         QDBusMessage m = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
                                                     QStringLiteral("org.freedesktop.login1.Manager"),
                                                     QStringLiteral("PrepareForSleep"));
@@ -56,7 +60,8 @@ protected:
 
 } // namespace
 
-TEST_F(PrivateBus, SuspendAndResumeFromLogindOnly) {
+TEST_F(PrivateBus, SuspendAndResumeFromLogindOnly)
+{
     QDBusConnection listenerBus = connect(QStringLiteral("listener"));
     QDBusConnection logind = connect(QStringLiteral("logind"));
     QDBusConnection impostor = connect(QStringLiteral("impostor"));
@@ -82,13 +87,15 @@ TEST_F(PrivateBus, SuspendAndResumeFromLogindOnly) {
     EXPECT_EQ(spy.at(1).at(0).toUInt(), quint32(orv::platform::kPowerResumeSuspend));
 }
 
-TEST(PowerBroadcastSource, DisconnectedBusNeverListens) {
+TEST(PowerBroadcastSource, DisconnectedBusNeverListens)
+{
     orv::platform::PowerBroadcastSource source(QDBusConnection(QStringLiteral("not-connected")));
     EXPECT_FALSE(source.start());
     EXPECT_FALSE(source.isListening());
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -8,7 +8,8 @@ namespace {
 
 class FixtureTest : public orvsim::SimulatorTest {};
 
-TEST_F(FixtureTest, StartsOnFreePortsAndSignsIn) {
+TEST_F(FixtureTest, StartsOnFreePortsAndSignsIn)
+{
     auto& sim = this->sim();
     EXPECT_GT(sim.httpPort(), 0);
     EXPECT_GT(sim.httpsPort(), 0);
@@ -18,13 +19,14 @@ TEST_F(FixtureTest, StartsOnFreePortsAndSignsIn) {
     EXPECT_EQ(sim.httpPort("nvr1"), sim.httpPort());
 
     // "admin" in Base64 is YWRtaW4=, percent-encoded as the client sends it.
-    auto ok = orvsim::httpRequest(sim.httpPort(), "POST", "/cgi-bin/authLogin.cgi",
-                                  "user=admin&serviceKey=1&pwd=YWRtaW4%3D",
-                                  {"Content-Type: application/x-www-form-urlencoded"});
+    auto ok =
+        orvsim::httpRequest(sim.httpPort(), "POST", "/cgi-bin/authLogin.cgi", "user=admin&serviceKey=1&pwd=YWRtaW4%3D",
+                            {"Content-Type: application/x-www-form-urlencoded"});
     ASSERT_EQ(ok.status, 200);
     EXPECT_NE(ok.body.find("<authSid><![CDATA["), std::string::npos) << ok.body;
 
-    auto bad = orvsim::httpRequest(sim.httpPort(), "GET", "/cgi-bin/authLogin.cgi?user=admin&serviceKey=1&pwd=eA%3D%3D");
+    auto bad =
+        orvsim::httpRequest(sim.httpPort(), "GET", "/cgi-bin/authLogin.cgi?user=admin&serviceKey=1&pwd=eA%3D%3D");
     EXPECT_EQ(bad.body.find("authSid"), std::string::npos);
 
     std::string log = sim.control("GET", "/requests?path=/cgi-bin/authLogin.cgi");
@@ -32,7 +34,8 @@ TEST_F(FixtureTest, StartsOnFreePortsAndSignsIn) {
     EXPECT_THROW(sim.control("POST", "/faults", R"({"no":"kind"})"), std::runtime_error);
 }
 
-TEST(SimulatorLifecycle, StopsCleanlyAndFreesItsPort) {
+TEST(SimulatorLifecycle, StopsCleanlyAndFreesItsPort)
+{
     auto sim = orvsim::Simulator::start("demo", {"--no-tls"});
     EXPECT_EQ(sim->httpsPort(), 0);
     const int port = sim->httpPort();
@@ -42,8 +45,9 @@ TEST(SimulatorLifecycle, StopsCleanlyAndFreesItsPort) {
     EXPECT_THROW(orvsim::httpRequest(port, "GET", "/orventry", {}, {}, 2000), std::runtime_error);
 }
 
-TEST(SimulatorLifecycle, UnknownScenarioFailsToStart) {
+TEST(SimulatorLifecycle, UnknownScenarioFailsToStart)
+{
     EXPECT_THROW(orvsim::Simulator::start("no-such-scenario", {}, 20000), std::runtime_error);
 }
 
-}  // namespace
+} // namespace

@@ -13,8 +13,8 @@ namespace {
 class CReferenceClock : public IQReferenceClock, public zcom::CObjectRoot<zcom::CMultiThreadModel> {
 public:
     ZCOM_BEGIN_INTERFACE_MAP(CReferenceClock)
-        ZCOM_INTERFACE_ENTRY(IQReferenceClock)
-        ZCOM_INTERFACE_ENTRY_NULL()
+    ZCOM_INTERFACE_ENTRY(IQReferenceClock)
+    ZCOM_INTERFACE_ENTRY_NULL()
     ZCOM_END_INTERFACE_MAP()
 
     ZRESULT GetResolution(uint64_t* numerator, uint64_t* denominator) override

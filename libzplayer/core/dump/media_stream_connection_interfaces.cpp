@@ -25,8 +25,7 @@ IndexEntry ReadEntry(const uint8_t* p)
     return e;
 }
 
-template <class R>
-R ReadRecord(const uint8_t* p)
+template <class R> R ReadRecord(const uint8_t* p)
 {
     R r;
     std::memcpy(&r, p, sizeof r);
@@ -59,7 +58,10 @@ std::string Printf(const char* format, ...)
     return out;
 }
 
-std::string FourccText(const char fourcc[4]) { return std::string(fourcc, 4); }
+std::string FourccText(const char fourcc[4])
+{
+    return std::string(fourcc, 4);
+}
 
 // The four fourcc characters in stream order.
 struct FourccChars {
@@ -90,8 +92,8 @@ bool GopV1Range(const wendix::GOPHeaderInfo& h, const uint8_t* payload, IndexEnt
 // Offsets of stream n's first index entry in a second-generation payload,
 // never past limit (the bytes the caller holds). Video streams carry their
 // codec configuration in front of their entries; audio streams do not.
-bool GopV2EntryOffset(const wendix::GOPHeaderInfoV2& h, const uint8_t* payload, uint64_t limit, bool video,
-                      uint32_t n, uint64_t& offset, uint32_t& count)
+bool GopV2EntryOffset(const wendix::GOPHeaderInfoV2& h, const uint8_t* payload, uint64_t limit, bool video, uint32_t n,
+                      uint64_t& offset, uint32_t& count)
 {
     const uint32_t streams = video ? h.videoStreams : h.audioStreams;
     if (!payload || n >= streams)
@@ -185,7 +187,10 @@ void EmitInfo(const log4cplus::Logger& logger, const std::string& text, int line
                                             LOG4CPLUS_MACRO_FUNCTION());
 }
 
-zplay::TimeToTextFn OrLocal(zplay::TimeToTextFn f) { return f ? f : &zplay::FormatLocalTime; }
+zplay::TimeToTextFn OrLocal(zplay::TimeToTextFn f)
+{
+    return f ? f : &zplay::FormatLocalTime;
+}
 
 } // namespace
 
@@ -291,8 +296,7 @@ void DumpGOPMediaFrame(const log4cplus::Logger& logger, uint32_t frameId, zplay:
             const float audioRate = float(h.audioCount) * 1000.0f / float(d);
             line = Printf("(%u) (%4u, %4u, %7u, 0x%08x): (%7u, %7u) => (%s => %s) ; (%4.1f, %4.1f, %s)", frameId,
                           h.videoCount, h.audioCount, h.bufferSize, h.status, f.size, l.size, text(f.time).c_str(),
-                          text(l.time).c_str(), double(videoRate), double(audioRate),
-                          zplay::FormatDuration(d).c_str());
+                          text(l.time).c_str(), double(videoRate), double(audioRate), zplay::FormatDuration(d).c_str());
         }
         EmitInfo(logger, line, __LINE__);
     } catch (const std::exception&) {

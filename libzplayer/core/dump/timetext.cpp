@@ -29,9 +29,15 @@ std::string FormatCalendar(int64_t ms, bool utc)
 
 } // namespace
 
-std::string FormatUtcTime(int64_t ms) { return FormatCalendar(ms, true); }
+std::string FormatUtcTime(int64_t ms)
+{
+    return FormatCalendar(ms, true);
+}
 
-std::string FormatLocalTime(int64_t ms) { return FormatCalendar(ms, false); }
+std::string FormatLocalTime(int64_t ms)
+{
+    return FormatCalendar(ms, false);
+}
 
 std::string FormatDuration(int64_t ms)
 {

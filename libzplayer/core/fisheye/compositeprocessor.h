@@ -10,8 +10,7 @@
 
 namespace zplayer {
 
-template <class T>
-class CCompositeStreamProcessorImpl : public IQCompositeStreamProcessor {
+template <class T> class CCompositeStreamProcessorImpl : public IQCompositeStreamProcessor {
 public:
     CCompositeStreamProcessorImpl() = default;
     CCompositeStreamProcessorImpl(const CCompositeStreamProcessorImpl&) = delete;
@@ -93,8 +92,7 @@ private:
     // Walks a snapshot with a reference on each child for its call, so a child
     // that removes itself (or others) from the list while being called stays
     // alive and the walk stays valid.
-    template <class F>
-    void ForEachChild(F&& f)
+    template <class F> void ForEachChild(F&& f)
     {
         std::vector<IQStreamProcessor*> snapshot;
         try {

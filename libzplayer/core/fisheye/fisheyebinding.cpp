@@ -18,7 +18,10 @@ PFN_ZFisheyeCreateInstance g_create = nullptr;
 
 } // namespace
 
-const char* ZFisheyeLibraryFileName() noexcept { return "libzfisheye.so"; }
+const char* ZFisheyeLibraryFileName() noexcept
+{
+    return "libzfisheye.so";
+}
 
 ZRESULT GetZFisheyeCreateInstance(PFN_ZFisheyeCreateInstance* slot)
 {

@@ -84,8 +84,8 @@ ZRESULT ValidateBitmapInfoHeader(const BITMAPINFOHEADER& header)
     if (header.biWidth <= 0)
         return ZCOM_E_INVALIDARG;
     // |INT32_MIN| does not fit an int32: take the magnitude unsigned.
-    const uint32_t h = header.biHeight < 0 ? 0u - static_cast<uint32_t>(header.biHeight)
-                                           : static_cast<uint32_t>(header.biHeight);
+    const uint32_t h =
+        header.biHeight < 0 ? 0u - static_cast<uint32_t>(header.biHeight) : static_cast<uint32_t>(header.biHeight);
     if (h == 0 || header.biSizeImage == 0)
         return ZCOM_E_INVALIDARG;
     // Row bytes in 64 bits: a wide picture must not wrap into a small stride.

@@ -12,7 +12,7 @@ namespace {
 class CGeometryFactory : public IQGeometryFactory, public zcom::CObjectRoot<zcom::CMultiThreadModel> {
 public:
     ZCOM_BEGIN_INTERFACE_MAP(CGeometryFactory)
-        ZCOM_INTERFACE_ENTRY(IQGeometryFactory)
+    ZCOM_INTERFACE_ENTRY(IQGeometryFactory)
     ZCOM_END_INTERFACE_MAP()
 
     ZRESULT CreateGeometry(int32_t, const void*, uint32_t, IQUnknown** out) override

@@ -16,10 +16,10 @@ class CNullFisheyeProcessor : public CCompositeStreamProcessorImpl<CNullFisheyeP
                               public zcom::CObjectRoot<zcom::CSingleThreadModel> {
 public:
     ZCOM_BEGIN_INTERFACE_MAP(CNullFisheyeProcessor)
-        ZCOM_INTERFACE_ENTRY_IID(IQStreamProcessor::kIid, IQCompositeStreamProcessor)
-        ZCOM_INTERFACE_ENTRY(IQCompositeStreamProcessor)
-        ZCOM_INTERFACE_ENTRY(IZFisheyeCtrl)
-        ZCOM_INTERFACE_ENTRY(IZFisheyeStreamProcessor)
+    ZCOM_INTERFACE_ENTRY_IID(IQStreamProcessor::kIid, IQCompositeStreamProcessor)
+    ZCOM_INTERFACE_ENTRY(IQCompositeStreamProcessor)
+    ZCOM_INTERFACE_ENTRY(IZFisheyeCtrl)
+    ZCOM_INTERFACE_ENTRY(IZFisheyeStreamProcessor)
     ZCOM_END_INTERFACE_MAP()
 
     // IZFisheyeStreamProcessor: nothing to size or redo.

@@ -32,7 +32,10 @@ constexpr int kScalerFlags = SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT; // 0x42000
 
 } // namespace
 
-CPictureBuffer::~CPictureBuffer() { Free(); }
+CPictureBuffer::~CPictureBuffer()
+{
+    Free();
+}
 
 void CPictureBuffer::Free() noexcept
 {

@@ -39,7 +39,10 @@ const KindInfo& Info(int kind)
 
 } // namespace
 
-const char* IoServiceName(int kind) noexcept { return Info(kind).name; }
+const char* IoServiceName(int kind) noexcept
+{
+    return Info(kind).name;
+}
 
 class CIoServiceManager::CIoServiceObject {
 public:
@@ -160,7 +163,8 @@ uint32_t CIoServiceManager::GetStreamThreadCount() const
     return m_streamThreadCount;
 }
 
-void run_asio_io_service(const CLogger1& log, const std::shared_ptr<boost::asio::io_context>& ctx, const std::string& name)
+void run_asio_io_service(const CLogger1& log, const std::shared_ptr<boost::asio::io_context>& ctx,
+                         const std::string& name)
 {
     const unsigned id = static_cast<unsigned>(CurrentThreadId());
     const void* addr = ctx.get();

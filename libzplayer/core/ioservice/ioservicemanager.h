@@ -55,6 +55,7 @@ const char* IoServiceName(int kind) noexcept;
 
 // Body of every service thread: runs the context until it has no more work,
 // logging and re-running after any error or exception from a handler.
-void run_asio_io_service(const CLogger1& log, const std::shared_ptr<boost::asio::io_context>& ctx, const std::string& name);
+void run_asio_io_service(const CLogger1& log, const std::shared_ptr<boost::asio::io_context>& ctx,
+                         const std::string& name);
 
 } // namespace zplayer

@@ -91,7 +91,8 @@ bool InitializeLog4cplus(const char* path, bool /*flag*/)
         LOG4CPLUS_ERROR(root, "InitializeLog4cplus catch exception: ...");
         return false;
     }
-    LOG4CPLUS_INFO(root, "log4cplus::RollingFileAppender upgraded to zolt::QRollingFileAppender (backup naming: file.N.ext)");
+    LOG4CPLUS_INFO(root,
+                   "log4cplus::RollingFileAppender upgraded to zolt::QRollingFileAppender (backup naming: file.N.ext)");
     return true;
 }
 

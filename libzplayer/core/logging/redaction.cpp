@@ -12,24 +12,38 @@ constexpr std::string_view kMask = "***";
 constexpr std::array<std::string_view, 2> kNeverSecret = {"ch_sid", "channel_sid"};
 
 constexpr std::array<std::string_view, 44> kSecretKeys = {
-    "sid", "zsid", "nassid", "authsid", "token", "ztoken", "accesstoken", "refreshtoken", "idtoken",
-    "pwd", "pass", "passwd", "password", "passcode", "passphrase", "pincode", "pin_code", "passowrd",
-    "newpwd", "oldpwd", "newpassword", "oldpassword", "adminpassword", "jwt", "credential",
-    "credentials", "otp", "otp_code", "security_code", "two_step_code", "auth_code", "secret",
-    "apikey", "private_key", "privatekey", "cryptdata", "crypt_data", "authdata", "auth_data",
-    "basic_auth", "authorization", "proxy-authorization", "cookie", "set-cookie"};
+    "sid",           "zsid",          "nassid",    "authsid",    "token",       "ztoken",        "accesstoken",
+    "refreshtoken",  "idtoken",       "pwd",       "pass",       "passwd",      "password",      "passcode",
+    "passphrase",    "pincode",       "pin_code",  "passowrd",   "newpwd",      "oldpwd",        "newpassword",
+    "oldpassword",   "adminpassword", "jwt",       "credential", "credentials", "otp",           "otp_code",
+    "security_code", "two_step_code", "auth_code", "secret",     "apikey",      "private_key",   "privatekey",
+    "cryptdata",     "crypt_data",    "authdata",  "auth_data",  "basic_auth",  "authorization", "proxy-authorization",
+    "cookie",        "set-cookie"};
 
-constexpr std::array<std::string_view, 10> kSecretSuffixes = {
-    "token", "sid", "password", "passwd", "passowrd", "pwd", "secret", "verifier", "apikey", "api_key"};
+constexpr std::array<std::string_view, 10> kSecretSuffixes = {"token", "sid",    "password", "passwd", "passowrd",
+                                                              "pwd",   "secret", "verifier", "apikey", "api_key"};
 
-constexpr std::array<std::string_view, 4> kHeaderKeys = {"authorization", "proxy-authorization", "cookie", "set-cookie"};
+constexpr std::array<std::string_view, 4> kHeaderKeys = {"authorization", "proxy-authorization", "cookie",
+                                                         "set-cookie"};
 
 constexpr std::array<std::string_view, 5> kNeverMaskedValues = {"true", "false", "null", "***", "xxx"};
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
-bool IsHex(char c) { return (c >= '0' && c <= '9') || (Lower(c) >= 'a' && Lower(c) <= 'f'); }
+char Lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+bool IsUpper(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+bool IsLowerLetter(char c)
+{
+    return c >= 'a' && c <= 'z';
+}
+bool IsHex(char c)
+{
+    return (c >= '0' && c <= '9') || (Lower(c) >= 'a' && Lower(c) <= 'f');
+}
 bool IsKeyChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
@@ -51,8 +65,7 @@ bool StartsNoCase(const char* text, size_t end, size_t pos, std::string_view w)
     return pos <= end && end - pos >= w.size() && EqualsNoCase(text + pos, w.size(), w);
 }
 
-template <size_t N>
-bool InList(std::string_view key, const std::array<std::string_view, N>& list)
+template <size_t N> bool InList(std::string_view key, const std::array<std::string_view, N>& list)
 {
     for (std::string_view w : list)
         if (w == key)

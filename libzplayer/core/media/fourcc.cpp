@@ -7,7 +7,10 @@ namespace zplayer {
 
 namespace {
 
-constexpr uint32_t F(const char (&s)[5]) { return MakeFourcc(s[0], s[1], s[2], s[3]); }
+constexpr uint32_t F(const char (&s)[5])
+{
+    return MakeFourcc(s[0], s[1], s[2], s[3]);
+}
 
 constexpr std::array<uint32_t, 25> kVideo = {
     F("264+"), F("w64+"), F("265+"), F("w65+"), F("Q264"), F("q264"), F("w264"), F("z264"), F("Q265"),
@@ -16,8 +19,17 @@ constexpr std::array<uint32_t, 25> kVideo = {
 };
 
 constexpr std::array<uint32_t, 11> kAudio = {
-    MakeFourcc('A', 'A', 'C', 0), MakeFourcc('P', 'C', 'M', 0), F("A711"), F("G711"), F("G726"), F("F726"),
-    F("Q726"), F("F729"), F("0AAC"), F("FAAC"), F("QAAC"),
+    MakeFourcc('A', 'A', 'C', 0),
+    MakeFourcc('P', 'C', 'M', 0),
+    F("A711"),
+    F("G711"),
+    F("G726"),
+    F("F726"),
+    F("Q726"),
+    F("F729"),
+    F("0AAC"),
+    F("FAAC"),
+    F("QAAC"),
 };
 
 } // namespace

@@ -46,8 +46,7 @@ std::string BuildHttpGetRequestWithBasicAuth(std::string_view path, std::string_
                        path, FormatHostField(host, port), Base64EncodeString(credentials ? credentials : ""));
 }
 
-bool ParseHttpStatusLine(const char* line, size_t length, std::string* version, uint32_t* status,
-                         std::string* reason)
+bool ParseHttpStatusLine(const char* line, size_t length, std::string* version, uint32_t* status, std::string* reason)
 {
     if (!line)
         return false;

@@ -31,8 +31,7 @@ std::string BuildHttpGetRequestWithBasicAuth(std::string_view path, std::string_
 // (up to the first CR or LF). True when version and status were read; then
 // the outputs are filled (reason: its first word, may be empty). Version keeps
 // at most 63 characters, the reason at most 127.
-bool ParseHttpStatusLine(const char* line, size_t length, std::string* version, uint32_t* status,
-                         std::string* reason);
+bool ParseHttpStatusLine(const char* line, size_t length, std::string* version, uint32_t* status, std::string* reason);
 
 // "ld.enable" is set and the host is "localhost" (any case), an IPv4 address
 // in 127.0.0.0/8 or ::1.

@@ -26,8 +26,8 @@ class CMediaService : public zcom::CObjectRoot<zcom::CMultiThreadModel>,
 
 public:
     ZCOM_BEGIN_INTERFACE_MAP(CMediaService)
-        ZCOM_INTERFACE_ENTRY(IQMediaService)
-        ZCOM_INTERFACE_ENTRY(IQPropertyStore)
+    ZCOM_INTERFACE_ENTRY(IQMediaService)
+    ZCOM_INTERFACE_ENTRY(IQPropertyStore)
     ZCOM_END_INTERFACE_MAP()
 
     CMediaService() : m_config(CGlobalResourceManager::GetInstance()) {}
@@ -92,8 +92,7 @@ public:
             m_manager->SetHevcEnabled(v != 0);
             break;
         }
-        default:
-            r = ZCOM_E_NOTSUPPORTED;
+        default: r = ZCOM_E_NOTSUPPORTED;
         }
         if (ZFAILED(r))
             LogError("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(r));
@@ -130,8 +129,7 @@ public:
             // The HEVC decoder this system offers is FFmpeg's own.
             *static_cast<uint8_t*>(data) = avcodec_find_decoder(AV_CODEC_ID_HEVC) ? 1 : 0;
             break;
-        default:
-            r = ZCOM_E_NOTSUPPORTED;
+        default: r = ZCOM_E_NOTSUPPORTED;
         }
         if (ZFAILED(r))
             LogError("GetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(r));

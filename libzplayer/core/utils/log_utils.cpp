@@ -6,7 +6,8 @@
 
 namespace zplayer::logdetail {
 
-void LogMessage(const log4cplus::Logger& l, log4cplus::LogLevel lv, const char* msg, int line, const char* func) noexcept
+void LogMessage(const log4cplus::Logger& l, log4cplus::LogLevel lv, const char* msg, int line,
+                const char* func) noexcept
 {
     try {
         if (!l.isEnabledFor(lv))

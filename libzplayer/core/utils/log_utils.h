@@ -25,8 +25,7 @@ namespace zplayer::logdetail {
 
 // Printf arguments are passed by value: std::string as its C string, float
 // widened, enumerations as their underlying integer, bool as int.
-template <class T>
-decltype(auto) PrintfArg(const T& v)
+template <class T> decltype(auto) PrintfArg(const T& v)
 {
     using D = std::decay_t<T>;
     if constexpr (std::is_same_v<D, std::string>)
@@ -42,15 +41,21 @@ decltype(auto) PrintfArg(const T& v)
 }
 
 // Path of this header, the file named in every event.
-inline const char* LogUtilsFile() noexcept { return __FILE__; }
+inline const char* LogUtilsFile() noexcept
+{
+    return __FILE__;
+}
 
-void LogMessage(const log4cplus::Logger& l, log4cplus::LogLevel lv, const char* msg, int line, const char* func) noexcept;
+void LogMessage(const log4cplus::Logger& l, log4cplus::LogLevel lv, const char* msg, int line,
+                const char* func) noexcept;
 // Masks secrets (see core/logging/redaction.h) and hands the text to the
 // appenders, so no appender ever sees a secret.
-void ForcedLogRedacted(const log4cplus::Logger& l, log4cplus::LogLevel lv, const char* text, int line, const char* func);
+void ForcedLogRedacted(const log4cplus::Logger& l, log4cplus::LogLevel lv, const char* text, int line,
+                       const char* func);
 
 template <class... A>
-void LogFormat(const log4cplus::Logger& l, log4cplus::LogLevel lv, int line, const char* func, const char* f, const A&... a) noexcept
+void LogFormat(const log4cplus::Logger& l, log4cplus::LogLevel lv, int line, const char* func, const char* f,
+               const A&... a) noexcept
 {
     try {
         if (!l.isEnabledFor(lv))
@@ -65,7 +70,19 @@ void LogFormat(const log4cplus::Logger& l, log4cplus::LogLevel lv, int line, con
 
 } // namespace zplayer::logdetail
 
-#define ZPLAYER_LOGGER_LEVEL(Name, Lv) void Name(const char* m) const noexcept { ::zplayer::logdetail::LogMessage(m_logger, Lv, m, __LINE__, __PRETTY_FUNCTION__); } template <class... A> void Name(const char* f, A&&... a) const noexcept { ::zplayer::logdetail::LogFormat(m_logger, Lv, __LINE__, __PRETTY_FUNCTION__, f, a...); } template <class... A> void Name(const std::string& f, A&&... a) const noexcept { Name(f.c_str(), std::forward<A>(a)...); }
+#define ZPLAYER_LOGGER_LEVEL(Name, Lv)                                                                                 \
+    void Name(const char* m) const noexcept                                                                            \
+    {                                                                                                                  \
+        ::zplayer::logdetail::LogMessage(m_logger, Lv, m, __LINE__, __PRETTY_FUNCTION__);                              \
+    }                                                                                                                  \
+    template <class... A> void Name(const char* f, A&&... a) const noexcept                                            \
+    {                                                                                                                  \
+        ::zplayer::logdetail::LogFormat(m_logger, Lv, __LINE__, __PRETTY_FUNCTION__, f, a...);                         \
+    }                                                                                                                  \
+    template <class... A> void Name(const std::string& f, A&&... a) const noexcept                                     \
+    {                                                                                                                  \
+        Name(f.c_str(), std::forward<A>(a)...);                                                                        \
+    }
 
 class CLogger {
 public:
@@ -97,16 +114,21 @@ std::string PrefixFormat(uint32_t id, const char* f);
 std::string PrefixFormat(uint32_t id1, uint32_t id2, const char* f);
 } // namespace zplayer::logdetail
 
-#define ZPLAYER_LOGGER1_LEVEL(Name)                                                             \
-    void Name(const char* m) const noexcept { m_log.Name("(%u) %s", m_id, m); }                \
-    void Name(const std::string& m) const noexcept { m_log.Name("(%u) %s", m_id, m.c_str()); } \
-    template <class A0, class... A>                                                             \
-    void Name(const char* f, A0&& a0, A&&... a) const noexcept                                  \
-    {                                                                                           \
-        try {                                                                                   \
-            m_log.Name(::zplayer::logdetail::PrefixFormat(m_id, f), a0, a...);                  \
-        } catch (const std::exception&) {                                                       \
-        }                                                                                       \
+#define ZPLAYER_LOGGER1_LEVEL(Name)                                                                                    \
+    void Name(const char* m) const noexcept                                                                            \
+    {                                                                                                                  \
+        m_log.Name("(%u) %s", m_id, m);                                                                                \
+    }                                                                                                                  \
+    void Name(const std::string& m) const noexcept                                                                     \
+    {                                                                                                                  \
+        m_log.Name("(%u) %s", m_id, m.c_str());                                                                        \
+    }                                                                                                                  \
+    template <class A0, class... A> void Name(const char* f, A0&& a0, A&&... a) const noexcept                         \
+    {                                                                                                                  \
+        try {                                                                                                          \
+            m_log.Name(::zplayer::logdetail::PrefixFormat(m_id, f), a0, a...);                                         \
+        } catch (const std::exception&) {                                                                              \
+        }                                                                                                              \
     }
 
 // Named logger plus one id: "(7) message".
@@ -132,16 +154,21 @@ private:
 };
 #undef ZPLAYER_LOGGER1_LEVEL
 
-#define ZPLAYER_LOGGER2_LEVEL(Name)                                                                       \
-    void Name(const char* m) const noexcept { m_log.Name("(%u:%u) %s", m_id1, m_id2, m); }                \
-    void Name(const std::string& m) const noexcept { m_log.Name("(%u:%u) %s", m_id1, m_id2, m.c_str()); } \
-    template <class A0, class... A>                                                                       \
-    void Name(const char* f, A0&& a0, A&&... a) const noexcept                                            \
-    {                                                                                                     \
-        try {                                                                                             \
-            m_log.Name(::zplayer::logdetail::PrefixFormat(m_id1, m_id2, f), a0, a...);                    \
-        } catch (const std::exception&) {                                                                 \
-        }                                                                                                 \
+#define ZPLAYER_LOGGER2_LEVEL(Name)                                                                                    \
+    void Name(const char* m) const noexcept                                                                            \
+    {                                                                                                                  \
+        m_log.Name("(%u:%u) %s", m_id1, m_id2, m);                                                                     \
+    }                                                                                                                  \
+    void Name(const std::string& m) const noexcept                                                                     \
+    {                                                                                                                  \
+        m_log.Name("(%u:%u) %s", m_id1, m_id2, m.c_str());                                                             \
+    }                                                                                                                  \
+    template <class A0, class... A> void Name(const char* f, A0&& a0, A&&... a) const noexcept                         \
+    {                                                                                                                  \
+        try {                                                                                                          \
+            m_log.Name(::zplayer::logdetail::PrefixFormat(m_id1, m_id2, f), a0, a...);                                 \
+        } catch (const std::exception&) {                                                                              \
+        }                                                                                                              \
     }
 
 // Named logger plus (owner id, own id): "(3:41) message".
@@ -169,15 +196,20 @@ private:
 
 // Logging mix-in over an owner's log4cplus::Logger member named m_logger (no
 // id prefix). Used by the media service.
-template <class Owner>
-class CLogableImpl {
+template <class Owner> class CLogableImpl {
 protected:
-    template <class... A>
-    void LogTrace(const char* f, const A&... a) const noexcept { Fwd(log4cplus::TRACE_LOG_LEVEL, __LINE__, __PRETTY_FUNCTION__, f, a...); }
-    template <class... A>
-    void LogInfo(const char* f, const A&... a) const noexcept { Fwd(log4cplus::INFO_LOG_LEVEL, __LINE__, __PRETTY_FUNCTION__, f, a...); }
-    template <class... A>
-    void LogError(const char* f, const A&... a) const noexcept { Fwd(log4cplus::ERROR_LOG_LEVEL, __LINE__, __PRETTY_FUNCTION__, f, a...); }
+    template <class... A> void LogTrace(const char* f, const A&... a) const noexcept
+    {
+        Fwd(log4cplus::TRACE_LOG_LEVEL, __LINE__, __PRETTY_FUNCTION__, f, a...);
+    }
+    template <class... A> void LogInfo(const char* f, const A&... a) const noexcept
+    {
+        Fwd(log4cplus::INFO_LOG_LEVEL, __LINE__, __PRETTY_FUNCTION__, f, a...);
+    }
+    template <class... A> void LogError(const char* f, const A&... a) const noexcept
+    {
+        Fwd(log4cplus::ERROR_LOG_LEVEL, __LINE__, __PRETTY_FUNCTION__, f, a...);
+    }
 
 private:
     template <class... A>

@@ -112,14 +112,14 @@ void ConvertBGR32ToBGR24Rows(uint32_t pixels, uint32_t rows, int srcStride, cons
     }
 }
 
-ZRESULT ConvertYUV420PToBGR24(int width, int height, const uint8_t* const planes[3], const int strides[3],
-                              uint8_t* dst, int dstStride, bool flip)
+ZRESULT ConvertYUV420PToBGR24(int width, int height, const uint8_t* const planes[3], const int strides[3], uint8_t* dst,
+                              int dstStride, bool flip)
 {
     return ConvertYUV420P(AV_PIX_FMT_BGR24, width, height, planes, strides, dst, dstStride, flip);
 }
 
-ZRESULT ConvertYUV420PToBGR32(int width, int height, const uint8_t* const planes[3], const int strides[3],
-                              uint8_t* dst, int dstStride, bool flip)
+ZRESULT ConvertYUV420PToBGR32(int width, int height, const uint8_t* const planes[3], const int strides[3], uint8_t* dst,
+                              int dstStride, bool flip)
 {
     return ConvertYUV420P(AV_PIX_FMT_BGR0, width, height, planes, strides, dst, dstStride, flip);
 }

@@ -58,7 +58,7 @@ enum RtspTransport : int32_t { RTSP_TCP = 0, RTSP_UDP = 1, RTSP_UDP_MULTICAST = 
 
 #pragma pack(push, 1)
 
-struct MediaSourceInfo {  // the empty record, 516 bytes
+struct MediaSourceInfo { // the empty record, 516 bytes
     int32_t type;
     char reserved[512];
 };
@@ -103,7 +103,7 @@ struct AnnouncementMediaSourceInfo : ServerSourceHead {
     int32_t recordingType;
     int32_t dataType;
     char extraQuery[512];
-    int64_t beginTime;  // the time of the event
+    int64_t beginTime; // the time of the event
     uint16_t gopMode;
     uint8_t padding2402[2];
     int32_t hwaccelId;
@@ -120,18 +120,26 @@ struct CenterSourceExtension {
     uint8_t padding325[3];
 };
 
-struct CenterLiveMediaSourceInfo : LiveMediaSourceInfo { CenterSourceExtension center; };
-struct CenterPlaybackMediaSourceInfo : PlaybackMediaSourceInfo { CenterSourceExtension center; };
-struct CenterSnapshotMediaSourceInfo : SnapshotMediaSourceInfo { CenterSourceExtension center; };
-struct CenterAnnouncementMediaSourceInfo : AnnouncementMediaSourceInfo { CenterSourceExtension center; };
+struct CenterLiveMediaSourceInfo : LiveMediaSourceInfo {
+    CenterSourceExtension center;
+};
+struct CenterPlaybackMediaSourceInfo : PlaybackMediaSourceInfo {
+    CenterSourceExtension center;
+};
+struct CenterSnapshotMediaSourceInfo : SnapshotMediaSourceInfo {
+    CenterSourceExtension center;
+};
+struct CenterAnnouncementMediaSourceInfo : AnnouncementMediaSourceInfo {
+    CenterSourceExtension center;
+};
 
-struct FileMediaSourceInfo {  // 104 and 1002
+struct FileMediaSourceInfo { // 104 and 1002
     int32_t type;
     char unused[512];
     char path[512];
 };
 
-struct RtspMediaSourceInfo {  // 1001
+struct RtspMediaSourceInfo { // 1001
     int32_t type;
     char unused[512];
     char url[512];
@@ -195,9 +203,10 @@ bool IsValidMediaSourceInfo(const MediaSourceInfo* info);
 // A time in milliseconds since 1970 that converts to a UTC calendar time
 // (1969-12-31 12:00:00 to 3001-01-19 21:59:59). Inline so that the request
 // builders of the engine base can use it without linking the player objects.
-inline bool IsValidTimeMs(int64_t ms) {
-    const int64_t seconds = ms / 1000;  // truncation toward zero
+inline bool IsValidTimeMs(int64_t ms)
+{
+    const int64_t seconds = ms / 1000; // truncation toward zero
     return seconds >= -43200 && seconds <= 32536850399LL;
 }
 
-}  // namespace zplayer
+} // namespace zplayer

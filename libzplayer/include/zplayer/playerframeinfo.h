@@ -120,4 +120,4 @@ static_assert(offsetof(MediaFrameInfo, codecId) == 68);
 static_assert(offsetof(MediaFrameInfo, panoramaValue) == 80);
 static_assert(offsetof(VideoSampleInfo, fisheyeType) == 60);
 
-}  // namespace zplayer
+} // namespace zplayer

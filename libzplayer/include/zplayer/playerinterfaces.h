@@ -51,26 +51,26 @@ enum FramePlaybackMode : uint32_t { FRAME_PLAYBACK_ALL = 0, FRAME_PLAYBACK_KEY =
 
 // Event ids of IQMediaEvent::OnEvent; the record layouts follow each id.
 enum MediaEventId : uint32_t {
-    MEDIA_EVENT_VIDEO_FORMAT_CHANGED = 1,    // VideoFormatEventData
-    MEDIA_EVENT_AUDIO_FORMAT_CHANGED = 2,    // AudioFormatEventData
-    MEDIA_EVENT_HWACCEL_ACTIVATED = 3,       // uint32 id
-    MEDIA_EVENT_FRAME_DROPPED = 4,           // uint32 kind, uint32 count
+    MEDIA_EVENT_VIDEO_FORMAT_CHANGED = 1, // VideoFormatEventData
+    MEDIA_EVENT_AUDIO_FORMAT_CHANGED = 2, // AudioFormatEventData
+    MEDIA_EVENT_HWACCEL_ACTIVATED = 3,    // uint32 id
+    MEDIA_EVENT_FRAME_DROPPED = 4,        // uint32 kind, uint32 count
     MEDIA_EVENT_REACH_END_OF_FILE = 5,
     MEDIA_EVENT_REACH_BEGIN_OF_FILE = 6,
-    MEDIA_EVENT_STREAM_STATUS_CHANGED = 7,   // StreamStatusEventData
-    MEDIA_EVENT_FRAME_STEP_COMPLETED = 8,    // uint32 count
-    MEDIA_EVENT_START_BUFFERING = 9,         // int64 time
-    MEDIA_EVENT_STOP_BUFFERING = 10,         // int64, int64, uint32
-    MEDIA_EVENT_SCHEDULE_FRAME = 11,         // int64 time, int64 wait
-    MEDIA_EVENT_READY_TO_PLAY = 12,          // int64 time
-    MEDIA_EVENT_END_OF_STREAM = 13,          // int64 time
-    MEDIA_EVENT_FISHEYE_INFO_CHANGED = 14,   // uint32 value, uint32 mount type
-    MEDIA_EVENT_PANORAMA_INFO_CHANGED = 15,  // uint32
+    MEDIA_EVENT_STREAM_STATUS_CHANGED = 7,  // StreamStatusEventData
+    MEDIA_EVENT_FRAME_STEP_COMPLETED = 8,   // uint32 count
+    MEDIA_EVENT_START_BUFFERING = 9,        // int64 time
+    MEDIA_EVENT_STOP_BUFFERING = 10,        // int64, int64, uint32
+    MEDIA_EVENT_SCHEDULE_FRAME = 11,        // int64 time, int64 wait
+    MEDIA_EVENT_READY_TO_PLAY = 12,         // int64 time
+    MEDIA_EVENT_END_OF_STREAM = 13,         // int64 time
+    MEDIA_EVENT_FISHEYE_INFO_CHANGED = 14,  // uint32 value, uint32 mount type
+    MEDIA_EVENT_PANORAMA_INFO_CHANGED = 15, // uint32
     MEDIA_EVENT_VIDEO_DECODER_RESET = 16,
-    MEDIA_EVENT_MTS_ACTIVATED = 17,          // one byte
-    MEDIA_EVENT_MTS_ERROR = 18,              // uint32 code
-    MEDIA_EVENT_UNSUPPORTED_FORMAT = 19,     // uint32 kind, uint32 input type, uint32 type
-    MEDIA_EVENT_UNAVAILABLE_CODEC = 20,      // uint32 kind, uint32 type
+    MEDIA_EVENT_MTS_ACTIVATED = 17,      // one byte
+    MEDIA_EVENT_MTS_ERROR = 18,          // uint32 code
+    MEDIA_EVENT_UNSUPPORTED_FORMAT = 19, // uint32 kind, uint32 input type, uint32 type
+    MEDIA_EVENT_UNAVAILABLE_CODEC = 20,  // uint32 kind, uint32 type
 };
 
 #pragma pack(push, 1)
@@ -158,22 +158,22 @@ enum MediaPlayerPropertyId : int32_t {
 };
 
 #pragma pack(push, 1)
-struct HwDeviceValue {  // property 1006
+struct HwDeviceValue { // property 1006
     char device[64];
     uint64_t handle;
 };
-struct MtsServerValue {  // property 40002
+struct MtsServerValue { // property 40002
     char host[256];
     uint8_t flag;
     uint8_t padding;
     uint16_t port1;
     uint16_t port2;
 };
-struct MtsHwDeviceValue {  // property 40003
+struct MtsHwDeviceValue { // property 40003
     char type[32];
     char device[64];
 };
-struct MtsEncoderValue {  // property 40004
+struct MtsEncoderValue { // property 40004
     char codec[16];
     int32_t width;
     int32_t height;
@@ -190,8 +190,8 @@ struct MediaSourceInfo;
 // Negotiation callback of property 1005 (first-generation player only).
 using NegotiateVideoDecodeConfigFn = void (*)(void* context, const MediaSourceInfo* source, uint64_t sourceSize,
                                               int32_t inputMediaType, const VideoSampleInfo& frame,
-                                              int32_t proposedHwaccel, uint32_t proposedThreads,
-                                              int32_t& hwaccel, uint32_t& threads);
+                                              int32_t proposedHwaccel, uint32_t proposedThreads, int32_t& hwaccel,
+                                              uint32_t& threads);
 #pragma pack(push, 1)
 struct NegotiateCallbackValue {
     void* context;
@@ -287,4 +287,4 @@ protected:
     ~IQMediaPlayerStreamControl() = default;
 };
 
-}  // namespace zplayer
+} // namespace zplayer

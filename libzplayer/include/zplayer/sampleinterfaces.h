@@ -23,17 +23,17 @@ enum MediaSampleType : int32_t {
 
 // Numbered values of a sample.
 enum MediaSampleValueId : int32_t {
-    SAMPLE_VALUE_NONE = 25000,            // not a value
-    SAMPLE_VALUE_TIME_RANGE = 25001,      // 16 bytes: int64 begin, int64 end (ms)
-    SAMPLE_VALUE_SCHEDULE = 25002,        // 24 bytes: three int64
-    SAMPLE_VALUE_FISHEYE = 25003,         // 8 bytes: int32 fisheye type, uint32 mount type
-    SAMPLE_VALUE_FRAME_FLAGS = 25004,     // 4 bytes
-    SAMPLE_VALUE_COLOR_SPACE = 25005,     // 4 bytes (AVColorSpace numbering)
-    SAMPLE_VALUE_COLOR_RANGE = 25006,     // 4 bytes (AVColorRange numbering)
-    SAMPLE_VALUE_AVFRAME = 25007,         // 8 bytes, read only: AVFrame*
-    SAMPLE_VALUE_DXVA2_SURFACE_DESC = 25008,  // 12 bytes, read only, DXVA2 samples
-    SAMPLE_VALUE_D3D11_TEXTURE_DESC = 25009,  // 12 bytes, read only, Direct3D 11 samples
-    SAMPLE_VALUE_FRAME_RECORD = 25010,    // 68 bytes: a second VideoSampleInfo slot
+    SAMPLE_VALUE_NONE = 25000,               // not a value
+    SAMPLE_VALUE_TIME_RANGE = 25001,         // 16 bytes: int64 begin, int64 end (ms)
+    SAMPLE_VALUE_SCHEDULE = 25002,           // 24 bytes: three int64
+    SAMPLE_VALUE_FISHEYE = 25003,            // 8 bytes: int32 fisheye type, uint32 mount type
+    SAMPLE_VALUE_FRAME_FLAGS = 25004,        // 4 bytes
+    SAMPLE_VALUE_COLOR_SPACE = 25005,        // 4 bytes (AVColorSpace numbering)
+    SAMPLE_VALUE_COLOR_RANGE = 25006,        // 4 bytes (AVColorRange numbering)
+    SAMPLE_VALUE_AVFRAME = 25007,            // 8 bytes, read only: AVFrame*
+    SAMPLE_VALUE_DXVA2_SURFACE_DESC = 25008, // 12 bytes, read only, DXVA2 samples
+    SAMPLE_VALUE_D3D11_TEXTURE_DESC = 25009, // 12 bytes, read only, Direct3D 11 samples
+    SAMPLE_VALUE_FRAME_RECORD = 25010,       // 68 bytes: a second VideoSampleInfo slot
 };
 
 #pragma pack(push, 1)
@@ -92,16 +92,19 @@ protected:
 // sample, so a reader can ask a sample for its hardware kind.
 struct IQDXVA2DX9MediaSample : IQUnknown {
     ZCOM_INTERFACE_ID("66C35F81-227F-4FAD-8AE3-9A6BC3FDDF1D");
+
 protected:
     ~IQDXVA2DX9MediaSample() = default;
 };
 struct IQDRMMediaSample : IQUnknown {
     ZCOM_INTERFACE_ID("1B73DDA5-0EB5-458E-945B-5714C06A31A5");
+
 protected:
     ~IQDRMMediaSample() = default;
 };
 struct IQQSVMediaSample : IQUnknown {
     ZCOM_INTERFACE_ID("0F9E51ED-8B33-42E5-AE07-70B7C85BF432");
+
 protected:
     ~IQQSVMediaSample() = default;
 };
@@ -109,4 +112,4 @@ protected:
 inline constexpr ZIID IID_IQMediaSample = IQMediaSample::kIid;
 inline constexpr ZIID IID_IQMediaSample2 = IQMediaSample2::kIid;
 
-}  // namespace zplayer
+} // namespace zplayer

@@ -24,13 +24,15 @@ constexpr int32_t kUnexpected = static_cast<int32_t>(0xD100FFFF);
 std::atomic<uint32_t> g_videoInstances{0};
 std::atomic<uint32_t> g_audioInstances{0};
 
-std::string ErrorText(int code) {
+std::string ErrorText(int code)
+{
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
 }
 
-AVHWDeviceType DeviceTypeOfKind(int32_t kind) {
+AVHWDeviceType DeviceTypeOfKind(int32_t kind)
+{
     switch (kind) {
     case kDecoderDXVA2: return AV_HWDEVICE_TYPE_DXVA2;
     case kDecoderVAAPI: return AV_HWDEVICE_TYPE_VAAPI;
@@ -43,7 +45,8 @@ AVHWDeviceType DeviceTypeOfKind(int32_t kind) {
     }
 }
 
-bool IsFrameKey(const AVFrame* frame) {
+bool IsFrameKey(const AVFrame* frame)
+{
 #ifdef AV_FRAME_FLAG_KEY
     return (frame->flags & AV_FRAME_FLAG_KEY) != 0;
 #else
@@ -51,12 +54,14 @@ bool IsFrameKey(const AVFrame* frame) {
 #endif
 }
 
-bool IsFrameDamaged(const AVFrame* frame) {
+bool IsFrameDamaged(const AVFrame* frame)
+{
     return frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0;
 }
-}  // namespace
+} // namespace
 
-const char* GetHwAccelName(int32_t kind) {
+const char* GetHwAccelName(int32_t kind)
+{
     switch (kind) {
     case 0: return "SW";
     case 1: return "DXVA2";
@@ -75,9 +80,13 @@ const char* GetHwAccelName(int32_t kind) {
 
 VideoDecoderContext::VideoDecoderContext() : instanceNumber(++g_videoInstances) {}
 
-VideoDecoderContext::~VideoDecoderContext() { Uninit(); }
+VideoDecoderContext::~VideoDecoderContext()
+{
+    Uninit();
+}
 
-enum AVPixelFormat VideoDecoderContext::GetFormat(AVCodecContext* ctx, const enum AVPixelFormat* formats) {
+enum AVPixelFormat VideoDecoderContext::GetFormat(AVCodecContext* ctx, const enum AVPixelFormat* formats)
+{
     auto* self = static_cast<VideoDecoderContext*>(ctx->opaque);
     for (const enum AVPixelFormat* p = formats; *p != AV_PIX_FMT_NONE; ++p) {
         if (self && *p == self->hwFormat_) {
@@ -97,9 +106,9 @@ enum AVPixelFormat VideoDecoderContext::GetFormat(AVCodecContext* ctx, const enu
     return AV_PIX_FMT_NONE;
 }
 
-int32_t VideoDecoderContext::InitSoftware(int32_t kind, const HwDeviceConfig& device, int32_t codec,
-                                          int32_t width, int32_t height, uint32_t threads,
-                                          const std::string& options) {
+int32_t VideoDecoderContext::InitSoftware(int32_t kind, const HwDeviceConfig& device, int32_t codec, int32_t width,
+                                          int32_t height, uint32_t threads, const std::string& options)
+{
     if (initialized) {
         av_log(context_, AV_LOG_VERBOSE, "(%u) %s\n", instanceNumber, "uninit before reinit.");
         Uninit();
@@ -148,11 +157,12 @@ int32_t VideoDecoderContext::InitSoftware(int32_t kind, const HwDeviceConfig& de
     if (deviceType != AV_HWDEVICE_TYPE_NONE) {
         // The device text may name a render node; anything else (an adapter
         // index) leaves the choice to libavutil.
-        const char* node = (!device.deviceName.empty() && device.deviceName[0] == '/') ? device.deviceName.c_str() : nullptr;
+        const char* node =
+            (!device.deviceName.empty() && device.deviceName[0] == '/') ? device.deviceName.c_str() : nullptr;
         const int rc = av_hwdevice_ctx_create(&hwDevice_, deviceType, node, nullptr, 0);
         if (rc < 0) {
-            av_log(context_, AV_LOG_ERROR, "open %s for %s decoder: (%d) %s\n", GetHwAccelName(kind), decoder->name,
-                   rc, ErrorText(rc).c_str());
+            av_log(context_, AV_LOG_ERROR, "open %s for %s decoder: (%d) %s\n", GetHwAccelName(kind), decoder->name, rc,
+                   ErrorText(rc).c_str());
             avcodec_free_context(&context_);
             return kFailed;
         }
@@ -189,7 +199,8 @@ int32_t VideoDecoderContext::InitSoftware(int32_t kind, const HwDeviceConfig& de
     return 0;
 }
 
-int32_t VideoDecoderContext::TrySendPacket(const AVPacket* packet, int* errorCode) {
+int32_t VideoDecoderContext::TrySendPacket(const AVPacket* packet, int* errorCode)
+{
     if (!initialized) {
         av_log(nullptr, AV_LOG_DEBUG, "decode: not inited.\n");
         return kUnexpected;
@@ -205,7 +216,8 @@ int32_t VideoDecoderContext::TrySendPacket(const AVPacket* packet, int* errorCod
     return kFailed;
 }
 
-AVFrame* VideoDecoderContext::ReceiveFrame(int* errorCode) {
+AVFrame* VideoDecoderContext::ReceiveFrame(int* errorCode)
+{
     if (!initialized)
         return nullptr;
     for (;;) {
@@ -215,7 +227,8 @@ AVFrame* VideoDecoderContext::ReceiveFrame(int* errorCode) {
             if (errorCode)
                 *errorCode = rc;
             if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
-                av_log(context_, AV_LOG_DEBUG, "(%u) receive frame: (%d) %s\n", instanceNumber, rc, ErrorText(rc).c_str());
+                av_log(context_, AV_LOG_DEBUG, "(%u) receive frame: (%d) %s\n", instanceNumber, rc,
+                       ErrorText(rc).c_str());
             return nullptr;
         }
         if (errorCode)
@@ -240,7 +253,8 @@ AVFrame* VideoDecoderContext::ReceiveFrame(int* errorCode) {
     }
 }
 
-void VideoDecoderContext::Uninit() {
+void VideoDecoderContext::Uninit()
+{
     avcodec_free_context(&context_);
     av_buffer_unref(&hwDevice_);
     av_frame_free(&frame_);
@@ -255,10 +269,14 @@ void VideoDecoderContext::Uninit() {
 
 AudioDecoderContext::AudioDecoderContext() : instanceNumber(++g_audioInstances) {}
 
-AudioDecoderContext::~AudioDecoderContext() { Uninit(); }
+AudioDecoderContext::~AudioDecoderContext()
+{
+    Uninit();
+}
 
 int32_t AudioDecoderContext::Init(int32_t codec, int32_t channelCount, int32_t rate, int32_t bitsPerSample,
-                                  const std::string& options) {
+                                  const std::string& options)
+{
     Uninit();
     const AVCodec* decoder = avcodec_find_decoder(static_cast<AVCodecID>(codec));
     if (!decoder) {
@@ -294,14 +312,16 @@ int32_t AudioDecoderContext::Init(int32_t codec, int32_t channelCount, int32_t r
     return 0;
 }
 
-int32_t AudioDecoderContext::Flush() {
+int32_t AudioDecoderContext::Flush()
+{
     swr_free(&resampler_);
     if (converted_)
         av_frame_unref(converted_);
     return 0;
 }
 
-int32_t AudioDecoderContext::SendPacket(const AVPacket* packet) {
+int32_t AudioDecoderContext::SendPacket(const AVPacket* packet)
+{
     if (!initialized)
         return kUnexpected;
     const int rc = avcodec_send_packet(context_, packet);
@@ -313,7 +333,8 @@ int32_t AudioDecoderContext::SendPacket(const AVPacket* packet) {
     return 0;
 }
 
-AVFrame* AudioDecoderContext::ReceiveFrame() {
+AVFrame* AudioDecoderContext::ReceiveFrame()
+{
     if (!initialized)
         return nullptr;
     av_frame_unref(decoded_);
@@ -347,7 +368,8 @@ AVFrame* AudioDecoderContext::ReceiveFrame() {
     return converted_;
 }
 
-void AudioDecoderContext::Uninit() {
+void AudioDecoderContext::Uninit()
+{
     avcodec_free_context(&context_);
     av_frame_free(&decoded_);
     av_frame_free(&converted_);
@@ -360,7 +382,8 @@ void AudioDecoderContext::Uninit() {
 
 // ---------------------------------------------------------------- frames
 
-bool IsHardwareAVFrame(const AVFrame* frame) {
+bool IsHardwareAVFrame(const AVFrame* frame)
+{
     if (!frame)
         return false;
     if (frame->hw_frames_ctx)
@@ -369,7 +392,8 @@ bool IsHardwareAVFrame(const AVFrame* frame) {
     return desc && (desc->flags & AV_PIX_FMT_FLAG_HWACCEL);
 }
 
-SharedAVFrame AllocSharedAVFrame(int width, int height, enum AVPixelFormat format, bool allocate) {
+SharedAVFrame AllocSharedAVFrame(int width, int height, enum AVPixelFormat format, bool allocate)
+{
     AVFrame* frame = av_frame_alloc();
     if (!frame)
         return {};
@@ -383,7 +407,8 @@ SharedAVFrame AllocSharedAVFrame(int width, int height, enum AVPixelFormat forma
     return SharedAVFrame(frame, [](AVFrame* f) { av_frame_free(&f); });
 }
 
-int32_t MapHardwareAVFrame(const AVFrame* source, AVFrame* destination) {
+int32_t MapHardwareAVFrame(const AVFrame* source, AVFrame* destination)
+{
     if (!source || !source->hw_frames_ctx || !destination)
         return kUnexpected;
     av_frame_unref(destination);
@@ -398,7 +423,8 @@ int32_t MapHardwareAVFrame(const AVFrame* source, AVFrame* destination) {
     return 0;
 }
 
-int32_t TransferHardwareAVFrame(const AVFrame* source, AVFrame* destination) {
+int32_t TransferHardwareAVFrame(const AVFrame* source, AVFrame* destination)
+{
     if (!source || !source->hw_frames_ctx || !destination)
         return kUnexpected;
     av_frame_unref(destination);
@@ -414,7 +440,8 @@ int32_t TransferHardwareAVFrame(const AVFrame* source, AVFrame* destination) {
     return 0;
 }
 
-enum AVPixelFormat PlainPixelFormat(enum AVPixelFormat format) {
+enum AVPixelFormat PlainPixelFormat(enum AVPixelFormat format)
+{
     switch (format) {
     case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
     case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
@@ -425,7 +452,8 @@ enum AVPixelFormat PlainPixelFormat(enum AVPixelFormat format) {
     }
 }
 
-int32_t ScaleAVFrame(const AVFrame* source, AVFrame* destination, SwsContext** scaler) {
+int32_t ScaleAVFrame(const AVFrame* source, AVFrame* destination, SwsContext** scaler)
+{
     if (!source || !destination || IsHardwareAVFrame(source) || IsHardwareAVFrame(destination))
         return kNotSupported;
     if (source->format == destination->format && source->width == destination->width &&
@@ -442,9 +470,9 @@ int32_t ScaleAVFrame(const AVFrame* source, AVFrame* destination, SwsContext** s
         const bool larger = int64_t(destination->width) * destination->height > int64_t(source->width) * source->height;
         flags = larger ? SWS_BICUBIC : SWS_LANCZOS;
     }
-    SwsContext* context = sws_getCachedContext(scaler ? *scaler : nullptr, source->width, source->height, srcFormat,
-                                               destination->width, destination->height, dstFormat, flags, nullptr,
-                                               nullptr, nullptr);
+    SwsContext* context =
+        sws_getCachedContext(scaler ? *scaler : nullptr, source->width, source->height, srcFormat, destination->width,
+                             destination->height, dstFormat, flags, nullptr, nullptr, nullptr);
     if (!context)
         return kNotSupported;
     if (scaler)
@@ -453,8 +481,8 @@ int32_t ScaleAVFrame(const AVFrame* source, AVFrame* destination, SwsContext** s
     const int* coefficients = sws_getCoefficients(colorspace);
     const int srcRange = source->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
     sws_setColorspaceDetails(context, coefficients, srcRange, coefficients, 0, 0, 1 << 16, 1 << 16);
-    const int lines = sws_scale(context, source->data, source->linesize, 0, source->height, destination->data,
-                                destination->linesize);
+    const int lines =
+        sws_scale(context, source->data, source->linesize, 0, source->height, destination->data, destination->linesize);
     if (!scaler)
         sws_freeContext(context);
     if (lines != destination->height)
@@ -463,4 +491,4 @@ int32_t ScaleAVFrame(const AVFrame* source, AVFrame* destination, SwsContext** s
     return 0;
 }
 
-}  // namespace ffmpeg
+} // namespace ffmpeg

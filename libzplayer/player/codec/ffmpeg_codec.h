@@ -44,8 +44,8 @@ public:
 
     // Opens a decoder of any kind (software included); an open context is
     // reset first.
-    int32_t InitSoftware(int32_t kind, const HwDeviceConfig& device, int32_t codecId, int32_t width,
-                         int32_t height, uint32_t threadCount, const std::string& options);
+    int32_t InitSoftware(int32_t kind, const HwDeviceConfig& device, int32_t codecId, int32_t width, int32_t height,
+                         uint32_t threadCount, const std::string& options);
     int32_t TrySendPacket(const AVPacket* packet, int* errorCode);
     AVFrame* ReceiveFrame(int* errorCode);
     void Uninit();
@@ -116,4 +116,4 @@ int32_t ScaleAVFrame(const AVFrame* source, AVFrame* destination, SwsContext** s
 // JPEG-range formats mapped to their plain twins.
 enum AVPixelFormat PlainPixelFormat(enum AVPixelFormat format);
 
-}  // namespace ffmpeg
+} // namespace ffmpeg

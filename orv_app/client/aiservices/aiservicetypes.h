@@ -11,71 +11,62 @@
 #include <QVariant>
 #include <QAbstractListModel>
 
-class QAiService : public QObject
-{
+class QAiService : public QObject {
     Q_OBJECT
 public:
-    explicit QAiService(QObject *parent = nullptr) : QObject(parent) {}
+    explicit QAiService(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class QAiDetectArea : public QObject
-{
+class QAiDetectArea : public QObject {
     Q_OBJECT
 public:
-    explicit QAiDetectArea(QObject *parent = nullptr) : QObject(parent) {}
+    explicit QAiDetectArea(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class QFaceProfileOperationController : public QObject
-{
+class QFaceProfileOperationController : public QObject {
     Q_OBJECT
 public:
-    explicit QFaceProfileOperationController(QObject *parent = nullptr) : QObject(parent) {}
+    explicit QFaceProfileOperationController(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class ZoltFaceProfileOperationController : public QFaceProfileOperationController
-{
+class ZoltFaceProfileOperationController : public QFaceProfileOperationController {
     Q_OBJECT
 public:
-    explicit ZoltFaceProfileOperationController(QObject *parent = nullptr) : QFaceProfileOperationController(parent) {}
+    explicit ZoltFaceProfileOperationController(QObject* parent = nullptr) : QFaceProfileOperationController(parent) {}
 };
 
-class QFaceProfileTargetModel : public QAbstractListModel
-{
+class QFaceProfileTargetModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    explicit QFaceProfileTargetModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+    explicit QFaceProfileTargetModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
     enum TargetState { Pending, Running, Succeeded, Failed };
     Q_ENUM(TargetState)
-    int rowCount(const QModelIndex & = {}) const override { return 0; }
-    QVariant data(const QModelIndex &, int) const override { return {}; }
+    int rowCount(const QModelIndex& = {}) const override { return 0; }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
 };
 
-class QAiStayObject : public QObject
-{
+class QAiStayObject : public QObject {
     Q_OBJECT
 public:
-    explicit QAiStayObject(QObject *parent = nullptr) : QObject(parent) {}
+    explicit QAiStayObject(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class QSmartSearchService : public QObject
-{
+class QSmartSearchService : public QObject {
     Q_OBJECT
 public:
-    explicit QSmartSearchService(QObject *parent = nullptr) : QObject(parent) {}
+    explicit QSmartSearchService(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class QDeepSearchJob : public QObject
-{
+class QDeepSearchJob : public QObject {
     Q_OBJECT
 public:
-    explicit QDeepSearchJob(QObject *parent = nullptr) : QObject(parent) {}
+    explicit QDeepSearchJob(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class QDeepSearchJobSet : public QObject
-{
+class QDeepSearchJobSet : public QObject {
     Q_OBJECT
 public:
-    explicit QDeepSearchJobSet(QObject *parent = nullptr) : QObject(parent) {}
+    explicit QDeepSearchJobSet(QObject* parent = nullptr) : QObject(parent) {}
     // Cancels every job of the set on its server and forgets the job ids.
     Q_INVOKABLE void releaseAll() { m_jobIds.clear(); }
     int jobCount() const { return int(m_jobIds.size()); }

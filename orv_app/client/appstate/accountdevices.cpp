@@ -32,7 +32,7 @@ constexpr int kCloudCheckTimeoutMs = 30000;
 // is not held in memory.
 constexpr qint64 kMaxCloudReplyBytes = 1 << 20;
 
-bool openOrLog(QSqlDatabase &d)
+bool openOrLog(QSqlDatabase& d)
 {
     if (d.isOpen())
         return true;
@@ -40,20 +40,19 @@ bool openOrLog(QSqlDatabase &d)
     return false;
 }
 
-QString intText(const QVariant &v)
+QString intText(const QVariant& v)
 {
     return v.isNull() ? QString() : QString::number(v.toLongLong());
 }
 
-struct DeviceFacts
-{
+struct DeviceFacts {
     QString userID, deviceName, lanIP, wanIP, domainName;
     QVariant lanPort, lanSecuredPort, wanPort, wanSecuredPort;
 };
 
-QStringList methodEntries(const DeviceFacts &f, bool relay, bool ddns)
+QStringList methodEntries(const DeviceFacts& f, bool relay, bool ddns)
 {
-    const auto ports = [](const QVariant &plain, const QVariant &secure) {
+    const auto ports = [](const QVariant& plain, const QVariant& secure) {
         return QLatin1Char(':') + intText(plain) + QLatin1Char(':') + intText(secure);
     };
     QStringList out;
@@ -68,28 +67,29 @@ QStringList methodEntries(const DeviceFacts &f, bool relay, bool ddns)
 // One blocking GET of the device's network resources on the calling (worker)
 // thread. A certificate that does not verify is accepted only when pinned for
 // that host and port; the pins are read through the worker's own connection.
-bool cloudHasResource(QNetworkAccessManager &nam, const CertificatePinStore &pins, const QUrl &base,
-                      const QString &deviceID, const QString &token, const QString &type)
+bool cloudHasResource(QNetworkAccessManager& nam, const CertificatePinStore& pins, const QUrl& base,
+                      const QString& deviceID, const QString& token, const QString& type)
 {
-    const QUrl url = base.resolved(QUrl(QStringLiteral("v1.2/device/%1/network")
-                                            .arg(QString::fromLatin1(QUrl::toPercentEncoding(deviceID)))));
+    const QUrl url = base.resolved(
+        QUrl(QStringLiteral("v1.2/device/%1/network").arg(QString::fromLatin1(QUrl::toPercentEncoding(deviceID)))));
     QNetworkRequest req(url);
     req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     req.setTransferTimeout(kCloudCheckTimeoutMs);
-    QNetworkReply *reply = nam.get(req);
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, &pins, url](const QList<QSslError> &errors) {
-        const auto decision = TlsPeerTrust::decide(pins, url.host(), url.port(443), reply->sslConfiguration().peerCertificate(),
-                                                   errors);
+    QNetworkReply* reply = nam.get(req);
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, &pins, url](const QList<QSslError>& errors) {
+        const auto decision =
+            TlsPeerTrust::decide(pins, url.host(), url.port(443), reply->sslConfiguration().peerCertificate(), errors);
         if (decision == TlsPeerTrust::Decision::AcceptedByPin)
             reply->ignoreSslErrors(errors);
     });
     bool oversized = false;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, &oversized](qint64 received, qint64 total) {
-        if (received > kMaxCloudReplyBytes || total > kMaxCloudReplyBytes) {
-            oversized = true;
-            reply->abort();
-        }
-    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, &oversized](qint64 received, qint64 total) {
+                         if (received > kMaxCloudReplyBytes || total > kMaxCloudReplyBytes) {
+                             oversized = true;
+                             reply->abort();
+                         }
+                     });
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -125,7 +125,7 @@ bool cloudHasResource(QNetworkAccessManager &nam, const CertificatePinStore &pin
         qDebug().noquote() << "[oauthManager] checkIsEnabled no resources";
         return false;
     }
-    for (const QJsonValue &r : resources.toArray())
+    for (const QJsonValue& r : resources.toArray())
         if (r.toObject().value(QLatin1String("type")).toString() == type)
             return true;
     return false;
@@ -138,9 +138,9 @@ QString GlobalData::zidCloudBaseUrl() const
     return m_zidCloudBaseUrl.isEmpty() ? QString::fromLatin1(kDefaultZidCloudUrl) : m_zidCloudBaseUrl;
 }
 
-bool GlobalData::writeZIDDeviceToDB(const QString &userID, const QString &deviceName, const QString &deviceID,
-                                    const QString &wanIP, const QString &lanIP, qint32 wanPort, qint32 lanPort,
-                                    qint32 wanSecuredPort, qint32 lanSecuredPort, const QString &domainName)
+bool GlobalData::writeZIDDeviceToDB(const QString& userID, const QString& deviceName, const QString& deviceID,
+                                    const QString& wanIP, const QString& lanIP, qint32 wanPort, qint32 lanPort,
+                                    qint32 wanSecuredPort, qint32 lanSecuredPort, const QString& domainName)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -159,17 +159,18 @@ bool GlobalData::writeZIDDeviceToDB(const QString &userID, const QString &device
     }
     QSqlQuery w(d);
     if (exists) {
-        w.prepare(QStringLiteral("UPDATE ZIDDevices SET deviceName = ?, wanIP = ?, lanIP = ?, wanPort = ?, lanPort = ?, "
-                                 "wanSecuredPort = ?, lanSecuredPort = ?, domainName = ? WHERE userID = ? AND "
-                                 "deviceID = ?"));
-        for (const QVariant &v : QVariantList{deviceName, wanIP, lanIP, wanPort, lanPort, wanSecuredPort,
+        w.prepare(
+            QStringLiteral("UPDATE ZIDDevices SET deviceName = ?, wanIP = ?, lanIP = ?, wanPort = ?, lanPort = ?, "
+                           "wanSecuredPort = ?, lanSecuredPort = ?, domainName = ? WHERE userID = ? AND "
+                           "deviceID = ?"));
+        for (const QVariant& v : QVariantList{deviceName, wanIP, lanIP, wanPort, lanPort, wanSecuredPort,
                                               lanSecuredPort, domainName, userID, deviceID})
             bindText(w, v);
     } else {
         w.prepare(QStringLiteral("INSERT INTO ZIDDevices (userID, deviceName, scheme, deviceID, wanIP, lanIP, wanPort, "
                                  "lanPort, wanSecuredPort, lanSecuredPort, domainName, time) VALUES (?, ?, "
                                  "'unknownYet://', ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (const QVariant &v : QVariantList{userID, deviceName, deviceID, wanIP, lanIP, wanPort, lanPort,
+        for (const QVariant& v : QVariantList{userID, deviceName, deviceID, wanIP, lanIP, wanPort, lanPort,
                                               wanSecuredPort, lanSecuredPort, domainName, nowSecs()})
             bindText(w, v);
     }
@@ -181,7 +182,7 @@ bool GlobalData::writeZIDDeviceToDB(const QString &userID, const QString &device
     return check.exec(QStringLiteral("SELECT * FROM ZIDDevices"));
 }
 
-QStringList GlobalData::getZIDDevicesHistory(const QString &order)
+QStringList GlobalData::getZIDDevicesHistory(const QString& order)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -222,7 +223,7 @@ QStringList GlobalData::getZIDDevicesHistory(const QString &order)
     return out;
 }
 
-qint32 GlobalData::getZIDDevicePort(const QString &userID, const QString &deviceID, bool secure)
+qint32 GlobalData::getZIDDevicePort(const QString& userID, const QString& deviceID, bool secure)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -242,10 +243,10 @@ qint32 GlobalData::getZIDDevicePort(const QString &userID, const QString &device
     return q.value(secure ? 1 : 0).toInt();
 }
 
-bool GlobalData::writeZIDDevicesConnectionHistory(const QString &userID, const QString &deviceID,
-                                                  const QString &scheme, const QString &userAccount,
-                                                  const QString &pwd, const QString &aliasName, const QString &method,
-                                                  const QString &historyIPAndPort)
+bool GlobalData::writeZIDDevicesConnectionHistory(const QString& userID, const QString& deviceID, const QString& scheme,
+                                                  const QString& userAccount, const QString& pwd,
+                                                  const QString& aliasName, const QString& method,
+                                                  const QString& historyIPAndPort)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -272,7 +273,7 @@ bool GlobalData::writeZIDDevicesConnectionHistory(const QString &userID, const Q
     QSqlQuery w(d);
     w.prepare(QStringLiteral("UPDATE ZIDDevices SET time = ?, userAccount = ?, userPwd = ?, scheme = ?, aliasName = ?, "
                              "method = ?, historyIPAndPort = ? WHERE userID = ? AND deviceID = ?"));
-    for (const QVariant &v : QVariantList{nowSecs(), b64(userAccount), storedPwd, scheme, aliasName, method,
+    for (const QVariant& v : QVariantList{nowSecs(), b64(userAccount), storedPwd, scheme, aliasName, method,
                                           historyIPAndPort, userID, deviceID})
         bindText(w, v);
     if (!w.exec()) {
@@ -282,8 +283,7 @@ bool GlobalData::writeZIDDevicesConnectionHistory(const QString &userID, const Q
     return true;
 }
 
-bool GlobalData::removeZIDDevicesConnectionHistory(const QString &userID, const QString &deviceID,
-                                                   bool writeToNormalDB)
+bool GlobalData::removeZIDDevicesConnectionHistory(const QString& userID, const QString& deviceID, bool writeToNormalDB)
 {
     if (userID.isEmpty()) {
         qDebug() << "[GlobalData] removeZIDDevicesConnectionHistory called with empty userID, refusing to delete";
@@ -306,7 +306,7 @@ bool GlobalData::removeZIDDevicesConnectionHistory(const QString &userID, const 
                 devices << q.value(0).toString();
         }
         if (writeToNormalDB)
-            for (const QString &dev : devices)
+            for (const QString& dev : devices)
                 transZIDDeviceToNormalDevice(userID, dev);
         if (devices.isEmpty()) {
             qDebug().noquote() << "userID not exists in ZIDDevices table. userID = " << userID;
@@ -337,7 +337,7 @@ bool GlobalData::removeZIDDevicesConnectionHistory(const QString &userID, const 
     return true;
 }
 
-QStringList GlobalData::getZIDDevicesConnectionMethod(const QString &deviceID, bool checkIsEnabled)
+QStringList GlobalData::getZIDDevicesConnectionMethod(const QString& deviceID, bool checkIsEnabled)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -345,8 +345,9 @@ QStringList GlobalData::getZIDDevicesConnectionMethod(const QString &deviceID, b
     DeviceFacts f;
     {
         QSqlQuery q(d);
-        q.prepare(QStringLiteral("SELECT userID, deviceName, lanIP, lanPort, lanSecuredPort, domainName, wanIP, wanPort, "
-                                 "wanSecuredPort FROM ZIDDevices WHERE deviceID = ? ORDER BY rowid LIMIT 1"));
+        q.prepare(
+            QStringLiteral("SELECT userID, deviceName, lanIP, lanPort, lanSecuredPort, domainName, wanIP, wanPort, "
+                           "wanSecuredPort FROM ZIDDevices WHERE deviceID = ? ORDER BY rowid LIMIT 1"));
         bindText(q, deviceID);
         if (!q.exec()) {
             qDebug().noquote() << "getZIDDevicesConnectionMethod error:" << q.lastError().text();
@@ -378,7 +379,7 @@ QStringList GlobalData::getZIDDevicesConnectionMethod(const QString &deviceID, b
     const QString token = getZIDAccessToken(f.userID);
     const QUrl base(zidCloudBaseUrl());
     const QString dbPath = databasePath();
-    auto *watcher = new QFutureWatcher<QPair<bool, bool>>(this);
+    auto* watcher = new QFutureWatcher<QPair<bool, bool>>(this);
     connect(watcher, &QFutureWatcher<QPair<bool, bool>>::finished, this, [this, watcher, deviceID, f] {
         const QPair<bool, bool> flags = watcher->result();
         watcher->deleteLater();
@@ -409,16 +410,17 @@ QStringList GlobalData::getZIDDevicesConnectionMethod(const QString &deviceID, b
     return now;
 }
 
-bool GlobalData::writeZIDDevicesConnectionAliasName(const QString &deviceID, const QString &userAccount,
-                                                    const QString &scheme, const QString &lanIP, const QString &alias)
+bool GlobalData::writeZIDDevicesConnectionAliasName(const QString& deviceID, const QString& userAccount,
+                                                    const QString& scheme, const QString& lanIP, const QString& alias)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
         return false;
     QSqlQuery w(d);
-    w.prepare(QStringLiteral("UPDATE ZIDDevices SET aliasName = ? WHERE deviceID = ? AND userAccount = ? AND scheme = ? "
-                             "AND lanIP = ?"));
-    for (const QVariant &v : QVariantList{alias, deviceID, b64(userAccount), scheme, lanIP})
+    w.prepare(
+        QStringLiteral("UPDATE ZIDDevices SET aliasName = ? WHERE deviceID = ? AND userAccount = ? AND scheme = ? "
+                       "AND lanIP = ?"));
+    for (const QVariant& v : QVariantList{alias, deviceID, b64(userAccount), scheme, lanIP})
         bindText(w, v);
     if (!w.exec()) {
         qDebug().noquote() << "writeZIDDevicesConnectionAliasName error:" << w.lastError().text();
@@ -427,8 +429,8 @@ bool GlobalData::writeZIDDevicesConnectionAliasName(const QString &deviceID, con
     return true;
 }
 
-QString GlobalData::getZIDDevicesConnectionAliasName(const QString &deviceID, const QString &userAccount,
-                                                     const QString &scheme, const QString &lanIP)
+QString GlobalData::getZIDDevicesConnectionAliasName(const QString& deviceID, const QString& userAccount,
+                                                     const QString& scheme, const QString& lanIP)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -436,14 +438,14 @@ QString GlobalData::getZIDDevicesConnectionAliasName(const QString &deviceID, co
     QSqlQuery q(d);
     q.prepare(QStringLiteral("SELECT aliasName FROM ZIDDevices WHERE deviceID = ? AND userAccount = ? AND scheme = ? "
                              "AND lanIP = ?"));
-    for (const QVariant &v : QVariantList{deviceID, b64(userAccount), scheme, lanIP})
+    for (const QVariant& v : QVariantList{deviceID, b64(userAccount), scheme, lanIP})
         bindText(q, v);
     if (!q.exec() || !q.next())
         return {};
     return q.value(0).toString();
 }
 
-QString GlobalData::getZIDCloudDeviceName(const QString &deviceID)
+QString GlobalData::getZIDCloudDeviceName(const QString& deviceID)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -456,7 +458,7 @@ QString GlobalData::getZIDCloudDeviceName(const QString &deviceID)
     return q.value(0).toString();
 }
 
-QString GlobalData::getUserIDByDeviceID(const QString &deviceID)
+QString GlobalData::getUserIDByDeviceID(const QString& deviceID)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -469,7 +471,7 @@ QString GlobalData::getUserIDByDeviceID(const QString &deviceID)
     return q.value(0).toString();
 }
 
-bool GlobalData::transZIDDeviceToNormalDevice(const QString &userID, const QString &deviceID)
+bool GlobalData::transZIDDeviceToNormalDevice(const QString& userID, const QString& deviceID)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -522,8 +524,8 @@ bool GlobalData::transZIDDeviceToNormalDevice(const QString &userID, const QStri
                                   m_cipher.decodeFull(pwd.toString()), alias, deviceName);
 }
 
-bool GlobalData::writeZIDAccountToDB(const QString &userID, const QString &userEmail, const QString &userAvatar,
-                                     const QString &accessToken, const QString &refreshToken)
+bool GlobalData::writeZIDAccountToDB(const QString& userID, const QString& userEmail, const QString& userAvatar,
+                                     const QString& accessToken, const QString& refreshToken)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -550,12 +552,12 @@ bool GlobalData::writeZIDAccountToDB(const QString &userID, const QString &userE
     if (exists) {
         w.prepare(QStringLiteral("UPDATE ZIDAccounts SET userEmail = ?, userAvatar = ?, accessToken = ?, "
                                  "refreshToken = ?, time = ? WHERE userID = ?"));
-        for (const QVariant &v : QVariantList{b64(userEmail), b64(userAvatar), a, r, nowSecs(), userID})
+        for (const QVariant& v : QVariantList{b64(userEmail), b64(userAvatar), a, r, nowSecs(), userID})
             bindText(w, v);
     } else {
         w.prepare(QStringLiteral("INSERT INTO ZIDAccounts (userID, userEmail, userAvatar, accessToken, refreshToken, "
                                  "time) VALUES (?, ?, ?, ?, ?, ?)"));
-        for (const QVariant &v : QVariantList{userID, b64(userEmail), b64(userAvatar), a, r, nowSecs()})
+        for (const QVariant& v : QVariantList{userID, b64(userEmail), b64(userAvatar), a, r, nowSecs()})
             bindText(w, v);
     }
     if (!w.exec()) {
@@ -566,8 +568,8 @@ bool GlobalData::writeZIDAccountToDB(const QString &userID, const QString &userE
     return check.exec(QStringLiteral("SELECT * FROM ZIDAccounts"));
 }
 
-bool GlobalData::updateZIDAccountsTokenToDB(const QString &userID, const QString &accessToken,
-                                            const QString &refreshToken)
+bool GlobalData::updateZIDAccountsTokenToDB(const QString& userID, const QString& accessToken,
+                                            const QString& refreshToken)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -579,7 +581,7 @@ bool GlobalData::updateZIDAccountsTokenToDB(const QString &userID, const QString
         return false;
     QSqlQuery w(d);
     w.prepare(QStringLiteral("UPDATE ZIDAccounts SET accessToken = ?, refreshToken = ?, time = ? WHERE userID = ?"));
-    for (const QVariant &v : QVariantList{a, r, nowSecs(), userID})
+    for (const QVariant& v : QVariantList{a, r, nowSecs(), userID})
         bindText(w, v);
     if (!w.exec()) {
         qDebug().noquote() << "updateZIDAccountsTokenToDB error:" << w.lastError().text();
@@ -593,7 +595,7 @@ bool GlobalData::updateZIDAccountsTokenToDB(const QString &userID, const QString
     return check.exec(QStringLiteral("SELECT * FROM ZIDAccounts"));
 }
 
-QStringList GlobalData::getZIDAccountsHistory(const QString &order)
+QStringList GlobalData::getZIDAccountsHistory(const QString& order)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -613,8 +615,8 @@ QStringList GlobalData::getZIDAccountsHistory(const QString &order)
 }
 
 namespace {
-QString readToken(QSqlDatabase &d, const RecordCipher &cipher, const char *column, const char *what,
-                  const QString &userID)
+QString readToken(QSqlDatabase& d, const RecordCipher& cipher, const char* column, const char* what,
+                  const QString& userID)
 {
     QSqlQuery q(d);
     q.prepare(QStringLiteral("SELECT %1 FROM ZIDAccounts WHERE userID = ?").arg(QLatin1String(column)));
@@ -631,7 +633,7 @@ QString readToken(QSqlDatabase &d, const RecordCipher &cipher, const char *colum
 }
 } // namespace
 
-QString GlobalData::getZIDAccessToken(const QString &userID)
+QString GlobalData::getZIDAccessToken(const QString& userID)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -639,7 +641,7 @@ QString GlobalData::getZIDAccessToken(const QString &userID)
     return readToken(d, m_cipher, "accessToken", "getZIDAccessToken from db error:", userID);
 }
 
-QString GlobalData::getZIDRefreshToken(const QString &userID)
+QString GlobalData::getZIDRefreshToken(const QString& userID)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -647,7 +649,7 @@ QString GlobalData::getZIDRefreshToken(const QString &userID)
     return readToken(d, m_cipher, "refreshToken", "getZIDRefreshToken from db error:", userID);
 }
 
-bool GlobalData::removeZIDAccountHistory(const QString &userID)
+bool GlobalData::removeZIDAccountHistory(const QString& userID)
 {
     if (userID.isEmpty()) {
         qDebug() << "[GlobalData] removeZIDAccountHistory called with empty userID, refusing to delete";

@@ -7,14 +7,14 @@
 
 namespace CacheFolder {
 
-void cleanupStale(const QString &tempRoot)
+void cleanupStale(const QString& tempRoot)
 {
     QDir root(tempRoot);
     if (!root.exists())
         return;
     const QFileInfoList entries =
         root.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo &entry : entries) {
+    for (const QFileInfo& entry : entries) {
         if (entry.fileName().startsWith(QLatin1Char('.')))
             continue;
         if (!entry.isDir() || entry.isSymLink())
@@ -28,7 +28,7 @@ void cleanupStale(const QString &tempRoot)
     }
 }
 
-Claimed claim(const QString &tempRoot, QString (*makeName)(), int maxAttempts)
+Claimed claim(const QString& tempRoot, QString (*makeName)(), int maxAttempts)
 {
     Claimed result;
     for (int attempt = 0; attempt < maxAttempts; ++attempt) {
@@ -46,7 +46,8 @@ Claimed claim(const QString &tempRoot, QString (*makeName)(), int maxAttempts)
             result.lock = std::move(lock);
             return result;
         }
-        qWarning().noquote() << "[GlobalData] cache folder" << result.path << "is locked by another process, trying a new one";
+        qWarning().noquote() << "[GlobalData] cache folder" << result.path
+                             << "is locked by another process, trying a new one";
     }
     return result;
 }

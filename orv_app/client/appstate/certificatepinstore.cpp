@@ -11,19 +11,16 @@ namespace {
 
 constexpr char kTag[] = "[CertificatePinStore]";
 
-QString normalizedHost(const QString &host)
+QString normalizedHost(const QString& host)
 {
     return host.trimmed().toLower();
 }
 
 } // namespace
 
-CertificatePinStore::CertificatePinStore(QString connectionName)
-    : m_connectionName(std::move(connectionName))
-{
-}
+CertificatePinStore::CertificatePinStore(QString connectionName) : m_connectionName(std::move(connectionName)) {}
 
-bool CertificatePinStore::createTable(QSqlDatabase &db)
+bool CertificatePinStore::createTable(QSqlDatabase& db)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS certificatePin (host TEXT NOT NULL, port INTEGER NOT "
@@ -34,14 +31,14 @@ bool CertificatePinStore::createTable(QSqlDatabase &db)
     return true;
 }
 
-QString CertificatePinStore::fingerprint(const QSslCertificate &certificate)
+QString CertificatePinStore::fingerprint(const QSslCertificate& certificate)
 {
     if (certificate.isNull())
         return {};
     return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex());
 }
 
-QString CertificatePinStore::normalizedFingerprint(const QString &sha256)
+QString CertificatePinStore::normalizedFingerprint(const QString& sha256)
 {
     QString out;
     out.reserve(64);
@@ -56,7 +53,7 @@ QString CertificatePinStore::normalizedFingerprint(const QString &sha256)
     return out;
 }
 
-bool CertificatePinStore::isPinned(const QString &host, int port, const QString &sha256) const
+bool CertificatePinStore::isPinned(const QString& host, int port, const QString& sha256) const
 {
     const QString fp = normalizedFingerprint(sha256);
     if (fp.isEmpty())
@@ -76,7 +73,7 @@ bool CertificatePinStore::isPinned(const QString &host, int port, const QString 
     return q.next();
 }
 
-bool CertificatePinStore::pin(const QString &host, int port, const QString &sha256)
+bool CertificatePinStore::pin(const QString& host, int port, const QString& sha256)
 {
     const QString fp = normalizedFingerprint(sha256);
     if (fp.isEmpty() || normalizedHost(host).isEmpty() || port <= 0 || port > 65535) {
@@ -90,7 +87,8 @@ bool CertificatePinStore::pin(const QString &host, int port, const QString &sha2
     }
     createTable(db);
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO certificatePin (host, port, sha256, createdAt) VALUES (?, ?, ?, ?)"));
+    q.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO certificatePin (host, port, sha256, createdAt) VALUES (?, ?, ?, ?)"));
     q.addBindValue(normalizedHost(host));
     q.addBindValue(port);
     q.addBindValue(fp);
@@ -103,7 +101,7 @@ bool CertificatePinStore::pin(const QString &host, int port, const QString &sha2
     return true;
 }
 
-bool CertificatePinStore::remove(const QString &host, int port, const QString &sha256)
+bool CertificatePinStore::remove(const QString& host, int port, const QString& sha256)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, true);
     if (!db.isOpen()) {
@@ -131,7 +129,7 @@ bool CertificatePinStore::remove(const QString &host, int port, const QString &s
     return true;
 }
 
-bool CertificatePinStore::pinFromCertificateFile(const QString &host, int port, const QString &pemPath)
+bool CertificatePinStore::pinFromCertificateFile(const QString& host, int port, const QString& pemPath)
 {
     const QList<QSslCertificate> certs = QSslCertificate::fromPath(pemPath, QSsl::Pem);
     if (certs.isEmpty() || certs.first().isNull()) {

@@ -16,22 +16,21 @@ class QSslCertificate;
 //
 // Fingerprints are given and returned as lower-case hexadecimal text; ":" and
 // blanks in the input are ignored, so "AB:CD:..." works too.
-class CertificatePinStore
-{
+class CertificatePinStore {
 public:
     explicit CertificatePinStore(QString connectionName = QStringLiteral("localDB"));
 
-    static bool createTable(QSqlDatabase &db);
-    static QString fingerprint(const QSslCertificate &certificate);
-    static QString normalizedFingerprint(const QString &sha256);
+    static bool createTable(QSqlDatabase& db);
+    static QString fingerprint(const QSslCertificate& certificate);
+    static QString normalizedFingerprint(const QString& sha256);
 
-    bool isPinned(const QString &host, int port, const QString &sha256) const;
-    bool pin(const QString &host, int port, const QString &sha256);
+    bool isPinned(const QString& host, int port, const QString& sha256) const;
+    bool pin(const QString& host, int port, const QString& sha256);
     // An empty fingerprint removes every pin of host and port.
-    bool remove(const QString &host, int port, const QString &sha256 = QString());
+    bool remove(const QString& host, int port, const QString& sha256 = QString());
 
     // Pins the first certificate of a PEM file (the agent ships its own).
-    bool pinFromCertificateFile(const QString &host, int port, const QString &pemPath);
+    bool pinFromCertificateFile(const QString& host, int port, const QString& pemPath);
 
 private:
     QString m_connectionName;

@@ -10,7 +10,7 @@ using namespace profilestore;
 
 namespace {
 
-bool openOrLog(QSqlDatabase &d)
+bool openOrLog(QSqlDatabase& d)
 {
     if (d.isOpen())
         return true;
@@ -19,10 +19,11 @@ bool openOrLog(QSqlDatabase &d)
 }
 
 // An entry is found by host and the Base64 form of its user.
-QString findTextColumn(QSqlDatabase &d, const char *column, const QString &host, const QString &user)
+QString findTextColumn(QSqlDatabase& d, const char* column, const QString& host, const QString& user)
 {
     QSqlQuery q(d);
-    q.prepare(QStringLiteral("SELECT %1 FROM connectionHistory WHERE host = ? AND user = ?").arg(QLatin1String(column)));
+    q.prepare(
+        QStringLiteral("SELECT %1 FROM connectionHistory WHERE host = ? AND user = ?").arg(QLatin1String(column)));
     bindText(q, host);
     bindText(q, b64(user));
     if (!q.exec()) {
@@ -32,11 +33,11 @@ QString findTextColumn(QSqlDatabase &d, const char *column, const QString &host,
     return q.next() ? q.value(0).toString() : QString();
 }
 
-bool setTextColumn(QSqlDatabase &d, const char *column, const QString &host, const QString &user,
-                   const QString &value)
+bool setTextColumn(QSqlDatabase& d, const char* column, const QString& host, const QString& user, const QString& value)
 {
     QSqlQuery q(d);
-    q.prepare(QStringLiteral("UPDATE connectionHistory SET %1 = ? WHERE host = ? AND user = ?").arg(QLatin1String(column)));
+    q.prepare(
+        QStringLiteral("UPDATE connectionHistory SET %1 = ? WHERE host = ? AND user = ?").arg(QLatin1String(column)));
     bindText(q, value);
     bindText(q, host);
     bindText(q, b64(user));
@@ -49,7 +50,7 @@ bool setTextColumn(QSqlDatabase &d, const char *column, const QString &host, con
 
 } // namespace
 
-QStringList GlobalData::getConnectionHistory(const QString &orderClause)
+QStringList GlobalData::getConnectionHistory(const QString& orderClause)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -81,8 +82,8 @@ QStringList GlobalData::getConnectionHistory(const QString &orderClause)
     return out;
 }
 
-bool GlobalData::writeConnectionHistory(const QString &host, const QString &user, const QString &pwd,
-                                        const QString &alias, const QString &hostName)
+bool GlobalData::writeConnectionHistory(const QString& host, const QString& user, const QString& pwd,
+                                        const QString& alias, const QString& hostName)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -95,10 +96,10 @@ bool GlobalData::writeConnectionHistory(const QString &host, const QString &user
         qDebug() << "writeConnectionHistory: password could not be encrypted";
         return false;
     }
-    const auto exists = [&](const QString &sql, const QVariantList &binds, bool *ok) {
+    const auto exists = [&](const QString& sql, const QVariantList& binds, bool* ok) {
         QSqlQuery q(d);
         q.prepare(sql);
-        for (const QVariant &b : binds)
+        for (const QVariant& b : binds)
             bindText(q, b);
         *ok = q.exec();
         if (!*ok) {
@@ -152,7 +153,7 @@ bool GlobalData::writeConnectionHistory(const QString &host, const QString &user
     return true;
 }
 
-bool GlobalData::removeConnectionHistory(const QString &host, const QString &user)
+bool GlobalData::removeConnectionHistory(const QString& host, const QString& user)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -184,31 +185,31 @@ bool GlobalData::removeConnectionHistory(const QString &host, const QString &use
     return true;
 }
 
-bool GlobalData::writeConnectionAliasName(const QString &host, const QString &user, const QString &alias)
+bool GlobalData::writeConnectionAliasName(const QString& host, const QString& user, const QString& alias)
 {
     QSqlDatabase d = db();
     return openOrLog(d) && setTextColumn(d, "alias", host, user, alias);
 }
 
-QString GlobalData::getConnectionAliasName(const QString &host, const QString &user)
+QString GlobalData::getConnectionAliasName(const QString& host, const QString& user)
 {
     QSqlDatabase d = db();
     return openOrLog(d) ? findTextColumn(d, "alias", host, user) : QString();
 }
 
-bool GlobalData::writeConnectionHostName(const QString &host, const QString &user, const QString &hostName)
+bool GlobalData::writeConnectionHostName(const QString& host, const QString& user, const QString& hostName)
 {
     QSqlDatabase d = db();
     return openOrLog(d) && setTextColumn(d, "hostName", host, user, hostName);
 }
 
-QString GlobalData::getConnectionHostName(const QString &host, const QString &user)
+QString GlobalData::getConnectionHostName(const QString& host, const QString& user)
 {
     QSqlDatabase d = db();
     return openOrLog(d) ? findTextColumn(d, "hostName", host, user) : QString();
 }
 
-QStringList GlobalData::getEventQuickFilters(const QString &host)
+QStringList GlobalData::getEventQuickFilters(const QString& host)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -227,7 +228,7 @@ QStringList GlobalData::getEventQuickFilters(const QString &host)
     return out;
 }
 
-bool GlobalData::saveEventQuickFilter(const QString &host, const QString &filterID, const QString &value)
+bool GlobalData::saveEventQuickFilter(const QString& host, const QString& filterID, const QString& value)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -263,7 +264,7 @@ bool GlobalData::saveEventQuickFilter(const QString &host, const QString &filter
     return true;
 }
 
-bool GlobalData::removeEventQuickFilter(const QString &host, const QString &filterID)
+bool GlobalData::removeEventQuickFilter(const QString& host, const QString& filterID)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -284,7 +285,7 @@ bool GlobalData::removeEventQuickFilter(const QString &host, const QString &filt
     return true;
 }
 
-bool GlobalData::readStartupAudioState(const QString &profileGUID, const QString &channelId, bool defaultValue)
+bool GlobalData::readStartupAudioState(const QString& profileGUID, const QString& channelId, bool defaultValue)
 {
     if (profileGUID.isEmpty() || channelId.isEmpty())
         return defaultValue;
@@ -304,7 +305,7 @@ bool GlobalData::readStartupAudioState(const QString &profileGUID, const QString
     return q.next() ? q.value(0).toInt() != 0 : defaultValue;
 }
 
-void GlobalData::writeStartupAudioState(const QString &profileGUID, const QString &channelId, bool on)
+void GlobalData::writeStartupAudioState(const QString& profileGUID, const QString& channelId, bool on)
 {
     if (profileGUID.isEmpty() || channelId.isEmpty())
         return;
@@ -323,7 +324,7 @@ void GlobalData::writeStartupAudioState(const QString &profileGUID, const QStrin
         qDebug().noquote() << "[audioStartupChannelMap] insert error:" << q.lastError().text();
 }
 
-void GlobalData::removeStartupAudioStates(const QString &profileGUID)
+void GlobalData::removeStartupAudioStates(const QString& profileGUID)
 {
     if (profileGUID.isEmpty())
         return;
@@ -339,7 +340,7 @@ void GlobalData::removeStartupAudioStates(const QString &profileGUID)
         qDebug().noquote() << "[audioStartupChannelMap] delete error:" << q.lastError().text();
 }
 
-void GlobalData::writeSequentialParam(const QString &host, int interval, int layoutType, bool isPlaying)
+void GlobalData::writeSequentialParam(const QString& host, int interval, int layoutType, bool isPlaying)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))

@@ -50,7 +50,7 @@
 
 namespace {
 
-GlobalData::Hooks &hooks()
+GlobalData::Hooks& hooks()
 {
     static GlobalData::Hooks h;
     return h;
@@ -68,7 +68,7 @@ QString firstLocation(QStandardPaths::StandardLocation location)
 QString readMacAddress()
 {
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &iface : interfaces) {
+    for (const QNetworkInterface& iface : interfaces) {
         if (iface.flags().testFlag(QNetworkInterface::IsLoopBack))
             continue;
         if (iface.name().startsWith(QLatin1String("eth")))
@@ -106,7 +106,7 @@ QString readCpuBrand()
 #endif
 }
 
-bool hasArg(const QStringList &args, const char *name)
+bool hasArg(const QStringList& args, const char* name)
 {
     return args.contains(QLatin1String(name));
 }
@@ -123,7 +123,7 @@ bool GlobalData::snapshotEnabled()
     return g_snapshotEnabled.load();
 }
 
-GlobalData *GlobalData::instance()
+GlobalData* GlobalData::instance()
 {
     static GlobalData globalData;
     return &globalData;
@@ -139,9 +139,7 @@ QString GlobalData::createGUID() const
     return newGuid();
 }
 
-GlobalData::GlobalData(QObject *parent)
-    : QObject(parent)
-    , m_displayTimeZone(QTimeZone::systemTimeZone())
+GlobalData::GlobalData(QObject* parent) : QObject(parent), m_displayTimeZone(QTimeZone::systemTimeZone())
 {
     m_usingSWRender = qgetenv("QMLSCENE_DEVICE") == "softwarecontext";
     m_useD3D11VARender = decideD3D11VARender();
@@ -161,7 +159,7 @@ GlobalData::GlobalData(QObject *parent)
     m_dataDir = QDir(dataDir);
     m_logDir = QDir(m_dataDir.absolutePath() + QStringLiteral("/log"));
     m_documentDir = QDir(firstLocation(QStandardPaths::DocumentsLocation));
-    for (const QDir &dir : {m_dataDir, m_logDir, m_documentDir}) {
+    for (const QDir& dir : {m_dataDir, m_logDir, m_documentDir}) {
         if (!dir.exists())
             QDir().mkpath(dir.absolutePath());
     }
@@ -173,10 +171,10 @@ GlobalData::GlobalData(QObject *parent)
         qWarning().noquote() << "[GlobalData] stored secrets cannot be written this run:" << keyError;
     m_cipher = RecordCipher(legacyKey, key);
 
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         const auto forgetScreens = [this] {
 #if ORV_HAVE_VIDEOPLAYER
-            if (auto *checker = qobject_cast<HwAccelChecker *>(m_hwAccelChecker))
+            if (auto* checker = qobject_cast<HwAccelChecker*>(m_hwAccelChecker))
                 checker->resetScreenCache();
 #else
             if (m_hwAccelChecker)
@@ -231,7 +229,7 @@ QString GlobalData::cacheDirPath() const
     return dir.absolutePath();
 }
 
-bool GlobalData::init(QQmlApplicationEngine *engine)
+bool GlobalData::init(QQmlApplicationEngine* engine)
 {
     const QStringList args = QCoreApplication::arguments();
 
@@ -244,7 +242,7 @@ bool GlobalData::init(QQmlApplicationEngine *engine)
     } else if (hooks().createLogFile) {
         m_logFile = hooks().createLogFile(logDirPath(), this);
     } else {
-        auto *logFile = new QLogFile(this);
+        auto* logFile = new QLogFile(this);
         if (logFile->init(logDirPath()))
             m_logFile = logFile;
         else
@@ -304,11 +302,11 @@ bool GlobalData::init(QQmlApplicationEngine *engine)
         qDebug() << "skip relaunch";
         m_skipRelaunch = true;
     }
-    for (const QString &arg : args) {
+    for (const QString& arg : args) {
         if (!arg.startsWith(QLatin1String("-screen=")))
             continue;
         const QString name = arg.mid(8);
-        const QList<QScreen *> screens = QGuiApplication::screens();
+        const QList<QScreen*> screens = QGuiApplication::screens();
         for (int i = 0; i < screens.size(); ++i) {
             if (screens.at(i)->name() == name) {
                 m_preferScreen = i;
@@ -381,7 +379,7 @@ void GlobalData::startUsageLogging()
 
 void GlobalData::startAudioThread()
 {
-    auto *thread = new QThread;
+    auto* thread = new QThread;
     thread->setObjectName(QStringLiteral("Audio"));
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::currentThread()->priority());
@@ -481,7 +479,7 @@ void GlobalData::rearmAsyncLoadIdle(bool quickDataReady)
         m_idlePollTimer.stop();
 }
 
-void GlobalData::clientLog(const QString &text) const
+void GlobalData::clientLog(const QString& text) const
 {
     if (hooks().writeHistoryLine) {
         hooks().writeHistoryLine(text);
@@ -496,8 +494,8 @@ void GlobalData::clientLog(const QString &text) const
 void GlobalData::logSystemTimeZone() const
 {
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    qDebug().noquote() << "System time zone:" << QString::fromUtf8(zone.id())
-                       << "offset" << zone.offsetFromUtc(QDateTime::currentDateTime()) << "s";
+    qDebug().noquote() << "System time zone:" << QString::fromUtf8(zone.id()) << "offset"
+                       << zone.offsetFromUtc(QDateTime::currentDateTime()) << "s";
 }
 
 void GlobalData::detectGraphicsInfo()
@@ -564,7 +562,7 @@ void GlobalData::setMaxLogCount(int count)
     emit maxLogCountChanged();
 }
 
-void GlobalData::setModalDialog(QObject *dialog)
+void GlobalData::setModalDialog(QObject* dialog)
 {
     if (m_modalDialog == dialog)
         return;
@@ -572,7 +570,7 @@ void GlobalData::setModalDialog(QObject *dialog)
     emit modalDialogChanged();
 }
 
-void GlobalData::setVirtualKeyboard(QObject *keyboard)
+void GlobalData::setVirtualKeyboard(QObject* keyboard)
 {
     if (m_virtualKeyboard == keyboard)
         return;
@@ -597,7 +595,7 @@ void GlobalData::setShowScreenIdentify(bool show)
     emit showScreenIdentifyChanged();
 }
 
-void GlobalData::setMainScreenName(const QString &name)
+void GlobalData::setMainScreenName(const QString& name)
 {
     if (m_mainScreenName == name)
         return;

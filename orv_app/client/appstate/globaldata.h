@@ -27,9 +27,7 @@
 #include "livegrid/zoltusbmanager.h"
 #else
 // Without the live view built, the USB manager stays absent (null).
-class ZoltUsbManager : public QObject
-{
-};
+class ZoltUsbManager : public QObject {};
 #endif
 
 #include <functional>
@@ -38,7 +36,9 @@ class ZoltUsbManager : public QObject
 class QLockFile;
 class QQmlApplicationEngine;
 class QLogFile;
-namespace zplayer { struct IQMediaService; }
+namespace zplayer {
+struct IQMediaService;
+}
 class IQMediaToolkit;
 
 // The client's process-wide application state: its folders, machine facts,
@@ -50,8 +50,7 @@ class IQMediaToolkit;
 // and close() once among the last shutdown steps. It lives on the GUI thread;
 // folders, keys and machine facts are written before other threads start and
 // are read-only afterwards.
-class GlobalData : public QObject
-{
+class GlobalData : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
     Q_PROPERTY(QString gitVersion READ gitVersion CONSTANT)
@@ -73,18 +72,19 @@ class GlobalData : public QObject
     Q_PROPERTY(QString graphicCardModel READ graphicCardModel CONSTANT)
     Q_PROPERTY(bool isOpenGLES READ isOpenGLES CONSTANT)
     Q_PROPERTY(int systemMemory READ systemMemory CONSTANT)
-    Q_PROPERTY(ZoltUsbManager *usbManager READ usbManager CONSTANT)
+    Q_PROPERTY(ZoltUsbManager* usbManager READ usbManager CONSTANT)
     Q_PROPERTY(bool enableDebug READ enableDebug WRITE setEnableDebug NOTIFY enableDebugChanged)
     Q_PROPERTY(bool enableProfile READ enableProfile WRITE setEnableProfile NOTIFY enableProfileChanged)
     Q_PROPERTY(double audioVolume READ audioVolume WRITE setAudioVolume NOTIFY audioVolumeChanged)
     Q_PROPERTY(int frameRate READ frameRate WRITE setFrameRate NOTIFY frameRateChanged)
     Q_PROPERTY(int hwDecodeLoad READ hwDecodeLoad NOTIFY hwDecodeLoadChanged)
     Q_PROPERTY(int maxLogCount READ maxLogCount WRITE setMaxLogCount NOTIFY maxLogCountChanged)
-    Q_PROPERTY(QObject *modalDialog READ modalDialog WRITE setModalDialog NOTIFY modalDialogChanged)
-    Q_PROPERTY(QObject *virtualKeyboard READ virtualKeyboard WRITE setVirtualKeyboard NOTIFY virtualKeyboardChanged)
+    Q_PROPERTY(QObject* modalDialog READ modalDialog WRITE setModalDialog NOTIFY modalDialogChanged)
+    Q_PROPERTY(QObject* virtualKeyboard READ virtualKeyboard WRITE setVirtualKeyboard NOTIFY virtualKeyboardChanged)
     Q_PROPERTY(bool showBgOverlay READ showBgOverlay WRITE setShowBgOverlay NOTIFY showBgOverlayChanged)
-    Q_PROPERTY(bool showScreenIdentify READ showScreenIdentify WRITE setShowScreenIdentify NOTIFY showScreenIdentifyChanged)
-    Q_PROPERTY(QWindow *mainWindow READ mainWindow WRITE setMainWindow)
+    Q_PROPERTY(
+        bool showScreenIdentify READ showScreenIdentify WRITE setShowScreenIdentify NOTIFY showScreenIdentifyChanged)
+    Q_PROPERTY(QWindow* mainWindow READ mainWindow WRITE setMainWindow)
     Q_PROPERTY(QString mainScreenName READ mainScreenName WRITE setMainScreenName NOTIFY mainScreenNameChanged)
     Q_PROPERTY(bool browserRunning READ browserRunning WRITE setBrowserRunning NOTIFY browserRunningChanged)
     Q_PROPERTY(bool isHEVCInstalled READ isHEVCInstalled NOTIFY isHEVCInstalledChanged)
@@ -139,33 +139,32 @@ public:
     // Operations of neighbouring subsystems that GlobalData::init and close call
     // but that live in libraries linked after this one. Start-up fills them in
     // before init; an empty hook means the object is absent for this run.
-    struct Hooks
-    {
+    struct Hooks {
         // Creates the hardware-acceleration checker (a QObject offering the
         // invokable resetScreenCache()) with the graphics model, parented to parent.
-        std::function<QObject *(const QString &graphicCardModel, QObject *parent)> createHwAccelChecker;
+        std::function<QObject*(const QString& graphicCardModel, QObject* parent)> createHwAccelChecker;
         // Creates the media toolkit, returning one reference or null.
-        std::function<IQMediaToolkit *()> createMediaToolkit;
+        std::function<IQMediaToolkit*()> createMediaToolkit;
         // Releases the reference createMediaToolkit returned.
-        std::function<void(IQMediaToolkit *)> releaseMediaToolkit;
+        std::function<void(IQMediaToolkit*)> releaseMediaToolkit;
         // Prunes the dump folder; run once on the global thread pool.
         std::function<void()> pruneDumpFolder;
         // Creates and initialises the log file manager for a log folder; null when
         // it cannot initialise (the run then has no log files).
-        std::function<QLogFile *(const QString &logDirPath, QObject *owner)> createLogFile;
+        std::function<QLogFile*(const QString& logDirPath, QObject* owner)> createLogFile;
         // Destroys what createLogFile returned.
-        std::function<void(QLogFile *)> destroyLogFile;
+        std::function<void(QLogFile*)> destroyLogFile;
         // Writes one line to the user history log, when it exists.
-        std::function<void(const QString &line)> writeHistoryLine;
+        std::function<void(const QString& line)> writeHistoryLine;
     };
     static void setHooks(Hooks hooks);
 
-    static GlobalData *instance();
+    static GlobalData* instance();
 
-    explicit GlobalData(QObject *parent = nullptr);
+    explicit GlobalData(QObject* parent = nullptr);
     ~GlobalData() override;
 
-    bool init(QQmlApplicationEngine *engine);
+    bool init(QQmlApplicationEngine* engine);
     bool close();
 
     // Folders (absolute paths).
@@ -205,16 +204,16 @@ public:
     static bool snapshotEnabled();
 
     // Owned objects.
-    ZoltUsbManager *usbManager() const { return m_usbManager; }
-    QObject *hwAccelChecker() const { return m_hwAccelChecker; }
-    QThread *audioThread() const { return m_audioThread; }
-    QThread *usageThread() const { return m_usageThread; }
-    IQMediaToolkit *mediaToolkit() const { return m_mediaToolkit; }
-    QLogFile *logFile() const { return m_logFile; }
-    QQmlApplicationEngine *engine() const { return m_engine; }
+    ZoltUsbManager* usbManager() const { return m_usbManager; }
+    QObject* hwAccelChecker() const { return m_hwAccelChecker; }
+    QThread* audioThread() const { return m_audioThread; }
+    QThread* usageThread() const { return m_usageThread; }
+    IQMediaToolkit* mediaToolkit() const { return m_mediaToolkit; }
+    QLogFile* logFile() const { return m_logFile; }
+    QQmlApplicationEngine* engine() const { return m_engine; }
     // Non-owning; published by start-up's media service holder.
-    void setMediaService(zplayer::IQMediaService *service) { m_mediaService = service; }
-    zplayer::IQMediaService *mediaService() const { return m_mediaService; }
+    void setMediaService(zplayer::IQMediaService* service) { m_mediaService = service; }
+    zplayer::IQMediaService* mediaService() const { return m_mediaService; }
 
     // Writable properties.
     bool enableDebug() const { return m_enableDebug; }
@@ -229,18 +228,18 @@ public:
     void setHwDecodeLoad(int load);
     int maxLogCount() const { return m_maxLogCount; }
     void setMaxLogCount(int count);
-    QObject *modalDialog() const { return m_modalDialog; }
-    void setModalDialog(QObject *dialog);
-    QObject *virtualKeyboard() const { return m_virtualKeyboard; }
-    void setVirtualKeyboard(QObject *keyboard);
+    QObject* modalDialog() const { return m_modalDialog; }
+    void setModalDialog(QObject* dialog);
+    QObject* virtualKeyboard() const { return m_virtualKeyboard; }
+    void setVirtualKeyboard(QObject* keyboard);
     bool showBgOverlay() const { return m_showBgOverlay; }
     void setShowBgOverlay(bool show);
     bool showScreenIdentify() const { return m_showScreenIdentify; }
     void setShowScreenIdentify(bool show);
-    QWindow *mainWindow() const { return m_mainWindow; }
-    void setMainWindow(QWindow *window) { m_mainWindow = window; }
+    QWindow* mainWindow() const { return m_mainWindow; }
+    void setMainWindow(QWindow* window) { m_mainWindow = window; }
     QString mainScreenName() const { return m_mainScreenName; }
-    void setMainScreenName(const QString &name);
+    void setMainScreenName(const QString& name);
     bool browserRunning() const { return m_browserRunning; }
     void setBrowserRunning(bool running);
     bool isHEVCInstalled() const { return m_isHEVCInstalled; }
@@ -249,157 +248,154 @@ public:
     // Async-load idle: start-up re-arms it whenever the quick data readiness changes.
     bool asyncLoadIdle() const { return m_asyncLoadIdle; }
     void rearmAsyncLoadIdle(bool quickDataReady);
-    QTimer *idlePollTimer() { return &m_idlePollTimer; }
+    QTimer* idlePollTimer() { return &m_idlePollTimer; }
 
     Q_INVOKABLE QString createGUID() const;
     static QString newGuid();
 
     // The user history log ("clientLog"): one line, when the history log exists.
-    Q_INVOKABLE void clientLog(const QString &text) const;
+    Q_INVOKABLE void clientLog(const QString& text) const;
     void logSystemTimeZone() const;
     void detectGraphicsInfo();
 
     // ---- Local database ("localDB" on appData.db) ----
     bool createLocalDatabase();
     QString databasePath() const;
-    bool writeKeyValue(const QString &table, const QString &key, const QString &value);
-    bool writeKeyValueBound(const QString &table, const QString &key, const QString &value);
-    bool deleteKeyValue(const QString &table, const QString &key);
-    QString readKeyValue(const QString &table, const QString &key, const QString &defaultValue = QString());
-    bool updateColumnValue(const QString &table, const QString &keyColumn, const QString &keyValue,
-                           const QString &column, const QString &value);
-    QString readColumnValue(const QString &table, const QString &keyColumn, const QString &keyValue,
-                            const QString &column, const QString &defaultValue = QString());
-    bool dropTable(const QString &table);
-    bool createKeyValueTable(const QString &table);
-    bool createTable(const QString &table, const QString &columnList);
+    bool writeKeyValue(const QString& table, const QString& key, const QString& value);
+    bool writeKeyValueBound(const QString& table, const QString& key, const QString& value);
+    bool deleteKeyValue(const QString& table, const QString& key);
+    QString readKeyValue(const QString& table, const QString& key, const QString& defaultValue = QString());
+    bool updateColumnValue(const QString& table, const QString& keyColumn, const QString& keyValue,
+                           const QString& column, const QString& value);
+    QString readColumnValue(const QString& table, const QString& keyColumn, const QString& keyValue,
+                            const QString& column, const QString& defaultValue = QString());
+    bool dropTable(const QString& table);
+    bool createKeyValueTable(const QString& table);
+    bool createTable(const QString& table, const QString& columnList);
     // One-time repair of migrated screenSetting keys; joins the migration chain.
     bool fixMigratedScreenSettingKeys();
 
     // ---- Stored secrets ----
     // Never exposed to QML, never logged.
-    const RecordCipher &recordCipher() const { return m_cipher; }
-    QString encodeRecord(const QString &value, bool *ok = nullptr) const { return m_cipher.encode(value, ok); }
-    QString decodeRecord(const QString &stored, bool *ok = nullptr) const { return m_cipher.decodeFull(stored, ok); }
-    QString decodeRecordShort(const QString &stored, bool *ok = nullptr) const
+    const RecordCipher& recordCipher() const { return m_cipher; }
+    QString encodeRecord(const QString& value, bool* ok = nullptr) const { return m_cipher.encode(value, ok); }
+    QString decodeRecord(const QString& stored, bool* ok = nullptr) const { return m_cipher.decodeFull(stored, ok); }
+    QString decodeRecordShort(const QString& stored, bool* ok = nullptr) const
     {
         return m_cipher.decodeShort(stored, ok);
     }
     // dbName must be one of the client's key/value tables; any other name is refused.
-    Q_INVOKABLE bool updateDBRecordEncrypt(const QString &dbName, const QString &key, const QString &value);
-    Q_INVOKABLE QString queryDBRecordEncrypt(const QString &dbName, const QString &key,
-                                             const QString &defaultVal = QString());
+    Q_INVOKABLE bool updateDBRecordEncrypt(const QString& dbName, const QString& key, const QString& value);
+    Q_INVOKABLE QString queryDBRecordEncrypt(const QString& dbName, const QString& key,
+                                             const QString& defaultVal = QString());
     Q_INVOKABLE bool encryptZIDTokensInDB();
 
     // ---- Login profiles and their member servers (loginprofiles.cpp) ----
-    Q_INVOKABLE QVariantList loadLoginProfileList(const QString &order = QStringLiteral("DESC"));
-    Q_INVOKABLE QVariantList loadLoginProfileMemberList(const QString &loginProfileGUID,
-                                                        const QString &order = QStringLiteral("DESC"));
-    Q_INVOKABLE QString getSingleServerLoginMemberGUID(const QString &profileGUID);
-    Q_INVOKABLE bool updateLoginProfile(const QString &profileGUID, const QString &profileName, bool isGroup,
-                                        const QString &pinCode = QString());
-    Q_INVOKABLE bool setIsProfileFavorite(const QString &profileGUID, bool isFavorite);
-    Q_INVOKABLE bool updateLoginProfileAndMembersActivedTime(const QString &profileGUID);
-    Q_INVOKABLE bool updateLoginProfileMemberConnection(const QString &profileGUID, const QString &memberGUID,
-                                                        const QString &ip, const QString &securePort, bool ssl);
-    Q_INVOKABLE bool setServerMemberUseZid(const QString &profileGUID, const QString &memberGUID, bool useZid);
-    Q_INVOKABLE bool removeLoginProfileAndMembers(const QString &profileGUID);
-    Q_INVOKABLE bool removeServerMemberFromLoginProfile(const QString &profileGUID, const QString &memberGUID);
-    bool loadServerMemberMetaData(const QString &profileGUID, const QString &memberGUID, const QString &key,
-                                  QString &value);
-    QString loadServerMemberMetaValue(const QString &profileGUID, const QString &memberGUID, const QString &key);
-    QVariantMap loadServerMemberMetaAll(const QString &profileGUID, const QString &memberGUID);
-    bool updateServerMemberMetaData(const QString &profileGUID, const QString &memberGUID, const QString &key,
-                                    const QString &value);
-    bool updateServerMemberMetaDataBatch(const QString &profileGUID, const QString &memberGUID,
-                                         const QVariantMap &values);
-    QString loadLoginProfileName(const QString &profileGUID);
-    Q_INVOKABLE bool writeServerToLoginProfile(const QString &profileGUID, const QString &memberGUID,
-                                               const QString &ip, const QString &port, const QString &securePort,
-                                               bool ssl, const QString &user, const QString &pwd,
-                                               const QString &serverName, const QString &serverOSType,
-                                               const QString &serverType, const QString &fwWebUiPrefix,
-                                               const QString &fwBuildDate, const QString &fwVersion,
-                                               const QString &serverModel, const QString &serverAliasName,
-                                               const QString &deviceID = QString(),
-                                               const QString &cloudDeviceName = QString(),
-                                               const QString &userID = QString(),
-                                               const QString &userEmail = QString());
-    Q_INVOKABLE QString getUserRecord(const QString &key);
-    Q_INVOKABLE void setUserRecord(const QString &key, const QString &value);
+    Q_INVOKABLE QVariantList loadLoginProfileList(const QString& order = QStringLiteral("DESC"));
+    Q_INVOKABLE QVariantList loadLoginProfileMemberList(const QString& loginProfileGUID,
+                                                        const QString& order = QStringLiteral("DESC"));
+    Q_INVOKABLE QString getSingleServerLoginMemberGUID(const QString& profileGUID);
+    Q_INVOKABLE bool updateLoginProfile(const QString& profileGUID, const QString& profileName, bool isGroup,
+                                        const QString& pinCode = QString());
+    Q_INVOKABLE bool setIsProfileFavorite(const QString& profileGUID, bool isFavorite);
+    Q_INVOKABLE bool updateLoginProfileAndMembersActivedTime(const QString& profileGUID);
+    Q_INVOKABLE bool updateLoginProfileMemberConnection(const QString& profileGUID, const QString& memberGUID,
+                                                        const QString& ip, const QString& securePort, bool ssl);
+    Q_INVOKABLE bool setServerMemberUseZid(const QString& profileGUID, const QString& memberGUID, bool useZid);
+    Q_INVOKABLE bool removeLoginProfileAndMembers(const QString& profileGUID);
+    Q_INVOKABLE bool removeServerMemberFromLoginProfile(const QString& profileGUID, const QString& memberGUID);
+    bool loadServerMemberMetaData(const QString& profileGUID, const QString& memberGUID, const QString& key,
+                                  QString& value);
+    QString loadServerMemberMetaValue(const QString& profileGUID, const QString& memberGUID, const QString& key);
+    QVariantMap loadServerMemberMetaAll(const QString& profileGUID, const QString& memberGUID);
+    bool updateServerMemberMetaData(const QString& profileGUID, const QString& memberGUID, const QString& key,
+                                    const QString& value);
+    bool updateServerMemberMetaDataBatch(const QString& profileGUID, const QString& memberGUID,
+                                         const QVariantMap& values);
+    QString loadLoginProfileName(const QString& profileGUID);
+    Q_INVOKABLE bool writeServerToLoginProfile(const QString& profileGUID, const QString& memberGUID, const QString& ip,
+                                               const QString& port, const QString& securePort, bool ssl,
+                                               const QString& user, const QString& pwd, const QString& serverName,
+                                               const QString& serverOSType, const QString& serverType,
+                                               const QString& fwWebUiPrefix, const QString& fwBuildDate,
+                                               const QString& fwVersion, const QString& serverModel,
+                                               const QString& serverAliasName, const QString& deviceID = QString(),
+                                               const QString& cloudDeviceName = QString(),
+                                               const QString& userID = QString(), const QString& userEmail = QString());
+    Q_INVOKABLE QString getUserRecord(const QString& key);
+    Q_INVOKABLE void setUserRecord(const QString& key, const QString& value);
     // Members as server-list records; the password is decoded in memory only.
-    bool loadLoginProfileMembersToAutonomyList(const QString &profileGUID,
+    bool loadLoginProfileMembersToAutonomyList(const QString& profileGUID,
                                                std::shared_ptr<ArdunAgentData::AutonomyList> autonomyListPointer);
-    bool loadLoginProfileMemberAsAutonomyListObj(
-        const QString &profileGUID, const QString &memberGUID,
-        std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> obj);
+    bool loadLoginProfileMemberAsAutonomyListObj(const QString& profileGUID, const QString& memberGUID,
+                                                 std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> obj);
     // Drops and re-creates the profile-table triggers so every start has the
     // current definitions (trim to 100 profiles; a deleted profile takes its
     // members, their tokens, its audio states and quick filters with it).
     bool installLoginProfileTriggers();
 
     // ---- Connection history, quick filters, per-profile records (connectionhistory.cpp) ----
-    Q_INVOKABLE QStringList getConnectionHistory(const QString &orderClause);
-    Q_INVOKABLE bool writeConnectionHistory(const QString &host, const QString &user, const QString &pwd,
-                                            const QString &alias, const QString &hostName);
-    Q_INVOKABLE bool removeConnectionHistory(const QString &host, const QString &user);
-    Q_INVOKABLE bool writeConnectionAliasName(const QString &host, const QString &user, const QString &alias);
-    Q_INVOKABLE QString getConnectionAliasName(const QString &host, const QString &user);
-    Q_INVOKABLE bool writeConnectionHostName(const QString &host, const QString &user, const QString &hostName);
-    Q_INVOKABLE QString getConnectionHostName(const QString &host, const QString &user);
-    Q_INVOKABLE QStringList getEventQuickFilters(const QString &host);
-    Q_INVOKABLE bool saveEventQuickFilter(const QString &host, const QString &filterID, const QString &value);
-    Q_INVOKABLE bool removeEventQuickFilter(const QString &host, const QString &filterID);
-    bool readStartupAudioState(const QString &profileGUID, const QString &channelId, bool defaultValue);
-    void writeStartupAudioState(const QString &profileGUID, const QString &channelId, bool on);
-    void removeStartupAudioStates(const QString &profileGUID);
-    void writeSequentialParam(const QString &host, int interval, int layoutType, bool isPlaying);
+    Q_INVOKABLE QStringList getConnectionHistory(const QString& orderClause);
+    Q_INVOKABLE bool writeConnectionHistory(const QString& host, const QString& user, const QString& pwd,
+                                            const QString& alias, const QString& hostName);
+    Q_INVOKABLE bool removeConnectionHistory(const QString& host, const QString& user);
+    Q_INVOKABLE bool writeConnectionAliasName(const QString& host, const QString& user, const QString& alias);
+    Q_INVOKABLE QString getConnectionAliasName(const QString& host, const QString& user);
+    Q_INVOKABLE bool writeConnectionHostName(const QString& host, const QString& user, const QString& hostName);
+    Q_INVOKABLE QString getConnectionHostName(const QString& host, const QString& user);
+    Q_INVOKABLE QStringList getEventQuickFilters(const QString& host);
+    Q_INVOKABLE bool saveEventQuickFilter(const QString& host, const QString& filterID, const QString& value);
+    Q_INVOKABLE bool removeEventQuickFilter(const QString& host, const QString& filterID);
+    bool readStartupAudioState(const QString& profileGUID, const QString& channelId, bool defaultValue);
+    void writeStartupAudioState(const QString& profileGUID, const QString& channelId, bool on);
+    void removeStartupAudioStates(const QString& profileGUID);
+    void writeSequentialParam(const QString& host, int interval, int layoutType, bool isPlaying);
 
     // ---- Local multi-server list (localserverlist.cpp) ----
-    Q_INVOKABLE bool writeLocalMultiServer(const QString &ip, quint32 port, bool ssl, const QString &user,
-                                           const QString &pwd, const QString &fw_web_ui_prefix,
-                                           const QString &fw_build_date, const QString &fw_version,
-                                           const QString &server_model, const QString &server_name);
+    Q_INVOKABLE bool writeLocalMultiServer(const QString& ip, quint32 port, bool ssl, const QString& user,
+                                           const QString& pwd, const QString& fw_web_ui_prefix,
+                                           const QString& fw_build_date, const QString& fw_version,
+                                           const QString& server_model, const QString& server_name);
     bool loadLocalMultiServerList(std::shared_ptr<ArdunAgentData::AutonomyList> list);
-    bool loadLocalMultiServerAutonomy(const QString &ip,
+    bool loadLocalMultiServerAutonomy(const QString& ip,
                                       std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> obj);
-    Q_INVOKABLE QString getLocalMultiServerPassword(const QString &targetIP, const QString &targetPrefix);
+    Q_INVOKABLE QString getLocalMultiServerPassword(const QString& targetIP, const QString& targetPrefix);
     Q_INVOKABLE qint32 currentLocalMultiServerCount();
 
     // ---- Account devices and accounts (accountdevices.cpp) ----
-    bool writeZIDDeviceToDB(const QString &userID, const QString &deviceName, const QString &deviceID,
-                            const QString &wanIP, const QString &lanIP, qint32 wanPort, qint32 lanPort,
-                            qint32 wanSecuredPort, qint32 lanSecuredPort, const QString &domainName);
-    Q_INVOKABLE QStringList getZIDDevicesHistory(const QString &order);
-    qint32 getZIDDevicePort(const QString &userID, const QString &deviceID, bool secure);
-    Q_INVOKABLE bool writeZIDDevicesConnectionHistory(const QString &userID, const QString &deviceID,
-                                                      const QString &scheme, const QString &userAccount,
-                                                      const QString &pwd, const QString &aliasName,
-                                                      const QString &method, const QString &historyIPAndPort);
-    Q_INVOKABLE bool removeZIDDevicesConnectionHistory(const QString &userID, const QString &deviceID = QString(),
+    bool writeZIDDeviceToDB(const QString& userID, const QString& deviceName, const QString& deviceID,
+                            const QString& wanIP, const QString& lanIP, qint32 wanPort, qint32 lanPort,
+                            qint32 wanSecuredPort, qint32 lanSecuredPort, const QString& domainName);
+    Q_INVOKABLE QStringList getZIDDevicesHistory(const QString& order);
+    qint32 getZIDDevicePort(const QString& userID, const QString& deviceID, bool secure);
+    Q_INVOKABLE bool writeZIDDevicesConnectionHistory(const QString& userID, const QString& deviceID,
+                                                      const QString& scheme, const QString& userAccount,
+                                                      const QString& pwd, const QString& aliasName,
+                                                      const QString& method, const QString& historyIPAndPort);
+    Q_INVOKABLE bool removeZIDDevicesConnectionHistory(const QString& userID, const QString& deviceID = QString(),
                                                        bool writeToNormalDB = false);
     // Returns at once with relay and DDNS as last known; with checkIsEnabled the
     // cloud is asked off the GUI thread and zidDevicesConnectionMethodChecked
     // carries the checked list.
-    Q_INVOKABLE QStringList getZIDDevicesConnectionMethod(const QString &deviceID, bool checkIsEnabled);
-    Q_INVOKABLE bool writeZIDDevicesConnectionAliasName(const QString &deviceID, const QString &userAccount,
-                                                        const QString &scheme, const QString &lanIP,
-                                                        const QString &alias);
-    Q_INVOKABLE QString getZIDDevicesConnectionAliasName(const QString &deviceID, const QString &userAccount,
-                                                         const QString &scheme, const QString &lanIP);
-    Q_INVOKABLE QString getZIDCloudDeviceName(const QString &deviceID);
-    Q_INVOKABLE QString getUserIDByDeviceID(const QString &deviceID);
-    Q_INVOKABLE bool transZIDDeviceToNormalDevice(const QString &userID, const QString &deviceID);
-    bool writeZIDAccountToDB(const QString &userID, const QString &userEmail, const QString &userAvatar,
-                             const QString &accessToken, const QString &refreshToken);
-    bool updateZIDAccountsTokenToDB(const QString &userID, const QString &accessToken, const QString &refreshToken);
-    Q_INVOKABLE QStringList getZIDAccountsHistory(const QString &order);
-    Q_INVOKABLE QString getZIDAccessToken(const QString &userID);
-    Q_INVOKABLE QString getZIDRefreshToken(const QString &userID);
-    Q_INVOKABLE bool removeZIDAccountHistory(const QString &userID);
+    Q_INVOKABLE QStringList getZIDDevicesConnectionMethod(const QString& deviceID, bool checkIsEnabled);
+    Q_INVOKABLE bool writeZIDDevicesConnectionAliasName(const QString& deviceID, const QString& userAccount,
+                                                        const QString& scheme, const QString& lanIP,
+                                                        const QString& alias);
+    Q_INVOKABLE QString getZIDDevicesConnectionAliasName(const QString& deviceID, const QString& userAccount,
+                                                         const QString& scheme, const QString& lanIP);
+    Q_INVOKABLE QString getZIDCloudDeviceName(const QString& deviceID);
+    Q_INVOKABLE QString getUserIDByDeviceID(const QString& deviceID);
+    Q_INVOKABLE bool transZIDDeviceToNormalDevice(const QString& userID, const QString& deviceID);
+    bool writeZIDAccountToDB(const QString& userID, const QString& userEmail, const QString& userAvatar,
+                             const QString& accessToken, const QString& refreshToken);
+    bool updateZIDAccountsTokenToDB(const QString& userID, const QString& accessToken, const QString& refreshToken);
+    Q_INVOKABLE QStringList getZIDAccountsHistory(const QString& order);
+    Q_INVOKABLE QString getZIDAccessToken(const QString& userID);
+    Q_INVOKABLE QString getZIDRefreshToken(const QString& userID);
+    Q_INVOKABLE bool removeZIDAccountHistory(const QString& userID);
     // Base URL of the account's cloud device API; the sign-in component sets it
     // from the account's cloud site.
-    void setZIDCloudBaseUrl(const QString &url) { m_zidCloudBaseUrl = url; }
+    void setZIDCloudBaseUrl(const QString& url) { m_zidCloudBaseUrl = url; }
     QString zidCloudBaseUrl() const;
 
     // ---- Migrations of older records (migrations.cpp) ----
@@ -409,29 +405,29 @@ public:
     bool migrateZIDDeviceToLoginProfileDB();
     bool migrateLocalMultiServerToLoginProfileDB();
     Q_INVOKABLE bool isLatestLoginMultiServer();
-    Q_INVOKABLE bool ensureProfileEntry(const QString &profileGUID);
+    Q_INVOKABLE bool ensureProfileEntry(const QString& profileGUID);
 
     // ---- Migration offers and peer profiles (migrationpeers.cpp) ----
-    Q_INVOKABLE bool isMigrationPeerProfile(const QString &profileGUID);
-    Q_INVOKABLE QString migrationPeerPrefixOfProfile(const QString &profileGUID);
-    Q_INVOKABLE QString resolveMigrationLinkedProfile(const QString &profileGUID);
-    Q_INVOKABLE QVariantMap migrationProfileState(const QString &profileGUID);
-    Q_INVOKABLE bool evaluateAndRecordMigrationOffer(const QString &profileGUID, bool offerEligible,
-                                                     bool hasConnectablePeer, const QString &status,
-                                                     const QString &peerPrefix, const QString &peerName);
-    Q_INVOKABLE bool recordMigrationOfferDismissed(const QString &profileGUID);
-    Q_INVOKABLE QString createMigrationPeerProfile(const QString &sourceProfileGUID, const QString &peerPrefix,
-                                                   const QString &peerDisplayName,
-                                                   const QString &peerProduct = QString());
-    Q_INVOKABLE QString createMigrationPeerFromCandidate(const QString &sourceProfileGUID);
-    QString validateMigrationDazu(const QString &profileGUID, const QString &memberGUID, const QString &linkedGUID);
-    static QString migrationProductDisplayName(const QString &text);
+    Q_INVOKABLE bool isMigrationPeerProfile(const QString& profileGUID);
+    Q_INVOKABLE QString migrationPeerPrefixOfProfile(const QString& profileGUID);
+    Q_INVOKABLE QString resolveMigrationLinkedProfile(const QString& profileGUID);
+    Q_INVOKABLE QVariantMap migrationProfileState(const QString& profileGUID);
+    Q_INVOKABLE bool evaluateAndRecordMigrationOffer(const QString& profileGUID, bool offerEligible,
+                                                     bool hasConnectablePeer, const QString& status,
+                                                     const QString& peerPrefix, const QString& peerName);
+    Q_INVOKABLE bool recordMigrationOfferDismissed(const QString& profileGUID);
+    Q_INVOKABLE QString createMigrationPeerProfile(const QString& sourceProfileGUID, const QString& peerPrefix,
+                                                   const QString& peerDisplayName,
+                                                   const QString& peerProduct = QString());
+    Q_INVOKABLE QString createMigrationPeerFromCandidate(const QString& sourceProfileGUID);
+    QString validateMigrationDazu(const QString& profileGUID, const QString& memberGUID, const QString& linkedGUID);
+    static QString migrationProductDisplayName(const QString& text);
 
     // ---- Login-profile export and import (profileexport.cpp) ----
     // The file is protected by the passphrase alone, so it moves between
     // installations; secrets are re-encrypted under the local key on import.
-    Q_INVOKABLE bool exportLoginProfiles(const QString &filePath, const QString &passphrase);
-    Q_INVOKABLE bool importLoginProfiles(const QString &filePath, const QString &passphrase);
+    Q_INVOKABLE bool exportLoginProfiles(const QString& filePath, const QString& passphrase);
+    Q_INVOKABLE bool importLoginProfiles(const QString& filePath, const QString& passphrase);
     // Why the last export or import failed, for the dialog; empty after success.
     Q_INVOKABLE QString lastProfileTransferError() const { return m_profileTransferError; }
     // GUIDs of imported profiles that the 100-profile limit removed again.
@@ -484,7 +480,7 @@ public:
     Q_INVOKABLE int getDarosHttpPort() const { return 80; }
     Q_INVOKABLE int getDarosHttpsPort() const { return 443; }
     Q_INVOKABLE QString queryXrandr() const;
-    Q_INVOKABLE void setScreenResolution(int screen, const QString &mode);
+    Q_INVOKABLE void setScreenResolution(int screen, const QString& mode);
     Q_INVOKABLE QString getScreenResolution(int screen) const;
     Q_INVOKABLE QString getDuvraVersion() const { return QString(); }
     Q_INVOKABLE bool isServerArdunReady() const { return true; }
@@ -494,62 +490,63 @@ public:
     Q_INVOKABLE void restartApp();
     Q_INVOKABLE void restartAppWithoutRenderOverride();
     Q_INVOKABLE void restartAppWithoutRenderOverrideAndSkipAutoLogin();
-    Q_INVOKABLE void restoreApp(const QString &arg);
+    Q_INVOKABLE void restoreApp(const QString& arg);
     Q_INVOKABLE void launchApp();
     Q_INVOKABLE void terminateApp();
     // Screens (globaldata_screens.cpp).
     Q_INVOKABLE QRect getScreenGeometry(int index = 0, bool full = false) const;
-    Q_INVOKABLE QRect getPrimaryScreenGeometry(const QRect &rect, bool full = false) const;
-    Q_INVOKABLE int getCurrentScreenIndex(const QRect &rect) const;
+    Q_INVOKABLE QRect getPrimaryScreenGeometry(const QRect& rect, bool full = false) const;
+    Q_INVOKABLE int getCurrentScreenIndex(const QRect& rect) const;
     Q_INVOKABLE QRect getTotalScreenRect(int index) const;
     int decodeCapacityFactor() const { return decodeCapacityForMemory(m_installedMemoryKiB); }
     static int decodeCapacityForMemory(qint64 installedKiB);
     Q_INVOKABLE QPoint globalMousePos() const;
-    Q_INVOKABLE void setWindowGeometry(QWindow *window, const QRect &rect);
-    Q_INVOKABLE void setNativeWindowResizable(QWindow *window, bool resizable);
+    Q_INVOKABLE void setWindowGeometry(QWindow* window, const QRect& rect);
+    Q_INVOKABLE void setNativeWindowResizable(QWindow* window, bool resizable);
     Q_INVOKABLE void restoreOverrideCursor();
     Q_INVOKABLE void setBlankCursor();
     Q_INVOKABLE void restoreBlankCursor();
-    Q_INVOKABLE void setOverrideCursor(const QString &filePath);
+    Q_INVOKABLE void setOverrideCursor(const QString& filePath);
     Q_INVOKABLE void toggleAudioEnable();
-    Q_INVOKABLE QString getExistingDirectory(const QString &caption, const QString &dir);
-    Q_INVOKABLE QString getSaveFileName(const QString &caption, const QString &dir, const QString &filters = QString());
-    Q_INVOKABLE QString getOpenFileName(const QString &caption, const QString &dir, const QString &filters = QString());
-    Q_INVOKABLE QString getOpenFileNames(const QString &caption, const QString &dir, const QString &filters = QString());
-    Q_INVOKABLE QStringList getOpenFileNamesList(const QString &caption, const QString &dir,
-                                                 const QString &filters = QString());
-    Q_INVOKABLE bool copyFile(const QString &soureFile, const QString &destFile);
-    Q_INVOKABLE bool saveTextToFile(const QString &filePath, const QString &content);
-    Q_INVOKABLE QString readTextFromFile(const QString &filePath);
-    Q_INVOKABLE bool downloadImage(const QString &src, const QString &dest);
-    Q_INVOKABLE bool isPathExist(const QString &path) const;
-    Q_INVOKABLE qint64 getFileSize(const QString &filePath) const;
-    Q_INVOKABLE QRect getImageRect(const QString &filePath) const;
-    Q_INVOKABLE QString copyFileToCache(const QString &filePath);
-    Q_INVOKABLE void zipLogFiles(const QString &strPathName);
-    Q_INVOKABLE bool checkEmailFormat(const QString &strEmail) const;
-    Q_INVOKABLE void textToClipboard(const QString &text);
-    Q_INVOKABLE void imageToClipboard(const QImage &image);
+    Q_INVOKABLE QString getExistingDirectory(const QString& caption, const QString& dir);
+    Q_INVOKABLE QString getSaveFileName(const QString& caption, const QString& dir, const QString& filters = QString());
+    Q_INVOKABLE QString getOpenFileName(const QString& caption, const QString& dir, const QString& filters = QString());
+    Q_INVOKABLE QString getOpenFileNames(const QString& caption, const QString& dir,
+                                         const QString& filters = QString());
+    Q_INVOKABLE QStringList getOpenFileNamesList(const QString& caption, const QString& dir,
+                                                 const QString& filters = QString());
+    Q_INVOKABLE bool copyFile(const QString& soureFile, const QString& destFile);
+    Q_INVOKABLE bool saveTextToFile(const QString& filePath, const QString& content);
+    Q_INVOKABLE QString readTextFromFile(const QString& filePath);
+    Q_INVOKABLE bool downloadImage(const QString& src, const QString& dest);
+    Q_INVOKABLE bool isPathExist(const QString& path) const;
+    Q_INVOKABLE qint64 getFileSize(const QString& filePath) const;
+    Q_INVOKABLE QRect getImageRect(const QString& filePath) const;
+    Q_INVOKABLE QString copyFileToCache(const QString& filePath);
+    Q_INVOKABLE void zipLogFiles(const QString& strPathName);
+    Q_INVOKABLE bool checkEmailFormat(const QString& strEmail) const;
+    Q_INVOKABLE void textToClipboard(const QString& text);
+    Q_INVOKABLE void imageToClipboard(const QImage& image);
     Q_INVOKABLE void trimComponentCache();
     Q_INVOKABLE void clearComponentCache();
-    Q_INVOKABLE QString loadCameraGroupJSON(const QString &profileGUID);
-    Q_INVOKABLE void saveCameraGroupJSON(const QString &profileGUID, const QString &value);
-    Q_INVOKABLE QString loadMultiServerLoginCameraGroupJSON(const QString &profileGUID);
-    Q_INVOKABLE void saveMultiServerLoginCameraGroupJSON(const QString &profileGUID, const QString &value);
+    Q_INVOKABLE QString loadCameraGroupJSON(const QString& profileGUID);
+    Q_INVOKABLE void saveCameraGroupJSON(const QString& profileGUID, const QString& value);
+    Q_INVOKABLE QString loadMultiServerLoginCameraGroupJSON(const QString& profileGUID);
+    Q_INVOKABLE void saveMultiServerLoginCameraGroupJSON(const QString& profileGUID, const QString& value);
     Q_INVOKABLE void updateEnterMultiServerTime();
     // Time and machine queries (globaldata_time.cpp).
     Q_INVOKABLE QDateTime getTime(int y, int M, int d, int h, int m, int s) const;
-    Q_INVOKABLE QDateTime getDayStart(const QDateTime &dateTime) const;
-    Q_INVOKABLE QString printTime(const QDateTime &dateTime, const QString &format) const;
-    Q_INVOKABLE QString getTimeZoneFromDateTime(const QDateTime &dateTime) const;
-    Q_INVOKABLE QImage addOsdOnImage(const QImage &image, const QString &serverName, const QString &cameraName,
-                                     const QString &timestamp);
-    Q_INVOKABLE QImage addOsdOnImage(const QString &imagePath, const QString &serverName, const QString &cameraName,
-                                     const QString &timestamp);
+    Q_INVOKABLE QDateTime getDayStart(const QDateTime& dateTime) const;
+    Q_INVOKABLE QString printTime(const QDateTime& dateTime, const QString& format) const;
+    Q_INVOKABLE QString getTimeZoneFromDateTime(const QDateTime& dateTime) const;
+    Q_INVOKABLE QImage addOsdOnImage(const QImage& image, const QString& serverName, const QString& cameraName,
+                                     const QString& timestamp);
+    Q_INVOKABLE QImage addOsdOnImage(const QString& imagePath, const QString& serverName, const QString& cameraName,
+                                     const QString& timestamp);
     Q_INVOKABLE void openUserManual();
-    Q_INVOKABLE QString getHwDeviceIndex(const QString &screenName) const;
-    Q_INVOKABLE QString getHwDeviceName(const QString &screenName) const;
-    Q_INVOKABLE bool isScreenOnDifferentGpu(const QString &screenName, const QString &otherScreenName) const;
+    Q_INVOKABLE QString getHwDeviceIndex(const QString& screenName) const;
+    Q_INVOKABLE QString getHwDeviceName(const QString& screenName) const;
+    Q_INVOKABLE bool isScreenOnDifferentGpu(const QString& screenName, const QString& otherScreenName) const;
     Q_INVOKABLE QString executeTime() const;
     Q_INVOKABLE qint64 getExecuteTimeSecs() const;
     Q_INVOKABLE QString getLocalMachineIP() const;
@@ -603,11 +600,11 @@ signals:
     void logoutCloseCheckNotify();
     void gpuCountChnaged();
     void replaceDBWithUserDefaultsDone();
-    void openTabInSubWindowDone(const QString &tabName);
+    void openTabInSubWindowDone(const QString& tabName);
     void nativeMenuExitTriggered();
     void nativeMenuAboutTriggered();
-    void zidDevicesConnectionMethodChecked(const QString &deviceID, const QStringList &methods);
-    void profileImportTrimmed(const QStringList &profileGUIDs);
+    void zidDevicesConnectionMethodChecked(const QString& deviceID, const QStringList& methods);
+    void profileImportTrimmed(const QStringList& profileGUIDs);
 
 private:
     void onIdlePoll();
@@ -645,16 +642,16 @@ private:
 
     RecordCipher m_cipher;
 
-    QLogFile *m_logFile = nullptr;
-    QThread *m_usageThread = nullptr;
-    QTimer *m_usageTimer = nullptr;
+    QLogFile* m_logFile = nullptr;
+    QThread* m_usageThread = nullptr;
+    QTimer* m_usageTimer = nullptr;
     QTimer m_frameRateTimer;
     QPointer<QThread> m_audioThread;
-    QObject *m_hwAccelChecker = nullptr;
-    IQMediaToolkit *m_mediaToolkit = nullptr;
-    ZoltUsbManager *m_usbManager = nullptr;
-    zplayer::IQMediaService *m_mediaService = nullptr;
-    QQmlApplicationEngine *m_engine = nullptr;
+    QObject* m_hwAccelChecker = nullptr;
+    IQMediaToolkit* m_mediaToolkit = nullptr;
+    ZoltUsbManager* m_usbManager = nullptr;
+    zplayer::IQMediaService* m_mediaService = nullptr;
+    QQmlApplicationEngine* m_engine = nullptr;
 
     bool m_asyncLoadIdle = false;
     int m_idleCount = 0;

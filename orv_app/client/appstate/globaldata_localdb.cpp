@@ -33,55 +33,54 @@ bool GlobalData::createLocalDatabase()
     return true;
 }
 
-
-bool GlobalData::writeKeyValue(const QString &table, const QString &key, const QString &value)
+bool GlobalData::writeKeyValue(const QString& table, const QString& key, const QString& value)
 {
     return LocalDatabase::writeKeyValue(conn(), table, key, value);
 }
 
-bool GlobalData::writeKeyValueBound(const QString &table, const QString &key, const QString &value)
+bool GlobalData::writeKeyValueBound(const QString& table, const QString& key, const QString& value)
 {
     return LocalDatabase::writeKeyValue(conn(), table, key, value);
 }
 
-bool GlobalData::deleteKeyValue(const QString &table, const QString &key)
+bool GlobalData::deleteKeyValue(const QString& table, const QString& key)
 {
     return LocalDatabase::deleteKeyValue(conn(), table, key);
 }
 
-QString GlobalData::readKeyValue(const QString &table, const QString &key, const QString &defaultValue)
+QString GlobalData::readKeyValue(const QString& table, const QString& key, const QString& defaultValue)
 {
     return LocalDatabase::readKeyValue(conn(), table, key, defaultValue);
 }
 
-bool GlobalData::updateColumnValue(const QString &table, const QString &keyColumn, const QString &keyValue,
-                                   const QString &column, const QString &value)
+bool GlobalData::updateColumnValue(const QString& table, const QString& keyColumn, const QString& keyValue,
+                                   const QString& column, const QString& value)
 {
     return LocalDatabase::updateColumnValue(conn(), table, keyColumn, keyValue, column, value);
 }
 
-QString GlobalData::readColumnValue(const QString &table, const QString &keyColumn, const QString &keyValue,
-                                    const QString &column, const QString &defaultValue)
+QString GlobalData::readColumnValue(const QString& table, const QString& keyColumn, const QString& keyValue,
+                                    const QString& column, const QString& defaultValue)
 {
     return LocalDatabase::readColumnValue(conn(), table, keyColumn, keyValue, column, defaultValue);
 }
 
-bool GlobalData::dropTable(const QString &table)
+bool GlobalData::dropTable(const QString& table)
 {
     return LocalDatabase::dropTable(conn(), table);
 }
 
-bool GlobalData::createKeyValueTable(const QString &table)
+bool GlobalData::createKeyValueTable(const QString& table)
 {
     return LocalDatabase::createKeyValueTable(conn(), table);
 }
 
-bool GlobalData::createTable(const QString &table, const QString &columnList)
+bool GlobalData::createTable(const QString& table, const QString& columnList)
 {
     return LocalDatabase::createTable(conn(), table, columnList);
 }
 
-bool GlobalData::updateDBRecordEncrypt(const QString &dbName, const QString &key, const QString &value)
+bool GlobalData::updateDBRecordEncrypt(const QString& dbName, const QString& key, const QString& value)
 {
     // The table name arrives from QML and is written into the statement text.
     if (!LocalDatabase::isKeyValueTable(dbName)) {
@@ -106,7 +105,7 @@ bool GlobalData::updateDBRecordEncrypt(const QString &dbName, const QString &key
     return true;
 }
 
-QString GlobalData::queryDBRecordEncrypt(const QString &dbName, const QString &key, const QString &defaultVal)
+QString GlobalData::queryDBRecordEncrypt(const QString& dbName, const QString& key, const QString& defaultVal)
 {
     if (!LocalDatabase::isKeyValueTable(dbName)) {
         qWarning().noquote() << "[GlobalData] queryDBRecordEncrypt refused unknown table" << dbName.left(64);
@@ -151,8 +150,7 @@ bool GlobalData::encryptZIDTokensInDB()
         r.exec(QStringLiteral("ROLLBACK"));
     };
 
-    struct Row
-    {
+    struct Row {
         QString userID;
         QString accessToken;
         QString refreshToken;
@@ -172,7 +170,7 @@ bool GlobalData::encryptZIDTokensInDB()
 
     // Only plain Base64 tokens are converted: a token already in a record form
     // (a rerun of the chain, or written by a run whose chain failed) stays as it is.
-    const auto convert = [this](const QString &stored, bool *ok) -> QString {
+    const auto convert = [this](const QString& stored, bool* ok) -> QString {
         *ok = true;
         if (RecordCipher::isCurrentForm(stored) || m_cipher.isLegacyRecordForm(stored))
             return stored;
@@ -180,7 +178,7 @@ bool GlobalData::encryptZIDTokensInDB()
         return m_cipher.encode(token, ok);
     };
 
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         if (row.userID.isEmpty())
             continue;
         bool okAccess = false;
@@ -194,7 +192,8 @@ bool GlobalData::encryptZIDTokensInDB()
         update.addBindValue(row.userID);
         if (!okAccess || !okRefresh || !update.exec()) {
             qDebug().noquote() << "[encryptZIDTokensInDB] Failed to update row for userID" << row.userID << ":"
-                               << (okAccess && okRefresh ? update.lastError().text() : QStringLiteral("encryption failed"));
+                               << (okAccess && okRefresh ? update.lastError().text()
+                                                         : QStringLiteral("encryption failed"));
             rollback();
             return false;
         }

@@ -22,7 +22,7 @@ void GlobalData::restartAppWithoutRenderOverrideAndSkipAutoLogin()
     qWarning() << "restartAppWithoutRenderOverrideAndSkipAutoLogin not built; the client keeps running";
 }
 
-void GlobalData::restoreApp(const QString &)
+void GlobalData::restoreApp(const QString&)
 {
     qWarning() << "restoreApp not built; the client keeps running";
 }

@@ -38,11 +38,11 @@ QString firstLocation(QStandardPaths::StandardLocation location)
 
 // A property of one of the other root-context objects (setting, dataService);
 // they live in libraries linked after this one.
-QVariant contextObjectProperty(QQmlApplicationEngine *engine, const char *object, const char *property)
+QVariant contextObjectProperty(QQmlApplicationEngine* engine, const char* object, const char* property)
 {
     if (!engine)
         return {};
-    QObject *o = qvariant_cast<QObject *>(engine->rootContext()->contextProperty(QString::fromLatin1(object)));
+    QObject* o = qvariant_cast<QObject*>(engine->rootContext()->contextProperty(QString::fromLatin1(object)));
     return o ? o->property(property) : QVariant();
 }
 
@@ -160,7 +160,7 @@ QString GlobalData::queryXrandr() const
         "   640x350       70.07\n");
 }
 
-void GlobalData::setScreenResolution(int screen, const QString &mode)
+void GlobalData::setScreenResolution(int screen, const QString& mode)
 {
     qDebug() << "setScreenResolution" << screen << mode;
 }
@@ -175,13 +175,13 @@ QPoint GlobalData::globalMousePos() const
     return QCursor::pos();
 }
 
-void GlobalData::setWindowGeometry(QWindow *window, const QRect &rect)
+void GlobalData::setWindowGeometry(QWindow* window, const QRect& rect)
 {
     if (window)
         window->setGeometry(rect);
 }
 
-void GlobalData::setNativeWindowResizable(QWindow *, bool) {}
+void GlobalData::setNativeWindowResizable(QWindow*, bool) {}
 
 void GlobalData::restoreOverrideCursor()
 {
@@ -204,7 +204,7 @@ void GlobalData::restoreBlankCursor()
     QGuiApplication::restoreOverrideCursor();
 }
 
-void GlobalData::setOverrideCursor(const QString &filePath)
+void GlobalData::setOverrideCursor(const QString& filePath)
 {
     QImageReader reader(filePath, "svg");
     if (!reader.canRead()) {
@@ -238,12 +238,12 @@ void GlobalData::toggleAudioEnable()
     }
 }
 
-QString GlobalData::getExistingDirectory(const QString &caption, const QString &dir)
+QString GlobalData::getExistingDirectory(const QString& caption, const QString& dir)
 {
     return QFileDialog::getExistingDirectory(nullptr, caption, dir, QFileDialog::DontUseCustomDirectoryIcons);
 }
 
-QString GlobalData::getSaveFileName(const QString &caption, const QString &dir, const QString &filters)
+QString GlobalData::getSaveFileName(const QString& caption, const QString& dir, const QString& filters)
 {
     const QString path = QFileDialog::getSaveFileName(nullptr, caption, dir, filters.toLower(), nullptr,
                                                       QFileDialog::DontUseCustomDirectoryIcons);
@@ -251,24 +251,24 @@ QString GlobalData::getSaveFileName(const QString &caption, const QString &dir, 
     return path;
 }
 
-QString GlobalData::getOpenFileName(const QString &caption, const QString &dir, const QString &filters)
+QString GlobalData::getOpenFileName(const QString& caption, const QString& dir, const QString& filters)
 {
     return QFileDialog::getOpenFileName(nullptr, caption, dir, filters, nullptr,
                                         QFileDialog::DontUseCustomDirectoryIcons);
 }
 
-QString GlobalData::getOpenFileNames(const QString &caption, const QString &dir, const QString &filters)
+QString GlobalData::getOpenFileNames(const QString& caption, const QString& dir, const QString& filters)
 {
     return getOpenFileNamesList(caption, dir, filters).value(0);
 }
 
-QStringList GlobalData::getOpenFileNamesList(const QString &caption, const QString &dir, const QString &filters)
+QStringList GlobalData::getOpenFileNamesList(const QString& caption, const QString& dir, const QString& filters)
 {
     return QFileDialog::getOpenFileNames(nullptr, caption, dir, filters, nullptr,
                                          QFileDialog::DontUseCustomDirectoryIcons);
 }
 
-bool GlobalData::copyFile(const QString &soureFile, const QString &destFile)
+bool GlobalData::copyFile(const QString& soureFile, const QString& destFile)
 {
     if (QFile::exists(destFile))
         QFile::remove(destFile);
@@ -279,7 +279,7 @@ bool GlobalData::copyFile(const QString &soureFile, const QString &destFile)
     return true;
 }
 
-bool GlobalData::saveTextToFile(const QString &filePath, const QString &content)
+bool GlobalData::saveTextToFile(const QString& filePath, const QString& content)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
@@ -292,7 +292,7 @@ bool GlobalData::saveTextToFile(const QString &filePath, const QString &content)
     return out.status() == QTextStream::Ok && file.error() == QFile::NoError;
 }
 
-QString GlobalData::readTextFromFile(const QString &filePath)
+QString GlobalData::readTextFromFile(const QString& filePath)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -302,7 +302,7 @@ QString GlobalData::readTextFromFile(const QString &filePath)
     return in.readAll();
 }
 
-bool GlobalData::isPathExist(const QString &path) const
+bool GlobalData::isPathExist(const QString& path) const
 {
     QString p = path;
     if (p.startsWith(QLatin1String("file://")))
@@ -310,7 +310,7 @@ bool GlobalData::isPathExist(const QString &path) const
     return QFileInfo(p).isDir();
 }
 
-qint64 GlobalData::getFileSize(const QString &filePath) const
+qint64 GlobalData::getFileSize(const QString& filePath) const
 {
     QString p = filePath;
     p.remove(QStringLiteral("file:///"));
@@ -318,7 +318,7 @@ qint64 GlobalData::getFileSize(const QString &filePath) const
     return info.exists() ? info.size() : 0;
 }
 
-QRect GlobalData::getImageRect(const QString &filePath) const
+QRect GlobalData::getImageRect(const QString& filePath) const
 {
     QImageReader reader(filePath);
     reader.setDecideFormatFromContent(true);
@@ -328,7 +328,7 @@ QRect GlobalData::getImageRect(const QString &filePath) const
     return QRect(0, 0, size.width(), size.height());
 }
 
-QString GlobalData::copyFileToCache(const QString &filePath)
+QString GlobalData::copyFileToCache(const QString& filePath)
 {
     const QString dest = QStringLiteral("%1/%2").arg(cacheDirPath(), QFileInfo(filePath).fileName());
     if (QFile::exists(dest))
@@ -336,31 +336,30 @@ QString GlobalData::copyFileToCache(const QString &filePath)
     return QFile::copy(filePath, dest) ? dest : QString();
 }
 
-void GlobalData::zipLogFiles(const QString &strPathName)
+void GlobalData::zipLogFiles(const QString& strPathName)
 {
     // The problem-report writer belongs to the diagnostics upload, which is not built.
     qDebug() << "problem report not built; no archive written to" << strPathName;
 }
 
-bool GlobalData::checkEmailFormat(const QString &strEmail) const
+bool GlobalData::checkEmailFormat(const QString& strEmail) const
 {
     // Anchored: an address field holds one address and nothing around it.
-    static const QRegularExpression kEmail(
-        QStringLiteral("^[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,6}$"));
+    static const QRegularExpression kEmail(QStringLiteral("^[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,6}$"));
     const bool ok = kEmail.match(strEmail).hasMatch();
     qDebug() << "checkEmailFormat:" << ok;
     return ok;
 }
 
-void GlobalData::textToClipboard(const QString &text)
+void GlobalData::textToClipboard(const QString& text)
 {
-    if (QClipboard *clipboard = QGuiApplication::clipboard())
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
 }
 
-void GlobalData::imageToClipboard(const QImage &image)
+void GlobalData::imageToClipboard(const QImage& image)
 {
-    if (QClipboard *clipboard = QGuiApplication::clipboard())
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setImage(image);
 }
 
@@ -378,24 +377,24 @@ void GlobalData::clearComponentCache()
     m_engine->clearComponentCache();
 }
 
-QString GlobalData::loadCameraGroupJSON(const QString &profileGUID)
+QString GlobalData::loadCameraGroupJSON(const QString& profileGUID)
 {
     const QString stored = readColumnValue(kProfileTable, kProfileKey, profileGUID, kCameraGroupColumn, QString());
     return stored.isEmpty() ? kEmptyCameraGroups : stored;
 }
 
-void GlobalData::saveCameraGroupJSON(const QString &profileGUID, const QString &value)
+void GlobalData::saveCameraGroupJSON(const QString& profileGUID, const QString& value)
 {
     ensureProfileEntry(profileGUID);
     updateColumnValue(kProfileTable, kProfileKey, profileGUID, kCameraGroupColumn, value);
 }
 
-QString GlobalData::loadMultiServerLoginCameraGroupJSON(const QString &)
+QString GlobalData::loadMultiServerLoginCameraGroupJSON(const QString&)
 {
     return loadCameraGroupJSON(contextObjectProperty(m_engine, "dataService", "loginProfileGUID").toString());
 }
 
-void GlobalData::saveMultiServerLoginCameraGroupJSON(const QString &, const QString &value)
+void GlobalData::saveMultiServerLoginCameraGroupJSON(const QString&, const QString& value)
 {
     const QString guid = contextObjectProperty(m_engine, "dataService", "loginProfileGUID").toString();
     updateColumnValue(kProfileTable, kProfileKey, guid, kCameraGroupColumn, value);

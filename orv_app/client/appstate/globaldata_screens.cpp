@@ -9,15 +9,15 @@
 
 namespace {
 
-int overlapArea(const QScreen *screen, const QRect &rect)
+int overlapArea(const QScreen* screen, const QRect& rect)
 {
     const QRect common = screen->geometry().intersected(rect);
     return common.isEmpty() ? 0 : common.width() * common.height();
 }
 
-QScreen *screenAt(int index)
+QScreen* screenAt(int index)
 {
-    const QList<QScreen *> screens = QGuiApplication::screens();
+    const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty())
         return nullptr;
     if (index < 0 || index >= screens.size())
@@ -27,11 +27,11 @@ QScreen *screenAt(int index)
 
 } // namespace
 
-int GlobalData::getCurrentScreenIndex(const QRect &rect) const
+int GlobalData::getCurrentScreenIndex(const QRect& rect) const
 {
     int bestArea = 0;
     int bestIndex = 0;
-    const QList<QScreen *> screens = QGuiApplication::screens();
+    const QList<QScreen*> screens = QGuiApplication::screens();
     for (int i = 0; i < screens.size(); ++i) {
         const int area = overlapArea(screens.at(i), rect);
         if (area > bestArea) {
@@ -44,19 +44,19 @@ int GlobalData::getCurrentScreenIndex(const QRect &rect) const
 
 QRect GlobalData::getScreenGeometry(int index, bool full) const
 {
-    const QScreen *screen = screenAt(index);
+    const QScreen* screen = screenAt(index);
     if (!screen)
         return QRect();
     return full ? screen->geometry() : screen->availableGeometry();
 }
 
-QRect GlobalData::getPrimaryScreenGeometry(const QRect &rect, bool full) const
+QRect GlobalData::getPrimaryScreenGeometry(const QRect& rect, bool full) const
 {
-    QScreen *chosen = QGuiApplication::primaryScreen();
+    QScreen* chosen = QGuiApplication::primaryScreen();
     if (!chosen)
         return QRect();
     int bestArea = 0;
-    for (QScreen *screen : QGuiApplication::screens()) {
+    for (QScreen* screen : QGuiApplication::screens()) {
         const int area = overlapArea(screen, rect);
         if (area > bestArea) {
             bestArea = area;
@@ -69,7 +69,7 @@ QRect GlobalData::getPrimaryScreenGeometry(const QRect &rect, bool full) const
 
 QRect GlobalData::getTotalScreenRect(int index) const
 {
-    const QScreen *screen = screenAt(index);
+    const QScreen* screen = screenAt(index);
     return screen ? screen->virtualGeometry() : QRect();
 }
 

@@ -15,17 +15,17 @@ QDateTime GlobalData::getTime(int y, int M, int d, int h, int m, int s) const
     return QDateTime(QDate(y, M + 1, d), QTime(h, m, s, 0), m_displayTimeZone);
 }
 
-QDateTime GlobalData::getDayStart(const QDateTime &dateTime) const
+QDateTime GlobalData::getDayStart(const QDateTime& dateTime) const
 {
     return QDateTime(dateTime.toTimeZone(m_displayTimeZone).date(), QTime(0, 0), Qt::LocalTime);
 }
 
-QString GlobalData::printTime(const QDateTime &dateTime, const QString &format) const
+QString GlobalData::printTime(const QDateTime& dateTime, const QString& format) const
 {
     return QLocale::c().toString(dateTime.toTimeZone(m_displayTimeZone), format);
 }
 
-QString GlobalData::getTimeZoneFromDateTime(const QDateTime &dateTime) const
+QString GlobalData::getTimeZoneFromDateTime(const QDateTime& dateTime) const
 {
     const int offset = m_displayTimeZone.offsetFromUtc(dateTime);
     const int absolute = qAbs(offset);
@@ -37,14 +37,14 @@ QString GlobalData::getTimeZoneFromDateTime(const QDateTime &dateTime) const
         .arg(QString::fromLatin1(m_displayTimeZone.id()));
 }
 
-QImage GlobalData::addOsdOnImage(const QImage &image, const QString &, const QString &, const QString &)
+QImage GlobalData::addOsdOnImage(const QImage& image, const QString&, const QString&, const QString&)
 {
     qDebug() << "snapshot overlay not built";
     return image;
 }
 
-QImage GlobalData::addOsdOnImage(const QString &imagePath, const QString &serverName, const QString &cameraName,
-                                 const QString &timestamp)
+QImage GlobalData::addOsdOnImage(const QString& imagePath, const QString& serverName, const QString& cameraName,
+                                 const QString& timestamp)
 {
     return addOsdOnImage(QImage(imagePath), serverName, cameraName, timestamp);
 }
@@ -54,17 +54,17 @@ void GlobalData::openUserManual()
     qDebug() << "user manual not built";
 }
 
-QString GlobalData::getHwDeviceIndex(const QString &) const
+QString GlobalData::getHwDeviceIndex(const QString&) const
 {
     return QString();
 }
 
-QString GlobalData::getHwDeviceName(const QString &) const
+QString GlobalData::getHwDeviceName(const QString&) const
 {
     return m_hwAccelChecker ? QString() : QStringLiteral("GPU 1");
 }
 
-bool GlobalData::isScreenOnDifferentGpu(const QString &, const QString &) const
+bool GlobalData::isScreenOnDifferentGpu(const QString&, const QString&) const
 {
     return false;
 }
@@ -73,7 +73,9 @@ QString GlobalData::executeTime() const
 {
     const qint64 secs = getExecuteTimeSecs();
     const QDateTime moment = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
-    return QStringLiteral("%1 %2").arg(moment.date().dayOfYear() - 1).arg(moment.time().toString(QStringLiteral("hh:mm:ss")));
+    return QStringLiteral("%1 %2")
+        .arg(moment.date().dayOfYear() - 1)
+        .arg(moment.time().toString(QStringLiteral("hh:mm:ss")));
 }
 
 qint64 GlobalData::getExecuteTimeSecs() const
@@ -83,11 +85,11 @@ qint64 GlobalData::getExecuteTimeSecs() const
 
 QString GlobalData::getLocalMachineIP() const
 {
-    for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
         if (iface.flags().testFlag(QNetworkInterface::IsLoopBack) || !iface.name().startsWith(QLatin1Char('e')))
             continue;
         QString v6;
-        for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
+        for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
             const QHostAddress a = entry.ip();
             if (a.protocol() == QAbstractSocket::IPv4Protocol)
                 return a.toString();
@@ -121,7 +123,7 @@ void GlobalData::updateMemoryUsage(bool) {}
 
 void GlobalData::overloadCheck() {}
 
-bool GlobalData::downloadImage(const QString &src, const QString &dest)
+bool GlobalData::downloadImage(const QString& src, const QString& dest)
 {
     qDebug() << "image download not built; src" << src;
     return QFile::exists(dest);

@@ -15,12 +15,12 @@
 
 namespace {
 
-QString errnoText(const char *what, int err)
+QString errnoText(const char* what, int err)
 {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(err)));
 }
 
-bool writeAll(int fd, const char *data, size_t size)
+bool writeAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -37,7 +37,7 @@ bool writeAll(int fd, const char *data, size_t size)
 
 enum class ReadOutcome { Ok, Missing, Failed };
 
-ReadOutcome readKey(const QByteArray &path, QByteArray *key, QString *error)
+ReadOutcome readKey(const QByteArray& path, QByteArray* key, QString* error)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
@@ -79,10 +79,10 @@ ReadOutcome readKey(const QByteArray &path, QByteArray *key, QString *error)
 
 } // namespace
 
-QByteArray InstallationKey::loadOrCreate(const QString &dataDirPath, QString *error)
+QByteArray InstallationKey::loadOrCreate(const QString& dataDirPath, QString* error)
 {
     QString localError;
-    QString &err = error ? *error : localError;
+    QString& err = error ? *error : localError;
     err.clear();
     const QByteArray path = QFile::encodeName(dataDirPath + QLatin1Char('/') + QLatin1String(kFileName));
 
@@ -90,17 +90,13 @@ QByteArray InstallationKey::loadOrCreate(const QString &dataDirPath, QString *er
     for (int round = 0; round < 2; ++round) {
         QByteArray key;
         switch (readKey(path, &key, &err)) {
-        case ReadOutcome::Ok:
-            return key;
-        case ReadOutcome::Failed:
-            qWarning().noquote() << "[InstallationKey]" << err;
-            return {};
-        case ReadOutcome::Missing:
-            break;
+        case ReadOutcome::Ok: return key;
+        case ReadOutcome::Failed: qWarning().noquote() << "[InstallationKey]" << err; return {};
+        case ReadOutcome::Missing: break;
         }
 
         QByteArray fresh(RecordCipher::kKeySize, Qt::Uninitialized);
-        if (RAND_bytes(reinterpret_cast<unsigned char *>(fresh.data()), fresh.size()) != 1) {
+        if (RAND_bytes(reinterpret_cast<unsigned char*>(fresh.data()), fresh.size()) != 1) {
             err = QStringLiteral("no random source for the installation key");
             qWarning().noquote() << "[InstallationKey]" << err;
             return {};

@@ -12,11 +12,10 @@
 // race reads the winner's key. An existing file that cannot be read or has the
 // wrong size is never replaced: a new key would make every stored secret
 // unreadable. loadOrCreate then fails and the caller runs without the key.
-class InstallationKey
-{
+class InstallationKey {
 public:
     static constexpr char kFileName[] = "record.key";
 
     // Returns the 32-byte key, or an empty array with *error set.
-    static QByteArray loadOrCreate(const QString &dataDirPath, QString *error = nullptr);
+    static QByteArray loadOrCreate(const QString& dataDirPath, QString* error = nullptr);
 };

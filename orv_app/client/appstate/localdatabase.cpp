@@ -10,7 +10,7 @@ namespace {
 
 constexpr char kTag[] = "[LocalDatabase]";
 
-bool execLogged(QSqlDatabase &db, const QString &sql, const char *what = nullptr)
+bool execLogged(QSqlDatabase& db, const QString& sql, const char* what = nullptr)
 {
     QSqlQuery q(db);
     if (!q.exec(sql)) {
@@ -23,7 +23,7 @@ bool execLogged(QSqlDatabase &db, const QString &sql, const char *what = nullptr
     return true;
 }
 
-bool tableExists(QSqlDatabase &db, const QString &type, const QString &name)
+bool tableExists(QSqlDatabase& db, const QString& type, const QString& name)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = ? AND name = ?"));
@@ -49,25 +49,25 @@ QString freeSlots(int from, int to)
 
 } // namespace
 
-const QStringList &LocalDatabase::keyValueTables()
+const QStringList& LocalDatabase::keyValueTables()
 {
     static const QStringList tables = {
-        QStringLiteral("account"),          QStringLiteral("emapHash"),
-        QStringLiteral("setting"),          QStringLiteral("ztoken"),
-        QStringLiteral("eventSetting"),     QStringLiteral("screenSetting"),
+        QStringLiteral("account"),           QStringLiteral("emapHash"),
+        QStringLiteral("setting"),           QStringLiteral("ztoken"),
+        QStringLiteral("eventSetting"),      QStringLiteral("screenSetting"),
         QStringLiteral("historyTextRecord"), QStringLiteral("experimentFeatures"),
-        QStringLiteral("userRecord"),       QStringLiteral("localMultiServerConfig"),
-        QStringLiteral("sequentialTable"),  QStringLiteral("screenTable"),
+        QStringLiteral("userRecord"),        QStringLiteral("localMultiServerConfig"),
+        QStringLiteral("sequentialTable"),   QStringLiteral("screenTable"),
     };
     return tables;
 }
 
-bool LocalDatabase::isKeyValueTable(const QString &table)
+bool LocalDatabase::isKeyValueTable(const QString& table)
 {
     return keyValueTables().contains(table);
 }
 
-QString LocalDatabase::databasePath(const QString &dataDirPath)
+QString LocalDatabase::databasePath(const QString& dataDirPath)
 {
     const QString name = qEnvironmentVariable(kFileNameEnv);
     return dataDirPath + QLatin1Char('/') + (name.isEmpty() ? QString::fromLatin1(kFileName) : name);
@@ -78,7 +78,7 @@ QString LocalDatabase::connectOptions()
     return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
 }
 
-bool LocalDatabase::open(const QString &connectionName, const QString &filePath)
+bool LocalDatabase::open(const QString& connectionName, const QString& filePath)
 {
     QSqlDatabase db = QSqlDatabase::contains(connectionName)
                           ? QSqlDatabase::database(connectionName, false)
@@ -97,7 +97,7 @@ bool LocalDatabase::open(const QString &connectionName, const QString &filePath)
     return true;
 }
 
-QSqlDatabase LocalDatabase::connection(const QString &connectionName)
+QSqlDatabase LocalDatabase::connection(const QString& connectionName)
 {
     QSqlDatabase db = QSqlDatabase::database(connectionName, true);
     if (!db.isOpen())
@@ -105,13 +105,13 @@ QSqlDatabase LocalDatabase::connection(const QString &connectionName)
     return db;
 }
 
-void LocalDatabase::createSchema(const QString &connectionName)
+void LocalDatabase::createSchema(const QString& connectionName)
 {
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     if (!db.isOpen())
         return;
 
-    const auto createKv = [&](const char *table) {
+    const auto createKv = [&](const char* table) {
         execLogged(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(QLatin1String(table), kvColumns()));
     };
     createKv("account");
@@ -119,7 +119,8 @@ void LocalDatabase::createSchema(const QString &connectionName)
     createKv("setting");
     createKv("ztoken");
     createKv("eventSetting");
-    execLogged(db, QStringLiteral("CREATE TABLE IF NOT EXISTS eventQuickFilter (host TEXT, filterID TEXT, value TEXT)"));
+    execLogged(db,
+               QStringLiteral("CREATE TABLE IF NOT EXISTS eventQuickFilter (host TEXT, filterID TEXT, value TEXT)"));
     createKv("screenSetting");
     createKv("historyTextRecord");
     execLogged(db, QStringLiteral("CREATE TABLE IF NOT EXISTS audioStartupChannelMap (profileGUID TEXT, "
@@ -204,8 +205,7 @@ void LocalDatabase::createSchema(const QString &connectionName)
     CertificatePinStore::createTable(db);
 }
 
-bool LocalDatabase::writeKeyValue(const QString &conn, const QString &table, const QString &key,
-                                  const QString &value)
+bool LocalDatabase::writeKeyValue(const QString& conn, const QString& table, const QString& key, const QString& value)
 {
     QSqlDatabase db = connection(conn);
     if (!db.isOpen())
@@ -221,7 +221,7 @@ bool LocalDatabase::writeKeyValue(const QString &conn, const QString &table, con
     return true;
 }
 
-bool LocalDatabase::deleteKeyValue(const QString &conn, const QString &table, const QString &key)
+bool LocalDatabase::deleteKeyValue(const QString& conn, const QString& table, const QString& key)
 {
     QSqlDatabase db = connection(conn);
     if (!db.isOpen())
@@ -236,8 +236,8 @@ bool LocalDatabase::deleteKeyValue(const QString &conn, const QString &table, co
     return true;
 }
 
-QString LocalDatabase::readKeyValue(const QString &conn, const QString &table, const QString &key,
-                                    const QString &defaultValue)
+QString LocalDatabase::readKeyValue(const QString& conn, const QString& table, const QString& key,
+                                    const QString& defaultValue)
 {
     QSqlDatabase db = connection(conn);
     if (!db.isOpen())
@@ -254,8 +254,8 @@ QString LocalDatabase::readKeyValue(const QString &conn, const QString &table, c
     return q.value(0).toString();
 }
 
-bool LocalDatabase::updateColumnValue(const QString &conn, const QString &table, const QString &keyColumn,
-                                      const QString &keyValue, const QString &column, const QString &value)
+bool LocalDatabase::updateColumnValue(const QString& conn, const QString& table, const QString& keyColumn,
+                                      const QString& keyValue, const QString& column, const QString& value)
 {
     QSqlDatabase db = connection(conn);
     if (!db.isOpen())
@@ -285,9 +285,8 @@ bool LocalDatabase::updateColumnValue(const QString &conn, const QString &table,
     return true;
 }
 
-QString LocalDatabase::readColumnValue(const QString &conn, const QString &table, const QString &keyColumn,
-                                       const QString &keyValue, const QString &column,
-                                       const QString &defaultValue)
+QString LocalDatabase::readColumnValue(const QString& conn, const QString& table, const QString& keyColumn,
+                                       const QString& keyValue, const QString& column, const QString& defaultValue)
 {
     QSqlDatabase db = connection(conn);
     if (!db.isOpen())
@@ -304,7 +303,7 @@ QString LocalDatabase::readColumnValue(const QString &conn, const QString &table
     return q.value(0).toString();
 }
 
-bool LocalDatabase::dropTable(const QString &conn, const QString &table)
+bool LocalDatabase::dropTable(const QString& conn, const QString& table)
 {
     QSqlDatabase db = connection(conn);
     if (!db.isOpen())
@@ -312,7 +311,7 @@ bool LocalDatabase::dropTable(const QString &conn, const QString &table)
     return execLogged(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
 }
 
-bool LocalDatabase::createKeyValueTable(const QString &conn, const QString &table)
+bool LocalDatabase::createKeyValueTable(const QString& conn, const QString& table)
 {
     QSqlDatabase db = connection(conn);
     if (!db.isOpen())
@@ -320,7 +319,7 @@ bool LocalDatabase::createKeyValueTable(const QString &conn, const QString &tabl
     return execLogged(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(table, kvColumns()));
 }
 
-bool LocalDatabase::createTable(const QString &conn, const QString &table, const QString &columnList)
+bool LocalDatabase::createTable(const QString& conn, const QString& table, const QString& columnList)
 {
     QSqlDatabase db = connection(conn);
     if (!db.isOpen())

@@ -10,7 +10,7 @@ using namespace profilestore;
 
 namespace {
 
-QString serverTypeName(const QString &prefix)
+QString serverTypeName(const QString& prefix)
 {
     if (prefix == QLatin1String("dirododa"))
         return QStringLiteral("orv_vodiz");
@@ -24,7 +24,7 @@ QString serverTypeName(const QString &prefix)
 constexpr char kColumns[] = "ip, port, ssl, user, pwd, fw_web_ui_prefix, fw_build_date, fw_version, server_model, "
                             "server_name";
 
-void fillRecord(const GlobalData *g, const QSqlQuery &q, ArdunAgentData::AutonomyList::AutonomyListObj &o)
+void fillRecord(const GlobalData* g, const QSqlQuery& q, ArdunAgentData::AutonomyList::AutonomyListObj& o)
 {
     const QString ip = q.value(0).toString();
     const bool ssl = readBool(q.value(2));
@@ -47,10 +47,10 @@ void fillRecord(const GlobalData *g, const QSqlQuery &q, ArdunAgentData::Autonom
 
 } // namespace
 
-bool GlobalData::writeLocalMultiServer(const QString &ip, quint32 port, bool ssl, const QString &user,
-                                       const QString &pwd, const QString &fw_web_ui_prefix,
-                                       const QString &fw_build_date, const QString &fw_version,
-                                       const QString &server_model, const QString &server_name)
+bool GlobalData::writeLocalMultiServer(const QString& ip, quint32 port, bool ssl, const QString& user,
+                                       const QString& pwd, const QString& fw_web_ui_prefix,
+                                       const QString& fw_build_date, const QString& fw_version,
+                                       const QString& server_model, const QString& server_name)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -94,7 +94,7 @@ bool GlobalData::writeLocalMultiServer(const QString &ip, quint32 port, bool ssl
     } else {
         w.prepare(QStringLiteral("INSERT INTO loaclMultiServerTable (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                       .arg(QLatin1String(kColumns)));
-        for (const QVariant &v : QVariantList{ip, QString::number(port), sslText, b64(user), storedPwd,
+        for (const QVariant& v : QVariantList{ip, QString::number(port), sslText, b64(user), storedPwd,
                                               fw_web_ui_prefix, fw_build_date, fw_version, server_model, server_name})
             bindText(w, v);
     }
@@ -132,7 +132,7 @@ bool GlobalData::loadLocalMultiServerList(std::shared_ptr<ArdunAgentData::Autono
     return true;
 }
 
-bool GlobalData::loadLocalMultiServerAutonomy(const QString &ip,
+bool GlobalData::loadLocalMultiServerAutonomy(const QString& ip,
                                               std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> obj)
 {
     if (!obj) {
@@ -159,7 +159,7 @@ bool GlobalData::loadLocalMultiServerAutonomy(const QString &ip,
     return true;
 }
 
-QString GlobalData::getLocalMultiServerPassword(const QString &targetIP, const QString &targetPrefix)
+QString GlobalData::getLocalMultiServerPassword(const QString& targetIP, const QString& targetPrefix)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {

@@ -17,11 +17,11 @@ constexpr char kMemberColumns[] =
     "fwWebUiPrefix, fwBuildDate, fwVersion, serverModel, serverAliasName, deviceID, cloudDeviceName, userID, "
     "userEmail, lastActivedTime, metaData";
 
-bool rowExists(QSqlDatabase &d, const QString &sql, const QVariantList &binds, bool *ok, QString *error)
+bool rowExists(QSqlDatabase& d, const QString& sql, const QVariantList& binds, bool* ok, QString* error)
 {
     QSqlQuery q(d);
     q.prepare(sql);
-    for (const QVariant &b : binds)
+    for (const QVariant& b : binds)
         bindText(q, b);
     if (!q.exec()) {
         *ok = false;
@@ -35,7 +35,7 @@ bool rowExists(QSqlDatabase &d, const QString &sql, const QVariantList &binds, b
 // Whether the profile has a row in table; a failed lookup and a missing row are
 // logged as "<op> <table> error:" and "<op> profileGUID not exists in <table>
 // table. profileGUID = ".
-bool profileRowExists(QSqlDatabase &d, const char *table, const QString &profileGUID, const char *op)
+bool profileRowExists(QSqlDatabase& d, const char* table, const QString& profileGUID, const char* op)
 {
     bool ok = false;
     QString error;
@@ -50,14 +50,14 @@ bool profileRowExists(QSqlDatabase &d, const char *table, const QString &profile
     return false;
 }
 
-QJsonObject parseObject(const QString &text, bool *isObject)
+QJsonObject parseObject(const QString& text, bool* isObject)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     *isObject = doc.isObject();
     return doc.object();
 }
 
-QString productCode(const QString &prefix, const QString &serverType, bool useServerType)
+QString productCode(const QString& prefix, const QString& serverType, bool useServerType)
 {
     if (prefix == QLatin1String("dirododa"))
         return QStringLiteral("orv_vodiz");
@@ -92,7 +92,7 @@ bool GlobalData::installLoginProfileTriggers()
         return false;
     }
     bool ok = true;
-    const auto exec = [&](const QString &sql, const char *what) {
+    const auto exec = [&](const QString& sql, const char* what) {
         if (!ok)
             return;
         QSqlQuery q(d);
@@ -134,7 +134,7 @@ bool GlobalData::installLoginProfileTriggers()
     return true;
 }
 
-QVariantList GlobalData::loadLoginProfileList(const QString &order)
+QVariantList GlobalData::loadLoginProfileList(const QString& order)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -167,7 +167,7 @@ QVariantList GlobalData::loadLoginProfileList(const QString &order)
     return out;
 }
 
-QVariantList GlobalData::loadLoginProfileMemberList(const QString &loginProfileGUID, const QString &order)
+QVariantList GlobalData::loadLoginProfileMemberList(const QString& loginProfileGUID, const QString& order)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -218,7 +218,7 @@ QVariantList GlobalData::loadLoginProfileMemberList(const QString &loginProfileG
     return out;
 }
 
-QString GlobalData::getSingleServerLoginMemberGUID(const QString &profileGUID)
+QString GlobalData::getSingleServerLoginMemberGUID(const QString& profileGUID)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -252,8 +252,8 @@ QString GlobalData::getSingleServerLoginMemberGUID(const QString &profileGUID)
     return q.next() ? q.value(0).toString() : QString();
 }
 
-bool GlobalData::updateLoginProfile(const QString &profileGUID, const QString &profileName, bool isGroup,
-                                    const QString &pinCode)
+bool GlobalData::updateLoginProfile(const QString& profileGUID, const QString& profileName, bool isGroup,
+                                    const QString& pinCode)
 {
     qDebug().noquote() << "updateLoginProfile begin, profileGUID =" << profileGUID << ", isGroup =" << isGroup
                        << ", hasPinCode =" << !pinCode.isEmpty() << ", profileNameLen =" << profileName.size();
@@ -284,7 +284,8 @@ bool GlobalData::updateLoginProfile(const QString &profileGUID, const QString &p
     }
     QSqlQuery q(d);
     if (exists) {
-        q.prepare(QStringLiteral("UPDATE loginProfileInfoTable SET profileName = ?, pinCode = ? WHERE profileGUID = ?"));
+        q.prepare(
+            QStringLiteral("UPDATE loginProfileInfoTable SET profileName = ?, pinCode = ? WHERE profileGUID = ?"));
         bindText(q, b64(profileName));
         bindText(q, pin);
         bindText(q, profileGUID);
@@ -302,12 +303,12 @@ bool GlobalData::updateLoginProfile(const QString &profileGUID, const QString &p
         qDebug().noquote() << "updateLoginProfile exec error:" << q.lastError().text();
         return false;
     }
-    qDebug().noquote() << "updateLoginProfile done, profileGUID =" << profileGUID << ", op ="
-                       << (exists ? "update" : "insert");
+    qDebug().noquote() << "updateLoginProfile done, profileGUID =" << profileGUID
+                       << ", op =" << (exists ? "update" : "insert");
     return true;
 }
 
-bool GlobalData::setIsProfileFavorite(const QString &profileGUID, bool isFavorite)
+bool GlobalData::setIsProfileFavorite(const QString& profileGUID, bool isFavorite)
 {
     qDebug().noquote() << "setIsProfileFavorite begin, profileGUID =" << profileGUID << ", isFavorite =" << isFavorite;
     QSqlDatabase d = db();
@@ -324,7 +325,7 @@ bool GlobalData::setIsProfileFavorite(const QString &profileGUID, bool isFavorit
     return q.exec();
 }
 
-bool GlobalData::updateLoginProfileAndMembersActivedTime(const QString &profileGUID)
+bool GlobalData::updateLoginProfileAndMembersActivedTime(const QString& profileGUID)
 {
     if (profileGUID.isEmpty()) {
         qDebug() << "updateLoginProfileAndMembersActivedTime skipped: empty GUID";
@@ -361,8 +362,8 @@ bool GlobalData::updateLoginProfileAndMembersActivedTime(const QString &profileG
     return true;
 }
 
-bool GlobalData::updateLoginProfileMemberConnection(const QString &profileGUID, const QString &memberGUID,
-                                                    const QString &ip, const QString &securePort, bool ssl)
+bool GlobalData::updateLoginProfileMemberConnection(const QString& profileGUID, const QString& memberGUID,
+                                                    const QString& ip, const QString& securePort, bool ssl)
 {
     if (profileGUID.isEmpty() || memberGUID.isEmpty()) {
         qDebug() << "updateLoginProfileMemberConnection error: empty GUID";
@@ -395,13 +396,13 @@ bool GlobalData::updateLoginProfileMemberConnection(const QString &profileGUID, 
     return true;
 }
 
-bool GlobalData::setServerMemberUseZid(const QString &profileGUID, const QString &memberGUID, bool useZid)
+bool GlobalData::setServerMemberUseZid(const QString& profileGUID, const QString& memberGUID, bool useZid)
 {
     return updateServerMemberMetaData(profileGUID, memberGUID, QStringLiteral("use_zid_login"),
                                       useZid ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-bool GlobalData::removeLoginProfileAndMembers(const QString &profileGUID)
+bool GlobalData::removeLoginProfileAndMembers(const QString& profileGUID)
 {
     qDebug().noquote() << "removeLoginProfileAndMembers begin, profileGUID =" << profileGUID;
     QSqlDatabase d = db();
@@ -424,7 +425,7 @@ bool GlobalData::removeLoginProfileAndMembers(const QString &profileGUID)
     return q.numRowsAffected() > 0;
 }
 
-bool GlobalData::removeServerMemberFromLoginProfile(const QString &profileGUID, const QString &memberGUID)
+bool GlobalData::removeServerMemberFromLoginProfile(const QString& profileGUID, const QString& memberGUID)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -433,7 +434,8 @@ bool GlobalData::removeServerMemberFromLoginProfile(const QString &profileGUID, 
     }
     bool ok = false;
     QString error;
-    if (!rowExists(d, QStringLiteral("SELECT 1 FROM loginProfileServerMembers WHERE profileGUID = ? AND memberGUID = ?"),
+    if (!rowExists(d,
+                   QStringLiteral("SELECT 1 FROM loginProfileServerMembers WHERE profileGUID = ? AND memberGUID = ?"),
                    {profileGUID, memberGUID}, &ok, &error)) {
         if (!ok)
             qDebug().noquote() << "removeServerMemberFromLoginProfile error:" << error;
@@ -454,8 +456,8 @@ bool GlobalData::removeServerMemberFromLoginProfile(const QString &profileGUID, 
     return true;
 }
 
-bool GlobalData::loadServerMemberMetaData(const QString &profileGUID, const QString &memberGUID, const QString &key,
-                                          QString &value)
+bool GlobalData::loadServerMemberMetaData(const QString& profileGUID, const QString& memberGUID, const QString& key,
+                                          QString& value)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -463,7 +465,8 @@ bool GlobalData::loadServerMemberMetaData(const QString &profileGUID, const QStr
         return false;
     }
     QSqlQuery q(d);
-    q.prepare(QStringLiteral("SELECT metaData FROM loginProfileServerMembers WHERE profileGUID = ? AND memberGUID = ?"));
+    q.prepare(
+        QStringLiteral("SELECT metaData FROM loginProfileServerMembers WHERE profileGUID = ? AND memberGUID = ?"));
     bindText(q, profileGUID);
     bindText(q, memberGUID);
     if (!q.exec()) {
@@ -494,8 +497,7 @@ bool GlobalData::loadServerMemberMetaData(const QString &profileGUID, const QStr
     return true;
 }
 
-QString GlobalData::loadServerMemberMetaValue(const QString &profileGUID, const QString &memberGUID,
-                                              const QString &key)
+QString GlobalData::loadServerMemberMetaValue(const QString& profileGUID, const QString& memberGUID, const QString& key)
 {
     QString value;
     if (!loadServerMemberMetaData(profileGUID, memberGUID, key, value))
@@ -503,7 +505,7 @@ QString GlobalData::loadServerMemberMetaValue(const QString &profileGUID, const 
     return value;
 }
 
-QVariantMap GlobalData::loadServerMemberMetaAll(const QString &profileGUID, const QString &memberGUID)
+QVariantMap GlobalData::loadServerMemberMetaAll(const QString& profileGUID, const QString& memberGUID)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -511,7 +513,8 @@ QVariantMap GlobalData::loadServerMemberMetaAll(const QString &profileGUID, cons
         return {};
     }
     QSqlQuery q(d);
-    q.prepare(QStringLiteral("SELECT metaData FROM loginProfileServerMembers WHERE profileGUID = ? AND memberGUID = ?"));
+    q.prepare(
+        QStringLiteral("SELECT metaData FROM loginProfileServerMembers WHERE profileGUID = ? AND memberGUID = ?"));
     bindText(q, profileGUID);
     bindText(q, memberGUID);
     if (!q.exec() || !q.next())
@@ -526,8 +529,8 @@ QVariantMap GlobalData::loadServerMemberMetaAll(const QString &profileGUID, cons
     return out;
 }
 
-bool GlobalData::updateServerMemberMetaData(const QString &profileGUID, const QString &memberGUID,
-                                            const QString &key, const QString &value)
+bool GlobalData::updateServerMemberMetaData(const QString& profileGUID, const QString& memberGUID, const QString& key,
+                                            const QString& value)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -547,8 +550,9 @@ bool GlobalData::updateServerMemberMetaData(const QString &profileGUID, const QS
             return false;
         }
         if (!q.next()) {
-            qDebug().noquote() << "updateServerMemberMetaData profileGUID not exists in loginProfileServerMembers table."
-                               << profileGUID << memberGUID << key;
+            qDebug().noquote()
+                << "updateServerMemberMetaData profileGUID not exists in loginProfileServerMembers table."
+                << profileGUID << memberGUID << key;
             return false;
         }
         meta = q.value(0).toString();
@@ -564,15 +568,16 @@ bool GlobalData::updateServerMemberMetaData(const QString &profileGUID, const QS
     }
     o.insert(key, value);
     QSqlQuery w(d);
-    w.prepare(QStringLiteral("UPDATE loginProfileServerMembers SET metaData = ? WHERE profileGUID = ? AND memberGUID = ?"));
+    w.prepare(
+        QStringLiteral("UPDATE loginProfileServerMembers SET metaData = ? WHERE profileGUID = ? AND memberGUID = ?"));
     bindText(w, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
     bindText(w, profileGUID);
     bindText(w, memberGUID);
     return w.exec();
 }
 
-bool GlobalData::updateServerMemberMetaDataBatch(const QString &profileGUID, const QString &memberGUID,
-                                                 const QVariantMap &values)
+bool GlobalData::updateServerMemberMetaDataBatch(const QString& profileGUID, const QString& memberGUID,
+                                                 const QVariantMap& values)
 {
     if (values.isEmpty())
         return true;
@@ -604,7 +609,8 @@ bool GlobalData::updateServerMemberMetaDataBatch(const QString &profileGUID, con
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         o.insert(it.key(), it.value().toString());
     QSqlQuery w(d);
-    w.prepare(QStringLiteral("UPDATE loginProfileServerMembers SET metaData = ? WHERE profileGUID = ? AND memberGUID = ?"));
+    w.prepare(
+        QStringLiteral("UPDATE loginProfileServerMembers SET metaData = ? WHERE profileGUID = ? AND memberGUID = ?"));
     bindText(w, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
     bindText(w, profileGUID);
     bindText(w, memberGUID);
@@ -615,7 +621,7 @@ bool GlobalData::updateServerMemberMetaDataBatch(const QString &profileGUID, con
     return true;
 }
 
-QString GlobalData::loadLoginProfileName(const QString &profileGUID)
+QString GlobalData::loadLoginProfileName(const QString& profileGUID)
 {
     QSqlDatabase d = db();
     if (!d.isOpen())
@@ -628,15 +634,12 @@ QString GlobalData::loadLoginProfileName(const QString &profileGUID)
     return unb64(q.value(0));
 }
 
-bool GlobalData::writeServerToLoginProfile(const QString &profileGUID, const QString &memberGUID, const QString &ip,
-                                           const QString &port, const QString &securePort, bool ssl,
-                                           const QString &user, const QString &pwd, const QString &serverName,
-                                           const QString &serverOSType, const QString &serverType,
-                                           const QString &fwWebUiPrefix, const QString &fwBuildDate,
-                                           const QString &fwVersion, const QString &serverModel,
-                                           const QString &serverAliasName, const QString &deviceID,
-                                           const QString &cloudDeviceName, const QString &userID,
-                                           const QString &userEmail)
+bool GlobalData::writeServerToLoginProfile(
+    const QString& profileGUID, const QString& memberGUID, const QString& ip, const QString& port,
+    const QString& securePort, bool ssl, const QString& user, const QString& pwd, const QString& serverName,
+    const QString& serverOSType, const QString& serverType, const QString& fwWebUiPrefix, const QString& fwBuildDate,
+    const QString& fwVersion, const QString& serverModel, const QString& serverAliasName, const QString& deviceID,
+    const QString& cloudDeviceName, const QString& userID, const QString& userEmail)
 {
     if (profileGUID.isEmpty() || memberGUID.isEmpty()) {
         qDebug() << "writeServerToLoginProfile error: empty GUID";
@@ -663,10 +666,25 @@ bool GlobalData::writeServerToLoginProfile(const QString &profileGUID, const QSt
         qDebug().noquote() << "writeServerToLoginProfile select error:" << error;
         return false;
     }
-    const QVariantList values = {ip,           port,         securePort,   boolText(ssl),     b64(user),
-                                 storedPwd,    b64(serverName), serverOSType, serverType,     fwWebUiPrefix,
-                                 fwBuildDate,  fwVersion,    serverModel,  b64(serverAliasName), deviceID,
-                                 b64(cloudDeviceName), userID, b64(userEmail), now};
+    const QVariantList values = {ip,
+                                 port,
+                                 securePort,
+                                 boolText(ssl),
+                                 b64(user),
+                                 storedPwd,
+                                 b64(serverName),
+                                 serverOSType,
+                                 serverType,
+                                 fwWebUiPrefix,
+                                 fwBuildDate,
+                                 fwVersion,
+                                 serverModel,
+                                 b64(serverAliasName),
+                                 deviceID,
+                                 b64(cloudDeviceName),
+                                 userID,
+                                 b64(userEmail),
+                                 now};
     QSqlQuery q(d);
     if (exists) {
         q.prepare(QStringLiteral("UPDATE loginProfileServerMembers SET ip = ?, port = ?, securePort = ?, ssl = ?, "
@@ -674,19 +692,20 @@ bool GlobalData::writeServerToLoginProfile(const QString &profileGUID, const QSt
                                  "fwWebUiPrefix = ?, fwBuildDate = ?, fwVersion = ?, serverModel = ?, "
                                  "serverAliasName = ?, deviceID = ?, cloudDeviceName = ?, userID = ?, userEmail = ?, "
                                  "lastActivedTime = ? WHERE profileGUID = ? AND memberGUID = ?"));
-        for (const QVariant &v : values)
+        for (const QVariant& v : values)
             bindText(q, v);
         bindText(q, profileGUID);
         bindText(q, memberGUID);
     } else {
-        q.prepare(QStringLiteral("INSERT INTO loginProfileServerMembers (profileGUID, memberGUID, ip, port, securePort, "
-                                 "ssl, user, pwd, serverName, serverOSType, serverType, fwWebUiPrefix, fwBuildDate, "
-                                 "fwVersion, serverModel, serverAliasName, deviceID, cloudDeviceName, userID, "
-                                 "userEmail, lastActivedTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                 "?, ?, ?, ?, ?)"));
+        q.prepare(
+            QStringLiteral("INSERT INTO loginProfileServerMembers (profileGUID, memberGUID, ip, port, securePort, "
+                           "ssl, user, pwd, serverName, serverOSType, serverType, fwWebUiPrefix, fwBuildDate, "
+                           "fwVersion, serverModel, serverAliasName, deviceID, cloudDeviceName, userID, "
+                           "userEmail, lastActivedTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                           "?, ?, ?, ?, ?)"));
         bindText(q, profileGUID);
         bindText(q, memberGUID);
-        for (const QVariant &v : values)
+        for (const QVariant& v : values)
             bindText(q, v);
     }
     if (!q.exec()) {
@@ -696,7 +715,7 @@ bool GlobalData::writeServerToLoginProfile(const QString &profileGUID, const QSt
     return true;
 }
 
-QString GlobalData::getUserRecord(const QString &key)
+QString GlobalData::getUserRecord(const QString& key)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -715,7 +734,7 @@ QString GlobalData::getUserRecord(const QString &key)
     return q.value(0).toString();
 }
 
-void GlobalData::setUserRecord(const QString &key, const QString &value)
+void GlobalData::setUserRecord(const QString& key, const QString& value)
 {
     if (!writeKeyValue(QStringLiteral("userRecord"), key, value))
         qDebug().noquote() << "setUserRecord failed for key" << key;
@@ -723,8 +742,7 @@ void GlobalData::setUserRecord(const QString &key, const QString &value)
 
 namespace {
 
-struct MemberRow
-{
+struct MemberRow {
     bool hasNullKey = false;
     QString memberGUID, ip, port, securePort, user, pwdStored, serverName, serverOSType, serverType, prefix,
         fwBuildDate, fwVersion, serverModel, deviceID, cloudDeviceName, userID, meta;
@@ -735,7 +753,7 @@ constexpr char kAutonomyColumns[] =
     "profileGUID, memberGUID, ip, port, securePort, ssl, user, pwd, serverName, serverOSType, serverType, "
     "fwWebUiPrefix, fwBuildDate, fwVersion, serverModel, deviceID, cloudDeviceName, userID, metaData";
 
-MemberRow readMemberRow(const QSqlQuery &q)
+MemberRow readMemberRow(const QSqlQuery& q)
 {
     MemberRow r;
     for (int i = 0; i < 5; ++i)
@@ -761,7 +779,7 @@ MemberRow readMemberRow(const QSqlQuery &q)
     return r;
 }
 
-std::string utf8(const QString &s)
+std::string utf8(const QString& s)
 {
     return s.toStdString();
 }
@@ -770,12 +788,12 @@ std::string utf8(const QString &s)
 
 namespace {
 // Fills obj from one member row; the caller decides the product-code rule.
-void fillAutonomy(GlobalData *g, const MemberRow &r, bool useServerType, ArdunAgentData::AutonomyList::AutonomyListObj &o,
-                  const QString &profileGUID)
+void fillAutonomy(GlobalData* g, const MemberRow& r, bool useServerType,
+                  ArdunAgentData::AutonomyList::AutonomyListObj& o, const QString& profileGUID)
 {
     bool isObject = false;
     const QJsonObject meta = parseObject(r.meta, &isObject);
-    const auto metaIs1 = [&](const char *key) {
+    const auto metaIs1 = [&](const char* key) {
         return isObject && meta.value(QLatin1String(key)).toString() == QLatin1String("1");
     };
     const bool zid = !r.deviceID.isEmpty() && !unb64(r.cloudDeviceName).isEmpty() && !r.userID.isEmpty();
@@ -791,8 +809,8 @@ void fillAutonomy(GlobalData *g, const MemberRow &r, bool useServerType, ArdunAg
         o.zid_use_ssl = r.ssl;
     } else {
         const quint32 port = (r.ssl ? r.securePort : r.port).toUInt();
-        o.autonomy_address = utf8(QStringLiteral("http%1://%2:%3")
-                                      .arg(r.ssl ? QStringLiteral("s") : QString(), r.ip, QString::number(port)));
+        o.autonomy_address = utf8(
+            QStringLiteral("http%1://%2:%3").arg(r.ssl ? QStringLiteral("s") : QString(), r.ip, QString::number(port)));
     }
     o.autonomy_username = utf8(r.user);
     const QString pwd = g->decodeRecord(r.pwdStored);
@@ -812,8 +830,8 @@ void fillAutonomy(GlobalData *g, const MemberRow &r, bool useServerType, ArdunAg
 }
 } // namespace
 
-bool GlobalData::loadLoginProfileMembersToAutonomyList(const QString &profileGUID,
-                                                       std::shared_ptr<ArdunAgentData::AutonomyList> autonomyListPointer)
+bool GlobalData::loadLoginProfileMembersToAutonomyList(
+    const QString& profileGUID, std::shared_ptr<ArdunAgentData::AutonomyList> autonomyListPointer)
 {
     if (!autonomyListPointer) {
         qDebug() << "loadLoginProfileMembersToAutonomyList  error! shared pointer is null";
@@ -839,7 +857,7 @@ bool GlobalData::loadLoginProfileMembersToAutonomyList(const QString &profileGUI
         while (q.next())
             rows.push_back(readMemberRow(q));
     }
-    for (const MemberRow &r : rows) {
+    for (const MemberRow& r : rows) {
         if (r.hasNullKey)
             continue;
         auto obj = std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>();
@@ -850,7 +868,7 @@ bool GlobalData::loadLoginProfileMembersToAutonomyList(const QString &profileGUI
 }
 
 bool GlobalData::loadLoginProfileMemberAsAutonomyListObj(
-    const QString &profileGUID, const QString &memberGUID,
+    const QString& profileGUID, const QString& memberGUID,
     std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> obj)
 {
     if (!obj) {

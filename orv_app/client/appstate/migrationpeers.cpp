@@ -14,8 +14,8 @@ namespace {
 const QString kDazu = QStringLiteral("migration_dazu_uid");
 }
 
-QString GlobalData::validateMigrationDazu(const QString &profileGUID, const QString &memberGUID,
-                                          const QString &linkedGUID)
+QString GlobalData::validateMigrationDazu(const QString& profileGUID, const QString& memberGUID,
+                                          const QString& linkedGUID)
 {
     if (linkedGUID.isEmpty())
         return {};
@@ -32,7 +32,7 @@ QString GlobalData::validateMigrationDazu(const QString &profileGUID, const QStr
     return {};
 }
 
-bool GlobalData::isMigrationPeerProfile(const QString &profileGUID)
+bool GlobalData::isMigrationPeerProfile(const QString& profileGUID)
 {
     const QString member = getSingleServerLoginMemberGUID(profileGUID);
     if (member.isEmpty())
@@ -41,7 +41,7 @@ bool GlobalData::isMigrationPeerProfile(const QString &profileGUID)
            QLatin1String("1");
 }
 
-QString GlobalData::migrationPeerPrefixOfProfile(const QString &profileGUID)
+QString GlobalData::migrationPeerPrefixOfProfile(const QString& profileGUID)
 {
     const QString member = getSingleServerLoginMemberGUID(profileGUID);
     if (member.isEmpty())
@@ -49,20 +49,25 @@ QString GlobalData::migrationPeerPrefixOfProfile(const QString &profileGUID)
     return loadServerMemberMetaAll(profileGUID, member).value(QStringLiteral("migration_peer_prefix")).toString();
 }
 
-QString GlobalData::resolveMigrationLinkedProfile(const QString &profileGUID)
+QString GlobalData::resolveMigrationLinkedProfile(const QString& profileGUID)
 {
     const QString member = getSingleServerLoginMemberGUID(profileGUID);
     if (member.isEmpty())
         return {};
-    return validateMigrationDazu(profileGUID, member, loadServerMemberMetaAll(profileGUID, member).value(kDazu).toString());
+    return validateMigrationDazu(profileGUID, member,
+                                 loadServerMemberMetaAll(profileGUID, member).value(kDazu).toString());
 }
 
-QVariantMap GlobalData::migrationProfileState(const QString &profileGUID)
+QVariantMap GlobalData::migrationProfileState(const QString& profileGUID)
 {
-    QVariantMap m{{QStringLiteral("isPeer"), false},           {QStringLiteral("linkedGUID"), QString()},
-                  {QStringLiteral("linkedName"), QString()},   {QStringLiteral("lastStatus"), QString()},
-                  {QStringLiteral("candidatePrefix"), QString()}, {QStringLiteral("candidateName"), QString()},
-                  {QStringLiteral("hasCandidate"), false},     {QStringLiteral("isMigrationRelated"), false}};
+    QVariantMap m{{QStringLiteral("isPeer"), false},
+                  {QStringLiteral("linkedGUID"), QString()},
+                  {QStringLiteral("linkedName"), QString()},
+                  {QStringLiteral("lastStatus"), QString()},
+                  {QStringLiteral("candidatePrefix"), QString()},
+                  {QStringLiteral("candidateName"), QString()},
+                  {QStringLiteral("hasCandidate"), false},
+                  {QStringLiteral("isMigrationRelated"), false}};
     const QString member = getSingleServerLoginMemberGUID(profileGUID);
     if (member.isEmpty())
         return m;
@@ -82,15 +87,16 @@ QVariantMap GlobalData::migrationProfileState(const QString &profileGUID)
     return m;
 }
 
-bool GlobalData::evaluateAndRecordMigrationOffer(const QString &profileGUID, bool offerEligible,
-                                                 bool hasConnectablePeer, const QString &status,
-                                                 const QString &peerPrefix, const QString &peerName)
+bool GlobalData::evaluateAndRecordMigrationOffer(const QString& profileGUID, bool offerEligible,
+                                                 bool hasConnectablePeer, const QString& status,
+                                                 const QString& peerPrefix, const QString& peerName)
 {
     const QString member = getSingleServerLoginMemberGUID(profileGUID);
     if (member.isEmpty())
         return false;
     const QVariantMap meta = loadServerMemberMetaAll(profileGUID, member);
-    const bool prevHadPeer = meta.value(QStringLiteral("migration_snapshot")).toString().startsWith(QLatin1String("1|"));
+    const bool prevHadPeer =
+        meta.value(QStringLiteral("migration_snapshot")).toString().startsWith(QLatin1String("1|"));
     const bool isPeer = meta.value(QStringLiteral("is_migration_peer")).toString() == QLatin1String("1");
     const bool dismissed = meta.value(QStringLiteral("migration_offer_dismissed")).toString() == QLatin1String("1");
     const bool peerExists = !validateMigrationDazu(profileGUID, member, meta.value(kDazu).toString()).isEmpty();
@@ -111,7 +117,7 @@ bool GlobalData::evaluateAndRecordMigrationOffer(const QString &profileGUID, boo
     return shouldOffer;
 }
 
-bool GlobalData::recordMigrationOfferDismissed(const QString &profileGUID)
+bool GlobalData::recordMigrationOfferDismissed(const QString& profileGUID)
 {
     const QString member = getSingleServerLoginMemberGUID(profileGUID);
     if (member.isEmpty())
@@ -121,8 +127,8 @@ bool GlobalData::recordMigrationOfferDismissed(const QString &profileGUID)
                                       QStringLiteral("1"));
 }
 
-QString GlobalData::createMigrationPeerProfile(const QString &sourceProfileGUID, const QString &peerPrefix,
-                                               const QString &peerDisplayName, const QString &peerProduct)
+QString GlobalData::createMigrationPeerProfile(const QString& sourceProfileGUID, const QString& peerPrefix,
+                                               const QString& peerDisplayName, const QString& peerProduct)
 {
     Q_UNUSED(peerProduct)
     if (sourceProfileGUID.isEmpty() || peerPrefix.isEmpty()) {
@@ -157,7 +163,7 @@ QString GlobalData::createMigrationPeerProfile(const QString &sourceProfileGUID,
         qWarning() << "[migration] createPeerProfile: updateLoginProfile failed";
         return {};
     }
-    const auto v = [&src](const char *k) { return src.value(QLatin1String(k)).toString(); };
+    const auto v = [&src](const char* k) { return src.value(QLatin1String(k)).toString(); };
     if (!writeServerToLoginProfile(peerGUID, peerMember, v("ip"), v("port"), v("securePort"),
                                    src.value(QStringLiteral("ssl")).toBool(), v("user"), v("pwd"), v("serverName"),
                                    v("serverOSType"), serverType, peerPrefix, v("fwBuildDate"), v("fwVersion"),
@@ -172,12 +178,12 @@ QString GlobalData::createMigrationPeerProfile(const QString &sourceProfileGUID,
                                      {QStringLiteral("migration_peer_prefix"), peerPrefix},
                                      {kDazu, sourceProfileGUID}});
     updateServerMemberMetaData(sourceProfileGUID, sourceMember, kDazu, peerGUID);
-    qInfo().noquote() << "[migration] created peer profile" << peerGUID << "type=" << serverType << "prefix="
-                      << peerPrefix << "<- source" << sourceProfileGUID;
+    qInfo().noquote() << "[migration] created peer profile" << peerGUID << "type=" << serverType
+                      << "prefix=" << peerPrefix << "<- source" << sourceProfileGUID;
     return peerGUID;
 }
 
-QString GlobalData::createMigrationPeerFromCandidate(const QString &sourceProfileGUID)
+QString GlobalData::createMigrationPeerFromCandidate(const QString& sourceProfileGUID)
 {
     const QString member = getSingleServerLoginMemberGUID(sourceProfileGUID);
     if (member.isEmpty())
@@ -192,19 +198,18 @@ QString GlobalData::createMigrationPeerFromCandidate(const QString &sourceProfil
                                       meta.value(QStringLiteral("migration_candidate_name")).toString(), QString());
 }
 
-QString GlobalData::migrationProductDisplayName(const QString &text)
+QString GlobalData::migrationProductDisplayName(const QString& text)
 {
     const QString t = text.trimmed();
-    const struct
-    {
-        const char *word;
-        const char *name;
+    const struct {
+        const char* word;
+        const char* name;
     } table[] = {{"Surveillance", "ORV Surveillance"},
                  {"Vodiz", "ORV Vodiz"},
                  {"Center", "ORV Center"},
                  {"Keldrum", "ORV Keldrum"},
                  {"Pro", "ORV Pro"}};
-    for (const auto &e : table)
+    for (const auto& e : table)
         if (t.contains(QLatin1String(e.word), Qt::CaseInsensitive))
             return QString::fromLatin1(e.name);
     return t.isEmpty() ? QStringLiteral("ORV Pro") : t;

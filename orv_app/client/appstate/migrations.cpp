@@ -22,7 +22,7 @@ using namespace profilestore;
 
 namespace {
 
-bool ensureTagTable(QSqlDatabase &d)
+bool ensureTagTable(QSqlDatabase& d)
 {
     QSqlQuery q(d);
     if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS migrationTag (profileGUID TEXT, memberGUID TEXT)"))) {
@@ -32,7 +32,7 @@ bool ensureTagTable(QSqlDatabase &d)
     return true;
 }
 
-void tag(QSqlDatabase &d, const QString &profileGUID, const QString &memberGUID)
+void tag(QSqlDatabase& d, const QString& profileGUID, const QString& memberGUID)
 {
     QSqlQuery q(d);
     q.prepare(QStringLiteral("INSERT INTO migrationTag (profileGUID, memberGUID) VALUES (?, ?)"));
@@ -42,15 +42,15 @@ void tag(QSqlDatabase &d, const QString &profileGUID, const QString &memberGUID)
         qDebug().noquote() << "[migration] tag error:" << q.lastError().text();
 }
 
-bool isSecure(const QString &text)
+bool isSecure(const QString& text)
 {
-    for (const char *p : {"https://", "keldrums://", "surveillances://", "elites://", "cms"})
+    for (const char* p : {"https://", "keldrums://", "surveillances://", "elites://", "cms"})
         if (text.startsWith(QLatin1String(p)))
             return true;
     return false;
 }
 
-QString serverTypeOfWord(const QString &w)
+QString serverTypeOfWord(const QString& w)
 {
     if (w == QLatin1String("cms"))
         return QStringLiteral("ORV Center");
@@ -63,20 +63,19 @@ QString serverTypeOfWord(const QString &w)
     return QStringLiteral("ORV Pro");
 }
 
-struct LegacyKeys
-{
+struct LegacyKeys {
     QString host;     // eventSetting, eventQuickFilter, ztoken
     QString sequence; // sequentialParmTable
     QString screen;   // screenSetting, before "^index"
     bool withToken = true;
 };
 
-LegacyKeys legacyKeys(const QString &word, bool secure, const QString &user, const QString &address,
-                      const QString &port)
+LegacyKeys legacyKeys(const QString& word, bool secure, const QString& user, const QString& address,
+                      const QString& port)
 {
     const QString s = word == QLatin1String("cms") ? QStringLiteral("cms")
-                      : secure                      ? QStringLiteral("https")
-                                                    : QStringLiteral("http");
+                      : secure                     ? QStringLiteral("https")
+                                                   : QStringLiteral("http");
     LegacyKeys k;
     k.host = QStringLiteral("%1://%2@%3:%4").arg(s, user, address, port);
     k.sequence = QStringLiteral("%1://%2@%3:%4").arg(word, user, address, port);
@@ -84,12 +83,12 @@ LegacyKeys legacyKeys(const QString &word, bool secure, const QString &user, con
     return k;
 }
 
-QString intTextOf(const QVariant &v)
+QString intTextOf(const QVariant& v)
 {
     return v.isNull() ? QString() : QString::number(v.toLongLong());
 }
 
-QString msText(const QVariant &secs)
+QString msText(const QVariant& secs)
 {
     return (secs.isNull() ? QStringLiteral("0") : secs.toString()) + QStringLiteral("000");
 }
@@ -98,8 +97,8 @@ QString msText(const QVariant &secs)
 
 namespace {
 
-void copyServerSettings(GlobalData *g, QSqlDatabase &d, const char *p, const QString &profileGUID,
-                        const QString &memberGUID, const LegacyKeys &k)
+void copyServerSettings(GlobalData* g, QSqlDatabase& d, const char* p, const QString& profileGUID,
+                        const QString& memberGUID, const LegacyKeys& k)
 {
     const QString P = QString::fromLatin1(p);
     // Event settings.
@@ -111,7 +110,8 @@ void copyServerSettings(GlobalData *g, QSqlDatabase &d, const char *p, const QSt
         QList<QPair<QString, QString>> filters;
         {
             QSqlQuery q(d);
-            q.prepare(QStringLiteral("SELECT filterID, value FROM eventQuickFilter WHERE host = ? ORDER BY filterID ASC"));
+            q.prepare(
+                QStringLiteral("SELECT filterID, value FROM eventQuickFilter WHERE host = ? ORDER BY filterID ASC"));
             bindText(q, k.host);
             if (!q.exec())
                 qDebug().noquote() << P + QStringLiteral(" queryEventQuickFilter error:") << q.lastError().text()
@@ -120,7 +120,7 @@ void copyServerSettings(GlobalData *g, QSqlDatabase &d, const char *p, const QSt
                 if (!q.value(0).isNull() && !q.value(1).isNull())
                     filters.append({q.value(0).toString(), q.value(1).toString()});
         }
-        for (const auto &f : filters)
+        for (const auto& f : filters)
             g->saveEventQuickFilter(profileGUID, f.first, f.second);
     }
     // Sequential-view parameters.
@@ -142,7 +142,7 @@ void copyServerSettings(GlobalData *g, QSqlDatabase &d, const char *p, const QSt
             w.prepare(QStringLiteral("INSERT INTO sequentialParmTable (host, sequentialLayoutType, sequentialInterval, "
                                      "sequentialIsPlaying) VALUES (?, ?, ?, ?)"));
             bindText(w, profileGUID);
-            for (const QVariant &v : row)
+            for (const QVariant& v : row)
                 bindText(w, v);
             if (!w.exec())
                 qDebug().noquote() << P + QStringLiteral(" insertSequentialParmTableQuery error:")
@@ -198,8 +198,7 @@ bool GlobalData::migrateToLoginProfileDB()
     // A run cut off midway must count as failed at the next start.
     writeKeyValue(QStringLiteral("setting"), QStringLiteral("migrationSucceeded"), QStringLiteral("0"));
     bool ok = deleteFailedMigrationHistoryInDB() && migrateNormalDeviceToLoginProfileDB() &&
-              migrateZIDDeviceToLoginProfileDB() && migrateLocalMultiServerToLoginProfileDB() &&
-              encryptZIDTokensInDB();
+              migrateZIDDeviceToLoginProfileDB() && migrateLocalMultiServerToLoginProfileDB() && encryptZIDTokensInDB();
     if (ok) {
         // The migrated profiles are the user's from now on: no later clean-up
         // may remove them.
@@ -232,10 +231,9 @@ bool GlobalData::deleteFailedMigrationHistoryInDB()
     // tokens, audio states and quick filters along).
     const QString tagged = QStringLiteral("(SELECT profileGUID FROM migrationTag)");
     const QString taggedMembers = QStringLiteral("(SELECT memberGUID FROM migrationTag WHERE memberGUID <> '')");
-    const struct
-    {
+    const struct {
         QString sql;
-        const char *error;
+        const char* error;
     } steps[] = {
         {QStringLiteral("DELETE FROM eventQuickFilter WHERE host IN ") + tagged,
          "[deleteFailedMigrationHistoryInDB] delete eventQuickFilter error:"},
@@ -257,7 +255,7 @@ bool GlobalData::deleteFailedMigrationHistoryInDB()
          "[deleteFailedMigrationHistoryInDB] delete loginProfileServerMembers error:"},
         {QStringLiteral("DELETE FROM migrationTag"), "[deleteFailedMigrationHistoryInDB] delete migrationTag error:"},
     };
-    for (const auto &s : steps) {
+    for (const auto& s : steps) {
         QSqlQuery q(d);
         if (!q.exec(s.sql)) {
             qDebug().noquote() << s.error << q.lastError().text();
@@ -281,8 +279,7 @@ bool GlobalData::migrateNormalDeviceToLoginProfileDB()
     }
     if (!ensureTagTable(d))
         return false;
-    struct Row
-    {
+    struct Row {
         QVariant host, user, pwd, time, alias, hostName;
     };
     QList<Row> rows;
@@ -302,7 +299,7 @@ bool GlobalData::migrateNormalDeviceToLoginProfileDB()
         return false;
     }
     static const QRegularExpression hostRe(QStringLiteral("^([a-zA-Z]+)s?:\\/\\/([^:\\/]+):?(\\d+)?"));
-    for (const Row &r : rows) {
+    for (const Row& r : rows) {
         const QString host = r.host.toString();
         if (r.host.isNull() || r.user.isNull() || host.isEmpty())
             continue;
@@ -329,8 +326,8 @@ bool GlobalData::migrateNormalDeviceToLoginProfileDB()
         qDebug().noquote() << P << "Parsed host:" << host << "protocol:" << word << "ip:" << address << "port:" << port
                            << "securePort:" << securePort << "ssl:" << secure << "serverType:" << serverType
                            << "user:" << r.user.toString() << "decodedUser:" << user << "hostName:" << hostName
-                           << "serverAliasName:" << alias << "lastActivedTime:" << time << "profileGUID:"
-                           << profileGUID << "memberGUID:" << memberGUID;
+                           << "serverAliasName:" << alias << "lastActivedTime:" << time << "profileGUID:" << profileGUID
+                           << "memberGUID:" << memberGUID;
         copyServerSettings(this, d, P, profileGUID, memberGUID, legacyKeys(word, secure, user, address, portText));
         updateLoginProfile(profileGUID, name, false, QString());
         updateColumnValue(QStringLiteral("loginProfileInfoTable"), QStringLiteral("profileGUID"), profileGUID,
@@ -358,8 +355,7 @@ bool GlobalData::migrateZIDDeviceToLoginProfileDB()
     }
     if (!ensureTagTable(d))
         return false;
-    struct Row
-    {
+    struct Row {
         QVariant userID, userAccount, userPwd, deviceName, aliasName, deviceID, scheme, lanPort, lanSecuredPort,
             wanPort, wanSecuredPort, method, history, time;
     };
@@ -373,15 +369,15 @@ bool GlobalData::migrateZIDDeviceToLoginProfileDB()
             return false;
         }
         while (q.next())
-            rows.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6),
-                         q.value(7), q.value(8), q.value(9), q.value(10), q.value(11), q.value(12), q.value(13)});
+            rows.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6), q.value(7),
+                         q.value(8), q.value(9), q.value(10), q.value(11), q.value(12), q.value(13)});
     }
     Savepoint sp(d, QStringLiteral("migration_devices"));
     if (!sp.isOpen()) {
         qDebug().noquote() << P << "query error:" << sp.error();
         return false;
     }
-    for (const Row &r : rows) {
+    for (const Row& r : rows) {
         if (r.userID.isNull() || r.deviceID.isNull())
             continue;
         const QString scheme = r.scheme.toString();
@@ -416,8 +412,8 @@ bool GlobalData::migrateZIDDeviceToLoginProfileDB()
                            << "lanPort:" << r.lanPort.toString() << "lanSecurePort:" << r.lanSecuredPort.toString()
                            << "wanPort:" << r.wanPort.toString() << "wanSecurePort:" << r.wanSecuredPort.toString()
                            << "ssl:" << secure << "serverType:" << serverType << "user:" << r.userAccount.toString()
-                           << "decodedUser:" << user << "serverAliasName:" << alias << "userEmail:" << email
-                           << "method" << method << "historyIPAndPort:" << history << "lastActivedTime:" << time
+                           << "decodedUser:" << user << "serverAliasName:" << alias << "userEmail:" << email << "method"
+                           << method << "historyIPAndPort:" << history << "lastActivedTime:" << time
                            << "profileGUID:" << profileGUID << "memberGUID:" << memberGUID;
         if (method != QLatin1String("cloud")) {
             const QString address = history.section(QLatin1Char(':'), 0, 0);
@@ -453,13 +449,13 @@ bool GlobalData::migrateLocalMultiServerToLoginProfileDB()
         return false;
     {
         QSqlQuery c(d);
-        if (c.exec(QStringLiteral("SELECT count(*) FROM loaclMultiServerTable")) && c.next() && c.value(0).toInt() == 0) {
+        if (c.exec(QStringLiteral("SELECT count(*) FROM loaclMultiServerTable")) && c.next() &&
+            c.value(0).toInt() == 0) {
             qDebug().noquote() << P << "no multiServer to migrate";
             return true;
         }
     }
-    struct Row
-    {
+    struct Row {
         QVariant ip, port, ssl, user, pwd, prefix, buildDate, version, model, name;
     };
     QList<Row> rows;
@@ -471,8 +467,8 @@ bool GlobalData::migrateLocalMultiServerToLoginProfileDB()
             return false;
         }
         while (q.next())
-            rows.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6),
-                         q.value(7), q.value(8), q.value(9)});
+            rows.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6), q.value(7),
+                         q.value(8), q.value(9)});
     }
     Savepoint sp(d, QStringLiteral("migration_multiserver"));
     if (!sp.isOpen()) {
@@ -483,7 +479,7 @@ bool GlobalData::migrateLocalMultiServerToLoginProfileDB()
     const QString time =
         readKeyValue(QStringLiteral("localMultiServerConfig"), QStringLiteral("finalEnterTime"), QStringLiteral("0")) +
         QStringLiteral("000");
-    for (const Row &r : rows) {
+    for (const Row& r : rows) {
         if (r.ip.isNull() || r.port.isNull())
             continue;
         const bool secure = readBool(r.ssl);
@@ -550,8 +546,7 @@ bool GlobalData::fixMigratedScreenSettingKeys()
         qDebug().noquote() << P << "not connected" << d.lastError().text();
         return false;
     }
-    struct Kept
-    {
+    struct Kept {
         qint64 index = 0;
         QString value;
         QStringList staleKeys;
@@ -575,7 +570,7 @@ bool GlobalData::fixMigratedScreenSettingKeys()
             qint64 index = key.section(QLatin1Char('^'), 1, 1).toLongLong(&isNumber);
             if (!isNumber)
                 index = 0;
-            Kept &k = perGuid[guid];
+            Kept& k = perGuid[guid];
             k.staleKeys << key;
             if (!k.set || index < k.index) {
                 k.set = true;
@@ -586,7 +581,7 @@ bool GlobalData::fixMigratedScreenSettingKeys()
     }
     int repaired = 0, dropped = 0;
     bool completed = true;
-    for (auto &[guid, k] : perGuid) {
+    for (auto& [guid, k] : perGuid) {
         const QString bare = readKeyValue(QStringLiteral("screenSetting"), guid, QString());
         if (!k.value.isEmpty() && bare.isEmpty()) {
             if (!writeKeyValueBound(QStringLiteral("screenSetting"), guid, k.value)) {
@@ -598,7 +593,7 @@ bool GlobalData::fixMigratedScreenSettingKeys()
         } else {
             ++dropped;
         }
-        for (const QString &key : k.staleKeys)
+        for (const QString& key : k.staleKeys)
             deleteKeyValue(QStringLiteral("screenSetting"), key);
     }
     if (completed)
@@ -614,7 +609,7 @@ bool GlobalData::isLatestLoginMultiServer()
         qDebug().noquote() << "not connected" << d.lastError().text();
         return true;
     }
-    const auto newest = [&](const QString &sql, bool *ok) -> qint64 {
+    const auto newest = [&](const QString& sql, bool* ok) -> qint64 {
         QSqlQuery q(d);
         *ok = q.exec(sql);
         if (!*ok) {
@@ -638,7 +633,7 @@ bool GlobalData::isLatestLoginMultiServer()
     return c < e && dz < e;
 }
 
-bool GlobalData::ensureProfileEntry(const QString &profileGUID)
+bool GlobalData::ensureProfileEntry(const QString& profileGUID)
 {
     if (profileGUID.isEmpty())
         return false;

@@ -34,36 +34,55 @@ constexpr int kSaltSize = 16;
 constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
 
-const QStringList &profileColumns()
+const QStringList& profileColumns()
 {
-    static const QStringList c = {"profileGUID", "profileName", "isGroup",  "isFavorite", "pinCode",
-                                  "viewData",    "emapData",    "cameraGroupList", "metaData", "lastActivedTime"};
+    static const QStringList c = {"profileGUID", "profileName", "isGroup",         "isFavorite", "pinCode",
+                                  "viewData",    "emapData",    "cameraGroupList", "metaData",   "lastActivedTime"};
     return c;
 }
 
-const QStringList &memberColumns()
+const QStringList& memberColumns()
 {
-    static const QStringList c = {"profileGUID", "memberGUID", "ip", "port", "securePort", "ssl", "user", "pwd",
-                                  "serverName", "serverOSType", "serverType", "fwWebUiPrefix", "fwBuildDate",
-                                  "fwVersion", "serverModel", "serverAliasName", "deviceID", "cloudDeviceName",
-                                  "userID", "userEmail", "lastActivedTime", "metaData", "downloadedView"};
+    static const QStringList c = {"profileGUID",
+                                  "memberGUID",
+                                  "ip",
+                                  "port",
+                                  "securePort",
+                                  "ssl",
+                                  "user",
+                                  "pwd",
+                                  "serverName",
+                                  "serverOSType",
+                                  "serverType",
+                                  "fwWebUiPrefix",
+                                  "fwBuildDate",
+                                  "fwVersion",
+                                  "serverModel",
+                                  "serverAliasName",
+                                  "deviceID",
+                                  "cloudDeviceName",
+                                  "userID",
+                                  "userEmail",
+                                  "lastActivedTime",
+                                  "metaData",
+                                  "downloadedView"};
     return c;
 }
 
-QByteArray deriveKey(const QString &passphrase, const QByteArray &salt, int iterations)
+QByteArray deriveKey(const QString& passphrase, const QByteArray& salt, int iterations)
 {
     QByteArray key(32, '\0');
     const QByteArray pass = passphrase.toUtf8();
-    if (PKCS5_PBKDF2_HMAC(pass.constData(), pass.size(), reinterpret_cast<const unsigned char *>(salt.constData()),
+    if (PKCS5_PBKDF2_HMAC(pass.constData(), pass.size(), reinterpret_cast<const unsigned char*>(salt.constData()),
                           salt.size(), iterations, EVP_sha256(), key.size(),
-                          reinterpret_cast<unsigned char *>(key.data())) != 1)
+                          reinterpret_cast<unsigned char*>(key.data())) != 1)
         return {};
     return key;
 }
 
-bool gcm(bool encrypt, const QByteArray &key, const QByteArray &nonce, const QByteArray &in, QByteArray *out)
+bool gcm(bool encrypt, const QByteArray& key, const QByteArray& nonce, const QByteArray& in, QByteArray* out)
 {
-    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     if (!ctx)
         return false;
     bool ok = false;
@@ -71,10 +90,10 @@ bool gcm(bool encrypt, const QByteArray &key, const QByteArray &nonce, const QBy
     QByteArray tag = encrypt ? QByteArray(kTagSize, '\0') : in.right(kTagSize);
     QByteArray result(body.size() + 16, '\0');
     int len = 0, total = 0;
-    const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
-    const auto *n = reinterpret_cast<const unsigned char *>(nonce.constData());
-    auto *o = reinterpret_cast<unsigned char *>(result.data());
-    const auto *b = reinterpret_cast<const unsigned char *>(body.constData());
+    const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
+    const auto* n = reinterpret_cast<const unsigned char*>(nonce.constData());
+    auto* o = reinterpret_cast<unsigned char*>(result.data());
+    const auto* b = reinterpret_cast<const unsigned char*>(body.constData());
     if (!encrypt && in.size() < kTagSize)
         goto done;
     if (EVP_CipherInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr, encrypt ? 1 : 0) != 1 ||
@@ -101,7 +120,7 @@ done:
     return ok;
 }
 
-QJsonValue jsonOf(const QVariant &v)
+QJsonValue jsonOf(const QVariant& v)
 {
     if (v.isNull())
         return QJsonValue::Null;
@@ -110,7 +129,7 @@ QJsonValue jsonOf(const QVariant &v)
     return QJsonValue(v.toString());
 }
 
-QVariant sqlOf(const QJsonValue &v)
+QVariant sqlOf(const QJsonValue& v)
 {
     if (v.isUndefined() || v.isNull())
         return QVariant();
@@ -123,10 +142,10 @@ QVariant sqlOf(const QJsonValue &v)
 
 } // namespace
 
-bool GlobalData::exportLoginProfiles(const QString &filePath, const QString &passphrase)
+bool GlobalData::exportLoginProfiles(const QString& filePath, const QString& passphrase)
 {
     m_profileTransferError.clear();
-    const auto fail = [this](const QString &message) {
+    const auto fail = [this](const QString& message) {
         m_profileTransferError = message;
         qDebug().noquote() << "[exportLoginProfiles]" << message;
         return false;
@@ -177,20 +196,19 @@ bool GlobalData::exportLoginProfiles(const QString &filePath, const QString &pas
                         {QStringLiteral("profiles"), profiles}};
     const QByteArray plain = QJsonDocument(payload).toJson(QJsonDocument::Compact);
     QByteArray salt(kSaltSize, '\0'), nonce(kNonceSize, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), salt.size()) != 1 ||
-        RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), nonce.size()) != 1)
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), salt.size()) != 1 ||
+        RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), nonce.size()) != 1)
         return fail(QStringLiteral("no random bytes available"));
     const QByteArray key = deriveKey(passphrase, salt, kIterations);
     QByteArray sealed;
     if (key.isEmpty() || !gcm(true, key, nonce, plain, &sealed))
         return fail(QStringLiteral("encryption failed"));
-    const QJsonObject outer{
-        {QStringLiteral("format"), QString::fromLatin1(kFormat)},
-        {QStringLiteral("kdf"), QJsonObject{{QStringLiteral("name"), QString::fromLatin1(kKdfName)},
-                                            {QStringLiteral("iterations"), kIterations}}},
-        {QStringLiteral("salt"), QString::fromLatin1(salt.toBase64())},
-        {QStringLiteral("nonce"), QString::fromLatin1(nonce.toBase64())},
-        {QStringLiteral("data"), QString::fromLatin1(sealed.toBase64())}};
+    const QJsonObject outer{{QStringLiteral("format"), QString::fromLatin1(kFormat)},
+                            {QStringLiteral("kdf"), QJsonObject{{QStringLiteral("name"), QString::fromLatin1(kKdfName)},
+                                                                {QStringLiteral("iterations"), kIterations}}},
+                            {QStringLiteral("salt"), QString::fromLatin1(salt.toBase64())},
+                            {QStringLiteral("nonce"), QString::fromLatin1(nonce.toBase64())},
+                            {QStringLiteral("data"), QString::fromLatin1(sealed.toBase64())}};
     // Written aside and renamed, so a failed write never leaves half a file.
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
@@ -202,11 +220,11 @@ bool GlobalData::exportLoginProfiles(const QString &filePath, const QString &pas
     return true;
 }
 
-bool GlobalData::importLoginProfiles(const QString &filePath, const QString &passphrase)
+bool GlobalData::importLoginProfiles(const QString& filePath, const QString& passphrase)
 {
     m_profileTransferError.clear();
     m_importTrimmedProfiles.clear();
-    const auto fail = [this](const QString &message) {
+    const auto fail = [this](const QString& message) {
         m_profileTransferError = message;
         qDebug().noquote() << "[importLoginProfiles]" << message;
         return false;
@@ -255,20 +273,20 @@ bool GlobalData::importLoginProfiles(const QString &filePath, const QString &pas
             while (q.next())
                 before << q.value(0).toString();
     }
-    const auto exists = [&d](const QString &sql, const QVariantList &binds) {
+    const auto exists = [&d](const QString& sql, const QVariantList& binds) {
         QSqlQuery q(d);
         q.prepare(sql);
-        for (const QVariant &b : binds)
+        for (const QVariant& b : binds)
             bindText(q, b);
         return q.exec() && q.next();
     };
-    for (const QJsonValue &pv : payloadDoc.object().value(QStringLiteral("profiles")).toArray()) {
+    for (const QJsonValue& pv : payloadDoc.object().value(QStringLiteral("profiles")).toArray()) {
         const QJsonObject p = pv.toObject();
         const QString guid = p.value(QStringLiteral("profileGUID")).toString();
         if (guid.isEmpty())
             continue;
         QVariantList values;
-        for (const QString &c : profileColumns())
+        for (const QString& c : profileColumns())
             values << sqlOf(p.value(c));
         const QString pin = p.value(QStringLiteral("pinCode")).toString();
         bool encoded = true;
@@ -289,7 +307,7 @@ bool GlobalData::importLoginProfiles(const QString &filePath, const QString &pas
             w.prepare(QStringLiteral("INSERT INTO loginProfileInfoTable (%1) VALUES (%2)")
                           .arg(profileColumns().join(QStringLiteral(", ")),
                                QStringList(profileColumns().size(), QStringLiteral("?")).join(QStringLiteral(", "))));
-            for (const QVariant &v : values)
+            for (const QVariant& v : values)
                 bindText(w, v);
         }
         if (!w.exec())
@@ -301,13 +319,13 @@ bool GlobalData::importLoginProfiles(const QString &filePath, const QString &pas
             trimmed << guid;
             continue;
         }
-        for (const QJsonValue &mv : p.value(QStringLiteral("members")).toArray()) {
+        for (const QJsonValue& mv : p.value(QStringLiteral("members")).toArray()) {
             const QJsonObject m = mv.toObject();
             const QString memberGUID = m.value(QStringLiteral("memberGUID")).toString();
             if (memberGUID.isEmpty())
                 continue;
             QVariantList mvals;
-            for (const QString &c : memberColumns())
+            for (const QString& c : memberColumns())
                 mvals << sqlOf(m.value(c));
             mvals[0] = guid;
             const QString pwd = m.value(QStringLiteral("pwd")).toString();
@@ -315,22 +333,25 @@ bool GlobalData::importLoginProfiles(const QString &filePath, const QString &pas
             if (!encoded)
                 return fail(QStringLiteral("password could not be encrypted: ") + memberGUID);
             QSqlQuery mw(d);
-            if (exists(QStringLiteral("SELECT 1 FROM loginProfileServerMembers WHERE profileGUID = ? AND memberGUID = ?"),
-                       {guid, memberGUID})) {
+            if (exists(
+                    QStringLiteral("SELECT 1 FROM loginProfileServerMembers WHERE profileGUID = ? AND memberGUID = ?"),
+                    {guid, memberGUID})) {
                 QStringList sets;
                 for (int i = 2; i < memberColumns().size(); ++i)
                     sets << memberColumns().at(i) + QStringLiteral(" = ?");
-                mw.prepare(QStringLiteral("UPDATE loginProfileServerMembers SET %1 WHERE profileGUID = ? AND memberGUID = ?")
-                               .arg(sets.join(QStringLiteral(", "))));
+                mw.prepare(
+                    QStringLiteral("UPDATE loginProfileServerMembers SET %1 WHERE profileGUID = ? AND memberGUID = ?")
+                        .arg(sets.join(QStringLiteral(", "))));
                 for (int i = 2; i < mvals.size(); ++i)
                     bindText(mw, mvals.at(i));
                 bindText(mw, guid);
                 bindText(mw, memberGUID);
             } else {
-                mw.prepare(QStringLiteral("INSERT INTO loginProfileServerMembers (%1) VALUES (%2)")
-                               .arg(memberColumns().join(QStringLiteral(", ")),
-                                    QStringList(memberColumns().size(), QStringLiteral("?")).join(QStringLiteral(", "))));
-                for (const QVariant &v : mvals)
+                mw.prepare(
+                    QStringLiteral("INSERT INTO loginProfileServerMembers (%1) VALUES (%2)")
+                        .arg(memberColumns().join(QStringLiteral(", ")),
+                             QStringList(memberColumns().size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+                for (const QVariant& v : mvals)
                     bindText(mw, v);
             }
             if (!mw.exec())
@@ -341,9 +362,9 @@ bool GlobalData::importLoginProfiles(const QString &filePath, const QString &pas
     // Every profile the limit removed during the import, local or imported
     // (a profile imported early can be trimmed by a later insert).
     QStringList candidates = before;
-    for (const QJsonValue &pv : payloadDoc.object().value(QStringLiteral("profiles")).toArray())
+    for (const QJsonValue& pv : payloadDoc.object().value(QStringLiteral("profiles")).toArray())
         candidates << pv.toObject().value(QStringLiteral("profileGUID")).toString();
-    for (const QString &guid : candidates)
+    for (const QString& guid : candidates)
         if (!guid.isEmpty() && !trimmed.contains(guid) &&
             !exists(QStringLiteral("SELECT 1 FROM loginProfileInfoTable WHERE profileGUID = ?"), {guid}))
             trimmed << guid;
@@ -351,8 +372,8 @@ bool GlobalData::importLoginProfiles(const QString &filePath, const QString &pas
         return fail(QStringLiteral("commit error: ") + sp.error());
     m_importTrimmedProfiles = trimmed;
     if (!trimmed.isEmpty()) {
-        qDebug().noquote() << "[importLoginProfiles] profile limit removed" << trimmed.size() << "imported profiles:"
-                           << trimmed.join(QLatin1Char(','));
+        qDebug().noquote() << "[importLoginProfiles] profile limit removed" << trimmed.size()
+                           << "imported profiles:" << trimmed.join(QLatin1Char(','));
         emit profileImportTrimmed(trimmed);
     }
     qDebug().noquote() << "[importLoginProfiles] imported" << profileCount << "profiles," << memberCount

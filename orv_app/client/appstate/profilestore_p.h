@@ -30,7 +30,7 @@ inline QSqlDatabase db()
 // A null QString would be stored as NULL, which the tables reserve for "never
 // set" (a free history slot, a device never connected); written texts are
 // always texts, empty or not.
-inline void bindText(QSqlQuery &q, const QVariant &value)
+inline void bindText(QSqlQuery& q, const QVariant& value)
 {
     if (value.typeId() == QMetaType::QString && value.toString().isNull())
         q.addBindValue(QStringLiteral(""));
@@ -39,14 +39,14 @@ inline void bindText(QSqlQuery &q, const QVariant &value)
 }
 
 // Non-secret texts (names, users, e-mails) are Base64 of their UTF-8 bytes.
-inline QString b64(const QString &text)
+inline QString b64(const QString& text)
 {
     const QString encoded = QString::fromLatin1(text.toUtf8().toBase64());
     return encoded.isNull() ? QStringLiteral("") : encoded;
 }
 
 // Lenient: characters outside the alphabet are skipped; NULL or empty gives empty.
-inline QString unb64(const QVariant &stored)
+inline QString unb64(const QVariant& stored)
 {
     if (stored.isNull())
         return {};
@@ -59,22 +59,22 @@ inline QString boolText(bool on)
 }
 
 // Empty text, "0" and "false" (any case) are false; any other text is true.
-inline bool readBool(const QVariant &v)
+inline bool readBool(const QVariant& v)
 {
     const QString t = v.toString().trimmed();
     return !(t.isEmpty() || t == QLatin1String("0") || t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
 }
 
 // "ASC" in any case sorts ascending; everything else descending.
-inline QString sortDirection(const QString &order)
+inline QString sortDirection(const QString& order)
 {
     return order.trimmed().compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0 ? QStringLiteral("ASC")
-                                                                                      : QStringLiteral("DESC");
+                                                                                   : QStringLiteral("DESC");
 }
 
 // The one ordering clause callers pass; any other text (never pasted into SQL)
 // leaves table order.
-inline QString historyOrder(const QString &clause)
+inline QString historyOrder(const QString& clause)
 {
     const QString c = clause.simplified();
     if (c.compare(QLatin1String("ORDER BY time DESC"), Qt::CaseInsensitive) == 0)
@@ -93,17 +93,16 @@ inline qint64 nowSecs()
 }
 
 // RFC 3986 percent-encoding: only letters, digits, "-", ".", "_", "~" stay.
-inline QString percentEncode(const QString &text)
+inline QString percentEncode(const QString& text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
 // A transaction that nests: a SAVEPOINT works inside and outside an open
 // transaction. Rolled back unless commit() was called.
-class Savepoint
-{
+class Savepoint {
 public:
-    Savepoint(QSqlDatabase db, const QString &name) : m_db(db), m_name(name)
+    Savepoint(QSqlDatabase db, const QString& name) : m_db(db), m_name(name)
     {
         QSqlQuery q(m_db);
         m_open = q.exec(QStringLiteral("SAVEPOINT ") + m_name);

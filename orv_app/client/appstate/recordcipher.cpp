@@ -9,16 +9,15 @@
 
 namespace {
 
-struct CipherCtxDeleter
-{
-    void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
+struct CipherCtxDeleter {
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter>;
 
 bool isUnreserved(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-           || c == '.' || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
 }
 
 bool isHexDigit(char c)
@@ -26,31 +25,28 @@ bool isHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-bool aesGcmEncrypt(const QByteArray &key, const QByteArray &plain, QByteArray *out)
+bool aesGcmEncrypt(const QByteArray& key, const QByteArray& plain, QByteArray* out)
 {
     QByteArray nonce(RecordCipher::kNonceSize, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), nonce.size()) != 1)
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), nonce.size()) != 1)
         return false;
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     if (!ctx)
         return false;
-    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonce.size(), nullptr) != 1
-        || EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr,
-                              reinterpret_cast<const unsigned char *>(key.constData()),
-                              reinterpret_cast<const unsigned char *>(nonce.constData()))
-               != 1)
+    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonce.size(), nullptr) != 1 ||
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                           reinterpret_cast<const unsigned char*>(nonce.constData())) != 1)
         return false;
     QByteArray cipher(plain.size() + 16, Qt::Uninitialized);
     int len = 0;
     int total = 0;
-    if (!plain.isEmpty()
-        && EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(cipher.data()), &len,
-                             reinterpret_cast<const unsigned char *>(plain.constData()), plain.size())
-               != 1)
+    if (!plain.isEmpty() &&
+        EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(cipher.data()), &len,
+                          reinterpret_cast<const unsigned char*>(plain.constData()), plain.size()) != 1)
         return false;
     total = len;
-    if (EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(cipher.data()) + total, &len) != 1)
+    if (EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(cipher.data()) + total, &len) != 1)
         return false;
     total += len;
     cipher.resize(total);
@@ -61,7 +57,7 @@ bool aesGcmEncrypt(const QByteArray &key, const QByteArray &plain, QByteArray *o
     return true;
 }
 
-bool aesGcmDecrypt(const QByteArray &key, const QByteArray &blob, QByteArray *out)
+bool aesGcmDecrypt(const QByteArray& key, const QByteArray& blob, QByteArray* out)
 {
     if (blob.size() < RecordCipher::kNonceSize + RecordCipher::kTagSize)
         return false;
@@ -72,27 +68,24 @@ bool aesGcmDecrypt(const QByteArray &key, const QByteArray &blob, QByteArray *ou
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     if (!ctx)
         return false;
-    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonce.size(), nullptr) != 1
-        || EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr,
-                              reinterpret_cast<const unsigned char *>(key.constData()),
-                              reinterpret_cast<const unsigned char *>(nonce.constData()))
-               != 1)
+    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonce.size(), nullptr) != 1 ||
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                           reinterpret_cast<const unsigned char*>(nonce.constData())) != 1)
         return false;
     QByteArray plain(cipher.size() + 16, Qt::Uninitialized);
     int len = 0;
     int total = 0;
-    if (!cipher.isEmpty()
-        && EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &len,
-                             reinterpret_cast<const unsigned char *>(cipher.constData()), cipher.size())
-               != 1)
+    if (!cipher.isEmpty() &&
+        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len,
+                          reinterpret_cast<const unsigned char*>(cipher.constData()), cipher.size()) != 1)
         return false;
     total = len;
     QByteArray tagCopy = tag;
     if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagCopy.size(), tagCopy.data()) != 1)
         return false;
     // A failing final step is the authentication check: tampered or foreign data.
-    if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()) + total, &len) != 1)
+    if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + total, &len) != 1)
         return false;
     total += len;
     plain.resize(total);
@@ -103,19 +96,18 @@ bool aesGcmDecrypt(const QByteArray &key, const QByteArray &blob, QByteArray *ou
 } // namespace
 
 RecordCipher::RecordCipher(QByteArray legacyKey, QByteArray key)
-    : m_legacyKey(std::move(legacyKey))
-    , m_key(std::move(key))
+    : m_legacyKey(std::move(legacyKey)), m_key(std::move(key))
 {
     if (m_key.size() != kKeySize)
         m_key.clear();
 }
 
-bool RecordCipher::isCurrentForm(const QString &stored)
+bool RecordCipher::isCurrentForm(const QString& stored)
 {
     return stored.startsWith(QLatin1String(kCurrentPrefix));
 }
 
-QByteArray RecordCipher::legacyXor(const QByteArray &data) const
+QByteArray RecordCipher::legacyXor(const QByteArray& data) const
 {
     QByteArray out = data;
     if (m_legacyKey.isEmpty())
@@ -126,7 +118,7 @@ QByteArray RecordCipher::legacyXor(const QByteArray &data) const
     return out;
 }
 
-QString RecordCipher::encode(const QString &value, bool *ok) const
+QString RecordCipher::encode(const QString& value, bool* ok) const
 {
     if (ok)
         *ok = false;
@@ -149,7 +141,7 @@ QString RecordCipher::encode(const QString &value, bool *ok) const
     return QLatin1String(kCurrentPrefix) + QString::fromLatin1(blob.toBase64());
 }
 
-QString RecordCipher::decodeFull(const QString &stored, bool *ok) const
+QString RecordCipher::decodeFull(const QString& stored, bool* ok) const
 {
     if (ok)
         *ok = true;
@@ -171,7 +163,7 @@ QString RecordCipher::decodeFull(const QString &stored, bool *ok) const
     return QString::fromUtf8(QByteArray::fromPercentEncoding(b));
 }
 
-QString RecordCipher::decodeShort(const QString &stored, bool *ok) const
+QString RecordCipher::decodeShort(const QString& stored, bool* ok) const
 {
     if (isCurrentForm(stored)) {
         bool decoded = false;
@@ -189,7 +181,7 @@ QString RecordCipher::decodeShort(const QString &stored, bool *ok) const
     return QString::fromUtf8(legacyXor(QByteArray::fromBase64(stored.toLatin1())));
 }
 
-bool RecordCipher::isLegacyRecordForm(const QString &stored) const
+bool RecordCipher::isLegacyRecordForm(const QString& stored) const
 {
     if (stored.isEmpty() || isCurrentForm(stored))
         return false;
@@ -209,7 +201,7 @@ bool RecordCipher::isLegacyRecordForm(const QString &stored) const
     return true;
 }
 
-QString RecordCipher::encodeLegacy(const QString &value) const
+QString RecordCipher::encodeLegacy(const QString& value) const
 {
     if (value.isEmpty())
         return QString(QLatin1String(""));

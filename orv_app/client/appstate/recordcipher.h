@@ -16,8 +16,7 @@
 //
 // Thread safety: a RecordCipher is immutable after construction; all const
 // members may run on any thread at once.
-class RecordCipher
-{
+class RecordCipher {
 public:
     static constexpr int kLegacyKeySize = 16;
     static constexpr int kKeySize = 32;
@@ -36,31 +35,31 @@ public:
 
     // Current form of value. *ok false (and a null text returned) when the
     // installation key is unusable or the cipher fails.
-    QString encode(const QString &value, bool *ok = nullptr) const;
+    QString encode(const QString& value, bool* ok = nullptr) const;
 
     // Full decoding: the original text. A current-form value that fails its
     // authentication (tampered, truncated, other key) yields an empty text and
     // *ok false; legacy values decode as the older readers did and never fail.
-    QString decodeFull(const QString &stored, bool *ok = nullptr) const;
+    QString decodeFull(const QString& stored, bool* ok = nullptr) const;
 
     // Short decoding: the text still percent-encoded (RFC 3986 unreserved
     // characters kept). Login requests put it into a URL query as it is.
-    QString decodeShort(const QString &stored, bool *ok = nullptr) const;
+    QString decodeShort(const QString& stored, bool* ok = nullptr) const;
 
-    static bool isCurrentForm(const QString &stored);
+    static bool isCurrentForm(const QString& stored);
 
     // True when stored reads, under the legacy key, as a percent-encoded text:
     // only unreserved characters and "%XX" sequences. Plain Base64 of a token
     // practically never passes, which lets a conversion skip values already in
     // the legacy record form.
-    bool isLegacyRecordForm(const QString &stored) const;
+    bool isLegacyRecordForm(const QString& stored) const;
 
     // The older form. Only for compatibility fixtures and peers that still read
     // it; new secrets always go through encode.
-    QString encodeLegacy(const QString &value) const;
+    QString encodeLegacy(const QString& value) const;
 
 private:
-    QByteArray legacyXor(const QByteArray &data) const;
+    QByteArray legacyXor(const QByteArray& data) const;
 
     QByteArray m_legacyKey;
     QByteArray m_key;

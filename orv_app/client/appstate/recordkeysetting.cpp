@@ -10,7 +10,7 @@ namespace RecordKeySetting {
 
 namespace {
 
-QByteArray parse(const QString &text, const char *source)
+QByteArray parse(const QString& text, const char* source)
 {
     const QByteArray key = QByteArray::fromHex(text.trimmed().toLatin1());
     if (key.size() != RecordCipher::kLegacyKeySize || text.trimmed().size() != 2 * RecordCipher::kLegacyKeySize) {
@@ -23,7 +23,7 @@ QByteArray parse(const QString &text, const char *source)
 
 } // namespace
 
-QByteArray legacyRecordKey(const QString &dataDirPath)
+QByteArray legacyRecordKey(const QString& dataDirPath)
 {
     const QString env = qEnvironmentVariable(kEnvName);
     if (!env.isEmpty()) {

@@ -17,6 +17,6 @@ inline constexpr char kIniKey[] = "Security/legacyRecordKey";
 // Key of the installations that never configured one.
 inline constexpr char kDefaultLegacyRecordKey[] = "ZoltOrvProClient";
 
-QByteArray legacyRecordKey(const QString &dataDirPath);
+QByteArray legacyRecordKey(const QString& dataDirPath);
 
 } // namespace RecordKeySetting

@@ -11,13 +11,13 @@
 
 namespace {
 
-int portOf(const QUrl &url)
+int portOf(const QUrl& url)
 {
     const bool secure = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("wss");
     return url.port(secure ? 443 : 80);
 }
 
-QSslCertificate peerOf(const QSslConfiguration &config, const QList<QSslError> &errors)
+QSslCertificate peerOf(const QSslConfiguration& config, const QList<QSslError>& errors)
 {
     QSslCertificate peer = config.peerCertificate();
     if (peer.isNull() && !errors.isEmpty())
@@ -25,59 +25,53 @@ QSslCertificate peerOf(const QSslConfiguration &config, const QList<QSslError> &
     return peer;
 }
 
-QStringList errorTexts(const QList<QSslError> &errors)
+QStringList errorTexts(const QList<QSslError>& errors)
 {
     QStringList out;
-    for (const QSslError &e : errors)
+    for (const QSslError& e : errors)
         out << e.errorString();
     return out;
 }
 
-void logRejection(TlsPeerTrust::Decision d, const QString &host, int port, const QSslCertificate &peer,
-                  const QList<QSslError> &errors)
+void logRejection(TlsPeerTrust::Decision d, const QString& host, int port, const QSslCertificate& peer,
+                  const QList<QSslError>& errors)
 {
-    qWarning().noquote() << "[TlsPeerTrust]" << TlsPeerTrust::toString(d) << host + QLatin1Char(':') + QString::number(port)
-                         << "sha256" << CertificatePinStore::fingerprint(peer) << errorTexts(errors).join(QLatin1String("; "));
+    qWarning().noquote() << "[TlsPeerTrust]" << TlsPeerTrust::toString(d)
+                         << host + QLatin1Char(':') + QString::number(port) << "sha256"
+                         << CertificatePinStore::fingerprint(peer) << errorTexts(errors).join(QLatin1String("; "));
 }
 
 } // namespace
 
-const char *TlsPeerTrust::toString(Decision decision)
+const char* TlsPeerTrust::toString(Decision decision)
 {
     switch (decision) {
-    case Decision::AcceptedByPin:
-        return "certificate accepted by pin";
-    case Decision::RejectedUnpinned:
-        return "untrusted certificate rejected (not pinned for this host and port)";
-    case Decision::RejectedNoCertificate:
-        return "peer presented no certificate";
-    case Decision::RejectedRevoked:
-        return "revoked or blacklisted certificate rejected";
+    case Decision::AcceptedByPin: return "certificate accepted by pin";
+    case Decision::RejectedUnpinned: return "untrusted certificate rejected (not pinned for this host and port)";
+    case Decision::RejectedNoCertificate: return "peer presented no certificate";
+    case Decision::RejectedRevoked: return "revoked or blacklisted certificate rejected";
     }
     return "unknown";
 }
 
-TlsPeerTrust::Decision TlsPeerTrust::decide(const CertificatePinStore &pins, const QString &host, int port,
-                                            const QSslCertificate &peer, const QList<QSslError> &errors)
+TlsPeerTrust::Decision TlsPeerTrust::decide(const CertificatePinStore& pins, const QString& host, int port,
+                                            const QSslCertificate& peer, const QList<QSslError>& errors)
 {
     if (peer.isNull())
         return Decision::RejectedNoCertificate;
-    for (const QSslError &e : errors) {
+    for (const QSslError& e : errors) {
         switch (e.error()) {
-        case QSslError::NoPeerCertificate:
-            return Decision::RejectedNoCertificate;
+        case QSslError::NoPeerCertificate: return Decision::RejectedNoCertificate;
         case QSslError::CertificateRevoked:
-        case QSslError::CertificateBlacklisted:
-            return Decision::RejectedRevoked;
-        default:
-            break;
+        case QSslError::CertificateBlacklisted: return Decision::RejectedRevoked;
+        default: break;
         }
     }
     return pins.isPinned(host, port, CertificatePinStore::fingerprint(peer)) ? Decision::AcceptedByPin
-                                                                            : Decision::RejectedUnpinned;
+                                                                             : Decision::RejectedUnpinned;
 }
 
-TlsPeerTrust::Decision TlsPeerTrust::handleSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
+TlsPeerTrust::Decision TlsPeerTrust::handleSslErrors(QNetworkReply* reply, const QList<QSslError>& errors)
 {
     const QUrl url = reply->url();
     const QSslCertificate peer = peerOf(reply->sslConfiguration(), errors);
@@ -90,7 +84,7 @@ TlsPeerTrust::Decision TlsPeerTrust::handleSslErrors(QNetworkReply *reply, const
     return d;
 }
 
-TlsPeerTrust::Decision TlsPeerTrust::handleSslErrors(QWebSocket *socket, const QList<QSslError> &errors)
+TlsPeerTrust::Decision TlsPeerTrust::handleSslErrors(QWebSocket* socket, const QList<QSslError>& errors)
 {
     const QUrl url = socket->requestUrl();
     const QSslCertificate peer = peerOf(socket->sslConfiguration(), errors);
@@ -103,14 +97,14 @@ TlsPeerTrust::Decision TlsPeerTrust::handleSslErrors(QWebSocket *socket, const Q
     return d;
 }
 
-void TlsPeerTrust::watch(QNetworkReply *reply)
+void TlsPeerTrust::watch(QNetworkReply* reply)
 {
     QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                     [reply](const QList<QSslError> &errors) { handleSslErrors(reply, errors); });
+                     [reply](const QList<QSslError>& errors) { handleSslErrors(reply, errors); });
 }
 
-void TlsPeerTrust::watch(QWebSocket *socket)
+void TlsPeerTrust::watch(QWebSocket* socket)
 {
     QObject::connect(socket, &QWebSocket::sslErrors, socket,
-                     [socket](const QList<QSslError> &errors) { handleSslErrors(socket, errors); });
+                     [socket](const QList<QSslError>& errors) { handleSslErrors(socket, errors); });
 }

@@ -21,24 +21,23 @@ class QWebSocket;
 // thread, so these helpers serve replies and sockets of the GUI thread; worker
 // threads check pins on a connection of their own (CertificatePinStore with
 // that connection's name). Without a readable pin the peer is refused.
-class TlsPeerTrust
-{
+class TlsPeerTrust {
 public:
     enum class Decision {
-        AcceptedByPin,        // all errors concern a certificate pinned for host:port
-        RejectedUnpinned,     // certificate does not verify and is not pinned here
-        RejectedNoCertificate,// the peer showed no certificate at all
-        RejectedRevoked,      // revoked or blacklisted: never accepted, pinned or not
+        AcceptedByPin,         // all errors concern a certificate pinned for host:port
+        RejectedUnpinned,      // certificate does not verify and is not pinned here
+        RejectedNoCertificate, // the peer showed no certificate at all
+        RejectedRevoked,       // revoked or blacklisted: never accepted, pinned or not
     };
 
-    static const char *toString(Decision decision);
+    static const char* toString(Decision decision);
 
-    static Decision decide(const CertificatePinStore &pins, const QString &host, int port,
-                           const QSslCertificate &peer, const QList<QSslError> &errors);
+    static Decision decide(const CertificatePinStore& pins, const QString& host, int port, const QSslCertificate& peer,
+                           const QList<QSslError>& errors);
 
-    static Decision handleSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
-    static Decision handleSslErrors(QWebSocket *socket, const QList<QSslError> &errors);
+    static Decision handleSslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
+    static Decision handleSslErrors(QWebSocket* socket, const QList<QSslError>& errors);
 
-    static void watch(QNetworkReply *reply);
-    static void watch(QWebSocket *socket);
+    static void watch(QNetworkReply* reply);
+    static void watch(QWebSocket* socket);
 };

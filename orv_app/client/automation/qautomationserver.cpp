@@ -4,14 +4,19 @@
 
 QAutomationServer::QAutomationServer(QObject* parent) : QObject(parent) {}
 
-bool QAutomationServer::start() {
+bool QAutomationServer::start()
+{
     qDebug() << "[automation] server not built";
     return false;
 }
 
-void QAutomationServer::stop() { m_stopped = true; }
+void QAutomationServer::stop()
+{
+    m_stopped = true;
+}
 
-QJsonObject QAutomationServer::answer(const QJsonValue& id, int* status) const {
+QJsonObject QAutomationServer::answer(const QJsonValue& id, int* status) const
+{
     QJsonObject error;
     if (m_stopped) {
         error = {{"code", -32603}, {"message", "Server shutting down"}};

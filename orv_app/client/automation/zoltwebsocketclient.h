@@ -10,9 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
-class ZoltWebSocketClient : public QObject
-{
+class ZoltWebSocketClient : public QObject {
     Q_OBJECT
 public:
-    explicit ZoltWebSocketClient(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ZoltWebSocketClient(QObject* parent = nullptr) : QObject(parent) {}
 };

@@ -22,7 +22,8 @@ public:
     using QNetworkAccessManager::QNetworkAccessManager;
 
 protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override {
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+    {
         QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
         TlsPeerTrust::watch(reply);
         return reply;
@@ -34,42 +35,49 @@ public:
     QNetworkAccessManager* create(QObject* parent) override { return new PinCheckingNam(parent); }
 };
 
-bool isSecretKey(const QString& key) {
+bool isSecretKey(const QString& key)
+{
     static const QRegularExpression re(QStringLiteral("pass|pwd|token|sid|secret|auth|key|cred|code"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re.match(key).hasMatch();
 }
 } // namespace
 
-ZoltDataService* ZoltDataService::instance() {
+ZoltDataService* ZoltDataService::instance()
+{
     static ZoltDataService* service = new ZoltDataService; // the QML engine refers to it until exit
     return service;
 }
 
-ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNamFactory>()) {
+ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNamFactory>())
+{
     m_automationServer = new QAutomationServer(this);
 }
 
-QWebSocket* ZoltDataService::openAgentSocket(const QUrl& url) {
+QWebSocket* ZoltDataService::openAgentSocket(const QUrl& url)
+{
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     // The agent's own certificate verifies against no authority: the link is
     // trusted through the pin made from it, like any other self-signed peer.
     TlsPeerTrust::watch(socket);
-    connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [socket, url](QAbstractSocket::SocketError) {
-        qDebug() << "agent link" << url.toString() << "not connected:" << socket->errorString();
-    });
+    connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+            [socket, url](QAbstractSocket::SocketError) {
+                qDebug() << "agent link" << url.toString() << "not connected:" << socket->errorString();
+            });
     socket->open(url);
     return socket;
 }
 
-void ZoltDataService::connectLocalSecureSockets() {
+void ZoltDataService::connectLocalSecureSockets()
+{
     if (!m_agentLink)
         m_agentLink = openAgentSocket(QUrl(QStringLiteral("wss://localhost:9184")));
     if (!m_instanceRegistry)
         m_instanceRegistry = openAgentSocket(QUrl(QStringLiteral("wss://localhost:9143")));
 }
 
-void ZoltDataService::parseLoginArguments(const QStringList& arguments) {
+void ZoltDataService::parseLoginArguments(const QStringList& arguments)
+{
     QString launchUrl;
     for (const QString& arg : arguments) {
         if (arg.startsWith(QLatin1String("-noevent")))
@@ -84,7 +92,8 @@ void ZoltDataService::parseLoginArguments(const QStringList& arguments) {
     openWithUrl(QUrl(launchUrl));
 }
 
-void ZoltDataService::openWithUrl(const QUrl& url) {
+void ZoltDataService::openWithUrl(const QUrl& url)
+{
     qDebug() << "Login Type: Web";
     m_user = url.userName();
     m_password = url.password();
@@ -99,7 +108,8 @@ void ZoltDataService::openWithUrl(const QUrl& url) {
     setSessionId(m_password.isEmpty() ? m_user : m_password);
 }
 
-QStringList ZoltDataService::maskUrlSecretsInList(const QStringList& list) {
+QStringList ZoltDataService::maskUrlSecretsInList(const QStringList& list)
+{
     QStringList out;
     static const QRegularExpression userInfo(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://)(.*)@"));
     for (QString s : list) {
@@ -127,27 +137,31 @@ QStringList ZoltDataService::maskUrlSecretsInList(const QStringList& list) {
     return out;
 }
 
-void ZoltDataService::setSessionId(const QString& sid) {
+void ZoltDataService::setSessionId(const QString& sid)
+{
     if (sid == m_sid)
         return;
     m_sid = sid;
     emit sidChanged();
 }
 
-void ZoltDataService::setQuickDataReady(bool ready) {
+void ZoltDataService::setQuickDataReady(bool ready)
+{
     if (ready == m_quickDataReady)
         return;
     m_quickDataReady = ready;
     emit quickDataReadyChanged(ready);
 }
 
-void ZoltDataService::sendAutomationUnregister() {
+void ZoltDataService::sendAutomationUnregister()
+{
     if (m_automationInstanceId.isEmpty())
         return;
     emit sendAutomationRegistryToAgent(QJsonObject{{QStringLiteral("method"), QStringLiteral("unregister")}});
 }
 
-void ZoltDataService::stopAutomationServer() {
+void ZoltDataService::stopAutomationServer()
+{
     if (!m_automationServer)
         return;
     m_automationServer->stop();
@@ -155,7 +169,8 @@ void ZoltDataService::stopAutomationServer() {
     m_automationServer = nullptr;
 }
 
-void ZoltDataService::shutdown() {
+void ZoltDataService::shutdown()
+{
     if (m_shutDown)
         return;
     m_shutDown = true;

@@ -8,43 +8,51 @@
 #include <QDebug>
 #include <QHostAddress>
 
-QString ZoltDataService::loginAddress() const {
+QString ZoltDataService::loginAddress() const
+{
     if (!m_serverUrl.isValid() || m_serverUrl.host().isEmpty())
         return QString();
     return m_serverUrl.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
         .toString(QUrl::StripTrailingSlash);
 }
 
-void ZoltDataService::setLoginUrl(const QUrl& url) {
+void ZoltDataService::setLoginUrl(const QUrl& url)
+{
     m_serverUrl = url;
     emit shellStateChanged();
 }
 
-void ZoltDataService::setShellObjects(QObject* deepSearch, QObject* eventRuleModel, QObject* localMultiServerControl) {
+void ZoltDataService::setShellObjects(QObject* deepSearch, QObject* eventRuleModel, QObject* localMultiServerControl)
+{
     m_deepSearch = deepSearch;
     m_eventRuleModel = eventRuleModel;
     m_localMultiServerControl = localMultiServerControl;
 }
 
-void ZoltDataService::setupArdunAgent(bool normalLogin) {
+void ZoltDataService::setupArdunAgent(bool normalLogin)
+{
     qDebug() << "server agent set-up not built; normal login" << normalLogin;
 }
 
-void ZoltDataService::authentication(bool isVodiz, double requestID) {
+void ZoltDataService::authentication(bool isVodiz, double requestID)
+{
     qDebug() << "authentication not built; request" << qint64(requestID);
     emit authenticationRequested(isVodiz, requestID);
 }
 
-void ZoltDataService::run(bool isVodiz) {
+void ZoltDataService::run(bool isVodiz)
+{
     qDebug() << "data service run not built; vodiz" << isVodiz;
 }
 
-void ZoltDataService::sendCommandToAgent(const QString& command) {
+void ZoltDataService::sendCommandToAgent(const QString& command)
+{
     m_sentAgentCommands << command;
     qDebug() << "agent command" << command;
 }
 
-void ZoltDataService::logout() {
+void ZoltDataService::logout()
+{
     m_sid.clear();
     m_isLoggedIn = false;
     m_viewDataReady = false;
@@ -53,11 +61,13 @@ void ZoltDataService::logout() {
     emit shellStateChanged();
 }
 
-void ZoltDataService::reconnect() {
+void ZoltDataService::reconnect()
+{
     qDebug() << "reconnect not built";
 }
 
-void ZoltDataService::setRestoreJSON(const QString& text) {
+void ZoltDataService::setRestoreJSON(const QString& text)
+{
     m_restoreJSON = text;
 }
 
@@ -65,17 +75,19 @@ void ZoltDataService::updateUnfinishTask() {}
 
 void ZoltDataService::updateTaskTimeText() {}
 
-QString ZoltDataService::formatHostForUrl(const QString& host) const {
+QString ZoltDataService::formatHostForUrl(const QString& host) const
+{
     QHostAddress address;
-    if (!host.startsWith(QLatin1Char('[')) && address.setAddress(host)
-        && address.protocol() == QAbstractSocket::IPv6Protocol)
+    if (!host.startsWith(QLatin1Char('[')) && address.setAddress(host) &&
+        address.protocol() == QAbstractSocket::IPv6Protocol)
         return QLatin1Char('[') + host + QLatin1Char(']');
     return host;
 }
 
 void ZoltDataService::checkHEVCNotify() {}
 
-void ZoltDataService::writeNetworkLog(const QString& serverId, const QString& text) {
+void ZoltDataService::writeNetworkLog(const QString& serverId, const QString& text)
+{
     // The per-agent network logs are not built; keep the line in the debug log.
     qDebug().noquote() << "[network]" << serverId << text;
 }

@@ -6,12 +6,14 @@
 #include <QNetworkAccessManager>
 #include <QUuid>
 
-ZapAnalyticsManager* ZapAnalyticsManager::instance() {
+ZapAnalyticsManager* ZapAnalyticsManager::instance()
+{
     static ZapAnalyticsManager* manager = new ZapAnalyticsManager; // context of start-up's timer until exit
     return manager;
 }
 
-void ZapAnalyticsManager::initialize() {
+void ZapAnalyticsManager::initialize()
+{
     if (m_stopped || m_initialized)
         return;
     m_nam = new QNetworkAccessManager(this);
@@ -24,15 +26,16 @@ void ZapAnalyticsManager::initialize() {
     m_initialized = true;
     // The consent prompt and its setting belong to the diagnostics screens;
     // until the user has opted in there, nothing is collected.
-    const bool optedIn = gd->readKeyValue(QStringLiteral("setting"), QStringLiteral("zapAnalyticsOptIn"), QStringLiteral("0"))
-                         == QLatin1String("1");
+    const bool optedIn = gd->readKeyValue(QStringLiteral("setting"), QStringLiteral("zapAnalyticsOptIn"),
+                                          QStringLiteral("0")) == QLatin1String("1");
     if (optedIn)
         qInfo() << "[ZapAnalytics] Initialized";
     else
         qInfo() << "[ZapAnalytics] Opt-in disabled at startup, collection dormant";
 }
 
-void ZapAnalyticsManager::shutdown() {
+void ZapAnalyticsManager::shutdown()
+{
     if (m_stopped)
         return;
     m_stopped = true;

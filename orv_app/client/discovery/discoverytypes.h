@@ -7,33 +7,30 @@
 #include <QObject>
 #include <QString>
 
-class QLocalMultiServerControl : public QObject
-{
+class QLocalMultiServerControl : public QObject {
     Q_OBJECT
 public:
-    explicit QLocalMultiServerControl(QObject *parent = nullptr) : QObject(parent) {}
+    explicit QLocalMultiServerControl(QObject* parent = nullptr) : QObject(parent) {}
 signals:
     void serversRedirectedToHttps();
 };
 
-class ZoltFileUploader : public QObject
-{
+class ZoltFileUploader : public QObject {
     Q_OBJECT
 public:
-    explicit ZoltFileUploader(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ZoltFileUploader(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class OauthManager : public QObject
-{
+class OauthManager : public QObject {
     Q_OBJECT
 public:
-    static OauthManager *instance()
+    static OauthManager* instance()
     {
         static OauthManager manager;
         return &manager;
     }
     // Renews a saved account's tokens; the account service is not built yet.
-    Q_INVOKABLE void refreshToken(const QString &userId, const QString &accessToken, const QString &refreshToken)
+    Q_INVOKABLE void refreshToken(const QString& userId, const QString& accessToken, const QString& refreshToken)
     {
         Q_UNUSED(accessToken)
         Q_UNUSED(refreshToken)
@@ -44,11 +41,10 @@ private:
     OauthManager() = default;
 };
 
-class TethraP2PManager : public QObject
-{
+class TethraP2PManager : public QObject {
     Q_OBJECT
 public:
-    static TethraP2PManager *instance()
+    static TethraP2PManager* instance()
     {
         static TethraP2PManager manager;
         return &manager;
@@ -58,11 +54,10 @@ private:
     TethraP2PManager() = default;
 };
 
-class SearchLanManager : public QObject
-{
+class SearchLanManager : public QObject {
     Q_OBJECT
 public:
-    static SearchLanManager *instance()
+    static SearchLanManager* instance()
     {
         static SearchLanManager manager;
         return &manager;
@@ -70,15 +65,14 @@ public:
     Q_INVOKABLE void startSearching() { qDebug() << "LAN search not built"; }
     Q_INVOKABLE void stopSearching() {}
 signals:
-    void nasObjectAdded(QObject *object);
+    void nasObjectAdded(QObject* object);
 
 private:
     SearchLanManager() = default;
 };
 
-class ServerQrCodeHelper : public QObject
-{
+class ServerQrCodeHelper : public QObject {
     Q_OBJECT
 public:
-    explicit ServerQrCodeHelper(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ServerQrCodeHelper(QObject* parent = nullptr) : QObject(parent) {}
 };

@@ -13,12 +13,11 @@
 #include <QAbstractListModel>
 #include <QOpenGLFramebufferObject>
 
-class ZoltEmapSurface : public QQuickFramebufferObject
-{
+class ZoltEmapSurface : public QQuickFramebufferObject {
     Q_OBJECT
 public:
-    explicit ZoltEmapSurface(QQuickItem *parent = nullptr) : QQuickFramebufferObject(parent) {}
-    Renderer *createRenderer() const override
+    explicit ZoltEmapSurface(QQuickItem* parent = nullptr) : QQuickFramebufferObject(parent) {}
+    Renderer* createRenderer() const override
     {
         // Draws nothing until the scene is loaded; the item stays transparent.
         struct EmptyRenderer : Renderer {
@@ -28,25 +27,22 @@ public:
     }
 };
 
-class HomographyController : public QObject
-{
+class HomographyController : public QObject {
     Q_OBJECT
 public:
-    explicit HomographyController(QObject *parent = nullptr) : QObject(parent) {}
+    explicit HomographyController(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class HumanMapProjector : public QObject
-{
+class HumanMapProjector : public QObject {
     Q_OBJECT
 public:
-    explicit HumanMapProjector(QObject *parent = nullptr) : QObject(parent) {}
+    explicit HumanMapProjector(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class HumanMarkerModel : public QAbstractListModel
-{
+class HumanMarkerModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    explicit HumanMarkerModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
-    int rowCount(const QModelIndex & = {}) const override { return 0; }
-    QVariant data(const QModelIndex &, int) const override { return {}; }
+    explicit HumanMarkerModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+    int rowCount(const QModelIndex& = {}) const override { return 0; }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
 };

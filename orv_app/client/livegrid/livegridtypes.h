@@ -13,45 +13,39 @@
 #include <QQuickItem>
 #include <QQuickPaintedItem>
 
-class ZoltFisheyeDewarper : public QObject
-{
+class ZoltFisheyeDewarper : public QObject {
     Q_OBJECT
 public:
-    explicit ZoltFisheyeDewarper(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ZoltFisheyeDewarper(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class ZoltDewarpPreview : public QObject
-{
+class ZoltDewarpPreview : public QObject {
     Q_OBJECT
 public:
-    explicit ZoltDewarpPreview(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ZoltDewarpPreview(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class ZoltROICanvas : public QQuickPaintedItem
-{
+class ZoltROICanvas : public QQuickPaintedItem {
     Q_OBJECT
 public:
-    explicit ZoltROICanvas(QQuickItem *parent = nullptr) : QQuickPaintedItem(parent) {}
-    void paint(QPainter *) override {}
+    explicit ZoltROICanvas(QQuickItem* parent = nullptr) : QQuickPaintedItem(parent) {}
+    void paint(QPainter*) override {}
 };
 
-class ZoltCanvasContainer : public QQuickItem
-{
+class ZoltCanvasContainer : public QQuickItem {
     Q_OBJECT
 public:
-    explicit ZoltCanvasContainer(QQuickItem *parent = nullptr) : QQuickItem(parent) {}
+    explicit ZoltCanvasContainer(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
 };
 
-class ZoltPtzControler : public QObject
-{
+class ZoltPtzControler : public QObject {
     Q_OBJECT
 public:
-    explicit ZoltPtzControler(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ZoltPtzControler(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class ZoltDynamicGridView : public QQuickItem
-{
+class ZoltDynamicGridView : public QQuickItem {
     Q_OBJECT
 public:
-    explicit ZoltDynamicGridView(QQuickItem *parent = nullptr) : QQuickItem(parent) {}
+    explicit ZoltDynamicGridView(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
 };

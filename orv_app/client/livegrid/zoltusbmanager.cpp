@@ -8,7 +8,8 @@ namespace {
 // init and uninit pair up.
 class LinuxJoystickBackend final : public JoystickBackend {
 public:
-    bool init() override {
+    bool init() override
+    {
         if (m_initialized) {
             qDebug() << "Axis manager is already initialized.";
             return false;
@@ -24,8 +25,8 @@ private:
 };
 } // namespace
 
-ZoltUsbManager::ZoltUsbManager(QObject* parent)
-    : QObject(parent), m_backend(std::make_unique<LinuxJoystickBackend>()) {
+ZoltUsbManager::ZoltUsbManager(QObject* parent) : QObject(parent), m_backend(std::make_unique<LinuxJoystickBackend>())
+{
     if (!m_backend->init())
         qWarning() << "Axis manager init failed.";
 }

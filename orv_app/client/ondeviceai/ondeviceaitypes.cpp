@@ -4,13 +4,13 @@
 
 #include <QSet>
 
-LiveAudioAlertService *LiveAudioAlertService::instance()
+LiveAudioAlertService* LiveAudioAlertService::instance()
 {
     static LiveAudioAlertService service;
     return &service;
 }
 
-void LiveAudioAlertService::setKeywords(const QStringList &keywords)
+void LiveAudioAlertService::setKeywords(const QStringList& keywords)
 {
     if (keywords == m_keywords)
         return;
@@ -25,11 +25,11 @@ void LiveAudioAlertService::clear()
     emit alertChanged();
 }
 
-void LiveAudioAlertService::onTranscript(const QString &channelId, const QString &text, bool isFinal)
+void LiveAudioAlertService::onTranscript(const QString& channelId, const QString& text, bool isFinal)
 {
     if (!isFinal)
         return;
-    for (const QString &word : std::as_const(m_keywords)) {
+    for (const QString& word : std::as_const(m_keywords)) {
         if (!word.isEmpty() && text.contains(word, Qt::CaseInsensitive)) {
             m_keywordAlert = channelId + QLatin1Char(':') + word;
             emit alertChanged();
@@ -38,46 +38,45 @@ void LiveAudioAlertService::onTranscript(const QString &channelId, const QString
     }
 }
 
-void LiveAudioAlertService::onSoundEvent(const QString &channelId, const QString &categoryId, const QString &,
-                                         double)
+void LiveAudioAlertService::onSoundEvent(const QString& channelId, const QString& categoryId, const QString&, double)
 {
     m_soundAlert = channelId + QLatin1Char(':') + categoryId;
     emit alertChanged();
 }
 
-void LiveAudioAlertService::onChannelSwitched(const QString &)
+void LiveAudioAlertService::onChannelSwitched(const QString&)
 {
     m_keywordAlert.clear();
     emit alertChanged();
 }
 
-LiveAudioSttService *LiveAudioSttService::instance()
+LiveAudioSttService* LiveAudioSttService::instance()
 {
     static LiveAudioSttService service;
     return &service;
 }
 
-void LiveAudioSttService::onModelVerified(bool ready, const QString &, bool, const QString &)
+void LiveAudioSttService::onModelVerified(bool ready, const QString&, bool, const QString&)
 {
     m_ready = ready;
 }
 
-LiveAudioSedService *LiveAudioSedService::instance()
+LiveAudioSedService* LiveAudioSedService::instance()
 {
     static LiveAudioSedService service;
     return &service;
 }
 
-void LiveAudioSedService::onModelVerified(bool ready, const QString &, const QString &)
+void LiveAudioSedService::onModelVerified(bool ready, const QString&, const QString&)
 {
     m_ready = ready;
 }
 
-QStringList SoundEventCategories::normalize(const QStringList &categories)
+QStringList SoundEventCategories::normalize(const QStringList& categories)
 {
     QStringList out;
     QSet<QString> seen;
-    for (const QString &c : categories) {
+    for (const QString& c : categories) {
         const QString t = c.trimmed();
         if (t.isEmpty() || seen.contains(t))
             continue;
@@ -87,12 +86,12 @@ QStringList SoundEventCategories::normalize(const QStringList &categories)
     return out;
 }
 
-ZoltSttManager::ZoltSttManager(QObject *parent)
+ZoltSttManager::ZoltSttManager(QObject* parent)
     : QObject(parent), m_selectedModelId(QString::fromLatin1(orv::constants::kDefaultSttModelId))
 {
 }
 
-void ZoltSttManager::setSelectedModelId(const QString &id)
+void ZoltSttManager::setSelectedModelId(const QString& id)
 {
     if (id == m_selectedModelId)
         return;
@@ -103,12 +102,12 @@ void ZoltSttManager::setSelectedModelId(const QString &id)
 
 void ZoltSttManager::refreshFromDisk() {}
 
-ZoltSttManager::ArtifactState ZoltSttManager::modelState(const QString &) const
+ZoltSttManager::ArtifactState ZoltSttManager::modelState(const QString&) const
 {
     return NotDownloaded;
 }
 
-QString ZoltSttManager::modelDir(const QString &) const
+QString ZoltSttManager::modelDir(const QString&) const
 {
     return QString();
 }
@@ -118,7 +117,7 @@ QString ZoltSttManager::engineDir() const
     return QString();
 }
 
-void ZoltSttManager::downloadEngine(const QString &artifactKey)
+void ZoltSttManager::downloadEngine(const QString& artifactKey)
 {
     ++m_engineDownloads;
     qDebug() << "model download not built; artifact" << artifactKey;
@@ -127,14 +126,10 @@ void ZoltSttManager::downloadEngine(const QString &artifactKey)
 QString ZoltSttManager::stateName(ArtifactState state)
 {
     switch (state) {
-    case NotDownloaded:
-        return QStringLiteral("NotDownloaded");
-    case Downloading:
-        return QStringLiteral("Downloading");
-    case Downloaded:
-        return QStringLiteral("Downloaded");
-    case Failed:
-        return QStringLiteral("Failed");
+    case NotDownloaded: return QStringLiteral("NotDownloaded");
+    case Downloading: return QStringLiteral("Downloading");
+    case Downloaded: return QStringLiteral("Downloaded");
+    case Failed: return QStringLiteral("Failed");
     }
     return QString();
 }

@@ -11,47 +11,43 @@
 #include <QString>
 #include <QStringList>
 
-class DetectOverlay : public QQuickItem
-{
+class DetectOverlay : public QQuickItem {
     Q_OBJECT
 public:
-    explicit DetectOverlay(QQuickItem *parent = nullptr) : QQuickItem(parent) {}
+    explicit DetectOverlay(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
 };
 
-class LiveFaceBlurController : public QObject
-{
+class LiveFaceBlurController : public QObject {
     Q_OBJECT
 public:
-    explicit LiveFaceBlurController(QObject *parent = nullptr) : QObject(parent) {}
+    explicit LiveFaceBlurController(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class LiveAudioIntelController : public QObject
-{
+class LiveAudioIntelController : public QObject {
     Q_OBJECT
 public:
-    explicit LiveAudioIntelController(QObject *parent = nullptr) : QObject(parent) {}
+    explicit LiveAudioIntelController(QObject* parent = nullptr) : QObject(parent) {}
 };
 
 // Keyword and sound-event alerts of the live audio.
-class LiveAudioAlertService : public QObject
-{
+class LiveAudioAlertService : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList keywords READ keywords NOTIFY keywordsChanged)
     Q_PROPERTY(QString currentKeywordAlert READ currentKeywordAlert NOTIFY alertChanged)
     Q_PROPERTY(QString currentSoundEventAlert READ currentSoundEventAlert NOTIFY alertChanged)
 public:
-    static LiveAudioAlertService *instance();
+    static LiveAudioAlertService* instance();
 
     QStringList keywords() const { return m_keywords; }
     QString currentKeywordAlert() const { return m_keywordAlert; }
     QString currentSoundEventAlert() const { return m_soundAlert; }
 
-    Q_INVOKABLE void setKeywords(const QStringList &keywords);
+    Q_INVOKABLE void setKeywords(const QStringList& keywords);
     Q_INVOKABLE void clear();
-    Q_INVOKABLE void onTranscript(const QString &channelId, const QString &text, bool isFinal);
-    Q_INVOKABLE void onSoundEvent(const QString &channelId, const QString &categoryId, const QString &displayName,
+    Q_INVOKABLE void onTranscript(const QString& channelId, const QString& text, bool isFinal);
+    Q_INVOKABLE void onSoundEvent(const QString& channelId, const QString& categoryId, const QString& displayName,
                                   double prob);
-    Q_INVOKABLE void onChannelSwitched(const QString &channelId);
+    Q_INVOKABLE void onChannelSwitched(const QString& channelId);
 
 signals:
     void keywordsChanged();
@@ -64,21 +60,20 @@ private:
     QString m_soundAlert;
 };
 
-class LiveAudioSttService : public QObject
-{
+class LiveAudioSttService : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString activeChannelId READ activeChannelId NOTIFY activeChannelIdChanged)
     Q_PROPERTY(QString partialTranscript READ partialTranscript NOTIFY partialTranscriptChanged)
     Q_PROPERTY(QString finalTranscript READ finalTranscript NOTIFY finalTranscriptChanged)
 public:
-    static LiveAudioSttService *instance();
+    static LiveAudioSttService* instance();
 
     QString activeChannelId() const { return m_activeChannelId; }
     QString partialTranscript() const { return m_partial; }
     QString finalTranscript() const { return m_final; }
     bool modelReady() const { return m_ready; }
 
-    Q_INVOKABLE void onModelVerified(bool ready, const QString &modelDir, bool beamSearch, const QString &engineDir);
+    Q_INVOKABLE void onModelVerified(bool ready, const QString& modelDir, bool beamSearch, const QString& engineDir);
 
 signals:
     void activeChannelIdChanged();
@@ -93,20 +88,19 @@ private:
     bool m_ready = false;
 };
 
-class LiveAudioSedService : public QObject
-{
+class LiveAudioSedService : public QObject {
     Q_OBJECT
 public:
-    static LiveAudioSedService *instance();
+    static LiveAudioSedService* instance();
 
     QStringList categories() const { return m_categories; }
-    void setCategories(const QStringList &categories) { m_categories = categories; }
+    void setCategories(const QStringList& categories) { m_categories = categories; }
     bool modelReady() const { return m_ready; }
 
-    Q_INVOKABLE void onModelVerified(bool ready, const QString &modelDir, const QString &engineDir);
+    Q_INVOKABLE void onModelVerified(bool ready, const QString& modelDir, const QString& engineDir);
 
 signals:
-    void soundEventDetected(const QString &channelId, const QString &categoryId, const QString &displayName,
+    void soundEventDetected(const QString& channelId, const QString& categoryId, const QString& displayName,
                             double prob);
 
 private:
@@ -117,12 +111,11 @@ private:
 
 namespace SoundEventCategories {
 // Trimmed, without empty entries and duplicates, first occurrence kept.
-QStringList normalize(const QStringList &categories);
+QStringList normalize(const QStringList& categories);
 } // namespace SoundEventCategories
 
 // The local store of speech and sound-event models and of their engine.
-class ZoltSttManager : public QObject
-{
+class ZoltSttManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString selectedModelId READ selectedModelId WRITE setSelectedModelId NOTIFY selectedModelIdChanged)
     Q_PROPERTY(int engineState READ engineStateValue NOTIFY engineStateChanged)
@@ -130,19 +123,19 @@ public:
     enum ArtifactState { NotDownloaded = 0, Downloading = 1, Downloaded = 2, Failed = 3 };
     Q_ENUM(ArtifactState)
 
-    explicit ZoltSttManager(QObject *parent = nullptr);
+    explicit ZoltSttManager(QObject* parent = nullptr);
 
     QString selectedModelId() const { return m_selectedModelId; }
-    void setSelectedModelId(const QString &id);
+    void setSelectedModelId(const QString& id);
     ArtifactState engineState() const { return m_engineState; }
     int engineStateValue() const { return int(m_engineState); }
 
     Q_INVOKABLE void refreshFromDisk();
-    Q_INVOKABLE ArtifactState modelState(const QString &id) const;
+    Q_INVOKABLE ArtifactState modelState(const QString& id) const;
     // Empty when the artifact is not on disk.
-    Q_INVOKABLE QString modelDir(const QString &id) const;
+    Q_INVOKABLE QString modelDir(const QString& id) const;
     Q_INVOKABLE QString engineDir() const;
-    Q_INVOKABLE void downloadEngine(const QString &artifactKey);
+    Q_INVOKABLE void downloadEngine(const QString& artifactKey);
     int engineDownloadRequests() const { return m_engineDownloads; }
 
     static QString stateName(ArtifactState state);
@@ -152,8 +145,8 @@ signals:
     void selectedModelStateChanged();
     void sedModelStateChanged();
     void engineStateChanged();
-    void networkLogEvent(const QString &text);
-    void artifactError(const QString &artifactKey, const QString &message);
+    void networkLogEvent(const QString& text);
+    void artifactError(const QString& artifactKey, const QString& message);
 
 private:
     QString m_selectedModelId;
@@ -161,21 +154,19 @@ private:
     int m_engineDownloads = 0;
 };
 
-class ZoltTranslator : public QObject
-{
+class ZoltTranslator : public QObject {
     Q_OBJECT
 public:
-    explicit ZoltTranslator(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ZoltTranslator(QObject* parent = nullptr) : QObject(parent) {}
 signals:
-    void networkLog(const QString &serverId, const QString &line);
+    void networkLog(const QString& serverId, const QString& line);
 };
 
 // Operating-system voice typing; this platform has none.
-class VoiceInputHelper : public QObject
-{
+class VoiceInputHelper : public QObject {
     Q_OBJECT
 public:
-    explicit VoiceInputHelper(QObject *parent = nullptr) : QObject(parent) {}
+    explicit VoiceInputHelper(QObject* parent = nullptr) : QObject(parent) {}
     Q_INVOKABLE bool isSupported() const { return false; }
     Q_INVOKABLE bool triggerOSVoiceInput() { return false; }
     Q_INVOKABLE void stopOSVoiceInput() {}

@@ -19,7 +19,7 @@ QPointer<ZoltSttManager> g_sttManager;
 const QString kEngineKey = QString::fromLatin1(constants::kSttEngineArtifactKey);
 
 // "model" and/or "engine" for what is missing, with both states.
-void logWaiting(const char *prefix, const QString &modelDir, const QString &engineDir,
+void logWaiting(const char* prefix, const QString& modelDir, const QString& engineDir,
                 ZoltSttManager::ArtifactState modelState, ZoltSttManager::ArtifactState engineState)
 {
     QStringList missing;
@@ -33,21 +33,21 @@ void logWaiting(const char *prefix, const QString &modelDir, const QString &engi
 }
 } // namespace
 
-ZoltSttManager *AudioIntelWiring::sttManager()
+ZoltSttManager* AudioIntelWiring::sttManager()
 {
     return g_sttManager.data();
 }
 
-void AudioIntelWiring::install(QQmlApplicationEngine *engine)
+void AudioIntelWiring::install(QQmlApplicationEngine* engine)
 {
-    ZoltSetting *setting = ZoltSetting::instance();
+    ZoltSetting* setting = ZoltSetting::instance();
     if (setting->enableAudioIntel())
         onSwitch(engine);
     else
         QObject::connect(setting, &ZoltSetting::enableAudioIntelChanged, engine, [engine] { onSwitch(engine); });
 }
 
-void AudioIntelWiring::onSwitch(QQmlApplicationEngine *engine)
+void AudioIntelWiring::onSwitch(QQmlApplicationEngine* engine)
 {
     if (!ZoltSetting::instance()->enableAudioIntel())
         return;
@@ -61,9 +61,9 @@ void AudioIntelWiring::onSwitch(QQmlApplicationEngine *engine)
     }
 }
 
-void AudioIntelWiring::alertSetup(QQmlApplicationEngine *engine)
+void AudioIntelWiring::alertSetup(QQmlApplicationEngine* engine)
 {
-    ZoltSetting *setting = ZoltSetting::instance();
+    ZoltSetting* setting = ZoltSetting::instance();
     engine->rootContext()->setContextProperty(QStringLiteral("audioAlert"), LiveAudioAlertService::instance());
     QObject::connect(setting, &ZoltSetting::audioKeywordsChanged, setting, &AudioIntelWiring::keywordsStep,
                      Qt::DirectConnection);
@@ -72,41 +72,45 @@ void AudioIntelWiring::alertSetup(QQmlApplicationEngine *engine)
     keywordsStep();
 }
 
-void AudioIntelWiring::speechAndSoundSetup(QQmlApplicationEngine *engine)
+void AudioIntelWiring::speechAndSoundSetup(QQmlApplicationEngine* engine)
 {
-    ZoltSetting *setting = ZoltSetting::instance();
-    QQmlContext *root = engine->rootContext();
-    LiveAudioAlertService *alert = LiveAudioAlertService::instance();
-    LiveAudioSttService *stt = LiveAudioSttService::instance();
-    LiveAudioSedService *sed = LiveAudioSedService::instance();
+    ZoltSetting* setting = ZoltSetting::instance();
+    QQmlContext* root = engine->rootContext();
+    LiveAudioAlertService* alert = LiveAudioAlertService::instance();
+    LiveAudioSttService* stt = LiveAudioSttService::instance();
+    LiveAudioSedService* sed = LiveAudioSedService::instance();
 
     root->setContextProperty(QStringLiteral("audioStt"), stt);
-    QObject::connect(stt, &LiveAudioSttService::partialTranscriptChanged, alert, [stt, alert] {
-        alert->onTranscript(stt->activeChannelId(), stt->partialTranscript(), false);
-    }, Qt::DirectConnection);
-    QObject::connect(stt, &LiveAudioSttService::finalTranscriptChanged, alert, [stt, alert] {
-        alert->onTranscript(stt->activeChannelId(), stt->finalTranscript(), true);
-    }, Qt::DirectConnection);
-    QObject::connect(stt, &LiveAudioSttService::activeChannelIdChanged, alert, [stt, alert] {
-        alert->onChannelSwitched(stt->activeChannelId());
-    }, Qt::DirectConnection);
+    QObject::connect(
+        stt, &LiveAudioSttService::partialTranscriptChanged, alert,
+        [stt, alert] { alert->onTranscript(stt->activeChannelId(), stt->partialTranscript(), false); },
+        Qt::DirectConnection);
+    QObject::connect(
+        stt, &LiveAudioSttService::finalTranscriptChanged, alert,
+        [stt, alert] { alert->onTranscript(stt->activeChannelId(), stt->finalTranscript(), true); },
+        Qt::DirectConnection);
+    QObject::connect(
+        stt, &LiveAudioSttService::activeChannelIdChanged, alert,
+        [stt, alert] { alert->onChannelSwitched(stt->activeChannelId()); }, Qt::DirectConnection);
 
-    auto *manager = new ZoltSttManager(engine);
+    auto* manager = new ZoltSttManager(engine);
     g_sttManager = manager;
     root->setContextProperty(QStringLiteral("sttManager"), manager);
-    ZoltDataService *dataService = ZoltDataService::instance();
-    QObject::connect(manager, &ZoltSttManager::networkLogEvent, dataService, [dataService](const QString &text) {
-        dataService->writeNetworkLog(QString(), text);
-    }, Qt::DirectConnection);
-    QObject::connect(manager, &ZoltSttManager::artifactError, manager,
-                     [](const QString &key, const QString &message) {
-                         qWarning().noquote() << "[SttDownload] artifact FAILED key=" + key << "reason=" + message;
-                     }, Qt::DirectConnection);
+    ZoltDataService* dataService = ZoltDataService::instance();
+    QObject::connect(
+        manager, &ZoltSttManager::networkLogEvent, dataService,
+        [dataService](const QString& text) { dataService->writeNetworkLog(QString(), text); }, Qt::DirectConnection);
+    QObject::connect(
+        manager, &ZoltSttManager::artifactError, manager,
+        [](const QString& key, const QString& message) {
+            qWarning().noquote() << "[SttDownload] artifact FAILED key=" + key << "reason=" + message;
+        },
+        Qt::DirectConnection);
     manager->refreshFromDisk();
     manager->setSelectedModelId(setting->audioSttModelId());
-    QObject::connect(setting, &ZoltSetting::audioSttModelIdChanged, manager, [setting, manager] {
-        manager->setSelectedModelId(setting->audioSttModelId());
-    }, Qt::DirectConnection);
+    QObject::connect(
+        setting, &ZoltSetting::audioSttModelIdChanged, manager,
+        [setting, manager] { manager->setSelectedModelId(setting->audioSttModelId()); }, Qt::DirectConnection);
 
     for (auto signal : {&ZoltSetting::enableAudioIntelChanged, &ZoltSetting::enableAudioSttChanged,
                         &ZoltSetting::audioSttModelIdChanged, &ZoltSetting::audioSttBeamSearchChanged})
@@ -132,8 +136,8 @@ void AudioIntelWiring::speechAndSoundSetup(QQmlApplicationEngine *engine)
 
 void AudioIntelWiring::keywordsStep()
 {
-    ZoltSetting *setting = ZoltSetting::instance();
-    LiveAudioAlertService *alert = LiveAudioAlertService::instance();
+    ZoltSetting* setting = ZoltSetting::instance();
+    LiveAudioAlertService* alert = LiveAudioAlertService::instance();
     if (setting->enableAudioIntel()) {
         alert->setKeywords(setting->audioKeywords());
     } else {
@@ -144,10 +148,10 @@ void AudioIntelWiring::keywordsStep()
 
 void AudioIntelWiring::speechStep()
 {
-    ZoltSttManager *manager = g_sttManager.data();
+    ZoltSttManager* manager = g_sttManager.data();
     if (!manager)
         return;
-    ZoltSetting *setting = ZoltSetting::instance();
+    ZoltSetting* setting = ZoltSetting::instance();
     const bool wanted = setting->enableAudioIntel() && setting->enableAudioStt();
     if (wanted && manager->engineState() == ZoltSttManager::NotDownloaded)
         manager->downloadEngine(kEngineKey);
@@ -162,11 +166,11 @@ void AudioIntelWiring::speechStep()
 
 void AudioIntelWiring::soundEventStep()
 {
-    ZoltSttManager *manager = g_sttManager.data();
+    ZoltSttManager* manager = g_sttManager.data();
     if (!manager)
         return;
-    ZoltSetting *setting = ZoltSetting::instance();
-    LiveAudioSedService *sed = LiveAudioSedService::instance();
+    ZoltSetting* setting = ZoltSetting::instance();
+    LiveAudioSedService* sed = LiveAudioSedService::instance();
     const QStringList categories = SoundEventCategories::normalize(setting->audioSedCategories());
     if (categories != sed->categories()) {
         sed->setCategories(categories);

@@ -10,14 +10,13 @@ class ZoltSttManager;
 
 namespace orv::registry {
 
-class AudioIntelWiring
-{
+class AudioIntelWiring {
 public:
     // At start-up: publish now when the switch is on, else on its first change to on.
-    static void install(QQmlApplicationEngine *engine);
+    static void install(QQmlApplicationEngine* engine);
 
     // The manager published as sttManager; null before the set-up ran.
-    static ZoltSttManager *sttManager();
+    static ZoltSttManager* sttManager();
 
     // Re-run steps; public so tests can observe them.
     static void keywordsStep();
@@ -25,9 +24,9 @@ public:
     static void soundEventStep();
 
 private:
-    static void onSwitch(QQmlApplicationEngine *engine);
-    static void alertSetup(QQmlApplicationEngine *engine);
-    static void speechAndSoundSetup(QQmlApplicationEngine *engine);
+    static void onSwitch(QQmlApplicationEngine* engine);
+    static void alertSetup(QQmlApplicationEngine* engine);
+    static void speechAndSoundSetup(QQmlApplicationEngine* engine);
 };
 
 } // namespace orv::registry

@@ -19,34 +19,31 @@ const QString kMetaMigrationCandidateName = QStringLiteral("migration_candidate_
 
 const QString kBuiltinBookmarkServiceId = QStringLiteral("IDORVPROBUILDINKELDRUMBOOKMARKSERVICE");
 
-QString &oauthHelperPageText()
+QString& oauthHelperPageText()
 {
     static QString page;
     return page;
 }
 
-QImage &roiCloseIcon()
+QImage& roiCloseIcon()
 {
     static QImage image;
     return image;
 }
 
-const QHash<QString, ModelPlacement> &modelPlacementTable()
+const QHash<QString, ModelPlacement>& modelPlacementTable()
 {
     static const QHash<QString, ModelPlacement> table = {
-        {QStringLiteral("camera"), {1.67f, 90.0f, true}},
-        {QStringLiteral("fisheye_camera"), {2.0f, 0.0f, false}},
-        {QStringLiteral("emap"), {2.0f, 0.0f, false}},
-        {QStringLiteral("emap_osm"), {2.0f, 0.0f, false}},
-        {QStringLiteral("view"), {2.0f, 0.0f, false}},
-        {QStringLiteral("missing"), {2.0f, 0.0f, false}},
+        {QStringLiteral("camera"), {1.67f, 90.0f, true}}, {QStringLiteral("fisheye_camera"), {2.0f, 0.0f, false}},
+        {QStringLiteral("emap"), {2.0f, 0.0f, false}},    {QStringLiteral("emap_osm"), {2.0f, 0.0f, false}},
+        {QStringLiteral("view"), {2.0f, 0.0f, false}},    {QStringLiteral("missing"), {2.0f, 0.0f, false}},
     };
     return table;
 }
 
-ModelPlacement modelPlacement(const QString &modelKey)
+ModelPlacement modelPlacement(const QString& modelKey)
 {
-    const auto &table = modelPlacementTable();
+    const auto& table = modelPlacementTable();
     const auto it = table.constFind(modelKey);
     if (it != table.constEnd())
         return *it;
@@ -69,7 +66,7 @@ namespace {
 
 // Each function multiplies (Y, U, V, 1) by a column-major matrix; U and V are
 // centred on 0 and limited-range luma is offset by 16/256.
-const char *const kColorFunctions[4] = {
+const char* const kColorFunctions[4] = {
     // BT.601 limited
     "vec4 get_color(vec2 coord) {\n"
     "    vec3 yuv = get_yuv(coord);\n"
@@ -108,25 +105,23 @@ const char *const kColorFunctions[4] = {
     "}\n",
 };
 
-const char kPlanar[] =
-    "uniform sampler2D y_tex;\nuniform sampler2D u_tex;\nuniform sampler2D v_tex;\n"
-    "vec3 get_yuv(vec2 coord) {\n"
-    "    return vec3(texture2D(y_tex, coord).r, texture2D(u_tex, uv_coord(coord)).r,\n"
-    "                texture2D(v_tex, uv_coord(coord)).r);\n}\n";
-const char kSemiPlanar[] =
-    "uniform sampler2D y_tex;\nuniform sampler2D uv_tex;\n"
-    "#ifdef GL_ES\nuniform float image_width;\n#endif\n"
-    "vec3 get_yuv(vec2 coord) {\n"
-    "    float y = texture2D(y_tex, coord).r;\n"
-    "    vec4 uv = texture2D(uv_tex, uv_coord(coord));\n"
-    "#ifdef GL_ES\n"
-    "    // Two chroma pairs per texel: even columns in g/r, odd columns in a/b.\n"
-    "    float column = floor(coord.x * image_width);\n"
-    "    vec2 c = mod(column, 2.0) < 0.5 ? vec2(uv.g, uv.r) : vec2(uv.a, uv.b);\n"
-    "    return vec3(y, c.x, c.y);\n"
-    "#else\n"
-    "    return vec3(y, uv.r, uv.g);\n"
-    "#endif\n}\n";
+const char kPlanar[] = "uniform sampler2D y_tex;\nuniform sampler2D u_tex;\nuniform sampler2D v_tex;\n"
+                       "vec3 get_yuv(vec2 coord) {\n"
+                       "    return vec3(texture2D(y_tex, coord).r, texture2D(u_tex, uv_coord(coord)).r,\n"
+                       "                texture2D(v_tex, uv_coord(coord)).r);\n}\n";
+const char kSemiPlanar[] = "uniform sampler2D y_tex;\nuniform sampler2D uv_tex;\n"
+                           "#ifdef GL_ES\nuniform float image_width;\n#endif\n"
+                           "vec3 get_yuv(vec2 coord) {\n"
+                           "    float y = texture2D(y_tex, coord).r;\n"
+                           "    vec4 uv = texture2D(uv_tex, uv_coord(coord));\n"
+                           "#ifdef GL_ES\n"
+                           "    // Two chroma pairs per texel: even columns in g/r, odd columns in a/b.\n"
+                           "    float column = floor(coord.x * image_width);\n"
+                           "    vec2 c = mod(column, 2.0) < 0.5 ? vec2(uv.g, uv.r) : vec2(uv.a, uv.b);\n"
+                           "    return vec3(y, c.x, c.y);\n"
+                           "#else\n"
+                           "    return vec3(y, uv.r, uv.g);\n"
+                           "#endif\n}\n";
 const char kScaledPlanar[] =
     "uniform sampler2DRect y_tex;\nuniform sampler2DRect u_tex;\nuniform sampler2DRect v_tex;\n"
     "uniform vec2 image_size;\n"
@@ -153,19 +148,18 @@ const char kDualLens[] =
     "    if (a >= (PI + w) / 2.0) return get_color(lens(-vec3(v.x, v.y, -v.z), lc, lr, lo));\n"
     "    float k = 1.0 - (a - (PI - w) / 2.0) / w;\n"
     "    return mix(get_color(lens(-vec3(v.x, v.y, -v.z), lc, lr, lo)), get_color(lens(v, rc, rr, ro)), k);\n}\n";
-const char kStereo[] =
-    "uniform float scale;\nuniform float aspect;\nuniform mat3 transform;\n"
-    "vec3 stereo_dir(vec2 coord) {\n"
-    "    vec2 p = (coord - 0.5) * vec2(scale * aspect, scale);\n"
-    "    float d = dot(p, p);\n"
-    "    return transform * (vec3(2.0 * p, d - 1.0) / (d + 1.0));\n}\n";
+const char kStereo[] = "uniform float scale;\nuniform float aspect;\nuniform mat3 transform;\n"
+                       "vec3 stereo_dir(vec2 coord) {\n"
+                       "    vec2 p = (coord - 0.5) * vec2(scale * aspect, scale);\n"
+                       "    float d = dot(p, p);\n"
+                       "    return transform * (vec3(2.0 * p, d - 1.0) / (d + 1.0));\n}\n";
 
-QByteArray compose(const QByteArray &header, int variant, const QByteArray &mainText)
+QByteArray compose(const QByteArray& header, int variant, const QByteArray& mainText)
 {
     return header + kColorFunctions[variant] + mainText;
 }
 
-ShaderTable makeTable(const QByteArray &header, const QByteArray &mainText)
+ShaderTable makeTable(const QByteArray& header, const QByteArray& mainText)
 {
     ShaderTable t;
     for (int i = 0; i < 4; ++i)
@@ -175,7 +169,7 @@ ShaderTable makeTable(const QByteArray &header, const QByteArray &mainText)
 
 } // namespace
 
-const std::array<ShaderTable, kShaderTableCount> &fragmentShaderTables()
+const std::array<ShaderTable, kShaderTableCount>& fragmentShaderTables()
 {
     static const std::array<ShaderTable, kShaderTableCount> tables = [] {
         const QByteArray vt("varying vec2 v_texCoord;\n");
@@ -184,16 +178,18 @@ const std::array<ShaderTable, kShaderTableCount> &fragmentShaderTables()
         const QByteArray mainT("void main() {\n    gl_FragColor = get_color(tex_coord);\n}\n");
         // get_color is declared between header and main, so the lens helpers
         // that call it live in main's part for the fisheye tables.
-        const QByteArray dualMain = QByteArray(kDualLens)
-            + "void main() {\n    gl_FragColor = dual_color(polar.x, polar.y);\n}\n";
-        const QByteArray stereoDualMain = QByteArray(kDualLens) + kStereo
-            + "void main() {\n    vec3 v = stereo_dir(polar);\n"
-              "    float lon = atan(v.y, v.x);\n    float lat = acos(-v.z / length(v)) - HALF_PI;\n"
-              "    gl_FragColor = dual_color(lon, lat);\n}\n";
-        const QByteArray stereoEquiMain = QByteArray("#define PI 3.14159265\n") + kStereo
-            + "void main() {\n    vec3 v = stereo_dir(tex_coord);\n"
-              "    vec2 c = vec2(0.5, 1.0) - vec2(atan(v.y, v.x), acos(-v.z / length(v))) / vec2(2.0 * PI, PI);\n"
-              "    gl_FragColor = get_color(c);\n}\n";
+        const QByteArray dualMain =
+            QByteArray(kDualLens) + "void main() {\n    gl_FragColor = dual_color(polar.x, polar.y);\n}\n";
+        const QByteArray stereoDualMain =
+            QByteArray(kDualLens) + kStereo +
+            "void main() {\n    vec3 v = stereo_dir(polar);\n"
+            "    float lon = atan(v.y, v.x);\n    float lat = acos(-v.z / length(v)) - HALF_PI;\n"
+            "    gl_FragColor = dual_color(lon, lat);\n}\n";
+        const QByteArray stereoEquiMain =
+            QByteArray("#define PI 3.14159265\n") + kStereo +
+            "void main() {\n    vec3 v = stereo_dir(tex_coord);\n"
+            "    vec2 c = vec2(0.5, 1.0) - vec2(atan(v.y, v.x), acos(-v.z / length(v))) / vec2(2.0 * PI, PI);\n"
+            "    gl_FragColor = get_color(c);\n}\n";
         return std::array<ShaderTable, kShaderTableCount>{
             makeTable(vt + kPlanar, mainV),
             makeTable(vt + kSemiPlanar, mainV),

@@ -39,25 +39,24 @@ extern const QString kMetaMigrationCandidateName;
 extern const QString kBuiltinBookmarkServiceId;
 
 // Page served by the account sign-in loopback receiver; its owner fills it.
-QString &oauthHelperPageText();
+QString& oauthHelperPageText();
 
 // Close button of every region of interest; loaded on first use.
-QImage &roiCloseIcon();
+QImage& roiCloseIcon();
 
-struct ModelPlacement
-{
+struct ModelPlacement {
     float scale = 2.0f;
     float yawOffset = 0.0f;
     bool followsIconDirection = false;
 };
-const QHash<QString, ModelPlacement> &modelPlacementTable();
+const QHash<QString, ModelPlacement>& modelPlacementTable();
 // Unknown keys: event models are placed unturned, anything else like a camera.
-ModelPlacement modelPlacement(const QString &modelKey);
+ModelPlacement modelPlacement(const QString& modelKey);
 
 // Fragment shaders: nine tables of four colour-conversion variants.
 inline constexpr int kShaderTableCount = 9;
 using ShaderTable = std::array<QByteArray, 4>;
-const std::array<ShaderTable, kShaderTableCount> &fragmentShaderTables();
+const std::array<ShaderTable, kShaderTableCount>& fragmentShaderTables();
 // Variant index from FFmpeg's colour-space and colour-range codes.
 int colorConversionIndex(int colorSpace, int colorRange);
 

@@ -59,11 +59,10 @@ void registerQt5CompatModules()
 void registerMetaTypes()
 {
     qRegisterMetaType<std::string>("std::string");
-    qRegisterMetaType<const uchar *>("const uchar*");
+    qRegisterMetaType<const uchar*>("const uchar*");
     qRegisterMetaType<std::shared_ptr<ArdunAgentData::FailoverHistroyData>>(
         "std::shared_ptr<ArdunAgentData::FailoverHistroyData>");
-    qRegisterMetaType<std::shared_ptr<ArdunAgentData::FailOverGroup>>(
-        "std::shared_ptr<ArdunAgentData::FailOverGroup>");
+    qRegisterMetaType<std::shared_ptr<ArdunAgentData::FailOverGroup>>("std::shared_ptr<ArdunAgentData::FailOverGroup>");
     qRegisterMetaType<std::shared_ptr<ArdunAgentData::AiVendraColumnResponseData>>(
         "std::shared_ptr<ArdunAgentData::AiVendraColumnResponseData>");
     qRegisterMetaType<std::shared_ptr<ArdunAgentData::AiAskResultPhotoResponseData>>(
@@ -72,31 +71,28 @@ void registerMetaTypes()
         "std::shared_ptr<ArdunAgentData::WatermarkListData>");
     qRegisterMetaType<std::shared_ptr<ArdunAgentData::WatermarkParamData>>(
         "std::shared_ptr<ArdunAgentData::WatermarkParamData>");
-    qRegisterMetaType<std::shared_ptr<ArdunAgentData::WatermarkData>>(
-        "std::shared_ptr<ArdunAgentData::WatermarkData>");
+    qRegisterMetaType<std::shared_ptr<ArdunAgentData::WatermarkData>>("std::shared_ptr<ArdunAgentData::WatermarkData>");
 }
 
 namespace {
 
-template <typename T>
-void creatable(const char *uri, const char *name)
+template <typename T> void creatable(const char* uri, const char* name)
 {
     qmlRegisterType<T>(uri, 1, 0, name);
-    qRegisterMetaType<T *>();
+    qRegisterMetaType<T*>();
 }
 
-template <typename T>
-void uncreatable(const char *uri, const char *name, const char *reason)
+template <typename T> void uncreatable(const char* uri, const char* name, const char* reason)
 {
     qmlRegisterUncreatableType<T>(uri, 1, 0, name, QString::fromLatin1(reason));
-    qRegisterMetaType<T *>();
+    qRegisterMetaType<T*>();
 }
 
 } // namespace
 
 void registerQmlTypes()
 {
-    const char *video = "com.zolt.video";
+    const char* video = "com.zolt.video";
     creatable<ZoltVideoSurface>(video, "ZoltVideoSurface");
     creatable<DetectOverlay>(video, "DetectOverlay");
     creatable<LiveFaceBlurController>(video, "LiveFaceBlurController");
@@ -107,7 +103,7 @@ void registerQmlTypes()
     creatable<ZoltDewarpPreview>(video, "ZoltDewarpPreview");
     creatable<ZoltLivePreview>(video, "ZoltLivePreview");
 
-    const char *emap = "com.zolt.emap";
+    const char* emap = "com.zolt.emap";
     creatable<ZoltEmapSurface>(emap, "ZoltEmapSurface");
     creatable<HomographyController>(emap, "HomographyController");
     creatable<HumanMapProjector>(emap, "HumanMapProjector");
@@ -121,7 +117,7 @@ void registerQmlTypes()
     creatable<MotionSearchTaskObject>("com.zolt.smartSearch", "MotionSearchTask");
     creatable<ZoltUsbManager>("com.zolt.usbmanager", "ZoltUsbManager");
 
-    const char *timeline = "com.zolt.timeline";
+    const char* timeline = "com.zolt.timeline";
     creatable<ZoltTimelineModel>(timeline, "ZoltTimelineModel");
     creatable<ZoltTimelineSegment>(timeline, "ZoltTimelineSeg");
     creatable<ZoltTimelineRuler>(timeline, "ZoltTimelineRuler");
@@ -130,7 +126,7 @@ void registerQmlTypes()
     creatable<ZoltObjectFinderController>(timeline, "ObjectFinderController");
     creatable<ZoltBookmarkContainer>(timeline, "ZoltBookmarkContainer");
 
-    const char *ad = "com.zolt.ardundata";
+    const char* ad = "com.zolt.ardundata";
     creatable<TreeModel>(ad, "ZoltTreeModel");
     creatable<QArdunChannel>(ad, "ZoltArdunChannel");
     creatable<QAiService>(ad, "ZoltAiService");
@@ -183,22 +179,20 @@ void registerQmlTypes()
     creatable<ZoltDropFileArea>("com.zolt.dragFileArea", "ZoltDropFileArea");
     creatable<ZoltFileUploader>("com.zolt.fileuploader", "ZoltFileUploader");
 
-    qmlRegisterSingletonType<ZoltCameraWebPage>(ad, 1, 0, "ZoltCameraWebPage",
-                                                [](QQmlEngine *, QJSEngine *) -> QObject * {
-                                                    return new ZoltCameraWebPage;
-                                                });
-    qRegisterMetaType<ZoltCameraWebPage *>();
+    qmlRegisterSingletonType<ZoltCameraWebPage>(
+        ad, 1, 0, "ZoltCameraWebPage", [](QQmlEngine*, QJSEngine*) -> QObject* { return new ZoltCameraWebPage; });
+    qRegisterMetaType<ZoltCameraWebPage*>();
 }
 
 namespace {
 
-VoiceInputHelper *voiceInputHelper()
+VoiceInputHelper* voiceInputHelper()
 {
     static VoiceInputHelper helper;
     return &helper;
 }
 
-ServerQrCodeHelper *serverQrCodeHelper()
+ServerQrCodeHelper* serverQrCodeHelper()
 {
     static ServerQrCodeHelper helper;
     return &helper;
@@ -206,10 +200,10 @@ ServerQrCodeHelper *serverQrCodeHelper()
 
 } // namespace
 
-void registerContextProperties(QQmlApplicationEngine *engine, bool smoke)
+void registerContextProperties(QQmlApplicationEngine* engine, bool smoke)
 {
-    QQmlContext *root = engine->rootContext();
-    ZoltDataService *dataService = ZoltDataService::instance();
+    QQmlContext* root = engine->rootContext();
+    ZoltDataService* dataService = ZoltDataService::instance();
     // The objects QML reaches through dataService.deepSearch, .eventRuleModel
     // and .localMultiServerControl; they live as long as the data service.
     static QDeepSearchJobSet deepSearch;
@@ -229,7 +223,7 @@ void registerContextProperties(QQmlApplicationEngine *engine, bool smoke)
 
     uncreatable<ZoltTranslator>("com.zolt.translator", "ZoltTranslator",
                                 "ZoltTranslator is provided as the qTranslator context property");
-    auto *translator = new ZoltTranslator(engine);
+    auto* translator = new ZoltTranslator(engine);
     QObject::connect(translator, &ZoltTranslator::networkLog, dataService, &ZoltDataService::writeNetworkLog);
     root->setContextProperty(QStringLiteral("qTranslator"), translator);
     root->setContextProperty(QStringLiteral("translatorPlatform"), true);
@@ -238,14 +232,14 @@ void registerContextProperties(QQmlApplicationEngine *engine, bool smoke)
     engine->addImageProvider(QStringLiteral("qProvider"), new QImageProvider);
 
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, dataService, [dataService] {
-        if (auto *jobs = qobject_cast<QDeepSearchJobSet *>(dataService->deepSearchObject()))
+        if (auto* jobs = qobject_cast<QDeepSearchJobSet*>(dataService->deepSearchObject()))
             jobs->releaseAll();
     });
 
     AudioIntelWiring::install(engine);
 }
 
-void registerAll(QQmlApplicationEngine *engine, bool smoke)
+void registerAll(QQmlApplicationEngine* engine, bool smoke)
 {
     registerMetaTypes();
     registerQmlTypes();

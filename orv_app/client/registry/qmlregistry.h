@@ -22,18 +22,17 @@ void registerQmlTypes();
 // Root-context properties in their fixed order, the translator type, the
 // image provider, the shutdown hook and the audio-intelligence objects.
 // smoke: the command line held -smoke (usage analytics off).
-void registerContextProperties(QQmlApplicationEngine *engine, bool smoke);
+void registerContextProperties(QQmlApplicationEngine* engine, bool smoke);
 
 // The whole registry in start-up order.
-void registerAll(QQmlApplicationEngine *engine, bool smoke);
+void registerAll(QQmlApplicationEngine* engine, bool smoke);
 
 // Module URIs, in registration order.
-inline constexpr const char *kModules[] = {
-    "com.zolt.video",        "com.zolt.emap",          "com.zolt.canvas",
-    "com.zolt.ptz",          "com.zolt.exportControl", "com.zolt.smartSearch",
-    "com.zolt.usbmanager",   "com.zolt.timeline",      "com.zolt.ardundata",
-    "com.zolt.soundeffect",  "com.zolt.dynamicgridview", "com.zolt.websocketclient",
-    "com.zolt.dragFileArea", "com.zolt.fileuploader",  "com.zolt.translator",
+inline constexpr const char* kModules[] = {
+    "com.zolt.video",         "com.zolt.emap",         "com.zolt.canvas",          "com.zolt.ptz",
+    "com.zolt.exportControl", "com.zolt.smartSearch",  "com.zolt.usbmanager",      "com.zolt.timeline",
+    "com.zolt.ardundata",     "com.zolt.soundeffect",  "com.zolt.dynamicgridview", "com.zolt.websocketclient",
+    "com.zolt.dragFileArea",  "com.zolt.fileuploader", "com.zolt.translator",
 };
 
 } // namespace orv::registry

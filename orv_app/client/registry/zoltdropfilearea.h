@@ -6,16 +6,15 @@
 #include <QQuickItem>
 #include <QStringList>
 
-class ZoltDropFileArea : public QQuickItem
-{
+class ZoltDropFileArea : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(QStringList subFileNameList MEMBER m_subFileNameList NOTIFY subFileNameListChanged)
 public:
-    explicit ZoltDropFileArea(QQuickItem *parent = nullptr) : QQuickItem(parent) {}
+    explicit ZoltDropFileArea(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
 
 signals:
     void subFileNameListChanged();
-    void dropFile(const QString &filePath);
+    void dropFile(const QString& filePath);
 
 private:
     QStringList m_subFileNameList;

@@ -10,18 +10,20 @@
 #include <QStringList>
 #include <QVariant>
 
-class ZoltObjectFinderController : public QObject
-{
+class ZoltObjectFinderController : public QObject {
     Q_OBJECT
 public:
-    explicit ZoltObjectFinderController(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ZoltObjectFinderController(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class QArdunMetaDataItem : public QObject
-{
+class QArdunMetaDataItem : public QObject {
     Q_OBJECT
 public:
-    explicit QArdunMetaDataItem(const QString &id = QString(), const QString &name = QString(), int value = 0, QObject *parent = nullptr) : QObject(parent), m_id(id), m_name(name), m_value(value) {}
+    explicit QArdunMetaDataItem(const QString& id = QString(), const QString& name = QString(), int value = 0,
+                                QObject* parent = nullptr)
+        : QObject(parent), m_id(id), m_name(name), m_value(value)
+    {
+    }
     QString id() const { return m_id; }
     QString name() const { return m_name; }
     int value() const { return m_value; }
@@ -32,37 +34,32 @@ private:
     int m_value = 0;
 };
 
-class QArdunMetaDataType : public QObject
-{
+class QArdunMetaDataType : public QObject {
     Q_OBJECT
 public:
-    explicit QArdunMetaDataType(QObject *parent = nullptr) : QObject(parent) {}
+    explicit QArdunMetaDataType(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class QArdunFaceSearchProfile : public QObject
-{
+class QArdunFaceSearchProfile : public QObject {
     Q_OBJECT
 public:
-    explicit QArdunFaceSearchProfile(QObject *parent = nullptr) : QObject(parent) {}
+    explicit QArdunFaceSearchProfile(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class QArdunSearchManager : public QObject
-{
+class QArdunSearchManager : public QObject {
     Q_OBJECT
 public:
-    explicit QArdunSearchManager(QObject *parent = nullptr) : QObject(parent) {}
+    explicit QArdunSearchManager(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class QArdunSearchBaseControl : public QObject
-{
+class QArdunSearchBaseControl : public QObject {
     Q_OBJECT
 public:
-    explicit QArdunSearchBaseControl(QObject *parent = nullptr) : QObject(parent) {}
+    explicit QArdunSearchBaseControl(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class QArdunFaceSearchControl : public QArdunSearchBaseControl
-{
+class QArdunFaceSearchControl : public QArdunSearchBaseControl {
     Q_OBJECT
 public:
-    explicit QArdunFaceSearchControl(QObject *parent = nullptr) : QArdunSearchBaseControl(parent) {}
+    explicit QArdunFaceSearchControl(QObject* parent = nullptr) : QArdunSearchBaseControl(parent) {}
 };

@@ -14,7 +14,7 @@ namespace {
 
 QMutex g_pathMutex;
 QString g_path;
-std::atomic<quint64> g_generation {0};
+std::atomic<quint64> g_generation{0};
 
 struct ThreadConnection {
     QString name;

@@ -14,38 +14,38 @@ inline constexpr uint32_t kOk = 0;
 inline constexpr uint32_t kHandledQuietly = 1; // notice handled, nothing to report
 
 // Login, logout and tokens.
-inline constexpr uint32_t kLoginRequestFailed = 0xD2300001;  // the exchange failed
-inline constexpr uint32_t kLoginNoTransfer = 0xD2300003;     // no connection record could be made
+inline constexpr uint32_t kLoginRequestFailed = 0xD2300001; // the exchange failed
+inline constexpr uint32_t kLoginNoTransfer = 0xD2300003;    // no connection record could be made
 inline constexpr uint32_t kLoginReplyUnreadable = 0xD2300100;
-inline constexpr uint32_t kLoginNoRecord = 0xD2300101;       // no login record, no output or no reply
-inline constexpr uint32_t kProbeReplyNotEmpty = 0xD2300104;  // session probe answered with text
-inline constexpr uint32_t kOAuthRefused = 0xD2300105;        // HTTP 400 to the password grant
-inline constexpr uint32_t kLoginLocked = 0xD2300106;         // login result -7
-inline constexpr uint32_t kLoginRejected = 0xD2300107;       // credentials rejected / no access token
-inline constexpr uint32_t kNoCurlHandle = 0xD2300108;        // libcurl gave no handle
-inline constexpr uint32_t kTokenMissing = 0xD2300112;        // token reply without a token (or token type)
+inline constexpr uint32_t kLoginNoRecord = 0xD2300101;      // no login record, no output or no reply
+inline constexpr uint32_t kProbeReplyNotEmpty = 0xD2300104; // session probe answered with text
+inline constexpr uint32_t kOAuthRefused = 0xD2300105;       // HTTP 400 to the password grant
+inline constexpr uint32_t kLoginLocked = 0xD2300106;        // login result -7
+inline constexpr uint32_t kLoginRejected = 0xD2300107;      // credentials rejected / no access token
+inline constexpr uint32_t kNoCurlHandle = 0xD2300108;       // libcurl gave no handle
+inline constexpr uint32_t kTokenMissing = 0xD2300112;       // token reply without a token (or token type)
 inline constexpr uint32_t kTwoStepNeeded = 0xD2300114;
-inline constexpr uint32_t kTwoStepForced = 0xD2300118;       // also: a login that yields no session id
+inline constexpr uint32_t kTwoStepForced = 0xD2300118; // also: a login that yields no session id
 
 // Feature operations used by the sign-in.
 inline constexpr uint32_t kUserQueryFailed = 0xD2201001;
 inline constexpr uint32_t kUserQueryNoTransfer = 0xD2201003;
-inline constexpr uint32_t kRedirected = 0xD2201004;          // the server answered with a redirection
-inline constexpr uint32_t kRedirectedToHttps = 0xD2201005;   // ... towards an HTTPS location
-inline constexpr uint32_t kUnsafeRequestText = 0xD2201006;   // a pre-built query part holds CR, LF, blank, '#' or NUL
+inline constexpr uint32_t kRedirected = 0xD2201004;        // the server answered with a redirection
+inline constexpr uint32_t kRedirectedToHttps = 0xD2201005; // ... towards an HTTPS location
+inline constexpr uint32_t kUnsafeRequestText = 0xD2201006; // a pre-built query part holds CR, LF, blank, '#' or NUL
 
 // The agent itself.
-inline constexpr uint32_t kNoTemplate = 0xD2401200;          // no connection template after it was made
-inline constexpr uint32_t kNoSuchRequest = 0xD2401400;       // CancelRequest found nothing under the id
-inline constexpr uint32_t kConnectSetupFailed = 0xD2401405;  // REST connection cannot be set up / no record
+inline constexpr uint32_t kNoTemplate = 0xD2401200;         // no connection template after it was made
+inline constexpr uint32_t kNoSuchRequest = 0xD2401400;      // CancelRequest found nothing under the id
+inline constexpr uint32_t kConnectSetupFailed = 0xD2401405; // REST connection cannot be set up / no record
 inline constexpr uint32_t kLogNoFolderOrName = 0xD2402101;
-inline constexpr uint32_t kLogCreateFailed = 0xD2402200;     // log writer cannot be created or opened
+inline constexpr uint32_t kLogCreateFailed = 0xD2402200; // log writer cannot be created or opened
 inline constexpr uint32_t kLogNameFormat = 0xD2402202;
-inline constexpr uint32_t kLogHandOver = 0xD2402405;         // log not taken by / not taken back from its user
+inline constexpr uint32_t kLogHandOver = 0xD2402405; // log not taken by / not taken back from its user
 inline constexpr uint32_t kNullArgument = 0xD2403101;
 inline constexpr uint32_t kSourceCreateFailed = 0xD2403200;
-inline constexpr uint32_t kDetachedOrNoSource = 0xD2403407;  // detached, no sink, or no notification source
-inline constexpr uint32_t kDetachTimedOut = 0xD2403408;      // Detach gave up: a callback is still running
+inline constexpr uint32_t kDetachedOrNoSource = 0xD2403407; // detached, no sink, or no notification source
+inline constexpr uint32_t kDetachTimedOut = 0xD2403408;     // Detach gave up: a callback is still running
 inline constexpr uint32_t kLogNoSourceOrTemplate = 0xD2702407;
 
 // Notice reader codes the dispatcher itself names.

@@ -23,38 +23,29 @@ bool g_curlInitialised = false;
 std::mutex g_threadMutex;
 QThread* g_notificationThread = nullptr;
 
-std::atomic<long long> g_detachTimeoutMs {30000};
+std::atomic<long long> g_detachTimeoutMs{30000};
 
 const char* connectPrefix(int32_t type)
 {
     switch (type) {
-    case 7:
-        return "/orvcenter";
+    case 7: return "/orvcenter";
     case 2:
-    case 3:
-        return "/dirododa";
-    case 6:
-        return "/zuzavoruru";
-    case 4:
-        return "/orvsurveillance";
-    default:
-        return "/orvpro";
+    case 3: return "/dirododa";
+    case 6: return "/zuzavoruru";
+    case 4: return "/orvsurveillance";
+    default: return "/orvpro";
     }
 }
 
 const char* startPrefix(int32_t type)
 {
     switch (type) {
-    case 7:
-        return "/orvcenter";
+    case 7: return "/orvcenter";
     case 2:
-    case 3:
-        return "/dirododa";
+    case 3: return "/dirododa";
     case 4:
-    case 5:
-        return "/orvsurveillance";
-    default:
-        return "/orvpro";
+    case 5: return "/orvsurveillance";
+    default: return "/orvpro";
     }
 }
 
@@ -109,8 +100,8 @@ CArdunAgent::CArdunAgent(int32_t serverType, const char* host, int32_t port, con
                          const char* userName, const char* password, int32_t authType, const char* refreshToken,
                          const char* clientId)
     : m_serverType(serverType), m_host(host), m_session(session), m_refreshToken(refreshToken), m_clientId(clientId),
-      m_port(port), m_portCopy(port), m_initialPort(port), m_userName(userName), m_password(password),
-      m_useSsl(useSsl), m_authType(authType), m_savedPorts {port, port}
+      m_port(port), m_portCopy(port), m_initialPort(port), m_userName(userName), m_password(password), m_useSsl(useSsl),
+      m_authType(authType), m_savedPorts{port, port}
 {
 }
 
@@ -176,8 +167,8 @@ uint32_t CArdunAgent::initTemplate(const CRestTXRX::ConnectInfoPtr& templ)
     {
         // Clones made meanwhile see either the old or the new settings.
         std::lock_guard<std::mutex> lock(m_templateMutex);
-        r = CRestTXRX::InitConnectInfo(templ, prefix.c_str(), m_userName.c_str(), m_password.c_str(), host.c_str(),
-                                       ssl, static_cast<uint32_t>(port), 90, m_proxyConfig);
+        r = CRestTXRX::InitConnectInfo(templ, prefix.c_str(), m_userName.c_str(), m_password.c_str(), host.c_str(), ssl,
+                                       static_cast<uint32_t>(port), 90, m_proxyConfig);
     }
     if (r == -12)
         return kNoCurlHandle;
@@ -332,8 +323,7 @@ uint32_t CArdunAgent::Detach()
             return kDetachTimedOut;
         }
         const auto slice = std::min(deadline, now + std::chrono::seconds(5));
-        if (m_callbackDone.wait_until(lock, slice) == std::cv_status::timeout && othersInside() &&
-            slice < deadline) {
+        if (m_callbackDone.wait_until(lock, slice) == std::cv_status::timeout && othersInside() && slice < deadline) {
             const std::size_t n = m_runningCallbacks.size() - (m_runningCallbacks.count(self) ? 1 : 0);
             qWarning().noquote() << "ArdunAgent detach still waiting for" << n << "running callback thread(s)";
         }
@@ -472,18 +462,12 @@ bool CArdunAgent::VersionPasses(int32_t serverType, const std::string& version)
     switch (serverType) {
     case 0:
     case 1:
-    case 7:
-        minimum = "2.0.9.0";
-        break;
+    case 7: minimum = "2.0.9.0"; break;
     case 2:
-    case 3:
-        minimum = "1.0.0.0";
-        break;
+    case 3: minimum = "1.0.0.0"; break;
     case 4:
-    case 5:
-        return true;
-    default:
-        return false;
+    case 5: return true;
+    default: return false;
     }
     int have = 0, need = 0;
     if (!readVersion(version, have) || !readVersion(minimum, need))

@@ -26,8 +26,7 @@
 class CArdunWSSource;
 class QThread;
 
-class CArdunAgent : public IArdunAgent, public IArdunDataSrcNotify
-{
+class CArdunAgent : public IArdunAgent, public IArdunDataSrcNotify {
 public:
     CArdunAgent(int32_t serverType, const char* host, int32_t port, const char* session, bool useSsl,
                 const char* userName, const char* password, int32_t authType, const char* refreshToken,
@@ -63,8 +62,8 @@ public:
                         std::shared_ptr<ArdunAgentData::DarosTokenData> tokens) override;
     uint32_t DarosLogout(int32_t requestId) override;
     uint32_t DarosRefresh(int32_t requestId, std::shared_ptr<ArdunAgentData::DarosTokenData> tokens) override;
-    uint32_t OAuthPasswordLogin(int32_t requestId, bool perform, const std::string& computerName,
-                                std::string* token, int32_t* expiry) override;
+    uint32_t OAuthPasswordLogin(int32_t requestId, bool perform, const std::string& computerName, std::string* token,
+                                int32_t* expiry) override;
     uint32_t InvalidateToken(int32_t requestId, const std::string& computerName) override;
     uint32_t OAuthRefresh(int32_t requestId, std::string* token, int32_t* expiry) override;
     uint32_t CancelRequest(int32_t requestId) override;
@@ -141,7 +140,7 @@ private:
     CArdunWSSource* m_dataSource = nullptr;
     CRestTXRX::ConnectInfoPtr m_connectTemplate;
     mutable std::mutex m_templateMutex;
-    std::atomic<bool> m_newAuthQuery {false};
+    std::atomic<bool> m_newAuthQuery{false};
 
     mutable std::recursive_mutex m_registryMutex;
     std::unordered_multimap<int32_t, std::pair<std::thread::id, CRestTXRX::ConnectInfoPtr>> m_registry;

@@ -63,7 +63,8 @@ uint32_t CArdunAgent::OnDataSourceMessage(const char* text)
 
     auto finish = [&](int32_t result) -> uint32_t {
         if (result != 0 && result != 1) {
-            if (reportError(commandId, static_cast<uint32_t>(result), text) == static_cast<int32_t>(kDetachedOrNoSource))
+            if (reportError(commandId, static_cast<uint32_t>(result), text) ==
+                static_cast<int32_t>(kDetachedOrNoSource))
                 result = static_cast<int32_t>(kDetachedOrNoSource);
         }
         return static_cast<uint32_t>(result);
@@ -99,7 +100,8 @@ uint32_t CArdunAgent::OnDataSourceMessage(const char* text)
         SystemInformation::NoticeCapabilityList list;
         if (const uint32_t r = SystemInformation::ParseNoticeCapabilityNotice(text, list))
             return finish(static_cast<int32_t>(r));
-        return finish(withInfo([&](ArdunServerInfo& i) { i.system_information.notice_capability_list = std::move(list); }));
+        return finish(
+            withInfo([&](ArdunServerInfo& i) { i.system_information.notice_capability_list = std::move(list); }));
     }
     case 2: {
         ArdunServerInfo info;
@@ -110,7 +112,8 @@ uint32_t CArdunAgent::OnDataSourceMessage(const char* text)
     }
     case 3: {
         ChannelObjList list;
-        const uint32_t r = action == 3100 ? ParseChannelInformationNotice(text, list) : ParseAutonomyChannelList(text, list);
+        const uint32_t r =
+            action == 3100 ? ParseChannelInformationNotice(text, list) : ParseAutonomyChannelList(text, list);
         if (r)
             return finish(static_cast<int32_t>(r));
         return finish(withInfo([&](ArdunServerInfo& i) { i.channel_information.channel_list = std::move(list); }));
@@ -237,8 +240,8 @@ uint32_t CArdunAgent::OnDataSourceMessage(const char* text)
         if (action != 0 && action != 24001)
             return 0;
         RemovedChannelList list;
-        const uint32_t r = action == 0 ? ParseRemovedChannelListNotice(text, list)
-                                       : ParseFailoverChannelListNotice(text, list);
+        const uint32_t r =
+            action == 0 ? ParseRemovedChannelListNotice(text, list) : ParseFailoverChannelListNotice(text, list);
         if (r)
             return finish(static_cast<int32_t>(r));
         return finish(withInfo([&](ArdunServerInfo& i) {
@@ -265,8 +268,7 @@ uint32_t CArdunAgent::OnDataSourceMessage(const char* text)
         ParseWatermarkNotice(text, changes); // a partial list is still worth passing on
         return finish(withInfo([&](ArdunServerInfo& i) { i.watermark_changes = std::move(changes); }));
     }
-    case 32:
-        return finish(withInfo([](ArdunServerInfo&) {}));
+    case 32: return finish(withInfo([](ArdunServerInfo&) {}));
     case 1025: {
         std::string token;
         if (const uint32_t r = ParseTokensNotice(text, token))
@@ -274,7 +276,6 @@ uint32_t CArdunAgent::OnDataSourceMessage(const char* text)
         withInfo([&](ArdunServerInfo& i) { i.token = token; });
         return 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }

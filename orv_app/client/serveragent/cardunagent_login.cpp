@@ -106,7 +106,7 @@ uint32_t CArdunAgent::Login(int32_t requestId, bool perform, std::shared_ptr<Ard
     if (!safeRequestText(extra))
         return kUnsafeRequestText;
 
-    Frame frame {*this, requestId, beginRequest(requestId)};
+    Frame frame{*this, requestId, beginRequest(requestId)};
     if (!frame.rec)
         return kLoginNoTransfer;
 
@@ -178,7 +178,7 @@ uint32_t CArdunAgent::Login(int32_t requestId, bool perform, std::shared_ptr<Ard
 
 uint32_t CArdunAgent::Logout(int32_t requestId)
 {
-    Frame frame {*this, requestId, beginRequest(requestId)};
+    Frame frame{*this, requestId, beginRequest(requestId)};
     if (!frame.rec)
         return kLoginNoTransfer;
     std::string reply;
@@ -189,7 +189,7 @@ uint32_t CArdunAgent::Logout(int32_t requestId)
 
 uint32_t CArdunAgent::UserConfig(int32_t requestId)
 {
-    Frame frame {*this, requestId, beginRequest(requestId)};
+    Frame frame{*this, requestId, beginRequest(requestId)};
     if (!frame.rec)
         return kLoginNoTransfer;
     static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890";
@@ -206,7 +206,7 @@ uint32_t CArdunAgent::UserConfig(int32_t requestId)
 uint32_t CArdunAgent::OrvUserQuery(int32_t requestId, bool login, const std::string& computerName,
                                    const std::string& ipAddress)
 {
-    Frame frame {*this, requestId, beginRequest(requestId)};
+    Frame frame{*this, requestId, beginRequest(requestId)};
     if (!frame.rec)
         return kUserQueryNoTransfer;
     const std::string query = "sid=" + CRestTXRX::UrlEncode(Session()) + "&act=" + (login ? "login" : "logout") +
@@ -234,7 +234,7 @@ uint32_t CArdunAgent::DarosLogin(int32_t requestId, int32_t, bool perform,
         tokens->access_token = Session();
         return 0;
     }
-    Frame frame {*this, requestId, beginRequest(requestId)};
+    Frame frame{*this, requestId, beginRequest(requestId)};
     if (!frame.rec)
         return kLoginNoTransfer;
     const std::string pwd = encodedPassword(m_password);
@@ -258,7 +258,7 @@ uint32_t CArdunAgent::DarosLogin(int32_t requestId, int32_t, bool perform,
 
 uint32_t CArdunAgent::DarosLogout(int32_t requestId)
 {
-    Frame frame {*this, requestId, beginRequest(requestId)};
+    Frame frame{*this, requestId, beginRequest(requestId)};
     if (!frame.rec)
         return kLoginNoTransfer;
     const std::string query = "zsauth_type=3&access_token=" + CRestTXRX::UrlEncode(Session()) +
@@ -271,7 +271,7 @@ uint32_t CArdunAgent::DarosRefresh(int32_t requestId, std::shared_ptr<ArdunAgent
 {
     if (!tokens)
         return kLoginNoRecord;
-    Frame frame {*this, requestId, beginRequest(requestId)};
+    Frame frame{*this, requestId, beginRequest(requestId)};
     if (!frame.rec)
         return kLoginNoTransfer;
     const std::string refresh = CRestTXRX::UrlEncode(RefreshToken());
@@ -321,7 +321,7 @@ uint32_t CArdunAgent::OAuthPasswordLogin(int32_t requestId, bool perform, const 
         *token = Session();
         return 0;
     }
-    Frame frame {*this, requestId, beginRequest(requestId)};
+    Frame frame{*this, requestId, beginRequest(requestId)};
     if (!frame.rec)
         return kLoginNoTransfer;
     std::string id, secret;
@@ -332,8 +332,9 @@ uint32_t CArdunAgent::OAuthPasswordLogin(int32_t requestId, bool perform, const 
     }
     const std::string pwd = encodedPassword(m_password);
     const std::string body = "grant_type=password&username=" + CRestTXRX::UrlEncode(m_userName) + "&password=" + pwd +
-                             "&client_id=" + CRestTXRX::UrlEncode(id) + "&client_secret=" +
-                             CRestTXRX::UrlEncode(secret) + "&computer_name=" + CRestTXRX::UrlEncode(computerName);
+                             "&client_id=" + CRestTXRX::UrlEncode(id) +
+                             "&client_secret=" + CRestTXRX::UrlEncode(secret) +
+                             "&computer_name=" + CRestTXRX::UrlEncode(computerName);
     std::string reply;
     const int32_t r = RestPostAuthToken(frame.rec, body, reply, pwd);
     if (r == -1)
@@ -347,7 +348,7 @@ uint32_t CArdunAgent::OAuthRefresh(int32_t requestId, std::string* token, int32_
 {
     if (!token)
         return kLoginNoRecord;
-    Frame frame {*this, requestId, beginRequest(requestId)};
+    Frame frame{*this, requestId, beginRequest(requestId)};
     if (!frame.rec)
         return kLoginNoTransfer;
     std::string id, secret;
@@ -367,7 +368,7 @@ uint32_t CArdunAgent::OAuthRefresh(int32_t requestId, std::string* token, int32_
 
 uint32_t CArdunAgent::InvalidateToken(int32_t requestId, const std::string& computerName)
 {
-    Frame frame {*this, requestId, beginRequest(requestId)};
+    Frame frame{*this, requestId, beginRequest(requestId)};
     if (!frame.rec)
         return kLoginNoTransfer;
     std::string reply;

@@ -25,18 +25,13 @@ const char* kTag = "[ArdunWSSource]";
 const char* pathOf(int32_t serverType)
 {
     switch (serverType) {
-    case 7:
-        return "/orvcenter/ardun/";
+    case 7: return "/orvcenter/ardun/";
     case 2:
-    case 3:
-        return "/dirododa/ardun/";
-    case 6:
-        return "/zuzavoruru/ardun/";
+    case 3: return "/dirododa/ardun/";
+    case 6: return "/zuzavoruru/ardun/";
     case 4:
-    case 5:
-        return "/orvsurveillance/ardun/";
-    default:
-        return "/orvpro/ardun/";
+    case 5: return "/orvsurveillance/ardun/";
+    default: return "/orvpro/ardun/";
     }
 }
 
@@ -190,11 +185,10 @@ uint32_t CArdunWSSource::StartWS()
         m_socket->setMaxAllowedIncomingMessageSize(quint64(kMaxNoticeBytes));
         connect(m_socket, &QWebSocket::connected, this, &CArdunWSSource::onConnected, Qt::QueuedConnection);
         connect(m_socket, &QWebSocket::disconnected, this, &CArdunWSSource::onDisconnected, Qt::QueuedConnection);
-        connect(m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, &CArdunWSSource::onError,
-                Qt::QueuedConnection);
+        connect(m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+                &CArdunWSSource::onError, Qt::QueuedConnection);
         connect(m_socket, &QWebSocket::sslErrors, this, &CArdunWSSource::onSslError);
-        connect(m_socket, &QWebSocket::textMessageReceived, this, &CArdunWSSource::onMsgReceived,
-                Qt::QueuedConnection);
+        connect(m_socket, &QWebSocket::textMessageReceived, this, &CArdunWSSource::onMsgReceived, Qt::QueuedConnection);
         connect(m_socket, &QWebSocket::proxyAuthenticationRequired, this, &CArdunWSSource::onproxyAuth,
                 Qt::DirectConnection);
     }
@@ -334,8 +328,7 @@ void CArdunWSSource::onSslError(const QList<QSslError>& errors)
     const QUrl url = socket->requestUrl();
     const QSslCertificate peer = socket->sslConfiguration().peerCertificate();
     const auto decision = TlsPeerTrust::decide(CertificatePinStore(connection), url.host(),
-                                               url.port(url.scheme() == QLatin1String("wss") ? 443 : 80), peer,
-                                               errors);
+                                               url.port(url.scheme() == QLatin1String("wss") ? 443 : 80), peer, errors);
     if (decision == TlsPeerTrust::Decision::AcceptedByPin)
         socket->ignoreSslErrors(errors);
 }

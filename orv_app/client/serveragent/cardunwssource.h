@@ -30,8 +30,7 @@ class QNetworkProxy;
 class QTimer;
 class QWebSocket;
 
-class CArdunWSSource : public QObject, public IArdunDataSrc
-{
+class CArdunWSSource : public QObject, public IArdunDataSrc {
     Q_OBJECT
 public:
     explicit CArdunWSSource(QObject* parent = nullptr);
@@ -80,12 +79,12 @@ private:
     void dump(const QByteArray& line);
 
     QWebSocket* m_socket = nullptr;
-    std::atomic<IArdunDataSrcNotify*> m_notifySink {nullptr};
+    std::atomic<IArdunDataSrcNotify*> m_notifySink{nullptr};
     std::string m_host;
     int32_t m_serverType = 0;
     int32_t m_port = 0;
     bool m_useTls = false;
-    std::atomic<bool> m_stopping {false};
+    std::atomic<bool> m_stopping{false};
     // Attached and detached on the owner's thread, written on the source's.
     std::shared_ptr<CLogDumper> m_logDumper;
     mutable QMutex m_logMutex;
@@ -96,5 +95,5 @@ private:
     mutable QMutex m_overrideMutex;
     mutable QMutex m_addressMutex;
     std::string m_localAddress;
-    std::atomic<int> m_inSinkCall {0};
+    std::atomic<int> m_inSinkCall{0};
 };

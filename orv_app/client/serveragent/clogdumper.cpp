@@ -79,7 +79,7 @@ uint32_t CLogDumper::open(const std::wstring& folder, const char* name)
         return 0;
 
     std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     char file[512];
     const int n = std::snprintf(file, sizeof file, "%s_%u%02u%02u_%02u%02u%02u.txt", name,
@@ -88,15 +88,15 @@ uint32_t CLogDumper::open(const std::wstring& folder, const char* name)
                                 static_cast<unsigned>(local.tm_min), static_cast<unsigned>(local.tm_sec));
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof file)
         return 0xD2402202;
-    const QString path = QDir::toNativeSeparators(
-        QStringLiteral("%1/%2").arg(QString::fromStdWString(folder), QString::fromUtf8(file)));
+    const QString path =
+        QDir::toNativeSeparators(QStringLiteral("%1/%2").arg(QString::fromStdWString(folder), QString::fromUtf8(file)));
 
     std::lock_guard<std::mutex> lock(openMutex());
     try {
         std::shared_ptr<spdlog::logger> logger = spdlog::get(m_name);
         if (!logger) {
             auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path.toStdString(), kMaxFileSize,
-                                                                                kMaxFiles, false);
+                                                                               kMaxFiles, false);
             logger = std::make_shared<spdlog::async_logger>(m_name, std::move(sink), sharedPool(),
                                                             spdlog::async_overflow_policy::block);
             spdlog::register_logger(logger);

@@ -15,8 +15,7 @@
 #include <mutex>
 #include <string>
 
-class CLogDumper
-{
+class CLogDumper {
 public:
     CLogDumper() = default;
     ~CLogDumper();

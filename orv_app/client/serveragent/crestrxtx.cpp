@@ -18,7 +18,7 @@
 
 namespace {
 
-std::atomic<int32_t> g_requestIndex {0};
+std::atomic<int32_t> g_requestIndex{0};
 
 constexpr const char* kJsonUtf8 = "Content-Type: application/json; charset=utf-8";
 
@@ -120,7 +120,7 @@ enum class Verb { Get, Post, PostJson, Put, PutJson, Patch, Delete, DeleteJson }
 struct VerbSpec {
     Verb verb;
     const char* logName;
-    const char* customMethod; // null: libcurl's own GET / POST
+    const char* customMethod;        // null: libcurl's own GET / POST
     std::vector<std::string> before; // fixed lines before the caller's line
     std::vector<std::string> after;  // fixed lines after it
 };
@@ -187,9 +187,7 @@ int32_t perform(const CRestTXRX::ConnectInfoPtr& infoPtr, const VerbSpec& spec, 
         std::string line = "[SEND]" + N + "[" + spec.logName + "]\r";
         const std::string sentBody(body.data(), bodySize && spec.verb == Verb::PutJson ? bodySize - 1 : bodySize);
         switch (spec.verb) {
-        case Verb::Get:
-            line += maskBoth(url, mask);
-            break;
+        case Verb::Get: line += maskBoth(url, mask); break;
         case Verb::Post:
             line += maskBoth(url, mask);
             if (!sentBody.empty())
@@ -197,12 +195,8 @@ int32_t perform(const CRestTXRX::ConnectInfoPtr& infoPtr, const VerbSpec& spec, 
             break;
         case Verb::PostJson:
         case Verb::Put:
-        case Verb::PutJson:
-            line += url + "\r" + sentBody;
-            break;
-        default:
-            line += url + sentBody;
-            break;
+        case Verb::PutJson: line += url + "\r" + sentBody; break;
+        default: line += url + sentBody; break;
         }
         logLine(info, line);
     }
@@ -235,27 +229,18 @@ int32_t perform(const CRestTXRX::ConnectInfoPtr& infoPtr, const VerbSpec& spec, 
 
     int32_t result;
     switch (spec.verb) {
-    case Verb::Get:
-        result = (e == CURLE_OK && status == 200) ? 0 : (status >= 300 && status <= 399) ? -13 : -6;
-        break;
+    case Verb::Get: result = (e == CURLE_OK && status == 200) ? 0 : (status >= 300 && status <= 399) ? -13 : -6; break;
     case Verb::Post:
-        result = (e == CURLE_OK && status == 200) ? 0
+        result = (e == CURLE_OK && status == 200)   ? 0
                  : (status >= 300 && status <= 399) ? -13
                  : status == 400                    ? -1
                                                     : -6;
         break;
     case Verb::Patch:
-        result = (e == CURLE_OK && status < 300) ? 0
-                 : (status >= 300 && status <= 399) ? -13
-                 : status == 400                    ? -1
-                                                    : -6;
+        result = (e == CURLE_OK && status < 300) ? 0 : (status >= 300 && status <= 399) ? -13 : status == 400 ? -1 : -6;
         break;
-    case Verb::PutJson:
-        result = e == CURLE_OK ? 0 : -2;
-        break;
-    default:
-        result = e == CURLE_OK ? 0 : -6;
-        break;
+    case Verb::PutJson: result = e == CURLE_OK ? 0 : -2; break;
+    default: result = e == CURLE_OK ? 0 : -6; break;
     }
     // The handle outlives this call's buffers: forget them.
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
@@ -326,18 +311,13 @@ bool CRestTXRX::ApplyOptions(CRestConnectInfo& info)
     }
     if (info.proxyType != 0 && !info.proxyHost.empty() && info.proxyPort != 0) {
         switch (info.proxyType) {
-        case 1:
-            curl_easy_setopt(h, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-            break;
+        case 1: curl_easy_setopt(h, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP)); break;
         case 2:
             curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);
             curl_easy_setopt(h, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
             break;
-        case 3:
-            curl_easy_setopt(h, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5));
-            break;
-        default:
-            break;
+        case 3: curl_easy_setopt(h, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5)); break;
+        default: break;
         }
         curl_easy_setopt(h, CURLOPT_PROXY, info.proxyHost.c_str());
         curl_easy_setopt(h, CURLOPT_PROXYPORT, static_cast<long>(info.proxyPort));
@@ -354,8 +334,7 @@ bool CRestTXRX::ApplyOptions(CRestConnectInfo& info)
 
 int32_t CRestTXRX::InitConnectInfo(const ConnectInfoPtr& info, const char* pathPrefix, const char* userName,
                                    const char* password, const char* host, bool useSsl, uint32_t port,
-                                   int32_t timeoutSeconds,
-                                   const std::shared_ptr<ArdunAgentData::ProxyConfig>& proxy)
+                                   int32_t timeoutSeconds, const std::shared_ptr<ArdunAgentData::ProxyConfig>& proxy)
 {
     if (!info || !userName || !password || !host)
         return -1;
@@ -530,7 +509,7 @@ int32_t CRestTXRX::Get(const ConnectInfoPtr& info, const std::string& path, cons
 {
     if (!info)
         return -1;
-    static const VerbSpec spec {Verb::Get, "GET", nullptr, {}, {}};
+    static const VerbSpec spec{Verb::Get, "GET", nullptr, {}, {}};
     const std::string url = joinQuery(info->baseUrl + (usePrefix ? info->pathPrefix : "") + path, query);
     static const std::string none;
     return perform(info, spec, url, header, none, 0, output, mask, httpStatus);
@@ -542,18 +521,17 @@ int32_t CRestTXRX::Post(const ConnectInfoPtr& info, const std::string& path, con
 {
     if (!info)
         return -1;
-    static const VerbSpec spec {Verb::Post, "POST", nullptr, {}, {}};
+    static const VerbSpec spec{Verb::Post, "POST", nullptr, {}, {}};
     const std::string url = joinQuery(info->baseUrl + (usePrefix ? info->pathPrefix : "") + path, query);
     return perform(info, spec, url, header, body, textLength(body), output, mask, httpStatus);
 }
 
 int32_t CRestTXRX::PostJson(const ConnectInfoPtr& info, const std::string& path, const std::string& header,
-                            const std::string& query, const std::string& body, std::string& output,
-                            long* httpStatus)
+                            const std::string& query, const std::string& body, std::string& output, long* httpStatus)
 {
     if (!info)
         return -1;
-    static const VerbSpec spec {Verb::PostJson, "POST", nullptr, {kJsonUtf8}, {}};
+    static const VerbSpec spec{Verb::PostJson, "POST", nullptr, {kJsonUtf8}, {}};
     const std::string url = joinQuery(info->baseUrl + info->pathPrefix + path, query);
     return perform(info, spec, url, header, body, body.size(), output, {}, httpStatus);
 }
@@ -563,18 +541,17 @@ int32_t CRestTXRX::Put(const ConnectInfoPtr& info, const std::string& path, cons
 {
     if (!info)
         return -1;
-    static const VerbSpec spec {Verb::Put, "PUT", "PUT", {}, {}};
+    static const VerbSpec spec{Verb::Put, "PUT", "PUT", {}, {}};
     const std::string url = joinQuery(info->baseUrl + info->pathPrefix + path, query);
     return perform(info, spec, url, header, body, textLength(body), output, {}, httpStatus);
 }
 
 int32_t CRestTXRX::PutJson(const ConnectInfoPtr& info, const std::string& path, const std::string& header,
-                           const std::string& query, const std::string& body, std::string& output,
-                           long* httpStatus)
+                           const std::string& query, const std::string& body, std::string& output, long* httpStatus)
 {
     if (!info)
         return -1;
-    static const VerbSpec spec {Verb::PutJson, "PUT", "PUT", {kJsonUtf8}, {"Expect:"}};
+    static const VerbSpec spec{Verb::PutJson, "PUT", "PUT", {kJsonUtf8}, {"Expect:"}};
     const std::string url = joinQuery(info->baseUrl + info->pathPrefix + path, query);
     // The server's parser expects the terminating NUL as part of the body.
     return perform(info, spec, url, header, body, body.size() + 1, output, {}, httpStatus);
@@ -585,30 +562,28 @@ int32_t CRestTXRX::Patch(const ConnectInfoPtr& info, const std::string& path, co
 {
     if (!info)
         return -1;
-    static const VerbSpec spec {Verb::Patch, "PATCH", "PATCH", {"Content-Type: application/json"}, {}};
+    static const VerbSpec spec{Verb::Patch, "PATCH", "PATCH", {"Content-Type: application/json"}, {}};
     const std::string url = info->baseUrl + info->pathPrefix + path + tail;
     return perform(info, spec, url, header, body, textLength(body), output, {}, httpStatus);
 }
 
 int32_t CRestTXRX::Delete(const ConnectInfoPtr& info, const std::string& path, const std::string& header,
-                          const std::string& query, const std::string& body, std::string& output,
-                          long* httpStatus)
+                          const std::string& query, const std::string& body, std::string& output, long* httpStatus)
 {
     if (!info)
         return -1;
-    static const VerbSpec spec {Verb::Delete, "DELETE", "DELETE", {}, {}};
+    static const VerbSpec spec{Verb::Delete, "DELETE", "DELETE", {}, {}};
     const std::string url = info->baseUrl + info->pathPrefix + path + "?" + query;
     return perform(info, spec, url, header, body, textLength(body), output, {}, httpStatus);
 }
 
 int32_t CRestTXRX::DeleteJson(const ConnectInfoPtr& info, const std::string& path, const std::string& header,
-                              const std::string& tail, const std::string& body, std::string& output,
-                              long* httpStatus)
+                              const std::string& tail, const std::string& body, std::string& output, long* httpStatus)
 {
     if (!info)
         return -1;
-    static const VerbSpec spec {Verb::DeleteJson, "DELETE", "DELETE", {"Content-Length: 0", "Accept: application/json"},
-                                {}};
+    static const VerbSpec spec{
+        Verb::DeleteJson, "DELETE", "DELETE", {"Content-Length: 0", "Accept: application/json"}, {}};
     const std::string url = info->baseUrl + info->pathPrefix + path + tail;
     return perform(info, spec, url, header, body, textLength(body), output, {}, httpStatus);
 }

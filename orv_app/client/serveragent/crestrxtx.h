@@ -31,8 +31,7 @@
 class CLogDumper;
 typedef void CURL;
 
-class CRestTXRX
-{
+class CRestTXRX {
 public:
     struct CRestConnectInfo {
         CRestConnectInfo() = default;
@@ -41,7 +40,7 @@ public:
         CRestConnectInfo& operator=(const CRestConnectInfo&) = delete;
 
         std::shared_ptr<CLogDumper> log;
-        std::atomic<bool> cancel {false};
+        std::atomic<bool> cancel{false};
         bool useSsl = false;
         int32_t timeoutSeconds = 90;
         uint32_t port = 0;
@@ -77,8 +76,7 @@ public:
     // Record operations.
     static int32_t InitConnectInfo(const ConnectInfoPtr& info, const char* pathPrefix, const char* userName,
                                    const char* password, const char* host, bool useSsl, uint32_t port,
-                                   int32_t timeoutSeconds,
-                                   const std::shared_ptr<ArdunAgentData::ProxyConfig>& proxy);
+                                   int32_t timeoutSeconds, const std::shared_ptr<ArdunAgentData::ProxyConfig>& proxy);
     static ConnectInfoPtr CloneConnectInfo(const ConnectInfoPtr& templ);
     static void SetPort(const ConnectInfoPtr& info, uint32_t port);
     static void SetTimeout(const ConnectInfoPtr& info, int32_t seconds);

@@ -39,8 +39,7 @@ struct NoticeErrorRecord {
 
 // Callbacks of one agent, all made on the notification thread "ArdunWS", one at
 // a time. Records are valid for the call only; keep shared pointers or copies.
-class IArdunAgentNotify
-{
+class IArdunAgentNotify {
 public:
     virtual ~IArdunAgentNotify() = default;
     virtual int32_t OnConnected() = 0;
@@ -57,8 +56,7 @@ public:
 };
 
 // Implemented by the agent; called by its source on the source's thread.
-class IArdunDataSrcNotify
-{
+class IArdunDataSrcNotify {
 public:
     virtual ~IArdunDataSrcNotify() = default;
     virtual uint32_t OnDataSourceConnected() = 0;
@@ -70,8 +68,7 @@ public:
 
 // The notification source as the agent sees it. All may be called from any
 // thread; the socket work is queued to the source's own thread.
-class IArdunDataSrc
-{
+class IArdunDataSrc {
 public:
     virtual ~IArdunDataSrc() = default;
     virtual uint32_t Start() = 0;
@@ -85,8 +82,7 @@ public:
     virtual bool DetachLogDumper() = 0;
 };
 
-class IArdunAgent
-{
+class IArdunAgent {
 public:
     virtual ~IArdunAgent() = default;
 

@@ -89,8 +89,7 @@ int32_t RestDeleteView(const Rec& r, const S& viewId, const S& header, const S& 
 int32_t RestPatchViews(const Rec& r, const S& viewId, const S& header, const S& tailQuery, const S& body, S& out,
                        long* status)
 {
-    return r ? CRestTXRX::Patch(r, "/management/views", header, "/" + seg(viewId) + "?" + tailQuery, body, out,
-                                status)
+    return r ? CRestTXRX::Patch(r, "/management/views", header, "/" + seg(viewId) + "?" + tailQuery, body, out, status)
              : -1;
 }
 
@@ -109,8 +108,7 @@ int32_t RestDeleteEmap(const Rec& r, const S& emapId, const S& header, const S& 
 int32_t RestPatchEmaps(const Rec& r, const S& emapId, const S& header, const S& tailQuery, const S& body, S& out,
                        long* status)
 {
-    return r ? CRestTXRX::Patch(r, "/management/emaps", header, "/" + seg(emapId) + "?" + tailQuery, body, out,
-                                status)
+    return r ? CRestTXRX::Patch(r, "/management/emaps", header, "/" + seg(emapId) + "?" + tailQuery, body, out, status)
              : -1;
 }
 
@@ -125,8 +123,7 @@ int32_t RestGetEmapImage(const Rec& r, const S& emapId, const S& header, const S
 int32_t RestPutEmapImage(const Rec& r, const S& emapId, const S& header, const S& query, const S& body, S& out,
                          long* status)
 {
-    return r ? CRestTXRX::Put(r, "/management/emaps/" + seg(emapId) + "/image", header, query, body, out, status)
-             : -1;
+    return r ? CRestTXRX::Put(r, "/management/emaps/" + seg(emapId) + "/image", header, query, body, out, status) : -1;
 }
 
 int32_t RestNotifyBookmark(int32_t serverType, const Rec& r, const S& header, const S& query, const S& body, S& out,
@@ -152,8 +149,7 @@ int32_t RestInvokePtzAction(const Rec& r, const S& channel, const S& action, con
              : -1;
 }
 
-int32_t RestInvokePtzSetPosition(const Rec& r, const S& channel, const S& header, const S& query, S& out,
-                                 long* status)
+int32_t RestInvokePtzSetPosition(const Rec& r, const S& channel, const S& header, const S& query, S& out, long* status)
 {
     return r ? CRestTXRX::Put(r, ptzBase(channel) + "/action_list/set_pos/invoke", header, query, kNone, out, status)
              : -1;
@@ -173,29 +169,27 @@ int32_t RestDeletePtzPreset(const Rec& r, const S& channel, const S& presetIndex
              : -1;
 }
 
-int32_t RestInvokePtzPresetGoto(const Rec& r, const S& channel, const S& presetIndex, const S& header,
-                                const S& query, S& out, long* status)
+int32_t RestInvokePtzPresetGoto(const Rec& r, const S& channel, const S& presetIndex, const S& header, const S& query,
+                                S& out, long* status)
 {
     return r ? CRestTXRX::Put(r, ptzBase(channel) + "/preset_list/" + seg(presetIndex) + "/action_list/goto/invoke",
                               header, query, kNone, out, status)
              : -1;
 }
 
-int32_t RestInvokePtzAutoCruising(const Rec& r, const S& channel, bool start, const S& header, const S& query,
-                                  S& out, long* status)
+int32_t RestInvokePtzAutoCruising(const Rec& r, const S& channel, bool start, const S& header, const S& query, S& out,
+                                  long* status)
 {
     return r ? CRestTXRX::Put(r,
-                              ptzBase(channel) + "/auto_cruising/action_list/" + (start ? "true" : "false") +
-                                  "/invoke",
+                              ptzBase(channel) + "/auto_cruising/action_list/" + (start ? "true" : "false") + "/invoke",
                               header, query, kNone, out, status)
              : -1;
 }
 
-int32_t RestPutPtzAutoCruisingPresets(const Rec& r, const S& channel, const S& header, const S& query,
-                                      const S& body, S& out, long* status)
+int32_t RestPutPtzAutoCruisingPresets(const Rec& r, const S& channel, const S& header, const S& query, const S& body,
+                                      S& out, long* status)
 {
-    return r ? CRestTXRX::PutJson(r, ptzBase(channel) + "/auto_cruising/preset_list", header, query, body, out,
-                                  status)
+    return r ? CRestTXRX::PutJson(r, ptzBase(channel) + "/auto_cruising/preset_list", header, query, body, out, status)
              : -1;
 }
 
@@ -235,8 +229,7 @@ int32_t RestGetAiServices(const Rec& r, const S& header, const S& query, S& out,
 
 int32_t RestGetVendraLogisMetadata(const Rec& r, const S& header, const S& query, S& out, long* status)
 {
-    return r ? CRestTXRX::Get(r, "/orvproprojects/vendralogis/metadata", header, query, out, false, kNone, status)
-             : -1;
+    return r ? CRestTXRX::Get(r, "/orvproprojects/vendralogis/metadata", header, query, out, false, kNone, status) : -1;
 }
 
 int32_t RestGetFailoverStatus(const Rec& r, const S& header, const S& query, S& out, long* status)
@@ -257,8 +250,7 @@ int32_t RestGetDiagnosis(const Rec& r, const S& header, const S& query, S& out, 
     return CRestTXRX::Get(r, "/apis/diagnosis.cgi", header, query, out, true, kNone, status);
 }
 
-int32_t RestPostPath(const Rec& r, const S& path, const S& header, const S& query, const S& body, S& out,
-                     long* status)
+int32_t RestPostPath(const Rec& r, const S& path, const S& header, const S& query, const S& body, S& out, long* status)
 {
     return r ? CRestTXRX::Post(r, path, header, query, body, out, true, kNone, status) : -1;
 }
@@ -284,8 +276,7 @@ int32_t RestUpdateWatermark(const Rec& r, const S& header, const S& query, const
     return r ? CRestTXRX::Put(r, "/management/watermark/update", header, query, body, out, status) : -1;
 }
 
-int32_t RestDeleteWatermark(const Rec& r, const S& watermarkId, const S& header, const S& query, S& out,
-                            long* status)
+int32_t RestDeleteWatermark(const Rec& r, const S& watermarkId, const S& header, const S& query, S& out, long* status)
 {
     return r ? CRestTXRX::Delete(r, "/management/watermark/" + seg(watermarkId), header, query, kNone, out, status)
              : -1;

@@ -67,12 +67,12 @@ int32_t RestAddPtzPreset(const Rec& r, const S& channel, const S& header, const 
                          long* status = nullptr);
 int32_t RestDeletePtzPreset(const Rec& r, const S& channel, const S& presetIndex, const S& header, const S& query,
                             S& out, long* status = nullptr);
-int32_t RestInvokePtzPresetGoto(const Rec& r, const S& channel, const S& presetIndex, const S& header,
-                                const S& query, S& out, long* status = nullptr);
-int32_t RestInvokePtzAutoCruising(const Rec& r, const S& channel, bool start, const S& header, const S& query,
-                                  S& out, long* status = nullptr);
-int32_t RestPutPtzAutoCruisingPresets(const Rec& r, const S& channel, const S& header, const S& query,
-                                      const S& body, S& out, long* status = nullptr);
+int32_t RestInvokePtzPresetGoto(const Rec& r, const S& channel, const S& presetIndex, const S& header, const S& query,
+                                S& out, long* status = nullptr);
+int32_t RestInvokePtzAutoCruising(const Rec& r, const S& channel, bool start, const S& header, const S& query, S& out,
+                                  long* status = nullptr);
+int32_t RestPutPtzAutoCruisingPresets(const Rec& r, const S& channel, const S& header, const S& query, const S& body,
+                                      S& out, long* status = nullptr);
 int32_t RestPutManualRecording(const Rec& r, const S& header, const S& query, S& out, long* status = nullptr);
 
 // AI analytics and metadata searches.
@@ -80,8 +80,7 @@ int32_t RestQueryAiMetadata(const Rec& r, const S& header, const S& query, const
                             long* status = nullptr);
 int32_t RestQueryFacePersonNameGroups(const Rec& r, const S& header, const S& query, const S& body, S& out,
                                       long* status = nullptr);
-int32_t RestSearchAiName(const Rec& r, const S& header, const S& query, const S& body, S& out,
-                         long* status = nullptr);
+int32_t RestSearchAiName(const Rec& r, const S& header, const S& query, const S& body, S& out, long* status = nullptr);
 int32_t RestSearchAiPhoto(const Rec& r, const S& header, const S& query, S& out, long* status = nullptr);
 int32_t RestGetAiServices(const Rec& r, const S& header, const S& query, S& out, long* status = nullptr);
 int32_t RestGetVendraLogisMetadata(const Rec& r, const S& header, const S& query, S& out, long* status = nullptr);

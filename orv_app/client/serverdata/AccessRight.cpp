@@ -119,7 +119,8 @@ bool ReadAccessRight(const JsonValue* value, AccessRightObj* record)
             JsonReadString(&e, "autonomy_lname", server.autonomy_lname);
             JsonReadString(&e, "autonomy_lid", server.autonomy_lid);
             ReadPermission(&e, server.permission);
-            if (const JsonValue* channels = JsonObjGetNoCase(&e, "channel_right_list"); channels && channels->IsArray()) {
+            if (const JsonValue* channels = JsonObjGetNoCase(&e, "channel_right_list");
+                channels && channels->IsArray()) {
                 for (const auto& c : channels->GetArray()) {
                     if (!c.IsObject())
                         continue;

@@ -70,8 +70,7 @@ uint32_t ParseFlatReply(const char* text, const std::shared_ptr<Reply>& reply, F
 
 // The "ReturnStatus" head shared by the metadata and person-name replies; the
 // "extra" object or null with the code to return.
-template <class Reply>
-const JsonValue* ReadReturnStatus(const JsonDocument& doc, Reply& reply, uint32_t& code)
+template <class Reply> const JsonValue* ReadReturnStatus(const JsonDocument& doc, Reply& reply, uint32_t& code)
 {
     code = 0;
     const JsonValue* status = JsonObjGetNoCase(&doc, "ReturnStatus");

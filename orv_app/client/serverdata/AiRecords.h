@@ -47,7 +47,7 @@ struct IvaInfoObj {
     std::vector<IvaProviderObj> providers;
     std::string task_id; // action 8020
     std::string user;
-    std::string status; // pending, running, cancelled, failed, done
+    std::string status;    // pending, running, cancelled, failed, done
     int32_t progress = -1; // -1 until the server reports one
     int32_t failure_code = 0;
     std::string failure_message;

@@ -4,10 +4,8 @@
 
 namespace ArdunAgentData {
 
-JSON_TABLE(FederationObj,
-           JSON_ROW("id", &FederationObj::id, ReadJsonString),
-           JSON_ROW("ip", &FederationObj::ip, ReadJsonString),
-           JSON_ROW("port", &FederationObj::port, ReadJsonInt),
+JSON_TABLE(FederationObj, JSON_ROW("id", &FederationObj::id, ReadJsonString),
+           JSON_ROW("ip", &FederationObj::ip, ReadJsonString), JSON_ROW("port", &FederationObj::port, ReadJsonInt),
            JSON_ROW("ssl_port", &FederationObj::ssl_port, ReadJsonInt),
            JSON_ROW("username", &FederationObj::username, ReadJsonString),
            JSON_ROW("password", &FederationObj::password, ReadJsonString));

@@ -53,10 +53,10 @@ struct AutonomyList {
         std::string cloud_device_name;
         std::string zid_user_id;
         std::string zid_access_token;
-        int32_t zid_port = 0;      // LAN port of the cloud device
+        int32_t zid_port = 0; // LAN port of the cloud device
         bool zid_use_ssl = false;
-        bool zid_login = false;    // sign in with the cloud account
-        std::string member_guid;   // login-profile member the entry came from
+        bool zid_login = false;  // sign in with the cloud account
+        std::string member_guid; // login-profile member the entry came from
         int32_t port = 0;
         bool use_ssl = false;
         bool is_admin = false;

@@ -5,8 +5,7 @@ namespace ArdunAgentData {
 using CI = ChannelInformation;
 using CO = ChannelInformation::ChannelObj;
 
-JSON_TABLE(CO::AudioInfo,
-           JSON_ROW("audio_out_format", &CO::AudioInfo::audio_out_format, ReadJsonInt),
+JSON_TABLE(CO::AudioInfo, JSON_ROW("audio_out_format", &CO::AudioInfo::audio_out_format, ReadJsonInt),
            JSON_ROW("audio_out_support", &CO::AudioInfo::audio_out_support, ReadJsonBool),
            JSON_ROW("audio_recording_support", &CO::AudioInfo::audio_recording_support, ReadJsonBool));
 
@@ -15,23 +14,21 @@ JSON_TABLE(CO::AutoCruisingInfo::AutoCruisingPreset,
            JSON_ROW("preset_index", &CO::AutoCruisingInfo::AutoCruisingPreset::preset_index, ReadJsonInt),
            JSON_ROW("snapshot_support", &CO::AutoCruisingInfo::AutoCruisingPreset::snapshot_support, ReadJsonBool));
 
-JSON_TABLE(CO::AutoCruisingInfo,
-           JSON_ROW_LIST("auto_cruising_list", &CO::AutoCruisingInfo::auto_cruising_list),
+JSON_TABLE(CO::AutoCruisingInfo, JSON_ROW_LIST("auto_cruising_list", &CO::AutoCruisingInfo::auto_cruising_list),
            JSON_ROW("enabled", &CO::AutoCruisingInfo::enabled, ReadJsonBool));
 
 JSON_TABLE(CO::InputInfo, JSON_ROW("input_enabled_list", &CO::InputInfo::input_enabled_list, ReadJsonBoolList));
 
 JSON_TABLE(CO::MotionInfo,
-           JSON_ROW("motion_detection_settings_support", &CO::MotionInfo::motion_detection_settings_support, ReadJsonBool),
+           JSON_ROW("motion_detection_settings_support", &CO::MotionInfo::motion_detection_settings_support,
+                    ReadJsonBool),
            JSON_ROW("motion_detection_support", &CO::MotionInfo::motion_detection_support, ReadJsonBool),
            JSON_ROW("motion_enabled", &CO::MotionInfo::motion_enabled, ReadJsonBool));
 
-JSON_TABLE(CO::EventInstallationInfo,
-           JSON_ROW_NESTED("input", &CO::EventInstallationInfo::input),
+JSON_TABLE(CO::EventInstallationInfo, JSON_ROW_NESTED("input", &CO::EventInstallationInfo::input),
            JSON_ROW_NESTED("motion", &CO::EventInstallationInfo::motion));
 
-JSON_TABLE(CO::FisheyeInfo,
-           JSON_ROW("display_mode", &CO::FisheyeInfo::display_mode, ReadJsonInt),
+JSON_TABLE(CO::FisheyeInfo, JSON_ROW("display_mode", &CO::FisheyeInfo::display_mode, ReadJsonInt),
            JSON_ROW("fisheye_type", &CO::FisheyeInfo::fisheye_type, ReadJsonInt),
            JSON_ROW("immer_vision_enabled", &CO::FisheyeInfo::immer_vision_enabled, ReadJsonBool),
            JSON_ROW("mount_type", &CO::FisheyeInfo::mount_type, ReadJsonInt),
@@ -39,20 +36,17 @@ JSON_TABLE(CO::FisheyeInfo,
 
 JSON_TABLE(CO::ProjectionInfo, JSON_ROW("projection_type", &CO::ProjectionInfo::projection_type, ReadJsonInt));
 
-JSON_TABLE(CO::LoginAuthInfo,
-           JSON_ROW("username", &CO::LoginAuthInfo::username, ReadJsonString),
+JSON_TABLE(CO::LoginAuthInfo, JSON_ROW("username", &CO::LoginAuthInfo::username, ReadJsonString),
            JSON_ROW("passowrd", &CO::LoginAuthInfo::password, ReadJsonString),
            JSON_ROW("admin_passowrd", &CO::LoginAuthInfo::admin_password, ReadJsonString),
            JSON_ROW("guest_passowrd", &CO::LoginAuthInfo::guest_password, ReadJsonString));
 
-JSON_TABLE(CO::ManufacturerInfo,
-           JSON_ROW("camera_brand", &CO::ManufacturerInfo::camera_brand, ReadJsonString),
+JSON_TABLE(CO::ManufacturerInfo, JSON_ROW("camera_brand", &CO::ManufacturerInfo::camera_brand, ReadJsonString),
            JSON_ROW("camera_model", &CO::ManufacturerInfo::camera_model, ReadJsonString),
            JSON_ROW("umsid", &CO::ManufacturerInfo::umsid, ReadJsonString),
            JSON_ROW("umsid_undefined", &CO::ManufacturerInfo::umsid_undefined, ReadJsonInt));
 
-JSON_TABLE(CO::NetworkSettingInfo,
-           JSON_ROW("lan_addr", &CO::NetworkSettingInfo::lan_addr, ReadJsonString),
+JSON_TABLE(CO::NetworkSettingInfo, JSON_ROW("lan_addr", &CO::NetworkSettingInfo::lan_addr, ReadJsonString),
            JSON_ROW("lan_port", &CO::NetworkSettingInfo::lan_port, ReadJsonInt),
            JSON_ROW("rtsp_port_1", &CO::NetworkSettingInfo::rtsp_port_1, ReadJsonInt),
            JSON_ROW("rtsp_port_2", &CO::NetworkSettingInfo::rtsp_port_2, ReadJsonInt),
@@ -64,46 +58,36 @@ JSON_TABLE(CO::RecordingStatusInfo,
            JSON_ROW("manual_rec_enabled", &CO::RecordingStatusInfo::manual_rec_enabled, ReadJsonBool),
            JSON_ROW("schedule_rec_enabled", &CO::RecordingStatusInfo::schedule_rec_enabled, ReadJsonBool));
 
-JSON_TABLE(CO::MainStreamInfo,
-           JSON_ROW("support_vs_dwap", &CO::MainStreamInfo::support_vs_dwap, ReadJsonBool),
+JSON_TABLE(CO::MainStreamInfo, JSON_ROW("support_vs_dwap", &CO::MainStreamInfo::support_vs_dwap, ReadJsonBool),
            JSON_ROW("video_codec_id", &CO::MainStreamInfo::video_codec_id, ReadJsonInt),
            JSON_ROW("video_fps", &CO::MainStreamInfo::video_fps, ReadJsonInt),
            JSON_ROW("video_resolution", &CO::MainStreamInfo::video_resolution, ReadJsonInt),
            JSON_ROW("video_resolution_str", &CO::MainStreamInfo::video_resolution_str, ReadJsonString));
 
-JSON_TABLE(CO::MultiStreamObj,
-           JSON_ROW("audio_fcc", &CO::MultiStreamObj::audio_fcc, ReadJsonString),
+JSON_TABLE(CO::MultiStreamObj, JSON_ROW("audio_fcc", &CO::MultiStreamObj::audio_fcc, ReadJsonString),
            JSON_ROW("video_fcc", &CO::MultiStreamObj::video_fcc, ReadJsonString),
            JSON_ROW("video_fps", &CO::MultiStreamObj::video_fps, ReadJsonInt),
            JSON_ROW("video_resolution", &CO::MultiStreamObj::video_resolution, ReadJsonInt),
            JSON_ROW("stream_id", &CO::MultiStreamObj::stream_id, ReadJsonInt));
 
-JSON_TABLE(CO::StreamInfo,
-           JSON_ROW_NESTED("main_stream", &CO::StreamInfo::main_stream),
+JSON_TABLE(CO::StreamInfo, JSON_ROW_NESTED("main_stream", &CO::StreamInfo::main_stream),
            JSON_ROW_LIST("multi_stream_list", &CO::StreamInfo::multi_stream_list),
            JSON_ROW("multi_stream_ret", &CO::StreamInfo::multi_stream_ret, ReadJsonInt));
 
-JSON_TABLE(CO::VirtualCameraObj,
-           JSON_ROW("index", &CO::VirtualCameraObj::index, ReadJsonInt),
+JSON_TABLE(CO::VirtualCameraObj, JSON_ROW("index", &CO::VirtualCameraObj::index, ReadJsonInt),
            JSON_ROW("name", &CO::VirtualCameraObj::name, ReadJsonString),
            JSON_ROW("horizontal", &CO::VirtualCameraObj::horizontal, ReadJsonInt),
            JSON_ROW("vertical", &CO::VirtualCameraObj::vertical, ReadJsonInt),
            JSON_ROW("width", &CO::VirtualCameraObj::width, ReadJsonInt),
            JSON_ROW("height", &CO::VirtualCameraObj::height, ReadJsonInt));
 
-JSON_TABLE(CO,
-           JSON_ROW_NESTED("audio", &CO::audio),
-           JSON_ROW_NESTED("auto_cruising", &CO::auto_cruising),
+JSON_TABLE(CO, JSON_ROW_NESTED("audio", &CO::audio), JSON_ROW_NESTED("auto_cruising", &CO::auto_cruising),
            JSON_ROW("channel_guid", &CO::channel_guid, ReadJsonString),
            JSON_ROW("channel_name", &CO::channel_name, ReadJsonString),
-           JSON_ROW_NESTED("event_installation", &CO::event_installation),
-           JSON_ROW_NESTED("fisheye", &CO::fisheye),
-           JSON_ROW_NESTED("projection", &CO::projection),
-           JSON_ROW_NESTED("login_auth", &CO::login_auth),
-           JSON_ROW_NESTED("manufacturer", &CO::manufacturer),
-           JSON_ROW_NESTED("network_setting", &CO::network_setting),
-           JSON_ROW_NESTED("recording_status", &CO::recording_status),
-           JSON_ROW_NESTED("stream_info", &CO::stream_info),
+           JSON_ROW_NESTED("event_installation", &CO::event_installation), JSON_ROW_NESTED("fisheye", &CO::fisheye),
+           JSON_ROW_NESTED("projection", &CO::projection), JSON_ROW_NESTED("login_auth", &CO::login_auth),
+           JSON_ROW_NESTED("manufacturer", &CO::manufacturer), JSON_ROW_NESTED("network_setting", &CO::network_setting),
+           JSON_ROW_NESTED("recording_status", &CO::recording_status), JSON_ROW_NESTED("stream_info", &CO::stream_info),
            JSON_ROW("video_setting_support", &CO::video_setting_support, ReadJsonBool),
            JSON_ROW("federation_id", &CO::federation_id, ReadJsonString),
            JSON_ROW_LIST("virtual_camera_list", &CO::virtual_camera_list),
@@ -111,8 +95,7 @@ JSON_TABLE(CO,
            JSON_ROW("camera_web_ui_support", &CO::camera_web_ui_support_exist, ReadJsonBoolPresence),
            JSON_ROW("retrieve", &CO::retrieve, ReadJsonInt));
 
-JSON_TABLE(CI::MobileChannelObj,
-           JSON_ROW("channel_name", &CI::MobileChannelObj::channel_name, ReadJsonString),
+JSON_TABLE(CI::MobileChannelObj, JSON_ROW("channel_name", &CI::MobileChannelObj::channel_name, ReadJsonString),
            JSON_ROW("federation_id", &CI::MobileChannelObj::federation_id, ReadJsonString),
            JSON_ROW("ip_address", &CI::MobileChannelObj::ip_address, ReadJsonString),
            JSON_ROW("mobile_channel_id", &CI::MobileChannelObj::mobile_channel_id, ReadJsonInt),
@@ -120,9 +103,7 @@ JSON_TABLE(CI::MobileChannelObj,
            JSON_ROW("recording_state", &CI::MobileChannelObj::recording_state, ReadJsonInt),
            JSON_ROW("start_time", &CI::MobileChannelObj::start_time, ReadJsonInt));
 
-JSON_TABLE(CI,
-           JSON_ROW_LIST("channel_list", &CI::channel_list),
-           JSON_ROW_LIST("mobile_list", &CI::mobile_list));
+JSON_TABLE(CI, JSON_ROW_LIST("channel_list", &CI::channel_list), JSON_ROW_LIST("mobile_list", &CI::mobile_list));
 
 void ReadChannelInformation(const JsonValue* value, ChannelInformation& info)
 {

@@ -94,8 +94,7 @@ bool DepthWithinLimit(const char* text)
     }
 }
 
-template <class Int>
-Int SaturateReal(double d)
+template <class Int> Int SaturateReal(double d)
 {
     if (std::isnan(d))
         return 0;

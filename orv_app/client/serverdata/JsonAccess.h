@@ -90,11 +90,9 @@ void JsonReadFields(const JsonValue* value, void* record, const JsonFieldEntry* 
 
 // Every record type read by a table specialises JsonFields<T> with
 // `static const JsonFieldEntry rows[]; static const size_t count;`.
-template <class T>
-struct JsonFields;
+template <class T> struct JsonFields;
 
-template <class T>
-void JsonReadRecord(const JsonValue* value, T& record)
+template <class T> void JsonReadRecord(const JsonValue* value, T& record)
 {
     JsonReadFields(value, &record, JsonFields<T>::rows, JsonFields<T>::count);
 }
@@ -119,8 +117,7 @@ void ReadJsonIntList(const JsonValue* v, std::vector<int32_t>& field);
 void ReadJsonStringList(const JsonValue* v, std::vector<std::string>& field);
 
 // A nested record read by its own table.
-template <class T>
-void ReadJsonNested(const JsonValue* v, T& field)
+template <class T> void ReadJsonNested(const JsonValue* v, T& field)
 {
     JsonReadRecord(v, field);
 }
@@ -128,8 +125,7 @@ void ReadJsonNested(const JsonValue* v, T& field)
 // Reads an array of objects into shared records: every element, object or not,
 // gives one default-made record (filled when it is an object), appended after
 // what the vector holds. Nothing happens when the value is not an array.
-template <class T>
-void ReadJsonRecordList(const JsonValue* v, std::vector<std::shared_ptr<T>>& list)
+template <class T> void ReadJsonRecordList(const JsonValue* v, std::vector<std::shared_ptr<T>>& list)
 {
     if (!v || !v->IsArray())
         return;
@@ -142,15 +138,12 @@ void ReadJsonRecordList(const JsonValue* v, std::vector<std::shared_ptr<T>>& lis
 }
 
 namespace detail {
-template <auto Member>
-struct MemberOf;
-template <class C, class F, F C::*Member>
-struct MemberOf<Member> {
+template <auto Member> struct MemberOf;
+template <class C, class F, F C::*Member> struct MemberOf<Member> {
     using Owner = C;
     using Field = F;
 };
-template <auto Member, auto Reader>
-void RowThunk(const JsonValue* value, void* record)
+template <auto Member, auto Reader> void RowThunk(const JsonValue* value, void* record)
 {
     using M = MemberOf<Member>;
     Reader(value, static_cast<typename M::Owner*>(record)->*Member);
@@ -158,21 +151,23 @@ void RowThunk(const JsonValue* value, void* record)
 } // namespace detail
 
 // One table row: JSON_ROW("key", &Record::field, ReadJsonString)
-#define JSON_ROW(key, member, reader) \
-    ::ArdunAgentData::JsonFieldEntry { key, &::ArdunAgentData::detail::RowThunk<member, reader> }
-#define JSON_ROW_NESTED(key, member) \
+#define JSON_ROW(key, member, reader)                                                                                  \
+    ::ArdunAgentData::JsonFieldEntry                                                                                   \
+    {                                                                                                                  \
+        key, &::ArdunAgentData::detail::RowThunk<member, reader>                                                       \
+    }
+#define JSON_ROW_NESTED(key, member)                                                                                   \
     JSON_ROW(key, member, ::ArdunAgentData::ReadJsonNested<typename ::ArdunAgentData::detail::MemberOf<member>::Field>)
-#define JSON_ROW_LIST(key, member)                                                            \
-    JSON_ROW(key, member,                                                                      \
-             ::ArdunAgentData::ReadJsonRecordList<                                             \
+#define JSON_ROW_LIST(key, member)                                                                                     \
+    JSON_ROW(key, member,                                                                                              \
+             ::ArdunAgentData::ReadJsonRecordList<                                                                     \
                  typename ::ArdunAgentData::detail::MemberOf<member>::Field::value_type::element_type>)
 
 // Declares the field table of a record type: JSON_TABLE(Type, JSON_ROW(...), ...);
-#define JSON_TABLE(Type, ...)                                           \
-    template <>                                                         \
-    struct JsonFields<Type> {                                           \
-        static constexpr JsonFieldEntry rows[] = {__VA_ARGS__};         \
-        static constexpr size_t count = sizeof(rows) / sizeof(rows[0]); \
+#define JSON_TABLE(Type, ...)                                                                                          \
+    template <> struct JsonFields<Type> {                                                                              \
+        static constexpr JsonFieldEntry rows[] = {__VA_ARGS__};                                                        \
+        static constexpr size_t count = sizeof(rows) / sizeof(rows[0]);                                                \
     }
 
 // ---------------------------------------------------------------------------

@@ -15,21 +15,18 @@ JSON_TABLE(PTZInfoObj::PresetInfo,
            JSON_ROW("preset_name_list", &PTZInfoObj::PresetInfo::preset_name_list, ReadJsonStringList),
            JSON_ROW("preset_number", &PTZInfoObj::PresetInfo::preset_number, ReadJsonInt));
 
-JSON_TABLE(PTZInfoObj,
-           JSON_ROW("channel_guid", &PTZInfoObj::channel_guid, ReadJsonString),
+JSON_TABLE(PTZInfoObj, JSON_ROW("channel_guid", &PTZInfoObj::channel_guid, ReadJsonString),
            JSON_ROW("ptz_capability", &PTZInfoObj::ptz_capability, ReadJsonInt),
            JSON_ROW_NESTED("ptz_preset_capability", &PTZInfoObj::ptz_preset_capability),
            JSON_ROW_NESTED("ptz_preset_info", &PTZInfoObj::ptz_preset_info),
            JSON_ROW("ptz_support", &PTZInfoObj::ptz_support, ReadJsonBool));
 
-JSON_TABLE(IntervalObj,
-           JSON_ROW("type", &IntervalObj::type, ReadJsonInt),
+JSON_TABLE(IntervalObj, JSON_ROW("type", &IntervalObj::type, ReadJsonInt),
            JSON_ROW("start_time", &IntervalObj::start_time, ReadJsonUInt64FromString),
            JSON_ROW("end_time", &IntervalObj::end_time, ReadJsonUInt64FromString),
            JSON_ROW("stream_id", &IntervalObj::stream_id, ReadJsonInt));
 
-JSON_TABLE(TimelineInfoObj,
-           JSON_ROW("channel_guid", &TimelineInfoObj::channel_guid, ReadJsonString),
+JSON_TABLE(TimelineInfoObj, JSON_ROW("channel_guid", &TimelineInfoObj::channel_guid, ReadJsonString),
            JSON_ROW_LIST("interval_list", &TimelineInfoObj::interval_list),
            JSON_ROW("hint", &TimelineInfoObj::hint, ReadJsonInt));
 
@@ -49,8 +46,7 @@ const JsonValue* LongResponseList(const JsonDocument& doc, const char* key)
 
 // A list of table-read records under server.long_response_data.<key>:
 // badCode when the text or the path is unreadable, badCode + 1 without text.
-template <typename List>
-uint32_t ParseRecordListNotice(const char* text, const char* key, uint32_t badCode, List& list)
+template <typename List> uint32_t ParseRecordListNotice(const char* text, const char* key, uint32_t badCode, List& list)
 {
     if (!text)
         return badCode + 1;

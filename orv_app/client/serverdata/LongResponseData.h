@@ -73,7 +73,7 @@ struct TimelineInfoObj {
     std::string channel_guid;
     std::vector<std::shared_ptr<IntervalObj>> interval_list;
     std::vector<std::shared_ptr<IntervalCodecInfoObj>> codec_interval_list;
-    int32_t hint = -1; // 0 answer to a request, 1 change, 2 ask everything again
+    int32_t hint = -1;  // 0 answer to a request, 1 change, 2 ask everything again
     int32_t action = 0; // from the notice header, set by the dispatcher
 };
 

@@ -4,8 +4,7 @@
 
 namespace ArdunAgentData {
 
-JSON_TABLE(NoticeReason::NoticeReasonBase,
-           JSON_ROW("action", &NoticeReason::NoticeReasonBase::action, ReadJsonInt),
+JSON_TABLE(NoticeReason::NoticeReasonBase, JSON_ROW("action", &NoticeReason::NoticeReasonBase::action, ReadJsonInt),
            JSON_ROW("type", &NoticeReason::NoticeReasonBase::type, ReadJsonInt),
            JSON_ROW("command_id", &NoticeReason::NoticeReasonBase::command_id, ReadJsonString),
            JSON_ROW("sid", &NoticeReason::NoticeReasonBase::sid, ReadJsonString),
@@ -97,16 +96,11 @@ NoticeReasonKind InputKindFor(const NoticeReasonBase& r)
 {
     switch (r.type) {
     case 19:
-    case 22:
-        return NoticeReasonKind::Range19001;
-    case 6:
-        return NoticeReasonKind::Metadata6000;
-    case 15:
-        return NoticeReasonKind::EventLog15001;
-    case 18:
-        return r.action == 18000 ? NoticeReasonKind::Fisheye18000 : NoticeReasonKind::Base;
-    default:
-        return NoticeReasonKind::Base;
+    case 22: return NoticeReasonKind::Range19001;
+    case 6: return NoticeReasonKind::Metadata6000;
+    case 15: return NoticeReasonKind::EventLog15001;
+    case 18: return r.action == 18000 ? NoticeReasonKind::Fisheye18000 : NoticeReasonKind::Base;
+    default: return NoticeReasonKind::Base;
     }
 }
 
@@ -202,8 +196,7 @@ bool WriteNoticeReasonObject(const NoticeReasonBase& r, std::string& s)
         PutStringList(s, "umsid_list", q.umsid_list);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     s += "}}";
     return true;

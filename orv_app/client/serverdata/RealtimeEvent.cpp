@@ -18,23 +18,20 @@ void ReadActRecordingInfo(const JsonValue* v, std::vector<int32_t>& field)
 }
 } // namespace
 
-JSON_TABLE(LogObj,
-           JSON_ROW("args", &LogObj::args, ReadJsonStringList),
+JSON_TABLE(LogObj, JSON_ROW("args", &LogObj::args, ReadJsonStringList),
            JSON_ROW("global_channel_id", &LogObj::channel_guid, ReadJsonString),
            JSON_ROW("UTC_time_s", &LogObj::date_time, ReadJsonUInt64FromString),
            JSON_ROW("event_id", &LogObj::event_id, ReadJsonInt),
            JSON_ROW("is_point_event", &LogObj::is_point_event, ReadJsonBool),
            JSON_ROW("is_start_event", &LogObj::is_start_event, ReadJsonBool),
-           JSON_ROW("level", &LogObj::level, ReadJsonInt),
-           JSON_ROW("nas_ip", &LogObj::nas_ip, ReadJsonString),
+           JSON_ROW("level", &LogObj::level, ReadJsonInt), JSON_ROW("nas_ip", &LogObj::nas_ip, ReadJsonString),
            JSON_ROW("nas_name", &LogObj::nas_name, ReadJsonString),
            JSON_ROW("source_ip", &LogObj::source_ip, ReadJsonString),
            JSON_ROW("source_name", &LogObj::source_name, ReadJsonString),
            JSON_ROW("user", &LogObj::user, ReadJsonString),
            JSON_ROW("act_recording_info", &LogObj::channel_idx, ReadActRecordingInfo));
 
-JSON_TABLE(LivingStatusObj,
-           JSON_ROW("connection_status", &LivingStatusObj::connection_status, ReadJsonInt),
+JSON_TABLE(LivingStatusObj, JSON_ROW("connection_status", &LivingStatusObj::connection_status, ReadJsonInt),
            JSON_ROW("current_bitrate", &LivingStatusObj::current_bitrate, ReadJsonReal),
            JSON_ROW("current_fps", &LivingStatusObj::current_fps, ReadJsonReal),
            JSON_ROW("idx", &LivingStatusObj::idx, ReadJsonInt));
@@ -52,8 +49,7 @@ JSON_TABLE(ChannelStatusObj::RecordingStatus,
            JSON_ROW("schedule_rec_in_process", &ChannelStatusObj::RecordingStatus::schedule_rec_in_process,
                     ReadJsonBool));
 
-JSON_TABLE(ChannelStatusObj,
-           JSON_ROW("channel_guid", &ChannelStatusObj::channel_guid, ReadJsonString),
+JSON_TABLE(ChannelStatusObj, JSON_ROW("channel_guid", &ChannelStatusObj::channel_guid, ReadJsonString),
            JSON_ROW_LIST("living_status", &ChannelStatusObj::living_status),
            JSON_ROW_NESTED("recorded_statistic", &ChannelStatusObj::recorded_statistic),
            JSON_ROW_NESTED("recording_status", &ChannelStatusObj::recording_status));
@@ -218,7 +214,7 @@ uint32_t ParseClientOsdNotice(const char* text, ClientOsdDataObj& r)
             // Negative, NaN or oversized times have no meaning; clamp instead of
             // converting out of range.
             const double d = t->GetDouble();
-            r.utc_time = !(d > 0.0) ? 0
+            r.utc_time = !(d > 0.0)                    ? 0
                          : d >= 18446744073709551615.0 ? std::numeric_limits<uint64_t>::max()
                                                        : static_cast<uint64_t>(d);
         }

@@ -23,7 +23,7 @@ struct LogObj {
     int32_t event_id = -1;
     bool is_point_event = true;
     bool is_start_event = false;
-    int32_t level = -1; // 0 information, 1 warning, 2 error
+    int32_t level = -1;       // 0 information, 1 warning, 2 error
     int32_t source_kind = -1; // 1 query answer, 0 pushed; set by the dispatcher
     int32_t server_type = 0;
     std::string nas_ip;
@@ -31,7 +31,7 @@ struct LogObj {
     std::string source_ip;
     std::string source_name;
     std::string user;
-    std::string message; // legacy server agent only
+    std::string message;     // legacy server agent only
     std::string result_id;   // pushed form: extra.result_id
     std::string result_path; // pushed form: extra.result_path
     std::string provider_id; // pushed form: extra.provider_id

@@ -283,9 +283,9 @@ uint32_t ParseWatermarkNotice(const char* text, std::vector<WatermarkChange>& ch
     JsonDocument doc;
     if (!JsonParseText(text, doc))
         return 0xD2202100;
-    const JsonValue* list = JsonObjGetNoCase(
-        JsonObjGetNoCase(JsonObjGetNoCase(JsonNoticeServer(doc), "user_added_resource"), "water_mark"),
-        "watermark_list");
+    const JsonValue* list =
+        JsonObjGetNoCase(JsonObjGetNoCase(JsonObjGetNoCase(JsonNoticeServer(doc), "user_added_resource"), "water_mark"),
+                         "watermark_list");
     if (!list)
         return 0xD2202100;
     if (list->IsArray()) {

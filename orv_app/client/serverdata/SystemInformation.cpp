@@ -136,8 +136,7 @@ void ReadProjectionCameraList(const JsonValue* value, std::vector<std::shared_pt
     }
 }
 
-void ReadProjectionDynamicCameraList(const JsonValue* value,
-                                     std::vector<std::shared_ptr<ProjectionCameraObj>>* list)
+void ReadProjectionDynamicCameraList(const JsonValue* value, std::vector<std::shared_ptr<ProjectionCameraObj>>* list)
 {
     if (!value || !list || !value->IsArray())
         return;
@@ -191,7 +190,7 @@ void ReadServerLoading(const JsonValue* value, ServerObj::ServerLoadingUnit* loa
         return;
     if (const JsonValue* cpu = JsonObjGetNoCase(value, "cur_cpu_info")) {
         const std::pair<const char*, float*> figures[] = {
-            {"idle_pcnt", &loading->idle_pcnt}, {"iowait_pcnt", &loading->iowait_pcnt},
+            {"idle_pcnt", &loading->idle_pcnt},   {"iowait_pcnt", &loading->iowait_pcnt},
             {"steal_pcnt", &loading->steal_pcnt}, {"sys_pcnt", &loading->sys_pcnt},
             {"user_pcnt", &loading->user_pcnt},
         };
@@ -203,10 +202,14 @@ void ReadServerLoading(const JsonValue* value, ServerObj::ServerLoadingUnit* loa
     }
     if (const JsonValue* mem = JsonObjGetNoCase(value, "cur_mem_info")) {
         const std::pair<const char*, int64_t*> figures[] = {
-            {"Buffers", &loading->buffers},         {"Cached", &loading->cached},
-            {"MemAvailable", &loading->mem_available}, {"MemFree", &loading->mem_free},
-            {"MemTotal", &loading->mem_total},      {"SwapFree", &loading->swap_free},
-            {"SwapTotal", &loading->swap_total},    {"pgfault", &loading->pgfault},
+            {"Buffers", &loading->buffers},
+            {"Cached", &loading->cached},
+            {"MemAvailable", &loading->mem_available},
+            {"MemFree", &loading->mem_free},
+            {"MemTotal", &loading->mem_total},
+            {"SwapFree", &loading->swap_free},
+            {"SwapTotal", &loading->swap_total},
+            {"pgfault", &loading->pgfault},
             {"pgmajfault", &loading->pgmajfault},
         };
         for (const auto& [key, field] : figures) {

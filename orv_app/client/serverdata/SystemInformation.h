@@ -211,8 +211,7 @@ void ReadFisheyeCameraList(const JsonValue* value, std::vector<std::shared_ptr<F
 void ReadProjectionSupport(const JsonValue* value, ProjectionSupportObj* support);
 // Both append.
 void ReadProjectionCameraList(const JsonValue* value, std::vector<std::shared_ptr<ProjectionCameraObj>>* list);
-void ReadProjectionDynamicCameraList(const JsonValue* value,
-                                     std::vector<std::shared_ptr<ProjectionCameraObj>>* list);
+void ReadProjectionDynamicCameraList(const JsonValue* value, std::vector<std::shared_ptr<ProjectionCameraObj>>* list);
 void ReadTimeInformation(const JsonValue* value, TimeInfoObj* time);
 void ReadProxyInformation(const JsonValue* value, ProxyInfoObj* proxy);
 void ReadServerLoading(const JsonValue* value, ServerObj::ServerLoadingUnit* loading);

@@ -74,8 +74,7 @@ void ParseObjectList(const JsonValue* value, std::vector<std::shared_ptr<Obj>>& 
 // object or the group is missing.
 template <typename Resource, typename Obj>
 uint32_t ParseResourceListNotice(const char* text, const char* group, const char* listKey, uint32_t badCode,
-                                 std::shared_ptr<Resource>& out,
-                                 std::vector<std::shared_ptr<Obj>> Resource::*member,
+                                 std::shared_ptr<Resource>& out, std::vector<std::shared_ptr<Obj>> Resource::*member,
                                  void (*list)(const JsonValue*, std::vector<std::shared_ptr<Obj>>&))
 {
     if (!text)
@@ -394,14 +393,9 @@ void ParseEmapIconObj(const JsonValue* value, EMap::EMapIconObj& icon)
         JsonReadString(vp, "ai_service_json", icon.ai_service_json);
         break;
     case EMap::EMapLinkIcon:
-    case EMap::EMapTreeLinkIcon:
-        JsonReadString(vp, "emap_guid", icon.emap_guid);
-        break;
-    case EMap::ViewLinkIcon:
-        JsonReadString(vp, "view_guid", icon.view_guid);
-        break;
-    default:
-        break;
+    case EMap::EMapTreeLinkIcon: JsonReadString(vp, "emap_guid", icon.emap_guid); break;
+    case EMap::ViewLinkIcon: JsonReadString(vp, "view_guid", icon.view_guid); break;
+    default: break;
     }
     // Street-map positions come as decimal text with full precision.
     if (const JsonValue* lon = JsonObjGetNoCase(vp, "geo_lon"); lon && lon->IsString())
@@ -478,14 +472,9 @@ JsonValue WriteEmapIconObjJson(JsonDocument& doc, const std::shared_ptr<EMap::EM
         JsonAdd(vp, "ai_service_json", Str(i.ai_service_json, doc), doc);
         break;
     case EMap::EMapLinkIcon:
-    case EMap::EMapTreeLinkIcon:
-        JsonAdd(vp, "emap_guid", Str(i.emap_guid, doc), doc);
-        break;
-    case EMap::ViewLinkIcon:
-        JsonAdd(vp, "view_guid", Str(i.view_guid, doc), doc);
-        break;
-    default:
-        break;
+    case EMap::EMapTreeLinkIcon: JsonAdd(vp, "emap_guid", Str(i.emap_guid, doc), doc); break;
+    case EMap::ViewLinkIcon: JsonAdd(vp, "view_guid", Str(i.view_guid, doc), doc); break;
+    default: break;
     }
     JsonAdd(vp, "geo_lon", Str(FormatG15(i.x), doc), doc);
     JsonAdd(vp, "geo_lat", Str(FormatG15(i.y), doc), doc);

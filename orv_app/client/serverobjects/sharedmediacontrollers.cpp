@@ -9,19 +9,22 @@ std::map<int, std::function<void()>> g_controllers; // guarded by g_mutex; key o
 int g_nextId = 1;                                   // guarded by g_mutex
 } // namespace
 
-int registerSharedMediaController(std::function<void()> release) {
+int registerSharedMediaController(std::function<void()> release)
+{
     std::lock_guard lock(g_mutex);
     const int id = g_nextId++;
     g_controllers.emplace(id, std::move(release));
     return id;
 }
 
-void unregisterSharedMediaController(int id) {
+void unregisterSharedMediaController(int id)
+{
     std::lock_guard lock(g_mutex);
     g_controllers.erase(id);
 }
 
-void releaseSharedMediaControllers() {
+void releaseSharedMediaControllers()
+{
     std::map<int, std::function<void()>> taken;
     {
         std::lock_guard lock(g_mutex);

@@ -13,16 +13,20 @@ namespace {
 const QString kTable = QStringLiteral("setting");
 } // namespace
 
-ZoltSetting* ZoltSetting::instance() {
+ZoltSetting* ZoltSetting::instance()
+{
     static ZoltSetting* setting = new ZoltSetting; // lives until process exit, like the QML engine's view of it
     return setting;
 }
 
-ZoltSetting::ZoltSetting() {
+ZoltSetting::ZoltSetting()
+{
     GlobalData* gd = GlobalData::instance();
     m_language = gd->readKeyValue(kTable, QStringLiteral("preferLanguage"), QLocale::system().name());
-    m_enableAudioIntel = gd->readKeyValue(kTable, QStringLiteral("enableAudioIntel"), QStringLiteral("0")) != QLatin1String("0");
-    m_migrationSucceeded = gd->readKeyValue(kTable, QStringLiteral("migrationSucceeded"), QStringLiteral("0")) != QLatin1String("0");
+    m_enableAudioIntel =
+        gd->readKeyValue(kTable, QStringLiteral("enableAudioIntel"), QStringLiteral("0")) != QLatin1String("0");
+    m_migrationSucceeded =
+        gd->readKeyValue(kTable, QStringLiteral("migrationSucceeded"), QStringLiteral("0")) != QLatin1String("0");
     m_fontOffset = gd->readKeyValue(kTable, QStringLiteral("fontOffset"), QStringLiteral("0")).toInt();
     m_lastAppStatus = gd->readKeyValue(kTable, QStringLiteral("lastAppStatus"), QStringLiteral("1")).toInt();
     bool ok = false;
@@ -31,7 +35,8 @@ ZoltSetting::ZoltSetting() {
     gd->writeKeyValue(kTable, QStringLiteral("lastAppStatus"), QStringLiteral("0"));
 }
 
-void ZoltSetting::readLanguageArgument(const QStringList& arguments) {
+void ZoltSetting::readLanguageArgument(const QStringList& arguments)
+{
     for (const QString& arg : arguments) {
         if (arg.startsWith(QLatin1String("orvpro")) || arg.startsWith(QLatin1String("duvra"))) {
             const QUrl url(arg);
@@ -57,7 +62,8 @@ void ZoltSetting::readLanguageArgument(const QStringList& arguments) {
     }
 }
 
-void ZoltSetting::applyLanguage() {
+void ZoltSetting::applyLanguage()
+{
     if (m_translator) {
         QCoreApplication::removeTranslator(m_translator);
         delete m_translator;
@@ -72,7 +78,8 @@ void ZoltSetting::applyLanguage() {
     }
 }
 
-void ZoltSetting::saveAppStatus(int status) {
+void ZoltSetting::saveAppStatus(int status)
+{
     GlobalData* gd = GlobalData::instance();
     gd->writeKeyValue(kTable, QStringLiteral("lastAppStatus"), QString::number(status));
     const double volume = gd->audioVolume();
@@ -80,9 +87,13 @@ void ZoltSetting::saveAppStatus(int status) {
     gd->writeKeyValue(kTable, QStringLiteral("volume"), QString::number(volume));
 }
 
-QString ZoltSetting::preferLanguage() const { return QString(m_language).replace(QLatin1Char('-'), QLatin1Char('_')); }
+QString ZoltSetting::preferLanguage() const
+{
+    return QString(m_language).replace(QLatin1Char('-'), QLatin1Char('_'));
+}
 
-void ZoltSetting::setPreferLanguage(const QString& language) {
+void ZoltSetting::setPreferLanguage(const QString& language)
+{
     if (language == m_language)
         return;
     m_language = language;
@@ -90,19 +101,23 @@ void ZoltSetting::setPreferLanguage(const QString& language) {
     emit preferLanguageChanged();
 }
 
-void ZoltSetting::setEnableAudioIntel(bool on) {
+void ZoltSetting::setEnableAudioIntel(bool on)
+{
     if (on == m_enableAudioIntel)
         return;
     m_enableAudioIntel = on;
-    GlobalData::instance()->writeKeyValue(kTable, QStringLiteral("enableAudioIntel"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    GlobalData::instance()->writeKeyValue(kTable, QStringLiteral("enableAudioIntel"),
+                                          on ? QStringLiteral("1") : QStringLiteral("0"));
     emit enableAudioIntelChanged();
 }
 
-void ZoltSetting::setMigrationSucceeded(bool on) {
+void ZoltSetting::setMigrationSucceeded(bool on)
+{
     if (on == m_migrationSucceeded)
         return;
     qDebug() << "[MIGRATION] set migrationSucceeded:" << on;
     m_migrationSucceeded = on;
-    GlobalData::instance()->writeKeyValue(kTable, QStringLiteral("migrationSucceeded"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    GlobalData::instance()->writeKeyValue(kTable, QStringLiteral("migrationSucceeded"),
+                                          on ? QStringLiteral("1") : QStringLiteral("0"));
     emit migrationSucceededChanged();
 }

@@ -13,7 +13,8 @@ class ZoltSetting : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString preferLanguage READ preferLanguage WRITE setPreferLanguage NOTIFY preferLanguageChanged)
     Q_PROPERTY(bool enableAudioIntel READ enableAudioIntel WRITE setEnableAudioIntel NOTIFY enableAudioIntelChanged)
-    Q_PROPERTY(bool migrationSucceeded READ migrationSucceeded WRITE setMigrationSucceeded NOTIFY migrationSucceededChanged)
+    Q_PROPERTY(
+        bool migrationSucceeded READ migrationSucceeded WRITE setMigrationSucceeded NOTIFY migrationSucceededChanged)
     Q_PROPERTY(int fontOffset READ fontOffset CONSTANT)
     Q_PROPERTY(int lastAppStatus READ lastAppStatus CONSTANT)
     // Window, panel and dialog settings the main window shell reads and writes

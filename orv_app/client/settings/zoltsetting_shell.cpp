@@ -19,12 +19,14 @@ QRect screensRect()
 }
 } // namespace
 
-bool ZoltSetting::isScreenUiInfoChange() const {
+bool ZoltSetting::isScreenUiInfoChange() const
+{
     return m_savedScreensRect.isNull() || m_savedScreensRect != screensRect();
 }
 
 void ZoltSetting::saveScreenUiInfo(const QRect& rect, bool maximized, bool sidePanel, bool timelinePanel,
-                                   bool rightPanel, bool fullScreen) {
+                                   bool rightPanel, bool fullScreen)
+{
     // Keep the window reachable: clamp it into the screens it is saved on.
     QRect r = rect;
     const QRect all = screensRect();
@@ -40,20 +42,24 @@ void ZoltSetting::saveScreenUiInfo(const QRect& rect, bool maximized, bool sideP
     emit uiSettingsChanged();
 }
 
-QString ZoltSetting::loadEventSettingJSON(const QString& profileGUID) {
+QString ZoltSetting::loadEventSettingJSON(const QString& profileGUID)
+{
     qDebug() << "event settings not built; profile" << profileGUID;
     return QString();
 }
 
-void ZoltSetting::setEventEnabledRule(const QString& value) {
+void ZoltSetting::setEventEnabledRule(const QString& value)
+{
     m_eventEnabledRule = value;
 }
 
-QStringList ZoltSetting::getHistoryTextRecord(const QString& id) const {
+QStringList ZoltSetting::getHistoryTextRecord(const QString& id) const
+{
     return m_historyTextRecords.value(id);
 }
 
-void ZoltSetting::appendHistoryTextRecord(const QString& id, const QString& text) {
+void ZoltSetting::appendHistoryTextRecord(const QString& id, const QString& text)
+{
     if (text.isEmpty())
         return;
     QStringList& list = m_historyTextRecords[id];
@@ -64,7 +70,8 @@ void ZoltSetting::appendHistoryTextRecord(const QString& id, const QString& text
     emit historyTextRecordChanged(id);
 }
 
-void ZoltSetting::saveSnoozedHddWarnings(const QString& value) {
+void ZoltSetting::saveSnoozedHddWarnings(const QString& value)
+{
     m_snoozedHddWarnings = value;
     emit uiSettingsChanged();
 }

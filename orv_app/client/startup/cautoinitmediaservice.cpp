@@ -7,7 +7,8 @@
 #include <QThreadPool>
 #include <dlfcn.h>
 
-PFN_ZPlayerCreateInstance CAutoInitMediaService::loadFactory(const QString& folder) {
+PFN_ZPlayerCreateInstance CAutoInitMediaService::loadFactory(const QString& folder)
+{
     const QByteArray path = (folder + QStringLiteral("/libzplayer.so")).toLocal8Bit();
     // Kept loaded for the life of the process: engine objects outlive main's
     // scope until the holder releases them.
@@ -22,7 +23,8 @@ PFN_ZPlayerCreateInstance CAutoInitMediaService::loadFactory(const QString& fold
     return fn;
 }
 
-CAutoInitMediaService::CAutoInitMediaService(Hooks hooks) : m_hooks(std::move(hooks)) {
+CAutoInitMediaService::CAutoInitMediaService(Hooks hooks) : m_hooks(std::move(hooks))
+{
     if (!m_hooks.create)
         m_hooks.create = loadFactory(QCoreApplication::applicationDirPath());
     if (!m_hooks.create) {
@@ -61,9 +63,13 @@ CAutoInitMediaService::CAutoInitMediaService(Hooks hooks) : m_hooks(std::move(ho
     }
 }
 
-CAutoInitMediaService::~CAutoInitMediaService() { release(); }
+CAutoInitMediaService::~CAutoInitMediaService()
+{
+    release();
+}
 
-void CAutoInitMediaService::release() {
+void CAutoInitMediaService::release()
+{
     std::lock_guard lock(m_state->mutex);
     if (m_hooks.releaseClients)
         m_hooks.releaseClients();
@@ -74,7 +80,8 @@ void CAutoInitMediaService::release() {
     }
 }
 
-zplayer::IQMediaService* CAutoInitMediaService::service() const {
+zplayer::IQMediaService* CAutoInitMediaService::service() const
+{
     std::lock_guard lock(m_state->mutex);
     return m_state->service;
 }

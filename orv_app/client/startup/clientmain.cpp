@@ -50,7 +50,8 @@
 
 namespace {
 
-bool hasArgAfterProgram(int argc, char** argv, const char* name) {
+bool hasArgAfterProgram(int argc, char** argv, const char* name)
+{
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], name) == 0)
             return true;
@@ -60,33 +61,36 @@ bool hasArgAfterProgram(int argc, char** argv, const char* name) {
 
 // libcurl's global state is process-wide and not reference counted.
 std::atomic_bool g_curlInitDone{false};
-void curlGlobalInit() {
+void curlGlobalInit()
+{
     if (!g_curlInitDone.exchange(true))
         curl_global_init(CURL_GLOBAL_ALL);
 }
-void curlGlobalCleanup() {
+void curlGlobalCleanup()
+{
     if (g_curlInitDone.exchange(false))
         curl_global_cleanup();
 }
 
-void registerQrcScheme() {
+void registerQrcScheme()
+{
     QWebEngineUrlScheme scheme("qrc");
     // Secure | LocalAccessAllowed | ViewSourceAllowed | CorsEnabled (0xA5).
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed
-                    | QWebEngineUrlScheme::ViewSourceAllowed | QWebEngineUrlScheme::CorsEnabled);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
+                    QWebEngineUrlScheme::ViewSourceAllowed | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
 // Cookies of the client's own pages and of servers it talks to are what a web
 // view needs; third-party cookies only track the operator.
-void installCookieFilter(QWebEngineCookieStore* store) {
-    store->setCookieFilter([](const QWebEngineCookieStore::FilterRequest& request) {
-        return !request.thirdParty;
-    });
+void installCookieFilter(QWebEngineCookieStore* store)
+{
+    store->setCookieFilter([](const QWebEngineCookieStore::FilterRequest& request) { return !request.thirdParty; });
 }
 
 // The media toolkit the players share; one reference held by GlobalData.
-GlobalData::Hooks engineHooks(PFN_ZPlayerCreateInstance create) {
+GlobalData::Hooks engineHooks(PFN_ZPlayerCreateInstance create)
+{
     GlobalData::Hooks hooks;
     if (!create)
         return hooks;
@@ -104,18 +108,20 @@ GlobalData::Hooks engineHooks(PFN_ZPlayerCreateInstance create) {
     return hooks;
 }
 
-void installFonts() {
+void installFonts()
+{
     for (const char* f : {":/Roboto-Regular.ttf", ":/Roboto-Bold.ttf", ":/Roboto-Medium.ttf", ":/Roboto-Italic.ttf",
                           ":/Roboto-Light.ttf"})
         QFontDatabase::addApplicationFont(QString::fromLatin1(f));
-    QFont::insertSubstitutions(QStringLiteral("Roboto"), {QStringLiteral("Microsoft YaHei UI"),
-                                                          QStringLiteral("Microsoft YaHei"), QStringLiteral("Segoe UI"),
-                                                          QStringLiteral("Arial"), QStringLiteral("Verdana")});
+    QFont::insertSubstitutions(QStringLiteral("Roboto"),
+                               {QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Microsoft YaHei"),
+                                QStringLiteral("Segoe UI"), QStringLiteral("Arial"), QStringLiteral("Verdana")});
 }
 
 } // namespace
 
-int runClient(int argc, char** argv) {
+int runClient(int argc, char** argv)
+{
     // 1. Render backend, before any application object.
     chooseRenderBackend(argc, argv);
 

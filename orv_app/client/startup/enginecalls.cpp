@@ -7,7 +7,8 @@
 
 #include <QDebug>
 
-void checkIsHEVCInstalled(zplayer::IQMediaService* service) {
+void checkIsHEVCInstalled(zplayer::IQMediaService* service)
+{
     if (!service) {
         qDebug() << "global data media service is null!!!";
         return;
@@ -16,8 +17,8 @@ void checkIsHEVCInstalled(zplayer::IQMediaService* service) {
     if (ZFAILED(service->QueryInterface(&zplayer::IID_IQPropertyStore, reinterpret_cast<void**>(&store))) || !store)
         return;
     uint8_t installed = 0;
-    const bool value = ZSUCCEEDED(store->GetValue(zplayer::MEDIA_SERVICE_PROP_HEVC_DECODER_AVAILABLE, &installed, 1))
-                       && installed != 0;
+    const bool value = ZSUCCEEDED(store->GetValue(zplayer::MEDIA_SERVICE_PROP_HEVC_DECODER_AVAILABLE, &installed, 1)) &&
+                       installed != 0;
     GlobalData* gd = GlobalData::instance();
     if (value != gd->isHEVCInstalled()) {
         qDebug() << "check HEVC installed:" << value;
@@ -28,4 +29,7 @@ void checkIsHEVCInstalled(zplayer::IQMediaService* service) {
     store->Release();
 }
 
-void checkPlayersReleased() { qDebug() << "check player records: video players not built"; }
+void checkPlayersReleased()
+{
+    qDebug() << "check player records: video players not built";
+}

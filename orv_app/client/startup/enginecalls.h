@@ -3,7 +3,9 @@
 // They stand in for GlobalData::checkIsHEVCInstalled and
 // GlobalData::checkPlayersReleased until the application state offers them.
 
-namespace zplayer { struct IQMediaService; }
+namespace zplayer {
+struct IQMediaService;
+}
 
 // Refreshes GlobalData's isHEVCInstalled from the engine's HEVC decoder
 // property and hands the value back to the engine as its HEVC switch.

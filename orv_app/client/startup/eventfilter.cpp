@@ -18,7 +18,8 @@ struct NativeMsg {
 
 EventFilter::EventFilter(std::function<void()> onSuspend, std::function<void()> onResume, const QDBusConnection& bus)
     : m_onSuspend(std::move(onSuspend)), m_onResume(std::move(onResume)),
-      m_source(std::make_unique<orv::platform::PowerBroadcastSource>(bus)) {
+      m_source(std::make_unique<orv::platform::PowerBroadcastSource>(bus))
+{
     QObject::connect(m_source.get(), &orv::platform::PowerBroadcastSource::powerEvent, m_source.get(),
                      [this](quint32 event) { handlePowerEvent(event); });
     if (!m_source->start())
@@ -27,9 +28,13 @@ EventFilter::EventFilter(std::function<void()> onSuspend, std::function<void()> 
 
 EventFilter::~EventFilter() = default;
 
-bool EventFilter::isListening() const { return m_source->isListening(); }
+bool EventFilter::isListening() const
+{
+    return m_source->isListening();
+}
 
-bool EventFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) {
+bool EventFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result)
+{
     Q_UNUSED(result);
     if (eventType == "windows_generic_MSG" && message) {
         const auto* msg = static_cast<const NativeMsg*>(message);
@@ -39,7 +44,8 @@ bool EventFilter::nativeEventFilter(const QByteArray& eventType, void* message, 
     return false;
 }
 
-void EventFilter::handlePowerEvent(quint32 event) {
+void EventFilter::handlePowerEvent(quint32 event)
+{
     if (event == orv::platform::kPowerSuspend) {
         qDebug() << "sytem suspend";
         if (m_onSuspend)

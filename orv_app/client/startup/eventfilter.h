@@ -6,7 +6,9 @@
 #include <functional>
 #include <memory>
 
-namespace orv::platform { class PowerBroadcastSource; }
+namespace orv::platform {
+class PowerBroadcastSource;
+}
 class QDBusConnection;
 
 class EventFilter : public QAbstractNativeEventFilter {

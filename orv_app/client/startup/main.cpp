@@ -1,3 +1,6 @@
 #include "startup/clientmain.h"
 
-int main(int argc, char** argv) { return runClient(argc, argv); }
+int main(int argc, char** argv)
+{
+    return runClient(argc, argv);
+}

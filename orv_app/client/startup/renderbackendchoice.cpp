@@ -10,7 +10,8 @@
 #include <QStandardPaths>
 #include <cstring>
 
-RenderArguments scanRenderArguments(int argc, const char* const* argv) {
+RenderArguments scanRenderArguments(int argc, const char* const* argv)
+{
     RenderArguments out;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -26,12 +27,14 @@ RenderArguments scanRenderArguments(int argc, const char* const* argv) {
     return out;
 }
 
-QString userAppIniPath() {
+QString userAppIniPath()
+{
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return QDir::fromNativeSeparators(base) + QStringLiteral("/ZOLT/OrvProClient/app.ini");
 }
 
-QString readRenderBackendSetting() {
+QString readRenderBackendSetting()
+{
     const QString path = userAppIniPath();
     if (!QFileInfo::exists(path))
         return autoDetectedRenderBackend();
@@ -39,13 +42,15 @@ QString readRenderBackendSetting() {
     return resolveRenderBackend(ini.value(QStringLiteral("Render/backend")).toString());
 }
 
-QString decideRenderBackend(bool softwareFlag, const QString& configured) {
+QString decideRenderBackend(bool softwareFlag, const QString& configured)
+{
     if (softwareFlag || configured == QLatin1String(kRenderSoftware))
         return QString::fromLatin1(kRenderSoftware);
     return QString::fromLatin1(kRenderDesktopOpenGL);
 }
 
-void applyRenderBackend(const QString& backend, const QString& configured) {
+void applyRenderBackend(const QString& backend, const QString& configured)
+{
     qputenv("QML_XHR_ALLOW_FILE_READ", "1");
     if (backend == QLatin1String(kRenderSoftware)) {
         qputenv("QMLSCENE_DEVICE", "softwarecontext");
@@ -62,7 +67,8 @@ void applyRenderBackend(const QString& backend, const QString& configured) {
     qInfo() << "[render] using OpenGL backend";
 }
 
-QString chooseRenderBackend(int argc, const char* const* argv) {
+QString chooseRenderBackend(int argc, const char* const* argv)
+{
     const RenderArguments args = scanRenderArguments(argc, argv);
     const QString configured = args.hasRender ? resolveRenderBackend(args.render) : readRenderBackendSetting();
     const QString backend = decideRenderBackend(args.softwareFlag, configured);

@@ -16,10 +16,14 @@
 #endif
 
 namespace {
-QString ratioText(qreal dpi) { return QString::number(dpi / 96.0, 'f', 1); }
+QString ratioText(qreal dpi)
+{
+    return QString::number(dpi / 96.0, 'f', 1);
+}
 } // namespace
 
-QString autoScaleFactors(const QList<qreal>& logicalDpis) {
+QString autoScaleFactors(const QList<qreal>& logicalDpis)
+{
     QStringList parts;
     bool above = false;
     for (qreal dpi : logicalDpis) {
@@ -30,14 +34,16 @@ QString autoScaleFactors(const QList<qreal>& logicalDpis) {
     return above ? parts.join(QLatin1Char(';')) : QString();
 }
 
-QString repeatedScaleFactor(const QString& factor, int screenCount) {
+QString repeatedScaleFactor(const QString& factor, int screenCount)
+{
     QStringList parts;
     for (int i = 0; i < screenCount; ++i)
         parts << factor;
     return parts.join(QLatin1Char(';'));
 }
 
-QString chooseScaleFactors(const QList<qreal>& logicalDpis, const QString& iniScale, const QString& dpiSwitch) {
+QString chooseScaleFactors(const QList<qreal>& logicalDpis, const QString& iniScale, const QString& dpiSwitch)
+{
     const int n = logicalDpis.size();
     if (!dpiSwitch.isEmpty())
         return repeatedScaleFactor(dpiSwitch, n);
@@ -46,14 +52,16 @@ QString chooseScaleFactors(const QList<qreal>& logicalDpis, const QString& iniSc
     return autoScaleFactors(logicalDpis);
 }
 
-void applyClientIdentity() {
+void applyClientIdentity()
+{
     QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
     QCoreApplication::setOrganizationDomain(QStringLiteral(ORV_ORGANIZATION_DOMAIN));
     QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/ico_ORV.ico")));
 }
 
-bool runTemporaryApplicationPhase(int& argc, char** argv) {
+bool runTemporaryApplicationPhase(int& argc, char** argv)
+{
     auto app = std::make_unique<QApplication>(argc, argv);
     applyClientIdentity();
 
@@ -82,7 +90,8 @@ bool runTemporaryApplicationPhase(int& argc, char** argv) {
     if (!checkStartupEnvironment(QCoreApplication::arguments()))
         return false;
 
-    const QString iniPath = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/app.ini");
+    const QString iniPath =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/app.ini");
     {
         QSettings ini(iniPath, QSettings::IniFormat);
         const QString scale = ini.value(QStringLiteral("DPI/scale"), QStringLiteral("0.0")).toString();

@@ -6,7 +6,8 @@
 #include <QScreen>
 #include <QThread>
 
-bool waitForScreen(int attempts, ScreenWaitHooks hooks) {
+bool waitForScreen(int attempts, ScreenWaitHooks hooks)
+{
     if (!hooks.primaryGeometry) {
         hooks.primaryGeometry = [](QRect& g) {
             QScreen* s = QGuiApplication::primaryScreen();
@@ -23,7 +24,7 @@ bool waitForScreen(int attempts, ScreenWaitHooks hooks) {
         };
     }
     QRect geometry;
-    for (int failed = 0; failed < attempts; ) {
+    for (int failed = 0; failed < attempts;) {
         if (hooks.primaryGeometry(geometry) && !geometry.isEmpty()) {
             if (failed > 0)
                 qDebug() << "Screen detected after" << failed << "s:" << geometry;

@@ -14,17 +14,25 @@ std::atomic<int> g_quitting{0};
 std::terminate_handler g_previous = nullptr;
 int g_signalPipe[2] = {-1, -1};
 
-void onQuitSignal(int) {
+void onQuitSignal(int)
+{
     const char b = 1;
     // Async-signal-safe; a full pipe already holds a pending quit.
     [[maybe_unused]] auto n = ::write(g_signalPipe[1], &b, 1);
 }
 } // namespace
 
-void markQuitting() { g_quitting.store(1); }
-bool isQuitting() { return g_quitting.load() != 0; }
+void markQuitting()
+{
+    g_quitting.store(1);
+}
+bool isQuitting()
+{
+    return g_quitting.load() != 0;
+}
 
-void terminateHandler() {
+void terminateHandler()
+{
     if (isQuitting())
         std::_Exit(kTerminateWhileQuittingExitCode);
     if (g_previous)
@@ -32,9 +40,13 @@ void terminateHandler() {
     std::abort();
 }
 
-void installTerminateHandler() { g_previous = std::set_terminate(&terminateHandler); }
+void installTerminateHandler()
+{
+    g_previous = std::set_terminate(&terminateHandler);
+}
 
-bool installQuitOnSignals() {
+bool installQuitOnSignals()
+{
     if (g_signalPipe[0] >= 0)
         return true;
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)

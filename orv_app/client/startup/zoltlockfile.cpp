@@ -3,7 +3,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 
-QString ZoltLockFile::lockName(const QString& sessionId) {
+QString ZoltLockFile::lockName(const QString& sessionId)
+{
     QByteArray bytes = sessionId.toLatin1();
     const int nul = bytes.indexOf('\0');
     if (nul >= 0)
@@ -26,19 +27,22 @@ QString ZoltLockFile::lockName(const QString& sessionId) {
 }
 
 ZoltLockFile::ZoltLockFile(const QString& sessionId, const QString& folder, QObject* parent)
-    : QObject(parent), m_name(lockName(sessionId)) {
+    : QObject(parent), m_name(lockName(sessionId))
+{
     if (m_name.isEmpty())
         return;
     m_lock = std::shared_ptr<QLockFile>(new QLockFile(QDir(folder).absolutePath() + QLatin1Char('/') + m_name),
                                         [](QLockFile* f) { delete f; });
 }
 
-ZoltLockFile::~ZoltLockFile() {
+ZoltLockFile::~ZoltLockFile()
+{
     if (m_lock)
         m_lock->unlock();
     m_lock.reset();
 }
 
-bool ZoltLockFile::acquire(int timeoutMs) {
+bool ZoltLockFile::acquire(int timeoutMs)
+{
     return !m_lock || m_lock->tryLock(timeoutMs);
 }

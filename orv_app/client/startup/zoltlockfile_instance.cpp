@@ -2,7 +2,8 @@
 
 #include "appstate/globaldata.h"
 
-ZoltLockFile* ZoltLockFile::instance(const QString& sessionId) {
+ZoltLockFile* ZoltLockFile::instance(const QString& sessionId)
+{
     static ZoltLockFile lock(sessionId, GlobalData::instance()->dataDirPath());
     return &lock;
 }

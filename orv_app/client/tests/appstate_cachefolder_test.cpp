@@ -11,13 +11,12 @@
 
 namespace {
 
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new appstate_test::CoreAppEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new appstate_test::CoreAppEnvironment);
 
 // Another client: a child process holding the lock of a cache folder.
-class LockHolder
-{
+class LockHolder {
 public:
-    explicit LockHolder(const QString &lockPath)
+    explicit LockHolder(const QString& lockPath)
     {
         m_proc.start(appstate_test::helperPath(), {QStringLiteral("hold-lock"), lockPath});
         m_proc.waitForReadyRead(10000);
@@ -60,7 +59,7 @@ TEST(CacheFolder, LockedFolderOfAnotherClientIsNotShared)
 TEST(CacheFolder, CleanupRemovesOnlyFoldersOfEndedClients)
 {
     QTemporaryDir root;
-    const auto mk = [&](const char *name) {
+    const auto mk = [&](const char* name) {
         QDir().mkpath(root.filePath(QLatin1String(name)) + QStringLiteral("/face"));
         QFile f(root.filePath(QLatin1String(name)) + QStringLiteral("/face/img.jpg"));
         f.open(QIODevice::WriteOnly);
@@ -77,7 +76,8 @@ TEST(CacheFolder, CleanupRemovesOnlyFoldersOfEndedClients)
     LockHolder live(root.filePath(QStringLiteral("LIVE/.lock")));
     ASSERT_TRUE(live.locked());
     QProcess crashed;
-    crashed.start(appstate_test::helperPath(), {QStringLiteral("lock-and-die"), root.filePath(QStringLiteral("CRASHED/.lock"))});
+    crashed.start(appstate_test::helperPath(),
+                  {QStringLiteral("lock-and-die"), root.filePath(QStringLiteral("CRASHED/.lock"))});
     ASSERT_TRUE(crashed.waitForFinished(10000));
     ASSERT_TRUE(QFile::exists(root.filePath(QStringLiteral("CRASHED/.lock")))) << "the ended client left its lock";
 

@@ -23,18 +23,17 @@
 
 namespace {
 
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new appstate_test::CoreAppEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new appstate_test::CoreAppEnvironment);
 
 // A self-signed certificate for localhost / 127.0.0.1, made by the openssl program.
-struct SelfSigned
-{
+struct SelfSigned {
     QString certPath;
     QString keyPath;
     QSslCertificate cert;
     QSslKey key;
 };
 
-SelfSigned makeSelfSigned(const QString &dir, const QString &name)
+SelfSigned makeSelfSigned(const QString& dir, const QString& name)
 {
     SelfSigned s;
     s.certPath = dir + QLatin1Char('/') + name + QStringLiteral(".crt");
@@ -44,8 +43,8 @@ SelfSigned makeSelfSigned(const QString &dir, const QString &name)
                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
                    QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
                    QStringLiteral("-keyout"), s.keyPath, QStringLiteral("-out"), s.certPath, QStringLiteral("-days"),
-                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
-                   QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
     if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
         return s;
     s.cert = QSslCertificate::fromPath(s.certPath).value(0);
@@ -55,8 +54,7 @@ SelfSigned makeSelfSigned(const QString &dir, const QString &name)
     return s;
 }
 
-class CertificatePinTest : public ::testing::Test
-{
+class CertificatePinTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -87,7 +85,7 @@ protected:
 
     // One HTTPS GET against a TLS server on 127.0.0.1 that presents `cert`;
     // returns the reply's error and fills body.
-    QNetworkReply::NetworkError fetch(const SelfSigned &cert, QByteArray *body, int *serverPort = nullptr)
+    QNetworkReply::NetworkError fetch(const SelfSigned& cert, QByteArray* body, int* serverPort = nullptr)
     {
         QSslServer server;
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
@@ -96,7 +94,7 @@ protected:
         config.setPeerVerifyMode(QSslSocket::VerifyNone);
         server.setSslConfiguration(config);
         QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&server] {
-            auto *socket = qobject_cast<QSslSocket *>(server.nextPendingConnection());
+            auto* socket = qobject_cast<QSslSocket*>(server.nextPendingConnection());
             QObject::connect(socket, &QSslSocket::readyRead, socket, [socket] {
                 socket->readAll();
                 socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
@@ -114,7 +112,7 @@ protected:
         QSslConfiguration verifying = QSslConfiguration::defaultConfiguration();
         verifying.setPeerVerifyMode(QSslSocket::VerifyPeer);
         request.setSslConfiguration(verifying);
-        QNetworkReply *reply = nam.get(request);
+        QNetworkReply* reply = nam.get(request);
         TlsPeerTrust::watch(reply);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -129,17 +127,17 @@ protected:
 
     int port() const { return m_port; }
 
-    static QTemporaryDir *s_dir;
+    static QTemporaryDir* s_dir;
     // Made once the application exists: certificates load the TLS back end.
-    static SelfSigned *s_serverPtr;
-    static SelfSigned *s_otherPtr;
+    static SelfSigned* s_serverPtr;
+    static SelfSigned* s_otherPtr;
     CertificatePinStore m_pins;
     quint16 m_port = 0;
 };
 
-QTemporaryDir *CertificatePinTest::s_dir = nullptr;
-SelfSigned *CertificatePinTest::s_serverPtr = nullptr;
-SelfSigned *CertificatePinTest::s_otherPtr = nullptr;
+QTemporaryDir* CertificatePinTest::s_dir = nullptr;
+SelfSigned* CertificatePinTest::s_serverPtr = nullptr;
+SelfSigned* CertificatePinTest::s_otherPtr = nullptr;
 
 TEST_F(CertificatePinTest, DecisionIsKeyedByHostPortAndFingerprint)
 {
@@ -148,9 +146,8 @@ TEST_F(CertificatePinTest, DecisionIsKeyedByHostPortAndFingerprint)
     ASSERT_TRUE(m_pins.pin(QStringLiteral("NAS.local"), 8443, fp.toUpper()));
     const QList<QSslError> selfSigned = {QSslError(QSslError::SelfSignedCertificate, s_serverPtr->cert)};
 
-    struct Case
-    {
-        const char *what;
+    struct Case {
+        const char* what;
         QString host;
         int port;
         QSslCertificate cert;
@@ -158,17 +155,32 @@ TEST_F(CertificatePinTest, DecisionIsKeyedByHostPortAndFingerprint)
         TlsPeerTrust::Decision expected;
     };
     const Case cases[] = {
-        {"pinned", QStringLiteral("nas.local"), 8443, s_serverPtr->cert, selfSigned, TlsPeerTrust::Decision::AcceptedByPin},
-        {"other port", QStringLiteral("nas.local"), 443, s_serverPtr->cert, selfSigned, TlsPeerTrust::Decision::RejectedUnpinned},
-        {"other host", QStringLiteral("evil.local"), 8443, s_serverPtr->cert, selfSigned, TlsPeerTrust::Decision::RejectedUnpinned},
-        {"other certificate", QStringLiteral("nas.local"), 8443, s_otherPtr->cert,
-         {QSslError(QSslError::SelfSignedCertificate, s_otherPtr->cert)}, TlsPeerTrust::Decision::RejectedUnpinned},
-        {"no certificate", QStringLiteral("nas.local"), 8443, QSslCertificate(), {QSslError(QSslError::NoPeerCertificate)},
+        {"pinned", QStringLiteral("nas.local"), 8443, s_serverPtr->cert, selfSigned,
+         TlsPeerTrust::Decision::AcceptedByPin},
+        {"other port", QStringLiteral("nas.local"), 443, s_serverPtr->cert, selfSigned,
+         TlsPeerTrust::Decision::RejectedUnpinned},
+        {"other host", QStringLiteral("evil.local"), 8443, s_serverPtr->cert, selfSigned,
+         TlsPeerTrust::Decision::RejectedUnpinned},
+        {"other certificate",
+         QStringLiteral("nas.local"),
+         8443,
+         s_otherPtr->cert,
+         {QSslError(QSslError::SelfSignedCertificate, s_otherPtr->cert)},
+         TlsPeerTrust::Decision::RejectedUnpinned},
+        {"no certificate",
+         QStringLiteral("nas.local"),
+         8443,
+         QSslCertificate(),
+         {QSslError(QSslError::NoPeerCertificate)},
          TlsPeerTrust::Decision::RejectedNoCertificate},
-        {"revoked though pinned", QStringLiteral("nas.local"), 8443, s_serverPtr->cert,
-         {QSslError(QSslError::CertificateRevoked, s_serverPtr->cert)}, TlsPeerTrust::Decision::RejectedRevoked},
+        {"revoked though pinned",
+         QStringLiteral("nas.local"),
+         8443,
+         s_serverPtr->cert,
+         {QSslError(QSslError::CertificateRevoked, s_serverPtr->cert)},
+         TlsPeerTrust::Decision::RejectedRevoked},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(TlsPeerTrust::decide(m_pins, c.host, c.port, c.cert, c.errors), c.expected) << c.what;
 
     EXPECT_TRUE(m_pins.remove(QStringLiteral("nas.local"), 8443, fp));
@@ -182,14 +194,17 @@ TEST_F(CertificatePinTest, MalformedPinsAreRefused)
     EXPECT_FALSE(m_pins.pin(QStringLiteral("h"), 443, QString(64, QLatin1Char('z'))));
     EXPECT_FALSE(m_pins.pin(QStringLiteral("h"), 0, CertificatePinStore::fingerprint(s_serverPtr->cert)));
     EXPECT_FALSE(m_pins.pin(QString(), 443, CertificatePinStore::fingerprint(s_serverPtr->cert)));
-    EXPECT_FALSE(m_pins.pinFromCertificateFile(QStringLiteral("h"), 443, s_dir->filePath(QStringLiteral("absent.crt"))));
+    EXPECT_FALSE(
+        m_pins.pinFromCertificateFile(QStringLiteral("h"), 443, s_dir->filePath(QStringLiteral("absent.crt"))));
 }
 
 TEST_F(CertificatePinTest, AgentCertificateFilePinsTheLoopbackLink)
 {
     ASSERT_TRUE(m_pins.pinFromCertificateFile(QStringLiteral("localhost"), 9184, s_serverPtr->certPath));
-    EXPECT_TRUE(m_pins.isPinned(QStringLiteral("localhost"), 9184, CertificatePinStore::fingerprint(s_serverPtr->cert)));
-    EXPECT_FALSE(m_pins.isPinned(QStringLiteral("localhost"), 9143, CertificatePinStore::fingerprint(s_serverPtr->cert)));
+    EXPECT_TRUE(
+        m_pins.isPinned(QStringLiteral("localhost"), 9184, CertificatePinStore::fingerprint(s_serverPtr->cert)));
+    EXPECT_FALSE(
+        m_pins.isPinned(QStringLiteral("localhost"), 9143, CertificatePinStore::fingerprint(s_serverPtr->cert)));
 }
 
 TEST_F(CertificatePinTest, UnverifiableServerFailsUntilItsCertificateIsPinned)
@@ -227,9 +242,9 @@ TEST_F(CertificatePinTest, SecureWebSocketToAgentNeedsThePinFromItsCertificate)
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     const int agentPort = server.serverPort();
     QObject::connect(&server, &QWebSocketServer::newConnection, &server, [&server] {
-        QWebSocket *peer = server.nextPendingConnection();
+        QWebSocket* peer = server.nextPendingConnection();
         QObject::connect(peer, &QWebSocket::textMessageReceived, peer,
-                         [peer](const QString &text) { peer->sendTextMessage(QStringLiteral("echo:") + text); });
+                         [peer](const QString& text) { peer->sendTextMessage(QStringLiteral("echo:") + text); });
     });
 
     const auto exchange = [agentPort]() -> QString {
@@ -237,8 +252,9 @@ TEST_F(CertificatePinTest, SecureWebSocketToAgentNeedsThePinFromItsCertificate)
         TlsPeerTrust::watch(&client);
         QString answer;
         QEventLoop loop;
-        QObject::connect(&client, &QWebSocket::connected, &client, [&client] { client.sendTextMessage(QStringLiteral("hi")); });
-        QObject::connect(&client, &QWebSocket::textMessageReceived, &loop, [&](const QString &t) {
+        QObject::connect(&client, &QWebSocket::connected, &client,
+                         [&client] { client.sendTextMessage(QStringLiteral("hi")); });
+        QObject::connect(&client, &QWebSocket::textMessageReceived, &loop, [&](const QString& t) {
             answer = t;
             loop.quit();
         });

@@ -16,10 +16,9 @@
 
 namespace {
 
-QTemporaryDir *g_home = nullptr;
+QTemporaryDir* g_home = nullptr;
 
-class SwitchesEnvironment : public ::testing::Environment
-{
+class SwitchesEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
@@ -35,18 +34,18 @@ public:
         static int argc = 4;
         static char a0[] = "appstate_globaldata_switches_test", a1[] = "-nologfile", a2[] = "-skiprelaunch",
                     a3[] = "-nosnapshot";
-        static char *argv[] = {a0, a1, a2, a3, nullptr};
+        static char* argv[] = {a0, a1, a2, a3, nullptr};
         new QGuiApplication(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
         QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
     }
 };
 
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new SwitchesEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new SwitchesEnvironment);
 
 TEST(GlobalDataSwitches, PartsSwitchedOffStayOffThroughInitAndClose)
 {
-    GlobalData *gd = GlobalData::instance();
+    GlobalData* gd = GlobalData::instance();
     EXPECT_TRUE(GlobalData::snapshotEnabled());
     ASSERT_TRUE(gd->init(nullptr));
 

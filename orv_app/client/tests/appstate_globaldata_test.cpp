@@ -25,21 +25,20 @@
 
 namespace {
 
-QTemporaryDir *g_home = nullptr;
-QGuiApplication *g_app = nullptr;
-QQmlApplicationEngine *g_engine = nullptr;
-QQmlIncubationController *g_incubation = nullptr;
+QTemporaryDir* g_home = nullptr;
+QGuiApplication* g_app = nullptr;
+QQmlApplicationEngine* g_engine = nullptr;
+QQmlIncubationController* g_incubation = nullptr;
 QString g_debugLog;
 QString g_historyLog;
 
-QByteArray readAll(const QString &path)
+QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class GuiEnvironment : public ::testing::Environment
-{
+class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
@@ -54,16 +53,16 @@ public:
         static int argc = 4;
         static char a0[] = "appstate_globaldata_test", a1[] = "-networklog", a2[] = "-screen=no-such-screen",
                     a3[] = "-debug";
-        static char *argv[] = {a0, a1, a2, a3, nullptr};
+        static char* argv[] = {a0, a1, a2, a3, nullptr};
         g_app = new QGuiApplication(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
         QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
     }
 };
 
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
-QString home(const char *sub)
+QString home(const char* sub)
 {
     return g_home->path() + QLatin1Char('/') + QLatin1String(sub);
 }
@@ -73,7 +72,7 @@ QSqlDatabase localDb()
     return QSqlDatabase::database(QString::fromLatin1(LocalDatabase::kConnectionName));
 }
 
-QString rawValue(const QString &sql)
+QString rawValue(const QString& sql)
 {
     QSqlQuery q(localDb());
     if (!q.exec(sql) || !q.next())
@@ -81,7 +80,7 @@ QString rawValue(const QString &sql)
     return q.value(0).toString();
 }
 
-void execSql(const QString &sql)
+void execSql(const QString& sql)
 {
     QSqlQuery q(localDb());
     ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << q.lastError().text().toStdString();
@@ -93,13 +92,13 @@ TEST(GlobalDataLifecycle, ConstructionMakesFoldersCacheLockAndKey)
     const QString tempRoot = home("cache") + QStringLiteral("/ZOLT/OrvProClient/temp");
     QDir().mkpath(tempRoot + QStringLiteral("/0123456789ABCDEF0123456789ABCDEF/face"));
 
-    GlobalData *gd = GlobalData::instance();
+    GlobalData* gd = GlobalData::instance();
     ASSERT_NE(gd, nullptr);
     EXPECT_EQ(gd, GlobalData::instance());
 
     EXPECT_EQ(gd->dataDirPath(), home("data") + QStringLiteral("/ZOLT/OrvProClient"));
     EXPECT_EQ(gd->logDirPath(), gd->dataDirPath() + QStringLiteral("/log"));
-    for (const QString &p : {gd->dataDirPath(), gd->logDirPath(), gd->documentDirPath()})
+    for (const QString& p : {gd->dataDirPath(), gd->logDirPath(), gd->documentDirPath()})
         EXPECT_TRUE(QFileInfo(p).isDir()) << p.toStdString();
 
     const QFileInfo cache(gd->cacheDirPath());
@@ -128,7 +127,7 @@ TEST(GlobalDataLifecycle, InitOpensDatabaseLogsAndThreadsAndVerifiesPeers)
     g_engine = new QQmlApplicationEngine;
     g_incubation = new QQmlIncubationController;
     g_engine->setIncubationController(g_incubation);
-    GlobalData *gd = GlobalData::instance();
+    GlobalData* gd = GlobalData::instance();
     ASSERT_TRUE(gd->init(g_engine));
 
     EXPECT_TRUE(QFileInfo::exists(gd->dataDirPath() + QStringLiteral("/appData.db")));
@@ -173,7 +172,7 @@ TEST(GlobalDataLifecycle, InitOpensDatabaseLogsAndThreadsAndVerifiesPeers)
 
 TEST(GlobalDataLifecycle, IdlePollReportsIdleAfterTwoQuietTicks)
 {
-    GlobalData *gd = GlobalData::instance();
+    GlobalData* gd = GlobalData::instance();
     QSignalSpy spy(gd, &GlobalData::asyncLoadIdleChanged);
     gd->rearmAsyncLoadIdle(true);
     EXPECT_FALSE(gd->asyncLoadIdle());
@@ -189,7 +188,7 @@ TEST(GlobalDataLifecycle, IdlePollReportsIdleAfterTwoQuietTicks)
 
 TEST(GlobalDataLifecycle, EncryptedRecordsAcceptOnlyKeyValueTables)
 {
-    GlobalData *gd = GlobalData::instance();
+    GlobalData* gd = GlobalData::instance();
     ASSERT_TRUE(gd->updateDBRecordEncrypt(QStringLiteral("ztoken"), QStringLiteral("M1"), QStringLiteral("a b@c")));
     const QString raw = rawValue(QStringLiteral("SELECT value FROM ztoken WHERE key='M1'"));
     EXPECT_TRUE(raw.startsWith(QLatin1String("v2:"))) << raw.toStdString();
@@ -197,10 +196,13 @@ TEST(GlobalDataLifecycle, EncryptedRecordsAcceptOnlyKeyValueTables)
     EXPECT_EQ(gd->queryDBRecordEncrypt(QStringLiteral("ztoken"), QStringLiteral("M1")), QStringLiteral("a%20b%40c"));
     EXPECT_EQ(gd->decodeRecord(raw), QStringLiteral("a b@c"));
 
-    ASSERT_TRUE(gd->updateDBRecordEncrypt(QStringLiteral("localMultiServerConfig"), QStringLiteral("pin"), QStringLiteral("1234")));
-    EXPECT_EQ(gd->queryDBRecordEncrypt(QStringLiteral("localMultiServerConfig"), QStringLiteral("pin")), QStringLiteral("1234"));
+    ASSERT_TRUE(gd->updateDBRecordEncrypt(QStringLiteral("localMultiServerConfig"), QStringLiteral("pin"),
+                                          QStringLiteral("1234")));
+    EXPECT_EQ(gd->queryDBRecordEncrypt(QStringLiteral("localMultiServerConfig"), QStringLiteral("pin")),
+              QStringLiteral("1234"));
 
-    EXPECT_EQ(gd->queryDBRecordEncrypt(QStringLiteral("ztoken"), QStringLiteral("absent"), QStringLiteral("def")), QStringLiteral("def"));
+    EXPECT_EQ(gd->queryDBRecordEncrypt(QStringLiteral("ztoken"), QStringLiteral("absent"), QStringLiteral("def")),
+              QStringLiteral("def"));
     EXPECT_EQ(gd->queryDBRecordEncrypt(QStringLiteral("ztoken"), QStringLiteral("absent")), QString());
 
     // Older databases hold the XOR form; it still reads with the short decoding.
@@ -211,20 +213,21 @@ TEST(GlobalDataLifecycle, EncryptedRecordsAcceptOnlyKeyValueTables)
     // Table names come from QML; anything but a key/value table is refused.
     const QString hostile[] = {QStringLiteral("ztoken (key, value) VALUES ('x','y'); DROP TABLE ztoken; --"),
                                QStringLiteral("ZIDAccounts"), QStringLiteral("sqlite_master"), QString()};
-    for (const QString &t : hostile) {
+    for (const QString& t : hostile) {
         EXPECT_FALSE(gd->updateDBRecordEncrypt(t, QStringLiteral("k"), QStringLiteral("v"))) << t.toStdString();
-        EXPECT_EQ(gd->queryDBRecordEncrypt(t, QStringLiteral("k"), QStringLiteral("def")), QString()) << t.toStdString();
+        EXPECT_EQ(gd->queryDBRecordEncrypt(t, QStringLiteral("k"), QStringLiteral("def")), QString())
+            << t.toStdString();
     }
     EXPECT_EQ(rawValue(QStringLiteral("SELECT count(*) FROM ztoken")), QStringLiteral("2"));
 }
 
 TEST(GlobalDataLifecycle, TokenConversionConvertsPlainBase64Only)
 {
-    GlobalData *gd = GlobalData::instance();
+    GlobalData* gd = GlobalData::instance();
     execSql(QStringLiteral("DELETE FROM ZIDAccounts"));
     EXPECT_TRUE(gd->encryptZIDTokensInDB()) << "empty table";
 
-    const auto b64 = [](const char *s) { return QString::fromLatin1(QByteArray(s).toBase64()); };
+    const auto b64 = [](const char* s) { return QString::fromLatin1(QByteArray(s).toBase64()); };
     const QString current = gd->encodeRecord(QStringLiteral("already-current"));
     const QString legacy = gd->recordCipher().encodeLegacy(QStringLiteral("already-legacy-token"));
     execSql(QStringLiteral("INSERT INTO ZIDAccounts (userID, accessToken, refreshToken) VALUES "
@@ -249,9 +252,9 @@ TEST(GlobalDataLifecycle, TokenConversionConvertsPlainBase64Only)
 
 TEST(GlobalDataLifecycle, FailedTokenConversionRollsEveryRowBack)
 {
-    GlobalData *gd = GlobalData::instance();
+    GlobalData* gd = GlobalData::instance();
     execSql(QStringLiteral("DELETE FROM ZIDAccounts"));
-    const auto b64 = [](const char *s) { return QString::fromLatin1(QByteArray(s).toBase64()); };
+    const auto b64 = [](const char* s) { return QString::fromLatin1(QByteArray(s).toBase64()); };
     execSql(QStringLiteral("INSERT INTO ZIDAccounts (userID, accessToken, refreshToken) VALUES "
                            "('u1', '%1', '%1'), ('u2', '%2', '%2'), ('u3', '%3', '%3')")
                 .arg(b64("t1"), b64("t2"), b64("t3")));
@@ -271,13 +274,13 @@ TEST(GlobalDataLifecycle, FailedTokenConversionRollsEveryRowBack)
 
 TEST(GlobalDataLifecycle, CloseRemovesCacheClosesDatabaseAndStopsThreads)
 {
-    GlobalData *gd = GlobalData::instance();
+    GlobalData* gd = GlobalData::instance();
     const QString cache = gd->cacheDirPath();
     QFile f(cache + QStringLiteral("/face/x.jpg"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     QPointer<QThread> audio = gd->audioThread();
-    QThread *usage = gd->usageThread();
+    QThread* usage = gd->usageThread();
 
     ASSERT_TRUE(gd->close());
     EXPECT_FALSE(QDir(cache).exists());
@@ -292,8 +295,9 @@ TEST(GlobalDataLifecycle, CloseRemovesCacheClosesDatabaseAndStopsThreads)
 
     // Everything init and close logged reached the two log files.
     const QByteArray debugLog = readAll(g_debugLog);
-    for (const char *line : {"Enable network log file", "Native OpenSSL version:", "System Memory:", "Enable debug mode",
-                             "database connectOptions: QSQLITE_BUSY_TIMEOUT=5000", "localDB closed"})
+    for (const char* line :
+         {"Enable network log file", "Native OpenSSL version:", "System Memory:", "Enable debug mode",
+          "database connectOptions: QSQLITE_BUSY_TIMEOUT=5000", "localDB closed"})
         EXPECT_TRUE(debugLog.contains(line)) << line;
     const QByteArray historyLog = readAll(g_historyLog);
     EXPECT_TRUE(historyLog.contains("[General] Start ORV Client (Version: 2.9.0.1770)"));

@@ -14,21 +14,21 @@
 
 namespace {
 
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new appstate_test::CoreAppEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new appstate_test::CoreAppEnvironment);
 
-QString keyPath(const QTemporaryDir &dir)
+QString keyPath(const QTemporaryDir& dir)
 {
     return dir.filePath(QLatin1String(InstallationKey::kFileName));
 }
 
-mode_t modeOf(const QString &path)
+mode_t modeOf(const QString& path)
 {
     struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 0777;
 }
 
-QStringList leftovers(const QTemporaryDir &dir)
+QStringList leftovers(const QTemporaryDir& dir)
 {
     return QDir(dir.path()).entryList({QStringLiteral(".record.key.*")}, QDir::Files | QDir::Hidden);
 }
@@ -51,7 +51,7 @@ TEST(InstallationKey, CreatedOncePrivateAndReused)
 TEST(InstallationKey, UnusableKeyFileIsNeverReplaced)
 {
     const QByteArray contents[] = {QByteArray("short"), QByteArray(), QByteArray(33, 'x')};
-    for (const QByteArray &content : contents) {
+    for (const QByteArray& content : contents) {
         QTemporaryDir dir;
         QFile f(keyPath(dir));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -87,10 +87,10 @@ TEST(InstallationKey, ClientsStartingTogetherShareOneKey)
         p->setArguments({QStringLiteral("key"), dir.path()});
         procs.push_back(std::move(p));
     }
-    for (auto &p : procs)
+    for (auto& p : procs)
         p->start();
     QSet<QByteArray> keys;
-    for (auto &p : procs) {
+    for (auto& p : procs) {
         ASSERT_TRUE(p->waitForFinished(20000));
         ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().toStdString();
         keys.insert(p->readAllStandardOutput().trimmed());

@@ -12,10 +12,9 @@
 
 namespace {
 
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new appstate_test::CoreAppEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new appstate_test::CoreAppEnvironment);
 
-class LocalDatabaseTest : public ::testing::Test
-{
+class LocalDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -24,19 +23,19 @@ protected:
     }
     void TearDown() override
     {
-        for (const QString &name : QSqlDatabase::connectionNames()) {
+        for (const QString& name : QSqlDatabase::connectionNames()) {
             QSqlDatabase::database(name, false).close();
             QSqlDatabase::removeDatabase(name);
         }
     }
 
-    void givenOpenDatabase(const QString &conn = QStringLiteral("t"))
+    void givenOpenDatabase(const QString& conn = QStringLiteral("t"))
     {
         ASSERT_TRUE(LocalDatabase::open(conn, m_path));
         LocalDatabase::createSchema(conn);
     }
 
-    QVariant scalar(const QString &sql, const QString &conn = QStringLiteral("t"))
+    QVariant scalar(const QString& sql, const QString& conn = QStringLiteral("t"))
     {
         QSqlQuery q(QSqlDatabase::database(conn));
         if (!q.exec(sql) || !q.next()) {
@@ -46,7 +45,7 @@ protected:
         return q.value(0);
     }
 
-    void exec(const QString &sql, const QString &conn = QStringLiteral("t"))
+    void exec(const QString& sql, const QString& conn = QStringLiteral("t"))
     {
         QSqlQuery q(QSqlDatabase::database(conn));
         ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
@@ -59,15 +58,33 @@ protected:
 TEST_F(LocalDatabaseTest, FreshFileGetsEveryTableTriggerAndHistorySlot)
 {
     givenOpenDatabase();
-    const QStringList tables = {
-        "account", "emapHash", "setting", "ztoken", "eventSetting", "eventQuickFilter", "screenSetting",
-        "historyTextRecord", "audioStartupChannelMap", "experimentFeatures", "zapAnalyticsQueue", "ZIDDevices",
-        "ZIDAccounts", "connectionHistory", "userRecord", "loaclMultiServerTable", "loginProfileServerMembers",
-        "loginProfileInfoTable", "localMultiServerConfig", "sequentialParmTable", "certificatePin"};
-    for (const QString &t : tables)
-        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='%1'").arg(t)).toInt(), 1)
+    const QStringList tables = {"account",
+                                "emapHash",
+                                "setting",
+                                "ztoken",
+                                "eventSetting",
+                                "eventQuickFilter",
+                                "screenSetting",
+                                "historyTextRecord",
+                                "audioStartupChannelMap",
+                                "experimentFeatures",
+                                "zapAnalyticsQueue",
+                                "ZIDDevices",
+                                "ZIDAccounts",
+                                "connectionHistory",
+                                "userRecord",
+                                "loaclMultiServerTable",
+                                "loginProfileServerMembers",
+                                "loginProfileInfoTable",
+                                "localMultiServerConfig",
+                                "sequentialParmTable",
+                                "certificatePin"};
+    for (const QString& t : tables)
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='%1'").arg(t))
+                      .toInt(),
+                  1)
             << t.toStdString();
-    for (const char *trigger : {"zapAnalyticsQueueCapTrigger", "loginProfileListDeleteTrigger"})
+    for (const char* trigger : {"zapAnalyticsQueueCapTrigger", "loginProfileListDeleteTrigger"})
         EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='trigger' AND name='%1'")
                              .arg(QLatin1String(trigger)))
                       .toInt(),
@@ -75,9 +92,13 @@ TEST_F(LocalDatabaseTest, FreshFileGetsEveryTableTriggerAndHistorySlot)
             << trigger;
 
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM connectionHistory")).toInt(), 100);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(DISTINCT time) FROM connectionHistory WHERE time BETWEEN 0 AND 99")).toInt(), 100);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(DISTINCT time) FROM connectionHistory WHERE time BETWEEN 0 AND 99"))
+                  .toInt(),
+              100);
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM connectionHistory WHERE host IS NOT NULL OR user IS NOT NULL "
-                                    "OR pwd IS NOT NULL OR alias IS NOT NULL OR hostName IS NOT NULL")).toInt(), 0);
+                                    "OR pwd IS NOT NULL OR alias IS NOT NULL OR hostName IS NOT NULL"))
+                  .toInt(),
+              0);
 
     // A second start creates nothing twice.
     LocalDatabase::createSchema(QStringLiteral("t"));
@@ -92,15 +113,12 @@ TEST_F(LocalDatabaseTest, WalModeAndBusyTimeoutOfSeveralSeconds)
     EXPECT_GE(LocalDatabase::kBusyTimeoutMs, 5000);
 }
 
-struct HistoryUpgrade
-{
+struct HistoryUpgrade {
     int rowsBefore;
     int rowsAfter;
 };
 
-class ConnectionHistoryUpgrade : public LocalDatabaseTest, public ::testing::WithParamInterface<HistoryUpgrade>
-{
-};
+class ConnectionHistoryUpgrade : public LocalDatabaseTest, public ::testing::WithParamInterface<HistoryUpgrade> {};
 
 TEST_P(ConnectionHistoryUpgrade, OlderTableGainsColumnsAndMissingSlots)
 {
@@ -119,7 +137,9 @@ TEST_P(ConnectionHistoryUpgrade, OlderTableGainsColumnsAndMissingSlots)
     givenOpenDatabase();
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM connectionHistory")).toInt(), GetParam().rowsAfter);
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info('connectionHistory') "
-                                    "WHERE name IN ('alias','hostName')")).toInt(), 2);
+                                    "WHERE name IN ('alias','hostName')"))
+                  .toInt(),
+              2);
 
     LocalDatabase::createSchema(QStringLiteral("t"));
     if (GetParam().rowsAfter >= 100)
@@ -127,8 +147,8 @@ TEST_P(ConnectionHistoryUpgrade, OlderTableGainsColumnsAndMissingSlots)
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, ConnectionHistoryUpgrade,
-                         ::testing::Values(HistoryUpgrade{7, 100}, HistoryUpgrade{20, 105},
-                                           HistoryUpgrade{100, 100}, HistoryUpgrade{120, 120}));
+                         ::testing::Values(HistoryUpgrade{7, 100}, HistoryUpgrade{20, 105}, HistoryUpgrade{100, 100},
+                                           HistoryUpgrade{120, 120}));
 
 TEST_F(LocalDatabaseTest, TriggersCapTheAnalyticsQueueAndTheProfileList)
 {
@@ -146,11 +166,13 @@ TEST_F(LocalDatabaseTest, TriggersCapTheAnalyticsQueueAndTheProfileList)
                  .arg(100 + i));
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM loginProfileInfoTable")).toInt(), 100);
     exec(QStringLiteral("INSERT INTO loginProfileInfoTable (profileGUID, lastActivedTime) VALUES ('nullTime', NULL)"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM loginProfileInfoTable WHERE profileGUID='nullTime'")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM loginProfileInfoTable WHERE profileGUID='nullTime'")).toInt(),
+              0);
     exec(QStringLiteral("INSERT INTO loginProfileInfoTable (profileGUID, lastActivedTime) VALUES ('newest', 999)"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM loginProfileInfoTable")).toInt(), 100);
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM loginProfileInfoTable WHERE profileGUID='p1'")).toInt(), 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM loginProfileInfoTable WHERE profileGUID='newest'")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM loginProfileInfoTable WHERE profileGUID='newest'")).toInt(),
+              1);
 }
 
 TEST_F(LocalDatabaseTest, KeyValueOperationsBindKeysAndValues)
@@ -170,7 +192,8 @@ TEST_F(LocalDatabaseTest, KeyValueOperationsBindKeysAndValues)
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM setting")).toInt(), 2) << "same key replaces its row";
     EXPECT_EQ(LocalDatabase::readKeyValue(c, table, key, QString()), QStringLiteral("second"));
 
-    EXPECT_EQ(LocalDatabase::readKeyValue(c, table, QStringLiteral("missing"), QStringLiteral("def")), QStringLiteral("def"));
+    EXPECT_EQ(LocalDatabase::readKeyValue(c, table, QStringLiteral("missing"), QStringLiteral("def")),
+              QStringLiteral("def"));
     EXPECT_TRUE(LocalDatabase::deleteKeyValue(c, table, key));
     EXPECT_TRUE(LocalDatabase::deleteKeyValue(c, table, QStringLiteral("missing")));
     EXPECT_EQ(LocalDatabase::readKeyValue(c, table, key, QStringLiteral("gone")), QStringLiteral("gone"));
@@ -178,21 +201,26 @@ TEST_F(LocalDatabaseTest, KeyValueOperationsBindKeysAndValues)
 
     // Column operations on a table keyed by another column.
     exec(QStringLiteral("INSERT INTO loginProfileInfoTable (profileGUID, lastActivedTime) VALUES ('G1', 1)"));
-    EXPECT_TRUE(LocalDatabase::updateColumnValue(c, QStringLiteral("loginProfileInfoTable"), QStringLiteral("profileGUID"),
-                                                 QStringLiteral("G1"), QStringLiteral("cameraGroupList"), value));
+    EXPECT_TRUE(LocalDatabase::updateColumnValue(c, QStringLiteral("loginProfileInfoTable"),
+                                                 QStringLiteral("profileGUID"), QStringLiteral("G1"),
+                                                 QStringLiteral("cameraGroupList"), value));
     EXPECT_EQ(LocalDatabase::readColumnValue(c, QStringLiteral("loginProfileInfoTable"), QStringLiteral("profileGUID"),
                                              QStringLiteral("G1"), QStringLiteral("cameraGroupList"), QString()),
               value);
-    EXPECT_FALSE(LocalDatabase::updateColumnValue(c, QStringLiteral("loginProfileInfoTable"), QStringLiteral("profileGUID"),
-                                                  QStringLiteral("nope"), QStringLiteral("cameraGroupList"), value));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM loginProfileInfoTable")).toInt(), 1) << "update never inserts";
+    EXPECT_FALSE(LocalDatabase::updateColumnValue(c, QStringLiteral("loginProfileInfoTable"),
+                                                  QStringLiteral("profileGUID"), QStringLiteral("nope"),
+                                                  QStringLiteral("cameraGroupList"), value));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM loginProfileInfoTable")).toInt(), 1)
+        << "update never inserts";
     EXPECT_EQ(LocalDatabase::readColumnValue(c, QStringLiteral("loginProfileInfoTable"), QStringLiteral("profileGUID"),
-                                             QStringLiteral("nope"), QStringLiteral("cameraGroupList"), QStringLiteral("d")),
+                                             QStringLiteral("nope"), QStringLiteral("cameraGroupList"),
+                                             QStringLiteral("d")),
               QStringLiteral("d"));
 
     // Tables the settings drop and make again.
     EXPECT_TRUE(LocalDatabase::createKeyValueTable(c, QStringLiteral("sequentialTable")));
-    EXPECT_TRUE(LocalDatabase::writeKeyValue(c, QStringLiteral("sequentialTable"), QStringLiteral("0"), QStringLiteral("v")));
+    EXPECT_TRUE(
+        LocalDatabase::writeKeyValue(c, QStringLiteral("sequentialTable"), QStringLiteral("0"), QStringLiteral("v")));
     EXPECT_TRUE(LocalDatabase::dropTable(c, QStringLiteral("sequentialTable")));
     EXPECT_TRUE(LocalDatabase::dropTable(c, QStringLiteral("sequentialTable")));
     EXPECT_TRUE(LocalDatabase::createTable(c, QStringLiteral("scratch"), QStringLiteral("a TEXT, b INTEGER")));
@@ -205,7 +233,8 @@ TEST_F(LocalDatabaseTest, OperationsFailCleanlyWhenTheFileCannotBeOpened)
     EXPECT_FALSE(LocalDatabase::open(QStringLiteral("bad"), bad));
     const QString c = QStringLiteral("bad");
     EXPECT_FALSE(LocalDatabase::writeKeyValue(c, QStringLiteral("setting"), QStringLiteral("k"), QStringLiteral("v")));
-    EXPECT_EQ(LocalDatabase::readKeyValue(c, QStringLiteral("setting"), QStringLiteral("k"), QStringLiteral("def")), QString());
+    EXPECT_EQ(LocalDatabase::readKeyValue(c, QStringLiteral("setting"), QStringLiteral("k"), QStringLiteral("def")),
+              QString());
     EXPECT_FALSE(LocalDatabase::deleteKeyValue(c, QStringLiteral("setting"), QStringLiteral("k")));
     EXPECT_FALSE(LocalDatabase::createKeyValueTable(c, QStringLiteral("x")));
 }
@@ -234,10 +263,10 @@ TEST_F(LocalDatabaseTest, ClientProcessesWritingAtOnceLoseNothing)
     // This process writes as well, on its own connection.
     int localFailures = 0;
     for (int i = 0; i < kWrites; ++i)
-        if (!LocalDatabase::writeKeyValue(QStringLiteral("t"), QStringLiteral("setting"), QStringLiteral("main_%1").arg(i),
-                                          QString::number(i)))
+        if (!LocalDatabase::writeKeyValue(QStringLiteral("t"), QStringLiteral("setting"),
+                                          QStringLiteral("main_%1").arg(i), QString::number(i)))
             ++localFailures;
-    for (auto &proc : procs) {
+    for (auto& proc : procs) {
         ASSERT_TRUE(proc->waitForFinished(60000));
         EXPECT_EQ(proc->exitCode(), 0) << proc->readAllStandardOutput().toStdString()
                                        << proc->readAllStandardError().toStdString().substr(0, 400);

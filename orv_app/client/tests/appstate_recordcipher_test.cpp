@@ -18,7 +18,7 @@ RecordCipher cipher()
 
 // Expected legacy text built independently of the cipher: percent-encode,
 // XOR with the repeating key, Base64.
-QString legacyByHand(const QByteArray &percentEncoded)
+QString legacyByHand(const QByteArray& percentEncoded)
 {
     QByteArray x = percentEncoded;
     for (int i = 0; i < x.size(); ++i)
@@ -26,20 +26,17 @@ QString legacyByHand(const QByteArray &percentEncoded)
     return QString::fromLatin1(x.toBase64());
 }
 
-struct RoundTrip
-{
-    const char *name;
+struct RoundTrip {
+    const char* name;
     QString value;
     QString shortForm; // what the short decoding gives back
 };
 
-class RecordFormRoundTrip : public ::testing::TestWithParam<RoundTrip>
-{
-};
+class RecordFormRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(RecordFormRoundTrip, CurrentAndLegacyFormsDecodeToTheValue)
 {
-    const RoundTrip &c = GetParam();
+    const RoundTrip& c = GetParam();
     const RecordCipher rc = cipher();
 
     bool ok = false;
@@ -63,18 +60,18 @@ TEST_P(RecordFormRoundTrip, CurrentAndLegacyFormsDecodeToTheValue)
     EXPECT_EQ(rc.decodeShort(legacy), c.shortForm);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, RecordFormRoundTrip,
-    ::testing::Values(RoundTrip{"empty", QString(), QString()},
-                      RoundTrip{"pin", QStringLiteral("004711"), QStringLiteral("004711")},
-                      RoundTrip{"space", QStringLiteral("a b"), QStringLiteral("a%20b")},
-                      RoundTrip{"atSlash", QStringLiteral("me@x/y"), QStringLiteral("me%40x%2Fy")},
-                      RoundTrip{"nonAscii", QStringLiteral("pässwörd"), QStringLiteral("p%C3%A4ssw%C3%B6rd")},
-                      RoundTrip{"longerThanKey", QStringLiteral("abcdefghijklmnopqrstuvwxyz-._~"),
-                                QStringLiteral("abcdefghijklmnopqrstuvwxyz-._~")},
-                      RoundTrip{"quotesAndSemicolon", QStringLiteral("x'; DROP TABLE setting;--"),
-                                QStringLiteral("x%27%3B%20DROP%20TABLE%20setting%3B--")}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, RecordFormRoundTrip,
+                         ::testing::Values(RoundTrip{"empty", QString(), QString()},
+                                           RoundTrip{"pin", QStringLiteral("004711"), QStringLiteral("004711")},
+                                           RoundTrip{"space", QStringLiteral("a b"), QStringLiteral("a%20b")},
+                                           RoundTrip{"atSlash", QStringLiteral("me@x/y"), QStringLiteral("me%40x%2Fy")},
+                                           RoundTrip{"nonAscii", QStringLiteral("pässwörd"),
+                                                     QStringLiteral("p%C3%A4ssw%C3%B6rd")},
+                                           RoundTrip{"longerThanKey", QStringLiteral("abcdefghijklmnopqrstuvwxyz-._~"),
+                                                     QStringLiteral("abcdefghijklmnopqrstuvwxyz-._~")},
+                                           RoundTrip{"quotesAndSemicolon", QStringLiteral("x'; DROP TABLE setting;--"),
+                                                     QStringLiteral("x%27%3B%20DROP%20TABLE%20setting%3B--")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecordCipher, SameValueEncryptsDifferentlyEachTime)
 {
@@ -96,9 +93,10 @@ TEST(RecordCipher, TamperedOrForeignCurrentFormIsRejected)
     QByteArray flippedTag = blob;
     flippedTag[blob.size() - 1] = char(flippedTag[blob.size() - 1] ^ 1);
 
-    const QString cases[] = {withBlob(flippedNonce), withBlob(flippedCipher), withBlob(flippedTag),
-                             withBlob(blob.left(blob.size() - 1)), withBlob(blob.left(8)), QStringLiteral("v2:")};
-    for (const QString &bad : cases) {
+    const QString cases[] = {withBlob(flippedNonce), withBlob(flippedCipher),
+                             withBlob(flippedTag),   withBlob(blob.left(blob.size() - 1)),
+                             withBlob(blob.left(8)), QStringLiteral("v2:")};
+    for (const QString& bad : cases) {
         bool ok = true;
         EXPECT_TRUE(rc.decodeFull(bad, &ok).isEmpty()) << bad.toStdString();
         EXPECT_FALSE(ok) << bad.toStdString();
@@ -155,17 +153,16 @@ TEST(RecordKeySetting, EnvironmentThenAppIniThenDefault)
     ini.close();
     EXPECT_EQ(RecordKeySetting::legacyRecordKey(dir.path()), QByteArray::fromHex("00112233445566778899aabbccddeeff"));
 
-    struct Case
-    {
-        const char *env;
+    struct Case {
+        const char* env;
         QByteArray expected;
     };
     const Case cases[] = {
         {"ffeeddccbbaa99887766554433221100", QByteArray::fromHex("ffeeddccbbaa99887766554433221100")},
-        {"0011", QByteArray::fromHex("00112233445566778899aabbccddeeff")},    // too short: app.ini
+        {"0011", QByteArray::fromHex("00112233445566778899aabbccddeeff")}, // too short: app.ini
         {"zz112233445566778899aabbccddeeff", QByteArray::fromHex("00112233445566778899aabbccddeeff")}, // not hex
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         qputenv(RecordKeySetting::kEnvName, c.env);
         EXPECT_EQ(RecordKeySetting::legacyRecordKey(dir.path()), c.expected) << c.env;
     }

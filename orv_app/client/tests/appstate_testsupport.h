@@ -16,14 +16,13 @@ inline QString helperPath()
 }
 
 // A QCoreApplication for the whole test program (SQL drivers are plugins).
-class CoreAppEnvironment : public ::testing::Environment
-{
+class CoreAppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
         static int argc = 1;
         static char arg0[] = "appstate_test";
-        static char *argv[] = {arg0, nullptr};
+        static char* argv[] = {arg0, nullptr};
         if (!QCoreApplication::instance())
             m_app = new QCoreApplication(argc, argv);
     }
@@ -34,7 +33,7 @@ public:
     }
 
 private:
-    QCoreApplication *m_app = nullptr;
+    QCoreApplication* m_app = nullptr;
 };
 
 } // namespace appstate_test

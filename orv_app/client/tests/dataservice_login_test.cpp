@@ -17,14 +17,19 @@
 #include <QWebSocketServer>
 #include <gtest/gtest.h>
 
-TEST(DataServiceLogin, SessionIdFromLaunchUrl) {
+TEST(DataServiceLogin, SessionIdFromLaunchUrl)
+{
     ZoltDataService* ds = ZoltDataService::instance();
-    const struct { QStringList args; const char* sid; bool web; } cases[] = {
+    const struct {
+        QStringList args;
+        const char* sid;
+        bool web;
+    } cases[] = {
         {{"OrvProClient"}, "", false},
         {{"OrvProClient", "orvpro://admin:abc123@10.0.0.5:8080/"}, "abc123", true},
         {{"OrvProClient", "duvra://sessiononly@host/"}, "sessiononly", true}, // empty password: user part
         {{"OrvProClient", "-x", "orvpro://u:first@h/", "orvpro://u:second@h/"}, "first", true},
-        {{"OrvProClient", "ORVPRO://u:upper@h/"}, "first", true},             // case-sensitive prefix: ignored
+        {{"OrvProClient", "ORVPRO://u:upper@h/"}, "first", true}, // case-sensitive prefix: ignored
     };
     for (const auto& c : cases) {
         ds->parseLoginArguments(c.args);
@@ -37,8 +42,12 @@ TEST(DataServiceLogin, SessionIdFromLaunchUrl) {
     EXPECT_TRUE(ds->noEvent());
 }
 
-TEST(DataServiceLogin, MaskUrlSecretsInList) {
-    const struct { const char* in; const char* out; } cases[] = {
+TEST(DataServiceLogin, MaskUrlSecretsInList)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
         {"orvpro://admin:p@ss@host:80/", "orvpro://***@host:80/"},
         {"https://h/x?user=a&sid=XYZ&token=T1&n=2", "https://h/x?user=a&sid=***&token=***&n=2"},
         {"-password=hunter2", "-password=***"},
@@ -56,14 +65,15 @@ TEST(DataServiceLogin, MaskUrlSecretsInList) {
 // The agent serves its loopback links with its own self-signed certificate;
 // the data service's links get through once that certificate is pinned for
 // localhost and the link's port.
-TEST(DataServiceAgentLinks, PinnedAgentCertificateOpensTheAgentLink) {
+TEST(DataServiceAgentLinks, PinnedAgentCertificateOpensTheAgentLink)
+{
     QTemporaryDir dir;
     const QString cert = dir.filePath(QStringLiteral("agent.crt"));
     const QString key = dir.filePath(QStringLiteral("agent.key"));
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key,
-                   "-out", cert, "-days", "2", "-subj", "/CN=localhost", "-addext",
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                   key, "-out", cert, "-days", "2", "-subj", "/CN=localhost", "-addext",
                    "subjectAltName=DNS:localhost,IP:127.0.0.1"});
     ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
     QFile keyFile(key);
@@ -96,7 +106,8 @@ TEST(DataServiceAgentLinks, PinnedAgentCertificateOpensTheAgentLink) {
     EXPECT_EQ(accepted, 1) << "the pinned agent certificate was refused";
 }
 
-TEST(DataServiceShutdown, RunsOnceAndStopsAutomation) {
+TEST(DataServiceShutdown, RunsOnceAndStopsAutomation)
+{
     ZoltDataService* ds = ZoltDataService::instance();
     QPointer<QAutomationServer> server = ds->automationServer();
     ASSERT_TRUE(server);
@@ -117,7 +128,8 @@ TEST(DataServiceShutdown, RunsOnceAndStopsAutomation) {
     EXPECT_EQ(unregister.size(), 1);
 }
 
-TEST(AutomationServer, StoppedServerAnswersShuttingDown) {
+TEST(AutomationServer, StoppedServerAnswersShuttingDown)
+{
     QAutomationServer server;
     server.stop();
     int status = 0;
@@ -128,7 +140,8 @@ TEST(AutomationServer, StoppedServerAnswersShuttingDown) {
     EXPECT_EQ(a.value("error").toObject().value("message").toString(), QStringLiteral("Server shutting down"));
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(ZapAnalytics, DeviceIdKeptAndStopIsFinal) {
+TEST(ZapAnalytics, DeviceIdKeptAndStopIsFinal)
+{
     GlobalData* gd = GlobalData::instance();
     ASSERT_TRUE(gd->createLocalDatabase());
     // The id of an earlier run is kept, not replaced.
@@ -25,7 +26,8 @@ TEST(ZapAnalytics, DeviceIdKeptAndStopIsFinal) {
     EXPECT_FALSE(m->isInitialized());
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());

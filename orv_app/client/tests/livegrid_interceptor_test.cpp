@@ -5,8 +5,12 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-TEST(WebHeaderInterceptor, OriginOf) {
-    const struct { const char* url; const char* origin; } cases[] = {
+TEST(WebHeaderInterceptor, OriginOf)
+{
+    const struct {
+        const char* url;
+        const char* origin;
+    } cases[] = {
         {"https://NAS.local/page", "https://nas.local:443"},
         {"http://10.0.0.2/x?y=1", "http://10.0.0.2:80"},
         {"https://h:8443/a", "https://h:8443"},
@@ -16,7 +20,8 @@ TEST(WebHeaderInterceptor, OriginOf) {
         EXPECT_EQ(WebHeaderInterceptor::originOf(QUrl(QString::fromLatin1(c.url))), QString::fromLatin1(c.origin));
 }
 
-TEST(ZoltUsbManager, BackendInitAndUninitPair) {
+TEST(ZoltUsbManager, BackendInitAndUninitPair)
+{
     ZoltUsbManager manager;
     ASSERT_NE(manager.backend(), nullptr);
     EXPECT_TRUE(manager.backend()->isInitialized());

@@ -14,7 +14,7 @@ using namespace profiles_test;
 
 namespace {
 
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
 
 QString snapshot()
 {
@@ -43,20 +43,19 @@ QString snapshot()
     return rows.join('\n');
 }
 
-struct Sample
-{
+struct Sample {
     QString group, single, groupMember1, groupMember2, singleMember;
 };
 
-Sample fill(GlobalData &gd)
+Sample fill(GlobalData& gd)
 {
     Sample s{gd.createGUID(), gd.createGUID(), gd.createGUID(), gd.createGUID(), gd.createGUID()};
     EXPECT_TRUE(gd.updateLoginProfile(s.group, "Héad office", true, "2468"));
     EXPECT_TRUE(gd.setIsProfileFavorite(s.group, true));
     EXPECT_TRUE(gd.writeServerToLoginProfile(s.group, s.groupMember1, "10.0.0.1", "80", "443", true, "admin", "p:w@1",
                                              "NAS1", "QTS", "ORV Pro", "orvpro", "d", "v", "m", "alias 1"));
-    EXPECT_TRUE(gd.writeServerToLoginProfile(s.group, s.groupMember2, "", "80", "443", false, "z", "", "NAS2", "", "ORV Pro",
-                                             "", "", "", "", "", "dev1", "Cloud", "u1", "me@example.com"));
+    EXPECT_TRUE(gd.writeServerToLoginProfile(s.group, s.groupMember2, "", "80", "443", false, "z", "", "NAS2", "",
+                                             "ORV Pro", "", "", "", "", "", "dev1", "Cloud", "u1", "me@example.com"));
     EXPECT_TRUE(gd.updateServerMemberMetaData(s.group, s.groupMember2, "use_zid_login", "1"));
     EXPECT_TRUE(gd.updateLoginProfile(s.single, "Single", false));
     EXPECT_TRUE(gd.writeServerToLoginProfile(s.single, s.singleMember, "nas.local", "8080", "", false, "op", "secret",
@@ -66,13 +65,13 @@ Sample fill(GlobalData &gd)
     return s;
 }
 
-QString secretsOf(GlobalData &gd)
+QString secretsOf(GlobalData& gd)
 {
     QStringList out;
-    for (const QVariant &pv : gd.loadLoginProfileList("ASC")) {
+    for (const QVariant& pv : gd.loadLoginProfileList("ASC")) {
         const QVariantMap p = pv.toMap();
         out << p.value("profileGUID").toString() + "=" + p.value("pinCode").toString();
-        for (const QVariant &mv : gd.loadLoginProfileMemberList(p.value("profileGUID").toString(), "ASC"))
+        for (const QVariant& mv : gd.loadLoginProfileMemberList(p.value("profileGUID").toString(), "ASC"))
             out << mv.toMap().value("memberGUID").toString() + "=" + mv.toMap().value("pwd").toString();
     }
     out.sort();
@@ -82,7 +81,7 @@ QString secretsOf(GlobalData &gd)
 TEST(ProfileExport, RoundTripMergesByGuid)
 {
     Installation inst;
-    GlobalData &gd = *inst.gd;
+    GlobalData& gd = *inst.gd;
     ASSERT_TRUE(inst.open("roundtrip.db"));
     const Sample s = fill(gd);
     const QString file = inst.dir.path() + "/profiles.json";
@@ -96,14 +95,15 @@ TEST(ProfileExport, RoundTripMergesByGuid)
     const QByteArray raw = f.readAll();
     const QJsonObject outer = QJsonDocument::fromJson(raw).object();
     EXPECT_EQ(outer.keys(), (QStringList{"data", "format", "kdf", "nonce", "salt"}));
-    for (const char *secret : {"p:w@1", "secret", "2468", "Single"})
+    for (const char* secret : {"p:w@1", "secret", "2468", "Single"})
         EXPECT_FALSE(raw.contains(secret)) << secret;
 
     // Importing its own export adds nothing; local edits are replaced, local
     // extras stay.
     ASSERT_TRUE(gd.updateLoginProfile(s.single, "Changed", false, "1111"));
     const QString extra = gd.createGUID();
-    ASSERT_TRUE(gd.writeServerToLoginProfile(s.single, extra, "x", "1", "2", false, "", "", "", "", "", "", "", "", "", ""));
+    ASSERT_TRUE(
+        gd.writeServerToLoginProfile(s.single, extra, "x", "1", "2", false, "", "", "", "", "", "", "", "", "", ""));
     ASSERT_TRUE(gd.importLoginProfiles(file, "correct horse"));
     EXPECT_EQ(gd.loadLoginProfileName(s.single), "Single");
     EXPECT_EQ(count("loginProfileServerMembers"), 4);
@@ -140,7 +140,7 @@ TEST(ProfileExport, AnotherInstallationKeepsPasswords)
 TEST(ProfileExport, BadFilesChangeNothing)
 {
     Installation inst;
-    GlobalData &gd = *inst.gd;
+    GlobalData& gd = *inst.gd;
     ASSERT_TRUE(inst.open("bad.db"));
     fill(gd);
     const QString good = inst.dir.path() + "/good.json";
@@ -148,11 +148,12 @@ TEST(ProfileExport, BadFilesChangeNothing)
     QFile f(good);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QJsonObject outer = QJsonDocument::fromJson(f.readAll()).object();
-    ASSERT_TRUE(gd.removeLoginProfileAndMembers(gd.loadLoginProfileList().first().toMap().value("profileGUID").toString()));
+    ASSERT_TRUE(
+        gd.removeLoginProfileAndMembers(gd.loadLoginProfileList().first().toMap().value("profileGUID").toString()));
     const QString before = snapshot();
 
     int variants = 0;
-    const auto variant = [&](const std::function<void(QJsonObject &)> &change) {
+    const auto variant = [&](const std::function<void(QJsonObject&)>& change) {
         QJsonObject o = outer;
         change(o);
         const QString path = inst.dir.path() + QStringLiteral("/variant%1.json").arg(++variants);
@@ -161,31 +162,34 @@ TEST(ProfileExport, BadFilesChangeNothing)
         out.write(QJsonDocument(o).toJson());
         return path;
     };
-    const auto flipData = [](QJsonObject &o) {
+    const auto flipData = [](QJsonObject& o) {
         QByteArray d = QByteArray::fromBase64(o.value("data").toString().toLatin1());
         d[d.size() / 2] = char(d[d.size() / 2] ^ 0x01);
         o["data"] = QString::fromLatin1(d.toBase64());
     };
-    const struct
-    {
-        const char *what;
+    const struct {
+        const char* what;
         QString path;
         QString passphrase;
-        const char *message;
+        const char* message;
     } cases[] = {
         {"wrong passphrase", good, "wrong", "wrong passphrase or damaged file"},
         {"empty passphrase", good, "", "wrong passphrase or damaged file"},
         {"flipped ciphertext byte", variant(flipData), "right", "wrong passphrase or damaged file"},
-        {"other nonce", variant([](QJsonObject &o) { o["nonce"] = "AAAAAAAAAAAAAAAA"; }), "right",
+        {"other nonce", variant([](QJsonObject& o) { o["nonce"] = "AAAAAAAAAAAAAAAA"; }), "right",
          "wrong passphrase or damaged file"},
-        {"truncated salt", variant([](QJsonObject &o) { o["salt"] = "AAAA"; }), "right", "the file is damaged"},
-        {"older format", variant([](QJsonObject &o) { o = {{"hash", "00"}, {"data", o.value("data")}}; }), "right",
-         "not a login-profile export file"},
-        {"absurd iteration count", variant([](QJsonObject &o) { o["kdf"] = QJsonObject{{"name", "pbkdf2-sha256"}, {"iterations", 2000000000}}; }),
+        {"truncated salt", variant([](QJsonObject& o) { o["salt"] = "AAAA"; }), "right", "the file is damaged"},
+        {"older format", variant([](QJsonObject& o) {
+             o = {{"hash", "00"}, {"data", o.value("data")}};
+         }),
+         "right", "not a login-profile export file"},
+        {"absurd iteration count", variant([](QJsonObject& o) {
+             o["kdf"] = QJsonObject{{"name", "pbkdf2-sha256"}, {"iterations", 2000000000}};
+         }),
          "right", "not a login-profile export file"},
         {"missing file", inst.dir.path() + "/none.json", "right", "cannot open file"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(gd.importLoginProfiles(c.path, c.passphrase));
         EXPECT_TRUE(gd.lastProfileTransferError().contains(c.message)) << gd.lastProfileTransferError().toStdString();
@@ -208,7 +212,7 @@ TEST(ProfileExport, BadFilesChangeNothing)
 TEST(ProfileExport, UnreadableMembersFailTheExport)
 {
     Installation inst;
-    GlobalData &gd = *inst.gd;
+    GlobalData& gd = *inst.gd;
     ASSERT_TRUE(inst.open("unreadable.db"));
     fill(gd);
     const QString file = inst.dir.path() + "/backup.json";
@@ -220,7 +224,8 @@ TEST(ProfileExport, UnreadableMembersFailTheExport)
 
     exec("ALTER TABLE loginProfileServerMembers RENAME COLUMN downloadedView TO downloadedViewOff");
     EXPECT_FALSE(gd.exportLoginProfiles(file, "p"));
-    EXPECT_TRUE(gd.lastProfileTransferError().contains("memberQuery error")) << gd.lastProfileTransferError().toStdString();
+    EXPECT_TRUE(gd.lastProfileTransferError().contains("memberQuery error"))
+        << gd.lastProfileTransferError().toStdString();
     exec("ALTER TABLE loginProfileServerMembers RENAME COLUMN downloadedViewOff TO downloadedView");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), earlier);
@@ -229,7 +234,7 @@ TEST(ProfileExport, UnreadableMembersFailTheExport)
 TEST(ProfileExport, EmptyExportAndLimitDuringImport)
 {
     Installation inst;
-    GlobalData &gd = *inst.gd;
+    GlobalData& gd = *inst.gd;
     ASSERT_TRUE(inst.open("empty.db"));
     const QString empty = inst.dir.path() + "/empty.json";
     ASSERT_TRUE(gd.exportLoginProfiles(empty, "p"));
@@ -239,8 +244,8 @@ TEST(ProfileExport, EmptyExportAndLimitDuringImport)
     // An old profile exported, then 100 newer ones made locally.
     const QString old = gd.createGUID();
     ASSERT_TRUE(gd.updateLoginProfile(old, "old", false));
-    ASSERT_TRUE(gd.writeServerToLoginProfile(old, gd.createGUID(), "h", "1", "2", false, "", "pw", "", "", "", "", "", "",
-                                             "", ""));
+    ASSERT_TRUE(gd.writeServerToLoginProfile(old, gd.createGUID(), "h", "1", "2", false, "", "pw", "", "", "", "", "",
+                                             "", "", ""));
     exec("UPDATE loginProfileInfoTable SET lastActivedTime = 5");
     const QString file = inst.dir.path() + "/old.json";
     ASSERT_TRUE(gd.exportLoginProfiles(file, "p"));

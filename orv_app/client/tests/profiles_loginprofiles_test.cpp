@@ -11,28 +11,31 @@ using namespace profiles_test;
 
 namespace {
 
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
 
-class LoginProfiles : public ::testing::Test
-{
+class LoginProfiles : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(inst.open(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db")); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(
+            inst.open(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db"));
+    }
 
-    QString addProfile(const QString &name, bool group = false)
+    QString addProfile(const QString& name, bool group = false)
     {
         const QString g = gd().createGUID();
         EXPECT_TRUE(gd().updateLoginProfile(g, name, group));
         return g;
     }
-    QString addMember(const QString &profile, const QString &ip = "10.0.0.1", const QString &user = "admin",
-                      const QString &pwd = "pw")
+    QString addMember(const QString& profile, const QString& ip = "10.0.0.1", const QString& user = "admin",
+                      const QString& pwd = "pw")
     {
         const QString m = gd().createGUID();
-        EXPECT_TRUE(gd().writeServerToLoginProfile(profile, m, ip, "80", "443", true, user, pwd, "NAS", "QTS", "ORV Pro",
-                                                   "orvpro", "2024", "5.1", "TS-1", "alias"));
+        EXPECT_TRUE(gd().writeServerToLoginProfile(profile, m, ip, "80", "443", true, user, pwd, "NAS", "QTS",
+                                                   "ORV Pro", "orvpro", "2024", "5.1", "TS-1", "alias"));
         return m;
     }
-    GlobalData &gd() { return *inst.gd; }
+    GlobalData& gd() { return *inst.gd; }
     Installation inst;
 };
 
@@ -58,8 +61,8 @@ TEST_F(LoginProfiles, ProfileWriteAndList)
 
 TEST_F(LoginProfiles, TextsSurviveStorage)
 {
-    const char *texts[] = {"it's 100% \"fine\"", "Überwachung 監視", "a:b@c/d", "'); DROP TABLE setting; --"};
-    for (const char *t : texts) {
+    const char* texts[] = {"it's 100% \"fine\"", "Überwachung 監視", "a:b@c/d", "'); DROP TABLE setting; --"};
+    for (const char* t : texts) {
         SCOPED_TRACE(t);
         const QString text = QString::fromUtf8(t);
         const QString g = addProfile(text);
@@ -83,15 +86,17 @@ TEST_F(LoginProfiles, SortOrder)
     exec("UPDATE loginProfileInfoTable SET lastActivedTime = 100 WHERE profileGUID = ?", {a});
     exec("UPDATE loginProfileInfoTable SET lastActivedTime = 300 WHERE profileGUID = ?", {b});
     exec("UPDATE loginProfileInfoTable SET lastActivedTime = 200 WHERE profileGUID = ?", {c});
-    const struct
-    {
-        const char *order;
+    const struct {
+        const char* order;
         QStringList names;
-    } cases[] = {{"DESC", {"b", "c", "a"}}, {"asc", {"a", "c", "b"}}, {"ASC", {"a", "c", "b"}},
-                 {"; DROP TABLE x", {"b", "c", "a"}}, {"", {"b", "c", "a"}}};
-    for (const auto &cs : cases) {
+    } cases[] = {{"DESC", {"b", "c", "a"}},
+                 {"asc", {"a", "c", "b"}},
+                 {"ASC", {"a", "c", "b"}},
+                 {"; DROP TABLE x", {"b", "c", "a"}},
+                 {"", {"b", "c", "a"}}};
+    for (const auto& cs : cases) {
         QStringList names;
-        for (const QVariant &v : gd().loadLoginProfileList(cs.order))
+        for (const QVariant& v : gd().loadLoginProfileList(cs.order))
             names << v.toMap().value("profileName").toString();
         EXPECT_EQ(names, cs.names) << cs.order;
     }
@@ -119,19 +124,24 @@ TEST_F(LoginProfiles, MembersAndSingleMemberLookup)
     EXPECT_FALSE(mm.contains("downloadedView"));
     addMember(g, "10.0.0.3");
     EXPECT_EQ(gd().getSingleServerLoginMemberGUID(g), "");
-    EXPECT_FALSE(gd().writeServerToLoginProfile(QString(), "m", "", "", "", false, "", "", "", "", "", "", "", "", "", ""));
+    EXPECT_FALSE(
+        gd().writeServerToLoginProfile(QString(), "m", "", "", "", false, "", "", "", "", "", "", "", "", "", ""));
     EXPECT_EQ(count("loginProfileServerMembers"), 2);
 
     // Connection update: changes address, secure port and TLS only; a missing
     // member is reported.
     ASSERT_TRUE(gd().updateLoginProfileMemberConnection(g, m1, "nas.example", "5001", true));
     EXPECT_EQ(scalar("SELECT ip || '|' || port || '|' || securePort || '|' || ssl FROM loginProfileServerMembers WHERE "
-                     "memberGUID = ?", {m1}).toString(), "nas.example|81|5001|TRUE");
+                     "memberGUID = ?",
+                     {m1})
+                  .toString(),
+              "nas.example|81|5001|TRUE");
     EXPECT_FALSE(gd().updateLoginProfileMemberConnection(g, gd().createGUID(), "x", "1", true));
     EXPECT_FALSE(gd().updateLoginProfileMemberConnection(QString(), m1, "x", "1", true));
 
     ASSERT_TRUE(gd().updateLoginProfileAndMembersActivedTime(g));
-    EXPECT_EQ(count("loginProfileServerMembers", "lastActivedTime = (SELECT lastActivedTime FROM loginProfileInfoTable)"), 2);
+    EXPECT_EQ(
+        count("loginProfileServerMembers", "lastActivedTime = (SELECT lastActivedTime FROM loginProfileInfoTable)"), 2);
     EXPECT_FALSE(gd().updateLoginProfileAndMembersActivedTime(addProfile("empty")));
 
     ASSERT_TRUE(gd().removeServerMemberFromLoginProfile(g, m1));
@@ -173,7 +183,7 @@ TEST_F(LoginProfiles, DeletingAProfileCascades)
 {
     const QString keep = addProfile("keep"), gone = addProfile("gone");
     const QString keepMember = addMember(keep), goneMember = addMember(gone);
-    for (const QString &p : {keep, gone}) {
+    for (const QString& p : {keep, gone}) {
         gd().writeStartupAudioState(p, "ch1", true);
         ASSERT_TRUE(gd().saveEventQuickFilter(p, "1", "{}"));
     }
@@ -241,8 +251,7 @@ TEST_F(LoginProfiles, UserRecord)
 // Members as server-list records: each case is one member row.
 TEST_F(LoginProfiles, MembersAsServerList)
 {
-    struct Case
-    {
+    struct Case {
         const char *ip, *port, *securePort;
         bool ssl;
         const char *user, *pwd, *prefix, *serverType, *deviceID, *cloudName, *userID, *meta;
@@ -253,20 +262,20 @@ TEST_F(LoginProfiles, MembersAsServerList)
     const Case cases[] = {
         {"10.0.0.5", "80", "443", true, "admin", "p w", "orvpro", "ORV Pro", "", "", "", "", "https://10.0.0.5:443",
          "orv_pro", "orv_pro", true, false, false, 0},
-        {"10.0.0.6", "80", "443", false, "Admin", "", "", "ORV Vodiz", "", "", "", R"({"localViewDownloadedTable":"1"})",
-         "http://10.0.0.6:80", "orv_vodiz", "orv_pro", false, false, true, 0},
+        {"10.0.0.6", "80", "443", false, "Admin", "", "", "ORV Vodiz", "", "", "",
+         R"({"localViewDownloadedTable":"1"})", "http://10.0.0.6:80", "orv_vodiz", "orv_pro", false, false, true, 0},
         {"10.0.0.7", "x", "443", false, "u", "", "Dirododa", "", "devOnly", "", "", "", "http://10.0.0.7:0", "orv_pro",
          "orv_pro", false, false, false, 0},
         {"", "80", "443", true, "z", "zp", "orvcenter", "", "dev9", "Cloud NAS", "u9", R"({"use_zid_login":"1"})", "",
          "orv_center", "orv_center", false, true, false, 5443},
-        {"", "80", "443", false, "z", "zp", "dirododa", "", "dev8", "Gone", "u9", "", "", "orv_vodiz", "orv_vodiz", false,
-         false, false, -1},
+        {"", "80", "443", false, "z", "zp", "dirododa", "", "dev8", "Gone", "u9", "", "", "orv_vodiz", "orv_vodiz",
+         false, false, false, -1},
     };
     ASSERT_TRUE(gd().writeZIDAccountToDB("u9", "z@example.com", "", "ACCESS9", "R9"));
     ASSERT_TRUE(gd().writeZIDDeviceToDB("u9", "Cloud NAS", "dev9", "1.1.1.1", "192.168.9.9", 1, 5080, 3, 5443, "d"));
     const QString g = addProfile("list", true);
     QStringList members;
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         members << gd().createGUID();
         ASSERT_TRUE(gd().writeServerToLoginProfile(g, members.last(), c.ip, c.port, c.securePort, c.ssl, c.user, c.pwd,
                                                    "Name", "QTS", c.serverType, c.prefix, "d", "v", "m", "a",
@@ -280,12 +289,12 @@ TEST_F(LoginProfiles, MembersAsServerList)
     ASSERT_TRUE(gd().loadLoginProfileMembersToAutonomyList(g, list));
     ASSERT_EQ(list->autonomy_list.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case &c = cases[i];
+        const Case& c = cases[i];
         SCOPED_TRACE(c.ip + std::string("/") + c.deviceID);
         const auto it = std::find_if(list->autonomy_list.begin(), list->autonomy_list.end(),
-                                     [&](const auto &o) { return o->member_guid == members.at(i).toStdString(); });
+                                     [&](const auto& o) { return o->member_guid == members.at(i).toStdString(); });
         ASSERT_NE(it, list->autonomy_list.end());
-        const auto &o = **it;
+        const auto& o = **it;
         EXPECT_EQ(o.autonomy_address, c.address);
         EXPECT_EQ(o.autonomy_mode, c.listMode);
         EXPECT_EQ(o.autonomy_id, members.at(i).toStdString());

@@ -12,46 +12,53 @@ using namespace profiles_test;
 
 namespace {
 
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
 
 // One migrated member, found by its address or cloud device id.
-struct ExpectedMember
-{
-    const char *ip;
-    const char *deviceID;
-    const char *profileName;
+struct ExpectedMember {
+    const char* ip;
+    const char* deviceID;
+    const char* profileName;
     bool isGroup;
-    const char *port;
-    const char *securePort;
+    const char* port;
+    const char* securePort;
     bool ssl;
-    const char *serverType;
-    const char *user;
-    const char *pwd;
-    const char *serverName;
-    const char *serverOSType;
-    const char *alias;
-    const char *cloudDeviceName;
-    const char *userEmail;
-    const char *prefix;
+    const char* serverType;
+    const char* user;
+    const char* pwd;
+    const char* serverName;
+    const char* serverOSType;
+    const char* alias;
+    const char* cloudDeviceName;
+    const char* userEmail;
+    const char* prefix;
     qint64 lastActivedTime;
 };
 
 const ExpectedMember kMembers[] = {
-    {"10.0.0.5", "", "Office", false, "", "443", true, "ORV Pro", "admin", "pa:ss@1", "nas-office", "", "Office", "", "", "", 1700000100000},
-    {"center.example.io", "", "center", false, "", "8443", true, "ORV Center", "ops", "", "center", "", "", "", "", "", 1700000200000},
-    {"nas.local", "", "keldrum-box", false, "", "5001", true, "ORV Keldrum", "kim", "k", "keldrum-box", "", "", "", "", "", 1700000300000},
-    {"192.168.1.9", "", "Lab", false, "80", "", false, "ORV Pro", "guest", "g w", "lab", "", "Lab", "", "", "", 1700000050000},
-    {"", "dev1", "Home", false, "80", "443", true, "ORV Pro", "admin", "zpw", "Home", "meros", "Home", "NAS-Cloud", "me@example.com", "", 1700000400000},
-    {"", "dev2", "Relay Box", false, "81", "444", false, "ORV Pro", "bob", "", "Relay Box", "meros", "", "Relay Box", "me@example.com", "", 1700000350000},
-    {"10.1.1.1", "", "Multi-Server Mode", true, "", "443", true, "ORV Center", "admin", "m1", "Srv1", "", "", "", "", "orvcenter", 1700000500000},
-    {"10.1.1.2", "", "Multi-Server Mode", true, "80", "", false, "ORV Vodiz", "op", "m2", "Srv2", "", "", "", "", "dirododa", 1700000500000},
+    {"10.0.0.5", "", "Office", false, "", "443", true, "ORV Pro", "admin", "pa:ss@1", "nas-office", "", "Office", "",
+     "", "", 1700000100000},
+    {"center.example.io", "", "center", false, "", "8443", true, "ORV Center", "ops", "", "center", "", "", "", "", "",
+     1700000200000},
+    {"nas.local", "", "keldrum-box", false, "", "5001", true, "ORV Keldrum", "kim", "k", "keldrum-box", "", "", "", "",
+     "", 1700000300000},
+    {"192.168.1.9", "", "Lab", false, "80", "", false, "ORV Pro", "guest", "g w", "lab", "", "Lab", "", "", "",
+     1700000050000},
+    {"", "dev1", "Home", false, "80", "443", true, "ORV Pro", "admin", "zpw", "Home", "meros", "Home", "NAS-Cloud",
+     "me@example.com", "", 1700000400000},
+    {"", "dev2", "Relay Box", false, "81", "444", false, "ORV Pro", "bob", "", "Relay Box", "meros", "", "Relay Box",
+     "me@example.com", "", 1700000350000},
+    {"10.1.1.1", "", "Multi-Server Mode", true, "", "443", true, "ORV Center", "admin", "m1", "Srv1", "", "", "", "",
+     "orvcenter", 1700000500000},
+    {"10.1.1.2", "", "Multi-Server Mode", true, "80", "", false, "ORV Vodiz", "op", "m2", "Srv2", "", "", "", "",
+     "dirododa", 1700000500000},
 };
 
-QVariantMap findMember(GlobalData &gd, const ExpectedMember &e, QVariantMap *profileOut)
+QVariantMap findMember(GlobalData& gd, const ExpectedMember& e, QVariantMap* profileOut)
 {
-    for (const QVariant &pv : gd.loadLoginProfileList()) {
+    for (const QVariant& pv : gd.loadLoginProfileList()) {
         const QVariantMap p = pv.toMap();
-        for (const QVariant &mv : gd.loadLoginProfileMemberList(p.value("profileGUID").toString())) {
+        for (const QVariant& mv : gd.loadLoginProfileMemberList(p.value("profileGUID").toString())) {
             const QVariantMap m = mv.toMap();
             const bool hit = *e.deviceID ? m.value("deviceID").toString() == QLatin1String(e.deviceID)
                                          : m.value("ip").toString() == QLatin1String(e.ip);
@@ -64,22 +71,24 @@ QVariantMap findMember(GlobalData &gd, const ExpectedMember &e, QVariantMap *pro
     return {};
 }
 
-QString profileOfIp(GlobalData &, const char *ip)
+QString profileOfIp(GlobalData&, const char* ip)
 {
-    return scalar("SELECT profileGUID FROM loginProfileServerMembers WHERE ip = ?", {QString::fromLatin1(ip)}).toString();
+    return scalar("SELECT profileGUID FROM loginProfileServerMembers WHERE ip = ?", {QString::fromLatin1(ip)})
+        .toString();
 }
 
-QString memberOfIp(GlobalData &gd, const char *ip)
+QString memberOfIp(GlobalData& gd, const char* ip)
 {
     Q_UNUSED(gd)
-    return scalar("SELECT memberGUID FROM loginProfileServerMembers WHERE ip = ?", {QString::fromLatin1(ip)}).toString();
+    return scalar("SELECT memberGUID FROM loginProfileServerMembers WHERE ip = ?", {QString::fromLatin1(ip)})
+        .toString();
 }
 
-void expectMigratedRows(GlobalData &gd)
+void expectMigratedRows(GlobalData& gd)
 {
     EXPECT_EQ(count("loginProfileInfoTable"), 7);
     EXPECT_EQ(count("loginProfileServerMembers"), 8);
-    for (const ExpectedMember &e : kMembers) {
+    for (const ExpectedMember& e : kMembers) {
         SCOPED_TRACE(std::string("member ") + e.ip + e.deviceID);
         QVariantMap p;
         const QVariantMap m = findMember(gd, e, &p);
@@ -102,8 +111,9 @@ void expectMigratedRows(GlobalData &gd)
         EXPECT_EQ(m.value("fwWebUiPrefix").toString(), QLatin1String(e.prefix));
         EXPECT_EQ(m.value("lastActivedTime").toLongLong(), e.lastActivedTime);
         // Every migrated password now has the current record form.
-        const QString stored = scalar("SELECT pwd FROM loginProfileServerMembers WHERE memberGUID = ?",
-                                      {m.value("memberGUID")}).toString();
+        const QString stored =
+            scalar("SELECT pwd FROM loginProfileServerMembers WHERE memberGUID = ?", {m.value("memberGUID")})
+                .toString();
         EXPECT_TRUE(*e.pwd == 0 || RecordCipher::isCurrentForm(stored)) << stored.toStdString();
     }
 
@@ -112,14 +122,20 @@ void expectMigratedRows(GlobalData &gd)
     EXPECT_EQ(gd.readKeyValue("eventSetting", office), "EV-office");
     EXPECT_EQ(gd.getEventQuickFilters(office), (QStringList{"QF10", "QF9"}));
     EXPECT_EQ(scalar("SELECT sequentialLayoutType || ',' || sequentialInterval || ',' || sequentialIsPlaying FROM "
-                     "sequentialParmTable WHERE host = ?", {office}).toString(), "4,30,1");
+                     "sequentialParmTable WHERE host = ?",
+                     {office})
+                  .toString(),
+              "4,30,1");
     EXPECT_EQ(gd.decodeRecord(gd.readKeyValue("ztoken", memberOfIp(gd, "10.0.0.5"))), "TOK office");
     EXPECT_EQ(gd.readKeyValue("screenSetting", office), "S0");
     // A 32-character legacy key that starts like a hexadecimal GUID is input, not debris.
     EXPECT_EQ(gd.readKeyValue("eventSetting", profileOfIp(gd, "center.example.io")), "EV-center");
-    EXPECT_EQ(scalar("SELECT sequentialLayoutType FROM sequentialParmTable WHERE host = ?",
-                     {profileOfIp(gd, "nas.local")}).toInt(), 9);
-    const QString dev1Member = scalar("SELECT memberGUID FROM loginProfileServerMembers WHERE deviceID = 'dev1'").toString();
+    EXPECT_EQ(
+        scalar("SELECT sequentialLayoutType FROM sequentialParmTable WHERE host = ?", {profileOfIp(gd, "nas.local")})
+            .toInt(),
+        9);
+    const QString dev1Member =
+        scalar("SELECT memberGUID FROM loginProfileServerMembers WHERE deviceID = 'dev1'").toString();
     EXPECT_EQ(gd.decodeRecord(gd.readKeyValue("ztoken", dev1Member)), "TOK-dev1");
     const QString multi = profileOfIp(gd, "10.1.1.1");
     EXPECT_EQ(profileOfIp(gd, "10.1.1.2"), multi);
@@ -165,7 +181,7 @@ TEST(ProfilesMigration, FreshDatabaseMigratesNothing)
 TEST(ProfilesMigration, FailedChainIsRerunWithoutLoss)
 {
     Installation inst;
-    GlobalData &gd = *inst.gd;
+    GlobalData& gd = *inst.gd;
     ASSERT_TRUE(inst.open("failed.db", "older_release.sql"));
     exec("CREATE TRIGGER failTokens BEFORE UPDATE ON ZIDAccounts BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     EXPECT_FALSE(gd.migrateToLoginProfileDB());
@@ -210,7 +226,7 @@ TEST(ProfilesMigration, FailedChainIsRerunWithoutLoss)
 TEST(ProfilesMigration, SucceededProfilesSurviveARerun)
 {
     Installation inst;
-    GlobalData &gd = *inst.gd;
+    GlobalData& gd = *inst.gd;
     ASSERT_TRUE(inst.open("rerun.db", "older_release.sql"));
     ASSERT_TRUE(gd.migrateToLoginProfileDB());
     const QString office = profileOfIp(gd, "10.0.0.5");
@@ -224,13 +240,12 @@ TEST(ProfilesMigration, SucceededProfilesSurviveARerun)
 
 TEST(ProfilesMigration, HistorySlotsGrowFromOlderTables)
 {
-    const struct
-    {
-        const char *fixture;
+    const struct {
+        const char* fixture;
         int rows;
         int entries;
     } cases[] = {{"history7.sql", 100, 1}, {"history20.sql", 105, 0}};
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
         Installation inst;
         ASSERT_TRUE(inst.open(QString::fromLatin1(c.fixture) + ".db", QString::fromLatin1(c.fixture)));
@@ -253,7 +268,7 @@ TEST(ProfilesMigration, ScreenSettingKeyRepair)
     const QString g2 = "fedcba9876543210fedcba9876543210";
     const QString notGuid = "0123456789ABCDEF0123456789ABCDEG";
     Installation inst;
-    GlobalData &gd = *inst.gd;
+    GlobalData& gd = *inst.gd;
     ASSERT_TRUE(inst.open("screen.db"));
     gd.deleteKeyValue("setting", "screenSettingKeyFixV1");
     gd.writeKeyValue("screenSetting", g1 + "^1", "A");
@@ -276,11 +291,12 @@ TEST(ProfilesMigration, ScreenSettingKeyRepair)
 TEST(ProfilesMigration, LatestLoginAndProfileEntry)
 {
     Installation inst;
-    GlobalData &gd = *inst.gd;
+    GlobalData& gd = *inst.gd;
     ASSERT_TRUE(inst.open("latest.db"));
     // Only free slots (times 0..99), no device, no enter time.
     EXPECT_FALSE(gd.isLatestLoginMultiServer());
-    gd.writeKeyValue("localMultiServerConfig", "finalEnterTime", QString::number(QDateTime::currentSecsSinceEpoch() + 100));
+    gd.writeKeyValue("localMultiServerConfig", "finalEnterTime",
+                     QString::number(QDateTime::currentSecsSinceEpoch() + 100));
     EXPECT_TRUE(gd.isLatestLoginMultiServer());
     ASSERT_TRUE(gd.writeConnectionHistory("https://1.2.3.4:443", "u", "p", "", ""));
     gd.writeKeyValue("localMultiServerConfig", "finalEnterTime", "1000");
@@ -305,21 +321,24 @@ TEST(ProfilesMigration, LatestLoginAndProfileEntry)
 TEST(ProfilesMigration, PeerProfiles)
 {
     Installation inst;
-    GlobalData &gd = *inst.gd;
+    GlobalData& gd = *inst.gd;
     ASSERT_TRUE(inst.open("peers.db"));
     const QString src = gd.createGUID(), srcMember = gd.createGUID();
     ASSERT_TRUE(gd.updateLoginProfile(src, "", false));
-    ASSERT_TRUE(gd.writeServerToLoginProfile(src, srcMember, "10.2.2.2", "80", "443", true, "admin", "pw:1", "NAS1", "QTS",
-                                             "ORV Pro", "orvpro", "d", "v", "m", ""));
+    ASSERT_TRUE(gd.writeServerToLoginProfile(src, srcMember, "10.2.2.2", "80", "443", true, "admin", "pw:1", "NAS1",
+                                             "QTS", "ORV Pro", "orvpro", "d", "v", "m", ""));
     const QString group = gd.createGUID();
     ASSERT_TRUE(gd.updateLoginProfile(group, "G", true));
     for (int i = 0; i < 2; ++i)
-        gd.writeServerToLoginProfile(group, gd.createGUID(), "h", "1", "2", false, "", "", "", "", "", "", "", "", "", "");
+        gd.writeServerToLoginProfile(group, gd.createGUID(), "h", "1", "2", false, "", "", "", "", "", "", "", "", "",
+                                     "");
     EXPECT_FALSE(gd.evaluateAndRecordMigrationOffer(group, true, true, "running", "orvsurveillance", "Legacy"));
     EXPECT_EQ(gd.migrationProfileState(group).value("isMigrationRelated").toBool(), false);
 
-    EXPECT_TRUE(gd.evaluateAndRecordMigrationOffer(src, true, true, "running", "orvsurveillance", "Legacy Surveillance"));
-    EXPECT_FALSE(gd.evaluateAndRecordMigrationOffer(src, true, true, "running", "orvsurveillance", "Legacy Surveillance"));
+    EXPECT_TRUE(
+        gd.evaluateAndRecordMigrationOffer(src, true, true, "running", "orvsurveillance", "Legacy Surveillance"));
+    EXPECT_FALSE(
+        gd.evaluateAndRecordMigrationOffer(src, true, true, "running", "orvsurveillance", "Legacy Surveillance"));
     EXPECT_FALSE(gd.evaluateAndRecordMigrationOffer(src, true, false, "completed", "", ""));
     QVariantMap state = gd.migrationProfileState(src);
     EXPECT_TRUE(state.value("hasCandidate").toBool());
@@ -346,13 +365,15 @@ TEST(ProfilesMigration, PeerProfiles)
     EXPECT_TRUE(gd.recordMigrationOfferDismissed(src));
     EXPECT_FALSE(gd.evaluateAndRecordMigrationOffer(src, true, true, "running", "orvsurveillance", "L"));
 
-    const struct
-    {
-        const char *in;
-        const char *out;
-    } names[] = {{"  legacy surveillance  ", "ORV Surveillance"}, {"", "ORV Pro"}, {"  Other ", "Other"},
-                 {"Vodiz Pro", "ORV Vodiz"}, {"keldrum", "ORV Keldrum"}};
-    for (const auto &n : names)
+    const struct {
+        const char* in;
+        const char* out;
+    } names[] = {{"  legacy surveillance  ", "ORV Surveillance"},
+                 {"", "ORV Pro"},
+                 {"  Other ", "Other"},
+                 {"Vodiz Pro", "ORV Vodiz"},
+                 {"keldrum", "ORV Keldrum"}};
+    for (const auto& n : names)
         EXPECT_EQ(GlobalData::migrationProductDisplayName(n.in), QLatin1String(n.out)) << n.in;
 }
 

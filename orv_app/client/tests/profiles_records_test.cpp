@@ -18,25 +18,25 @@ using namespace profiles_test;
 
 namespace {
 
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
 
-class Records : public ::testing::Test
-{
+class Records : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(inst.open(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db"));
+        ASSERT_TRUE(
+            inst.open(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db"));
     }
-    GlobalData &gd() { return *inst.gd; }
+    GlobalData& gd() { return *inst.gd; }
     Installation inst;
 };
 
 // Splits a history entry as the login dialog does: at ":", "@" and "/", then
 // undoes the percent-encoding of each piece.
-QStringList pieces(const QString &entry)
+QStringList pieces(const QString& entry)
 {
     QStringList out;
-    for (const QString &p : entry.split(QRegularExpression(QStringLiteral("[:@/]"))))
+    for (const QString& p : entry.split(QRegularExpression(QStringLiteral("[:@/]"))))
         out << QUrl::fromPercentEncoding(p.toUtf8());
     return out;
 }
@@ -44,8 +44,7 @@ QStringList pieces(const QString &entry)
 TEST_F(Records, HistoryEntriesSplitUnambiguously)
 {
     EXPECT_TRUE(gd().getConnectionHistory("ORDER BY time DESC").isEmpty());
-    const struct
-    {
+    const struct {
         const char *user, *pwd, *alias, *hostName;
     } cases[] = {
         {"admin", "secret", "Office", "nas1"},
@@ -53,7 +52,7 @@ TEST_F(Records, HistoryEntriesSplitUnambiguously)
         {"Zoë", "", "", ""},
     };
     int port = 8000;
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
         const QString host = QStringLiteral("https://10.0.0.1:%1").arg(++port);
         ASSERT_TRUE(gd().writeConnectionHistory(host, QString::fromUtf8(c.user), QString::fromUtf8(c.pwd),
@@ -110,7 +109,8 @@ TEST_F(Records, HistoryReuseAndRemoval)
     EXPECT_EQ(count("connectionHistory", "host = 'http://lan:80'"), 1);
     ASSERT_TRUE(gd().writeConnectionHistory("http://lan:80", "admin", "pw2", "Alias", "lanhost"));
     EXPECT_EQ(gd().getConnectionHistory(QString()).size(), 1);
-    EXPECT_EQ(gd().decodeRecord(scalar("SELECT pwd FROM connectionHistory WHERE host = 'http://lan:80'").toString()), "pw2");
+    EXPECT_EQ(gd().decodeRecord(scalar("SELECT pwd FROM connectionHistory WHERE host = 'http://lan:80'").toString()),
+              "pw2");
     ASSERT_TRUE(gd().writeConnectionAliasName("http://lan:80", "admin", "New alias"));
     EXPECT_EQ(gd().getConnectionAliasName("http://lan:80", "admin"), "New alias");
     EXPECT_TRUE(gd().writeConnectionAliasName("http://none:80", "admin", "x"));
@@ -150,7 +150,9 @@ TEST_F(Records, QuickFiltersAudioAndSequence)
     gd().writeSequentialParam("host1", 30, 4, true);
     gd().writeSequentialParam("host1", 10, 9, false);
     EXPECT_EQ(scalar("SELECT sequentialInterval || ',' || sequentialLayoutType || ',' || sequentialIsPlaying FROM "
-                     "sequentialParmTable WHERE host = 'host1'").toString(), "30,4,1");
+                     "sequentialParmTable WHERE host = 'host1'")
+                  .toString(),
+              "30,4,1");
     EXPECT_EQ(count("sequentialParmTable"), 1);
 }
 
@@ -169,11 +171,10 @@ TEST_F(Records, LocalMultiServerList)
     auto list = std::make_shared<ArdunAgentData::AutonomyList>();
     ASSERT_TRUE(gd().loadLocalMultiServerList(list));
     EXPECT_EQ(gd().currentLocalMultiServerCount(), 6);
-    const struct
-    {
+    const struct {
         const char *ip, *address, *mode;
         bool admin;
-        const char *pwd;
+        const char* pwd;
     } expected[] = {{"10.3.0.1", "https://10.3.0.1:443", "orv_center", true, "p:1"},
                     {"10.3.0.2", "http://10.3.0.2:80", "orv_pro", false, ""},
                     {"10.3.0.3", "https://10.3.0.3:8443", "orv_vodiz", false, "y"},
@@ -182,7 +183,7 @@ TEST_F(Records, LocalMultiServerList)
                     {"10.3.0.6", "http://10.3.0.6:83", "orv_pro", false, ""}};
     ASSERT_EQ(list->autonomy_list.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
-        const auto &o = *list->autonomy_list.at(i);
+        const auto& o = *list->autonomy_list.at(i);
         EXPECT_EQ(o.autonomy_id, expected[i].ip);
         EXPECT_EQ(o.autonomy_address, expected[i].address);
         EXPECT_EQ(o.autonomy_mode, expected[i].mode);
@@ -199,13 +200,13 @@ TEST_F(Records, LocalMultiServerList)
     EXPECT_EQ(gd().getLocalMultiServerPassword("10.3.0.1", "orvpro"), "");
 }
 
-void addDevices(GlobalData &gd)
+void addDevices(GlobalData& gd)
 {
     ASSERT_TRUE(gd.writeZIDAccountToDB("u1", "me@example.com", "https://a/x.png", "A:1", "R@1"));
     ASSERT_TRUE(gd.writeZIDDeviceToDB("u1", "NAS:One@home", "dev1", "1.2.3.4", "192.168.0.10 10.0.0.2", 8080, 80, 8443,
                                       443, "nas.ddns"));
-    ASSERT_TRUE(gd.writeZIDDeviceToDB("u1", "Relay", "dev2", "1.2.3.5", "192.168.0.11", 8081, 81, 8444, 444,
-                                      "NO_DOMAIN_NAME"));
+    ASSERT_TRUE(
+        gd.writeZIDDeviceToDB("u1", "Relay", "dev2", "1.2.3.5", "192.168.0.11", 8081, 81, 8444, 444, "NO_DOMAIN_NAME"));
     ASSERT_TRUE(gd.writeZIDDeviceToDB("u1", "Never", "dev3", "", "192.168.0.12", 0, 82, 0, 445, ""));
 }
 
@@ -217,8 +218,8 @@ TEST_F(Records, AccountDevices)
                                                       "192.168.0.10:443"));
     ASSERT_TRUE(gd().writeZIDDevicesConnectionHistory("u1", "dev2", "http://", "bob", "", "", "cloud", "Relay:"));
     // A cloud-list refresh keeps the connection data and takes the new ports.
-    ASSERT_TRUE(gd().writeZIDDeviceToDB("u1", "NAS:One@home", "dev1", "1.2.3.4", "192.168.0.10 10.0.0.2", 8080, 80, 9443,
-                                        5443, "nas.ddns"));
+    ASSERT_TRUE(gd().writeZIDDeviceToDB("u1", "NAS:One@home", "dev1", "1.2.3.4", "192.168.0.10 10.0.0.2", 8080, 80,
+                                        9443, 5443, "nas.ddns"));
     EXPECT_EQ(count("ZIDDevices"), 3);
     EXPECT_EQ(gd().getZIDDevicePort("u1", "dev1", true), 5443);
     EXPECT_EQ(gd().getZIDDevicePort("u1", "dev1", false), 80);
@@ -227,7 +228,7 @@ TEST_F(Records, AccountDevices)
     const QStringList entries = gd().getZIDDevicesHistory("ORDER BY time DESC");
     ASSERT_EQ(entries.size(), 3);
     QMap<QString, QStringList> byDevice;
-    for (const QString &e : entries) {
+    for (const QString& e : entries) {
         const QStringList p = pieces(e);
         ASSERT_EQ(p.size(), 14) << e.toStdString();
         byDevice.insert(p.at(1), p);
@@ -293,8 +294,7 @@ TEST_F(Records, AccountDevices)
 
 // The cloud endpoint of the simulator, reached over HTTPS with a certificate
 // that only verifies through a pin.
-class CloudCheck : public Records
-{
+class CloudCheck : public Records {
 protected:
     void SetUp() override
     {
@@ -312,7 +312,7 @@ protected:
     }
     // Further members of the scenario's "cloud" object, each after a comma.
     virtual QString cloudExtra() const { return QString(); }
-    QStringList checked(const QString &device)
+    QStringList checked(const QString& device)
     {
         QSignalSpy spy(&gd(), &GlobalData::zidDevicesConnectionMethodChecked);
         const QStringList atOnce = gd().getZIDDevicesConnectionMethod(device, true);
@@ -340,7 +340,8 @@ TEST_F(CloudCheck, PinnedCloudAnswersSetTheMethods)
 {
     pinServer();
     const QStringList dev1 = checked("dev1");
-    EXPECT_NE(sim->control("GET", "/requests?prefix=/v1.2/device/").find("/v1.2/device/dev1/network"), std::string::npos);
+    EXPECT_NE(sim->control("GET", "/requests?prefix=/v1.2/device/").find("/v1.2/device/dev1/network"),
+              std::string::npos);
     EXPECT_EQ(dev1.value(1), "Unavailable::@disabled");
     EXPECT_EQ(dev1.value(2), "nas.ddns:8080:8443@enabled");
     const QStringList dev2 = checked("dev2");
@@ -367,8 +368,7 @@ TEST_F(CloudCheck, UnpinnedCertificateCountsAsUnreachable)
 
 // A cloud whose answers run to megabytes: the check stops reading and counts
 // the methods as unavailable, even though the answer would list them.
-class OversizedCloud : public CloudCheck
-{
+class OversizedCloud : public CloudCheck {
 protected:
     QString cloudExtra() const override { return QStringLiteral(", \"pad_bytes\": 3000000"); }
 };
@@ -377,7 +377,8 @@ TEST_F(OversizedCloud, HugeAnswerIsNotTaken)
 {
     pinServer();
     const QStringList dev2 = checked("dev2");
-    EXPECT_NE(sim->control("GET", "/requests?prefix=/v1.2/device/").find("/v1.2/device/dev2/network"), std::string::npos);
+    EXPECT_NE(sim->control("GET", "/requests?prefix=/v1.2/device/").find("/v1.2/device/dev2/network"),
+              std::string::npos);
     EXPECT_EQ(dev2.value(1), "Unavailable::@disabled");
     EXPECT_EQ(dev2.value(2), "Unavailable:8081:8444@disabled");
 }

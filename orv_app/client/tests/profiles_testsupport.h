@@ -20,14 +20,13 @@
 
 namespace profiles_test {
 
-class CoreAppEnvironment : public ::testing::Environment
-{
+class CoreAppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
         static int argc = 1;
         static char arg0[] = "profiles_test";
-        static char *argv[] = {arg0, nullptr};
+        static char* argv[] = {arg0, nullptr};
         m_home = std::make_unique<QTemporaryDir>();
         qputenv("HOME", m_home->path().toLocal8Bit());
         qputenv("XDG_CACHE_HOME", (m_home->path() + "/cache").toLocal8Bit());
@@ -60,8 +59,7 @@ inline void closeLocalDb()
 }
 
 // One client installation: its own data folder, installation key and GlobalData.
-struct Installation
-{
+struct Installation {
     Installation()
     {
         qputenv("XDG_DATA_HOME", (dir.path() + "/data").toLocal8Bit());
@@ -69,7 +67,7 @@ struct Installation
     }
     // Makes "localDB" point at file (inside this installation's data folder).
     // sql, when given, is run first on an empty file: an older release's tables.
-    bool open(const QString &file, const QString &fixtureSql = QString())
+    bool open(const QString& file, const QString& fixtureSql = QString())
     {
         closeLocalDb();
         qputenv("ORVPROCLIENT_DATABASE_NAME", file.toLocal8Bit());
@@ -88,7 +86,7 @@ struct Installation
     // Statements of a fixture file, split at ";" line ends. LEGACY('text')
     // stands for text in the older stored-secret form under this
     // installation's legacy key.
-    bool loadFixture(const QString &path, const QString &fixtureName)
+    bool loadFixture(const QString& path, const QString& fixtureName)
     {
         QFile f(QStringLiteral(PROFILES_FIXTURE_DIR "/") + fixtureName);
         if (!f.open(QIODevice::ReadOnly)) {
@@ -107,7 +105,7 @@ struct Installation
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
             db.setDatabaseName(path);
             ok = db.open();
-            for (const QString &stmt : sql.split(QRegularExpression(QStringLiteral(";\\s*\\n")), Qt::SkipEmptyParts)) {
+            for (const QString& stmt : sql.split(QRegularExpression(QStringLiteral(";\\s*\\n")), Qt::SkipEmptyParts)) {
                 QString s = stmt;
                 s.remove(QRegularExpression(QStringLiteral("^\\s*--[^\\n]*\\n"), QRegularExpression::MultilineOption));
                 if (s.trimmed().isEmpty())
@@ -129,11 +127,11 @@ struct Installation
     std::unique_ptr<GlobalData> gd;
 };
 
-inline QVariant scalar(const QString &sql, const QVariantList &binds = {})
+inline QVariant scalar(const QString& sql, const QVariantList& binds = {})
 {
     QSqlQuery q(localDb());
     q.prepare(sql);
-    for (const QVariant &b : binds)
+    for (const QVariant& b : binds)
         q.addBindValue(b);
     if (!q.exec()) {
         ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
@@ -142,23 +140,23 @@ inline QVariant scalar(const QString &sql, const QVariantList &binds = {})
     return q.next() ? q.value(0) : QVariant();
 }
 
-inline void exec(const QString &sql, const QVariantList &binds = {})
+inline void exec(const QString& sql, const QVariantList& binds = {})
 {
     QSqlQuery q(localDb());
     q.prepare(sql);
-    for (const QVariant &b : binds)
+    for (const QVariant& b : binds)
         q.addBindValue(b);
     ASSERT_TRUE(q.exec()) << sql.toStdString() << ": " << q.lastError().text().toStdString();
 }
 
-inline int count(const QString &table, const QString &where = QString(), const QVariantList &binds = {})
+inline int count(const QString& table, const QString& where = QString(), const QVariantList& binds = {})
 {
     return scalar(QStringLiteral("SELECT count(*) FROM ") + table + (where.isEmpty() ? QString() : " WHERE " + where),
                   binds)
         .toInt();
 }
 
-inline QString b64(const QString &s)
+inline QString b64(const QString& s)
 {
     return QString::fromLatin1(s.toUtf8().toBase64());
 }

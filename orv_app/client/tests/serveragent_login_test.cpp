@@ -71,9 +71,15 @@ TEST_P(LoginTest, RefusalsAndServerFailures)
         {"wrong password", nullptr, "admin", "nope", kLoginRejected},
         {"server error on both attempts", {{"kind", "status"}, {"status", 500}}, "admin", "admin", kLoginRequestFailed},
         {"unauthorised on both attempts", {{"kind", "status"}, {"status", 401}}, "admin", "admin", kLoginRequestFailed},
-        {"reply without a session", {{"kind", "status"}, {"status", 200}, {"body", "<authReply><authMessageRet>0</authMessageRet></authReply>"}},
-         "admin", "admin", kTwoStepForced},
-        {"redirect to https", {{"kind", "status"}, {"status", 302}, {"body", "go to https://127.0.0.1/"}}, "admin", "admin",
+        {"reply without a session",
+         {{"kind", "status"}, {"status", 200}, {"body", "<authReply><authMessageRet>0</authMessageRet></authReply>"}},
+         "admin",
+         "admin",
+         kTwoStepForced},
+        {"redirect to https",
+         {{"kind", "status"}, {"status", 302}, {"body", "go to https://127.0.0.1/"}},
+         "admin",
+         "admin",
          kRedirectedToHttps},
     };
     for (const auto& c : cases) {
@@ -166,13 +172,19 @@ TEST_P(LoginTest, CenterOAuthGrantsAndInvalidation)
     auto bad = makeAgent(tls(), "admin", "wrong", 0, 0, "");
     EXPECT_EQ(kOAuthRefused, bad->OAuthPasswordLogin(1, true, "desk", &token, &expiry));
 
-    addFault({{"kind", "status"}, {"status", 200}, {"path", "/orvpro/auth/token"}, {"count", 1},
+    addFault({{"kind", "status"},
+              {"status", 200},
+              {"path", "/orvpro/auth/token"},
+              {"count", 1},
               {"body", "{\"access_token\":\"abc\",\"refresh_token\":\"r\"}"}});
     std::string noType = "x";
     EXPECT_EQ(kTokenMissing, a->OAuthPasswordLogin(5, true, "desk", &noType, &expiry));
     EXPECT_EQ(refreshed, a->Session());
     // The refresh grant reads its reply the same way.
-    addFault({{"kind", "status"}, {"status", 200}, {"path", "/orvpro/auth/token"}, {"count", 1},
+    addFault({{"kind", "status"},
+              {"status", 200},
+              {"path", "/orvpro/auth/token"},
+              {"count", 1},
               {"body", "{\"access_token\":\"abc\",\"refresh_token\":\"r\"}"}});
     const std::string refreshBefore = a->RefreshToken();
     EXPECT_EQ(kTokenMissing, a->OAuthRefresh(6, &noType, &expiry));

@@ -21,21 +21,34 @@ using namespace ArdunAgentResult;
 namespace {
 
 // Records what the agent delivers; callbacks come on the notification thread.
-class Sink : public IArdunAgentNotify
-{
+class Sink : public IArdunAgentNotify {
 public:
     std::mutex m;
-    std::atomic<int> connected {0}, disconnected {0}, connectFail {0};
+    std::atomic<int> connected{0}, disconnected{0}, connectFail{0};
     std::vector<int32_t> noticeTypes;
     std::vector<ArdunAgentData::NoticeErrorRecord> errors;
     std::vector<std::string> channelNames;
-    std::atomic<int> blockMs {0};
-    std::atomic<bool> inside {false};
+    std::atomic<int> blockMs{0};
+    std::atomic<bool> inside{false};
     QThread* lastThread = nullptr;
 
-    int32_t OnConnected() override { ++connected; record(); return 0; }
-    int32_t OnDisconnected() override { ++disconnected; record(); return 0; }
-    int32_t OnConnectFail() override { ++connectFail; return 0; }
+    int32_t OnConnected() override
+    {
+        ++connected;
+        record();
+        return 0;
+    }
+    int32_t OnDisconnected() override
+    {
+        ++disconnected;
+        record();
+        return 0;
+    }
+    int32_t OnConnectFail() override
+    {
+        ++connectFail;
+        return 0;
+    }
     int32_t OnNoticeData(ArdunAgentData::ArdunServerInfo* info) override
     {
         inside = true;
@@ -241,7 +254,8 @@ TEST(Notify, DispatchRulesWithoutSocket)
     b->SetNotify(&sinkB);
     EXPECT_EQ("sid=s%20e", b->MakeAuthQuery());
     auto quick = [](const char* v) {
-        return std::string(R"({"server":{"notice_reason":{"type":2,"action":0},"system_information":{"system_information":{"server":{"orvpro_server":{"version":")") +
+        return std::string(
+                   R"({"server":{"notice_reason":{"type":2,"action":0},"system_information":{"system_information":{"server":{"orvpro_server":{"version":")") +
                v + R"("}}}}}})";
     };
     b->OnDataSourceMessage(quick("2.0.9.1").c_str());
@@ -252,8 +266,8 @@ TEST(Notify, DispatchRulesWithoutSocket)
         int type;
         const char* version;
         bool passes;
-    } gates[] = {{0, "2.0.9", true}, {0, "2.0.8.9", false}, {0, "2.1", false}, {0, "2.x.9", false},
-                 {2, "1.0.0", true}, {5, "", true},          {6, "9.9.9", false}};
+    } gates[] = {{0, "2.0.9", true}, {0, "2.0.8.9", false}, {0, "2.1", false},  {0, "2.x.9", false},
+                 {2, "1.0.0", true}, {5, "", true},         {6, "9.9.9", false}};
     for (const auto& g : gates)
         EXPECT_EQ(g.passes, CArdunAgent::VersionPasses(g.type, g.version)) << g.type << " " << g.version;
 }
@@ -291,7 +305,9 @@ TEST(Notify, NoticeLogMasksCredentialsOfEveryForm)
     const nlohmann::json body = {
         {"channel_information",
          {{"channel_list",
-           {{{"channel_name", "cam"}, {"passowrd", "p1-secret"}, {"admin_passowrd", "p2-secret"},
+           {{{"channel_name", "cam"},
+             {"passowrd", "p1-secret"},
+             {"admin_passowrd", "p2-secret"},
              {"guest_passowrd", "p3-secret"}}}}}},
         {"federation_list", {{{"id", "f"}, {"password", "p4-secret"}}}},
         {"autonomy_token", "p5-secret"},
@@ -339,7 +355,7 @@ TEST(LogDumper, NoticeLogSwappedWhileNoticesArrive)
     auto log = c.agent->WsLog();
     CArdunWSSource* source = c.agent->DataSource();
     ASSERT_TRUE(log && source);
-    std::atomic<bool> stop {false};
+    std::atomic<bool> stop{false};
     std::thread owner([&] {
         while (!stop) {
             source->DetachLogDumper();

@@ -21,8 +21,8 @@ CRestTXRX::ConnectInfoPtr makeRecord(bool tls, const std::string& prefix = "/orv
 {
     auto r = std::make_shared<CRestTXRX::CRestConnectInfo>();
     const int port = tls ? sim().httpsPort() : sim().httpPort();
-    EXPECT_EQ(0, CRestTXRX::InitConnectInfo(r, prefix.c_str(), "admin", "admin", "127.0.0.1", tls, port, timeout,
-                                            nullptr));
+    EXPECT_EQ(
+        0, CRestTXRX::InitConnectInfo(r, prefix.c_str(), "admin", "admin", "127.0.0.1", tls, port, timeout, nullptr));
     return CRestTXRX::CloneConnectInfo(r);
 }
 
@@ -47,9 +47,12 @@ TEST(TransportText, UrlEncodeAndHostEscaping)
         const char* host;
         const char* escaped;
     } cases[] = {
-        {"fe80::1%eth0", "[fe80::1%25eth0]"}, {"[fe80::1%25eth0]", "[fe80::1%25eth0]"},
-        {"[fe80::1%eth0]", "[fe80::1%25eth0]"}, {"host:8080", "host:8080"},
-        {"10.0.0.5", "10.0.0.5"},              {"", ""},
+        {"fe80::1%eth0", "[fe80::1%25eth0]"},
+        {"[fe80::1%25eth0]", "[fe80::1%25eth0]"},
+        {"[fe80::1%eth0]", "[fe80::1%25eth0]"},
+        {"host:8080", "host:8080"},
+        {"10.0.0.5", "10.0.0.5"},
+        {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.escaped, CRestTXRX::EscapeUrlPercent(c.host)) << c.host;
@@ -71,15 +74,19 @@ TEST_F(TransportTest, StatusToResultTable)
         int status;
         int32_t expected;
     } cases[] = {
-        {"GET", 200, 0},     {"GET", 204, -6},    {"GET", 302, -13},   {"GET", 400, -6},   {"POST", 200, 0},
-        {"POST", 302, -13},  {"POST", 400, -1},   {"POST", 500, -6},   {"PATCH", 204, 0},  {"PATCH", 302, -13},
-        {"PATCH", 400, -1},  {"PATCH", 500, -6},  {"POSTJSON", 500, 0}, {"PUT", 500, 0},   {"PUTJSON", 401, 0},
-        {"DELETE", 500, 0},
+        {"GET", 200, 0},      {"GET", 204, -6},    {"GET", 302, -13},   {"GET", 400, -6},
+        {"POST", 200, 0},     {"POST", 302, -13},  {"POST", 400, -1},   {"POST", 500, -6},
+        {"PATCH", 204, 0},    {"PATCH", 302, -13}, {"PATCH", 400, -1},  {"PATCH", 500, -6},
+        {"POSTJSON", 500, 0}, {"PUT", 500, 0},     {"PUTJSON", 401, 0}, {"DELETE", 500, 0},
     };
     for (const auto& c : cases) {
-        addFault({{"kind", "status"}, {"status", c.status}, {"path", "/orvpro/management/views/9"}, {"count", 1},
-                  {"body", "{\"err\":1}"}, {"headers", c.status == 302 ? nlohmann::json::array({{"Location", "/x"}})
-                                                                        : nlohmann::json::array()}});
+        addFault(
+            {{"kind", "status"},
+             {"status", c.status},
+             {"path", "/orvpro/management/views/9"},
+             {"count", 1},
+             {"body", "{\"err\":1}"},
+             {"headers", c.status == 302 ? nlohmann::json::array({{"Location", "/x"}}) : nlohmann::json::array()}});
         auto r = makeRecord(false);
         std::string out;
         long status = -1;
@@ -259,8 +266,8 @@ TEST_F(TransportTest, PinnedPeerPassesWhateverNameItsCertificateCarries)
     ASSERT_TRUE(QFile::exists(leafFile));
 
     auto templ = std::make_shared<CRestTXRX::CRestConnectInfo>();
-    ASSERT_EQ(0, CRestTXRX::InitConnectInfo(templ, "/orvpro", "admin", "admin", "127.0.0.2", true,
-                                            other->httpsPort(), 30, nullptr));
+    ASSERT_EQ(0, CRestTXRX::InitConnectInfo(templ, "/orvpro", "admin", "admin", "127.0.0.2", true, other->httpsPort(),
+                                            30, nullptr));
     templ->trustedCertificate = other->caFile();
     std::string out;
     auto unpinned = CRestTXRX::CloneConnectInfo(templ);
@@ -296,7 +303,8 @@ TEST_F(TransportTest, ProxyOfTypeOneWithoutPortUsesNone)
     p->proxy_port = 0;
     setenv("http_proxy", "http://127.0.0.1:1", 1);
     auto t = std::make_shared<CRestTXRX::CRestConnectInfo>();
-    ASSERT_EQ(0, CRestTXRX::InitConnectInfo(t, "/orvpro", "admin", "admin", "127.0.0.1", false, sim().httpPort(), 90, p));
+    ASSERT_EQ(0,
+              CRestTXRX::InitConnectInfo(t, "/orvpro", "admin", "admin", "127.0.0.1", false, sim().httpPort(), 90, p));
     auto r = CRestTXRX::CloneConnectInfo(t);
     std::string out;
     EXPECT_EQ(0, CRestTXRX::Get(r, "/failover/get_status", "", "", out, true, "")) << "environment proxy ignored";

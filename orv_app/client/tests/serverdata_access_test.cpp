@@ -37,15 +37,10 @@ struct Rec {
 
 namespace ArdunAgentData {
 JSON_TABLE(Inner, JSON_ROW("n", &Inner::n, ReadJsonInt));
-JSON_TABLE(Rec,
-           JSON_ROW("name", &Rec::name, ReadJsonString),
-           JSON_ROW("count", &Rec::count, ReadJsonInt),
-           JSON_ROW("flag", &Rec::flag, ReadJsonBool),
-           JSON_ROW("flag", &Rec::flagSeen, ReadJsonBoolPresence),
-           JSON_ROW(nullptr, &Rec::count, ReadJsonInt),
-           JSON_ROW("ratio", &Rec::ratio, ReadJsonReal),
-           JSON_ROW("big", &Rec::big, ReadJsonUInt64FromString),
-           JSON_ROW_NESTED("inner", &Rec::inner),
+JSON_TABLE(Rec, JSON_ROW("name", &Rec::name, ReadJsonString), JSON_ROW("count", &Rec::count, ReadJsonInt),
+           JSON_ROW("flag", &Rec::flag, ReadJsonBool), JSON_ROW("flag", &Rec::flagSeen, ReadJsonBoolPresence),
+           JSON_ROW(nullptr, &Rec::count, ReadJsonInt), JSON_ROW("ratio", &Rec::ratio, ReadJsonReal),
+           JSON_ROW("big", &Rec::big, ReadJsonUInt64FromString), JSON_ROW_NESTED("inner", &Rec::inner),
            JSON_ROW_LIST("items", &Rec::items));
 } // namespace ArdunAgentData
 
@@ -128,9 +123,9 @@ TEST(ServerDataDecimal, TextConversionsNeverThrowAndReportFailure)
         bool ok;
         uint64_t value;
     };
-    const Case cases[] = {{"1700000000000", true, 1700000000000ULL}, {"  12ab", true, 12},
-                          {"abc", false, 0},                      {"", false, 0},
-                          {"18446744073709551616", false, 0},     {"+5", true, 5}};
+    const Case cases[] = {
+        {"1700000000000", true, 1700000000000ULL}, {"  12ab", true, 12}, {"abc", false, 0}, {"", false, 0},
+        {"18446744073709551616", false, 0},        {"+5", true, 5}};
     for (const auto& c : cases) {
         uint64_t v = 0;
         EXPECT_EQ(ParseDecimalUInt64(c.text, v), c.ok) << c.text;
@@ -219,7 +214,11 @@ TEST(ServerDataBase64, StandardAlphabetPaddingNoLineBreaks)
     struct Case {
         std::string in, out;
     };
-    const Case cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"admin:p@ss", "YWRtaW46cEBzcw=="},
+    const Case cases[] = {{"", ""},
+                          {"f", "Zg=="},
+                          {"fo", "Zm8="},
+                          {"foo", "Zm9v"},
+                          {"admin:p@ss", "YWRtaW46cEBzcw=="},
                           {std::string("\0\xff", 2), "AP8="}};
     for (const auto& c : cases) {
         std::string out = "stale";

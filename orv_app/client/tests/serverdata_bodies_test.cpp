@@ -184,15 +184,15 @@ TEST(ServerDataViewBody, ReadEditWriteKeepsWhatTheClientDoesNotModel)
     EXPECT_TRUE(Member(v, "lock").IsTrue());
     EXPECT_EQ(Member(v, "rows").GetInt(), 2);
     EXPECT_EQ(Str(Member(v, "create_time")), "2024-01-02T03:04:05Z"); // merged back from raw_json
-    EXPECT_EQ(Str(Member(v, "parent_guid")), "TOP");                   // the stale top-level key comes back
+    EXPECT_EQ(Str(Member(v, "parent_guid")), "TOP");                  // the stale top-level key comes back
     EXPECT_EQ(Member(Member(v, "server_extra"), "keep").GetInt(), 1);
     EXPECT_FALSE(v.HasMember("retrieve"));
 
     const JsonValue& cells = Member(v, "cell_list");
     ASSERT_EQ(cells.Size(), 5u); // four kept cells and one view-property cell
     const JsonValue& cam = cells[0];
-    EXPECT_EQ(Keys(cam), (std::vector<std::string>{"guid", "cell_type", "col", "col_span", "row", "row_span",
-                                                   "versatile_prop"}));
+    EXPECT_EQ(Keys(cam),
+              (std::vector<std::string>{"guid", "cell_type", "col", "col_span", "row", "row_span", "versatile_prop"}));
     const JsonValue& vp = Member(cam, "versatile_prop");
     EXPECT_EQ(Str(Member(vp, "channel_guid")), "CH-0001");
     EXPECT_TRUE(Member(vp, "auto_stream").IsTrue());
@@ -355,17 +355,38 @@ TEST(ServerDataNoticeType, NumberingAndNames)
         const char* name;
     };
     const Row table[] = {
-        {-1, "Error_Occured"},       {0, "Notice_Capability_List"}, {1, "Yearn_List"},
-        {2, "Quick_Data"},           {3, "Channel_List"},           {4, "Mobile_List"},
-        {5, "View_Layout"},          {6, "Bookmark"},               {7, "EMap"},
-        {8, "IVA_Agent"},            {9, "Channel_Group"},          {10, "Access_Right"},
-        {11, "Failover"},            {12, "Server_Info"},           {13, "Network_Info"},
-        {14, "Storage_Info"},        {15, "Log_List"},              {16, "Proxy_Info"},
-        {17, "Time_Information"},    {18, "Fisheye_Support"},       {19, "Timeline_List"},
-        {20, "Ptz_List"},            {21, "Channel_Status_List"},   {22, "Calendar_list"},
-        {23, "Autonomy_list"},       {24, "Removed_Channel_List"},  {25, "Client_Osd_Data"},
-        {26, "Projection_Support"},  {29, "SIP_Info"},              {30, "Watermark_Info"},
-        {32, "Event_Rule"},          {1025, "Center_User_Disabled"},
+        {-1, "Error_Occured"},
+        {0, "Notice_Capability_List"},
+        {1, "Yearn_List"},
+        {2, "Quick_Data"},
+        {3, "Channel_List"},
+        {4, "Mobile_List"},
+        {5, "View_Layout"},
+        {6, "Bookmark"},
+        {7, "EMap"},
+        {8, "IVA_Agent"},
+        {9, "Channel_Group"},
+        {10, "Access_Right"},
+        {11, "Failover"},
+        {12, "Server_Info"},
+        {13, "Network_Info"},
+        {14, "Storage_Info"},
+        {15, "Log_List"},
+        {16, "Proxy_Info"},
+        {17, "Time_Information"},
+        {18, "Fisheye_Support"},
+        {19, "Timeline_List"},
+        {20, "Ptz_List"},
+        {21, "Channel_Status_List"},
+        {22, "Calendar_list"},
+        {23, "Autonomy_list"},
+        {24, "Removed_Channel_List"},
+        {25, "Client_Osd_Data"},
+        {26, "Projection_Support"},
+        {29, "SIP_Info"},
+        {30, "Watermark_Info"},
+        {32, "Event_Rule"},
+        {1025, "Center_User_Disabled"},
     };
     for (const auto& row : table) {
         const char* name = NoticeTypeName(row.value);

@@ -11,8 +11,7 @@
 inline std::string LoadServerDataFixture(const std::string& name)
 {
     const char* root = std::getenv("ORV_SOURCE_DIR");
-    const std::string path =
-        std::string(root ? root : ".") + "/orv_app/client/tests/fixtures/serverdata/" + name;
+    const std::string path = std::string(root ? root : ".") + "/orv_app/client/tests/fixtures/serverdata/" + name;
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << "missing fixture " << path;
     std::stringstream ss;

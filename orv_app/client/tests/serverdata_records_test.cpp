@@ -27,7 +27,8 @@ TEST(ServerDataChannels, FullPartialAndMistypedChannelsFromFixture)
     EXPECT_EQ(c.auto_cruising.auto_cruising_list[1]->preset_index, 2);
     EXPECT_TRUE(c.auto_cruising.enabled);
     EXPECT_EQ(c.channel_guid, "CH-0001");
-    EXPECT_EQ(c.channel_name, "Gate \xc3\xa9" "ast");
+    EXPECT_EQ(c.channel_name, "Gate \xc3\xa9"
+                              "ast");
     EXPECT_EQ(c.event_installation.input.input_enabled_list, (std::vector<bool>{true, false, true}));
     EXPECT_TRUE(c.event_installation.motion.motion_detection_settings_support);
     EXPECT_EQ(c.fisheye.fisheye_type, 3);
@@ -183,7 +184,7 @@ TEST(ServerDataAutonomy, FixtureEntriesCapabilitiesAndChannelCount)
     EXPECT_EQ(list[1]->autonomy_ch_num, 12);
     EXPECT_FALSE(list[1]->is_admin);
     EXPECT_EQ(list[1]->sys_health, "bad");
-    EXPECT_EQ(list[2]->autonomy_ch_num, 0);           // a number is not read
+    EXPECT_EQ(list[2]->autonomy_ch_num, 0);                // a number is not read
     EXPECT_TRUE(list[2]->thirdparty_support_list.empty()); // only false capabilities
 }
 
@@ -191,8 +192,7 @@ TEST(ServerDataAutonomy, ChannelCountBaseTen)
 {
     const std::pair<const char*, int64_t> cases[] = {{"010", 10}, {"0x10", 0}, {"12abc", 12}, {" 7", 7}, {"-3", -3}};
     for (const auto& [text, expected] : cases) {
-        const std::string notice =
-            std::string(R"({"server":{"autonomy_list":[{"autonomy_ch_num":")") + text + "\"}]}}";
+        const std::string notice = std::string(R"({"server":{"autonomy_list":[{"autonomy_ch_num":")") + text + "\"}]}}";
         AutonomyListObjs list;
         ASSERT_EQ(ParseAutonomyListNotice(notice.c_str(), list), 0u);
         ASSERT_EQ(list.size(), 1u);
@@ -239,9 +239,9 @@ TEST(ServerDataSystemInformation, FixtureFillsEveryGroup)
     EXPECT_EQ(s.version, "2.1.0.0");
     EXPECT_EQ(s.assistpanel_email, "help@example.org");
     EXPECT_TRUE(s.orv_is_debug_flag_on);
-    EXPECT_EQ(s.guard_status, 0);     // not a guard server
-    EXPECT_EQ(s.server_status, 2);    // "orv_status" NORMAL follows "guard_status"
-    EXPECT_FALSE(s.is_protected);     // 1 is not true
+    EXPECT_EQ(s.guard_status, 0);  // not a guard server
+    EXPECT_EQ(s.server_status, 2); // "orv_status" NORMAL follows "guard_status"
+    EXPECT_FALSE(s.is_protected);  // 1 is not true
     EXPECT_TRUE(s.is_support_failover);
     ASSERT_EQ(s.guard_protected_list.size(), 2u);
     EXPECT_EQ(s.guard_protected_list[0].port, 8080);
@@ -327,10 +327,10 @@ TEST(ServerDataSystemInformation, GuardServerAndCodes)
     SystemInformation::NoticeCapabilityList caps;
     EXPECT_EQ(SystemInformation::ParseNoticeCapabilityNotice(nullptr, caps), 0xD201B101u);
     EXPECT_EQ(SystemInformation::ParseNoticeCapabilityNotice("{}", caps), 0xD201B100u);
-    ASSERT_EQ(SystemInformation::ParseNoticeCapabilityNotice(
-                  R"({"server":{"notice_capability_list":[{"type":19,"action":[0,"x",19001]},3,{"action":[]}]}})",
-                  caps),
-              0u);
+    ASSERT_EQ(
+        SystemInformation::ParseNoticeCapabilityNotice(
+            R"({"server":{"notice_capability_list":[{"type":19,"action":[0,"x",19001]},3,{"action":[]}]}})", caps),
+        0u);
     ASSERT_EQ(caps.size(), 2u);
     EXPECT_EQ(caps[0]->type, 19);
     EXPECT_EQ(caps[0]->action, (std::vector<int32_t>{0, 19001}));
@@ -441,12 +441,15 @@ TEST(ServerDataFailover, HistoryKeepsSixtyFourBitTimesAndStopsAtBadElement)
 TEST(ServerDataFailover, NoticesTable)
 {
     FailoverTakeoverInfo take;
-    ASSERT_EQ(ParseFailoverTakeoverNotice(R"({"server":{"failover_information":{"active_server_port":80}}})", take), 0u);
+    ASSERT_EQ(ParseFailoverTakeoverNotice(R"({"server":{"failover_information":{"active_server_port":80}}})", take),
+              0u);
     EXPECT_EQ(take.type, -1);
     EXPECT_EQ(take.active_server_port, 80);
     EXPECT_EQ(take.spare_server_port, -1);
     FailoverTakeoverInfo t2;
-    ASSERT_EQ(ParseFailoverTakeoverNotice(R"({"server":{"failover_information":{"type":3,"spare_autonomy_id":"S"}}})", t2), 0u);
+    ASSERT_EQ(
+        ParseFailoverTakeoverNotice(R"({"server":{"failover_information":{"type":3,"spare_autonomy_id":"S"}}})", t2),
+        0u);
     EXPECT_EQ(t2.type, 3);
     EXPECT_EQ(t2.spare_autonomy_id, "S");
     EXPECT_EQ(ParseFailoverTakeoverNotice(R"({"server":{}})", t2), 0xD200B101u);
@@ -454,10 +457,11 @@ TEST(ServerDataFailover, NoticesTable)
     FailoverGroupInfo info;
     EXPECT_EQ(ParseFailoverInformationNotice(R"({"server":{"failover_information":{}}})", info), 0xD200B101u);
     EXPECT_EQ(ParseFailoverInformationNotice(nullptr, info), 0xD210A101u);
-    ASSERT_EQ(ParseFailoverInformationNotice(
-                  R"({"server":{"failover_information":{"failover_status":{"enabled":true,"ui_status":4,"center_port":9}}}})",
-                  info),
-              0u);
+    ASSERT_EQ(
+        ParseFailoverInformationNotice(
+            R"({"server":{"failover_information":{"failover_status":{"enabled":true,"ui_status":4,"center_port":9}}}})",
+            info),
+        0u);
     EXPECT_TRUE(info.enabled);
     EXPECT_EQ(info.ui_status, 4);
     EXPECT_EQ(info.center_port, 9);
@@ -481,11 +485,12 @@ TEST(ServerDataLongResponse, CalendarPtzAndTimelines)
     EXPECT_EQ(calendars[0]->rec_list[2].type, 2);
 
     PtzInfoList ptz;
-    ASSERT_EQ(ParsePtzListNotice(R"({"server":{"long_response_data":{"ptz_list":[1,{"channel_guid":"P","ptz_capability":17,
+    ASSERT_EQ(
+        ParsePtzListNotice(R"({"server":{"long_response_data":{"ptz_list":[1,{"channel_guid":"P","ptz_capability":17,
         "ptz_preset_capability":{"max_preset_count":8,"set_name_support":true},
         "ptz_preset_info":{"preset_name_list":["a",7,"b"],"preset_number":3},"ptz_support":true}]}}})",
-                                 ptz),
-              0u);
+                           ptz),
+        0u);
     ASSERT_EQ(ptz.size(), 2u);
     EXPECT_FALSE(ptz[0]->ptz_support);
     EXPECT_EQ(ptz[1]->ptz_capability, PTZ_CAPABILITY_PAN | PTZ_CAPABILITY_PRESET);
@@ -552,7 +557,8 @@ TEST(ServerDataRealtime, EventLogBothForms)
     EXPECT_TRUE(p[0]->channel_guid.empty());
     EXPECT_EQ(p[0]->channel_idx, (std::vector<int32_t>{2, 5}));
 
-    const char* pushed = R"({"server":{"realtime_event":{"log_list":[{"date_time":"12ab","channel_guid":"C","event_id":7,
+    const char* pushed =
+        R"({"server":{"realtime_event":{"log_list":[{"date_time":"12ab","channel_guid":"C","event_id":7,
         "level":1,"is_start_event":true,"args":["x",1],"extra":{"result_id":"r","result_path":"/p","provider_id":"pv"}}]}}})";
     LogList p2;
     ASSERT_EQ(ParseSystemLogNotice(pushed, p2), 0u);
@@ -590,8 +596,9 @@ TEST(ServerDataRealtime, ChannelStatusOsdAndSip)
     std::string longText;
     for (int i = 0; i < 1001; ++i)
         longText += "\xe2\x82\xac"; // three-byte characters: 3003 bytes
-    const std::string osd = R"({"server":{"realtime_event":{"client_osd_data":{"type":2,"utc_time":1.7e12,"osd_text":")" +
-                            longText + R"(","data":{"robot_guid":"R","local_date":"d","position_x":5,"direction":"12.5",
+    const std::string osd =
+        R"({"server":{"realtime_event":{"client_osd_data":{"type":2,"utc_time":1.7e12,"osd_text":")" + longText +
+        R"(","data":{"robot_guid":"R","local_date":"d","position_x":5,"direction":"12.5",
                             "gps_la":"x","robot_status":{"stats":3},"cams":[{"guid":"c1"},{"guid":2},"c3"]}}}}})";
     ClientOsdDataObj r;
     ASSERT_EQ(ParseClientOsdNotice(osd.c_str(), r), 0u);
@@ -691,8 +698,9 @@ TEST(ServerDataAccessRight, AccountRulesAndCodes)
               0xD200A102u);
     EXPECT_EQ(r.final_updater_name, "x");
     AccessRightObj n;
-    EXPECT_EQ(ParseAccessRightNotice(R"({"server":{"access_right":{"account":5,"emap_right_list":[{"guid":"e"}]}}})", &n),
-              0u);
+    EXPECT_EQ(
+        ParseAccessRightNotice(R"({"server":{"access_right":{"account":5,"emap_right_list":[{"guid":"e"}]}}})", &n),
+        0u);
     EXPECT_EQ(n.emap_right_list.size(), 1u);
     AccessRightObj t;
     EXPECT_EQ(ParseAccessRightNotice(R"({"server":{"access_right":{"account":{"all_permission":true,"role":["viewer"],
@@ -753,9 +761,12 @@ TEST(ServerDataAi, PhotoRepliesTable)
         uint32_t code;
         int32_t ret;
     };
-    const Case cases[] = {{R"({"ret_code":3.9,"photo":"UA=="})", 0, 3}, {R"({"ret_code":1e12})", 0, 2147483647},
-                          {R"({"ret_code":"0"})", 0, -1},             {"[]", 0, -1},
-                          {"{", 0xD210A100, -1},                     {nullptr, 0xD210A101, -1}};
+    const Case cases[] = {{R"({"ret_code":3.9,"photo":"UA=="})", 0, 3},
+                          {R"({"ret_code":1e12})", 0, 2147483647},
+                          {R"({"ret_code":"0"})", 0, -1},
+                          {"[]", 0, -1},
+                          {"{", 0xD210A100, -1},
+                          {nullptr, 0xD210A101, -1}};
     for (const auto& c : cases) {
         auto a = std::make_shared<AiAskPhotoResponseData>();
         auto b = std::make_shared<AiAskResultPhotoResponseData>();
@@ -773,10 +784,11 @@ TEST(ServerDataAi, PhotoRepliesTable)
 TEST(ServerDataAi, TaskNoticesQueriesAndServices)
 {
     RealtimeEvent::ExportByServerResultObj task;
-    ASSERT_EQ(ParseIvaTaskNotice(R"({"server":{"iva_info":{"task":[{"file_name":"a","progress":10,"created_time":1.7e12},
+    ASSERT_EQ(
+        ParseIvaTaskNotice(R"({"server":{"iva_info":{"task":[{"file_name":"a","progress":10,"created_time":1.7e12},
         5,{"progress":50}]}}})",
-                                 task),
-              0u);
+                           task),
+        0u);
     EXPECT_EQ(task.file_name, "a");
     EXPECT_EQ(task.progress, 50);
     EXPECT_DOUBLE_EQ(task.created_time, 1.7e12);
@@ -892,7 +904,8 @@ TEST(ServerDataReplies, TokensCommandsAndWatermarks)
         int32_t reply;  // ParseCommandReply, start -1
         int32_t notice; // ParseCommandResultNotice with the same error_code inside server.error
     };
-    const CmdCase cmds[] = {{"\"0x10\"", 16, 16}, {"16", -1, 16}, {"\"10\"", 10, 16}, {"\"-5\"", -5, -5}, {"\"0\"", 0, 0}};
+    const CmdCase cmds[] = {
+        {"\"0x10\"", 16, 16}, {"16", -1, 16}, {"\"10\"", 10, 16}, {"\"-5\"", -5, -5}, {"\"0\"", 0, 0}};
     for (const auto& c : cmds) {
         CommandResult r;
         r.error_code = -1;
@@ -900,9 +913,10 @@ TEST(ServerDataReplies, TokensCommandsAndWatermarks)
         EXPECT_EQ(r.error_code, c.reply) << c.text;
         CommandResult n;
         n.error_code = -1;
-        ASSERT_EQ(ParseCommandResultNotice(
-                      (std::string(R"({"server":{"error":{"command_id":"k","error_code":)") + c.text + "}}}").c_str(), n),
-                  0u);
+        ASSERT_EQ(
+            ParseCommandResultNotice(
+                (std::string(R"({"server":{"error":{"command_id":"k","error_code":)") + c.text + "}}}").c_str(), n),
+            0u);
         EXPECT_EQ(n.error_code, c.notice) << c.text;
         EXPECT_EQ(n.command_id, "k");
     }
@@ -1004,8 +1018,10 @@ TEST(ServerDataViews, LongTextsAreKeptWhole)
     const std::string guid(200, 'g');
     const std::string headers(3000, 'h');
     const std::string text = R"({"server":{"user_added_resource":{"view":{"view_list":[{"guid":"V","cell_list":[
-        {"guid":"C","cell_type":1,"versatile_prop":{"channel_guid":")" + guid + R"("}},
-        {"guid":"W","cell_type":8,"versatile_prop":{"customHeaders":")" + headers + R"("}}]}]}}}})";
+        {"guid":"C","cell_type":1,"versatile_prop":{"channel_guid":")" +
+                             guid + R"("}},
+        {"guid":"W","cell_type":8,"versatile_prop":{"customHeaders":")" +
+                             headers + R"("}}]}]}}}})";
     std::shared_ptr<View> views;
     ASSERT_EQ(ParseViewListNotice(text.c_str(), views), 0u);
     ASSERT_EQ(views->view_list[0]->cell_list.size(), 2u);

@@ -97,8 +97,7 @@ protected:
         sid_ = login.auth_sid;
     }
 
-    template <class T = NoticeReason::NoticeReasonBase>
-    std::shared_ptr<T> Request(int32_t type, int32_t action)
+    template <class T = NoticeReason::NoticeReasonBase> std::shared_ptr<T> Request(int32_t type, int32_t action)
     {
         auto r = std::make_shared<T>();
         r->type = type;

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
-TEST(SharedMediaControllers, ReleasedOnceInOrder) {
+TEST(SharedMediaControllers, ReleasedOnceInOrder)
+{
     std::string log;
     registerSharedMediaController([&] { log += "announce;"; });
     const int gone = registerSharedMediaController([&] { log += "destroyed;"; });

@@ -11,7 +11,8 @@ namespace {
 QTemporaryDir* g_home = nullptr;
 } // namespace
 
-TEST(ZoltSetting, StatusVolumeAndLanguage) {
+TEST(ZoltSetting, StatusVolumeAndLanguage)
+{
     GlobalData* gd = GlobalData::instance();
     ASSERT_TRUE(gd->dataDirPath().startsWith(g_home->path()));
     ASSERT_TRUE(gd->createLocalDatabase());
@@ -31,7 +32,10 @@ TEST(ZoltSetting, StatusVolumeAndLanguage) {
     EXPECT_DOUBLE_EQ(gd->readKeyValue(QStringLiteral("setting"), QStringLiteral("volume")).toDouble(), 0.7);
 
     // The first launch URL or -lang= decides; the walk stops there.
-    const struct { QStringList args; const char* want; } cases[] = {
+    const struct {
+        QStringList args;
+        const char* want;
+    } cases[] = {
         {{"OrvProClient", "orvpro://u:p@h/?x=1&lang=de-DE", "-lang=fr"}, "de_DE"},
         {{"OrvProClient", "-lang=fr", "orvpro://u:p@h/?lang=it"}, "fr"},
         {{"OrvProClient", "duvra://u:p@h/?x=1", "-lang=es"}, "fr"}, // a URL without lang stops the walk
@@ -49,7 +53,8 @@ TEST(ZoltSetting, StatusVolumeAndLanguage) {
     EXPECT_EQ(gd->readKeyValue(QStringLiteral("setting"), QStringLiteral("migrationSucceeded")), QStringLiteral("1"));
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QTemporaryDir home;
     g_home = &home;
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());

@@ -16,13 +16,13 @@
 
 namespace {
 
-QGuiApplication *app()
+QGuiApplication* app()
 {
     static int argc = 1;
     static char name[] = "shell_registry_test";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication *a = [] {
-        auto *created = new QGuiApplication(argc, argv);
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* a = [] {
+        auto* created = new QGuiApplication(argc, argv);
         orv::registry::registerQt5CompatModules();
         orv::registry::registerMetaTypes();
         orv::registry::registerQmlTypes();
@@ -31,13 +31,12 @@ QGuiApplication *app()
     return a;
 }
 
-struct Created
-{
+struct Created {
     std::unique_ptr<QObject> object;
     QString errors;
 };
 
-Created create(QQmlEngine &engine, const QByteArray &source)
+Created create(QQmlEngine& engine, const QByteArray& source)
 {
     QQmlComponent component(&engine);
     component.setData(source, QUrl(QStringLiteral("qrc:/test.qml")));
@@ -47,11 +46,10 @@ Created create(QQmlEngine &engine, const QByteArray &source)
     return c;
 }
 
-struct Row
-{
-    const char *module;
-    const char *name;
-    const char *className; // nullptr: uncreatable
+struct Row {
+    const char* module;
+    const char* name;
+    const char* className; // nullptr: uncreatable
 };
 
 // Every creatable row: QML name, module and the class the engine must make.
@@ -133,7 +131,7 @@ TEST(ShellRegistry, EveryCreatableTypeIsCreatedAsItsClass)
 {
     app();
     QQmlEngine engine;
-    for (const Row &row : kCreatable) {
+    for (const Row& row : kCreatable) {
         const QByteArray src = QByteArray("import QtQuick\nimport ") + row.module + " 1.0\n" + row.name + " {}\n";
         Created c = create(engine, src);
         ASSERT_TRUE(c.object) << row.name << ": " << c.errors.toStdString();
@@ -146,7 +144,11 @@ TEST(ShellRegistry, UncreatableTypesFailWithTheirReasonButKeepTheirEnums)
 {
     app();
     QQmlEngine engine;
-    const struct { const char *module; const char *name; const char *reason; } rows[] = {
+    const struct {
+        const char* module;
+        const char* name;
+        const char* reason;
+    } rows[] = {
         {"com.zolt.ardundata", "FaceProfileTargetModel", "Owned by FaceProfileOperationController"},
         {"com.zolt.ardundata", "ZoltAiStayObject", "QAiStayObject is created from C++"},
         {"com.zolt.ardundata", "QSmartSearchService", "QSmartSearchService is created from C++"},
@@ -154,7 +156,7 @@ TEST(ShellRegistry, UncreatableTypesFailWithTheirReasonButKeepTheirEnums)
         {"com.zolt.ardundata", "QDeepSearchJob", "QDeepSearchJob is created from C++"},
         {"com.zolt.ardundata", "EventRuleModel", "Use dataService.eventRuleModel"},
     };
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         Created c = create(engine, QByteArray("import QtQuick\nimport ") + row.module + " 1.0\n" + row.name + " {}\n");
         EXPECT_FALSE(c.object) << row.name;
         EXPECT_TRUE(c.errors.contains(QString::fromLatin1(row.reason))) << row.name << ": " << c.errors.toStdString();
@@ -180,7 +182,7 @@ TEST(ShellRegistry, Qt5ImportsLoadTheQt6Modules)
 {
     app();
     QQmlEngine engine;
-    const char *docs[] = {
+    const char* docs[] = {
         "import QtQuick 2.0\nimport QtGraphicalEffects 1.0\nItem { DropShadow {} }\n",
         "import QtQuick 2.0\nimport QtGraphicalEffects 1.12\nItem { FastBlur {} }\n",
         "import QtQuick 2.0\nimport QtMultimedia 5.8\nItem { property var a: MediaDevices.audioOutputs }\n",
@@ -188,7 +190,7 @@ TEST(ShellRegistry, Qt5ImportsLoadTheQt6Modules)
         "import QtQuick 2.0\nimport QtQuick.XmlListModel 2.0\nXmlListModel { XmlRole { name: \"a\" } }\n",
         "import QtQuick\nItem { property var g: VisualDataGroup { name: \"x\" } }\n",
     };
-    for (const char *doc : docs) {
+    for (const char* doc : docs) {
         Created c = create(engine, doc);
         EXPECT_TRUE(c.object) << doc << c.errors.toStdString();
     }
@@ -207,16 +209,18 @@ TEST(ShellConstants, ModelPlacementAndColourVariants)
     EXPECT_FLOAT_EQ(people.yawOffset, 90.0f);
     EXPECT_TRUE(people.followsIconDirection);
 
-    const struct { int space, range, index; } cases[] = {
+    const struct {
+        int space, range, index;
+    } cases[] = {
         {1, 1, 2}, {1, 0, 3}, {1, 2, 3}, {5, 1, 0}, {5, 2, 1}, {6, 1, 0}, {6, 2, 0}, {2, 2, 0},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(colorConversionIndex(c.space, c.range), c.index) << c.space << "/" << c.range;
 
-    const auto &tables = fragmentShaderTables();
-    for (const auto &table : tables)
-        for (const QByteArray &src : table) {
-            EXPECT_TRUE(src.contains("get_color")) ;
+    const auto& tables = fragmentShaderTables();
+    for (const auto& table : tables)
+        for (const QByteArray& src : table) {
+            EXPECT_TRUE(src.contains("get_color"));
             EXPECT_TRUE(src.contains("void main()"));
         }
     EXPECT_TRUE(tables[0][2].contains("1.793"));
@@ -225,11 +229,14 @@ TEST(ShellConstants, ModelPlacementAndColourVariants)
 
 TEST(ShellScreens, DecodeCapacityFollowsInstalledMemory)
 {
-    const struct { qint64 kib; int expected; } cases[] = {
+    const struct {
+        qint64 kib;
+        int expected;
+    } cases[] = {
         {16777216, 16}, {8388608, 16}, {6291456, 12}, {4194304, 8}, {4194303, 6},
-        {2097152, 4}, {1048576, 1}, {1048575, 16}, {0, 16},
+        {2097152, 4},   {1048576, 1},  {1048575, 16}, {0, 16},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(GlobalData::decodeCapacityForMemory(c.kib), c.expected) << c.kib;
 }
 

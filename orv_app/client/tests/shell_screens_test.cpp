@@ -20,8 +20,7 @@ namespace {
 const QRect kLeft(0, 0, 1600, 1200);
 const QRect kRight(1600, 0, 1600, 1000);
 
-class ScreensEnvironment : public ::testing::Environment
-{
+class ScreensEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
@@ -42,27 +41,27 @@ public:
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
         static int argc = 1;
         static char a0[] = "shell_screens_test";
-        static char *argv[] = {a0, nullptr};
+        static char* argv[] = {a0, nullptr};
         new QGuiApplication(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
         QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
     }
 
 private:
-    QTemporaryDir *m_home = nullptr;
+    QTemporaryDir* m_home = nullptr;
 };
 
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new ScreensEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new ScreensEnvironment);
 
-std::string text(const QRect &r)
+std::string text(const QRect& r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
 
 TEST(ShellScreens, TwoMonitorsOneDesktop)
 {
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    for (QScreen *s : screens)
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* s : screens)
         std::cerr << s->name().toStdString() << " " << text(s->geometry()) << " virtual " << text(s->virtualGeometry())
                   << "\n";
     ASSERT_EQ(screens.size(), 2);
@@ -72,11 +71,16 @@ TEST(ShellScreens, TwoMonitorsOneDesktop)
 
 TEST(ShellScreens, QueriesPickTheScreenWithTheLargestOverlap)
 {
-    GlobalData *gd = GlobalData::instance();
+    GlobalData* gd = GlobalData::instance();
     ASSERT_EQ(QGuiApplication::screens().size(), 2);
     const QRect primary = QGuiApplication::primaryScreen()->geometry();
 
-    const struct { QRect rect; int index; QRect full; const char *why; } cases[] = {
+    const struct {
+        QRect rect;
+        int index;
+        QRect full;
+        const char* why;
+    } cases[] = {
         // 1000 wide from x = 1200: 400 on the left, 600 (60 %) on the right.
         {QRect(1200, 100, 1000, 500), 1, kRight, "60 % on the second screen"},
         {QRect(1100, 100, 1000, 500), 0, kLeft, "60 % on the first screen"},
@@ -87,9 +91,10 @@ TEST(ShellScreens, QueriesPickTheScreenWithTheLargestOverlap)
         {QRect(5000, 5000, 100, 100), 0, primary, "outside every screen"},
         {QRect(), 0, primary, "empty rectangle"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         EXPECT_EQ(gd->getCurrentScreenIndex(c.rect), c.index) << c.why;
-        EXPECT_EQ(gd->getPrimaryScreenGeometry(c.rect, true), c.full) << c.why << " got " << text(gd->getPrimaryScreenGeometry(c.rect, true));
+        EXPECT_EQ(gd->getPrimaryScreenGeometry(c.rect, true), c.full)
+            << c.why << " got " << text(gd->getPrimaryScreenGeometry(c.rect, true));
     }
 
     // Index out of range: the first screen; full or usable rectangle.

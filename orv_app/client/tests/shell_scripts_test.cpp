@@ -15,18 +15,18 @@
 
 namespace {
 
-QGuiApplication *app()
+QGuiApplication* app()
 {
     static int argc = 1;
     static char name[] = "shell_scripts_test";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication *a = new QGuiApplication(argc, argv);
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* a = new QGuiApplication(argc, argv);
     return a;
 }
 
 // A document that calls the scripts with JSON in and JSON out, so that cases
 // read as plain data. Callbacks of the first-content rule are made from lists.
-const char *kHarness = R"(
+const char* kHarness = R"(
 import QtQml
 import "qrc:/firstview.js" as FirstView
 import "qrc:/storagehealth.js" as StorageHealth
@@ -60,8 +60,7 @@ QtObject {
 }
 )";
 
-class ShellScripts : public ::testing::Test
-{
+class ShellScripts : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -72,7 +71,7 @@ protected:
         m_obj.reset(component.create());
         ASSERT_TRUE(m_obj) << component.errorString().toStdString();
     }
-    QVariant call(const char *fn, const QVariantList &args)
+    QVariant call(const char* fn, const QVariantList& args)
     {
         QVariant r;
         QGenericArgument a[4];
@@ -81,11 +80,11 @@ protected:
         EXPECT_TRUE(QMetaObject::invokeMethod(m_obj.get(), fn, Q_RETURN_ARG(QVariant, r), a[0], a[1], a[2], a[3]));
         return r;
     }
-    QJsonObject first(const char *json)
+    QJsonObject first(const char* json)
     {
         return QJsonDocument::fromJson(call("first", {QString::fromUtf8(json)}).toString().toUtf8()).object();
     }
-    QJsonDocument json(const char *fn, const QVariantList &args)
+    QJsonDocument json(const char* fn, const QVariantList& args)
     {
         return QJsonDocument::fromJson(call(fn, args).toString().toUtf8());
     }
@@ -96,12 +95,18 @@ protected:
 
 TEST_F(ShellScripts, FirstContentFollowsTheChoiceAndFallbackChain)
 {
-    const struct { const char *env; const char *kind; const char *id; bool sequential; bool clear; } cases[] = {
+    const struct {
+        const char* env;
+        const char* kind;
+        const char* id;
+        bool sequential;
+        bool clear;
+    } cases[] = {
         // Default open item 1: a sequence of all active cameras, type 7 from 6 cameras on.
         {R"({"defaultOpenItem":1,"activeCameraIds":["a","b"],"cameras":["a","b"]})", "sequence", "", true, false},
         // Restore of a view the user still sees, with its tour running.
-        {R"({"restoreState":"\"type\":\"view\",\"id\":\"v2\",\"sequ\":\"1\"","views":["v1","v2"]})",
-         "view", "v2", true, true},
+        {R"({"restoreState":"\"type\":\"view\",\"id\":\"v2\",\"sequ\":\"1\"","views":["v1","v2"]})", "view", "v2", true,
+         true},
         // Older restore texts carry the flag as "true"; Center mode never restarts a tour.
         {R"({"restoreState":"{\"type\":\"view\",\"id\":\"v2\",\"sequ\":\"true\"}","views":["v2"],"isCenter":true})",
          "view", "v2", false, true},
@@ -116,7 +121,8 @@ TEST_F(ShellScripts, FirstContentFollowsTheChoiceAndFallbackChain)
         {R"({"defaultChannelId":"c2","cameras":["c1","c2"]})", "camera", "c2", false, false},
         // Fallbacks: last view, last camera only with its video right, first view.
         {R"({"lastMainViewID":"v3","views":["v1","v3"]})", "view", "v3", false, false},
-        {R"({"lastMainCameraID":"c1","cameras":["c1"],"noVideoRight":["c1"],"views":["v1"]})", "view", "v1", false, false},
+        {R"({"lastMainCameraID":"c1","cameras":["c1"],"noVideoRight":["c1"],"views":["v1"]})", "view", "v1", false,
+         false},
         // More than one active camera and no view: the all-camera offer, unless hidden.
         {R"({"activeCameraIds":["a","b"],"cameras":["a","b"]})", "offerAllCameraViews", "", false, false},
         {R"({"activeCameraIds":["a","b"],"hideCreateAllCameraViewPrompt":true})", "empty", "", false, false},
@@ -125,7 +131,7 @@ TEST_F(ShellScripts, FirstContentFollowsTheChoiceAndFallbackChain)
         {R"({"defaultOpenItem":1,"activeCameraIds":[],"views":["v1"]})", "view", "v1", false, false},
         {R"({"restoreState":"not json"})", "empty", "", false, false},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const QJsonObject plan = first(c.env);
         EXPECT_EQ(plan.value("kind").toString(), QLatin1String(c.kind)) << c.env;
         if (*c.id)
@@ -134,24 +140,30 @@ TEST_F(ShellScripts, FirstContentFollowsTheChoiceAndFallbackChain)
             << c.env;
         EXPECT_EQ(plan.value("clearRestoreState").toBool(), c.clear) << c.env;
     }
-    EXPECT_EQ(first(R"({"defaultOpenItem":1,"activeCameraIds":["a","b","c","d","e","f"]})").value("layoutType").toInt(), 7);
+    EXPECT_EQ(first(R"({"defaultOpenItem":1,"activeCameraIds":["a","b","c","d","e","f"]})").value("layoutType").toInt(),
+              7);
     EXPECT_EQ(first(R"({"defaultOpenItem":1,"activeCameraIds":["a","b","c","d","e"]})").value("layoutType").toInt(), 0);
     EXPECT_EQ(first(R"({"restoreState":"{\"type\":\"layout\",\"id\":\"13_4\"}"})").value("layoutType").toInt(), 13);
 }
 
 TEST_F(ShellScripts, AllCameraViewsFillPagesOfSixteen)
 {
-    const struct { int n; const char *layout; } layouts[] = {
-        {1, "0_0"}, {2, "1_0"}, {3, "7_0"}, {4, "7_0"}, {5, "13_0"}, {6, "13_0"}, {7, "14_0"}, {8, "14_0"},
-        {9, "19_0"}, {10, "21_0"}, {12, "21_0"}, {13, "22_0"}, {16, "22_0"},
+    const struct {
+        int n;
+        const char* layout;
+    } layouts[] = {
+        {1, "0_0"},  {2, "1_0"},  {3, "7_0"},   {4, "7_0"},   {5, "13_0"},  {6, "13_0"},  {7, "14_0"},
+        {8, "14_0"}, {9, "19_0"}, {10, "21_0"}, {12, "21_0"}, {13, "22_0"}, {16, "22_0"},
     };
-    for (const auto &c : layouts)
+    for (const auto& c : layouts)
         EXPECT_EQ(call("layoutFor", {c.n}).toString(), QLatin1String(c.layout)) << c.n;
 
     const QJsonArray twenty = json("allViews", {20}).array();
     ASSERT_EQ(twenty.size(), 2);
-    EXPECT_EQ(twenty[0].toObject(), (QJsonObject{{"name", "All Cameras"}, {"layout", "22_0"}, {"count", 16}, {"first", "c0"}}));
-    EXPECT_EQ(twenty[1].toObject(), (QJsonObject{{"name", "All Cameras 2"}, {"layout", "22_1"}, {"count", 4}, {"first", "c16"}}));
+    EXPECT_EQ(twenty[0].toObject(),
+              (QJsonObject{{"name", "All Cameras"}, {"layout", "22_0"}, {"count", 16}, {"first", "c0"}}));
+    EXPECT_EQ(twenty[1].toObject(),
+              (QJsonObject{{"name", "All Cameras 2"}, {"layout", "22_1"}, {"count", 4}, {"first", "c16"}}));
     const QJsonArray many = json("allViews", {33}).array();
     ASSERT_EQ(many.size(), 3);
     EXPECT_EQ(many[2].toObject().value("name").toString(), QStringLiteral("All Cameras 3"));
@@ -160,11 +172,11 @@ TEST_F(ShellScripts, AllCameraViewsFillPagesOfSixteen)
     EXPECT_TRUE(json("allViews", {0}).array().isEmpty());
 }
 
-const char *kSingle = R"({"multi":false,"profileGUID":"P1","servers":[
+const char* kSingle = R"({"multi":false,"profileGUID":"P1","servers":[
   {"guid":"S1","name":"NVR","address":"10.0.0.5","modelName":"TS-8","isLogin":true,
    "issues":[{"type":"recording_full","name":"vol1","cameraCount":3},{"type":"disk_unplugged","name":"Disk 2"}]}]})";
 
-const char *kCenter = R"({"multi":true,"center":true,"servers":[
+const char* kCenter = R"({"multi":true,"center":true,"servers":[
   {"guid":"S2","name":"Branch","address":"10.0.0.6","modelName":"Branch","hasHealthWarning":true,"onDashboard":true},
   {"guid":"C","name":"Center","address":"10.0.0.1","isLogin":true,"isCenter":true,
    "issues":[{"type":"recording_error","name":"r"}]},
@@ -183,7 +195,8 @@ TEST_F(ShellScripts, StorageIssuesAreNamedFingerprintedAndGroupedPerServer)
     ASSERT_EQ(is.size(), 2);
     EXPECT_EQ(is[0].toObject().value("fingerprint").toString(), QStringLiteral("P1:recording_full:vol1"));
     EXPECT_EQ(is[0].toObject().value("title").toString(), QStringLiteral("Recording Space Full"));
-    EXPECT_EQ(is[0].toObject().value("detail").toString(), QString::fromUtf8("3 cameras \u2014 No space for recording"));
+    EXPECT_EQ(is[0].toObject().value("detail").toString(),
+              QString::fromUtf8("3 cameras \u2014 No space for recording"));
     EXPECT_EQ(is[1].toObject().value("title").toString(), QStringLiteral("Disk Unplugged"));
     EXPECT_EQ(is[1].toObject().value("detail").toString(), QStringLiteral("Disk 2: Disk has been removed"));
 
@@ -199,18 +212,26 @@ TEST_F(ShellScripts, StorageIssuesAreNamedFingerprintedAndGroupedPerServer)
     EXPECT_EQ(sys.value("fingerprint").toString(), QStringLiteral("S2:sysHealth"));
     EXPECT_EQ(sys.value("title").toString(), QStringLiteral("Disk or storage issue detected"));
 
-    const struct { double id; bool health; } events[] = {
-        {double(0x2301) * 65536 + 5, true}, {double(0x2304) * 65536, true}, {double(0x2802) * 65536 + 1, true},
-        {double(0x2804) * 65536 + 65535, true}, {double(0x2303) * 65536, false}, {0x2301, false}, {-1, false},
+    const struct {
+        double id;
+        bool health;
+    } events[] = {
+        {double(0x2301) * 65536 + 5, true},
+        {double(0x2304) * 65536, true},
+        {double(0x2802) * 65536 + 1, true},
+        {double(0x2804) * 65536 + 65535, true},
+        {double(0x2303) * 65536, false},
+        {0x2301, false},
+        {-1, false},
     };
-    for (const auto &e : events)
+    for (const auto& e : events)
         EXPECT_EQ(call("healthEvent", {e.id}).toBool(), e.health) << e.id;
 }
 
 TEST_F(ShellScripts, WarningShowsOnlyNewUnsnoozedIssuesAndIgnoreSnoozesForToday)
 {
-    const QString groups = QString::fromUtf8(QJsonDocument(json("issues", {QString::fromUtf8(kSingle)}).array())
-                                                 .toJson(QJsonDocument::Compact));
+    const QString groups = QString::fromUtf8(
+        QJsonDocument(json("issues", {QString::fromUtf8(kSingle)}).array()).toJson(QJsonDocument::Compact));
     const QString today = QStringLiteral("2026-12-18");
 
     // First round: everything is new.
@@ -226,15 +247,14 @@ TEST_F(ShellScripts, WarningShowsOnlyNewUnsnoozedIssuesAndIgnoreSnoozesForToday)
     const QString stored = call("snooze", {shown, R"({"date":"2026-12-18","items":["X:old"]})", today}).toString();
     const QJsonObject s = QJsonDocument::fromJson(stored.toUtf8()).object();
     EXPECT_EQ(s.value("date").toString(), today);
-    EXPECT_EQ(s.value("items").toArray(),
-              (QJsonArray{"X:old", "P1:recording_full:vol1", "P1:disk_unplugged:Disk 2"}));
+    EXPECT_EQ(s.value("items").toArray(), (QJsonArray{"X:old", "P1:recording_full:vol1", "P1:disk_unplugged:Disk 2"}));
     // A fresh start (nothing remembered) the same day shows nothing ...
     EXPECT_FALSE(json("decide", {groups, "[]", stored, today}).object().value("show").toBool());
     // ... and the next day shows everything again: yesterday's snooze is ignored.
     EXPECT_TRUE(json("decide", {groups, "[]", stored, "2026-12-19"}).object().value("show").toBool());
     // Snoozed items of another day do not carry over into today's list.
-    const QJsonObject next = QJsonDocument::fromJson(
-        call("snooze", {shown, stored, "2026-12-19"}).toString().toUtf8()).object();
+    const QJsonObject next =
+        QJsonDocument::fromJson(call("snooze", {shown, stored, "2026-12-19"}).toString().toUtf8()).object();
     EXPECT_EQ(next.value("items").toArray().size(), 2);
 
     // A new issue among snoozed ones: only it is shown.
@@ -255,7 +275,10 @@ TEST_F(ShellScripts, WarningShowsOnlyNewUnsnoozedIssuesAndIgnoreSnoozesForToday)
 
 TEST_F(ShellScripts, EmailCheckMatchesTheWholeText)
 {
-    const struct { const char *text; bool ok; } cases[] = {
+    const struct {
+        const char* text;
+        bool ok;
+    } cases[] = {
         {"user@example.com", true},
         {"first.last+tag@mail.example.co", true},
         {"a_b%c-d@sub-domain.example.info", true},
@@ -270,7 +293,7 @@ TEST_F(ShellScripts, EmailCheckMatchesTheWholeText)
         {"user@example.com\nother", false},
         {"", false},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(call("email", {QString::fromUtf8(c.text)}).toBool(), c.ok) << '"' << c.text << '"';
 }
 

@@ -35,20 +35,19 @@
 
 namespace {
 
-QTemporaryDir *g_home = nullptr;
-QGuiApplication *g_app = nullptr;
-QQmlApplicationEngine *g_engine = nullptr;
+QTemporaryDir* g_home = nullptr;
+QGuiApplication* g_app = nullptr;
+QQmlApplicationEngine* g_engine = nullptr;
 QStringList g_qmlWarnings;
 
-void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &text)
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
     if (type != QtDebugMsg && type != QtInfoMsg && text.contains(QLatin1String("qrc:/")))
         g_qmlWarnings << text;
     fprintf(stderr, "%s\n", qPrintable(text));
 }
 
-class ShellEnvironment : public ::testing::Environment
-{
+class ShellEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
@@ -62,7 +61,7 @@ public:
         qputenv("QML_XHR_ALLOW_FILE_READ", "1");
         static int argc = 1;
         static char a0[] = "shell_window_test";
-        static char *argv[] = {a0, nullptr};
+        static char* argv[] = {a0, nullptr};
         g_app = new QGuiApplication(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
         QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
@@ -86,9 +85,9 @@ public:
     }
 };
 
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
 
-bool waitFor(const std::function<bool()> &done, int ms)
+bool waitFor(const std::function<bool()>& done, int ms)
 {
     QElapsedTimer clock;
     clock.start();
@@ -101,33 +100,33 @@ bool waitFor(const std::function<bool()> &done, int ms)
     return true;
 }
 
-QQuickWindow *topWindow(const char *objectName)
+QQuickWindow* topWindow(const char* objectName)
 {
-    for (QWindow *w : QGuiApplication::topLevelWindows())
+    for (QWindow* w : QGuiApplication::topLevelWindows())
         if (w->objectName() == QLatin1String(objectName))
-            return qobject_cast<QQuickWindow *>(w);
+            return qobject_cast<QQuickWindow*>(w);
     return nullptr;
 }
 
-QQuickItem *item(QObject *root, const char *objectName)
+QQuickItem* item(QObject* root, const char* objectName)
 {
-    return root ? root->findChild<QQuickItem *>(QLatin1String(objectName)) : nullptr;
+    return root ? root->findChild<QQuickItem*>(QLatin1String(objectName)) : nullptr;
 }
 
 // The main window, loading qrc:/main.qml the first time.
-QQuickWindow *mainWindow()
+QQuickWindow* mainWindow()
 {
-    static QQuickWindow *win = [] {
+    static QQuickWindow* win = [] {
         g_qmlWarnings.clear();
         g_engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
-        QQuickWindow *w = nullptr;
+        QQuickWindow* w = nullptr;
         waitFor([&] { return (w = topWindow("appwin")) && w->isVisible(); }, 20000);
         return w;
     }();
     return win;
 }
 
-QVariant evalInRoot(const QString &expression)
+QVariant evalInRoot(const QString& expression)
 {
     QQmlExpression e(g_engine->rootContext(), nullptr, expression);
     return e.evaluate();
@@ -135,9 +134,9 @@ QVariant evalInRoot(const QString &expression)
 
 TEST(ShellWindow, SplashGivesWayToTheMainWindowWithItsPanels)
 {
-    QQuickWindow *win = mainWindow();
+    QQuickWindow* win = mainWindow();
     ASSERT_NE(win, nullptr) << "the main window did not appear";
-    QQuickWindow *splash = topWindow("splashWindow");
+    QQuickWindow* splash = topWindow("splashWindow");
     ASSERT_NE(splash, nullptr);
     EXPECT_TRUE(waitFor([&] { return !splash->isVisible(); }, 5000)) << "the splash stayed open";
     EXPECT_EQ(splash->size(), QSize(422, 115));
@@ -145,7 +144,7 @@ TEST(ShellWindow, SplashGivesWayToTheMainWindowWithItsPanels)
     // Every QML problem of the shell shows as a warning naming its document;
     // the login dialog belongs to the login feature, which is not part of the shell.
     QStringList unexpected;
-    for (const QString &w : g_qmlWarnings)
+    for (const QString& w : g_qmlWarnings)
         if (!w.contains(QLatin1String("LoginDialog.qml")))
             unexpected << w;
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(QLatin1Char('\n')).toStdString();
@@ -160,15 +159,15 @@ TEST(ShellWindow, SplashGivesWayToTheMainWindowWithItsPanels)
     EXPECT_EQ(win->color(), QColor(QStringLiteral("#33393f")));
     EXPECT_EQ(GlobalData::instance()->mainWindow(), win);
 
-    QQuickItem *frame = item(win, "main_root");
+    QQuickItem* frame = item(win, "main_root");
     ASSERT_NE(frame, nullptr);
-    QQuickItem *top = item(frame, "topPanel");
-    QQuickItem *side = item(frame, "sidePanel");
-    QQuickItem *central = item(frame, "centralArea");
-    QQuickItem *timeline = item(frame, "timelinePanel");
-    QQuickItem *right = item(frame, "rightPanel");
-    QQuickItem *backdrop = item(frame, "loginBackdrop");
-    for (QQuickItem *i : {top, side, central, timeline, right, backdrop})
+    QQuickItem* top = item(frame, "topPanel");
+    QQuickItem* side = item(frame, "sidePanel");
+    QQuickItem* central = item(frame, "centralArea");
+    QQuickItem* timeline = item(frame, "timelinePanel");
+    QQuickItem* right = item(frame, "rightPanel");
+    QQuickItem* backdrop = item(frame, "loginBackdrop");
+    for (QQuickItem* i : {top, side, central, timeline, right, backdrop})
         ASSERT_NE(i, nullptr);
     EXPECT_TRUE(top->isVisible());
     EXPECT_DOUBLE_EQ(top->width(), frame->width());
@@ -185,7 +184,7 @@ TEST(ShellWindow, SplashGivesWayToTheMainWindowWithItsPanels)
     EXPECT_DOUBLE_EQ(central->width() + side->width(), frame->width());
     if (timeline->isVisible())
         EXPECT_DOUBLE_EQ(central->height() + timeline->height(), frame->height() - top->height());
-    QQuickItem *empty = item(central, "emptyViewInfo");
+    QQuickItem* empty = item(central, "emptyViewInfo");
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->isVisible());
 }
@@ -193,41 +192,40 @@ TEST(ShellWindow, SplashGivesWayToTheMainWindowWithItsPanels)
 TEST(ShellWindow, EveryContextPropertyResolvesAndAudioObjectsFollowTheSetting)
 {
     ASSERT_NE(mainWindow(), nullptr);
-    const char *objects[] = {"globalData", "setting", "dataService", "oauthManager", "tethraP2PManager",
-                             "searchLanManager", "voiceInputHelper", "webHeaderInterceptor",
+    const char* objects[] = {"globalData",         "setting",          "dataService",      "oauthManager",
+                             "tethraP2PManager",   "searchLanManager", "voiceInputHelper", "webHeaderInterceptor",
                              "serverQrCodeHelper", "qTranslator"};
-    for (const char *name : objects)
+    for (const char* name : objects)
         EXPECT_EQ(evalInRoot(QStringLiteral("typeof %1 === 'object' && %1 !== null").arg(QLatin1String(name))),
                   QVariant(true))
             << name;
     EXPECT_EQ(evalInRoot(QStringLiteral("qt6Runtime === true && translatorPlatform === true")), QVariant(true));
     EXPECT_EQ(evalInRoot(QStringLiteral("analyticsFeatureEnabled")), QVariant(true));
-    EXPECT_EQ(g_engine->rootContext()->contextProperty(QStringLiteral("globalData")).value<QObject *>(),
+    EXPECT_EQ(g_engine->rootContext()->contextProperty(QStringLiteral("globalData")).value<QObject*>(),
               GlobalData::instance());
-    EXPECT_EQ(g_engine->rootContext()->contextProperty(QStringLiteral("dataService")).value<QObject *>(),
+    EXPECT_EQ(g_engine->rootContext()->contextProperty(QStringLiteral("dataService")).value<QObject*>(),
               ZoltDataService::instance());
-    EXPECT_EQ(g_engine->rootContext()->contextProperty(QStringLiteral("qTranslator")).value<QObject *>()->parent(),
+    EXPECT_EQ(g_engine->rootContext()->contextProperty(QStringLiteral("qTranslator")).value<QObject*>()->parent(),
               g_engine);
 
-    const char *audio[] = {"audioAlert", "audioStt", "sttManager", "audioSed"};
-    ZoltSetting *setting = ZoltSetting::instance();
+    const char* audio[] = {"audioAlert", "audioStt", "sttManager", "audioSed"};
+    ZoltSetting* setting = ZoltSetting::instance();
     ASSERT_FALSE(setting->enableAudioIntel());
-    for (const char *name : audio)
+    for (const char* name : audio)
         EXPECT_FALSE(g_engine->rootContext()->contextProperty(QLatin1String(name)).isValid()) << name;
 
     setting->setEnableAudioIntel(true);
-    for (const char *name : audio)
-        EXPECT_NE(g_engine->rootContext()->contextProperty(QLatin1String(name)).value<QObject *>(), nullptr)
-            << name;
-    QObject *manager = g_engine->rootContext()->contextProperty(QStringLiteral("sttManager")).value<QObject *>();
+    for (const char* name : audio)
+        EXPECT_NE(g_engine->rootContext()->contextProperty(QLatin1String(name)).value<QObject*>(), nullptr) << name;
+    QObject* manager = g_engine->rootContext()->contextProperty(QStringLiteral("sttManager")).value<QObject*>();
     EXPECT_EQ(manager->parent(), g_engine);
 
     // Toggling again reuses the one manager.
     setting->setEnableAudioIntel(false);
     setting->setEnableAudioIntel(true);
-    EXPECT_EQ(g_engine->rootContext()->contextProperty(QStringLiteral("sttManager")).value<QObject *>(), manager);
+    EXPECT_EQ(g_engine->rootContext()->contextProperty(QStringLiteral("sttManager")).value<QObject*>(), manager);
     int managers = 0;
-    for (QObject *child : g_engine->children())
+    for (QObject* child : g_engine->children())
         if (qstrcmp(child->metaObject()->className(), manager->metaObject()->className()) == 0)
             ++managers;
     EXPECT_EQ(managers, 1);
@@ -241,19 +239,19 @@ TEST(ShellWindow, TranslatorTypeIsRefusedWithItsReason)
     c.setData("import com.zolt.translator 1.0\nZoltTranslator {}\n", QUrl(QStringLiteral("qrc:/t.qml")));
     std::unique_ptr<QObject> o(c.create());
     EXPECT_FALSE(o);
-    EXPECT_TRUE(c.errorString().contains(
-        QStringLiteral("ZoltTranslator is provided as the qTranslator context property")))
+    EXPECT_TRUE(
+        c.errorString().contains(QStringLiteral("ZoltTranslator is provided as the qTranslator context property")))
         << c.errorString().toStdString();
 }
 
 TEST(ShellWindow, FirstViewRestoresTheSavedLayoutAndMarksTheLogin)
 {
-    QQuickWindow *win = mainWindow();
+    QQuickWindow* win = mainWindow();
     ASSERT_NE(win, nullptr);
-    QQuickItem *frame = item(win, "main_root");
+    QQuickItem* frame = item(win, "main_root");
     ASSERT_NE(frame, nullptr);
-    ZoltDataService *ds = ZoltDataService::instance();
-    ZoltSetting *setting = ZoltSetting::instance();
+    ZoltDataService* ds = ZoltDataService::instance();
+    ZoltSetting* setting = ZoltSetting::instance();
     // The quick-start step, which would wait for its dialog, is tested on its own.
     setting->setProperty("showQuickStart", false);
 
@@ -289,19 +287,19 @@ TEST(ShellWindow, FirstViewRestoresTheSavedLayoutAndMarksTheLogin)
     ds->setRestoreJSON(QString());
 }
 
-QObject *secondary(QObject *win, int slot)
+QObject* secondary(QObject* win, int slot)
 {
     QVariant r;
     QMetaObject::invokeMethod(win, "secondaryWindow", Q_RETURN_ARG(QVariant, r), Q_ARG(QVariant, slot));
-    return r.value<QObject *>();
+    return r.value<QObject*>();
 }
 
 TEST(ShellWindow, SecondaryWindowHidesOnManualCloseAndGoesWhenItsScreenIsGone)
 {
-    QQuickWindow *win = mainWindow();
+    QQuickWindow* win = mainWindow();
     ASSERT_NE(win, nullptr);
     QVariant slot;
-    QQuickWindow *waiting = win->findChild<QQuickWindow *>(QStringLiteral("waitingDialog"));
+    QQuickWindow* waiting = win->findChild<QQuickWindow*>(QStringLiteral("waitingDialog"));
     ASSERT_NE(waiting, nullptr);
     QSignalSpy waitingShown(waiting, &QWindow::visibleChanged);
     QMetaObject::invokeMethod(win, "openSecondaryWindow", Q_RETURN_ARG(QVariant, slot));
@@ -310,13 +308,15 @@ TEST(ShellWindow, SecondaryWindowHidesOnManualCloseAndGoesWhenItsScreenIsGone)
     ASSERT_GE(waitingShown.count(), 1);
     EXPECT_TRUE(waitingShown.at(0).at(0).toBool());
     EXPECT_EQ(waiting->property("text").toString(), QStringLiteral("Initializing the secondary screen..."));
-    QQuickWindow *sub = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        sub = qobject_cast<QQuickWindow *>(secondary(win, 0));
-        return sub && sub->property("frame").value<QObject *>() && sub->isVisible();
-    }, 10000));
+    QQuickWindow* sub = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            sub = qobject_cast<QQuickWindow*>(secondary(win, 0));
+            return sub && sub->property("frame").value<QObject*>() && sub->isVisible();
+        },
+        10000));
     EXPECT_TRUE(waitFor([&] { return !waiting->isVisible(); }, 3000));
-    QObject *subFrame = sub->property("frame").value<QObject *>();
+    QObject* subFrame = sub->property("frame").value<QObject*>();
     EXPECT_TRUE(subFrame->property("isSubWindowFrame").toBool());
     EXPECT_FALSE(subFrame->property("rightPanelVisible").toBool());
     EXPECT_EQ(sub->minimumWidth(), 1024 + 80 * qMax(0, GlobalData::instance()->gpuCount() - 1));
@@ -343,19 +343,22 @@ TEST(ShellWindow, SecondaryWindowHidesOnManualCloseAndGoesWhenItsScreenIsGone)
 
 TEST(ShellWindow, StorageWarningShowsOnceAndIgnoreSnoozesItForToday)
 {
-    QQuickWindow *win = mainWindow();
+    QQuickWindow* win = mainWindow();
     ASSERT_NE(win, nullptr);
-    QQuickItem *frame = item(win, "main_root");
-    QQuickItem *top = item(frame, "topPanel");
+    QQuickItem* frame = item(win, "main_root");
+    QQuickItem* top = item(frame, "topPanel");
     ASSERT_NE(top, nullptr);
     ZoltSetting::instance()->saveSnoozedHddWarnings(QString());
     QSignalSpy shown(top, SIGNAL(storageWarningRequested(QVariant)));
     QJSValue ctx = g_engine->toScriptValue(QVariantMap{
-        {"multi", false}, {"profileGUID", "P1"},
-        {"servers", QVariantList{QVariantMap{{"guid", "S1"}, {"name", "NVR"}, {"address", "10.0.0.5"},
-                                             {"isLogin", true},
-                                             {"issues", QVariantList{QVariantMap{{"type", "disk_error"},
-                                                                                 {"name", "Disk 1"}}}}}}}});
+        {"multi", false},
+        {"profileGUID", "P1"},
+        {"servers", QVariantList{QVariantMap{
+                        {"guid", "S1"},
+                        {"name", "NVR"},
+                        {"address", "10.0.0.5"},
+                        {"isLogin", true},
+                        {"issues", QVariantList{QVariantMap{{"type", "disk_error"}, {"name", "Disk 1"}}}}}}}});
     auto check = [&] {
         QVariant r;
         QMetaObject::invokeMethod(frame, "checkStorageWarnings", Q_RETURN_ARG(QVariant, r),
@@ -380,19 +383,17 @@ TEST(ShellWindow, StorageWarningShowsOnceAndIgnoreSnoozesItForToday)
 
 // ---- Platform probe and update check against the simulator ----
 
-class ShellProbe : public orvsim::SimulatorTest
-{
+class ShellProbe : public orvsim::SimulatorTest {
 protected:
-    QObject *win()
+    QObject* win()
     {
-        QQuickWindow *w = mainWindow();
+        QQuickWindow* w = mainWindow();
         EXPECT_NE(w, nullptr);
         return w;
     }
     void clearFaults() { sim().control("DELETE", "/faults"); }
 
-    struct Outcome
-    {
+    struct Outcome {
         bool finished = false;
         bool success = false;
         QString failure;
@@ -401,9 +402,9 @@ protected:
 
     // Starts a probe of `address` as login attempt `requestID` and waits for
     // the probe to finish (at most waitMs).
-    Outcome probe(const QString &address, double requestID, int waitMs = 8000)
+    Outcome probe(const QString& address, double requestID, int waitMs = 8000)
     {
-        ZoltDataService *ds = ZoltDataService::instance();
+        ZoltDataService* ds = ZoltDataService::instance();
         ds->setLoginUrl(QUrl(address));
         ds->setProperty("loginRequestID", requestID);
         QSignalSpy finished(win(), SIGNAL(platformProbeFinished(bool, QString)));
@@ -415,7 +416,7 @@ protected:
             o.success = finished.at(0).at(0).toBool();
             o.failure = finished.at(0).at(1).toString();
         }
-        for (const auto &args : auth)
+        for (const auto& args : auth)
             o.authenticated << args.at(1).toDouble();
         return o;
     }
@@ -433,19 +434,23 @@ TEST_F(ShellProbe, EntryAnswersAndFailuresBecomeOutcomeAndDefaults)
     // The simulator's demo server names its product prefix and system; the
     // probe hands them to the data service.
     const QJsonObject entry =
-        QJsonDocument::fromJson(QByteArray::fromStdString(orvsim::httpRequest(sim().httpPort(), "GET", "/orventry").body))
+        QJsonDocument::fromJson(
+            QByteArray::fromStdString(orvsim::httpRequest(sim().httpPort(), "GET", "/orventry").body))
             .object();
-    ZoltDataService *ds = ZoltDataService::instance();
+    ZoltDataService* ds = ZoltDataService::instance();
     EXPECT_EQ(ds->property("apiPrefix").toString(), entry.value(QStringLiteral("fw_web_ui_prefix")).toString());
     EXPECT_EQ(ds->property("serverOSType").toString(), entry.value(QStringLiteral("os")).toString());
 
-    const struct { const char *fault; const char *failure; } cases[] = {
+    const struct {
+        const char* fault;
+        const char* failure;
+    } cases[] = {
         {R"({"kind":"return_code","code":-5,"path":"/orventry","count":1})", "error_code -5"},
         {R"({"kind":"status","status":500,"body":"oops","path":"/orventry","count":1})", "http 500"},
         {R"({"kind":"status","status":200,"body":"<html></html>","path":"/orventry","count":1})", "http 200"},
     };
     double id = 200;
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         sim().control("POST", "/faults", c.fault);
         Outcome o = probe(http(), ++id);
         ASSERT_TRUE(o.finished) << c.fault;
@@ -468,7 +473,7 @@ TEST_F(ShellProbe, StaleReplyIsIgnoredAndSilenceTimesOut)
     clearFaults();
     // Attempt 1 gets a slow answer; attempt 2 starts meanwhile and answers at once.
     sim().control("POST", "/faults", R"({"kind":"slow","delay":2.0,"path":"/orventry","count":1})");
-    ZoltDataService *ds = ZoltDataService::instance();
+    ZoltDataService* ds = ZoltDataService::instance();
     ds->setLoginUrl(QUrl(http()));
     ds->setProperty("loginRequestID", 1.0);
     QSignalSpy finished(win(), SIGNAL(platformProbeFinished(bool, QString)));
@@ -528,29 +533,40 @@ TEST_F(ShellProbe, HttpsProbeNeedsTheServerCertificatePinned)
 }
 
 // The release list, as the update server publishes it.
-std::string releaseList(const std::string &platform, const std::string &version, const std::string &build,
-                        const std::string &url)
+std::string releaseList(const std::string& platform, const std::string& version, const std::string& build,
+                        const std::string& url)
 {
     return "<?xml version=\"1.0\"?><applications><application><applicationName>com.zolt.other</applicationName>"
-           "<platform><platformName>" + platform + "</platformName><software><version>99</version>"
-           "<buildNumber>9</buildNumber><downloadURL>" + url + "</downloadURL></software></platform>"
+           "<platform><platformName>" +
+           platform +
+           "</platformName><software><version>99</version>"
+           "<buildNumber>9</buildNumber><downloadURL>" +
+           url +
+           "</downloadURL></software></platform>"
            "</application><application><applicationName>com.zolt.orvproclient</applicationName>"
            "<platform><platformName>WindowsX64</platformName><software><version>98</version><buildNumber>1"
-           "</buildNumber><downloadURL>" + url + "</downloadURL></software></platform>"
-           "<platform><platformName>" + platform + "</platformName><software><version>" + version +
-           "</version><buildNumber>" + build + "</buildNumber><downloadURL>" + url + "</downloadURL>"
+           "</buildNumber><downloadURL>" +
+           url +
+           "</downloadURL></software></platform>"
+           "<platform><platformName>" +
+           platform + "</platformName><software><version>" + version + "</version><buildNumber>" + build +
+           "</buildNumber><downloadURL>" + url +
+           "</downloadURL>"
            "<downloadURL>http://127.0.0.1:1/second</downloadURL></software></platform></application></applications>";
 }
 
-std::string jsonText(const std::string &s)
+std::string jsonText(const std::string& s)
 {
-    return QJsonDocument(QJsonArray{QString::fromStdString(s)}).toJson(QJsonDocument::Compact).mid(1).chopped(1)
+    return QJsonDocument(QJsonArray{QString::fromStdString(s)})
+        .toJson(QJsonDocument::Compact)
+        .mid(1)
+        .chopped(1)
         .toStdString();
 }
 
 TEST_F(ShellProbe, UpdateCheckFindsANewerReleaseThatCanBeDownloaded)
 {
-    QObject *w = win();
+    QObject* w = win();
     const std::string base = sim().baseUrl(false);
     // The simulator answers the list through a one-shot fault on its entry
     // path; a HEAD of the entry path answers 200, an unknown path 404.
@@ -558,14 +574,17 @@ TEST_F(ShellProbe, UpdateCheckFindsANewerReleaseThatCanBeDownloaded)
     const std::string okUrl = base + "/orventry";
     const std::string goneUrl = base + "/no-such-package.deb";
     const struct {
-        int status; std::string version, build, url; bool newer; const char *why;
+        int status;
+        std::string version, build, url;
+        bool newer;
+        const char* why;
     } cases[] = {
         {200, "999", "1", okUrl, true, "newer and downloadable"},
         {200, "0.0", "1", okUrl, false, "older than the running version"},
         {200, "999", "1", goneUrl, false, "download address answers 404"},
         {404, "999", "1", okUrl, false, "list not available"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         clearFaults();
         w->setProperty("hasNewVersion", false);
         w->setProperty("newVersionUrl", QString());
@@ -587,13 +606,16 @@ TEST_F(ShellProbe, UpdateCheckFindsANewerReleaseThatCanBeDownloaded)
 
 TEST(ShellVersions, ReleaseNumbersCompareSegmentBySegment)
 {
-    QObject *w = mainWindow();
+    QObject* w = mainWindow();
     ASSERT_NE(w, nullptr);
-    const struct { const char *a, *b; int expected; } cases[] = {
-        {"10.0.1", "9.9.9.9", 1}, {"1.2", "1.2.0.0", 0}, {"1.2.0.1", "1.2", 1},
-        {"2.10", "2.9", 1}, {"3.0.0.7", "3.0.1", -1},
+    const struct {
+        const char *a, *b;
+        int expected;
+    } cases[] = {
+        {"10.0.1", "9.9.9.9", 1}, {"1.2", "1.2.0.0", 0},    {"1.2.0.1", "1.2", 1},
+        {"2.10", "2.9", 1},       {"3.0.0.7", "3.0.1", -1},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         QVariant r;
         QMetaObject::invokeMethod(w, "compareVersions", Q_RETURN_ARG(QVariant, r), Q_ARG(QVariant, QString(c.a)),
                                   Q_ARG(QVariant, QString(c.b)));
@@ -603,18 +625,20 @@ TEST(ShellVersions, ReleaseNumbersCompareSegmentBySegment)
 
 TEST(ShellNotices, AcceleratorAddressesAndPasswordNotice)
 {
-    QQuickWindow *w = mainWindow();
+    QQuickWindow* w = mainWindow();
     ASSERT_NE(w, nullptr);
     QVariant hosts;
     QMetaObject::invokeMethod(w, "acceleratorHosts", Q_RETURN_ARG(QVariant, hosts),
                               Q_ARG(QVariant, QStringLiteral("http://10.0.0.2:8080/x; https://[fe80::1]:443;"
                                                              "ftp://skipped;https://gpu.local;not a url")));
     EXPECT_EQ(hosts.toStringList(), (QStringList{"10.0.0.2", "fe80::1", "gpu.local"}));
-    const struct { const char *host, *url; } urls[] = {
+    const struct {
+        const char *host, *url;
+    } urls[] = {
         {"10.0.0.2", "http://10.0.0.2:10886/VIDuzuZezuziv/gpu_info?method=cur_data&name=GAM"},
         {"fe80::1", "http://[fe80::1]:10886/VIDuzuZezuziv/gpu_info?method=cur_data&name=GAM"},
     };
-    for (const auto &u : urls) {
+    for (const auto& u : urls) {
         QVariant r;
         QMetaObject::invokeMethod(w, "acceleratorLoadUrl", Q_RETURN_ARG(QVariant, r), Q_ARG(QVariant, QString(u.host)));
         EXPECT_EQ(r.toString(), QLatin1String(u.url));
@@ -623,10 +647,11 @@ TEST(ShellNotices, AcceleratorAddressesAndPasswordNotice)
     // The password notice remembers the day it was shown (at midnight).
     emit ZoltDataService::instance()->notifyPsswordWarring(7);
     QDateTime midnight(QDate::currentDate(), QTime(0, 0));
-    EXPECT_EQ(QDateTime::fromString(ZoltSetting::instance()->property("showPasswordWarringDate").toString(), Qt::ISODate)
-                  .toLocalTime(),
-              midnight);
-    QQuickWindow *notice = w->findChild<QQuickWindow *>(QStringLiteral("passwordNotice"));
+    EXPECT_EQ(
+        QDateTime::fromString(ZoltSetting::instance()->property("showPasswordWarringDate").toString(), Qt::ISODate)
+            .toLocalTime(),
+        midnight);
+    QQuickWindow* notice = w->findChild<QQuickWindow*>(QStringLiteral("passwordNotice"));
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->property("text").toString().contains(QStringLiteral("expire in 7 days")));
     EXPECT_TRUE(waitFor([&] { return notice->isVisible(); }, 2000));
@@ -635,23 +660,29 @@ TEST(ShellNotices, AcceleratorAddressesAndPasswordNotice)
 
 // ---- Quick start after login ----
 
-QQuickWindow *quickStartDialog(QObject *win)
+QQuickWindow* quickStartDialog(QObject* win)
 {
-    return win->findChild<QQuickWindow *>(QStringLiteral("quickStartDialog"));
+    return win->findChild<QQuickWindow*>(QStringLiteral("quickStartDialog"));
 }
 
 // Shown as far as the dialog's own handling goes (which follows the window's
 // visibility signal), so that what the operator does next meets a settled dialog.
-bool shown(QQuickWindow *dialog) { return dialog->isVisible() && dialog->property("dialogShown").toBool(); }
+bool shown(QQuickWindow* dialog)
+{
+    return dialog->isVisible() && dialog->property("dialogShown").toBool();
+}
 
-QStringList postLoginSteps(QObject *win) { return win->property("postLoginSteps").toStringList(); }
+QStringList postLoginSteps(QObject* win)
+{
+    return win->property("postLoginSteps").toStringList();
+}
 
 // Closes the dialog the way the operator does: through its pages to "Close".
-void pageThroughToClose(QQuickWindow *dialog)
+void pageThroughToClose(QQuickWindow* dialog)
 {
     const int pages = dialog->property("pageCount").toInt();
     for (int i = 0; i < pages; ++i) {
-        QQuickItem *next = item(dialog, "nextButton");
+        QQuickItem* next = item(dialog, "nextButton");
         ASSERT_NE(next, nullptr);
         QMetaObject::invokeMethod(next, "clicked");
     }
@@ -659,11 +690,11 @@ void pageThroughToClose(QQuickWindow *dialog)
 
 TEST(ShellQuickStart, ShownAfterLoginThePostLoginSequenceWaitsForIt)
 {
-    QQuickWindow *win = mainWindow();
+    QQuickWindow* win = mainWindow();
     ASSERT_NE(win, nullptr);
-    QQuickWindow *dialog = quickStartDialog(win);
+    QQuickWindow* dialog = quickStartDialog(win);
     ASSERT_NE(dialog, nullptr);
-    ZoltSetting *setting = ZoltSetting::instance();
+    ZoltSetting* setting = ZoltSetting::instance();
     setting->setProperty("openInFullScreen", false);
     setting->setProperty("showQuickStart", true);
     setting->setProperty("lastBootVersion", QStringLiteral("0.0.1"));
@@ -672,7 +703,7 @@ TEST(ShellQuickStart, ShownAfterLoginThePostLoginSequenceWaitsForIt)
     ASSERT_TRUE(waitFor([&] { return shown(dialog); }, 3000));
     EXPECT_EQ(setting->property("lastBootVersion").toString(), GlobalData::instance()->appVersion());
     EXPECT_TRUE(setting->property("quickDialogVisible").toBool());
-    QQuickItem *step = item(dialog, "stepText");
+    QQuickItem* step = item(dialog, "stepText");
     ASSERT_NE(step, nullptr);
     EXPECT_EQ(step->property("text").toString(), QStringLiteral("Step 1/3"));
     // Nothing after the quick start runs while it is open.
@@ -680,7 +711,7 @@ TEST(ShellQuickStart, ShownAfterLoginThePostLoginSequenceWaitsForIt)
     EXPECT_EQ(postLoginSteps(win), QStringList());
 
     // "Do not show this message again." and through the pages to the end.
-    QQuickItem *box = item(dialog, "notShowBox");
+    QQuickItem* box = item(dialog, "notShowBox");
     ASSERT_NE(box, nullptr);
     box->setProperty("checked", true);
     pageThroughToClose(dialog);
@@ -714,13 +745,13 @@ TEST(ShellQuickStart, ShownAfterLoginThePostLoginSequenceWaitsForIt)
 
 TEST(ShellQuickStart, WaitsForFullScreenWhenTheWindowIsToOpenThere)
 {
-    QQuickWindow *win = mainWindow();
+    QQuickWindow* win = mainWindow();
     ASSERT_NE(win, nullptr);
-    QQuickWindow *dialog = quickStartDialog(win);
+    QQuickWindow* dialog = quickStartDialog(win);
     ASSERT_NE(dialog, nullptr);
-    QQuickItem *frame = item(win, "main_root");
+    QQuickItem* frame = item(win, "main_root");
     ASSERT_NE(frame, nullptr);
-    ZoltSetting *setting = ZoltSetting::instance();
+    ZoltSetting* setting = ZoltSetting::instance();
     if (win->visibility() == QWindow::FullScreen)
         QMetaObject::invokeMethod(frame, "toggleFullScreen");
     ASSERT_TRUE(waitFor([&] { return win->visibility() != QWindow::FullScreen; }, 3000));
@@ -759,17 +790,16 @@ TEST(ShellQuickStart, WaitsForFullScreenWhenTheWindowIsToOpenThere)
 // The client asks every accelerator host on the fixed port 10886; the
 // simulator serves it on its own loopback address so that it cannot collide
 // with anything on 127.0.0.1.
-constexpr const char *kAcceleratorHost = "127.0.0.3";
+constexpr const char* kAcceleratorHost = "127.0.0.3";
 
-class ShellAccelerator : public ::testing::Test
-{
+class ShellAccelerator : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         s_sim = orvsim::Simulator::start("demo", {"--no-tls", "--accelerator-bind", kAcceleratorHost});
     }
     static void TearDownTestSuite() { s_sim.reset(); }
-    static orvsim::Simulator &sim() { return *s_sim; }
+    static orvsim::Simulator& sim() { return *s_sim; }
     static std::unique_ptr<orvsim::Simulator> s_sim;
 
     void SetUp() override
@@ -779,8 +809,7 @@ protected:
         sim().control("DELETE", "/faults");
         win->setProperty("acceleratorLoad", QVariantMap());
         // 127.0.0.4 has no monitor: refused connections show nothing for it.
-        ZoltSetting::instance()->setProperty("solenUrl",
-                                             QStringLiteral("http://127.0.0.3:8080;https://127.0.0.4"));
+        ZoltSetting::instance()->setProperty("solenUrl", QStringLiteral("http://127.0.0.3:8080;https://127.0.0.4"));
     }
     void TearDown() override
     {
@@ -792,10 +821,9 @@ protected:
     QString shown() const { return load().value(QLatin1String(kAcceleratorHost)).toString(); }
     void poll() { QMetaObject::invokeMethod(win, "pollAccelerators"); }
     // A one-shot rule on the monitor's path, unless the rule gives its own count.
-    void fault(const std::string &rule)
+    void fault(const std::string& rule)
     {
-        sim().control("POST", "/faults",
-                      R"({"path":"/VIDuzuZezuziv/gpu_info","count":1,)" + rule.substr(1));
+        sim().control("POST", "/faults", R"({"path":"/VIDuzuZezuziv/gpu_info","count":1,)" + rule.substr(1));
     }
     // One poll that succeeds with the simulator's load of 37 %.
     ::testing::AssertionResult pollShowsDefault()
@@ -806,7 +834,7 @@ protected:
         return ::testing::AssertionFailure() << "shown: " << shown().toStdString();
     }
 
-    QQuickWindow *win = nullptr;
+    QQuickWindow* win = nullptr;
 };
 std::unique_ptr<orvsim::Simulator> ShellAccelerator::s_sim;
 
@@ -818,13 +846,14 @@ TEST_F(ShellAccelerator, LoadOfEachHostIsShownInTheTopPanel)
     // The refused host shows nothing, now or later.
     waitFor([] { return false; }, 300);
     EXPECT_EQ(load().keys(), QStringList{kAcceleratorHost});
-    const QJsonArray asked = QJsonDocument::fromJson(QByteArray::fromStdString(
-        sim().control("GET", "/requests?path=/VIDuzuZezuziv/gpu_info"))).array();
+    const QJsonArray asked =
+        QJsonDocument::fromJson(
+            QByteArray::fromStdString(sim().control("GET", "/requests?path=/VIDuzuZezuziv/gpu_info")))
+            .array();
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked.at(0).toObject().value("query").toObject(),
-              (QJsonObject{{"method", "cur_data"}, {"name", "GAM"}}));
+    EXPECT_EQ(asked.at(0).toObject().value("query").toObject(), (QJsonObject{{"method", "cur_data"}, {"name", "GAM"}}));
 
-    QQuickItem *text = item(item(win, "topPanel"), "acceleratorLoad");
+    QQuickItem* text = item(item(win, "topPanel"), "acceleratorLoad");
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->property("text").toString(), QStringLiteral("127.0.0.3: 37%"));
     EXPECT_TRUE(text->isVisible());
@@ -837,7 +866,9 @@ TEST_F(ShellAccelerator, LoadOfEachHostIsShownInTheTopPanel)
 
 TEST_F(ShellAccelerator, ErrorsAndUnreadableRepliesClearTheFigure)
 {
-    const struct { const char *rule, *why; } cases[] = {
+    const struct {
+        const char *rule, *why;
+    } cases[] = {
         {R"({"kind":"status","status":500,"body":"{\"data\":{\"busy_pcnt\":50}}"})", "HTTP error"},
         {R"({"kind":"status","status":404,"body":"not found"})", "HTTP 404"},
         // Qt sends a request again when a kept-alive connection closes
@@ -849,7 +880,7 @@ TEST_F(ShellAccelerator, ErrorsAndUnreadableRepliesClearTheFigure)
         {R"({"kind":"status","status":200,"body":"{\"data\":null}"})", "data null"},
         {R"({"kind":"return_code","code":-2})", "error code instead of data"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         sim().control("DELETE", "/faults"); // what a case left unfired
         ASSERT_TRUE(pollShowsDefault()) << c.why;
         fault(c.rule);
@@ -878,17 +909,19 @@ TEST_F(ShellAccelerator, UnansweredPollTimesOutAndItsLateReplyIsNotShown)
     QElapsedTimer clock;
     clock.start();
     bool stale = false;
-    waitFor([&] {
-        stale = stale || shown().contains(QLatin1String("81"));
-        return clock.elapsed() > 2500;
-    }, 4000);
+    waitFor(
+        [&] {
+            stale = stale || shown().contains(QLatin1String("81"));
+            return clock.elapsed() > 2500;
+        },
+        4000);
     EXPECT_FALSE(stale);
     EXPECT_EQ(shown(), QStringLiteral("127.0.0.3: 37%"));
 }
 
 TEST_F(ShellAccelerator, PollRunsOnlyWhileEnabledLoggedInAndReady)
 {
-    QObject *timer = win->findChild<QObject *>(QStringLiteral("acceleratorTimer"));
+    QObject* timer = win->findChild<QObject*>(QStringLiteral("acceleratorTimer"));
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->property("interval").toInt(), 3000);
     ZoltSetting::instance()->setProperty("enableSolen", true);

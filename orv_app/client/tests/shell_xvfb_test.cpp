@@ -25,16 +25,15 @@
 
 namespace {
 
-QTemporaryDir *g_home = nullptr;
-QProcess *g_xvfb = nullptr;
-QGuiApplication *g_app = nullptr;
-QQmlApplicationEngine *g_engine = nullptr;
+QTemporaryDir* g_home = nullptr;
+QProcess* g_xvfb = nullptr;
+QGuiApplication* g_app = nullptr;
+QQmlApplicationEngine* g_engine = nullptr;
 QString g_skip;
 
 const QRect kScreen(0, 0, 1920, 1080);
 
-class XvfbEnvironment : public ::testing::Environment
-{
+class XvfbEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
@@ -77,7 +76,7 @@ public:
 
         static int argc = 1;
         static char a0[] = "shell_xvfb_test";
-        static char *argv[] = {a0, nullptr};
+        static char* argv[] = {a0, nullptr};
         g_app = new QGuiApplication(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
         QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
@@ -107,15 +106,15 @@ public:
     }
 };
 
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
-#define SKIP_WITHOUT_X()                                                                                    \
-    do {                                                                                                    \
-        if (!g_skip.isEmpty())                                                                              \
-            GTEST_SKIP() << g_skip.toStdString();                                                           \
+#define SKIP_WITHOUT_X()                                                                                               \
+    do {                                                                                                               \
+        if (!g_skip.isEmpty())                                                                                         \
+            GTEST_SKIP() << g_skip.toStdString();                                                                      \
     } while (0)
 
-bool waitFor(const std::function<bool()> &done, int ms)
+bool waitFor(const std::function<bool()>& done, int ms)
 {
     QElapsedTimer clock;
     clock.start();
@@ -128,33 +127,32 @@ bool waitFor(const std::function<bool()> &done, int ms)
     return true;
 }
 
-std::string text(const QRect &r)
+std::string text(const QRect& r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
 
 // Items of a window by object name, with their visibility and scene rectangle.
-struct Found
-{
-    QQuickItem *item = nullptr;
+struct Found {
+    QQuickItem* item = nullptr;
     QRectF rect;
 };
 
-Found find(QQuickWindow *w, const char *objectName)
+Found find(QQuickWindow* w, const char* objectName)
 {
     Found f;
     // Items declared in a window are QObject children of the window itself.
-    f.item = w->findChild<QQuickItem *>(QLatin1String(objectName));
+    f.item = w->findChild<QQuickItem*>(QLatin1String(objectName));
     if (f.item)
         f.rect = f.item->mapRectToScene(QRectF(0, 0, f.item->width(), f.item->height()));
     return f;
 }
 
-QQuickWindow *topWindow(const char *objectName)
+QQuickWindow* topWindow(const char* objectName)
 {
-    for (QWindow *w : QGuiApplication::topLevelWindows())
+    for (QWindow* w : QGuiApplication::topLevelWindows())
         if (w->objectName() == QLatin1String(objectName))
-            return qobject_cast<QQuickWindow *>(w);
+            return qobject_cast<QQuickWindow*>(w);
     return nullptr;
 }
 
@@ -164,14 +162,14 @@ TEST(ShellScreenshots, SplashThenMainWindowWithItsPanels)
     g_engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
 
     // The splash: shown at once, with its header, title and loading dots.
-    QQuickWindow *splash = topWindow("splashWindow");
+    QQuickWindow* splash = topWindow("splashWindow");
     ASSERT_NE(splash, nullptr);
     ASSERT_TRUE(waitFor([&] { return splash->isExposed(); }, 5000)) << "the splash was not shown";
     const QImage splashShot = splash->grabWindow();
     ASSERT_FALSE(splashShot.isNull());
     EXPECT_EQ(splashShot.size(), QSize(422, 115) * splash->devicePixelRatio());
     const QRectF frameRect(0, 0, 422, 115);
-    for (const char *name : {"splashHeader", "splashTitle", "splashLoading"}) {
+    for (const char* name : {"splashHeader", "splashTitle", "splashLoading"}) {
         const Found f = find(splash, name);
         ASSERT_NE(f.item, nullptr) << name;
         EXPECT_TRUE(f.item->isVisible()) << name;
@@ -181,7 +179,7 @@ TEST(ShellScreenshots, SplashThenMainWindowWithItsPanels)
     EXPECT_EQ(find(splash, "splashTitle").item->property("text").toString(), GlobalData::instance()->clientName());
 
     // The main window replaces it.
-    QQuickWindow *win = nullptr;
+    QQuickWindow* win = nullptr;
     ASSERT_TRUE(waitFor([&] { return (win = topWindow("appwin")) && win->isExposed(); }, 20000));
     EXPECT_TRUE(waitFor([&] { return !splash->isVisible(); }, 5000));
     waitFor([] { return false; }, 300); // let the first frames settle
@@ -195,9 +193,9 @@ TEST(ShellScreenshots, SplashThenMainWindowWithItsPanels)
     const Found top = find(win, "topPanel"), side = find(win, "sidePanel"), central = find(win, "centralArea"),
                 timeline = find(win, "timelinePanel"), right = find(win, "rightPanel"),
                 empty = find(win, "emptyViewInfo"), backdrop = find(win, "loginBackdrop");
-    for (const Found *f : {&top, &side, &central, &timeline, &right, &empty, &backdrop})
+    for (const Found* f : {&top, &side, &central, &timeline, &right, &empty, &backdrop})
         ASSERT_NE(f->item, nullptr);
-    for (const Found *f : {&top, &side, &central, &empty, &backdrop}) {
+    for (const Found* f : {&top, &side, &central, &empty, &backdrop}) {
         EXPECT_TRUE(f->item->isVisible()) << f->item->objectName().toStdString();
         EXPECT_TRUE(whole.contains(f->rect)) << f->item->objectName().toStdString();
     }
@@ -216,14 +214,15 @@ TEST(ShellScreenshots, SplashThenMainWindowWithItsPanels)
     EXPECT_GE(backdrop.rect.width(), whole.width() - 6);
     EXPECT_GT(backdrop.item->z() + 1, top.item->z());
     // The backdrop shows a blurred quarter-size snapshot of the logged-out frame.
-    QQuickItem *snapshot = find(win, "backdropSnapshot").item;
+    QQuickItem* snapshot = find(win, "backdropSnapshot").item;
     ASSERT_NE(snapshot, nullptr);
     ASSERT_TRUE(waitFor([&] { return snapshot->property("status").toInt() == 1; }, 5000)) << "no snapshot taken";
-    const QSize taken = snapshot->property("implicitWidth").isValid()
-                            ? QSize(snapshot->property("implicitWidth").toInt(), snapshot->property("implicitHeight").toInt())
-                            : QSize();
+    const QSize taken =
+        snapshot->property("implicitWidth").isValid()
+            ? QSize(snapshot->property("implicitWidth").toInt(), snapshot->property("implicitHeight").toInt())
+            : QSize();
     EXPECT_NEAR(taken.width(), central.rect.right() / 4.0, 2.0);
-    QQuickItem *blur = find(win, "backdropBlur").item;
+    QQuickItem* blur = find(win, "backdropBlur").item;
     ASSERT_NE(blur, nullptr);
     EXPECT_TRUE(waitFor([&] { return blur->property("status").toInt() == 1; }, 5000)) << "blur not made";
 }
@@ -232,12 +231,12 @@ TEST(ShellScreenshots, SplashThenMainWindowWithItsPanels)
 TEST(ShellScreenshots, FullScreenHidesPanelsAndBlanksTheIdleCursor)
 {
     SKIP_WITHOUT_X();
-    QQuickWindow *win = topWindow("appwin");
+    QQuickWindow* win = topWindow("appwin");
     ASSERT_NE(win, nullptr) << "needs the main window of the screenshot test";
     const Found top = find(win, "topPanel"), side = find(win, "sidePanel"), timeline = find(win, "timelinePanel");
     // Full screen: the panels hide, and the cursor blanks after 3 s without
     // movement and comes back at the first movement.
-    QQuickItem *frame = find(win, "main_root").item;
+    QQuickItem* frame = find(win, "main_root").item;
     ASSERT_NE(frame, nullptr);
     QCursor::setPos(400, 300);
     QMetaObject::invokeMethod(frame, "toggleFullScreen");

@@ -12,12 +12,25 @@
 
 #include <vector>
 
-TEST(RenderBackendParse, NamesAndAliases) {
-    const struct { const char* text; const char* want; } cases[] = {
-        {"", ""}, {"auto", ""}, {"  AUTO ", ""}, {"vulkan", ""},
-        {"desktopOpenGL", "desktopOpenGL"}, {"OpenGL", "desktopOpenGL"}, {" gl ", "desktopOpenGL"},
-        {"software", "software"}, {"SOFTWARE", "software"},
-        {"angle", "angle"}, {"d3d11", "angle"}, {"DirectX11", "angle"}, {"  Direct3D11\t", "angle"},
+TEST(RenderBackendParse, NamesAndAliases)
+{
+    const struct {
+        const char* text;
+        const char* want;
+    } cases[] = {
+        {"", ""},
+        {"auto", ""},
+        {"  AUTO ", ""},
+        {"vulkan", ""},
+        {"desktopOpenGL", "desktopOpenGL"},
+        {"OpenGL", "desktopOpenGL"},
+        {" gl ", "desktopOpenGL"},
+        {"software", "software"},
+        {"SOFTWARE", "software"},
+        {"angle", "angle"},
+        {"d3d11", "angle"},
+        {"DirectX11", "angle"},
+        {"  Direct3D11\t", "angle"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseRenderBackend(QString::fromLatin1(c.text)), QString::fromLatin1(c.want)) << c.text;
@@ -26,13 +39,18 @@ TEST(RenderBackendParse, NamesAndAliases) {
     EXPECT_EQ(resolveRenderBackend(QStringLiteral("bogus")), autoDetectedRenderBackend());
 }
 
-TEST(RenderBackendDetect, FromAdapters) {
+TEST(RenderBackendDetect, FromAdapters)
+{
     using orv::platform::GraphicsAdapter;
     const GraphicsAdapter nvidia{QStringLiteral("nvidia [10DE:2484]"), 0x10DE, 0x2484, false};
     const GraphicsAdapter intel{QStringLiteral(" i915 [8086:9BC8] "), 0x8086, 0x9BC8, false};
     const GraphicsAdapter soft{QStringLiteral("vgem [0000:0000]"), 0, 0, true};
     const GraphicsAdapter softNvidia{QStringLiteral("emulated"), 0x10DE, 0, true};
-    const struct { std::vector<GraphicsAdapter> adapters; const char* want; int described; } cases[] = {
+    const struct {
+        std::vector<GraphicsAdapter> adapters;
+        const char* want;
+        int described;
+    } cases[] = {
         {{}, "desktopOpenGL", 0},
         {{intel}, "desktopOpenGL", 1},
         {{intel, nvidia}, "angle", 2},
@@ -49,13 +67,15 @@ TEST(RenderBackendDetect, FromAdapters) {
 }
 
 namespace {
-RenderArguments scan(std::vector<const char*> argv) {
+RenderArguments scan(std::vector<const char*> argv)
+{
     argv.insert(argv.begin(), "OrvProClient");
     return scanRenderArguments(int(argv.size()), argv.data());
 }
 } // namespace
 
-TEST(RenderBackendChoice, SwitchesAndDecision) {
+TEST(RenderBackendChoice, SwitchesAndDecision)
+{
     const struct {
         std::vector<const char*> args;
         bool sw;
@@ -65,11 +85,11 @@ TEST(RenderBackendChoice, SwitchesAndDecision) {
         {{}, false, "", "desktopOpenGL"},
         {{"-swrender"}, true, "", "software"},
         {{"-render=software"}, false, "software", "software"},
-        {{"-render=angle", "-swrender"}, true, "angle", "software"},      // -swrender wins
+        {{"-render=angle", "-swrender"}, true, "angle", "software"},                   // -swrender wins
         {{"-render=software", "-render=gl"}, false, "desktopOpenGL", "desktopOpenGL"}, // last wins
-        {{"-render=direct3d11"}, false, "angle", "desktopOpenGL"},         // no Direct3D here
-        {{"-RENDER=software"}, false, "", "desktopOpenGL"},                // case-sensitive switch
-        {{"-swrenderX"}, false, "", "desktopOpenGL"},                      // exact match only
+        {{"-render=direct3d11"}, false, "angle", "desktopOpenGL"},                     // no Direct3D here
+        {{"-RENDER=software"}, false, "", "desktopOpenGL"},                            // case-sensitive switch
+        {{"-swrenderX"}, false, "", "desktopOpenGL"},                                  // exact match only
     };
     for (const auto& c : cases) {
         const RenderArguments a = scan(c.args);
@@ -82,7 +102,8 @@ TEST(RenderBackendChoice, SwitchesAndDecision) {
     }
 }
 
-TEST(RenderBackendChoice, UserAppIni) {
+TEST(RenderBackendChoice, UserAppIni)
+{
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
@@ -91,7 +112,10 @@ TEST(RenderBackendChoice, UserAppIni) {
     // Missing file: detection.
     EXPECT_EQ(readRenderBackendSetting(), autoDetectedRenderBackend());
     ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).path()));
-    const struct { const char* content; const char* want; } cases[] = {
+    const struct {
+        const char* content;
+        const char* want;
+    } cases[] = {
         {"[Render]\nbackend=software\n", "software"},
         {"[Render]\nbackend= Direct3D11 \n", "angle"},
         {"[Render]\nbackend=opengl\n", "desktopOpenGL"},
@@ -107,21 +131,26 @@ TEST(RenderBackendChoice, UserAppIni) {
         EXPECT_EQ(readRenderBackendSetting(), want) << c.content;
     }
     // An app.ini "software" leads to the same configuration as -swrender.
-    EXPECT_EQ(decideRenderBackend(false, QStringLiteral("software")), decideRenderBackend(true, QStringLiteral("angle")));
+    EXPECT_EQ(decideRenderBackend(false, QStringLiteral("software")),
+              decideRenderBackend(true, QStringLiteral("angle")));
 }
 
-TEST(ScaleFactors, AutomaticAndPrecedence) {
-    EXPECT_EQ(autoScaleFactors({96, 105}), QStringLiteral("1.0;1.1"));   // 1.094 > 1.09
-    EXPECT_EQ(autoScaleFactors({104}), QString());                       // 1.083
+TEST(ScaleFactors, AutomaticAndPrecedence)
+{
+    EXPECT_EQ(autoScaleFactors({96, 105}), QStringLiteral("1.0;1.1")); // 1.094 > 1.09
+    EXPECT_EQ(autoScaleFactors({104}), QString());                     // 1.083
     EXPECT_EQ(autoScaleFactors({144, 96}), QStringLiteral("1.5;1.0"));
     EXPECT_EQ(autoScaleFactors({}), QString());
 
-    const struct { QList<qreal> dpis; const char* ini; const char* dpi; const char* want; } cases[] = {
-        {{96, 96}, "1.5", "", "1.5;1.5"},
-        {{96, 96}, "1.5", "2", "2;2"},
+    const struct {
+        QList<qreal> dpis;
+        const char* ini;
+        const char* dpi;
+        const char* want;
+    } cases[] = {
+        {{96, 96}, "1.5", "", "1.5;1.5"},  {{96, 96}, "1.5", "2", "2;2"},
         {{96, 144}, "0.0", "", "1.0;1.5"}, // "0.0" leaves the automatic factors
-        {{96, 144}, "", "", "1.0;1.5"},
-        {{96, 96}, "0.0", "", ""},
+        {{96, 144}, "", "", "1.0;1.5"},    {{96, 96}, "0.0", "", ""},
         {{120}, "1.25", "", "1.25"},
     };
     for (const auto& c : cases)

@@ -21,15 +21,16 @@ const QByteArray kSecrets[] = {"S3cretSid7", "CmdPass999", "envSecretToken123"};
 
 class ClientUnderXvfb : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(m_home.isValid());
         // -displayfd picks a free display number and writes it to stdout.
-        m_xvfb.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp")});
+        m_xvfb.start(xvfb,
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         ASSERT_TRUE(m_xvfb.waitForStarted(5000));
         QByteArray out;
         QElapsedTimer t;
@@ -42,7 +43,8 @@ protected:
         m_display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         if (m_xvfb.state() != QProcess::NotRunning) {
             m_xvfb.terminate();
             if (!m_xvfb.waitForFinished(5000))
@@ -50,7 +52,8 @@ protected:
         }
     }
 
-    QProcessEnvironment environment() const {
+    QProcessEnvironment environment() const
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         const QString h = m_home.path();
         env.insert(QStringLiteral("HOME"), h);
@@ -67,19 +70,24 @@ protected:
 
     QString logFolder() const { return m_home.path() + QStringLiteral("/data/ZOLT/OrvProClient/log"); }
 
-    QStringList debugLogs() const {
+    QStringList debugLogs() const
+    {
         QStringList out;
         for (const QFileInfo& fi : QDir(logFolder()).entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Name))
             out << fi.absoluteFilePath();
         return out;
     }
 
-    static QByteArray readAll(const QString& path) {
+    static QByteArray readAll(const QString& path)
+    {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    QString clientPath() const { return QString::fromLocal8Bit(qgetenv("ORV_BINARY_DIR")) + QStringLiteral("/bin/OrvProClient"); }
+    QString clientPath() const
+    {
+        return QString::fromLocal8Bit(qgetenv("ORV_BINARY_DIR")) + QStringLiteral("/bin/OrvProClient");
+    }
 
     QTemporaryDir m_home;
     QProcess m_xvfb;
@@ -88,7 +96,8 @@ protected:
 
 } // namespace
 
-TEST_F(ClientUnderXvfb, StartsLocksAndShutsDownInOrder) {
+TEST_F(ClientUnderXvfb, StartsLocksAndShutsDownInOrder)
+{
     QProcess client;
     client.setProcessEnvironment(environment());
     client.setProcessChannelMode(QProcess::MergedChannels);
@@ -106,8 +115,7 @@ TEST_F(ClientUnderXvfb, StartsLocksAndShutsDownInOrder) {
         }
         client.waitForFinished(200);
     }
-    ASSERT_FALSE(firstLog.isEmpty()) << "no main document loaded; output:\n"
-                                     << client.readAll().toStdString();
+    ASSERT_FALSE(firstLog.isEmpty()) << "no main document loaded; output:\n" << client.readAll().toStdString();
 
     // Log files are named by the second of their start.
     QThread::sleep(1);
@@ -128,9 +136,16 @@ TEST_F(ClientUnderXvfb, StartsLocksAndShutsDownInOrder) {
     EXPECT_EQ(client.exitCode(), 0);
 
     const QByteArray log = readAll(firstLog);
-    const char* order[] = {"global data initialized", "context property initialized", "QML loaded take",
-                           "[ZapAnalytics] Uninited", "data service shut down", "exit app", "save vol",
-                           "audio thread release finished", "localDB closed", "media toolkit released",
+    const char* order[] = {"global data initialized",
+                           "context property initialized",
+                           "QML loaded take",
+                           "[ZapAnalytics] Uninited",
+                           "data service shut down",
+                           "exit app",
+                           "save vol",
+                           "audio thread release finished",
+                           "localDB closed",
+                           "media toolkit released",
                            "high priority thread quit"}; // the last line before the log file closes
     qsizetype at = -1;
     for (const char* line : order) {
@@ -154,7 +169,8 @@ TEST_F(ClientUnderXvfb, StartsLocksAndShutsDownInOrder) {
     EXPECT_GE(scanned, 3); // two debug logs and a history log
 }
 
-TEST_F(ClientUnderXvfb, SmokeModePlainStartAndInterrupt) {
+TEST_F(ClientUnderXvfb, SmokeModePlainStartAndInterrupt)
+{
     QProcess client;
     client.setProcessEnvironment(environment());
     client.setProcessChannelMode(QProcess::MergedChannels);

@@ -7,7 +7,8 @@
 #include <QThread>
 #include <cstdio>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     if (argc < 4)
         return 2;

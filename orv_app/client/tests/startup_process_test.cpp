@@ -13,7 +13,8 @@
 #include <csignal>
 #include <exception>
 
-TEST(TerminateHandlerDeathTest, ExitCodeDependsOnQuitting) {
+TEST(TerminateHandlerDeathTest, ExitCodeDependsOnQuitting)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Before the application began to quit: abort.
     EXPECT_EXIT(
@@ -33,11 +34,16 @@ TEST(TerminateHandlerDeathTest, ExitCodeDependsOnQuitting) {
     static_assert(kTerminateWhileQuittingExitCode != 0);
 }
 
-TEST(ScreenWait, AttemptsAndOutcome) {
-    const struct { int appearsAfter; bool want; int pauses; } cases[] = {
+TEST(ScreenWait, AttemptsAndOutcome)
+{
+    const struct {
+        int appearsAfter;
+        bool want;
+        int pauses;
+    } cases[] = {
         {0, true, 0},
         {3, true, 3},
-        {30, true, 30},   // the last look after the 30th pause still counts
+        {30, true, 30}, // the last look after the 30th pause still counts
         {1000, false, 30},
     };
     for (const auto& c : cases) {
@@ -63,25 +69,36 @@ struct FakeService final : zplayer::IQMediaService {
     ZRESULT initResult = 0;
     std::atomic<int> refs{1}, inits{0}, uninits{0};
     std::atomic<bool> destroyed{false};
-    ZRESULT QueryInterface(const ZIID*, void** out) override {
+    ZRESULT QueryInterface(const ZIID*, void** out) override
+    {
         *out = nullptr;
         return static_cast<ZRESULT>(0xD1000004);
     }
     uint32_t AddRef() override { return ++refs; }
-    uint32_t Release() override {
+    uint32_t Release() override
+    {
         const int n = --refs;
         if (n == 0)
             destroyed = true;
         return n;
     }
-    ZRESULT Initialize() override { ++inits; return initResult; }
-    ZRESULT Uninitialize() override { ++uninits; return 0; }
+    ZRESULT Initialize() override
+    {
+        ++inits;
+        return initResult;
+    }
+    ZRESULT Uninitialize() override
+    {
+        ++uninits;
+        return 0;
+    }
     ZRESULT CreateInstance(const ZCLSID*, const ZIID*, void**) override { return -1; }
 };
 
 FakeService* g_service = nullptr;
 ZRESULT g_createResult = 0;
-ZRESULT fakeCreate(const ZCLSID* clsid, const ZIID* iid, void** out) {
+ZRESULT fakeCreate(const ZCLSID* clsid, const ZIID* iid, void** out)
+{
     EXPECT_TRUE(*clsid == zplayer::CLSID_MediaService);
     EXPECT_TRUE(*iid == zplayer::IID_IQMediaService);
     if (ZFAILED(g_createResult))
@@ -91,7 +108,8 @@ ZRESULT fakeCreate(const ZCLSID* clsid, const ZIID* iid, void** out) {
 }
 } // namespace
 
-TEST(MediaServiceHolder, LifecycleOrder) {
+TEST(MediaServiceHolder, LifecycleOrder)
+{
     FakeService service;
     g_service = &service;
     g_createResult = 0;
@@ -119,7 +137,8 @@ TEST(MediaServiceHolder, LifecycleOrder) {
     EXPECT_EQ(order[1], "releaseClients"); // engine clients go before the service
 }
 
-TEST(MediaServiceHolder, Failures) {
+TEST(MediaServiceHolder, Failures)
+{
     // Creation fails: nothing published, nothing to release.
     {
         FakeService service;
@@ -156,7 +175,8 @@ TEST(MediaServiceHolder, Failures) {
     }
 }
 
-TEST(MediaServiceHolder, MissingEngineLibrary) {
+TEST(MediaServiceHolder, MissingEngineLibrary)
+{
     EXPECT_EQ(CAutoInitMediaService::loadFactory(QStringLiteral("/nonexistent-folder")), nullptr);
 }
 
@@ -165,7 +185,8 @@ TEST(MediaServiceHolder, MissingEngineLibrary) {
 
 #include <QDBusConnection>
 
-TEST(PowerEventFilter, SuspendResumeAndIgnoredEvents) {
+TEST(PowerEventFilter, SuspendResumeAndIgnoredEvents)
+{
     int suspends = 0, resumes = 0;
     EventFilter filter([&] { ++suspends; }, [&] { ++resumes; }, QDBusConnection(QStringLiteral("not-connected")));
     EXPECT_FALSE(filter.isListening());
@@ -177,7 +198,12 @@ TEST(PowerEventFilter, SuspendResumeAndIgnoredEvents) {
     EXPECT_EQ(resumes, 1);
 
     // A Windows power-broadcast message, and one of another kind.
-    struct Msg { void* hwnd; quint32 message; quintptr wParam; qintptr lParam; };
+    struct Msg {
+        void* hwnd;
+        quint32 message;
+        quintptr wParam;
+        qintptr lParam;
+    };
     Msg power{nullptr, 0x218, 4, 0};
     Msg other{nullptr, 0x10, 4, 0};
     qintptr result = 0;

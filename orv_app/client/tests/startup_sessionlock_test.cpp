@@ -6,9 +6,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(SessionLockName, DigestWithSlashes) {
+TEST(SessionLockName, DigestWithSlashes)
+{
     // Expected names from an independent Base64/SHA-1 computation.
-    const struct { const char* sid; const char* name; } cases[] = {
+    const struct {
+        const char* sid;
+        const char* name;
+    } cases[] = {
         {"sid0000", "aj8u09pyRpbDJRcM7R27kjvE+6g="}, // no "/": 28 characters
         {"sid0001", "lO5P3iQIfdBoWNanS4HZSIofM="},   // lO5P3i/uQIf…: "/u" removed
         {"sid0008", "mjSF8nD8l5ghU5gqML7dFkd="},     // two separate "/": 24 characters
@@ -25,7 +29,8 @@ TEST(SessionLockName, DigestWithSlashes) {
     EXPECT_EQ(ZoltLockFile::lockName(QString(QChar(0)) + QStringLiteral("x")), QString());
 }
 
-TEST(SessionLockName, NoSessionTakesNoLock) {
+TEST(SessionLockName, NoSessionTakesNoLock)
+{
     QTemporaryDir dir;
     ZoltLockFile lock(QString(), dir.path());
     EXPECT_EQ(lock.lockFile(), nullptr);
@@ -34,9 +39,13 @@ TEST(SessionLockName, NoSessionTakesNoLock) {
 }
 
 namespace {
-QString probePath() { return QString::fromLocal8Bit(qgetenv("ORV_BINARY_DIR")) + QStringLiteral("/bin/startup_lockprobe"); }
+QString probePath()
+{
+    return QString::fromLocal8Bit(qgetenv("ORV_BINARY_DIR")) + QStringLiteral("/bin/startup_lockprobe");
+}
 
-int runProbe(const QString& dir, const QString& sid) {
+int runProbe(const QString& dir, const QString& sid)
+{
     QProcess p;
     p.start(probePath(), {dir, sid, QStringLiteral("0")});
     EXPECT_TRUE(p.waitForFinished(10000));
@@ -44,7 +53,8 @@ int runProbe(const QString& dir, const QString& sid) {
 }
 } // namespace
 
-TEST(SessionLockProcesses, SecondHolderOfSameSessionIsRefused) {
+TEST(SessionLockProcesses, SecondHolderOfSameSessionIsRefused)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QProcess first;
@@ -62,7 +72,8 @@ TEST(SessionLockProcesses, SecondHolderOfSameSessionIsRefused) {
     EXPECT_EQ(runProbe(dir.path(), QStringLiteral("sessionA")), 0); // free again
 }
 
-TEST(SessionLockProcesses, StaleLockOfKilledHolderIsTakenOver) {
+TEST(SessionLockProcesses, StaleLockOfKilledHolderIsTakenOver)
+{
     QTemporaryDir dir;
     QProcess first;
     first.start(probePath(), {dir.path(), QStringLiteral("sessionC"), QStringLiteral("30000")});

@@ -10,7 +10,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-TEST(GraphicCardWarning, RenderList) {
+TEST(GraphicCardWarning, RenderList)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("exceptionList.xml"));
     QFile f(path);
@@ -25,12 +26,17 @@ TEST(GraphicCardWarning, RenderList) {
 </List>)");
     f.close();
 
-    const struct { const char* list; const char* renderer; const char* cpu; bool warn; } cases[] = {
-        {"exceptionList.xml", "GeForce 8400", "", true},                       // name matched lower-cased
-        {"exceptionList.xml", "geforce 8400 gs", "", false},                   // entry names match exactly
+    const struct {
+        const char* list;
+        const char* renderer;
+        const char* cpu;
+        bool warn;
+    } cases[] = {
+        {"exceptionList.xml", "GeForce 8400", "", true},                        // name matched lower-cased
+        {"exceptionList.xml", "geforce 8400 gs", "", false},                    // entry names match exactly
         {"exceptionList.xml", "Intel HD Graphics", "Intel Core i3-2100", true}, // processor pattern
         {"exceptionList.xml", "Intel HD Graphics", "Intel Core i7-8700", false},
-        {"exceptionList.xml", "old gpu", "", false},                           // decode list only
+        {"exceptionList.xml", "old gpu", "", false}, // decode list only
         {"missing.xml", "GeForce 8400", "", false},
     };
     for (const auto& c : cases) {
@@ -42,7 +48,8 @@ TEST(GraphicCardWarning, RenderList) {
     }
 }
 
-TEST(CpuUsage, FirstSampleOnlyRecords) {
+TEST(CpuUsage, FirstSampleOnlyRecords)
+{
     EXPECT_EQ(CCpuUsage::sample(), 0);
     volatile unsigned long spin = 0;
     for (unsigned long i = 0; i < 50'000'000ul; ++i)
@@ -52,13 +59,14 @@ TEST(CpuUsage, FirstSampleOnlyRecords) {
     EXPECT_LE(busy, 100);
 }
 
-TEST(SoundEffectEngine, ExitStopsWorkerOnce) {
+TEST(SoundEffectEngine, ExitStopsWorkerOnce)
+{
     SoundEffectEngine& engine = SoundEffectEngine::instance();
     SoundEffectWorker* worker = engine.ensureWorker();
     ASSERT_NE(worker, nullptr);
     QString reason;
-    QObject::connect(worker, &SoundEffectWorker::stopped, worker, [&](const QString& r) { reason = r; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        worker, &SoundEffectWorker::stopped, worker, [&](const QString& r) { reason = r; }, Qt::DirectConnection);
     engine.queueRequest();
     EXPECT_TRUE(engine.shutdownAtExit(1000));
     EXPECT_EQ(reason, QStringLiteral("exit")); // the queued stop ran before the thread ended
@@ -68,7 +76,8 @@ TEST(SoundEffectEngine, ExitStopsWorkerOnce) {
     EXPECT_TRUE(engine.shutdownAtExit(1000));
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -15,32 +15,28 @@
 #include <QQuickImageProvider>
 #include <QDateTime>
 
-class ZoltLivePreview : public QQuickItem
-{
+class ZoltLivePreview : public QQuickItem {
     Q_OBJECT
 public:
-    explicit ZoltLivePreview(QQuickItem *parent = nullptr) : QQuickItem(parent) {}
+    explicit ZoltLivePreview(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
 };
 
-class BackgroundTaskObject : public QObject
-{
+class BackgroundTaskObject : public QObject {
     Q_OBJECT
 public:
-    explicit BackgroundTaskObject(QObject *parent = nullptr) : QObject(parent) {}
+    explicit BackgroundTaskObject(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class QExportControl : public QObject
-{
+class QExportControl : public QObject {
     Q_OBJECT
 public:
-    explicit QExportControl(QObject *parent = nullptr) : QObject(parent) {}
+    explicit QExportControl(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class QExportObject : public BackgroundTaskObject
-{
+class QExportObject : public BackgroundTaskObject {
     Q_OBJECT
 public:
-    explicit QExportObject(QObject *parent = nullptr) : BackgroundTaskObject(parent) {}
+    explicit QExportObject(QObject* parent = nullptr) : BackgroundTaskObject(parent) {}
     enum TaskState { Waiting, Running, Finished, Error, Canceled };
     Q_ENUM(TaskState)
     Q_PROPERTY(TaskState taskState MEMBER m_taskState NOTIFY changed)
@@ -65,65 +61,57 @@ public:
     QString m_filePrefix;
 };
 
-class MotionSearchTaskObject : public BackgroundTaskObject
-{
+class MotionSearchTaskObject : public BackgroundTaskObject {
     Q_OBJECT
 public:
-    explicit MotionSearchTaskObject(QObject *parent = nullptr) : BackgroundTaskObject(parent) {}
+    explicit MotionSearchTaskObject(QObject* parent = nullptr) : BackgroundTaskObject(parent) {}
 };
 
-class ZoltTimelineModel : public QObject
-{
+class ZoltTimelineModel : public QObject {
     Q_OBJECT
 public:
-    explicit ZoltTimelineModel(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ZoltTimelineModel(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class ZoltTimelineSegment : public QObject
-{
+class ZoltTimelineSegment : public QObject {
     Q_OBJECT
 public:
-    explicit ZoltTimelineSegment(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ZoltTimelineSegment(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class ZoltTimelineRuler : public QQuickPaintedItem
-{
+class ZoltTimelineRuler : public QQuickPaintedItem {
     Q_OBJECT
 public:
-    explicit ZoltTimelineRuler(QQuickItem *parent = nullptr) : QQuickPaintedItem(parent) {}
-    void paint(QPainter *) override {}
+    explicit ZoltTimelineRuler(QQuickItem* parent = nullptr) : QQuickPaintedItem(parent) {}
+    void paint(QPainter*) override {}
 };
 
-class ZoltSnapshotItem : public QQuickPaintedItem
-{
+class ZoltSnapshotItem : public QQuickPaintedItem {
     Q_OBJECT
 public:
-    explicit ZoltSnapshotItem(QQuickItem *parent = nullptr) : QQuickPaintedItem(parent) {}
-    void paint(QPainter *) override {}
+    explicit ZoltSnapshotItem(QQuickItem* parent = nullptr) : QQuickPaintedItem(parent) {}
+    void paint(QPainter*) override {}
 };
 
-class ZoltSnapshotControl : public QObject
-{
+class ZoltSnapshotControl : public QObject {
     Q_OBJECT
 public:
-    explicit ZoltSnapshotControl(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ZoltSnapshotControl(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class ZoltBookmarkContainer : public QQuickItem
-{
+class ZoltBookmarkContainer : public QQuickItem {
     Q_OBJECT
 public:
-    explicit ZoltBookmarkContainer(QQuickItem *parent = nullptr) : QQuickItem(parent) {}
+    explicit ZoltBookmarkContainer(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
 };
 
-class ZoltCameraWebPage : public QObject
-{
+class ZoltCameraWebPage : public QObject {
     Q_OBJECT
 public:
-    explicit ZoltCameraWebPage(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ZoltCameraWebPage(QObject* parent = nullptr) : QObject(parent) {}
     Q_PROPERTY(bool canUse READ canUse CONSTANT)
     bool canUse() const { return false; }
-    Q_INVOKABLE void openCameraWebPage(const QString &strChannelID)
+    Q_INVOKABLE void openCameraWebPage(const QString& strChannelID)
     {
         qWarning() << "camera web page not built; channel" << strChannelID;
     }
@@ -131,11 +119,10 @@ public:
 // Images of snapshots and event pictures, reached from QML as
 // "image://qProvider/<id>". Until the snapshot store exists every id is unknown
 // and answers a null image.
-class QImageProvider : public QQuickImageProvider
-{
+class QImageProvider : public QQuickImageProvider {
 public:
     QImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
-    QImage requestImage(const QString &id, QSize *size, const QSize &) override
+    QImage requestImage(const QString& id, QSize* size, const QSize&) override
     {
         qDebug() << "qProvider: no image for" << id;
         if (size)

@@ -16,7 +16,8 @@ struct Reading {
 std::mutex g_mutex;
 Reading g_previous; // guarded by g_mutex
 
-bool readProcStat(Reading& r) {
+bool readProcStat(Reading& r)
+{
     QFile f(QStringLiteral("/proc/stat"));
     if (!f.open(QIODevice::ReadOnly))
         return false;
@@ -34,10 +35,13 @@ bool readProcStat(Reading& r) {
 }
 } // namespace
 
-int CCpuUsage::sample() {
+int CCpuUsage::sample()
+{
     Reading now;
     if (!readProcStat(now)) {
-        qWarning() << "GetSystemTimes failed (" << "/proc/stat unreadable" << ")";
+        qWarning() << "GetSystemTimes failed ("
+                   << "/proc/stat unreadable"
+                   << ")";
         return 0;
     }
     std::lock_guard lock(g_mutex);

@@ -6,7 +6,8 @@
 #include <algorithm>
 
 namespace {
-bool readNumber(const QString& path, quint64& value) {
+bool readNumber(const QString& path, quint64& value)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
@@ -18,16 +19,19 @@ bool readNumber(const QString& path, quint64& value) {
 
 CGpuUsage::CGpuUsage(const QString& drmRoot) : m_drmRoot(drmRoot) {}
 
-QString CGpuUsage::devicePath(int index) const {
+QString CGpuUsage::devicePath(int index) const
+{
     return QStringLiteral("%1/card%2/device/").arg(m_drmRoot).arg(m_cardOfIndex.value(index));
 }
 
-bool CGpuUsage::failed() {
+bool CGpuUsage::failed()
+{
     ++m_failures;
     return false;
 }
 
-bool CGpuUsage::queryAdapter(quint64 installedMemoryBytes) {
+bool CGpuUsage::queryAdapter(quint64 installedMemoryBytes)
+{
     m_adapters.clear();
     m_cardOfIndex.clear();
     m_totalDedicated = m_totalShared = 0;
@@ -53,7 +57,8 @@ bool CGpuUsage::queryAdapter(quint64 installedMemoryBytes) {
     return !m_adapters.isEmpty();
 }
 
-int CGpuUsage::queryNodeUsage(int adapterIndex) {
+int CGpuUsage::queryNodeUsage(int adapterIndex)
+{
     if (m_failures > 5 || !m_adapters.contains(adapterIndex))
         return failed();
     quint64 busy = 0;
@@ -63,7 +68,8 @@ int CGpuUsage::queryNodeUsage(int adapterIndex) {
     return int(std::min<quint64>(busy, 100));
 }
 
-bool CGpuUsage::querySegmentUsage(int adapterIndex, quint64& dedicatedInUse, quint64& sharedInUse) {
+bool CGpuUsage::querySegmentUsage(int adapterIndex, quint64& dedicatedInUse, quint64& sharedInUse)
+{
     if (m_failures > 5 || !m_adapters.contains(adapterIndex))
         return failed();
     quint64 vram = 0, gtt = 0;

@@ -8,16 +8,20 @@
 #include <climits>
 
 HwAccelChecker::HwAccelChecker(const QString& graphicCardModel, QObject* parent)
-    : QObject(parent), m_model(graphicCardModel) {}
+    : QObject(parent), m_model(graphicCardModel)
+{
+}
 
-void HwAccelChecker::setPreferGPU(const QByteArray& displayName) {
+void HwAccelChecker::setPreferGPU(const QByteArray& displayName)
+{
     if (!orv::platform::nvapiAvailable()) {
         qDebug() << "NvAPI_Initialize failed, no preferred GPU for" << displayName;
         return;
     }
 }
 
-void HwAccelChecker::buildScreenCache() const {
+void HwAccelChecker::buildScreenCache() const
+{
     if (m_cacheBuilt)
         return;
     m_cacheBuilt = true;
@@ -39,13 +43,15 @@ void HwAccelChecker::buildScreenCache() const {
     }
 }
 
-QString HwAccelChecker::adapterForDisplay(const QString& screenName) const {
+QString HwAccelChecker::adapterForDisplay(const QString& screenName) const
+{
     buildScreenCache();
     const QString key = QString(screenName).remove(QLatin1Char('\\'));
     return m_adapterName.value(key);
 }
 
-void HwAccelChecker::resetScreenCache() {
+void HwAccelChecker::resetScreenCache()
+{
     m_maxDecodeSize.clear();
     m_adapterIndex.clear();
     m_adapterName.clear();

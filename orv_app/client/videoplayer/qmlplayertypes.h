@@ -11,44 +11,38 @@
 #include <QVariant>
 #include <QQuickItem>
 
-class ZoltVideoSurface : public QQuickItem
-{
+class ZoltVideoSurface : public QQuickItem {
     Q_OBJECT
 public:
-    explicit ZoltVideoSurface(QQuickItem *parent = nullptr) : QQuickItem(parent) {}
+    explicit ZoltVideoSurface(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
 };
 
-class ZoltPlayer : public QObject
-{
+class ZoltPlayer : public QObject {
     Q_OBJECT
 public:
-    explicit ZoltPlayer(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ZoltPlayer(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class ZoltPlayerWenCodec : public ZoltPlayer
-{
+class ZoltPlayerWenCodec : public ZoltPlayer {
     Q_OBJECT
 public:
-    explicit ZoltPlayerWenCodec(QObject *parent = nullptr) : ZoltPlayer(parent) {}
+    explicit ZoltPlayerWenCodec(QObject* parent = nullptr) : ZoltPlayer(parent) {}
 };
 
-class ZoltSyncController : public QObject
-{
+class ZoltSyncController : public QObject {
     Q_OBJECT
 public:
-    explicit ZoltSyncController(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ZoltSyncController(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class ZoltImageSurface : public QQuickItem
-{
+class ZoltImageSurface : public QQuickItem {
     Q_OBJECT
 public:
-    explicit ZoltImageSurface(QQuickItem *parent = nullptr) : QQuickItem(parent) {}
+    explicit ZoltImageSurface(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
 };
 
-class ZoltSoundEffect : public QObject
-{
+class ZoltSoundEffect : public QObject {
     Q_OBJECT
 public:
-    explicit ZoltSoundEffect(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ZoltSoundEffect(QObject* parent = nullptr) : QObject(parent) {}
 };

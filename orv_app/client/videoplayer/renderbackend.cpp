@@ -5,7 +5,8 @@
 #include <QDebug>
 #include <QStringList>
 
-QString parseRenderBackend(const QString& text) {
+QString parseRenderBackend(const QString& text)
+{
     const QString t = text.trimmed().toLower();
     if (t.isEmpty() || t == QLatin1String("auto"))
         return {};
@@ -13,19 +14,20 @@ QString parseRenderBackend(const QString& text) {
         return QString::fromLatin1(kRenderDesktopOpenGL);
     if (t == QLatin1String("software"))
         return QString::fromLatin1(kRenderSoftware);
-    if (t == QLatin1String("angle") || t == QLatin1String("d3d11") || t == QLatin1String("directx11")
-        || t == QLatin1String("direct3d11"))
+    if (t == QLatin1String("angle") || t == QLatin1String("d3d11") || t == QLatin1String("directx11") ||
+        t == QLatin1String("direct3d11"))
         return QString::fromLatin1(kRenderAngle);
     return {};
 }
 
-QString resolveRenderBackend(const QString& text) {
+QString resolveRenderBackend(const QString& text)
+{
     const QString parsed = parseRenderBackend(text);
     return parsed.isEmpty() ? autoDetectedRenderBackend() : parsed;
 }
 
-QString detectRenderBackend(const std::vector<orv::platform::GraphicsAdapter>& adapters,
-                            QStringList* described) {
+QString detectRenderBackend(const std::vector<orv::platform::GraphicsAdapter>& adapters, QStringList* described)
+{
     bool nvidia = false;
     for (const auto& a : adapters) {
         if (a.software)
@@ -38,7 +40,8 @@ QString detectRenderBackend(const std::vector<orv::platform::GraphicsAdapter>& a
     return QString::fromLatin1(nvidia ? kRenderAngle : kRenderDesktopOpenGL);
 }
 
-QString autoDetectedRenderBackend() {
+QString autoDetectedRenderBackend()
+{
     static const QString detected = [] {
         QStringList names;
         const QString b = detectRenderBackend(orv::platform::enumerateGraphicsAdapters(), &names);

@@ -5,7 +5,9 @@
 #include <QString>
 #include <vector>
 
-namespace orv::platform { struct GraphicsAdapter; }
+namespace orv::platform {
+struct GraphicsAdapter;
+}
 
 inline constexpr auto kRenderSoftware = "software";
 inline constexpr auto kRenderAngle = "angle";

@@ -3,14 +3,19 @@
 #include <QDebug>
 #include <QMetaObject>
 
-void SoundEffectWorker::stopAll(const QString& reason) { emit stopped(reason); }
+void SoundEffectWorker::stopAll(const QString& reason)
+{
+    emit stopped(reason);
+}
 
-SoundEffectEngine& SoundEffectEngine::instance() {
+SoundEffectEngine& SoundEffectEngine::instance()
+{
     static SoundEffectEngine engine;
     return engine;
 }
 
-SoundEffectWorker* SoundEffectEngine::ensureWorker() {
+SoundEffectWorker* SoundEffectEngine::ensureWorker()
+{
     if (m_shutDown || m_worker)
         return m_worker;
     m_thread = new QThread;
@@ -22,17 +27,18 @@ SoundEffectWorker* SoundEffectEngine::ensureWorker() {
     return m_worker;
 }
 
-bool SoundEffectEngine::shutdownAtExit(int waitMs) {
+bool SoundEffectEngine::shutdownAtExit(int waitMs)
+{
     if (m_shutDown.exchange(true))
         return true;
     bool ended = true;
     if (m_thread) {
         m_pending = 0;
-        QMetaObject::invokeMethod(m_worker, "stopAll", Qt::QueuedConnection,
-                                  Q_ARG(QString, QStringLiteral("exit")));
+        QMetaObject::invokeMethod(m_worker, "stopAll", Qt::QueuedConnection, Q_ARG(QString, QStringLiteral("exit")));
         // Queued behind the stop: quitting the loop directly would drop the
         // stop still waiting in the worker's queue.
-        QMetaObject::invokeMethod(m_worker, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_worker, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
         if (m_thread->wait(waitMs)) {
             delete m_thread;
         } else {

@@ -19,7 +19,8 @@ namespace {
 
 const QString kClientName = QStringLiteral("ORV Client");
 
-bool canShowBoxes() {
+bool canShowBoxes()
+{
     const QString p = QGuiApplication::platformName();
     return p != QLatin1String("offscreen") && p != QLatin1String("minimal");
 }
@@ -28,7 +29,8 @@ bool canShowBoxes() {
 // Kind 0: patterns matched against the processor brand; kind 1: the renderer.
 using PatternMap = QMap<int, QMap<QString, QStringList>>;
 
-PatternMap loadRenderList(const QString& path, bool* found) {
+PatternMap loadRenderList(const QString& path, bool* found)
+{
     PatternMap out;
     *found = false;
     QFile f(path);
@@ -60,13 +62,15 @@ PatternMap loadRenderList(const QString& path, bool* found) {
 
 } // namespace
 
-QString checkWindowsVersion() {
+QString checkWindowsVersion()
+{
     // Every supported Linux release is past the oldest Windows the client
     // refuses; there is nothing to check.
     return {};
 }
 
-QString checkOpenGLVersion() {
+QString checkOpenGLVersion()
+{
     const orv::platform::OpenGLVersion v = orv::platform::probeOpenGLVersion();
     if (!v.created)
         return QCoreApplication::translate("StartupEnvironment", "Unable to initialize OpenGL.");
@@ -77,7 +81,8 @@ QString checkOpenGLVersion() {
     return {};
 }
 
-QString graphicCardWarning(const QString& exceptionListPath, const QString& glRenderer, const QString& cpuBrand) {
+QString graphicCardWarning(const QString& exceptionListPath, const QString& glRenderer, const QString& cpuBrand)
+{
     bool found = false;
     const PatternMap map = loadRenderList(exceptionListPath, &found);
     if (!found) {
@@ -94,16 +99,17 @@ QString graphicCardWarning(const QString& exceptionListPath, const QString& glRe
         for (const QString& pattern : *it) {
             const QRegularExpression re(pattern);
             if (re.isValid() && re.match(kind == 0 ? cpu : renderer).hasMatch())
-                return QCoreApplication::translate(
-                           "StartupEnvironment",
-                           "The graphic card is out of date and may affect the %1 performance. Do you want to continue?")
+                return QCoreApplication::translate("StartupEnvironment",
+                                                   "The graphic card is out of date and may affect the %1 performance. "
+                                                   "Do you want to continue?")
                     .arg(kClientName);
         }
     }
     return {};
 }
 
-QString cpuBrandString() {
+QString cpuBrandString()
+{
 #if defined(__x86_64__) || defined(__i386__)
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (!__get_cpuid(0x80000000u, &a, &b, &c, &d) || a < 0x80000004u)
@@ -120,11 +126,13 @@ QString cpuBrandString() {
 #endif
 }
 
-void readOpenGLVendorAndRenderer(QString& vendor, QString& renderer) {
+void readOpenGLVendorAndRenderer(QString& vendor, QString& renderer)
+{
     orv::platform::readOpenGLStrings(vendor, renderer);
 }
 
-bool checkStartupEnvironment(const QStringList& arguments) {
+bool checkStartupEnvironment(const QStringList& arguments)
+{
     Q_UNUSED(arguments);
     // Owned by the temporary application, which outlives every box below.
     auto* translator = new QTranslator(qApp);
@@ -135,8 +143,9 @@ bool checkStartupEnvironment(const QStringList& arguments) {
     const QString winReason = checkWindowsVersion();
     const QString glReason = software ? QString() : checkOpenGLVersion();
     if (!winReason.isEmpty() || !glReason.isEmpty()) {
-        QString text = QCoreApplication::translate("StartupEnvironment", "Unable to open %1 due to the following reason:")
-                           .arg(kClientName);
+        QString text =
+            QCoreApplication::translate("StartupEnvironment", "Unable to open %1 due to the following reason:")
+                .arg(kClientName);
         if (!glReason.isEmpty())
             text += QStringLiteral("\n- %1").arg(glReason);
         if (!winReason.isEmpty())
@@ -153,8 +162,8 @@ bool checkStartupEnvironment(const QStringList& arguments) {
 
     QString vendor, renderer;
     readOpenGLVendorAndRenderer(vendor, renderer);
-    const QString warning = graphicCardWarning(QCoreApplication::applicationDirPath() + QStringLiteral("//exceptionList.xml"),
-                                               renderer, cpuBrandString());
+    const QString warning = graphicCardWarning(
+        QCoreApplication::applicationDirPath() + QStringLiteral("//exceptionList.xml"), renderer, cpuBrandString());
     if (warning.isEmpty())
         return true;
     if (!canShowBoxes()) {
@@ -162,6 +171,5 @@ bool checkStartupEnvironment(const QStringList& arguments) {
         return true;
     }
     return QMessageBox::question(nullptr, QCoreApplication::translate("StartupEnvironment", "Warning"), warning,
-                                 QMessageBox::Yes | QMessageBox::No)
-           != QMessageBox::No;
+                                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
 }

@@ -22,8 +22,7 @@ QString checkWindowsVersion();
 // The out-of-date warning for the given renderer and processor brand against
 // the "Render" list of the exception file at `exceptionListPath`; empty when
 // nothing matches or the list is missing (debug "No gpu warning list").
-QString graphicCardWarning(const QString& exceptionListPath, const QString& glRenderer,
-                           const QString& cpuBrand);
+QString graphicCardWarning(const QString& exceptionListPath, const QString& glRenderer, const QString& cpuBrand);
 
 // The processor brand string, trimmed; empty when the processor has none.
 QString cpuBrandString();

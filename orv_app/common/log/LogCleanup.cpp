@@ -14,8 +14,7 @@ namespace orv::logcleanup {
 
 namespace {
 
-struct Candidate
-{
+struct Candidate {
     QString path;
     qint64 size = 0;
     qint64 birth = 0;
@@ -70,8 +69,8 @@ QStringList applyCountRule(const QString& folder, const QString& prefix, const Q
     const QDir dir(folder);
     if (!dir.exists())
         return removed;
-    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot,
-                                                    QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     std::vector<Candidate> counted;
     for (const QFileInfo& fi : entries) {
         if (fi.isDir())
@@ -95,8 +94,8 @@ QStringList applyCountRule(const QString& folder, const QString& prefix, const Q
     return removed;
 }
 
-QStringList runSizePass(const QStringList& folders, bool recursive, std::uint64_t budget,
-                        const QSet<QString>& excluded, const Clock& clock)
+QStringList runSizePass(const QStringList& folders, bool recursive, std::uint64_t budget, const QSet<QString>& excluded,
+                        const Clock& clock)
 {
     QStringList removed;
     const QDateTime cutoff = clock.now().addSecs(-3600);

@@ -21,8 +21,7 @@ qint64 fileBirthTimeMs(const QString& path);
 
 // Time sources of one clean-up run; the defaults read the file system and the
 // clock, tests substitute their own.
-struct Clock
-{
+struct Clock {
     std::function<qint64(const QString& path)> birthTimeMs = fileBirthTimeMs;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 };
@@ -41,8 +40,8 @@ QStringList applyCountRule(const QString& folder, const QString& prefix, const Q
 // asked) and, while the total exceeds `budget`, deletes the oldest candidates by
 // birth time. Files in `excluded` (absolute paths) and files modified within
 // the last hour count towards the total but are never deleted.
-QStringList runSizePass(const QStringList& folders, bool recursive, std::uint64_t budget,
-                        const QSet<QString>& excluded, const Clock& clock = {});
+QStringList runSizePass(const QStringList& folders, bool recursive, std::uint64_t budget, const QSet<QString>& excluded,
+                        const Clock& clock = {});
 
 // The two budget passes: the agents' network log folders ("ArdunDmp",
 // "ArdunCMSDmp" in the log folder) against `dumpBudget`, then the log and

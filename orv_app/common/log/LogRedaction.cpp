@@ -9,17 +9,19 @@ namespace {
 constexpr std::string_view kMask = "***";
 
 constexpr std::array<std::string_view, 44> kSensitiveKeys = {
-    "sid", "zsid", "nassid", "authsid", "token", "ztoken", "accesstoken", "refreshtoken", "idtoken",
-    "pwd", "pass", "passwd", "password", "passcode", "passphrase", "pincode", "pin_code",
+    "sid",         "zsid",         "nassid",      "authsid",     "token",         "ztoken",
+    "accesstoken", "refreshtoken", "idtoken",     "pwd",         "pass",          "passwd",
+    "password",    "passcode",     "passphrase",  "pincode",     "pin_code",
     "passowrd", // a misspelling some servers really send
-    "newpwd", "oldpwd", "newpassword", "oldpassword", "adminpassword", "jwt", "credential",
-    "credentials", "otp", "otp_code", "security_code", "two_step_code", "auth_code", "secret",
-    "apikey", "private_key", "privatekey", "cryptdata", "crypt_data", "authdata", "auth_data",
-    "basic_auth", "authorization", "proxy-authorization", "cookie", "set-cookie"};
+    "newpwd",      "oldpwd",       "newpassword", "oldpassword", "adminpassword", "jwt",
+    "credential",  "credentials",  "otp",         "otp_code",    "security_code", "two_step_code",
+    "auth_code",   "secret",       "apikey",      "private_key", "privatekey",    "cryptdata",
+    "crypt_data",  "authdata",     "auth_data",   "basic_auth",  "authorization", "proxy-authorization",
+    "cookie",      "set-cookie"};
 
 // Order matters only for speed; any matching ending decides.
-constexpr std::array<std::string_view, 10> kSensitiveEndings = {
-    "token", "sid", "password", "passwd", "passowrd", "pwd", "secret", "verifier", "apikey", "api_key"};
+constexpr std::array<std::string_view, 10> kSensitiveEndings = {"token", "sid",    "password", "passwd", "passowrd",
+                                                                "pwd",   "secret", "verifier", "apikey", "api_key"};
 
 // Channel stream ids end in "sid" but identify a stream, not a session.
 constexpr std::array<std::string_view, 2> kExemptKeys = {"ch_sid", "channel_sid"};
@@ -41,10 +43,22 @@ inline bool isSeparator(unsigned char b)
 {
     return b == '=' || b == ':' || b == '"' || b == '%' || b == '/' || b == '>' || b == '\\';
 }
-inline bool isBlank(unsigned char b) { return b == ' ' || b == '\t'; }
-inline bool isWhite(unsigned char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; }
-inline bool isQuote(unsigned char b) { return b == '"' || b == '\''; }
-inline bool isHardStop(unsigned char b) { return isWhite(b) || isQuote(b); }
+inline bool isBlank(unsigned char b)
+{
+    return b == ' ' || b == '\t';
+}
+inline bool isWhite(unsigned char b)
+{
+    return b == ' ' || b == '\t' || b == '\n' || b == '\r';
+}
+inline bool isQuote(unsigned char b)
+{
+    return b == '"' || b == '\'';
+}
+inline bool isHardStop(unsigned char b)
+{
+    return isWhite(b) || isQuote(b);
+}
 inline bool isSoftStop(unsigned char b)
 {
     return b == '&' || b == ')' || b == ',' || b == ';' || b == '<' || b == '>' || b == ']' || b == '}';
@@ -57,13 +71,24 @@ inline bool isHex(unsigned char b)
 {
     return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F');
 }
-inline bool isUpper(unsigned char b) { return b >= 'A' && b <= 'Z'; }
-inline bool isLower(unsigned char b) { return b >= 'a' && b <= 'z'; }
-inline bool isDigit(unsigned char b) { return b >= '0' && b <= '9'; }
-inline unsigned char fold(unsigned char b) { return isUpper(b) ? static_cast<unsigned char>(b + 32) : b; }
+inline bool isUpper(unsigned char b)
+{
+    return b >= 'A' && b <= 'Z';
+}
+inline bool isLower(unsigned char b)
+{
+    return b >= 'a' && b <= 'z';
+}
+inline bool isDigit(unsigned char b)
+{
+    return b >= '0' && b <= '9';
+}
+inline unsigned char fold(unsigned char b)
+{
+    return isUpper(b) ? static_cast<unsigned char>(b + 32) : b;
+}
 
-template <std::size_t N>
-bool contains(const std::array<std::string_view, N>& table, std::string_view k)
+template <std::size_t N> bool contains(const std::array<std::string_view, N>& table, std::string_view k)
 {
     for (auto w : table) {
         if (w == k)
@@ -72,8 +97,7 @@ bool contains(const std::array<std::string_view, N>& table, std::string_view k)
     return false;
 }
 
-class Scanner
-{
+class Scanner {
 public:
     Scanner(const unsigned char* t, std::size_t n) : t(t), n(n) {}
 
@@ -114,10 +138,7 @@ private:
         }
         return true;
     }
-    bool rangeIs(std::size_t b, std::size_t e, std::string_view w) const
-    {
-        return e - b == w.size() && at(b, w);
-    }
+    bool rangeIs(std::size_t b, std::size_t e, std::string_view w) const { return e - b == w.size() && at(b, w); }
 
     void mask(std::size_t vs, std::size_t ve)
     {
@@ -308,8 +329,8 @@ private:
         return true;
     }
 
-    void findValue(std::size_t start, std::size_t e, std::size_t s, unsigned char sep, bool hasP,
-                   unsigned char P, std::string_view k, std::size_t& vs, std::size_t& ve) const
+    void findValue(std::size_t start, std::size_t e, std::size_t s, unsigned char sep, bool hasP, unsigned char P,
+                   std::string_view k, std::size_t& vs, std::size_t& ve) const
     {
         if (s == e) {
             // XML element: <password>value</password>, also with a CDATA section.

@@ -48,8 +48,7 @@ std::atomic<std::uint64_t> g_dumpBudget{0};
 std::atomic<std::uint64_t> g_logBudget{0};
 std::atomic<qint64> g_lastSizeCleanup{0};
 
-struct Published
-{
+struct Published {
     QMutex mutex;
     QString debugLogPath;
     QString historyPath;
@@ -76,8 +75,8 @@ QSet<QString> currentFiles(const QString& debugLog, const QString& history)
         out.insert(fi.absoluteFilePath());
         const QString folder = fi.absolutePath();
         for (int i = 1; i <= backups; ++i) {
-            out.insert(folder + QLatin1Char('/') + fi.completeBaseName() + QLatin1Char('.') + QString::number(i)
-                       + QLatin1Char('.') + fi.suffix());
+            out.insert(folder + QLatin1Char('/') + fi.completeBaseName() + QLatin1Char('.') + QString::number(i) +
+                       QLatin1Char('.') + fi.suffix());
         }
     };
     add(debugLog, int(kDebugLogBackups));
@@ -133,8 +132,8 @@ bool QLogFile::init(const QString& folder)
     if (!sizeVar.isEmpty()) {
         const std::uint64_t total = std::uint64_t(sizeVar.toLongLong()) * 1024ULL;
         // 128-bit product: the two-thirds split must not wrap for large budgets.
-        m_dumpBudget = std::uint64_t((unsigned __int128)total * kDefaultDumpBudget
-                                     / (kDefaultDumpBudget + kDefaultLogBudget));
+        m_dumpBudget =
+            std::uint64_t((unsigned __int128)total * kDefaultDumpBudget / (kDefaultDumpBudget + kDefaultLogBudget));
         m_logBudget = total - m_dumpBudget;
     }
     const QString pathVar = qEnvironmentVariable("ORVPROCLIENT_LOG_PATH");
@@ -146,8 +145,8 @@ bool QLogFile::init(const QString& folder)
 
     g_instance.store(this);
     const QString stamp = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyyMMdd_hhmmss"));
-    const QString debugPath = QFileInfo(m_logFolder + QStringLiteral("/%1_%2.%3").arg(base, stamp, QStringLiteral("log")))
-                                  .absoluteFilePath();
+    const QString debugPath =
+        QFileInfo(m_logFolder + QStringLiteral("/%1_%2.%3").arg(base, stamp, QStringLiteral("log"))).absoluteFilePath();
     const QString historyPath =
         QFileInfo(m_historyFolder + QStringLiteral("/%1_%2.%3").arg(base, stamp, QStringLiteral("txt")))
             .absoluteFilePath();
@@ -161,8 +160,7 @@ bool QLogFile::init(const QString& folder)
     QThreadPool::globalInstance()->start([logFolder = m_logFolder, base, count = m_maxLogCount,
                                           historyFolder = m_historyFolder, dump = m_dumpBudget, log = m_logBudget,
                                           excluded] {
-        orv::logcleanup::runStartupCleanup(logFolder, base, count, kAgentLogCount, historyFolder, dump, log,
-                                           excluded);
+        orv::logcleanup::runStartupCleanup(logFolder, base, count, kAgentLogCount, historyFolder, dump, log, excluded);
     });
 
     spdlog::set_level(spdlog::level::debug);
@@ -244,9 +242,8 @@ void QLogFile::logHandler(QtMsgType type, const QMessageLogContext& context, con
         historyFolder = published().historyFolder;
         excluded = currentFiles(published().debugLogPath, published().historyPath);
     }
-    QThreadPool::globalInstance()->start([=] {
-        orv::logcleanup::runSizeCleanup(logFolder, historyFolder, dump, log, excluded);
-    });
+    QThreadPool::globalInstance()->start(
+        [=] { orv::logcleanup::runSizeCleanup(logFolder, historyFolder, dump, log, excluded); });
 }
 
 QLogFile::ActiveLogInfo QLogFile::activeLogInfo()

@@ -22,13 +22,11 @@ namespace spdlog {
 class logger;
 }
 
-class QLogFile : public QObject
-{
+class QLogFile : public QObject {
     Q_OBJECT
 public:
     // Result of activeLogInfo().
-    struct ActiveLogInfo
-    {
+    struct ActiveLogInfo {
         // 0 = active file found, 1 = folder unknown or missing,
         // 2 = folder not readable, 3 = no debug log file in the folder.
         int status = 3;

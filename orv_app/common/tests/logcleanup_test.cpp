@@ -20,8 +20,7 @@ using namespace orv::logcleanup;
 
 namespace {
 
-class LogCleanupTest : public ::testing::Test
-{
+class LogCleanupTest : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
 
@@ -89,8 +88,8 @@ TEST_F(LogCleanupTest, CountRuleBelowLimitAndNonPositiveKeep)
     givenFile(QStringLiteral("ws_2.txt"));
     EXPECT_TRUE(applyCountRule(tmp.path(), QStringLiteral("ws_"), QStringLiteral("txt"), 3).isEmpty());
     EXPECT_EQ(applyCountRule(tmp.path(), QStringLiteral("ws_"), QStringLiteral("txt"), 0).size(), 2);
-    EXPECT_TRUE(applyCountRule(path(QStringLiteral("missing")), QStringLiteral("ws_"), QStringLiteral("txt"), 1)
-                    .isEmpty());
+    EXPECT_TRUE(
+        applyCountRule(path(QStringLiteral("missing")), QStringLiteral("ws_"), QStringLiteral("txt"), 1).isEmpty());
 }
 
 TEST_F(LogCleanupTest, SizePassDeletesOldestBornUntilWithinBudget)
@@ -108,11 +107,11 @@ TEST_F(LogCleanupTest, SizePassDeletesOldestBornUntilWithinBudget)
     givenFile(QStringLiteral("log/.hidden"), 5000, 7200);
     // Birth order differs from names and modification times.
     birth = {{QStringLiteral("current.log"), 1}, {QStringLiteral("recent.log"), 2}, {QStringLiteral("c.log"), 3},
-             {QStringLiteral("h.txt"), 4}, {QStringLiteral("a.log"), 5}, {QStringLiteral("b.log"), 6}};
+             {QStringLiteral("h.txt"), 4},       {QStringLiteral("a.log"), 5},      {QStringLiteral("b.log"), 6}};
 
     // 600 bytes counted (hidden file left out); 350 allowed: three go, oldest born first.
-    const QStringList removed = runSizePass({path(QStringLiteral("log")), path(QStringLiteral("history"))}, false,
-                                            350, {QFileInfo(current).absoluteFilePath()}, clock);
+    const QStringList removed = runSizePass({path(QStringLiteral("log")), path(QStringLiteral("history"))}, false, 350,
+                                            {QFileInfo(current).absoluteFilePath()}, clock);
     EXPECT_EQ(removed, QStringList({path(QStringLiteral("log/c.log")), path(QStringLiteral("history/h.txt")),
                                     path(QStringLiteral("log/a.log"))}));
     EXPECT_TRUE(exists(QStringLiteral("log/current.log")));
@@ -120,8 +119,8 @@ TEST_F(LogCleanupTest, SizePassDeletesOldestBornUntilWithinBudget)
     EXPECT_TRUE(exists(QStringLiteral("log/b.log")));
 
     // Over budget with only protected files left: nothing more goes.
-    const QStringList again = runSizePass({path(QStringLiteral("log"))}, false, 0,
-                                          {QFileInfo(current).absoluteFilePath()}, clock);
+    const QStringList again =
+        runSizePass({path(QStringLiteral("log"))}, false, 0, {QFileInfo(current).absoluteFilePath()}, clock);
     EXPECT_EQ(again, QStringList({path(QStringLiteral("log/b.log"))}));
     EXPECT_TRUE(exists(QStringLiteral("log/current.log")));
     EXPECT_TRUE(exists(QStringLiteral("log/recent.log")));
@@ -132,11 +131,11 @@ TEST_F(LogCleanupTest, SizeCleanupWalksAgentFoldersRecursively)
     givenFile(QStringLiteral("log/ArdunDmp/srv1/ws_1.txt"), 300);
     givenFile(QStringLiteral("log/ArdunCMSDmp/center_ws_1.txt"), 300);
     givenFile(QStringLiteral("log/keep.log"), 300);
-    const QStringList removed = runSizeCleanup(path(QStringLiteral("log")), path(QStringLiteral("history")), 300,
-                                               1000, {});
+    const QStringList removed =
+        runSizeCleanup(path(QStringLiteral("log")), path(QStringLiteral("history")), 300, 1000, {});
     EXPECT_EQ(removed.size(), 1);
-    EXPECT_EQ(int(exists(QStringLiteral("log/ArdunDmp/srv1/ws_1.txt")))
-                  + int(exists(QStringLiteral("log/ArdunCMSDmp/center_ws_1.txt"))),
+    EXPECT_EQ(int(exists(QStringLiteral("log/ArdunDmp/srv1/ws_1.txt"))) +
+                  int(exists(QStringLiteral("log/ArdunCMSDmp/center_ws_1.txt"))),
               1);
     EXPECT_TRUE(exists(QStringLiteral("log/keep.log")));
 }

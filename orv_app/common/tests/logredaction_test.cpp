@@ -9,8 +9,7 @@
 
 namespace {
 
-struct Case
-{
+struct Case {
     const char* name;
     std::string input;
     std::string expected; // equal to input: nothing may be masked

@@ -54,8 +54,7 @@ QString givenFile(const QString& p, qint64 size, qint64 ageSecs)
     return p;
 }
 
-class QLogFileTest : public ::testing::Test
-{
+class QLogFileTest : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
     QString given; // folder handed to init
@@ -114,10 +113,12 @@ TEST_F(QLogFileTest, WritesRedactedLinesInTheDebugPatternAndHistory)
     QLogFile::userLog()->info("[General] Start ORV Client");
     QLogFile::userLog()->flush();
     const QByteArray history = readAll(historyPath);
-    EXPECT_TRUE(QRegularExpression(
-                    QStringLiteral("^\\[\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] \\[General\\] Start ORV Client\\r\\n$"))
-                    .match(QString::fromUtf8(history))
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral(
+                "^\\[\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] \\[General\\] Start ORV Client\\r\\n$"))
+            .match(QString::fromUtf8(history))
+            .hasMatch())
         << history.toStdString();
 
     log.reset();
@@ -174,11 +175,13 @@ TEST_F(QLogFileTest, LinesFromSeveralThreadsStayWhole)
 
 TEST_F(QLogFileTest, EnvironmentOverridesBudgetsCountAndFolder)
 {
-    struct Row
-    {
+    struct Row {
         const char* kb;
         std::uint64_t dump, log;
-    } rows[] = {{"3", 2048, 1024}, {"1", 682, 342}, {"0", 0, 0}, {"junk", 0, 0},
+    } rows[] = {{"3", 2048, 1024},
+                {"1", 682, 342},
+                {"0", 0, 0},
+                {"junk", 0, 0},
                 // 100 TiB: the split must not wrap around
                 {"107374182400", 73300775185066ULL, 36650387592534ULL}};
     for (const Row& r : rows) {
@@ -258,8 +261,8 @@ TEST_F(QLogFileTest, ActiveLogInfoPicksNewestThenFirstName)
     const QString base = QLogFile::baseName();
     const QString a = givenFile(dir + QStringLiteral("/%1_b.log").arg(base), 1, 100);
     const QString b = givenFile(dir + QStringLiteral("/%1_a.log").arg(base), 1, 100);
-    givenFile(dir + QStringLiteral("/%1_c.1.log").arg(base), 1, 0);  // rotated backup
-    givenFile(dir + QStringLiteral("/zzz_newest.log"), 1, 0);        // other base name
+    givenFile(dir + QStringLiteral("/%1_c.1.log").arg(base), 1, 0); // rotated backup
+    givenFile(dir + QStringLiteral("/zzz_newest.log"), 1, 0);       // other base name
     // Equal times: the name that sorts first wins.
     setAge(a, 100);
     setAge(b, 100);

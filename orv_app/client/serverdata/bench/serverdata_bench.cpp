@@ -19,23 +19,25 @@ std::string Channel(int server, int index)
 {
     char guid[64];
     std::snprintf(guid, sizeof guid, "%08X-0000-4000-8000-%012d", server, index);
-    std::string c = R"({"audio":{"audio_out_format":1,"audio_out_support":true,"audio_recording_support":true},)"
-                    R"("auto_cruising":{"auto_cruising_list":[{"interval":10,"preset_index":1,"snapshot_support":false},)"
-                    R"({"interval":10,"preset_index":2,"snapshot_support":false}],"enabled":false},)";
+    std::string c =
+        R"({"audio":{"audio_out_format":1,"audio_out_support":true,"audio_recording_support":true},)"
+        R"("auto_cruising":{"auto_cruising_list":[{"interval":10,"preset_index":1,"snapshot_support":false},)"
+        R"({"interval":10,"preset_index":2,"snapshot_support":false}],"enabled":false},)";
     c += "\"channel_guid\":\"";
     c += guid;
     c += "\",\"channel_name\":\"Camera " + std::to_string(index) + "\",";
-    c += R"("event_installation":{"input":{"input_enabled_list":[true,false]},"motion":{"motion_detection_settings_support":true,"motion_detection_support":true,"motion_enabled":true}},)"
-         R"("fisheye":{"display_mode":0,"fisheye_type":-1,"immer_vision_enabled":false,"mount_type":0,"panorama_pan":0},)"
-         R"("projection":{"projection_type":0},)"
-         R"("login_auth":{"username":"admin","passowrd":"x","admin_passowrd":"y","guest_passowrd":"z"},)"
-         R"("manufacturer":{"camera_brand":"Brand","camera_model":"Model-1","umsid":"0x0001","umsid_undefined":0},)"
-         R"("network_setting":{"lan_addr":"10.0.0.1","lan_port":80,"rtsp_port_1":554,"rtsp_port_2":0,"wan_addr":"","wan_port":0},)"
-         R"("recording_status":{"alarm_rec_enabled":true,"manual_rec_enabled":false,"schedule_rec_enabled":true},)"
-         R"("stream_info":{"main_stream":{"support_vs_dwap":false,"video_codec_id":1,"video_fps":30,"video_resolution":1080,"video_resolution_str":"1920x1080"},)"
-         R"("multi_stream_list":[{"audio_fcc":"AAC","video_fcc":"H264","video_fps":30,"video_resolution":1080,"stream_id":0},)"
-         R"({"audio_fcc":"AAC","video_fcc":"H264","video_fps":15,"video_resolution":480,"stream_id":1}],"multi_stream_ret":0},)"
-         R"("video_setting_support":true,"virtual_camera_list":[],"camera_web_ui_support":true,"retrieve":0})";
+    c +=
+        R"("event_installation":{"input":{"input_enabled_list":[true,false]},"motion":{"motion_detection_settings_support":true,"motion_detection_support":true,"motion_enabled":true}},)"
+        R"("fisheye":{"display_mode":0,"fisheye_type":-1,"immer_vision_enabled":false,"mount_type":0,"panorama_pan":0},)"
+        R"("projection":{"projection_type":0},)"
+        R"("login_auth":{"username":"admin","passowrd":"x","admin_passowrd":"y","guest_passowrd":"z"},)"
+        R"("manufacturer":{"camera_brand":"Brand","camera_model":"Model-1","umsid":"0x0001","umsid_undefined":0},)"
+        R"("network_setting":{"lan_addr":"10.0.0.1","lan_port":80,"rtsp_port_1":554,"rtsp_port_2":0,"wan_addr":"","wan_port":0},)"
+        R"("recording_status":{"alarm_rec_enabled":true,"manual_rec_enabled":false,"schedule_rec_enabled":true},)"
+        R"("stream_info":{"main_stream":{"support_vs_dwap":false,"video_codec_id":1,"video_fps":30,"video_resolution":1080,"video_resolution_str":"1920x1080"},)"
+        R"("multi_stream_list":[{"audio_fcc":"AAC","video_fcc":"H264","video_fps":30,"video_resolution":1080,"stream_id":0},)"
+        R"({"audio_fcc":"AAC","video_fcc":"H264","video_fps":15,"video_resolution":480,"stream_id":1}],"multi_stream_ret":0},)"
+        R"("video_setting_support":true,"virtual_camera_list":[],"camera_web_ui_support":true,"retrieve":0})";
     return c;
 }
 
@@ -58,7 +60,8 @@ std::string QuickDataNotice(int servers, int channels)
     for (int s = 0; s < servers; ++s) {
         if (s)
             t += ',';
-        t += "{\"id\":\"S" + std::to_string(s) + R"(","ip":"10.1.0.1","port":8080,"ssl_port":443,"username":"u","password":"p"})";
+        t += "{\"id\":\"S" + std::to_string(s) +
+             R"(","ip":"10.1.0.1","port":8080,"ssl_port":443,"username":"u","password":"p"})";
     }
     t += R"(],"system_information":{"server":{"orvpro_server":{"version":"2.1.0.0","internal_name":"ORVCenter"}}}}}})";
     return t;
@@ -93,8 +96,9 @@ int main(int argc, char** argv)
         // The same channels as a channel notice (per-server form) alone.
         ChannelObjList channelsOnly;
         const std::string channelNotice =
-            R"({"server":)" + text.substr(text.find("{\"autonomy_information\""),
-                                          text.find(",\"federation_list\"") - text.find("{\"autonomy_information\"")) +
+            R"({"server":)" +
+            text.substr(text.find("{\"autonomy_information\""),
+                        text.find(",\"federation_list\"") - text.find("{\"autonomy_information\"")) +
             "}}";
         auto t2 = std::chrono::steady_clock::now();
         ParseAutonomyChannelList(channelNotice.c_str(), channelsOnly);

@@ -13,14 +13,13 @@
 
 // Key clicks of the test library go to the test's own window; dialogs are
 // windows of their own, so the tests send their keys through this object.
-class WindowKeys : public QObject
-{
+class WindowKeys : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    Q_INVOKABLE void click(QObject *window, int key, int modifiers = 0)
+    Q_INVOKABLE void click(QObject* window, int key, int modifiers = 0)
     {
-        auto *w = qobject_cast<QWindow *>(window);
+        auto* w = qobject_cast<QWindow*>(window);
         if (!w) {
             qWarning("windowKeys.click: not a window");
             return;
@@ -29,23 +28,22 @@ public:
     }
 };
 
-class ControlsTestSetup : public QObject
-{
+class ControlsTestSetup : public QObject {
     Q_OBJECT
 public slots:
-    void qmlEngineAvailable(QQmlEngine *engine)
+    void qmlEngineAvailable(QQmlEngine* engine)
     {
-        static const char *const doubles[][2] = {
+        static const char* const doubles[][2] = {
             {"globalData", "GlobalDataDouble.qml"},
             {"setting", "SettingDouble.qml"},
             {"dataService", "DataServiceDouble.qml"},
             {"voiceInputHelper", "VoiceInputHelperDouble.qml"},
         };
-        for (const auto &d : doubles) {
-            const QUrl url = QUrl::fromLocalFile(QStringLiteral(QUICK_TEST_SOURCE_DIR "/doubles/")
-                                                 + QLatin1String(d[1]));
+        for (const auto& d : doubles) {
+            const QUrl url =
+                QUrl::fromLocalFile(QStringLiteral(QUICK_TEST_SOURCE_DIR "/doubles/") + QLatin1String(d[1]));
             QQmlComponent component(engine, url);
-            QObject *object = component.create();
+            QObject* object = component.create();
             if (!object) {
                 qFatal("cannot create %s: %s", d[1], qPrintable(component.errorString()));
             }
