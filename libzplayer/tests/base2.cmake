@@ -25,7 +25,7 @@ orv_add_gtest(zplayer_base2_dump_test
 if(ORV_BUILD_TESTS)
   add_library(zplayer_base2_fakezfisheye SHARED ${CMAKE_CURRENT_LIST_DIR}/base2_fakezfisheye.cpp)
   target_include_directories(zplayer_base2_fakezfisheye PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
-  target_link_libraries(zplayer_base2_fakezfisheye PRIVATE zcom)
+  target_link_libraries(zplayer_base2_fakezfisheye PRIVATE zcom zfisheye_api)
   set_target_properties(zplayer_base2_fakezfisheye PROPERTIES
     OUTPUT_NAME zfisheye
     CXX_VISIBILITY_PRESET hidden

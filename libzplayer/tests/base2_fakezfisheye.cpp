@@ -1,7 +1,7 @@
 // A stand-in libzfisheye for the toolkit tests: its OpenGL viewer keeps to the
 // library's argument rules and answers a size derived from what it was told,
 // and it counts its live objects and records the last mount and view.
-#include "core/fisheye/zfisheyecamera.h"
+#include <zfisheye/zfisheye.h>
 
 #include <zcom/zcom_object.h>
 
@@ -26,8 +26,8 @@ public:
     {
         if (!image || IsPixelFormatSupported(format) != 0 || image->width == 0 || image->height == 0)
             return ZCOM_E_INVALIDARG;
-        m_width = uint32_t(image->width);
-        m_height = uint32_t(image->height);
+        m_width = image->width;
+        m_height = image->height;
         m_format = format;
         return ZCOM_S_OK;
     }
@@ -55,7 +55,7 @@ public:
             return ZCOM_E_FAIL;
         // Not the library's geometry: a size the test can recompute.
         *w = m_width * uint32_t(m_view + 1);
-        *h = m_height + uint32_t(m_mount) * 10 + uint32_t(m_setting.v[2]);
+        *h = m_height + uint32_t(m_mount) * 10 + uint32_t(m_setting.maxLatitudeAngle);
         return ZCOM_S_OK;
     }
     ZRESULT CalcAspectRatio(uint32_t, uint32_t, int32_t, int32_t, const zfisheye::FisheyeDewarpSetting*,
@@ -71,8 +71,10 @@ public:
     ZRESULT GetPTZ(float*, float*, float*, uint32_t) override { return ZCOM_E_NOTIMPL; }
     ZRESULT SetDewarpSetting(const zfisheye::FisheyeDewarpSetting* s) override
     {
-        if (!s || !(s->v[0] > 0 && s->v[0] <= 1) || !(s->v[1] > 0 && s->v[1] <= 1) ||
-            !(s->v[2] >= 10 && s->v[2] <= 90) || !(s->v[3] >= 0 && s->v[3] <= 0.8f))
+        if (!s || !(s->normalizedRadiusX > 0 && s->normalizedRadiusX <= 1) ||
+            !(s->normalizedRadiusY > 0 && s->normalizedRadiusY <= 1) ||
+            !(s->maxLatitudeAngle >= 10 && s->maxLatitudeAngle <= 90) ||
+            !(s->excludedRadiusRatio >= 0 && s->excludedRadiusRatio <= 0.8f))
             return ZCOM_E_INVALIDARG;
         m_setting = *s;
         return ZCOM_S_OK;
@@ -87,7 +89,7 @@ public:
 private:
     uint32_t m_width = 0, m_height = 0;
     int32_t m_format = -1, m_mount = 2, m_view = 1;
-    zfisheye::FisheyeDewarpSetting m_setting{{0.5f, 0.5f, 45.0f, 0.0f}};
+    zfisheye::FisheyeDewarpSetting m_setting{0.5f, 0.5f, 45.0f, 0.0f};
 };
 
 } // namespace

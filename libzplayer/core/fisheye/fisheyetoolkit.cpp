@@ -1,9 +1,8 @@
 #include "core/fisheye/fisheyetoolkit.h"
 
 #include "core/fisheye/fisheyebinding.h"
-#include "core/fisheye/zfisheyecamera.h"
-
 #include <zcom/result_codes.h>
+#include <zfisheye/zfisheye.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -61,9 +60,9 @@ ZRESULT GetFisheyeDewarpOutputSize(const void* params, int32_t mountCode, int32_
         return r;
     // The viewer needs only the input's size; no pixels are handed over.
     zfisheye::FisheyeImage input{};
-    input.width = width;
-    input.height = height;
-    input.stride = 4 * width;
+    input.width = static_cast<uint32_t>(width);
+    input.height = static_cast<uint32_t>(height);
+    input.stride = 4u * static_cast<uint32_t>(width);
     input.data = nullptr;
     if (ZFAILED(r = camera->SetInputImage(&input, 3)))
         return r;
