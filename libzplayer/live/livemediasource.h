@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/utils/log_utils.h"
-#include "live/media_stream_connection_interfaces.h"
+#include "core/media/media_stream_connection_interfaces.h"
 
 #include <zplayer/mediasourceinfo.h>
 

@@ -1,7 +1,7 @@
 #include "live/livemediastreamplayer.h"
 
 #include "core/config/globalresourcemanager.h"
-#include "core/dump/media_stream_connection_interfaces.h"
+#include "core/media/media_stream_connection_interfaces.h"
 #include "core/dump/timetext.h"
 #include "live/livestreamformat.h"
 #include "mediaplayerbase.h"

@@ -3,7 +3,7 @@
 // statistics timers.
 #pragma once
 
-#include "live/media_stream_connection_interfaces.h"
+#include "core/media/media_stream_connection_interfaces.h"
 #include "mediastreamplayerbase.h"
 
 #include <zplayer/mediasourceinfo.h>

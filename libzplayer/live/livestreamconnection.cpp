@@ -1,7 +1,7 @@
 #include "live/livestreamconnection.h"
 
 #include "core/config/globalresourcemanager.h"
-#include "core/dump/media_stream_connection_interfaces.h"
+#include "core/media/media_stream_connection_interfaces.h"
 #include "core/media/request_utils.h"
 #include "core/utils/log_utils.h"
 #include "live/livestreamformat.h"

@@ -3,7 +3,7 @@
 // third server generations, then frames until closed, failed or timed out.
 #pragma once
 
-#include "live/media_stream_connection_interfaces.h"
+#include "core/media/media_stream_connection_interfaces.h"
 
 #include <boost/asio/io_context.hpp>
 

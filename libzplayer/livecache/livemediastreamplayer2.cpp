@@ -1,9 +1,9 @@
 #include "livecache/livemediastreamplayer2.h"
 
 #include "core/config/globalresourcemanager.h"
-#include "core/dump/media_stream_connection_interfaces.h"
+#include "core/media/media_stream_connection_interfaces.h"
 #include "core/dump/timetext.h"
-#include "live/livestreamformat.h"
+#include "player/framedescription.h"
 #include "mediaplayerbase.h"
 
 #include <zcom/result_codes.h>

@@ -1,6 +1,6 @@
 // Frame and group-of-pictures texts, the dump lines written to a real log
 // file, and the shared do-nothing stream event.
-#include "core/dump/media_stream_connection_interfaces.h"
+#include "core/media/media_stream_connection_interfaces.h"
 
 #include <gtest/gtest.h>
 #include <log4cplus/fileappender.h>

@@ -23,7 +23,7 @@
 #pragma once
 
 #include "core/config/globalresourcemanager.h"
-#include "live/livestreamformat.h"
+#include "player/framedescription.h"
 #include "mediaframe.h"
 #include "mediastreamplayerbase.h"
 #include "transcode/zframe_ctrl_thread.h"

@@ -1,4 +1,4 @@
-#include "core/dump/media_stream_connection_interfaces.h"
+#include "core/media/media_stream_connection_interfaces.h"
 
 #include "core/logging/redaction.h"
 

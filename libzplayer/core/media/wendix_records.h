@@ -1,13 +1,28 @@
-// Binary records of the servers' group-of-pictures streams and the audio
-// frame extension, read in place. All integers little-endian. The frame
-// header itself (wendix::FrameHeader) is declared with the live stream
-// format (live/livestreamformat.h).
+// Binary records of the recording servers' streams: the 56-byte frame header
+// of every live, playback and snapshot stream, the audio frame extension and
+// the group-of-pictures records. All integers little-endian, read in place
+// with memcpy (records may lie unaligned).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 namespace wendix {
+
+#pragma pack(push, 1)
+// Directly followed by payloadSize bytes of payload.
+struct FrameHeader {
+    uint32_t fourcc;
+    uint32_t keyFrame;
+    uint32_t width;
+    uint32_t height;
+    int64_t timestamp; // milliseconds since 1970
+    uint8_t extra[24]; // carried through unchanged
+    uint32_t extensionSize;
+    uint32_t payloadSize;
+};
+#pragma pack(pop)
+static_assert(sizeof(FrameHeader) == 56, "frame header layout");
 
 // The 8-byte extension of an audio frame.
 struct AudioDescription {
@@ -63,3 +78,12 @@ static_assert(sizeof(GOPv2AudioRecord) == 20, "GOP v2 audio record layout");
 inline constexpr size_t kGOPIndexEntrySize = 12;
 
 } // namespace wendix
+
+namespace zplayer {
+
+inline constexpr size_t kLiveFrameHeaderSize = sizeof(wendix::FrameHeader);
+// Largest payload accepted from a peer; a larger announced size is treated as
+// a broken stream instead of an allocation request.
+inline constexpr uint32_t kMaxLiveFramePayload = 32u * 1024u * 1024u;
+
+} // namespace zplayer
