@@ -1,5 +1,6 @@
 #include "live/livemediastreamplayer.h"
 
+#include "core/clock/steadyclock.h"
 #include "core/config/globalresourcemanager.h"
 #include "core/media/media_stream_connection_interfaces.h"
 #include "core/dump/timetext.h"
@@ -18,12 +19,6 @@ namespace zplayer {
 namespace {
 
 std::atomic<uint32_t> g_livePlayerSerial{0};
-
-int64_t SteadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 VideoSampleInfo RecordOf(const MediaFrameInfo& info)
 {
@@ -62,11 +57,7 @@ CMediaStreamPlayerBase& CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Trans
 
 int32_t CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Start(const std::string& name, int priority)
 {
-    auto self = shared_from_this();
-    const int32_t rc = StartThread(name, priority, [self] { self->Main(); });
-    if (rc < 0)
-        return rc;
-    return SendRequest(WORKER_REQ_INIT);
+    return StartWithInit(name, priority, [self = shared_from_this()] { self->Main(); });
 }
 
 size_t CLiveMediaStreamPlayer::CVideoStreamDecoderThread::PushVideoFrame(const MediaFrameInfo& info,
@@ -125,12 +116,7 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Main()
 {
     {
         std::unique_lock lock(m_workerMutex);
-        for (;;) {
-            m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
-            if (m_request == WORKER_REQ_INIT)
-                break;
-            CompleteRequest(ZCOM_E_FAIL);
-        }
+        WaitForInit(lock);
         m_queue.clear();
         m_waitKeyFrame = true;
         m_lastGop.clear();
@@ -321,11 +307,7 @@ CLiveMediaStreamPlayer::CAudioStreamDecoderThread::~CAudioStreamDecoderThread() 
 
 int32_t CLiveMediaStreamPlayer::CAudioStreamDecoderThread::Start(const std::string& name, int priority)
 {
-    auto self = shared_from_this();
-    const int32_t rc = StartThread(name, priority, [self] { self->Main(); });
-    if (rc < 0)
-        return rc;
-    return SendRequest(WORKER_REQ_INIT);
+    return StartWithInit(name, priority, [self = shared_from_this()] { self->Main(); });
 }
 
 bool CLiveMediaStreamPlayer::CAudioStreamDecoderThread::PushAudioFrame(const MediaFrameInfo& info,
@@ -360,12 +342,7 @@ void CLiveMediaStreamPlayer::CAudioStreamDecoderThread::Main()
 {
     {
         std::unique_lock lock(m_workerMutex);
-        for (;;) {
-            m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
-            if (m_request == WORKER_REQ_INIT)
-                break;
-            CompleteRequest(ZCOM_E_FAIL);
-        }
+        WaitForInit(lock);
         m_queue.clear();
         CompleteRequest(0);
     }
@@ -467,12 +444,12 @@ ZRESULT CLiveMediaStreamPlayer::StartFromStopped(bool play, int64_t start)
     std::shared_ptr<CAudioStreamDecoderThread> audio;
     std::shared_ptr<CLiveMediaSourceStreamEx> source;
     if (rc == 0) {
-        video = std::make_shared<CVideoStreamDecoderThread>(shared_from_this());
+        video = std::make_shared<CVideoStreamDecoderThread>(SharedSelf<CLiveMediaStreamPlayer>());
         m_videoThread = video;
         rc = video->Start(fmt::format("dec live video ({}:{})", LoggerId1(), LoggerId2()), m_videoDecodePriority);
     }
     if (rc == 0) {
-        audio = std::make_shared<CAudioStreamDecoderThread>(shared_from_this());
+        audio = std::make_shared<CAudioStreamDecoderThread>(SharedSelf<CLiveMediaStreamPlayer>());
         m_audioThread = audio;
         rc = audio->Start(fmt::format("dec live audio ({}:{})", LoggerId1(), LoggerId2()), m_audioDecodePriority);
     }
@@ -481,17 +458,7 @@ ZRESULT CLiveMediaStreamPlayer::StartFromStopped(bool play, int64_t start)
             Debug("Play: set start time to %lld", static_cast<long long>(start));
             m_startTime = start;
         }
-        source = std::make_shared<CLiveMediaSourceStreamEx>();
-        source->SetEvent(this);
-        source->connectTimeoutMs = m_connectTimeoutMs < 1000 ? 1000 : m_connectTimeoutMs;
-        source->streamTimeoutMs = m_streamTimeoutMs < 1000 ? 1000 : m_streamTimeoutMs;
-        source->maxRetryCount = m_maxRetryCount;
-        source->retryIntervalMs = m_retryIntervalMs < 1000 ? 1000 : m_retryIntervalMs;
-        source->bufferMs = m_maxSeekbackTime < 0 ? 0 : (m_maxSeekbackTime > 3000 ? 3000 : m_maxSeekbackTime);
-        source->EnableAudio(m_audioEnabled[0]);
-        rc = source->SetMediaSource(&m_sourceInfo, sizeof m_sourceInfo);
-        if (rc > 0)
-            rc = 0;
+        source = CreateConfiguredSource(&rc);
         m_source = source;
     }
     if (rc == 0) {
@@ -506,7 +473,7 @@ ZRESULT CLiveMediaStreamPlayer::StartFromStopped(bool play, int64_t start)
     }
     if (rc == 0) {
         m_playState = play ? 1 : 2;
-        StartTimers();
+        StartStatisticsTimers();
         Debug(play ? "Play: (Stopped => Playing). return 0x%08x." : "Pause: (Stopped => Paused). return 0x%08x.", 0u);
         return 0;
     }
@@ -520,7 +487,7 @@ ZRESULT CLiveMediaStreamPlayer::Play(int64_t start)
 {
     Debug("Play(%lld)", static_cast<long long>(start));
     if (start < 1)
-        start = SteadyNs();
+        start = SteadyClockNs();
     std::unique_lock lock(m_stateLock);
     if (m_playState == 1) {
         Debug("Play: return S_FALSE cuz already in playing status.");
@@ -580,10 +547,7 @@ ZRESULT CLiveMediaStreamPlayer::Stop()
         source = std::move(m_source);
         video = std::move(m_videoThread);
         audio = std::move(m_audioThread);
-        if (m_frameRateTimer)
-            m_frameRateTimer->cancel();
-        if (m_byteRateTimer)
-            m_byteRateTimer->cancel();
+        StopStatisticsTimers();
         ResetStatistics();
     }
     if (source) {
@@ -629,33 +593,15 @@ ZRESULT CLiveMediaStreamPlayer::SetFramePlaybackMode(uint32_t mode, int64_t time
     return ZCOM_S_OK;
 }
 
+std::shared_ptr<CWorkerThread> CLiveMediaStreamPlayer::DecoderThread(bool video)
+{
+    if (video)
+        return m_videoThread;
+    return m_audioThread;
+}
+
 ZRESULT CLiveMediaStreamPlayer::SetValue(int32_t id, const void* data, uint64_t size)
 {
-    if (id == 20011 || id == 20012) {
-        if (!data || size < 4)
-            return ZCOM_E_INVALIDARG;
-        int32_t priority;
-        std::memcpy(&priority, data, 4);
-        std::lock_guard lock(m_stateLock);
-        Debug(id == 20011 ? "set_video_decode_thread_priority(%d)" : "set_audio_decode_thread_priority(%d)", priority);
-        std::atomic<int32_t>& current = id == 20011 ? m_videoDecodePriority : m_audioDecodePriority;
-        if (priority != current) {
-            bool running = false, ok = true;
-            if (id == 20011 && m_videoThread && m_videoThread->HasThread()) {
-                running = true;
-                ok = m_videoThread->SetThreadPriority(priority);
-            } else if (id == 20012 && m_audioThread && m_audioThread->HasThread()) {
-                running = true;
-                ok = m_audioThread->SetThreadPriority(priority);
-            }
-            if (running && !ok) {
-                Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(ZCOM_E_FAILED));
-                return ZCOM_E_FAILED;
-            }
-            current = priority;
-        }
-        return ZCOM_S_OK;
-    }
     const ZRESULT rc = CLiveMediaStreamPlayerBase::SetValue(id, data, size);
     if (rc < 0 || id < 40001 || id > 40006)
         return rc;
@@ -772,52 +718,6 @@ int32_t CLiveMediaStreamPlayer::OnAudioFrame(IMediaSourceStream*, const uint8_t*
         FireFrameDropped(MEDIA_KIND_AUDIO, 1);
     }
     return 0;
-}
-
-void CLiveMediaStreamPlayer::StartTimers()
-{
-    ArmFrameRateTimer();
-    ArmByteRateTimer();
-}
-
-void CLiveMediaStreamPlayer::ArmFrameRateTimer()
-{
-    if (!m_frameRateTimer || m_playState == 0)
-        return;
-    if (m_frameRateStamp == 0)
-        m_frameRateStamp = SteadyNs();
-    m_frameRateTimer->cancel();
-    m_frameRateTimer->expires_after(std::chrono::seconds(1));
-    std::weak_ptr<CLiveMediaStreamPlayer> weak = weak_from_this();
-    m_frameRateTimer->async_wait([self = weak.lock()](const boost::system::error_code& ec) {
-        if (ec || !self)
-            return;
-        std::lock_guard lock(self->m_stateLock);
-        if (self->m_playState == 0)
-            return;
-        self->UpdateFrameRate();
-        self->ArmFrameRateTimer();
-    });
-}
-
-void CLiveMediaStreamPlayer::ArmByteRateTimer()
-{
-    if (!m_byteRateTimer || m_playState == 0)
-        return;
-    if (m_byteRateStamp == 0)
-        m_byteRateStamp = SteadyNs();
-    m_byteRateTimer->cancel();
-    m_byteRateTimer->expires_after(std::chrono::milliseconds(m_bandwidthInterval.load()));
-    std::weak_ptr<CLiveMediaStreamPlayer> weak = weak_from_this();
-    m_byteRateTimer->async_wait([self = weak.lock()](const boost::system::error_code& ec) {
-        if (ec || !self)
-            return;
-        std::lock_guard lock(self->m_stateLock);
-        if (self->m_playState == 0)
-            return;
-        self->UpdateByteRates();
-        self->ArmByteRateTimer();
-    });
 }
 
 } // namespace zplayer

@@ -16,9 +16,7 @@
 
 namespace zplayer {
 
-class CLiveMediaStreamPlayer : public CLiveMediaStreamPlayerBase,
-                               public IMediaSourceStreamEvent,
-                               public std::enable_shared_from_this<CLiveMediaStreamPlayer> {
+class CLiveMediaStreamPlayer : public CLiveMediaStreamPlayerBase {
 public:
     static constexpr size_t kQueueLimit = 60;
 
@@ -52,9 +50,7 @@ public:
 
 private:
     ZRESULT StartFromStopped(bool play, int64_t start);
-    void StartTimers();
-    void ArmFrameRateTimer();
-    void ArmByteRateTimer();
+    std::shared_ptr<CWorkerThread> DecoderThread(bool video) override;
 
     std::shared_ptr<CLiveMediaSourceStreamEx> m_source;
     std::shared_ptr<CVideoStreamDecoderThread> m_videoThread;
@@ -62,7 +58,7 @@ private:
 };
 
 class CLiveMediaStreamPlayer::CVideoStreamDecoderThread
-    : public CWorkerThreadImpl<CVideoStreamDecoderThread>,
+    : public CWorkerThread,
       public mts::CZFrameTranscodeImpl<CVideoStreamDecoderThread>,
       public std::enable_shared_from_this<CVideoStreamDecoderThread> {
 public:
@@ -104,7 +100,7 @@ private:
 };
 
 class CLiveMediaStreamPlayer::CAudioStreamDecoderThread
-    : public CWorkerThreadImpl<CAudioStreamDecoderThread>,
+    : public CWorkerThread,
       public std::enable_shared_from_this<CAudioStreamDecoderThread> {
 public:
     explicit CAudioStreamDecoderThread(std::shared_ptr<CLiveMediaStreamPlayer> player);

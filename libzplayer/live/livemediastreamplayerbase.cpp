@@ -1,5 +1,6 @@
 #include "live/livemediastreamplayerbase.h"
 
+#include "core/clock/steadyclock.h"
 #include "core/dump/timetext.h"
 #include "core/ioservice/ioservicemanager.h"
 #include "live/livemediasource.h"
@@ -8,22 +9,13 @@
 
 #include <zcom/result_codes.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 namespace zplayer {
-
-namespace {
-
-int64_t SteadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
 
 int32_t VideoCodecKindToAVCodecId(int32_t kind)
 {
@@ -116,9 +108,35 @@ ZRESULT CLiveMediaStreamPlayerBase::CopyStatusBlock(void* block260)
     return ZCOM_S_OK;
 }
 
+ZRESULT CLiveMediaStreamPlayerBase::SetDecodePriority(bool video, const void* data, uint64_t size)
+{
+    if (!data || size < 4)
+        return ZCOM_E_INVALIDARG;
+    int32_t priority;
+    std::memcpy(&priority, data, 4);
+    std::lock_guard lock(m_stateLock);
+    Debug(video ? "set_video_decode_thread_priority(%d)" : "set_audio_decode_thread_priority(%d)", priority);
+    std::atomic<int32_t>& current = video ? m_videoDecodePriority : m_audioDecodePriority;
+    if (priority == current)
+        return ZCOM_S_OK;
+    // A thread made later takes the stored priority when it starts.
+    const std::shared_ptr<CWorkerThread> thread = DecoderThread(video);
+    if (thread && thread->HasThread() && !thread->SetThreadPriority(priority))
+        return ZCOM_E_FAILED;
+    current = priority;
+    return ZCOM_S_OK;
+}
+
 ZRESULT CLiveMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t size)
 {
     switch (id) {
+    case 20011:
+    case 20012: {
+        const ZRESULT rc = SetDecodePriority(id == 20011, data, size);
+        if (rc < 0)
+            Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
+        return rc;
+    }
     case 20101:
     case 20102:
     case 20103:
@@ -245,7 +263,7 @@ void CLiveMediaStreamPlayerBase::CountFrame(bool video, const MediaFrameInfo& in
 
 void CLiveMediaStreamPlayerBase::UpdateFrameRate()
 {
-    const int64_t now = SteadyNs();
+    const int64_t now = SteadyClockNs();
     const int64_t elapsed = (now - m_frameRateStamp) / 1000000;
     if (elapsed <= 0)
         return;
@@ -261,7 +279,7 @@ void CLiveMediaStreamPlayerBase::UpdateFrameRate()
 
 void CLiveMediaStreamPlayerBase::UpdateByteRates()
 {
-    const int64_t now = SteadyNs();
+    const int64_t now = SteadyClockNs();
     const int64_t elapsed = (now - m_byteRateStamp) / 1000000;
     if (elapsed <= 0)
         return;
@@ -271,6 +289,77 @@ void CLiveMediaStreamPlayerBase::UpdateByteRates()
     std::lock_guard lock(m_recordLock);
     std::memcpy(m_statistics + 8, &video, 8);
     std::memcpy(m_statistics + 16, &audio, 8);
+}
+
+std::shared_ptr<CLiveMediaSourceStreamEx> CLiveMediaStreamPlayerBase::CreateConfiguredSource(ZRESULT* rc)
+{
+    auto source = std::make_shared<CLiveMediaSourceStreamEx>();
+    // A new source has no connection yet, so SetEvent cannot wait here for a
+    // frame call that needs the player's locks.
+    source->SetEvent(this);
+    source->connectTimeoutMs = std::max<uint32_t>(m_connectTimeoutMs, 1000);
+    source->streamTimeoutMs = std::max<uint32_t>(m_streamTimeoutMs, 1000);
+    source->maxRetryCount = m_maxRetryCount;
+    source->retryIntervalMs = std::max<uint32_t>(m_retryIntervalMs, 1000);
+    source->bufferMs = std::clamp(m_maxSeekbackTime, 0, 3000);
+    source->EnableAudio(m_audioEnabled[0]);
+    const ZRESULT set = source->SetMediaSource(&m_sourceInfo, sizeof m_sourceInfo);
+    *rc = set > 0 ? 0 : set;
+    return source;
+}
+
+void CLiveMediaStreamPlayerBase::StartStatisticsTimers()
+{
+    ArmFrameRateTimer();
+    ArmByteRateTimer();
+}
+
+void CLiveMediaStreamPlayerBase::StopStatisticsTimers()
+{
+    if (m_frameRateTimer)
+        m_frameRateTimer->cancel();
+    if (m_byteRateTimer)
+        m_byteRateTimer->cancel();
+}
+
+void CLiveMediaStreamPlayerBase::ArmFrameRateTimer()
+{
+    if (!m_frameRateTimer || m_playState == 0)
+        return;
+    if (m_frameRateStamp == 0)
+        m_frameRateStamp = SteadyClockNs();
+    m_frameRateTimer->cancel();
+    m_frameRateTimer->expires_after(std::chrono::seconds(1));
+    m_frameRateTimer->async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
+        const auto self = weak.lock();
+        if (ec || !self)
+            return;
+        std::lock_guard lock(self->m_stateLock);
+        if (self->m_playState == 0)
+            return;
+        self->UpdateFrameRate();
+        self->ArmFrameRateTimer();
+    });
+}
+
+void CLiveMediaStreamPlayerBase::ArmByteRateTimer()
+{
+    if (!m_byteRateTimer || m_playState == 0)
+        return;
+    if (m_byteRateStamp == 0)
+        m_byteRateStamp = SteadyClockNs();
+    m_byteRateTimer->cancel();
+    m_byteRateTimer->expires_after(std::chrono::milliseconds(m_bandwidthInterval.load()));
+    m_byteRateTimer->async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
+        const auto self = weak.lock();
+        if (ec || !self)
+            return;
+        std::lock_guard lock(self->m_stateLock);
+        if (self->m_playState == 0)
+            return;
+        self->UpdateByteRates();
+        self->ArmByteRateTimer();
+    });
 }
 
 ZRESULT CLiveMediaStreamPlayerBase::AssignLiveSource(const void* info, uint64_t size)

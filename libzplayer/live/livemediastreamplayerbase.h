@@ -1,9 +1,12 @@
 // Common base of the live stream players: the live settings, the refused
-// time-axis operations, the status of the last live connection and the
+// time-axis operations, the status of the last live connection, the source
+// record and the configured source, the decoder thread priorities and the
 // statistics timers.
 #pragma once
 
 #include "core/media/media_stream_connection_interfaces.h"
+#include "live/livemediasource.h"
+#include "live/workerthread.h"
 #include "mediastreamplayerbase.h"
 
 #include <zplayer/mediasourceinfo.h>
@@ -35,7 +38,9 @@ struct ScheduleParams {
 // libavcodec id of an engine video codec kind (0 for none).
 int32_t VideoCodecKindToAVCodecId(int32_t kind);
 
-class CLiveMediaStreamPlayerBase : public CMediaStreamPlayerBase {
+class CLiveMediaStreamPlayerBase : public CMediaStreamPlayerBase,
+                                   public IMediaSourceStreamEvent,
+                                   public std::enable_shared_from_this<CLiveMediaStreamPlayerBase> {
 public:
     CLiveMediaStreamPlayerBase(const char* loggerName, uint32_t ownerInstance, uint32_t ownInstance);
     ~CLiveMediaStreamPlayerBase() override;
@@ -56,6 +61,23 @@ public:
     void UpdateByteRates();
 
 protected:
+    // The player as its concrete class, for the decoder threads it makes.
+    template <class T> std::shared_ptr<T> SharedSelf() { return std::static_pointer_cast<T>(shared_from_this()); }
+
+    // The player's video or audio decoder thread, or null (m_stateLock held).
+    virtual std::shared_ptr<CWorkerThread> DecoderThread(bool video) = 0;
+
+    // A new source for the record, set up from the live settings with this
+    // player as its sink (m_stateLock held). *rc: the record's result.
+    std::shared_ptr<CLiveMediaSourceStreamEx> CreateConfiguredSource(ZRESULT* rc);
+
+    // Frame-rate (every second) and byte-rate (every bandwidth interval)
+    // statistics, on the background I/O service (m_stateLock held). The
+    // timers hold the player weakly: a released player goes at once, and a
+    // stopped one is not kept for a pending tick.
+    void StartStatisticsTimers();
+    void StopStatisticsTimers();
+
     // The source record both live players keep: taking a new one (refused while
     // not stopped, S_FALSE when unchanged) and copying it out. The caller holds
     // the locks its player guards the record with.
@@ -67,6 +89,12 @@ protected:
     // Statistics counters of the frame callbacks (player lock held).
     void CountFrame(bool video, const MediaFrameInfo& info);
 
+private:
+    ZRESULT SetDecodePriority(bool video, const void* data, uint64_t size);
+    void ArmFrameRateTimer();
+    void ArmByteRateTimer();
+
+protected:
     uint32_t m_connectTimeoutMs = 60000;
     uint32_t m_streamTimeoutMs = 30000;
     uint32_t m_maxRetryCount = 5;

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -36,8 +37,20 @@ inline const char* WorkerRequestName(int32_t id)
     }
 }
 
-template <class T> class CWorkerThreadImpl {
+class CWorkerThread {
 public:
+    virtual ~CWorkerThread() = default;
+
+    // Starts the thread on `main` and hands it the Init request; the result
+    // of Init, or the failure to make the thread.
+    int32_t StartWithInit(const std::string& name, int priority, std::function<void()> main)
+    {
+        const int32_t rc = StartThread(name, priority, std::move(main));
+        if (rc < 0)
+            return rc;
+        return SendRequest(WORKER_REQ_INIT);
+    }
+
     // 0 started, 1 a thread exists, 0xD1000008 when none could be made.
     int32_t StartThread(const std::string& name, int priority, std::function<void()> main)
     {
@@ -115,6 +128,20 @@ public:
     }
 
 protected:
+    // Worker side, first thing in the thread's main: waits for the Init
+    // request, failing any other request sent before it, and returns with
+    // `lock` (on m_workerMutex) still held so the thread can set itself up
+    // before it completes Init.
+    void WaitForInit(std::unique_lock<std::recursive_mutex>& lock)
+    {
+        for (;;) {
+            m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
+            if (m_request == WORKER_REQ_INIT)
+                return;
+            CompleteRequest(ZCOM_E_FAIL);
+        }
+    }
+
     // Worker side, m_workerMutex held.
     void CompleteRequest(int32_t result)
     {

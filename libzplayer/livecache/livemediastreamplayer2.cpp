@@ -178,25 +178,16 @@ void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::TranscodeDecodeDirect(M
     DecodeAndPresent(frame, params);
 }
 
-int32_t CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::StartSelf(const std::string& name, int priority)
+int32_t CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::Start(const std::string& name, int priority)
 {
-    auto self = shared_from_this();
-    const int32_t rc = StartThread(name, priority, [self] { self->Main(); });
-    if (rc < 0)
-        return rc;
-    return SendRequest(WORKER_REQ_INIT);
+    return StartWithInit(name, priority, [self = shared_from_this()] { self->Main(); });
 }
 
 void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::Main()
 {
     {
         std::unique_lock lock(m_workerMutex);
-        for (;;) {
-            m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
-            if (m_request == WORKER_REQ_INIT)
-                break;
-            CompleteRequest(ZCOM_E_FAIL);
-        }
+        WaitForInit(lock);
         m_mode = 0;
         m_startTime = 0;
         m_decoder.Uninit();
@@ -375,25 +366,16 @@ CLiveMediaStreamPlayer2::CAudioStreamDecoderThread::CAudioStreamDecoderThread(
 
 CLiveMediaStreamPlayer2::CAudioStreamDecoderThread::~CAudioStreamDecoderThread() = default;
 
-int32_t CLiveMediaStreamPlayer2::CAudioStreamDecoderThread::StartSelf(const std::string& name, int priority)
+int32_t CLiveMediaStreamPlayer2::CAudioStreamDecoderThread::Start(const std::string& name, int priority)
 {
-    auto self = shared_from_this();
-    const int32_t rc = StartThread(name, priority, [self] { self->Main(); });
-    if (rc < 0)
-        return rc;
-    return SendRequest(WORKER_REQ_INIT);
+    return StartWithInit(name, priority, [self = shared_from_this()] { self->Main(); });
 }
 
 void CLiveMediaStreamPlayer2::CAudioStreamDecoderThread::Main()
 {
     {
         std::unique_lock lock(m_workerMutex);
-        for (;;) {
-            m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
-            if (m_request == WORKER_REQ_INIT)
-                break;
-            CompleteRequest(ZCOM_E_FAIL);
-        }
+        WaitForInit(lock);
         m_mode = 0;
         m_startTime = 0;
         m_decoder.Uninit();
@@ -552,20 +534,19 @@ void CLiveMediaStreamPlayer2::ClearCache()
 
 int32_t CLiveMediaStreamPlayer2::CreateDecoderThreads()
 {
-    std::shared_ptr<CLiveMediaStreamPlayer2> self = shared_from_this();
+    std::shared_ptr<CLiveMediaStreamPlayer2> self = SharedSelf<CLiveMediaStreamPlayer2>();
     auto video = std::make_shared<CVideoStreamDecoderThread>(self);
     if (!video)
         return ZCOM_E_OUTOFMEMORY;
     m_videoThread = video;
-    int32_t rc =
-        video->StartSelf(fmt::format("dec live video ({}:{})", LoggerId1(), LoggerId2()), m_videoDecodePriority);
+    int32_t rc = video->Start(fmt::format("dec live video ({}:{})", LoggerId1(), LoggerId2()), m_videoDecodePriority);
     if (rc < 0)
         return rc;
     auto audio = std::make_shared<CAudioStreamDecoderThread>(self);
     if (!audio)
         return ZCOM_E_OUTOFMEMORY;
     m_audioThread = audio;
-    rc = audio->StartSelf(fmt::format("dec live audio ({}:{})", LoggerId1(), LoggerId2()), m_audioDecodePriority);
+    rc = audio->Start(fmt::format("dec live audio ({}:{})", LoggerId1(), LoggerId2()), m_audioDecodePriority);
     return rc < 0 ? rc : 0;
 }
 
@@ -582,19 +563,7 @@ ZRESULT CLiveMediaStreamPlayer2::StartFromStopped(bool play, int64_t start,
             Debug("Play: set start time to %lld", static_cast<long long>(start));
             m_startTime = start;
         }
-        source = std::make_shared<CLiveMediaSourceStreamEx>();
-        // A new source has no connection yet, so SetEvent cannot wait here
-        // for a frame call that needs these locks.
-        source->SetEvent(this);
-        source->connectTimeoutMs = std::max<uint32_t>(m_connectTimeoutMs, 1000);
-        source->streamTimeoutMs = std::max<uint32_t>(m_streamTimeoutMs, 1000);
-        source->maxRetryCount = m_maxRetryCount;
-        source->retryIntervalMs = std::max<uint32_t>(m_retryIntervalMs, 1000);
-        source->bufferMs = std::clamp(m_maxSeekbackTime, 0, 3000);
-        source->EnableAudio(m_audioEnabled[0]);
-        rc = source->SetMediaSource(&m_sourceInfo, sizeof m_sourceInfo);
-        if (rc > 0)
-            rc = 0;
+        source = CreateConfiguredSource(&rc);
         m_source = source;
     }
     if (rc < 0) {
@@ -607,7 +576,7 @@ ZRESULT CLiveMediaStreamPlayer2::StartFromStopped(bool play, int64_t start,
         return rc;
     }
     m_playState = play ? 1 : 2;
-    StartTimers();
+    StartStatisticsTimers();
     ResetScheduleParams(play ? "Play: reset schedule params." : "Pause: reset schedule params.");
     auto video = m_videoThread;
     auto audio = m_audioThread;
@@ -692,10 +661,7 @@ ZRESULT CLiveMediaStreamPlayer2::Stop()
         source = std::move(m_source);
         video = std::move(m_videoThread);
         audio = std::move(m_audioThread);
-        if (m_frameRateTimer)
-            m_frameRateTimer->cancel();
-        if (m_byteRateTimer)
-            m_byteRateTimer->cancel();
+        StopStatisticsTimers();
         ResetStatistics();
         ClearCache();
         ResetScheduleParams("Stop: reset schedule params.");
@@ -802,27 +768,6 @@ ZRESULT CLiveMediaStreamPlayer2::SetValue(int32_t id, const void* data, uint64_t
         // released keeps the two lock families unordered.
         if (source)
             source->UpdateAuthToken(token);
-        return ZCOM_S_OK;
-    }
-    case 20011:
-    case 20012: {
-        if (!data || size < 4)
-            return fail(ZCOM_E_INVALIDARG);
-        int32_t priority;
-        std::memcpy(&priority, data, 4);
-        std::shared_ptr<CLiveMediaStreamThreadImpl> thread;
-        std::lock_guard lock(m_stateLock);
-        Debug(id == 20011 ? "set_video_decode_thread_priority(%d)" : "set_audio_decode_thread_priority(%d)", priority);
-        std::atomic<int32_t>& current = id == 20011 ? m_videoDecodePriority : m_audioDecodePriority;
-        if (priority == current)
-            return ZCOM_S_OK;
-        if (id == 20011)
-            thread = m_videoThread;
-        else
-            thread = m_audioThread;
-        if (thread && thread->HasThread() && !thread->SetThreadPriority(priority))
-            return fail(ZCOM_E_FAILED);
-        current = priority;
         return ZCOM_S_OK;
     }
     case 20102: {
@@ -1282,52 +1227,11 @@ void CLiveMediaStreamPlayer2::ResetScheduleBase()
     Debug("reset schedule base: re-latch the time base from the next video frame.");
 }
 
-void CLiveMediaStreamPlayer2::StartTimers()
+std::shared_ptr<CWorkerThread> CLiveMediaStreamPlayer2::DecoderThread(bool video)
 {
-    ArmFrameRateTimer();
-    ArmByteRateTimer();
-}
-
-void CLiveMediaStreamPlayer2::ArmFrameRateTimer()
-{
-    if (!m_frameRateTimer || m_playState == 0)
-        return;
-    if (m_frameRateStamp == 0)
-        m_frameRateStamp = SteadyClockNs();
-    m_frameRateTimer->cancel();
-    m_frameRateTimer->expires_after(std::chrono::seconds(1));
-    std::weak_ptr<CLiveMediaStreamPlayer2> weak = weak_from_this();
-    m_frameRateTimer->async_wait([weak](const boost::system::error_code& ec) {
-        auto self = weak.lock();
-        if (ec || !self)
-            return;
-        std::lock_guard lock(self->m_stateLock);
-        if (self->m_playState == 0)
-            return;
-        self->UpdateFrameRate();
-        self->ArmFrameRateTimer();
-    });
-}
-
-void CLiveMediaStreamPlayer2::ArmByteRateTimer()
-{
-    if (!m_byteRateTimer || m_playState == 0)
-        return;
-    if (m_byteRateStamp == 0)
-        m_byteRateStamp = SteadyClockNs();
-    m_byteRateTimer->cancel();
-    m_byteRateTimer->expires_after(std::chrono::milliseconds(m_bandwidthInterval.load()));
-    std::weak_ptr<CLiveMediaStreamPlayer2> weak = weak_from_this();
-    m_byteRateTimer->async_wait([weak](const boost::system::error_code& ec) {
-        auto self = weak.lock();
-        if (ec || !self)
-            return;
-        std::lock_guard lock(self->m_stateLock);
-        if (self->m_playState == 0)
-            return;
-        self->UpdateByteRates();
-        self->ArmByteRateTimer();
-    });
+    if (video)
+        return m_videoThread;
+    return m_audioThread;
 }
 
 } // namespace zplayer

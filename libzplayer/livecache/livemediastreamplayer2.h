@@ -24,7 +24,7 @@ namespace zplayer {
 class CLiveMediaStreamPlayer2;
 
 // Worker mechanics plus the scheduling part shared by both decoder threads.
-class CLiveMediaStreamThreadImpl : public CWorkerThreadImpl<CLiveMediaStreamThreadImpl> {
+class CLiveMediaStreamThreadImpl : public CWorkerThread {
 public:
     CLiveMediaStreamThreadImpl(std::shared_ptr<CLiveMediaStreamPlayer2> player, bool resetsBase, bool video);
     virtual ~CLiveMediaStreamThreadImpl() = default;
@@ -57,9 +57,7 @@ protected:
     int64_t m_startTime = 0;
 };
 
-class CLiveMediaStreamPlayer2 : public CLiveMediaStreamPlayerBase,
-                                public IMediaSourceStreamEvent,
-                                public std::enable_shared_from_this<CLiveMediaStreamPlayer2> {
+class CLiveMediaStreamPlayer2 : public CLiveMediaStreamPlayerBase {
 public:
     class CVideoStreamDecoderThread;
     class CAudioStreamDecoderThread;
@@ -131,9 +129,7 @@ private:
     void EnforceCacheCaps(DropCounts* dropped);                          // stream lock held
     int64_t CacheSpan(int64_t newest) const;
     void WakeThreads(bool video, bool audio);
-    void StartTimers();
-    void ArmFrameRateTimer();
-    void ArmByteRateTimer();
+    std::shared_ptr<CWorkerThread> DecoderThread(bool video) override;
 
     std::shared_ptr<CLiveMediaSourceStreamEx> m_source;
     std::shared_ptr<CVideoStreamDecoderThread> m_videoThread;
@@ -160,7 +156,7 @@ class CLiveMediaStreamPlayer2::CVideoStreamDecoderThread
 public:
     explicit CVideoStreamDecoderThread(std::shared_ptr<CLiveMediaStreamPlayer2> player);
     ~CVideoStreamDecoderThread() override;
-    int32_t StartSelf(const std::string& name, int priority);
+    int32_t Start(const std::string& name, int priority);
 
     // Host side of the transcoding mix-in. The frames wait in the player's
     // cache, so the mix-in's queue and kept GOP stay empty here.
@@ -202,7 +198,7 @@ class CLiveMediaStreamPlayer2::CAudioStreamDecoderThread
 public:
     explicit CAudioStreamDecoderThread(std::shared_ptr<CLiveMediaStreamPlayer2> player);
     ~CAudioStreamDecoderThread() override;
-    int32_t StartSelf(const std::string& name, int priority);
+    int32_t Start(const std::string& name, int priority);
 
 private:
     void Main();

@@ -16,12 +16,6 @@ constexpr int64_t kAbnormalLogInterval = int64_t{3600} * 1000 * kMs;
 std::atomic<int64_t> g_lastAbnormalLog{0};
 } // namespace
 
-int64_t SteadyClockNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 ScheduleDecision DecideSchedule(const ScheduleParams& p, int64_t t, int64_t now, int64_t lastFrameNs, int64_t lastDueNs,
                                 bool catchUp)
 {

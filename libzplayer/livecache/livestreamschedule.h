@@ -4,6 +4,7 @@
 // their inputs, so the decoder threads and the tests share one rule.
 #pragma once
 
+#include "core/clock/steadyclock.h"
 #include "live/livemediastreamplayerbase.h"
 
 #include <cstdint>
@@ -15,9 +16,8 @@ namespace zplayer {
 constexpr int64_t kScheduleUnset = std::numeric_limits<int64_t>::max();
 
 // Steady clock in nanoseconds. The players take one at construction; tests
-// hand in a clock of their own.
+// hand in a clock of their own (default: SteadyClockNs).
 using ScheduleClock = std::function<int64_t()>;
-int64_t SteadyClockNs();
 
 enum class ScheduleStep {
     PresentNow,      // show at once

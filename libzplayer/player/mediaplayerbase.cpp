@@ -1,5 +1,6 @@
 #include "mediaplayerbase.h"
 
+#include "core/clock/steadyclock.h"
 #include "mediaformats.h"
 #include "mediasourcerecords.h"
 
@@ -26,12 +27,6 @@ const char* const kFactoryFailure[] = {
     "create std file stream player: failed (0x%08x).",
     "create rtsp stream player: failed (0x%08x).",
 };
-
-int64_t SteadyNowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 bool AnyType(int32_t)
 {
@@ -164,7 +159,7 @@ std::shared_ptr<IMediaStreamPlayer> CMediaPlayerBase::TakeStreamPlayer(bool rese
 void CMediaPlayerBase::CountVideoFrame()
 {
     const uint32_t count = ++m_frameCount;
-    const int64_t now = SteadyNowNs();
+    const int64_t now = SteadyClockNs();
     const int64_t start = m_windowStart;
     if (start == 0) {
         m_windowStart = now;

@@ -1,4 +1,5 @@
 // Decoding and sample creation of the stream-player base.
+#include "core/clock/steadyclock.h"
 #include "mediaformats.h"
 #include "mediasamples.h"
 #include "mediastreamplayerbase.h"
@@ -18,12 +19,6 @@ namespace zplayer {
 namespace {
 
 constexpr int kEAGAIN = AVERROR(EAGAIN);
-
-int64_t SteadyNowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 VideoSampleInfo RecordOf(const MediaFrameInfo& info)
 {
@@ -243,7 +238,7 @@ ZRESULT CMediaStreamPlayerBase::SendWithBackPressure(ffmpeg::VideoDecoderContext
         ++m_resentPackets;
     else
         ++m_droppedPackets;
-    const int64_t now = SteadyNowMs();
+    const int64_t now = SteadyClockMs();
     if ((m_resentPackets || m_droppedPackets) &&
         (m_lastBackPressureSummary == 0 || now - m_lastBackPressureSummary >= 10000)) {
         Info("video decoder back-pressure (send EAGAIN): resent %u, dropped %u packets since the last summary",

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+
+#include <future>
 
 #include <chrono>
 #include <limits>
@@ -275,6 +278,36 @@ TEST(LivePlayerValues, DefaultsAndRefusedTimeAxisOperations)
     EXPECT_EQ(player->CopyMediaSource(small, &size), ZCOM_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(player->CopyMediaSource(nullptr, &size), 0);
     EXPECT_EQ(size, sizeof(LiveMediaSourceInfo));
+}
+
+TEST(LivePlayerTimers, PlayerReleasedWhileItsStatisticsTimerWaitsIsDestroyedAtOnce)
+{
+    // The statistics timers run on the single background thread. Holding that
+    // thread keeps the cancelled timer waits of Stop queued: a wait that held
+    // the player strongly would keep it alive until the thread is free.
+    auto bg = CIoServiceManager::GetInstance().GetIoService(IO_SERVICE_BG);
+    ASSERT_TRUE(bg);
+    std::promise<void> release;
+    std::promise<void> holding;
+    boost::asio::post(*bg, [&] {
+        holding.set_value();
+        release.get_future().wait();
+    });
+    holding.get_future().wait();
+
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    const uint16_t dead = a.local_endpoint().port();
+    a.close();
+    auto player = std::make_shared<CLiveMediaStreamPlayer>(7);
+    const LiveMediaSourceInfo info = livetest::LiveRecord(201, "127.0.0.1", dead, "3", "sid");
+    ASSERT_EQ(player->SetMediaSource(&info, sizeof info), 0);
+    ASSERT_EQ(player->Play(0), 0);
+    EXPECT_EQ(player->Stop(), 0);
+    const std::weak_ptr<CLiveMediaStreamPlayer> weak = player;
+    player.reset();
+    EXPECT_TRUE(weak.expired());
+    release.set_value();
 }
 
 TEST(LivePlayerFlood, FullVideoQueueDropsWholeGroupsAndDecodingResumesAtAKeyFrame)

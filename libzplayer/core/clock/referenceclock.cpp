@@ -1,5 +1,6 @@
 // CReferenceClock: the steady clock of the system, offered to hosts.
 #include "core/classtable.h"
+#include "core/clock/steadyclock.h"
 
 #include <zcom/zcom_ext.h>
 #include <zplayer/referenceclock.h>
@@ -26,11 +27,7 @@ public:
         return ZCOM_S_OK;
     }
 
-    int64_t GetTime() override
-    {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
+    int64_t GetTime() override { return SteadyClockNs(); }
 };
 
 ZPLAYER_REGISTER_CLASS(CLSID_ReferenceClock, &zcom_ext::CreateComObject<CReferenceClock>);
