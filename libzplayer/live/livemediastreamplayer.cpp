@@ -23,7 +23,7 @@ std::atomic<uint32_t> g_livePlayerSerial{0};
 VideoSampleInfo RecordOf(const MediaFrameInfo& info)
 {
     VideoSampleInfo record;
-    std::memcpy(&record, &info, sizeof record);
+    std::memcpy(static_cast<void*>(&record), &info, sizeof record);
     return record;
 }
 

@@ -31,7 +31,7 @@ const bool g_registered = [] {
 VideoSampleInfo RecordOf(const MediaFrameInfo& info)
 {
     VideoSampleInfo record;
-    std::memcpy(&record, &info, sizeof record);
+    std::memcpy(static_cast<void*>(&record), &info, sizeof record);
     return record;
 }
 

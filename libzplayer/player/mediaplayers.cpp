@@ -418,7 +418,7 @@ void CMediaPlayer::NegotiateVideoDecode(IMediaStreamPlayer* sender, const MediaF
     }
     if (callback.function && sender && frame && hwaccelId && threadCount) {
         VideoSampleInfo sampleInfo;
-        std::memcpy(&sampleInfo, frame, sizeof sampleInfo);
+        std::memcpy(static_cast<void*>(&sampleInfo), frame, sizeof sampleInfo);
         callback.function(callback.context, static_cast<const MediaSourceInfo*>(sender->GetMediaSource()),
                           sender->GetMediaSourceSize(), frame->inputMediaType, sampleInfo, *hwaccelId, *threadCount,
                           *hwaccelId, *threadCount);

@@ -79,7 +79,7 @@ void CMediaSampleBase::ResetSampleState()
     m_frameFlags = 0;
     m_colorSpace = AVCOL_SPC_UNSPECIFIED;
     m_colorRange = AVCOL_RANGE_UNSPECIFIED;
-    std::memset(&m_frameRecord, 0, sizeof m_frameRecord);
+    std::memset(static_cast<void*>(&m_frameRecord), 0, sizeof m_frameRecord);
 }
 
 namespace {
@@ -177,7 +177,7 @@ template <class Interface> ZRESULT CMediaSampleImpl<Interface>::CopyValuesFrom(I
     int32_t colorSpace = AVCOL_SPC_UNSPECIFIED;
     int32_t colorRange = AVCOL_RANGE_UNSPECIFIED;
     VideoSampleInfo record;
-    std::memset(&record, 0, sizeof record);
+    std::memset(static_cast<void*>(&record), 0, sizeof record);
     source->GetValue(SAMPLE_VALUE_TIME_RANGE, timeRange, 16);
     source->GetValue(SAMPLE_VALUE_SCHEDULE, schedule, 24);
     source->GetValue(SAMPLE_VALUE_FISHEYE, fisheye, 8);
@@ -418,7 +418,7 @@ ZRESULT CVideoMediaSample::AttachConverted(const VideoSampleInfo& record, AVFram
         sws_freeContext(own);
     if (ZFAILED(rc)) {
         av_frame_unref(m_frame);
-        std::memset(&m_info, 0, sizeof m_info);
+        std::memset(static_cast<void*>(&m_info), 0, sizeof m_info);
         m_info.fisheyeType = -1;
         m_data = MediaSampleData{nullptr, nullptr};
         return rc;
@@ -441,7 +441,7 @@ ZRESULT CVideoMediaSample::AttachConverted(const VideoSampleInfo& record, AVFram
 VideoSampleInfo MakeStreamFrameRecord(const AVStream* stream, const AVFrame* frame, int32_t mediaType)
 {
     VideoSampleInfo record;
-    std::memset(&record, 0, sizeof record);
+    std::memset(static_cast<void*>(&record), 0, sizeof record);
     record.kind = MEDIA_KIND_VIDEO;
     record.inputMediaType = stream ? MediaTypeFromAVCodecId(stream->codecpar->codec_id) : 0;
     record.mediaType = mediaType;

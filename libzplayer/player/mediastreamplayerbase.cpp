@@ -591,7 +591,7 @@ void CMediaStreamPlayerBase::UpdateAudioFormat(const MediaFrameInfo* frame)
     {
         std::lock_guard lock(m_recordLock);
         MediaFrameInfo stored;
-        std::memcpy(&stored, m_audioFormat[track], 68);
+        std::memcpy(static_cast<void*>(&stored), m_audioFormat[track], 68);
         changed = stored.mediaType != frame->mediaType || stored.sampleRate != frame->sampleRate ||
                   stored.height != frame->height; // bits per sample and channels
         std::memcpy(m_audioFormat[track], frame, 68);

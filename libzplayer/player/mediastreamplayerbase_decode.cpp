@@ -23,7 +23,7 @@ constexpr int kEAGAIN = AVERROR(EAGAIN);
 VideoSampleInfo RecordOf(const MediaFrameInfo& info)
 {
     VideoSampleInfo record;
-    std::memcpy(&record, &info, sizeof record);
+    std::memcpy(static_cast<void*>(&record), &info, sizeof record);
     return record;
 }
 

@@ -103,7 +103,7 @@ private:
         return m_token;
     }
 
-    asio::awaitable<void> RunLoginLoop(std::shared_ptr<Impl> self)
+    asio::awaitable<void> RunLoginLoop([[maybe_unused]] std::shared_ptr<Impl> self)
     {
         for (;;) {
             m_log.Trace("login loop is spawn.");

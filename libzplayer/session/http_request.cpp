@@ -245,7 +245,7 @@ private:
     asio::awaitable<void> WatchDeadline(std::shared_ptr<Self> self)
     {
         while (!m_finished.load()) {
-            auto [ec] = co_await m_timer.async_wait(kTuple);
+            co_await m_timer.async_wait(kTuple); // cancelled or expired: the checks below decide
             if (m_finished.load())
                 break;
             if (std::chrono::steady_clock::now() >= m_deadline) {

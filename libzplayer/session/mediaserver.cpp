@@ -104,7 +104,7 @@ private:
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_stateEntry).count();
     }
 
-    asio::awaitable<void> RunCheckStateTimer(std::shared_ptr<Impl> self)
+    asio::awaitable<void> RunCheckStateTimer([[maybe_unused]] std::shared_ptr<Impl> self)
     {
         for (;;) {
             m_log.Trace("check state timer is spawn.");

@@ -182,8 +182,9 @@ TEST(ZcomObject, FailedCreationLeavesNothingBehind)
     for (const Case& c : cases) {
         void* out = reinterpret_cast<void*>(0x1);
         EXPECT_EQ(c.expected, c.create(c.iid, c.nullOut ? nullptr : &out)) << c.name;
-        if (!c.nullOut)
+        if (!c.nullOut) {
             EXPECT_EQ(nullptr, out) << c.name;
+        }
         EXPECT_EQ(live, zcom_ext::CComBaseObject::LiveObjectCount()) << c.name;
     }
 }

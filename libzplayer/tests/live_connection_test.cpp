@@ -201,10 +201,12 @@ TEST_F(LiveConnection, RefusalsAndBrokenStreams)
             << c.name;
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(took, std::chrono::seconds(10)) << c.name;
-        if (c.status)
+        if (c.status) {
             EXPECT_EQ(probe.statuses, std::vector<uint32_t>{c.status}) << c.name;
-        if (c.expected == ZPLAYER_E_STREAM_REFUSED)
+        }
+        if (c.expected == ZPLAYER_E_STREAM_REFUSED) {
             EXPECT_EQ(probe.returnCodes, std::vector<int32_t>{-9});
+        }
         sim().control("DELETE", "/faults");
     }
 }
@@ -330,8 +332,9 @@ TEST(LiveConnectionLocalDaemon, UnixSocketServesLocalHosts)
         ASSERT_EQ(conn->Open(c.host, 9, c.tls, 0, BuildLiveStreamRequest(info, 1000)), 0);
         conn.reset();
         EXPECT_EQ(probe.WaitEnd(), c.expected) << c.host;
-        if (c.expected == 1)
+        if (c.expected == 1) {
             EXPECT_EQ(probe.frames, 5) << c.host;
+        }
     }
 
     // A socket path longer than a local address holds fails cleanly.

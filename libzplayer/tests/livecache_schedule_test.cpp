@@ -67,10 +67,12 @@ TEST(LiveCacheSchedule, DecisionsAgainstTheLatchedBase)
     for (const Case& c : cases) {
         const ScheduleDecision d = DecideSchedule(c.params, c.frame, c.now, c.lastFrame, c.lastDue, c.catchUp);
         EXPECT_EQ(d.step, c.step) << c.name;
-        if (c.step == ScheduleStep::WaitUntil)
+        if (c.step == ScheduleStep::WaitUntil) {
             EXPECT_EQ(d.dueNs, c.due) << c.name;
-        if (c.step == ScheduleStep::ResetAndPresent)
+        }
+        if (c.step == ScheduleStep::ResetAndPresent) {
             EXPECT_EQ(d.offsetMs, c.offsetMs) << c.name;
+        }
     }
 }
 

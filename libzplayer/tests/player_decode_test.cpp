@@ -199,8 +199,9 @@ TEST(PlayerDecode, RefusedStreamGetsPacketSamplesUntilTheNextKeyFrame)
     const VideoSampleInfo record = RecordOf(frames[2]);
     zcom::ComPtr<IQMediaSample> next;
     second.DecodeVideo(&context2, &frames[2], &record, next.Put());
-    if (next)
+    if (next) {
         EXPECT_NE(next->GetSampleType(), MEDIA_SAMPLE_PACKET);
+    }
 }
 
 TEST(PlayerDecode, IncompatibleDecoderIsReopenedEvenWhenNegotiationRestoresItsKind)

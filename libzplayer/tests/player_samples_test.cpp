@@ -38,7 +38,7 @@ AVFrame* MakePicture(AVPixelFormat format, int width, int height, int64_t pts)
 VideoSampleInfo Record(int64_t time)
 {
     VideoSampleInfo record;
-    std::memset(&record, 0, sizeof record);
+    std::memset(static_cast<void*>(&record), 0, sizeof record);
     record.kind = MEDIA_KIND_VIDEO;
     record.inputMediaType = MEDIASUBTYPE_H264;
     record.timestamp = time;

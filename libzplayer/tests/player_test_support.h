@@ -93,7 +93,7 @@ inline std::vector<zplayer::MediaFrame> LoadFrames(const std::string& path, int6
 inline zplayer::VideoSampleInfo RecordOf(const zplayer::MediaFrame& frame)
 {
     zplayer::VideoSampleInfo record;
-    std::memcpy(&record, &frame.info, sizeof record);
+    std::memcpy(static_cast<void*>(&record), &frame.info, sizeof record);
     return record;
 }
 

@@ -172,9 +172,10 @@ TEST_F(MediaServerTest, FailuresEndTheLoginAtOnceWithOneEvent)
         EXPECT_STREQ(ev.token, "");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(sink.Count(), 1u);
-        if (peer && c.timeoutMs >= 10000)
+        if (peer && c.timeoutMs >= 10000) {
             EXPECT_EQ(peer->Connections(), 1u); // no retries
-        EXPECT_EQ(server->Login(), 1);          // not logged in
+        }
+        EXPECT_EQ(server->Login(), 1); // not logged in
         server->SetEvent(nullptr);
     }
 }

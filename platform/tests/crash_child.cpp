@@ -25,10 +25,15 @@ int* volatile g_nowhere = nullptr; // volatile: the store below cannot be proven
     *g_nowhere = 42;
 }
 
+// Never set: the compiler cannot prove the recursion endless and fold it away.
+volatile bool g_bottom = false;
+
 [[gnu::noinline]] int recurse(int depth)
 {
     volatile char pad[256];
     pad[0] = char(depth);
+    if (g_bottom)
+        return pad[0];
     return recurse(depth + 1) + pad[0];
 }
 

@@ -220,13 +220,15 @@ TEST_F(LiveStream, SecondGenerationStreamCarriesFramedVideoAndAudio)
         auto h = readFrame(s, &payload);
         ASSERT_TRUE(h) << "stream ended after " << i << " frames";
         ASSERT_EQ(payload.size(), h->payloadSize);
-        if (lastTime.count(h->fourcc))
+        if (lastTime.count(h->fourcc)) {
             EXPECT_GT(h->timeMs, lastTime[h->fourcc]);
+        }
         lastTime[h->fourcc] = h->timeMs;
         EXPECT_LT(std::llabs(h->timeMs - startMs), 60000);
         if (h->fourcc == "w264") {
-            if (video == 0)
+            if (video == 0) {
                 EXPECT_NE(h->key, 0u) << "the stream must start with a key frame";
+            }
             keys += h->key != 0;
             ++video;
             EXPECT_EQ(h->width, 640u);

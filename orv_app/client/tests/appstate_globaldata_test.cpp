@@ -290,8 +290,9 @@ TEST(GlobalDataLifecycle, CloseRemovesCacheClosesDatabaseAndStopsThreads)
     EXPECT_EQ(gd->logFile(), nullptr);
     EXPECT_EQ(gd->usbManager(), nullptr);
     EXPECT_TRUE(usage->wait(5000));
-    if (audio)
+    if (audio) {
         EXPECT_TRUE(audio->wait(5000));
+    }
 
     // Everything init and close logged reached the two log files.
     const QByteArray debugLog = readAll(g_debugLog);

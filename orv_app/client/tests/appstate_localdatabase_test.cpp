@@ -142,8 +142,9 @@ TEST_P(ConnectionHistoryUpgrade, OlderTableGainsColumnsAndMissingSlots)
               2);
 
     LocalDatabase::createSchema(QStringLiteral("t"));
-    if (GetParam().rowsAfter >= 100)
+    if (GetParam().rowsAfter >= 100) {
         EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM connectionHistory")).toInt(), GetParam().rowsAfter);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, ConnectionHistoryUpgrade,

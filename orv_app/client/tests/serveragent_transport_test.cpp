@@ -108,8 +108,9 @@ TEST_F(TransportTest, StatusToResultTable)
             got = CRestTXRX::Delete(r, "/management/views/9", "", "", "", out, &status);
         EXPECT_EQ(c.expected, got) << c.verb << " " << c.status;
         EXPECT_EQ(c.status, status) << c.verb << " reports the status to its caller";
-        if (c.status == 500)
+        if (c.status == 500) {
             EXPECT_EQ("{\"err\":1}", out) << c.verb << " hands the body over also on failure";
+        }
     }
     // A redirect is never followed: one request per case, none to /x.
     EXPECT_TRUE(requests("/x").empty());

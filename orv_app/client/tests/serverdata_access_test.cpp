@@ -129,8 +129,9 @@ TEST(ServerDataDecimal, TextConversionsNeverThrowAndReportFailure)
     for (const auto& c : cases) {
         uint64_t v = 0;
         EXPECT_EQ(ParseDecimalUInt64(c.text, v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
+        }
     }
     int64_t s = 0;
     EXPECT_TRUE(ParseDecimalInt64("-42kB", s));

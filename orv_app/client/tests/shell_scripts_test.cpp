@@ -134,8 +134,9 @@ TEST_F(ShellScripts, FirstContentFollowsTheChoiceAndFallbackChain)
     for (const auto& c : cases) {
         const QJsonObject plan = first(c.env);
         EXPECT_EQ(plan.value("kind").toString(), QLatin1String(c.kind)) << c.env;
-        if (*c.id)
+        if (*c.id) {
             EXPECT_EQ(plan.value("id").toString(), QLatin1String(c.id)) << c.env;
+        }
         EXPECT_EQ(plan.value("sequential").toBool() || plan.value("kind").toString() == "sequence", c.sequential)
             << c.env;
         EXPECT_EQ(plan.value("clearRestoreState").toBool(), c.clear) << c.env;

@@ -182,8 +182,9 @@ TEST(ShellWindow, SplashGivesWayToTheMainWindowWithItsPanels)
     // The central area sits between the side panel and the right edge, above the timeline.
     EXPECT_DOUBLE_EQ(central->x(), side->width());
     EXPECT_DOUBLE_EQ(central->width() + side->width(), frame->width());
-    if (timeline->isVisible())
+    if (timeline->isVisible()) {
         EXPECT_DOUBLE_EQ(central->height() + timeline->height(), frame->height() - top->height());
+    }
     QQuickItem* empty = item(central, "emptyViewInfo");
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->isVisible());

@@ -96,8 +96,9 @@ TEST(RenderBackendChoice, SwitchesAndDecision)
         EXPECT_EQ(a.softwareFlag, c.sw);
         EXPECT_EQ(a.hasRender, *c.configured != 0);
         const QString configured = a.hasRender ? resolveRenderBackend(a.render) : autoDetectedRenderBackend();
-        if (a.hasRender)
+        if (a.hasRender) {
             EXPECT_EQ(configured, QString::fromLatin1(c.configured));
+        }
         EXPECT_EQ(decideRenderBackend(a.softwareFlag, configured), QString::fromLatin1(c.want));
     }
 }

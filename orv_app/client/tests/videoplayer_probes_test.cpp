@@ -43,8 +43,9 @@ TEST(GraphicCardWarning, RenderList)
         const QString w = graphicCardWarning(dir.filePath(QString::fromLatin1(c.list)), QString::fromLatin1(c.renderer),
                                              QString::fromLatin1(c.cpu));
         EXPECT_EQ(!w.isEmpty(), c.warn) << c.renderer << " / " << c.cpu;
-        if (c.warn)
+        if (c.warn) {
             EXPECT_TRUE(w.contains(QStringLiteral("ORV Client")));
+        }
     }
 }
 
