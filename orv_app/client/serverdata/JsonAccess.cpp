@@ -125,7 +125,10 @@ bool JsonParseText(const char* text, JsonDocument& doc)
         return false;
     if (!DepthWithinLimit(text))
         return false;
-    doc.Parse<kParseFlags>(text);
+    // With the length, the reader stops at the terminator even when the text
+    // ends inside a cut multi-byte sequence; without it, encoding validation
+    // reads the continuation bytes past the end.
+    doc.Parse<kParseFlags>(text, std::strlen(text));
     if (doc.HasParseError()) {
         doc.SetNull();
         return false;

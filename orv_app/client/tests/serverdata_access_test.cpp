@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -46,10 +47,15 @@ JSON_TABLE(Rec, JSON_ROW("name", &Rec::name, ReadJsonString), JSON_ROW("count", 
 
 TEST(ServerDataParse, RejectsWhatStrictJsonRejects)
 {
-    const char* bad[] = {"", "not json", "{\"a\":1,}", "[1,2", "{\"a\":NaN}", "// c\n{}", "{} {}", "{\"a\":\"\xff\"}"};
+    // The last: a text that ends inside a string with a cut four-byte sequence.
+    const char* bad[] = {"",      "not json",         "{\"a\":1,}",        "[1,2", "{\"a\":NaN}", "// c\n{}",
+                         "{} {}", "{\"a\":\"\xff\"}", "\"%St9type_ino\xF4"};
     for (const char* text : bad) {
+        // A heap copy of exactly the text's size, so that a read past its end
+        // is caught under AddressSanitizer.
+        std::vector<char> copy(text, text + std::strlen(text) + 1);
         JsonDocument doc;
-        EXPECT_FALSE(JsonParseText(text, doc)) << text;
+        EXPECT_FALSE(JsonParseText(copy.data(), doc)) << text;
     }
     JsonDocument doc;
     EXPECT_FALSE(JsonParseText(nullptr, doc));
