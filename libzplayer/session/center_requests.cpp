@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <stdexcept>
 
 namespace center {
@@ -55,17 +56,34 @@ void ReadText(const json& object, const char* key, std::string& out)
     out = it->get<std::string>();
 }
 
-void ReadNumber(const json& object, const char* key, int64_t& out)
+// A whole or real number within [-limit, limit], reals cut toward zero. One
+// outside (an integer beyond 64 bits arrives as a real) refuses the reply: a
+// clamped time or expiry would be a wrong value passed on as a right one.
+void ReadNumber(const json& object, const char* key, int64_t& out, int64_t limit = std::numeric_limits<int64_t>::max())
 {
     const auto it = object.find(key);
     if (it == object.end())
         return;
-    if (it->is_number_float())
-        out = static_cast<int64_t>(it->get<double>());
-    else if (it->is_number_integer())
-        out = it->get<int64_t>();
-    else
+    int64_t value = 0;
+    if (it->is_number_unsigned()) {
+        const uint64_t u = it->get<uint64_t>();
+        if (u > static_cast<uint64_t>(limit))
+            throw Unreadable();
+        value = static_cast<int64_t>(u);
+    } else if (it->is_number_integer()) {
+        value = it->get<int64_t>();
+    } else if (it->is_number_float()) {
+        const double d = it->get<double>();
+        // 2^63 is exact as a double; every real below it in size truncates to an int64.
+        if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0))
+            throw Unreadable();
+        value = static_cast<int64_t>(d);
+    } else {
         throw Unreadable();
+    }
+    if (value > limit || value < -limit)
+        throw Unreadable();
+    out = value;
 }
 
 void ReadInteger(const json& object, const char* key, int64_t& out)
@@ -233,9 +251,11 @@ FailoverGetHistoryRequestResult ParseFailoverHistoryReply(const http::RequestRes
             ReadInteger(entry, "spare_server_port", port);
             ReadText(entry, "server_web_prefix", prefix);
             ReadText(entry, "spare_autonomy_id", autonomy);
-            ReadNumber(entry, "start_time", start);
-            ReadNumber(entry, "end_time", end);
-            if (address.empty() || port <= 0 || autonomy.empty())
+            // Seconds that still fit in milliseconds.
+            constexpr int64_t kMaxSeconds = std::numeric_limits<int64_t>::max() / 1000;
+            ReadNumber(entry, "start_time", start, kMaxSeconds);
+            ReadNumber(entry, "end_time", end, kMaxSeconds);
+            if (address.empty() || port <= 0 || port > 65535 || autonomy.empty())
                 continue;
             std::transform(mode.begin(), mode.end(), mode.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

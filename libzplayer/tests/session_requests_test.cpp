@@ -241,6 +241,11 @@ TEST(SessionReplies, CenterLoginReply)
         {0, 200, "[1]", ZCOM_E_FAIL}, // not an object
         {0, 200, R"({"access_token":"t","expires_at":"12"})", ZCOM_E_FAIL},
         {0, 200, R"({"access_token":null})", ZCOM_E_FAIL},
+        // numbers an int64 cannot hold refuse the reply
+        {0, 200, R"({"access_token":"t","expires_at":1e300})", ZCOM_E_FAIL},
+        {0, 200, R"({"access_token":"t","expires_at":-1e19})", ZCOM_E_FAIL},
+        {0, 200, R"({"access_token":"t","expires_at":123456789012345678901234567890})", ZCOM_E_FAIL},
+        {0, 200, R"({"access_token":"t","expires_at":9223372036854775808})", ZCOM_E_FAIL},
         {ZPLAYER_E_READ_RESPONSE, 401, "", ZPLAYER_E_READ_RESPONSE}, // passes through
     };
     for (const Case& c : cases) {
@@ -294,6 +299,20 @@ TEST(SessionReplies, FailoverHistoryReply)
              R"(","spare_server_port":1,"spare_autonomy_id":")" + longId + R"("}]}]})",
          0, true, 1},
         {"nope", ZCOM_E_FAIL, false, 0},
+        // times whose milliseconds overflow, or beyond 64 bits, refuse the reply
+        {R"({"success":true,"datas":[{"failover_history":[{"spare_server_ipaddr":"h","spare_server_port":1,)"
+         R"("spare_autonomy_id":"x","start_time":9300000000000000}]}]})",
+         ZCOM_E_FAIL, false, 0},
+        {R"({"success":true,"datas":[{"failover_history":[{"spare_server_ipaddr":"h","spare_server_port":1,)"
+         R"("spare_autonomy_id":"x","end_time":-1e300}]}]})",
+         ZCOM_E_FAIL, false, 0},
+        {R"({"success":true,"datas":[{"failover_history":[{"spare_server_ipaddr":"h","spare_server_port":1,)"
+         R"("spare_autonomy_id":"x","start_time":18446744073709551615}]}]})",
+         ZCOM_E_FAIL, false, 0},
+        // a port beyond 16 bits is skipped like port 0, not cut to another port
+        {R"({"success":true,"datas":[{"failover_history":[{"spare_server_ipaddr":"h","spare_server_port":65537,)"
+         R"("spare_autonomy_id":"x"}]}]})",
+         0, true, 0},
     };
     for (const Case& c : cases) {
         http::RequestResult r;
