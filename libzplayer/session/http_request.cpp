@@ -43,13 +43,16 @@ bool IsIpv6(const std::string& host)
 }
 
 // Replaces the value that starts at `start` and ends before any of `stops`.
+// Returns where the text after it now begins: the next search starts there,
+// so a key right after an empty value or at the value's end is not skipped.
 size_t MaskValue(std::string& text, size_t start, const char* stops)
 {
     size_t end = text.find_first_of(stops, start);
     if (end == std::string::npos)
         end = text.size();
-    if (end > start)
-        text.replace(start, end - start, "***");
+    if (end == start)
+        return start;
+    text.replace(start, end - start, "***");
     return start + 3;
 }
 
@@ -93,19 +96,20 @@ std::string MaskSecrets(const std::string& input)
     std::string text = input;
     for (const char* key : kKeys) {
         const std::string query = std::string(key) + "=";
-        for (size_t pos = text.find(query); pos != std::string::npos; pos = text.find(query, pos + 1)) {
+        for (size_t pos = text.find(query); pos != std::string::npos;) {
             const char before = pos == 0 ? '&' : text[pos - 1];
             if (before != '&' && before != '?' && before != '\n' && before != ' ')
-                continue;
-            pos = MaskValue(text, pos + query.size(), "& \r\n\"");
+                pos = text.find(query, pos + 1);
+            else
+                pos = text.find(query, MaskValue(text, pos + query.size(), "& \r\n\""));
         }
         const std::string json = std::string("\"") + key + "\":\"";
-        for (size_t pos = text.find(json); pos != std::string::npos; pos = text.find(json, pos + 1))
-            pos = MaskValue(text, pos + json.size(), "\"");
+        for (size_t pos = text.find(json); pos != std::string::npos;)
+            pos = text.find(json, MaskValue(text, pos + json.size(), "\""));
     }
     static const std::string kAuth = "\nAuthorization: ";
-    for (size_t pos = text.find(kAuth); pos != std::string::npos; pos = text.find(kAuth, pos + 1))
-        pos = MaskValue(text, pos + kAuth.size(), "\r\n");
+    for (size_t pos = text.find(kAuth); pos != std::string::npos;)
+        pos = text.find(kAuth, MaskValue(text, pos + kAuth.size(), "\r\n"));
     return text;
 }
 

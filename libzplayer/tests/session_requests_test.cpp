@@ -357,4 +357,18 @@ TEST(SessionReplies, SecretsAreMaskedInRequestText)
     EXPECT_NE(masked.find("username=u"), std::string::npos);
     EXPECT_NE(masked.find("client_id=c"), std::string::npos);
     EXPECT_NE(masked.find("Authorization: ***"), std::string::npos);
+    // A secret right after an empty value, or starting where the last masked
+    // value ended, is masked too.
+    const struct {
+        const char* text;
+        const char* want;
+    } cases[] = {
+        {"pwd=&pwd=hunter2", "pwd=&pwd=***"},
+        {"x?sid=&pwd=&password=p3 ", "x?sid=&pwd=&password=*** "},
+        {"\nAuthorization: a\nAuthorization: b\r\n", "\nAuthorization: ***\nAuthorization: ***\r\n"},
+        {R"({"pwd":"","pwd":"p4"})", R"({"pwd":"","pwd":"***"})"},
+        {"xpwd=keep&pwd=p5", "xpwd=keep&pwd=***"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(http::MaskSecrets(c.text), c.want) << c.text;
 }
