@@ -91,6 +91,14 @@ TEST(TranscodeProtocol, RepliesGiveTheServiceResultOrAParseFailure)
         {"{\"ret_val\": 0}", true, 0, ""},
         {"{\"ret_val\": 0, \"sess_id\": 5}", true, fail, ""},
         {"{\"ret_val\": -2, \"sess_id\": 5}", true, -2, ""},
+        // only whole numbers in the result code's range
+        {"{\"ret_val\": 1e10}", false, fail, ""},
+        {"{\"ret_val\": 4294967296}", false, fail, ""},
+        {"{\"ret_val\": -2147483649}", false, fail, ""},
+        {"{\"ret_val\": 0.5}", false, fail, ""},
+        {"{\"ret_val\": 18446744073709551615}", false, fail, ""},
+        {"{\"ret_val\": 2147483647}", false, 2147483647, ""},
+        {"{\"ret_val\": -2147483648}", false, INT32_MIN, ""},
     };
     for (const auto& c : cases) {
         std::string id, error;

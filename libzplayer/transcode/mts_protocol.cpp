@@ -137,12 +137,17 @@ int32_t ParseReply(const std::string& json, bool wantSessionId, std::string* ses
     int32_t ret = -1;
     auto it = doc.find("ret_val");
     if (it != doc.end()) {
-        if (!it->is_number()) {
+        // Only a whole number a result code can hold: a real or a huge value
+        // would convert to an arbitrary code that may read as success.
+        const bool fits = (it->is_number_unsigned() && it->get<uint64_t>() <= INT32_MAX) ||
+                          (it->is_number_integer() && !it->is_number_unsigned() && it->get<int64_t>() >= INT32_MIN &&
+                           it->get<int64_t>() <= INT32_MAX);
+        if (!fits) {
             if (error)
                 *error = "ret_val is not a number";
             return ZCOM_E_FAIL;
         }
-        ret = it->get<int32_t>();
+        ret = static_cast<int32_t>(it->get<int64_t>());
     }
     if (!wantSessionId || ret < 0)
         return ret;
