@@ -151,11 +151,21 @@ private:
         c = i = ve;
     }
 
+    // A mask in the text stands for what it replaced, which may have held an
+    // authority stop: it ends the authority, unless it is the password this
+    // scan itself masks ("user:***@"). Redacting redacted text then finds the
+    // same user information as the first pass did, or none.
     void userinfo()
     {
         std::size_t colon = kNone;
         std::size_t atSign = kNone;
         for (std::size_t j = i + 3; j < n && !isAuthorityStop(t[j]); ++j) {
+            if (at(j, kMask)) {
+                if (colon == kNone || j != colon + 1)
+                    break;
+                j += kMask.size() - 1;
+                continue;
+            }
             if (t[j] == ':' && colon == kNone)
                 colon = j;
             if (t[j] == '@')

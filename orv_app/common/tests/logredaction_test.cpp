@@ -40,6 +40,9 @@ const Case kCases[] = {
     {"url user only", "https://user@host/x", "https://user@host/x"},
     {"url empty password", "https://user:@host/x", "https://user:@host/x"},
     {"url port without at", "https://host:8080/x?a=1", "https://host:8080/x?a=1"},
+    // a masked value that held the authority's end ends it when redacted again
+    {"url mask ends authority", "://Sid=/;:@@", "://Sid=***;:@@"},
+    {"url key before password", "https://password=x:pa55@host", "https://password=x:***@host"},
     // JSON
     {"json string", R"({"user":"bob","password":"s3cr"})", R"({"user":"bob","password":"***"})"},
     {"json escaped quote", R"({"password":"se\"cr","x":1})", R"({"password":"***","x":1})"},
