@@ -7,8 +7,10 @@
 #include "core/utils/log_utils.h"
 
 #include <log4cplus/appender.h>
+#include <log4cplus/helpers/property.h>
 #include <log4cplus/hierarchy.h>
 #include <log4cplus/initializer.h>
+#include <log4cplus/spi/factory.h>
 #include <log4cplus/spi/loggingevent.h>
 #include <log4cplus/logger.h>
 
@@ -238,6 +240,17 @@ TEST(RollingAppender, RollsIntoNumberedBackupsAndMasks)
         l.Info("line %d token=abc%d %s", i, i, filler.c_str());
     zolt::ReleaseLog4cplusWatcher();
     log4cplus::Logger::getInstance("roll").removeAllAppenders();
+    // The stock class name was mapped while reading; log4cplus's own factory
+    // under that name is untouched and still makes its own appender.
+    {
+        log4cplus::helpers::Properties props;
+        props.setProperty("File", (dir / "stock.log").string());
+        auto* stock = log4cplus::spi::getAppenderFactoryRegistry().get("log4cplus::RollingFileAppender");
+        ASSERT_NE(stock, nullptr);
+        log4cplus::SharedAppenderPtr made = stock->createObject(props);
+        EXPECT_EQ(dynamic_cast<zolt::QRollingFileAppender*>(made.get()), nullptr);
+        made->close();
+    }
 
     EXPECT_TRUE(fs::exists(dir / "engine.log"));
     EXPECT_TRUE(fs::exists(dir / "engine.1.log"));

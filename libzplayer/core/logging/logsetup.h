@@ -1,12 +1,7 @@
 // Engine logging set-up over log4cplus: configuration from the engine's
-// property file with a watch thread, and the engine's rolling appender put in
+// property file with a watch thread, and the engine's rolling appender read in
 // place of the stock one.
 #pragma once
-
-#include <log4cplus/spi/factory.h>
-
-#include <memory>
-#include <string>
 
 namespace zolt {
 
@@ -19,12 +14,9 @@ bool InitializeLog4cplus(const char* path, bool flag = false);
 // again (the engine configuration does this when its last holder lets go).
 void ReleaseLog4cplusWatcher();
 
-// Registers the rolling appender under "zolt::QRollingFileAppender" and
-// "log4cplus::RollingFileAppender"; once per process.
+// Registers the rolling appender under "zolt::QRollingFileAppender"; once per
+// process. The property file's "log4cplus::RollingFileAppender" is read as this
+// name, so log4cplus's own factory stays as it is.
 void RegisterQRollingFileAppender();
-
-// Puts factory under name; true when an existing entry was replaced.
-bool ReplaceAppenderFactory(log4cplus::spi::AppenderFactoryRegistry& registry, const std::string& name,
-                            std::unique_ptr<log4cplus::spi::AppenderFactory> factory);
 
 } // namespace zolt
