@@ -21,9 +21,11 @@
 #include <boost/asio/write.hpp>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace asio = boost::asio;
@@ -36,6 +38,21 @@ namespace zlive {
 namespace {
 CInstanceCounter g_connectionCounter;
 constexpr auto kCheckInterval = std::chrono::milliseconds(500);
+
+// The return-code line: blanks, a decimal with an optional sign, then anything
+// (the line end). False when no number leads the line or it does not fit a
+// result code: a wrapped value could read as acceptance.
+bool ParseReturnCodeLine(std::string_view line, int32_t& value)
+{
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos)
+        return false;
+    line.remove_prefix(start);
+    if (line.size() > 1 && line[0] == '+' && line[1] != '-')
+        line.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), value);
+    return ec == std::errc() && end != line.data();
+}
 } // namespace
 
 class CGetMediaStreamConnectionImpl : public IGetMediaStreamConnection,
@@ -344,8 +361,8 @@ private:
                 return;
             }
             const std::string line = self->m_buf.substr(0, n);
-            int value = 0;
-            if (std::sscanf(line.c_str(), "%d", &value) != 1) {
+            int32_t value = 0;
+            if (!ParseReturnCodeLine(line, value)) {
                 self->Error("read error code line: parse error: 0x%08x",
                             static_cast<uint32_t>(ZPLAYER_E_BAD_ERROR_CODE_LINE));
                 self->DoClose(ZPLAYER_E_BAD_ERROR_CODE_LINE);

@@ -176,6 +176,9 @@ TEST_F(LiveConnection, RefusalsAndBrokenStreams)
          30000, 404},
         {"negative return code", R"({"kind":"negative_return","code":-9,"channel":3,"count":1})", 201,
          ZPLAYER_E_STREAM_REFUSED},
+        // beyond 32 bits: not a code that wraps to an acceptance
+        {"return code out of range", R"({"kind":"negative_return","code":-4294967295,"channel":3,"count":1})", 201,
+         ZPLAYER_E_BAD_ERROR_CODE_LINE},
         {"closed unanswered", R"({"kind":"close","channel":3,"count":1})", 201, ZPLAYER_E_READ_RESPONSE},
         {"closed mid frame", R"({"kind":"close_mid_frame","after_frames":3,"channel":3,"count":1})", 201,
          ZPLAYER_E_READ_STREAM},
