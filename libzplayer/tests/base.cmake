@@ -16,25 +16,19 @@ orv_add_gtest(zplayer_base_runtime_test
   LIBS zplayer_base
   LABELS zplayer
   TIMEOUT 90)
-if(TARGET zplayer_base_runtime_test AND TARGET zfisheye)
-  add_dependencies(zplayer_base_runtime_test zfisheye)
-endif()
+add_dependencies(zplayer_base_runtime_test zfisheye)
 
 orv_add_gtest(zplayer_base_nofisheye_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/base_nofisheye_test.cpp
   LIBS zplayer_base
   LABELS zplayer)
-if(TARGET zplayer_base_nofisheye_test)
-  # A folder of its own, where no libzfisheye.so lies beside the program.
-  set_target_properties(zplayer_base_nofisheye_test PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/nofisheye)
-endif()
+# A folder of its own, where no libzfisheye.so lies beside the program.
+set_target_properties(zplayer_base_nofisheye_test PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/nofisheye)
 
 orv_add_gtest(zplayer_base_service_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/base_service_test.cpp
   LIBS zcom ${CMAKE_DL_LIBS}
   LABELS zplayer)
-if(TARGET zplayer_base_service_test)
-  target_include_directories(zplayer_base_service_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../include)
-  add_dependencies(zplayer_base_service_test zplayer zfisheye)
-endif()
+target_include_directories(zplayer_base_service_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../include)
+add_dependencies(zplayer_base_service_test zplayer zfisheye)

@@ -2,36 +2,21 @@
 # source and the live players, against the recording-server simulator.
 # The simulator folder is added after libzplayer; its fixture target
 # (orv_simfixture) is resolved when the build is generated.
-if(TARGET zplayer_live AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/CMakeLists.txt)
-  orv_add_gtest(live_format_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/live_format_test.cpp
-    LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live orv_simfixture
-    LABELS libzplayer live
-    TIMEOUT 60)
+orv_add_gtest(live_format_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/live_format_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live orv_simfixture
+  LABELS libzplayer live
+  TIMEOUT 60)
 
-  orv_add_gtest(live_connection_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/live_connection_test.cpp
+foreach(_t live_connection_test live_source_test live_player_test)
+  orv_add_gtest(${_t}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${_t}.cpp
     LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live orv_simfixture
     LABELS libzplayer live simulator
     ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
     TIMEOUT 300)
-  orv_add_gtest(live_source_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/live_source_test.cpp
-    LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live orv_simfixture
-    LABELS libzplayer live simulator
-    ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
-    TIMEOUT 300)
+endforeach()
 
-  orv_add_gtest(live_player_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/live_player_test.cpp
-    LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live orv_simfixture
-    LABELS libzplayer live simulator
-    ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
-    TIMEOUT 300)
-
-  foreach(_t live_format_test live_connection_test live_source_test live_player_test)
-    if(TARGET ${_t})
-      target_include_directories(${_t} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-    endif()
-  endforeach()
-endif()
+foreach(_t live_format_test live_connection_test live_source_test live_player_test)
+  target_include_directories(${_t} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+endforeach()

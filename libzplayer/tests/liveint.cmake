@@ -8,15 +8,10 @@ orv_add_gtest(liveint_threads_test
   LABELS libzplayer threads
   TIMEOUT 60)
 
-if(TARGET zplayer_livecache AND TARGET zplayer_transcode
-   AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.cpp)
-  orv_add_gtest(liveint_transcode_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/liveint_transcode_test.cpp
-    LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live zplayer_livecache orv_simfixture
-    LABELS libzplayer live livecache transcode simulator
-    ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
-    TIMEOUT 240)
-  if(TARGET liveint_transcode_test)
-    target_include_directories(liveint_transcode_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-  endif()
-endif()
+orv_add_gtest(liveint_transcode_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/liveint_transcode_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live zplayer_livecache orv_simfixture
+  LABELS libzplayer live livecache transcode simulator
+  ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
+  TIMEOUT 240)
+target_include_directories(liveint_transcode_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

@@ -8,6 +8,4 @@ orv_add_gtest(crash_dump_test
   LIBS orv_platform Qt6::Core
   LABELS platform crash
   TIMEOUT 240)
-if(TARGET crash_dump_test)
-  add_dependencies(crash_dump_test crash_child dumper)
-endif()
+add_dependencies(crash_dump_test crash_child dumper)

@@ -37,11 +37,9 @@ _orv_live_python(sim_live_stream test_live_stream.py)
 _orv_live_python(sim_live_daemon test_live_daemon.py RESOURCE_LOCK port10181)
 _orv_live_python(sim_live_app test_live_app.py)
 
-if(TARGET orv_simfixture)
-  orv_add_gtest(live_stream_test
-    SOURCES ${_orv_live_dir}/live_stream_test.cpp
-    LIBS orv_simfixture
-    LABELS simulator
-    ENV "ORVSIM_CACHE=${_orv_live_cache}"
-    TIMEOUT 180)
-endif()
+orv_add_gtest(live_stream_test
+  SOURCES ${_orv_live_dir}/live_stream_test.cpp
+  LIBS orv_simfixture
+  LABELS simulator
+  ENV "ORVSIM_CACHE=${_orv_live_cache}"
+  TIMEOUT 180)

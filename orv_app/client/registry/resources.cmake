@@ -30,18 +30,19 @@ if(_ts AND ORV_LRELEASE)
   qt_add_resources(orv_registry "orv_translations" PREFIX "/" FILES ${_qm})
 endif()
 
-# Fonts: the Roboto faces of the system font package (fonts-roboto-unhinted).
+# Fonts: the Roboto faces of the system font package (fonts-roboto-unhinted,
+# installed by scripts/setup-deps.sh).
 set(_fontdir /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF)
 set(_fonts)
 foreach(face Light Italic Medium Regular Bold)
-  if(EXISTS ${_fontdir}/Roboto-${face}.ttf)
-    set_source_files_properties(${_fontdir}/Roboto-${face}.ttf PROPERTIES QT_RESOURCE_ALIAS Roboto-${face}.ttf)
-    list(APPEND _fonts ${_fontdir}/Roboto-${face}.ttf)
+  set(_font ${_fontdir}/Roboto-${face}.ttf)
+  if(NOT EXISTS ${_font})
+    message(FATAL_ERROR "${_font} is missing: run scripts/setup-deps.sh (package fonts-roboto-unhinted)")
   endif()
+  set_source_files_properties(${_font} PROPERTIES QT_RESOURCE_ALIAS Roboto-${face}.ttf)
+  list(APPEND _fonts ${_font})
 endforeach()
-if(_fonts)
-  qt_add_resources(orv_registry "orv_fonts" PREFIX "/" FILES ${_fonts})
-endif()
+qt_add_resources(orv_registry "orv_fonts" PREFIX "/" FILES ${_fonts})
 
 file(GLOB _sounds CONFIGURE_DEPENDS ${_qml}/sounds/*.wav)
 foreach(s IN LISTS _sounds)

@@ -1,9 +1,6 @@
 # Tests of the application state, the local database, the stored-secret form
 # and the certificate pins. They use real SQLite files, real child processes and
 # a TLS server on 127.0.0.1.
-if(NOT TARGET orv_appstate)
-  return()
-endif()
 
 find_package(Qt6 REQUIRED COMPONENTS Test)
 

@@ -2,9 +2,6 @@
 # account devices, the local server list, migrations and the export file. They
 # use real SQLite files (fixtures of older releases under fixtures/profiles)
 # and, for the cloud check, an HTTPS endpoint of the simulator on 127.0.0.1.
-if(NOT TARGET orv_appstate)
-  return()
-endif()
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
 foreach(_suite IN ITEMS loginprofiles migrations export)

@@ -1,12 +1,10 @@
 # Server agent: transport, endpoints and sign-in against the simulator, the
 # per-agent log, notice dispatch and the notification WebSocket.
-if(TARGET orv_serveragent AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  find_package(nlohmann_json REQUIRED)
-  foreach(t transport login notify)
-    orv_add_gtest(serveragent_${t}_test
-      SOURCES ${CMAKE_CURRENT_LIST_DIR}/serveragent_${t}_test.cpp ${CMAKE_CURRENT_LIST_DIR}/serveragent_testmain.cpp
-      LIBS orv_serveragent orv_simfixture nlohmann_json::nlohmann_json
-      LABELS serveragent
-      TIMEOUT 180)
-  endforeach()
-endif()
+find_package(nlohmann_json REQUIRED)
+foreach(t transport login notify)
+  orv_add_gtest(serveragent_${t}_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/serveragent_${t}_test.cpp ${CMAKE_CURRENT_LIST_DIR}/serveragent_testmain.cpp
+    LIBS orv_serveragent orv_simfixture nlohmann_json::nlohmann_json
+    LABELS serveragent
+    TIMEOUT 180)
+endforeach()

@@ -14,11 +14,9 @@ orv_add_gtest(serverdata_bodies_test
   LABELS serverdata)
 # The simulator folder is added after the client; its fixture target is
 # resolved when the build is generated.
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/CMakeLists.txt)
-  find_package(Qt6 REQUIRED COMPONENTS Core Network WebSockets)
-  orv_add_gtest(serverdata_simulator_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverdata_simulator_test.cpp
-    LIBS orv_serverdata orv_simfixture Qt6::Core Qt6::Network Qt6::WebSockets
-    LABELS serverdata simulator
-    TIMEOUT 120)
-endif()
+find_package(Qt6 REQUIRED COMPONENTS Core Network WebSockets)
+orv_add_gtest(serverdata_simulator_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverdata_simulator_test.cpp
+  LIBS orv_serverdata orv_simfixture Qt6::Core Qt6::Network Qt6::WebSockets
+  LABELS serverdata simulator
+  TIMEOUT 120)

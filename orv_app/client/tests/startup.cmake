@@ -13,9 +13,7 @@ orv_add_gtest(startup_sessionlock_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_sessionlock_test.cpp
   LIBS orv_startup
   TIMEOUT 60)
-if(TARGET startup_sessionlock_test)
-  add_dependencies(startup_sessionlock_test startup_lockprobe)
-endif()
+add_dependencies(startup_sessionlock_test startup_lockprobe)
 
 orv_add_gtest(startup_process_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_process_test.cpp
@@ -27,6 +25,4 @@ orv_add_gtest(startup_client_test
   LIBS Qt6::Core
   LABELS xvfb
   TIMEOUT 240)
-if(TARGET startup_client_test)
-  add_dependencies(startup_client_test OrvProClient)
-endif()
+add_dependencies(startup_client_test OrvProClient)
