@@ -165,6 +165,10 @@ async def auth_logout(ctx, request, reader, writer) -> Response:
 
 async def user_config(ctx, request, reader, writer) -> Response:
     """Session probe: an empty body means the session is alive."""
+    from .agent_rest import PASS, fault_response
+    r = await fault_response(ctx.faults.take_request(request))
+    if r is not PASS:
+        return r
     s = ctx.sessions.validate(request)
     if s is None:
         return xml_reply({"authPassed": "0", "errorValue": "-1"})

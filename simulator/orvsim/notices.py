@@ -114,7 +114,7 @@ def channel_object(server, cam) -> Dict[str, Any]:
         "projection": {"projection_type": 0},
         "manufacturer": {"camera_brand": cam.raw.get("brand", "SimCam"),
                          "camera_model": cam.raw.get("model", "FE-1" if cam.fisheye else "SC-1"),
-                         "umsid": cam.raw.get("umsid", "SIM-FE-1" if cam.fisheye else "SIM-SC-1"),
+                         "umsid": cam.raw.get("umsid", "5113FE01" if cam.fisheye else "5113SC01"),
                          "umsid_undefined": 0},
         "network_setting": {"lan_addr": "127.0.0.1", "lan_port": 80, "rtsp_port_1": 554,
                             "rtsp_port_2": 0, "wan_addr": "", "wan_port": 0},
@@ -223,9 +223,11 @@ def fisheye_support(server) -> Dict[str, Any]:
             st = c.streams[0]
             sizes.append({"w": st.width, "h": st.height, "v": 0, "x": st.width / 2.0,
                           "y": st.height / 2.0, "ratio": 1.0, "latitude": 90.0})
-    models = [{"model_id": "FE-1", "model_name": "FE-1", "size_list": sizes}] if sizes else []
+    # Identifiers carry a two-character prefix; a channel's UMSID is the brand
+    # id and the model id without it.
+    models = [{"model_id": "0xFE01", "model_name": "FE-1", "size_list": sizes}] if sizes else []
     return {"customized_camera_list": [],
-            "default_camera_list": [{"brand_id": "SimCam", "brand_name": "SimCam", "model_list": models}] if models else []}
+            "default_camera_list": [{"brand_id": "0x5113", "brand_name": "SimCam", "model_list": models}] if models else []}
 
 
 # -- hub ------------------------------------------------------------------

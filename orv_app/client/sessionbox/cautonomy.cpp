@@ -1,0 +1,1338 @@
+#include "cautonomy.h"
+
+#include "cardunreleaser.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QThreadPool>
+
+#include <algorithm>
+
+using namespace ArdunAgentData;
+
+namespace {
+
+constexpr uint32_t kNoAgentInit = 0xD3100301;
+constexpr uint32_t kNoAgentStart = 0xD3100302;
+constexpr uint32_t kNoAgentStop = 0xD3100303;
+constexpr uint32_t kNoAgentLogin = 0xD3100304;
+constexpr uint32_t kNoAgentDaros = 0xD3100326;
+constexpr uint32_t kNoAgentDarosRefresh = 0xD3100328;
+constexpr uint32_t kNotOffered = 0xD3010003;
+constexpr uint32_t kQuickDataFailed = 0xD2017100;
+constexpr uint32_t kAccessRightEmpty = 0xD200A102;
+constexpr uint32_t kDetachTimedOut = 0xD2403408;
+constexpr uint32_t kMetadataTimeout = 0x960006FF;
+
+QMutex g_timingMutex;
+CAutonomy::Timing& sharedTiming()
+{
+    static CAutonomy::Timing timing = CAutonomy::DefaultTiming();
+    return timing;
+}
+
+uint32_t slotCode(uint32_t slot)
+{
+    return 0xD3100300 | slot;
+}
+
+} // namespace
+
+CAutonomy::Timing CAutonomy::DefaultTiming()
+{
+    Timing t;
+    t.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    return t;
+}
+
+void CAutonomy::SetTiming(const Timing& timing)
+{
+    QMutexLocker lock(&g_timingMutex);
+    sharedTiming() = timing;
+    if (!sharedTiming().nowMs)
+        sharedTiming().nowMs = DefaultTiming().nowMs;
+}
+
+int64_t CAutonomy::KeepAliveDelay(int64_t intervalMs, int64_t tokenExpiresAtMs, int64_t nowMs)
+{
+    if (tokenExpiresAtMs > 0) {
+        const int64_t remaining = tokenExpiresAtMs - (nowMs + 60000);
+        if (remaining < intervalMs)
+            intervalMs = std::max<int64_t>(remaining, 5000);
+    }
+    return intervalMs;
+}
+
+CAutonomy::CAutonomy()
+{
+    {
+        QMutexLocker lock(&g_timingMutex);
+        m_timing = sharedTiming();
+    }
+    m_sidInterval = m_timing.sidIntervalMs;
+    m_viewDelayMs = m_emapDelayMs = m_timing.retryMs;
+    m_boxThread.setObjectName(QStringLiteral("AutonomyBox"));
+    m_sidTimer = new QTimer;
+    m_sidTimer->setInterval(m_sidInterval.load());
+    m_sidTimer->moveToThread(&m_boxThread);
+    connect(m_sidTimer, &QTimer::timeout, m_sidTimer, [this] { extendSID(); });
+    m_boxThread.start(QThread::InheritPriority);
+    connect(&m_timeoutTimer, &QTimer::timeout, this, &CAutonomy::TimeOutProcess);
+}
+
+CAutonomy::~CAutonomy()
+{
+    if (m_boxThread.isRunning()) {
+        QTimer* timer = m_sidTimer;
+        QMetaObject::invokeMethod(
+            timer, [timer] { timer->stop(); }, Qt::BlockingQueuedConnection);
+        m_boxThread.quit();
+        m_boxThread.wait();
+    }
+    delete m_sidTimer;
+    delete m_loadingTimer;
+    delete m_queryProcess.exchange(nullptr);
+}
+
+// ---- life cycle ----
+
+uint32_t CAutonomy::Init(int32_t serverType, const char* host, int32_t port, const char* session, int32_t useSsl,
+                         const char* userName, const char* password, int32_t nasOsType, const char* refreshToken,
+                         const char* clientId)
+{
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        m_ownInfo.host = host ? host : "";
+        m_ownInfo.sid = session ? session : "";
+        m_ownInfo.useSSL = useSsl != 0;
+        m_ownInfo.userName = userName ? userName : "";
+        m_ownInfo.port = port;
+        m_ownInfo.password = password ? password : "";
+        m_ownInfo.serverType = serverType;
+    }
+    m_nasOsType = nasOsType;
+    if (m_agent.load())
+        return 0;
+    IArdunAgent* agent = CreateArdunAgent(serverType, host ? host : "", port, session ? session : "", useSsl != 0,
+                                          userName ? userName : "", password ? password : "", 0,
+                                          refreshToken ? refreshToken : "", clientId ? clientId : "");
+    if (!agent)
+        return kNoAgentInit;
+    m_queryProcess = new CArduneQueryProcess(agent);
+    m_agent = agent;
+    for (QTimer* t : {&m_quickDataRetryTimer, &m_viewRetryTimer, &m_emapRetryTimer}) {
+        t->setSingleShot(true);
+        t->setInterval(m_timing.retryMs);
+    }
+    connect(&m_quickDataRetryTimer, &QTimer::timeout, this, &CAutonomy::QueryQuickData, Qt::UniqueConnection);
+    connect(&m_viewRetryTimer, &QTimer::timeout, this, &CAutonomy::QueryViewData, Qt::UniqueConnection);
+    connect(&m_emapRetryTimer, &QTimer::timeout, this, &CAutonomy::QueryEmapData, Qt::UniqueConnection);
+    agent->SetProxyConfig(m_proxyConfig);
+    agent->SetNotify(this);
+    return agent->Connect(2);
+}
+
+uint32_t CAutonomy::Start(int32_t serverType)
+{
+    m_connState = 1;
+    m_stopped = false;
+    if (m_keepAliveRequested)
+        QMetaObject::invokeMethod(this, "enabledExtendSid");
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        qDebug() << "SID length:" << m_ownInfo.sid.size();
+        if (serverType >= 0)
+            m_ownInfo.serverType = serverType;
+    }
+    IArdunAgent* agent = m_agent.load();
+    if (!agent)
+        return kNoAgentStart;
+    agent->SetNotify(this);
+    return agent->SetServerTypeAndStart(serverType >= 0 ? serverType : -1);
+}
+
+uint32_t CAutonomy::Stop()
+{
+    IArdunAgent* agent = m_agent.load();
+    if (agent && agent->Detach() == kDetachTimedOut) {
+        // A callback is still inside the box: the agent must outlive it.
+        m_detachTimedOut = true;
+    }
+    m_stopped = true;
+    m_connState = 2;
+    QMetaObject::invokeMethod(this, "disabeExtendSid");
+    for (QTimer* t : {&m_timeoutTimer, &m_quickDataRetryTimer, &m_viewRetryTimer, &m_emapRetryTimer})
+        QMetaObject::invokeMethod(t, "stop");
+    if (m_loadingTimer) {
+        QTimer* t = m_loadingTimer;
+        m_loadingTimer = nullptr;
+        disconnect(t, &QTimer::timeout, this, &CAutonomy::queryServerLoading);
+        QMetaObject::invokeMethod(t, "stop");
+        t->deleteLater();
+    }
+    if (!agent)
+        return kNoAgentStop;
+    return agent->StopWS();
+}
+
+bool CAutonomy::Uninit()
+{
+    if (m_boxThread.isRunning()) {
+        m_stopExtending = true;
+        IArdunAgent* agent = m_agent.load();
+        if (agent && m_refreshRequestId.load())
+            agent->CancelRequest(static_cast<int32_t>(m_refreshRequestId.load()));
+        QTimer* timer = m_sidTimer;
+        if (QThread::currentThread() == &m_boxThread)
+            timer->stop();
+        else
+            QMetaObject::invokeMethod(
+                timer, [timer] { timer->stop(); }, Qt::BlockingQueuedConnection);
+    }
+    Stop();
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        m_fisheyeTable.reset();
+        m_projectionTable.reset();
+    }
+    // Pool tasks may still be inside an operation: they see no agent and no
+    // queue from here on, and what they already hold stays alive until the
+    // pool has drained.
+    IArdunAgent* agent = m_agent.exchange(nullptr);
+    CArduneQueryProcess* queue = m_queryProcess.exchange(nullptr);
+    if (agent) {
+        if (m_detachTimedOut) {
+            qCritical() << "Autonomy agent detach timed out; the agent is left unreleased";
+        } else {
+            agent->Disconnect();
+            new CArdunReleaser(agent);
+        }
+    }
+    CloseTethraTunnel();
+    QThreadPool::globalInstance()->waitForDone(-1);
+    delete queue;
+    return true;
+}
+
+uint32_t CAutonomy::RestartWS()
+{
+    IArdunAgent* agent = m_agent.load();
+    if (!agent)
+        return slotCode(0x10);
+    agent->SetNotify(this);
+    return agent->RestartWS();
+}
+
+void CAutonomy::SetNasOSType(int32_t type)
+{
+    m_nasOsType = type;
+    if (IArdunAgent* agent = m_agent.load())
+        agent->SetAuthType(type);
+}
+
+uint32_t CAutonomy::SetNotify(IFederateBoxNotify* notify)
+{
+    if (!notify)
+        return slotCode(0x16);
+    m_notify = notify;
+    return 0;
+}
+
+void CAutonomy::SetProxyConfig(std::shared_ptr<ProxyConfig> proxy)
+{
+    m_proxyConfig = std::move(proxy);
+}
+
+uint32_t CAutonomy::SetDumpLogPath(int32_t enable, int32_t second, const std::wstring& folder, bool flag)
+{
+    IArdunAgent* agent = m_agent.load();
+    if (!agent)
+        return slotCode(0x14);
+    return agent->EnableLog(enable != 0, second != 0, folder, flag);
+}
+
+uint32_t CAutonomy::WriteNetworkLog(std::string, std::string line)
+{
+    IArdunAgent* agent = m_agent.load();
+    if (!agent)
+        return slotCode(0x15);
+    return agent->WriteLog(line);
+}
+
+// ---- getters ----
+
+bool CAutonomy::GetServerInfoByChannelID(const std::string&, SystemInformationObj* info)
+{
+    return GetServerInfo({}, info);
+}
+
+bool CAutonomy::GetServerInfo(std::string, SystemInformationObj* info)
+{
+    if (!info || !m_queryProcess.load())
+        return false;
+    QMutexLocker lock(&m_cacheMutex);
+    *info = m_serverInfo.system_information;
+    return true;
+}
+
+bool CAutonomy::GetFisheyeParam(const std::string& channelId, int32_t width, int32_t height, FisheyeDewarpParam* param)
+{
+    QMutexLocker lock(&m_cacheMutex);
+    if (!m_fisheyeTable)
+        return false;
+    for (const auto& c : m_serverInfo.channel_information.channel_list) {
+        if (c && c->channel_guid == channelId)
+            return m_fisheyeTable->lookup(QString::fromStdString(c->manufacturer.umsid), width, height, param);
+    }
+    return false;
+}
+
+bool CAutonomy::GetProjectionParam(const std::string& channelId, uint32_t model, uint32_t width, int32_t height,
+                                   ProjectionParam* param)
+{
+    QMutexLocker lock(&m_cacheMutex);
+    if (!m_projectionTable)
+        return false;
+    const bool known = std::any_of(m_serverInfo.channel_information.channel_list.begin(),
+                                   m_serverInfo.channel_information.channel_list.end(),
+                                   [&](const auto& c) { return c && c->channel_guid == channelId; });
+    return known && m_projectionTable->lookup(model, width, height, param);
+}
+
+uint32_t CAutonomy::GetAutonomyInfo(const std::string&, AutonomyConnectInfo* info)
+{
+    if (!info)
+        return slotCode(0x07);
+    if (!m_agent.load())
+        return slotCode(0x07);
+    QMutexLocker lock(&m_cacheMutex);
+    *info = m_ownInfo;
+    info->serverKey = m_productName;
+    info->loginKind = "direct_login";
+    info->status = m_connState.load() == 0 ? 0 : 18;
+    info->nasOSType = m_nasOsType.load() == 3 ? "daros" : "meros";
+    info->version = m_serverInfo.system_information.server.version;
+    info->modelName = m_serverInfo.system_information.server.meros_model_name;
+    info->serverName = m_serverInfo.system_information.server.meros_server_name;
+    info->name = info->serverName;
+    return 0;
+}
+
+uint32_t CAutonomy::GetAutonomyInfoByChannelID(const std::string& channelId, AutonomyConnectInfo* info)
+{
+    return GetAutonomyInfo(channelId, info);
+}
+
+uint32_t CAutonomy::GetAutonomyInfoByGuid(const std::string& guid, AutonomyConnectInfo* info)
+{
+    return GetAutonomyInfo(guid, info);
+}
+
+bool CAutonomy::GetAutonomyInfoList(std::vector<AutonomyConnectInfo>& list)
+{
+    AutonomyConnectInfo info;
+    if (GetAutonomyInfo({}, &info) != 0)
+        return false;
+    list.push_back(info);
+    return true;
+}
+
+bool CAutonomy::GetTotalCameraList(ChannelList& list)
+{
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    if (!queue || !queue->IsTopicLoaded(4))
+        return false;
+    QMutexLocker lock(&m_cacheMutex);
+    list = m_serverInfo.channel_information.channel_list;
+    return true;
+}
+
+bool CAutonomy::GetCameraList(std::string, ChannelList& list)
+{
+    return GetTotalCameraList(list);
+}
+
+bool CAutonomy::keepAliveActive() const
+{
+    bool active = false;
+    QTimer* timer = m_sidTimer;
+    QMetaObject::invokeMethod(
+        timer, [timer, &active] { active = timer->isActive(); },
+        QThread::currentThread() == &m_boxThread ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+    return active;
+}
+
+int CAutonomy::keepAliveRemainingMs() const
+{
+    int remaining = -1;
+    QTimer* timer = m_sidTimer;
+    QMetaObject::invokeMethod(
+        timer, [timer, &remaining] { remaining = timer->isActive() ? timer->interval() : -1; },
+        QThread::currentThread() == &m_boxThread ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+    return remaining;
+}
+
+std::string CAutonomy::ownHost() const
+{
+    QMutexLocker lock(&m_cacheMutex);
+    return m_ownInfo.host;
+}
+
+int32_t CAutonomy::ownPort() const
+{
+    QMutexLocker lock(&m_cacheMutex);
+    return m_ownInfo.port;
+}
+
+// ---- queries ----
+
+void CAutonomy::ContinueLogin()
+{
+    QMetaObject::invokeMethod(this, "QueryQuickData");
+}
+
+uint32_t CAutonomy::QueryServerData(SpReason request)
+{
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    IArdunAgent* agent = m_agent.load();
+    if (!queue || !agent || !request)
+        return slotCode(0x17);
+    if (request->type == 6 && request->action == 6000 &&
+        request->kind == NoticeReason::NoticeReasonKind::Metadata6000) {
+        auto md = std::static_pointer_cast<NoticeReason::NoticeReason6000>(request);
+        const uint32_t r = queue->RequestMetadataResource(md);
+        if (r == 0 && md->query_kind == 1)
+            QMetaObject::invokeMethod(&m_timeoutTimer, "start", Q_ARG(int, m_timing.metadataTimeoutMs));
+        return r;
+    }
+    if (!queue->IsNoticeSupported(request->type, request->action))
+        return slotCode(0x17);
+    if (request->command_id.empty())
+        request->command_id = CArduneQueryProcess::FreshId();
+    return agent->SendNoticeRequest(request);
+}
+
+void CAutonomy::QueryAllServerLoadings()
+{
+    QMetaObject::invokeMethod(this, "queryServerLoading");
+}
+
+void CAutonomy::QueryQuickData()
+{
+    IArdunAgent* agent = m_agent.load();
+    if (!agent || m_stopped)
+        return;
+    auto r = std::make_shared<NoticeReason::NoticeReasonBase>();
+    r->type = static_cast<int32_t>(NoticeType::Quick_Data);
+    r->action = 0;
+    r->command_id = CArduneQueryProcess::FreshId();
+    {
+        QMutexLocker lock(&m_idMutex);
+        m_quickDataRequestId = r->command_id;
+    }
+    agent->SendNoticeRequest(r);
+}
+
+void CAutonomy::QueryViewData()
+{
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    if (!queue || m_connState.load() != 0)
+        return;
+    const std::string id = CArduneQueryProcess::FreshId();
+    {
+        QMutexLocker lock(&m_idMutex);
+        m_viewRequestId = id;
+    }
+    queue->RequestViewList(5000, id);
+}
+
+void CAutonomy::QueryEmapData()
+{
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    if (!queue || m_connState.load() != 0)
+        return;
+    const std::string id = CArduneQueryProcess::FreshId();
+    {
+        QMutexLocker lock(&m_idMutex);
+        m_emapRequestId = id;
+    }
+    queue->RequestEmapList(7000, id);
+}
+
+void CAutonomy::QueryAccessRight()
+{
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    if (queue && m_connState.load() == 0)
+        queue->RequestAccessRight();
+}
+
+void CAutonomy::querySystemInfo()
+{
+    if (CArduneQueryProcess* queue = m_queryProcess.load())
+        queue->RequestServerInfo();
+}
+
+void CAutonomy::queryServerLoading()
+{
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    if (queue && m_connState.load() == 0)
+        queue->RequestServerLoading();
+}
+
+void CAutonomy::checkVersion()
+{
+    // The version check belongs to the box's feature operations.
+}
+
+// ---- agent callbacks ----
+
+void CAutonomy::forward(ArdunServerInfo* info)
+{
+    if (IFederateBoxNotify* n = m_notify.load())
+        n->OnFederateBoxDataReady(info);
+}
+
+void CAutonomy::deliver(ArdunServerInfo& info)
+{
+    forward(&info);
+}
+
+int32_t CAutonomy::OnConnected()
+{
+    m_connState = 0;
+    if (IFederateBoxNotify* n = m_notify.load())
+        n->OnArdunConnected();
+    if (CArduneQueryProcess* queue = m_queryProcess.load())
+        queue->RequestCapabilityList();
+    QMetaObject::invokeMethod(this, "enabledExtendSid");
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_loadingTimer || m_stopped)
+            return;
+        if (m_connState.load() == 0)
+            if (CArduneQueryProcess* queue = m_queryProcess.load())
+                queue->RequestServerLoading();
+        m_loadingTimer = new QTimer;
+        connect(m_loadingTimer, &QTimer::timeout, this, &CAutonomy::queryServerLoading);
+        m_loadingTimer->start(m_timing.loadingPollMs);
+    });
+    return 0;
+}
+
+int32_t CAutonomy::OnDisconnected()
+{
+    m_connState = 2;
+    QMetaObject::invokeMethod(this, "disabeExtendSid");
+    if (IFederateBoxNotify* n = m_notify.load())
+        n->OnArdunDisconnected();
+    return 0;
+}
+
+int32_t CAutonomy::OnConnectFail()
+{
+    m_connState = 2;
+    QMetaObject::invokeMethod(this, "disabeExtendSid");
+    if (IFederateBoxNotify* n = m_notify.load())
+        n->OnArdunConnectFail();
+    qDebug() << "Autonomy ArdunConnectFail:" << QString::fromStdString(ownHost());
+    return 0;
+}
+
+void CAutonomy::applyChannelEntries(const ChannelObjList& entries)
+{
+    auto& cached = m_serverInfo.channel_information.channel_list;
+    for (const auto& e : entries) {
+        if (!e)
+            continue;
+        auto it = std::find_if(cached.begin(), cached.end(),
+                               [&](const auto& c) { return c && c->channel_guid == e->channel_guid; });
+        if (e->retrieve == 0) {
+            if (it != cached.end())
+                continue;
+            auto pos = std::find_if(cached.begin(), cached.end(),
+                                    [&](const auto& c) { return c && c->channel_guid > e->channel_guid; });
+            cached.insert(pos, e);
+        } else if (e->retrieve == 1 && it != cached.end()) {
+            cached.erase(it);
+        }
+    }
+}
+
+void CAutonomy::askDependentChannelTopics(bool full)
+{
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    if (!queue)
+        return;
+    if (queue->IsTopicSupported(5))
+        queue->RequestPtzList();
+    if (queue->IsNoticeSupported(18, 18000)) {
+        ArdunServerInfo copy;
+        {
+            QMutexLocker lock(&m_cacheMutex);
+            copy.channel_information.channel_list = m_serverInfo.channel_information.channel_list;
+        }
+        queue->StoreChannelList(copy);
+        queue->RequestFisheyeSupport(18000);
+    }
+    int32_t type;
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        type = m_ownInfo.serverType;
+    }
+    if (full && type != 6) {
+        queue->RequestRemovedChannelList();
+        queue->RequestFailoverChannelList();
+    }
+}
+
+int32_t CAutonomy::OnNoticeData(ArdunServerInfo* info)
+{
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    if (!info || !queue)
+        return 0;
+    if (queue->ConsumeEcho(info->notice_reason.command_id))
+        return 0;
+    const int32_t sub = info->notice_reason.action;
+    switch (static_cast<NoticeType>(info->notice_reason.type)) {
+    case NoticeType::Notice_Capability_List: {
+        QMutexLocker lock(&m_cacheMutex);
+        m_serverInfo.system_information.notice_capability_list = info->system_information.notice_capability_list;
+    }
+        forward(info);
+        QMetaObject::invokeMethod(this, "onNotifyCapabilityList");
+        break;
+    case NoticeType::Quick_Data: {
+        {
+            QMutexLocker lock(&m_cacheMutex);
+            auto caps = m_serverInfo.system_information.notice_capability_list;
+            m_serverInfo.system_information = info->system_information;
+            m_serverInfo.system_information.notice_capability_list = caps;
+            m_serverInfo.channel_information.channel_list = info->channel_information.channel_list;
+        }
+        const bool wasLoaded = queue->IsTopicLoaded(4);
+        QMetaObject::invokeMethod(this, "onNotifyQuickData");
+        if (wasLoaded)
+            queue->RequestServerInfo();
+        break;
+    }
+    case NoticeType::Channel_List:
+        if (!queue->IsTopicLoaded(4))
+            break;
+        if (sub == 0 || sub == 3000) {
+            QMutexLocker lock(&m_cacheMutex);
+            if (sub == 0)
+                m_serverInfo.channel_information.channel_list = info->channel_information.channel_list;
+            else
+                applyChannelEntries(info->channel_information.channel_list);
+        }
+        forward(info);
+        if (sub == 0 || sub == 3000)
+            askDependentChannelTopics(sub == 0);
+        break;
+    case NoticeType::View_Layout:
+        if (sub == 5000) {
+            queue->MarkTopicLoaded(11);
+            QMetaObject::invokeMethod(this, [this] {
+                m_viewFailures = 0;
+                m_viewDelayMs = m_timing.retryMs;
+            });
+        }
+        forward(info);
+        break;
+    case NoticeType::Bookmark:
+        if (sub == 6000) {
+            const int32_t kind = queue->TakePendingMetadataRequest(info->notice_reason.command_id);
+            ArdunServerInfo rec;
+            rec.notice_reason = info->notice_reason;
+            auto list = info->metadata;
+            if (kind == 0) {
+                rec.metadata = list;
+                deliver(rec);
+            } else if (kind == 1) {
+                rec.notice_reason.action = 6002;
+                QMetaObject::invokeMethod(&m_timeoutTimer, "stop");
+                rec.metadata = list;
+                deliver(rec);
+            } else if (list && !list->metadata_list.empty()) {
+                rec.metadata = list;
+                if (list->metadata_list.front() && list->metadata_list.front()->retrive == -1)
+                    rec.notice_reason.action = 6000;
+                deliver(rec);
+            }
+        } else if (sub == 6001) {
+            forward(info);
+        }
+        break;
+    case NoticeType::EMap:
+        if (sub == 7000) {
+            queue->MarkTopicLoaded(12);
+            QMetaObject::invokeMethod(this, [this] {
+                m_emapFailures = 0;
+                m_emapDelayMs = m_timing.retryMs;
+            });
+        }
+        forward(info);
+        break;
+    case NoticeType::IVA_Agent:
+        if (sub == 8001)
+            forward(info);
+        break;
+    case NoticeType::Access_Right: {
+        QMutexLocker lock(&m_cacheMutex);
+        m_serverInfo.access_right = info->access_right;
+    }
+        queue->MarkTopicLoaded(3);
+        forward(info);
+        QMetaObject::invokeMethod(this, "onNotifyAccessRight");
+        break;
+    case NoticeType::Fisheye_Support: {
+        QMutexLocker lock(&m_cacheMutex);
+        m_serverInfo.system_information.fisheye_support = info->system_information.fisheye_support;
+    }
+        QMetaObject::invokeMethod(this, "onNotifyFisheyeSupport");
+        break;
+    case NoticeType::Ptz_List: {
+        QMutexLocker lock(&m_cacheMutex);
+        m_serverInfo.ptz_info_list = info->ptz_info_list;
+    }
+        queue->MarkTopicLoaded(5);
+        forward(info);
+        break;
+    case NoticeType::Removed_Channel_List:
+        // The entries name no owning server in a direct session.
+        forward(info);
+        break;
+    case NoticeType::Projection_Support: {
+        QMutexLocker lock(&m_cacheMutex);
+        m_serverInfo.system_information.projection_support = info->system_information.projection_support;
+    }
+        QMetaObject::invokeMethod(this, "onNotifyProjectionSupport");
+        break;
+    default: forward(info); break;
+    }
+    return 0;
+}
+
+void CAutonomy::onNotifyCapabilityList()
+{
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    if (!queue || m_stopped)
+        return;
+    ArdunServerInfo copy;
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        copy.system_information.notice_capability_list = m_serverInfo.system_information.notice_capability_list;
+    }
+    copy.notice_reason.type = 0;
+    queue->StoreCapabilityList(copy);
+    queue->MarkTopicLoaded(2);
+    queue->RequestAccessRight();
+    queue->RequestTimeInformation(0, CArduneQueryProcess::FreshId());
+}
+
+void CAutonomy::onNotifyAccessRight()
+{
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    if (!queue || m_stopped)
+        return;
+    queue->MarkTopicLoaded(3);
+    if (queue->IsTopicLoaded(4))
+        return;
+    m_quickDataRetries = 0;
+    QueryQuickData();
+}
+
+void CAutonomy::onNotifyQuickData()
+{
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    if (!queue || m_stopped)
+        return;
+    ArdunServerInfo copy;
+    int32_t type;
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        copy = m_serverInfo;
+        type = m_ownInfo.serverType;
+        copy.system_information.server.server_id = m_ownInfo.host;
+    }
+    copy.notice_reason.type = static_cast<int32_t>(NoticeType::Quick_Data);
+    queue->MarkTopicLoaded(4);
+    if (queue->IsTopicSupported(5))
+        queue->RequestPtzList();
+    if (queue->IsNoticeSupported(18, 18000)) {
+        queue->StoreChannelList(copy);
+        queue->RequestFisheyeSupport(18000);
+    } else if (queue->IsNoticeSupported(18, 0)) {
+        queue->RequestFisheyeSupport(0);
+    }
+    if (queue->IsTopicSupported(8) && type != 6) {
+        queue->RequestRemovedChannelList();
+        queue->RequestFailoverChannelList();
+    }
+    if (queue->IsTopicSupported(7))
+        queue->RequestProjectionSupport();
+    if (copy.access_right.log_management && queue->IsTopicSupported(9))
+        queue->RequestMetadataTypes();
+    if (type != 6) {
+        QueryEmapData();
+        QueryViewData();
+    }
+    deliver(copy);
+}
+
+void CAutonomy::onNotifyFisheyeSupport()
+{
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    if (!queue || m_stopped)
+        return;
+    queue->MarkTopicLoaded(6);
+    ArdunServerInfo copy;
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        const auto& lists = m_serverInfo.system_information.fisheye_support;
+        if (m_fisheyeTable)
+            m_fisheyeTable->updateFisheyeDewarpSetting(lists);
+        else
+            m_fisheyeTable = std::make_unique<QArdunFisheyeSupportTable>(lists);
+        m_serverInfo.system_information.server.server_id = m_ownInfo.host;
+        m_serverInfo.notice_reason.type = 18;
+        copy = m_serverInfo;
+    }
+    deliver(copy);
+}
+
+void CAutonomy::onNotifyProjectionSupport()
+{
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    if (!queue || m_stopped)
+        return;
+    queue->MarkTopicLoaded(7);
+    ArdunServerInfo copy;
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        const auto& lists = m_serverInfo.system_information.projection_support;
+        if (m_projectionTable)
+            m_projectionTable->fill(lists);
+        else
+            m_projectionTable = std::make_unique<ArdunProjectionSupporTtable>(lists);
+        m_serverInfo.system_information.server.server_id = m_ownInfo.host;
+        m_serverInfo.notice_reason.type = 26;
+        copy = m_serverInfo;
+    }
+    deliver(copy);
+}
+
+int32_t CAutonomy::OnRecordingCodecInfo(const LongResponseData::TimelineList& list)
+{
+    if (IFederateBoxNotify* n = m_notify.load())
+        n->OnRecordingCodecInfoReady(&list);
+    return 0;
+}
+
+int32_t CAutonomy::OnLogReceived(const RealtimeEvent::LogList& list)
+{
+    if (IFederateBoxNotify* n = m_notify.load())
+        n->OnLogReceived(&list);
+    return 0;
+}
+
+int32_t CAutonomy::OnChannelStatus(const RealtimeEvent::ChannelStatusList& list)
+{
+    if (IFederateBoxNotify* n = m_notify.load())
+        n->OnChannelStatusReceived(&list);
+    return 0;
+}
+
+int32_t CAutonomy::OnServerObject(const ClientOsdDataObj& osd)
+{
+    if (IFederateBoxNotify* n = m_notify.load())
+        n->OnServerObjectUpdated(&osd);
+    return 0;
+}
+
+int32_t CAutonomy::OnSearchResult(const IvaInfoObj& result)
+{
+    if (IFederateBoxNotify* n = m_notify.load())
+        n->OnSearchResult(&result);
+    return 0;
+}
+
+int32_t CAutonomy::OnExportByServerResult(const RealtimeEvent::ExportByServerResultObj& result)
+{
+    if (IFederateBoxNotify* n = m_notify.load())
+        n->OnExportByServerResult(&result);
+    return 0;
+}
+
+// ---- errors ----
+
+FederateErrorRecord CAutonomy::errorRecord(const std::string& requestId, int32_t code, const std::string& message) const
+{
+    FederateErrorRecord r;
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        r.host = m_ownInfo.host;
+        r.port = m_ownInfo.port;
+    }
+    r.request_id = requestId;
+    r.error_code = code;
+    r.message = message;
+    return r;
+}
+
+void CAutonomy::reportError(FederateErrorRecord record)
+{
+    if (IFederateBoxNotify* n = m_notify.load())
+        n->OnErrorCode(&record);
+}
+
+void CAutonomy::listRetry(QTimer& timer, int& failures, int& delayMs, const std::string& requestId, uint32_t code,
+                          const char* what)
+{
+    // Box thread. The delay doubles after each failure up to its cap; a run of
+    // failures is reported once, so a list that never loads is not silent.
+    ++failures;
+    qDebug().noquote() << QStringLiteral("Retry query %1 data due to error:").arg(QLatin1String(what))
+                       << QString::number(code, 16) << QString::fromStdString(ownHost()) << failures;
+    if (failures == m_timing.listReportAfter)
+        reportError(errorRecord(requestId, static_cast<int32_t>(code),
+                                std::string("Query ") + what + " data failed repeatedly"));
+    timer.start(delayMs);
+    delayMs = std::min(delayMs * 2, m_timing.listRetryMaxMs);
+}
+
+int32_t CAutonomy::OnErrorCode(const NoticeErrorRecord& error)
+{
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    FederateErrorRecord record = errorRecord(error.command_id, error.error_code, error.error_message);
+    record.text = error.notice_text;
+    const uint32_t code = static_cast<uint32_t>(error.error_code);
+    if (code >= 0x96000600 && code <= 0x960006FF && queue) {
+        if (queue->TakePendingMetadataRequest(error.command_id) == 1)
+            QMetaObject::invokeMethod(&m_timeoutTimer, "stop");
+    }
+    std::string quickId, viewId, emapId;
+    {
+        QMutexLocker lock(&m_idMutex);
+        quickId = m_quickDataRequestId;
+        viewId = m_viewRequestId;
+        emapId = m_emapRequestId;
+    }
+    if (error.command_id == quickId) {
+        QMetaObject::invokeMethod(this, [this, record, code]() mutable {
+            if (m_stopped)
+                return;
+            if (m_quickDataRetries < m_timing.quickDataRetryLimit) {
+                qDebug() << "Retry query quick data due to error:" << QString::number(code, 16)
+                         << QString::fromStdString(record.host) << m_quickDataRetries;
+                ++m_quickDataRetries;
+                m_quickDataRetryTimer.start();
+                return;
+            }
+            qDebug() << "Query quick data error:" << QString::number(code, 16) << QString::fromStdString(record.host);
+            record.error_code = static_cast<int32_t>(kQuickDataFailed);
+            reportError(record);
+        });
+        return 0;
+    }
+    if (!viewId.empty() && error.command_id == viewId) {
+        QMetaObject::invokeMethod(this, [this, viewId, code] {
+            if (!m_stopped)
+                listRetry(m_viewRetryTimer, m_viewFailures, m_viewDelayMs, viewId, code, "view");
+        });
+        return 0;
+    }
+    if (!emapId.empty() && error.command_id == emapId) {
+        QMetaObject::invokeMethod(this, [this, emapId, code] {
+            if (!m_stopped)
+                listRetry(m_emapRetryTimer, m_emapFailures, m_emapDelayMs, emapId, code, "emap");
+        });
+        return 0;
+    }
+    if (error.command_id.empty() && code == kAccessRightEmpty) {
+        qDebug() << "Rece access right empty notify, query access right";
+        QMetaObject::invokeMethod(this, "QueryAccessRight");
+        return 0;
+    }
+    reportError(record);
+    return 0;
+}
+
+void CAutonomy::TimeOutProcess()
+{
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    if (queue && queue->HasPendingTimedSearch())
+        reportError(errorRecord({}, static_cast<int32_t>(kMetadataTimeout), "Metadata timeout"));
+}
+
+// ---- sign-in and keep-alive ----
+
+uint32_t CAutonomy::AuthLogin(uint32_t requestId, bool keepAlive, bool option, std::shared_ptr<AuthLoginData> login)
+{
+    m_keepAliveRequested = keepAlive;
+    IArdunAgent* agent = m_agent.load();
+    if (!agent)
+        return kNoAgentLogin;
+    const uint32_t r = agent->Login(static_cast<int32_t>(requestId), option, login);
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        m_ownInfo.sid = (r == 0 && login) ? login->auth_sid : std::string();
+    }
+    if (r == 0)
+        QMetaObject::invokeMethod(this, "enabledExtendSid");
+    return r;
+}
+
+uint32_t CAutonomy::LogoutSID(uint32_t requestId)
+{
+    IArdunAgent* agent = m_agent.load();
+    return agent ? agent->Logout(static_cast<int32_t>(requestId)) : slotCode(0x1A);
+}
+
+uint32_t CAutonomy::SendLoginNotice(uint32_t requestId, bool login, const std::string& computerName,
+                                    const std::string& ipAddress)
+{
+    IArdunAgent* agent = m_agent.load();
+    return agent ? agent->OrvUserQuery(static_cast<int32_t>(requestId), login, computerName, ipAddress)
+                 : slotCode(0x1B);
+}
+
+uint32_t CAutonomy::QueryUser(uint32_t, std::string)
+{
+    return notBuilt("QueryUser");
+}
+
+void CAutonomy::applyTokens(const DarosTokenData& tokens)
+{
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        m_ownInfo.sid = tokens.access_token;
+    }
+    m_sidInterval = (tokens.expires_in / 4) * 1000;
+    m_tokenExpiresAt = m_timing.nowMs() + int64_t(tokens.expires_in) * 1000;
+    qDebug() << "Daros token refresh interval:" << tokens.expires_in << m_sidInterval.load();
+    QMetaObject::invokeMethod(this, "enabledExtendSid");
+}
+
+uint32_t CAutonomy::DarosTokenLogin(uint32_t requestId, bool a, bool b, std::shared_ptr<DarosTokenData> tokens)
+{
+    IArdunAgent* agent = m_agent.load();
+    if (!agent)
+        return kNoAgentDaros;
+    const uint32_t r = agent->DarosLogin(static_cast<int32_t>(requestId), a, b, tokens);
+    if (r == 0 && tokens) {
+        applyTokens(*tokens);
+    } else {
+        QMutexLocker lock(&m_cacheMutex);
+        m_ownInfo.sid.clear();
+    }
+    return r;
+}
+
+uint32_t CAutonomy::LogoutDarosToken(uint32_t requestId)
+{
+    IArdunAgent* agent = m_agent.load();
+    return agent ? agent->DarosLogout(static_cast<int32_t>(requestId)) : slotCode(0x1E);
+}
+
+uint32_t CAutonomy::RefreshDarosToken(uint32_t requestId, std::shared_ptr<DarosTokenData> tokens)
+{
+    IArdunAgent* agent = m_agent.load();
+    if (!agent)
+        return kNoAgentDarosRefresh;
+    const uint32_t r = agent->DarosRefresh(static_cast<int32_t>(requestId), tokens);
+    if (r == 0 && tokens) {
+        applyTokens(*tokens);
+    } else {
+        QMutexLocker lock(&m_cacheMutex);
+        m_ownInfo.sid.clear();
+    }
+    return r;
+}
+
+uint32_t CAutonomy::AbortCGI(uint32_t requestId)
+{
+    IArdunAgent* agent = m_agent.load();
+    if (!agent)
+        return slotCode(0x20);
+    return agent->CancelRequest(requestId == 0xFFFFFFFF ? -1 : static_cast<int32_t>(requestId));
+}
+
+void CAutonomy::scheduleKeepAlive(int64_t intervalMs)
+{
+    const int64_t delay = KeepAliveDelay(intervalMs, m_tokenExpiresAt.load(), m_timing.nowMs());
+    QTimer* timer = m_sidTimer;
+    QMetaObject::invokeMethod(timer, [timer, delay] {
+        if (!timer->isActive())
+            qDebug() << "start extend sid";
+        timer->setInterval(static_cast<int>(delay));
+        timer->start();
+    });
+}
+
+void CAutonomy::enabledExtendSid()
+{
+    m_stopExtending = false;
+    scheduleKeepAlive(m_sidInterval.load());
+}
+
+void CAutonomy::disabeExtendSid()
+{
+    QTimer* timer = m_sidTimer;
+    QMetaObject::invokeMethod(timer, [timer] {
+        if (timer->isActive())
+            qDebug() << "stop extend sid";
+        timer->stop();
+    });
+    m_quickDataRetryTimer.stop();
+    m_viewRetryTimer.stop();
+    m_emapRetryTimer.stop();
+}
+
+void CAutonomy::extendSID()
+{
+    IArdunAgent* agent = m_agent.load();
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    if (!agent || !queue)
+        return;
+    if (m_nasOsType.load() != 3) {
+        const uint32_t id = queue->NextRequestId();
+        m_refreshRequestId = id;
+        if (m_stopExtending)
+            return;
+        const uint32_t r = agent->UserConfig(static_cast<int32_t>(id));
+        qDebug().noquote() << QStringLiteral("extendSID Finish. return: 0x%1").arg(r, 0, 16);
+        // A session that can no longer be kept alive is reported once per run
+        // of failures, so the owner can renew it instead of finding out later.
+        if (r == 0) {
+            m_keepAliveFailures = 0;
+        } else if (++m_keepAliveFailures == m_timing.keepAliveReportAfter) {
+            reportError(errorRecord({}, static_cast<int32_t>(r), {}));
+        }
+        if (m_stopExtending)
+            return;
+        scheduleKeepAlive(m_sidInterval.load());
+        return;
+    }
+    const int64_t expires = m_tokenExpiresAt.load();
+    const int64_t now = m_timing.nowMs();
+    if (expires > 0 && expires - now < 60000)
+        qDebug() << "sid refresh fired late, token remaining ms:" << (expires - now);
+    auto tokens = std::make_shared<DarosTokenData>();
+    const uint32_t id = queue->NextRequestId();
+    m_refreshRequestId = id;
+    if (m_stopExtending)
+        return;
+    const uint32_t r = RefreshDarosToken(id, tokens);
+    qDebug().noquote() << QStringLiteral("refresh Daros token finish. return: 0x%1").arg(r, 0, 16);
+    if (r == 0) {
+        qDebug() << "refresh token success";
+        if (IFederateBoxNotify* n = m_notify.load())
+            n->OnSidChanged(tokens.get());
+    }
+    if (m_stopExtending)
+        return;
+    scheduleKeepAlive(r == 0 ? m_sidInterval.load() : m_timing.darosRetryMs);
+    if (r != 0) {
+        qDebug().noquote() << QStringLiteral("extendSID Fail. return: 0x%1").arg(r, 0, 16);
+        reportError(errorRecord({}, static_cast<int32_t>(r), {}));
+    }
+}
+
+// ---- operations of the feature items ----
+
+uint32_t CAutonomy::notBuilt(const char* operation) const
+{
+    qDebug() << "Autonomy operation not available in this client yet:" << operation;
+    return kNotOffered;
+}
+
+uint32_t CAutonomy::PTZControl(uint32_t, std::string&, int32_t)
+{
+    return notBuilt("PTZControl");
+}
+uint32_t CAutonomy::PTZStartMove(uint32_t, std::string&, PTZcommand::NVR_PTZ_ACTION)
+{
+    return notBuilt("PTZStartMove");
+}
+uint32_t CAutonomy::PTZStopMove(uint32_t, std::string&, PTZcommand::NVR_PTZ_ACTION)
+{
+    return notBuilt("PTZStopMove");
+}
+uint32_t CAutonomy::PTZGoToPos(uint32_t, std::string&, int32_t, int32_t)
+{
+    return notBuilt("PTZGoToPos");
+}
+uint32_t CAutonomy::PTZAddPreset(uint32_t, std::string&, int32_t, std::string)
+{
+    return notBuilt("PTZAddPreset");
+}
+uint32_t CAutonomy::PTZRemovePreset(uint32_t, std::string&, int32_t, std::string)
+{
+    return notBuilt("PTZRemovePreset");
+}
+uint32_t CAutonomy::PTZGoToPreset(uint32_t, std::string&, int32_t)
+{
+    return notBuilt("PTZGoToPreset");
+}
+uint32_t CAutonomy::PTZEnableAutoCruising(uint32_t, std::string&, bool)
+{
+    return notBuilt("PTZEnableAutoCruising");
+}
+uint32_t CAutonomy::PTZSetAutoCruisingPresetList(
+    uint32_t, std::string&, bool,
+    std::vector<std::shared_ptr<ChannelInformation::ChannelObj::AutoCruisingInfo::AutoCruisingPreset>>&, bool)
+{
+    return notBuilt("PTZSetAutoCruisingPresetList");
+}
+uint32_t CAutonomy::EnableManualRecording(uint32_t, const std::string&, bool)
+{
+    return notBuilt("EnableManualRecording");
+}
+uint32_t CAutonomy::AiQuery(uint32_t, std::shared_ptr<AiQueryData>, std::shared_ptr<AiQueryResponseData>)
+{
+    return notBuilt("AiQuery");
+}
+uint32_t CAutonomy::AiAskResultPhoto(uint32_t, std::shared_ptr<AiAskResultPhotoRequestData>,
+                                     std::shared_ptr<AiAskResultPhotoResponseData> r)
+{
+    emit queryAiAskResultPhotoCompleted(r);
+    return notBuilt("AiAskResultPhoto");
+}
+uint32_t CAutonomy::AiAskStrangerPhoto(uint32_t, std::shared_ptr<AiAskStrangerPhotoRequestData>,
+                                       std::shared_ptr<AiAskStrangerPhotoResponseData>)
+{
+    return notBuilt("AiAskStrangerPhoto");
+}
+uint32_t CAutonomy::AiAskPhoto(uint32_t, std::shared_ptr<AiAskPhotoRequestData>,
+                               std::shared_ptr<AiAskPhotoResponseData>)
+{
+    return notBuilt("AiAskPhoto");
+}
+uint32_t CAutonomy::AiAskName(uint32_t, std::shared_ptr<AiAskNameRequestData>, std::shared_ptr<AiAskNameResponseData>)
+{
+    return notBuilt("AiAskName");
+}
+uint32_t CAutonomy::AiAskProviderList(uint32_t, std::shared_ptr<AiAskPoivderListResponseData>)
+{
+    return notBuilt("AiAskProviderList");
+}
+uint32_t CAutonomy::AiQueryPersonNameList(uint32_t, std::shared_ptr<AiQueryData>,
+                                          std::shared_ptr<AiQueryPresonNameListResponseData>)
+{
+    return notBuilt("AiQueryPersonNameList");
+}
+uint32_t CAutonomy::AiVendraQuery(uint32_t, std::shared_ptr<AiVendraQueryData>, std::shared_ptr<AiVendraResponseData>)
+{
+    return notBuilt("AiVendraQuery");
+}
+uint32_t CAutonomy::AiVendraColumnQuery(uint32_t, std::string, std::shared_ptr<AiVendraColumnResponseData> r)
+{
+    emit queryMetaDataColumnCompleted(r);
+    return notBuilt("AiVendraColumnQuery");
+}
+uint32_t CAutonomy::QueryFailoverGroupStatus(uint32_t, std::shared_ptr<FailOverGroup> r)
+{
+    emit queryFailoverGroupStatusCompleted(r);
+    return notBuilt("QueryFailoverGroupStatus");
+}
+uint32_t CAutonomy::QueryFailoverHistory(uint32_t, std::string, int64_t, int64_t, std::shared_ptr<FailoverHistroyData>)
+{
+    return notBuilt("QueryFailoverHistory");
+}
+uint32_t CAutonomy::InsertUserActionLog(uint32_t, std::shared_ptr<UserActionLog>)
+{
+    return notBuilt("InsertUserActionLog");
+}
+uint32_t CAutonomy::AddView(const std::shared_ptr<UserAddedResource::View::ViewObj>&)
+{
+    return notBuilt("AddView");
+}
+uint32_t CAutonomy::RemoveView(const std::string&)
+{
+    return notBuilt("RemoveView");
+}
+uint32_t CAutonomy::UpdateView(const std::shared_ptr<UserAddedResource::View::ViewObj>&)
+{
+    return notBuilt("UpdateView");
+}
+uint32_t CAutonomy::RenameView(std::string, std::string)
+{
+    return slotCode(0x3A);
+}
+uint32_t CAutonomy::AddEMap(const std::shared_ptr<UserAddedResource::EMap::EMapObj>&)
+{
+    return notBuilt("AddEMap");
+}
+uint32_t CAutonomy::RemoveEMap(const std::string&)
+{
+    return notBuilt("RemoveEMap");
+}
+uint32_t CAutonomy::UpdateEMap(const std::shared_ptr<UserAddedResource::EMap::EMapObj>&)
+{
+    return notBuilt("UpdateEMap");
+}
+uint32_t CAutonomy::SaveEMapIcons(const std::shared_ptr<UserAddedResource::EMap::EMapObj>&)
+{
+    return notBuilt("SaveEMapIcons");
+}
+uint32_t CAutonomy::RenameEMap(std::string, std::string)
+{
+    return slotCode(0x3F);
+}
+uint32_t CAutonomy::DownloadEMapImage(const std::string&, std::string&, std::string&, std::string&)
+{
+    return notBuilt("DownloadEMapImage");
+}
+uint32_t CAutonomy::UploadEMapImage(std::string, std::string)
+{
+    return slotCode(0x41);
+}
+uint32_t CAutonomy::AddBookmark(const std::shared_ptr<UserAddedResource::MetaData::MetaDataObj>&)
+{
+    return notBuilt("AddBookmark");
+}
+uint32_t CAutonomy::RemoveBookmark(const std::string&, const std::string&)
+{
+    return notBuilt("RemoveBookmark");
+}
+uint32_t CAutonomy::DownloadServerLog(uint32_t, std::shared_ptr<ServerLogDownloadData>)
+{
+    return notBuilt("DownloadServerLog");
+}
+uint32_t CAutonomy::QueryWatermarkList(uint32_t, std::shared_ptr<WatermarkListData> r)
+{
+    emit queryWatermarkListCompleted(r);
+    return notBuilt("QueryWatermarkList");
+}
+uint32_t CAutonomy::QueryWatermarkInfo(uint32_t, std::shared_ptr<WatermarkParamData>, std::shared_ptr<WatermarkData> r)
+{
+    emit queryWatermarkInfoCompleted(r);
+    return notBuilt("QueryWatermarkInfo");
+}
+uint32_t CAutonomy::InsertWatermark(uint32_t, std::shared_ptr<WatermarkData>, std::shared_ptr<WatermarkParamData> r)
+{
+    emit insertWatermarkCompleted(r);
+    return notBuilt("InsertWatermark");
+}
+uint32_t CAutonomy::UpdateWatermark(uint32_t, std::shared_ptr<WatermarkData>, std::shared_ptr<WatermarkParamData> r)
+{
+    emit updateWatermarkCompleted(r);
+    return notBuilt("UpdateWatermark");
+}
+uint32_t CAutonomy::DeleteWatermark(uint32_t, std::shared_ptr<WatermarkParamData>,
+                                    std::shared_ptr<WatermarkParamData> r)
+{
+    emit deleteWatermarkCompleted(r);
+    return notBuilt("DeleteWatermark");
+}
+
+// The relay library is not part of this system: no tunnel can be opened.
+uint32_t CAutonomy::StartTethraTunnel(std::string, std::string, int32_t)
+{
+    qDebug() << "relay tunnel unavailable: no relay library";
+    return slotCode(0x4C);
+}
+
+void CAutonomy::CloseTethraTunnel() {}

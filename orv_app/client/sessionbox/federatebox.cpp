@@ -1,0 +1,28 @@
+// The session box factory. Only the direct-server box exists so far; the
+// Center and local multi-server types answer null like unknown types.
+#include "cautonomy.h"
+
+IFederateBox* CreateFederateBox(int32_t boxType)
+{
+    if (boxType == 0)
+        return new CAutonomy;
+    return nullptr;
+}
+
+bool IsFederateBoxOfType(int32_t boxType, IFederateBox** box)
+{
+    if (!box || !*box)
+        return false;
+    if (boxType == 0)
+        return dynamic_cast<CAutonomy*>(*box) != nullptr;
+    return false;
+}
+
+void ReleaseFederateBox(IFederateBox** box)
+{
+    if (!box)
+        return;
+    if (auto* autonomy = dynamic_cast<CAutonomy*>(*box))
+        delete autonomy;
+    *box = nullptr;
+}

@@ -1,0 +1,254 @@
+// The direct-server box against the simulator: the start-up chain in order,
+// quick-data retries and their one report, swallowed echoes, silence after
+// Stop, Uninit while a pool task is inside an operation, a timed-out detach,
+// and keep-alive failures reported once.
+#include "sessionbox_testsupport.h"
+
+#include "cardunagent.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <gtest/gtest.h>
+
+using namespace boxtest;
+
+namespace {
+
+struct TimingScope {
+    explicit TimingScope(const CAutonomy::Timing& t) { CAutonomy::SetTiming(t); }
+    ~TimingScope() { CAutonomy::SetTiming(CAutonomy::DefaultTiming()); }
+};
+
+class AutonomyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim().control("DELETE", "/faults");
+        sim().control("DELETE", "/notice-requests");
+        sim().control("DELETE", "/requests");
+    }
+    void TearDown() override { sim().control("DELETE", "/faults"); }
+};
+
+int indexOf(const nlohmann::json& log, int type, int action, int from = 0)
+{
+    for (int i = from; i < int(log.size()); ++i)
+        if (log[i].value("type", -99) == type && log[i].value("action", -99) == action)
+            return i;
+    return -1;
+}
+
+void pushNotice(int type, int action, const std::string& commandId,
+                const nlohmann::json& body = nlohmann::json::object())
+{
+    sim().control("POST", "/notices",
+                  nlohmann::json{{"type", type}, {"action", action}, {"command_id", commandId}, {"body", body}}.dump());
+}
+
+} // namespace
+
+TEST_F(AutonomyTest, StartUpChainRunsInOrderAndDeliversTheFourCameras)
+{
+    auto b = startBox();
+    ASSERT_TRUE(waitFor([&] {
+        const auto log = noticeRequests();
+        return indexOf(log, 5, 5000) >= 0 && indexOf(log, 7, 7000) >= 0 && indexOf(log, 26, 0) >= 0;
+    })) << noticeRequests().dump();
+    const auto log = noticeRequests();
+    const int caps = indexOf(log, 0, 0);
+    const int rights = indexOf(log, 10, 0);
+    const int time = indexOf(log, 17, 0);
+    const int quick = indexOf(log, 2, 0);
+    ASSERT_EQ(0, caps);
+    EXPECT_GT(rights, caps);
+    EXPECT_GT(time, caps);
+    EXPECT_GT(quick, rights);
+    // The topics that depend on the quick data follow it.
+    for (auto [type, action] : std::vector<std::pair<int, int>>{
+             {20, 20000}, {18, 18000}, {24, 0}, {24, 24001}, {26, 0}, {6, 6001}, {7, 7000}, {5, 5000}})
+        EXPECT_GT(indexOf(log, type, action), quick) << type << "/" << action;
+    EXPECT_LT(indexOf(log, 7, 7000), indexOf(log, 5, 5000));
+    EXPECT_EQ(1, b->sink->connected.load());
+    {
+        std::lock_guard<std::mutex> l(b->sink->m);
+        EXPECT_EQ((std::vector<std::string>{"Entrance", "Parking", "Lobby", "Warehouse"}), b->sink->quickDataChannels);
+    }
+    IFederateBox::ChannelList channels;
+    EXPECT_TRUE(b->box->GetTotalCameraList(channels));
+    EXPECT_EQ(4u, channels.size());
+    AutonomyConnectInfo info;
+    EXPECT_EQ(0u, b->box->GetAutonomyInfo("", &info));
+    EXPECT_EQ("ORV Pro", info.serverKey);
+    EXPECT_FALSE(info.sid.empty());
+    EXPECT_EQ("meros", info.nasOSType);
+    // The fisheye camera's lens table arrived with its support notice.
+    ASSERT_TRUE(waitFor([&] { return b->sink->count(18) > 0; }));
+    std::string warehouse;
+    for (const auto& c : channels)
+        if (c->channel_name == "Warehouse")
+            warehouse = c->channel_guid;
+    FisheyeDewarpParam p;
+    EXPECT_TRUE(b->box->GetFisheyeParam(warehouse, 1280, 960, &p));
+    EXPECT_DOUBLE_EQ(640.0, p.x);
+    EXPECT_FALSE(b->box->GetFisheyeParam(warehouse, 960, 1280, &p));
+}
+
+TEST_F(AutonomyTest, QuickDataErrorsAreRetriedThenReportedOnce)
+{
+    CAutonomy::Timing t = CAutonomy::DefaultTiming();
+    t.retryMs = 5;
+    t.quickDataRetryLimit = 300;
+    TimingScope scope(t);
+    sim().control("POST", "/faults", R"({"kind":"error","notice_type":2,"action":0,"code":-500})");
+    auto b = startBox(false);
+    ASSERT_TRUE(waitFor([&] { return !b->sink->errorList().empty(); }, 60000));
+    pump(200);
+    const auto errors = b->sink->errorList();
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_EQ(int32_t(0xD2017100), errors[0].error_code);
+    EXPECT_EQ("127.0.0.1", errors[0].host);
+    int quick = 0;
+    for (const auto& r : noticeRequests())
+        quick += r.value("type", -1) == 2;
+    EXPECT_EQ(301, quick); // the first query and 300 retries
+    EXPECT_EQ(0u, b->sink->count(2));
+}
+
+TEST_F(AutonomyTest, ViewListFailuresBackOffAndAreReportedOnce)
+{
+    CAutonomy::Timing t = CAutonomy::DefaultTiming();
+    t.retryMs = 5;
+    t.listRetryMaxMs = 40;
+    t.listReportAfter = 4;
+    TimingScope scope(t);
+    sim().control("POST", "/faults", R"({"kind":"error","notice_type":5,"action":5000,"code":-500})");
+    auto b = startBox();
+    ASSERT_TRUE(waitFor([&] {
+        int n = 0;
+        for (const auto& r : noticeRequests())
+            n += r.value("type", -1) == 5;
+        return n >= 8;
+    }));
+    std::vector<double> times;
+    for (const auto& r : noticeRequests())
+        if (r.value("type", -1) == 5)
+            times.push_back(r["time"].get<double>());
+    // Gaps grow up to the cap (5, 10, 20, 40, 40 ... ms, plus the round trip).
+    EXPECT_GE(times[7] - times[6], 0.035);
+    const auto errors = b->sink->errorList();
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_EQ(-500, errors[0].error_code);
+}
+
+TEST_F(AutonomyTest, EchoOfOwnChangeIsSwallowedThreeTimes)
+{
+    auto b = startBox();
+    const std::string id = b->autonomy()->queueForTest()->MakeRequestId(true, 3);
+    const std::size_t before = b->sink->count(5, 5002);
+    for (int i = 0; i < 4; ++i)
+        pushNotice(5, 5002, id, {{"user_added_resource", {{"view", {{"view_list", nlohmann::json::array()}}}}}});
+    ASSERT_TRUE(waitFor([&] { return b->sink->count(5, 5002) == before + 1; }));
+    pump(300);
+    EXPECT_EQ(before + 1, b->sink->count(5, 5002));
+}
+
+TEST_F(AutonomyTest, NothingArrivesAfterStop)
+{
+    auto b = startBox();
+    EXPECT_EQ(0u, b->box->Stop());
+    const std::size_t before = b->sink->count(5);
+    pushNotice(5, 5002, "x", {{"user_added_resource", {{"view", {{"view_list", nlohmann::json::array()}}}}}});
+    pump(500);
+    EXPECT_EQ(before, b->sink->count(5));
+    EXPECT_EQ(2, b->autonomy()->connState());
+    EXPECT_FALSE(b->autonomy()->keepAliveActive());
+}
+
+TEST_F(AutonomyTest, UninitWaitsForAPoolTaskInsideAnOperation)
+{
+    auto b = startBox();
+    sim().control("POST", "/faults", R"({"kind":"slow","path":"/orvpro/apis/orvuser.cgi","delay":0.8})");
+    std::atomic<bool> inside{false};
+    std::atomic<int64_t> taskEnd{0};
+    std::atomic<uint32_t> taskResult{0};
+    IFederateBox* box = b->box;
+    auto future = QtConcurrent::run([&, box] {
+        inside = true;
+        // The login notice runs through the agent for as long as the server
+        // delays it.
+        taskResult = box->SendLoginNotice(7, true, "host", "127.0.0.1");
+        taskEnd = std::chrono::steady_clock::now().time_since_epoch().count();
+    });
+    ASSERT_TRUE(waitFor([&] { return inside.load(); }));
+    pump(100);
+    std::atomic<int64_t> uninitEnd{0};
+    const auto uninitStart = std::chrono::steady_clock::now();
+    std::thread releaser([&] {
+        box->Uninit();
+        uninitEnd = std::chrono::steady_clock::now().time_since_epoch().count();
+    });
+    while (!uninitEnd.load())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    releaser.join();
+    future.waitForFinished();
+    EXPECT_GE(uninitEnd.load(), taskEnd.load());
+    // Uninit disconnects the agent, which aborts the delayed request; the task
+    // ends early, with a failure, and Uninit returns only after it.
+    EXPECT_LT(std::chrono::steady_clock::now() - uninitStart, std::chrono::milliseconds(700));
+    EXPECT_NE(0u, taskResult.load());
+    // After Uninit the box has no agent: its operations answer their codes.
+    EXPECT_EQ(0xD3100302u, box->Start(-1));
+    EXPECT_EQ(nullptr, b->autonomy()->agentForTest());
+    ReleaseFederateBox(&b->box);
+}
+
+TEST_F(AutonomyTest, TimedOutDetachLeavesTheAgentUnreleased)
+{
+    auto b = startBox();
+    CArdunAgent::SetDetachTimeout(std::chrono::milliseconds(100));
+    std::atomic<bool> inside{false}, release{false};
+    b->sink->onData = [&](ArdunAgentData::ArdunServerInfo* info) {
+        if (info->notice_reason.type != 5 || info->notice_reason.action != 5002)
+            return;
+        inside = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    pushNotice(5, 5002, "held", {{"user_added_resource", {{"view", {{"view_list", nlohmann::json::array()}}}}}});
+    ASSERT_TRUE(waitFor([&] { return inside.load(); }));
+    IArdunAgent* agent = b->autonomy()->agentForTest();
+    b->box->Stop();
+    std::thread releaser([&] { b->box->Uninit(); });
+    releaser.join();
+    // The agent was not handed to a releaser: it is still usable, and the
+    // callback that held it returns into a live object.
+    release = true;
+    pump(200);
+    EXPECT_EQ(0u, agent->CancelRequest(-1));
+    CArdunAgent::SetDetachTimeout(std::chrono::milliseconds(30000));
+    ReleaseFederateBox(&b->box);
+    agent->Disconnect();
+    ReleaseArdunAgent(&agent);
+}
+
+TEST_F(AutonomyTest, KeepAliveFailuresAreReportedAfterThreeInARow)
+{
+    CAutonomy::Timing t = CAutonomy::DefaultTiming();
+    t.sidIntervalMs = 30;
+    TimingScope scope(t);
+    auto b = startBox();
+    EXPECT_TRUE(b->autonomy()->keepAliveActive());
+    sim().control("DELETE", "/requests");
+    sim().control("POST", "/faults", R"({"kind":"close","path":"/cgi-bin/userConfig.cgi"})");
+    ASSERT_TRUE(waitFor([&] {
+        return nlohmann::json::parse(sim().control("GET", "/requests?path=/cgi-bin/userConfig.cgi")).size() >= 6;
+    }));
+    pump(100);
+    std::vector<FederateErrorRecord> keepAliveErrors;
+    for (const auto& e : b->sink->errorList())
+        if (e.request_id.empty())
+            keepAliveErrors.push_back(e);
+    ASSERT_EQ(1u, keepAliveErrors.size());
+    EXPECT_EQ("127.0.0.1", keepAliveErrors[0].host);
+    EXPECT_NE(0, keepAliveErrors[0].error_code);
+}

@@ -1,0 +1,38 @@
+// main() of the session-box tests: a Qt application object (box slots and the
+// notification thread need one), libcurl once, one simulator per program.
+#include "sessionbox_testsupport.h"
+
+#include "cardunagent.h"
+
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace boxtest {
+namespace {
+std::unique_ptr<orvsim::Simulator> g_sim;
+}
+orvsim::Simulator& sim()
+{
+    return *g_sim;
+}
+} // namespace boxtest
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    CArdunAgent::CurlGlobalInit();
+    boxtest::g_sim = orvsim::Simulator::start("demo");
+    setenv("SSL_CERT_FILE", boxtest::g_sim->caFile().c_str(), 1);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(boxtest::g_sim->caFile())));
+    QSslConfiguration::setDefaultConfiguration(tls);
+    const int rc = RUN_ALL_TESTS();
+    boxtest::g_sim.reset();
+    CArdunAgent::CurlGlobalCleanup();
+    return rc;
+}

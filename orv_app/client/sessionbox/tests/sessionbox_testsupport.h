@@ -1,0 +1,136 @@
+// Shared pieces of the session-box tests: one simulator per program, a sink
+// that records every box callback, and reads of the simulator's logs.
+#pragma once
+
+#include "SimulatorFixture.h"
+#include "cautonomy.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace boxtest {
+
+orvsim::Simulator& sim();
+
+// Pumps the calling thread's events while it waits: box slots run there.
+inline bool waitFor(const std::function<bool()>& cond, int ms = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return cond();
+}
+
+inline void pump(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
+
+inline nlohmann::json noticeRequests()
+{
+    return nlohmann::json::parse(sim().control("GET", "/notice-requests"));
+}
+
+class Sink : public IFederateBoxNotify {
+public:
+    std::mutex m;
+    std::atomic<int> connected{0}, disconnected{0}, connectFail{0};
+    std::vector<std::pair<int32_t, int32_t>> notices; // type, action
+    std::vector<std::string> noticeIds;
+    std::vector<FederateErrorRecord> errors;
+    std::vector<std::string> quickDataChannels;
+    std::atomic<int> sidChanges{0};
+    std::function<void(ArdunAgentData::ArdunServerInfo*)> onData;
+
+    uint32_t OnArdunConnected() override { return ++connected, 0; }
+    uint32_t OnArdunDisconnected() override { return ++disconnected, 0; }
+    uint32_t OnArdunConnectFail() override { return ++connectFail, 0; }
+    uint32_t OnFederateBoxDataReady(ArdunAgentData::ArdunServerInfo* info) override
+    {
+        if (onData)
+            onData(info);
+        std::lock_guard<std::mutex> l(m);
+        notices.emplace_back(info->notice_reason.type, info->notice_reason.action);
+        noticeIds.push_back(info->notice_reason.command_id);
+        if (info->notice_reason.type == 2) {
+            quickDataChannels.clear();
+            for (const auto& c : info->channel_information.channel_list)
+                quickDataChannels.push_back(c->channel_name);
+        }
+        return 0;
+    }
+    uint32_t OnRecordingCodecInfoReady(const ArdunAgentData::LongResponseData::TimelineList*) override { return 0; }
+    uint32_t OnLogReceived(const ArdunAgentData::RealtimeEvent::LogList*) override { return 0; }
+    uint32_t OnChannelStatusReceived(const ArdunAgentData::RealtimeEvent::ChannelStatusList*) override { return 0; }
+    uint32_t OnErrorCode(const FederateErrorRecord* e) override
+    {
+        std::lock_guard<std::mutex> l(m);
+        errors.push_back(*e);
+        return 0;
+    }
+    uint32_t OnServerObjectUpdated(const ArdunAgentData::ClientOsdDataObj*) override { return 0; }
+    uint32_t OnSearchResult(const ArdunAgentData::IvaInfoObj*) override { return 0; }
+    uint32_t OnExportByServerResult(const ArdunAgentData::RealtimeEvent::ExportByServerResultObj*) override
+    {
+        return 0;
+    }
+    uint32_t OnSidChanged(const ArdunAgentData::DarosTokenData*) override { return ++sidChanges, 0; }
+    uint32_t OnServiceSubjectAdded(const std::string&, const std::string&, const std::string&, bool) override
+    {
+        return 0;
+    }
+    uint32_t OnLocalMultiServerNotify(const LocalMultiServerNotice*) override { return 0; }
+
+    std::size_t count(int32_t type, int32_t action = -1)
+    {
+        std::lock_guard<std::mutex> l(m);
+        return std::count_if(notices.begin(), notices.end(),
+                             [&](const auto& n) { return n.first == type && (action < 0 || n.second == action); });
+    }
+    std::vector<FederateErrorRecord> errorList()
+    {
+        std::lock_guard<std::mutex> l(m);
+        return errors;
+    }
+};
+
+// A box signed in to the simulator's demo server as admin and started.
+struct StartedBox {
+    std::unique_ptr<Sink> sink = std::make_unique<Sink>();
+    IFederateBox* box = nullptr;
+    CAutonomy* autonomy() const { return static_cast<CAutonomy*>(box); }
+    ~StartedBox()
+    {
+        if (box) {
+            box->Stop();
+            box->Uninit();
+            ReleaseFederateBox(&box);
+        }
+    }
+};
+
+inline std::unique_ptr<StartedBox> startBox(bool waitQuickData = true, const std::string& user = "admin")
+{
+    auto b = std::make_unique<StartedBox>();
+    b->box = CreateFederateBox(0);
+    EXPECT_EQ(0u, b->box->Init(0, "127.0.0.1", sim().httpPort(), "", 0, user.c_str(), user.c_str(), 0, "", ""));
+    EXPECT_EQ(0u, b->box->SetNotify(b->sink.get()));
+    auto login = std::make_shared<ArdunAgentData::AuthLoginData>();
+    EXPECT_EQ(0u, b->box->AuthLogin(1, true, true, login));
+    EXPECT_EQ(0u, b->box->Start(-1));
+    if (waitQuickData)
+        EXPECT_TRUE(waitFor([&] { return b->sink->count(2) > 0; })) << "no quick data";
+    return b;
+}
+
+} // namespace boxtest
