@@ -181,8 +181,24 @@ public:
     uint32_t AddRef() override { return 0; }
     uint32_t Release() override { return 0; }
 };
-// Short name used by code written against the older spelling.
-template <class T> using CComObjectStack = CComObjectStackEx<T>;
+// Shell of an object embedded in its owner and reached only through the
+// owner: it answers no QueryInterface (0xD1000004, out null), and AddRef and
+// Release return 0 without counting.
+template <class T> class CComObjectStack final : public T {
+public:
+    template <class... A> explicit CComObjectStack(A&&... args) : T(std::forward<A>(args)...) {}
+    ~CComObjectStack() { this->FinalRelease(); }
+
+    ZRESULT QueryInterface(const ZIID*, void** out) override
+    {
+        if (!out)
+            return ZCOM_E_POINTER;
+        *out = nullptr;
+        return ZCOM_E_NOINTERFACE;
+    }
+    uint32_t AddRef() override { return 0; }
+    uint32_t Release() override { return 0; }
+};
 
 // Runs a shell's creation steps: allocate, construct, FinalConstruct, then
 // QueryInterface(iid). On any failure the object is destroyed (it was never
