@@ -32,6 +32,17 @@ const ClassRow kClassTable[] = {
     {&CLSID_G726BEAudioEncoder, &Create<ffmpeg::CG726BEAudioEncoder>},
     {&CLSID_PCMS16LEAudioDecoder, &Create<CPCMS16LEAudioDecoder>},
     {&CLSID_PCMS16BEAudioDecoder, &Create<ffmpeg::CPCMS16BEAudioDecoder>},
+    {&CLSID_FFYUV420VideoResizer, &Create<ffmpeg::CYUV420VideoResizer>},
+    {&CLSID_FFYV12VideoResizer, &Create<ffmpeg::CYV12VideoResizer>},
+    {&CLSID_FFNV12VideoResizer, &Create<ffmpeg::CNV12VideoResizer>},
+    {&CLSID_YUVYUV420VideoResizer, &Create<libyuv::CYUV420VideoResizer>},
+    {&CLSID_YUVYV12VideoResizer, &Create<libyuv::CYV12VideoResizer>},
+    {&CLSID_FFYUV420VideoResizer2, &Create<ffmpeg::CYUV420VideoResizer2>},
+    {&CLSID_FFYV12VideoResizer2, &Create<ffmpeg::CYV12VideoResizer2>},
+    {&CLSID_FFNV12VideoResizer2, &Create<ffmpeg::CNV12VideoResizer2>},
+    {&CLSID_YUVYUV420VideoResizer2, &Create<libyuv::CYUV420VideoResizer2>},
+    {&CLSID_YUVYV12VideoResizer2, &Create<libyuv::CYV12VideoResizer2>},
+    {&CLSID_ColorConverter, &Create<ffmpeg::CColorConverter>},
 };
 
 struct NumberRow {
@@ -65,11 +76,6 @@ ZRESULT CreateByNumber(const NumberRow (&map)[N], int32_t number, const ZIID* in
 }
 
 } // namespace
-
-int ClassTableSize() noexcept
-{
-    return int(std::size(kClassTable));
-}
 
 } // namespace zcodec
 

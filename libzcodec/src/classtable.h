@@ -1,8 +1,5 @@
 // Every class of the library, for the factories.
 #pragma once
 
+#include "colour.h"
 #include "ffaudio.h"
-
-namespace zcodec {
-int ClassTableSize() noexcept;
-}

@@ -32,6 +32,17 @@ const ClassCase kClasses[] = {
     {"G726BEAudioEncoder", &CLSID_G726BEAudioEncoder, Kind::AudioEncoder, 154, int32_t(0x80000008)},
     {"PCMS16LEAudioDecoder", &CLSID_PCMS16LEAudioDecoder, Kind::AudioDecoder, 201, int32_t(0x80000009)},
     {"PCMS16BEAudioDecoder", &CLSID_PCMS16BEAudioDecoder, Kind::AudioDecoder, 202, int32_t(0x8000000A)},
+    {"FFYUV420VideoResizer", &CLSID_FFYUV420VideoResizer, Kind::Resizer, 0, 0},
+    {"FFYV12VideoResizer", &CLSID_FFYV12VideoResizer, Kind::Resizer, 1, 0},
+    {"FFNV12VideoResizer", &CLSID_FFNV12VideoResizer, Kind::Resizer, 2, 0},
+    {"YUVYUV420VideoResizer", &CLSID_YUVYUV420VideoResizer, Kind::Resizer, 3, 0},
+    {"YUVYV12VideoResizer", &CLSID_YUVYV12VideoResizer, Kind::Resizer, 4, 0},
+    {"FFYUV420VideoResizer2", &CLSID_FFYUV420VideoResizer2, Kind::Resizer2, 0, 0},
+    {"FFYV12VideoResizer2", &CLSID_FFYV12VideoResizer2, Kind::Resizer2, 1, 0},
+    {"FFNV12VideoResizer2", &CLSID_FFNV12VideoResizer2, Kind::Resizer2, 2, 0},
+    {"YUVYUV420VideoResizer2", &CLSID_YUVYUV420VideoResizer2, Kind::Resizer2, 3, 0},
+    {"YUVYV12VideoResizer2", &CLSID_YUVYV12VideoResizer2, Kind::Resizer2, 4, 0},
+    {"ColorConverter", &CLSID_ColorConverter, Kind::Converter, 0, 0},
 };
 
 const ZIID& InterfaceOf(Kind k)
