@@ -51,10 +51,10 @@ struct NumberRow {
 };
 
 const NumberRow kAudioNumbers[] = {
-    {101, &CLSID_AACAudioDecoder},        {102, &CLSID_G711MulawAudioDecoder}, {103, &CLSID_G711AlawAudioDecoder},
-    {104, &CLSID_G726LEAudioDecoder},     {105, &CLSID_G726BEAudioDecoder},    {151, &CLSID_AACAudioEncoder},
-    {152, &CLSID_G711MulawAudioEncoder},  {153, &CLSID_G711AlawAudioEncoder},  {154, &CLSID_G726BEAudioEncoder},
-    {201, &CLSID_PCMS16LEAudioDecoder},   {202, &CLSID_PCMS16BEAudioDecoder},
+    {101, &CLSID_AACAudioDecoder},       {102, &CLSID_G711MulawAudioDecoder}, {103, &CLSID_G711AlawAudioDecoder},
+    {104, &CLSID_G726LEAudioDecoder},    {105, &CLSID_G726BEAudioDecoder},    {151, &CLSID_AACAudioEncoder},
+    {152, &CLSID_G711MulawAudioEncoder}, {153, &CLSID_G711AlawAudioEncoder},  {154, &CLSID_G726BEAudioEncoder},
+    {201, &CLSID_PCMS16LEAudioDecoder},  {202, &CLSID_PCMS16BEAudioDecoder},
 };
 
 const NumberRow kVideoNumbers[] = {

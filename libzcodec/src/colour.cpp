@@ -61,8 +61,7 @@ ZRESULT CColorConverter::Init(const void* info, uint64_t size)
         return ZCOM_E_INVALIDARG;
     ColorConverterInfo in;
     std::memcpy(&in, info, sizeof in);
-    if (in.tag != kTagColorConverter || in.srcWidth == 0 || in.srcHeight == 0 || in.dstWidth == 0 ||
-        in.dstHeight == 0)
+    if (in.tag != kTagColorConverter || in.srcWidth == 0 || in.srcHeight == 0 || in.dstWidth == 0 || in.dstHeight == 0)
         return ZCOM_E_INVALIDARG;
     const AVPixelFormat src = FormatOfCode(in.srcFormat), dst = FormatOfCode(in.dstFormat);
     if (src == AV_PIX_FMT_NONE || dst == AV_PIX_FMT_NONE)
@@ -151,8 +150,8 @@ ZRESULT CVideoResizerImpl::Init(int32_t sw, int32_t sh, int32_t ss, int32_t dw, 
     const bool nv12 = m_format == AV_PIX_FMT_NV12;
     if (!SizesValid(sw, sh, dw, dh) || !LayoutValid(nv12, sw, sh, ss) || !LayoutValid(nv12, dw, dh, ds))
         return ZCOM_E_INVALIDARG;
-    m_scaler = sws_getCachedContext(m_scaler, sw, sh, m_format, dw, dh, m_format, m_scaleFlags, nullptr, nullptr,
-                                    nullptr);
+    m_scaler =
+        sws_getCachedContext(m_scaler, sw, sh, m_format, dw, dh, m_format, m_scaleFlags, nullptr, nullptr, nullptr);
     if (!m_scaler) {
         m_srcWidth = m_srcHeight = m_srcStride = m_dstWidth = m_dstHeight = m_dstStride = 0;
         return ZCOM_E_NOTSUPPORTED;
@@ -179,8 +178,7 @@ ZRESULT CVideoResizerImpl::Resize(const uint8_t* src, uint8_t* dst)
     const picture::Planar d = nv12 ? picture::NV12Layout(dst, m_dstStride, m_dstHeight)
                                    : picture::PlanarLayout(dst, m_dstStride, m_dstHeight);
     const int planes = nv12 ? 2 : 3;
-    return picture::Scale(m_scaler, s.planes, s.strides, planes, m_srcHeight, d.planes, d.strides, planes,
-                          m_dstHeight)
+    return picture::Scale(m_scaler, s.planes, s.strides, planes, m_srcHeight, d.planes, d.strides, planes, m_dstHeight)
                ? ZCOM_S_OK
                : ZCOM_E_FAILED;
 }
@@ -194,8 +192,8 @@ ZRESULT CVideoResizer2Impl::Init(int32_t sw, int32_t sh, int32_t dw, int32_t dh)
 {
     if (!SizesValid(sw, sh, dw, dh))
         return ZCOM_E_INVALIDARG;
-    m_scaler = sws_getCachedContext(m_scaler, sw, sh, m_format, dw, dh, m_format, m_scaleFlags, nullptr, nullptr,
-                                    nullptr);
+    m_scaler =
+        sws_getCachedContext(m_scaler, sw, sh, m_format, dw, dh, m_format, m_scaleFlags, nullptr, nullptr, nullptr);
     if (!m_scaler) {
         m_srcWidth = m_srcHeight = m_dstWidth = m_dstHeight = 0;
         return ZCOM_E_NOTSUPPORTED;
@@ -254,10 +252,9 @@ ZRESULT CVideoResizerImpl::Resize(const uint8_t* src, uint8_t* dst)
         return ZCOM_E_POINTER;
     const picture::Planar s = picture::PlanarLayout(src, m_srcStride, m_srcHeight);
     const picture::Planar d = picture::PlanarLayout(dst, m_dstStride, m_dstHeight);
-    const int r = ::libyuv::I420Scale(s.planes[0], s.strides[0], s.planes[1], s.strides[1], s.planes[2],
-                                      s.strides[2], m_srcWidth, m_srcHeight, d.planes[0], d.strides[0], d.planes[1],
-                                      d.strides[1], d.planes[2], d.strides[2], m_dstWidth, m_dstHeight,
-                                      ::libyuv::kFilterBilinear);
+    const int r = ::libyuv::I420Scale(s.planes[0], s.strides[0], s.planes[1], s.strides[1], s.planes[2], s.strides[2],
+                                      m_srcWidth, m_srcHeight, d.planes[0], d.strides[0], d.planes[1], d.strides[1],
+                                      d.planes[2], d.strides[2], m_dstWidth, m_dstHeight, ::libyuv::kFilterBilinear);
     return r == 0 ? ZCOM_S_OK : ZCOM_E_FAILED;
 }
 
@@ -277,9 +274,8 @@ ZRESULT CVideoResizer2Impl::Resize(const uint8_t* const sp[], const int32_t ss[]
 {
     if (!sp || !dp || !ss || !ds)
         return ZCOM_E_POINTER;
-    const int r = ::libyuv::I420Scale(sp[0], ss[0], sp[1], ss[1], sp[2], ss[2], m_srcWidth, m_srcHeight, dp[0],
-                                      ds[0], dp[1], ds[1], dp[2], ds[2], m_dstWidth, m_dstHeight,
-                                      ::libyuv::kFilterBilinear);
+    const int r = ::libyuv::I420Scale(sp[0], ss[0], sp[1], ss[1], sp[2], ss[2], m_srcWidth, m_srcHeight, dp[0], ds[0],
+                                      dp[1], ds[1], dp[2], ds[2], m_dstWidth, m_dstHeight, ::libyuv::kFilterBilinear);
     return r == 0 ? ZCOM_S_OK : ZCOM_E_FAILED;
 }
 

@@ -14,8 +14,8 @@ class CColorConverter : public zcom::CObjectRoot<zcom::CSingleThreadModel>, publ
 public:
     ZRESULT Init(const void* info, uint64_t size) override;
     void Uninit() override;
-    ZRESULT SetColorspace(int32_t colorspace, int32_t srcRange, int32_t dstRange, int32_t brightness,
-                          int32_t contrast, int32_t saturation) override;
+    ZRESULT SetColorspace(int32_t colorspace, int32_t srcRange, int32_t dstRange, int32_t brightness, int32_t contrast,
+                          int32_t saturation) override;
     ZRESULT Convert(const uint8_t* const srcPlanes[], const int32_t srcStrides[], uint8_t* const dstPlanes[],
                     const int32_t dstStrides[]) override;
     virtual ~CColorConverter() = default;

@@ -82,8 +82,8 @@ ZRESULT FFAudioDecoderCore::MakeResampler(const AVFrame* decoded)
     av_channel_layout_default(&outLayout, channels);
     av_channel_layout_default(&inLayout, m_context->ch_layout.nb_channels);
     SwrContext* swr = nullptr;
-    int r = swr_alloc_set_opts2(&swr, &outLayout, AVSampleFormat(m_outFormat), rate, &inLayout,
-                                m_context->sample_fmt, m_context->sample_rate, 0, nullptr);
+    int r = swr_alloc_set_opts2(&swr, &outLayout, AVSampleFormat(m_outFormat), rate, &inLayout, m_context->sample_fmt,
+                                m_context->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&outLayout);
     av_channel_layout_uninit(&inLayout);
     if (r < 0 || !swr) {
@@ -215,8 +215,8 @@ ZRESULT FFAudioEncoderCore::Open(const AVCodecContext* prepared)
         return ZCOM_E_FAILED;
     }
     if (fixedFrames) {
-        const int second = av_samples_get_buffer_size(nullptr, m_context->ch_layout.nb_channels,
-                                                      m_context->sample_rate, m_context->sample_fmt, 1);
+        const int second = av_samples_get_buffer_size(nullptr, m_context->ch_layout.nb_channels, m_context->sample_rate,
+                                                      m_context->sample_fmt, 1);
         m_bufferSize = (2 * second + 63) / 64 * 64;
         m_sampleBuffer = static_cast<uint8_t*>(av_malloc(size_t(m_bufferSize)));
         if (second <= 0 || !m_sampleBuffer || m_context->frame_size <= 0) {
@@ -278,7 +278,8 @@ ZRESULT FFAudioEncoderCore::EncodeBufferedFrames(std::vector<uint8_t>& collected
 {
     AVCodecContext* c = m_context.get();
     const int frameSamples = c->frame_size;
-    const int frameBytes = av_samples_get_buffer_size(nullptr, c->ch_layout.nb_channels, frameSamples, c->sample_fmt, 1);
+    const int frameBytes =
+        av_samples_get_buffer_size(nullptr, c->ch_layout.nb_channels, frameSamples, c->sample_fmt, 1);
     if (frameBytes <= 0)
         return ZCOM_E_FAILED;
     AVFrame* work = m_work.get();

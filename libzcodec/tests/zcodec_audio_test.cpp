@@ -14,8 +14,9 @@ namespace {
 // coders see changing content.
 std::string SourceS16()
 {
-    return MediaFile("src_8k_mono.s16", "-f lavfi -i \"aevalsrc=0.5*sin(2*PI*(200+300*t)*t)+0.05*random(0):s=8000:d=3\" "
-                                         "-ac 1 -f s16le");
+    return MediaFile("src_8k_mono.s16",
+                     "-f lavfi -i \"aevalsrc=0.5*sin(2*PI*(200+300*t)*t)+0.05*random(0):s=8000:d=3\" "
+                     "-ac 1 -f s16le");
 }
 
 Bytes EncodeAll(IQAudioEncoder* enc, const Bytes& pcm, size_t blockSamples, int* zeroResults = nullptr)
@@ -63,7 +64,8 @@ TEST(ZCodecAudio, G711EncodersMatchFfmpegForEveryBlockSize)
         const ZCLSID* id;
         const char* codec;
         const char* format;
-    } codecs[] = {{&CLSID_G711MulawAudioEncoder, "pcm_mulaw", "mulaw"}, {&CLSID_G711AlawAudioEncoder, "pcm_alaw", "alaw"}};
+    } codecs[] = {{&CLSID_G711MulawAudioEncoder, "pcm_mulaw", "mulaw"},
+                  {&CLSID_G711AlawAudioEncoder, "pcm_alaw", "alaw"}};
     for (const auto& c : codecs) {
         const Bytes expected =
             FfmpegOutput("-f s16le -ar 8000 -ac 1 -i '" + src + "' -c:a " + c.codec + " -f " + c.format);
@@ -106,7 +108,8 @@ TEST(ZCodecAudio, G726EncoderReturnsOneUntilAFrameIsComplete)
     std::vector<int16_t> samples(40000);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = int16_t((i * 37) % 2000 - 1000);
-    const Bytes pcm(reinterpret_cast<uint8_t*>(samples.data()), reinterpret_cast<uint8_t*>(samples.data() + samples.size()));
+    const Bytes pcm(reinterpret_cast<uint8_t*>(samples.data()),
+                    reinterpret_cast<uint8_t*>(samples.data() + samples.size()));
     size_t fed = 0, produced = 0;
     int ones = 0;
     CodecInputFrame frame{};
@@ -160,12 +163,12 @@ namespace {
 struct DecodeCase {
     const char* name;
     const ZCLSID* id;
-    std::string file;       // coded stream
-    std::string ffmpegIn;   // ffmpeg input options for the raw file ("" = probe)
+    std::string file;     // coded stream
+    std::string ffmpegIn; // ffmpeg input options for the raw file ("" = probe)
     uint16_t channels;
     int32_t rate;
     uint16_t bits;
-    size_t chunk;           // bytes per unit; 0 = libavformat's packets
+    size_t chunk; // bytes per unit; 0 = libavformat's packets
     uint16_t outChannels = 0;
     int32_t outRate = 0;
     int tolerance = 0;
@@ -217,13 +220,13 @@ TEST(ZCodecAudio, DecodersMatchFfmpeg)
          "-f mulaw -ar 8000 -ac 1", 1, 8000, 0, 160},
         {"alaw", &CLSID_G711AlawAudioDecoder, MediaFile("tone.al", in + " -c:a pcm_alaw -f alaw"),
          "-f alaw -ar 8000 -ac 1", 1, 8000, 0, 333},
-        {"s16be", &CLSID_PCMS16BEAudioDecoder, MediaFile("tone.s16be", in + " -f s16be"), "-f s16be -ar 8000 -ac 1",
-         1, 8000, 0, 640},
+        {"s16be", &CLSID_PCMS16BEAudioDecoder, MediaFile("tone.s16be", in + " -f s16be"), "-f s16be -ar 8000 -ac 1", 1,
+         8000, 0, 640},
         // Remix and resample paths against ffmpeg's own conversion.
-        {"mulaw to stereo", &CLSID_G711MulawAudioDecoder, MediaFile("tone.ul", ""), "-f mulaw -ar 8000 -ac 1", 1,
-         8000, 0, 160, 2, 0, 1},
-        {"alaw to 16 kHz", &CLSID_G711AlawAudioDecoder, MediaFile("tone.al", ""), "-f alaw -ar 8000 -ac 1", 1, 8000,
-         0, 160, 0, 16000, 2},
+        {"mulaw to stereo", &CLSID_G711MulawAudioDecoder, MediaFile("tone.ul", ""), "-f mulaw -ar 8000 -ac 1", 1, 8000,
+         0, 160, 2, 0, 1},
+        {"alaw to 16 kHz", &CLSID_G711AlawAudioDecoder, MediaFile("tone.al", ""), "-f alaw -ar 8000 -ac 1", 1, 8000, 0,
+         160, 0, 16000, 2},
     };
     for (int bits = 2; bits <= 5; ++bits) {
         const std::string b = std::to_string(bits);

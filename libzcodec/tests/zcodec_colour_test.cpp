@@ -65,7 +65,7 @@ TEST(ZCodecColour, ConverterMatchesTheColourFormulas)
 {
     // Bars of known Y'CbCr: white, yellow, cyan, green, magenta, red, blue,
     // black, a mid grey and a saturated orange.
-    const int bars[][3] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16}, {145, 54, 34}, {106, 202, 222},
+    const int bars[][3] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16}, {145, 54, 34},   {106, 202, 222},
                            {81, 90, 240},   {41, 240, 110}, {16, 128, 128}, {128, 128, 128}, {150, 60, 200}};
     const int n = int(std::size(bars));
     const int w = 16 * n, h = 8;
@@ -219,8 +219,8 @@ TEST(ZCodecColour, PlanarToPackedFunctionsMatchLibswscale)
             int worst = 0;
             for (int y = 0; y < h; ++y) {
                 const int refRow = flip ? h - 1 - y : y;
-                worst = std::max(worst, MaxDiff(&out[size_t(y) * pitch], &ref[size_t(refRow) * w * c.bpp],
-                                                size_t(w) * c.bpp));
+                worst = std::max(worst,
+                                 MaxDiff(&out[size_t(y) * pitch], &ref[size_t(refRow) * w * c.bpp], size_t(w) * c.bpp));
                 EXPECT_EQ(out[size_t(y) * pitch + size_t(w) * c.bpp], 0xEE) << "nothing written past the row";
             }
             // libyuv's fixed-point BT.601 lands up to 3 away from exact rounding;

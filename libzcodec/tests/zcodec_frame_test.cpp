@@ -87,8 +87,8 @@ std::pair<int32_t, int32_t> IdAndType(Kind k, void* p)
     return {-1, -1};
 }
 
-const ZIID* const kAllInterfaces[] = {&IID_IQAudioDecoder, &IID_IQAudioEncoder, &IID_IQVideoDecoder,
-                                      &IID_IQVideoEncoder, &IID_IQVideoResizer,  &IID_IQVideoResizer2,
+const ZIID* const kAllInterfaces[] = {&IID_IQAudioDecoder,  &IID_IQAudioEncoder, &IID_IQVideoDecoder,
+                                      &IID_IQVideoEncoder,  &IID_IQVideoResizer, &IID_IQVideoResizer2,
                                       &IID_IQColorConverter};
 
 } // namespace
@@ -136,10 +136,10 @@ TEST(ZCodecFrame, CodecNumberMapsCreateTheNumberedClass)
         int32_t number;
         Kind kind;
     } cases[] = {
-        {true, 101, Kind::AudioDecoder},  {true, 102, Kind::AudioDecoder},  {true, 103, Kind::AudioDecoder},
-        {true, 104, Kind::AudioDecoder},  {true, 105, Kind::AudioDecoder},  {true, 151, Kind::AudioEncoder},
-        {true, 152, Kind::AudioEncoder},  {true, 153, Kind::AudioEncoder},  {true, 154, Kind::AudioEncoder},
-        {true, 201, Kind::AudioDecoder},  {true, 202, Kind::AudioDecoder},
+        {true, 101, Kind::AudioDecoder}, {true, 102, Kind::AudioDecoder}, {true, 103, Kind::AudioDecoder},
+        {true, 104, Kind::AudioDecoder}, {true, 105, Kind::AudioDecoder}, {true, 151, Kind::AudioEncoder},
+        {true, 152, Kind::AudioEncoder}, {true, 153, Kind::AudioEncoder}, {true, 154, Kind::AudioEncoder},
+        {true, 201, Kind::AudioDecoder}, {true, 202, Kind::AudioDecoder},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
@@ -194,13 +194,32 @@ TEST(ZCodecFrame, LibraryExportsExactlyItsCFunctions)
     }
     ::pclose(p);
     const std::set<std::string> expected = {
-        "ZCodecCreateInstance", "ZCodecCreateAudioCodec", "ZCodecCreateVideoCodec", "ZCodecCreateColorConverter",
-        "CvtRGB32ToYV12",       "CvtRGB32ToYUV420",       "CvtBGR32ToYV12",         "CvtBGR32ToYUV420",
-        "CvtRGB24ToYV12",       "CvtRGB24ToYUV420",       "CvtBGR24ToYV12",         "CvtBGR24ToYUV420",
-        "CvtYV12ToRGB32",       "CvtYV12ToBGR32",         "CvtYV12ToRGB24",         "CvtYV12ToBGR24",
-        "CvtYUV420ToRGB32",     "CvtYUV420ToBGR32",       "CvtYUV420ToRGB24",       "CvtYUV420ToBGR24",
-        "ResizeYUV420",         "ResizeYV12",             "ResizeYUV420Ex",         "ResizeYV12Ex",
-        "ResizeNV12",           "ResizeNV12Ex",
+        "ZCodecCreateInstance",
+        "ZCodecCreateAudioCodec",
+        "ZCodecCreateVideoCodec",
+        "ZCodecCreateColorConverter",
+        "CvtRGB32ToYV12",
+        "CvtRGB32ToYUV420",
+        "CvtBGR32ToYV12",
+        "CvtBGR32ToYUV420",
+        "CvtRGB24ToYV12",
+        "CvtRGB24ToYUV420",
+        "CvtBGR24ToYV12",
+        "CvtBGR24ToYUV420",
+        "CvtYV12ToRGB32",
+        "CvtYV12ToBGR32",
+        "CvtYV12ToRGB24",
+        "CvtYV12ToBGR24",
+        "CvtYUV420ToRGB32",
+        "CvtYUV420ToBGR32",
+        "CvtYUV420ToRGB24",
+        "CvtYUV420ToBGR24",
+        "ResizeYUV420",
+        "ResizeYV12",
+        "ResizeYUV420Ex",
+        "ResizeYV12Ex",
+        "ResizeNV12",
+        "ResizeNV12Ex",
     };
     EXPECT_EQ(expected.size(), 26u);
     EXPECT_EQ(exported, expected);
@@ -226,7 +245,7 @@ TEST(ZCodecFrame, RecordsReadAndWrittenAtTheirOffsets)
     auto dec = Create<IQAudioDecoder>(CLSID_PCMS16LEAudioDecoder);
     std::array<uint8_t, 20> info{};
     Put<int32_t>(info.data(), 0, 100);
-    Put<uint16_t>(info.data(), 4, 2);     // channels
+    Put<uint16_t>(info.data(), 4, 2);      // channels
     Put<uint16_t>(info.data(), 6, 0x5A5A); // free, stored
     Put<int32_t>(info.data(), 8, 16000);
     Put<uint16_t>(info.data(), 12, 16);

@@ -101,12 +101,12 @@ TEST(ZCodecRefusals, Conversions)
         bool toPlanar;
         int bpp;
     } fns[] = {
-        {"CvtRGB32ToYV12", CvtRGB32ToYV12, true, 4},     {"CvtRGB32ToYUV420", CvtRGB32ToYUV420, true, 4},
-        {"CvtBGR32ToYV12", CvtBGR32ToYV12, true, 4},     {"CvtBGR32ToYUV420", CvtBGR32ToYUV420, true, 4},
-        {"CvtRGB24ToYV12", CvtRGB24ToYV12, true, 3},     {"CvtRGB24ToYUV420", CvtRGB24ToYUV420, true, 3},
-        {"CvtBGR24ToYV12", CvtBGR24ToYV12, true, 3},     {"CvtBGR24ToYUV420", CvtBGR24ToYUV420, true, 3},
-        {"CvtYV12ToRGB32", CvtYV12ToRGB32, false, 4},    {"CvtYV12ToBGR32", CvtYV12ToBGR32, false, 4},
-        {"CvtYV12ToRGB24", CvtYV12ToRGB24, false, 3},    {"CvtYV12ToBGR24", CvtYV12ToBGR24, false, 3},
+        {"CvtRGB32ToYV12", CvtRGB32ToYV12, true, 4},      {"CvtRGB32ToYUV420", CvtRGB32ToYUV420, true, 4},
+        {"CvtBGR32ToYV12", CvtBGR32ToYV12, true, 4},      {"CvtBGR32ToYUV420", CvtBGR32ToYUV420, true, 4},
+        {"CvtRGB24ToYV12", CvtRGB24ToYV12, true, 3},      {"CvtRGB24ToYUV420", CvtRGB24ToYUV420, true, 3},
+        {"CvtBGR24ToYV12", CvtBGR24ToYV12, true, 3},      {"CvtBGR24ToYUV420", CvtBGR24ToYUV420, true, 3},
+        {"CvtYV12ToRGB32", CvtYV12ToRGB32, false, 4},     {"CvtYV12ToBGR32", CvtYV12ToBGR32, false, 4},
+        {"CvtYV12ToRGB24", CvtYV12ToRGB24, false, 3},     {"CvtYV12ToBGR24", CvtYV12ToBGR24, false, 3},
         {"CvtYUV420ToRGB32", CvtYUV420ToRGB32, false, 4}, {"CvtYUV420ToBGR32", CvtYUV420ToBGR32, false, 4},
         {"CvtYUV420ToRGB24", CvtYUV420ToRGB24, false, 3}, {"CvtYUV420ToBGR24", CvtYUV420ToBGR24, false, 3},
     };

@@ -26,15 +26,15 @@ inline constexpr int32_t kTagColorConverter = 300;
 // Pixel format codes of the colour converter; 3 and 4 also name the plane
 // order in the codec info records.
 enum PixelFormatCode : int32_t {
-    kPixelBGR24 = 1,   // packed bytes B, G, R
-    kPixelBGRA = 2,    // packed bytes B, G, R, A
-    kPixelI420 = 3,    // planar 4:2:0, planes Y, U, V
-    kPixelYV12 = 4,    // planar 4:2:0; the converter still reads plane 1 as U: callers reorder
-    kPixelNV12 = 5,    // Y plane, interleaved U,V plane
-    kPixelNV21 = 6,    // Y plane, interleaved V,U plane
-    kPixelRGB24 = 7,   // packed bytes R, G, B
-    kPixelRGBA = 8,    // packed bytes R, G, B, A
-    kPixelGray8 = 9,   // 8-bit grey
+    kPixelBGR24 = 1, // packed bytes B, G, R
+    kPixelBGRA = 2,  // packed bytes B, G, R, A
+    kPixelI420 = 3,  // planar 4:2:0, planes Y, U, V
+    kPixelYV12 = 4,  // planar 4:2:0; the converter still reads plane 1 as U: callers reorder
+    kPixelNV12 = 5,  // Y plane, interleaved U,V plane
+    kPixelNV21 = 6,  // Y plane, interleaved V,U plane
+    kPixelRGB24 = 7, // packed bytes R, G, B
+    kPixelRGBA = 8,  // packed bytes R, G, B, A
+    kPixelGray8 = 9, // 8-bit grey
 };
 
 // IQAudioDecoder::Init.

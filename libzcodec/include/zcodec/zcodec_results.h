@@ -24,9 +24,11 @@
 #include <zcom/result_codes.h>
 
 inline constexpr ZRESULT ZCODEC_E_UNSUPPORTED_PICTURE = ZCOM_CODE(0xD1000001); // JPEG colour space or subsampling
-inline constexpr ZRESULT ZCODEC_E_CODEC_NOT_AVAILABLE = ZCOM_CODE(0xD1010001); // decoder/encoder or handle missing at Init
-inline constexpr ZRESULT ZCODEC_E_DECODE_FAILED = ZCOM_CODE(0xD1010002);       // decoding failed
-inline constexpr ZRESULT ZCODEC_E_ENCODE_FAILED = ZCOM_CODE(0xD1010003); // encoding failed; video encoder missing at Init
+inline constexpr ZRESULT ZCODEC_E_CODEC_NOT_AVAILABLE =
+    ZCOM_CODE(0xD1010001);                                               // decoder/encoder or handle missing at Init
+inline constexpr ZRESULT ZCODEC_E_DECODE_FAILED = ZCOM_CODE(0xD1010002); // decoding failed
+inline constexpr ZRESULT ZCODEC_E_ENCODE_FAILED =
+    ZCOM_CODE(0xD1010003); // encoding failed; video encoder missing at Init
 
 namespace zcodec {
 // Short name of a libzcodec code for logs, or nullptr (then log "0x%08x").
