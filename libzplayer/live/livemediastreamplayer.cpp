@@ -44,16 +44,12 @@ std::shared_ptr<IMediaStreamPlayer> CreateLiveMediaStreamPlayer(uint32_t ownerIn
 
 CLiveMediaStreamPlayer::CVideoStreamDecoderThread::CVideoStreamDecoderThread(
     std::shared_ptr<CLiveMediaStreamPlayer> player)
-    : m_player(std::move(player)), m_log("msp.live", m_player->LoggerId1(), m_player->LoggerId2())
+    : mts::CZFrameTranscodeImpl(*this, m_workerMutex, *player), m_player(std::move(player)),
+      m_log("msp.live", m_player->LoggerId1(), m_player->LoggerId2())
 {
 }
 
 CLiveMediaStreamPlayer::CVideoStreamDecoderThread::~CVideoStreamDecoderThread() = default;
-
-CMediaStreamPlayerBase& CLiveMediaStreamPlayer::CVideoStreamDecoderThread::TranscodePlayer()
-{
-    return *m_player;
-}
 
 int32_t CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Start(const std::string& name, int priority)
 {
@@ -166,7 +162,7 @@ int CLiveMediaStreamPlayer::CVideoStreamDecoderThread::ChooseEvent()
     if (!m_lastGop.empty() && !m_queue.empty() && m_queue.front().info.IsKey())
         return 200;
     // -1: transcoding is not wanted and the frames are decoded here.
-    const int transcode = ChooseTranscodeEvent();
+    const int transcode = ChooseTranscodeEvent(Frames());
     if (transcode != -1)
         return transcode;
     if (!m_lastGop.empty())
@@ -257,7 +253,11 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::RunLoop()
             Decode(frame, true);
             break;
         }
-        default: HandleTranscodeEvent(event, lock); break;
+        default: {
+            mts::TranscodeFrames frames = Frames();
+            HandleTranscodeEvent(event, lock, &frames);
+            break;
+        }
         }
     }
 }
@@ -600,46 +600,9 @@ std::shared_ptr<CWorkerThread> CLiveMediaStreamPlayer::DecoderThread(bool video)
     return m_audioThread;
 }
 
-ZRESULT CLiveMediaStreamPlayer::SetValue(int32_t id, const void* data, uint64_t size)
+std::shared_ptr<mts::CZFrameTranscodeImpl> CLiveMediaStreamPlayer::VideoTranscoder()
 {
-    const ZRESULT rc = CLiveMediaStreamPlayerBase::SetValue(id, data, size);
-    if (rc < 0 || id < 40001 || id > 40006)
-        return rc;
-    std::shared_ptr<CVideoStreamDecoderThread> video;
-    {
-        std::lock_guard lock(m_stateLock);
-        video = m_videoThread;
-    }
-    // A thread made later loads the stored records at its Init.
-    if (video)
-        mts::ApplyTranscodeValue(*video, id, data);
-    return rc;
-}
-
-ZRESULT CLiveMediaStreamPlayer::GetValue(int32_t id, void* data, uint64_t size)
-{
-    if (id == 40001 || id == 40009) {
-        std::shared_ptr<CVideoStreamDecoderThread> video;
-        {
-            std::lock_guard lock(m_stateLock);
-            video = m_videoThread;
-        }
-        if (video && id == 40001) {
-            if (!data || size < 1)
-                return ZCOM_E_INVALIDARG;
-            // The thread clears its flag after a session failure.
-            *static_cast<uint8_t*>(data) = video->IsTranscodeEnabled() ? 1 : 0;
-            return ZCOM_S_OK;
-        }
-        if (id == 40009) {
-            if (!data || size < 4)
-                return ZCOM_E_INVALIDARG;
-            const uint32_t gop = video ? video->GopLength() : 0;
-            std::memcpy(data, &gop, 4);
-            return ZCOM_S_OK;
-        }
-    }
-    return CLiveMediaStreamPlayerBase::GetValue(id, data, size);
+    return m_videoThread;
 }
 
 void CLiveMediaStreamPlayer::OnStatusChanged(IMediaSourceStream* source, uint32_t status, int32_t code)

@@ -38,9 +38,6 @@ public:
     ZRESULT Stop() override;
     ZRESULT Flush() override;
     ZRESULT SetFramePlaybackMode(uint32_t mode, int64_t time) override;
-    ZRESULT SetValue(int32_t id, const void* data, uint64_t size) override;
-    ZRESULT GetValue(int32_t id, void* data, uint64_t size) override;
-
     void OnStatusChanged(IMediaSourceStream* source, uint32_t status, int32_t code) override;
     int32_t OnVideoFrame(IMediaSourceStream* source, const uint8_t* header, const uint8_t* payload) override;
     int32_t OnAudioFrame(IMediaSourceStream* source, const uint8_t* header, const uint8_t* payload) override;
@@ -51,6 +48,7 @@ public:
 private:
     ZRESULT StartFromStopped(bool play, int64_t start);
     std::shared_ptr<CWorkerThread> DecoderThread(bool video) override;
+    std::shared_ptr<mts::CZFrameTranscodeImpl> VideoTranscoder() override;
 
     std::shared_ptr<CLiveMediaSourceStreamEx> m_source;
     std::shared_ptr<CVideoStreamDecoderThread> m_videoThread;
@@ -59,7 +57,8 @@ private:
 
 class CLiveMediaStreamPlayer::CVideoStreamDecoderThread
     : public CWorkerThread,
-      public mts::CZFrameTranscodeImpl<CVideoStreamDecoderThread>,
+      public mts::CZFrameTranscodeImpl,
+      public mts::IZFrameTranscodeHost,
       public std::enable_shared_from_this<CVideoStreamDecoderThread> {
 public:
     explicit CVideoStreamDecoderThread(std::shared_ptr<CLiveMediaStreamPlayer> player);
@@ -70,15 +69,10 @@ public:
     void Flush();
 
     // Host side of the transcoding mix-in.
-    std::recursive_mutex& TranscodeMutex() { return m_workerMutex; }
-    std::condition_variable_any& TranscodeCv() { return m_cv; }
-    CMediaStreamPlayerBase& TranscodePlayer();
-    std::deque<MediaFrame>& TranscodeQueue() { return m_queue; }
-    std::vector<MediaFrame>& TranscodeKeptGop() { return m_lastGop; }
-    bool& TranscodeWaitKeyFrame() { return m_waitKeyFrame; }
-    const CLogger2& TranscodeLog() { return m_log; }
-    void TranscodeDecodeDirect(MediaFrame& frame) { Decode(frame, true); }
-    std::shared_ptr<mts::IZFrameControlStreamThreadEvent> TranscodeSink() { return shared_from_this(); }
+    void TranscodeWake() override { m_cv.notify_all(); }
+    void TranscodeDecodeDirect(MediaFrame& frame) override { Decode(frame, true); }
+    const CLogger2& TranscodeLog() override { return m_log; }
+    std::shared_ptr<mts::IZFrameControlStreamThreadEvent> TranscodeSink() override { return shared_from_this(); }
 
 private:
     void Main();
@@ -88,6 +82,8 @@ private:
     void Decode(MediaFrame& frame, bool output);
     // Run loop left for Pause or Stop: an existing transcoder goes.
     void LeaveRunning();
+    // The thread's own frames, for the mix-in (worker mutex held).
+    mts::TranscodeFrames Frames() { return {m_queue, m_lastGop, m_waitKeyFrame}; }
 
     std::shared_ptr<CLiveMediaStreamPlayer> m_player;
     CLogger2 m_log;

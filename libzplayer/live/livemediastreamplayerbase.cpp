@@ -127,9 +127,32 @@ ZRESULT CLiveMediaStreamPlayerBase::SetDecodePriority(bool video, const void* da
     return ZCOM_S_OK;
 }
 
+std::shared_ptr<mts::CZFrameTranscodeImpl> CLiveMediaStreamPlayerBase::LockedVideoTranscoder()
+{
+    std::lock_guard lock(m_stateLock);
+    return VideoTranscoder();
+}
+
 ZRESULT CLiveMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t size)
 {
     switch (id) {
+    case 40001:
+    case 40002:
+    case 40003:
+    case 40004:
+    case 40005:
+    case 40006: {
+        const ZRESULT rc = CMediaStreamPlayerBase::SetValue(id, data, size);
+        if (rc < 0) {
+            Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
+            return rc;
+        }
+        // A thread made later loads the stored records at its Init. The
+        // thread takes its worker mutex, so the state lock is released first.
+        if (const auto video = LockedVideoTranscoder())
+            mts::ApplyTranscodeValue(*video, id, data);
+        return rc;
+    }
     case 20011:
     case 20012: {
         const ZRESULT rc = SetDecodePriority(id == 20011, data, size);
@@ -200,6 +223,22 @@ ZRESULT CLiveMediaStreamPlayerBase::GetValue(int32_t id, void* data, uint64_t si
         return ZCOM_S_OK;
     };
     switch (id) {
+    case 40001:
+    case 40009: {
+        if (!data || size < (id == 40001 ? 1u : 4u))
+            return ZCOM_E_INVALIDARG;
+        const auto video = LockedVideoTranscoder();
+        if (id == 40001) {
+            if (!video)
+                return CMediaStreamPlayerBase::GetValue(id, data, size);
+            // The thread clears its flag after a session failure.
+            *static_cast<uint8_t*>(data) = video->IsTranscodeEnabled() ? 1 : 0;
+            return ZCOM_S_OK;
+        }
+        const uint32_t gop = video ? video->GopLength() : 0;
+        std::memcpy(data, &gop, 4);
+        return ZCOM_S_OK;
+    }
     case 20101: {
         const uint32_t v[2] = {m_connectTimeoutMs, m_streamTimeoutMs};
         return put(v, 8);

@@ -7,6 +7,7 @@
 #include "core/media/media_stream_connection_interfaces.h"
 #include "live/livemediasource.h"
 #include "live/workerthread.h"
+#include "transcode/zframe_transcode.h"
 #include "mediastreamplayerbase.h"
 
 #include <zplayer/mediasourceinfo.h>
@@ -66,6 +67,8 @@ protected:
 
     // The player's video or audio decoder thread, or null (m_stateLock held).
     virtual std::shared_ptr<CWorkerThread> DecoderThread(bool video) = 0;
+    // The video decoder thread's transcoding part, or null (m_stateLock held).
+    virtual std::shared_ptr<mts::CZFrameTranscodeImpl> VideoTranscoder() = 0;
 
     // A new source for the record, set up from the live settings with this
     // player as its sink (m_stateLock held). *rc: the record's result.
@@ -91,6 +94,7 @@ protected:
 
 private:
     ZRESULT SetDecodePriority(bool video, const void* data, uint64_t size);
+    std::shared_ptr<mts::CZFrameTranscodeImpl> LockedVideoTranscoder();
     void ArmFrameRateTimer();
     void ArmByteRateTimer();
 

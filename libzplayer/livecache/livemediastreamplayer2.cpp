@@ -150,16 +150,11 @@ void CLiveMediaStreamThreadImpl::StampAndDeliver(IQMediaSample* sample, const Sc
 
 CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::CVideoStreamDecoderThread(
     std::shared_ptr<CLiveMediaStreamPlayer2> player)
-    : CLiveMediaStreamThreadImpl(std::move(player), true, true)
+    : CLiveMediaStreamThreadImpl(player, true, true), mts::CZFrameTranscodeImpl(*this, m_workerMutex, *player)
 {
 }
 
 CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::~CVideoStreamDecoderThread() = default;
-
-CMediaStreamPlayerBase& CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::TranscodePlayer()
-{
-    return *m_player;
-}
 
 void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::TranscodeWake()
 {
@@ -777,25 +772,6 @@ ZRESULT CLiveMediaStreamPlayer2::SetValue(int32_t id, const void* data, uint64_t
         std::memcpy(&mode, data, 4);
         return SetFramePlaybackMode(mode, 0);
     }
-    case 40001:
-    case 40002:
-    case 40003:
-    case 40004:
-    case 40005:
-    case 40006: {
-        const ZRESULT rc = CLiveMediaStreamPlayerBase::SetValue(id, data, size);
-        if (rc < 0)
-            return rc;
-        std::shared_ptr<CVideoStreamDecoderThread> video;
-        {
-            std::lock_guard lock(m_stateLock);
-            video = m_videoThread;
-        }
-        // A thread made later loads the stored records at its Init.
-        if (video)
-            mts::ApplyTranscodeValue(*video, id, data);
-        return rc;
-    }
     default: return CLiveMediaStreamPlayerBase::SetValue(id, data, size);
     }
 }
@@ -809,26 +785,6 @@ ZRESULT CLiveMediaStreamPlayer2::GetValue(int32_t id, void* data, uint64_t size)
         std::lock_guard lock(m_stateLock);
         std::memcpy(data, m_sourceInfo.authToken, sizeof m_sourceInfo.authToken);
         static_cast<char*>(data)[sizeof m_sourceInfo.authToken - 1] = 0;
-        return ZCOM_S_OK;
-    }
-    case 40001:
-    case 40009: {
-        if (!data || size < (id == 40001 ? 1u : 4u))
-            return ZCOM_E_INVALIDARG;
-        std::shared_ptr<CVideoStreamDecoderThread> video;
-        {
-            std::lock_guard lock(m_stateLock);
-            video = m_videoThread;
-        }
-        if (id == 40001) {
-            if (!video)
-                return CLiveMediaStreamPlayerBase::GetValue(id, data, size);
-            // The thread clears its flag after a session failure.
-            *static_cast<uint8_t*>(data) = video->IsTranscodeEnabled() ? 1 : 0;
-            return ZCOM_S_OK;
-        }
-        const uint32_t gop = video ? video->GopLength() : 0;
-        std::memcpy(data, &gop, 4);
         return ZCOM_S_OK;
     }
     case 20103:
@@ -1232,6 +1188,11 @@ std::shared_ptr<CWorkerThread> CLiveMediaStreamPlayer2::DecoderThread(bool video
     if (video)
         return m_videoThread;
     return m_audioThread;
+}
+
+std::shared_ptr<mts::CZFrameTranscodeImpl> CLiveMediaStreamPlayer2::VideoTranscoder()
+{
+    return m_videoThread;
 }
 
 } // namespace zplayer

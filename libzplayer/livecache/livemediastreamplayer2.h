@@ -130,6 +130,7 @@ private:
     int64_t CacheSpan(int64_t newest) const;
     void WakeThreads(bool video, bool audio);
     std::shared_ptr<CWorkerThread> DecoderThread(bool video) override;
+    std::shared_ptr<mts::CZFrameTranscodeImpl> VideoTranscoder() override;
 
     std::shared_ptr<CLiveMediaSourceStreamEx> m_source;
     std::shared_ptr<CVideoStreamDecoderThread> m_videoThread;
@@ -151,7 +152,8 @@ private:
 
 class CLiveMediaStreamPlayer2::CVideoStreamDecoderThread
     : public CLiveMediaStreamThreadImpl,
-      public mts::CZFrameTranscodeImpl<CLiveMediaStreamPlayer2::CVideoStreamDecoderThread>,
+      public mts::CZFrameTranscodeImpl,
+      public mts::IZFrameTranscodeHost,
       public std::enable_shared_from_this<CLiveMediaStreamPlayer2::CVideoStreamDecoderThread> {
 public:
     explicit CVideoStreamDecoderThread(std::shared_ptr<CLiveMediaStreamPlayer2> player);
@@ -159,17 +161,12 @@ public:
     int32_t Start(const std::string& name, int priority);
 
     // Host side of the transcoding mix-in. The frames wait in the player's
-    // cache, so the mix-in's queue and kept GOP stay empty here.
-    std::recursive_mutex& TranscodeMutex() { return m_workerMutex; }
-    std::condition_variable_any& TranscodeCv() { return m_cv; }
-    void TranscodeWake();
-    CMediaStreamPlayerBase& TranscodePlayer();
-    std::deque<MediaFrame>& TranscodeQueue() { return m_noQueue; }
-    std::vector<MediaFrame>& TranscodeKeptGop() { return m_noKeptGop; }
-    bool& TranscodeWaitKeyFrame() { return m_noWaitKeyFrame; }
-    const CLogger2& TranscodeLog() { return m_log; }
-    void TranscodeDecodeDirect(MediaFrame& frame);
-    std::shared_ptr<mts::IZFrameControlStreamThreadEvent> TranscodeSink() { return shared_from_this(); }
+    // cache: the thread passes what it sees there per call and handles
+    // sending and decoding itself.
+    void TranscodeWake() override;
+    void TranscodeDecodeDirect(MediaFrame& frame) override;
+    const CLogger2& TranscodeLog() override { return m_log; }
+    std::shared_ptr<mts::IZFrameControlStreamThreadEvent> TranscodeSink() override { return shared_from_this(); }
 
 private:
     void Main();
@@ -187,9 +184,6 @@ private:
     // Schedule of the frame last sent to the service; its transcoded picture
     // is presented with it (worker mutex).
     ScheduleParams m_sentParams;
-    std::deque<MediaFrame> m_noQueue;
-    std::vector<MediaFrame> m_noKeptGop;
-    bool m_noWaitKeyFrame = false;
 };
 
 class CLiveMediaStreamPlayer2::CAudioStreamDecoderThread

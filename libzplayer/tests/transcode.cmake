@@ -3,7 +3,7 @@
 # the simulator's transcoding peer on loopback.
 orv_add_gtest(transcode_protocol_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/transcode_protocol_test.cpp
-  LIBS zplayer_base zplayer_transcode
+  LIBS zplayer_base zplayer_player zplayer_transcode
   LABELS libzplayer transcode
   TIMEOUT 30)
 

@@ -23,11 +23,12 @@ namespace {
 
 // A video decoder thread as the live players have it, reduced to the queue,
 // the kept GOP, the key-frame wait and the run loop's event choice.
-class TestVideoThread : public mts::CZFrameTranscodeImpl<TestVideoThread>,
+class TestVideoThread : public mts::CZFrameTranscodeImpl,
+                        public mts::IZFrameTranscodeHost,
                         public std::enable_shared_from_this<TestVideoThread> {
 public:
     explicit TestVideoThread(std::shared_ptr<playertest::TestFileStreamPlayer> player)
-        : m_player(std::move(player)), m_log("msp.live", 3, 4)
+        : mts::CZFrameTranscodeImpl(*this, m_mutex, *player), m_player(std::move(player)), m_log("msp.live", 3, 4)
     {
     }
     void Start()
@@ -57,15 +58,10 @@ public:
         m_cv.notify_all();
     }
 
-    std::recursive_mutex& TranscodeMutex() { return m_mutex; }
-    std::condition_variable_any& TranscodeCv() { return m_cv; }
-    zplayer::CMediaStreamPlayerBase& TranscodePlayer() { return *m_player; }
-    std::deque<zplayer::MediaFrame>& TranscodeQueue() { return m_queue; }
-    std::vector<zplayer::MediaFrame>& TranscodeKeptGop() { return m_keptGop; }
-    bool& TranscodeWaitKeyFrame() { return m_waitKeyFrame; }
-    const CLogger2& TranscodeLog() { return m_log; }
-    std::shared_ptr<mts::IZFrameControlStreamThreadEvent> TranscodeSink() { return shared_from_this(); }
-    void TranscodeDecodeDirect(zplayer::MediaFrame& frame)
+    void TranscodeWake() override { m_cv.notify_all(); }
+    const CLogger2& TranscodeLog() override { return m_log; }
+    std::shared_ptr<mts::IZFrameControlStreamThreadEvent> TranscodeSink() override { return shared_from_this(); }
+    void TranscodeDecodeDirect(zplayer::MediaFrame& frame) override
     {
         ++directDecodes;
         const zplayer::VideoSampleInfo record = playertest::RecordOf(frame);
@@ -79,6 +75,7 @@ public:
     std::atomic<int> directDecodes{0};
 
 private:
+    mts::TranscodeFrames Frames() { return {m_queue, m_keptGop, m_waitKeyFrame}; }
     void Run()
     {
         std::unique_lock lock(m_mutex);
@@ -87,7 +84,7 @@ private:
             m_cv.wait_for(lock, std::chrono::milliseconds(100), [&] {
                 if (m_stop)
                     return true;
-                event = ChooseTranscodeEvent();
+                event = ChooseTranscodeEvent(Frames());
                 if (event == -1)
                     event = m_queue.empty() ? 0 : 1;
                 return event != 0;
@@ -95,7 +92,8 @@ private:
             if (m_stop || event == 0)
                 continue;
             if (event != 1) {
-                HandleTranscodeEvent(event, lock);
+                mts::TranscodeFrames frames = Frames();
+                HandleTranscodeEvent(event, lock, &frames);
                 continue;
             }
             zplayer::MediaFrame frame = std::move(m_queue.front());
