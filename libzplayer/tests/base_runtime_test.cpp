@@ -237,9 +237,15 @@ TEST(FisheyeBinding, LoadsOnceFromLibraryFolder)
     EXPECT_EQ(a, b);
     PFN_ZFisheyeCreateInstance full = a;
     EXPECT_EQ(ZCOM_E_FAIL, GetZFisheyeCreateInstance(&full)) << "a filled slot is refused";
-    const ZCLSID some = zcom::MakeGuid("94930DB9-952B-4A87-AF88-7F3BFB2040FD");
+    // The library's OpenGL viewer, asked for its root interface.
+    const ZCLSID viewer = zcom::MakeGuid("94930DB9-952B-4A87-AF88-7F3BFB2040FD");
     void* out = nullptr;
-    EXPECT_EQ(ZCOM_E_CLASS_NOT_AVAILABLE, a(&some, &IID_IQUnknown, &out));
+    ASSERT_EQ(ZCOM_S_OK, a(&viewer, &IID_IQUnknown, &out));
+    ASSERT_NE(nullptr, out);
+    EXPECT_EQ(0u, static_cast<IQUnknown*>(out)->Release());
+    const ZCLSID unknown = zcom::MakeGuid("00000000-0000-0000-0000-000000000001");
+    EXPECT_EQ(ZCOM_E_CLASS_NOT_AVAILABLE, a(&unknown, &IID_IQUnknown, &out));
+    EXPECT_EQ(nullptr, out);
 }
 
 } // namespace
