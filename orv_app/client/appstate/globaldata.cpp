@@ -10,13 +10,9 @@
 #include "crash/crashdump.h"
 #include "gpu/graphicsadapters.h"
 
-#if ORV_HAVE_VIDEOPLAYER
-#include "videoplayer/hwaccelchecker.h"
-#include "videoplayer/startupenvironment.h"
-#endif
-#if ORV_HAVE_LIVEGRID
-#include "livegrid/zoltusbmanager.h"
-#endif
+#include "machineprobes/hwaccelchecker.h"
+#include "machineprobes/startupenvironment.h"
+#include "usbinput/zoltusbmanager.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -88,22 +84,7 @@ qint64 readInstalledMemoryKiB()
 
 QString readCpuBrand()
 {
-#if ORV_HAVE_VIDEOPLAYER
     return cpuBrandString();
-#else
-    QFile f(QStringLiteral("/proc/cpuinfo"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine();
-        if (line.startsWith("model name")) {
-            const int colon = line.indexOf(':');
-            if (colon > 0)
-                return QString::fromUtf8(line.mid(colon + 1)).trimmed();
-        }
-    }
-    return {};
-#endif
 }
 
 bool hasArg(const QStringList& args, const char* name)
@@ -173,13 +154,8 @@ GlobalData::GlobalData(QObject* parent) : QObject(parent), m_displayTimeZone(QTi
 
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         const auto forgetScreens = [this] {
-#if ORV_HAVE_VIDEOPLAYER
             if (auto* checker = qobject_cast<HwAccelChecker*>(m_hwAccelChecker))
                 checker->resetScreenCache();
-#else
-            if (m_hwAccelChecker)
-                QMetaObject::invokeMethod(m_hwAccelChecker, "resetScreenCache");
-#endif
         };
         connect(app, &QGuiApplication::screenAdded, this, forgetScreens);
         connect(app, &QGuiApplication::screenRemoved, this, forgetScreens);
@@ -333,10 +309,8 @@ bool GlobalData::init(QQmlApplicationEngine* engine)
     if (qEnvironmentVariable("ORVPRO_DISABLE_HWACCEL").isEmpty() && !m_usingSWRender) {
         if (hooks().createHwAccelChecker)
             m_hwAccelChecker = hooks().createHwAccelChecker(m_graphicCardModel, this);
-#if ORV_HAVE_VIDEOPLAYER
         else
             m_hwAccelChecker = new HwAccelChecker(m_graphicCardModel, this);
-#endif
     }
 
     if (hooks().createMediaToolkit)
@@ -344,9 +318,7 @@ bool GlobalData::init(QQmlApplicationEngine* engine)
 
     startAudioThread();
 
-#if ORV_HAVE_LIVEGRID
     m_usbManager = new ZoltUsbManager(this);
-#endif
 
     const QString dataDir = dataDirPath();
     const auto prune = hooks().pruneDumpFolder;
@@ -432,14 +404,12 @@ bool GlobalData::close()
         qDebug() << "log file released";
     }
 
-#if ORV_HAVE_LIVEGRID
     if (m_usbManager) {
         m_usbManager->backend()->uninit();
         delete m_usbManager;
         m_usbManager = nullptr;
         qDebug() << "usb manager released";
     }
-#endif
 
     m_idlePollTimer.stop();
     m_engine = nullptr;

@@ -2,7 +2,7 @@
 
 #include "recordcipher.h"
 
-#include "AutonomyList.h"
+#include "autonomylist.h"
 
 #include <QStringList>
 #include <QVariantList>
@@ -23,12 +23,7 @@
 #include <QPoint>
 #include <QRect>
 
-#if ORV_HAVE_LIVEGRID
-#include "livegrid/zoltusbmanager.h"
-#else
-// Without the live view built, the USB manager stays absent (null).
-class ZoltUsbManager : public QObject {};
-#endif
+#include "usbinput/zoltusbmanager.h"
 
 #include <functional>
 #include <memory>

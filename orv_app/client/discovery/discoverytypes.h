@@ -1,7 +1,7 @@
 #pragma once
 
 // Discovery, account sign-in and relay objects the QML registry publishes or
-// registers. Least forms: they answer as "nothing found, nothing signed in".
+// registers. They are stand-ins that answer as "nothing found, nothing signed in".
 
 #include <QDebug>
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
 // 3-D e-map QML types: the surface, homography calibration, people projection and marker model.
-// Each class is the least form the QML registry needs: constructible as the
-// documents create it, with the members they read. The owning subsystem fills it in.
+// Each class is a stand-in with only what the QML registry needs: the documents
+// can create it and read the members they use. The owning subsystem fills it in.
 
 #include <QDebug>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 // On-device AI objects the QML registry and its audio wiring reach: face blur
 // and detection overlays, the audio-intelligence services, the speech model
-// manager, the translator and voice input. Each is the least form: the
+// manager, the translator and voice input. Each is a stand-in with only the
 // members the registry and the documents use, behaving as "nothing running".
 
 #include <QDebug>

@@ -2,16 +2,16 @@
 
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
-#include "livegrid/webheaderinterceptor.h"
-#include "livegrid/zoltusbmanager.h"
+#include "webengine/webheaderinterceptor.h"
+#include "usbinput/zoltusbmanager.h"
 #include "registry/audiointelwiring.h"
 #include "registry/qmltypelist.h"
 #include "settings/zoltsetting.h"
 
-#include "AiRecords.h"
-#include "AiVendraColumn.h"
-#include "Failover.h"
-#include "ReplyRecords.h"
+#include "airecords.h"
+#include "aivendracolumn.h"
+#include "failover.h"
+#include "replyrecords.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Drop target for files dragged from the desktop. The least form accepts
+// Drop target for files dragged from the desktop. For now it accepts
 // nothing yet; the item exists so that documents that place it load.
 
 #include <QQuickItem>

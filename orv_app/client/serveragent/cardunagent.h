@@ -9,7 +9,7 @@
 //   m_templateMutex  guards m_connectTemplate and m_dataSource pointer swaps
 #pragma once
 
-#include "crestrxtx.h"
+#include "cresttxrx.h"
 #include "iardunagent.h"
 
 #include <atomic>

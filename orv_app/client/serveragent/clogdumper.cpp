@@ -1,7 +1,7 @@
 #include "clogdumper.h"
 
 #include "LogRedaction.h"
-#include "crestrxtx.h"
+#include "cresttxrx.h"
 
 #include <QDir>
 #include <QString>

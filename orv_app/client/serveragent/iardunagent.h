@@ -13,7 +13,7 @@
 // from another thread with CancelRequest(requestId).
 #pragma once
 
-#include "ArdunAgentData.h"
+#include "ardunagentdata.h"
 #include "proxyconfig.h"
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 // picture, 512 MiB for the server-log archive.
 #pragma once
 
-#include "crestrxtx.h"
+#include "cresttxrx.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "crash/crashdump.h"
 #include "dataservice/zoltdataservice.h"
 #include "diagnostics/zapanalyticsmanager.h"
-#include "livegrid/webheaderinterceptor.h"
+#include "webengine/webheaderinterceptor.h"
 #include "power/processstate.h"
 #include "registry/qmlregistry.h"
 #include "serverobjects/sharedmediacontrollers.h"
@@ -17,7 +17,7 @@
 #include "startup/screenwait.h"
 #include "startup/terminatehandler.h"
 #include "startup/zoltlockfile.h"
-#include "videoplayer/soundeffectengine.h"
+#include "sound/soundeffectengine.h"
 
 #include <zplayer/zplayer_ids.h>
 

@@ -1,6 +1,6 @@
 #include "startup/renderbackendchoice.h"
 
-#include "videoplayer/renderbackend.h"
+#include "startup/renderbackend.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "startup/screenscale.h"
 
 #include "startup/renderbackendchoice.h"
-#include "videoplayer/hwaccelchecker.h"
-#include "videoplayer/startupenvironment.h"
+#include "machineprobes/hwaccelchecker.h"
+#include "machineprobes/startupenvironment.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -154,13 +154,9 @@ TEST(GlobalDataLifecycle, InitOpensDatabaseLogsAndThreadsAndVerifiesPeers)
     EXPECT_EQ(gd->usageThread()->objectName(), QStringLiteral("UsageLogger"));
     EXPECT_TRUE(gd->usageThread()->isRunning());
 
-#if ORV_HAVE_LIVEGRID
     ASSERT_NE(gd->usbManager(), nullptr);
     EXPECT_TRUE(gd->usbManager()->backend()->isInitialized());
-#endif
-#if ORV_HAVE_VIDEOPLAYER
     EXPECT_NE(gd->hwAccelChecker(), nullptr);
-#endif
 
     EXPECT_TRUE(gd->networkLogEnabled());
     EXPECT_TRUE(gd->enableDebug());

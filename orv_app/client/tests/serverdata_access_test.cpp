@@ -1,6 +1,6 @@
 // The shared reading rules: parsing, key lookup, integer saturation, the field
 // table reader and the list readers.
-#include "JsonAccess.h"
+#include "jsonaccess.h"
 
 #include <gtest/gtest.h>
 

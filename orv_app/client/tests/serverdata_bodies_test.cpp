@@ -1,7 +1,7 @@
 // Request bodies: notice requests byte for byte, view, e-map and bookmark
 // bodies read back with RapidJSON and compared field by field, and the notice
 // numbering.
-#include "ArdunAgentData.h"
+#include "ardunagentdata.h"
 #include "serverdata_fixture.h"
 
 #include <gtest/gtest.h>

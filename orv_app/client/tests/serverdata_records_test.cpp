@@ -1,6 +1,6 @@
 // Readers of notices and replies against fixtures written from the servers'
 // key lists: full records, partial and mistyped members, failure codes.
-#include "ArdunAgentData.h"
+#include "ardunagentdata.h"
 #include "serverdata_fixture.h"
 
 #include <gtest/gtest.h>

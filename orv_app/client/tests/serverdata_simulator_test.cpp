@@ -1,7 +1,7 @@
 // The readers and the notice-request writer against the recording-server
 // simulator: requests built here go over its notification socket, and every
 // answer must be read into the records the scenario describes.
-#include "ArdunAgentData.h"
+#include "ardunagentdata.h"
 #include "SimulatorFixture.h"
 
 #include <QCoreApplication>

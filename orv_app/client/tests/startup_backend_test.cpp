@@ -3,7 +3,7 @@
 #include "gpu/graphicsadapters.h"
 #include "startup/renderbackendchoice.h"
 #include "startup/screenscale.h"
-#include "videoplayer/renderbackend.h"
+#include "startup/renderbackend.h"
 
 #include <QDir>
 #include <QFile>

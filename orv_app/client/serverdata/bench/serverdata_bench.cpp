@@ -2,7 +2,7 @@
 // with its full nested record) and prints how long the readers take on it.
 //
 //   orv_serverdata_bench [servers] [channels-per-server] [rounds]
-#include "ArdunAgentData.h"
+#include "ardunagentdata.h"
 
 #include <algorithm>
 #include <chrono>

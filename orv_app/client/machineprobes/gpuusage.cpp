@@ -1,0 +1,82 @@
+#include "machineprobes/gpuusage.h"
+
+#include "gpu/graphicsadapters.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace {
+bool readNumber(const QString& path, quint64& value)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    value = f.read(64).trimmed().toULongLong(&ok);
+    return ok;
+}
+} // namespace
+
+CGpuUsage::CGpuUsage(const QString& drmRoot) : m_drmRoot(drmRoot) {}
+
+QString CGpuUsage::devicePath(int index) const
+{
+    return QStringLiteral("%1/card%2/device/").arg(m_drmRoot).arg(m_cardOfIndex.value(index));
+}
+
+bool CGpuUsage::failed()
+{
+    ++m_failures;
+    return false;
+}
+
+bool CGpuUsage::queryAdapter(quint64 installedMemoryBytes)
+{
+    m_adapters.clear();
+    m_cardOfIndex.clear();
+    m_totalDedicated = m_totalShared = 0;
+    const auto list = orv::platform::enumerateGraphicsAdapters(m_drmRoot);
+    int card = -1;
+    for (const auto& a : list) {
+        ++card;
+        if (a.software)
+            continue;
+        const int index = m_adapters.size();
+        m_cardOfIndex.insert(index, card);
+        Adapter rec;
+        rec.description = a.description;
+        quint64 v = 0;
+        if (readNumber(devicePath(index) + QStringLiteral("mem_info_vram_total"), v))
+            rec.dedicatedBytes = v;
+        if (readNumber(devicePath(index) + QStringLiteral("mem_info_gtt_total"), v))
+            rec.sharedBytes = std::min(v, installedMemoryBytes / 2);
+        m_totalDedicated += rec.dedicatedBytes;
+        m_totalShared += rec.sharedBytes;
+        m_adapters.insert(index, rec);
+    }
+    return !m_adapters.isEmpty();
+}
+
+int CGpuUsage::queryNodeUsage(int adapterIndex)
+{
+    if (m_failures > 5 || !m_adapters.contains(adapterIndex))
+        return failed();
+    quint64 busy = 0;
+    if (!readNumber(devicePath(adapterIndex) + QStringLiteral("gpu_busy_percent"), busy))
+        return failed();
+    m_failures = 0;
+    return int(std::min<quint64>(busy, 100));
+}
+
+bool CGpuUsage::querySegmentUsage(int adapterIndex, quint64& dedicatedInUse, quint64& sharedInUse)
+{
+    if (m_failures > 5 || !m_adapters.contains(adapterIndex))
+        return failed();
+    quint64 vram = 0, gtt = 0;
+    if (!readNumber(devicePath(adapterIndex) + QStringLiteral("mem_info_vram_used"), vram))
+        return failed();
+    readNumber(devicePath(adapterIndex) + QStringLiteral("mem_info_gtt_used"), gtt);
+    dedicatedInUse = vram;
+    sharedInUse = gtt;
+    return true;
+}
