@@ -5,7 +5,7 @@
 // It keeps no backlog: every request goes to the agent at once.
 #pragma once
 
-#include "ArdunServerInfo.h"
+#include "ardunserverinfo.h"
 #include "iardunagent.h"
 
 #include <QMutex>

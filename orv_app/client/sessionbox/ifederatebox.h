@@ -14,8 +14,8 @@
 // could not be built.
 #pragma once
 
-#include "AiVendraColumn.h"
-#include "ArdunAgentData.h"
+#include "aivendracolumn.h"
+#include "ardunagentdata.h"
 #include "proxyconfig.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // kept once per process in a store of their own with its own mutex.
 #pragma once
 
-#include "SystemInformation.h"
+#include "systeminformation.h"
 
 #include <QMap>
 #include <QObject>
