@@ -4,6 +4,7 @@
 
 #include "SimulatorFixture.h"
 #include "cardunagent.h"
+#include "clienttestsupport.h"
 #include "clogdumper.h"
 
 #include <nlohmann/json.hpp>
@@ -75,16 +76,7 @@ inline std::string headerOf(const nlohmann::json& req, const std::string& name)
     return {};
 }
 
-inline bool waitFor(const std::function<bool()>& cond, int ms = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return cond();
-}
+using orvtest::waitFor;
 
 inline std::string readAll(const std::string& path)
 {

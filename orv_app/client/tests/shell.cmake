@@ -20,7 +20,7 @@ orv_add_gtest(shell_scripts_test
 # monitor listens on the client's fixed port 10886 (of 127.0.0.3).
 orv_add_gtest(shell_window_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_window_test.cpp
-  LIBS orv_registry orv_simfixture Qt6::Test
+  LIBS orv_registry orv_simfixture orv_client_testsupport Qt6::Test
   RESOURCE_LOCK port10886
   TIMEOUT 180)
 
@@ -28,7 +28,7 @@ orv_add_gtest(shell_window_test
 # platform: the screen queries and the splash and main-window screenshots.
 orv_add_gtest(shell_xvfb_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_xvfb_test.cpp
-  LIBS orv_registry
+  LIBS orv_registry orv_client_testsupport
   LABELS xvfb
   TIMEOUT 120)
 

@@ -10,6 +10,7 @@
 #include "settings/zoltsetting.h"
 
 #include "SimulatorFixture.h"
+#include "clienttestsupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -87,18 +88,7 @@ public:
 
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
 
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using orvtest::waitFor;
 
 QQuickWindow* topWindow(const char* objectName)
 {

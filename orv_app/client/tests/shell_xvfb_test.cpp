@@ -5,6 +5,7 @@
 #include "dataservice/zoltdataservice.h"
 #include "registry/qmlregistry.h"
 #include "settings/zoltsetting.h"
+#include "clienttestsupport.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -114,18 +115,7 @@ const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment
             GTEST_SKIP() << g_skip.toStdString();                                                                      \
     } while (0)
 
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using orvtest::waitFor;
 
 std::string text(const QRect& r)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SimulatorFixture.h"
+#include "clienttestsupport.h"
 #include "cautonomy.h"
 
 #include <nlohmann/json.hpp>
@@ -18,23 +19,12 @@ namespace boxtest {
 
 orvsim::Simulator& sim();
 
-// Pumps the calling thread's events while it waits: box slots run there.
+// Box slots run on the waiting thread, whose events the wait delivers.
 inline bool waitFor(const std::function<bool()>& cond, int ms = 10000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return cond();
+    return orvtest::waitFor(cond, ms);
 }
-
-inline void pump(int ms)
-{
-    waitFor([] { return false; }, ms);
-}
+using orvtest::pump;
 
 inline nlohmann::json noticeRequests()
 {
