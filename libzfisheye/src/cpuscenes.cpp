@@ -172,6 +172,10 @@ template <int B> void RemapDual(const CPanoramaConverterRecord* c, float pan, co
         CopyRun<B>(lo, src, second + (n - s), s);
         CopyRun<B>(lo + size_t(s) * B, src, first, n - s);
     }
+    // An odd last row belongs to neither strip; its map row is all -1, so it
+    // is written black rather than left with an older frame.
+    if (m % 2)
+        CopyRun<B>(out + size_t(m - 1) * c->outStride, src, c->map + size_t(m - 1) * n, n);
 }
 
 } // namespace

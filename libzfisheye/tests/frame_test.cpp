@@ -70,10 +70,11 @@ TEST(FisheyeLibrary, CpuLevelIsStableAndInRange)
 #if defined(__x86_64__)
     EXPECT_GE(level, 2) << "every 64-bit processor has SSE2";
     const char* limit = std::getenv("ZFISHEYE_MAX_CPU_LEVEL");
-    if (limit)
+    if (limit) {
         EXPECT_LE(level, std::atoi(limit));
-    if (!limit && __builtin_cpu_supports("avx2"))
+    } else if (__builtin_cpu_supports("avx2")) {
         EXPECT_EQ(level, 8);
+    }
 #endif
 }
 
@@ -101,7 +102,7 @@ TEST(FisheyeCamera, ArgumentRules)
     const FisheyeDewarpSetting okSetting{1.0f, 0.5f, 45.0f, 0.8f}, lowLat{0.5f, 0.5f, 9.9f, 0.0f},
         highExcl{0.5f, 0.5f, 45.0f, 0.81f}, nanSetting{std::nanf(""), 0.5f, 45.0f, 0.0f};
     float pan, tilt, zoom, aspect;
-    int32_t mount, view;
+    int32_t mount;
     uint32_t w, h;
     const Row rows[] = {
         {"format 0", c->SetInputImage(&in3img, 0), kInvalid},
