@@ -2,8 +2,6 @@
 // codec-number maps (constant, so callable from any thread).
 #include "classtable.h"
 
-#include <iterator>
-
 namespace zcodec {
 
 namespace {
@@ -32,6 +30,18 @@ const ClassRow kClassTable[] = {
     {&CLSID_G726BEAudioEncoder, &Create<ffmpeg::CG726BEAudioEncoder>},
     {&CLSID_PCMS16LEAudioDecoder, &Create<CPCMS16LEAudioDecoder>},
     {&CLSID_PCMS16BEAudioDecoder, &Create<ffmpeg::CPCMS16BEAudioDecoder>},
+    {&CLSID_H264VideoDecoder, &Create<ffmpeg::CH264VideoDecoder>},
+    {&CLSID_MPEG4VideoDecoder, &Create<ffmpeg::CMPEG4VideoDecoder>},
+    {&CLSID_MJPEGVideoDecoder, &Create<ffmpeg::CMJPEGVideoDecoder>},
+    {&CLSID_H265VideoDecoder, &Create<ffmpeg::CH265VideoDecoder>},
+    {&CLSID_MXPEGVideoDecoder, &Create<ffmpeg::CMXPEGVideoDecoder>},
+    {&CLSID_MJPEGVideoEncoder, &Create<ffmpeg::CMJPEGVideoEncoder>},
+    {&CLSID_MPEG4VideoEncoder, &Create<ffmpeg::CMPEG4VideoEncoder>},
+    {&CLSID_H264VideoEncoder, &Create<ffmpeg::CH264VideoEncoder>},
+    {&CLSID_H265VideoEncoder, &Create<ffmpeg::CH265VideoEncoder>},
+    {&CLSID_JPEGDecoder, &Create<libjpegturbo::CJPEGDecoder>},
+    {&CLSID_JPEGEncoder, &Create<libjpegturbo::CJPEGEncoder>},
+    {&CLSID_VivotekVideoDecoder, &Create<vivotek::CVideoDecoder>},
     {&CLSID_FFYUV420VideoResizer, &Create<ffmpeg::CYUV420VideoResizer>},
     {&CLSID_FFYV12VideoResizer, &Create<ffmpeg::CYV12VideoResizer>},
     {&CLSID_FFNV12VideoResizer, &Create<ffmpeg::CNV12VideoResizer>},

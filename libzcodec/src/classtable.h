@@ -3,3 +3,7 @@
 
 #include "colour.h"
 #include "ffaudio.h"
+#include "ffvideodec.h"
+#include "ffvideoenc.h"
+#include "jpeg.h"
+#include "vivotek.h"

@@ -32,6 +32,18 @@ const ClassCase kClasses[] = {
     {"G726BEAudioEncoder", &CLSID_G726BEAudioEncoder, Kind::AudioEncoder, 154, int32_t(0x80000008)},
     {"PCMS16LEAudioDecoder", &CLSID_PCMS16LEAudioDecoder, Kind::AudioDecoder, 201, int32_t(0x80000009)},
     {"PCMS16BEAudioDecoder", &CLSID_PCMS16BEAudioDecoder, Kind::AudioDecoder, 202, int32_t(0x8000000A)},
+    {"H264VideoDecoder", &CLSID_H264VideoDecoder, Kind::VideoDecoder, 101, 4},
+    {"MPEG4VideoDecoder", &CLSID_MPEG4VideoDecoder, Kind::VideoDecoder, 102, 2},
+    {"MJPEGVideoDecoder", &CLSID_MJPEGVideoDecoder, Kind::VideoDecoder, 103, 1},
+    {"H265VideoDecoder", &CLSID_H265VideoDecoder, Kind::VideoDecoder, 104, 5},
+    {"MXPEGVideoDecoder", &CLSID_MXPEGVideoDecoder, Kind::VideoDecoder, 105, 3},
+    {"MJPEGVideoEncoder", &CLSID_MJPEGVideoEncoder, Kind::VideoEncoder, 151, 1},
+    {"MPEG4VideoEncoder", &CLSID_MPEG4VideoEncoder, Kind::VideoEncoder, 152, 2},
+    {"H264VideoEncoder", &CLSID_H264VideoEncoder, Kind::VideoEncoder, 153, 4},
+    {"H265VideoEncoder", &CLSID_H265VideoEncoder, Kind::VideoEncoder, 154, 5},
+    {"JPEGDecoder", &CLSID_JPEGDecoder, Kind::VideoDecoder, 201, 1},
+    {"JPEGEncoder", &CLSID_JPEGEncoder, Kind::VideoEncoder, 202, 1},
+    {"VivotekVideoDecoder", &CLSID_VivotekVideoDecoder, Kind::VideoDecoder, 301, -1},
     {"FFYUV420VideoResizer", &CLSID_FFYUV420VideoResizer, Kind::Resizer, 0, 0},
     {"FFYV12VideoResizer", &CLSID_FFYV12VideoResizer, Kind::Resizer, 1, 0},
     {"FFNV12VideoResizer", &CLSID_FFNV12VideoResizer, Kind::Resizer, 2, 0},
@@ -95,6 +107,7 @@ const ZIID* const kAllInterfaces[] = {&IID_IQAudioDecoder,  &IID_IQAudioEncoder,
 
 TEST(ZCodecFrame, EveryClassByIdOffersItsOneInterface)
 {
+    EXPECT_EQ(std::size(kClasses), 34u);
     for (const ClassCase& c : kClasses) {
         SCOPED_TRACE(c.name);
         void* unknown = nullptr;
