@@ -104,6 +104,8 @@ public:
     std::size_t RunningRequestCount() const;
 
 private:
+    friend class ArdunNoticeCall; // one notice being dispatched (cardunagent_dispatch.cpp)
+
     // The callback gate: every call into the sink goes through it.
     int32_t gate(const std::function<int32_t(IArdunAgentNotify*)>& call);
     int32_t reportError(const std::string& commandId, uint32_t code, const char* text);

@@ -44,6 +44,23 @@ enum class NoticeType : int32_t {
     Center_User_Disabled = 1025,
 };
 
+// Actions (sub-codes) that choose between readers of one notice type. Each is
+// the type's number times 1000 plus the sub-code.
+namespace NoticeAction {
+inline constexpr int32_t kChannelInformation = 3100; // Channel_List: the full channel records
+inline constexpr int32_t kMetadataResources = 6000;  // Bookmark: metadata resources
+inline constexpr int32_t kMetadataTypes = 6001;      // Bookmark: metadata types
+inline constexpr int32_t kIvaFace = 8001;            // IVA_Agent: face search results
+inline constexpr int32_t kIvaTaskResult = 8020;      // IVA_Agent: results of a search task
+inline constexpr int32_t kIvaExportByServer = 8050;  // IVA_Agent: an export the server runs
+inline constexpr int32_t kAccessRightBare = 10001;   // Access_Right: a notice without right records
+inline constexpr int32_t kFailoverGroup = 11002;     // Failover: the group information
+inline constexpr int32_t kServerInfoQuery = 12001;   // Server_Info: the answer to the client's own query
+inline constexpr int32_t kEventLog = 15001;          // Log_List: event log (else system log)
+inline constexpr int32_t kTimeline = 19001;          // Timeline_List: one timeline (else the list)
+inline constexpr int32_t kFailoverChannels = 24001;  // Removed_Channel_List: failover channels
+} // namespace NoticeAction
+
 // The enumerator name of a notice type for log lines, or null for a number
 // outside the numbering (such notices are carried on unchanged and ignored).
 const char* NoticeTypeName(int32_t type);
