@@ -5,6 +5,7 @@
 #include "webengine/webheaderinterceptor.h"
 #include "usbinput/zoltusbmanager.h"
 #include "registry/audiointelwiring.h"
+#include "registry/serverobjecthostwiring.h"
 #include "registry/qmltypelist.h"
 #include "settings/zoltsetting.h"
 
@@ -237,6 +238,7 @@ void registerContextProperties(QQmlApplicationEngine* engine, bool smoke)
     });
 
     AudioIntelWiring::install(engine);
+    installServerObjectHost();
 }
 
 void registerAll(QQmlApplicationEngine* engine, bool smoke)

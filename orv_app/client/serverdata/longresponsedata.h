@@ -13,7 +13,8 @@ namespace LongResponseData {
 struct CalendarObj {
     struct RecDay {
         std::string date;
-        int32_t type = 0; // recording kinds present that day, as bits
+        int32_t type = 0;   // recording kinds present that day, as bits
+        bool spare = false; // set for replies of a failover spare server, not by the reader
     };
     std::string channel_guid;
     std::vector<RecDay> rec_list;
@@ -56,6 +57,7 @@ struct IntervalObj {
     uint64_t start_time = 0; // milliseconds since 1970-01-01 UTC
     uint64_t end_time = 0;
     int32_t stream_id = -1;
+    bool spare = false; // set for replies of a failover spare server, not by the reader
 };
 
 struct IntervalCodecInfoObj : IntervalObj {

@@ -1,8 +1,9 @@
 #pragma once
 
-// Server-entity QML types: channels, views, layouts, e-maps, events, rights, event rules and the recording-server feature objects.
-// Each class is a stand-in with only what the QML registry needs: the documents
-// can create it and read the members they use. The owning subsystem fills it in.
+// Every server-object class the QML registry names. Channels with their
+// information objects, layout cells and views are built in their own files;
+// the classes below are still the least form the registry needs:
+// constructible as the documents create them, with the members they read.
 
 #include <QDebug>
 #include <QObject>
@@ -11,69 +12,8 @@
 #include <QVariant>
 #include <QAbstractListModel>
 
-class QArdunChannel : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunChannel(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class QArdunFisheyeInfo : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunFisheyeInfo(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class QArdunPTZInfo : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunPTZInfo(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class QArdunAutoCruisingInfo : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunAutoCruisingInfo(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class QArdunAutoCruisingPreset : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunAutoCruisingPreset(QObject* parent = nullptr) : QObject(parent) {}
-    Q_PROPERTY(int interval MEMBER m_interval NOTIFY changed)
-    Q_PROPERTY(int presetIndex MEMBER m_presetIndex NOTIFY changed)
-    Q_PROPERTY(bool snapshotSupport MEMBER m_snapshotSupport NOTIFY changed)
-signals:
-    void changed();
-
-public:
-    int m_interval = -1;
-    int m_presetIndex = -1;
-    bool m_snapshotSupport = false;
-};
-
-class QArdunRecordingStatus : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunRecordingStatus(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class QArdunStreamInfo : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunStreamInfo(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class QArdunView : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunView(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class QArdunLayoutCell : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunLayoutCell(QObject* parent = nullptr) : QObject(parent) {}
-};
+#include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunview.h"
 
 class QArdunEMap : public QObject {
     Q_OBJECT

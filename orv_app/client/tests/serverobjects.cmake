@@ -2,3 +2,14 @@ orv_add_gtest(serverobjects_release_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverobjects_release_test.cpp
   LIBS orv_serverobjects
   TIMEOUT 60)
+find_package(Qt6 REQUIRED COMPONENTS Test)
+orv_add_gtest(serverobjects_channel_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverobjects_channel_test.cpp
+  LIBS orv_serverobjects Qt6::Test
+  LABELS serverobjects
+  TIMEOUT 60)
+orv_add_gtest(serverobjects_layout_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverobjects_layout_test.cpp
+  LIBS orv_serverobjects Qt6::Test
+  LABELS serverobjects
+  TIMEOUT 60)

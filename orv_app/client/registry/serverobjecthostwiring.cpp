@@ -1,0 +1,72 @@
+#include "registry/serverobjecthostwiring.h"
+
+#include <QMetaObject>
+#include <QVariant>
+
+#include "appstate/globaldata.h"
+#include "dataservice/zoltdataservice.h"
+#include "serverobjects/serverobjecthost.h"
+#include "settings/zoltsetting.h"
+
+namespace {
+
+// Reads by property name: the data service grows its interface in steps and
+// a member it does not have yet reads as false or empty.
+class SessionObjectHost : public ServerObjectHost {
+public:
+    SessionObjectHost()
+    {
+        m_showIndex = showChannelIndex();
+        QObject::connect(ZoltSetting::instance(), &ZoltSetting::uiSettingsChanged, this, [this] {
+            const bool now = showChannelIndex();
+            if (now != m_showIndex) {
+                m_showIndex = now;
+                emit showChannelIndexChanged();
+            }
+        });
+    }
+
+    bool isFederate() const override { return ds()->property("isFederate").toBool(); }
+    bool isLocalMultiServer() const override
+    {
+        const QObject* control = ds()->localMultiServerControl();
+        return control && control->property("isLocalMultiServer").toBool();
+    }
+    QString hostname() const override { return ds()->property("hostname").toString(); }
+    bool isKeldrum() const override { return ds()->property("isKeldrum").toBool(); }
+    bool showChannelIndex() const override { return ZoltSetting::instance()->property("showChannelIndex").toBool(); }
+    bool keepAspectRatio() const override { return ZoltSetting::instance()->property("keepAspectRatio").toBool(); }
+    bool isHEVCInstalled() const override { return GlobalData::instance()->isHEVCInstalled(); }
+    bool isRecordingAppliance() const override { return GlobalData::instance()->isKLX(); }
+    void queryRecordingCodecInfo(const QString& channelId, qulonglong start, qulonglong end) override
+    {
+        if (!has("queryRecordingCodecInfo(QString,qulonglong,qulonglong)"))
+            return;
+        QMetaObject::invokeMethod(ds(), "queryRecordingCodecInfo", Q_ARG(QString, channelId), Q_ARG(qulonglong, start),
+                                  Q_ARG(qulonglong, end));
+    }
+    void recoveryViewParentGUID(const QString& viewId, const QString& current, const QString& original) override
+    {
+        if (!has("recoveryViewParentGUID(QString,QString,QString)"))
+            return;
+        QMetaObject::invokeMethod(ds(), "recoveryViewParentGUID", Q_ARG(QString, viewId), Q_ARG(QString, current),
+                                  Q_ARG(QString, original));
+    }
+
+private:
+    static ZoltDataService* ds() { return ZoltDataService::instance(); }
+    static bool has(const char* signature) { return ds()->metaObject()->indexOfMethod(signature) >= 0; }
+    bool m_showIndex = false;
+};
+
+} // namespace
+
+namespace orv::registry {
+
+void installServerObjectHost()
+{
+    static SessionObjectHost host;
+    ServerObjectHost::install(&host);
+}
+
+} // namespace orv::registry
