@@ -7,7 +7,7 @@
 //
 // where the factory has the signature of ClassFactoryFn (usually
 // zcom_ext::CreateComObject<zplayer::CMediaPlayer2>). A row nobody registered
-// answers 0xD100000C ("class not available"). Registrations run while the
+// answers ZCOM_E_CLASS_NOT_AVAILABLE ("class not available"). Registrations run while the
 // library loads, before any call can reach the table; a class id that has no
 // row is appended after the fixed rows.
 #pragma once
@@ -23,8 +23,8 @@ public:
     ClassRegistrar(const ZCLSID& clsid, ClassFactoryFn factory) noexcept;
 };
 
-// Looks clsid up in table order and runs its factory. 0xD1000005 for a null
-// clsid, iid or out; 0xD100000C for an unknown or unavailable class (out
+// Looks clsid up in table order and runs its factory. ZCOM_E_POINTER for a null
+// clsid, iid or out; ZCOM_E_CLASS_NOT_AVAILABLE for an unknown or unavailable class (out
 // untouched); otherwise the factory's result.
 ZRESULT CreateClassInstance(const ZCLSID* clsid, const ZIID* iid, void** out) noexcept;
 

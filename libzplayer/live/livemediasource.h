@@ -65,8 +65,8 @@ public:
     virtual int32_t GetResult() = 0;
 };
 
-// 0, or 0xD1000005 (null), 0xD1000003 (short, invalid, no buildable
-// request), 0xD100000A (not a live type).
+// 0, or ZCOM_E_POINTER (null), ZCOM_E_INVALIDARG (short, invalid, no buildable
+// request), ZCOM_E_NOTSUPPORTED (not a live type).
 int32_t ValidateLiveMediaSourceInfo(const void* info, size_t size);
 
 class CLiveMediaSourceStreamEx : public IMediaSourceStream,

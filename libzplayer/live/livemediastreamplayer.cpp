@@ -154,21 +154,21 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Main()
 int CLiveMediaStreamPlayer::CVideoStreamDecoderThread::ChooseEvent()
 {
     switch (m_request) {
-    case WORKER_REQ_RUN: return 100;
-    case WORKER_REQ_PAUSE: return 101;
-    case WORKER_REQ_STOP: return 102;
+    case WORKER_REQ_RUN: return VTHD_EVENT_RUN;
+    case WORKER_REQ_PAUSE: return VTHD_EVENT_PAUSE;
+    case WORKER_REQ_STOP: return VTHD_EVENT_STOP;
     default: break;
     }
     if (!m_lastGop.empty() && !m_queue.empty() && m_queue.front().info.IsKey())
-        return 200;
+        return VTHD_EVENT_DROP_KEPT_GOP;
     // -1: transcoding is not wanted and the frames are decoded here.
     const int transcode = ChooseTranscodeEvent(Frames());
     if (transcode != -1)
         return transcode;
     if (!m_lastGop.empty())
-        return 201;
+        return VTHD_EVENT_PLAY_KEPT_GOP;
     if (!m_queue.empty())
-        return 202;
+        return VTHD_EVENT_DECODE;
     return 0;
 }
 
@@ -188,11 +188,11 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::RunLoop()
         int event = 0;
         m_cv.wait(lock, [&] { return (event = ChooseEvent()) != 0; });
         switch (event) {
-        case 100:
+        case VTHD_EVENT_RUN:
             m_log.Trace("vthd (run): handle Run req.");
             CompleteRequest(0);
             break;
-        case 101:
+        case VTHD_EVENT_PAUSE:
             m_log.Trace("vthd (run): handle Pause req.");
             for (auto& f : m_queue)
                 m_lastGop.push_back(std::move(f));
@@ -200,17 +200,17 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::RunLoop()
             lock.unlock();
             LeaveRunning();
             return;
-        case 102:
+        case VTHD_EVENT_STOP:
             m_log.Trace("vthd (run): handle Stop req.");
             lock.unlock();
             LeaveRunning();
             return;
-        case 200:
+        case VTHD_EVENT_DROP_KEPT_GOP:
             m_log.Trace("vthd (run): clear last gop (%zu)", m_lastGop.size());
             m_lastGop.clear();
             m_waitKeyFrame = true;
             break;
-        case 201: {
+        case VTHD_EVENT_PLAY_KEPT_GOP: {
             std::vector<MediaFrame> gop = std::move(m_lastGop);
             m_lastGop.clear();
             m_log.Trace("vthd (run): play last gop (%zu)", gop.size());
@@ -238,7 +238,7 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::RunLoop()
             }
             break;
         }
-        case 202: {
+        case VTHD_EVENT_DECODE: {
             MediaFrame frame = std::move(m_queue.front());
             m_queue.pop_front();
             if (m_waitKeyFrame || m_player->m_framePlaybackMode != 0) {
@@ -472,7 +472,7 @@ ZRESULT CLiveMediaStreamPlayer::StartFromStopped(bool play, int64_t start)
         lock.lock();
     }
     if (rc == 0) {
-        m_playState = play ? 1 : 2;
+        m_streamPlayState = play ? STREAM_PLAYING : STREAM_PAUSED;
         StartStatisticsTimers();
         Debug(play ? "Play: (Stopped => Playing). return 0x%08x." : "Pause: (Stopped => Paused). return 0x%08x.", 0u);
         return 0;
@@ -489,14 +489,14 @@ ZRESULT CLiveMediaStreamPlayer::Play(int64_t start)
     if (start < 1)
         start = SteadyClockNs();
     std::unique_lock lock(m_stateLock);
-    if (m_playState == 1) {
+    if (m_streamPlayState == STREAM_PLAYING) {
         Debug("Play: return S_FALSE cuz already in playing status.");
         return ZCOM_S_FALSE;
     }
-    if (m_playState == 2) {
+    if (m_streamPlayState == STREAM_PAUSED) {
         Debug("Play: set start time to %lld", static_cast<long long>(start));
         m_startTime = start;
-        m_playState = 1;
+        m_streamPlayState = STREAM_PLAYING;
         auto video = m_videoThread;
         auto audio = m_audioThread;
         lock.unlock();
@@ -515,12 +515,12 @@ ZRESULT CLiveMediaStreamPlayer::Pause()
 {
     Debug("Pause()");
     std::unique_lock lock(m_stateLock);
-    if (m_playState == 2) {
+    if (m_streamPlayState == STREAM_PAUSED) {
         Debug("Pause: return S_FALSE cuz already in paused status.");
         return ZCOM_S_FALSE;
     }
-    if (m_playState == 1) {
-        m_playState = 2;
+    if (m_streamPlayState == STREAM_PLAYING) {
+        m_streamPlayState = STREAM_PAUSED;
         auto video = m_videoThread;
         auto audio = m_audioThread;
         lock.unlock();
@@ -543,7 +543,7 @@ ZRESULT CLiveMediaStreamPlayer::Stop()
     {
         std::lock_guard lock(m_stateLock);
         Debug("Stop()");
-        m_playState = 0;
+        m_streamPlayState = STREAM_STOPPED;
         source = std::move(m_source);
         video = std::move(m_videoThread);
         audio = std::move(m_audioThread);
@@ -633,13 +633,13 @@ int32_t CLiveMediaStreamPlayer::OnVideoFrame(IMediaSourceStream*, const uint8_t*
     bool playing;
     {
         std::lock_guard lock(m_stateLock);
-        if (m_playState == 0)
+        if (m_streamPlayState == STREAM_STOPPED)
             return 0;
         CountFrame(true, info);
         if (!m_videoEnabled)
             return 0;
         video = m_videoThread;
-        playing = m_playState == 1;
+        playing = m_streamPlayState == STREAM_PLAYING;
     }
     if (!video)
         return 0;
@@ -668,13 +668,13 @@ int32_t CLiveMediaStreamPlayer::OnAudioFrame(IMediaSourceStream*, const uint8_t*
     bool playing;
     {
         std::lock_guard lock(m_stateLock);
-        if (m_playState == 0)
+        if (m_streamPlayState == STREAM_STOPPED)
             return 0;
         CountFrame(false, info);
         if (!m_audioEnabled[0])
             return 0;
         audio = m_audioThread;
-        playing = m_playState == 1;
+        playing = m_streamPlayState == STREAM_PLAYING;
     }
     if (audio && audio->PushAudioFrame(info, payload) && playing) {
         Warn("rec a: queue is full, drop it.");

@@ -42,7 +42,7 @@ public:
     int32_t OnVideoFrame(IMediaSourceStream* source, const uint8_t* header, const uint8_t* payload) override;
     int32_t OnAudioFrame(IMediaSourceStream* source, const uint8_t* header, const uint8_t* payload) override;
 
-    int32_t GetPlayState() const { return m_playState; }
+    int32_t GetPlayState() const { return m_streamPlayState; }
     std::shared_ptr<CLiveMediaSourceStreamEx> GetSource();
 
 private:
@@ -53,6 +53,19 @@ private:
     std::shared_ptr<CLiveMediaSourceStreamEx> m_source;
     std::shared_ptr<CVideoStreamDecoderThread> m_videoThread;
     std::shared_ptr<CAudioStreamDecoderThread> m_audioThread;
+};
+
+// Events of the video decoder thread's run loop, in the order they are
+// chosen: requests first, then the kept group of pictures, then the
+// transcoding events (mts::TranscodeEvent, 300 and up), then the queue.
+enum VideoThreadEvent : int {
+    VTHD_EVENT_NONE = 0,
+    VTHD_EVENT_RUN = 100,
+    VTHD_EVENT_PAUSE = 101,
+    VTHD_EVENT_STOP = 102,
+    VTHD_EVENT_DROP_KEPT_GOP = 200, // a key frame waits: the kept GOP is stale
+    VTHD_EVENT_PLAY_KEPT_GOP = 201, // decode the kept GOP, show its last picture
+    VTHD_EVENT_DECODE = 202,        // decode the oldest queued frame
 };
 
 class CLiveMediaStreamPlayer::CVideoStreamDecoderThread

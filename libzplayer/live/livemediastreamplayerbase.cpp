@@ -108,14 +108,12 @@ ZRESULT CLiveMediaStreamPlayerBase::CopyStatusBlock(void* block260)
     return ZCOM_S_OK;
 }
 
-ZRESULT CLiveMediaStreamPlayerBase::SetDecodePriority(bool video, const void* data, uint64_t size)
+ZRESULT CLiveMediaStreamPlayerBase::SetDecodePriority(bool video, const PropertyRow<CLiveMediaStreamPlayerBase>& row,
+                                                      const void* value)
 {
-    if (!data || size < 4)
-        return ZCOM_E_INVALIDARG;
-    int32_t priority;
-    std::memcpy(&priority, data, 4);
+    const auto priority = ReadPropertyValue<int32_t>(value);
     std::lock_guard lock(m_stateLock);
-    Debug(video ? "set_video_decode_thread_priority(%d)" : "set_audio_decode_thread_priority(%d)", priority);
+    Debug("%s(%d)", row.logName, priority);
     std::atomic<int32_t>& current = video ? m_videoDecodePriority : m_audioDecodePriority;
     if (priority == current)
         return ZCOM_S_OK;
@@ -133,134 +131,134 @@ std::shared_ptr<mts::CZFrameTranscodeImpl> CLiveMediaStreamPlayerBase::LockedVid
     return VideoTranscoder();
 }
 
+std::span<const PropertyRow<CLiveMediaStreamPlayerBase>> CLiveMediaStreamPlayerBase::LiveProperties()
+{
+    using P = CLiveMediaStreamPlayerBase;
+    using Row = PropertyRow<P>;
+    // The transcoding records are stored by the stream-player base and then
+    // handed to the running video thread; a thread made later loads them at
+    // its Init. The thread takes its worker mutex, so no player lock is held.
+    static constexpr auto routeTranscode = [](P& p, const Row& r, const void* v) {
+        const ZRESULT rc = p.CMediaStreamPlayerBase::SetValue(r.id, v, r.size);
+        if (rc < 0)
+            return rc;
+        if (const auto video = p.LockedVideoTranscoder())
+            mts::ApplyTranscodeValue(*video, r.id, v);
+        return rc;
+    };
+    static const Row rows[] = {
+        {MP_PROP_VIDEO_DECODE_PRIORITY, sizeof(int32_t), "set_video_decode_thread_priority", PROP_KINDS_LIVE, nullptr,
+         [](P& p, const Row& r, const void* v) { return p.SetDecodePriority(true, r, v); }},
+        {MP_PROP_AUDIO_DECODE_PRIORITY, sizeof(int32_t), "set_audio_decode_thread_priority", PROP_KINDS_LIVE, nullptr,
+         [](P& p, const Row& r, const void* v) { return p.SetDecodePriority(false, r, v); }},
+        {MP_PROP_LIVE_CONNECTION_TIMEOUT, sizeof(uint32_t[2]), "set_connection_timeout", PROP_KINDS_LIVE,
+         [](P& p, void* out) {
+             const uint32_t v[2] = {p.m_connectTimeoutMs, p.m_streamTimeoutMs};
+             std::memcpy(out, v, sizeof v);
+             return ZCOM_S_OK;
+         },
+         [](P& p, const Row& r, const void* v) {
+             uint32_t u[2];
+             std::memcpy(u, v, sizeof u);
+             std::lock_guard lock(p.m_stateLock);
+             p.Debug("%s(%u, %u)", r.logName, u[0], u[1]);
+             p.m_connectTimeoutMs = u[0];
+             p.m_streamTimeoutMs = u[1];
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_LIVE_FRAME_PLAYBACK_MODE, sizeof(int32_t), "set_playback_frame_mode_", PROP_KINDS_LIVE,
+         [](P& p, void* out) { return WritePropertyValue(out, static_cast<int32_t>(p.m_framePlaybackMode.load())); },
+         [](P& p, const Row& r, const void* v) {
+             const auto mode = ReadPropertyValue<int32_t>(v);
+             std::lock_guard lock(p.m_stateLock);
+             p.Debug("%s(%s)", r.logName, mode ? "key" : "all");
+             p.m_framePlaybackMode = mode ? FRAME_PLAYBACK_KEY : FRAME_PLAYBACK_ALL;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_LIVE_MAX_CACHE_BUFFER, sizeof(int64_t), "set_max_cache_buffer_length", PROP_KINDS_LIVE,
+         [](P& p, void* out) { return WritePropertyValue(out, p.m_maxCacheBufferLength); },
+         [](P& p, const Row& r, const void* v) {
+             std::lock_guard lock(p.m_stateLock);
+             p.m_maxCacheBufferLength = ReadPropertyValue<int64_t>(v);
+             p.Debug("%s(%lld)", r.logName, static_cast<long long>(p.m_maxCacheBufferLength));
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_LIVE_MAX_BUFFER, sizeof(int64_t), "set_max_buffer_length", PROP_KINDS_LIVE,
+         [](P& p, void* out) { return WritePropertyValue(out, p.m_maxBufferLength); },
+         [](P& p, const Row& r, const void* v) {
+             std::lock_guard lock(p.m_stateLock);
+             p.m_maxBufferLength = ReadPropertyValue<int64_t>(v);
+             p.Debug("%s(%lld)", r.logName, static_cast<long long>(p.m_maxBufferLength));
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_LIVE_MAX_SEEKBACK, sizeof(int32_t), "set_max_seekback_time", PROP_KINDS_LIVE,
+         [](P& p, void* out) { return WritePropertyValue(out, p.m_maxSeekbackTime); },
+         [](P& p, const Row& r, const void* v) {
+             std::lock_guard lock(p.m_stateLock);
+             p.m_maxSeekbackTime = ReadPropertyValue<int32_t>(v);
+             p.Debug("%s(%d)", r.logName, p.m_maxSeekbackTime);
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_LIVE_CONNECTION_RETRY, sizeof(uint32_t[2]), "set_connection_retry_config", PROP_KINDS_LIVE,
+         [](P& p, void* out) {
+             const uint32_t v[2] = {p.m_maxRetryCount, p.m_retryIntervalMs};
+             std::memcpy(out, v, sizeof v);
+             return ZCOM_S_OK;
+         },
+         [](P& p, const Row& r, const void* v) {
+             uint32_t u[2];
+             std::memcpy(u, v, sizeof u);
+             std::lock_guard lock(p.m_stateLock);
+             p.Debug("%s(%u, %u)", r.logName, u[0], u[1]);
+             p.m_maxRetryCount = u[0];
+             p.m_retryIntervalMs = u[1];
+             return ZCOM_S_OK;
+         }},
+        // The running video thread answers whether transcoding is on: it
+        // clears its flag after a session failure.
+        {MP_PROP_MTS_ENABLE, 1, "enable_mts", PROP_KINDS_LIVE,
+         [](P& p, void* out) {
+             const auto video = p.LockedVideoTranscoder();
+             if (!video)
+                 return p.CMediaStreamPlayerBase::GetValue(MP_PROP_MTS_ENABLE, out, 1);
+             return WritePropertyValue<uint8_t>(out, video->IsTranscodeEnabled() ? 1 : 0);
+         },
+         routeTranscode},
+        {MP_PROP_MTS_SERVER, sizeof(MtsServerValue), "set_mts_server_info", PROP_KINDS_LIVE, nullptr, routeTranscode},
+        {MP_PROP_MTS_HWDEVICE, sizeof(MtsHwDeviceValue), "set_mts_video_hwdevice", PROP_KINDS_LIVE, nullptr,
+         routeTranscode},
+        {MP_PROP_MTS_ENCODER, sizeof(MtsEncoderValue), "set_mts_video_encoder", PROP_KINDS_LIVE, nullptr,
+         routeTranscode},
+        {MP_PROP_MTS_CROP, sizeof(float[4]), "set_mts_video_crop", PROP_KINDS_LIVE, nullptr, routeTranscode},
+        {MP_PROP_MTS_FPS, sizeof(int32_t), "set_mts_video_fps", PROP_KINDS_LIVE, nullptr, routeTranscode},
+        {MP_PROP_MTS_STATUS, sizeof(uint32_t), "mts_status", PROP_KINDS_LIVE,
+         [](P& p, void* out) {
+             const auto video = p.LockedVideoTranscoder();
+             return WritePropertyValue<uint32_t>(out, video ? video->GopLength() : 0);
+         },
+         nullptr},
+    };
+    return rows;
+}
+
 ZRESULT CLiveMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t size)
 {
-    switch (id) {
-    case 40001:
-    case 40002:
-    case 40003:
-    case 40004:
-    case 40005:
-    case 40006: {
-        const ZRESULT rc = CMediaStreamPlayerBase::SetValue(id, data, size);
-        if (rc < 0) {
-            Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
-            return rc;
-        }
-        // A thread made later loads the stored records at its Init. The
-        // thread takes its worker mutex, so the state lock is released first.
-        if (const auto video = LockedVideoTranscoder())
-            mts::ApplyTranscodeValue(*video, id, data);
-        return rc;
-    }
-    case 20011:
-    case 20012: {
-        const ZRESULT rc = SetDecodePriority(id == 20011, data, size);
-        if (rc < 0)
-            Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
-        return rc;
-    }
-    case 20101:
-    case 20102:
-    case 20103:
-    case 20104:
-    case 20105:
-    case 20106: {
-        const uint64_t need = (id == 20102 || id == 20105) ? 4 : 8;
-        if (!data || size < need)
-            return ZCOM_E_INVALIDARG;
-        std::lock_guard lock(m_stateLock);
-        uint32_t u[2];
-        std::memcpy(u, data, need);
-        switch (id) {
-        case 20101:
-            Debug("set_connection_timeout(%u, %u)", u[0], u[1]);
-            m_connectTimeoutMs = u[0];
-            m_streamTimeoutMs = u[1];
-            break;
-        case 20102: {
-            int32_t mode;
-            std::memcpy(&mode, data, 4);
-            Debug("set_playback_frame_mode_(%s)", mode ? "key" : "all");
-            m_framePlaybackMode = mode ? 1u : 0u;
-            break;
-        }
-        case 20103:
-            std::memcpy(&m_maxCacheBufferLength, data, 8);
-            Debug("set_max_cache_buffer_length(%lld)", static_cast<long long>(m_maxCacheBufferLength));
-            break;
-        case 20104:
-            std::memcpy(&m_maxBufferLength, data, 8);
-            Debug("set_max_buffer_length(%lld)", static_cast<long long>(m_maxBufferLength));
-            break;
-        case 20105:
-            std::memcpy(&m_maxSeekbackTime, data, 4);
-            Debug("set_max_seekback_time(%d)", m_maxSeekbackTime);
-            break;
-        case 20106:
-            Debug("set_connection_retry_config(%u, %u)", u[0], u[1]);
-            m_maxRetryCount = u[0];
-            m_retryIntervalMs = u[1];
-            break;
-        }
-        return ZCOM_S_OK;
-    }
-    default: {
-        const ZRESULT rc = CMediaStreamPlayerBase::SetValue(id, data, size);
-        if (rc < 0)
-            Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
-        return rc;
-    }
-    }
+    ZRESULT rc = ZCOM_S_OK;
+    if (!SetPropertyByTable(LiveProperties(), *this, id, data, size, &rc))
+        return CMediaStreamPlayerBase::SetValue(id, data, size);
+    if (rc < 0)
+        Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
+    return rc;
 }
 
 ZRESULT CLiveMediaStreamPlayerBase::GetValue(int32_t id, void* data, uint64_t size)
 {
-    auto put = [&](const void* value, uint64_t n) -> ZRESULT {
-        if (!data || size < n)
-            return ZCOM_E_INVALIDARG;
-        std::memcpy(data, value, n);
-        return ZCOM_S_OK;
-    };
-    switch (id) {
-    case 40001:
-    case 40009: {
-        if (!data || size < (id == 40001 ? 1u : 4u))
-            return ZCOM_E_INVALIDARG;
-        const auto video = LockedVideoTranscoder();
-        if (id == 40001) {
-            if (!video)
-                return CMediaStreamPlayerBase::GetValue(id, data, size);
-            // The thread clears its flag after a session failure.
-            *static_cast<uint8_t*>(data) = video->IsTranscodeEnabled() ? 1 : 0;
-            return ZCOM_S_OK;
-        }
-        const uint32_t gop = video ? video->GopLength() : 0;
-        std::memcpy(data, &gop, 4);
-        return ZCOM_S_OK;
-    }
-    case 20101: {
-        const uint32_t v[2] = {m_connectTimeoutMs, m_streamTimeoutMs};
-        return put(v, 8);
-    }
-    case 20102: {
-        const int32_t mode = static_cast<int32_t>(m_framePlaybackMode.load());
-        return put(&mode, 4);
-    }
-    case 20103: return put(&m_maxCacheBufferLength, 8);
-    case 20104: return put(&m_maxBufferLength, 8);
-    case 20105: return put(&m_maxSeekbackTime, 4);
-    case 20106: {
-        const uint32_t v[2] = {m_maxRetryCount, m_retryIntervalMs};
-        return put(v, 8);
-    }
-    default: {
-        const ZRESULT rc = CMediaStreamPlayerBase::GetValue(id, data, size);
-        if (rc < 0)
-            Error("GetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
-        return rc;
-    }
-    }
+    ZRESULT rc = ZCOM_S_OK;
+    if (!GetPropertyByTable(LiveProperties(), *this, id, data, size, &rc))
+        rc = CMediaStreamPlayerBase::GetValue(id, data, size);
+    if (rc < 0)
+        Error("GetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
+    return rc;
 }
 
 void CLiveMediaStreamPlayerBase::ResetStatistics()
@@ -363,7 +361,7 @@ void CLiveMediaStreamPlayerBase::StopStatisticsTimers()
 
 void CLiveMediaStreamPlayerBase::ArmFrameRateTimer()
 {
-    if (!m_frameRateTimer || m_playState == 0)
+    if (!m_frameRateTimer || m_streamPlayState == STREAM_STOPPED)
         return;
     if (m_frameRateStamp == 0)
         m_frameRateStamp = SteadyClockNs();
@@ -374,7 +372,7 @@ void CLiveMediaStreamPlayerBase::ArmFrameRateTimer()
         if (ec || !self)
             return;
         std::lock_guard lock(self->m_stateLock);
-        if (self->m_playState == 0)
+        if (self->m_streamPlayState == STREAM_STOPPED)
             return;
         self->UpdateFrameRate();
         self->ArmFrameRateTimer();
@@ -383,7 +381,7 @@ void CLiveMediaStreamPlayerBase::ArmFrameRateTimer()
 
 void CLiveMediaStreamPlayerBase::ArmByteRateTimer()
 {
-    if (!m_byteRateTimer || m_playState == 0)
+    if (!m_byteRateTimer || m_streamPlayState == STREAM_STOPPED)
         return;
     if (m_byteRateStamp == 0)
         m_byteRateStamp = SteadyClockNs();
@@ -394,7 +392,7 @@ void CLiveMediaStreamPlayerBase::ArmByteRateTimer()
         if (ec || !self)
             return;
         std::lock_guard lock(self->m_stateLock);
-        if (self->m_playState == 0)
+        if (self->m_streamPlayState == STREAM_STOPPED)
             return;
         self->UpdateByteRates();
         self->ArmByteRateTimer();
@@ -413,7 +411,7 @@ ZRESULT CLiveMediaStreamPlayerBase::AssignLiveSource(const void* info, uint64_t 
         Trace("SetMediaSource: return S_FALSE cuz source is unchanged.");
         return ZCOM_S_FALSE;
     }
-    if (m_playState != 0) {
+    if (m_streamPlayState != STREAM_STOPPED) {
         Error("SetMediaSource: return E_FAIL cuz status is not stopped.");
         return ZCOM_E_FAIL;
     }

@@ -93,7 +93,9 @@ protected:
     void CountFrame(bool video, const MediaFrameInfo& info);
 
 private:
-    ZRESULT SetDecodePriority(bool video, const void* data, uint64_t size);
+    // The live rows; ids without one go to the stream-player base.
+    static std::span<const PropertyRow<CLiveMediaStreamPlayerBase>> LiveProperties();
+    ZRESULT SetDecodePriority(bool video, const PropertyRow<CLiveMediaStreamPlayerBase>& row, const void* value);
     std::shared_ptr<mts::CZFrameTranscodeImpl> LockedVideoTranscoder();
     void ArmFrameRateTimer();
     void ArmByteRateTimer();

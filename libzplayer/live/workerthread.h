@@ -51,7 +51,7 @@ public:
         return SendRequest(WORKER_REQ_INIT);
     }
 
-    // 0 started, 1 a thread exists, 0xD1000008 when none could be made.
+    // 0 started, 1 a thread exists, ZCOM_E_FAILED when none could be made.
     int32_t StartThread(const std::string& name, int priority, std::function<void()> main)
     {
         std::lock_guard handleLock(m_handleMutex);

@@ -570,7 +570,7 @@ ZRESULT CLiveMediaStreamPlayer2::StartFromStopped(bool play, int64_t start,
         Stop();
         return rc;
     }
-    m_playState = play ? 1 : 2;
+    m_streamPlayState = play ? STREAM_PLAYING : STREAM_PAUSED;
     StartStatisticsTimers();
     ResetScheduleParams(play ? "Play: reset schedule params." : "Pause: reset schedule params.");
     auto video = m_videoThread;
@@ -594,15 +594,15 @@ ZRESULT CLiveMediaStreamPlayer2::Play(int64_t start)
     std::unique_lock stateLock(m_stateLock, std::defer_lock);
     std::unique_lock streamLock(m_streamLock, std::defer_lock);
     std::lock(stateLock, streamLock);
-    if (m_playState == 1) {
+    if (m_streamPlayState == STREAM_PLAYING) {
         Debug("Play: return S_FALSE cuz already in playing status.");
         return ZCOM_S_FALSE;
     }
-    if (m_playState == 2) {
+    if (m_streamPlayState == STREAM_PAUSED) {
         ResetScheduleParams("Play: reset schedule params.");
         Debug("Play: set start time to %lld", static_cast<long long>(start));
         m_startTime = start;
-        m_playState = 1;
+        m_streamPlayState = STREAM_PLAYING;
         auto video = m_videoThread;
         auto audio = m_audioThread;
         streamLock.unlock();
@@ -623,12 +623,12 @@ ZRESULT CLiveMediaStreamPlayer2::Pause()
     std::unique_lock stateLock(m_stateLock, std::defer_lock);
     std::unique_lock streamLock(m_streamLock, std::defer_lock);
     std::lock(stateLock, streamLock);
-    if (m_playState == 2) {
+    if (m_streamPlayState == STREAM_PAUSED) {
         Debug("Pause: return S_FALSE cuz already in paused status.");
         return ZCOM_S_FALSE;
     }
-    if (m_playState == 1) {
-        m_playState = 2;
+    if (m_streamPlayState == STREAM_PLAYING) {
+        m_streamPlayState = STREAM_PAUSED;
         ResetScheduleParams("Pause: reset schedule params.");
         auto video = m_videoThread;
         auto audio = m_audioThread;
@@ -652,7 +652,7 @@ ZRESULT CLiveMediaStreamPlayer2::Stop()
     std::shared_ptr<CAudioStreamDecoderThread> audio;
     {
         PairLock both(m_stateLock, m_streamLock);
-        m_playState = 0;
+        m_streamPlayState = STREAM_STOPPED;
         source = std::move(m_source);
         video = std::move(m_videoThread);
         audio = std::move(m_audioThread);
@@ -700,7 +700,7 @@ ZRESULT CLiveMediaStreamPlayer2::EnableTimeControl(bool enable, int64_t reserved
         }
         m_timeControlEnabled = enable;
         m_scheduleParams.enabled = enable;
-        if (m_playState == 1) {
+        if (m_streamPlayState == STREAM_PLAYING) {
             ResetScheduleParams("EnableTimeControl: reset schedule params.");
             notify = true;
         }
@@ -724,7 +724,7 @@ ZRESULT CLiveMediaStreamPlayer2::SetFramePlaybackMode(uint32_t mode, int64_t res
             return ZCOM_S_FALSE;
         }
         m_framePlaybackMode = mode ? 1u : 0u;
-        if (m_playState == 1) {
+        if (m_streamPlayState == STREAM_PLAYING) {
             ResetScheduleParams("SetFramePlaybackMode: reset schedule params.");
             notify = true;
         }
@@ -741,7 +741,7 @@ ZRESULT CLiveMediaStreamPlayer2::SetValue(int32_t id, const void* data, uint64_t
         return rc;
     };
     switch (id) {
-    case 5: {
+    case MP_PROP_AUTH_TOKEN: {
         if (!data)
             return fail(ZCOM_E_INVALIDARG);
         const char* text = static_cast<const char*>(data);
@@ -765,7 +765,7 @@ ZRESULT CLiveMediaStreamPlayer2::SetValue(int32_t id, const void* data, uint64_t
             source->UpdateAuthToken(token);
         return ZCOM_S_OK;
     }
-    case 20102: {
+    case MP_PROP_LIVE_FRAME_PLAYBACK_MODE: {
         if (!data || size < 4)
             return fail(ZCOM_E_INVALIDARG);
         uint32_t mode;
@@ -779,7 +779,7 @@ ZRESULT CLiveMediaStreamPlayer2::SetValue(int32_t id, const void* data, uint64_t
 ZRESULT CLiveMediaStreamPlayer2::GetValue(int32_t id, void* data, uint64_t size)
 {
     switch (id) {
-    case 5: {
+    case MP_PROP_AUTH_TOKEN: {
         if (!data || size < sizeof m_sourceInfo.authToken)
             return ZCOM_E_INVALIDARG;
         std::lock_guard lock(m_stateLock);
@@ -787,17 +787,7 @@ ZRESULT CLiveMediaStreamPlayer2::GetValue(int32_t id, void* data, uint64_t size)
         static_cast<char*>(data)[sizeof m_sourceInfo.authToken - 1] = 0;
         return ZCOM_S_OK;
     }
-    case 20103:
-    case 20104:
-    case 20101:
-    case 20106:
-        if (!data || size < 8)
-            return ZCOM_E_INVALIDARG;
-        return CLiveMediaStreamPlayerBase::GetValue(id, data, size);
-    default:
-        if (!data)
-            return ZCOM_E_INVALIDARG;
-        return CLiveMediaStreamPlayerBase::GetValue(id, data, size);
+    default: return CLiveMediaStreamPlayerBase::GetValue(id, data, size);
     }
 }
 
@@ -892,7 +882,7 @@ int32_t CLiveMediaStreamPlayer2::OnVideoFrame(IMediaSourceStream*, const uint8_t
     MediaFrameInfo info;
     if (!ParseCodedFrameInfo(h, payload, &info))
         return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
-    if (m_playState == 0)
+    if (m_streamPlayState == STREAM_STOPPED)
         return 0;
     bool wakeVideo = false, wakeAudio = false, notify = false;
     DropCounts overflow, capped;
@@ -900,7 +890,7 @@ int32_t CLiveMediaStreamPlayer2::OnVideoFrame(IMediaSourceStream*, const uint8_t
     int64_t span = 0;
     {
         PairLock both(m_stateLock, m_streamLock);
-        if (m_playState == 0)
+        if (m_streamPlayState == STREAM_STOPPED)
             return 0;
         CountFrame(true, info);
         if (!m_videoEnabled)
@@ -924,7 +914,7 @@ int32_t CLiveMediaStreamPlayer2::OnVideoFrame(IMediaSourceStream*, const uint8_t
             const int64_t newest = info.timestamp;
             const int64_t target = m_maxCacheBufferLength;
             span = CacheSpan(newest);
-            if (m_playState == 2) {
+            if (m_streamPlayState == STREAM_PAUSED) {
                 m_cacheReady = span >= target;
                 if (m_cacheReady) {
                     // Keep about one target's length, beginning with a key frame.
@@ -1018,13 +1008,13 @@ int32_t CLiveMediaStreamPlayer2::OnAudioFrame(IMediaSourceStream*, const uint8_t
     MediaFrameInfo info;
     if (!ParseAudioFrameInfo(h, payload, &info))
         return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
-    if (m_playState == 0)
+    if (m_streamPlayState == STREAM_STOPPED)
         return 0;
     bool wakeVideo = false, wakeAudio = false, notify = false;
     DropCounts capped;
     {
         PairLock both(m_stateLock, m_streamLock);
-        if (m_playState == 0)
+        if (m_streamPlayState == STREAM_STOPPED)
             return 0;
         CountFrame(false, info);
         // Audio never opens the cache: it waits for the first video key frame.
@@ -1041,14 +1031,14 @@ int32_t CLiveMediaStreamPlayer2::OnAudioFrame(IMediaSourceStream*, const uint8_t
         const int64_t target = m_maxCacheBufferLength;
         if (m_cache.empty()) {
             // emptied by a cap drop: nothing to get ready
-        } else if (m_playState == 1) {
+        } else if (m_streamPlayState == STREAM_PLAYING) {
             if (!m_cacheReady && span >= target) {
                 Debug("rec a (playing): cache ready, %zu %lld ms", m_cache.size(), static_cast<long long>(span));
                 m_cacheReady = true;
                 wakeVideo = true;
             }
             wakeAudio = m_cacheReady;
-        } else if (m_playState == 2 && !m_cacheReady && span >= target) {
+        } else if (m_streamPlayState == STREAM_PAUSED && !m_cacheReady && span >= target) {
             Debug("rec a (paused): cache ready, %zu %lld ms", m_cache.size(), static_cast<long long>(span));
             m_cacheReady = true;
         }

@@ -103,7 +103,7 @@ public:
     const ScheduleClock& Clock() const { return m_clock; }
 
     // Test and diagnostics reads.
-    int32_t GetPlayState() const { return m_playState; }
+    int32_t GetPlayState() const { return m_streamPlayState; }
     size_t GetCacheEntryCount();
     size_t GetCacheBytes();
     bool IsCacheReady();

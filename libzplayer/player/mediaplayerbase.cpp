@@ -124,24 +124,27 @@ std::shared_ptr<IMediaStreamPlayer> CMediaPlayerBase::CreateStreamPlayer(StreamP
     }
     switch (kind) {
     case StreamPlayerKind::Live:
-        player->SetValue(20101, v.liveTimeouts, 8);
-        player->SetValue(20106, v.liveRetry, 8);
+        player->SetValue(MP_PROP_LIVE_CONNECTION_TIMEOUT, v.liveTimeouts, sizeof v.liveTimeouts);
+        player->SetValue(MP_PROP_LIVE_CONNECTION_RETRY, v.liveRetry, sizeof v.liveRetry);
         break;
     case StreamPlayerKind::Live2:
     case StreamPlayerKind::Rtsp:
-        player->SetValue(20101, v.liveTimeouts, 8);
-        player->SetValue(20103, &v.liveMaxCacheBuffer, 8);
-        player->SetValue(20104, &v.liveMaxBuffer, 8);
-        player->SetValue(20105, &v.liveMaxSeekback, 4);
-        player->SetValue(20106, v.liveRetry, 8);
+        player->SetValue(MP_PROP_LIVE_CONNECTION_TIMEOUT, v.liveTimeouts, sizeof v.liveTimeouts);
+        player->SetValue(MP_PROP_LIVE_MAX_CACHE_BUFFER, &v.liveMaxCacheBuffer, sizeof v.liveMaxCacheBuffer);
+        player->SetValue(MP_PROP_LIVE_MAX_BUFFER, &v.liveMaxBuffer, sizeof v.liveMaxBuffer);
+        player->SetValue(MP_PROP_LIVE_MAX_SEEKBACK, &v.liveMaxSeekback, sizeof v.liveMaxSeekback);
+        player->SetValue(MP_PROP_LIVE_CONNECTION_RETRY, v.liveRetry, sizeof v.liveRetry);
         break;
     case StreamPlayerKind::ZoltFile:
     case StreamPlayerKind::StdFile: player->SetRate(m_rate, 0); break;
     default: // playback kinds
-        player->SetValue(20201, v.playbackTimeouts, 8);
-        player->SetValue(20202, &v.playbackGetStreamTimeout, 4);
-        player->SetValue(20205, &v.playbackScheduleTimeout, 8);
-        player->SetValue(20206, &v.playbackNotifyThreshold, 8);
+        player->SetValue(MP_PROP_PLAYBACK_CONNECTION_TIMEOUT, v.playbackTimeouts, sizeof v.playbackTimeouts);
+        player->SetValue(MP_PROP_PLAYBACK_GET_STREAM_TIMEOUT, &v.playbackGetStreamTimeout,
+                         sizeof v.playbackGetStreamTimeout);
+        player->SetValue(MP_PROP_PLAYBACK_SCHEDULE_TIMEOUT, &v.playbackScheduleTimeout,
+                         sizeof v.playbackScheduleTimeout);
+        player->SetValue(MP_PROP_PLAYBACK_SCHEDULE_NOTIFY_THRESHOLD, &v.playbackNotifyThreshold,
+                         sizeof v.playbackNotifyThreshold);
         player->SetRate(m_rate, 0);
         break;
     }
@@ -258,20 +261,20 @@ void CMediaPlayerBase::ConfigureStreamPlayer(IMediaStreamPlayer* player, bool se
     if (secondGeneration)
         player->SetFramePlaybackMode(m_framePlaybackMode, 0);
     player->SetSampleCallbacks(nullptr, nullptr);
-    player->SetValue(20009, &v.bandwidthInterval, 8);
-    player->SetValue(20011, &v.videoPriority, 4);
-    player->SetValue(20012, &v.audioPriority, 4);
-    player->SetValue(1006, &v.device, 72);
-    player->SetValue(40001, &v.mtsEnabled, 1);
-    player->SetValue(40002, &v.mtsServer, 262);
-    player->SetValue(40003, &v.mtsHwDevice, 96);
-    player->SetValue(40004, &v.mtsEncoder, 536);
-    player->SetValue(40005, v.mtsCrop, 16);
-    player->SetValue(40006, &v.mtsFps, 4);
-    player->SetValue(40007, v.mtsTimeouts, 8);
-    player->SetValue(40008, &v.mtsReadyTimeout, 4);
+    player->SetValue(MP_PROP_BANDWIDTH_INTERVAL, &v.bandwidthInterval, sizeof v.bandwidthInterval);
+    player->SetValue(MP_PROP_VIDEO_DECODE_PRIORITY, &v.videoPriority, sizeof v.videoPriority);
+    player->SetValue(MP_PROP_AUDIO_DECODE_PRIORITY, &v.audioPriority, sizeof v.audioPriority);
+    player->SetValue(MP_PROP_VIDEO_DECODE_HWACCEL_DEVICE, &v.device, sizeof v.device);
+    player->SetValue(MP_PROP_MTS_ENABLE, &v.mtsEnabled, sizeof v.mtsEnabled);
+    player->SetValue(MP_PROP_MTS_SERVER, &v.mtsServer, sizeof v.mtsServer);
+    player->SetValue(MP_PROP_MTS_HWDEVICE, &v.mtsHwDevice, sizeof v.mtsHwDevice);
+    player->SetValue(MP_PROP_MTS_ENCODER, &v.mtsEncoder, sizeof v.mtsEncoder);
+    player->SetValue(MP_PROP_MTS_CROP, v.mtsCrop, sizeof v.mtsCrop);
+    player->SetValue(MP_PROP_MTS_FPS, &v.mtsFps, sizeof v.mtsFps);
+    player->SetValue(MP_PROP_MTS_CONNECTION_TIMEOUT, v.mtsTimeouts, sizeof v.mtsTimeouts);
+    player->SetValue(MP_PROP_MTS_GET_READY_TIMEOUT, &v.mtsReadyTimeout, sizeof v.mtsReadyTimeout);
     if (secondGeneration)
-        player->SetValue(20016, &v.stepCount, 4);
+        player->SetValue(MP_PROP_STEP_FRAME_COUNT, &v.stepCount, sizeof v.stepCount);
 }
 
 bool CMediaPlayerBase::SourceEquals(const void* record, uint32_t size)
@@ -657,22 +660,22 @@ ZRESULT CMediaPlayerBase::ApplySwitch(int32_t id, bool value)
     auto player = TakeStreamPlayer(false);
     if (player) {
         switch (id) {
-        case 1: player->EnableVideo(0, value); break;
-        case 2: player->EnableAudio(0, value); break;
-        case 3: player->SuppressVideoDecode(0, value); break;
-        case 4: player->SuppressAudioDecode(0, value); break;
-        case 6: player->EnableAudio(1, value); break;
-        case 7: player->SuppressAudioDecode(1, value); break;
+        case MP_PROP_ENABLE_VIDEO: player->EnableVideo(0, value); break;
+        case MP_PROP_ENABLE_AUDIO: player->EnableAudio(0, value); break;
+        case MP_PROP_SUPPRESS_VIDEO_DECODE: player->SuppressVideoDecode(0, value); break;
+        case MP_PROP_SUPPRESS_AUDIO_DECODE: player->SuppressAudioDecode(0, value); break;
+        case MP_PROP_ENABLE_AUDIO2: player->EnableAudio(1, value); break;
+        case MP_PROP_SUPPRESS_AUDIO2_DECODE: player->SuppressAudioDecode(1, value); break;
         }
     }
     std::lock_guard lock(m_valueMutex);
     switch (id) {
-    case 1: m_values.videoEnabled = value; break;
-    case 2: m_values.audioEnabled = value; break;
-    case 3: m_values.videoSuppressed = value; break;
-    case 4: m_values.audioSuppressed = value; break;
-    case 6: m_values.audio2Enabled = value; break;
-    case 7: m_values.audio2Suppressed = value; break;
+    case MP_PROP_ENABLE_VIDEO: m_values.videoEnabled = value; break;
+    case MP_PROP_ENABLE_AUDIO: m_values.audioEnabled = value; break;
+    case MP_PROP_SUPPRESS_VIDEO_DECODE: m_values.videoSuppressed = value; break;
+    case MP_PROP_SUPPRESS_AUDIO_DECODE: m_values.audioSuppressed = value; break;
+    case MP_PROP_ENABLE_AUDIO2: m_values.audio2Enabled = value; break;
+    case MP_PROP_SUPPRESS_AUDIO2_DECODE: m_values.audio2Suppressed = value; break;
     }
     return ZCOM_S_OK;
 }
@@ -705,7 +708,7 @@ ZRESULT CMediaPlayerBase::GetFromStreamPlayer(int32_t id, void* data, uint32_t w
     if (!kept) { // values only the stream player knows
         if (!player)
             return ZCOM_E_FAIL;
-        if (id == 20002)
+        if (id == MP_PROP_STATUS_BLOCK)
             return player->CopyStatusBlock(data);
         return player->GetValue(id, data, width);
     }
@@ -714,9 +717,9 @@ ZRESULT CMediaPlayerBase::GetFromStreamPlayer(int32_t id, void* data, uint32_t w
         std::lock_guard lock(m_valueMutex);
         if (ZSUCCEEDED(rc))
             std::memcpy(kept, data, width);
-        if (id == 5)
+        if (id == MP_PROP_AUTH_TOKEN)
             std::memcpy(data, kept, width);
-        return id == 5 ? ZCOM_S_OK : rc;
+        return id == MP_PROP_AUTH_TOKEN ? ZCOM_S_OK : rc;
     }
     std::lock_guard lock(m_valueMutex);
     std::memcpy(data, kept, width);
@@ -744,18 +747,20 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
         auto need = [&](uint32_t width) { return data && size >= width; };
         PlayerValues& v = m_values;
         switch (id) {
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-        case 6:
-        case 7: rc = need(1) ? ApplySwitch(id, *static_cast<const uint8_t*>(data) != 0) : ZCOM_E_INVALIDARG; break;
-        case 5:
+        case MP_PROP_ENABLE_VIDEO:
+        case MP_PROP_ENABLE_AUDIO:
+        case MP_PROP_SUPPRESS_VIDEO_DECODE:
+        case MP_PROP_SUPPRESS_AUDIO_DECODE:
+        case MP_PROP_ENABLE_AUDIO2:
+        case MP_PROP_SUPPRESS_AUDIO2_DECODE:
+            rc = need(1) ? ApplySwitch(id, *static_cast<const uint8_t*>(data) != 0) : ZCOM_E_INVALIDARG;
+            break;
+        case MP_PROP_AUTH_TOKEN:
             if (!AcceptsStepAndToken()) {
                 rc = ZCOM_E_NOTSUPPORTED;
                 break;
             }
-            if (!need(512)) {
+            if (!need(sizeof v.authToken)) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
             }
@@ -764,10 +769,10 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
                 std::memcpy(text, data, 512);
                 text[511] = '\0';
                 Debug("set_auth_token(length=%u)", static_cast<uint32_t>(strnlen(text, 512)));
-                rc = ApplyKept(5, text, 512, v.authToken, true, &AnyType);
+                rc = ApplyKept(MP_PROP_AUTH_TOKEN, text, sizeof text, v.authToken, true, &AnyType);
             }
             break;
-        case 20016:
+        case MP_PROP_STEP_FRAME_COUNT:
             if (!AcceptsStepAndToken()) {
                 rc = ZCOM_E_NOTSUPPORTED;
                 break;
@@ -787,15 +792,15 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
                 }
             }
             break;
-        case 1001:
-        case 1002:
+        case MP_PROP_VIDEO_CODEC_IMPL:
+        case MP_PROP_AUDIO_CODEC_IMPL:
             if (!need(4)) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
             }
             {
                 const uint32_t impl = Read<uint32_t>(data);
-                const bool video = id == 1001;
+                const bool video = id == MP_PROP_VIDEO_CODEC_IMPL;
                 Trace(video ? "set_video_codec_impl(%d)" : "set_audio_codec_impl(%d)", impl);
                 if (impl != 1) {
                     Error(video ? "set_video_codec_impl: return not supported: %d"
@@ -809,8 +814,8 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
                 rc = ZCOM_S_OK;
             }
             break;
-        case 1003:
-        case 1004:
+        case MP_PROP_VIDEO_DECODE_THREAD_COUNT:
+        case MP_PROP_VIDEO_DECODE_HWACCEL_ID:
             if (!need(4)) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
@@ -818,7 +823,7 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
             {
                 const uint32_t value = Read<uint32_t>(data);
                 auto player = TakeStreamPlayer(false);
-                if (id == 1003) {
+                if (id == MP_PROP_VIDEO_DECODE_THREAD_COUNT) {
                     Debug("set_video_decode_thread_count(%u)", value);
                     if (player)
                         player->SetDecodeThreadCount(value);
@@ -834,8 +839,8 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
                 rc = ZCOM_S_OK;
             }
             break;
-        case 1006:
-            if (!need(72)) {
+        case MP_PROP_VIDEO_DECODE_HWACCEL_DEVICE:
+            if (!need(sizeof(HwDeviceValue))) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
             }
@@ -846,13 +851,13 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
                       reinterpret_cast<void*>(device.handle));
                 auto player = TakeStreamPlayer(false);
                 if (player)
-                    player->SetValue(1006, &device, 72);
+                    player->SetValue(MP_PROP_VIDEO_DECODE_HWACCEL_DEVICE, &device, sizeof device);
                 std::lock_guard lock(m_valueMutex);
                 v.device = device;
                 rc = ZCOM_S_OK;
             }
             break;
-        case 20009:
+        case MP_PROP_BANDWIDTH_INTERVAL:
             if (!need(8)) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
@@ -860,15 +865,15 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
             Debug("set_stream_bandwidth_interval(%lld)", static_cast<long long>(Read<int64_t>(data)));
             rc = ApplyKept(id, data, 8, &v.bandwidthInterval, true, &AnyType);
             break;
-        case 20011:
-        case 20012:
+        case MP_PROP_VIDEO_DECODE_PRIORITY:
+        case MP_PROP_AUDIO_DECODE_PRIORITY:
             if (!need(4)) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
             }
             {
                 const int32_t level = Read<int32_t>(data);
-                const bool video = id == 20011;
+                const bool video = id == MP_PROP_VIDEO_DECODE_PRIORITY;
                 Debug(video ? "set_video_decode_thread_priority(%d (%s))" : "set_audio_decode_thread_priority(%d (%s))",
                       level, GetThreadPriorityName(level));
                 if (level < 0 || level > 6) {
@@ -881,8 +886,8 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
                 rc = ApplyKept(id, &level, 4, video ? &v.videoPriority : &v.audioPriority, true, &AnyType);
             }
             break;
-        case 20101:
-        case 20106:
+        case MP_PROP_LIVE_CONNECTION_TIMEOUT:
+        case MP_PROP_LIVE_CONNECTION_RETRY:
             if (!need(8)) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
@@ -891,29 +896,34 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
                 const uint32_t* pair = static_cast<const uint32_t*>(data);
                 uint32_t p[2];
                 std::memcpy(p, pair, 8);
-                Debug(id == 20101 ? "set_live_connection_timeout(%u, %u)" : "set_live_connection_retry_config(%u, %u)",
+                Debug(id == MP_PROP_LIVE_CONNECTION_TIMEOUT ? "set_live_connection_timeout(%u, %u)"
+                                                            : "set_live_connection_retry_config(%u, %u)",
                       p[0], p[1]);
-                rc = ApplyKept(id, p, 8, id == 20101 ? v.liveTimeouts : v.liveRetry, true, &LiveType);
+                rc = ApplyKept(id, p, 8, id == MP_PROP_LIVE_CONNECTION_TIMEOUT ? v.liveTimeouts : v.liveRetry, true,
+                               &LiveType);
             }
             break;
-        case 20103:
-        case 20104:
+        case MP_PROP_LIVE_MAX_CACHE_BUFFER:
+        case MP_PROP_LIVE_MAX_BUFFER:
             if (!need(8)) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
             }
             {
                 const int64_t ms = Read<int64_t>(data);
-                Debug(id == 20103 ? "set_live_max_cache_buffer_length(%lld)" : "set_live_max_buffer_length(%lld)",
+                Debug(id == MP_PROP_LIVE_MAX_CACHE_BUFFER ? "set_live_max_cache_buffer_length(%lld)"
+                                                          : "set_live_max_buffer_length(%lld)",
                       static_cast<long long>(ms));
-                if ((id == 20103 && ms < 0) || (id == 20104 && ms < 1000)) {
+                if ((id == MP_PROP_LIVE_MAX_CACHE_BUFFER && ms < 0) || (id == MP_PROP_LIVE_MAX_BUFFER && ms < 1000)) {
                     rc = ZCOM_E_INVALIDARG;
                     break;
                 }
-                rc = ApplyKept(id, &ms, 8, id == 20103 ? &v.liveMaxCacheBuffer : &v.liveMaxBuffer, true, &LiveType);
+                rc = ApplyKept(id, &ms, 8,
+                               id == MP_PROP_LIVE_MAX_CACHE_BUFFER ? &v.liveMaxCacheBuffer : &v.liveMaxBuffer, true,
+                               &LiveType);
             }
             break;
-        case 20105:
+        case MP_PROP_LIVE_MAX_SEEKBACK:
             if (!need(4)) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
@@ -928,7 +938,7 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
                 rc = ApplyKept(id, &ms, 4, &v.liveMaxSeekback, true, &LiveType);
             }
             break;
-        case 20201:
+        case MP_PROP_PLAYBACK_CONNECTION_TIMEOUT:
             if (!need(8)) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
@@ -940,7 +950,7 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
                 rc = ApplyKept(id, p, 8, v.playbackTimeouts, true, &PlaybackType);
             }
             break;
-        case 20202:
+        case MP_PROP_PLAYBACK_GET_STREAM_TIMEOUT:
             if (!need(4)) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
@@ -948,19 +958,21 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
             Debug("set_playback_get_stream_timeout(%u)", Read<uint32_t>(data));
             rc = ApplyKept(id, data, 4, &v.playbackGetStreamTimeout, true, &PlaybackType);
             break;
-        case 20205:
-        case 20206:
+        case MP_PROP_PLAYBACK_SCHEDULE_TIMEOUT:
+        case MP_PROP_PLAYBACK_SCHEDULE_NOTIFY_THRESHOLD:
             if (!need(8)) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
             }
-            Debug(id == 20205 ? "set_playback_schedule_frame_timeout(%lld)"
-                              : "set_playback_schedule_frame_notify_threshold(%lld)",
+            Debug(id == MP_PROP_PLAYBACK_SCHEDULE_TIMEOUT ? "set_playback_schedule_frame_timeout(%lld)"
+                                                          : "set_playback_schedule_frame_notify_threshold(%lld)",
                   static_cast<long long>(Read<int64_t>(data)));
-            rc = ApplyKept(id, data, 8, id == 20205 ? &v.playbackScheduleTimeout : &v.playbackNotifyThreshold, true,
-                           &PlaybackType);
+            rc = ApplyKept(id, data, 8,
+                           id == MP_PROP_PLAYBACK_SCHEDULE_TIMEOUT ? &v.playbackScheduleTimeout
+                                                                   : &v.playbackNotifyThreshold,
+                           true, &PlaybackType);
             break;
-        case 40001:
+        case MP_PROP_MTS_ENABLE:
             if (!need(1)) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
@@ -971,8 +983,8 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
                 rc = ApplyKept(id, &on, 1, &v.mtsEnabled, true, &AnyType);
             }
             break;
-        case 40002:
-            if (!need(262)) {
+        case MP_PROP_MTS_SERVER:
+            if (!need(sizeof(MtsServerValue))) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
             }
@@ -980,11 +992,11 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
                 MtsServerValue s = Read<MtsServerValue>(data);
                 s.host[255] = '\0';
                 Debug("set_mts_server_info(%s, %d, %u, %u)", s.host, s.flag, s.port1, s.port2);
-                rc = ApplyKept(id, &s, 262, &v.mtsServer, true, &AnyType);
+                rc = ApplyKept(id, &s, sizeof s, &v.mtsServer, true, &AnyType);
             }
             break;
-        case 40003:
-            if (!need(96)) {
+        case MP_PROP_MTS_HWDEVICE:
+            if (!need(sizeof(MtsHwDeviceValue))) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
             }
@@ -993,11 +1005,11 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
                 d.type[31] = '\0';
                 d.device[63] = '\0';
                 Debug("set_mts_video_hwdevice(%s, %s)", d.type, d.device);
-                rc = ApplyKept(id, &d, 96, &v.mtsHwDevice, true, &AnyType);
+                rc = ApplyKept(id, &d, sizeof d, &v.mtsHwDevice, true, &AnyType);
             }
             break;
-        case 40004:
-            if (!need(536)) {
+        case MP_PROP_MTS_ENCODER:
+            if (!need(sizeof(MtsEncoderValue))) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
             }
@@ -1006,10 +1018,10 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
                 e.codec[15] = '\0';
                 e.parameters[511] = '\0';
                 Debug("set_mts_video_encoder(%s, %d x %d, %s)", e.codec, e.width, e.height, e.parameters);
-                rc = ApplyKept(id, &e, 536, &v.mtsEncoder, true, &AnyType);
+                rc = ApplyKept(id, &e, sizeof e, &v.mtsEncoder, true, &AnyType);
             }
             break;
-        case 40005:
+        case MP_PROP_MTS_CROP:
             if (!need(16)) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
@@ -1021,7 +1033,7 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
                 rc = ApplyKept(id, c, 16, v.mtsCrop, true, &AnyType);
             }
             break;
-        case 40006:
+        case MP_PROP_MTS_FPS:
             if (!need(4)) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
@@ -1029,7 +1041,7 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
             Debug("set_mts_video_fps(%d)", Read<int32_t>(data));
             rc = ApplyKept(id, data, 4, &v.mtsFps, true, &AnyType);
             break;
-        case 40007:
+        case MP_PROP_MTS_CONNECTION_TIMEOUT:
             if (!need(8)) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
@@ -1041,7 +1053,7 @@ ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
                 rc = ApplyKept(id, t, 8, v.mtsTimeouts, true, &AnyType);
             }
             break;
-        case 40008:
+        case MP_PROP_MTS_GET_READY_TIMEOUT:
             if (!need(4)) {
                 rc = ZCOM_E_INVALIDARG;
                 break;
@@ -1079,81 +1091,83 @@ ZRESULT CMediaPlayerBase::GetValue(int32_t id, void* data, uint32_t size)
         };
         uint8_t b;
         switch (id) {
-        case 1:
+        case MP_PROP_ENABLE_VIDEO:
             b = v.videoEnabled;
             rc = kept(&b, 1);
             break;
-        case 2:
+        case MP_PROP_ENABLE_AUDIO:
             b = v.audioEnabled;
             rc = kept(&b, 1);
             break;
-        case 3:
+        case MP_PROP_SUPPRESS_VIDEO_DECODE:
             b = v.videoSuppressed;
             rc = kept(&b, 1);
             break;
-        case 4:
+        case MP_PROP_SUPPRESS_AUDIO_DECODE:
             b = v.audioSuppressed;
             rc = kept(&b, 1);
             break;
-        case 6:
+        case MP_PROP_ENABLE_AUDIO2:
             b = v.audio2Enabled;
             rc = kept(&b, 1);
             break;
-        case 7:
+        case MP_PROP_SUPPRESS_AUDIO2_DECODE:
             b = v.audio2Suppressed;
             rc = kept(&b, 1);
             break;
-        case 5: rc = AcceptsStepAndToken() ? kept(v.authToken, 512) : ZCOM_E_NOTSUPPORTED; break;
-        case 20016: rc = AcceptsStepAndToken() ? kept(&v.stepCount, 4) : ZCOM_E_NOTSUPPORTED; break;
-        case 1001: rc = kept(&v.videoCodecImpl, 4); break;
-        case 1002: rc = kept(&v.audioCodecImpl, 4); break;
-        case 1003: rc = fromPlayer(4, &v.threadCount); break;
-        case 1004: rc = kept(&v.hwaccelId, 4); break;
-        case 1006: rc = kept(&v.device, 72); break;
-        case 20001: {
+        case MP_PROP_AUTH_TOKEN:
+            rc = AcceptsStepAndToken() ? kept(v.authToken, sizeof v.authToken) : ZCOM_E_NOTSUPPORTED;
+            break;
+        case MP_PROP_STEP_FRAME_COUNT: rc = AcceptsStepAndToken() ? kept(&v.stepCount, 4) : ZCOM_E_NOTSUPPORTED; break;
+        case MP_PROP_VIDEO_CODEC_IMPL: rc = kept(&v.videoCodecImpl, 4); break;
+        case MP_PROP_AUDIO_CODEC_IMPL: rc = kept(&v.audioCodecImpl, 4); break;
+        case MP_PROP_VIDEO_DECODE_THREAD_COUNT: rc = fromPlayer(4, &v.threadCount); break;
+        case MP_PROP_VIDEO_DECODE_HWACCEL_ID: rc = kept(&v.hwaccelId, 4); break;
+        case MP_PROP_VIDEO_DECODE_HWACCEL_DEVICE: rc = kept(&v.device, sizeof(HwDeviceValue)); break;
+        case MP_PROP_INSTANCE_NUMBER: {
             const uint32_t n = LoggerId();
             rc = kept(&n, 4);
             break;
         }
-        case 20002: rc = fromPlayer(260, nullptr); break;
-        case 20004: rc = fromPlayer(4, nullptr); break;
-        case 20005: {
+        case MP_PROP_STATUS_BLOCK: rc = fromPlayer(sizeof(StreamStatusEventData::statusBlock), nullptr); break;
+        case MP_PROP_SOURCE_FRAME_RATE: rc = fromPlayer(4, nullptr); break;
+        case MP_PROP_VIDEO_RENDER_RATE: {
             const float r = m_measuredRate;
             rc = kept(&r, 4);
             break;
         }
-        case 20006: {
+        case MP_PROP_ACTIVATED_HWACCEL_ID: {
             const int32_t a = m_activatedHwaccel;
             rc = kept(&a, 4);
             break;
         }
-        case 20007: rc = fromPlayer(8, nullptr); break;
-        case 20008: rc = fromPlayer(16, nullptr); break;
-        case 20009: rc = fromPlayer(8, &v.bandwidthInterval); break;
-        case 20010: rc = fromPlayer(4, nullptr); break;
-        case 20011: rc = fromPlayer(4, &v.videoPriority); break;
-        case 20012: rc = fromPlayer(4, &v.audioPriority); break;
-        case 20101: rc = kept(v.liveTimeouts, 8); break;
-        case 20103: rc = kept(&v.liveMaxCacheBuffer, 8); break;
-        case 20104: rc = kept(&v.liveMaxBuffer, 8); break;
-        case 20105: rc = kept(&v.liveMaxSeekback, 4); break;
-        case 20106: rc = kept(v.liveRetry, 8); break;
-        case 20201: rc = kept(v.playbackTimeouts, 8); break;
-        case 20202: rc = kept(&v.playbackGetStreamTimeout, 4); break;
-        case 20204: rc = fromPlayer(20, nullptr); break;
-        case 20205: rc = kept(&v.playbackScheduleTimeout, 8); break;
-        case 20206: rc = kept(&v.playbackNotifyThreshold, 8); break;
-        case 20207: rc = fromPlayer(4, nullptr); break;
-        case 20301: rc = fromPlayer(8, nullptr); break;
-        case 40001: rc = fromPlayer(1, &v.mtsEnabled); break;
-        case 40002: rc = fromPlayer(262, &v.mtsServer); break;
-        case 40003: rc = fromPlayer(96, &v.mtsHwDevice); break;
-        case 40004: rc = fromPlayer(536, &v.mtsEncoder); break;
-        case 40005: rc = fromPlayer(16, v.mtsCrop); break;
-        case 40006: rc = fromPlayer(4, &v.mtsFps); break;
-        case 40007: rc = fromPlayer(8, v.mtsTimeouts); break;
-        case 40008: rc = fromPlayer(4, &v.mtsReadyTimeout); break;
-        case 40009: rc = fromPlayer(4, nullptr); break;
+        case MP_PROP_START_TIME: rc = fromPlayer(8, nullptr); break;
+        case MP_PROP_BANDWIDTH: rc = fromPlayer(16, nullptr); break;
+        case MP_PROP_BANDWIDTH_INTERVAL: rc = fromPlayer(8, &v.bandwidthInterval); break;
+        case MP_PROP_GOP_LENGTH: rc = fromPlayer(4, nullptr); break;
+        case MP_PROP_VIDEO_DECODE_PRIORITY: rc = fromPlayer(4, &v.videoPriority); break;
+        case MP_PROP_AUDIO_DECODE_PRIORITY: rc = fromPlayer(4, &v.audioPriority); break;
+        case MP_PROP_LIVE_CONNECTION_TIMEOUT: rc = kept(v.liveTimeouts, 8); break;
+        case MP_PROP_LIVE_MAX_CACHE_BUFFER: rc = kept(&v.liveMaxCacheBuffer, 8); break;
+        case MP_PROP_LIVE_MAX_BUFFER: rc = kept(&v.liveMaxBuffer, 8); break;
+        case MP_PROP_LIVE_MAX_SEEKBACK: rc = kept(&v.liveMaxSeekback, 4); break;
+        case MP_PROP_LIVE_CONNECTION_RETRY: rc = kept(v.liveRetry, 8); break;
+        case MP_PROP_PLAYBACK_CONNECTION_TIMEOUT: rc = kept(v.playbackTimeouts, 8); break;
+        case MP_PROP_PLAYBACK_GET_STREAM_TIMEOUT: rc = kept(&v.playbackGetStreamTimeout, 4); break;
+        case MP_PROP_PLAYBACK_BUFFER_STATE: rc = fromPlayer(20, nullptr); break;
+        case MP_PROP_PLAYBACK_SCHEDULE_TIMEOUT: rc = kept(&v.playbackScheduleTimeout, 8); break;
+        case MP_PROP_PLAYBACK_SCHEDULE_NOTIFY_THRESHOLD: rc = kept(&v.playbackNotifyThreshold, 8); break;
+        case MP_PROP_PLAYBACK_QUEUE_VALUE: rc = fromPlayer(4, nullptr); break;
+        case MP_PROP_FILE_DURATION: rc = fromPlayer(8, nullptr); break;
+        case MP_PROP_MTS_ENABLE: rc = fromPlayer(1, &v.mtsEnabled); break;
+        case MP_PROP_MTS_SERVER: rc = fromPlayer(sizeof(MtsServerValue), &v.mtsServer); break;
+        case MP_PROP_MTS_HWDEVICE: rc = fromPlayer(sizeof(MtsHwDeviceValue), &v.mtsHwDevice); break;
+        case MP_PROP_MTS_ENCODER: rc = fromPlayer(sizeof(MtsEncoderValue), &v.mtsEncoder); break;
+        case MP_PROP_MTS_CROP: rc = fromPlayer(16, v.mtsCrop); break;
+        case MP_PROP_MTS_FPS: rc = fromPlayer(4, &v.mtsFps); break;
+        case MP_PROP_MTS_CONNECTION_TIMEOUT: rc = fromPlayer(8, v.mtsTimeouts); break;
+        case MP_PROP_MTS_GET_READY_TIMEOUT: rc = fromPlayer(4, &v.mtsReadyTimeout); break;
+        case MP_PROP_MTS_STATUS: rc = fromPlayer(4, nullptr); break;
         default: rc = ZCOM_E_NOTSUPPORTED; break;
         }
     }

@@ -241,11 +241,17 @@ std::shared_ptr<IMediaStreamPlayer> CMediaPlayer::CreateStreamPlayer(StreamPlaye
     switch (kind) {
     case StreamPlayerKind::Live:
     case StreamPlayerKind::Live2:
-    case StreamPlayerKind::Rtsp: player->SetValue(20102, &m_values.liveFramePlaybackMode, 4); break;
+    case StreamPlayerKind::Rtsp:
+        player->SetValue(MP_PROP_LIVE_FRAME_PLAYBACK_MODE, &m_values.liveFramePlaybackMode,
+                         sizeof m_values.liveFramePlaybackMode);
+        break;
     case StreamPlayerKind::OrvPlayback:
     case StreamPlayerKind::OrvProPlayback:
     case StreamPlayerKind::ZoltFile:
-    case StreamPlayerKind::StdFile: player->SetValue(20203, &m_values.playbackFramePlaybackMode, 4); break;
+    case StreamPlayerKind::StdFile:
+        player->SetValue(MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE, &m_values.playbackFramePlaybackMode,
+                         sizeof m_values.playbackFramePlaybackMode);
+        break;
     default: break;
     }
     return player;
@@ -345,7 +351,7 @@ ZRESULT CMediaPlayer::SetOwnValue(int32_t id, const void* data, uint32_t size, b
 {
     *handled = true;
     switch (id) {
-    case 1005: {
+    case MP_PROP_NEGOTIATE_CALLBACK: {
         if (!data || size < 16)
             return ZCOM_E_INVALIDARG;
         NegotiateCallbackValue value;
@@ -357,7 +363,7 @@ ZRESULT CMediaPlayer::SetOwnValue(int32_t id, const void* data, uint32_t size, b
         m_values.negotiate = value;
         return ZCOM_S_OK;
     }
-    case 20003: {
+    case MP_PROP_SEAMLESS_LIVE: {
         if (!data || size < 1)
             return ZCOM_E_INVALIDARG;
         const uint8_t on = *static_cast<const uint8_t*>(data) ? 1 : 0;
@@ -368,15 +374,16 @@ ZRESULT CMediaPlayer::SetOwnValue(int32_t id, const void* data, uint32_t size, b
         m_values.seamlessLive = on;
         return ZCOM_S_OK;
     }
-    case 20102:
-    case 20203: {
+    case MP_PROP_LIVE_FRAME_PLAYBACK_MODE:
+    case MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE: {
         if (!data || size < 4)
             return ZCOM_E_INVALIDARG;
         uint32_t mode;
         std::memcpy(&mode, data, 4);
-        Debug(id == 20102 ? "set_live_frame_playback_mode(%s)" : "set_playback_frame_playback_mode(%s)",
+        Debug(id == MP_PROP_LIVE_FRAME_PLAYBACK_MODE ? "set_live_frame_playback_mode(%s)"
+                                                     : "set_playback_frame_playback_mode(%s)",
               mode ? "key frame" : "frame");
-        if (id == 20102)
+        if (id == MP_PROP_LIVE_FRAME_PLAYBACK_MODE)
             return ApplyKept(id, &mode, 4, &m_values.liveFramePlaybackMode, true,
                              [](int32_t t) { return t == 101 || t == 201 || t == 301 || t == 1001; });
         return ApplyKept(id, &mode, 4, &m_values.playbackFramePlaybackMode, true,
@@ -397,10 +404,10 @@ ZRESULT CMediaPlayer::GetOwnValue(int32_t id, void* data, uint32_t size, bool* h
         return ZCOM_S_OK;
     };
     switch (id) {
-    case 1005: return put(&m_values.negotiate, 16);
-    case 20003: return put(&m_values.seamlessLive, 1);
-    case 20102: return put(&m_values.liveFramePlaybackMode, 4);
-    case 20203: return put(&m_values.playbackFramePlaybackMode, 4);
+    case MP_PROP_NEGOTIATE_CALLBACK: return put(&m_values.negotiate, 16);
+    case MP_PROP_SEAMLESS_LIVE: return put(&m_values.seamlessLive, 1);
+    case MP_PROP_LIVE_FRAME_PLAYBACK_MODE: return put(&m_values.liveFramePlaybackMode, 4);
+    case MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE: return put(&m_values.playbackFramePlaybackMode, 4);
     default: *handled = false; return ZCOM_S_OK;
     }
 }

@@ -245,7 +245,7 @@ protected:
 };
 
 // Chooses the hardware class by the frame's pixel format. VAAPI, VDPAU and
-// VIDEOTOOLBOX surfaces have no sample class (0xD100000A); callers transfer
+// VIDEOTOOLBOX surfaces have no sample class (ZCOM_E_NOTSUPPORTED); callers transfer
 // them to system memory instead.
 ZRESULT CreateHardwareVideoSample(const VideoSampleInfo& record, AVFrame* frame, IQMediaSample** out);
 ZRESULT CreateHardwareVideoSample(const AVStream* stream, AVFrame* frame, IQMediaSample** out);

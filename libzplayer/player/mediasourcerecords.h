@@ -27,7 +27,7 @@ MediaSourceForm GetMediaSourceForm(int32_t type);
 
 // Copies a record of `type` by its form into `target` (which must hold
 // GetMediaSourceInfoSize(type) bytes): zero, copy, trim the host fields.
-// Returns 0, or 0xD100000A for a type without a form.
+// Returns 0, or ZCOM_E_NOTSUPPORTED for a type without a form.
 int32_t CopyMediaSourceInfo(void* target, const void* source, int32_t type);
 
 // Removes square brackets and blanks around a host text held in a field of
@@ -35,7 +35,7 @@ int32_t CopyMediaSourceInfo(void* target, const void* source, int32_t type);
 void TrimHostField(char* field, size_t fieldSize);
 
 // Consumer checks of a playback record (types 102, 202, 231, 331, 402) after
-// the size and auth checks. Returns 0 or 0xD1000003 with the reason in
+// the size and auth checks. Returns 0 or ZCOM_E_INVALIDARG with the reason in
 // `reason`.
 int32_t CheckPlaybackMediaSourceInfo(const PlaybackMediaSourceInfo& info, std::string* reason);
 

@@ -183,207 +183,222 @@ void CMediaStreamPlayerBase::ResetStreamState()
 
 // ------------------------------------------------------------ properties
 
+namespace {
+
+using Row = PropertyRow<CMediaStreamPlayerBase>;
+
+} // namespace
+
+std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Properties()
+{
+    using P = CMediaStreamPlayerBase;
+    // Switches are one byte, non-zero for on.
+    static const Row rows[] = {
+        {MP_PROP_ENABLE_VIDEO, 1, "enable_video", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue<uint8_t>(out, p.m_videoEnabled ? 1 : 0); },
+         [](P& p, const Row& r, const void* v) { return p.ApplySwitch(r, v); }},
+        {MP_PROP_ENABLE_AUDIO, 1, "enable_audio", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue<uint8_t>(out, p.m_audioEnabled[0] ? 1 : 0); },
+         [](P& p, const Row& r, const void* v) { return p.ApplySwitch(r, v); }},
+        {MP_PROP_SUPPRESS_VIDEO_DECODE, 1, "suppress_video_decode", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue<uint8_t>(out, p.m_videoDecodeSuppressed ? 1 : 0); },
+         [](P& p, const Row& r, const void* v) { return p.ApplySwitch(r, v); }},
+        {MP_PROP_SUPPRESS_AUDIO_DECODE, 1, "suppress_audio_decode", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue<uint8_t>(out, p.m_audioDecodeSuppressed[0] ? 1 : 0); },
+         [](P& p, const Row& r, const void* v) { return p.ApplySwitch(r, v); }},
+        {MP_PROP_ENABLE_AUDIO2, 1, "enable_audio2", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue<uint8_t>(out, p.m_audioEnabled[1] ? 1 : 0); },
+         [](P& p, const Row& r, const void* v) { return p.ApplySwitch(r, v); }},
+        {MP_PROP_SUPPRESS_AUDIO2_DECODE, 1, "suppress_audio2_decode", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue<uint8_t>(out, p.m_audioDecodeSuppressed[1] ? 1 : 0); },
+         [](P& p, const Row& r, const void* v) { return p.ApplySwitch(r, v); }},
+        {MP_PROP_VIDEO_DECODE_THREAD_COUNT, sizeof(uint32_t), "set_decode_thread_count", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue<uint32_t>(out, p.m_decodeThreadCount); },
+         [](P& p, const Row& r, const void* v) {
+             const auto n = ReadPropertyValue<uint32_t>(v);
+             p.Debug("%s(%u)", r.logName, n);
+             p.SetDecodeThreadCount(n);
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_VIDEO_DECODE_HWACCEL_ID, sizeof(int32_t), "set_video_decode_hwaccel_id", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue<int32_t>(out, p.m_hwaccelId); },
+         [](P& p, const Row& r, const void* v) {
+             const auto id = ReadPropertyValue<int32_t>(v);
+             p.Debug("%s(%d)", r.logName, id);
+             p.SetVideoDecodeHwaccelId(id);
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_VIDEO_DECODE_HWACCEL_DEVICE, sizeof(HwDeviceValue), "set_video_decode_hwaccel_device", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue(out, p.m_hwDevice); },
+         [](P& p, const Row& r, const void* v) {
+             auto value = ReadPropertyValue<HwDeviceValue>(v);
+             value.device[sizeof value.device - 1] = '\0';
+             p.Debug("%s(%s, 0x%p)", r.logName, value.device, reinterpret_cast<void*>(value.handle));
+             std::lock_guard recordLock(p.m_recordLock);
+             p.m_hwDevice = value;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_SOURCE_FRAME_RATE, sizeof(float), "source_frame_rate", PROP_KINDS_ANY,
+         [](P& p, void* out) {
+             std::memcpy(out, p.m_statistics + 4, sizeof(float));
+             return ZCOM_S_OK;
+         },
+         nullptr},
+        {MP_PROP_START_TIME, sizeof(int64_t), "start_time", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue<int64_t>(out, p.m_startTime); }, nullptr},
+        {MP_PROP_BANDWIDTH, 2 * sizeof(int64_t), "bandwidth", PROP_KINDS_ANY,
+         [](P& p, void* out) {
+             std::memcpy(out, p.m_statistics + 8, 2 * sizeof(int64_t));
+             return ZCOM_S_OK;
+         },
+         nullptr},
+        {MP_PROP_BANDWIDTH_INTERVAL, sizeof(int64_t), "set_stream_bandwidth_interval", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue<int64_t>(out, p.m_bandwidthInterval); },
+         [](P& p, const Row& r, const void* v) {
+             const auto ms = ReadPropertyValue<int64_t>(v);
+             p.Debug("%s(%lld)", r.logName, static_cast<long long>(ms));
+             p.m_bandwidthInterval = ms;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_GOP_LENGTH, sizeof(uint32_t), "gop_length", PROP_KINDS_ANY,
+         [](P& p, void* out) {
+             std::memcpy(out, p.m_statistics, sizeof(uint32_t));
+             return ZCOM_S_OK;
+         },
+         nullptr},
+        {MP_PROP_VIDEO_DECODE_PRIORITY, sizeof(int32_t), "set_video_decode_thread_priority", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue<int32_t>(out, p.m_videoDecodePriority); },
+         [](P& p, const Row& r, const void* v) {
+             const auto level = ReadPropertyValue<int32_t>(v);
+             p.Debug("%s(%d (%s))", r.logName, level, GetThreadPriorityName(level));
+             p.m_videoDecodePriority = level;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_AUDIO_DECODE_PRIORITY, sizeof(int32_t), "set_audio_decode_thread_priority", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue<int32_t>(out, p.m_audioDecodePriority); },
+         [](P& p, const Row& r, const void* v) {
+             const auto level = ReadPropertyValue<int32_t>(v);
+             p.Debug("%s(%d (%s))", r.logName, level, GetThreadPriorityName(level));
+             p.m_audioDecodePriority = level;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_STEP_FRAME_COUNT, sizeof(uint32_t), "set_next_video_frame_step_num", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue<uint32_t>(out, p.m_nextStepCount); },
+         [](P& p, const Row& r, const void* v) {
+             const auto n = ReadPropertyValue<uint32_t>(v);
+             p.Debug("%s(%u)", r.logName, n);
+             if (n == 0)
+                 return ZCOM_E_INVALIDARG;
+             p.m_nextStepCount = n;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_MTS_ENABLE, 1, "enable_mts", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue<uint8_t>(out, p.m_mtsEnabled ? 1 : 0); },
+         [](P& p, const Row& r, const void* v) {
+             const bool on = ReadPropertyValue<uint8_t>(v) != 0;
+             p.Debug("%s(%d)", r.logName, on ? 1 : 0);
+             p.m_mtsEnabled = on;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_MTS_SERVER, sizeof(MtsServerValue), "set_mts_server_info", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue(out, p.m_mtsServer); },
+         [](P& p, const Row& r, const void* v) {
+             auto value = ReadPropertyValue<MtsServerValue>(v);
+             value.host[sizeof value.host - 1] = '\0';
+             p.Debug("%s(%s, %d, %u, %u)", r.logName, value.host, value.flag, value.port1, value.port2);
+             std::lock_guard recordLock(p.m_recordLock);
+             p.m_mtsServer = value;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_MTS_HWDEVICE, sizeof(MtsHwDeviceValue), "set_mts_video_hwdevice", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue(out, p.m_mtsHwDevice); },
+         [](P& p, const Row& r, const void* v) {
+             auto value = ReadPropertyValue<MtsHwDeviceValue>(v);
+             value.type[sizeof value.type - 1] = '\0';
+             value.device[sizeof value.device - 1] = '\0';
+             p.Debug("%s(%s, %s)", r.logName, value.type, value.device);
+             std::lock_guard recordLock(p.m_recordLock);
+             p.m_mtsHwDevice = value;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_MTS_ENCODER, sizeof(MtsEncoderValue), "set_mts_video_encoder", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue(out, p.m_mtsEncoder); },
+         [](P& p, const Row& r, const void* v) {
+             auto value = ReadPropertyValue<MtsEncoderValue>(v);
+             value.codec[sizeof value.codec - 1] = '\0';
+             value.parameters[sizeof value.parameters - 1] = '\0';
+             p.Debug("%s(%s, %d x %d, %s)", r.logName, value.codec, value.width, value.height, value.parameters);
+             std::lock_guard recordLock(p.m_recordLock);
+             p.m_mtsEncoder = value;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_MTS_CROP, sizeof(float[4]), "set_mts_video_crop", PROP_KINDS_ANY,
+         [](P& p, void* out) {
+             std::memcpy(out, p.m_mtsCrop, sizeof p.m_mtsCrop);
+             return ZCOM_S_OK;
+         },
+         [](P& p, const Row& r, const void* v) {
+             float crop[4];
+             std::memcpy(crop, v, sizeof crop);
+             p.Debug("%s(%.2f, %.2f, %.2f, %.2f)", r.logName, crop[0], crop[1], crop[2], crop[3]);
+             std::lock_guard recordLock(p.m_recordLock);
+             std::memcpy(p.m_mtsCrop, crop, sizeof crop);
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_MTS_FPS, sizeof(int32_t), "set_mts_video_fps", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue(out, p.m_mtsFps); },
+         [](P& p, const Row& r, const void* v) {
+             const auto fps = ReadPropertyValue<int32_t>(v);
+             p.Debug("%s(%d)", r.logName, fps);
+             p.m_mtsFps = fps;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_MTS_CONNECTION_TIMEOUT, sizeof(uint32_t[2]), "set_mts_connection_timeout", PROP_KINDS_ANY,
+         [](P& p, void* out) {
+             std::memcpy(out, p.m_mtsConnectionTimeouts, sizeof p.m_mtsConnectionTimeouts);
+             return ZCOM_S_OK;
+         },
+         [](P& p, const Row& r, const void* v) {
+             uint32_t t[2];
+             std::memcpy(t, v, sizeof t);
+             p.Debug("%s(%u, %u)", r.logName, t[0], t[1]);
+             std::lock_guard recordLock(p.m_recordLock);
+             std::memcpy(p.m_mtsConnectionTimeouts, t, sizeof t);
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_MTS_GET_READY_TIMEOUT, sizeof(uint32_t), "set_mts_get_ready_timeout", PROP_KINDS_ANY,
+         [](P& p, void* out) { return WritePropertyValue(out, p.m_mtsGetReadyTimeout); },
+         [](P& p, const Row& r, const void* v) {
+             const auto ms = ReadPropertyValue<uint32_t>(v);
+             p.Debug("%s(%u)", r.logName, ms);
+             p.m_mtsGetReadyTimeout = ms;
+             return ZCOM_S_OK;
+         }},
+    };
+    return rows;
+}
+
+ZRESULT CMediaStreamPlayerBase::ApplySwitch(const PropertyRow<CMediaStreamPlayerBase>& row, const void* value)
+{
+    const bool on = ReadPropertyValue<uint8_t>(value) != 0;
+    Debug("%s(%d)", row.logName, on ? 1 : 0);
+    switch (row.id) {
+    case MP_PROP_ENABLE_VIDEO: EnableVideo(0, on); break;
+    case MP_PROP_ENABLE_AUDIO: EnableAudio(0, on); break;
+    case MP_PROP_SUPPRESS_VIDEO_DECODE: SuppressVideoDecode(0, on); break;
+    case MP_PROP_SUPPRESS_AUDIO_DECODE: SuppressAudioDecode(0, on); break;
+    case MP_PROP_ENABLE_AUDIO2: EnableAudio(1, on); break;
+    case MP_PROP_SUPPRESS_AUDIO2_DECODE: SuppressAudioDecode(1, on); break;
+    default: return ZCOM_E_NOTSUPPORTED;
+    }
+    return ZCOM_S_OK;
+}
+
 ZRESULT CMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t size)
 {
     std::lock_guard lock(m_stateLock);
-    ZRESULT rc = ZCOM_S_OK;
-    auto need = [&](uint64_t width) { return data && size >= width; };
-    auto u8 = [&]() { return *static_cast<const uint8_t*>(data) != 0; };
-    uint32_t u32 = 0;
-    int32_t i32 = 0;
-    int64_t i64 = 0;
-    switch (id) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 6:
-    case 7:
-        if (!need(1)) {
-            rc = ZCOM_E_INVALIDARG;
-            break;
-        }
-        {
-            static const char* const texts[] = {nullptr,
-                                                "enable_video(%d)",
-                                                "enable_audio(%d)",
-                                                "suppress_video_decode(%d)",
-                                                "suppress_audio_decode(%d)",
-                                                nullptr,
-                                                "enable_audio2(%d)",
-                                                "suppress_audio2_decode(%d)"};
-            const bool v = u8();
-            Debug(texts[id], v);
-            switch (id) {
-            case 1: EnableVideo(0, v); break;
-            case 2: EnableAudio(0, v); break;
-            case 3: SuppressVideoDecode(0, v); break;
-            case 4: SuppressAudioDecode(0, v); break;
-            case 6: EnableAudio(1, v); break;
-            case 7: SuppressAudioDecode(1, v); break;
-            }
-        }
-        break;
-    case 1003:
-        if (!need(4)) {
-            rc = ZCOM_E_INVALIDARG;
-            break;
-        }
-        std::memcpy(&u32, data, 4);
-        Debug("set_decode_thread_count(%u)", u32);
-        SetDecodeThreadCount(u32);
-        break;
-    case 1004:
-        if (!need(4)) {
-            rc = ZCOM_E_INVALIDARG;
-            break;
-        }
-        std::memcpy(&i32, data, 4);
-        Debug("set_video_decode_hwaccel_id(%d)", i32);
-        SetVideoDecodeHwaccelId(i32);
-        break;
-    case 1006: {
-        if (!need(sizeof(HwDeviceValue))) {
-            rc = ZCOM_E_INVALIDARG;
-            break;
-        }
-        HwDeviceValue value;
-        std::memcpy(&value, data, sizeof value);
-        value.device[sizeof value.device - 1] = '\0';
-        Debug("set_video_decode_hwaccel_device(%s, 0x%p)", value.device, reinterpret_cast<void*>(value.handle));
-        std::lock_guard recordLock(m_recordLock);
-        m_hwDevice = value;
-        break;
-    }
-    case 20009:
-        if (!need(8)) {
-            rc = ZCOM_E_INVALIDARG;
-            break;
-        }
-        std::memcpy(&i64, data, 8);
-        Debug("set_stream_bandwidth_interval(%lld)", static_cast<long long>(i64));
-        m_bandwidthInterval = i64;
-        break;
-    case 20011:
-    case 20012:
-        if (!need(4)) {
-            rc = ZCOM_E_INVALIDARG;
-            break;
-        }
-        std::memcpy(&i32, data, 4);
-        if (id == 20011) {
-            Debug("set_video_decode_thread_priority(%d (%s))", i32, GetThreadPriorityName(i32));
-            m_videoDecodePriority = i32;
-        } else {
-            Debug("set_audio_decode_thread_priority(%d (%s))", i32, GetThreadPriorityName(i32));
-            m_audioDecodePriority = i32;
-        }
-        break;
-    case 20016:
-        if (!need(4)) {
-            rc = ZCOM_E_INVALIDARG;
-            break;
-        }
-        std::memcpy(&u32, data, 4);
-        Debug("set_next_video_frame_step_num(%u)", u32);
-        if (u32 == 0)
-            rc = ZCOM_E_INVALIDARG;
-        else
-            m_nextStepCount = u32;
-        break;
-    case 40001:
-        if (!need(1)) {
-            rc = ZCOM_E_INVALIDARG;
-            break;
-        }
-        Debug("enable_mts(%d)", u8());
-        m_mtsEnabled = u8();
-        break;
-    case 40002: {
-        if (!need(sizeof(MtsServerValue))) {
-            rc = ZCOM_E_INVALIDARG;
-            break;
-        }
-        MtsServerValue v;
-        std::memcpy(&v, data, sizeof v);
-        v.host[sizeof v.host - 1] = '\0';
-        Debug("set_mts_server_info(%s, %d, %u, %u)", v.host, v.flag, v.port1, v.port2);
-        std::lock_guard recordLock(m_recordLock);
-        m_mtsServer = v;
-        break;
-    }
-    case 40003: {
-        if (!need(sizeof(MtsHwDeviceValue))) {
-            rc = ZCOM_E_INVALIDARG;
-            break;
-        }
-        MtsHwDeviceValue v;
-        std::memcpy(&v, data, sizeof v);
-        v.type[sizeof v.type - 1] = '\0';
-        v.device[sizeof v.device - 1] = '\0';
-        Debug("set_mts_video_hwdevice(%s, %s)", v.type, v.device);
-        std::lock_guard recordLock(m_recordLock);
-        m_mtsHwDevice = v;
-        break;
-    }
-    case 40004: {
-        if (!need(sizeof(MtsEncoderValue))) {
-            rc = ZCOM_E_INVALIDARG;
-            break;
-        }
-        MtsEncoderValue v;
-        std::memcpy(&v, data, sizeof v);
-        v.codec[sizeof v.codec - 1] = '\0';
-        v.parameters[sizeof v.parameters - 1] = '\0';
-        Debug("set_mts_video_encoder(%s, %d x %d, %s)", v.codec, v.width, v.height, v.parameters);
-        std::lock_guard recordLock(m_recordLock);
-        m_mtsEncoder = v;
-        break;
-    }
-    case 40005: {
-        if (!need(16)) {
-            rc = ZCOM_E_INVALIDARG;
-            break;
-        }
-        float crop[4];
-        std::memcpy(crop, data, 16);
-        Debug("set_mts_video_crop(%.2f, %.2f, %.2f, %.2f)", crop[0], crop[1], crop[2], crop[3]);
-        std::lock_guard recordLock(m_recordLock);
-        std::memcpy(m_mtsCrop, crop, 16);
-        break;
-    }
-    case 40006:
-        if (!need(4)) {
-            rc = ZCOM_E_INVALIDARG;
-            break;
-        }
-        std::memcpy(&i32, data, 4);
-        Debug("set_mts_video_fps(%d)", i32);
-        m_mtsFps = i32;
-        break;
-    case 40007: {
-        if (!need(8)) {
-            rc = ZCOM_E_INVALIDARG;
-            break;
-        }
-        uint32_t t[2];
-        std::memcpy(t, data, 8);
-        Debug("set_mts_connection_timeout(%u, %u)", t[0], t[1]);
-        std::lock_guard recordLock(m_recordLock);
-        std::memcpy(m_mtsConnectionTimeouts, t, 8);
-        break;
-    }
-    case 40008:
-        if (!need(4)) {
-            rc = ZCOM_E_INVALIDARG;
-            break;
-        }
-        std::memcpy(&u32, data, 4);
-        Debug("set_mts_get_ready_timeout(%u)", u32);
-        m_mtsGetReadyTimeout = u32;
-        break;
-    default: rc = ZCOM_E_NOTSUPPORTED; break;
-    }
+    ZRESULT rc = ZCOM_E_NOTSUPPORTED;
+    SetPropertyByTable(Properties(), *this, id, data, size, &rc);
     if (ZFAILED(rc))
         Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
     return rc;
@@ -391,48 +406,10 @@ ZRESULT CMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t 
 
 ZRESULT CMediaStreamPlayerBase::GetValue(int32_t id, void* data, uint64_t size)
 {
-    auto put = [&](const void* value, uint64_t width) -> ZRESULT {
-        if (!data || size < width)
-            return ZCOM_E_INVALIDARG;
-        std::memcpy(data, value, width);
-        return ZCOM_S_OK;
-    };
     std::lock_guard recordLock(m_recordLock);
-    uint8_t b;
-    uint32_t u32;
-    int32_t i32;
-    int64_t i64;
-    switch (id) {
-    case 1: b = m_videoEnabled; return put(&b, 1);
-    case 2: b = m_audioEnabled[0]; return put(&b, 1);
-    case 3: b = m_videoDecodeSuppressed; return put(&b, 1);
-    case 4: b = m_audioDecodeSuppressed[0]; return put(&b, 1);
-    case 6: b = m_audioEnabled[1]; return put(&b, 1);
-    case 7: b = m_audioDecodeSuppressed[1]; return put(&b, 1);
-    case 1003: u32 = m_decodeThreadCount; return put(&u32, 4);
-    case 1004: i32 = m_hwaccelId; return put(&i32, 4);
-    case 1006: return put(&m_hwDevice, sizeof m_hwDevice);
-    case 20004: return put(m_statistics + 4, 4);
-    case 20007: i64 = m_startTime; return put(&i64, 8);
-    case 20008: return put(m_statistics + 8, 16);
-    case 20009: i64 = m_bandwidthInterval; return put(&i64, 8);
-    case 20010: return put(m_statistics, 4);
-    case 20011: i32 = m_videoDecodePriority; return put(&i32, 4);
-    case 20012: i32 = m_audioDecodePriority; return put(&i32, 4);
-    case 20016: u32 = m_nextStepCount; return put(&u32, 4);
-    case 40001: b = m_mtsEnabled; return put(&b, 1);
-    case 40002: return put(&m_mtsServer, sizeof m_mtsServer);
-    case 40003: return put(&m_mtsHwDevice, sizeof m_mtsHwDevice);
-    case 40004: return put(&m_mtsEncoder, sizeof m_mtsEncoder);
-    case 40005: return put(m_mtsCrop, 16);
-    case 40006: return put(&m_mtsFps, 4);
-    case 40007: return put(m_mtsConnectionTimeouts, 8);
-    case 40008: return put(&m_mtsGetReadyTimeout, 4);
-    default:
-        if (!data)
-            return ZCOM_E_INVALIDARG;
-        return ZCOM_E_NOTSUPPORTED;
-    }
+    ZRESULT rc = data ? ZCOM_E_NOTSUPPORTED : ZCOM_E_INVALIDARG;
+    GetPropertyByTable(Properties(), *this, id, data, size, &rc);
+    return rc;
 }
 
 // ------------------------------------------------------------ notifications

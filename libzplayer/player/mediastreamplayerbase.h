@@ -4,10 +4,12 @@
 #pragma once
 
 #include "core/utils/log_utils.h"
+#include "core/utils/propertytable.h"
 #include "mediastreamplayer.h"
 
 #include <atomic>
 #include <mutex>
+#include <span>
 #include <string>
 
 struct SwsContext;
@@ -21,6 +23,14 @@ bool IsHevcDecodingAllowed();
 
 int32_t MapHwaccelIdToDecoderKind(int32_t id);
 std::string BuildHwAccelDecoderOptions(int32_t kind);
+
+// Play state of a stream player. Not the players' PlayState of the public
+// interface, where 1 means paused.
+enum StreamPlayState : int32_t {
+    STREAM_STOPPED = 0,
+    STREAM_PLAYING = 1,
+    STREAM_PAUSED = 2,
+};
 
 class CMediaStreamPlayerBase : public IMediaStreamPlayer, public CLogger2 {
 public:
@@ -88,7 +98,7 @@ protected:
     std::mutex m_eventLock;
     IMediaStreamPlayerEvent* m_event;
 
-    std::atomic<int32_t> m_playState{0};
+    std::atomic<int32_t> m_streamPlayState{STREAM_STOPPED};
     std::atomic<bool> m_timeControlEnabled{true};
     bool m_dumpFrames = false;
     TimeToText m_timeToText;
@@ -135,6 +145,9 @@ protected:
     mutable std::mutex m_recordLock;
 
 private:
+    // The property rows of every stream player.
+    static std::span<const PropertyRow<CMediaStreamPlayerBase>> Properties();
+    ZRESULT ApplySwitch(const PropertyRow<CMediaStreamPlayerBase>& row, const void* value);
     ZRESULT SendWithBackPressure(ffmpeg::VideoDecoderContext* context, AVPacket* packet, int* error, AVFrame** spare);
     void ApplyFrameSampleProperties(IQMediaSample* sample, const MediaFrameInfo& info, bool video);
 };

@@ -73,10 +73,10 @@ std::shared_ptr<http::IRequest> BuildFailoverHistoryRequest(http::CompletionCall
 std::string MakeFailoverHistoryTarget(const std::string& token, const std::string& autonomyId, int64_t startTime,
                                       int64_t endTime, int32_t backward);
 
-// 0xD100FFFF for a 200 reply that is not the expected JSON or carries no
+// ZCOM_E_FAIL for a 200 reply that is not the expected JSON or carries no
 // access token; other failures pass through with status and body.
 LoginRequestResult ParseLoginReply(const http::RequestResult& result);
-// 0xD100FFFF for a 200 reply that is not the expected JSON.
+// ZCOM_E_FAIL for a 200 reply that is not the expected JSON.
 FailoverGetHistoryRequestResult ParseFailoverHistoryReply(const http::RequestResult& result);
 
 // Local time "%Y%m%d_%H%M%S" of seconds since the epoch; "invalid" when it

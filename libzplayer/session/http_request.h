@@ -25,7 +25,7 @@
 namespace http {
 
 struct RequestResult {
-    int32_t code = ZCOM_E_FAILED; // 0 success; 0xD1000008 until the request finished
+    int32_t code = ZCOM_E_FAILED; // 0 success; ZCOM_E_FAILED until the request finished
     uint32_t status = 0;          // HTTP status of a complete response, else 0
     std::string body;             // response body (timed requests: only for status 200)
 };

@@ -27,7 +27,7 @@ struct LoginRequestResult : http::RequestResult {
 using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
 using RequestCompletion = std::function<void(http::IRequest*)>;
 
-// Longest reply a CGI request reads; a longer one fails with 0xD1040104.
+// Longest reply a CGI request reads; a longer one fails with ZPLAYER_E_READ_RESPONSE.
 inline constexpr size_t kMaxReplyBytes = 1024 * 1024;
 // Watchdog of every request.
 inline constexpr uint32_t kRequestTimeoutMs = 30000;
@@ -48,7 +48,7 @@ std::string MakeKeepAliveTarget(const std::string& sid);
 std::string MakeLogoutTarget(const std::string& sid);
 
 // Session id of a login reply: the text between the first
-// "<authSid><![CDATA[" and the next "]]". 0 and the id, or 0xD1000008 when
+// "<authSid><![CDATA[" and the next "]]". 0 and the id, or ZCOM_E_FAILED when
 // the reply holds no such text, no closing "]]" or an empty id.
 int32_t ExtractSessionId(const std::string& reply, std::string* sid);
 

@@ -126,7 +126,7 @@ public:
             return ZCOM_E_INVALIDARG;
         if (std::memcmp(info, &m_source, sizeof m_source) == 0)
             return ZCOM_S_FALSE;
-        if (m_playState != 0)
+        if (m_streamPlayState != zplayer::STREAM_STOPPED)
             return ZCOM_E_FAIL;
         std::memcpy(&m_source, info, sizeof m_source);
         return ZCOM_S_OK;
@@ -150,10 +150,10 @@ public:
     int32_t GetMediaSourceType() override { return m_source.type; }
     ZRESULT Play(int64_t) override
     {
-        if (m_playState == 1)
+        if (m_streamPlayState == zplayer::STREAM_PLAYING)
             return ZCOM_S_FALSE;
         StopThread();
-        m_playState = 1;
+        m_streamPlayState = zplayer::STREAM_PLAYING;
         m_stop = false;
         m_thread = std::thread([this] { Run(); });
         return ZCOM_S_OK;
@@ -161,13 +161,13 @@ public:
     ZRESULT Pause() override
     {
         StopThread();
-        m_playState = 2;
+        m_streamPlayState = zplayer::STREAM_PAUSED;
         return ZCOM_S_OK;
     }
     ZRESULT Stop() override
     {
         StopThread();
-        m_playState = 0;
+        m_streamPlayState = zplayer::STREAM_STOPPED;
         ++stopCalls;
         return ZCOM_S_OK;
     }

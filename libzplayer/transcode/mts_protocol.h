@@ -65,7 +65,7 @@ std::string BuildOptionRequest(const std::string& sessionId, const std::string& 
 // 4-byte length, then the text.
 std::string FrameMessage(const std::string& json);
 
-// Parses a reply. Returns "ret_val" (-1 when absent) or 0xD100FFFF when the
+// Parses a reply. Returns "ret_val" (-1 when absent) or ZCOM_E_FAIL when the
 // text is not a JSON object or a member has the wrong type; with
 // `wantSessionId` and a non-negative result, "sess_id" (empty when absent)
 // must be a string and is stored in *sessionId. `error` receives the reason

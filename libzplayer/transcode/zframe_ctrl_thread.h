@@ -83,9 +83,9 @@ public:
     // header: 56 bytes (payload size at offset 52, key flag at 4).
     int32_t PushFrame(const uint8_t* header, const uint8_t* payload);
 
-    // 0 started, 1 already running, 0xD1000008 when no thread could be made.
+    // 0 started, 1 already running, ZCOM_E_FAILED when no thread could be made.
     int32_t StartThread(const std::string& name, int priority = 3);
-    // Blocks until the thread has answered; 0xD100FFFF without a thread.
+    // Blocks until the thread has answered; ZCOM_E_FAIL without a thread.
     int32_t SendRequest(int32_t id, const void* data = nullptr, size_t size = 0);
     // Joins the thread; true when none was running.
     bool StopThread();

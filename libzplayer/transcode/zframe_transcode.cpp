@@ -142,14 +142,14 @@ void CZFrameTranscodeImpl::InitTranscodeOptions()
     uint32_t ready = 3000;
     // The stored settings themselves: a player answers 40001 from its
     // running video thread, which is this one and not loaded yet.
-    p.zplayer::CMediaStreamPlayerBase::GetValue(40001, &enabled, 1);
-    p.zplayer::CMediaStreamPlayerBase::GetValue(40002, &server, sizeof server);
-    p.zplayer::CMediaStreamPlayerBase::GetValue(40003, &hw, sizeof hw);
-    p.zplayer::CMediaStreamPlayerBase::GetValue(40004, &enc, sizeof enc);
-    p.zplayer::CMediaStreamPlayerBase::GetValue(40005, crop, sizeof crop);
-    p.zplayer::CMediaStreamPlayerBase::GetValue(40006, &fps, sizeof fps);
-    p.zplayer::CMediaStreamPlayerBase::GetValue(40007, timeouts, sizeof timeouts);
-    p.zplayer::CMediaStreamPlayerBase::GetValue(40008, &ready, sizeof ready);
+    p.zplayer::CMediaStreamPlayerBase::GetValue(zplayer::MP_PROP_MTS_ENABLE, &enabled, 1);
+    p.zplayer::CMediaStreamPlayerBase::GetValue(zplayer::MP_PROP_MTS_SERVER, &server, sizeof server);
+    p.zplayer::CMediaStreamPlayerBase::GetValue(zplayer::MP_PROP_MTS_HWDEVICE, &hw, sizeof hw);
+    p.zplayer::CMediaStreamPlayerBase::GetValue(zplayer::MP_PROP_MTS_ENCODER, &enc, sizeof enc);
+    p.zplayer::CMediaStreamPlayerBase::GetValue(zplayer::MP_PROP_MTS_CROP, crop, sizeof crop);
+    p.zplayer::CMediaStreamPlayerBase::GetValue(zplayer::MP_PROP_MTS_FPS, &fps, sizeof fps);
+    p.zplayer::CMediaStreamPlayerBase::GetValue(zplayer::MP_PROP_MTS_CONNECTION_TIMEOUT, timeouts, sizeof timeouts);
+    p.zplayer::CMediaStreamPlayerBase::GetValue(zplayer::MP_PROP_MTS_GET_READY_TIMEOUT, &ready, sizeof ready);
     SetServer(server);
     SetHwDevice(hw);
     SetEncoder(enc);
@@ -602,32 +602,32 @@ void CZFrameTranscodeImpl::SendOrDecode(zplayer::MediaFrame& frame, std::unique_
 void ApplyTranscodeValue(CZFrameTranscodeImpl& thread, int32_t id, const void* data)
 {
     switch (id) {
-    case 40001: thread.SetEnabled(*static_cast<const uint8_t*>(data) != 0); break;
-    case 40002: {
+    case zplayer::MP_PROP_MTS_ENABLE: thread.SetEnabled(*static_cast<const uint8_t*>(data) != 0); break;
+    case zplayer::MP_PROP_MTS_SERVER: {
         zplayer::MtsServerValue v;
         std::memcpy(&v, data, sizeof v);
         thread.SetServer(v);
         break;
     }
-    case 40003: {
+    case zplayer::MP_PROP_MTS_HWDEVICE: {
         zplayer::MtsHwDeviceValue v;
         std::memcpy(&v, data, sizeof v);
         thread.SetHwDevice(v);
         break;
     }
-    case 40004: {
+    case zplayer::MP_PROP_MTS_ENCODER: {
         zplayer::MtsEncoderValue v;
         std::memcpy(&v, data, sizeof v);
         thread.SetEncoder(v);
         break;
     }
-    case 40005: {
+    case zplayer::MP_PROP_MTS_CROP: {
         float crop[4];
         std::memcpy(crop, data, sizeof crop);
         thread.SetCrop(crop);
         break;
     }
-    case 40006: {
+    case zplayer::MP_PROP_MTS_FPS: {
         int32_t fps;
         std::memcpy(&fps, data, sizeof fps);
         thread.SetFps(fps);

@@ -102,7 +102,7 @@ public:
     int32_t CreateTranscoder();
     void DestroyTranscoder();
     void ApplyChangedOptions();
-    // 0 sent; 0xD100FFFF refused; 0xD100000A for a codec the service has no
+    // 0 sent; ZCOM_E_FAIL refused; ZCOM_E_NOTSUPPORTED for a codec the service has no
     // code for (the caller decodes such a frame itself).
     int32_t SendFrame(const zplayer::MediaFrame& frame);
 

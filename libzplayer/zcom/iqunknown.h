@@ -26,7 +26,7 @@ struct IQUnknown {
     ZCOM_INTERFACE_ID("0BF76D50-FA3E-4FA0-B468-B68027FE87E2");
 
     // iid: 16-byte id to look up; out: receives the interface (null on failure).
-    // 0 on success, 0xD1000005 for a null out or iid, 0xD1000004 when the
+    // 0 on success, ZCOM_E_POINTER for a null out or iid, ZCOM_E_NOINTERFACE when the
     // object has no such interface.
     virtual ZRESULT QueryInterface(const ZIID* iid, void** out) = 0;
     // Returns the new count (0 for objects embedded in another object).

@@ -182,7 +182,7 @@ public:
     uint32_t Release() override { return 0; }
 };
 // Shell of an object embedded in its owner and reached only through the
-// owner: it answers no QueryInterface (0xD1000004, out null), and AddRef and
+// owner: it answers no QueryInterface (ZCOM_E_NOINTERFACE, out null), and AddRef and
 // Release return 0 without counting.
 template <class T> class CComObjectStack final : public T {
 public:

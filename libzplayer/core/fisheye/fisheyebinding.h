@@ -8,9 +8,9 @@ namespace zplayer {
 
 using PFN_ZFisheyeCreateInstance = ZRESULT (*)(const ZCLSID* clsid, const ZIID* iid, void** out);
 
-// slot must be empty (else 0xD100FFFF, nothing loaded). On success *slot is
+// slot must be empty (else ZCOM_E_FAIL, nothing loaded). On success *slot is
 // ZFisheyeCreateInstance and the result is 0; a missing library or export
-// gives 0xD100FFFF every time it is asked for.
+// gives ZCOM_E_FAIL every time it is asked for.
 ZRESULT GetZFisheyeCreateInstance(PFN_ZFisheyeCreateInstance* slot);
 
 // File the binding loads (tests).

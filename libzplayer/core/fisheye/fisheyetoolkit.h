@@ -17,13 +17,13 @@ int32_t FisheyeLibraryMountIndex(int32_t mountCode) noexcept;
 int32_t FisheyeLibraryViewIndex(int32_t viewCode) noexcept;
 
 // params: the 16-byte lens block, passed through. A zero width or height gives
-// 0xD1000003 with the outputs untouched; any later failure leaves both 0 and
+// ZCOM_E_INVALIDARG with the outputs untouched; any later failure leaves both 0 and
 // returns the library's (or loader's) code.
 ZRESULT GetFisheyeDewarpOutputSize(const void* params, int32_t mountCode, int32_t viewCode, int32_t width,
                                    int32_t height, int32_t* outWidth, int32_t* outHeight);
 
 // 0 for an uncompressed 24- or 32-bit picture whose size fields agree;
-// 0xD100000A for another format, 0xD1000003 for inconsistent sizes.
+// ZCOM_E_NOTSUPPORTED for another format, ZCOM_E_INVALIDARG for inconsistent sizes.
 ZRESULT ValidateBitmapInfoHeader(const BITMAPINFOHEADER& header);
 
 } // namespace zplayer

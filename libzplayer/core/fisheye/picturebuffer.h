@@ -23,7 +23,7 @@ public:
 
     // Rows of width x bytes per pixel rounded up to 4. An empty picture frees
     // the memory; an unchanged size and format keeps it (contents kept);
-    // otherwise new zeroed memory (0xD1000002 when it cannot be had).
+    // otherwise new zeroed memory (ZCOM_E_OUTOFMEMORY when it cannot be had).
     ZRESULT Resize(uint32_t width, uint32_t height, uint32_t format);
 
     // Converts a decoded frame into the buffer at the frame's size, keeping the

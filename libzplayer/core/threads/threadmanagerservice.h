@@ -37,7 +37,7 @@ public:
     // The process-wide manager (never destroyed before process exit).
     static CThreadManagerService& GetInstance();
 
-    // 0 started, 1 already running, 0xD1000008 when the thread cannot start.
+    // 0 started, 1 already running, ZCOM_E_FAILED when the thread cannot start.
     int32_t Start();
     // Ends the service thread after it has joined every managed thread, or
     // after the join bound has passed (remaining threads are logged and left

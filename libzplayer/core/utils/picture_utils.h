@@ -26,8 +26,8 @@ void ConvertBGR32ToBGR24Rows(uint32_t pixels, uint32_t rows, int srcStride, cons
                              uint8_t* dst, bool flip);
 
 // YUV 4:2:0 planar (three planes) into BGR24 / BGR0 of the same size with
-// point sampling; flip writes the first line at the last row. 0, 0xD100000A
-// when no scaler exists for the size, 0xD1000008 when fewer lines came out.
+// point sampling; flip writes the first line at the last row. 0, ZCOM_E_NOTSUPPORTED
+// when no scaler exists for the size, ZCOM_E_FAILED when fewer lines came out.
 ZRESULT ConvertYUV420PToBGR24(int width, int height, const uint8_t* const planes[3], const int strides[3], uint8_t* dst,
                               int dstStride, bool flip);
 ZRESULT ConvertYUV420PToBGR32(int width, int height, const uint8_t* const planes[3], const int strides[3], uint8_t* dst,
@@ -35,8 +35,8 @@ ZRESULT ConvertYUV420PToBGR32(int width, int height, const uint8_t* const planes
 
 // Runs an already made scaler over a whole picture into packed rows of
 // bytesPerPixel, top-down or flipped, writing only width x bytesPerPixel bytes
-// of each destination row. 0, 0xD1000008 when fewer lines came out,
-// 0xD1000002 without memory for the scaler's work picture.
+// of each destination row. 0, ZCOM_E_FAILED when fewer lines came out,
+// ZCOM_E_OUTOFMEMORY without memory for the scaler's work picture.
 ZRESULT ScaleToPackedRows(SwsContext* sws, const uint8_t* const srcPlanes[4], const int srcStrides[4], int width,
                           int height, int bytesPerPixel, uint8_t* dst, int dstStride, bool flip);
 

@@ -52,7 +52,7 @@ protected:
 struct IQGeometryFactory : IQUnknown {
     ZCOM_INTERFACE_ID("20BBDC7E-BAF1-434F-A795-F03C3286A63A");
 
-    // out must be empty (0xD1000003 otherwise; 0xD1000005 when null).
+    // out must be empty (ZCOM_E_INVALIDARG otherwise; ZCOM_E_POINTER when null).
     virtual ZRESULT CreateGeometry(int32_t kind, const void* params, uint32_t size, IQUnknown** out) = 0;
 
 protected:

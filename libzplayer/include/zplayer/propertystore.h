@@ -10,8 +10,8 @@ namespace zplayer {
 struct IQPropertyStore : IQUnknown {
     ZCOM_INTERFACE_ID("009EB60E-C3F7-4C4B-B16B-86F0CBB3A5CD");
 
-    // data: size bytes of the value (borrowed). Unknown id 0xD100000A; null
-    // data or size below the id's width 0xD1000003.
+    // data: size bytes of the value (borrowed). Unknown id ZCOM_E_NOTSUPPORTED; null
+    // data or size below the id's width ZCOM_E_INVALIDARG.
     virtual ZRESULT SetValue(int32_t id, const void* data, uint32_t size) = 0;
     // data: the caller's buffer of size bytes. Same failures as SetValue.
     virtual ZRESULT GetValue(int32_t id, void* data, uint32_t size) = 0;

@@ -58,7 +58,7 @@ struct IQMediaSample : IQUnknown {
     virtual ZRESULT SetValue(int32_t id, const void* data, uint32_t size) = 0;
     virtual ZRESULT GetValue(int32_t id, void* data, uint32_t size) = 0;
     // Copies values 25001-25006 and 25010 of another sample (its missing
-    // values arrive as defaults). Null source 0xD1000005.
+    // values arrive as defaults). Null source ZCOM_E_POINTER.
     virtual ZRESULT CopyValuesFrom(IQMediaSample* source) = 0;
     virtual void SetSampleType(int32_t type) = 0;
     virtual int32_t GetSampleType() = 0;

@@ -13,9 +13,9 @@
 
 extern "C" {
 // Creates an instance of class clsid and returns its interface iid in *out.
-// 0 on success; 0xD1000005 for a null clsid, iid or out; 0xD100000C for a
+// 0 on success; ZCOM_E_POINTER for a null clsid, iid or out; ZCOM_E_CLASS_NOT_AVAILABLE for a
 // class this library does not provide (out untouched); otherwise the class
-// factory's code (0xD1000004 for an interface the class lacks, out null).
+// factory's code (ZCOM_E_NOINTERFACE for an interface the class lacks, out null).
 ZPLAYER_API ZRESULT ZPlayerCreateInstance(const ZCLSID* clsid, const ZIID* iid, void** out);
 
 // Signature of ZPlayerCreateInstance for hosts that look it up with dlsym.

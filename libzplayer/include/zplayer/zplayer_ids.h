@@ -1,5 +1,5 @@
 // Class ids of the libzplayer class table, in table order. A class this
-// library does not provide answers ZPlayerCreateInstance with 0xD100000C.
+// library does not provide answers ZPlayerCreateInstance with ZCOM_E_CLASS_NOT_AVAILABLE.
 #pragma once
 
 #include <zcom/zcom_types.h>
