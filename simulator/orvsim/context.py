@@ -19,8 +19,10 @@ Tests switch faults through the control API; modules ask `ctx.faults`:
 * ``ctx.faults.take_stream(server=..., channel=..., stream=...)`` -> rule dict or
   None, for live streams. Kinds used by the live module: "stop_sending",
   "close_mid_frame", "unknown_fourcc", "oversized_length", "negative_return"
-  (``code``), "slow" (``delay``), "status" (``status``); optional
-  ``after_frames``.
+  (``code``), "slow" (``delay``), "status" (``status``), "drop_random"
+  (``min_seconds``, ``max_seconds``, ``seed``: cut after a random time);
+  optional ``after_frames``. A stream rule that names no channel or stream
+  needs ``"scope": "stream"``.
 
 * ``ctx.faults.take_notice(server, type, action)`` -> rule dict or None, for
   notice requests on the notification socket, matched by ``notice_type`` and
@@ -140,6 +142,7 @@ class Context:
         self.requests: List[dict] = []
         self.notices = None          # notices.NoticeHub, set by the app
         self.notice_requests: List[dict] = []
+        self.live_stats: Dict[str, dict] = {}   # live.stream_stats
         self.ports: Dict[str, Any] = {}
         self.ca_file = ""
         self.started = time.time()

@@ -13,6 +13,9 @@ POST   /notices {"server", "type", "action", "command_id", "body"} or
                {"server", "raw": "<text>"}      push to connected sockets
 GET    /sockets                     connected notification sockets
 POST   /sockets/drop {"server", "graceful"}    close them
+GET    /live-streams                per live stream: connections, frames
+                                    written, connections cut by "drop_random"
+DELETE /live-streams                reset those counters
 GET    /sessions                    issued sessions
 POST   /sessions/expire {"credential"|"user"}  make sessions expire now
 """
@@ -108,6 +111,13 @@ def build_router(ctx) -> Router:
         b = _body(request)
         return Response.json({"dropped": ctx.notices.drop(b.get("server"), bool(b.get("graceful", False)))})
 
+    async def live_streams(ctx_, request, reader, writer):
+        if request.method == "DELETE":
+            ctx.live_stats.clear()
+            return Response.json({"cleared": True})
+        return Response.json(sorted(ctx.live_stats.values(),
+                                    key=lambda s: (s["server"], s["channel"], s["stream"])))
+
     async def sessions(ctx_, request, reader, writer):
         return Response.json([s.summary() for s in ctx.sessions.all()])
 
@@ -124,6 +134,7 @@ def build_router(ctx) -> Router:
     r.add("/notices", notices, ("POST",))
     r.add("/sockets", sockets, ("GET",))
     r.add("/sockets/drop", drop, ("POST",))
+    r.add("/live-streams", live_streams, ("GET", "DELETE"))
     r.add("/sessions", sessions, ("GET",))
     r.add("/sessions/expire", expire, ("POST",))
     return r

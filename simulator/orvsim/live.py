@@ -66,7 +66,15 @@ seconds before answering), "negative_return" (return code ``code``, default
 (half a frame, then close), "unknown_fourcc" (frames with code ``fourcc``,
 default "ZZZZ", and a debug text in the header's extra block),
 "oversized_length" (a header announcing ``size`` payload bytes, default
-0xFFFFFFFF, followed by ``send`` bytes, default 0, then silence).
+0xFFFFFFFF, followed by ``send`` bytes, default 0, then silence), and
+"drop_random": the connection is cut (aborted between two frames) after a
+random time between ``min_seconds`` and ``max_seconds`` (default 5 and 20;
+``seed`` makes the times repeatable); a rule left without ``count`` does this
+to every stream it matches, reconnections included.
+
+Statistics: ``ctx.live_stats`` counts per server, channel and stream index the
+connections that got frames, the video and audio frames written and the
+connections cut by "drop_random" (control API ``GET /live-streams``).
 """
 
 from __future__ import annotations
@@ -76,6 +84,7 @@ import base64
 import binascii
 import logging
 import os
+import random
 import re
 import time
 from dataclasses import dataclass
@@ -106,6 +115,20 @@ REASONS = {200: "OK", 400: "Bad Request", 401: "Unauthorized", 403: "Forbidden",
            404: "Not Found", 500: "Internal Server Error", 503: "Service Unavailable"}
 
 _caches: dict[str, media.MediaCache] = {}
+_drop_random = random.Random()
+
+
+def stream_stats(ctx, server: str, channel: int, stream: int) -> dict:
+    """The counters of one stream in ``ctx.live_stats`` (made on first use)."""
+    table = getattr(ctx, "live_stats", None)
+    if table is None:
+        return {}
+    key = f"{server}/{channel}/{stream}"
+    entry = table.get(key)
+    if entry is None:
+        entry = table[key] = {"server": server, "channel": channel, "stream": stream, "connections": 0,
+                              "video_frames": 0, "audio_frames": 0, "drops": 0}
+    return entry
 
 
 def media_cache(ctx) -> media.MediaCache:
@@ -358,6 +381,9 @@ async def serve_stream(ctx, request, reader, writer, server, form: str):
         await _refuse(writer, gen1, Refusal(500, RC_NO_STREAM, "media unavailable"))
         return None
 
+    stats = stream_stats(ctx, server.name, camera.channel, stream_index)
+    if stats:
+        stats["connections"] += 1
     source = media.FrameSource(video, audio, base_ms=int(time.time() * 1000),
                                video_fourcc=plan.video_fourcc, audio_fourcc=plan.audio_fourcc,
                                video_extension=plan.video_extension)
@@ -367,7 +393,7 @@ async def serve_stream(ctx, request, reader, writer, server, form: str):
     await _send(writer, head)
     watcher = asyncio.ensure_future(_wait_for_peer_close(reader))
     try:
-        await _pump(writer, source, settings(ctx)["speed"], fault, watcher)
+        await _pump(writer, source, settings(ctx)["speed"], fault, watcher, stats)
     except (ConnectionError, OSError):
         pass
     finally:
@@ -375,13 +401,35 @@ async def serve_stream(ctx, request, reader, writer, server, form: str):
     return None
 
 
-async def _pump(writer, source: media.FrameSource, speed: float, fault, watcher) -> None:
+def _drop_time(fault, start: float, stats: dict) -> Optional[float]:
+    """When a "drop_random" rule cuts this connection (loop time), else None.
+    With a ``seed`` the time depends only on the seed, the stream and how
+    many connections it had."""
+    if not fault or fault.get("kind") != "drop_random":
+        return None
+    low = float(fault.get("min_seconds", 5))
+    high = max(low, float(fault.get("max_seconds", 20)))
+    rng = _drop_random
+    if "seed" in fault:
+        rng = random.Random(f"{fault['seed']}/{stats.get('server')}/{stats.get('channel')}/"
+                            f"{stats.get('stream')}/{stats.get('connections')}")
+    return start + rng.uniform(low, high)
+
+
+async def _pump(writer, source: media.FrameSource, speed: float, fault, watcher, stats=None) -> None:
     kind = fault.get("kind") if fault else None
     after = int(fault.get("after_frames", 0)) if fault else 0
+    stats = stats if stats is not None else {}
     loop = asyncio.get_running_loop()
     start = loop.time()
+    drop_at = _drop_time(fault, start, stats)
     for n, frame in enumerate(source):
         if watcher.done():
+            return
+        if drop_at is not None and loop.time() >= drop_at:
+            if stats:
+                stats["drops"] += 1
+            writer.transport.abort()
             return
         wait = 0.0
         if speed > 0:
@@ -411,6 +459,8 @@ async def _pump(writer, source: media.FrameSource, speed: float, fault, watcher)
         if writer.is_closing():
             return
         await _send(writer, frame.wire())
+        if stats:
+            stats[frame.kind + "_frames"] += 1
 
 
 # --------------------------------------------------------------------------

@@ -294,6 +294,29 @@ class Faults(LiveBase):
             with self.assertRaises(socket.timeout):
                 c.read_exact(1)
 
+    def test_random_drops_cut_every_connection_and_are_counted(self):
+        self.sim.ctx.live_stats.clear()
+        self.sim.fault(kind="drop_random", min_seconds=0.3, max_seconds=0.6, scope="stream")
+        read = 0
+        for _ in range(2):                                      # a reconnection is cut too
+            start = time.monotonic()
+            cut = False
+            with self.pro(self.good(), timeout=5) as c:
+                c.read_head()
+                self.assertEqual(c.read_return_code(), 0)
+                try:
+                    while time.monotonic() - start < 3.0:      # unpaced: frames never run out
+                        c.read_frame()
+                        read += 1
+                except (EOFError, ConnectionError):
+                    cut = True
+            self.assertTrue(cut, "the stream was not cut within 3 s")
+            self.assertGreaterEqual(time.monotonic() - start, 0.25)
+        stats = self.sim.ctx.live_stats["nvr1/1/0"]
+        self.assertEqual((stats["connections"], stats["drops"]), (2, 2))
+        self.assertGreaterEqual(stats["video_frames"] + stats["audio_frames"], read)
+        self.assertGreater(read, 0)
+
     def test_faults_match_their_stream_only(self):
         self.sim.fault(kind="status", status=404, channel=2)
         with self.pro(self.good()) as c:
