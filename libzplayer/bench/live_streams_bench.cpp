@@ -18,16 +18,10 @@
 // nor inflates a later run's peak. The simulator makes its clip with ffmpeg
 // on the first stream request; a first one-stream process does that before
 // any measuring.
-#include "SimulatorFixture.h"
+#include "bench_support.h"
 
-#include <zplayer/mediaservice.h>
-#include <zplayer/mediasourceinfo.h>
-#include <zplayer/playerinterfaces.h>
 #include <zplayer/sampleinterfaces.h>
-#include <zplayer/zplayer.h>
-#include <zplayer/zplayer_ids.h>
 
-#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <sys/resource.h>
@@ -52,7 +46,8 @@
 
 using namespace zplayer;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::StatusKb;
 
 namespace {
 
@@ -121,61 +116,6 @@ public:
     std::atomic<int32_t> width{0}, height{0};
 };
 
-// Kills the program with a message when a phase does not end in time, so a
-// stalled Play, Stop or Release is reported instead of hanging the run.
-class Watchdog {
-public:
-    Watchdog() : thread_([this] { Run(); }) {}
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-    void Arm(const std::string& phase, int seconds)
-    {
-        std::lock_guard lock(mutex_);
-        phase_ = phase;
-        deadline_ = Clock::now() + std::chrono::seconds(seconds);
-        cv_.notify_all();
-    }
-
-private:
-    void Run()
-    {
-        std::unique_lock lock(mutex_);
-        while (!done_) {
-            if (!phase_.empty() && Clock::now() >= deadline_) {
-                std::fprintf(stderr, "live_streams_bench: '%s' did not finish in time; giving up\n", phase_.c_str());
-                std::fflush(nullptr);
-                std::_Exit(2);
-            }
-            cv_.wait_for(lock, std::chrono::milliseconds(200));
-        }
-    }
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::string phase_;
-    Clock::time_point deadline_{};
-    bool done_ = false;
-    std::thread thread_;
-};
-
-// A value in kB from /proc/self/status ("VmHWM", "VmRSS"); -1 when absent.
-long StatusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(key);
-    while (std::getline(in, line))
-        if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':')
-            return std::strtol(line.c_str() + n + 1, nullptr, 10);
-    return -1;
-}
-
 // Resets the peak resident size to the current one (Linux 4.0 and later).
 bool ResetPeakMemory()
 {
@@ -193,42 +133,6 @@ double CpuSeconds()
     return sec(u.ru_utime) + sec(u.ru_stime);
 }
 
-void SetText(char* field, size_t size, const std::string& text)
-{
-    std::memset(field, 0, size);
-    std::memcpy(field, text.data(), std::min(size - 1, text.size()));
-}
-
-LiveMediaSourceInfo LiveRecord(uint16_t port, int channel, const std::string& sid)
-{
-    LiveMediaSourceInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.type = MEDIA_SOURCE_PRO_LIVE;
-    info.authType = MEDIA_SOURCE_AUTH_SESSION_ID;
-    SetText(info.authToken, sizeof info.authToken, sid);
-    SetText(info.host, sizeof info.host, "127.0.0.1");
-    SetText(info.channelId, sizeof info.channelId, std::to_string(channel));
-    info.port = port;
-    return info;
-}
-
-std::string Login(int port)
-{
-    auto reply = orvsim::httpRequest(port, "GET", "/cgi-bin/authLogin.cgi?user=admin&serviceKey=1&pwd=YWRtaW4=");
-    const std::string mark = "<authSid><![CDATA[";
-    auto at = reply.body.find(mark);
-    if (reply.status != 200 || at == std::string::npos)
-        throw std::runtime_error("simulator login failed: " + reply.body);
-    at += mark.size();
-    return reply.body.substr(at, reply.body.find("]]", at) - at);
-}
-
-struct Engine {
-    void* library = nullptr;
-    PFN_ZPlayerCreateInstance create = nullptr;
-    IQMediaService* service = nullptr;
-};
-
 // One player and its sink.
 struct Stream {
     std::unique_ptr<CountingSink> sink = std::make_unique<CountingSink>();
@@ -236,10 +140,10 @@ struct Stream {
     bool started = false;
 };
 
-bool OpenStream(const Engine& engine, Stream& s, const LiveMediaSourceInfo& record)
+bool OpenStream(const bench::Engine& engine, Stream& s, const LiveMediaSourceInfo& record)
 {
-    if (engine.create(&CLSID_MediaPlayer2, &IQMediaPlayer2::kIid, reinterpret_cast<void**>(&s.player)) != 0 ||
-        !s.player) {
+    s.player = engine.CreatePlayer();
+    if (!s.player) {
         std::fprintf(stderr, "creating a player failed\n");
         return false;
     }
@@ -282,8 +186,8 @@ template <class Pred> bool WaitFor(Pred pred, std::chrono::milliseconds timeout)
     return true;
 }
 
-bool RunCount(const Engine& engine, Watchdog& dog, int port, const std::string& sid, int count, int warmupSec,
-              int measureSec)
+bool RunCount(const bench::Engine& engine, bench::Watchdog& dog, int port, const std::string& sid, int count,
+              int warmupSec, int measureSec)
 {
     const bool peakReset = ResetPeakMemory();
     const long baseHwm = StatusKb("VmHWM");
@@ -295,7 +199,8 @@ bool RunCount(const Engine& engine, Watchdog& dog, int port, const std::string& 
     dog.Arm("opening " + std::to_string(count) + " streams", 60);
     bool ok = true;
     for (int i = 0; i < count; ++i)
-        ok = OpenStream(engine, streams[static_cast<size_t>(i)], LiveRecord(static_cast<uint16_t>(port), i + 1, sid)) &&
+        ok = OpenStream(engine, streams[static_cast<size_t>(i)],
+                        bench::LiveRecord(static_cast<uint16_t>(port), i + 1, sid)) &&
              ok;
     const bool allFlowing = ok && WaitFor(
                                       [&] {
@@ -404,41 +309,18 @@ int PositiveSeconds(const char* text, const char* what)
 // frame of one stream (the simulator's clip making).
 int RunChild(int port, int count, int measureSec, int warmupSec)
 {
-    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
-    const fs::path work = fs::temp_directory_path() / ("live_streams_bench_" + std::to_string(::getpid()));
-    fs::create_directories(work);
-    // Engine logging goes nowhere: warnings and errors alone, to a null
-    // appender, so logging neither fills a disk nor weighs on the figures.
-    std::ofstream(work / "libzplayer.cfg") << "log4cplus.rootLogger=WARN, null\n"
-                                              "log4cplus.appender.null=log4cplus::NullAppender\n"
-                                              "[ld]\nenable=0\n";
-    ::setenv("LIBZPLAYER_CFG_PATH", work.c_str(), 1);
-    ::setenv("LIBZPLAYER_LOG_PATH", work.c_str(), 1);
-
-    Watchdog dog;
+    bench::Watchdog dog("live_streams_bench");
     int status = 0;
-    Engine engine;
-    const fs::path lib = bin / "libzplayer.so";
-    engine.library = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!engine.library) {
-        std::fprintf(stderr, "dlopen %s: %s\n", lib.c_str(), dlerror());
-        return 2;
-    }
-    engine.create = reinterpret_cast<PFN_ZPlayerCreateInstance>(dlsym(engine.library, "ZPlayerCreateInstance"));
-    if (!engine.create ||
-        engine.create(&CLSID_MediaService, &IQMediaService::kIid, reinterpret_cast<void**>(&engine.service)) != 0 ||
-        ZFAILED(engine.service->Initialize())) {
-        std::fprintf(stderr, "the engine did not start\n");
-        return 2;
-    }
+    dog.Arm("starting the engine", 30);
+    auto engine = std::make_unique<bench::Engine>("live_streams_bench");
 
     try {
-        const std::string sid = Login(port);
+        const std::string sid = bench::Login(port);
         if (count == 0) {
             dog.Arm("waiting for the simulator's clip", 300);
             const auto c0 = Clock::now();
             Stream first;
-            const bool opened = OpenStream(engine, first, LiveRecord(static_cast<uint16_t>(port), 1, sid));
+            const bool opened = OpenStream(*engine, first, bench::LiveRecord(static_cast<uint16_t>(port), 1, sid));
             const bool flowing =
                 opened && WaitFor([&] { return first.sink->frames.load() > 0; }, std::chrono::seconds(280));
             dog.Arm("stopping the first stream", 60);
@@ -447,7 +329,7 @@ int RunChild(int port, int count, int measureSec, int warmupSec)
                 throw std::runtime_error("the first stream delivered no frame");
             std::fprintf(stderr, "first frame after %.1f s (clip making included)\n",
                          std::chrono::duration<double>(Clock::now() - c0).count());
-        } else if (!RunCount(engine, dog, port, sid, count, warmupSec, measureSec)) {
+        } else if (!RunCount(*engine, dog, port, sid, count, warmupSec, measureSec)) {
             status = 1;
         }
     } catch (const std::exception& e) {
@@ -456,11 +338,7 @@ int RunChild(int port, int count, int measureSec, int warmupSec)
     }
 
     dog.Arm("shutting the engine down", 30);
-    engine.service->Uninitialize();
-    engine.service->Release();
-    dlclose(engine.library);
-    std::error_code ec;
-    fs::remove_all(work, ec);
+    engine.reset();
     std::fflush(nullptr);
     return status;
 }
@@ -527,7 +405,7 @@ int main(int argc, char** argv)
     try {
         std::unique_ptr<orvsim::Simulator> sim;
         {
-            Watchdog dog;
+            bench::Watchdog dog("live_streams_bench");
             dog.Arm("starting the simulator", 60);
             sim = orvsim::Simulator::start(LIVE_BENCH_SCENARIO, {"--no-tls"});
         }
