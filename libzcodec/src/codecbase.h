@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace zcodec {
 
@@ -55,6 +56,32 @@ template <class R> ZRESULT CheckRecord(const void* record, uint64_t size, int32_
     int32_t t;
     std::memcpy(&t, record, sizeof t);
     return t == tag ? ZCOM_S_OK : ZCOM_E_INVALIDARG;
+}
+
+// A checked copy of a record passed in.
+template <class R> ZRESULT ReadRecord(const void* record, uint64_t size, int32_t tag, R* out) noexcept
+{
+    if (ZRESULT r = CheckRecord<R>(record, size, tag); ZFAILED(r))
+        return r;
+    std::memcpy(out, record, sizeof(R));
+    return ZCOM_S_OK;
+}
+
+// A Decode input: the record, then its bytes (non-null, non-empty).
+inline ZRESULT ReadUnit(const void* input, uint64_t size, int32_t tag, CodecInputData* out) noexcept
+{
+    if (ZRESULT r = ReadRecord(input, size, tag, out); ZFAILED(r))
+        return r;
+    if (!out->data)
+        return ZCOM_E_POINTER;
+    return out->size > 0 ? ZCOM_S_OK : ZCOM_E_INVALIDARG;
+}
+
+// Plane order 4: planes and line sizes 1 and 2 trade places.
+inline void SwapChroma(VideoOutputFrame& f) noexcept
+{
+    std::swap(f.planes[1], f.planes[2]);
+    std::swap(f.lineSizes[1], f.lineSizes[2]);
 }
 
 // A record reset to its tag with all other bytes zero.

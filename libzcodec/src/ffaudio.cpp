@@ -383,10 +383,9 @@ CFFAudioDecoderImpl::~CFFAudioDecoderImpl() = default;
 
 ZRESULT CFFAudioDecoderImpl::Init(const void* info, uint64_t size)
 {
-    if (ZRESULT r = CheckRecord<AudioDecoderInfo>(info, size, kTagAudioDecoder); ZFAILED(r))
-        return r;
     AudioDecoderInfo in;
-    std::memcpy(&in, info, sizeof in);
+    if (ZRESULT r = ReadRecord(info, size, kTagAudioDecoder, &in); ZFAILED(r))
+        return r;
     if (in.channels == 0 || in.sampleRate == 0)
         return ZCOM_E_INVALIDARG;
     if (m_core.IsOpen() && SameRecord(in, m_info))
@@ -432,20 +431,12 @@ void CFFAudioDecoderImpl::Fill(const AVFrame* frame)
 
 ZRESULT CFFAudioDecoderImpl::Decode(const void* input, uint64_t size)
 {
-    if (ZRESULT r = CheckRecord<CodecInputData>(input, size, kTagAudioDecoder); ZFAILED(r))
-        return r;
     CodecInputData in;
-    std::memcpy(&in, input, sizeof in);
-    if (!in.data)
-        return ZCOM_E_POINTER;
-    if (in.size <= 0)
-        return ZCOM_E_INVALIDARG;
+    if (ZRESULT r = ReadUnit(input, size, kTagAudioDecoder, &in); ZFAILED(r))
+        return r;
     if (!m_core.IsOpen())
         return ZCOM_E_FAIL;
-    AVPacket* p = m_packet.get();
-    av_packet_unref(p);
-    p->data = const_cast<uint8_t*>(in.data);
-    p->size = in.size;
+    AVPacket* p = ff::PacketOf(m_packet.get(), in.data, in.size, 0);
     const AVFrame* out = nullptr;
     const ZRESULT r = m_core.Decode(p, &out);
     p->data = nullptr;
@@ -481,10 +472,9 @@ CFFAudioEncoderImpl::~CFFAudioEncoderImpl() = default;
 
 ZRESULT CFFAudioEncoderImpl::Init(const void* info, uint64_t size)
 {
-    if (ZRESULT r = CheckRecord<AudioEncoderInfo>(info, size, kTagAudioEncoder); ZFAILED(r))
-        return r;
     AudioEncoderInfo in;
-    std::memcpy(&in, info, sizeof in);
+    if (ZRESULT r = ReadRecord(info, size, kTagAudioEncoder, &in); ZFAILED(r))
+        return r;
     if (in.channels == 0 || in.sampleRate == 0 || in.bitRate == 0)
         return ZCOM_E_INVALIDARG;
     if (m_core.IsOpen() && SameRecord(in, m_info))
@@ -535,10 +525,9 @@ void CFFAudioEncoderImpl::Uninit()
 
 ZRESULT CFFAudioEncoderImpl::Encode(const void* input, uint64_t size)
 {
-    if (ZRESULT r = CheckRecord<CodecInputFrame>(input, size, kTagAudioEncoder); ZFAILED(r))
-        return r;
     CodecInputFrame in;
-    std::memcpy(&in, input, sizeof in);
+    if (ZRESULT r = ReadRecord(input, size, kTagAudioEncoder, &in); ZFAILED(r))
+        return r;
     if (in.lineSizes[0] < 0)
         return ZCOM_E_INVALIDARG;
     if (!m_core.IsOpen())
@@ -555,13 +544,7 @@ ZRESULT CFFAudioEncoderImpl::Encode(const void* input, uint64_t size)
     const ZRESULT r = m_core.Encode(f);
     for (int i = 0; i < 8; ++i)
         f->data[i] = nullptr;
-    if (r == ZCOM_S_OK) {
-        m_output.data = m_core.Packet()->data;
-        m_output.size = m_core.Packet()->size;
-        return ZCOM_S_OK;
-    }
-    ClearRecord(m_output);
-    return r == ZCOM_S_FALSE ? ZCOM_S_FALSE : ZCODEC_E_ENCODE_FAILED;
+    return ff::EncodeResult(r, m_core.Packet(), m_output);
 }
 
 ZRESULT CFFAudioEncoderImpl::Flush(CodecOutputCallback callback, void* context)
@@ -569,13 +552,7 @@ ZRESULT CFFAudioEncoderImpl::Flush(CodecOutputCallback callback, void* context)
     if (!m_core.IsOpen())
         return ZCOM_E_FAIL;
     ClearRecord(m_output);
-    m_core.Drain([&](const AVPacket* packet) {
-        CodecOutputData out{};
-        out.data = packet->data;
-        out.size = packet->size;
-        if (callback)
-            callback(context, &out);
-    });
+    m_core.Drain([&](const AVPacket* packet) { ff::ForwardPacket(callback, context, packet); });
     return ZCOM_S_OK;
 }
 
@@ -592,10 +569,9 @@ CPCMS16LEAudioDecoder::CPCMS16LEAudioDecoder()
 
 ZRESULT CPCMS16LEAudioDecoder::Init(const void* info, uint64_t size)
 {
-    if (ZRESULT r = CheckRecord<AudioDecoderInfo>(info, size, kTagAudioDecoder); ZFAILED(r))
-        return r;
     AudioDecoderInfo in;
-    std::memcpy(&in, info, sizeof in);
+    if (ZRESULT r = ReadRecord(info, size, kTagAudioDecoder, &in); ZFAILED(r))
+        return r;
     if (in.channels == 0 || in.sampleRate <= 0 || (in.outChannels != 0 && in.outChannels != in.channels) ||
         (in.outSampleRate != 0 && in.outSampleRate != in.sampleRate))
         return ZCOM_E_INVALIDARG;
@@ -612,14 +588,9 @@ void CPCMS16LEAudioDecoder::Uninit()
 
 ZRESULT CPCMS16LEAudioDecoder::Decode(const void* input, uint64_t size)
 {
-    if (ZRESULT r = CheckRecord<CodecInputData>(input, size, kTagAudioDecoder); ZFAILED(r))
-        return r;
     CodecInputData in;
-    std::memcpy(&in, input, sizeof in);
-    if (!in.data)
-        return ZCOM_E_POINTER;
-    if (in.size <= 0)
-        return ZCOM_E_INVALIDARG;
+    if (ZRESULT r = ReadUnit(input, size, kTagAudioDecoder, &in); ZFAILED(r))
+        return r;
     // Without a configuration there is no channel count to divide by.
     if (m_info.channels == 0)
         return ZCOM_E_FAIL;

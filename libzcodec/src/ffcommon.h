@@ -11,7 +11,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <zcom/result_codes.h>
+#include <zcodec/zcodec_records.h>
+#include <zcodec/zcodec_results.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,9 @@ extern "C" {
 #include <vector>
 
 namespace zcodec::ff {
+
+using zcodec::CodecOutputCallback;
+using zcodec::CodecOutputData;
 
 struct ContextDeleter {
     void operator()(AVCodecContext* c) const noexcept { avcodec_free_context(&c); }
@@ -55,6 +59,40 @@ struct ErrorText {
 inline bool IsEagainOrEof(int r) noexcept
 {
     return r == AVERROR(EAGAIN) || r == AVERROR_EOF;
+}
+
+// A packet that points at the caller's bytes (libavcodec copies what it keeps).
+inline AVPacket* PacketOf(AVPacket* p, const uint8_t* data, int size, int flags) noexcept
+{
+    av_packet_unref(p);
+    p->data = const_cast<uint8_t*>(data);
+    p->size = size;
+    p->flags = flags;
+    return p;
+}
+
+// An encoder object's answer to its core's result: 0 with the output record
+// naming the packet, 1 or a failure with the record cleared.
+inline ZRESULT EncodeResult(ZRESULT core, const AVPacket* packet, CodecOutputData& out) noexcept
+{
+    std::memset(&out, 0, sizeof out);
+    if (core == ZCOM_S_OK) {
+        out.data = packet->data;
+        out.size = packet->size;
+        return ZCOM_S_OK;
+    }
+    return core == ZCOM_S_FALSE ? ZCOM_S_FALSE : ZCODEC_E_ENCODE_FAILED;
+}
+
+// A drained packet handed to a Flush callback (null: discarded).
+inline void ForwardPacket(CodecOutputCallback callback, void* context, const AVPacket* packet) noexcept
+{
+    if (!callback)
+        return;
+    CodecOutputData out{};
+    out.data = packet->data;
+    out.size = packet->size;
+    callback(context, &out);
 }
 
 // Capability lists an encoder publishes; empty = any value.

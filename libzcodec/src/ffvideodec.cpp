@@ -155,10 +155,9 @@ CFFVideoDecoderImpl::~CFFVideoDecoderImpl()
 
 ZRESULT CFFVideoDecoderImpl::Init(const void* info, uint64_t size)
 {
-    if (ZRESULT r = CheckRecord<VideoDecoderInfo>(info, size, kTagVideoDecoder); ZFAILED(r))
-        return r;
     VideoDecoderInfo in;
-    std::memcpy(&in, info, sizeof in);
+    if (ZRESULT r = ReadRecord(info, size, kTagVideoDecoder, &in); ZFAILED(r))
+        return r;
     if (in.planeOrder != kPixelI420 && in.planeOrder != kPixelYV12)
         return ZCOM_E_INVALIDARG;
     if (m_core.IsOpen() && SameRecord(in, m_info))
@@ -218,30 +217,19 @@ ZRESULT CFFVideoDecoderImpl::Fill(const AVFrame* frame)
         m_output.lineSizes[i] = src->linesize[i];
     }
     m_output.fullRange = format == AV_PIX_FMT_YUVJ420P || ff::IsFullRangeFormat(format) ? 1 : 0;
-    if (m_info.planeOrder == kPixelYV12) {
-        std::swap(m_output.planes[1], m_output.planes[2]);
-        std::swap(m_output.lineSizes[1], m_output.lineSizes[2]);
-    }
+    if (m_info.planeOrder == kPixelYV12)
+        SwapChroma(m_output);
     return ZCOM_S_OK;
 }
 
 ZRESULT CFFVideoDecoderImpl::Decode(const void* input, uint64_t size)
 {
-    if (ZRESULT r = CheckRecord<CodecInputData>(input, size, kTagVideoDecoder); ZFAILED(r))
-        return r;
     CodecInputData in;
-    std::memcpy(&in, input, sizeof in);
-    if (!in.data)
-        return ZCOM_E_POINTER;
-    if (in.size <= 0)
-        return ZCOM_E_INVALIDARG;
+    if (ZRESULT r = ReadUnit(input, size, kTagVideoDecoder, &in); ZFAILED(r))
+        return r;
     if (!m_core.IsOpen())
         return ZCOM_E_FAIL;
-    AVPacket* p = m_packet.get();
-    av_packet_unref(p);
-    p->data = const_cast<uint8_t*>(in.data);
-    p->size = in.size;
-    p->flags = (in.flags & 1) ? AV_PKT_FLAG_KEY : 0;
+    AVPacket* p = ff::PacketOf(m_packet.get(), in.data, in.size, (in.flags & 1) ? AV_PKT_FLAG_KEY : 0);
     const AVFrame* out = nullptr;
     const ZRESULT r = m_core.Decode(p, &out);
     p->data = nullptr;

@@ -147,10 +147,9 @@ CFFVideoEncoderImpl::~CFFVideoEncoderImpl() = default;
 
 ZRESULT CFFVideoEncoderImpl::Init(const void* info, uint64_t size)
 {
-    if (ZRESULT r = CheckRecord<VideoEncoderInfo>(info, size, kTagVideoEncoder); ZFAILED(r))
-        return r;
     VideoEncoderInfo in;
-    std::memcpy(&in, info, sizeof in);
+    if (ZRESULT r = ReadRecord(info, size, kTagVideoEncoder, &in); ZFAILED(r))
+        return r;
     if (in.width == 0 || in.height == 0 || in.timeBaseNum == 0 || in.timeBaseDen == 0 || in.bitRate == 0 ||
         (in.planeOrder != kPixelI420 && in.planeOrder != kPixelYV12))
         return ZCOM_E_INVALIDARG;
@@ -211,12 +210,11 @@ void CFFVideoEncoderImpl::Uninit()
 
 ZRESULT CFFVideoEncoderImpl::Encode(const void* input, uint64_t size)
 {
-    if (ZRESULT r = CheckRecord<CodecInputFrame>(input, size, kTagVideoEncoder); ZFAILED(r))
+    CodecInputFrame in;
+    if (ZRESULT r = ReadRecord(input, size, kTagVideoEncoder, &in); ZFAILED(r))
         return r;
     if (!m_core.IsOpen())
         return ZCOM_E_FAIL;
-    CodecInputFrame in;
-    std::memcpy(&in, input, sizeof in);
     if (!in.planes[0] || !in.planes[1] || !in.planes[2])
         return ZCOM_E_POINTER;
     AVFrame* f = m_input.get();
@@ -233,13 +231,7 @@ ZRESULT CFFVideoEncoderImpl::Encode(const void* input, uint64_t size)
     const ZRESULT r = m_core.Encode(f);
     for (int i = 0; i < 8; ++i)
         f->data[i] = nullptr;
-    if (r == ZCOM_S_OK) {
-        m_output.data = m_core.Packet()->data;
-        m_output.size = m_core.Packet()->size;
-        return ZCOM_S_OK;
-    }
-    ClearRecord(m_output);
-    return r == ZCOM_S_FALSE ? ZCOM_S_FALSE : ZCODEC_E_ENCODE_FAILED;
+    return ff::EncodeResult(r, m_core.Packet(), m_output);
 }
 
 ZRESULT CFFVideoEncoderImpl::Flush(CodecOutputCallback callback, void* context)
@@ -247,14 +239,7 @@ ZRESULT CFFVideoEncoderImpl::Flush(CodecOutputCallback callback, void* context)
     if (!m_core.IsOpen())
         return ZCOM_E_FAIL;
     ClearRecord(m_output);
-    m_core.Drain([&](const AVPacket* packet) {
-        if (!callback)
-            return;
-        CodecOutputData out{};
-        out.data = packet->data;
-        out.size = packet->size;
-        callback(context, &out);
-    });
+    m_core.Drain([&](const AVPacket* packet) { ff::ForwardPacket(callback, context, packet); });
     return ZCOM_S_OK;
 }
 

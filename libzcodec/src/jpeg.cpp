@@ -31,10 +31,9 @@ CJPEGDecoder::~CJPEGDecoder()
 
 ZRESULT CJPEGDecoder::Init(const void* info, uint64_t size)
 {
-    if (ZRESULT r = CheckRecord<VideoDecoderInfo>(info, size, kTagVideoDecoder); ZFAILED(r))
-        return r;
     VideoDecoderInfo in;
-    std::memcpy(&in, info, sizeof in);
+    if (ZRESULT r = ReadRecord(info, size, kTagVideoDecoder, &in); ZFAILED(r))
+        return r;
     if (in.planeOrder != kPixelI420 && in.planeOrder != kPixelYV12)
         return ZCOM_E_INVALIDARG;
     Uninit();
@@ -129,23 +128,16 @@ ZRESULT CJPEGDecoder::DecodePicture(const uint8_t* data, unsigned long size)
         m_output.lineSizes[i] = m_frame->linesize[i];
     }
     m_output.fullRange = 1;
-    if (m_info.planeOrder == kPixelYV12) {
-        std::swap(m_output.planes[1], m_output.planes[2]);
-        std::swap(m_output.lineSizes[1], m_output.lineSizes[2]);
-    }
+    if (m_info.planeOrder == kPixelYV12)
+        SwapChroma(m_output);
     return ZCOM_S_OK;
 }
 
 ZRESULT CJPEGDecoder::Decode(const void* input, uint64_t size)
 {
-    if (ZRESULT r = CheckRecord<CodecInputData>(input, size, kTagVideoDecoder); ZFAILED(r))
-        return r;
     CodecInputData in;
-    std::memcpy(&in, input, sizeof in);
-    if (!in.data)
-        return ZCOM_E_POINTER;
-    if (in.size <= 0)
-        return ZCOM_E_INVALIDARG;
+    if (ZRESULT r = ReadUnit(input, size, kTagVideoDecoder, &in); ZFAILED(r))
+        return r;
     if (!m_handle)
         return ZCOM_E_FAIL;
     ClearRecord(m_output);
@@ -166,10 +158,9 @@ CJPEGEncoder::~CJPEGEncoder()
 
 ZRESULT CJPEGEncoder::Init(const void* info, uint64_t size)
 {
-    if (ZRESULT r = CheckRecord<JPEGEncoderInfo>(info, size, kTagJPEGEncoder); ZFAILED(r))
-        return r;
     JPEGEncoderInfo in;
-    std::memcpy(&in, info, sizeof in);
+    if (ZRESULT r = ReadRecord(info, size, kTagJPEGEncoder, &in); ZFAILED(r))
+        return r;
     // Sizes must be positive: they size the output buffer.
     if (in.width <= 0 || in.height <= 0 || (in.planeOrder != kPixelI420 && in.planeOrder != kPixelYV12) ||
         in.quality == 0)
@@ -211,12 +202,11 @@ void CJPEGEncoder::Uninit()
 
 ZRESULT CJPEGEncoder::Encode(const void* input, uint64_t size)
 {
-    if (ZRESULT r = CheckRecord<JPEGInputFrame>(input, size, kTagJPEGEncoder); ZFAILED(r))
+    JPEGInputFrame in;
+    if (ZRESULT r = ReadRecord(input, size, kTagJPEGEncoder, &in); ZFAILED(r))
         return r;
     if (!m_handle)
         return ZCOM_E_FAIL;
-    JPEGInputFrame in;
-    std::memcpy(&in, input, sizeof in);
     const unsigned char* planes[3] = {in.planes[0], in.planes[1], in.planes[2]};
     int strides[3] = {in.strides[0], in.strides[1], in.strides[2]};
     if (m_info.planeOrder == kPixelYV12) {

@@ -42,10 +42,9 @@ void CVideoDecoder::DropInner()
 
 ZRESULT CVideoDecoder::Init(const void* info, uint64_t size)
 {
-    if (ZRESULT r = CheckRecord<VideoDecoderInfo>(info, size, kTagVideoDecoder); ZFAILED(r))
-        return r;
     VideoDecoderInfo in;
-    std::memcpy(&in, info, sizeof in);
+    if (ZRESULT r = ReadRecord(info, size, kTagVideoDecoder, &in); ZFAILED(r))
+        return r;
     if (in.planeOrder != kPixelI420 && in.planeOrder != kPixelYV12)
         return ZCOM_E_INVALIDARG;
     if (SameRecord(in, m_info))
@@ -64,12 +63,9 @@ void CVideoDecoder::Uninit()
 
 ZRESULT CVideoDecoder::Decode(const void* input, uint64_t size)
 {
-    if (ZRESULT r = CheckRecord<CodecInputData>(input, size, kTagVideoDecoder); ZFAILED(r))
-        return r;
     CodecInputData in;
-    std::memcpy(&in, input, sizeof in);
-    if (!in.data)
-        return ZCOM_E_POINTER;
+    if (ZRESULT r = ReadUnit(input, size, kTagVideoDecoder, &in); ZFAILED(r))
+        return r;
     // The header and its extension words must lie inside the unit, and the
     // length field must cover them, before anything past the header is read.
     const uint32_t unitSize = uint32_t(std::max(in.size, 0));
