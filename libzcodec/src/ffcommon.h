@@ -113,6 +113,15 @@ ContextPtr CopyEncoderContext(const AVCodecContext* prepared, const AVCodec* cod
 AVPixelFormat NormalisedFormat(AVPixelFormat f) noexcept;
 bool IsFullRangeFormat(AVPixelFormat f) noexcept;
 
+// Scaler flags of a picture rescale: point sampling at the same size, bicubic
+// up, Lanczos down.
+inline int RescaleFlags(int sw, int sh, int dw, int dh) noexcept
+{
+    if (sw == dw && sh == dh)
+        return SWS_POINT;
+    return int64_t(dw) * dh > int64_t(sw) * sh ? SWS_BICUBIC : SWS_LANCZOS;
+}
+
 // A frame with buffers of the given picture layout (64-byte aligned).
 FramePtr MakeVideoFrame(int width, int height, AVPixelFormat format);
 

@@ -2,16 +2,6 @@
 
 namespace zcodec::ffmpeg {
 
-namespace {
-// Point sampling at the same size, bicubic up, Lanczos down.
-int RescaleFlags(int sw, int sh, int dw, int dh) noexcept
-{
-    if (sw == dw && sh == dh)
-        return SWS_POINT;
-    return int64_t(dw) * dh > int64_t(sw) * sh ? SWS_BICUBIC : SWS_LANCZOS;
-}
-} // namespace
-
 // ---------------------------------------------------------------- core
 
 ZRESULT FFVideoDecoderCore::Open(AVCodecID codecId, int threads)
@@ -80,8 +70,8 @@ ZRESULT FFVideoDecoderCore::Rescale(AVFrame* d, const AVFrame** out)
         return ZCOM_S_OK;
     }
     m_scaler = sws_getCachedContext(m_scaler, d->width, d->height, ff::NormalisedFormat(AVPixelFormat(d->format)), w, h,
-                                    ff::NormalisedFormat(f), RescaleFlags(d->width, d->height, w, h), nullptr, nullptr,
-                                    nullptr);
+                                    ff::NormalisedFormat(f), ff::RescaleFlags(d->width, d->height, w, h), nullptr,
+                                    nullptr, nullptr);
     if (!m_scaler) {
         m_lastError.Set("no scaler");
         return ZCOM_E_FAILED;

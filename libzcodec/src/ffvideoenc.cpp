@@ -17,15 +17,6 @@ const AVCodec* FindVideoEncoder(AVCodecID id) noexcept
     return id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
 }
 
-namespace {
-int RescaleFlags(int sw, int sh, int dw, int dh) noexcept
-{
-    if (sw == dw && sh == dh)
-        return SWS_POINT;
-    return int64_t(dw) * dh > int64_t(sw) * sh ? SWS_BICUBIC : SWS_LANCZOS;
-}
-} // namespace
-
 // ---------------------------------------------------------------- core
 
 ZRESULT FFVideoEncoderCore::Open(const AVCodecContext* prepared)
@@ -76,8 +67,8 @@ ZRESULT FFVideoEncoderCore::Encode(AVFrame* frame)
         ff::NormalisedFormat(AVPixelFormat(frame->format)) != ff::NormalisedFormat(c->pix_fmt)) {
         m_scaler = sws_getCachedContext(
             m_scaler, frame->width, frame->height, ff::NormalisedFormat(AVPixelFormat(frame->format)), c->width,
-            c->height, ff::NormalisedFormat(c->pix_fmt), RescaleFlags(frame->width, frame->height, c->width, c->height),
-            nullptr, nullptr, nullptr);
+            c->height, ff::NormalisedFormat(c->pix_fmt),
+            ff::RescaleFlags(frame->width, frame->height, c->width, c->height), nullptr, nullptr, nullptr);
         if (!m_scaled)
             m_scaled = ff::MakeVideoFrame(c->width, c->height, c->pix_fmt);
         if (!m_scaler || !m_scaled) {

@@ -112,6 +112,7 @@ ZRESULT CJPEGDecoder::DecodePicture(const uint8_t* data, unsigned long size)
         if (tjDecompressToYUVPlanes(m_handle, data, size, m_intermediate->data, W, m_intermediate->linesize, H,
                                     m_flags) != 0)
             return sameSize ? ZCODEC_E_DECODE_FAILED : ZCOM_E_FAILED;
+        // Lanczos only when the area shrinks; bicubic otherwise, even at equal area.
         const int flags = sameSize ? SWS_POINT : (int64_t(w) * h < int64_t(W) * H ? SWS_LANCZOS : SWS_BICUBIC);
         m_scaler =
             sws_getCachedContext(m_scaler, W, H, layout, w, h, AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
