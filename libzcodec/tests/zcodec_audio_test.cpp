@@ -213,20 +213,18 @@ TEST(ZCodecAudio, DecodersMatchFfmpeg)
     const std::string src = SourceS16();
     ASSERT_FALSE(src.empty());
     const std::string in = "-f s16le -ar 8000 -ac 1 -i '" + src + "'";
+    const std::string mulaw = MediaFile("tone.ul", in + " -c:a pcm_mulaw -f mulaw");
+    const std::string alaw = MediaFile("tone.al", in + " -c:a pcm_alaw -f alaw");
     std::vector<DecodeCase> cases = {
         {"aac", &CLSID_AACAudioDecoder, MediaFile("tone_16k.aac", in + " -ar 16000 -c:a aac -b:a 48k -f adts"), "", 1,
          16000, 0, 0, 0, 0, 1},
-        {"mulaw", &CLSID_G711MulawAudioDecoder, MediaFile("tone.ul", in + " -c:a pcm_mulaw -f mulaw"),
-         "-f mulaw -ar 8000 -ac 1", 1, 8000, 0, 160},
-        {"alaw", &CLSID_G711AlawAudioDecoder, MediaFile("tone.al", in + " -c:a pcm_alaw -f alaw"),
-         "-f alaw -ar 8000 -ac 1", 1, 8000, 0, 333},
+        {"mulaw", &CLSID_G711MulawAudioDecoder, mulaw, "-f mulaw -ar 8000 -ac 1", 1, 8000, 0, 160},
+        {"alaw", &CLSID_G711AlawAudioDecoder, alaw, "-f alaw -ar 8000 -ac 1", 1, 8000, 0, 333},
         {"s16be", &CLSID_PCMS16BEAudioDecoder, MediaFile("tone.s16be", in + " -f s16be"), "-f s16be -ar 8000 -ac 1", 1,
          8000, 0, 640},
         // Remix and resample paths against ffmpeg's own conversion.
-        {"mulaw to stereo", &CLSID_G711MulawAudioDecoder, MediaFile("tone.ul", ""), "-f mulaw -ar 8000 -ac 1", 1, 8000,
-         0, 160, 2, 0, 1},
-        {"alaw to 16 kHz", &CLSID_G711AlawAudioDecoder, MediaFile("tone.al", ""), "-f alaw -ar 8000 -ac 1", 1, 8000, 0,
-         160, 0, 16000, 2},
+        {"mulaw to stereo", &CLSID_G711MulawAudioDecoder, mulaw, "-f mulaw -ar 8000 -ac 1", 1, 8000, 0, 160, 2, 0, 1},
+        {"alaw to 16 kHz", &CLSID_G711AlawAudioDecoder, alaw, "-f alaw -ar 8000 -ac 1", 1, 8000, 0, 160, 0, 16000, 2},
     };
     for (int bits = 2; bits <= 5; ++bits) {
         const std::string b = std::to_string(bits);
