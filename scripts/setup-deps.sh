@@ -21,6 +21,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev openssl libsqlite3-dev sqlite3
   libturbojpeg0-dev libjpeg62-turbo-dev libyuv-dev zlib1g-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   python3 python3-websockets nats-server
   xvfb xauth mesa-utils libgl1-mesa-dri libegl1 libxkbcommon-x11-0 fonts-dejavu-core
   libdbus-1-dev procps psmisc

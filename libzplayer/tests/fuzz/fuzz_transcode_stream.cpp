@@ -1,0 +1,72 @@
+// The transcoding service's frame stream on arbitrary answers: session code,
+// frame codes, frame headers and payloads over a loopback connection, each
+// frame handed to the frame description parser as the decoder thread does.
+#include "fuzz_loopback_peer.h"
+#include "player/framedescription.h"
+#include "transcode/zframe_stream.h"
+
+#include <boost/asio/io_context.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+using namespace mts;
+
+namespace {
+
+class FrameSink : public IZFrameStreamConnectionEvent {
+public:
+    void OnConnected(IZFrameStreamConnection*) override {}
+    int32_t OnFrame(IZFrameStreamConnection*, int32_t, AVPacket* packet) override
+    {
+        if (!packet || packet->size < 56)
+            return 0;
+        const wendix::FrameHeader h = zplayer::ReadFrameHeader(packet->data);
+        zplayer::MediaFrameInfo info{};
+        zplayer::ParseFrameInfo(h, packet->data + 56, &info);
+        return 0;
+    }
+};
+
+struct Setup {
+    Setup()
+    {
+        const auto dir = std::filesystem::temp_directory_path() / ("fuzz_mts_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        ::setenv("LIBZPLAYER_CFG_PATH", dir.c_str(), 1);
+        ::setenv("LIBZPLAYER_LOG_PATH", dir.c_str(), 1);
+    }
+    std::shared_ptr<boost::asio::io_context> io = std::make_shared<boost::asio::io_context>();
+    std::shared_ptr<FrameSink> sink = std::make_shared<FrameSink>();
+    fuzzpeer::LoopbackPeer peer;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Setup setup;
+    setup.peer.SetAnswer(data, size);
+    bool ended = false;
+    std::shared_ptr<CZFrameStreamConnection> connection(
+        new CZFrameStreamConnection(1, setup.io, "127.0.0.1", setup.peer.Port(), "s1", setup.sink),
+        [&ended](CZFrameStreamConnection* c) {
+            delete c;
+            ended = true;
+        });
+    connection->SetTimeout(1000, 1000);
+    connection->Connect();
+    connection.reset();
+    setup.io->restart();
+    while (!ended) {
+        if (setup.io->run_one_for(std::chrono::seconds(10)) == 0) {
+            std::fprintf(stderr, "frame stream reader neither ended nor did any work for 10 s\n");
+            std::abort();
+        }
+    }
+    setup.io->poll();
+    return 0;
+}
