@@ -5,7 +5,7 @@
 // byte, to the one reader its low bits pick, which is much faster.
 // Every reader parses with JsonParseText first, so a text that fails it
 // goes to one reader only.
-#include "ArdunAgentData.h"
+#include "ardunagentdata.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
 // The XML sign-in reply of a recording server on arbitrary bytes.
-#include "ArdunAgentData.h"
+#include "ardunagentdata.h"
 
 #include <cstdint>
 #include <string>
