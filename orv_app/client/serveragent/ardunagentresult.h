@@ -5,6 +5,8 @@
 // eight hexadecimal digits.
 #pragma once
 
+#include "serverdataresult.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,16 +18,16 @@ inline constexpr uint32_t kHandledQuietly = 1; // notice handled, nothing to rep
 // Login, logout and tokens.
 inline constexpr uint32_t kLoginRequestFailed = 0xD2300001; // the exchange failed
 inline constexpr uint32_t kLoginNoTransfer = 0xD2300003;    // no connection record could be made
-inline constexpr uint32_t kLoginReplyUnreadable = 0xD2300100;
-inline constexpr uint32_t kLoginNoRecord = 0xD2300101;      // no login record, no output or no reply
+using ServerDataResult::kLoginNoRecord;
+using ServerDataResult::kLoginReplyUnreadable;
 inline constexpr uint32_t kProbeReplyNotEmpty = 0xD2300104; // session probe answered with text
 inline constexpr uint32_t kOAuthRefused = 0xD2300105;       // HTTP 400 to the password grant
-inline constexpr uint32_t kLoginLocked = 0xD2300106;        // login result -7
-inline constexpr uint32_t kLoginRejected = 0xD2300107;      // credentials rejected / no access token
-inline constexpr uint32_t kNoCurlHandle = 0xD2300108;       // libcurl gave no handle
-inline constexpr uint32_t kTokenMissing = 0xD2300112;       // token reply without a token (or token type)
-inline constexpr uint32_t kTwoStepNeeded = 0xD2300114;
-inline constexpr uint32_t kTwoStepForced = 0xD2300118; // also: a login that yields no session id
+using ServerDataResult::kLoginLocked;
+using ServerDataResult::kLoginRejected;
+inline constexpr uint32_t kNoCurlHandle = 0xD2300108; // libcurl gave no handle
+using ServerDataResult::kTokenMissing;
+using ServerDataResult::kTwoStepForced;
+using ServerDataResult::kTwoStepNeeded;
 
 // Feature operations used by the sign-in.
 inline constexpr uint32_t kUserQueryFailed = 0xD2201001;
@@ -48,10 +50,10 @@ inline constexpr uint32_t kDetachedOrNoSource = 0xD2403407; // detached, no sink
 inline constexpr uint32_t kDetachTimedOut = 0xD2403408;     // Detach gave up: a callback is still running
 inline constexpr uint32_t kLogNoSourceOrTemplate = 0xD2702407;
 
-// Notice reader codes the dispatcher itself names.
-inline constexpr uint32_t kNoticeNoEnvelope = 0xD2017100;
-inline constexpr uint32_t kNoticeNoText = 0xD2017101;
-inline constexpr uint32_t kNoticeNotJson = 0xD2017102;
+// Server-data reader codes the agent itself returns.
+using ServerDataResult::kNoticeNoEnvelope;
+using ServerDataResult::kNoticeNoText;
+using ServerDataResult::kNoticeNotJson;
 
 } // namespace ArdunAgentResult
 

@@ -1,17 +1,13 @@
 #include "airecords.h"
+#include "serverdataresult.h"
 
 #include "jsonaccess.h"
+
+using namespace ServerDataResult;
 
 namespace ArdunAgentData {
 
 namespace {
-
-constexpr uint32_t kNoInput = 0xD210A101;
-constexpr uint32_t kNotJson = 0xD210A100;
-constexpr uint32_t kFaceBad = 0xD2600000;
-constexpr uint32_t kShapeBad = 0xD2018100;
-constexpr uint32_t kTaskBad = 0xD2700000;
-constexpr uint32_t kTaskResultBad = 0xD2600001;
 
 void ReadProfile(const JsonValue* e, IvaProfileObj& p)
 {
@@ -59,10 +55,10 @@ template <class Reply, class Fill>
 uint32_t ParseFlatReply(const char* text, const std::shared_ptr<Reply>& reply, Fill fill)
 {
     if (!text || !reply)
-        return kNoInput;
+        return kReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return kNotJson;
+        return kReplyNotJson;
     if (doc.IsObject())
         fill(&doc, *reply);
     return 0;
@@ -75,20 +71,20 @@ template <class Reply> const JsonValue* ReadReturnStatus(const JsonDocument& doc
     code = 0;
     const JsonValue* status = JsonObjGetNoCase(&doc, "ReturnStatus");
     if (!doc.IsObject() || !status || !status->IsObject()) {
-        code = kShapeBad;
+        code = kRecordShapeBad;
         return nullptr;
     }
     JsonReadInt(status, "statusCode", reply.status_code);
     JsonReadString(status, "statusString", reply.status_string);
     const JsonValue* extra = JsonObjGetNoCase(status, "extra");
     if (!extra) {
-        code = kShapeBad;
+        code = kRecordShapeBad;
         return nullptr;
     }
     reply.count = 0;
     JsonReadInt(extra, "count", reply.count);
     if (!extra->IsObject()) {
-        code = kShapeBad;
+        code = kRecordShapeBad;
         return nullptr;
     }
     return extra;
@@ -99,14 +95,14 @@ template <class Reply> const JsonValue* ReadReturnStatus(const JsonDocument& doc
 uint32_t ParseIvaFaceNotice(const char* text, IvaInfoObj& info)
 {
     if (!text)
-        return kNoInput;
+        return kReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return kFaceBad;
+        return kIvaFaceBad;
     bool found = false;
     const JsonValue* iva = IvaInfo(doc, found);
     if (!found)
-        return kFaceBad;
+        return kIvaFaceBad;
     if (!iva->IsObject())
         return 0;
 
@@ -116,7 +112,7 @@ uint32_t ParseIvaFaceNotice(const char* text, IvaInfoObj& info)
 
     if (const JsonValue* pos = JsonObjGetNoCase(iva, "face_postion")) {
         if (!pos->IsObject())
-            return kShapeBad;
+            return kRecordShapeBad;
         JsonReadReal(pos, "x", info.face_x);
         JsonReadReal(pos, "y", info.face_y);
         JsonReadReal(pos, "w", info.face_w);
@@ -126,7 +122,7 @@ uint32_t ParseIvaFaceNotice(const char* text, IvaInfoObj& info)
     uint32_t result = 0;
     if (const JsonValue* marks = JsonObjGetNoCase(iva, "face_landmark")) {
         if (!marks->IsObject())
-            return kFaceBad;
+            return kIvaFaceBad;
         const std::pair<const char*, std::vector<double>*> lists[] = {
             {"left_eye", &info.left_eye},     {"right_eye", &info.right_eye},     {"nose", &info.nose},
             {"left_mouth", &info.left_mouth}, {"right_mouth", &info.right_mouth},
@@ -134,7 +130,7 @@ uint32_t ParseIvaFaceNotice(const char* text, IvaInfoObj& info)
         for (const auto& [key, target] : lists) {
             const JsonValue* a = JsonObjGetNoCase(marks, key);
             if (!a || !a->IsArray()) {
-                result = kFaceBad;
+                result = kIvaFaceBad;
                 break;
             }
             for (const auto& e : a->GetArray())
@@ -196,16 +192,16 @@ uint32_t ParseStrangerPhotoReply(const char* text, std::shared_ptr<AiAskStranger
 uint32_t ParseIvaTaskNotice(const char* text, RealtimeEvent::ExportByServerResultObj& r)
 {
     if (!text)
-        return kNoInput;
+        return kReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return kTaskBad;
+        return kIvaTaskBad;
     const JsonValue* iva = JsonObjGetNoCase(JsonNoticeServer(doc), "iva_info");
     if (!iva || !iva->IsObject())
-        return kTaskBad;
+        return kIvaTaskBad;
     const JsonValue* tasks = JsonObjGetNoCase(iva, "task");
     if (!tasks || !tasks->IsArray())
-        return kTaskBad;
+        return kIvaTaskBad;
     for (const auto& t : tasks->GetArray()) {
         if (!t.IsObject())
             continue;
@@ -237,16 +233,16 @@ uint32_t ParseIvaTaskNotice(const char* text, RealtimeEvent::ExportByServerResul
 uint32_t ParseIvaTaskResultNotice(const char* text, IvaInfoObj& info)
 {
     if (!text)
-        return kNoInput;
+        return kReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc) || !doc.IsObject())
-        return kTaskResultBad;
+        return kIvaTaskResultBad;
     const JsonValue* server = JsonObjGetNoCase(&doc, "server");
     if (!server || !server->IsObject())
-        return kTaskResultBad;
+        return kIvaTaskResultBad;
     const JsonValue* iva = JsonObjGetNoCase(server, "iva_info");
     if (!iva)
-        return kTaskResultBad;
+        return kIvaTaskResultBad;
     if (iva->IsObject()) {
         JsonReadInt(iva, "error_code", info.task_error_code);
         JsonReadString(iva, "error_message", info.task_error_message);
@@ -263,17 +259,17 @@ uint32_t ParseIvaTaskResultNotice(const char* text, IvaInfoObj& info)
 uint32_t ParseMetadataQueryReply(const char* text, std::shared_ptr<AiQueryResponseData> reply)
 {
     if (!text || !reply)
-        return kNoInput;
+        return kReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return kNotJson;
+        return kReplyNotJson;
     uint32_t code = 0;
     const JsonValue* extra = ReadReturnStatus(doc, *reply, code);
     if (!extra)
         return code;
     const JsonValue* list = JsonObjGetNoCase(extra, "metadatalist");
     if (!list)
-        return kShapeBad;
+        return kRecordShapeBad;
     if (!list->IsArray())
         return 0;
     reply->metadata_list.reserve(reply->metadata_list.size() + list->Size());
@@ -314,17 +310,17 @@ uint32_t ParseMetadataQueryReply(const char* text, std::shared_ptr<AiQueryRespon
 uint32_t ParseFacePersonNameReply(const char* text, std::shared_ptr<AiQueryPresonNameListResponseData> reply)
 {
     if (!text || !reply)
-        return kNoInput;
+        return kReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return kNotJson;
+        return kReplyNotJson;
     uint32_t code = 0;
     const JsonValue* extra = ReadReturnStatus(doc, *reply, code);
     if (!extra)
         return code;
     const JsonValue* list = JsonObjGetNoCase(extra, "person_name_list");
     if (!list)
-        return kShapeBad;
+        return kRecordShapeBad;
     if (list->IsArray()) {
         for (const auto& e : list->GetArray()) {
             if (e.IsString())

@@ -210,23 +210,23 @@ struct AiAskPoivderListResponseData {
     std::vector<AiProviderObj> provider_list;
 };
 
-// Action 8001. 0; 0xD210A101 no text; 0xD2600000 not JSON, no server/iva_info,
-// or a bad "face_landmark"; 0xD2018100 "face_postion" not an object.
+// Action 8001. 0; kReplyNoText no text; kIvaFaceBad not JSON, no server/iva_info,
+// or a bad "face_landmark"; kRecordShapeBad "face_postion" not an object.
 uint32_t ParseIvaFaceNotice(const char* text, IvaInfoObj& info);
-// Flat photo replies. 0; 0xD210A101 no text or record; 0xD210A100 not JSON.
+// Flat photo replies. 0; kReplyNoText no text or record; kReplyNotJson not JSON.
 uint32_t ParseFaceProfilePhotoReply(const char* text, std::shared_ptr<AiAskPhotoResponseData> reply);
 uint32_t ParsePhotoReply(const char* text, std::shared_ptr<AiAskResultPhotoResponseData> reply);
 uint32_t ParseStrangerPhotoReply(const char* text, std::shared_ptr<AiAskStrangerPhotoResponseData> reply);
 
 // Action 8050: every object of server.iva_info.task into the one record, later
-// elements winning. 0; 0xD210A101; 0xD2700000.
+// elements winning. 0; kReplyNoText; kIvaTaskBad.
 uint32_t ParseIvaTaskNotice(const char* text, RealtimeEvent::ExportByServerResultObj& record);
-// Action 8020. 0; 0xD210A101; 0xD2600001.
+// Action 8020. 0; kReplyNoText; kIvaTaskResultBad.
 uint32_t ParseIvaTaskResultNotice(const char* text, IvaInfoObj& info);
-// 0; 0xD210A101; 0xD210A100; 0xD2018100 ReturnStatus/extra/list missing.
+// 0; kReplyNoText; kReplyNotJson; kRecordShapeBad ReturnStatus/extra/list missing.
 uint32_t ParseMetadataQueryReply(const char* text, std::shared_ptr<AiQueryResponseData> reply);
 uint32_t ParseFacePersonNameReply(const char* text, std::shared_ptr<AiQueryPresonNameListResponseData> reply);
-// 0; 0xD210A101; 0xD210A100.
+// 0; kReplyNoText; kReplyNotJson.
 uint32_t ParseAiServicesReply(const char* text, std::shared_ptr<AiAskPoivderListResponseData> reply);
 
 } // namespace ArdunAgentData

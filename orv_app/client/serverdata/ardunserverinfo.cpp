@@ -1,4 +1,7 @@
 #include "ardunserverinfo.h"
+#include "serverdataresult.h"
+
+using namespace ServerDataResult;
 
 namespace ArdunAgentData {
 
@@ -31,13 +34,13 @@ uint32_t ParseQuickDataNotice(const char* text, ArdunServerInfo& info)
 {
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD2002100;
+        return kQuickDataBad;
     const JsonValue* server = JsonObjGetNoCase(&doc, "server");
     if (!server)
-        return 0xD2002100;
+        return kQuickDataBad;
     const JsonValue* si = JsonObjGetNoCase(server, "system_information");
     if (!server->IsObject() || !si)
-        return 0xD20FF101;
+        return kQuickDataNoSystemInformation;
     if (si->IsObject() && JsonObjGetNoCase(si, "autonomy_information")) {
         // Receivers of a local server list tell the per-server channel form by this mark.
         info.notice_reason.token = "chList";

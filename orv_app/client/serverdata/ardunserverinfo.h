@@ -41,7 +41,7 @@ struct ArdunServerInfo {
 
 // Quick-data notice: channels (a per-server list marks the header's token
 // "chList"), federation list, notice reason and system information.
-// 0; 0xD2002100 no text, not JSON or no "server"; 0xD20FF101 "server" not an
+// 0; kQuickDataBad no text, not JSON or no "server"; kQuickDataNoSystemInformation "server" not an
 // object or without "system_information".
 uint32_t ParseQuickDataNotice(const char* text, ArdunServerInfo& info);
 

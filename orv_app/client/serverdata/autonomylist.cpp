@@ -1,6 +1,9 @@
 #include "autonomylist.h"
+#include "serverdataresult.h"
 
 #include <limits>
+
+using namespace ServerDataResult;
 
 namespace ArdunAgentData {
 
@@ -142,26 +145,24 @@ void ReadAutonomyListObjects(const JsonValue* value, AutonomyListObjs* out)
 
 uint32_t ParseAutonomyListNotice(const char* text, AutonomyListObjs& out)
 {
-    constexpr uint32_t kBad = 0xD2019100;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return kBad;
+        return kAutonomyListBad;
     const JsonValue* list = JsonObjGetNoCase(JsonNoticeServer(doc), "autonomy_list");
     if (!list)
-        return kBad;
+        return kAutonomyListBad;
     ReadAutonomyListObjects(list, &out);
     return 0;
 }
 
 uint32_t ParseTokensNotice(const char* text, std::string& token)
 {
-    constexpr uint32_t kBad = 0xD2020100;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return kBad;
+        return kTokensBad;
     const JsonValue* tokens = JsonObjGetNoCase(JsonNoticeServer(doc), "tokens");
     if (!tokens || !tokens->IsArray() || tokens->Empty() || !(*tokens)[0].IsString())
-        return kBad;
+        return kTokensBad;
     token.assign((*tokens)[0].GetString(), (*tokens)[0].GetStringLength());
     return 0;
 }

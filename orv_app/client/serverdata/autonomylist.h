@@ -81,12 +81,12 @@ struct FederationObj {
     std::string password;
 };
 
-// The autonomy-list notice. 0 once "autonomy_list" is found; 0xD2019100 otherwise.
+// The autonomy-list notice. 0 once "autonomy_list" is found; kAutonomyListBad otherwise.
 uint32_t ParseAutonomyListNotice(const char* text, AutonomyListObjs& out);
 // Appends one record per object element of an array.
 void ReadAutonomyListObjects(const JsonValue* value, AutonomyListObjs* out);
 // Center-user-disabled notice: the first of server.tokens replaces token.
-// 0 or 0xD2020100 (token unchanged).
+// 0 or kTokensBad (token unchanged).
 uint32_t ParseTokensNotice(const char* text, std::string& token);
 // "federation_list" of the quick-data notice: one record per array element.
 void ReadFederationList(const JsonValue* value, std::vector<std::shared_ptr<FederationObj>>& out);

@@ -1,4 +1,7 @@
 #include "channelinformation.h"
+#include "serverdataresult.h"
+
+using namespace ServerDataResult;
 
 namespace ArdunAgentData {
 
@@ -111,17 +114,16 @@ void ReadChannelInformation(const JsonValue* value, ChannelInformation& info)
 }
 
 namespace {
-constexpr uint32_t kChannelNoticeBad = 0xD2003100;
 }
 
 uint32_t ReadAutonomyChannelList(const JsonValue* holder, ChannelObjList& out)
 {
     if (!holder || !holder->IsObject())
-        return kChannelNoticeBad;
+        return kChannelListBad;
     if (const JsonValue* autonomy = JsonObjGetNoCase(holder, "autonomy_information")) {
         const JsonValue* list = JsonObjGetNoCase(autonomy, "autonomy_list");
         if (!list || !list->IsArray())
-            return kChannelNoticeBad;
+            return kChannelListBad;
         for (const auto& entry : list->GetArray()) {
             if (!entry.IsObject())
                 continue;
@@ -143,7 +145,7 @@ uint32_t ReadAutonomyChannelList(const JsonValue* holder, ChannelObjList& out)
     if (const JsonValue* info = JsonObjGetNoCase(holder, "channel_information")) {
         const JsonValue* channels = JsonObjGetNoCase(info, "channel_list");
         if (!channels || !channels->IsArray())
-            return kChannelNoticeBad;
+            return kChannelListBad;
         ReadJsonRecordList(channels, out);
     }
     return 0;
@@ -153,7 +155,7 @@ uint32_t ParseAutonomyChannelList(const char* text, ChannelObjList& out)
 {
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return kChannelNoticeBad;
+        return kChannelListBad;
     return ReadAutonomyChannelList(JsonNoticeServer(doc), out);
 }
 
@@ -161,10 +163,10 @@ uint32_t ParseChannelInformationNotice(const char* text, ChannelObjList& out)
 {
     JsonDocument doc;
     if (!JsonParseText(text, doc) || !doc.IsObject())
-        return kChannelNoticeBad;
+        return kChannelListBad;
     const JsonValue* server = JsonObjGetNoCase(&doc, "server");
     if (!server)
-        return kChannelNoticeBad;
+        return kChannelListBad;
     if (!server->IsObject())
         return 0;
     const JsonValue* info = JsonObjGetNoCase(server, "channel_information");
@@ -172,7 +174,7 @@ uint32_t ParseChannelInformationNotice(const char* text, ChannelObjList& out)
         return 0;
     const JsonValue* channels = JsonObjGetNoCase(info, "channel_list");
     if (!channels || !channels->IsArray())
-        return kChannelNoticeBad;
+        return kChannelListBad;
     for (const auto& element : channels->GetArray()) {
         if (!element.IsObject())
             continue;
@@ -227,12 +229,12 @@ uint32_t ParseRemovedKindList(const char* text, const char* listKey, RemovedChan
 
 uint32_t ParseRemovedChannelListNotice(const char* text, RemovedChannelList& out)
 {
-    return ParseRemovedKindList(text, "Removed_Channel_List", out, 0xD201D101, 0xD201D100);
+    return ParseRemovedKindList(text, "Removed_Channel_List", out, kRemovedChannelsNoText, kRemovedChannelsBad);
 }
 
 uint32_t ParseFailoverChannelListNotice(const char* text, RemovedChannelList& out)
 {
-    return ParseRemovedKindList(text, "failover_channel_list", out, 0xD201E101, 0xD201E100);
+    return ParseRemovedKindList(text, "failover_channel_list", out, kFailoverChannelsNoText, kFailoverChannelsBad);
 }
 
 } // namespace ArdunAgentData

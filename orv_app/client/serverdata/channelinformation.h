@@ -159,17 +159,17 @@ using RemovedChannelList = std::vector<std::shared_ptr<ChannelInformation::Remov
 void ReadChannelInformation(const JsonValue* value, ChannelInformation& info);
 
 // Channel list notice, per server ("autonomy_information") or flat
-// ("channel_information"); appends to out. 0 or 0xD2003100.
+// ("channel_information"); appends to out. 0 or kChannelListBad.
 uint32_t ParseAutonomyChannelList(const char* text, ChannelObjList& out);
 // The same on a parsed object that holds "autonomy_information" or
 // "channel_information".
 uint32_t ReadAutonomyChannelList(const JsonValue* holder, ChannelObjList& out);
 // Stream update: records carry only channel_guid, channel_index and the
-// stream list. 0 or 0xD2003100.
+// stream list. 0 or kChannelListBad.
 uint32_t ParseChannelInformationNotice(const char* text, ChannelObjList& out);
-// 0, 0xD201D101 (no text) or 0xD201D100.
+// 0, kRemovedChannelsNoText (no text) or kRemovedChannelsBad.
 uint32_t ParseRemovedChannelListNotice(const char* text, RemovedChannelList& out);
-// 0, 0xD201E101 (no text) or 0xD201E100.
+// 0, kFailoverChannelsNoText (no text) or kFailoverChannelsBad.
 uint32_t ParseFailoverChannelListNotice(const char* text, RemovedChannelList& out);
 
 } // namespace ArdunAgentData

@@ -1,15 +1,13 @@
 #include "failover.h"
+#include "serverdataresult.h"
 
 #include "jsonaccess.h"
+
+using namespace ServerDataResult;
 
 namespace ArdunAgentData {
 
 namespace {
-
-constexpr uint32_t kNoInput = 0xD210A101;
-constexpr uint32_t kStatusBad = 0xD200B100;
-constexpr uint32_t kNoticeBad = 0xD200B101;
-constexpr uint32_t kHistoryBad = 0xD200B102;
 
 void ReadSuccess(const JsonValue* root, bool& success, int32_t& errorCode)
 {
@@ -87,14 +85,14 @@ void ReadEpochSeconds(const JsonValue* obj, const char* key, int64_t& field)
 uint32_t ParseFailoverGroupStatusReply(const char* text, FailOverGroup* group)
 {
     if (!text || !group)
-        return kNoInput;
+        return kReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return kStatusBad;
+        return kFailoverStatusBad;
     ReadSuccess(&doc, group->success, group->error_code);
     const JsonValue* list = JsonObjGetNoCase(&doc, "group_status");
     if (!list || !list->IsArray())
-        return kStatusBad;
+        return kFailoverStatusBad;
     for (const auto& g : list->GetArray()) {
         if (!g.IsObject())
             continue;
@@ -112,10 +110,10 @@ uint32_t ParseFailoverGroupStatusReply(const char* text, FailOverGroup* group)
 uint32_t ParseFailoverStatusReply(const char* text, FailOverGroup* group)
 {
     if (!text || !group)
-        return kNoInput;
+        return kReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return kStatusBad;
+        return kFailoverStatusBad;
     ReadSuccess(&doc, group->success, group->error_code);
     ReadGroupInfo(&doc, group->info);
     const JsonValue* ge = JsonObjGetNoCase(&doc, "group_enabled");
@@ -126,19 +124,19 @@ uint32_t ParseFailoverStatusReply(const char* text, FailOverGroup* group)
 uint32_t ParseFailoverHistoryReply(const char* text, FailoverHistroyData* history)
 {
     if (!text || !history)
-        return kNoInput;
+        return kReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return kHistoryBad;
+        return kFailoverHistoryBad;
     ReadSuccess(&doc, history->success, history->error_code);
     const JsonValue* datas = JsonObjGetNoCase(&doc, "datas");
     if (!datas || !datas->IsArray())
-        return kHistoryBad;
+        return kFailoverHistoryBad;
     for (const auto& d : datas->GetArray()) {
         JsonReadString(&d, "active_autonomy_id", history->active_autonomy_id);
         const JsonValue* periods = JsonObjGetNoCase(&d, "failover_history");
         if (!periods || !periods->IsArray())
-            return kHistoryBad;
+            return kFailoverHistoryBad;
         for (const auto& p : periods->GetArray()) {
             if (!p.IsObject())
                 continue;
@@ -161,16 +159,16 @@ uint32_t ParseFailoverHistoryReply(const char* text, FailoverHistroyData* histor
 uint32_t ParseFailoverInformationNotice(const char* text, FailoverGroupInfo& info)
 {
     if (!text)
-        return kNoInput;
+        return kReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return kNoticeBad;
+        return kFailoverNoticeBad;
     const JsonValue* fi = JsonObjGetNoCase(JsonNoticeServer(doc), "failover_information");
     if (!fi || !fi->IsObject())
-        return kNoticeBad;
+        return kFailoverNoticeBad;
     const JsonValue* status = JsonObjGetNoCase(fi, "failover_status");
     if (!status)
-        return kNoticeBad;
+        return kFailoverNoticeBad;
     if (status->IsObject())
         ReadGroupInfo(status, info);
     return 0;
@@ -179,13 +177,13 @@ uint32_t ParseFailoverInformationNotice(const char* text, FailoverGroupInfo& inf
 uint32_t ParseFailoverTakeoverNotice(const char* text, FailoverTakeoverInfo& record)
 {
     if (!text)
-        return kNoInput;
+        return kReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return kNoticeBad;
+        return kFailoverNoticeBad;
     const JsonValue* fi = JsonObjGetNoCase(JsonNoticeServer(doc), "failover_information");
     if (!fi)
-        return kNoticeBad;
+        return kFailoverNoticeBad;
     if (!JsonReadInt(fi, "type", record.type))
         record.type = -1;
     if (fi->IsObject()) {

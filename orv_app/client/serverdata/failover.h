@@ -97,16 +97,16 @@ struct FailoverTakeoverInfo {
     int32_t spare_server_port = -1;
 };
 
-// 0; 0xD210A101 no text or record; 0xD200B100 not JSON or no "group_status" array.
+// 0; kReplyNoText no text or record; kFailoverStatusBad not JSON or no "group_status" array.
 uint32_t ParseFailoverGroupStatusReply(const char* text, FailOverGroup* group);
-// 0; 0xD210A101; 0xD200B100 not JSON.
+// 0; kReplyNoText; kFailoverStatusBad not JSON.
 uint32_t ParseFailoverStatusReply(const char* text, FailOverGroup* group);
-// 0; 0xD210A101; 0xD200B102 not JSON, no "datas" array, or an element without
+// 0; kReplyNoText; kFailoverHistoryBad not JSON, no "datas" array, or an element without
 // a "failover_history" array (entries read so far stay).
 uint32_t ParseFailoverHistoryReply(const char* text, FailoverHistroyData* history);
-// Notice type 11, action 11002. 0; 0xD210A101; 0xD200B101.
+// Notice type 11, action 11002. 0; kReplyNoText; kFailoverNoticeBad.
 uint32_t ParseFailoverInformationNotice(const char* text, FailoverGroupInfo& info);
-// Notice type 11, other actions. 0; 0xD210A101; 0xD200B101.
+// Notice type 11, other actions. 0; kReplyNoText; kFailoverNoticeBad.
 uint32_t ParseFailoverTakeoverNotice(const char* text, FailoverTakeoverInfo& record);
 
 } // namespace ArdunAgentData

@@ -197,9 +197,8 @@ void AppendJsonEscaped(std::string& out, std::string_view text);
 // unchanged).
 template <class Record, class Writer>
 uint32_t BuildListBodyJson(std::string& body, const char* key, Writer writer, const Record& record,
-                           uint32_t noDocumentCode, uint32_t notWrittenCode)
+                           uint32_t notWrittenCode)
 {
-    (void)noDocumentCode; // the document allocates from the heap; only writing can fail
     JsonDocument doc;
     doc.SetObject();
     JsonValue list(rapidjson::kArrayType);

@@ -1,6 +1,9 @@
 #include "longresponsedata.h"
+#include "serverdataresult.h"
 
 #include "jsonaccess.h"
+
+using namespace ServerDataResult;
 
 namespace ArdunAgentData {
 
@@ -45,11 +48,12 @@ const JsonValue* LongResponseList(const JsonDocument& doc, const char* key)
 }
 
 // A list of table-read records under server.long_response_data.<key>:
-// badCode when the text or the path is unreadable, badCode + 1 without text.
-template <typename List> uint32_t ParseRecordListNotice(const char* text, const char* key, uint32_t badCode, List& list)
+// badCode when the text or the path is unreadable, noTextCode without text.
+template <typename List>
+uint32_t ParseRecordListNotice(const char* text, const char* key, uint32_t noTextCode, uint32_t badCode, List& list)
 {
     if (!text)
-        return badCode + 1;
+        return noTextCode;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
         return badCode;
@@ -70,13 +74,13 @@ void ReadTimeText(const JsonValue* obj, const char* key, uint64_t& field)
 uint32_t ParseCalendarNotice(const char* text, CalendarList& list)
 {
     if (!text)
-        return 0xD2016101;
+        return kCalendarNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD2016100;
+        return kCalendarBad;
     const JsonValue* calendars = LongResponseList(doc, "calendar_list");
     if (!calendars)
-        return 0xD2016100;
+        return kCalendarBad;
     if (!calendars->IsArray())
         return 0;
     for (const auto& c : calendars->GetArray()) {
@@ -101,24 +105,24 @@ uint32_t ParseCalendarNotice(const char* text, CalendarList& list)
 
 uint32_t ParsePtzListNotice(const char* text, PtzInfoList& list)
 {
-    return ParseRecordListNotice(text, "ptz_list", 0xD2014100, list);
+    return ParseRecordListNotice(text, "ptz_list", kPtzListNoText, kPtzListBad, list);
 }
 
 uint32_t ParseTimelineListNotice(const char* text, TimelineList& list)
 {
-    return ParseRecordListNotice(text, "timeline_info_list", 0xD2013100, list);
+    return ParseRecordListNotice(text, "timeline_info_list", kTimelineNoText, kTimelineBad, list);
 }
 
 uint32_t ParseTimelineNotice(const char* text, TimelineList& list)
 {
     if (!text)
-        return 0xD2013101;
+        return kTimelineNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD2013100;
+        return kTimelineBad;
     const JsonValue* timelines = LongResponseList(doc, "timeline_info_list");
     if (!timelines || !timelines->IsArray())
-        return 0xD2013100;
+        return kTimelineBad;
     for (const auto& t : timelines->GetArray()) {
         if (!t.IsObject())
             continue;

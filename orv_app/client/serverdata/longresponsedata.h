@@ -83,14 +83,14 @@ using CalendarList = std::vector<std::shared_ptr<CalendarObj>>;
 using PtzInfoList = std::vector<std::shared_ptr<PTZInfoObj>>;
 using TimelineList = std::vector<std::shared_ptr<TimelineInfoObj>>;
 
-// server.long_response_data.calendar_list. 0; 0xD2016101; 0xD2016100.
+// server.long_response_data.calendar_list. 0; kCalendarNoText; kCalendarBad.
 uint32_t ParseCalendarNotice(const char* text, CalendarList& list);
-// server.long_response_data.ptz_list. 0; 0xD2014101; 0xD2014100.
+// server.long_response_data.ptz_list. 0; kPtzListNoText; kPtzListBad.
 uint32_t ParsePtzListNotice(const char* text, PtzInfoList& list);
-// Action 19001 (codec intervals). 0; 0xD2013101; 0xD2013100 (also for a list
+// Action 19001 (codec intervals). 0; kTimelineNoText; kTimelineBad (also for a list
 // that is not an array).
 uint32_t ParseTimelineNotice(const char* text, TimelineList& list);
-// Other actions (plain intervals). 0; 0xD2013101; 0xD2013100.
+// Other actions (plain intervals). 0; kTimelineNoText; kTimelineBad.
 uint32_t ParseTimelineListNotice(const char* text, TimelineList& list);
 
 } // namespace LongResponseData

@@ -1,6 +1,9 @@
 #include "noticereason.h"
+#include "serverdataresult.h"
 
 #include <string_view>
+
+using namespace ServerDataResult;
 
 namespace ArdunAgentData {
 
@@ -14,10 +17,6 @@ JSON_TABLE(NoticeReason::NoticeReasonBase, JSON_ROW("action", &NoticeReason::Not
 namespace NoticeReason {
 
 namespace {
-
-constexpr uint32_t kNoText = 0xD2017101;
-constexpr uint32_t kNotJson = 0xD2017102;
-constexpr uint32_t kBad = 0xD2017100;
 
 void PutKey(std::string& s, std::string_view key)
 {
@@ -114,16 +113,16 @@ void ReadNoticeReasonObject(const JsonValue* value, NoticeReasonBase& header)
 uint32_t ParseNoticeReason(const char* text, NoticeReasonBase& header)
 {
     if (!text)
-        return kNoText;
+        return kNoticeNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return kNotJson;
+        return kNoticeNotJson;
     const JsonValue* server = JsonObjGetNoCase(&doc, "server");
     if (!server || !server->IsObject())
-        return kBad;
+        return kNoticeNoEnvelope;
     const JsonValue* reason = JsonObjGetNoCase(server, "notice_reason");
     if (!reason)
-        return kBad;
+        return kNoticeNoEnvelope;
     ReadNoticeReasonObject(reason, header);
     return 0;
 }
@@ -205,10 +204,10 @@ bool WriteNoticeReasonObject(const NoticeReasonBase& r, std::string& s)
 uint32_t BuildNoticeRequest(const std::shared_ptr<NoticeReasonBase>& record, std::string& out)
 {
     if (!record)
-        return kNoText;
+        return kNoticeNoText;
     std::string text = "{\"server\":{\"notice_reason\":";
     if (!WriteNoticeReasonObject(*record, text))
-        return kBad;
+        return kNoticeNoEnvelope;
     text += "}}";
     out = std::move(text);
     return 0;

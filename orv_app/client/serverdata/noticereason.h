@@ -94,15 +94,15 @@ struct NoticeReason11001 : NoticeReasonBase {
     std::vector<FailoverHistoryEntry> history_list;
 };
 
-// Reads server.notice_reason of a notice into header. 0; 0xD2017101 no text;
-// 0xD2017102 not JSON; 0xD2017100 no "server" object or no "notice_reason".
+// Reads server.notice_reason of a notice into header. 0; kNoticeNoText no text;
+// kNoticeNotJson not JSON; kNoticeNoEnvelope no "server" object or no "notice_reason".
 uint32_t ParseNoticeReason(const char* text, NoticeReasonBase& header);
 // Fills the header from a notice_reason object (type, action, command_id, sid;
 // a "token" is stored in sid). A value that is not an object fills nothing.
 void ReadNoticeReasonObject(const JsonValue* value, NoticeReasonBase& header);
 
-// The request text {"server":{"notice_reason":{...}}}. 0; 0xD2017101 for a null
-// record; 0xD2017100 when the record's kind does not match the layout that its
+// The request text {"server":{"notice_reason":{...}}}. 0; kNoticeNoText for a null
+// record; kNoticeNoEnvelope when the record's kind does not match the layout that its
 // type asks for (out unchanged).
 uint32_t BuildNoticeRequest(const std::shared_ptr<NoticeReasonBase>& record, std::string& out);
 // Appends the notice_reason object itself; false on a kind mismatch.

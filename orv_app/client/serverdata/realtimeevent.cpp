@@ -1,9 +1,12 @@
 #include "realtimeevent.h"
+#include "serverdataresult.h"
 
 #include "jsonaccess.h"
 
 #include <cmath>
 #include <limits>
+
+using namespace ServerDataResult;
 
 namespace ArdunAgentData {
 
@@ -101,14 +104,14 @@ namespace RealtimeEvent {
 uint32_t ParseEventLogNotice(const char* text, LogList& list)
 {
     if (!text)
-        return 0xD2003101;
+        return kLogListNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD200F100;
+        return kLogListBad;
     bool pathOk = false;
     const JsonValue* logs = RealtimeList(doc, "log_list", pathOk);
     if (!pathOk)
-        return 0xD200F100;
+        return kLogListBad;
     ReadJsonRecordList(logs, list);
     return 0;
 }
@@ -116,14 +119,14 @@ uint32_t ParseEventLogNotice(const char* text, LogList& list)
 uint32_t ParseSystemLogNotice(const char* text, LogList& list)
 {
     if (!text)
-        return 0xD2003101;
+        return kLogListNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD200F100;
+        return kLogListBad;
     bool pathOk = false;
     const JsonValue* logs = RealtimeList(doc, "log_list", pathOk);
     if (!pathOk)
-        return 0xD200F100;
+        return kLogListBad;
     if (!logs || !logs->IsArray())
         return 0;
     for (const auto& e : logs->GetArray()) {
@@ -162,21 +165,21 @@ uint32_t ParseSystemLogNotice(const char* text, LogList& list)
 uint32_t ParseChannelStatusNotice(const char* text, ChannelStatusList& list)
 {
     if (!text)
-        return 0xD2015101;
+        return kChannelStatusNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD2015100;
+        return kChannelStatusBad;
     bool pathOk = false;
     const JsonValue* direct = RealtimeList(doc, "channel_status_list", pathOk);
     if (!pathOk)
-        return 0xD2015100;
+        return kChannelStatusBad;
     if (direct) {
         ReadJsonRecordList(direct, list);
         return 0;
     }
     const JsonValue* servers = RealtimeList(doc, "autonomy_list", pathOk);
     if (!servers)
-        return 0xD2015100;
+        return kChannelStatusBad;
     if (servers->IsArray()) {
         for (const auto& s : servers->GetArray()) {
             if (!s.IsObject())
@@ -194,14 +197,14 @@ uint32_t ParseChannelStatusNotice(const char* text, ChannelStatusList& list)
 uint32_t ParseClientOsdNotice(const char* text, ClientOsdDataObj& r)
 {
     if (!text)
-        return 0xD201A101;
+        return kClientOsdNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD201A100;
+        return kClientOsdBad;
     bool pathOk = false;
     const JsonValue* osd = RealtimeList(doc, "client_osd_data", pathOk);
     if (!pathOk || !osd)
-        return 0xD201A100;
+        return kClientOsdBad;
     if (!osd->IsObject())
         return 0;
     JsonReadInt(osd, "type", r.type);
@@ -247,13 +250,13 @@ uint32_t ParseClientOsdNotice(const char* text, ClientOsdDataObj& r)
 uint32_t ParseSipInfoNotice(const char* text, SipInfoObj& r)
 {
     if (!text)
-        return 0xD210A101;
+        return kReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD2500000;
+        return kSipInfoBad;
     const JsonValue* sip = JsonObjGetNoCase(JsonNoticeServer(doc), "sipinfo_list");
     if (!sip)
-        return 0xD2500000;
+        return kSipInfoBad;
     JsonReadString(sip, "sip_notify_id", r.sip_notify_id);
     JsonReadString(sip, "channel_guid", r.channel_guid);
     if (!JsonReadInt(sip, "status", r.status))

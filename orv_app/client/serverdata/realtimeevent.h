@@ -101,18 +101,18 @@ struct SipInfoObj {
 
 namespace RealtimeEvent {
 
-// Action 15001. 0; 0xD2003101; 0xD200F100.
+// Action 15001. 0; kLogListNoText; kLogListBad.
 uint32_t ParseEventLogNotice(const char* text, LogList& list);
-// Other actions. 0; 0xD2003101; 0xD200F100.
+// Other actions. 0; kLogListNoText; kLogListBad.
 uint32_t ParseSystemLogNotice(const char* text, LogList& list);
-// 0; 0xD2015101; 0xD2015100.
+// 0; kChannelStatusNoText; kChannelStatusBad.
 uint32_t ParseChannelStatusNotice(const char* text, ChannelStatusList& list);
 
 } // namespace RealtimeEvent
 
-// 0; 0xD201A101; 0xD201A100.
+// 0; kClientOsdNoText; kClientOsdBad.
 uint32_t ParseClientOsdNotice(const char* text, ClientOsdDataObj& record);
-// 0; 0xD210A101; 0xD2500000.
+// 0; kReplyNoText; kSipInfoBad.
 uint32_t ParseSipInfoNotice(const char* text, SipInfoObj& record);
 
 } // namespace ArdunAgentData

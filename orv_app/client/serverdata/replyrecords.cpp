@@ -1,4 +1,5 @@
 #include "replyrecords.h"
+#include "serverdataresult.h"
 
 #include "jsonaccess.h"
 
@@ -8,6 +9,8 @@
 
 #include <cstdlib>
 #include <map>
+
+using namespace ServerDataResult;
 
 namespace ArdunAgentData {
 
@@ -38,7 +41,7 @@ void ReadRetCode(const JsonValue* root, int32_t& field)
 uint32_t ParseAuthLoginReply(const char* text, AuthLoginData& login)
 {
     if (!text)
-        return 0xD2300101;
+        return kLoginNoRecord;
     // Children of the root element by name (first occurrence) with their text.
     std::map<QString, QString> children;
     const QByteArray bytes(text);
@@ -57,7 +60,7 @@ uint32_t ParseAuthLoginReply(const char* text, AuthLoginData& login)
         children.emplace(name, value);
     }
     if (xml.hasError() || !haveRoot)
-        return 0xD2300100;
+        return kLoginReplyUnreadable;
 
     auto child = [&](const char* name) -> const QString* {
         auto it = children.find(QString::fromLatin1(name));
@@ -72,27 +75,27 @@ uint32_t ParseAuthLoginReply(const char* text, AuthLoginData& login)
         return 0;
     }
     if (const QString* f = child("force_2sv"); f && *f == QLatin1String("1"))
-        return 0xD2300118;
+        return kTwoStepForced;
     if (const QString* n = child("need_2sv"); n && *n == QLatin1String("1"))
-        return 0xD2300114;
+        return kTwoStepNeeded;
     const QString* ret = child("authMessageRet");
     if (!ret)
-        return 0xD2300107;
+        return kLoginRejected;
     const long value = std::strtol(ret->toStdString().c_str(), nullptr, 10);
-    return value == -7 ? 0xD2300106 : 0;
+    return value == -7 ? kLoginLocked : 0;
 }
 
 uint32_t ParseOAuthTokenReply(const char* text, std::string& authorization, std::string& refreshToken,
                               int32_t& expiresAt)
 {
     if (!text)
-        return 0xD2202101;
+        return kFeatureReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD2300113;
+        return kTokenReplyUnreadable;
     std::string description;
     if (JsonReadString(&doc, "error_description", description))
-        return description == "Invalid credentials given." ? 0xD2300107 : 0xD2300199;
+        return description == "Invalid credentials given." ? kLoginRejected : kTokenReplyError;
     JsonReadString(&doc, "token_type", authorization);
     std::string access;
     if (JsonReadString(&doc, "access_token", access)) {
@@ -101,14 +104,14 @@ uint32_t ParseOAuthTokenReply(const char* text, std::string& authorization, std:
     }
     JsonReadString(&doc, "refresh_token", refreshToken);
     JsonReadInt(&doc, "expires_at", expiresAt);
-    return authorization.empty() ? 0xD2300112 : 0;
+    return authorization.empty() ? kTokenMissing : 0;
 }
 
 uint32_t ParseDarosTokenReply(const char* text, DarosTokenData& tokens)
 {
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD2300100;
+        return kLoginReplyUnreadable;
     tokens.access_token.clear();
     JsonReadString(&doc, "access_token", tokens.access_token);
     std::string refresh;
@@ -116,16 +119,16 @@ uint32_t ParseDarosTokenReply(const char* text, DarosTokenData& tokens)
         tokens.refresh_token = std::move(refresh);
     JsonReadString(&doc, "token_type", tokens.token_type);
     JsonReadInt(&doc, "expires_in", tokens.expires_in);
-    return tokens.access_token.empty() ? 0xD2300107 : 0;
+    return tokens.access_token.empty() ? kLoginRejected : 0;
 }
 
 uint32_t ParseCommandReply(const char* text, CommandResult& result)
 {
     if (!text)
-        return 0xD2202101;
+        return kFeatureReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD2202100;
+        return kFeatureReplyBad;
     if (const JsonValue* v = JsonObjGetNoCase(&doc, "error_code"); v && v->IsString())
         result.error_code = Low32AutoBase(v);
     JsonReadString(&doc, "error_message", result.error_message);
@@ -135,13 +138,13 @@ uint32_t ParseCommandReply(const char* text, CommandResult& result)
 uint32_t ParseCommandResultNotice(const char* text, CommandResult& result)
 {
     if (!text)
-        return 0xD2018101;
+        return kErrorRecordNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD2018100;
+        return kRecordShapeBad;
     const JsonValue* error = JsonObjGetNoCase(JsonNoticeServer(doc), "error");
     if (!error || !error->IsObject())
-        return 0xD2018100;
+        return kRecordShapeBad;
     if (const JsonValue* v = JsonObjGetNoCase(error, "error_code")) {
         if (v->IsNumber()) {
             result.error_code = JsonGetInt32(v);
@@ -161,18 +164,18 @@ uint32_t ParseCommandResultNotice(const char* text, CommandResult& result)
 uint32_t ParseErrorsReply(const char* text, CommandResult& result)
 {
     if (!text)
-        return 0xD210A101;
+        return kReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD210A100;
+        return kReplyNotJson;
     if (!doc.IsObject())
-        return 0xD2018100;
+        return kRecordShapeBad;
     const JsonValue* error = JsonObjGetNoCase(&doc, "error");
     if (!error || !error->IsObject())
-        return 0xD2018100;
+        return kRecordShapeBad;
     const JsonValue* errors = JsonObjGetNoCase(error, "errors");
     if (!errors)
-        return 0xD2018100;
+        return kRecordShapeBad;
     if (errors->IsArray() && !errors->Empty() && (*errors)[0].IsObject())
         JsonReadInt(&(*errors)[0], "intra_code", result.error_code);
     JsonReadString(error, "message", result.error_message);
@@ -182,10 +185,10 @@ uint32_t ParseErrorsReply(const char* text, CommandResult& result)
 uint32_t ParseSuccessReply(const char* text, SuccessReplyHead* head)
 {
     if (!text || !head)
-        return 0xD210A101;
+        return kReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD210A100;
+        return kReplyNotJson;
     std::string success;
     head->success = JsonReadString(&doc, "success", success) && success == "TRUE";
     JsonReadInt(&doc, "error_code", head->error_code);
@@ -196,23 +199,23 @@ uint32_t ParseSuccessReply(const char* text, SuccessReplyHead* head)
 uint32_t ParseAccessRightNotice(const char* text, AccessRightObj* rights)
 {
     if (!text)
-        return 0xD200A101;
+        return kAccessRightNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD200A100;
+        return kAccessRightBad;
     const JsonValue* access = JsonObjGetNoCase(JsonNoticeServer(doc), "access_right");
     if (!access)
-        return 0xD200A100;
-    return ReadAccessRight(access, rights) ? 0 : 0xD200A102;
+        return kAccessRightBad;
+    return ReadAccessRight(access, rights) ? 0 : kAccessRightUnreadable;
 }
 
 uint32_t ParseCodeMesgReply(const char* text, int32_t& code, std::string& message)
 {
     if (!text)
-        return 0xD2202101;
+        return kFeatureReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD2202100;
+        return kFeatureReplyBad;
     if (const JsonValue* v = JsonObjGetNoCase(&doc, "code"); v && v->IsString())
         code = Low32AutoBase(v);
     JsonReadString(&doc, "mesg", message);
@@ -222,14 +225,14 @@ uint32_t ParseCodeMesgReply(const char* text, int32_t& code, std::string& messag
 uint32_t ParseWatermarkListReply(const char* text, WatermarkListData* list)
 {
     if (!text || !list)
-        return 0xD2202101;
+        return kFeatureReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD2202100;
+        return kFeatureReplyBad;
     ReadRetCode(&doc, list->ret_code);
     const JsonValue* ids = JsonObjGetNoCase(&doc, "watermarkList");
     if (!ids)
-        return 0xD2018100;
+        return kRecordShapeBad;
     list->watermark_list.clear();
     if (ids->IsArray()) {
         for (const auto& e : ids->GetArray()) {
@@ -243,10 +246,10 @@ uint32_t ParseWatermarkListReply(const char* text, WatermarkListData* list)
 uint32_t ParseWatermarkImageReply(const char* text, WatermarkData* watermark)
 {
     if (!text || !watermark)
-        return 0xD2202101;
+        return kFeatureReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD2202100;
+        return kFeatureReplyBad;
     ReadRetCode(&doc, watermark->ret_code);
     JsonReadString(&doc, "content", watermark->content);
     JsonReadString(&doc, "image", watermark->image);
@@ -256,10 +259,10 @@ uint32_t ParseWatermarkImageReply(const char* text, WatermarkData* watermark)
 uint32_t ParseWatermarkResultReply(const char* text, WatermarkParamData* param)
 {
     if (!text || !param)
-        return 0xD2202101;
+        return kFeatureReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD2202100;
+        return kFeatureReplyBad;
     ReadRetCode(&doc, param->ret_code);
     JsonReadString(&doc, "GUID", param->watermark_id);
     return 0;
@@ -268,10 +271,10 @@ uint32_t ParseWatermarkResultReply(const char* text, WatermarkParamData* param)
 uint32_t ParseRetCodeReply(const char* text, WatermarkParamData* param)
 {
     if (!text || !param)
-        return 0xD2202101;
+        return kFeatureReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD2202100;
+        return kFeatureReplyBad;
     ReadRetCode(&doc, param->ret_code);
     return 0;
 }
@@ -279,15 +282,15 @@ uint32_t ParseRetCodeReply(const char* text, WatermarkParamData* param)
 uint32_t ParseWatermarkNotice(const char* text, std::vector<WatermarkChange>& changes)
 {
     if (!text)
-        return 0xD2202101;
+        return kFeatureReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD2202100;
+        return kFeatureReplyBad;
     const JsonValue* list =
         JsonObjGetNoCase(JsonObjGetNoCase(JsonObjGetNoCase(JsonNoticeServer(doc), "user_added_resource"), "water_mark"),
                          "watermark_list");
     if (!list)
-        return 0xD2202100;
+        return kFeatureReplyBad;
     if (list->IsArray()) {
         for (const auto& e : list->GetArray()) {
             WatermarkChange change;

@@ -62,36 +62,36 @@ struct WatermarkChange {
     std::string guid;
 };
 
-// XML reply of the storage system's login service. 0; 0xD2300101 no text;
-// 0xD2300100 not readable; 0xD2300118 two-step verification enforced;
-// 0xD2300114 two-step code needed; 0xD2300107 no "authMessageRet";
-// 0xD2300106 refused (-7).
+// XML reply of the storage system's login service. 0; kLoginNoRecord no text;
+// kLoginReplyUnreadable not readable; kTwoStepForced two-step verification enforced;
+// kTwoStepNeeded two-step code needed; kLoginRejected no "authMessageRet";
+// kLoginLocked refused (-7).
 uint32_t ParseAuthLoginReply(const char* text, AuthLoginData& login);
 // Center OAuth token reply: authorization becomes "<token_type> <access_token>".
-// 0; 0xD2202101 no text; 0xD2300113 not readable; 0xD2300107 invalid
-// credentials; 0xD2300199 other error; 0xD2300112 no token.
+// 0; kFeatureReplyNoText no text; kTokenReplyUnreadable not readable; kLoginRejected invalid
+// credentials; kTokenReplyError other error; kTokenMissing no token.
 uint32_t ParseOAuthTokenReply(const char* text, std::string& authorization, std::string& refreshToken,
                               int32_t& expiresAt);
-// 0; 0xD2300100 not readable (or no text); 0xD2300107 no access token.
+// 0; kLoginReplyUnreadable not readable (or no text); kLoginRejected no access token.
 uint32_t ParseDarosTokenReply(const char* text, DarosTokenData& tokens);
-// "error_code" as a string (automatic base). 0; 0xD2202101; 0xD2202100.
+// "error_code" as a string (automatic base). 0; kFeatureReplyNoText; kFeatureReplyBad.
 uint32_t ParseCommandReply(const char* text, CommandResult& result);
-// server.error. 0; 0xD2018101; 0xD2018100.
+// server.error. 0; kErrorRecordNoText; kRecordShapeBad.
 uint32_t ParseCommandResultNotice(const char* text, CommandResult& result);
-// error.errors[0].intra_code and error.message. 0; 0xD210A101; 0xD210A100; 0xD2018100.
+// error.errors[0].intra_code and error.message. 0; kReplyNoText; kReplyNotJson; kRecordShapeBad.
 uint32_t ParseErrorsReply(const char* text, CommandResult& result);
-// success is true only for the string "TRUE". 0; 0xD210A101; 0xD210A100.
+// success is true only for the string "TRUE". 0; kReplyNoText; kReplyNotJson.
 uint32_t ParseSuccessReply(const char* text, SuccessReplyHead* head);
-// server.access_right. 0; 0xD200A101; 0xD200A100; 0xD200A102 rights unreadable.
+// server.access_right. 0; kAccessRightNoText; kAccessRightBad; kAccessRightUnreadable rights unreadable.
 uint32_t ParseAccessRightNotice(const char* text, AccessRightObj* rights);
-// "code" as a string (automatic base) and "mesg". 0; 0xD2202101; 0xD2202100.
+// "code" as a string (automatic base) and "mesg". 0; kFeatureReplyNoText; kFeatureReplyBad.
 uint32_t ParseCodeMesgReply(const char* text, int32_t& code, std::string& message);
-// 0; 0xD2202101; 0xD2202100; 0xD2018100 no "watermarkList".
+// 0; kFeatureReplyNoText; kFeatureReplyBad; kRecordShapeBad no "watermarkList".
 uint32_t ParseWatermarkListReply(const char* text, WatermarkListData* list);
 uint32_t ParseWatermarkImageReply(const char* text, WatermarkData* watermark);
 uint32_t ParseWatermarkResultReply(const char* text, WatermarkParamData* param);
 uint32_t ParseRetCodeReply(const char* text, WatermarkParamData* param);
-// server.user_added_resource.water_mark.watermark_list. 0; 0xD2202101; 0xD2202100.
+// server.user_added_resource.water_mark.watermark_list. 0; kFeatureReplyNoText; kFeatureReplyBad.
 uint32_t ParseWatermarkNotice(const char* text, std::vector<WatermarkChange>& changes);
 
 } // namespace ArdunAgentData

@@ -1,7 +1,10 @@
 #include "systeminformation.h"
+#include "serverdataresult.h"
 
 #include <limits>
 #include <string_view>
+
+using namespace ServerDataResult;
 
 namespace ArdunAgentData {
 namespace SystemInformation {
@@ -383,13 +386,12 @@ void ReadSystemInformation(const JsonValue* value, SystemInformationObj* info)
 
 uint32_t ParseSystemInformationNotice(const char* text, SystemInformationObj& info)
 {
-    constexpr uint32_t kBad = 0xD200C100;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return kBad;
+        return kSystemInformationBad;
     const JsonValue* si = JsonObjGetNoCase(JsonNoticeServer(doc), "system_information");
     if (!si)
-        return kBad;
+        return kSystemInformationBad;
     ReadSystemInformation(si, &info);
     return 0;
 }
@@ -397,13 +399,13 @@ uint32_t ParseSystemInformationNotice(const char* text, SystemInformationObj& in
 uint32_t ParseNoticeCapabilityNotice(const char* text, NoticeCapabilityList& list)
 {
     if (!text)
-        return 0xD201B101;
+        return kCapabilitiesNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD201B100;
+        return kCapabilitiesBad;
     const JsonValue* caps = JsonObjGetNoCase(JsonNoticeServer(doc), "notice_capability_list");
     if (!caps)
-        return 0xD201B100;
+        return kCapabilitiesBad;
     ReadNoticeCapabilityList(caps, &list);
     return 0;
 }

@@ -195,9 +195,9 @@ struct SystemInformationObj {
 
 using NoticeCapabilityList = std::vector<std::shared_ptr<NoticeCapabilityObj>>;
 
-// server.system_information. 0 or 0xD200C100.
+// server.system_information. 0 or kSystemInformationBad.
 uint32_t ParseSystemInformationNotice(const char* text, SystemInformationObj& info);
-// server.notice_capability_list. 0; 0xD201B101 no text; 0xD201B100.
+// server.notice_capability_list. 0; kCapabilitiesNoText no text; kCapabilitiesBad.
 uint32_t ParseNoticeCapabilityNotice(const char* text, NoticeCapabilityList& list);
 
 // Readers of parsed values; each does nothing for a missing value or target.

@@ -1,6 +1,9 @@
 #include "useraddedresource.h"
+#include "serverdataresult.h"
 
 #include <charconv>
+
+using namespace ServerDataResult;
 
 namespace ArdunAgentData {
 namespace UserAddedResource {
@@ -73,12 +76,13 @@ void ParseObjectList(const JsonValue* value, std::vector<std::shared_ptr<Obj>>& 
 // resource: badCode + 1 without text, badCode when the text, the resource
 // object or the group is missing.
 template <typename Resource, typename Obj>
-uint32_t ParseResourceListNotice(const char* text, const char* group, const char* listKey, uint32_t badCode,
-                                 std::shared_ptr<Resource>& out, std::vector<std::shared_ptr<Obj>> Resource::*member,
+uint32_t ParseResourceListNotice(const char* text, const char* group, const char* listKey, uint32_t noTextCode,
+                                 uint32_t badCode, std::shared_ptr<Resource>& out,
+                                 std::vector<std::shared_ptr<Obj>> Resource::*member,
                                  void (*list)(const JsonValue*, std::vector<std::shared_ptr<Obj>>&))
 {
     if (!text)
-        return badCode + 1;
+        return noTextCode;
     out = std::make_shared<Resource>();
     JsonDocument doc;
     if (!JsonParseText(text, doc))
@@ -231,7 +235,8 @@ void ParseViewList(const JsonValue* value, std::vector<std::shared_ptr<View::Vie
 
 uint32_t ParseViewListNotice(const char* text, std::shared_ptr<View>& out)
 {
-    return ParseResourceListNotice(text, "view", "view_list", 0xD2005100, out, &View::view_list, &ParseViewList);
+    return ParseResourceListNotice(text, "view", "view_list", kViewListNoText, kViewListBad, out, &View::view_list,
+                                   &ParseViewList);
 }
 
 JsonValue WriteCellObjJson(JsonDocument& doc, const std::shared_ptr<View::CellObj>& cell)
@@ -350,15 +355,15 @@ JsonValue WriteViewObjJson(JsonDocument& doc, const std::shared_ptr<View::ViewOb
 uint32_t BuildViewListJson(std::string& body, const std::shared_ptr<View::ViewObj>& view)
 {
     if (!view)
-        return 0xD2103101;
-    return BuildListBodyJson(body, "view_list", WriteViewObjJson, view, 0xD2102200, 0xD2102102);
+        return kViewBodyNoRecord;
+    return BuildListBodyJson(body, "view_list", WriteViewObjJson, view, kViewBodyNotWritten);
 }
 
 uint32_t BuildViewListPatchJson(std::string& body, const std::shared_ptr<View::ViewObj>& view)
 {
     if (!view)
-        return 0xD2103101;
-    return BuildListBodyJson(body, "view_list", WriteViewObjJson, view, 0xD2103200, 0xD2103102);
+        return kViewBodyNoRecord;
+    return BuildListBodyJson(body, "view_list", WriteViewObjJson, view, kViewPatchNotWritten);
 }
 
 // ---------------------------------------------------------------------------
@@ -444,7 +449,8 @@ void ParseEmapList(const JsonValue* value, std::vector<std::shared_ptr<EMap::EMa
 
 uint32_t ParseEmapListNotice(const char* text, std::shared_ptr<EMap>& out)
 {
-    return ParseResourceListNotice(text, "emap", "emap_list", 0xD2007100, out, &EMap::emap_list, &ParseEmapList);
+    return ParseResourceListNotice(text, "emap", "emap_list", kEmapListNoText, kEmapListBad, out, &EMap::emap_list,
+                                   &ParseEmapList);
 }
 
 JsonValue WriteEmapIconObjJson(JsonDocument& doc, const std::shared_ptr<EMap::EMapIconObj>& icon)
@@ -511,8 +517,8 @@ JsonValue WriteEmapObjJson(JsonDocument& doc, const std::shared_ptr<EMap::EMapOb
 uint32_t BuildEmapListJson(std::string& body, const std::shared_ptr<EMap::EMapObj>& emap)
 {
     if (!emap)
-        return 0xD2106101;
-    return BuildListBodyJson(body, "emap_list", WriteEmapObjJson, emap, 0xD2106200, 0xD2101102);
+        return kEmapBodyNoRecord;
+    return BuildListBodyJson(body, "emap_list", WriteEmapObjJson, emap, kEmapBodyNotWritten);
 }
 
 // ---------------------------------------------------------------------------
@@ -584,17 +590,16 @@ void ParseMetadataTypeList(const JsonValue* value, std::vector<std::shared_ptr<M
 
 uint32_t ParseMetadataResourceNotice(const char* text, std::shared_ptr<MetaData>& out)
 {
-    constexpr uint32_t kBad = 0xD2006000;
     if (!text)
-        return kBad;
+        return kMetadataBad;
     out = std::make_shared<MetaData>();
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return kBad;
+        return kMetadataBad;
     bool serverOk = false;
     const JsonValue* uar = UserAddedResourceOf(doc, serverOk);
     if (!uar)
-        return kBad;
+        return kMetadataBad;
     ParseMetadataList(uar, *out);
     if (const JsonValue* meta = JsonObjGetNoCase(uar, "metadata"); meta && meta->IsObject())
         JsonReadInt(meta, "count", out->count);
@@ -603,19 +608,18 @@ uint32_t ParseMetadataResourceNotice(const char* text, std::shared_ptr<MetaData>
 
 uint32_t ParseMetadataTypesNotice(const char* text, std::shared_ptr<MetaData>& out)
 {
-    constexpr uint32_t kBad = 0xD2006500;
     if (!text)
-        return kBad;
+        return kMetadataTypesBad;
     out = std::make_shared<MetaData>();
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return kBad;
+        return kMetadataTypesBad;
     const JsonValue* server = JsonObjGetNoCase(&doc, "server");
     if (!server)
-        return 0xD2006000;
+        return kMetadataBad;
     const JsonValue* uar = JsonObjGetNoCase(server, "user_added_resource");
     if (!uar)
-        return kBad;
+        return kMetadataTypesBad;
     ParseMetadataTypeList(uar, out->zudav_list);
     return 0;
 }
@@ -650,23 +654,23 @@ JsonValue WriteMetaDataObjJson(JsonDocument& doc, const std::shared_ptr<MetaData
 uint32_t BuildEventObjectsJson(std::string& body, std::shared_ptr<MetaData::MetaDataObj> entry)
 {
     if (!entry)
-        return 0xD2123101;
+        return kBookmarkBodyNoRecord;
     // Without a time the server would file the bookmark at 2^64-1 seconds.
     if (entry->utc_time == MetaData::MetaDataObj::kNoTime)
-        return 0xD2123100;
-    return BuildListBodyJson(body, "eventObjects", WriteMetaDataObjJson, entry, 0xD2110200, 0xD2110102);
+        return kBookmarkNoTime;
+    return BuildListBodyJson(body, "eventObjects", WriteMetaDataObjJson, entry, kBookmarkBodyNotWritten);
 }
 
 uint32_t ParseReturnStatusReply(const char* text, ReturnStatus& status)
 {
     if (!text)
-        return 0xD2202101;
+        return kFeatureReplyNoText;
     JsonDocument doc;
     if (!JsonParseText(text, doc))
-        return 0xD2202100;
+        return kFeatureReplyBad;
     const JsonValue* rs = JsonObjGetNoCase(&doc, "ReturnStatus");
     if (!rs || !rs->IsObject())
-        return 0xD2202100;
+        return kFeatureReplyBad;
     JsonReadInt(rs, "statusCode", status.statusCode);
     JsonReadString(rs, "statusString", status.statusString);
     return 0;

@@ -198,7 +198,7 @@ struct ReturnStatus {
 };
 
 // --- Views ---
-// 0; 0xD2005101 no text; 0xD2005100 not JSON or no server.user_added_resource.view.
+// 0; kViewListNoText no text; kViewListBad not JSON or no server.user_added_resource.view.
 // out is replaced with a new View first.
 uint32_t ParseViewListNotice(const char* text, std::shared_ptr<View>& out);
 void ParseViewList(const JsonValue* value, std::vector<std::shared_ptr<View::ViewObj>>& list);
@@ -207,13 +207,13 @@ void ParseCellList(const JsonValue* value, View::ViewObj& view);
 void ParseCellObj(const JsonValue* value, View::CellObj& cell);
 JsonValue WriteViewObjJson(JsonDocument& doc, const std::shared_ptr<View::ViewObj>& view);
 JsonValue WriteCellObjJson(JsonDocument& doc, const std::shared_ptr<View::CellObj>& cell);
-// {"view_list":[<view>]}: 0; 0xD2103101 no record; 0xD2102102 not written.
+// {"view_list":[<view>]}: 0; kViewBodyNoRecord no record; kViewBodyNotWritten not written.
 uint32_t BuildViewListJson(std::string& body, const std::shared_ptr<View::ViewObj>& view);
-// The same body for an edit: 0; 0xD2103101; 0xD2103102.
+// The same body for an edit: 0; kViewBodyNoRecord; kViewPatchNotWritten.
 uint32_t BuildViewListPatchJson(std::string& body, const std::shared_ptr<View::ViewObj>& view);
 
 // --- E-maps ---
-// 0; 0xD2007101 no text; 0xD2007100. out is replaced with a new EMap first.
+// 0; kEmapListNoText no text; kEmapListBad. out is replaced with a new EMap first.
 uint32_t ParseEmapListNotice(const char* text, std::shared_ptr<EMap>& out);
 void ParseEmapList(const JsonValue* value, std::vector<std::shared_ptr<EMap::EMapObj>>& list);
 void ParseEmapObj(const JsonValue* value, EMap::EMapObj& emap);
@@ -221,21 +221,21 @@ void ParseEmapIconList(const JsonValue* value, EMap::EMapObj& emap);
 void ParseEmapIconObj(const JsonValue* value, EMap::EMapIconObj& icon);
 JsonValue WriteEmapObjJson(JsonDocument& doc, const std::shared_ptr<EMap::EMapObj>& emap);
 JsonValue WriteEmapIconObjJson(JsonDocument& doc, const std::shared_ptr<EMap::EMapIconObj>& icon);
-// {"emap_list":[<e-map>]}: 0; 0xD2106101 no record; 0xD2101102 not written.
+// {"emap_list":[<e-map>]}: 0; kEmapBodyNoRecord no record; kEmapBodyNotWritten not written.
 uint32_t BuildEmapListJson(std::string& body, const std::shared_ptr<EMap::EMapObj>& emap);
 
 // --- Metadata and bookmarks ---
-// Action 6000. 0; 0xD2006000. out is replaced first.
+// Action 6000. 0; kMetadataBad. out is replaced first.
 uint32_t ParseMetadataResourceNotice(const char* text, std::shared_ptr<MetaData>& out);
-// Action 6001. 0; 0xD2006500; 0xD2006000. out is replaced first.
+// Action 6001. 0; kMetadataTypesBad; kMetadataBad. out is replaced first.
 uint32_t ParseMetadataTypesNotice(const char* text, std::shared_ptr<MetaData>& out);
 void ParseMetadataList(const JsonValue* value, MetaData& metadata);
 void ParseMetadataTypeList(const JsonValue* value, std::vector<std::shared_ptr<MetaData::tagMetaDataType>>& list);
 JsonValue WriteMetaDataObjJson(JsonDocument& doc, const std::shared_ptr<MetaData::MetaDataObj>& entry);
-// {"eventObjects":[<entry>]}: 0; 0xD2123101 no record; 0xD2123100 the entry has
-// no time (a bookmark must say when it is); 0xD2110102 not written.
+// {"eventObjects":[<entry>]}: 0; kBookmarkBodyNoRecord no record; kBookmarkNoTime the entry has
+// no time (a bookmark must say when it is); kBookmarkBodyNotWritten not written.
 uint32_t BuildEventObjectsJson(std::string& body, std::shared_ptr<MetaData::MetaDataObj> entry);
-// {"ReturnStatus":{"statusCode","statusString"}}: 0; 0xD2202101; 0xD2202100.
+// {"ReturnStatus":{"statusCode","statusString"}}: 0; kFeatureReplyNoText; kFeatureReplyBad.
 uint32_t ParseReturnStatusReply(const char* text, ReturnStatus& status);
 
 } // namespace UserAddedResource
