@@ -24,6 +24,7 @@ public:
                 emit showChannelIndexChanged();
             }
         });
+        QObject::connect(ds(), &ZoltDataService::shellStateChanged, this, &ServerObjectHost::dataReadyChanged);
     }
 
     bool isFederate() const override { return ds()->property("isFederate").toBool(); }
@@ -36,6 +37,13 @@ public:
     bool isKeldrum() const override { return ds()->property("isKeldrum").toBool(); }
     bool showChannelIndex() const override { return ZoltSetting::instance()->property("showChannelIndex").toBool(); }
     bool keepAspectRatio() const override { return ZoltSetting::instance()->property("keepAspectRatio").toBool(); }
+    bool viewDataReady() const override { return ds()->property("viewDataReady").toBool(); }
+    bool emapDataReady() const override
+    {
+        // A data service without the e-map flag yet counts its e-maps as ready.
+        const QVariant ready = ds()->property("emapDataReady");
+        return !ready.isValid() || ready.toBool();
+    }
     bool isHEVCInstalled() const override { return GlobalData::instance()->isHEVCInstalled(); }
     bool isRecordingAppliance() const override { return GlobalData::instance()->isKLX(); }
     void queryRecordingCodecInfo(const QString& channelId, qulonglong start, qulonglong end) override

@@ -5,7 +5,7 @@
 
 namespace {
 QPointer<ServerObjectHost> g_installed; // GUI thread only
-QMetaObject::Connection g_relayed;      // installed host -> relay
+QMetaObject::Connection g_relayed[2];   // installed host -> relay
 } // namespace
 
 ServerObjectHost* ServerObjectHost::relay()
@@ -21,12 +21,17 @@ ServerObjectHost* ServerObjectHost::instance()
 
 void ServerObjectHost::install(ServerObjectHost* host)
 {
-    QObject::disconnect(g_relayed);
+    for (auto& c : g_relayed)
+        QObject::disconnect(c);
     g_installed = host;
-    if (host && host != relay())
-        g_relayed = QObject::connect(host, &ServerObjectHost::showChannelIndexChanged, relay(),
-                                     &ServerObjectHost::showChannelIndexChanged);
+    if (host && host != relay()) {
+        g_relayed[0] = QObject::connect(host, &ServerObjectHost::showChannelIndexChanged, relay(),
+                                        &ServerObjectHost::showChannelIndexChanged);
+        g_relayed[1] =
+            QObject::connect(host, &ServerObjectHost::dataReadyChanged, relay(), &ServerObjectHost::dataReadyChanged);
+    }
     emit relay()->showChannelIndexChanged();
+    emit relay()->dataReadyChanged();
 }
 
 QString ServerObjectHost::createGUID()

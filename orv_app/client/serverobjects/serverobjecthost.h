@@ -8,6 +8,16 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+// The signed-in user's standing on one recording server of the session.
+struct ServerAccess {
+    QString lid;
+    bool channelManagement = false;
+    bool logManagement = false;
+    bool adminGroup = false;
+    bool adminRole = false;
+};
 
 class ServerObjectHost : public QObject {
     Q_OBJECT
@@ -70,6 +80,26 @@ public:
         Q_UNUSED(originalParentGUID)
     }
 
+    // The recording server that holds a channel / the server with that id,
+    // with the user's standing there; false when the session has none.
+    virtual bool serverOfChannel(const QString& channelId, ServerAccess* out) const
+    {
+        Q_UNUSED(channelId)
+        Q_UNUSED(out)
+        return false;
+    }
+    virtual bool serverById(const QString& serverId, ServerAccess* out) const
+    {
+        Q_UNUSED(serverId)
+        Q_UNUSED(out)
+        return false;
+    }
+    // Ids of the servers of a Center or local list, in list order.
+    virtual QStringList serverIds() const { return {}; }
+    // The session's views and e-maps have arrived.
+    virtual bool viewDataReady() const { return true; }
+    virtual bool emapDataReady() const { return true; }
+
     // 32 upper-case hexadecimal digits.
     static QString createGUID();
 
@@ -77,4 +107,6 @@ signals:
     // The user switched the channel-index display on or off; also raised on
     // the relay when another host is installed.
     void showChannelIndexChanged();
+    // viewDataReady or emapDataReady changed; repeated on the relay.
+    void dataReadyChanged();
 };

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QAbstractListModel>
 
+#include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunview.h"
 
@@ -60,12 +61,6 @@ class QEventLogSnapshot : public QObject {
     Q_OBJECT
 public:
     explicit QEventLogSnapshot(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class QArdunChannelRight : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunChannelRight(QObject* parent = nullptr) : QObject(parent) {}
 };
 
 class QArdunGuardServerInfo : public QObject {

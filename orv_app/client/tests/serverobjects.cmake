@@ -13,3 +13,8 @@ orv_add_gtest(serverobjects_layout_test
   LIBS orv_serverobjects Qt6::Test
   LABELS serverobjects
   TIMEOUT 60)
+orv_add_gtest(serverobjects_rights_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverobjects_rights_test.cpp
+  LIBS orv_serverobjects Qt6::Test
+  LABELS serverobjects
+  TIMEOUT 60)
