@@ -2,6 +2,8 @@
 // exported symbols, record layout and the common Init/GetFormat contract.
 #include "zcodec_test_support.h"
 
+#include <zcom/zcom_object.h>
+
 #include <array>
 #include <set>
 
@@ -344,4 +346,38 @@ TEST(ZCodecFrame, InitAndGetFormatContract)
     const AudioEncoderInfo empty{kTagAudioEncoder, 0, 0, 0, 0};
     EXPECT_EQ(std::memcmp(&back, &empty, sizeof back), 0) << "tag kept, all else zero";
     EXPECT_EQ(enc->Init(&info, sizeof info), ZCOM_S_OK) << "after Uninit the same record configures again";
+}
+
+namespace {
+struct IQProbe : IQUnknown {
+    ZCOM_INTERFACE_ID("5E1D0C2B-7A39-4F61-9B0E-3C2D1A0F9E87");
+    virtual int Value() = 0;
+
+protected:
+    ~IQProbe() = default;
+};
+class CProbe : public zcom::CObjectRoot<zcom::CSingleThreadModel>, public IQProbe {
+public:
+    int Value() override { return 7; }
+    ZCOM_BEGIN_INTERFACE_MAP(CProbe)
+    ZCOM_INTERFACE_ENTRY(IQProbe)
+    ZCOM_END_INTERFACE_MAP()
+};
+} // namespace
+
+// The embedded shell (what the libswscale YV12 resizers hold) is reached only
+// through its owner: it answers no query and never counts.
+TEST(ZCodecFrame, EmbeddedShellAnswersNoQuery)
+{
+    zcom::CComObjectStack<CProbe> embedded;
+    for (const ZIID* iid : {&IID_IQUnknown, &IQProbe::kIid}) {
+        void* out = reinterpret_cast<void*>(1);
+        EXPECT_EQ(embedded.QueryInterface(iid, &out), ZCOM_E_NOINTERFACE);
+        EXPECT_EQ(out, nullptr);
+    }
+    EXPECT_EQ(embedded.QueryInterface(&IID_IQUnknown, nullptr), ZCOM_E_POINTER);
+    EXPECT_EQ(embedded.AddRef(), 0u);
+    EXPECT_EQ(embedded.Release(), 0u);
+    EXPECT_EQ(embedded.Release(), 0u);
+    EXPECT_EQ(embedded.Value(), 7) << "still alive";
 }

@@ -285,7 +285,7 @@ CodecInputFrame FrameOf(SourcePictures& s, size_t i, bool yvu)
     return f;
 }
 
-std::vector<Bytes> EncodeAll(IQVideoEncoder* enc, SourcePictures& s, bool yvu, size_t count)
+std::vector<Bytes> EncodeAll(IQVideoEncoder* enc, SourcePictures& s, bool yvu, size_t count, size_t* held = nullptr)
 {
     std::vector<Bytes> packets;
     for (size_t i = 0; i < count; ++i) {
@@ -296,6 +296,8 @@ std::vector<Bytes> EncodeAll(IQVideoEncoder* enc, SourcePictures& s, bool yvu, s
         else
             EXPECT_EQ(r, ZCOM_S_FALSE) << Hex(r);
     }
+    if (held)
+        *held = count - packets.size();
     EXPECT_EQ(enc->Flush(
                   [](void* ctx, const void* rec) {
                       auto* o = static_cast<const CodecOutputData*>(rec);
@@ -338,8 +340,12 @@ TEST(ZCodecVideoEncoders, EachEncoderWritesStreamsThatDecodeBack)
         VideoEncoderInfo info{kTagVideoEncoder, 320, 240, kPixelI420, 1, 25, 2000000, 10, 0, 1};
         ASSERT_EQ(enc->Init(&info, sizeof info), ZCOM_S_OK);
         EXPECT_EQ(enc->Init(&info, sizeof info), ZCOM_S_FALSE);
-        const std::vector<Bytes> packets = EncodeAll(enc.Get(), src, false, src.Count());
+        size_t held = 0;
+        const std::vector<Bytes> packets = EncodeAll(enc.Get(), src, false, src.Count(), &held);
         ASSERT_EQ(packets.size(), src.Count()) << "one packet per picture, Flush included";
+        if (std::string(c.name) == "h264") {
+            EXPECT_GT(held, 0u) << "with B-frames the first calls give 1 and Flush delivers the rest";
+        }
 
         // Our decoder reads the stream back.
         std::vector<Unit> units;
