@@ -487,7 +487,11 @@ public:
     Q_INVOKABLE void restartAppWithoutRenderOverrideAndSkipAutoLogin();
     Q_INVOKABLE void restoreApp(const QString& arg);
     Q_INVOKABLE void launchApp();
+    // Ends the process at once with exit code 0 (the QML quit path).
     Q_INVOKABLE void terminateApp();
+    // The same with a given exit code; the hang watchdog ends a frozen client
+    // with 70, so its end is never reported as a success.
+    void terminateApp(int exitCode);
     // Screens (globaldata_screens.cpp).
     Q_INVOKABLE QRect getScreenGeometry(int index = 0, bool full = false) const;
     Q_INVOKABLE QRect getPrimaryScreenGeometry(const QRect& rect, bool full = false) const;

@@ -1,10 +1,20 @@
 #include "dataservice/zoltdataservice.h"
 
-#include "automation/qautomationserver.h"
+#include "agentpinlookup.h"
+#include "appstate/globaldata.h"
 #include "appstate/tlspeertrust.h"
+#include "automation/qautomationserver.h"
+#include "serverobjects/qardunchannel.h"
+#include "settings/listmodeltypes.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QJsonDocument>
+#include <QQmlEngine>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -49,9 +59,250 @@ ZoltDataService* ZoltDataService::instance()
     return service;
 }
 
+namespace {
+ZoltDataService::HostFlags& hostFlags()
+{
+    static ZoltDataService::HostFlags flags;
+    return flags;
+}
+
+// The code the setting holds until an administrator sets one; only its hash
+// is kept, under a fixed salt of its own.
+const char kDefaultSpecialCode[] = "vexomar";
+const QByteArray kDefaultSpecialSalt = QByteArrayLiteral("orv-special-code-default-salt");
+constexpr int kSpecialCodeRounds = 60000;
+} // namespace
+
+void ZoltDataService::setHostFlags(const HostFlags& flags)
+{
+    hostFlags() = flags;
+}
+
+const ZoltDataService::HostFlags& ZoltDataService::hostFlagsForWatchdog()
+{
+    return hostFlags();
+}
+
 ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNamFactory>())
 {
     m_automationServer = new QAutomationServer(this);
+    m_serverInfo.view = std::make_shared<ArdunAgentData::UserAddedResource::View>();
+    m_serverInfo.emap = std::make_shared<ArdunAgentData::UserAddedResource::EMap>();
+    m_serverInfo.metadata = std::make_shared<ArdunAgentData::UserAddedResource::MetaData>();
+    m_cameraModel = new TreeModel({QStringLiteral("Name")}, this);
+    QQmlEngine::setObjectOwnership(m_cameraModel, QQmlEngine::CppOwnership);
+
+    for (auto sig : {&ZoltDataService::ipChanged, &ZoltDataService::portChanged, &ZoltDataService::useSSLChanged})
+        connect(this, sig, this, &ZoltDataService::urlChanged);
+
+    m_channelStatusTimer.setSingleShot(true);
+    m_channelStatusTimer.setInterval(1000);
+    m_timelineNotifyTimer.setSingleShot(true);
+    m_timelineNotifyTimer.setInterval(200);
+    m_reconnectTimer.setInterval(10000);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, &ZoltDataService::reconnect);
+    m_heartbeatTimer.setInterval(1000);
+    connect(
+        &m_heartbeatTimer, &QTimer::timeout, this, [this] { m_guiStallTicks = 0; }, Qt::DirectConnection);
+    m_heartbeatTimer.start();
+
+    connect(this, &ZoltDataService::notifyLog, this, &ZoltDataService::onNotifyLog);
+    connect(this, &ZoltDataService::cameraModelChanged, this, &ZoltDataService::queryChannelStatus);
+    connect(this, &ZoltDataService::takeoverNotify, this, &ZoltDataService::queryChannelStatus);
+    connect(this, &ZoltDataService::connectFailed, this, &ZoltDataService::onNotifyConnectFailed);
+    connect(this, &ZoltDataService::disconnected, this, &ZoltDataService::onNotifyDisconnected);
+    connect(this, &ZoltDataService::connected, this, &ZoltDataService::onNotifyConnected);
+    // Usage sampling runs while a user is logged in.
+    connect(this, &ZoltDataService::isLoggedInChanged, this, [this] {
+        if (GlobalData* gd = GlobalData::instance())
+            gd->setEnableProfile(isLoggedIn());
+    });
+    for (auto sig : {&ZoltDataService::isLoggedInChanged, &ZoltDataService::ipChanged,
+                     &ZoltDataService::usernameChanged, &ZoltDataService::connectStatusChanged})
+        connect(this, sig, this, &ZoltDataService::sendAutomationRegister, Qt::QueuedConnection);
+
+    m_specialSalt = kDefaultSpecialSalt;
+    m_specialHash =
+        QByteArray::fromHex(hashSpecialCode(QString::fromLatin1(kDefaultSpecialCode), m_specialSalt).toLatin1());
+}
+
+ZoltDataService::~ZoltDataService()
+{
+    shutdown();
+    if (m_releaserThread) {
+        m_releaserThread->quit();
+        if (!m_releaserThread->wait(10000))
+            m_releaserThread = nullptr; // still releasing a box: left to the process exit
+        delete m_releaserThread;
+    }
+}
+
+QObject* ZoltDataService::cameraModelObject() const
+{
+    return m_cameraModel;
+}
+
+ArdunAgentData::ArdunServerInfo ZoltDataService::serverInfoCopy() const
+{
+    QMutexLocker lock(&m_serverInfoMutex);
+    return m_serverInfo;
+}
+
+QMap<QString, ZoltDataService::SpareRecord> ZoltDataService::spareTable() const
+{
+    QMutexLocker lock(&m_failoverMutex);
+    return m_spareTable;
+}
+
+QMap<QString, QString> ZoltDataService::takeoverTable() const
+{
+    QMutexLocker lock(&m_failoverMutex);
+    return m_takeoverTable;
+}
+
+IFederateBox* ZoltDataService::createFederateBox(int boxType)
+{
+    // Agents check server certificates against the pins of the local
+    // database; without its path no pinned server connects.
+    if (AgentPinLookup::databasePath().isEmpty())
+        if (GlobalData* gd = GlobalData::instance())
+            AgentPinLookup::setDatabasePath(gd->databasePath());
+    m_agentCreating = true;
+    IFederateBox* box = CreateFederateBox(boxType);
+    m_agentCreateAbort = false;
+    if (box)
+        m_federateBox = box;
+    m_agentCreating = false;
+    return box;
+}
+
+void ZoltDataService::adoptFederateBox(IFederateBox* box)
+{
+    if (box == m_federateBox.load())
+        return;
+    releaseFederateBox();
+    m_agentCreateAbort = false;
+    m_federateBox = box;
+}
+
+void ZoltDataService::releaseFederateBox()
+{
+    IFederateBox* box = m_federateBox.exchange(nullptr);
+    if (!box)
+        return;
+    qDebug() << "release federate box";
+    box->Stop();
+    if (!m_releaserThread) {
+        m_releaserThread = new QThread;
+        m_releaserThread->setObjectName(QStringLiteral("FedReleaser"));
+        m_releaserThread->start();
+    }
+    auto* job = new QObject;
+    job->moveToThread(m_releaserThread);
+    QMetaObject::invokeMethod(job, [job, box]() mutable {
+        box->Uninit();
+        ReleaseFederateBox(&box);
+        qDebug() << "federatebox release done.";
+        delete job;
+    });
+}
+
+QString ZoltDataService::hashSpecialCode(const QString& code, const QByteArray& salt)
+{
+    const QByteArray utf8 = code.toUtf8();
+    unsigned char out[32];
+    PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                      int(salt.size()), kSpecialCodeRounds, EVP_sha256(), sizeof out, out);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(out), sizeof out).toHex());
+}
+
+bool ZoltDataService::compareSpecialCode(const QString& code) const
+{
+    QByteArray salt = m_specialSalt, hash = m_specialHash;
+    if (GlobalData* gd = GlobalData::instance()) {
+        const QString stored = gd->readKeyValue(QStringLiteral("setting"), QStringLiteral("specialCode"));
+        const int colon = int(stored.indexOf(QLatin1Char(':')));
+        if (colon > 0) {
+            salt = QByteArray::fromHex(stored.left(colon).toLatin1());
+            hash = QByteArray::fromHex(stored.mid(colon + 1).toLatin1());
+        }
+    }
+    const QByteArray given = QByteArray::fromHex(hashSpecialCode(code, salt).toLatin1());
+    return given.size() == hash.size() && CRYPTO_memcmp(given.constData(), hash.constData(), size_t(hash.size())) == 0;
+}
+
+void ZoltDataService::setSpecialCode(const QString& code)
+{
+    QByteArray salt(16, '\0');
+    RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), int(salt.size()));
+    m_specialSalt = salt;
+    m_specialHash = QByteArray::fromHex(hashSpecialCode(code, salt).toLatin1());
+    if (GlobalData* gd = GlobalData::instance())
+        gd->writeKeyValue(QStringLiteral("setting"), QStringLiteral("specialCode"),
+                          QString::fromLatin1(salt.toHex()) + QLatin1Char(':') +
+                              QString::fromLatin1(m_specialHash.toHex()));
+}
+
+void ZoltDataService::setConnectStatus(int status)
+{
+    if (status == m_connectStatus)
+        return;
+    m_connectStatus = status;
+    emit connectStatusChanged();
+}
+
+void ZoltDataService::setLoggedIn(bool on)
+{
+    if (m_isLoggedIn.exchange(on) != on)
+        emit isLoggedInChanged();
+}
+
+void ZoltDataService::setIp(const QString& ip)
+{
+    if (ip == m_ip)
+        return;
+    m_ip = ip;
+    emit ipChanged();
+}
+
+void ZoltDataService::setPort(uint port)
+{
+    if (port == m_port)
+        return;
+    m_port = port;
+    emit portChanged();
+}
+
+void ZoltDataService::setUseSSL(bool on)
+{
+    if (on == m_useSSL)
+        return;
+    m_useSSL = on;
+    emit useSSLChanged();
+}
+
+void ZoltDataService::setUsername(const QString& name)
+{
+    if (name == m_user)
+        return;
+    m_user = name;
+    emit usernameChanged();
+}
+
+void ZoltDataService::setNasOSType(int type)
+{
+    if (type == m_nasOSType)
+        return;
+    m_nasOSType = type;
+    emit nasOSTypeChanged();
+}
+
+void ZoltDataService::setSessionFlags(bool isFederate, bool isKeldrum, bool isGuard)
+{
+    m_isFederate = isFederate;
+    m_isKeldrum = isKeldrum;
+    m_isGuard = isGuard;
+    emit shellStateChanged();
 }
 
 QWebSocket* ZoltDataService::openAgentSocket(const QUrl& url)
@@ -103,6 +354,9 @@ void ZoltDataService::openWithUrl(const QUrl& url)
     if (url.port() > 0)
         server.setPort(url.port());
     m_serverUrl = server;
+    setIp(url.host());
+    if (url.port() > 0)
+        setPort(uint(url.port()));
     m_isWebLogin = true;
     emit isWebLoginChanged();
     setSessionId(m_password.isEmpty() ? m_user : m_password);
@@ -137,27 +391,79 @@ QStringList ZoltDataService::maskUrlSecretsInList(const QStringList& list)
     return out;
 }
 
+QString ZoltDataService::getSessionId() const
+{
+    QMutexLocker lock(&m_sidMutex);
+    return m_sid;
+}
+
 void ZoltDataService::setSessionId(const QString& sid)
 {
-    if (sid == m_sid)
-        return;
-    m_sid = sid;
+    {
+        QMutexLocker lock(&m_sidMutex);
+        if (sid == m_sid)
+            return;
+        m_sid = sid;
+        // A session token may be JSON with the Center user's "snt" code.
+        const QJsonDocument doc = QJsonDocument::fromJson(sid.toUtf8());
+        m_sntCode = doc.isObject() ? doc.object().value(QStringLiteral("snt")).toVariant().toString() : QString();
+    }
+    if (!sid.isEmpty())
+        m_sessionStopped = false;
     emit sidChanged();
 }
 
 void ZoltDataService::setQuickDataReady(bool ready)
 {
-    if (ready == m_quickDataReady)
+    if (m_quickDataReady.exchange(ready) == ready)
         return;
-    m_quickDataReady = ready;
     emit quickDataReadyChanged(ready);
+}
+
+QJsonObject ZoltDataService::buildRegisterMessage() const
+{
+    static const char* const kReady[] = {"connecting", "connected", "processReady", "connectFail"};
+    const QJsonObject params{
+        {QStringLiteral("instanceId"), m_automationInstanceId},
+        {QStringLiteral("pid"), qint64(QCoreApplication::applicationPid())},
+        {QStringLiteral("port"), int(m_automationPort)},
+        {QStringLiteral("startedAt"), m_automationStartedAt},
+        {QStringLiteral("automationSecret"), m_automationSecret},
+        {QStringLiteral("protocolVersion"), QStringLiteral("1")},
+        {QStringLiteral("readyState"), QLatin1String(kReady[qBound(0, m_connectStatus, 3)])},
+        {QStringLiteral("isLoggedIn"), isLoggedIn()},
+        {QStringLiteral("ip"), m_ip},
+        {QStringLiteral("username"), m_user},
+        {QStringLiteral("profileGuid"), m_loginProfileGUID},
+    };
+    return {{QStringLiteral("method"), QStringLiteral("register")}, {QStringLiteral("params"), params}};
+}
+
+QJsonObject ZoltDataService::buildUnregisterMessage() const
+{
+    return {{QStringLiteral("method"), QStringLiteral("unregister")},
+            {QStringLiteral("params"), QJsonObject{{QStringLiteral("instanceId"), m_automationInstanceId}}}};
+}
+
+void ZoltDataService::setAutomationEndpoint(quint16 port, const QString& startedAt, const QString& secret)
+{
+    m_automationPort = port;
+    m_automationStartedAt = startedAt;
+    m_automationSecret = secret;
+}
+
+void ZoltDataService::sendAutomationRegister()
+{
+    if (m_automationInstanceId.isEmpty() || m_automationStartedAt.isEmpty() || m_automationPort == 0)
+        return;
+    emit sendAutomationRegistryToAgent(buildRegisterMessage());
 }
 
 void ZoltDataService::sendAutomationUnregister()
 {
     if (m_automationInstanceId.isEmpty())
         return;
-    emit sendAutomationRegistryToAgent(QJsonObject{{QStringLiteral("method"), QStringLiteral("unregister")}});
+    emit sendAutomationRegistryToAgent(buildUnregisterMessage());
 }
 
 void ZoltDataService::stopAutomationServer()
@@ -171,14 +477,30 @@ void ZoltDataService::stopAutomationServer()
 
 void ZoltDataService::shutdown()
 {
-    if (m_shutDown)
+    if (m_shutdownDone)
         return;
-    m_shutDown = true;
+    m_shutdownDone = true;
+    m_shuttingDown = true;
+    exiting = true;
+    for (QTimer* t : {&m_timelineNotifyTimer, &m_channelStatusTimer, &m_reconnectTimer, &m_heartbeatTimer})
+        t->stop();
     for (QTimer* t : findChildren<QTimer*>())
         t->stop();
-    sendAutomationUnregister();
-    stopAutomationServer();
+    if (m_automationServer) {
+        sendAutomationUnregister();
+        stopAutomationServer();
+        m_automationPort = 0;
+    }
+    stop();
     if (m_watchdogThread) {
+        if (QTimer* timer = m_watchdogTimer) {
+            m_watchdogTimer = nullptr;
+            if (m_watchdogThread->isRunning())
+                QMetaObject::invokeMethod(
+                    timer, [timer] { delete timer; }, Qt::BlockingQueuedConnection);
+            else
+                delete timer;
+        }
         m_watchdogThread->quit();
         m_watchdogThread->wait(10000);
     }

@@ -1,27 +1,60 @@
 #pragma once
 // The data service: one login's session with its server, and the facade the
-// QML screens use. This holds what start-up and shutdown need of it: the
-// launch-URL handling, the agent links, the automation server and shutdown.
+// QML screens use. It holds the current session box and is its notification
+// sink: box threads store what a notice carries under a mutex (the cached
+// server record or a pending queue) and queue the GUI-thread slot that turns
+// it into the objects, models and properties QML reads.
+//
+// Files: zoltdataservice.cpp (object, launch URL, agent links, shutdown),
+// zoltdataservice_notify.cpp (box callbacks and notice dispatch),
+// zoltdataservice_update.cpp (the GUI-thread update slots),
+// zoltdataservice_session.cpp (session start, stop, renewal, registry),
+// zoltdataservice_watchdog.cpp (hang and memory watchdog),
+// zoltdataservice_shell.cpp (members the main window shell drives).
 
+#include "automation/qautomationserver.h"
+#include "ifederatebox.h"
+
+#include <QFutureWatcher>
+#include <QHash>
 #include <QJsonObject>
+#include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
+
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
 
-#include "automation/qautomationserver.h"
+class QArdunChannel;
 class QThread;
-class QTimer;
 class QWebSocket;
+class TreeModel;
 
-class ZoltDataService : public QObject {
+class ZoltDataService : public QObject, public IFederateBoxNotify {
     Q_OBJECT
     Q_PROPERTY(QString sid READ getSessionId WRITE setSessionId NOTIFY sidChanged)
     Q_PROPERTY(bool quickDataReady READ quickDataReady NOTIFY quickDataReadyChanged)
     Q_PROPERTY(bool isWebLogin READ isWebLogin NOTIFY isWebLoginChanged)
     Q_PROPERTY(bool isLoggedIn READ isLoggedIn NOTIFY isLoggedInChanged)
+    Q_PROPERTY(int connectStatus READ connectStatus NOTIFY connectStatusChanged)
+    Q_PROPERTY(QString ip READ ip WRITE setIp NOTIFY ipChanged)
+    Q_PROPERTY(uint port READ port WRITE setPort NOTIFY portChanged)
+    Q_PROPERTY(bool useSSL READ useSSL WRITE setUseSSL NOTIFY useSSLChanged)
+    Q_PROPERTY(QString username READ username WRITE setUsername NOTIFY usernameChanged)
+    Q_PROPERTY(QString serverVersion READ serverVersion NOTIFY serverVersionChanged)
+    Q_PROPERTY(QString hostname READ hostname NOTIFY hostnameChanged)
+    Q_PROPERTY(bool isVodiz READ isVodiz NOTIFY isVodizChanged)
+    Q_PROPERTY(int nasOSType READ nasOSType WRITE setNasOSType NOTIFY nasOSTypeChanged)
+    Q_PROPERTY(bool emapDataReady READ emapDataReady NOTIFY emapDataReadyChanged)
+    Q_PROPERTY(QObject* cameraModel READ cameraModelObject CONSTANT)
+    Q_PROPERTY(int logCount READ logCount NOTIFY logCountChanged)
     // Members the main window shell reads and calls (zoltdataservice_shell.cpp).
     Q_PROPERTY(bool justLoggedIn MEMBER m_justLoggedIn NOTIFY shellStateChanged)
     Q_PROPERTY(bool isFederate MEMBER m_isFederate NOTIFY shellStateChanged)
@@ -29,10 +62,10 @@ class ZoltDataService : public QObject {
     Q_PROPERTY(QString loginProfileGUID MEMBER m_loginProfileGUID NOTIFY shellStateChanged)
     Q_PROPERTY(bool isGuard MEMBER m_isGuard NOTIFY shellStateChanged)
     Q_PROPERTY(int unfinishedTaskNum MEMBER m_unfinishedTaskNum NOTIFY shellStateChanged)
-    Q_PROPERTY(bool viewDataReady MEMBER m_viewDataReady NOTIFY shellStateChanged)
+    Q_PROPERTY(bool viewDataReady MEMBER m_viewDataReady NOTIFY viewDataReadyChanged)
     Q_PROPERTY(bool isKeldrum MEMBER m_isKeldrum NOTIFY shellStateChanged)
     Q_PROPERTY(QString serverOSType MEMBER m_serverOSType NOTIFY shellStateChanged)
-    Q_PROPERTY(QString apiPrefix MEMBER m_apiPrefix NOTIFY shellStateChanged)
+    Q_PROPERTY(QString apiPrefix MEMBER m_apiPrefix NOTIFY apiPrefixChanged)
     Q_PROPERTY(bool isKLX MEMBER m_isKLX NOTIFY shellStateChanged)
     Q_PROPERTY(QString loginAddress READ loginAddress NOTIFY shellStateChanged)
     Q_PROPERTY(int defaultChannelIndex MEMBER m_defaultChannelIndex NOTIFY shellStateChanged)
@@ -41,7 +74,69 @@ class ZoltDataService : public QObject {
     Q_PROPERTY(QObject* localMultiServerControl READ localMultiServerControl CONSTANT)
 
 public:
+    enum ConnectStatus { Connecting = 0, Connected = 1, Disconnected = 2, ConnectFail = 3 };
+    Q_ENUM(ConnectStatus)
+    enum NasOSType { Meros = 0, Daros = 3, Peloscloud = 0xFFFFF };
+    Q_ENUM(NasOSType)
+    enum SearchStatus { NotStart = 0, Searching = 1, Timeout = 2, Finished = 3 };
+    Q_ENUM(SearchStatus)
+    enum searchType { MetaDataSearch = 1, FaceSearch = 2 };
+    Q_ENUM(searchType)
+    enum NoticeType {
+        Error_Occured = -1,
+        Notice_Capability_List = 0,
+        Yearn_List = 1,
+        Quick_Data = 2,
+        Channel_List = 3,
+        Mobile_List = 4,
+        View_Layout = 5,
+        Bookmark = 6,
+        EMap = 7,
+        IVA_Agent = 8,
+        Channel_Group = 9,
+        Access_Right = 10,
+        Failover = 11,
+        Server_Info = 12,
+        Network_Info = 13,
+        Storage_Info = 14,
+        Log_List = 15,
+        Proxy_Info = 16,
+        Time_Information = 17,
+        Fisheye_Support = 18,
+        Timeline_List = 19,
+        Ptz_List = 20,
+        Channel_Status_List = 21,
+        Calendar_list = 22,
+        Autonomy_list = 23,
+        Removed_Channel_List = 24,
+        Client_Osd_Data = 25,
+        Projection_Support = 26,
+        SIP_Info = 29,
+        Watermark_Info = 30,
+        Event_Rule = 32,
+        Center_User_Disabled = 1025,
+    };
+    Q_ENUM(NoticeType)
+
+    // The failover bookkeeping of spare servers (written by box threads).
+    struct SpareRecord {
+        bool takingOver = false;
+        int status = 0;
+        QString spareId, spareAddress;
+        int sparePort = 0;
+        QString activeId;
+        qint64 windowStart = 0, windowEnd = 0;
+    };
+
+    // Host facts the watchdog and the reachability handler read; tests inject them.
+    struct HostFlags {
+        std::function<bool()> isDuvra = [] { return false; };
+        std::function<bool()> isDaros = [] { return false; };
+        std::function<bool()> isVYN = [] { return false; };
+    };
+
     static ZoltDataService* instance();
+    ~ZoltDataService() override;
 
     // Opens the secure WebSocket links to the local agent (agent link and
     // instance registry). Failures are logged; the links stay closed.
@@ -60,31 +155,139 @@ public:
     static QStringList maskUrlSecretsInList(const QStringList& list);
 
     // Runs once: stops the timers, unregisters from the agent, stops the
-    // automation server and the watchdog, closes the agent link and delivers
-    // pending deferred deletions.
+    // automation server, stops the session, ends the watchdog, closes the
+    // agent link and delivers pending deferred deletions.
     void shutdown();
-    bool isShutDown() const { return m_shutDown; }
+    bool isShutDown() const { return m_shutdownDone; }
 
-    // Emits sendAutomationRegistryToAgent({"method":"unregister"}) when an
+    // Emits sendAutomationRegistryToAgent with the unregister message when an
     // automation instance id is set.
     void sendAutomationUnregister();
+    void sendAutomationRegister();
+    QJsonObject buildRegisterMessage() const;
+    QJsonObject buildUnregisterMessage() const;
     // The last shutdown step: stops a still present automation server,
     // schedules it for deletion and forgets it.
     void stopAutomationServer();
     QAutomationServer* automationServer() const { return m_automationServer; }
     void setAutomationInstanceId(const QString& id) { m_automationInstanceId = id; }
+    void setAutomationEndpoint(quint16 port, const QString& startedAt, const QString& secret);
 
     QQmlNetworkAccessManagerFactory* networkAccessManagerFactory() const { return m_namFactory.get(); }
 
-    QString getSessionId() const { return m_sid; }
+    QString getSessionId() const;
     void setSessionId(const QString& sid);
-    bool quickDataReady() const { return m_quickDataReady; }
+    bool quickDataReady() const { return m_quickDataReady.load(); }
     void setQuickDataReady(bool ready);
-    bool isWebLogin() const { return m_isWebLogin; }
+    bool isWebLogin() const { return m_isWebLogin.load(); }
     bool isLoggedIn() const { return m_isLoggedIn.load(); }
-    bool noEvent() const { return m_noEvent; }
+    bool noEvent() const { return m_noEvent.load(); }
     QString loginUser() const { return m_user; }
     QUrl serverUrl() const { return m_serverUrl; }
+    int connectStatus() const { return m_connectStatus; }
+    QString ip() const { return m_ip; }
+    void setIp(const QString& ip);
+    uint port() const { return m_port; }
+    void setPort(uint port);
+    bool useSSL() const { return m_useSSL; }
+    void setUseSSL(bool on);
+    QString username() const { return m_user; }
+    void setUsername(const QString& name);
+    void setPassword(const QString& password) { m_password = password; }
+    void setLoginReplyUsername(const QString& name) { m_loginReplyUsername = name; }
+    QString serverVersion() const { return m_serverVersion; }
+    QString hostname() const { return m_hostname; }
+    bool isVodiz() const { return m_isVodiz; }
+    int nasOSType() const { return m_nasOSType; }
+    void setNasOSType(int type);
+    QString apiPrefix() const { return m_apiPrefix; }
+    bool viewDataReady() const { return m_viewDataReady; }
+    bool emapDataReady() const { return m_emapDataReady; }
+    int logCount() const { return int(m_logList.size()); }
+    TreeModel* cameraModel() const { return m_cameraModel; }
+    QObject* cameraModelObject() const;
+    QMap<QString, QArdunChannel*> channelTable() const { return m_channelTable; }
+    QString localIp() const { return m_localIp; }
+    void setSessionFlags(bool isFederate, bool isKeldrum, bool isGuard);
+    void setWebLogin(bool web) { m_isWebLogin = web; }
+    void setNoEventLaunch(bool on) { m_noEvent = on; }
+    static void setHostFlags(const HostFlags& flags);
+    static const HostFlags& hostFlagsForWatchdog();
+
+    // ---- session box ----
+    // Creates the session box of a login (box type 0 for a recording server)
+    // and makes it current; the caller then runs Init, SetNotify(this) and the
+    // login before `run`. The certificate-pin database is handed to the agents
+    // first, so pinned servers can be reached.
+    IFederateBox* createFederateBox(int boxType);
+    IFederateBox* federateBox() const { return m_federateBox.load(); }
+    // Makes a box current that was created and signed in elsewhere; a box
+    // still current is released first.
+    void adoptFederateBox(IFederateBox* box);
+    // Stops the current box on this thread and hands it to the releaser
+    // thread, which uninitialises and deletes it.
+    void releaseFederateBox();
+    uint32_t nextRequestId() { return m_requestIdCounter.fetch_add(1); }
+
+    // ---- session (zoltdataservice_session.cpp) ----
+    Q_INVOKABLE uint run(bool isVodiz = false);
+    Q_INVOKABLE uint stop();
+    Q_INVOKABLE void reconnect();
+    // This computer's address toward the login host: a connected UDP socket
+    // (nothing is sent), else the first IPv4 interface address.
+    QString probeLocalAddress() const;
+    void sendLoginNotice();
+    // Renewal deadline and reconnect interval (tests shorten them).
+    void setRenewalTimeoutMs(int ms) { m_renewalTimeoutMs = ms; }
+    bool renewalRunning() const { return m_renewalWatcher != nullptr; }
+    // The renewal's login through the box: replaces the session id (a pool task).
+    using RenewFunction = std::function<uint32_t(IFederateBox*, QString* newSid)>;
+    void setRenewFunction(RenewFunction f) { m_renew = std::move(f); }
+
+    // ---- special code ----
+    Q_INVOKABLE bool compareSpecialCode(const QString& code) const;
+    // Stores a new code as its salted hash (the code itself is never kept).
+    void setSpecialCode(const QString& code);
+    static QString hashSpecialCode(const QString& code, const QByteArray& salt);
+
+    // ---- restore state and watchdog (zoltdataservice_watchdog.cpp) ----
+    Q_INVOKABLE void setRestoreJSON(const QString& text);
+    QString restoreJSON() const;
+    // One watchdog tick (normally on the watchdog thread each second).
+    void watchdogTick();
+    struct WatchdogLimits {
+        int freezeTicks = 300;                 // ticks without a GUI heartbeat before the process ends
+        std::function<qint64()> residentMB;    // default: /proc/self/statm
+        std::function<qint64()> uptimeSecs;    // default: since the process started
+        std::function<QString()> duvraVersion; // default: GlobalData's
+    };
+    void setWatchdogLimits(const WatchdogLimits& limits);
+    void startWatchdog(int tickMs, int firstTickDelayMs);
+    QThread* watchdogThread() const { return m_watchdogThread; }
+    qint64 guiStallTicks() const { return m_guiStallTicks.load(); }
+
+    // ---- IFederateBoxNotify (box threads) ----
+    uint32_t OnArdunConnected() override;
+    uint32_t OnArdunDisconnected() override;
+    uint32_t OnArdunConnectFail() override;
+    uint32_t OnFederateBoxDataReady(ArdunAgentData::ArdunServerInfo* info) override;
+    uint32_t OnRecordingCodecInfoReady(const ArdunAgentData::LongResponseData::TimelineList* list) override;
+    uint32_t OnLogReceived(const ArdunAgentData::RealtimeEvent::LogList* list) override;
+    uint32_t OnChannelStatusReceived(const ArdunAgentData::RealtimeEvent::ChannelStatusList* list) override;
+    uint32_t OnErrorCode(const FederateErrorRecord* error) override;
+    uint32_t OnServerObjectUpdated(const ArdunAgentData::ClientOsdDataObj* osd) override;
+    uint32_t OnSearchResult(const ArdunAgentData::IvaInfoObj* result) override;
+    uint32_t OnExportByServerResult(const ArdunAgentData::RealtimeEvent::ExportByServerResultObj* result) override;
+    uint32_t OnSidChanged(const ArdunAgentData::DarosTokenData* tokens) override;
+    uint32_t OnServiceSubjectAdded(const std::string& a, const std::string& b, const std::string& c,
+                                   bool added) override;
+    uint32_t OnLocalMultiServerNotify(const LocalMultiServerNotice* notice) override;
+
+    // A copy of the cached server record (under its mutex).
+    ArdunAgentData::ArdunServerInfo serverInfoCopy() const;
+    QMap<QString, SpareRecord> spareTable() const;
+    QMap<QString, QString> takeoverTable() const;
+    void setSpareDataReady(bool ready) { m_spareDataReady = ready; }
 
     // Set from "-aiagent": keeps the automation server running whatever the
     // enableAiAgentControl setting says.
@@ -99,13 +302,9 @@ public:
     void setShellObjects(QObject* deepSearch, QObject* eventRuleModel, QObject* localMultiServerControl);
     Q_INVOKABLE void setupArdunAgent(bool normalLogin);
     Q_INVOKABLE void authentication(bool isVodiz, double requestID);
-    Q_INVOKABLE void run(bool isVodiz);
     Q_INVOKABLE bool checkHasUnsaveData() const { return false; }
     Q_INVOKABLE void sendCommandToAgent(const QString& command);
     Q_INVOKABLE void logout();
-    Q_INVOKABLE void reconnect();
-    Q_INVOKABLE void setRestoreJSON(const QString& text);
-    QString restoreJSON() const { return m_restoreJSON; }
     Q_INVOKABLE void updateUnfinishTask();
     Q_INVOKABLE void updateTaskTimeText();
     Q_INVOKABLE QString formatHostForUrl(const QString& host) const;
@@ -123,7 +322,43 @@ signals:
     void quickDataReadyChanged(bool ready);
     void isWebLoginChanged();
     void isLoggedInChanged();
+    void connectStatusChanged();
+    void connecting();
+    void connected();
+    void disconnected();
+    void connectFailed();
+    void ipChanged();
+    void portChanged();
+    void useSSLChanged();
+    void urlChanged();
+    void usernameChanged();
+    void serverVersionChanged();
+    void hostnameChanged();
+    void isVodizChanged();
+    void nasOSTypeChanged();
+    void apiPrefixChanged();
+    void viewDataReadyChanged();
+    void emapDataReadyChanged();
+    void logCountChanged();
+    void logCleared();
+    void cameraAdded(const QString& channelId);
+    void cameraUpdated(const QString& channelId);
+    void cameraModelChanged();
+    void resetTimeline();
+    void notifyLog();
+    void notifyErrorCode(uint errorCode);
+    void authenticationResult(uint code);
+    void sidValidityChanged(uint code);
+    void authLoginNoticeResult(uint code);
+    void notifyAccessRightUpdate();
+    void notifyCalendarUpdate();
+    void fisheyeSupportTableChanged();
+    void failoverGroupChanged();
+    void notifyEventRuleChanged();
+    void takeoverNotify();
+    void abortLoopExec();
     void sendAutomationRegistryToAgent(const QJsonObject& message);
+    void sendCommandToAgentCode(int command);
     void shellStateChanged();
     void agentCommand(const QString& command);
     void requestLoadChannel(const QString& channelId);
@@ -131,25 +366,133 @@ signals:
     void bookmarkAllDataChanged();
     void notifyPsswordWarring(int days);
     void authenticationRequested(bool isVodiz, double requestID);
+    void serverInfoUpdated();
+    void timezoneUpdated();
+    void searchStatusChanged(int status);
+
+public slots:
+    void updateQuickData();
+    void updateServerInfo();
+    void updateChannelAll();
+    void onNotifyCameraChange();
+    void onNotifyLog();
+    void onNotifyConnected();
+    void onNotifyDisconnected();
+    void onNotifyConnectFailed();
+    void onNotifyFailoverStatus(int type);
+    void queryChannelStatus();
+    void onChannelTimelineVisibled() {}
 
 private:
     ZoltDataService();
     QWebSocket* openAgentSocket(const QUrl& url);
+    void requestRelogin();
+    void applyOsdEvent(const ArdunAgentData::ClientOsdDataObj& osd);
+    void dispatchFailover(const ArdunAgentData::ArdunServerInfo& r);
+    void setConnectStatus(int status);
+    void setLoggedIn(bool on);
+    void finishRenewal(uint32_t code, const QString& newSid);
 
+    std::atomic<IFederateBox*> m_federateBox{nullptr};
+    std::atomic<uint32_t> m_requestIdCounter{0};
+    std::atomic_bool m_agentCreating{false};
+    std::atomic_bool m_logoutInProgress{false};
+    std::atomic_bool m_sessionStopped{false};
+    std::atomic_bool m_agentCreateAbort{false};
+    std::atomic_bool m_shuttingDown{false};
+    bool m_shutdownDone = false;
+    QThread* m_releaserThread = nullptr;
+
+    mutable QMutex m_sidMutex;
     QString m_sid;
+    QString m_sntCode;
     QString m_user;
     QString m_password; // never logged
+    QString m_loginReplyUsername;
     QUrl m_serverUrl;
-    bool m_quickDataReady = false;
-    bool m_isWebLogin = false;
-    bool m_noEvent = false;
-    bool m_shutDown = false;
+    QString m_ip;
+    uint m_port = 0;
+    bool m_useSSL = false;
+    QString m_hostname;
+    QString m_serverVersion;
+    QString m_localIp;
+    bool m_isVodiz = false;
+    int m_nasOSType = Meros;
+    QString m_apiPrefix = QStringLiteral("orvpro");
+    bool m_useZidLogin = false;
+    int m_connectStatus = Disconnected;
+    std::atomic_bool m_quickDataReady{false};
+    std::atomic_bool m_isWebLogin{false};
+    std::atomic_bool m_noEvent{false};
     std::atomic_bool m_isLoggedIn{false};
+    bool m_emapDataReady = false;
+    bool m_spareDataReady = false;
+
+    // Special code: salt and PBKDF2 hash, stored as a setting.
+    QByteArray m_specialSalt;
+    QByteArray m_specialHash;
+
+    mutable QMutex m_serverInfoMutex;
+    ArdunAgentData::ArdunServerInfo m_serverInfo;
+    QMap<QString, QArdunChannel*> m_channelTable;
+    TreeModel* m_cameraModel = nullptr;
+
+    template <typename T> struct Pending {
+        QMutex mutex;
+        std::deque<std::shared_ptr<T>> items;
+        void append(const std::vector<std::shared_ptr<T>>& list)
+        {
+            QMutexLocker lock(&mutex);
+            items.insert(items.end(), list.begin(), list.end());
+        }
+        std::shared_ptr<T> take()
+        {
+            QMutexLocker lock(&mutex);
+            if (items.empty())
+                return {};
+            auto front = items.front();
+            items.pop_front();
+            return front;
+        }
+        std::size_t size()
+        {
+            QMutexLocker lock(&mutex);
+            return items.size();
+        }
+    };
+    Pending<ArdunAgentData::ChannelInformation::ChannelObj> m_pendingCameraChanges;
+    Pending<ArdunAgentData::RealtimeEvent::LogObj> m_pendingLogs;
+    Pending<ArdunAgentData::RealtimeEvent::ChannelStatusObj> m_pendingChannelStatus;
+    std::deque<std::shared_ptr<ArdunAgentData::RealtimeEvent::LogObj>> m_logList;
+
+    mutable QMutex m_failoverMutex; // spare and take-over tables
+    QMap<QString, SpareRecord> m_spareTable;
+    QMap<QString, QString> m_takeoverTable;
+
+    QTimer m_channelStatusTimer;
+    QTimer m_reconnectTimer;
+    QTimer m_heartbeatTimer;
+    QTimer m_timelineNotifyTimer;
+    int m_renewalTimeoutMs = 15000;
+    QFutureWatcher<std::pair<uint32_t, QString>>* m_renewalWatcher = nullptr;
+    RenewFunction m_renew;
+
+    // Watchdog.
+    QThread* m_watchdogThread = nullptr;
+    QTimer* m_watchdogTimer = nullptr;
+    std::atomic<qint64> m_guiStallTicks{0};
+    mutable QMutex m_restoreMutex;
+    QString m_restoreJSON;
+    QMutex m_limitsMutex;
+    WatchdogLimits m_limits;
+
     QString m_automationInstanceId;
+    QString m_automationStartedAt;
+    QString m_automationSecret;
+    quint16 m_automationPort = 0;
     QPointer<QAutomationServer> m_automationServer;
     QPointer<QWebSocket> m_agentLink;
     QPointer<QWebSocket> m_instanceRegistry;
-    QThread* m_watchdogThread = nullptr; // the hang watchdog; not running in this build
     std::unique_ptr<QQmlNetworkAccessManagerFactory> m_namFactory;
     // Shell state.
     bool m_justLoggedIn = false;
@@ -161,10 +504,8 @@ private:
     bool m_viewDataReady = false;
     bool m_isKeldrum = false;
     QString m_serverOSType;
-    QString m_apiPrefix;
     bool m_isKLX = false;
     int m_defaultChannelIndex = -1;
-    QString m_restoreJSON;
     QStringList m_sentAgentCommands;
     QPointer<QObject> m_deepSearch;
     QPointer<QObject> m_eventRuleModel;

@@ -1,7 +1,7 @@
 // Data-service members the main window shell drives: the login steps it
 // starts, agent commands, the restore text and the platform-probe results.
-// The login chain itself belongs to the data service core; until it exists
-// each step logs that it is not built and reports nothing as done.
+// The sign-in steps (agent set-up, authentication) are not built yet: each
+// logs that and reports nothing as done.
 
 #include "dataservice/zoltdataservice.h"
 
@@ -40,11 +40,6 @@ void ZoltDataService::authentication(bool isVodiz, double requestID)
     emit authenticationRequested(isVodiz, requestID);
 }
 
-void ZoltDataService::run(bool isVodiz)
-{
-    qDebug() << "data service run not built; vodiz" << isVodiz;
-}
-
 void ZoltDataService::sendCommandToAgent(const QString& command)
 {
     m_sentAgentCommands << command;
@@ -53,22 +48,17 @@ void ZoltDataService::sendCommandToAgent(const QString& command)
 
 void ZoltDataService::logout()
 {
-    m_sid.clear();
-    m_isLoggedIn = false;
+    if (m_logoutInProgress.exchange(true)) {
+        qDebug() << "logout: already in progress, skipped";
+        return;
+    }
+    sendAutomationUnregister();
+    stop();
+    setSessionId(QString());
+    setLoggedIn(false);
     m_viewDataReady = false;
-    emit sidChanged();
-    emit isLoggedInChanged();
     emit shellStateChanged();
-}
-
-void ZoltDataService::reconnect()
-{
-    qDebug() << "reconnect not built";
-}
-
-void ZoltDataService::setRestoreJSON(const QString& text)
-{
-    m_restoreJSON = text;
+    m_logoutInProgress = false;
 }
 
 void ZoltDataService::updateUnfinishTask() {}

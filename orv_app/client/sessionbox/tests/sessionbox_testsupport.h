@@ -118,8 +118,9 @@ inline std::unique_ptr<StartedBox> startBox(bool waitQuickData = true, const std
     auto login = std::make_shared<ArdunAgentData::AuthLoginData>();
     EXPECT_EQ(0u, b->box->AuthLogin(1, true, true, login));
     EXPECT_EQ(0u, b->box->Start(-1));
-    if (waitQuickData)
+    if (waitQuickData) {
         EXPECT_TRUE(waitFor([&] { return b->sink->count(2) > 0; })) << "no quick data";
+    }
     return b;
 }
 

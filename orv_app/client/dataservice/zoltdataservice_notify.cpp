@@ -1,0 +1,430 @@
+// The session box's callbacks and the notice dispatch. These run on box
+// threads (the notification thread, agent and pool threads): they store what a
+// notice carries under a mutex and queue the GUI-thread work; they never touch
+// a QML-facing object themselves.
+#include "dataservice/zoltdataservice.h"
+
+#include "appstate/globaldata.h"
+#include "serverobjects/qardunchannel.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QMetaEnum>
+
+#include <algorithm>
+
+using namespace ArdunAgentData;
+
+namespace {
+
+QString hex(uint32_t code)
+{
+    return QString::number(code, 16);
+}
+
+void clientLog(const QString& line)
+{
+    if (GlobalData* gd = GlobalData::instance())
+        gd->clientLog(line);
+}
+
+} // namespace
+
+// ---- connection state ----
+
+uint32_t ZoltDataService::OnArdunConnected()
+{
+    qDebug() << "OnArdunConnected";
+    if (m_logoutInProgress) {
+        qDebug() << "recv connected notify, when client is already logout.";
+        return 0;
+    }
+    QMetaObject::invokeMethod(this, "connected", Qt::QueuedConnection);
+    return 0;
+}
+
+uint32_t ZoltDataService::OnArdunDisconnected()
+{
+    qWarning() << "OnArdunDisconnected";
+    if (m_logoutInProgress)
+        return 0;
+    if (isLoggedIn())
+        QMetaObject::invokeMethod(this, "disconnected", Qt::QueuedConnection);
+    else
+        qDebug() << "recv disconnected notify, when client is already logout.";
+    return 0;
+}
+
+uint32_t ZoltDataService::OnArdunConnectFail()
+{
+    qWarning() << "OnArdunConnectFail";
+    if (m_logoutInProgress)
+        return 0;
+    if (isLoggedIn())
+        QMetaObject::invokeMethod(this, "connectFailed", Qt::QueuedConnection);
+    else
+        qDebug() << "recv connect fail notify, when client is already logout.";
+    return 0;
+}
+
+void ZoltDataService::onNotifyConnected()
+{
+    setConnectStatus(Connected);
+}
+
+void ZoltDataService::onNotifyDisconnected()
+{
+    setConnectStatus(Disconnected);
+}
+
+void ZoltDataService::onNotifyConnectFailed()
+{
+    setConnectStatus(ConnectFail);
+}
+
+// ---- event logs, channel status, OSD ----
+
+uint32_t ZoltDataService::OnLogReceived(const RealtimeEvent::LogList* list)
+{
+    if (!list || !m_quickDataReady || m_logoutInProgress || m_noEvent)
+        return 0;
+    RealtimeEvent::LogList sorted = *list;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        if (!a || !b)
+            return !a && b;
+        return a->date_time < b->date_time;
+    });
+    m_pendingLogs.append(sorted);
+    QMetaObject::invokeMethod(this, "notifyLog", Qt::QueuedConnection);
+    return 0;
+}
+
+uint32_t ZoltDataService::OnChannelStatusReceived(const RealtimeEvent::ChannelStatusList* list)
+{
+    if (!list || !m_quickDataReady || m_logoutInProgress)
+        return 0;
+    m_pendingChannelStatus.append(*list);
+    QMetaObject::invokeMethod(&m_channelStatusTimer, [this] {
+        if (!m_channelStatusTimer.isActive())
+            m_channelStatusTimer.start();
+    });
+    return 0;
+}
+
+uint32_t ZoltDataService::OnServerObjectUpdated(const ClientOsdDataObj* osd)
+{
+    if (!osd || m_logoutInProgress)
+        return 0;
+    ClientOsdDataObj copy = *osd;
+    QMetaObject::invokeMethod(this, [this, copy] { applyOsdEvent(copy); });
+    return 0;
+}
+
+void ZoltDataService::applyOsdEvent(const ClientOsdDataObj& osd)
+{
+    if (osd.type == 1) {
+        for (const auto& cam : osd.cams) {
+            QArdunChannel* ch = m_channelTable.value(QString::fromStdString(cam));
+            if (ch && ch->timelineVisible())
+                emit ch->osdMessage(osd.type, qlonglong(osd.utc_time), QString::fromStdString(osd.osd_text));
+        }
+    } else if (osd.type == 2) {
+        for (const auto& cam : osd.robot_cams) {
+            if (QArdunChannel* ch = m_channelTable.value(QString::fromStdString(cam))) {
+                ch->setGeoLocation(QPointF(osd.gps_lo, osd.gps_la));
+                ch->setDirection(osd.direction);
+            }
+        }
+    } else {
+        qDebug() << "Unknown osd event" << osd.type;
+    }
+}
+
+uint32_t ZoltDataService::OnSearchResult(const IvaInfoObj* result)
+{
+    if (!result || m_logoutInProgress)
+        return 0;
+    // The server-search controls are not built yet; the result is only logged.
+    qDebug() << "search result" << QString::fromStdString(result->task_id) << QString::fromStdString(result->status);
+    return 0;
+}
+
+uint32_t ZoltDataService::OnExportByServerResult(const RealtimeEvent::ExportByServerResultObj* result)
+{
+    if (!result || m_logoutInProgress)
+        return 0;
+    qDebug() << "export by server result" << QString::fromStdString(result->id) << result->state;
+    return 0;
+}
+
+uint32_t ZoltDataService::OnSidChanged(const DarosTokenData* tokens)
+{
+    if (!tokens)
+        return 0;
+    const QString sid = QString::fromStdString(tokens->access_token);
+    QMetaObject::invokeMethod(this, [this, sid] { setSessionId(sid); });
+    return 0;
+}
+
+uint32_t ZoltDataService::OnServiceSubjectAdded(const std::string&, const std::string&, const std::string&, bool)
+{
+    return 0;
+}
+
+uint32_t ZoltDataService::OnLocalMultiServerNotify(const LocalMultiServerNotice*)
+{
+    return 0;
+}
+
+// ---- error codes ----
+
+void ZoltDataService::requestRelogin()
+{
+    if (m_agentCreateAbort.exchange(true))
+        return;
+    clientLog(
+        QStringLiteral("[Connection] Session ended and cannot be renewed without credentials, asking for re-login"));
+    QMetaObject::invokeMethod(this, [this] {
+        setSessionId(QString());
+        emit authenticationResult(0xD3000008);
+    });
+}
+
+uint32_t ZoltDataService::OnErrorCode(const FederateErrorRecord* error)
+{
+    if (!error || m_logoutInProgress)
+        return 0;
+    const uint32_t c = static_cast<uint32_t>(error->error_code);
+    const QString message = QString::fromStdString(error->message);
+    qDebug().noquote() << "DataServiceErr 0x" + hex(c) << message << QString::fromStdString(error->request_id);
+    if (m_quickDataReady)
+        clientLog(QStringLiteral("[Connection] Connection error: %1 %2").arg(hex(c), message));
+    QMetaObject::invokeMethod(this, [this, c] { emit notifyErrorCode(c); });
+    auto authFailed = [this, c] {
+        QMetaObject::invokeMethod(this, [this, c] {
+            setSessionId(QString());
+            emit authenticationResult(c);
+        });
+    };
+    switch (c) {
+    case 0x96000015:
+    case 0x96000018:
+        qDebug() << "SID invalid";
+        if (m_isWebLogin && m_password.isEmpty() && !m_useZidLogin)
+            requestRelogin();
+        break;
+    case 0x96000019: authFailed(); break;
+    case 0xFFFFFFFF:
+        if (error->message.size() >= 20 && error->message.find("authentication Error") != std::string::npos)
+            authFailed();
+        break;
+    case 0x960000BA: qDebug() << "Ardun max session limit reached"; break;
+    case 0x960000BD: qDebug() << "Ardun request queue limit reached"; break;
+    case 0x960000BE: qDebug() << "App token invalid"; break;
+    case 0x960000BF: qDebug() << "password is expired"; break;
+    case 0x960000C0: qDebug() << "password will expired"; break;
+    case 0xD2002100:
+    case 0xD2017100: qDebug() << "Server Data Paser Error"; break;
+    case 0xD2300001:
+    case 0xD2300105: QMetaObject::invokeMethod(this, [this, c] { emit sidValidityChanged(c); }); break;
+    case 0xD3000008: requestRelogin(); break;
+    default:
+        if (c >= 0x96000600 && c <= 0x960006FF) {
+            qDebug() << "metadata error code";
+            // The search status belongs to the GUI thread: the change is
+            // queued there, never written from the box thread.
+            const int status = c == 0x960006FF ? Timeout : Finished;
+            QMetaObject::invokeMethod(this, [this, status] { emit searchStatusChanged(status); });
+        }
+        break;
+    }
+    return 0;
+}
+
+// ---- notices ----
+
+void ZoltDataService::dispatchFailover(const ArdunServerInfo& r)
+{
+    const auto& f = r.failover_takeover;
+    const QString spareId = QString::fromStdString(f.spare_autonomy_id);
+    const QString spareAddr = QString::fromStdString(f.spare_server_ipaddr);
+    const QString activeId = QString::fromStdString(f.active_autonomy_id);
+    {
+        QMutexLocker lock(&m_serverInfoMutex);
+        m_serverInfo.failover_takeover = f;
+    }
+    qDebug() << "notify Failover type:" << f.type << "spare server:" << spareAddr << spareId
+             << "active server:" << QString::fromStdString(f.active_server_ipaddr) << activeId
+             << "NoticeReason action:" << r.notice_reason.action << "spareDataReady:" << m_spareDataReady;
+    if (m_spareDataReady && !spareId.isEmpty() && !spareAddr.isEmpty()) {
+        // Box threads of a Center session report at once: the tables change
+        // under their own mutex, which is released before the box is called.
+        int call = 0; // 1 take over, 2 release
+        {
+            QMutexLocker lock(&m_failoverMutex);
+            SpareRecord& rec = m_spareTable[spareId];
+            rec.takingOver = f.type == 1;
+            rec.status = f.type == 1 ? 4 : 0;
+            rec.activeId = activeId;
+            rec.windowStart = QDateTime::currentSecsSinceEpoch() - 30;
+            rec.windowEnd = rec.windowStart + 60;
+            rec.spareId = spareId;
+            rec.spareAddress = spareAddr;
+            rec.sparePort = f.spare_server_port;
+            if (f.type == 1) {
+                m_takeoverTable[activeId] = spareId;
+                call = 1;
+            } else if (m_takeoverTable.remove(activeId) > 0) {
+                call = 2;
+            }
+        }
+        if (IFederateBox* box = m_federateBox.load(); box && call)
+            box->getRuleServerByServerGuid(f.active_autonomy_id, call == 1);
+        if (call == 1)
+            qDebug() << "add paired takeover server!!! active server:" << activeId << "spare server:" << spareId;
+        else if (call == 2)
+            qDebug() << "erase paired takeover server!!! active server:" << activeId << "spare server:" << spareId;
+    }
+    QMetaObject::invokeMethod(this, "onNotifyFailoverStatus", Qt::QueuedConnection, Q_ARG(int, 11));
+}
+
+uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
+{
+    if (!info || m_logoutInProgress)
+        return 0;
+    const ArdunServerInfo& r = *info;
+    const int type = r.notice_reason.type;
+    const int reason = r.notice_reason.action;
+    if (type != Server_Info && reason != 12001) {
+        const char* key = QMetaEnum::fromType<NoticeType>().valueToKey(type);
+        qDebug().noquote() << QString::fromStdString(r.system_information.server.server_id) << "notify"
+                           << (key ? key : "unknown") << reason;
+    }
+    auto queue = [this](const char* slot) { QMetaObject::invokeMethod(this, slot, Qt::QueuedConnection); };
+    switch (type) {
+    case Quick_Data: {
+        {
+            QMutexLocker lock(&m_serverInfoMutex);
+            m_serverInfo.federation_list = r.federation_list;
+            m_serverInfo.channel_information.channel_list = r.channel_information.channel_list;
+            m_serverInfo.channel_information.mobile_list = r.channel_information.mobile_list;
+            m_serverInfo.channel_information.removed_channel_list = r.channel_information.removed_channel_list;
+            m_serverInfo.channel_information.failover_channel_list = r.channel_information.failover_channel_list;
+            m_serverInfo.system_information = r.system_information;
+        }
+        queue("updateQuickData");
+        if (!m_isFederate)
+            break;
+        if (r.system_information.server.is_support_failover)
+            QMetaObject::invokeMethod(this, "onNotifyFailoverStatus", Qt::QueuedConnection, Q_ARG(int, 2));
+        else
+            queryChannelStatus();
+        break;
+    }
+    case Server_Info:
+        if (reason == 12001)
+            break; // the loading figures are shown by the server-status item
+        if (reason == 12002) {
+            QMutexLocker lock(&m_serverInfoMutex);
+            m_serverInfo.system_information.server.passwd_info = r.system_information.server.passwd_info;
+            break;
+        }
+        {
+            QMutexLocker lock(&m_serverInfoMutex);
+            m_serverInfo.system_information.server = r.system_information.server;
+        }
+        queue("updateServerInfo");
+        break;
+    case Time_Information: {
+        QMutexLocker lock(&m_serverInfoMutex);
+        m_serverInfo.system_information.time_information = r.system_information.time_information;
+    }
+        queue("timezoneUpdated");
+        break;
+    case Channel_List:
+        if (reason == 0) {
+            {
+                QMutexLocker lock(&m_serverInfoMutex);
+                m_serverInfo.channel_information.channel_list = r.channel_information.channel_list;
+                m_serverInfo.channel_information.mobile_list = r.channel_information.mobile_list;
+            }
+            queue("updateChannelAll");
+        } else if (reason == 3000) {
+            m_pendingCameraChanges.append(r.channel_information.channel_list);
+            queue("onNotifyCameraChange");
+        }
+        break;
+    case Access_Right: {
+        const std::string& u =
+            r.access_right.username_list.empty() ? std::string() : r.access_right.username_list.front();
+        const QString user = QString::fromStdString(u);
+        // Another user's rights never apply to this session, whatever kind of
+        // login it is.
+        const bool mine = m_user.isEmpty() || user.isEmpty() || user.compare(m_user, Qt::CaseInsensitive) == 0 ||
+                          user == m_loginReplyUsername;
+        if (!mine) {
+            qWarning().noquote() << QStringLiteral("Ignore other user [%1] access right update. %2 %3")
+                                        .arg(user, m_user, m_loginReplyUsername);
+            break;
+        }
+        {
+            QMutexLocker lock(&m_serverInfoMutex);
+            m_serverInfo.access_right = r.access_right;
+        }
+        QMetaObject::invokeMethod(this, "notifyAccessRightUpdate", Qt::QueuedConnection);
+        break;
+    }
+    case Calendar_list: QMetaObject::invokeMethod(this, "notifyCalendarUpdate", Qt::QueuedConnection); break;
+    case Fisheye_Support: QMetaObject::invokeMethod(this, "fisheyeSupportTableChanged", Qt::QueuedConnection); break;
+    case Removed_Channel_List:
+        if (reason == 0) {
+            QMutexLocker lock(&m_serverInfoMutex);
+            m_serverInfo.channel_information.removed_channel_list = r.channel_information.removed_channel_list;
+        } else if (reason == 24001) {
+            QMutexLocker lock(&m_serverInfoMutex);
+            auto& list = m_serverInfo.channel_information.failover_channel_list;
+            list.insert(list.end(), r.channel_information.failover_channel_list.begin(),
+                        r.channel_information.failover_channel_list.end());
+        }
+        break;
+    case Failover:
+        if (reason == 11001) {
+            QMetaObject::invokeMethod(this, "failoverGroupChanged", Qt::QueuedConnection);
+        } else if (reason == 11002) {
+            QMutexLocker lock(&m_serverInfoMutex);
+            m_serverInfo.failover_group = r.failover_group;
+        } else {
+            dispatchFailover(r);
+        }
+        break;
+    case Event_Rule: QMetaObject::invokeMethod(this, "notifyEventRuleChanged", Qt::QueuedConnection); break;
+    case Center_User_Disabled: {
+        QString snt;
+        {
+            QMutexLocker lock(&m_sidMutex);
+            snt = m_sntCode;
+        }
+        if (!snt.isEmpty() && QString::fromStdString(r.token) == snt) {
+            qDebug() << "recv cneter user disabled. ready to logout";
+            QMetaObject::invokeMethod(this, [this] { emit sidValidityChanged(0xD2300119); });
+        } else {
+            qDebug() << "recv another cneter user disabled. skip this notify.";
+        }
+        break;
+    }
+    default: break;
+    }
+    return 0;
+}
+
+uint32_t ZoltDataService::OnRecordingCodecInfoReady(const LongResponseData::TimelineList*)
+{
+    return 0;
+}
+
+void ZoltDataService::onNotifyFailoverStatus(int type)
+{
+    qDebug() << "failover status" << type;
+    if (type == 11)
+        emit takeoverNotify();
+}
