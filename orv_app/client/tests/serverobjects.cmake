@@ -18,3 +18,9 @@ orv_add_gtest(serverobjects_rights_test
   LIBS orv_serverobjects Qt6::Test
   LABELS serverobjects
   TIMEOUT 60)
+# The registered server-object types in an offscreen QML engine.
+orv_add_gtest(serverobjects_qml_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverobjects_qml_test.cpp
+  LIBS orv_registry
+  LABELS serverobjects
+  TIMEOUT 60)
