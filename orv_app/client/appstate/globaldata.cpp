@@ -151,6 +151,7 @@ GlobalData::GlobalData(QObject* parent) : QObject(parent), m_displayTimeZone(QTi
     if (key.isEmpty())
         qWarning().noquote() << "[GlobalData] stored secrets cannot be written this run:" << keyError;
     m_cipher = RecordCipher(legacyKey, key);
+    createStores();
 
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         const auto forgetScreens = [this] {

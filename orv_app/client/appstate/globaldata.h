@@ -1,5 +1,11 @@
 #pragma once
 
+#include "accountdevicestore.h"
+#include "connectionhistorystore.h"
+#include "localserverliststore.h"
+#include "loginprofilestore.h"
+#include "profileexport.h"
+#include "profilemigrations.h"
 #include "recordcipher.h"
 
 #include "autonomylist.h"
@@ -285,7 +291,18 @@ public:
                                              const QString& defaultVal = QString());
     Q_INVOKABLE bool encryptZIDTokensInDB();
 
-    // ---- Login profiles and their member servers (loginprofiles.cpp) ----
+    // ---- The record families of appData.db ----
+    // Each family is a store of its own; the methods below keep the QML names
+    // and forward to it (globaldata_stores.cpp). New record operations go to
+    // the store.
+    LoginProfileStore& loginProfiles() { return *m_loginProfiles; }
+    AccountDeviceStore& accountDevices() { return *m_accountDevices; }
+    ConnectionHistoryStore& connectionHistory() { return *m_connectionHistory; }
+    LocalServerListStore& localServers() { return *m_localServers; }
+    ProfileMigrations& profileMigrations() { return *m_migrations; }
+    ProfileExport& profileExport() { return *m_profileExport; }
+
+    // ---- Login profiles and their member servers (LoginProfileStore) ----
     Q_INVOKABLE QVariantList loadLoginProfileList(const QString& order = QStringLiteral("DESC"));
     Q_INVOKABLE QVariantList loadLoginProfileMemberList(const QString& loginProfileGUID,
                                                         const QString& order = QStringLiteral("DESC"));
@@ -329,7 +346,7 @@ public:
     // members, their tokens, its audio states and quick filters with it).
     bool installLoginProfileTriggers();
 
-    // ---- Connection history, quick filters, per-profile records (connectionhistory.cpp) ----
+    // ---- Connection history, quick filters, per-profile records (ConnectionHistoryStore) ----
     Q_INVOKABLE QStringList getConnectionHistory(const QString& orderClause);
     Q_INVOKABLE bool writeConnectionHistory(const QString& host, const QString& user, const QString& pwd,
                                             const QString& alias, const QString& hostName);
@@ -346,7 +363,7 @@ public:
     void removeStartupAudioStates(const QString& profileGUID);
     void writeSequentialParam(const QString& host, int interval, int layoutType, bool isPlaying);
 
-    // ---- Local multi-server list (localserverlist.cpp) ----
+    // ---- Local multi-server list (LocalServerListStore) ----
     Q_INVOKABLE bool writeLocalMultiServer(const QString& ip, quint32 port, bool ssl, const QString& user,
                                            const QString& pwd, const QString& fw_web_ui_prefix,
                                            const QString& fw_build_date, const QString& fw_version,
@@ -357,7 +374,7 @@ public:
     Q_INVOKABLE QString getLocalMultiServerPassword(const QString& targetIP, const QString& targetPrefix);
     Q_INVOKABLE qint32 currentLocalMultiServerCount();
 
-    // ---- Account devices and accounts (accountdevices.cpp) ----
+    // ---- Account devices and accounts (AccountDeviceStore) ----
     bool writeZIDDeviceToDB(const QString& userID, const QString& deviceName, const QString& deviceID,
                             const QString& wanIP, const QString& lanIP, qint32 wanPort, qint32 lanPort,
                             qint32 wanSecuredPort, qint32 lanSecuredPort, const QString& domainName);
@@ -390,10 +407,10 @@ public:
     Q_INVOKABLE bool removeZIDAccountHistory(const QString& userID);
     // Base URL of the account's cloud device API; the sign-in component sets it
     // from the account's cloud site.
-    void setZIDCloudBaseUrl(const QString& url) { m_zidCloudBaseUrl = url; }
+    void setZIDCloudBaseUrl(const QString& url);
     QString zidCloudBaseUrl() const;
 
-    // ---- Migrations of older records (migrations.cpp) ----
+    // ---- Migrations of older records (ProfileMigrations) ----
     Q_INVOKABLE bool migrateToLoginProfileDB();
     bool deleteFailedMigrationHistoryInDB();
     bool migrateNormalDeviceToLoginProfileDB();
@@ -402,7 +419,7 @@ public:
     Q_INVOKABLE bool isLatestLoginMultiServer();
     Q_INVOKABLE bool ensureProfileEntry(const QString& profileGUID);
 
-    // ---- Migration offers and peer profiles (migrationpeers.cpp) ----
+    // ---- Migration offers and peer profiles (ProfileMigrations) ----
     Q_INVOKABLE bool isMigrationPeerProfile(const QString& profileGUID);
     Q_INVOKABLE QString migrationPeerPrefixOfProfile(const QString& profileGUID);
     Q_INVOKABLE QString resolveMigrationLinkedProfile(const QString& profileGUID);
@@ -418,15 +435,15 @@ public:
     QString validateMigrationDazu(const QString& profileGUID, const QString& memberGUID, const QString& linkedGUID);
     static QString migrationProductDisplayName(const QString& text);
 
-    // ---- Login-profile export and import (profileexport.cpp) ----
+    // ---- Login-profile export and import (ProfileExport) ----
     // The file is protected by the passphrase alone, so it moves between
     // installations; secrets are re-encrypted under the local key on import.
     Q_INVOKABLE bool exportLoginProfiles(const QString& filePath, const QString& passphrase);
     Q_INVOKABLE bool importLoginProfiles(const QString& filePath, const QString& passphrase);
     // Why the last export or import failed, for the dialog; empty after success.
-    Q_INVOKABLE QString lastProfileTransferError() const { return m_profileTransferError; }
+    Q_INVOKABLE QString lastProfileTransferError() const;
     // GUIDs of imported profiles that the 100-profile limit removed again.
-    Q_INVOKABLE QStringList lastImportTrimmedProfiles() const { return m_importTrimmedProfiles; }
+    Q_INVOKABLE QStringList lastImportTrimmedProfiles() const;
 
     // ---- QML interface of the screens (globaldata_qml.cpp) ----
     QString buildDate() const { return QStringLiteral("20261105"); }
@@ -611,6 +628,7 @@ private:
     void startUsageLogging();
     void startAudioThread();
     bool decideD3D11VARender() const;
+    void createStores();
 
     QDir m_dataDir;
     QDir m_logDir;
@@ -671,11 +689,13 @@ private:
     bool m_browserRunning = false;
     bool m_isHEVCInstalled = false;
     bool m_blankCursor = false;
-    QString m_zidCloudBaseUrl;
-    // Last cloud answer per device: relay ("tethra_p2p") and DDNS reachable.
-    QHash<QString, QPair<bool, bool>> m_zidMethodFlags;
-    QString m_profileTransferError;
-    QStringList m_importTrimmedProfiles;
+    // The record families (created after m_cipher, which they use).
+    std::unique_ptr<ConnectionHistoryStore> m_connectionHistory;
+    std::unique_ptr<AccountDeviceStore> m_accountDevices;
+    std::unique_ptr<LoginProfileStore> m_loginProfiles;
+    std::unique_ptr<LocalServerListStore> m_localServers;
+    std::unique_ptr<ProfileMigrations> m_migrations;
+    std::unique_ptr<ProfileExport> m_profileExport;
     // QML interface state (globaldata_qml.cpp).
     int m_gpuDedicatedMemoryLimitInMB = 0;
     int m_gpuSharedMemoryLimitInMB = 0;

@@ -1,4 +1,4 @@
-// GlobalData's login-profile export file and its import.
+// ProfileExport: the login-profile export file and its import.
 //
 // File: a JSON object {"format", "kdf", "salt", "nonce", "data"}. The key is
 // derived from the user's passphrase with PBKDF2-HMAC-SHA256 (iterations in
@@ -7,7 +7,9 @@
 // does not depend on the installation key: an import re-encrypts them under
 // the local one. A wrong passphrase or a damaged file fails the tag check and
 // nothing is written.
-#include "globaldata.h"
+#include "profileexport.h"
+
+#include "recordcipher.h"
 
 #include "profilestore_p.h"
 
@@ -142,7 +144,7 @@ QVariant sqlOf(const QJsonValue& v)
 
 } // namespace
 
-bool GlobalData::exportLoginProfiles(const QString& filePath, const QString& passphrase)
+bool ProfileExport::exportLoginProfiles(const QString& filePath, const QString& passphrase)
 {
     m_profileTransferError.clear();
     const auto fail = [this](const QString& message) {
@@ -220,7 +222,7 @@ bool GlobalData::exportLoginProfiles(const QString& filePath, const QString& pas
     return true;
 }
 
-bool GlobalData::importLoginProfiles(const QString& filePath, const QString& passphrase)
+bool ProfileExport::importLoginProfiles(const QString& filePath, const QString& passphrase)
 {
     m_profileTransferError.clear();
     m_importTrimmedProfiles.clear();

@@ -1,6 +1,9 @@
-// GlobalData's store of the maker's accounts (ZIDAccounts) and the devices they
+// AccountDeviceStore: the maker's accounts (ZIDAccounts) and the devices they
 // list (ZIDDevices), and the cloud check of a device's connection methods.
-#include "globaldata.h"
+#include "accountdevicestore.h"
+
+#include "connectionhistorystore.h"
+#include "recordcipher.h"
 
 #include "certificatepinstore.h"
 #include "profilestore_p.h"
@@ -133,14 +136,14 @@ bool cloudHasResource(QNetworkAccessManager& nam, const CertificatePinStore& pin
 
 } // namespace
 
-QString GlobalData::zidCloudBaseUrl() const
+QString AccountDeviceStore::zidCloudBaseUrl() const
 {
     return m_zidCloudBaseUrl.isEmpty() ? QString::fromLatin1(kDefaultZidCloudUrl) : m_zidCloudBaseUrl;
 }
 
-bool GlobalData::writeZIDDeviceToDB(const QString& userID, const QString& deviceName, const QString& deviceID,
-                                    const QString& wanIP, const QString& lanIP, qint32 wanPort, qint32 lanPort,
-                                    qint32 wanSecuredPort, qint32 lanSecuredPort, const QString& domainName)
+bool AccountDeviceStore::writeZIDDeviceToDB(const QString& userID, const QString& deviceName, const QString& deviceID,
+                                            const QString& wanIP, const QString& lanIP, qint32 wanPort, qint32 lanPort,
+                                            qint32 wanSecuredPort, qint32 lanSecuredPort, const QString& domainName)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -182,7 +185,7 @@ bool GlobalData::writeZIDDeviceToDB(const QString& userID, const QString& device
     return check.exec(QStringLiteral("SELECT * FROM ZIDDevices"));
 }
 
-QStringList GlobalData::getZIDDevicesHistory(const QString& order)
+QStringList AccountDeviceStore::getZIDDevicesHistory(const QString& order)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -223,7 +226,7 @@ QStringList GlobalData::getZIDDevicesHistory(const QString& order)
     return out;
 }
 
-qint32 GlobalData::getZIDDevicePort(const QString& userID, const QString& deviceID, bool secure)
+qint32 AccountDeviceStore::getZIDDevicePort(const QString& userID, const QString& deviceID, bool secure)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -243,10 +246,10 @@ qint32 GlobalData::getZIDDevicePort(const QString& userID, const QString& device
     return q.value(secure ? 1 : 0).toInt();
 }
 
-bool GlobalData::writeZIDDevicesConnectionHistory(const QString& userID, const QString& deviceID, const QString& scheme,
-                                                  const QString& userAccount, const QString& pwd,
-                                                  const QString& aliasName, const QString& method,
-                                                  const QString& historyIPAndPort)
+bool AccountDeviceStore::writeZIDDevicesConnectionHistory(const QString& userID, const QString& deviceID,
+                                                          const QString& scheme, const QString& userAccount,
+                                                          const QString& pwd, const QString& aliasName,
+                                                          const QString& method, const QString& historyIPAndPort)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -283,7 +286,8 @@ bool GlobalData::writeZIDDevicesConnectionHistory(const QString& userID, const Q
     return true;
 }
 
-bool GlobalData::removeZIDDevicesConnectionHistory(const QString& userID, const QString& deviceID, bool writeToNormalDB)
+bool AccountDeviceStore::removeZIDDevicesConnectionHistory(const QString& userID, const QString& deviceID,
+                                                           bool writeToNormalDB)
 {
     if (userID.isEmpty()) {
         qDebug() << "[GlobalData] removeZIDDevicesConnectionHistory called with empty userID, refusing to delete";
@@ -337,7 +341,7 @@ bool GlobalData::removeZIDDevicesConnectionHistory(const QString& userID, const 
     return true;
 }
 
-QStringList GlobalData::getZIDDevicesConnectionMethod(const QString& deviceID, bool checkIsEnabled)
+QStringList AccountDeviceStore::getZIDDevicesConnectionMethod(const QString& deviceID, bool checkIsEnabled)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -378,7 +382,7 @@ QStringList GlobalData::getZIDDevicesConnectionMethod(const QString& deviceID, b
     // thread and the checked list arrives through a signal.
     const QString token = getZIDAccessToken(f.userID);
     const QUrl base(zidCloudBaseUrl());
-    const QString dbPath = databasePath();
+    const QString dbPath = m_databasePath();
     auto* watcher = new QFutureWatcher<QPair<bool, bool>>(this);
     connect(watcher, &QFutureWatcher<QPair<bool, bool>>::finished, this, [this, watcher, deviceID, f] {
         const QPair<bool, bool> flags = watcher->result();
@@ -410,8 +414,9 @@ QStringList GlobalData::getZIDDevicesConnectionMethod(const QString& deviceID, b
     return now;
 }
 
-bool GlobalData::writeZIDDevicesConnectionAliasName(const QString& deviceID, const QString& userAccount,
-                                                    const QString& scheme, const QString& lanIP, const QString& alias)
+bool AccountDeviceStore::writeZIDDevicesConnectionAliasName(const QString& deviceID, const QString& userAccount,
+                                                            const QString& scheme, const QString& lanIP,
+                                                            const QString& alias)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -429,8 +434,8 @@ bool GlobalData::writeZIDDevicesConnectionAliasName(const QString& deviceID, con
     return true;
 }
 
-QString GlobalData::getZIDDevicesConnectionAliasName(const QString& deviceID, const QString& userAccount,
-                                                     const QString& scheme, const QString& lanIP)
+QString AccountDeviceStore::getZIDDevicesConnectionAliasName(const QString& deviceID, const QString& userAccount,
+                                                             const QString& scheme, const QString& lanIP)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -445,7 +450,7 @@ QString GlobalData::getZIDDevicesConnectionAliasName(const QString& deviceID, co
     return q.value(0).toString();
 }
 
-QString GlobalData::getZIDCloudDeviceName(const QString& deviceID)
+QString AccountDeviceStore::getZIDCloudDeviceName(const QString& deviceID)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -458,7 +463,7 @@ QString GlobalData::getZIDCloudDeviceName(const QString& deviceID)
     return q.value(0).toString();
 }
 
-QString GlobalData::getUserIDByDeviceID(const QString& deviceID)
+QString AccountDeviceStore::getUserIDByDeviceID(const QString& deviceID)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -471,7 +476,7 @@ QString GlobalData::getUserIDByDeviceID(const QString& deviceID)
     return q.value(0).toString();
 }
 
-bool GlobalData::transZIDDeviceToNormalDevice(const QString& userID, const QString& deviceID)
+bool AccountDeviceStore::transZIDDeviceToNormalDevice(const QString& userID, const QString& deviceID)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -520,12 +525,12 @@ bool GlobalData::transZIDDeviceToNormalDevice(const QString& userID, const QStri
         host = parts.first();
         port = parts.size() >= 3 ? parts.at(parts.size() - (secure ? 2 : 3)) : QString();
     }
-    return writeConnectionHistory(scheme + host + QLatin1Char(':') + port, percentEncode(unb64(account)),
-                                  m_cipher.decodeFull(pwd.toString()), alias, deviceName);
+    return m_history.writeConnectionHistory(scheme + host + QLatin1Char(':') + port, percentEncode(unb64(account)),
+                                            m_cipher.decodeFull(pwd.toString()), alias, deviceName);
 }
 
-bool GlobalData::writeZIDAccountToDB(const QString& userID, const QString& userEmail, const QString& userAvatar,
-                                     const QString& accessToken, const QString& refreshToken)
+bool AccountDeviceStore::writeZIDAccountToDB(const QString& userID, const QString& userEmail, const QString& userAvatar,
+                                             const QString& accessToken, const QString& refreshToken)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -568,8 +573,8 @@ bool GlobalData::writeZIDAccountToDB(const QString& userID, const QString& userE
     return check.exec(QStringLiteral("SELECT * FROM ZIDAccounts"));
 }
 
-bool GlobalData::updateZIDAccountsTokenToDB(const QString& userID, const QString& accessToken,
-                                            const QString& refreshToken)
+bool AccountDeviceStore::updateZIDAccountsTokenToDB(const QString& userID, const QString& accessToken,
+                                                    const QString& refreshToken)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -595,7 +600,7 @@ bool GlobalData::updateZIDAccountsTokenToDB(const QString& userID, const QString
     return check.exec(QStringLiteral("SELECT * FROM ZIDAccounts"));
 }
 
-QStringList GlobalData::getZIDAccountsHistory(const QString& order)
+QStringList AccountDeviceStore::getZIDAccountsHistory(const QString& order)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -633,7 +638,7 @@ QString readToken(QSqlDatabase& d, const RecordCipher& cipher, const char* colum
 }
 } // namespace
 
-QString GlobalData::getZIDAccessToken(const QString& userID)
+QString AccountDeviceStore::getZIDAccessToken(const QString& userID)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -641,7 +646,7 @@ QString GlobalData::getZIDAccessToken(const QString& userID)
     return readToken(d, m_cipher, "accessToken", "getZIDAccessToken from db error:", userID);
 }
 
-QString GlobalData::getZIDRefreshToken(const QString& userID)
+QString AccountDeviceStore::getZIDRefreshToken(const QString& userID)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -649,7 +654,7 @@ QString GlobalData::getZIDRefreshToken(const QString& userID)
     return readToken(d, m_cipher, "refreshToken", "getZIDRefreshToken from db error:", userID);
 }
 
-bool GlobalData::removeZIDAccountHistory(const QString& userID)
+bool AccountDeviceStore::removeZIDAccountHistory(const QString& userID)
 {
     if (userID.isEmpty()) {
         qDebug() << "[GlobalData] removeZIDAccountHistory called with empty userID, refusing to delete";

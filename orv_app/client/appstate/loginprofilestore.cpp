@@ -1,6 +1,9 @@
-// GlobalData's login profiles: the profile and member tables, member metadata,
+// LoginProfileStore: login profiles: the profile and member tables, member metadata,
 // the member write, the user record and members as server-list records.
-#include "globaldata.h"
+#include "loginprofilestore.h"
+
+#include "accountdevicestore.h"
+#include "recordcipher.h"
 
 #include "profilestore_p.h"
 
@@ -78,7 +81,7 @@ QString productCode(const QString& prefix, const QString& serverType, bool useSe
 
 } // namespace
 
-bool GlobalData::installLoginProfileTriggers()
+bool LoginProfileStore::installLoginProfileTriggers()
 {
     QSqlDatabase d = db();
     if (!d.isOpen())
@@ -134,7 +137,7 @@ bool GlobalData::installLoginProfileTriggers()
     return true;
 }
 
-QVariantList GlobalData::loadLoginProfileList(const QString& order)
+QVariantList LoginProfileStore::loadLoginProfileList(const QString& order)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -167,7 +170,7 @@ QVariantList GlobalData::loadLoginProfileList(const QString& order)
     return out;
 }
 
-QVariantList GlobalData::loadLoginProfileMemberList(const QString& loginProfileGUID, const QString& order)
+QVariantList LoginProfileStore::loadLoginProfileMemberList(const QString& loginProfileGUID, const QString& order)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -218,7 +221,7 @@ QVariantList GlobalData::loadLoginProfileMemberList(const QString& loginProfileG
     return out;
 }
 
-QString GlobalData::getSingleServerLoginMemberGUID(const QString& profileGUID)
+QString LoginProfileStore::getSingleServerLoginMemberGUID(const QString& profileGUID)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -252,8 +255,8 @@ QString GlobalData::getSingleServerLoginMemberGUID(const QString& profileGUID)
     return q.next() ? q.value(0).toString() : QString();
 }
 
-bool GlobalData::updateLoginProfile(const QString& profileGUID, const QString& profileName, bool isGroup,
-                                    const QString& pinCode)
+bool LoginProfileStore::updateLoginProfile(const QString& profileGUID, const QString& profileName, bool isGroup,
+                                           const QString& pinCode)
 {
     qDebug().noquote() << "updateLoginProfile begin, profileGUID =" << profileGUID << ", isGroup =" << isGroup
                        << ", hasPinCode =" << !pinCode.isEmpty() << ", profileNameLen =" << profileName.size();
@@ -308,7 +311,7 @@ bool GlobalData::updateLoginProfile(const QString& profileGUID, const QString& p
     return true;
 }
 
-bool GlobalData::setIsProfileFavorite(const QString& profileGUID, bool isFavorite)
+bool LoginProfileStore::setIsProfileFavorite(const QString& profileGUID, bool isFavorite)
 {
     qDebug().noquote() << "setIsProfileFavorite begin, profileGUID =" << profileGUID << ", isFavorite =" << isFavorite;
     QSqlDatabase d = db();
@@ -325,7 +328,7 @@ bool GlobalData::setIsProfileFavorite(const QString& profileGUID, bool isFavorit
     return q.exec();
 }
 
-bool GlobalData::updateLoginProfileAndMembersActivedTime(const QString& profileGUID)
+bool LoginProfileStore::updateLoginProfileAndMembersActivedTime(const QString& profileGUID)
 {
     if (profileGUID.isEmpty()) {
         qDebug() << "updateLoginProfileAndMembersActivedTime skipped: empty GUID";
@@ -362,8 +365,8 @@ bool GlobalData::updateLoginProfileAndMembersActivedTime(const QString& profileG
     return true;
 }
 
-bool GlobalData::updateLoginProfileMemberConnection(const QString& profileGUID, const QString& memberGUID,
-                                                    const QString& ip, const QString& securePort, bool ssl)
+bool LoginProfileStore::updateLoginProfileMemberConnection(const QString& profileGUID, const QString& memberGUID,
+                                                           const QString& ip, const QString& securePort, bool ssl)
 {
     if (profileGUID.isEmpty() || memberGUID.isEmpty()) {
         qDebug() << "updateLoginProfileMemberConnection error: empty GUID";
@@ -396,13 +399,13 @@ bool GlobalData::updateLoginProfileMemberConnection(const QString& profileGUID, 
     return true;
 }
 
-bool GlobalData::setServerMemberUseZid(const QString& profileGUID, const QString& memberGUID, bool useZid)
+bool LoginProfileStore::setServerMemberUseZid(const QString& profileGUID, const QString& memberGUID, bool useZid)
 {
     return updateServerMemberMetaData(profileGUID, memberGUID, QStringLiteral("use_zid_login"),
                                       useZid ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-bool GlobalData::removeLoginProfileAndMembers(const QString& profileGUID)
+bool LoginProfileStore::removeLoginProfileAndMembers(const QString& profileGUID)
 {
     qDebug().noquote() << "removeLoginProfileAndMembers begin, profileGUID =" << profileGUID;
     QSqlDatabase d = db();
@@ -425,7 +428,7 @@ bool GlobalData::removeLoginProfileAndMembers(const QString& profileGUID)
     return q.numRowsAffected() > 0;
 }
 
-bool GlobalData::removeServerMemberFromLoginProfile(const QString& profileGUID, const QString& memberGUID)
+bool LoginProfileStore::removeServerMemberFromLoginProfile(const QString& profileGUID, const QString& memberGUID)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -456,8 +459,8 @@ bool GlobalData::removeServerMemberFromLoginProfile(const QString& profileGUID, 
     return true;
 }
 
-bool GlobalData::loadServerMemberMetaData(const QString& profileGUID, const QString& memberGUID, const QString& key,
-                                          QString& value)
+bool LoginProfileStore::loadServerMemberMetaData(const QString& profileGUID, const QString& memberGUID,
+                                                 const QString& key, QString& value)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -497,7 +500,8 @@ bool GlobalData::loadServerMemberMetaData(const QString& profileGUID, const QStr
     return true;
 }
 
-QString GlobalData::loadServerMemberMetaValue(const QString& profileGUID, const QString& memberGUID, const QString& key)
+QString LoginProfileStore::loadServerMemberMetaValue(const QString& profileGUID, const QString& memberGUID,
+                                                     const QString& key)
 {
     QString value;
     if (!loadServerMemberMetaData(profileGUID, memberGUID, key, value))
@@ -505,7 +509,7 @@ QString GlobalData::loadServerMemberMetaValue(const QString& profileGUID, const 
     return value;
 }
 
-QVariantMap GlobalData::loadServerMemberMetaAll(const QString& profileGUID, const QString& memberGUID)
+QVariantMap LoginProfileStore::loadServerMemberMetaAll(const QString& profileGUID, const QString& memberGUID)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -529,8 +533,8 @@ QVariantMap GlobalData::loadServerMemberMetaAll(const QString& profileGUID, cons
     return out;
 }
 
-bool GlobalData::updateServerMemberMetaData(const QString& profileGUID, const QString& memberGUID, const QString& key,
-                                            const QString& value)
+bool LoginProfileStore::updateServerMemberMetaData(const QString& profileGUID, const QString& memberGUID,
+                                                   const QString& key, const QString& value)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -576,8 +580,8 @@ bool GlobalData::updateServerMemberMetaData(const QString& profileGUID, const QS
     return w.exec();
 }
 
-bool GlobalData::updateServerMemberMetaDataBatch(const QString& profileGUID, const QString& memberGUID,
-                                                 const QVariantMap& values)
+bool LoginProfileStore::updateServerMemberMetaDataBatch(const QString& profileGUID, const QString& memberGUID,
+                                                        const QVariantMap& values)
 {
     if (values.isEmpty())
         return true;
@@ -621,7 +625,7 @@ bool GlobalData::updateServerMemberMetaDataBatch(const QString& profileGUID, con
     return true;
 }
 
-QString GlobalData::loadLoginProfileName(const QString& profileGUID)
+QString LoginProfileStore::loadLoginProfileName(const QString& profileGUID)
 {
     QSqlDatabase d = db();
     if (!d.isOpen())
@@ -634,7 +638,7 @@ QString GlobalData::loadLoginProfileName(const QString& profileGUID)
     return unb64(q.value(0));
 }
 
-bool GlobalData::writeServerToLoginProfile(
+bool LoginProfileStore::writeServerToLoginProfile(
     const QString& profileGUID, const QString& memberGUID, const QString& ip, const QString& port,
     const QString& securePort, bool ssl, const QString& user, const QString& pwd, const QString& serverName,
     const QString& serverOSType, const QString& serverType, const QString& fwWebUiPrefix, const QString& fwBuildDate,
@@ -715,7 +719,7 @@ bool GlobalData::writeServerToLoginProfile(
     return true;
 }
 
-QString GlobalData::getUserRecord(const QString& key)
+QString LoginProfileStore::getUserRecord(const QString& key)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -734,9 +738,9 @@ QString GlobalData::getUserRecord(const QString& key)
     return q.value(0).toString();
 }
 
-void GlobalData::setUserRecord(const QString& key, const QString& value)
+void LoginProfileStore::setUserRecord(const QString& key, const QString& value)
 {
-    if (!writeKeyValue(QStringLiteral("userRecord"), key, value))
+    if (!LocalDatabase::writeKeyValue(connName(), QStringLiteral("userRecord"), key, value))
         qDebug().noquote() << "setUserRecord failed for key" << key;
 }
 
@@ -788,7 +792,7 @@ std::string utf8(const QString& s)
 
 namespace {
 // Fills obj from one member row; the caller decides the product-code rule.
-void fillAutonomy(GlobalData* g, const MemberRow& r, bool useServerType,
+void fillAutonomy(AccountDeviceStore& accounts, const RecordCipher& cipher, const MemberRow& r, bool useServerType,
                   ArdunAgentData::AutonomyList::AutonomyListObj& o, const QString& profileGUID)
 {
     bool isObject = false;
@@ -804,8 +808,8 @@ void fillAutonomy(GlobalData* g, const MemberRow& r, bool useServerType,
         o.device_id = utf8(r.deviceID);
         o.cloud_device_name = utf8(unb64(r.cloudDeviceName));
         o.zid_user_id = utf8(r.userID);
-        o.zid_access_token = utf8(g->getZIDAccessToken(r.userID));
-        o.zid_port = g->getZIDDevicePort(r.userID, r.deviceID, r.ssl);
+        o.zid_access_token = utf8(accounts.getZIDAccessToken(r.userID));
+        o.zid_port = accounts.getZIDDevicePort(r.userID, r.deviceID, r.ssl);
         o.zid_use_ssl = r.ssl;
     } else {
         const quint32 port = (r.ssl ? r.securePort : r.port).toUInt();
@@ -813,7 +817,7 @@ void fillAutonomy(GlobalData* g, const MemberRow& r, bool useServerType,
             QStringLiteral("http%1://%2:%3").arg(r.ssl ? QStringLiteral("s") : QString(), r.ip, QString::number(port)));
     }
     o.autonomy_username = utf8(r.user);
-    const QString pwd = g->decodeRecord(r.pwdStored);
+    const QString pwd = cipher.decodeFull(r.pwdStored);
     o.autonomy_password = pwd.toUtf8().toBase64().toStdString();
     o.autonomy_mode = utf8(productCode(r.prefix, r.serverType, useServerType));
     o.autonomy_firmware_date = utf8(r.fwBuildDate);
@@ -830,7 +834,7 @@ void fillAutonomy(GlobalData* g, const MemberRow& r, bool useServerType,
 }
 } // namespace
 
-bool GlobalData::loadLoginProfileMembersToAutonomyList(
+bool LoginProfileStore::loadLoginProfileMembersToAutonomyList(
     const QString& profileGUID, std::shared_ptr<ArdunAgentData::AutonomyList> autonomyListPointer)
 {
     if (!autonomyListPointer) {
@@ -861,13 +865,13 @@ bool GlobalData::loadLoginProfileMembersToAutonomyList(
         if (r.hasNullKey)
             continue;
         auto obj = std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>();
-        fillAutonomy(this, r, true, *obj, profileGUID);
+        fillAutonomy(m_accounts, m_cipher, r, true, *obj, profileGUID);
         autonomyListPointer->autonomy_list.push_back(std::move(obj));
     }
     return true;
 }
 
-bool GlobalData::loadLoginProfileMemberAsAutonomyListObj(
+bool LoginProfileStore::loadLoginProfileMemberAsAutonomyListObj(
     const QString& profileGUID, const QString& memberGUID,
     std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> obj)
 {
@@ -901,6 +905,6 @@ bool GlobalData::loadLoginProfileMemberAsAutonomyListObj(
     }
     if (row.hasNullKey)
         return true;
-    fillAutonomy(this, row, false, *obj, profileGUID);
+    fillAutonomy(m_accounts, m_cipher, row, false, *obj, profileGUID);
     return true;
 }

@@ -1,4 +1,4 @@
-// GlobalData's one-time conversion of the older server stores (connection
+// ProfileMigrations: the one-time conversion of the older server stores (connection
 // history, account devices, local multi-server list) into login profiles, the
 // clean-up that makes a failed conversion repeatable, the screen-setting key
 // repair and two small queries over the same tables.
@@ -9,7 +9,11 @@
 // hands the profiles over to the user. Each step runs in one SAVEPOINT, so a
 // step either lands whole or not at all; the token conversion opens its own
 // transaction and therefore runs outside any step.
+#include "profilemigrations.h"
+
+#include "connectionhistorystore.h"
 #include "globaldata.h"
+#include "loginprofilestore.h"
 
 #include "profilestore_p.h"
 
@@ -121,7 +125,7 @@ void copyServerSettings(GlobalData* g, QSqlDatabase& d, const char* p, const QSt
                     filters.append({q.value(0).toString(), q.value(1).toString()});
         }
         for (const auto& f : filters)
-            g->saveEventQuickFilter(profileGUID, f.first, f.second);
+            g->connectionHistory().saveEventQuickFilter(profileGUID, f.first, f.second);
     }
     // Sequential-view parameters.
     {
@@ -193,12 +197,13 @@ void copyServerSettings(GlobalData* g, QSqlDatabase& d, const char* p, const QSt
 
 } // namespace
 
-bool GlobalData::migrateToLoginProfileDB()
+bool ProfileMigrations::migrateToLoginProfileDB()
 {
     // A run cut off midway must count as failed at the next start.
-    writeKeyValue(QStringLiteral("setting"), QStringLiteral("migrationSucceeded"), QStringLiteral("0"));
+    m_app.writeKeyValue(QStringLiteral("setting"), QStringLiteral("migrationSucceeded"), QStringLiteral("0"));
     bool ok = deleteFailedMigrationHistoryInDB() && migrateNormalDeviceToLoginProfileDB() &&
-              migrateZIDDeviceToLoginProfileDB() && migrateLocalMultiServerToLoginProfileDB() && encryptZIDTokensInDB();
+              migrateZIDDeviceToLoginProfileDB() && migrateLocalMultiServerToLoginProfileDB() &&
+              m_app.encryptZIDTokensInDB();
     if (ok) {
         // The migrated profiles are the user's from now on: no later clean-up
         // may remove them.
@@ -212,7 +217,7 @@ bool GlobalData::migrateToLoginProfileDB()
     return ok;
 }
 
-bool GlobalData::deleteFailedMigrationHistoryInDB()
+bool ProfileMigrations::deleteFailedMigrationHistoryInDB()
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -269,7 +274,7 @@ bool GlobalData::deleteFailedMigrationHistoryInDB()
     return true;
 }
 
-bool GlobalData::migrateNormalDeviceToLoginProfileDB()
+bool ProfileMigrations::migrateNormalDeviceToLoginProfileDB()
 {
     constexpr char P[] = "[migrateNormalDeviceToLoginProfileDB]";
     QSqlDatabase d = db();
@@ -315,12 +320,12 @@ bool GlobalData::migrateNormalDeviceToLoginProfileDB()
         const QString port = secure ? QString() : portText;
         const QString securePort = secure ? portText : QString();
         const QString user = unb64(r.user);
-        const QString pwd = m_cipher.decodeFull(r.pwd.toString());
+        const QString pwd = m_app.recordCipher().decodeFull(r.pwd.toString());
         const QString hostName = r.hostName.toString();
         const QString alias = r.alias.toString();
         const QString time = msText(r.time);
-        const QString profileGUID = createGUID();
-        const QString memberGUID = createGUID();
+        const QString profileGUID = GlobalData::newGuid();
+        const QString memberGUID = GlobalData::newGuid();
         const QString name = alias.isEmpty() ? hostName : alias;
         const QString serverType = serverTypeOfWord(word);
         qDebug().noquote() << P << "Parsed host:" << host << "protocol:" << word << "ip:" << address << "port:" << port
@@ -328,14 +333,15 @@ bool GlobalData::migrateNormalDeviceToLoginProfileDB()
                            << "user:" << r.user.toString() << "decodedUser:" << user << "hostName:" << hostName
                            << "serverAliasName:" << alias << "lastActivedTime:" << time << "profileGUID:" << profileGUID
                            << "memberGUID:" << memberGUID;
-        copyServerSettings(this, d, P, profileGUID, memberGUID, legacyKeys(word, secure, user, address, portText));
-        updateLoginProfile(profileGUID, name, false, QString());
-        updateColumnValue(QStringLiteral("loginProfileInfoTable"), QStringLiteral("profileGUID"), profileGUID,
-                          QStringLiteral("lastActivedTime"), time);
-        writeServerToLoginProfile(profileGUID, memberGUID, address, port, securePort, secure, user, pwd, hostName,
-                                  QString(), serverType, QString(), QString(), QString(), QString(), alias);
-        updateColumnValue(QStringLiteral("loginProfileServerMembers"), QStringLiteral("memberGUID"), memberGUID,
-                          QStringLiteral("lastActivedTime"), time);
+        copyServerSettings(&m_app, d, P, profileGUID, memberGUID, legacyKeys(word, secure, user, address, portText));
+        m_profiles.updateLoginProfile(profileGUID, name, false, QString());
+        m_app.updateColumnValue(QStringLiteral("loginProfileInfoTable"), QStringLiteral("profileGUID"), profileGUID,
+                                QStringLiteral("lastActivedTime"), time);
+        m_profiles.writeServerToLoginProfile(profileGUID, memberGUID, address, port, securePort, secure, user, pwd,
+                                             hostName, QString(), serverType, QString(), QString(), QString(),
+                                             QString(), alias);
+        m_app.updateColumnValue(QStringLiteral("loginProfileServerMembers"), QStringLiteral("memberGUID"), memberGUID,
+                                QStringLiteral("lastActivedTime"), time);
         tag(d, profileGUID, memberGUID);
     }
     if (!sp.commit()) {
@@ -345,7 +351,7 @@ bool GlobalData::migrateNormalDeviceToLoginProfileDB()
     return true;
 }
 
-bool GlobalData::migrateZIDDeviceToLoginProfileDB()
+bool ProfileMigrations::migrateZIDDeviceToLoginProfileDB()
 {
     constexpr char P[] = "[migrateZIDDeviceToLoginProfileDB]";
     QSqlDatabase d = db();
@@ -398,14 +404,14 @@ bool GlobalData::migrateZIDDeviceToLoginProfileDB()
             }
         }
         const QString user = unb64(r.userAccount);
-        const QString pwd = r.userPwd.isNull() ? QString() : m_cipher.decodeFull(r.userPwd.toString());
+        const QString pwd = r.userPwd.isNull() ? QString() : m_app.recordCipher().decodeFull(r.userPwd.toString());
         const QString alias = r.aliasName.toString();
         const QString method = r.method.toString();
         const QString history = r.history.toString();
         const QString deviceName = r.deviceName.toString();
         const QString time = msText(r.time);
-        const QString profileGUID = createGUID();
-        const QString memberGUID = createGUID();
+        const QString profileGUID = GlobalData::newGuid();
+        const QString memberGUID = GlobalData::newGuid();
         const QString name = alias.isEmpty() ? deviceName : alias;
         const QString serverType = serverTypeOfWord(word);
         qDebug().noquote() << P << "Parsed cloudDeviceName:" << deviceName << "scheme:" << scheme
@@ -418,16 +424,17 @@ bool GlobalData::migrateZIDDeviceToLoginProfileDB()
         if (method != QLatin1String("cloud")) {
             const QString address = history.section(QLatin1Char(':'), 0, 0);
             const QString port = history.section(QLatin1Char(':'), -1);
-            copyServerSettings(this, d, P, profileGUID, memberGUID, legacyKeys(word, secure, user, address, port));
+            copyServerSettings(&m_app, d, P, profileGUID, memberGUID, legacyKeys(word, secure, user, address, port));
         }
-        updateLoginProfile(profileGUID, name, false, QString());
-        updateColumnValue(QStringLiteral("loginProfileInfoTable"), QStringLiteral("profileGUID"), profileGUID,
-                          QStringLiteral("lastActivedTime"), time);
-        writeServerToLoginProfile(profileGUID, memberGUID, QString(), intTextOf(r.lanPort), intTextOf(r.lanSecuredPort),
-                                  secure, user, pwd, name, QStringLiteral("meros"), serverType, QString(), QString(),
-                                  QString(), QString(), alias, r.deviceID.toString(), deviceName, userID, email);
-        updateColumnValue(QStringLiteral("loginProfileServerMembers"), QStringLiteral("memberGUID"), memberGUID,
-                          QStringLiteral("lastActivedTime"), time);
+        m_profiles.updateLoginProfile(profileGUID, name, false, QString());
+        m_app.updateColumnValue(QStringLiteral("loginProfileInfoTable"), QStringLiteral("profileGUID"), profileGUID,
+                                QStringLiteral("lastActivedTime"), time);
+        m_profiles.writeServerToLoginProfile(profileGUID, memberGUID, QString(), intTextOf(r.lanPort),
+                                             intTextOf(r.lanSecuredPort), secure, user, pwd, name,
+                                             QStringLiteral("meros"), serverType, QString(), QString(), QString(),
+                                             QString(), alias, r.deviceID.toString(), deviceName, userID, email);
+        m_app.updateColumnValue(QStringLiteral("loginProfileServerMembers"), QStringLiteral("memberGUID"), memberGUID,
+                                QStringLiteral("lastActivedTime"), time);
         tag(d, profileGUID, memberGUID);
     }
     if (!sp.commit()) {
@@ -437,7 +444,7 @@ bool GlobalData::migrateZIDDeviceToLoginProfileDB()
     return true;
 }
 
-bool GlobalData::migrateLocalMultiServerToLoginProfileDB()
+bool ProfileMigrations::migrateLocalMultiServerToLoginProfileDB()
 {
     constexpr char P[] = "[migrateLocalMultiServerToLoginProfileDB]";
     QSqlDatabase d = db();
@@ -475,10 +482,10 @@ bool GlobalData::migrateLocalMultiServerToLoginProfileDB()
         qDebug().noquote() << P << "query error:" << sp.error();
         return false;
     }
-    const QString profileGUID = createGUID();
-    const QString time =
-        readKeyValue(QStringLiteral("localMultiServerConfig"), QStringLiteral("finalEnterTime"), QStringLiteral("0")) +
-        QStringLiteral("000");
+    const QString profileGUID = GlobalData::newGuid();
+    const QString time = m_app.readKeyValue(QStringLiteral("localMultiServerConfig"), QStringLiteral("finalEnterTime"),
+                                            QStringLiteral("0")) +
+                         QStringLiteral("000");
     for (const Row& r : rows) {
         if (r.ip.isNull() || r.port.isNull())
             continue;
@@ -495,19 +502,19 @@ bool GlobalData::migrateLocalMultiServerToLoginProfileDB()
         else if (prefix == QLatin1String("dirododa"))
             serverType = QStringLiteral("ORV Vodiz");
         const QString user = unb64(r.user);
-        const QString pwd = m_cipher.decodeFull(r.pwd.toString());
-        const QString memberGUID = createGUID();
+        const QString pwd = m_app.recordCipher().decodeFull(r.pwd.toString());
+        const QString memberGUID = GlobalData::newGuid();
         qDebug().noquote() << P << "Parsed serverName:" << r.name.toString() << "ip:" << r.ip.toString()
                            << "port:" << port << "securePort:" << securePort << "ssl:" << secure
                            << "fwWebUiPrefix:" << prefix << "fwBuildDate:" << r.buildDate.toString()
                            << "fwVersion:" << r.version.toString() << "serverModel:" << r.model.toString()
                            << "serverType:" << serverType << "user:" << r.user.toString() << "decodedUser:" << user
                            << "profileGUID:" << profileGUID << "memberGUID:" << memberGUID;
-        writeServerToLoginProfile(profileGUID, memberGUID, r.ip.toString(), port, securePort, secure, user, pwd,
-                                  r.name.toString(), QString(), serverType, prefix, r.buildDate.toString(),
-                                  r.version.toString(), r.model.toString(), QString());
-        updateColumnValue(QStringLiteral("loginProfileServerMembers"), QStringLiteral("memberGUID"), memberGUID,
-                          QStringLiteral("lastActivedTime"), time);
+        m_profiles.writeServerToLoginProfile(
+            profileGUID, memberGUID, r.ip.toString(), port, securePort, secure, user, pwd, r.name.toString(), QString(),
+            serverType, prefix, r.buildDate.toString(), r.version.toString(), r.model.toString(), QString());
+        m_app.updateColumnValue(QStringLiteral("loginProfileServerMembers"), QStringLiteral("memberGUID"), memberGUID,
+                                QStringLiteral("lastActivedTime"), time);
         tag(d, profileGUID, memberGUID);
     }
     LegacyKeys k;
@@ -515,19 +522,20 @@ bool GlobalData::migrateLocalMultiServerToLoginProfileDB()
     k.sequence = QStringLiteral("local://localUser@:0");
     k.screen = QStringLiteral("localUser@:0");
     k.withToken = false;
-    copyServerSettings(this, d, P, profileGUID, QString(), k);
-    updateLoginProfile(profileGUID, QStringLiteral("Multi-Server Mode"), true, QString());
+    copyServerSettings(&m_app, d, P, profileGUID, QString(), k);
+    m_profiles.updateLoginProfile(profileGUID, QStringLiteral("Multi-Server Mode"), true, QString());
     tag(d, profileGUID, QString());
     const QString table = QStringLiteral("loginProfileInfoTable");
     const QString keyCol = QStringLiteral("profileGUID");
     const QString cfg = QStringLiteral("localMultiServerConfig");
-    updateColumnValue(table, keyCol, profileGUID, QStringLiteral("lastActivedTime"), time);
-    updateColumnValue(table, keyCol, profileGUID, QStringLiteral("viewData"),
-                      readKeyValue(cfg, QStringLiteral("viewData"), QString()));
-    updateColumnValue(table, keyCol, profileGUID, QStringLiteral("emapData"),
-                      readKeyValue(cfg, QStringLiteral("emapData"), QString()));
-    updateColumnValue(table, keyCol, profileGUID, QStringLiteral("cameraGroupList"),
-                      readKeyValue(cfg, QStringLiteral("cameraGroupList"), QStringLiteral("{ \"group_list\" : [] }")));
+    m_app.updateColumnValue(table, keyCol, profileGUID, QStringLiteral("lastActivedTime"), time);
+    m_app.updateColumnValue(table, keyCol, profileGUID, QStringLiteral("viewData"),
+                            m_app.readKeyValue(cfg, QStringLiteral("viewData"), QString()));
+    m_app.updateColumnValue(table, keyCol, profileGUID, QStringLiteral("emapData"),
+                            m_app.readKeyValue(cfg, QStringLiteral("emapData"), QString()));
+    m_app.updateColumnValue(
+        table, keyCol, profileGUID, QStringLiteral("cameraGroupList"),
+        m_app.readKeyValue(cfg, QStringLiteral("cameraGroupList"), QStringLiteral("{ \"group_list\" : [] }")));
     if (!sp.commit()) {
         qDebug().noquote() << P << "query error:" << sp.error();
         return false;
@@ -535,10 +543,10 @@ bool GlobalData::migrateLocalMultiServerToLoginProfileDB()
     return true;
 }
 
-bool GlobalData::fixMigratedScreenSettingKeys()
+bool ProfileMigrations::fixMigratedScreenSettingKeys()
 {
     constexpr char P[] = "[fixMigratedScreenSettingKeys]";
-    if (readKeyValue(QStringLiteral("setting"), QStringLiteral("screenSettingKeyFixV1"), QStringLiteral("0")) !=
+    if (m_app.readKeyValue(QStringLiteral("setting"), QStringLiteral("screenSettingKeyFixV1"), QStringLiteral("0")) !=
         QLatin1String("0"))
         return true;
     QSqlDatabase d = db();
@@ -582,9 +590,9 @@ bool GlobalData::fixMigratedScreenSettingKeys()
     int repaired = 0, dropped = 0;
     bool completed = true;
     for (auto& [guid, k] : perGuid) {
-        const QString bare = readKeyValue(QStringLiteral("screenSetting"), guid, QString());
+        const QString bare = m_app.readKeyValue(QStringLiteral("screenSetting"), guid, QString());
         if (!k.value.isEmpty() && bare.isEmpty()) {
-            if (!writeKeyValueBound(QStringLiteral("screenSetting"), guid, k.value)) {
+            if (!m_app.writeKeyValueBound(QStringLiteral("screenSetting"), guid, k.value)) {
                 qDebug().noquote() << P << "move failed, keeping stale rows for" << guid;
                 completed = false;
                 continue;
@@ -594,15 +602,15 @@ bool GlobalData::fixMigratedScreenSettingKeys()
             ++dropped;
         }
         for (const QString& key : k.staleKeys)
-            deleteKeyValue(QStringLiteral("screenSetting"), key);
+            m_app.deleteKeyValue(QStringLiteral("screenSetting"), key);
     }
     if (completed)
-        writeKeyValue(QStringLiteral("setting"), QStringLiteral("screenSettingKeyFixV1"), QStringLiteral("1"));
+        m_app.writeKeyValue(QStringLiteral("setting"), QStringLiteral("screenSettingKeyFixV1"), QStringLiteral("1"));
     qDebug().noquote() << P << "profiles repaired:" << repaired << "dropped:" << dropped << "completed:" << completed;
     return true;
 }
 
-bool GlobalData::isLatestLoginMultiServer()
+bool ProfileMigrations::isLatestLoginMultiServer()
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -627,13 +635,14 @@ bool GlobalData::isLatestLoginMultiServer()
         return true;
     if (c == 0 && dz == 0)
         return true;
-    const qint64 e =
-        readKeyValue(QStringLiteral("localMultiServerConfig"), QStringLiteral("finalEnterTime"), QStringLiteral("0"))
-            .toLongLong();
+    const qint64 e = m_app
+                         .readKeyValue(QStringLiteral("localMultiServerConfig"), QStringLiteral("finalEnterTime"),
+                                       QStringLiteral("0"))
+                         .toLongLong();
     return c < e && dz < e;
 }
 
-bool GlobalData::ensureProfileEntry(const QString& profileGUID)
+bool ProfileMigrations::ensureProfileEntry(const QString& profileGUID)
 {
     if (profileGUID.isEmpty())
         return false;

@@ -1,6 +1,8 @@
-// GlobalData's connection history ring, event quick filters, start-up audio
+// ConnectionHistoryStore: the connection history ring, event quick filters, start-up audio
 // states per profile and the default row of the sequential-view parameters.
-#include "globaldata.h"
+#include "connectionhistorystore.h"
+
+#include "recordcipher.h"
 
 #include "profilestore_p.h"
 
@@ -50,7 +52,7 @@ bool setTextColumn(QSqlDatabase& d, const char* column, const QString& host, con
 
 } // namespace
 
-QStringList GlobalData::getConnectionHistory(const QString& orderClause)
+QStringList ConnectionHistoryStore::getConnectionHistory(const QString& orderClause)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -82,8 +84,8 @@ QStringList GlobalData::getConnectionHistory(const QString& orderClause)
     return out;
 }
 
-bool GlobalData::writeConnectionHistory(const QString& host, const QString& user, const QString& pwd,
-                                        const QString& alias, const QString& hostName)
+bool ConnectionHistoryStore::writeConnectionHistory(const QString& host, const QString& user, const QString& pwd,
+                                                    const QString& alias, const QString& hostName)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -153,7 +155,7 @@ bool GlobalData::writeConnectionHistory(const QString& host, const QString& user
     return true;
 }
 
-bool GlobalData::removeConnectionHistory(const QString& host, const QString& user)
+bool ConnectionHistoryStore::removeConnectionHistory(const QString& host, const QString& user)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -185,31 +187,31 @@ bool GlobalData::removeConnectionHistory(const QString& host, const QString& use
     return true;
 }
 
-bool GlobalData::writeConnectionAliasName(const QString& host, const QString& user, const QString& alias)
+bool ConnectionHistoryStore::writeConnectionAliasName(const QString& host, const QString& user, const QString& alias)
 {
     QSqlDatabase d = db();
     return openOrLog(d) && setTextColumn(d, "alias", host, user, alias);
 }
 
-QString GlobalData::getConnectionAliasName(const QString& host, const QString& user)
+QString ConnectionHistoryStore::getConnectionAliasName(const QString& host, const QString& user)
 {
     QSqlDatabase d = db();
     return openOrLog(d) ? findTextColumn(d, "alias", host, user) : QString();
 }
 
-bool GlobalData::writeConnectionHostName(const QString& host, const QString& user, const QString& hostName)
+bool ConnectionHistoryStore::writeConnectionHostName(const QString& host, const QString& user, const QString& hostName)
 {
     QSqlDatabase d = db();
     return openOrLog(d) && setTextColumn(d, "hostName", host, user, hostName);
 }
 
-QString GlobalData::getConnectionHostName(const QString& host, const QString& user)
+QString ConnectionHistoryStore::getConnectionHostName(const QString& host, const QString& user)
 {
     QSqlDatabase d = db();
     return openOrLog(d) ? findTextColumn(d, "hostName", host, user) : QString();
 }
 
-QStringList GlobalData::getEventQuickFilters(const QString& host)
+QStringList ConnectionHistoryStore::getEventQuickFilters(const QString& host)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -228,7 +230,7 @@ QStringList GlobalData::getEventQuickFilters(const QString& host)
     return out;
 }
 
-bool GlobalData::saveEventQuickFilter(const QString& host, const QString& filterID, const QString& value)
+bool ConnectionHistoryStore::saveEventQuickFilter(const QString& host, const QString& filterID, const QString& value)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -264,7 +266,7 @@ bool GlobalData::saveEventQuickFilter(const QString& host, const QString& filter
     return true;
 }
 
-bool GlobalData::removeEventQuickFilter(const QString& host, const QString& filterID)
+bool ConnectionHistoryStore::removeEventQuickFilter(const QString& host, const QString& filterID)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))
@@ -285,7 +287,8 @@ bool GlobalData::removeEventQuickFilter(const QString& host, const QString& filt
     return true;
 }
 
-bool GlobalData::readStartupAudioState(const QString& profileGUID, const QString& channelId, bool defaultValue)
+bool ConnectionHistoryStore::readStartupAudioState(const QString& profileGUID, const QString& channelId,
+                                                   bool defaultValue)
 {
     if (profileGUID.isEmpty() || channelId.isEmpty())
         return defaultValue;
@@ -305,7 +308,7 @@ bool GlobalData::readStartupAudioState(const QString& profileGUID, const QString
     return q.next() ? q.value(0).toInt() != 0 : defaultValue;
 }
 
-void GlobalData::writeStartupAudioState(const QString& profileGUID, const QString& channelId, bool on)
+void ConnectionHistoryStore::writeStartupAudioState(const QString& profileGUID, const QString& channelId, bool on)
 {
     if (profileGUID.isEmpty() || channelId.isEmpty())
         return;
@@ -324,7 +327,7 @@ void GlobalData::writeStartupAudioState(const QString& profileGUID, const QStrin
         qDebug().noquote() << "[audioStartupChannelMap] insert error:" << q.lastError().text();
 }
 
-void GlobalData::removeStartupAudioStates(const QString& profileGUID)
+void ConnectionHistoryStore::removeStartupAudioStates(const QString& profileGUID)
 {
     if (profileGUID.isEmpty())
         return;
@@ -340,7 +343,7 @@ void GlobalData::removeStartupAudioStates(const QString& profileGUID)
         qDebug().noquote() << "[audioStartupChannelMap] delete error:" << q.lastError().text();
 }
 
-void GlobalData::writeSequentialParam(const QString& host, int interval, int layoutType, bool isPlaying)
+void ConnectionHistoryStore::writeSequentialParam(const QString& host, int interval, int layoutType, bool isPlaying)
 {
     QSqlDatabase d = db();
     if (!openOrLog(d))

@@ -1,8 +1,11 @@
-// GlobalData's migration offers and peer profiles: what a server reports about
+// ProfileMigrations: migration offers and peer profiles: what a server reports about
 // a migration between its legacy and newer surveillance services, kept in the
 // metadata of a single-server profile's member, and the linked peer profile
 // that signs in to the legacy service.
+#include "profilemigrations.h"
+
 #include "globaldata.h"
+#include "loginprofilestore.h"
 
 #include "profilestore_p.h"
 
@@ -14,8 +17,8 @@ namespace {
 const QString kDazu = QStringLiteral("migration_dazu_uid");
 }
 
-QString GlobalData::validateMigrationDazu(const QString& profileGUID, const QString& memberGUID,
-                                          const QString& linkedGUID)
+QString ProfileMigrations::validateMigrationDazu(const QString& profileGUID, const QString& memberGUID,
+                                                 const QString& linkedGUID)
 {
     if (linkedGUID.isEmpty())
         return {};
@@ -28,37 +31,40 @@ QString GlobalData::validateMigrationDazu(const QString& profileGUID, const QStr
             return linkedGUID;
     }
     qInfo().noquote() << "[migration] clearing stale link" << profileGUID << "->" << linkedGUID;
-    updateServerMemberMetaData(profileGUID, memberGUID, kDazu, QString());
+    m_profiles.updateServerMemberMetaData(profileGUID, memberGUID, kDazu, QString());
     return {};
 }
 
-bool GlobalData::isMigrationPeerProfile(const QString& profileGUID)
+bool ProfileMigrations::isMigrationPeerProfile(const QString& profileGUID)
 {
-    const QString member = getSingleServerLoginMemberGUID(profileGUID);
+    const QString member = m_profiles.getSingleServerLoginMemberGUID(profileGUID);
     if (member.isEmpty())
         return false;
-    return loadServerMemberMetaAll(profileGUID, member).value(QStringLiteral("is_migration_peer")).toString() ==
-           QLatin1String("1");
+    return m_profiles.loadServerMemberMetaAll(profileGUID, member)
+               .value(QStringLiteral("is_migration_peer"))
+               .toString() == QLatin1String("1");
 }
 
-QString GlobalData::migrationPeerPrefixOfProfile(const QString& profileGUID)
+QString ProfileMigrations::migrationPeerPrefixOfProfile(const QString& profileGUID)
 {
-    const QString member = getSingleServerLoginMemberGUID(profileGUID);
+    const QString member = m_profiles.getSingleServerLoginMemberGUID(profileGUID);
     if (member.isEmpty())
         return {};
-    return loadServerMemberMetaAll(profileGUID, member).value(QStringLiteral("migration_peer_prefix")).toString();
+    return m_profiles.loadServerMemberMetaAll(profileGUID, member)
+        .value(QStringLiteral("migration_peer_prefix"))
+        .toString();
 }
 
-QString GlobalData::resolveMigrationLinkedProfile(const QString& profileGUID)
+QString ProfileMigrations::resolveMigrationLinkedProfile(const QString& profileGUID)
 {
-    const QString member = getSingleServerLoginMemberGUID(profileGUID);
+    const QString member = m_profiles.getSingleServerLoginMemberGUID(profileGUID);
     if (member.isEmpty())
         return {};
     return validateMigrationDazu(profileGUID, member,
-                                 loadServerMemberMetaAll(profileGUID, member).value(kDazu).toString());
+                                 m_profiles.loadServerMemberMetaAll(profileGUID, member).value(kDazu).toString());
 }
 
-QVariantMap GlobalData::migrationProfileState(const QString& profileGUID)
+QVariantMap ProfileMigrations::migrationProfileState(const QString& profileGUID)
 {
     QVariantMap m{{QStringLiteral("isPeer"), false},
                   {QStringLiteral("linkedGUID"), QString()},
@@ -68,17 +74,17 @@ QVariantMap GlobalData::migrationProfileState(const QString& profileGUID)
                   {QStringLiteral("candidateName"), QString()},
                   {QStringLiteral("hasCandidate"), false},
                   {QStringLiteral("isMigrationRelated"), false}};
-    const QString member = getSingleServerLoginMemberGUID(profileGUID);
+    const QString member = m_profiles.getSingleServerLoginMemberGUID(profileGUID);
     if (member.isEmpty())
         return m;
-    const QVariantMap meta = loadServerMemberMetaAll(profileGUID, member);
+    const QVariantMap meta = m_profiles.loadServerMemberMetaAll(profileGUID, member);
     const bool isPeer = meta.value(QStringLiteral("is_migration_peer")).toString() == QLatin1String("1");
     const QString linked = validateMigrationDazu(profileGUID, member, meta.value(kDazu).toString());
     const QString lastStatus = meta.value(QStringLiteral("migration_last_status")).toString();
     const QString prefix = meta.value(QStringLiteral("migration_candidate_prefix")).toString();
     m[QStringLiteral("isPeer")] = isPeer;
     m[QStringLiteral("linkedGUID")] = linked;
-    m[QStringLiteral("linkedName")] = linked.isEmpty() ? QString() : loadLoginProfileName(linked);
+    m[QStringLiteral("linkedName")] = linked.isEmpty() ? QString() : m_profiles.loadLoginProfileName(linked);
     m[QStringLiteral("lastStatus")] = lastStatus;
     m[QStringLiteral("candidatePrefix")] = prefix;
     m[QStringLiteral("candidateName")] = meta.value(QStringLiteral("migration_candidate_name")).toString();
@@ -87,14 +93,14 @@ QVariantMap GlobalData::migrationProfileState(const QString& profileGUID)
     return m;
 }
 
-bool GlobalData::evaluateAndRecordMigrationOffer(const QString& profileGUID, bool offerEligible,
-                                                 bool hasConnectablePeer, const QString& status,
-                                                 const QString& peerPrefix, const QString& peerName)
+bool ProfileMigrations::evaluateAndRecordMigrationOffer(const QString& profileGUID, bool offerEligible,
+                                                        bool hasConnectablePeer, const QString& status,
+                                                        const QString& peerPrefix, const QString& peerName)
 {
-    const QString member = getSingleServerLoginMemberGUID(profileGUID);
+    const QString member = m_profiles.getSingleServerLoginMemberGUID(profileGUID);
     if (member.isEmpty())
         return false;
-    const QVariantMap meta = loadServerMemberMetaAll(profileGUID, member);
+    const QVariantMap meta = m_profiles.loadServerMemberMetaAll(profileGUID, member);
     const bool prevHadPeer =
         meta.value(QStringLiteral("migration_snapshot")).toString().startsWith(QLatin1String("1|"));
     const bool isPeer = meta.value(QStringLiteral("is_migration_peer")).toString() == QLatin1String("1");
@@ -110,25 +116,25 @@ bool GlobalData::evaluateAndRecordMigrationOffer(const QString& profileGUID, boo
         record.insert(QStringLiteral("migration_candidate_prefix"), peerPrefix);
         record.insert(QStringLiteral("migration_candidate_name"), peerName);
     }
-    updateServerMemberMetaDataBatch(profileGUID, member, record);
+    m_profiles.updateServerMemberMetaDataBatch(profileGUID, member, record);
     qInfo().noquote() << "[migration] evaluateOffer profile=" << profileGUID << "offerEligible=" << offerEligible
                       << "hasPeer=" << hasConnectablePeer << "prevHadPeer=" << prevHadPeer << "isPeer=" << isPeer
                       << "peerExists=" << peerExists << "dismissed=" << dismissed << "=> shouldOffer=" << shouldOffer;
     return shouldOffer;
 }
 
-bool GlobalData::recordMigrationOfferDismissed(const QString& profileGUID)
+bool ProfileMigrations::recordMigrationOfferDismissed(const QString& profileGUID)
 {
-    const QString member = getSingleServerLoginMemberGUID(profileGUID);
+    const QString member = m_profiles.getSingleServerLoginMemberGUID(profileGUID);
     if (member.isEmpty())
         return false;
     qInfo().noquote() << "[migration] offer dismissed (don't ask again) for" << profileGUID;
-    return updateServerMemberMetaData(profileGUID, member, QStringLiteral("migration_offer_dismissed"),
-                                      QStringLiteral("1"));
+    return m_profiles.updateServerMemberMetaData(profileGUID, member, QStringLiteral("migration_offer_dismissed"),
+                                                 QStringLiteral("1"));
 }
 
-QString GlobalData::createMigrationPeerProfile(const QString& sourceProfileGUID, const QString& peerPrefix,
-                                               const QString& peerDisplayName, const QString& peerProduct)
+QString ProfileMigrations::createMigrationPeerProfile(const QString& sourceProfileGUID, const QString& peerPrefix,
+                                                      const QString& peerDisplayName, const QString& peerProduct)
 {
     Q_UNUSED(peerProduct)
     if (sourceProfileGUID.isEmpty() || peerPrefix.isEmpty()) {
@@ -140,55 +146,55 @@ QString GlobalData::createMigrationPeerProfile(const QString& sourceProfileGUID,
         qInfo().noquote() << "[migration] peer already exists, reuse" << existing;
         return existing;
     }
-    const QString sourceMember = getSingleServerLoginMemberGUID(sourceProfileGUID);
+    const QString sourceMember = m_profiles.getSingleServerLoginMemberGUID(sourceProfileGUID);
     if (sourceMember.isEmpty()) {
         qWarning().noquote() << "[migration] createPeerProfile: source is not a single-server profile"
                              << sourceProfileGUID;
         return {};
     }
-    const QVariantList members = loadLoginProfileMemberList(sourceProfileGUID, QStringLiteral("DESC"));
+    const QVariantList members = m_profiles.loadLoginProfileMemberList(sourceProfileGUID, QStringLiteral("DESC"));
     if (members.isEmpty()) {
         qWarning().noquote() << "[migration] createPeerProfile: source member not found" << sourceProfileGUID;
         return {};
     }
     const QVariantMap src = members.first().toMap();
-    const QString peerGUID = createGUID();
-    const QString peerMember = createGUID();
-    QString baseName = loadLoginProfileName(sourceProfileGUID);
+    const QString peerGUID = GlobalData::newGuid();
+    const QString peerMember = GlobalData::newGuid();
+    QString baseName = m_profiles.loadLoginProfileName(sourceProfileGUID);
     if (baseName.isEmpty())
         baseName = src.value(QStringLiteral("serverName")).toString();
     const QString name = QStringLiteral("%1 (%2)").arg(baseName, peerDisplayName);
     const QString serverType = migrationProductDisplayName(peerDisplayName);
-    if (!updateLoginProfile(peerGUID, name, false, QString())) {
+    if (!m_profiles.updateLoginProfile(peerGUID, name, false, QString())) {
         qWarning() << "[migration] createPeerProfile: updateLoginProfile failed";
         return {};
     }
     const auto v = [&src](const char* k) { return src.value(QLatin1String(k)).toString(); };
-    if (!writeServerToLoginProfile(peerGUID, peerMember, v("ip"), v("port"), v("securePort"),
-                                   src.value(QStringLiteral("ssl")).toBool(), v("user"), v("pwd"), v("serverName"),
-                                   v("serverOSType"), serverType, peerPrefix, v("fwBuildDate"), v("fwVersion"),
-                                   v("serverModel"), v("serverAliasName"), v("deviceID"), v("cloudDeviceName"),
-                                   v("userID"), v("userEmail"))) {
+    if (!m_profiles.writeServerToLoginProfile(peerGUID, peerMember, v("ip"), v("port"), v("securePort"),
+                                              src.value(QStringLiteral("ssl")).toBool(), v("user"), v("pwd"),
+                                              v("serverName"), v("serverOSType"), serverType, peerPrefix,
+                                              v("fwBuildDate"), v("fwVersion"), v("serverModel"), v("serverAliasName"),
+                                              v("deviceID"), v("cloudDeviceName"), v("userID"), v("userEmail"))) {
         qWarning() << "[migration] createPeerProfile: writeServerToLoginProfile failed; rolling back";
-        removeLoginProfileAndMembers(peerGUID);
+        m_profiles.removeLoginProfileAndMembers(peerGUID);
         return {};
     }
-    updateServerMemberMetaDataBatch(peerGUID, peerMember,
-                                    {{QStringLiteral("is_migration_peer"), QStringLiteral("1")},
-                                     {QStringLiteral("migration_peer_prefix"), peerPrefix},
-                                     {kDazu, sourceProfileGUID}});
-    updateServerMemberMetaData(sourceProfileGUID, sourceMember, kDazu, peerGUID);
+    m_profiles.updateServerMemberMetaDataBatch(peerGUID, peerMember,
+                                               {{QStringLiteral("is_migration_peer"), QStringLiteral("1")},
+                                                {QStringLiteral("migration_peer_prefix"), peerPrefix},
+                                                {kDazu, sourceProfileGUID}});
+    m_profiles.updateServerMemberMetaData(sourceProfileGUID, sourceMember, kDazu, peerGUID);
     qInfo().noquote() << "[migration] created peer profile" << peerGUID << "type=" << serverType
                       << "prefix=" << peerPrefix << "<- source" << sourceProfileGUID;
     return peerGUID;
 }
 
-QString GlobalData::createMigrationPeerFromCandidate(const QString& sourceProfileGUID)
+QString ProfileMigrations::createMigrationPeerFromCandidate(const QString& sourceProfileGUID)
 {
-    const QString member = getSingleServerLoginMemberGUID(sourceProfileGUID);
+    const QString member = m_profiles.getSingleServerLoginMemberGUID(sourceProfileGUID);
     if (member.isEmpty())
         return {};
-    const QVariantMap meta = loadServerMemberMetaAll(sourceProfileGUID, member);
+    const QVariantMap meta = m_profiles.loadServerMemberMetaAll(sourceProfileGUID, member);
     const QString prefix = meta.value(QStringLiteral("migration_candidate_prefix")).toString();
     if (prefix.isEmpty()) {
         qWarning().noquote() << "[migration] no stored candidate to add for" << sourceProfileGUID;
@@ -198,7 +204,7 @@ QString GlobalData::createMigrationPeerFromCandidate(const QString& sourceProfil
                                       meta.value(QStringLiteral("migration_candidate_name")).toString(), QString());
 }
 
-QString GlobalData::migrationProductDisplayName(const QString& text)
+QString ProfileMigrations::migrationProductDisplayName(const QString& text)
 {
     const QString t = text.trimmed();
     const struct {

@@ -1,6 +1,8 @@
-// GlobalData's local multi-server list (table loaclMultiServerTable, spelled
+// LocalServerListStore: the local multi-server list (table loaclMultiServerTable, spelled
 // so since its first release) and its rows as server-list records.
-#include "globaldata.h"
+#include "localserverliststore.h"
+
+#include "recordcipher.h"
 
 #include "profilestore_p.h"
 
@@ -24,7 +26,7 @@ QString serverTypeName(const QString& prefix)
 constexpr char kColumns[] = "ip, port, ssl, user, pwd, fw_web_ui_prefix, fw_build_date, fw_version, server_model, "
                             "server_name";
 
-void fillRecord(const GlobalData* g, const QSqlQuery& q, ArdunAgentData::AutonomyList::AutonomyListObj& o)
+void fillRecord(const RecordCipher& cipher, const QSqlQuery& q, ArdunAgentData::AutonomyList::AutonomyListObj& o)
 {
     const QString ip = q.value(0).toString();
     const bool ssl = readBool(q.value(2));
@@ -35,7 +37,7 @@ void fillRecord(const GlobalData* g, const QSqlQuery& q, ArdunAgentData::Autonom
                              .arg(ssl ? QStringLiteral("s") : QString(), ip, QString::number(q.value(1).toLongLong()))
                              .toStdString();
     o.autonomy_username = user.toStdString();
-    o.autonomy_password = g->decodeRecord(q.value(4).toString()).toUtf8().toBase64().toStdString();
+    o.autonomy_password = cipher.decodeFull(q.value(4).toString()).toUtf8().toBase64().toStdString();
     o.autonomy_firmware = q.value(7).toString().toStdString();
     o.autonomy_firmware_date = q.value(6).toString().toStdString();
     o.machine_model = q.value(8).toString().toStdString();
@@ -47,10 +49,10 @@ void fillRecord(const GlobalData* g, const QSqlQuery& q, ArdunAgentData::Autonom
 
 } // namespace
 
-bool GlobalData::writeLocalMultiServer(const QString& ip, quint32 port, bool ssl, const QString& user,
-                                       const QString& pwd, const QString& fw_web_ui_prefix,
-                                       const QString& fw_build_date, const QString& fw_version,
-                                       const QString& server_model, const QString& server_name)
+bool LocalServerListStore::writeLocalMultiServer(const QString& ip, quint32 port, bool ssl, const QString& user,
+                                                 const QString& pwd, const QString& fw_web_ui_prefix,
+                                                 const QString& fw_build_date, const QString& fw_version,
+                                                 const QString& server_model, const QString& server_name)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -105,7 +107,7 @@ bool GlobalData::writeLocalMultiServer(const QString& ip, quint32 port, bool ssl
     return true;
 }
 
-bool GlobalData::loadLocalMultiServerList(std::shared_ptr<ArdunAgentData::AutonomyList> list)
+bool LocalServerListStore::loadLocalMultiServerList(std::shared_ptr<ArdunAgentData::AutonomyList> list)
 {
     if (!list) {
         qDebug() << "load multi server  error! shared pointer is null";
@@ -126,14 +128,14 @@ bool GlobalData::loadLocalMultiServerList(std::shared_ptr<ArdunAgentData::Autono
         if (q.value(0).isNull() || q.value(1).isNull())
             continue;
         auto obj = std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>();
-        fillRecord(this, q, *obj);
+        fillRecord(m_cipher, q, *obj);
         list->autonomy_list.push_back(std::move(obj));
     }
     return true;
 }
 
-bool GlobalData::loadLocalMultiServerAutonomy(const QString& ip,
-                                              std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> obj)
+bool LocalServerListStore::loadLocalMultiServerAutonomy(
+    const QString& ip, std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> obj)
 {
     if (!obj) {
         qDebug() << "load multi server onject error! shared pointer is null";
@@ -155,11 +157,11 @@ bool GlobalData::loadLocalMultiServerAutonomy(const QString& ip,
         qDebug().noquote() << "not found load multi server onject" << ip;
         return false;
     }
-    fillRecord(this, q, *obj);
+    fillRecord(m_cipher, q, *obj);
     return true;
 }
 
-QString GlobalData::getLocalMultiServerPassword(const QString& targetIP, const QString& targetPrefix)
+QString LocalServerListStore::getLocalMultiServerPassword(const QString& targetIP, const QString& targetPrefix)
 {
     QSqlDatabase d = db();
     if (!d.isOpen()) {
@@ -177,7 +179,7 @@ QString GlobalData::getLocalMultiServerPassword(const QString& targetIP, const Q
     return q.next() ? m_cipher.decodeFull(q.value(0).toString()) : QString();
 }
 
-qint32 GlobalData::currentLocalMultiServerCount()
+qint32 LocalServerListStore::currentLocalMultiServerCount()
 {
     auto list = std::make_shared<ArdunAgentData::AutonomyList>();
     if (!loadLocalMultiServerList(list))

@@ -1,0 +1,31 @@
+// The login-profile export file and its import. The file is protected by the
+// passphrase alone, so it moves between installations; secrets are
+// re-encrypted under the local key on import.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class RecordCipher;
+
+class ProfileExport : public QObject {
+    Q_OBJECT
+public:
+    explicit ProfileExport(const RecordCipher& cipher) : m_cipher(cipher) {}
+
+    bool exportLoginProfiles(const QString& filePath, const QString& passphrase);
+    bool importLoginProfiles(const QString& filePath, const QString& passphrase);
+    // Why the last export or import failed, for the dialog; empty after success.
+    QString lastProfileTransferError() const { return m_profileTransferError; }
+    // GUIDs of imported profiles that the 100-profile limit removed again.
+    QStringList lastImportTrimmedProfiles() const { return m_importTrimmedProfiles; }
+
+signals:
+    void profileImportTrimmed(const QStringList& profileGUIDs);
+
+private:
+    const RecordCipher& m_cipher;
+    QString m_profileTransferError;
+    QStringList m_importTrimmedProfiles;
+};
