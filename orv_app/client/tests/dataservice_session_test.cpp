@@ -18,6 +18,8 @@
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +208,7 @@ TEST(DataServiceSession, RunStartTypesAndStopOnce)
 TEST(DataServiceNotify, ErrorCodeTable)
 {
     ZoltDataService* s = ds();
+    s->setPassword(QString());
     s->setSessionId(QStringLiteral("live-sid"));
     s->adoptFederateBox(new RecordingBox(std::make_shared<BoxRecord>())); // a fresh box re-arms the re-login
     struct Case {
@@ -256,6 +259,247 @@ TEST(DataServiceNotify, ErrorCodeTable)
     EXPECT_EQ(int(ZoltDataService::Timeout), status.at(0).at(0).toInt());
     EXPECT_EQ(int(ZoltDataService::Finished), status.at(1).at(0).toInt());
     s->setWebLogin(false);
+    s->stop();
+}
+
+TEST(DataServiceNotify, AccessRightsApplyOnlyToThisSessionsUser)
+{
+    ZoltDataService* s = ds();
+    s->setUsername(QStringLiteral("Alice"));
+    s->setLoginReplyUsername(QStringLiteral("alice@corp"));
+    struct Case {
+        std::string user;
+        bool domain, web;
+        bool applied;
+    } cases[] = {
+        {"", true, false, true},           // names no user
+        {"ALICE", true, false, true},      // same user, case ignored
+        {"alice@corp", true, false, true}, // the name of the login reply
+        {"bob", true, false, false},       // another domain user
+        {"bob", false, false, false},      // another user, not a domain user: still skipped
+        {"bob", false, true, false},       // a web login does not take another user's rights either
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        auto r = notice(ZoltDataService::Access_Right, 0);
+        if (!c.user.empty())
+            r.access_right.username_list = {c.user};
+        r.access_right.is_domain_user = c.domain;
+        r.access_right.final_updater_name = "case-" + std::to_string(++n);
+        s->setWebLogin(c.web);
+        QSignalSpy update(s, &ZoltDataService::notifyAccessRightUpdate);
+        onBoxThread([&] { s->OnFederateBoxDataReady(&r); });
+        pump(30);
+        EXPECT_EQ(c.applied ? 1 : 0, update.count()) << n;
+        EXPECT_EQ(c.applied, s->serverInfoCopy().access_right.final_updater_name == r.access_right.final_updater_name)
+            << n;
+    }
+    s->setWebLogin(false);
+    // With no user name known yet, any notice applies.
+    s->setUsername(QString());
+    auto r = notice(ZoltDataService::Access_Right, 0);
+    r.access_right.username_list = {"bob"};
+    QSignalSpy update(s, &ZoltDataService::notifyAccessRightUpdate);
+    onBoxThread([&] { s->OnFederateBoxDataReady(&r); });
+    pump(30);
+    EXPECT_EQ(1, update.count());
+}
+
+TEST(DataServiceNotify, FailoverNoticesFromSeveralBoxThreads)
+{
+    ZoltDataService* s = ds();
+    auto rec = std::make_shared<BoxRecord>();
+    s->setSessionId(QStringLiteral("failover"));
+    s->adoptFederateBox(new RecordingBox(rec));
+    s->setSpareDataReady(true);
+    QSignalSpy takeover(s, &ZoltDataService::takeoverNotify);
+    constexpr int kThreads = 8, kPerThread = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([s, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                auto r = notice(ZoltDataService::Failover, 11000);
+                r.failover_takeover.type = 1; // take over ...
+                r.failover_takeover.active_autonomy_id = "active-" + std::to_string(t) + "-" + std::to_string(i);
+                r.failover_takeover.spare_autonomy_id = "spare-" + std::to_string(t);
+                r.failover_takeover.spare_server_ipaddr = "10.0.0." + std::to_string(t);
+                s->OnFederateBoxDataReady(&r);
+                if (i % 2) { // ... and every second one is handed back
+                    r.failover_takeover.type = 2;
+                    s->OnFederateBoxDataReady(&r);
+                }
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    ASSERT_TRUE(waitFor([&] { return takeover.count() == kThreads * kPerThread * 3 / 2; }));
+    EXPECT_EQ(kThreads, s->spareTable().size());
+    EXPECT_EQ(kThreads * kPerThread / 2, s->takeoverTable().size());
+    EXPECT_EQ(kThreads * kPerThread, rec->takeovers.load());
+    EXPECT_EQ(kThreads * kPerThread / 2, rec->releases.load());
+    // A release for a server the table does not hold changes nothing but is
+    // still announced.
+    auto r = notice(ZoltDataService::Failover, 11000);
+    r.failover_takeover.type = 2;
+    r.failover_takeover.active_autonomy_id = "unknown";
+    r.failover_takeover.spare_autonomy_id = "spare-0";
+    r.failover_takeover.spare_server_ipaddr = "10.0.0.0";
+    onBoxThread([&] { s->OnFederateBoxDataReady(&r); });
+    ASSERT_TRUE(waitFor([&] { return takeover.count() == kThreads * kPerThread * 3 / 2 + 1; }));
+    EXPECT_EQ(kThreads * kPerThread / 2, rec->releases.load());
+    s->setSpareDataReady(false);
+    s->stop();
+}
+
+TEST(DataServiceNotify, CenterUserDisabledMatchesTheSessionToken)
+{
+    ZoltDataService* s = ds();
+    s->setSessionId(QStringLiteral(R"({"snt":"abc123","token":"t"})"));
+    QSignalSpy validity(s, &ZoltDataService::sidValidityChanged);
+    auto other = notice(ZoltDataService::Center_User_Disabled, 0);
+    other.token = "zzz";
+    onBoxThread([&] { s->OnFederateBoxDataReady(&other); });
+    auto mine = notice(ZoltDataService::Center_User_Disabled, 0);
+    mine.token = "abc123";
+    onBoxThread([&] { s->OnFederateBoxDataReady(&mine); });
+    ASSERT_TRUE(waitFor([&] { return validity.count() == 1; }));
+    pump(30);
+    ASSERT_EQ(1, validity.count());
+    EXPECT_EQ(0xD2300119u, validity.at(0).at(0).toUInt());
+}
+
+TEST(DataServiceNotify, LogsAndStatusBeforeQuickDataAreDropped)
+{
+    ZoltDataService* s = ds();
+    s->setQuickDataReady(false);
+    RealtimeEvent::LogList logs{std::make_shared<RealtimeEvent::LogObj>()};
+    QSignalSpy notified(s, &ZoltDataService::notifyLog);
+    onBoxThread([&] { s->OnLogReceived(&logs); });
+    pump(30);
+    EXPECT_EQ(0, notified.count());
+    s->setQuickDataReady(true);
+    s->setNoEventLaunch(true); // "-noevent": no live events
+    onBoxThread([&] { s->OnLogReceived(&logs); });
+    pump(30);
+    EXPECT_EQ(0, notified.count());
+    s->setNoEventLaunch(false);
+    onBoxThread([&] { s->OnLogReceived(&logs); });
+    ASSERT_TRUE(waitFor([&] { return notified.count() == 1; }));
+}
+
+TEST(DataServiceSpecialCode, HashedComparedAndReplaceable)
+{
+    ZoltDataService* s = ds();
+    EXPECT_TRUE(s->compareSpecialCode(QStringLiteral("vexomar")));
+    EXPECT_FALSE(s->compareSpecialCode(QStringLiteral("brevkil")));
+    EXPECT_FALSE(s->compareSpecialCode(QStringLiteral("vexoma")));
+    EXPECT_FALSE(s->compareSpecialCode(QString()));
+    s->setSpecialCode(QStringLiteral("k7-new"));
+    EXPECT_TRUE(s->compareSpecialCode(QStringLiteral("k7-new")));
+    EXPECT_FALSE(s->compareSpecialCode(QStringLiteral("vexomar")));
+    // The setting holds salt and hash, never the code.
+    const QString stored =
+        GlobalData::instance()->readKeyValue(QStringLiteral("setting"), QStringLiteral("specialCode"));
+    EXPECT_FALSE(stored.contains(QStringLiteral("k7-new")));
+    EXPECT_EQ(32 + 1 + 64, stored.size());
+}
+
+TEST(DataServiceSession, RegistryMessages)
+{
+    ZoltDataService* s = ds();
+    QSignalSpy sent(s, &ZoltDataService::sendAutomationRegistryToAgent);
+    s->setAutomationInstanceId(QStringLiteral("inst-1"));
+    s->setAutomationEndpoint(0, QStringLiteral("2026-01-01T00:00:00Z"), QStringLiteral("00ff"));
+    s->sendAutomationRegister(); // no automation port: nothing is sent
+    EXPECT_EQ(0, sent.count());
+    s->setAutomationEndpoint(4567, QStringLiteral("2026-01-01T00:00:00Z"), QStringLiteral("00ff"));
+    s->sendAutomationRegister();
+    ASSERT_EQ(1, sent.count());
+    const QJsonObject msg = sent.at(0).at(0).toJsonObject();
+    EXPECT_EQ(QStringLiteral("register"), msg.value("method").toString());
+    const QJsonObject p = msg.value("params").toObject();
+    EXPECT_EQ(QStringLiteral("inst-1"), p.value("instanceId").toString());
+    EXPECT_EQ(4567, p.value("port").toInt());
+    EXPECT_EQ(QStringLiteral("1"), p.value("protocolVersion").toString());
+    EXPECT_EQ(QCoreApplication::applicationPid(), p.value("pid").toInteger());
+    const QString state = p.value("readyState").toString();
+    EXPECT_EQ(s->connectStatus() == ZoltDataService::Disconnected ? QStringLiteral("processReady") : state, state);
+    s->sendAutomationUnregister();
+    ASSERT_EQ(2, sent.count());
+    EXPECT_EQ((QJsonObject{{"method", "unregister"}, {"params", QJsonObject{{"instanceId", "inst-1"}}}}),
+              sent.at(1).at(0).toJsonObject());
+    s->setAutomationEndpoint(0, QString(), QString());
+    s->setAutomationInstanceId(QString());
+}
+
+TEST(DataServiceSession, AddressProbeToLoopback)
+{
+    ZoltDataService* s = ds();
+    const QString ip = s->ip();
+    const uint port = s->port();
+    s->setPort(9);
+    for (const char* host : {"127.0.0.1", "::1"}) {
+        s->setIp(QString::fromLatin1(host));
+        EXPECT_EQ(QString::fromLatin1(host), s->probeLocalAddress()) << host;
+    }
+    s->setIp(ip);
+    s->setPort(port);
+}
+
+TEST(DataServiceSession, RenewalSucceedsTimesOutAndRunsOneAtATime)
+{
+    ZoltDataService* s = ds();
+    auto rec = std::make_shared<BoxRecord>();
+    s->setSessionId(QStringLiteral("x"));
+    s->adoptFederateBox(new RecordingBox(rec));
+    s->setWebLogin(false);
+    s->setPassword(QStringLiteral("pw"));
+    s->setNasOSType(ZoltDataService::Meros);
+
+    // Success: the new session id, both signals, and a restarted box.
+    std::atomic<int> calls{0};
+    std::atomic<bool> release{false};
+    s->setRenewFunction([&](IFederateBox*, QString* sid) -> uint32_t {
+        ++calls;
+        while (!release)
+            QThread::msleep(5);
+        *sid = QStringLiteral("renewed-sid");
+        return 0;
+    });
+    s->setSessionId(QString());
+    QSignalSpy auth(s, &ZoltDataService::authenticationResult);
+    s->reconnect();
+    EXPECT_TRUE(s->renewalRunning());
+    s->reconnect(); // a tick while the renewal runs returns at once
+    s->reconnect();
+    pump(100);
+    EXPECT_EQ(1, calls.load());
+    release = true;
+    ASSERT_TRUE(waitFor([&] { return !s->renewalRunning(); }));
+    EXPECT_EQ(QStringLiteral("renewed-sid"), s->getSessionId());
+    ASSERT_EQ(1, auth.count());
+    EXPECT_EQ(0u, auth.at(0).at(0).toUInt());
+    EXPECT_EQ(1, rec->starts.load());
+
+    // Time-out: the request is given up as 0xD2300001 and the box restarted.
+    release = false;
+    s->setRenewalTimeoutMs(150);
+    s->setSessionId(QString());
+    QElapsedTimer t;
+    t.start();
+    s->reconnect();
+    ASSERT_TRUE(waitFor([&] { return !s->renewalRunning(); }));
+    EXPECT_LT(t.elapsed(), 2000);
+    ASSERT_EQ(2, auth.count());
+    EXPECT_EQ(0xD2300001u, auth.at(1).at(0).toUInt());
+    EXPECT_EQ(2, rec->starts.load());
+    release = true; // lets the abandoned task end
+    QThreadPool::globalInstance()->waitForDone();
+    s->setRenewalTimeoutMs(15000);
+    s->setRenewFunction({});
+    s->setPassword(QString());
+    s->setSessionId(QStringLiteral("y"));
     s->stop();
 }
 
