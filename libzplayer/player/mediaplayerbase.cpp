@@ -79,7 +79,7 @@ void CMediaPlayerBase::ReleaseSinks()
 {
     zcom::ComPtr<IQMediaEvent> event;
     {
-        std::lock_guard lock(m_stateMutex);
+        std::lock_guard lock(m_eventSinkMutex);
         event = std::move(m_eventSink);
     }
     zcom::ComPtr<IQMediaPlayerStreamSink> s1;
@@ -340,7 +340,7 @@ ZRESULT CMediaPlayerBase::SetEvent(IQUnknown* sink)
         rc = sink->QueryInterface(&IQMediaEvent::kIid, obtained.PutVoid());
     zcom::ComPtr<IQMediaEvent> old;
     {
-        std::lock_guard lock(m_stateMutex);
+        std::lock_guard lock(m_eventSinkMutex);
         if (obtained.Get() != m_eventSink.Get()) {
             old = std::move(m_eventSink);
             m_eventSink = obtained;
@@ -1202,7 +1202,7 @@ void CMediaPlayerBase::OnStatusChanged(IMediaStreamPlayer* sender, int32_t statu
           static_cast<uint32_t>(record.returnCode));
     zcom::ComPtr<IQMediaEvent> event;
     {
-        std::lock_guard lock(m_stateMutex);
+        std::lock_guard lock(m_eventSinkMutex);
         event = m_eventSink;
     }
     if (event)
@@ -1310,7 +1310,7 @@ void CMediaPlayerBase::OnNotify(IMediaStreamPlayer* sender, uint32_t id, const v
     }
     zcom::ComPtr<IQMediaEvent> event;
     {
-        std::lock_guard lock(m_stateMutex);
+        std::lock_guard lock(m_eventSinkMutex);
         event = m_eventSink;
     }
     if (event)

@@ -155,6 +155,11 @@ protected:
 
     std::recursive_mutex m_stateMutex;
     std::shared_ptr<RenderTarget> m_link;
+    // The client's event sink under a lock of its own, taken last and never
+    // held while calling out: the stream players report with their event
+    // lock held, so reaching m_stateMutex from there would invert the order
+    // of a source change (m_stateMutex, then the stream player's SetEvent).
+    std::mutex m_eventSinkMutex;
     zcom::ComPtr<IQMediaEvent> m_eventSink;
     std::recursive_mutex m_sinkMutex;
     zcom::ComPtr<IQMediaPlayerStreamSink> m_sink1;

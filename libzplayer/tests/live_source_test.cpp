@@ -67,6 +67,11 @@ public:
         std::lock_guard lock(mutex);
         return audio;
     }
+    uint32_t LastVideoFourcc()
+    {
+        std::lock_guard lock(mutex);
+        return lastVideoFourcc;
+    }
     size_t StatusCount()
     {
         std::lock_guard lock(mutex);
@@ -120,7 +125,7 @@ TEST_F(LiveSource, StreamsAndRoutesFramesByFourcc)
     EXPECT_EQ(source->OpenMediaSource(), 0);
     EXPECT_EQ(source->OpenMediaSource(), ZCOM_S_FALSE);
     ASSERT_TRUE(livetest::WaitFor([&] { return r.Video() > 20 && r.Audio() > 5; }, 10000));
-    EXPECT_EQ(r.lastVideoFourcc, FourccFromText("w264"));
+    EXPECT_EQ(r.LastVideoFourcc(), FourccFromText("w264"));
     EXPECT_EQ(r.StatusList(), (std::vector<uint32_t>{LIVE_STATUS_CONNECTING, LIVE_STATUS_CONNECTED}));
     EXPECT_EQ(source->GetResponseStatus()->statusCode, 200u);
     EXPECT_STREQ(source->GetResponseStatus()->reason, "OK");

@@ -204,14 +204,17 @@ TEST_F(MediaServerTest, SimulatorSignInFaultsEndTheLoginWithOneEvent)
         ASSERT_TRUE(server);
         EXPECT_EQ(server->Login(), 1);
         zplayer::LoginResultEventData ev{};
-        ASSERT_TRUE(sink.Wait(0, &ev, 4000));
+        ASSERT_TRUE(sink.Wait(0, &ev, 10000));
         EXPECT_EQ(ev.code, c.code);
         EXPECT_STREQ(ev.token, "");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(sink.Count(), 1u);
         EXPECT_EQ(Requests("/cgi-bin/authLogin.cgi").size(), 1u)
             << Requests("/cgi-bin/authLogin.cgi").dump(); // no retries
-        EXPECT_EQ(server->Login(), 1);                    // not logged in
+        EXPECT_EQ(server->Login(), 1);                    // not logged in: a new login starts
+        // That login's request must reach the simulator before the next case
+        // clears its request log, or the next case counts it as a retry.
+        EXPECT_TRUE(sink.Wait(1, nullptr, 10000));
         server->SetEvent(nullptr);
         sim().control("DELETE", "/faults");
     }
