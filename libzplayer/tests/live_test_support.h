@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SimulatorFixture.h"
+#include "engine_test_support.h"
 
 #include <zplayer/mediasourceinfo.h>
 
@@ -21,18 +22,14 @@
 
 namespace livetest {
 
-// Writes libzplayer.cfg into a folder of its own and points the engine at it.
-// The engine reads the file again whenever nobody holds its configuration.
+using enginetest::IoThread;
+using enginetest::WaitFor;
+
+// The live tests' engine configuration (local daemon off unless a test turns
+// it on).
 inline void WriteEngineConfig(const std::string& body)
 {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("live_cfg_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    std::ofstream(dir / "libzplayer.cfg", std::ios::trunc) << body;
-    ::setenv("LIBZPLAYER_CFG_PATH", dir.c_str(), 1);
-    ::setenv("LIBZPLAYER_LOG_PATH", dir.c_str(), 1);
+    enginetest::WriteEngineConfig("live_cfg_", body);
 }
 
 // Session id of the demo scenario's administrator at a simulator.
@@ -70,62 +67,14 @@ inline zplayer::LiveMediaSourceInfo LiveRecord(int32_t type, const std::string& 
     return info;
 }
 
-// One I/O context run by one thread for the life of the object.
-class IoThread {
-public:
-    IoThread()
-        : io(std::make_shared<boost::asio::io_context>()), guard(io->get_executor()), thread([this] { io->run(); })
-    {
-    }
-    ~IoThread()
-    {
-        guard.reset();
-        io->stop();
-        thread.join();
-    }
-    std::shared_ptr<boost::asio::io_context> io;
-
-private:
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard;
-    std::thread thread;
-};
-
-template <class Pred> bool WaitFor(Pred pred, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return pred();
-}
-
 } // namespace livetest
-
-#include "core/ioservice/ioservicemanager.h"
-#include "core/threads/threadmanagerservice.h"
 
 namespace livetest {
 
-// The engine's thread manager and I/O services, as the media service starts
-// them.
-class EngineEnvironment : public ::testing::Environment {
+// The engine as the media service starts it, local daemon off.
+class EngineEnvironment : public enginetest::EngineEnvironment {
 public:
-    void SetUp() override
-    {
-        WriteEngineConfig("[ld]\nenable=0\n");
-        zplayer::CThreadManagerService::GetInstance().Start();
-        zplayer::CIoServiceManager::GetInstance().SetStreamThreadCount(2);
-        zplayer::CIoServiceManager::GetInstance().Enable();
-    }
-    // The services end once their last user lets go; Stop waits (bounded) for
-    // their threads so that nothing runs on during process exit.
-    void TearDown() override
-    {
-        zplayer::CIoServiceManager::GetInstance().Disable();
-        zplayer::CThreadManagerService::GetInstance().Stop();
-    }
+    EngineEnvironment() : enginetest::EngineEnvironment("live_cfg_", "[ld]\nenable=0\n") {}
 };
 
 } // namespace livetest

@@ -3,6 +3,7 @@
 // MediaFrames, and a file stream player built on CMediaStreamPlayerBase.
 #pragma once
 
+#include "engine_test_support.h"
 #include "mediaformats.h"
 #include "mediaframe.h"
 #include "mediastreamplayerbase.h"

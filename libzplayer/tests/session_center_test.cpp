@@ -129,9 +129,9 @@ TEST_F(CenterTest, TokenInFormBodyFailoverHistoryAndInvalidation)
     {
         IoThread io;
         std::promise<http::RequestResult> done;
-        auto request = center::BuildFailoverHistoryRequest(
-            [&done](http::RequestResult* r) { done.set_value(*r); }, io.io(), "127.0.0.1",
-            static_cast<uint16_t>(sim().httpPort()), false, token, "nvr-7", 1700000000, 1700086400, 0, 5000);
+        auto request = center::BuildFailoverHistoryRequest([&done](http::RequestResult* r) { done.set_value(*r); },
+                                                           *io.io, "127.0.0.1", static_cast<uint16_t>(sim().httpPort()),
+                                                           false, token, "nvr-7", 1700000000, 1700086400, 0, 5000);
         ASSERT_TRUE(request);
         request->Start();
         auto f = done.get_future();

@@ -35,7 +35,7 @@ Outcome RunTimed(uint16_t port, uint32_t timeoutMs, int abortAfterMs = -1, bool 
     http::RequestHeader req{boost::beast::http::verb::get, target, 11};
     http::SetDefaultHeaders(req, host, port);
     auto request = http::MakeTimedRequest(
-        tls, io.io(), CLogger1("cs.req", 0),
+        tls, *io.io, CLogger1("cs.req", 0),
         [&](http::RequestResult* r) {
             outcome->result = *r;
             if (calls.fetch_add(1) == 0)
@@ -105,7 +105,7 @@ TEST(SessionTimedRequest, ConnectFailureAndAbortRules)
     int calls = 0;
     http::RequestHeader req{boost::beast::http::verb::get, "/", 11};
     auto request = http::MakeTimedRequest(
-        false, io.io(), CLogger1("cs.req", 0), [&](http::RequestResult*) { ++calls; }, "127.0.0.1", 1, req, 1000);
+        false, *io.io, CLogger1("cs.req", 0), [&](http::RequestResult*) { ++calls; }, "127.0.0.1", 1, req, 1000);
     request->Abort(ZCOM_E_ABORT); // before Start: nothing
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(calls, 0);
@@ -116,8 +116,8 @@ TEST(SessionTimedRequest, ConnectFailureAndAbortRules)
     std::promise<void> done;
     http::RequestHeader req2{boost::beast::http::verb::get, "/", 11};
     auto second = http::MakeTimedRequest(
-        false, io.io(), CLogger1("cs.req", 0), [&](http::RequestResult*) { done.set_value(); }, "127.0.0.1",
-        peer.Port(), req2, 3000);
+        false, *io.io, CLogger1("cs.req", 0), [&](http::RequestResult*) { done.set_value(); }, "127.0.0.1", peer.Port(),
+        req2, 3000);
     second->Start();
     ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
     second->Abort(ZCOM_E_ABORT);
@@ -148,7 +148,7 @@ namespace {
 std::pair<int32_t, uint32_t> RunKeepAlive(uint16_t port, int abortAfterMs = -1, int abortAfterEndMs = -1)
 {
     IoThread io;
-    auto strand = boost::asio::make_strand(io.io());
+    auto strand = boost::asio::make_strand(*io.io);
     std::promise<http::RequestResult> done;
     auto request = ms::CreateKeepAliveRequest(
         [&done](http::IRequest* r) {

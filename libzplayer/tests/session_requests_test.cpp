@@ -22,7 +22,7 @@ RunCgi(const std::function<std::shared_ptr<http::IRequest>(ms::RequestCompletion
 {
     TinyServer peer({reply}, v6);
     IoThread io;
-    auto strand = boost::asio::make_strand(io.io());
+    auto strand = boost::asio::make_strand(*io.io);
     std::promise<int32_t> done;
     {
         auto request = make(
@@ -49,7 +49,7 @@ std::pair<std::string, http::RequestResult> RunTimed(
     TinyServer peer({reply});
     IoThread io;
     std::promise<http::RequestResult> done;
-    auto request = make([&done](http::RequestResult* r) { done.set_value(*r); }, io.io(), peer.Port());
+    auto request = make([&done](http::RequestResult* r) { done.set_value(*r); }, *io.io, peer.Port());
     EXPECT_TRUE(request);
     if (!request)
         return {};
@@ -192,14 +192,14 @@ TEST(SessionRequestText, HostFieldAndRecordChecks)
         EXPECT_EQ(http::MakeHostFieldValue(c.host, c.port), c.want) << c.host << " " << c.port;
 
     IoThread io;
-    auto strand = boost::asio::make_strand(io.io());
+    auto strand = boost::asio::make_strand(*io.io);
     // Only recording-server records make CGI requests, only Center records token requests.
     EXPECT_FALSE(ms::CreateLoginRequest({}, strand, MakeRecord(2, "h", 80, false, "u", "p")));
-    EXPECT_FALSE(center::BuildLoginRequest({}, io.io(), MakeRecord(1, "h", 80, false, "u", "p"), 1000));
-    EXPECT_FALSE(center::BuildLogoutRequest({}, io.io(), MakeRecord(0, "h", 80, false, "u", "p"), "t"));
+    EXPECT_FALSE(center::BuildLoginRequest({}, *io.io, MakeRecord(1, "h", 80, false, "u", "p"), 1000));
+    EXPECT_FALSE(center::BuildLogoutRequest({}, *io.io, MakeRecord(0, "h", 80, false, "u", "p"), "t"));
     // A host with a line break would add header lines.
     EXPECT_FALSE(ms::CreateLoginRequest({}, strand, MakeRecord(1, "h\r\nX: 1", 80, false, "u", "p")));
-    EXPECT_FALSE(center::BuildLoginRequest({}, io.io(), MakeRecord(2, "h\r\nX: 1", 80, false, "u", "p"), 1000));
+    EXPECT_FALSE(center::BuildLoginRequest({}, *io.io, MakeRecord(2, "h\r\nX: 1", 80, false, "u", "p"), 1000));
 }
 
 TEST(SessionReplies, SessionIdOfLoginReply)

@@ -4,6 +4,8 @@
 // sink for event 2200.
 #pragma once
 
+#include "engine_test_support.h"
+
 #include "core/config/globalresourcemanager.h"
 #include "core/ioservice/ioservicemanager.h"
 #include "session/serverinterfaces.h"
@@ -289,34 +291,7 @@ inline zplayer::MediaServerInfoBase MakeRecord(int32_t type, const std::string& 
     return r;
 }
 
-// Polls cond every 20 ms up to timeoutMs.
-template <class F> bool WaitFor(F cond, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return cond();
-}
-
-// An io_context with one thread, for driving requests directly.
-class IoThread {
-public:
-    IoThread() : m_guard(boost::asio::make_work_guard(m_io)), m_thread([this] { m_io.run(); }) {}
-    ~IoThread()
-    {
-        m_guard.reset();
-        m_io.stop();
-        m_thread.join();
-    }
-    boost::asio::io_context& io() { return m_io; }
-
-private:
-    boost::asio::io_context m_io;
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_guard;
-    std::thread m_thread;
-};
+using enginetest::IoThread;
+using enginetest::WaitFor;
 
 } // namespace sessiontest

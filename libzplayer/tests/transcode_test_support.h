@@ -4,6 +4,7 @@
 #pragma once
 
 #include "SimulatorFixture.h"
+#include "engine_test_support.h"
 
 #include "core/ioservice/ioservicemanager.h"
 #include "core/threads/threadmanagerservice.h"
@@ -69,54 +70,15 @@ private:
     uint16_t m_control = 0, m_stream = 0;
 };
 
-// Engine configuration in a folder of this program, thread manager and I/O
-// services as the media service starts them.
-class EngineEnvironment : public ::testing::Environment {
+// The engine as the media service starts it, the configured transcoding
+// options not overridden.
+class EngineEnvironment : public enginetest::EngineEnvironment {
 public:
-    void SetUp() override
-    {
-        auto dir = std::filesystem::temp_directory_path() / ("tc_cfg_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "libzplayer.cfg", std::ios::trunc) << "[mtsc]\noverride=0\n";
-        ::setenv("LIBZPLAYER_CFG_PATH", dir.c_str(), 1);
-        ::setenv("LIBZPLAYER_LOG_PATH", dir.c_str(), 1);
-        zplayer::CThreadManagerService::GetInstance().Start();
-        zplayer::CIoServiceManager::GetInstance().SetStreamThreadCount(2);
-        zplayer::CIoServiceManager::GetInstance().Enable();
-    }
-    void TearDown() override { zplayer::CIoServiceManager::GetInstance().Disable(); }
+    EngineEnvironment() : enginetest::EngineEnvironment("tc_cfg_", "[mtsc]\noverride=0\n") {}
 };
 
-// One I/O context run by one thread for the life of the object.
-class IoThread {
-public:
-    IoThread()
-        : io(std::make_shared<boost::asio::io_context>()), m_guard(io->get_executor()), m_thread([this] { io->run(); })
-    {
-    }
-    ~IoThread()
-    {
-        m_guard.reset();
-        io->stop();
-        m_thread.join();
-    }
-    std::shared_ptr<boost::asio::io_context> io;
-
-private:
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_guard;
-    std::thread m_thread;
-};
-
-template <class Pred> bool WaitFor(Pred pred, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return pred();
-}
+using enginetest::IoThread;
+using enginetest::WaitFor;
 
 struct AccessUnit {
     std::vector<uint8_t> data;
