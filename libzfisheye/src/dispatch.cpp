@@ -1,5 +1,6 @@
 #include "dispatch.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace zfisheye {
@@ -85,9 +86,18 @@ void FisheyePointToWallPanorama(float rx, float ry, float halfAngle, float* poin
 
 namespace kernels {
 
+namespace {
+std::atomic<bool> g_failAllocations{false};
+}
+
+void FailAllocationsForTests(bool fail) noexcept
+{
+    g_failAllocations.store(fail, std::memory_order_relaxed);
+}
+
 void* AllocAligned(size_t bytes, size_t alignment) noexcept
 {
-    if (bytes == 0)
+    if (bytes == 0 || g_failAllocations.load(std::memory_order_relaxed))
         return nullptr;
     // aligned_alloc wants a size that is a multiple of the alignment.
     const size_t rounded = (bytes + alignment - 1) / alignment * alignment;

@@ -126,4 +126,7 @@ ZF_POINT_KERNELS(sse41)
 void* AllocAligned(size_t bytes, size_t alignment) noexcept;
 void FreeAligned(void* p) noexcept;
 
+// Tests: while set, every AllocAligned fails, as it would without memory.
+void FailAllocationsForTests(bool fail) noexcept;
+
 } // namespace zfisheye::kernels

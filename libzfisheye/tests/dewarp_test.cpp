@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -282,6 +283,125 @@ TEST(KernelDispatch, SlotsHoldTheBuildOfTheLevel)
         EXPECT_EQ(dispatch::ChooseBuild(dispatch::Rule::TwoBuild, r.level), r.two) << r.level;
         EXPECT_EQ(dispatch::ChooseBuild(dispatch::Rule::Generic, r.level), r.generic) << r.level;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Without memory for their tables the kernels leave maps all -1 and views
+// black rather than write through a null table; the camera's own map then
+// cannot be made and the output is left as it was.
+TEST(KernelAllocation, FailuresLeaveMapsEmptyAndViewsBlack)
+{
+    SKIP_WITHOUT_REQUESTED_BUILD();
+    const int build = dispatch::ChooseBuild(dispatch::Rule::FourBuild, GetCPUInstructionSet());
+    Picture src = CoordinatePicture(320, 240, 4);
+    std::vector<int32_t> map(size_t(320) * 80, 7);
+    std::vector<uint32_t> out(size_t(320) * 240, 0xEEEEEEEEu);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    kernels::FailAllocationsForTests(true);
+    BuildCeilingPanoramaMap32(320, 240, 1280, 320, 80, 1280, 0.5f, 0.5f, 0.0f, map.data(), int32_t(map.size()));
+    const bool polarEmpty = std::all_of(map.begin(), map.end(), [](int32_t e) { return e == -1; });
+    std::fill(map.begin(), map.end(), 7);
+    kernels::OffsetMap wall{map.data(), int64_t(map.size())};
+    BuildWallPanoramaMap32(320, 240, 1280, 320, 80, 1280, 0.5f, 0.5f, 45.0f, &wall);
+    const bool wallEmpty = std::all_of(map.begin(), map.end(), [](int32_t e) { return e == -1; });
+    DewarpVCam32(320, 240, 1280, src.pixels.data(), 0.5f, 0.5f, 1.0f, 90.0f, 4.0f / 3, 1.0f, identity, 320, 240,
+                 1280, reinterpret_cast<uint8_t*>(out.data()));
+    kernels::FailAllocationsForTests(false);
+    EXPECT_TRUE(polarEmpty) << "every build takes angle tables";
+    EXPECT_TRUE(wallEmpty);
+    const size_t black = size_t(std::count(out.begin(), out.end(), 0u));
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0xEEEEEEEEu), 0) << "every row is cleared";
+    if (build == 0 || build == 2)
+        EXPECT_EQ(black, out.size()) << "the builds with a row table or scratch render nothing without it";
+    else
+        EXPECT_LT(black, out.size() / 2) << "the other builds need no table";
+
+    // Through the camera: no map, the output keeps its old pixels.
+    auto cam = NewCamera();
+    FisheyeImage in = src.Image();
+    ASSERT_EQ(cam->SetInputImage(&in, 3), 0);
+    std::vector<uint32_t> pano(size_t(640) * 160, 0x12345678u);
+    FisheyeImage o{640, 160, 2560, pano.data()};
+    ASSERT_EQ(cam->SetOutputImage(&o), 0);
+    kernels::FailAllocationsForTests(true);
+    const ZRESULT r = cam->SetMountAndViewType(1, 2);
+    const ZRESULT d = cam->Dewarp(nullptr);
+    kernels::FailAllocationsForTests(false);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(d, 0);
+    EXPECT_EQ(std::count(pano.begin(), pano.end(), 0x12345678u), ptrdiff_t(pano.size()));
+    const FisheyeDewarpSetting other{0.5f, 0.5f, 45.0f, 0.1f};
+    ASSERT_EQ(cam->SetDewarpSetting(&other), 0) << "the next change tries again";
+    ASSERT_EQ(cam->Dewarp(nullptr), 0);
+    EXPECT_LT(std::count(pano.begin(), pano.end(), 0x12345678u), ptrdiff_t(pano.size()));
+}
+
+// The quad view with an odd output height: the bottom quadrants start at row
+// height / 2 and the last row is black.
+TEST(SceneEdges, QuadWithOddHeightAndSingleViewIndexes)
+{
+    SKIP_WITHOUT_REQUESTED_BUILD();
+    Picture src = CoordinatePicture(320, 240, 4);
+    auto cam = NewCamera();
+    FisheyeImage in = src.Image();
+    ASSERT_EQ(cam->SetInputImage(&in, 3), 0);
+    Picture out(320, 241, 4);
+    std::fill(out.pixels.begin(), out.pixels.end(), 0xAB);
+    FisheyeImage o = out.Image();
+    ASSERT_EQ(cam->SetOutputImage(&o), 0);
+    ASSERT_EQ(cam->SetMountAndViewType(1, 3), 0);
+    ASSERT_EQ(cam->Dewarp(nullptr), 0);
+    for (uint32_t x = 0; x < 320; ++x) {
+        uint32_t v;
+        std::memcpy(&v, out.At(x, 240), 4);
+        ASSERT_EQ(v, 0u) << "last row, column " << x;
+    }
+    uint32_t centre;
+    std::memcpy(&centre, out.At(80, 180), 4); // middle of the bottom-left quadrant (zoom 1: the lens centre)
+    int col = 0, row = 0;
+    ASSERT_TRUE(Decode(reinterpret_cast<const uint8_t*>(&centre), 4, &col, &row));
+    EXPECT_NEAR(col, 160, 2);
+    EXPECT_NEAR(row, 120, 2);
+
+    // A single view has only index 0: other indexes store their roll only.
+    ASSERT_EQ(cam->SetMountAndViewType(1, 0), 0);
+    EXPECT_EQ(cam->SetViewPTZ(50, 40, 4, 10, 1), 1);
+    float pan, tilt, zoom;
+    ASSERT_EQ(cam->GetPTZ(&pan, &tilt, &zoom, 1), 0);
+    EXPECT_FLOAT_EQ(zoom, 1.0f);
+    EXPECT_FLOAT_EQ(pan, 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+// A scene or mesh that cannot be made: the setter answers out of memory and
+// the object is left without a scene until the next change.
+TEST(SceneAllocation, NoSceneWithoutMemory)
+{
+    zcom::ComPtr<IZFisheyeCamera> viewer;
+    ASSERT_EQ(ZFisheyeCreateInstance(&CLSID_ZFisheyeGLViewer, &IID_IZFisheyeCamera, viewer.PutVoid()), 0);
+    zcom::ComPtr<IZFisheyeGLViewer> gl;
+    ASSERT_EQ(viewer.As(gl), 0);
+    kernels::FailAllocationsForTests(true);
+    const ZRESULT r = viewer->SetMountAndViewType(1, 2);
+    uint64_t n = 99, t = 99;
+    const float* v = gl->GetVertices(&n);
+    const uint32_t* tri = gl->GetTriangles(&t);
+    const ZRESULT ptz = viewer->SetPTZ(10, 0, 1, 0);
+    kernels::FailAllocationsForTests(false);
+    EXPECT_EQ(r, ZRESULT(0xD1000002));
+    EXPECT_EQ(v, nullptr);
+    EXPECT_EQ(tri, nullptr);
+    EXPECT_EQ(n + t, 0u);
+    EXPECT_EQ(ptz, ZRESULT(0xD100FFFF));
+    EXPECT_EQ(viewer->SetMountAndViewType(1, 2), 0);
+    EXPECT_NE(gl->GetVertices(&n), nullptr);
+    EXPECT_EQ(n, 10000u);
 }
 
 } // namespace
