@@ -307,8 +307,8 @@ TEST(KernelAllocation, FailuresLeaveMapsEmptyAndViewsBlack)
     kernels::OffsetMap wall{map.data(), int64_t(map.size())};
     BuildWallPanoramaMap32(320, 240, 1280, 320, 80, 1280, 0.5f, 0.5f, 45.0f, &wall);
     const bool wallEmpty = std::all_of(map.begin(), map.end(), [](int32_t e) { return e == -1; });
-    DewarpVCam32(320, 240, 1280, src.pixels.data(), 0.5f, 0.5f, 1.0f, 90.0f, 4.0f / 3, 1.0f, identity, 320, 240,
-                 1280, reinterpret_cast<uint8_t*>(out.data()));
+    DewarpVCam32(320, 240, 1280, src.pixels.data(), 0.5f, 0.5f, 1.0f, 90.0f, 4.0f / 3, 1.0f, identity, 320, 240, 1280,
+                 reinterpret_cast<uint8_t*>(out.data()));
     kernels::FailAllocationsForTests(false);
     EXPECT_TRUE(polarEmpty) << "every build takes angle tables";
     EXPECT_TRUE(wallEmpty);

@@ -145,8 +145,9 @@ TEST(Threads, SettersWhileRendering)
         ASSERT_GE(fresh->SetViewPTZ(p, t, z, 0, i), 0);
     }
     ASSERT_EQ(fresh->Dewarp(nullptr), 0);
-    if (view == 2 || view == 1 || view == 0)
+    if (view != 3) { // the quad's rolls are not read back
         EXPECT_EQ(out, out2) << "mount " << mount << " view " << view;
+    }
 }
 
 } // namespace
