@@ -50,16 +50,19 @@ struct Sample {
 Sample fill(GlobalData& gd)
 {
     Sample s{gd.createGUID(), gd.createGUID(), gd.createGUID(), gd.createGUID(), gd.createGUID()};
-    EXPECT_TRUE(gd.updateLoginProfile(s.group, "Héad office", true, "2468"));
-    EXPECT_TRUE(gd.setIsProfileFavorite(s.group, true));
-    EXPECT_TRUE(gd.writeServerToLoginProfile(s.group, s.groupMember1, "10.0.0.1", "80", "443", true, "admin", "p:w@1",
-                                             "NAS1", "QTS", "ORV Pro", "orvpro", "d", "v", "m", "alias 1"));
-    EXPECT_TRUE(gd.writeServerToLoginProfile(s.group, s.groupMember2, "", "80", "443", false, "z", "", "NAS2", "",
-                                             "ORV Pro", "", "", "", "", "", "dev1", "Cloud", "u1", "me@example.com"));
-    EXPECT_TRUE(gd.updateServerMemberMetaData(s.group, s.groupMember2, "use_zid_login", "1"));
-    EXPECT_TRUE(gd.updateLoginProfile(s.single, "Single", false));
-    EXPECT_TRUE(gd.writeServerToLoginProfile(s.single, s.singleMember, "nas.local", "8080", "", false, "op", "secret",
-                                             "NAS3", "", "ORV Vodiz", "dirododa", "", "", "", ""));
+    EXPECT_TRUE(gd.loginProfiles().updateLoginProfile(s.group, "Héad office", true, "2468"));
+    EXPECT_TRUE(gd.loginProfiles().setIsProfileFavorite(s.group, true));
+    EXPECT_TRUE(gd.loginProfiles().writeServerToLoginProfile(s.group, s.groupMember1, "10.0.0.1", "80", "443", true,
+                                                             "admin", "p:w@1", "NAS1", "QTS", "ORV Pro", "orvpro", "d",
+                                                             "v", "m", "alias 1"));
+    EXPECT_TRUE(gd.loginProfiles().writeServerToLoginProfile(s.group, s.groupMember2, "", "80", "443", false, "z", "",
+                                                             "NAS2", "", "ORV Pro", "", "", "", "", "", "dev1", "Cloud",
+                                                             "u1", "me@example.com"));
+    EXPECT_TRUE(gd.loginProfiles().updateServerMemberMetaData(s.group, s.groupMember2, "use_zid_login", "1"));
+    EXPECT_TRUE(gd.loginProfiles().updateLoginProfile(s.single, "Single", false));
+    EXPECT_TRUE(gd.loginProfiles().writeServerToLoginProfile(s.single, s.singleMember, "nas.local", "8080", "", false,
+                                                             "op", "secret", "NAS3", "", "ORV Vodiz", "dirododa", "",
+                                                             "", "", ""));
     exec("UPDATE loginProfileInfoTable SET viewData = '{\"v\":1}', metaData = '{\"m\":2}' WHERE profileGUID = ?",
          {s.group});
     return s;
@@ -68,10 +71,11 @@ Sample fill(GlobalData& gd)
 QString secretsOf(GlobalData& gd)
 {
     QStringList out;
-    for (const QVariant& pv : gd.loadLoginProfileList("ASC")) {
+    for (const QVariant& pv : gd.loginProfiles().loadLoginProfileList("ASC")) {
         const QVariantMap p = pv.toMap();
         out << p.value("profileGUID").toString() + "=" + p.value("pinCode").toString();
-        for (const QVariant& mv : gd.loadLoginProfileMemberList(p.value("profileGUID").toString(), "ASC"))
+        for (const QVariant& mv :
+             gd.loginProfiles().loadLoginProfileMemberList(p.value("profileGUID").toString(), "ASC"))
             out << mv.toMap().value("memberGUID").toString() + "=" + mv.toMap().value("pwd").toString();
     }
     out.sort();
@@ -85,7 +89,7 @@ TEST(ProfileExport, RoundTripMergesByGuid)
     ASSERT_TRUE(inst.open("roundtrip.db"));
     const Sample s = fill(gd);
     const QString file = inst.dir.path() + "/profiles.json";
-    ASSERT_TRUE(gd.exportLoginProfiles(file, "correct horse"));
+    ASSERT_TRUE(gd.profileExport().exportLoginProfiles(file, "correct horse"));
     const QString before = snapshot();
     const QString secrets = secretsOf(gd);
 
@@ -100,19 +104,19 @@ TEST(ProfileExport, RoundTripMergesByGuid)
 
     // Importing its own export adds nothing; local edits are replaced, local
     // extras stay.
-    ASSERT_TRUE(gd.updateLoginProfile(s.single, "Changed", false, "1111"));
+    ASSERT_TRUE(gd.loginProfiles().updateLoginProfile(s.single, "Changed", false, "1111"));
     const QString extra = gd.createGUID();
-    ASSERT_TRUE(
-        gd.writeServerToLoginProfile(s.single, extra, "x", "1", "2", false, "", "", "", "", "", "", "", "", "", ""));
-    ASSERT_TRUE(gd.importLoginProfiles(file, "correct horse"));
-    EXPECT_EQ(gd.loadLoginProfileName(s.single), "Single");
+    ASSERT_TRUE(gd.loginProfiles().writeServerToLoginProfile(s.single, extra, "x", "1", "2", false, "", "", "", "", "",
+                                                             "", "", "", "", ""));
+    ASSERT_TRUE(gd.profileExport().importLoginProfiles(file, "correct horse"));
+    EXPECT_EQ(gd.loginProfiles().loadLoginProfileName(s.single), "Single");
     EXPECT_EQ(count("loginProfileServerMembers"), 4);
-    ASSERT_TRUE(gd.removeServerMemberFromLoginProfile(s.single, extra));
+    ASSERT_TRUE(gd.loginProfiles().removeServerMemberFromLoginProfile(s.single, extra));
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(secretsOf(gd), secrets);
-    ASSERT_TRUE(gd.importLoginProfiles(file, "correct horse"));
+    ASSERT_TRUE(gd.profileExport().importLoginProfiles(file, "correct horse"));
     EXPECT_EQ(snapshot(), before);
-    EXPECT_TRUE(gd.lastImportTrimmedProfiles().isEmpty());
+    EXPECT_TRUE(gd.profileExport().lastImportTrimmedProfiles().isEmpty());
 }
 
 // An export moves to another installation (another installation key); its
@@ -123,13 +127,13 @@ TEST(ProfileExport, AnotherInstallationKeepsPasswords)
     ASSERT_TRUE(source.open("source.db"));
     fill(*source.gd);
     const QString file = source.dir.path() + "/move.json";
-    ASSERT_TRUE(source.gd->exportLoginProfiles(file, "pässwörd"));
+    ASSERT_TRUE(source.gd->profileExport().exportLoginProfiles(file, "pässwörd"));
     const QString rows = snapshot();
     const QString secrets = secretsOf(*source.gd);
 
     Installation target;
     ASSERT_TRUE(target.open("target.db"));
-    ASSERT_TRUE(target.gd->importLoginProfiles(file, "pässwörd"));
+    ASSERT_TRUE(target.gd->profileExport().importLoginProfiles(file, "pässwörd"));
     EXPECT_EQ(snapshot(), rows);
     EXPECT_EQ(secretsOf(*target.gd), secrets);
     const QString stored = scalar("SELECT pwd FROM loginProfileServerMembers WHERE user = ?", {b64("op")}).toString();
@@ -144,12 +148,12 @@ TEST(ProfileExport, BadFilesChangeNothing)
     ASSERT_TRUE(inst.open("bad.db"));
     fill(gd);
     const QString good = inst.dir.path() + "/good.json";
-    ASSERT_TRUE(gd.exportLoginProfiles(good, "right"));
+    ASSERT_TRUE(gd.profileExport().exportLoginProfiles(good, "right"));
     QFile f(good);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QJsonObject outer = QJsonDocument::fromJson(f.readAll()).object();
-    ASSERT_TRUE(
-        gd.removeLoginProfileAndMembers(gd.loadLoginProfileList().first().toMap().value("profileGUID").toString()));
+    ASSERT_TRUE(gd.loginProfiles().removeLoginProfileAndMembers(
+        gd.loginProfiles().loadLoginProfileList().first().toMap().value("profileGUID").toString()));
     const QString before = snapshot();
 
     int variants = 0;
@@ -191,18 +195,19 @@ TEST(ProfileExport, BadFilesChangeNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(gd.importLoginProfiles(c.path, c.passphrase));
-        EXPECT_TRUE(gd.lastProfileTransferError().contains(c.message)) << gd.lastProfileTransferError().toStdString();
+        EXPECT_FALSE(gd.profileExport().importLoginProfiles(c.path, c.passphrase));
+        EXPECT_TRUE(gd.profileExport().lastProfileTransferError().contains(c.message))
+            << gd.profileExport().lastProfileTransferError().toStdString();
         EXPECT_EQ(snapshot(), before);
     }
     QFile junk(inst.dir.path() + "/junk.json");
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("{ not json");
     junk.close();
-    EXPECT_FALSE(gd.importLoginProfiles(junk.fileName(), "right"));
-    EXPECT_TRUE(gd.lastProfileTransferError().contains("outer JSON parse error"));
-    EXPECT_FALSE(gd.exportLoginProfiles(inst.dir.path() + "/x.json", ""));
-    EXPECT_FALSE(gd.exportLoginProfiles(inst.dir.path() + "/no/such/folder/x.json", "p"));
+    EXPECT_FALSE(gd.profileExport().importLoginProfiles(junk.fileName(), "right"));
+    EXPECT_TRUE(gd.profileExport().lastProfileTransferError().contains("outer JSON parse error"));
+    EXPECT_FALSE(gd.profileExport().exportLoginProfiles(inst.dir.path() + "/x.json", ""));
+    EXPECT_FALSE(gd.profileExport().exportLoginProfiles(inst.dir.path() + "/no/such/folder/x.json", "p"));
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -216,16 +221,16 @@ TEST(ProfileExport, UnreadableMembersFailTheExport)
     ASSERT_TRUE(inst.open("unreadable.db"));
     fill(gd);
     const QString file = inst.dir.path() + "/backup.json";
-    ASSERT_TRUE(gd.exportLoginProfiles(file, "p"));
+    ASSERT_TRUE(gd.profileExport().exportLoginProfiles(file, "p"));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray earlier = f.readAll();
     f.close();
 
     exec("ALTER TABLE loginProfileServerMembers RENAME COLUMN downloadedView TO downloadedViewOff");
-    EXPECT_FALSE(gd.exportLoginProfiles(file, "p"));
-    EXPECT_TRUE(gd.lastProfileTransferError().contains("memberQuery error"))
-        << gd.lastProfileTransferError().toStdString();
+    EXPECT_FALSE(gd.profileExport().exportLoginProfiles(file, "p"));
+    EXPECT_TRUE(gd.profileExport().lastProfileTransferError().contains("memberQuery error"))
+        << gd.profileExport().lastProfileTransferError().toStdString();
     exec("ALTER TABLE loginProfileServerMembers RENAME COLUMN downloadedViewOff TO downloadedView");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), earlier);
@@ -237,23 +242,23 @@ TEST(ProfileExport, EmptyExportAndLimitDuringImport)
     GlobalData& gd = *inst.gd;
     ASSERT_TRUE(inst.open("empty.db"));
     const QString empty = inst.dir.path() + "/empty.json";
-    ASSERT_TRUE(gd.exportLoginProfiles(empty, "p"));
-    ASSERT_TRUE(gd.importLoginProfiles(empty, "p"));
+    ASSERT_TRUE(gd.profileExport().exportLoginProfiles(empty, "p"));
+    ASSERT_TRUE(gd.profileExport().importLoginProfiles(empty, "p"));
     EXPECT_EQ(count("loginProfileInfoTable"), 0);
 
     // An old profile exported, then 100 newer ones made locally.
     const QString old = gd.createGUID();
-    ASSERT_TRUE(gd.updateLoginProfile(old, "old", false));
-    ASSERT_TRUE(gd.writeServerToLoginProfile(old, gd.createGUID(), "h", "1", "2", false, "", "pw", "", "", "", "", "",
-                                             "", "", ""));
+    ASSERT_TRUE(gd.loginProfiles().updateLoginProfile(old, "old", false));
+    ASSERT_TRUE(gd.loginProfiles().writeServerToLoginProfile(old, gd.createGUID(), "h", "1", "2", false, "", "pw", "",
+                                                             "", "", "", "", "", "", ""));
     exec("UPDATE loginProfileInfoTable SET lastActivedTime = 5");
     const QString file = inst.dir.path() + "/old.json";
-    ASSERT_TRUE(gd.exportLoginProfiles(file, "p"));
-    ASSERT_TRUE(gd.removeLoginProfileAndMembers(old));
+    ASSERT_TRUE(gd.profileExport().exportLoginProfiles(file, "p"));
+    ASSERT_TRUE(gd.loginProfiles().removeLoginProfileAndMembers(old));
     for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(gd.updateLoginProfile(gd.createGUID(), QString::number(i), false));
-    ASSERT_TRUE(gd.importLoginProfiles(file, "p"));
-    EXPECT_EQ(gd.lastImportTrimmedProfiles(), QStringList{old});
+        ASSERT_TRUE(gd.loginProfiles().updateLoginProfile(gd.createGUID(), QString::number(i), false));
+    ASSERT_TRUE(gd.profileExport().importLoginProfiles(file, "p"));
+    EXPECT_EQ(gd.profileExport().lastImportTrimmedProfiles(), QStringList{old});
     EXPECT_EQ(count("loginProfileInfoTable"), 100);
     EXPECT_EQ(count("loginProfileServerMembers", "profileGUID = ?", {old}), 0); // no orphans left behind
 }

@@ -24,15 +24,16 @@ protected:
     QString addProfile(const QString& name, bool group = false)
     {
         const QString g = gd().createGUID();
-        EXPECT_TRUE(gd().updateLoginProfile(g, name, group));
+        EXPECT_TRUE(gd().loginProfiles().updateLoginProfile(g, name, group));
         return g;
     }
     QString addMember(const QString& profile, const QString& ip = "10.0.0.1", const QString& user = "admin",
                       const QString& pwd = "pw")
     {
         const QString m = gd().createGUID();
-        EXPECT_TRUE(gd().writeServerToLoginProfile(profile, m, ip, "80", "443", true, user, pwd, "NAS", "QTS",
-                                                   "ORV Pro", "orvpro", "2024", "5.1", "TS-1", "alias"));
+        EXPECT_TRUE(gd().loginProfiles().writeServerToLoginProfile(profile, m, ip, "80", "443", true, user, pwd, "NAS",
+                                                                   "QTS", "ORV Pro", "orvpro", "2024", "5.1", "TS-1",
+                                                                   "alias"));
         return m;
     }
     GlobalData& gd() { return *inst.gd; }
@@ -41,22 +42,22 @@ protected:
 
 TEST_F(LoginProfiles, ProfileWriteAndList)
 {
-    EXPECT_TRUE(gd().loadLoginProfileList().isEmpty());
+    EXPECT_TRUE(gd().loginProfiles().loadLoginProfileList().isEmpty());
     const QString g = addProfile("Group", true);
-    ASSERT_TRUE(gd().updateLoginProfile(g, "Renamed", false, "4711"));
-    QVariantMap p = gd().loadLoginProfileList().first().toMap();
+    ASSERT_TRUE(gd().loginProfiles().updateLoginProfile(g, "Renamed", false, "4711"));
+    QVariantMap p = gd().loginProfiles().loadLoginProfileList().first().toMap();
     EXPECT_EQ(p.value("profileName").toString(), "Renamed");
     EXPECT_TRUE(p.value("isGroup").toBool()); // fixed at creation
     EXPECT_EQ(p.value("pinCode").toString(), "4711");
     EXPECT_TRUE(RecordCipher::isCurrentForm(scalar("SELECT pinCode FROM loginProfileInfoTable").toString()));
     EXPECT_FALSE(p.value("isFavorite").toBool());
-    ASSERT_TRUE(gd().setIsProfileFavorite(g, true));
+    ASSERT_TRUE(gd().loginProfiles().setIsProfileFavorite(g, true));
     EXPECT_EQ(scalar("SELECT isFavorite FROM loginProfileInfoTable").toString(), "TRUE");
-    ASSERT_TRUE(gd().updateLoginProfile(g, "Renamed", false, QString()));
+    ASSERT_TRUE(gd().loginProfiles().updateLoginProfile(g, "Renamed", false, QString()));
     EXPECT_EQ(scalar("SELECT pinCode FROM loginProfileInfoTable").toString(), "");
-    EXPECT_FALSE(gd().updateLoginProfile(QString(), "x", false));
-    EXPECT_FALSE(gd().setIsProfileFavorite(gd().createGUID(), true));
-    EXPECT_EQ(gd().loadLoginProfileName(gd().createGUID()), "");
+    EXPECT_FALSE(gd().loginProfiles().updateLoginProfile(QString(), "x", false));
+    EXPECT_FALSE(gd().loginProfiles().setIsProfileFavorite(gd().createGUID(), true));
+    EXPECT_EQ(gd().loginProfiles().loadLoginProfileName(gd().createGUID()), "");
 }
 
 TEST_F(LoginProfiles, TextsSurviveStorage)
@@ -66,14 +67,14 @@ TEST_F(LoginProfiles, TextsSurviveStorage)
         SCOPED_TRACE(t);
         const QString text = QString::fromUtf8(t);
         const QString g = addProfile(text);
-        ASSERT_TRUE(gd().updateLoginProfile(g, text, false, text));
+        ASSERT_TRUE(gd().loginProfiles().updateLoginProfile(g, text, false, text));
         const QString m = addMember(g, "10.0.0.9", text, text);
-        ASSERT_TRUE(gd().updateServerMemberMetaData(g, m, "k", text));
-        EXPECT_EQ(gd().loadLoginProfileName(g), text);
-        const QVariantMap mm = gd().loadLoginProfileMemberList(g).first().toMap();
+        ASSERT_TRUE(gd().loginProfiles().updateServerMemberMetaData(g, m, "k", text));
+        EXPECT_EQ(gd().loginProfiles().loadLoginProfileName(g), text);
+        const QVariantMap mm = gd().loginProfiles().loadLoginProfileMemberList(g).first().toMap();
         EXPECT_EQ(mm.value("user").toString(), text);
         EXPECT_EQ(mm.value("pwd").toString(), text);
-        EXPECT_EQ(gd().loadServerMemberMetaValue(g, m, "k"), text);
+        EXPECT_EQ(gd().loginProfiles().loadServerMemberMetaValue(g, m, "k"), text);
     }
     // Texts are bound, never part of a statement: the table named in one is still there.
     EXPECT_EQ(count("sqlite_master", "type = 'table' AND name = 'setting'"), 1);
@@ -96,7 +97,7 @@ TEST_F(LoginProfiles, SortOrder)
                  {"", {"b", "c", "a"}}};
     for (const auto& cs : cases) {
         QStringList names;
-        for (const QVariant& v : gd().loadLoginProfileList(cs.order))
+        for (const QVariant& v : gd().loginProfiles().loadLoginProfileList(cs.order))
             names << v.toMap().value("profileName").toString();
         EXPECT_EQ(names, cs.names) << cs.order;
     }
@@ -105,16 +106,16 @@ TEST_F(LoginProfiles, SortOrder)
 TEST_F(LoginProfiles, MembersAndSingleMemberLookup)
 {
     const QString g = addProfile("p");
-    EXPECT_TRUE(gd().loadLoginProfileMemberList(g).isEmpty());
-    EXPECT_EQ(gd().getSingleServerLoginMemberGUID(g), "");
+    EXPECT_TRUE(gd().loginProfiles().loadLoginProfileMemberList(g).isEmpty());
+    EXPECT_EQ(gd().loginProfiles().getSingleServerLoginMemberGUID(g), "");
     const QString m1 = addMember(g);
-    EXPECT_EQ(gd().getSingleServerLoginMemberGUID(g), m1);
+    EXPECT_EQ(gd().loginProfiles().getSingleServerLoginMemberGUID(g), m1);
     const qint64 first = scalar("SELECT lastActivedTime FROM loginProfileServerMembers").toLongLong();
     QThread::msleep(5);
-    ASSERT_TRUE(gd().writeServerToLoginProfile(g, m1, "10.0.0.2", "81", "444", false, "op", "", "N2", "", "ORV Vodiz",
-                                               "dirododa", "", "", "", ""));
+    ASSERT_TRUE(gd().loginProfiles().writeServerToLoginProfile(g, m1, "10.0.0.2", "81", "444", false, "op", "", "N2",
+                                                               "", "ORV Vodiz", "dirododa", "", "", "", ""));
     EXPECT_EQ(count("loginProfileServerMembers"), 1);
-    const QVariantMap mm = gd().loadLoginProfileMemberList(g).first().toMap();
+    const QVariantMap mm = gd().loginProfiles().loadLoginProfileMemberList(g).first().toMap();
     EXPECT_EQ(mm.value("ip").toString(), "10.0.0.2");
     EXPECT_FALSE(mm.value("ssl").toBool());
     EXPECT_EQ(mm.value("pwd").toString(), "");
@@ -123,29 +124,29 @@ TEST_F(LoginProfiles, MembersAndSingleMemberLookup)
     EXPECT_GT(mm.value("lastActivedTime").toLongLong(), first);
     EXPECT_FALSE(mm.contains("downloadedView"));
     addMember(g, "10.0.0.3");
-    EXPECT_EQ(gd().getSingleServerLoginMemberGUID(g), "");
-    EXPECT_FALSE(
-        gd().writeServerToLoginProfile(QString(), "m", "", "", "", false, "", "", "", "", "", "", "", "", "", ""));
+    EXPECT_EQ(gd().loginProfiles().getSingleServerLoginMemberGUID(g), "");
+    EXPECT_FALSE(gd().loginProfiles().writeServerToLoginProfile(QString(), "m", "", "", "", false, "", "", "", "", "",
+                                                                "", "", "", "", ""));
     EXPECT_EQ(count("loginProfileServerMembers"), 2);
 
     // Connection update: changes address, secure port and TLS only; a missing
     // member is reported.
-    ASSERT_TRUE(gd().updateLoginProfileMemberConnection(g, m1, "nas.example", "5001", true));
+    ASSERT_TRUE(gd().loginProfiles().updateLoginProfileMemberConnection(g, m1, "nas.example", "5001", true));
     EXPECT_EQ(scalar("SELECT ip || '|' || port || '|' || securePort || '|' || ssl FROM loginProfileServerMembers WHERE "
                      "memberGUID = ?",
                      {m1})
                   .toString(),
               "nas.example|81|5001|TRUE");
-    EXPECT_FALSE(gd().updateLoginProfileMemberConnection(g, gd().createGUID(), "x", "1", true));
-    EXPECT_FALSE(gd().updateLoginProfileMemberConnection(QString(), m1, "x", "1", true));
+    EXPECT_FALSE(gd().loginProfiles().updateLoginProfileMemberConnection(g, gd().createGUID(), "x", "1", true));
+    EXPECT_FALSE(gd().loginProfiles().updateLoginProfileMemberConnection(QString(), m1, "x", "1", true));
 
-    ASSERT_TRUE(gd().updateLoginProfileAndMembersActivedTime(g));
+    ASSERT_TRUE(gd().loginProfiles().updateLoginProfileAndMembersActivedTime(g));
     EXPECT_EQ(
         count("loginProfileServerMembers", "lastActivedTime = (SELECT lastActivedTime FROM loginProfileInfoTable)"), 2);
-    EXPECT_FALSE(gd().updateLoginProfileAndMembersActivedTime(addProfile("empty")));
+    EXPECT_FALSE(gd().loginProfiles().updateLoginProfileAndMembersActivedTime(addProfile("empty")));
 
-    ASSERT_TRUE(gd().removeServerMemberFromLoginProfile(g, m1));
-    EXPECT_FALSE(gd().removeServerMemberFromLoginProfile(g, m1));
+    ASSERT_TRUE(gd().loginProfiles().removeServerMemberFromLoginProfile(g, m1));
+    EXPECT_FALSE(gd().loginProfiles().removeServerMemberFromLoginProfile(g, m1));
     EXPECT_EQ(count("loginProfileInfoTable", "profileGUID = ?", {g}), 1);
 }
 
@@ -154,26 +155,27 @@ TEST_F(LoginProfiles, MemberMetadata)
     const QString g = addProfile("p");
     const QString m = addMember(g);
     QString value;
-    EXPECT_FALSE(gd().loadServerMemberMetaData(g, m, "use_zid_login", value));
-    EXPECT_FALSE(gd().loadLoginProfileMemberList(g).first().toMap().value("useZidLogin").toBool());
-    ASSERT_TRUE(gd().setServerMemberUseZid(g, m, true));
-    EXPECT_TRUE(gd().loadLoginProfileMemberList(g).first().toMap().value("useZidLogin").toBool());
-    ASSERT_TRUE(gd().setServerMemberUseZid(g, m, false));
-    EXPECT_EQ(gd().loadServerMemberMetaValue(g, m, "use_zid_login"), "0");
-    EXPECT_FALSE(gd().loadLoginProfileMemberList(g).first().toMap().value("useZidLogin").toBool());
-    ASSERT_TRUE(gd().updateServerMemberMetaDataBatch(g, m, {{"b", 2}, {"a", "x"}}));
-    EXPECT_EQ(gd().loadServerMemberMetaAll(g, m), (QVariantMap{{"use_zid_login", "0"}, {"a", "x"}, {"b", "2"}}));
-    EXPECT_FALSE(gd().loadServerMemberMetaData(g, m, "missing", value));
+    EXPECT_FALSE(gd().loginProfiles().loadServerMemberMetaData(g, m, "use_zid_login", value));
+    EXPECT_FALSE(gd().loginProfiles().loadLoginProfileMemberList(g).first().toMap().value("useZidLogin").toBool());
+    ASSERT_TRUE(gd().loginProfiles().setServerMemberUseZid(g, m, true));
+    EXPECT_TRUE(gd().loginProfiles().loadLoginProfileMemberList(g).first().toMap().value("useZidLogin").toBool());
+    ASSERT_TRUE(gd().loginProfiles().setServerMemberUseZid(g, m, false));
+    EXPECT_EQ(gd().loginProfiles().loadServerMemberMetaValue(g, m, "use_zid_login"), "0");
+    EXPECT_FALSE(gd().loginProfiles().loadLoginProfileMemberList(g).first().toMap().value("useZidLogin").toBool());
+    ASSERT_TRUE(gd().loginProfiles().updateServerMemberMetaDataBatch(g, m, {{"b", 2}, {"a", "x"}}));
+    EXPECT_EQ(gd().loginProfiles().loadServerMemberMetaAll(g, m),
+              (QVariantMap{{"use_zid_login", "0"}, {"a", "x"}, {"b", "2"}}));
+    EXPECT_FALSE(gd().loginProfiles().loadServerMemberMetaData(g, m, "missing", value));
 
     exec("UPDATE loginProfileServerMembers SET metaData = '[1,2]'");
-    EXPECT_FALSE(gd().updateServerMemberMetaData(g, m, "k", "v"));
+    EXPECT_FALSE(gd().loginProfiles().updateServerMemberMetaData(g, m, "k", "v"));
     EXPECT_EQ(scalar("SELECT metaData FROM loginProfileServerMembers").toString(), "[1,2]");
-    EXPECT_TRUE(gd().loadServerMemberMetaAll(g, m).isEmpty());
-    ASSERT_TRUE(gd().updateServerMemberMetaDataBatch(g, m, {{"k", "v"}}));
+    EXPECT_TRUE(gd().loginProfiles().loadServerMemberMetaAll(g, m).isEmpty());
+    ASSERT_TRUE(gd().loginProfiles().updateServerMemberMetaDataBatch(g, m, {{"k", "v"}}));
     EXPECT_EQ(scalar("SELECT metaData FROM loginProfileServerMembers").toString(), R"({"k":"v"})");
-    EXPECT_TRUE(gd().updateServerMemberMetaDataBatch("nope", "nope", {}));
-    EXPECT_FALSE(gd().updateServerMemberMetaDataBatch("nope", "nope", {{"k", "v"}}));
-    EXPECT_FALSE(gd().updateServerMemberMetaData("nope", "nope", "k", "v"));
+    EXPECT_TRUE(gd().loginProfiles().updateServerMemberMetaDataBatch("nope", "nope", {}));
+    EXPECT_FALSE(gd().loginProfiles().updateServerMemberMetaDataBatch("nope", "nope", {{"k", "v"}}));
+    EXPECT_FALSE(gd().loginProfiles().updateServerMemberMetaData("nope", "nope", "k", "v"));
 }
 
 // Deleting a profile, by the user or by the 100-profile limit, takes its
@@ -184,23 +186,23 @@ TEST_F(LoginProfiles, DeletingAProfileCascades)
     const QString keep = addProfile("keep"), gone = addProfile("gone");
     const QString keepMember = addMember(keep), goneMember = addMember(gone);
     for (const QString& p : {keep, gone}) {
-        gd().writeStartupAudioState(p, "ch1", true);
-        ASSERT_TRUE(gd().saveEventQuickFilter(p, "1", "{}"));
+        gd().connectionHistory().writeStartupAudioState(p, "ch1", true);
+        ASSERT_TRUE(gd().connectionHistory().saveEventQuickFilter(p, "1", "{}"));
     }
     ASSERT_TRUE(gd().updateDBRecordEncrypt("ztoken", keepMember, "t1"));
     ASSERT_TRUE(gd().updateDBRecordEncrypt("ztoken", goneMember, "t2"));
-    ASSERT_TRUE(gd().removeLoginProfileAndMembers(gone));
+    ASSERT_TRUE(gd().loginProfiles().removeLoginProfileAndMembers(gone));
     EXPECT_EQ(count("loginProfileServerMembers", "profileGUID = ?", {gone}), 0);
     EXPECT_EQ(count("ztoken", "key = ?", {goneMember}), 0);
     EXPECT_EQ(count("audioStartupChannelMap", "profileGUID = ?", {gone}), 0);
     EXPECT_EQ(count("eventQuickFilter", "host = ?", {gone}), 0);
     EXPECT_EQ(count("loginProfileServerMembers", "profileGUID = ?", {keep}), 1);
     EXPECT_EQ(count("ztoken", "key = ?", {keepMember}), 1);
-    EXPECT_TRUE(gd().readStartupAudioState(keep, "ch1", false));
-    EXPECT_EQ(gd().getEventQuickFilters(keep).size(), 1);
-    EXPECT_FALSE(gd().removeLoginProfileAndMembers(gone));
+    EXPECT_TRUE(gd().connectionHistory().readStartupAudioState(keep, "ch1", false));
+    EXPECT_EQ(gd().connectionHistory().getEventQuickFilters(keep).size(), 1);
+    EXPECT_FALSE(gd().loginProfiles().removeLoginProfileAndMembers(gone));
     // A profile without members is still deleted, and says so.
-    EXPECT_TRUE(gd().removeLoginProfileAndMembers(addProfile("bare")));
+    EXPECT_TRUE(gd().loginProfiles().removeLoginProfileAndMembers(addProfile("bare")));
 }
 
 TEST_F(LoginProfiles, HundredProfileLimit)
@@ -240,11 +242,11 @@ TEST_F(LoginProfiles, TriggersAreRedefinedAtStart)
 
 TEST_F(LoginProfiles, UserRecord)
 {
-    EXPECT_EQ(gd().getUserRecord("tip"), "0");
-    gd().setUserRecord("tip", "seen");
-    EXPECT_EQ(gd().getUserRecord("tip"), "seen");
-    gd().setUserRecord("tip", "again");
-    EXPECT_EQ(gd().getUserRecord("tip"), "again");
+    EXPECT_EQ(gd().loginProfiles().getUserRecord("tip"), "0");
+    gd().loginProfiles().setUserRecord("tip", "seen");
+    EXPECT_EQ(gd().loginProfiles().getUserRecord("tip"), "seen");
+    gd().loginProfiles().setUserRecord("tip", "again");
+    EXPECT_EQ(gd().loginProfiles().getUserRecord("tip"), "again");
     EXPECT_EQ(count("userRecord"), 1);
 }
 
@@ -271,22 +273,23 @@ TEST_F(LoginProfiles, MembersAsServerList)
         {"", "80", "443", false, "z", "zp", "dirododa", "", "dev8", "Gone", "u9", "", "", "orv_vodiz", "orv_vodiz",
          false, false, false, -1},
     };
-    ASSERT_TRUE(gd().writeZIDAccountToDB("u9", "z@example.com", "", "ACCESS9", "R9"));
-    ASSERT_TRUE(gd().writeZIDDeviceToDB("u9", "Cloud NAS", "dev9", "1.1.1.1", "192.168.9.9", 1, 5080, 3, 5443, "d"));
+    ASSERT_TRUE(gd().accountDevices().writeZIDAccountToDB("u9", "z@example.com", "", "ACCESS9", "R9"));
+    ASSERT_TRUE(gd().accountDevices().writeZIDDeviceToDB("u9", "Cloud NAS", "dev9", "1.1.1.1", "192.168.9.9", 1, 5080,
+                                                         3, 5443, "d"));
     const QString g = addProfile("list", true);
     QStringList members;
     for (const Case& c : cases) {
         members << gd().createGUID();
-        ASSERT_TRUE(gd().writeServerToLoginProfile(g, members.last(), c.ip, c.port, c.securePort, c.ssl, c.user, c.pwd,
-                                                   "Name", "QTS", c.serverType, c.prefix, "d", "v", "m", "a",
-                                                   c.deviceID, c.cloudName, c.userID, ""));
+        ASSERT_TRUE(gd().loginProfiles().writeServerToLoginProfile(
+            g, members.last(), c.ip, c.port, c.securePort, c.ssl, c.user, c.pwd, "Name", "QTS", c.serverType, c.prefix,
+            "d", "v", "m", "a", c.deviceID, c.cloudName, c.userID, ""));
         if (*c.meta)
             exec("UPDATE loginProfileServerMembers SET metaData = ? WHERE memberGUID = ?", {c.meta, members.last()});
     }
     exec("INSERT INTO loginProfileServerMembers (profileGUID, memberGUID, ip) VALUES (?, 'nullport', 'x')", {g});
     auto list = std::make_shared<ArdunAgentData::AutonomyList>();
     list->autonomy_list.push_back(std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>());
-    ASSERT_TRUE(gd().loadLoginProfileMembersToAutonomyList(g, list));
+    ASSERT_TRUE(gd().loginProfiles().loadLoginProfileMembersToAutonomyList(g, list));
     ASSERT_EQ(list->autonomy_list.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -308,15 +311,15 @@ TEST_F(LoginProfiles, MembersAsServerList)
         EXPECT_EQ(o.zid_access_token, *c.userID ? "ACCESS9" : "");
         EXPECT_EQ(o.cloud_device_name, *c.userID ? c.cloudName : "");
         auto single = std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>();
-        ASSERT_TRUE(gd().loadLoginProfileMemberAsAutonomyListObj(g, members.at(i), single));
+        ASSERT_TRUE(gd().loginProfiles().loadLoginProfileMemberAsAutonomyListObj(g, members.at(i), single));
         EXPECT_EQ(single->autonomy_mode, c.singleMode);
         EXPECT_EQ(single->autonomy_address, c.address);
     }
-    EXPECT_FALSE(gd().loadLoginProfileMembersToAutonomyList(g, nullptr));
+    EXPECT_FALSE(gd().loginProfiles().loadLoginProfileMembersToAutonomyList(g, nullptr));
     auto missing = std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>();
-    EXPECT_FALSE(gd().loadLoginProfileMemberAsAutonomyListObj(g, "none", missing));
+    EXPECT_FALSE(gd().loginProfiles().loadLoginProfileMemberAsAutonomyListObj(g, "none", missing));
     auto empty = std::make_shared<ArdunAgentData::AutonomyList>();
-    EXPECT_TRUE(gd().loadLoginProfileMembersToAutonomyList(addProfile("e"), empty));
+    EXPECT_TRUE(gd().loginProfiles().loadLoginProfileMembersToAutonomyList(addProfile("e"), empty));
     EXPECT_TRUE(empty->autonomy_list.empty());
 }
 

@@ -56,9 +56,9 @@ const ExpectedMember kMembers[] = {
 
 QVariantMap findMember(GlobalData& gd, const ExpectedMember& e, QVariantMap* profileOut)
 {
-    for (const QVariant& pv : gd.loadLoginProfileList()) {
+    for (const QVariant& pv : gd.loginProfiles().loadLoginProfileList()) {
         const QVariantMap p = pv.toMap();
-        for (const QVariant& mv : gd.loadLoginProfileMemberList(p.value("profileGUID").toString())) {
+        for (const QVariant& mv : gd.loginProfiles().loadLoginProfileMemberList(p.value("profileGUID").toString())) {
             const QVariantMap m = mv.toMap();
             const bool hit = *e.deviceID ? m.value("deviceID").toString() == QLatin1String(e.deviceID)
                                          : m.value("ip").toString() == QLatin1String(e.ip);
@@ -120,7 +120,7 @@ void expectMigratedRows(GlobalData& gd)
     // Per-server settings moved to the GUIDs.
     const QString office = profileOfIp(gd, "10.0.0.5");
     EXPECT_EQ(gd.readKeyValue("eventSetting", office), "EV-office");
-    EXPECT_EQ(gd.getEventQuickFilters(office), (QStringList{"QF10", "QF9"}));
+    EXPECT_EQ(gd.connectionHistory().getEventQuickFilters(office), (QStringList{"QF10", "QF9"}));
     EXPECT_EQ(scalar("SELECT sequentialLayoutType || ',' || sequentialInterval || ',' || sequentialIsPlaying FROM "
                      "sequentialParmTable WHERE host = ?",
                      {office})
@@ -147,8 +147,8 @@ void expectMigratedRows(GlobalData& gd)
     EXPECT_EQ(scalar("SELECT cameraGroupList FROM loginProfileInfoTable WHERE profileGUID = ?", {multi}).toString(),
               R"({ "group_list" : [] })");
     // Account tokens converted from plain Base64.
-    EXPECT_EQ(gd.getZIDAccessToken("u1"), "ACCESS-1");
-    EXPECT_EQ(gd.getZIDRefreshToken("u1"), "REFRESH-1");
+    EXPECT_EQ(gd.accountDevices().getZIDAccessToken("u1"), "ACCESS-1");
+    EXPECT_EQ(gd.accountDevices().getZIDRefreshToken("u1"), "REFRESH-1");
     // The older stores stay as they were.
     EXPECT_EQ(count("connectionHistory", "host IS NOT NULL"), 5);
     EXPECT_EQ(count("ZIDDevices"), 2);
@@ -160,7 +160,7 @@ TEST(ProfilesMigration, OlderReleaseIsMigratedRowByRow)
 {
     Installation inst;
     ASSERT_TRUE(inst.open("older.db", "older_release.sql"));
-    ASSERT_TRUE(inst.gd->migrateToLoginProfileDB());
+    ASSERT_TRUE(inst.gd->profileMigrations().migrateToLoginProfileDB());
     expectMigratedRows(*inst.gd);
     EXPECT_EQ(count("migrationTag"), 0);
 }
@@ -169,7 +169,7 @@ TEST(ProfilesMigration, FreshDatabaseMigratesNothing)
 {
     Installation inst;
     ASSERT_TRUE(inst.open("fresh.db"));
-    EXPECT_TRUE(inst.gd->migrateToLoginProfileDB());
+    EXPECT_TRUE(inst.gd->profileMigrations().migrateToLoginProfileDB());
     EXPECT_EQ(count("loginProfileInfoTable"), 0);
     EXPECT_EQ(inst.gd->readKeyValue("setting", "migrationSucceeded"), "0"); // the caller stores the result
 }
@@ -184,40 +184,41 @@ TEST(ProfilesMigration, FailedChainIsRerunWithoutLoss)
     GlobalData& gd = *inst.gd;
     ASSERT_TRUE(inst.open("failed.db", "older_release.sql"));
     exec("CREATE TRIGGER failTokens BEFORE UPDATE ON ZIDAccounts BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    EXPECT_FALSE(gd.migrateToLoginProfileDB());
+    EXPECT_FALSE(gd.profileMigrations().migrateToLoginProfileDB());
     EXPECT_EQ(count("loginProfileInfoTable"), 7);
     EXPECT_GT(count("migrationTag"), 0);
     EXPECT_EQ(scalar("SELECT accessToken FROM ZIDAccounts WHERE userID = 'u1'").toString(), "QUNDRVNTLTE=");
 
     const QString mine = gd.createGUID();
     const QString myMember = gd.createGUID();
-    ASSERT_TRUE(gd.updateLoginProfile(mine, "Mine", false, "1234"));
-    ASSERT_TRUE(gd.writeServerToLoginProfile(mine, myMember, "10.9.9.9", "80", "443", true, "me", "secret", "NAS9", "",
-                                             "ORV Pro", "orvpro", "", "", "", ""));
+    ASSERT_TRUE(gd.loginProfiles().updateLoginProfile(mine, "Mine", false, "1234"));
+    ASSERT_TRUE(gd.loginProfiles().writeServerToLoginProfile(mine, myMember, "10.9.9.9", "80", "443", true, "me",
+                                                             "secret", "NAS9", "", "ORV Pro", "orvpro", "", "", "",
+                                                             ""));
     gd.writeKeyValue("eventSetting", mine, "EV-mine");
     exec("DROP TRIGGER failTokens");
-    ASSERT_TRUE(gd.writeZIDAccountToDB("u2", "u2@example.com", "", "NEW ACCESS", "NEW REFRESH"));
+    ASSERT_TRUE(gd.accountDevices().writeZIDAccountToDB("u2", "u2@example.com", "", "NEW ACCESS", "NEW REFRESH"));
 
     ASSERT_TRUE(inst.restart());
-    ASSERT_TRUE(gd.migrateToLoginProfileDB());
+    ASSERT_TRUE(gd.profileMigrations().migrateToLoginProfileDB());
     EXPECT_EQ(count("loginProfileInfoTable"), 8);
     EXPECT_EQ(count("loginProfileServerMembers"), 9);
-    EXPECT_EQ(gd.loadLoginProfileName(mine), "Mine");
+    EXPECT_EQ(gd.loginProfiles().loadLoginProfileName(mine), "Mine");
     EXPECT_EQ(gd.readKeyValue("eventSetting", mine), "EV-mine");
-    const QVariantList members = gd.loadLoginProfileMemberList(mine);
+    const QVariantList members = gd.loginProfiles().loadLoginProfileMemberList(mine);
     ASSERT_EQ(members.size(), 1);
     EXPECT_EQ(members.first().toMap().value("pwd").toString(), "secret");
     // No duplicates of the first run's rows anywhere.
     EXPECT_EQ(count("eventSetting", "value = 'EV-office'"), 2); // legacy key + one profile
     EXPECT_EQ(count("eventQuickFilter", "value = 'QF9'"), 2);
     EXPECT_EQ(count("sequentialParmTable"), 3 + 3);
-    EXPECT_EQ(gd.getZIDAccessToken("u1"), "ACCESS-1");
-    EXPECT_EQ(gd.getZIDAccessToken("u2"), "NEW ACCESS");
-    EXPECT_EQ(gd.getZIDRefreshToken("u2"), "NEW REFRESH");
+    EXPECT_EQ(gd.accountDevices().getZIDAccessToken("u1"), "ACCESS-1");
+    EXPECT_EQ(gd.accountDevices().getZIDAccessToken("u2"), "NEW ACCESS");
+    EXPECT_EQ(gd.accountDevices().getZIDRefreshToken("u2"), "NEW REFRESH");
     // Delete the user's profile: the migrated ones and the rest are unaffected.
     closeLocalDb();
     ASSERT_TRUE(inst.restart());
-    ASSERT_TRUE(gd.removeLoginProfileAndMembers(mine));
+    ASSERT_TRUE(gd.loginProfiles().removeLoginProfileAndMembers(mine));
     expectMigratedRows(gd);
 }
 
@@ -228,14 +229,14 @@ TEST(ProfilesMigration, SucceededProfilesSurviveARerun)
     Installation inst;
     GlobalData& gd = *inst.gd;
     ASSERT_TRUE(inst.open("rerun.db", "older_release.sql"));
-    ASSERT_TRUE(gd.migrateToLoginProfileDB());
+    ASSERT_TRUE(gd.profileMigrations().migrateToLoginProfileDB());
     const QString office = profileOfIp(gd, "10.0.0.5");
-    ASSERT_TRUE(gd.updateLoginProfile(office, "Renamed office", false));
-    ASSERT_TRUE(gd.migrateToLoginProfileDB());
-    EXPECT_EQ(gd.loadLoginProfileName(office), "Renamed office");
-    EXPECT_EQ(gd.getEventQuickFilters(office), (QStringList{"QF10", "QF9"}));
+    ASSERT_TRUE(gd.loginProfiles().updateLoginProfile(office, "Renamed office", false));
+    ASSERT_TRUE(gd.profileMigrations().migrateToLoginProfileDB());
+    EXPECT_EQ(gd.loginProfiles().loadLoginProfileName(office), "Renamed office");
+    EXPECT_EQ(gd.connectionHistory().getEventQuickFilters(office), (QStringList{"QF10", "QF9"}));
     // The tokens converted by the first run are not converted twice.
-    EXPECT_EQ(gd.getZIDAccessToken("u1"), "ACCESS-1");
+    EXPECT_EQ(gd.accountDevices().getZIDAccessToken("u1"), "ACCESS-1");
 }
 
 TEST(ProfilesMigration, HistorySlotsGrowFromOlderTables)
@@ -254,7 +255,7 @@ TEST(ProfilesMigration, HistorySlotsGrowFromOlderTables)
         EXPECT_EQ(count("connectionHistory"), c.rows);
         EXPECT_EQ(count("connectionHistory", "time BETWEEN 0 AND 99 AND host IS NULL"), c.rows - c.entries);
         // The one real entry of the older table lists in the current format.
-        const QStringList entries = inst.gd->getConnectionHistory("ORDER BY time DESC");
+        const QStringList entries = inst.gd->connectionHistory().getConnectionHistory("ORDER BY time DESC");
         if (QLatin1String(c.fixture) == QLatin1String("history7.sql")) {
             ASSERT_EQ(entries.size(), 1);
             EXPECT_EQ(entries.first(), "http://guest:g@192.168.1.9:80@@@1700000050");
@@ -276,7 +277,7 @@ TEST(ProfilesMigration, ScreenSettingKeyRepair)
     gd.writeKeyValue("screenSetting", g2 + "^3", "C");
     gd.writeKeyValue("screenSetting", g2, "kept");
     gd.writeKeyValue("screenSetting", notGuid + "^0", "D");
-    ASSERT_TRUE(gd.fixMigratedScreenSettingKeys());
+    ASSERT_TRUE(gd.profileMigrations().fixMigratedScreenSettingKeys());
     EXPECT_EQ(gd.readKeyValue("screenSetting", g1), "B");
     EXPECT_EQ(gd.readKeyValue("screenSetting", g2), "kept");
     EXPECT_EQ(count("screenSetting", "key LIKE '%^%'"), 1);
@@ -294,27 +295,27 @@ TEST(ProfilesMigration, LatestLoginAndProfileEntry)
     GlobalData& gd = *inst.gd;
     ASSERT_TRUE(inst.open("latest.db"));
     // Only free slots (times 0..99), no device, no enter time.
-    EXPECT_FALSE(gd.isLatestLoginMultiServer());
+    EXPECT_FALSE(gd.profileMigrations().isLatestLoginMultiServer());
     gd.writeKeyValue("localMultiServerConfig", "finalEnterTime",
                      QString::number(QDateTime::currentSecsSinceEpoch() + 100));
-    EXPECT_TRUE(gd.isLatestLoginMultiServer());
-    ASSERT_TRUE(gd.writeConnectionHistory("https://1.2.3.4:443", "u", "p", "", ""));
+    EXPECT_TRUE(gd.profileMigrations().isLatestLoginMultiServer());
+    ASSERT_TRUE(gd.connectionHistory().writeConnectionHistory("https://1.2.3.4:443", "u", "p", "", ""));
     gd.writeKeyValue("localMultiServerConfig", "finalEnterTime", "1000");
-    EXPECT_FALSE(gd.isLatestLoginMultiServer());
+    EXPECT_FALSE(gd.profileMigrations().isLatestLoginMultiServer());
 
-    EXPECT_FALSE(gd.ensureProfileEntry(QString()));
+    EXPECT_FALSE(gd.profileMigrations().ensureProfileEntry(QString()));
     const QString bare = gd.createGUID();
-    EXPECT_TRUE(gd.ensureProfileEntry(bare));
-    EXPECT_TRUE(gd.ensureProfileEntry(bare));
-    const QVariantMap p = gd.loadLoginProfileList().first().toMap();
+    EXPECT_TRUE(gd.profileMigrations().ensureProfileEntry(bare));
+    EXPECT_TRUE(gd.profileMigrations().ensureProfileEntry(bare));
+    const QVariantMap p = gd.loginProfiles().loadLoginProfileList().first().toMap();
     EXPECT_EQ(p.value("profileGUID").toString(), bare);
     EXPECT_EQ(p.value("profileName").toString(), "");
     EXPECT_FALSE(p.value("isGroup").toBool());
     EXPECT_EQ(p.value("lastActivedTime").toLongLong(), 0);
     for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(gd.updateLoginProfile(gd.createGUID(), QString::number(i), false));
+        ASSERT_TRUE(gd.loginProfiles().updateLoginProfile(gd.createGUID(), QString::number(i), false));
     // The limit removes a row without a time at once: reported, not hidden.
-    EXPECT_FALSE(gd.ensureProfileEntry(gd.createGUID()));
+    EXPECT_FALSE(gd.profileMigrations().ensureProfileEntry(gd.createGUID()));
     EXPECT_EQ(count("loginProfileInfoTable"), 100);
 }
 
@@ -324,46 +325,50 @@ TEST(ProfilesMigration, PeerProfiles)
     GlobalData& gd = *inst.gd;
     ASSERT_TRUE(inst.open("peers.db"));
     const QString src = gd.createGUID(), srcMember = gd.createGUID();
-    ASSERT_TRUE(gd.updateLoginProfile(src, "", false));
-    ASSERT_TRUE(gd.writeServerToLoginProfile(src, srcMember, "10.2.2.2", "80", "443", true, "admin", "pw:1", "NAS1",
-                                             "QTS", "ORV Pro", "orvpro", "d", "v", "m", ""));
+    ASSERT_TRUE(gd.loginProfiles().updateLoginProfile(src, "", false));
+    ASSERT_TRUE(gd.loginProfiles().writeServerToLoginProfile(src, srcMember, "10.2.2.2", "80", "443", true, "admin",
+                                                             "pw:1", "NAS1", "QTS", "ORV Pro", "orvpro", "d", "v", "m",
+                                                             ""));
     const QString group = gd.createGUID();
-    ASSERT_TRUE(gd.updateLoginProfile(group, "G", true));
+    ASSERT_TRUE(gd.loginProfiles().updateLoginProfile(group, "G", true));
     for (int i = 0; i < 2; ++i)
-        gd.writeServerToLoginProfile(group, gd.createGUID(), "h", "1", "2", false, "", "", "", "", "", "", "", "", "",
-                                     "");
-    EXPECT_FALSE(gd.evaluateAndRecordMigrationOffer(group, true, true, "running", "orvsurveillance", "Legacy"));
-    EXPECT_EQ(gd.migrationProfileState(group).value("isMigrationRelated").toBool(), false);
+        gd.loginProfiles().writeServerToLoginProfile(group, gd.createGUID(), "h", "1", "2", false, "", "", "", "", "",
+                                                     "", "", "", "", "");
+    EXPECT_FALSE(gd.profileMigrations().evaluateAndRecordMigrationOffer(group, true, true, "running", "orvsurveillance",
+                                                                        "Legacy"));
+    EXPECT_EQ(gd.profileMigrations().migrationProfileState(group).value("isMigrationRelated").toBool(), false);
 
-    EXPECT_TRUE(
-        gd.evaluateAndRecordMigrationOffer(src, true, true, "running", "orvsurveillance", "Legacy Surveillance"));
-    EXPECT_FALSE(
-        gd.evaluateAndRecordMigrationOffer(src, true, true, "running", "orvsurveillance", "Legacy Surveillance"));
-    EXPECT_FALSE(gd.evaluateAndRecordMigrationOffer(src, true, false, "completed", "", ""));
-    QVariantMap state = gd.migrationProfileState(src);
+    EXPECT_TRUE(gd.profileMigrations().evaluateAndRecordMigrationOffer(src, true, true, "running", "orvsurveillance",
+                                                                       "Legacy Surveillance"));
+    EXPECT_FALSE(gd.profileMigrations().evaluateAndRecordMigrationOffer(src, true, true, "running", "orvsurveillance",
+                                                                        "Legacy Surveillance"));
+    EXPECT_FALSE(gd.profileMigrations().evaluateAndRecordMigrationOffer(src, true, false, "completed", "", ""));
+    QVariantMap state = gd.profileMigrations().migrationProfileState(src);
     EXPECT_TRUE(state.value("hasCandidate").toBool());
     EXPECT_EQ(state.value("candidatePrefix").toString(), "orvsurveillance");
     EXPECT_EQ(state.value("lastStatus").toString(), "completed");
-    EXPECT_EQ(gd.loadServerMemberMetaValue(src, srcMember, "migration_snapshot"), "0|completed|");
+    EXPECT_EQ(gd.loginProfiles().loadServerMemberMetaValue(src, srcMember, "migration_snapshot"), "0|completed|");
 
-    const QString peer = gd.createMigrationPeerFromCandidate(src);
+    const QString peer = gd.profileMigrations().createMigrationPeerFromCandidate(src);
     ASSERT_FALSE(peer.isEmpty());
-    EXPECT_EQ(gd.createMigrationPeerProfile(src, "orvsurveillance", "x"), peer);
-    EXPECT_EQ(gd.createMigrationPeerProfile(peer, "orvsurveillance", "x"), src);
-    EXPECT_EQ(gd.loadLoginProfileName(peer), "NAS1 (Legacy Surveillance)");
-    EXPECT_TRUE(gd.isMigrationPeerProfile(peer));
-    EXPECT_EQ(gd.migrationPeerPrefixOfProfile(peer), "orvsurveillance");
-    const QVariantMap pm = gd.loadLoginProfileMemberList(peer).first().toMap();
+    EXPECT_EQ(gd.profileMigrations().createMigrationPeerProfile(src, "orvsurveillance", "x"), peer);
+    EXPECT_EQ(gd.profileMigrations().createMigrationPeerProfile(peer, "orvsurveillance", "x"), src);
+    EXPECT_EQ(gd.loginProfiles().loadLoginProfileName(peer), "NAS1 (Legacy Surveillance)");
+    EXPECT_TRUE(gd.profileMigrations().isMigrationPeerProfile(peer));
+    EXPECT_EQ(gd.profileMigrations().migrationPeerPrefixOfProfile(peer), "orvsurveillance");
+    const QVariantMap pm = gd.loginProfiles().loadLoginProfileMemberList(peer).first().toMap();
     EXPECT_EQ(pm.value("pwd").toString(), "pw:1");
     EXPECT_EQ(pm.value("serverType").toString(), "ORV Surveillance");
     EXPECT_EQ(pm.value("fwWebUiPrefix").toString(), "orvsurveillance");
-    EXPECT_EQ(gd.migrationProfileState(src).value("linkedName").toString(), "NAS1 (Legacy Surveillance)");
+    EXPECT_EQ(gd.profileMigrations().migrationProfileState(src).value("linkedName").toString(),
+              "NAS1 (Legacy Surveillance)");
 
-    ASSERT_TRUE(gd.removeLoginProfileAndMembers(peer));
-    EXPECT_EQ(gd.migrationProfileState(src).value("linkedGUID").toString(), "");
-    EXPECT_EQ(gd.loadServerMemberMetaValue(src, srcMember, "migration_dazu_uid"), "");
-    EXPECT_TRUE(gd.recordMigrationOfferDismissed(src));
-    EXPECT_FALSE(gd.evaluateAndRecordMigrationOffer(src, true, true, "running", "orvsurveillance", "L"));
+    ASSERT_TRUE(gd.loginProfiles().removeLoginProfileAndMembers(peer));
+    EXPECT_EQ(gd.profileMigrations().migrationProfileState(src).value("linkedGUID").toString(), "");
+    EXPECT_EQ(gd.loginProfiles().loadServerMemberMetaValue(src, srcMember, "migration_dazu_uid"), "");
+    EXPECT_TRUE(gd.profileMigrations().recordMigrationOfferDismissed(src));
+    EXPECT_FALSE(
+        gd.profileMigrations().evaluateAndRecordMigrationOffer(src, true, true, "running", "orvsurveillance", "L"));
 
     const struct {
         const char* in;
@@ -374,7 +379,7 @@ TEST(ProfilesMigration, PeerProfiles)
                  {"Vodiz Pro", "ORV Vodiz"},
                  {"keldrum", "ORV Keldrum"}};
     for (const auto& n : names)
-        EXPECT_EQ(GlobalData::migrationProductDisplayName(n.in), QLatin1String(n.out)) << n.in;
+        EXPECT_EQ(ProfileMigrations::migrationProductDisplayName(n.in), QLatin1String(n.out)) << n.in;
 }
 
 } // namespace

@@ -43,7 +43,7 @@ QStringList pieces(const QString& entry)
 
 TEST_F(Records, HistoryEntriesSplitUnambiguously)
 {
-    EXPECT_TRUE(gd().getConnectionHistory("ORDER BY time DESC").isEmpty());
+    EXPECT_TRUE(gd().connectionHistory().getConnectionHistory("ORDER BY time DESC").isEmpty());
     const struct {
         const char *user, *pwd, *alias, *hostName;
     } cases[] = {
@@ -55,9 +55,11 @@ TEST_F(Records, HistoryEntriesSplitUnambiguously)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
         const QString host = QStringLiteral("https://10.0.0.1:%1").arg(++port);
-        ASSERT_TRUE(gd().writeConnectionHistory(host, QString::fromUtf8(c.user), QString::fromUtf8(c.pwd),
-                                                QString::fromUtf8(c.alias), QString::fromUtf8(c.hostName)));
-        const QString entry = gd().getConnectionHistory("ORDER BY time DESC").filter(QString::number(port)).value(0);
+        ASSERT_TRUE(
+            gd().connectionHistory().writeConnectionHistory(host, QString::fromUtf8(c.user), QString::fromUtf8(c.pwd),
+                                                            QString::fromUtf8(c.alias), QString::fromUtf8(c.hostName)));
+        const QString entry =
+            gd().connectionHistory().getConnectionHistory("ORDER BY time DESC").filter(QString::number(port)).value(0);
         const QStringList p = pieces(entry);
         // scheme, "", "", user, password, address, port, alias, host name, time
         ASSERT_EQ(p.size(), 10) << entry.toStdString();
@@ -70,18 +72,21 @@ TEST_F(Records, HistoryEntriesSplitUnambiguously)
         EXPECT_EQ(p.at(8), QString::fromUtf8(c.hostName));
         EXPECT_NEAR(p.at(9).toLongLong(), QDateTime::currentSecsSinceEpoch(), 5);
         // The stored columns keep their plain forms.
-        EXPECT_EQ(gd().getConnectionAliasName(host, QString::fromUtf8(c.user)), QString::fromUtf8(c.alias));
-        EXPECT_EQ(gd().getConnectionHostName(host, QString::fromUtf8(c.user)), QString::fromUtf8(c.hostName));
+        EXPECT_EQ(gd().connectionHistory().getConnectionAliasName(host, QString::fromUtf8(c.user)),
+                  QString::fromUtf8(c.alias));
+        EXPECT_EQ(gd().connectionHistory().getConnectionHostName(host, QString::fromUtf8(c.user)),
+                  QString::fromUtf8(c.hostName));
     }
-    EXPECT_TRUE(gd().getConnectionHistory("ORDER BY time DESC").last().contains("Zo%C3%AB:@"));
+    EXPECT_TRUE(gd().connectionHistory().getConnectionHistory("ORDER BY time DESC").last().contains("Zo%C3%AB:@"));
 }
 
 TEST_F(Records, HistoryRingKeepsHundredNewest)
 {
     for (int i = 0; i < 101; ++i)
-        ASSERT_TRUE(gd().writeConnectionHistory(QStringLiteral("http://10.1.0.%1:80").arg(i), "u", "p", "", ""));
+        ASSERT_TRUE(gd().connectionHistory().writeConnectionHistory(QStringLiteral("http://10.1.0.%1:80").arg(i), "u",
+                                                                    "p", "", ""));
     EXPECT_EQ(count("connectionHistory"), 100);
-    const QStringList all = gd().getConnectionHistory(QString());
+    const QStringList all = gd().connectionHistory().getConnectionHistory(QString());
     EXPECT_EQ(all.size(), 100);
     // All written within the same second: the first one written is the one recycled.
     EXPECT_EQ(all.filter("@10.1.0.0:80@").size(), 0);
@@ -92,36 +97,36 @@ TEST_F(Records, HistoryRingKeepsHundredNewest)
 // releases) must not all be overwritten by one login.
 TEST_F(Records, NewEntryTakesExactlyOneSlot)
 {
-    ASSERT_TRUE(gd().writeConnectionHistory("http://keep:80", "k", "p", "", ""));
+    ASSERT_TRUE(gd().connectionHistory().writeConnectionHistory("http://keep:80", "k", "p", "", ""));
     exec("UPDATE connectionHistory SET time = 7 WHERE host IS NULL");
-    ASSERT_TRUE(gd().writeConnectionHistory("http://new:80", "n", "p", "", ""));
+    ASSERT_TRUE(gd().connectionHistory().writeConnectionHistory("http://new:80", "n", "p", "", ""));
     EXPECT_EQ(count("connectionHistory", "host = 'http://new:80'"), 1);
     EXPECT_EQ(count("connectionHistory", "host IS NULL"), 98);
-    EXPECT_EQ(gd().getConnectionHistory(QString()).size(), 2);
+    EXPECT_EQ(gd().connectionHistory().getConnectionHistory(QString()).size(), 2);
 }
 
 TEST_F(Records, HistoryReuseAndRemoval)
 {
-    ASSERT_TRUE(gd().writeConnectionHistory("http://lan:80", "", "", "", "found"));
-    EXPECT_EQ(gd().getConnectionHistory(QString()).size(), 1);
-    ASSERT_TRUE(gd().writeConnectionHistory("http://lan:80", "admin", "pw", "Alias", "lanhost"));
-    EXPECT_EQ(gd().getConnectionHistory(QString()).size(), 1);
+    ASSERT_TRUE(gd().connectionHistory().writeConnectionHistory("http://lan:80", "", "", "", "found"));
+    EXPECT_EQ(gd().connectionHistory().getConnectionHistory(QString()).size(), 1);
+    ASSERT_TRUE(gd().connectionHistory().writeConnectionHistory("http://lan:80", "admin", "pw", "Alias", "lanhost"));
+    EXPECT_EQ(gd().connectionHistory().getConnectionHistory(QString()).size(), 1);
     EXPECT_EQ(count("connectionHistory", "host = 'http://lan:80'"), 1);
-    ASSERT_TRUE(gd().writeConnectionHistory("http://lan:80", "admin", "pw2", "Alias", "lanhost"));
-    EXPECT_EQ(gd().getConnectionHistory(QString()).size(), 1);
+    ASSERT_TRUE(gd().connectionHistory().writeConnectionHistory("http://lan:80", "admin", "pw2", "Alias", "lanhost"));
+    EXPECT_EQ(gd().connectionHistory().getConnectionHistory(QString()).size(), 1);
     EXPECT_EQ(gd().decodeRecord(scalar("SELECT pwd FROM connectionHistory WHERE host = 'http://lan:80'").toString()),
               "pw2");
-    ASSERT_TRUE(gd().writeConnectionAliasName("http://lan:80", "admin", "New alias"));
-    EXPECT_EQ(gd().getConnectionAliasName("http://lan:80", "admin"), "New alias");
-    EXPECT_TRUE(gd().writeConnectionAliasName("http://none:80", "admin", "x"));
-    EXPECT_EQ(gd().getConnectionAliasName("http://none:80", "admin"), "");
+    ASSERT_TRUE(gd().connectionHistory().writeConnectionAliasName("http://lan:80", "admin", "New alias"));
+    EXPECT_EQ(gd().connectionHistory().getConnectionAliasName("http://lan:80", "admin"), "New alias");
+    EXPECT_TRUE(gd().connectionHistory().writeConnectionAliasName("http://none:80", "admin", "x"));
+    EXPECT_EQ(gd().connectionHistory().getConnectionAliasName("http://none:80", "admin"), "");
 
     const qint64 slot = scalar("SELECT rowid FROM connectionHistory WHERE host = 'http://lan:80'").toLongLong();
-    ASSERT_TRUE(gd().removeConnectionHistory("http://lan:80", "admin"));
-    EXPECT_TRUE(gd().getConnectionHistory(QString()).isEmpty());
+    ASSERT_TRUE(gd().connectionHistory().removeConnectionHistory("http://lan:80", "admin"));
+    EXPECT_TRUE(gd().connectionHistory().getConnectionHistory(QString()).isEmpty());
     EXPECT_EQ(scalar("SELECT time FROM connectionHistory WHERE rowid = ?", {slot}).toLongLong(), slot - 1);
-    EXPECT_TRUE(gd().removeConnectionHistory("http://lan:80", "admin"));
-    ASSERT_TRUE(gd().writeConnectionHistory("http://other:80", "x", "", "", ""));
+    EXPECT_TRUE(gd().connectionHistory().removeConnectionHistory("http://lan:80", "admin"));
+    ASSERT_TRUE(gd().connectionHistory().writeConnectionHistory("http://other:80", "x", "", "", ""));
     // The freed slot had the smallest time (its seed) and is reused first
     // when it is the oldest; with seeds 0..99 untouched, slot 1 goes first.
     EXPECT_EQ(count("connectionHistory", "host <> '' AND host IS NOT NULL"), 1);
@@ -130,25 +135,25 @@ TEST_F(Records, HistoryReuseAndRemoval)
 TEST_F(Records, QuickFiltersAudioAndSequence)
 {
     const QString p = gd().createGUID();
-    ASSERT_TRUE(gd().saveEventQuickFilter(p, "9", "nine"));
-    ASSERT_TRUE(gd().saveEventQuickFilter(p, "10", "ten"));
-    ASSERT_TRUE(gd().saveEventQuickFilter(p, "9", "nine v2"));
-    EXPECT_EQ(gd().getEventQuickFilters(p), (QStringList{"ten", "nine v2"}));
-    EXPECT_TRUE(gd().removeEventQuickFilter(p, "10"));
-    EXPECT_FALSE(gd().removeEventQuickFilter(p, "10"));
-    EXPECT_EQ(gd().getEventQuickFilters(p), QStringList{"nine v2"});
+    ASSERT_TRUE(gd().connectionHistory().saveEventQuickFilter(p, "9", "nine"));
+    ASSERT_TRUE(gd().connectionHistory().saveEventQuickFilter(p, "10", "ten"));
+    ASSERT_TRUE(gd().connectionHistory().saveEventQuickFilter(p, "9", "nine v2"));
+    EXPECT_EQ(gd().connectionHistory().getEventQuickFilters(p), (QStringList{"ten", "nine v2"}));
+    EXPECT_TRUE(gd().connectionHistory().removeEventQuickFilter(p, "10"));
+    EXPECT_FALSE(gd().connectionHistory().removeEventQuickFilter(p, "10"));
+    EXPECT_EQ(gd().connectionHistory().getEventQuickFilters(p), QStringList{"nine v2"});
 
-    EXPECT_TRUE(gd().readStartupAudioState(p, "ch1", true));
-    gd().writeStartupAudioState(p, "ch1", false);
-    EXPECT_FALSE(gd().readStartupAudioState(p, "ch1", true));
-    EXPECT_TRUE(gd().readStartupAudioState(p, "", true));
-    gd().writeStartupAudioState(p, "", false);
+    EXPECT_TRUE(gd().connectionHistory().readStartupAudioState(p, "ch1", true));
+    gd().connectionHistory().writeStartupAudioState(p, "ch1", false);
+    EXPECT_FALSE(gd().connectionHistory().readStartupAudioState(p, "ch1", true));
+    EXPECT_TRUE(gd().connectionHistory().readStartupAudioState(p, "", true));
+    gd().connectionHistory().writeStartupAudioState(p, "", false);
     EXPECT_EQ(count("audioStartupChannelMap"), 1);
-    gd().removeStartupAudioStates(p);
+    gd().connectionHistory().removeStartupAudioStates(p);
     EXPECT_EQ(count("audioStartupChannelMap"), 0);
 
-    gd().writeSequentialParam("host1", 30, 4, true);
-    gd().writeSequentialParam("host1", 10, 9, false);
+    gd().connectionHistory().writeSequentialParam("host1", 30, 4, true);
+    gd().connectionHistory().writeSequentialParam("host1", 10, 9, false);
     EXPECT_EQ(scalar("SELECT sequentialInterval || ',' || sequentialLayoutType || ',' || sequentialIsPlaying FROM "
                      "sequentialParmTable WHERE host = 'host1'")
                   .toString(),
@@ -158,19 +163,23 @@ TEST_F(Records, QuickFiltersAudioAndSequence)
 
 TEST_F(Records, LocalMultiServerList)
 {
-    EXPECT_EQ(gd().currentLocalMultiServerCount(), 0);
-    ASSERT_TRUE(gd().writeLocalMultiServer("10.3.0.1", 443, true, "admin", "p:1", "orvcenter", "d1", "v1", "m1", "S1"));
-    ASSERT_TRUE(gd().writeLocalMultiServer("10.3.0.2", 80, false, "Admin", "", "", "d2", "v2", "m2", "S2"));
-    ASSERT_TRUE(gd().writeLocalMultiServer("10.3.0.3", 8080, false, "op", "x", "dirododa", "d3", "v3", "m3", "S3"));
-    ASSERT_TRUE(gd().writeLocalMultiServer("10.3.0.3", 8443, true, "op", "y", "dirododa", "d3", "v4", "m3", "S3"));
+    EXPECT_EQ(gd().localServers().currentLocalMultiServerCount(), 0);
+    ASSERT_TRUE(gd().localServers().writeLocalMultiServer("10.3.0.1", 443, true, "admin", "p:1", "orvcenter", "d1",
+                                                          "v1", "m1", "S1"));
+    ASSERT_TRUE(
+        gd().localServers().writeLocalMultiServer("10.3.0.2", 80, false, "Admin", "", "", "d2", "v2", "m2", "S2"));
+    ASSERT_TRUE(gd().localServers().writeLocalMultiServer("10.3.0.3", 8080, false, "op", "x", "dirododa", "d3", "v3",
+                                                          "m3", "S3"));
+    ASSERT_TRUE(gd().localServers().writeLocalMultiServer("10.3.0.3", 8443, true, "op", "y", "dirododa", "d3", "v4",
+                                                          "m3", "S3"));
     EXPECT_EQ(count("loaclMultiServerTable"), 3);
     EXPECT_EQ(scalar("SELECT ssl FROM loaclMultiServerTable WHERE ip = '10.3.0.1'").toString(), " TRUE");
     // Rows of other writers with the older false texts.
     exec("INSERT INTO loaclMultiServerTable (ip, port, ssl, user) VALUES ('10.3.0.4', 81, 'false', ''), "
          "('10.3.0.5', 82, '0', ''), ('10.3.0.6', 83, '', ''), (NULL, 1, 'TRUE', '')");
     auto list = std::make_shared<ArdunAgentData::AutonomyList>();
-    ASSERT_TRUE(gd().loadLocalMultiServerList(list));
-    EXPECT_EQ(gd().currentLocalMultiServerCount(), 6);
+    ASSERT_TRUE(gd().localServers().loadLocalMultiServerList(list));
+    EXPECT_EQ(gd().localServers().currentLocalMultiServerCount(), 6);
     const struct {
         const char *ip, *address, *mode;
         bool admin;
@@ -192,40 +201,42 @@ TEST_F(Records, LocalMultiServerList)
         EXPECT_EQ(o.autonomy_health_status, 7);
     }
     auto one = std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>();
-    ASSERT_TRUE(gd().loadLocalMultiServerAutonomy("10.3.0.3", one));
+    ASSERT_TRUE(gd().localServers().loadLocalMultiServerAutonomy("10.3.0.3", one));
     EXPECT_EQ(one->autonomy_firmware, "v4");
-    EXPECT_FALSE(gd().loadLocalMultiServerAutonomy("10.9.9.9", one));
-    EXPECT_FALSE(gd().loadLocalMultiServerList(nullptr));
-    EXPECT_EQ(gd().getLocalMultiServerPassword("10.3.0.1", "orvcenter"), "p:1");
-    EXPECT_EQ(gd().getLocalMultiServerPassword("10.3.0.1", "orvpro"), "");
+    EXPECT_FALSE(gd().localServers().loadLocalMultiServerAutonomy("10.9.9.9", one));
+    EXPECT_FALSE(gd().localServers().loadLocalMultiServerList(nullptr));
+    EXPECT_EQ(gd().localServers().getLocalMultiServerPassword("10.3.0.1", "orvcenter"), "p:1");
+    EXPECT_EQ(gd().localServers().getLocalMultiServerPassword("10.3.0.1", "orvpro"), "");
 }
 
 void addDevices(GlobalData& gd)
 {
-    ASSERT_TRUE(gd.writeZIDAccountToDB("u1", "me@example.com", "https://a/x.png", "A:1", "R@1"));
-    ASSERT_TRUE(gd.writeZIDDeviceToDB("u1", "NAS:One@home", "dev1", "1.2.3.4", "192.168.0.10 10.0.0.2", 8080, 80, 8443,
-                                      443, "nas.ddns"));
-    ASSERT_TRUE(
-        gd.writeZIDDeviceToDB("u1", "Relay", "dev2", "1.2.3.5", "192.168.0.11", 8081, 81, 8444, 444, "NO_DOMAIN_NAME"));
-    ASSERT_TRUE(gd.writeZIDDeviceToDB("u1", "Never", "dev3", "", "192.168.0.12", 0, 82, 0, 445, ""));
+    ASSERT_TRUE(gd.accountDevices().writeZIDAccountToDB("u1", "me@example.com", "https://a/x.png", "A:1", "R@1"));
+    ASSERT_TRUE(gd.accountDevices().writeZIDDeviceToDB("u1", "NAS:One@home", "dev1", "1.2.3.4", "192.168.0.10 10.0.0.2",
+                                                       8080, 80, 8443, 443, "nas.ddns"));
+    ASSERT_TRUE(gd.accountDevices().writeZIDDeviceToDB("u1", "Relay", "dev2", "1.2.3.5", "192.168.0.11", 8081, 81, 8444,
+                                                       444, "NO_DOMAIN_NAME"));
+    ASSERT_TRUE(gd.accountDevices().writeZIDDeviceToDB("u1", "Never", "dev3", "", "192.168.0.12", 0, 82, 0, 445, ""));
 }
 
 TEST_F(Records, AccountDevices)
 {
     addDevices(gd());
-    EXPECT_FALSE(gd().writeZIDDevicesConnectionHistory("u1", "nope", "https://", "a", "b", "", "lan", "x:1"));
-    ASSERT_TRUE(gd().writeZIDDevicesConnectionHistory("u1", "dev1", "https://", "ad:min", "p:w@d", "My:Alias", "lan",
-                                                      "192.168.0.10:443"));
-    ASSERT_TRUE(gd().writeZIDDevicesConnectionHistory("u1", "dev2", "http://", "bob", "", "", "cloud", "Relay:"));
+    EXPECT_FALSE(
+        gd().accountDevices().writeZIDDevicesConnectionHistory("u1", "nope", "https://", "a", "b", "", "lan", "x:1"));
+    ASSERT_TRUE(gd().accountDevices().writeZIDDevicesConnectionHistory("u1", "dev1", "https://", "ad:min", "p:w@d",
+                                                                       "My:Alias", "lan", "192.168.0.10:443"));
+    ASSERT_TRUE(gd().accountDevices().writeZIDDevicesConnectionHistory("u1", "dev2", "http://", "bob", "", "", "cloud",
+                                                                       "Relay:"));
     // A cloud-list refresh keeps the connection data and takes the new ports.
-    ASSERT_TRUE(gd().writeZIDDeviceToDB("u1", "NAS:One@home", "dev1", "1.2.3.4", "192.168.0.10 10.0.0.2", 8080, 80,
-                                        9443, 5443, "nas.ddns"));
+    ASSERT_TRUE(gd().accountDevices().writeZIDDeviceToDB("u1", "NAS:One@home", "dev1", "1.2.3.4",
+                                                         "192.168.0.10 10.0.0.2", 8080, 80, 9443, 5443, "nas.ddns"));
     EXPECT_EQ(count("ZIDDevices"), 3);
-    EXPECT_EQ(gd().getZIDDevicePort("u1", "dev1", true), 5443);
-    EXPECT_EQ(gd().getZIDDevicePort("u1", "dev1", false), 80);
-    EXPECT_EQ(gd().getZIDDevicePort("u1", "none", false), -1);
+    EXPECT_EQ(gd().accountDevices().getZIDDevicePort("u1", "dev1", true), 5443);
+    EXPECT_EQ(gd().accountDevices().getZIDDevicePort("u1", "dev1", false), 80);
+    EXPECT_EQ(gd().accountDevices().getZIDDevicePort("u1", "none", false), -1);
 
-    const QStringList entries = gd().getZIDDevicesHistory("ORDER BY time DESC");
+    const QStringList entries = gd().accountDevices().getZIDDevicesHistory("ORDER BY time DESC");
     ASSERT_EQ(entries.size(), 3);
     QMap<QString, QStringList> byDevice;
     for (const QString& e : entries) {
@@ -250,46 +261,51 @@ TEST_F(Records, AccountDevices)
     EXPECT_EQ(d3.at(2), "unknownYet");
     for (int i : {7, 8, 9, 10, 11, 12})
         EXPECT_EQ(d3.at(i), "") << i;
-    EXPECT_EQ(gd().getZIDDevicesHistory("time; DROP TABLE ZIDDevices").size(), 3);
+    EXPECT_EQ(gd().accountDevices().getZIDDevicesHistory("time; DROP TABLE ZIDDevices").size(), 3);
 
-    EXPECT_EQ(gd().getZIDDevicesConnectionMethod("dev2", false),
+    EXPECT_EQ(gd().accountDevices().getZIDDevicesConnectionMethod("dev2", false),
               (QStringList{"192.168.0.11:81:444@enabled", "Relay::@enabled", "NO_DOMAIN_NAME:8081:8444@enabled",
                            "1.2.3.5:8081:8444@enabled"}));
-    EXPECT_TRUE(gd().getZIDDevicesConnectionMethod("none", false).isEmpty());
-    EXPECT_EQ(gd().getZIDDevicesConnectionAliasName("dev1", "ad:min", "https://", "192.168.0.10 10.0.0.2"), "My:Alias");
-    ASSERT_TRUE(gd().writeZIDDevicesConnectionAliasName("dev1", "ad:min", "https://", "192.168.0.10 10.0.0.2", "A2"));
-    EXPECT_EQ(gd().getZIDDevicesConnectionAliasName("dev1", "ad:min", "https://", "192.168.0.10 10.0.0.2"), "A2");
-    EXPECT_EQ(gd().getZIDCloudDeviceName("dev2"), "Relay");
-    EXPECT_EQ(gd().getUserIDByDeviceID("dev2"), "u1");
+    EXPECT_TRUE(gd().accountDevices().getZIDDevicesConnectionMethod("none", false).isEmpty());
+    EXPECT_EQ(
+        gd().accountDevices().getZIDDevicesConnectionAliasName("dev1", "ad:min", "https://", "192.168.0.10 10.0.0.2"),
+        "My:Alias");
+    ASSERT_TRUE(gd().accountDevices().writeZIDDevicesConnectionAliasName("dev1", "ad:min", "https://",
+                                                                         "192.168.0.10 10.0.0.2", "A2"));
+    EXPECT_EQ(
+        gd().accountDevices().getZIDDevicesConnectionAliasName("dev1", "ad:min", "https://", "192.168.0.10 10.0.0.2"),
+        "A2");
+    EXPECT_EQ(gd().accountDevices().getZIDCloudDeviceName("dev2"), "Relay");
+    EXPECT_EQ(gd().accountDevices().getUserIDByDeviceID("dev2"), "u1");
 
     // Accounts.
-    EXPECT_EQ(gd().getZIDAccessToken("u1"), "A:1");
-    EXPECT_EQ(gd().getZIDRefreshToken("u1"), "R@1");
-    EXPECT_EQ(gd().getZIDAccessToken("none"), "");
-    EXPECT_EQ(gd().getZIDAccountsHistory("ORDER BY time DESC"),
+    EXPECT_EQ(gd().accountDevices().getZIDAccessToken("u1"), "A:1");
+    EXPECT_EQ(gd().accountDevices().getZIDRefreshToken("u1"), "R@1");
+    EXPECT_EQ(gd().accountDevices().getZIDAccessToken("none"), "");
+    EXPECT_EQ(gd().accountDevices().getZIDAccountsHistory("ORDER BY time DESC"),
               QStringList{"u1:me@example.com:https://a/x.png:A:1:R@1"});
-    EXPECT_FALSE(gd().updateZIDAccountsTokenToDB("none", "a", "b"));
-    ASSERT_TRUE(gd().updateZIDAccountsTokenToDB("u1", "A2", "R2"));
-    EXPECT_EQ(gd().getZIDAccessToken("u1"), "A2");
+    EXPECT_FALSE(gd().accountDevices().updateZIDAccountsTokenToDB("none", "a", "b"));
+    ASSERT_TRUE(gd().accountDevices().updateZIDAccountsTokenToDB("u1", "A2", "R2"));
+    EXPECT_EQ(gd().accountDevices().getZIDAccessToken("u1"), "A2");
     EXPECT_TRUE(RecordCipher::isCurrentForm(scalar("SELECT accessToken FROM ZIDAccounts").toString()));
 
     // Conversion into normal history and removal.
-    EXPECT_TRUE(gd().transZIDDeviceToNormalDevice("u1", "dev3")); // no login recorded: nothing written
-    EXPECT_TRUE(gd().getConnectionHistory(QString()).isEmpty());
-    EXPECT_FALSE(gd().removeZIDDevicesConnectionHistory(QString()));
+    EXPECT_TRUE(gd().accountDevices().transZIDDeviceToNormalDevice("u1", "dev3")); // no login recorded: nothing written
+    EXPECT_TRUE(gd().connectionHistory().getConnectionHistory(QString()).isEmpty());
+    EXPECT_FALSE(gd().accountDevices().removeZIDDevicesConnectionHistory(QString()));
     EXPECT_EQ(count("ZIDDevices"), 3);
-    ASSERT_TRUE(gd().removeZIDDevicesConnectionHistory("u1", QString(), true));
+    ASSERT_TRUE(gd().accountDevices().removeZIDDevicesConnectionHistory("u1", QString(), true));
     EXPECT_EQ(count("ZIDDevices"), 0);
-    const QStringList normal = gd().getConnectionHistory(QString());
+    const QStringList normal = gd().connectionHistory().getConnectionHistory(QString());
     ASSERT_EQ(normal.size(), 2);
     EXPECT_EQ(normal.filter("https://").size(), 1);
     EXPECT_TRUE(normal.filter("https://").first().contains("@192.168.0.10:443@"));
     // The relay login becomes the first LAN address with the LAN port of its scheme.
     EXPECT_TRUE(normal.filter("http://").first().contains("@192.168.0.11:81@"));
-    EXPECT_FALSE(gd().removeZIDDevicesConnectionHistory("u1"));
-    EXPECT_TRUE(gd().removeZIDAccountHistory("u1"));
-    EXPECT_FALSE(gd().removeZIDAccountHistory("u1"));
-    EXPECT_FALSE(gd().removeZIDAccountHistory(QString()));
+    EXPECT_FALSE(gd().accountDevices().removeZIDDevicesConnectionHistory("u1"));
+    EXPECT_TRUE(gd().accountDevices().removeZIDAccountHistory("u1"));
+    EXPECT_FALSE(gd().accountDevices().removeZIDAccountHistory("u1"));
+    EXPECT_FALSE(gd().accountDevices().removeZIDAccountHistory(QString()));
 }
 
 // The cloud endpoint of the simulator, reached over HTTPS with a certificate
@@ -308,14 +324,14 @@ protected:
         scenario.close();
         sim = orvsim::Simulator::start(scenario.fileName().toStdString());
         addDevices(gd());
-        gd().setZIDCloudBaseUrl(QStringLiteral("https://127.0.0.1:%1/").arg(sim->httpsPort()));
+        gd().accountDevices().setZIDCloudBaseUrl(QStringLiteral("https://127.0.0.1:%1/").arg(sim->httpsPort()));
     }
     // Further members of the scenario's "cloud" object, each after a comma.
     virtual QString cloudExtra() const { return QString(); }
     QStringList checked(const QString& device)
     {
         QSignalSpy spy(&gd(), &GlobalData::zidDevicesConnectionMethodChecked);
-        const QStringList atOnce = gd().getZIDDevicesConnectionMethod(device, true);
+        const QStringList atOnce = gd().accountDevices().getZIDDevicesConnectionMethod(device, true);
         EXPECT_EQ(atOnce.size(), 4);
         EXPECT_TRUE(spy.wait(20000));
         if (spy.isEmpty())
@@ -350,10 +366,10 @@ TEST_F(CloudCheck, PinnedCloudAnswersSetTheMethods)
     // A checked call answers at once with what the cloud said last; list
     // filling (no check) offers every method and asks nobody.
     QSignalSpy spy(&gd(), &GlobalData::zidDevicesConnectionMethodChecked);
-    EXPECT_EQ(gd().getZIDDevicesConnectionMethod("dev1", true).value(1), "Unavailable::@disabled");
+    EXPECT_EQ(gd().accountDevices().getZIDDevicesConnectionMethod("dev1", true).value(1), "Unavailable::@disabled");
     ASSERT_TRUE(spy.wait(20000));
     sim->control("DELETE", "/requests");
-    EXPECT_EQ(gd().getZIDDevicesConnectionMethod("dev1", false).value(1), "NAS:One@home::@enabled");
+    EXPECT_EQ(gd().accountDevices().getZIDDevicesConnectionMethod("dev1", false).value(1), "NAS:One@home::@enabled");
     EXPECT_EQ(sim->control("GET", "/requests?prefix=/v1.2/device/").find("dev1"), std::string::npos);
 }
 
