@@ -1,6 +1,7 @@
 #include "serverobjects/serverobjecthost.h"
 
 #include <QPointer>
+#include <QStandardPaths>
 #include <QUuid>
 
 namespace {
@@ -37,4 +38,9 @@ void ServerObjectHost::install(ServerObjectHost* host)
 QString ServerObjectHost::createGUID()
 {
     return QUuid::createUuid().toString(QUuid::Id128).toUpper();
+}
+
+QString ServerObjectHost::appDataPath() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }

@@ -100,6 +100,22 @@ public:
     virtual bool viewDataReady() const { return true; }
     virtual bool emapDataReady() const { return true; }
 
+    // The folder of the user's app.ini, where e-map pictures are kept.
+    virtual QString appDataPath() const;
+    // Base address of the map tile service (a setting).
+    virtual QString tileServerUrl() const { return QStringLiteral("https://tile.openstreetmap.org/"); }
+    // The session's e-map (a QArdunEMap) / channel (a QArdunChannel) by id.
+    virtual QObject* emapByGuid(const QString& guid) const
+    {
+        Q_UNUSED(guid)
+        return nullptr;
+    }
+    virtual QObject* channelById(const QString& channelId) const
+    {
+        Q_UNUSED(channelId)
+        return nullptr;
+    }
+
     // 32 upper-case hexadecimal digits.
     static QString createGUID();
 

@@ -14,30 +14,8 @@
 
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunemap.h"
 #include "serverobjects/qardunview.h"
-
-class QArdunEMap : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunEMap(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class QArdunEMapIcon : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunEMapIcon(const QString& id = QString(), double x = 0, double y = 0, QObject* parent = nullptr)
-        : QObject(parent), m_id(id), m_x(x), m_y(y)
-    {
-    }
-    QString id() const { return m_id; }
-    double x() const { return m_x; }
-    double y() const { return m_y; }
-
-private:
-    QString m_id;
-    double m_x = 0;
-    double m_y = 0;
-};
 
 class QArdunEventLog : public QObject {
     Q_OBJECT

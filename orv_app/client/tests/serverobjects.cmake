@@ -24,3 +24,8 @@ orv_add_gtest(serverobjects_qml_test
   LIBS orv_registry
   LABELS serverobjects
   TIMEOUT 60)
+orv_add_gtest(serverobjects_emap_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverobjects_emap_test.cpp
+  LIBS orv_serverobjects Qt6::Test
+  LABELS serverobjects
+  TIMEOUT 60)
