@@ -11,3 +11,16 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     LABELS dataservice
     TIMEOUT 180)
 endif()
+if(ORV_BUILD_TESTS)
+  add_executable(dataservice_watchdog_child ${CMAKE_CURRENT_LIST_DIR}/dataservice_watchdog_child.cpp)
+  target_link_libraries(dataservice_watchdog_child PRIVATE orv_dataservice Qt6::Gui Qt6::Sql)
+endif()
+find_package(Qt6 REQUIRED COMPONENTS Sql)
+orv_add_gtest(dataservice_watchdog_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_watchdog_test.cpp
+  LIBS Qt6::Core Qt6::Sql
+  LABELS dataservice
+  TIMEOUT 120)
+if(TARGET dataservice_watchdog_test)
+  add_dependencies(dataservice_watchdog_test dataservice_watchdog_child)
+endif()
