@@ -8,6 +8,7 @@
 #include "appstate/globaldata.h"
 #include "cardunagent.h"
 #include "cautonomy.h"
+#include "clienttestsupport.h"
 #include "dataservice/zoltdataservice.h"
 #include "serverobjects/qardunchannel.h"
 #include "settings/listmodeltypes.h"
@@ -33,23 +34,12 @@ namespace {
 
 std::unique_ptr<orvsim::Simulator> g_sim;
 
+// The data service answers on this thread: waiting delivers its events.
 bool waitFor(const std::function<bool()>& cond, int ms = 10000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (cond())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return cond();
+    return orvtest::waitFor(cond, ms);
 }
-
-void pump(int ms)
-{
-    waitFor([] { return false; }, ms);
-}
+using orvtest::pump;
 
 ZoltDataService* ds()
 {
