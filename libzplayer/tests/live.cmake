@@ -12,7 +12,7 @@ foreach(_t live_connection_test live_source_test live_player_test)
   orv_add_gtest(${_t}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${_t}.cpp
     LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live orv_simfixture
-    LABELS libzplayer live simulator
+    LABELS libzplayer live simulator threaded
     ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
     TIMEOUT 300)
 endforeach()
@@ -20,3 +20,13 @@ endforeach()
 foreach(_t live_format_test live_connection_test live_source_test live_player_test)
   target_include_directories(${_t} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 endforeach()
+
+# The live players with the transcoding path wired in, against the
+# simulator's live stream and its transcoding peer.
+orv_add_gtest(live_transcode_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/live_transcode_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live zplayer_livecache orv_simfixture
+  LABELS libzplayer live livecache transcode simulator threaded
+  ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
+  TIMEOUT 240)
+target_include_directories(live_transcode_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

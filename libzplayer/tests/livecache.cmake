@@ -9,7 +9,7 @@ orv_add_gtest(livecache_schedule_test
 orv_add_gtest(livecache_player_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/livecache_player_test.cpp
   LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live zplayer_livecache orv_simfixture
-  LABELS libzplayer livecache simulator
+  LABELS libzplayer livecache simulator threaded
   ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
   TIMEOUT 300)
 foreach(_t livecache_schedule_test livecache_player_test)

@@ -8,14 +8,14 @@ orv_add_gtest(player_units_test
     ${CMAKE_CURRENT_LIST_DIR}/player_decode_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/player_mediaplayer_test.cpp
   LIBS zplayer_base zplayer_player
-  LABELS libzplayer
+  LABELS libzplayer threaded
   TIMEOUT 300)
 target_include_directories(player_units_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 
 orv_add_gtest(player_dlopen_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/player_dlopen_test.cpp
   LIBS zcom ${CMAKE_DL_LIBS}
-  LABELS libzplayer
+  LABELS libzplayer threaded
   TIMEOUT 120)
 target_include_directories(player_dlopen_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../include)
 add_dependencies(player_dlopen_test zplayer)

@@ -8,6 +8,6 @@ orv_add_gtest(session_units_test
     ${CMAKE_CURRENT_LIST_DIR}/session_mediaserver_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/session_center_test.cpp
   LIBS zplayer_base zplayer_player zplayer_session orv_simfixture
-  LABELS libzplayer
+  LABELS libzplayer threaded
   TIMEOUT 300)
 target_include_directories(session_units_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

@@ -12,7 +12,7 @@ foreach(_t transcode_session_test transcode_stream_test transcode_thread_test tr
   orv_add_gtest(${_t}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${_t}.cpp
     LIBS zplayer_base zplayer_player zplayer_transcode orv_simfixture
-    LABELS libzplayer transcode simulator
+    LABELS libzplayer transcode simulator threaded
     ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
     TIMEOUT 180)
   target_include_directories(${_t} PRIVATE ${CMAKE_CURRENT_LIST_DIR})

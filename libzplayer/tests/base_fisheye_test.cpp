@@ -24,7 +24,7 @@ constexpr ZRESULT E(uint32_t v)
     return static_cast<ZRESULT>(v);
 }
 
-#ifndef EB2_NO_FISHEYE_LIBRARY
+#ifndef FISHEYE_TEST_WITHOUT_LIBRARY
 
 // A child processor that records its calls and its references.
 class Probe : public zplayer::IQStreamProcessor {
