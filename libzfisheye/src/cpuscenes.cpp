@@ -100,19 +100,17 @@ ZF_CONVERTER_UPDATE(FrontwardFisheyeAlgoNS, CPanoramaConverter, WallMap24, WallM
 
 namespace {
 
-template <int B> inline void WritePixel(uint8_t* dst, const uint8_t* src, int32_t entry)
-{
-    if (entry == -1)
-        memset(dst, 0, B);
-    else
-        memcpy(dst, src + entry, B);
-}
-
-// Output pixels [0, count) of a row from map entries [first, first + count).
+// Output pixels [0, count) of a row from map entries [0, count); -1 is black.
+// Pixels go through a local word so the copy is one load and one store.
 template <int B> inline void CopyRun(uint8_t* out, const uint8_t* src, const int32_t* entries, int32_t count)
 {
-    for (int32_t c = 0; c < count; ++c)
-        WritePixel<B>(out + size_t(c) * B, src, entries[c]);
+    for (int32_t c = 0; c < count; ++c) {
+        const int32_t e = entries[c];
+        uint32_t px = 0;
+        if (e != -1)
+            memcpy(&px, src + e, B);
+        memcpy(out + size_t(c) * B, &px, B);
+    }
 }
 
 // Truncated column shift, 0 for a pan that is not a number.
