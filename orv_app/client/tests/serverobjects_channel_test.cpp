@@ -516,7 +516,8 @@ TEST(RecordingStatus, SummaryAndNotice)
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(notice.wait(5000));
-    EXPECT_GE(clock.elapsed(), 2900);
+    // A coarse 3000 ms timer may fire up to 5 % early.
+    EXPECT_GE(clock.elapsed(), 2850);
     EXPECT_FALSE(status.isStreamAvailable(1)); // only stream 0 reported
     status.updateStreamStatus(record({{0, RS::Connected}}));
     EXPECT_EQ(notice.count(), 2); // at once
