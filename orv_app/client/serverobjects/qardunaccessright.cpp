@@ -237,13 +237,13 @@ bool QArdunAccessRight::applyShowList(const Resources& list, std::map<QString, b
     return changed;
 }
 
-bool QArdunAccessRight::applyChannelRightList(const Entries& list, const QString& serverLid, QStringList& leftover,
-                                              bool& channelChanged)
+bool QArdunAccessRight::applyChannelRightList(const Entries& list, const QString& serverLid,
+                                              std::set<QString>& leftover, bool& channelChanged)
 {
     bool anyPlayback = false;
     for (const auto& entry : list) {
         const QString id = qs(entry.channel_guid);
-        leftover.removeAll(id);
+        leftover.erase(id);
         anyPlayback = anyPlayback || entry.playback;
         QArdunChannelRight*& right = m_channelRights[id];
         if (!right) {
@@ -300,9 +300,9 @@ void QArdunAccessRight::applyAccessRight(const Record* record)
                             "viewID:") ||
               changed;
 
-    QStringList leftover;
+    std::set<QString> leftover; // cameras the record does not name (yet)
     for (const auto& [id, right] : m_channelRights)
-        leftover.append(id);
+        leftover.insert(id);
     bool channelChanged = false;
 
     if (!federate()) {

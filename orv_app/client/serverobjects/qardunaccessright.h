@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <set>
 
 #include "accessright.h"
 
@@ -171,7 +172,7 @@ private:
     bool applyShowList(const Resources& list, std::map<QString, bool>& rights, bool& needQuery,
                        void (QArdunAccessRight::*itemSignal)(QString), void (QArdunAccessRight::*someSignal)(),
                        const char* label);
-    bool applyChannelRightList(const Entries& list, const QString& serverLid, QStringList& leftover,
+    bool applyChannelRightList(const Entries& list, const QString& serverLid, std::set<QString>& leftover,
                                bool& channelChanged);
     void updateShowRight(std::map<QString, bool>& rights, const QString& id, bool visible, bool notify,
                          void (QArdunAccessRight::*itemSignal)(QString), void (QArdunAccessRight::*someSignal)(),

@@ -903,9 +903,10 @@ void QArdunChannel::removeTimelineRange(const TimelineReply& reply)
                 s->start = e;
                 ++it;
             } else if (s->start >= d) {
-                for (auto m = m_merged.begin(); m != m_merged.end();) {
+                // The merged map holds the segment under the same key.
+                auto [from, to] = m_merged.equal_range(it->first);
+                for (auto m = from; m != to;)
                     m = m->second == s ? m_merged.erase(m) : std::next(m);
-                }
                 delete s;
                 it = map.erase(it);
             } else {
