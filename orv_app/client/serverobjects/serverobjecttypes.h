@@ -2,8 +2,8 @@
 
 // Every server-object class the QML registry names. Channels with their
 // information objects, layout cells and views are built in their own files;
-// the classes below are still the least form the registry needs:
-// constructible as the documents create them, with the members they read.
+// the classes below are still stand-ins with only what the registry needs:
+// the documents can create them and read the members they use.
 
 #include <QDebug>
 #include <QObject>

@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 
 #include <functional>
 
@@ -257,8 +258,11 @@ TEST(ProfileExport, EmptyExportAndLimitDuringImport)
     ASSERT_TRUE(gd.loginProfiles().removeLoginProfileAndMembers(old));
     for (int i = 0; i < 100; ++i)
         ASSERT_TRUE(gd.loginProfiles().updateLoginProfile(gd.createGUID(), QString::number(i), false));
+    QSignalSpy trimmed(&gd, &GlobalData::profileImportTrimmed); // what the screens hear
     ASSERT_TRUE(gd.profileExport().importLoginProfiles(file, "p"));
     EXPECT_EQ(gd.profileExport().lastImportTrimmedProfiles(), QStringList{old});
+    ASSERT_EQ(trimmed.count(), 1);
+    EXPECT_EQ(trimmed.first().at(0).toStringList(), QStringList{old});
     EXPECT_EQ(count("loginProfileInfoTable"), 100);
     EXPECT_EQ(count("loginProfileServerMembers", "profileGUID = ?", {old}), 0); // no orphans left behind
 }

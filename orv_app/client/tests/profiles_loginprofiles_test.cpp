@@ -40,6 +40,35 @@ protected:
     Installation inst;
 };
 
+// The documents call the records by name on globalData; those calls reach the
+// stores with every argument in place.
+TEST_F(LoginProfiles, QmlNamesOnGlobalDataReachTheStores)
+{
+    const QString profile = gd().createGUID();
+    bool ok = false;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&gd(), "updateLoginProfile", Q_RETURN_ARG(bool, ok), Q_ARG(QString, profile),
+                                          Q_ARG(QString, QStringLiteral("Front gate")), Q_ARG(bool, true),
+                                          Q_ARG(QString, QStringLiteral("1234"))));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(gd().loginProfiles().loadLoginProfileName(profile), QStringLiteral("Front gate"));
+    QVariantList listed;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&gd(), "loadLoginProfileList", Q_RETURN_ARG(QVariantList, listed),
+                                          Q_ARG(QString, QStringLiteral("DESC"))));
+    EXPECT_EQ(listed, gd().loginProfiles().loadLoginProfileList());
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(
+        &gd(), "writeConnectionHistory", Q_RETURN_ARG(bool, ok), Q_ARG(QString, QStringLiteral("10.0.0.9")),
+        Q_ARG(QString, QStringLiteral("op")), Q_ARG(QString, QStringLiteral("pw")),
+        Q_ARG(QString, QStringLiteral("alias")), Q_ARG(QString, QStringLiteral("nas"))));
+    EXPECT_TRUE(ok);
+    QString alias;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&gd(), "getConnectionAliasName", Q_RETURN_ARG(QString, alias),
+                                          Q_ARG(QString, QStringLiteral("10.0.0.9")),
+                                          Q_ARG(QString, QStringLiteral("op"))));
+    EXPECT_EQ(alias, QStringLiteral("alias"));
+    EXPECT_EQ(alias, gd().connectionHistory().getConnectionAliasName("10.0.0.9", "op"));
+}
+
 TEST_F(LoginProfiles, ProfileWriteAndList)
 {
     EXPECT_TRUE(gd().loginProfiles().loadLoginProfileList().isEmpty());

@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,28 @@ inline int count(const QString& table, const QString& where = QString(), const Q
 inline QString b64(const QString& s)
 {
     return QString::fromLatin1(s.toUtf8().toBase64());
+}
+
+// One installation with a fresh appData.db per test, named after the test.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(
+            inst.open(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db"));
+    }
+    GlobalData& gd() { return *inst.gd; }
+    Installation inst;
+};
+
+// Splits a history entry as the login dialog does: at ":", "@" and "/", then
+// undoes the percent-encoding of each piece.
+inline QStringList pieces(const QString& entry)
+{
+    QStringList out;
+    for (const QString& p : entry.split(QRegularExpression(QStringLiteral("[:@/]"))))
+        out << QUrl::fromPercentEncoding(p.toUtf8());
+    return out;
 }
 
 } // namespace profiles_test
