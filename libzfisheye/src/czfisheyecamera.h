@@ -38,20 +38,15 @@ public:
 
     ZRESULT SetInputImage(const FisheyeImage* image, int32_t format) override;
     ZRESULT SetOutputImage(const FisheyeImage* image) override;
-    ZRESULT SetMountType(int32_t mount) override;
-    ZRESULT SetViewType(int32_t view) override;
-    ZRESULT SetMountAndViewType(int32_t mount, int32_t view) override;
-    ZRESULT GetDewarpedSize(uint32_t* width, uint32_t* height) override;
-    ZRESULT SetViewPTZ(float pan, float tilt, float zoom, float roll, uint32_t index) override;
-    ZRESULT MovePTZ(float deltaPan, float deltaTilt, float deltaZoom, uint32_t index) override;
-    ZRESULT SetDewarpSetting(const FisheyeDewarpSetting* setting) override;
     ZRESULT Dewarp(void* unused) override;
     ZRESULT CreateDewarpedBitmap(FisheyeBitmap** out) override;
 
 private:
+    friend class IZFisheyeCameraImpl<CZFisheyeCamera>;
     // Creates the scene of the stored mount and view, makes it current and
     // destroys the previous one; without memory no scene is left.
     ZRESULT ReplaceScene();
+    SceneNS::CFisheyeScene* Scene() const { return m_scene; }
 
     FisheyeImage m_output{};
     SceneNS::CFisheyeScene* m_scene = nullptr;

@@ -41,13 +41,6 @@ public:
 
     ZRESULT SetInputImage(const FisheyeImage* image, int32_t format) override;
     ZRESULT SetOutputImage(const FisheyeImage* image) override;
-    ZRESULT SetMountType(int32_t mount) override;
-    ZRESULT SetViewType(int32_t view) override;
-    ZRESULT SetMountAndViewType(int32_t mount, int32_t view) override;
-    ZRESULT GetDewarpedSize(uint32_t* width, uint32_t* height) override;
-    ZRESULT SetViewPTZ(float pan, float tilt, float zoom, float roll, uint32_t index) override;
-    ZRESULT MovePTZ(float deltaPan, float deltaTilt, float deltaZoom, uint32_t index) override;
-    ZRESULT SetDewarpSetting(const FisheyeDewarpSetting* setting) override;
     ZRESULT Dewarp(void* unused) override;
     ZRESULT CreateDewarpedBitmap(FisheyeBitmap** out) override;
 
@@ -60,7 +53,9 @@ public:
     const float* GetTextureMatrix(uint32_t index) override;
 
 private:
+    friend class IZFisheyeCameraImpl<CZFisheyeGLViewer>;
     ZRESULT ReplaceScene();
+    CGLFisheyeScene* Scene() const { return m_scene; }
 
     CGLFisheyeScene* m_scene = nullptr;
 };

@@ -2,6 +2,8 @@
 // templates over the object class T. T derives from CFisheyeObjectState and
 // provides:
 //   Lock()               a guard held for the operation (the viewer's does nothing);
+//   Scene()              the current scene or null; ReplaceScene() makes the
+//                        scene of the stored mount and view current;
 //   HasOutlineInput()    whether the input suffices for outlines and point maps;
 //   OutlineAspect()      the aspect of a virtual-camera outline;
 //   kNullOutlineResult   what GetViewOutline answers for a null buffer.
@@ -56,6 +58,84 @@ public:
         auto g = Self()->Lock();
         *mount = Self()->mount;
         *view = Self()->view;
+        return ZCOM_S_OK;
+    }
+    ZRESULT SetMountType(int32_t m) override
+    {
+        auto g = Self()->Lock();
+        if (m == Self()->mount)
+            return ZCOM_S_FALSE;
+        if (!IsValidMountView(m, Self()->view))
+            return ZCOM_E_INVALIDARG;
+        Self()->mount = m;
+        return Self()->ReplaceScene();
+    }
+    ZRESULT SetViewType(int32_t v) override
+    {
+        auto g = Self()->Lock();
+        if (v == Self()->view)
+            return ZCOM_S_FALSE;
+        if (!IsValidMountView(Self()->mount, v))
+            return ZCOM_E_INVALIDARG;
+        Self()->view = v;
+        return Self()->ReplaceScene();
+    }
+    // Replaces the scene even when nothing changed.
+    ZRESULT SetMountAndViewType(int32_t m, int32_t v) override
+    {
+        if (!IsValidMountView(m, v))
+            return ZCOM_E_INVALIDARG;
+        auto g = Self()->Lock();
+        Self()->mount = m;
+        Self()->view = v;
+        return Self()->ReplaceScene();
+    }
+    ZRESULT GetDewarpedSize(uint32_t* width, uint32_t* height) override
+    {
+        if (!width || !height)
+            return ZCOM_E_POINTER;
+        T* t = Self();
+        auto g = t->Lock();
+        if (!t->HasOutlineInput())
+            return ZCOM_E_FAIL;
+        NaturalSize(t->input.width, t->input.height, t->mount, t->view, t->setting, width, height);
+        return ZCOM_S_OK;
+    }
+    ZRESULT SetViewPTZ(float pan, float tilt, float zoom, float roll, uint32_t index) override
+    {
+        if (index > 3)
+            return ZCOM_E_INVALIDARG;
+        auto g = Self()->Lock();
+        if (!Self()->Scene())
+            return ZCOM_E_FAIL;
+        if (!(zoom >= 1.0f))
+            zoom = Self()->state[index].zoom;
+        Self()->state[index].roll = roll;
+        return Self()->Scene()->SetPTZ(pan, tilt, zoom, index);
+    }
+    ZRESULT MovePTZ(float deltaPan, float deltaTilt, float deltaZoom, uint32_t index) override
+    {
+        if (index > 3)
+            return ZCOM_E_INVALIDARG;
+        auto g = Self()->Lock();
+        if (!Self()->Scene())
+            return ZCOM_E_FAIL;
+        Self()->state[index].roll = 0.0f;
+        return Self()->Scene()->MovePTZ(deltaPan, deltaTilt, deltaZoom, index);
+    }
+    // A setting equal bit for bit to the stored one changes nothing.
+    ZRESULT SetDewarpSetting(const FisheyeDewarpSetting* s) override
+    {
+        if (!s)
+            return ZCOM_E_POINTER;
+        if (!IsValidSetting(*s))
+            return ZCOM_E_INVALIDARG;
+        auto g = Self()->Lock();
+        if (std::memcmp(s, &Self()->setting, sizeof *s) != 0) {
+            Self()->setting = *s;
+            if (Self()->Scene())
+                Self()->Scene()->OnSettingChanged();
+        }
         return ZCOM_S_OK;
     }
     ZRESULT CalcAspectRatio(uint32_t width, uint32_t height, int32_t mount, int32_t view,
@@ -165,19 +245,12 @@ public:
             return ZCOM_E_POINTER;
         if (!IsPointBuffer(p1, c1, 8) || !IsPointBuffer(p2, c2, 8))
             return ZCOM_E_INVALIDARG;
-        int32_t mount;
-        FisheyeDewarpSetting s;
-        float pan;
-        {
-            auto g = Self()->Lock();
-            mount = Self()->mount;
-            s = Self()->setting;
-            pan = Self()->state[0].pan;
-        }
-        if (mount == MountWall || !IsValidSetting(s))
+        const Snapshot st = Copy();
+        if (st.mount == MountWall || !IsValidSetting(st.setting))
             return ZCOM_E_FAIL;
+        const FisheyeDewarpSetting& s = st.setting;
         GetCeilingDualPanoramaBoundary(s.normalizedRadiusX, s.normalizedRadiusY, s.excludedRadiusRatio, false,
-                                       mount == MountCeiling ? 360.0f - pan : pan, p1, c1, p2, c2, 0);
+                                       st.mount == MountCeiling ? 360.0f - st.pan : st.pan, p1, c1, p2, c2, 0);
         return ZCOM_S_OK;
     }
     ZRESULT GetWallPanoramaOutline(float* points, uint64_t count) override
@@ -186,14 +259,9 @@ public:
             return ZCOM_E_POINTER;
         if (!IsPointBuffer(points, count, 16))
             return ZCOM_E_INVALIDARG;
-        int32_t mount;
-        FisheyeDewarpSetting s;
-        {
-            auto g = Self()->Lock();
-            mount = Self()->mount;
-            s = Self()->setting;
-        }
-        if (mount != MountWall || !IsValidSetting(s))
+        const Snapshot st = Copy();
+        const FisheyeDewarpSetting& s = st.setting;
+        if (st.mount != MountWall || !IsValidSetting(s))
             return ZCOM_E_FAIL;
         GetWallPanoramaBoundary(0.5f, 0.5f, s.normalizedRadiusX, s.normalizedRadiusY, s.maxLatitudeAngle, points,
                                 count);
@@ -205,14 +273,9 @@ public:
             return ZCOM_E_POINTER;
         if (!IsPointBuffer(p1, c1, 4) || !IsPointBuffer(p2, c2, 4))
             return ZCOM_E_INVALIDARG;
-        int32_t mount;
-        FisheyeDewarpSetting s;
-        {
-            auto g = Self()->Lock();
-            mount = Self()->mount;
-            s = Self()->setting;
-        }
-        if (mount == MountWall || !IsValidSetting(s))
+        const Snapshot st = Copy();
+        const FisheyeDewarpSetting& s = st.setting;
+        if (st.mount == MountWall || !IsValidSetting(s))
             return ZCOM_E_FAIL;
         GetCeilingPanoramaBoundary(s.normalizedRadiusX, s.normalizedRadiusY, s.excludedRadiusRatio, false, p1, c1, p2,
                                    c2);
@@ -260,6 +323,18 @@ protected:
 
 private:
     T* Self() { return static_cast<T*>(this); }
+
+    // The panorama outlines compute after the lock, from a copy.
+    struct Snapshot {
+        int32_t mount;
+        FisheyeDewarpSetting setting;
+        float pan;
+    };
+    Snapshot Copy()
+    {
+        auto g = Self()->Lock();
+        return {Self()->mount, Self()->setting, Self()->state[0].pan};
+    }
 };
 
 template <class T> class IZFisheyeDewarpBoundaryImpl : public IZFisheyeDewarpBoundary {

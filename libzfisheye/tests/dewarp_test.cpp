@@ -5,6 +5,8 @@
 // per kernel build (ZFISHEYE_MAX_CPU_LEVEL), each in its own process.
 #include "reference.h"
 
+#include "buildlevel.h"
+
 #include <zfisheye/zfisheye.h>
 
 #include <dispatch.h>
@@ -23,17 +25,6 @@ using namespace zfisheye;
 namespace ref = fisheyeref;
 
 namespace {
-
-// The level this process was asked to test; a machine below it skips.
-int RequestedLevel()
-{
-    const char* t = std::getenv("ZFISHEYE_MAX_CPU_LEVEL");
-    return t ? std::atoi(t) : 8;
-}
-
-#define SKIP_WITHOUT_REQUESTED_BUILD()                                                                                 \
-    if (GetCPUInstructionSet() < RequestedLevel())                                                                     \
-    GTEST_SKIP() << "this processor lacks level " << RequestedLevel()
 
 struct Picture {
     uint32_t width = 0, height = 0, bytes = 0;

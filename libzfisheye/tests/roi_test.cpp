@@ -2,6 +2,8 @@
 // the point mappings carry the source pixel of every panorama pixel back to
 // that pixel's place, and each outline passes through the source positions
 // of its view's edge pixels. Runs once per kernel build.
+#include "buildlevel.h"
+
 #include <zfisheye/zfisheye.h>
 
 #include <gtest/gtest.h>
@@ -16,12 +18,6 @@
 using namespace zfisheye;
 
 namespace {
-
-int RequestedLevel()
-{
-    const char* t = std::getenv("ZFISHEYE_MAX_CPU_LEVEL");
-    return t ? std::atoi(t) : 8;
-}
 
 struct Rendered {
     uint32_t srcW, srcH, w, h;
@@ -127,10 +123,6 @@ std::vector<std::pair<uint32_t, uint32_t>> Border(const Rendered& r)
     }
     return v;
 }
-
-#define SKIP_WITHOUT_REQUESTED_BUILD()                                                                                 \
-    if (GetCPUInstructionSet() < RequestedLevel())                                                                     \
-    GTEST_SKIP() << "this processor lacks level " << RequestedLevel()
 
 TEST(PointMapping, InvertsThePanoramaMaps)
 {

@@ -7,6 +7,8 @@
 // Runs once per kernel build.
 #include "reference.h"
 
+#include "buildlevel.h"
+
 #include <zfisheye/zfisheye.h>
 
 #include <dispatch.h>
@@ -27,16 +29,6 @@ using namespace zfisheye;
 namespace ref = fisheyeref;
 
 namespace {
-
-int RequestedLevel()
-{
-    const char* t = std::getenv("ZFISHEYE_MAX_CPU_LEVEL");
-    return t ? std::atoi(t) : 8;
-}
-
-#define SKIP_WITHOUT_REQUESTED_BUILD()                                                                                 \
-    if (GetCPUInstructionSet() < RequestedLevel())                                                                     \
-    GTEST_SKIP() << "this processor lacks level " << RequestedLevel()
 
 struct Mark {
     double x, y; // on the plane Z = -1 of the lens frame
