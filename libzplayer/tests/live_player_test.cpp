@@ -313,7 +313,9 @@ TEST(LivePlayerTimers, PlayerReleasedWhileItsStatisticsTimerWaitsIsDestroyedAtOn
 TEST(LivePlayerFlood, FullVideoQueueDropsWholeGroupsAndDecodingResumesAtAKeyFrame)
 {
     // An unpaced stream against a sink that holds the video thread: the
-    // 60-entry queue overflows and whole leading GOP parts are dropped.
+    // 60-entry queue overflows and whole leading GOP parts are dropped. The
+    // first picture holds the thread until the drop is reported, so the
+    // overflow does not hang on how fast this machine decodes.
     auto sim = orvsim::Simulator::start("demo", {"--no-tls", "--live-speed", "0"});
     class DropOwner : public Owner {
     public:
@@ -334,16 +336,18 @@ TEST(LivePlayerFlood, FullVideoQueueDropsWholeGroupsAndDecodingResumesAtAKeyFram
     std::atomic<int> shown{0};
     std::atomic<bool> firstWasKey{false};
     player->SetSampleCallbacks(nullptr, [&](IQMediaSample* s) {
-        if (shown++ == 0)
+        if (shown++ == 0) {
             firstWasKey = s->GetFrameInfo() && (s->GetFrameInfo()->flags & 1u) != 0;
+            livetest::WaitFor([&] { return owner.droppedVideo.load() > 0; }, 20000);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     });
     const LiveMediaSourceInfo info =
         livetest::LiveRecord(201, "127.0.0.1", sim->httpPort(), "3", livetest::Login(sim->httpPort()));
     ASSERT_EQ(player->SetMediaSource(&info, sizeof info), 0);
     ASSERT_EQ(player->Play(0), 0);
-    ASSERT_TRUE(livetest::WaitFor([&] { return owner.droppedVideo.load() > 0; }, 15000));
-    EXPECT_GT(shown.load(), 0);
+    ASSERT_TRUE(livetest::WaitFor([&] { return owner.droppedVideo.load() > 0; }, 30000));
+    EXPECT_TRUE(livetest::WaitFor([&] { return shown.load() > 1; }, 10000)) << "decoding goes on after the drop";
     EXPECT_TRUE(firstWasKey.load());
     EXPECT_EQ(player->Stop(), 0);
 }
