@@ -152,7 +152,7 @@ std::span<const PropertyRow<CLiveMediaStreamPlayerBase>> CLiveMediaStreamPlayerB
         {MP_PROP_AUDIO_DECODE_PRIORITY, sizeof(int32_t), "set_audio_decode_thread_priority", PROP_KINDS_LIVE, nullptr,
          [](P& p, const Row& r, const void* v) { return p.SetDecodePriority(false, r, v); }},
         {MP_PROP_LIVE_CONNECTION_TIMEOUT, sizeof(uint32_t[2]), "set_connection_timeout", PROP_KINDS_LIVE,
-         [](P& p, void* out) {
+         [](P& p, const Row&, void* out) {
              const uint32_t v[2] = {p.m_connectTimeoutMs, p.m_streamTimeoutMs};
              std::memcpy(out, v, sizeof v);
              return ZCOM_S_OK;
@@ -167,7 +167,9 @@ std::span<const PropertyRow<CLiveMediaStreamPlayerBase>> CLiveMediaStreamPlayerB
              return ZCOM_S_OK;
          }},
         {MP_PROP_LIVE_FRAME_PLAYBACK_MODE, sizeof(int32_t), "set_playback_frame_mode_", PROP_KINDS_LIVE,
-         [](P& p, void* out) { return WritePropertyValue(out, static_cast<int32_t>(p.m_framePlaybackMode.load())); },
+         [](P& p, const Row&, void* out) {
+             return WritePropertyValue(out, static_cast<int32_t>(p.m_framePlaybackMode.load()));
+         },
          [](P& p, const Row& r, const void* v) {
              const auto mode = ReadPropertyValue<int32_t>(v);
              std::lock_guard lock(p.m_stateLock);
@@ -176,7 +178,7 @@ std::span<const PropertyRow<CLiveMediaStreamPlayerBase>> CLiveMediaStreamPlayerB
              return ZCOM_S_OK;
          }},
         {MP_PROP_LIVE_MAX_CACHE_BUFFER, sizeof(int64_t), "set_max_cache_buffer_length", PROP_KINDS_LIVE,
-         [](P& p, void* out) { return WritePropertyValue(out, p.m_maxCacheBufferLength); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue(out, p.m_maxCacheBufferLength); },
          [](P& p, const Row& r, const void* v) {
              std::lock_guard lock(p.m_stateLock);
              p.m_maxCacheBufferLength = ReadPropertyValue<int64_t>(v);
@@ -184,7 +186,7 @@ std::span<const PropertyRow<CLiveMediaStreamPlayerBase>> CLiveMediaStreamPlayerB
              return ZCOM_S_OK;
          }},
         {MP_PROP_LIVE_MAX_BUFFER, sizeof(int64_t), "set_max_buffer_length", PROP_KINDS_LIVE,
-         [](P& p, void* out) { return WritePropertyValue(out, p.m_maxBufferLength); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue(out, p.m_maxBufferLength); },
          [](P& p, const Row& r, const void* v) {
              std::lock_guard lock(p.m_stateLock);
              p.m_maxBufferLength = ReadPropertyValue<int64_t>(v);
@@ -192,7 +194,7 @@ std::span<const PropertyRow<CLiveMediaStreamPlayerBase>> CLiveMediaStreamPlayerB
              return ZCOM_S_OK;
          }},
         {MP_PROP_LIVE_MAX_SEEKBACK, sizeof(int32_t), "set_max_seekback_time", PROP_KINDS_LIVE,
-         [](P& p, void* out) { return WritePropertyValue(out, p.m_maxSeekbackTime); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue(out, p.m_maxSeekbackTime); },
          [](P& p, const Row& r, const void* v) {
              std::lock_guard lock(p.m_stateLock);
              p.m_maxSeekbackTime = ReadPropertyValue<int32_t>(v);
@@ -200,7 +202,7 @@ std::span<const PropertyRow<CLiveMediaStreamPlayerBase>> CLiveMediaStreamPlayerB
              return ZCOM_S_OK;
          }},
         {MP_PROP_LIVE_CONNECTION_RETRY, sizeof(uint32_t[2]), "set_connection_retry_config", PROP_KINDS_LIVE,
-         [](P& p, void* out) {
+         [](P& p, const Row&, void* out) {
              const uint32_t v[2] = {p.m_maxRetryCount, p.m_retryIntervalMs};
              std::memcpy(out, v, sizeof v);
              return ZCOM_S_OK;
@@ -217,7 +219,7 @@ std::span<const PropertyRow<CLiveMediaStreamPlayerBase>> CLiveMediaStreamPlayerB
         // The running video thread answers whether transcoding is on: it
         // clears its flag after a session failure.
         {MP_PROP_MTS_ENABLE, 1, "enable_mts", PROP_KINDS_LIVE,
-         [](P& p, void* out) {
+         [](P& p, const Row&, void* out) {
              const auto video = p.LockedVideoTranscoder();
              if (!video)
                  return p.CMediaStreamPlayerBase::GetValue(MP_PROP_MTS_ENABLE, out, 1);
@@ -232,7 +234,7 @@ std::span<const PropertyRow<CLiveMediaStreamPlayerBase>> CLiveMediaStreamPlayerB
         {MP_PROP_MTS_CROP, sizeof(float[4]), "set_mts_video_crop", PROP_KINDS_LIVE, nullptr, routeTranscode},
         {MP_PROP_MTS_FPS, sizeof(int32_t), "set_mts_video_fps", PROP_KINDS_LIVE, nullptr, routeTranscode},
         {MP_PROP_MTS_STATUS, sizeof(uint32_t), "mts_status", PROP_KINDS_LIVE,
-         [](P& p, void* out) {
+         [](P& p, const Row&, void* out) {
              const auto video = p.LockedVideoTranscoder();
              return WritePropertyValue<uint32_t>(out, video ? video->GopLength() : 0);
          },

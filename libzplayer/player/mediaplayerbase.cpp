@@ -41,13 +41,6 @@ bool PlaybackType(int32_t type)
     return IsPlaybackSourceType(type);
 }
 
-template <class T> T Read(const void* data)
-{
-    T v;
-    std::memcpy(&v, data, sizeof v);
-    return v;
-}
-
 } // namespace
 
 void SetStreamPlayerCreator(StreamPlayerKind kind, StreamPlayerCreator creator)
@@ -738,333 +731,276 @@ ZRESULT CMediaPlayerBase::GetOwnValue(int32_t, void*, uint32_t, bool* handled)
     return ZCOM_S_OK;
 }
 
+bool (*CMediaPlayerBase::PassTo(uint32_t kinds))(int32_t)
+{
+    if ((kinds & PROP_KINDS_ANY) == PROP_KINDS_LIVE)
+        return &LiveType;
+    if ((kinds & PROP_KINDS_ANY) == PROP_KINDS_PLAYBACK)
+        return &PlaybackType;
+    return &AnyType;
+}
+
+template <auto Field> ZRESULT CMediaPlayerBase::ReadKept(CMediaPlayerBase& p, const PlayerRow& r, void* out)
+{
+    std::lock_guard lock(p.m_valueMutex);
+    std::memcpy(out, &(p.m_values.*Field), r.size);
+    return ZCOM_S_OK;
+}
+
+template <auto Field> ZRESULT CMediaPlayerBase::ReadThrough(CMediaPlayerBase& p, const PlayerRow& r, void* out)
+{
+    return p.GetFromStreamPlayer(r.id, out, r.size, &(p.m_values.*Field));
+}
+
+ZRESULT CMediaPlayerBase::ReadStreamPlayerOnly(CMediaPlayerBase& p, const PlayerRow& r, void* out)
+{
+    return p.GetFromStreamPlayer(r.id, out, r.size, nullptr);
+}
+
+template <auto Field> ZRESULT CMediaPlayerBase::Keep(CMediaPlayerBase& p, const PlayerRow& r, const void* value)
+{
+    return p.ApplyKept(r.id, value, r.size, &(p.m_values.*Field), true, PassTo(r.kinds));
+}
+
+std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayerBase::Properties()
+{
+    using P = CMediaPlayerBase;
+    using Row = PlayerRow;
+    using V = PlayerValues;
+    static constexpr auto applySwitch = [](P& p, const Row& r, const void* v) {
+        return p.ApplySwitch(r.id, ReadPropertyValue<uint8_t>(v) != 0);
+    };
+    static constexpr auto applyPair = [](P& p, const Row& r, const void* v) -> ZRESULT {
+        uint32_t pair[2];
+        std::memcpy(pair, v, sizeof pair);
+        p.Debug("%s(%u, %u)", r.logName, pair[0], pair[1]);
+        switch (r.id) {
+        case MP_PROP_LIVE_CONNECTION_TIMEOUT: return Keep<&V::liveTimeouts>(p, r, pair);
+        case MP_PROP_LIVE_CONNECTION_RETRY: return Keep<&V::liveRetry>(p, r, pair);
+        case MP_PROP_PLAYBACK_CONNECTION_TIMEOUT: return Keep<&V::playbackTimeouts>(p, r, pair);
+        case MP_PROP_MTS_CONNECTION_TIMEOUT: return Keep<&V::mtsTimeouts>(p, r, pair);
+        default: return ZCOM_E_NOTSUPPORTED;
+        }
+    };
+    static constexpr auto applyPriority = [](P& p, const Row& r, const void* v) -> ZRESULT {
+        const auto level = ReadPropertyValue<int32_t>(v);
+        p.Debug("%s(%d (%s))", r.logName, level, GetThreadPriorityName(level));
+        if (level < THREAD_PRIORITY_LEVEL_IDLE || level > THREAD_PRIORITY_LEVEL_TIME_CRITICAL) {
+            p.Error("%s(%d): invalid", r.logName, level);
+            return ZCOM_E_INVALIDARG;
+        }
+        return r.id == MP_PROP_VIDEO_DECODE_PRIORITY ? Keep<&V::videoPriority>(p, r, &level)
+                                                     : Keep<&V::audioPriority>(p, r, &level);
+    };
+    static constexpr auto applyCodecImpl = [](P& p, const Row& r, const void* v) -> ZRESULT {
+        const auto impl = ReadPropertyValue<uint32_t>(v);
+        p.Trace("%s(%d)", r.logName, impl);
+        if (impl != VIDEO_CODEC_IMPL_FFMPEG) {
+            p.Error("%s: return not supported: %d", r.logName, impl);
+            return ZCOM_E_NOTSUPPORTED;
+        }
+        std::lock_guard lock(p.m_valueMutex);
+        (r.id == MP_PROP_VIDEO_CODEC_IMPL ? p.m_values.videoCodecImpl : p.m_values.audioCodecImpl) = impl;
+        return ZCOM_S_OK;
+    };
+    static constexpr auto applyInt64 = [](P& p, const Row& r, const void* v) -> ZRESULT {
+        const auto ms = ReadPropertyValue<int64_t>(v);
+        p.Debug("%s(%lld)", r.logName, static_cast<long long>(ms));
+        switch (r.id) {
+        case MP_PROP_BANDWIDTH_INTERVAL: return Keep<&V::bandwidthInterval>(p, r, &ms);
+        case MP_PROP_LIVE_MAX_CACHE_BUFFER: return ms < 0 ? ZCOM_E_INVALIDARG : Keep<&V::liveMaxCacheBuffer>(p, r, &ms);
+        case MP_PROP_LIVE_MAX_BUFFER: return ms < 1000 ? ZCOM_E_INVALIDARG : Keep<&V::liveMaxBuffer>(p, r, &ms);
+        case MP_PROP_PLAYBACK_SCHEDULE_TIMEOUT: return Keep<&V::playbackScheduleTimeout>(p, r, &ms);
+        case MP_PROP_PLAYBACK_SCHEDULE_NOTIFY_THRESHOLD: return Keep<&V::playbackNotifyThreshold>(p, r, &ms);
+        default: return ZCOM_E_NOTSUPPORTED;
+        }
+    };
+    static constexpr auto applyUint32 = [](P& p, const Row& r, const void* v) -> ZRESULT {
+        const auto n = ReadPropertyValue<uint32_t>(v);
+        p.Debug("%s(%u)", r.logName, n);
+        switch (r.id) {
+        case MP_PROP_PLAYBACK_GET_STREAM_TIMEOUT: return Keep<&V::playbackGetStreamTimeout>(p, r, &n);
+        case MP_PROP_MTS_GET_READY_TIMEOUT: return Keep<&V::mtsReadyTimeout>(p, r, &n);
+        case MP_PROP_STEP_FRAME_COUNT:
+            if (n == 0) {
+                p.Error("%s(%u): invalid", r.logName, n);
+                return ZCOM_E_INVALIDARG;
+            }
+            return Keep<&V::stepCount>(p, r, &n);
+        default: return ZCOM_E_NOTSUPPORTED;
+        }
+    };
+    static const Row rows[] = {
+        {MP_PROP_ENABLE_VIDEO, 1, "enable_video", PROP_KINDS_ANY, &ReadKept<&V::videoEnabled>, applySwitch},
+        {MP_PROP_ENABLE_AUDIO, 1, "enable_audio", PROP_KINDS_ANY, &ReadKept<&V::audioEnabled>, applySwitch},
+        {MP_PROP_SUPPRESS_VIDEO_DECODE, 1, "suppress_video_decode", PROP_KINDS_ANY, &ReadKept<&V::videoSuppressed>,
+         applySwitch},
+        {MP_PROP_SUPPRESS_AUDIO_DECODE, 1, "suppress_audio_decode", PROP_KINDS_ANY, &ReadKept<&V::audioSuppressed>,
+         applySwitch},
+        {MP_PROP_ENABLE_AUDIO2, 1, "enable_audio2", PROP_KINDS_ANY, &ReadKept<&V::audio2Enabled>, applySwitch},
+        {MP_PROP_SUPPRESS_AUDIO2_DECODE, 1, "suppress_audio2_decode", PROP_KINDS_ANY, &ReadKept<&V::audio2Suppressed>,
+         applySwitch},
+        {MP_PROP_AUTH_TOKEN, sizeof(V::authToken), "set_auth_token", PROP_KINDS_ANY | PROP_SECOND_GENERATION,
+         &ReadKept<&V::authToken>,
+         [](P& p, const Row& r, const void* v) {
+             char text[sizeof(V::authToken)];
+             std::memcpy(text, v, sizeof text);
+             text[sizeof text - 1] = '\0';
+             p.Debug("%s(length=%u)", r.logName, static_cast<uint32_t>(strnlen(text, sizeof text)));
+             return Keep<&V::authToken>(p, r, text);
+         }},
+        {MP_PROP_STEP_FRAME_COUNT, sizeof(uint32_t), "set_next_video_frame_step_num",
+         PROP_KINDS_ANY | PROP_SECOND_GENERATION, &ReadKept<&V::stepCount>, applyUint32},
+        {MP_PROP_VIDEO_CODEC_IMPL, sizeof(uint32_t), "set_video_codec_impl", PROP_KINDS_ANY,
+         &ReadKept<&V::videoCodecImpl>, applyCodecImpl},
+        {MP_PROP_AUDIO_CODEC_IMPL, sizeof(uint32_t), "set_audio_codec_impl", PROP_KINDS_ANY,
+         &ReadKept<&V::audioCodecImpl>, applyCodecImpl},
+        {MP_PROP_VIDEO_DECODE_THREAD_COUNT, sizeof(uint32_t), "set_video_decode_thread_count", PROP_KINDS_ANY,
+         &ReadThrough<&V::threadCount>,
+         [](P& p, const Row& r, const void* v) {
+             const auto n = ReadPropertyValue<uint32_t>(v);
+             p.Debug("%s(%u)", r.logName, n);
+             if (auto player = p.TakeStreamPlayer(false))
+                 player->SetDecodeThreadCount(n);
+             std::lock_guard lock(p.m_valueMutex);
+             p.m_values.threadCount = n;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_VIDEO_DECODE_HWACCEL_ID, sizeof(int32_t), "set_video_decode_hwaccel_id", PROP_KINDS_ANY,
+         &ReadKept<&V::hwaccelId>,
+         [](P& p, const Row& r, const void* v) {
+             const auto id = ReadPropertyValue<int32_t>(v);
+             p.Debug("%s(%d)", r.logName, id);
+             if (auto player = p.TakeStreamPlayer(false))
+                 player->SetVideoDecodeHwaccelId(id);
+             std::lock_guard lock(p.m_valueMutex);
+             p.m_values.hwaccelId = id;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_VIDEO_DECODE_HWACCEL_DEVICE, sizeof(HwDeviceValue), "set_video_decode_hwaccel_device", PROP_KINDS_ANY,
+         &ReadKept<&V::device>,
+         [](P& p, const Row& r, const void* v) {
+             auto device = ReadPropertyValue<HwDeviceValue>(v);
+             device.device[sizeof device.device - 1] = '\0';
+             p.Debug("%s(%s, 0x%p)", r.logName, device.device, reinterpret_cast<void*>(device.handle));
+             if (auto player = p.TakeStreamPlayer(false))
+                 player->SetValue(MP_PROP_VIDEO_DECODE_HWACCEL_DEVICE, &device, sizeof device);
+             std::lock_guard lock(p.m_valueMutex);
+             p.m_values.device = device;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_INSTANCE_NUMBER, sizeof(uint32_t), "instance_number", PROP_KINDS_ANY,
+         [](P& p, const Row&, void* out) { return WritePropertyValue<uint32_t>(out, p.LoggerId()); }, nullptr},
+        {MP_PROP_STATUS_BLOCK, sizeof(StreamStatusEventData::statusBlock), "status_block", PROP_KINDS_ANY,
+         &ReadStreamPlayerOnly, nullptr},
+        {MP_PROP_SOURCE_FRAME_RATE, sizeof(float), "source_frame_rate", PROP_KINDS_ANY, &ReadStreamPlayerOnly, nullptr},
+        {MP_PROP_VIDEO_RENDER_RATE, sizeof(float), "video_render_rate", PROP_KINDS_ANY,
+         [](P& p, const Row&, void* out) { return WritePropertyValue<float>(out, p.m_measuredRate); }, nullptr},
+        {MP_PROP_ACTIVATED_HWACCEL_ID, sizeof(int32_t), "activated_hwaccel_id", PROP_KINDS_ANY,
+         [](P& p, const Row&, void* out) { return WritePropertyValue<int32_t>(out, p.m_activatedHwaccel); }, nullptr},
+        {MP_PROP_START_TIME, sizeof(int64_t), "start_time", PROP_KINDS_ANY, &ReadStreamPlayerOnly, nullptr},
+        {MP_PROP_BANDWIDTH, 2 * sizeof(int64_t), "bandwidth", PROP_KINDS_ANY, &ReadStreamPlayerOnly, nullptr},
+        {MP_PROP_BANDWIDTH_INTERVAL, sizeof(int64_t), "set_stream_bandwidth_interval", PROP_KINDS_ANY,
+         &ReadThrough<&V::bandwidthInterval>, applyInt64},
+        {MP_PROP_GOP_LENGTH, sizeof(uint32_t), "gop_length", PROP_KINDS_ANY, &ReadStreamPlayerOnly, nullptr},
+        {MP_PROP_VIDEO_DECODE_PRIORITY, sizeof(int32_t), "set_video_decode_thread_priority", PROP_KINDS_ANY,
+         &ReadThrough<&V::videoPriority>, applyPriority},
+        {MP_PROP_AUDIO_DECODE_PRIORITY, sizeof(int32_t), "set_audio_decode_thread_priority", PROP_KINDS_ANY,
+         &ReadThrough<&V::audioPriority>, applyPriority},
+        {MP_PROP_LIVE_CONNECTION_TIMEOUT, sizeof(V::liveTimeouts), "set_live_connection_timeout", PROP_KINDS_LIVE,
+         &ReadKept<&V::liveTimeouts>, applyPair},
+        {MP_PROP_LIVE_MAX_CACHE_BUFFER, sizeof(int64_t), "set_live_max_cache_buffer_length", PROP_KINDS_LIVE,
+         &ReadKept<&V::liveMaxCacheBuffer>, applyInt64},
+        {MP_PROP_LIVE_MAX_BUFFER, sizeof(int64_t), "set_live_max_buffer_length", PROP_KINDS_LIVE,
+         &ReadKept<&V::liveMaxBuffer>, applyInt64},
+        {MP_PROP_LIVE_MAX_SEEKBACK, sizeof(int32_t), "set_live_max_seekback_time", PROP_KINDS_LIVE,
+         &ReadKept<&V::liveMaxSeekback>,
+         [](P& p, const Row& r, const void* v) {
+             const auto ms = ReadPropertyValue<int32_t>(v);
+             p.Debug("%s(%d)", r.logName, ms);
+             if (static_cast<uint32_t>(ms) > 3000)
+                 return ZCOM_E_INVALIDARG;
+             return Keep<&V::liveMaxSeekback>(p, r, &ms);
+         }},
+        {MP_PROP_LIVE_CONNECTION_RETRY, sizeof(V::liveRetry), "set_live_connection_retry_config", PROP_KINDS_LIVE,
+         &ReadKept<&V::liveRetry>, applyPair},
+        {MP_PROP_PLAYBACK_CONNECTION_TIMEOUT, sizeof(V::playbackTimeouts), "set_playback_connection_timeout",
+         PROP_KINDS_PLAYBACK, &ReadKept<&V::playbackTimeouts>, applyPair},
+        {MP_PROP_PLAYBACK_GET_STREAM_TIMEOUT, sizeof(uint32_t), "set_playback_get_stream_timeout", PROP_KINDS_PLAYBACK,
+         &ReadKept<&V::playbackGetStreamTimeout>, applyUint32},
+        {MP_PROP_PLAYBACK_BUFFER_STATE, 20, "playback_buffer_state", PROP_KINDS_PLAYBACK, &ReadStreamPlayerOnly,
+         nullptr},
+        {MP_PROP_PLAYBACK_SCHEDULE_TIMEOUT, sizeof(int64_t), "set_playback_schedule_frame_timeout", PROP_KINDS_PLAYBACK,
+         &ReadKept<&V::playbackScheduleTimeout>, applyInt64},
+        {MP_PROP_PLAYBACK_SCHEDULE_NOTIFY_THRESHOLD, sizeof(int64_t), "set_playback_schedule_frame_notify_threshold",
+         PROP_KINDS_PLAYBACK, &ReadKept<&V::playbackNotifyThreshold>, applyInt64},
+        {MP_PROP_PLAYBACK_QUEUE_VALUE, sizeof(uint32_t), "playback_queue_value", PROP_KINDS_PLAYBACK,
+         &ReadStreamPlayerOnly, nullptr},
+        {MP_PROP_FILE_DURATION, sizeof(int64_t), "file_duration", PROP_KINDS_FILE, &ReadStreamPlayerOnly, nullptr},
+        {MP_PROP_MTS_ENABLE, 1, "enable_mts", PROP_KINDS_ANY, &ReadThrough<&V::mtsEnabled>,
+         [](P& p, const Row& r, const void* v) {
+             const uint8_t on = ReadPropertyValue<uint8_t>(v) ? 1 : 0;
+             p.Debug("%s(%d)", r.logName, on);
+             return Keep<&V::mtsEnabled>(p, r, &on);
+         }},
+        {MP_PROP_MTS_SERVER, sizeof(MtsServerValue), "set_mts_server_info", PROP_KINDS_ANY, &ReadThrough<&V::mtsServer>,
+         [](P& p, const Row& r, const void* v) {
+             auto server = ReadPropertyValue<MtsServerValue>(v);
+             server.host[sizeof server.host - 1] = '\0';
+             p.Debug("%s(%s, %d, %u, %u)", r.logName, server.host, server.flag, server.port1, server.port2);
+             return Keep<&V::mtsServer>(p, r, &server);
+         }},
+        {MP_PROP_MTS_HWDEVICE, sizeof(MtsHwDeviceValue), "set_mts_video_hwdevice", PROP_KINDS_ANY,
+         &ReadThrough<&V::mtsHwDevice>,
+         [](P& p, const Row& r, const void* v) {
+             auto device = ReadPropertyValue<MtsHwDeviceValue>(v);
+             device.type[sizeof device.type - 1] = '\0';
+             device.device[sizeof device.device - 1] = '\0';
+             p.Debug("%s(%s, %s)", r.logName, device.type, device.device);
+             return Keep<&V::mtsHwDevice>(p, r, &device);
+         }},
+        {MP_PROP_MTS_ENCODER, sizeof(MtsEncoderValue), "set_mts_video_encoder", PROP_KINDS_ANY,
+         &ReadThrough<&V::mtsEncoder>,
+         [](P& p, const Row& r, const void* v) {
+             auto encoder = ReadPropertyValue<MtsEncoderValue>(v);
+             encoder.codec[sizeof encoder.codec - 1] = '\0';
+             encoder.parameters[sizeof encoder.parameters - 1] = '\0';
+             p.Debug("%s(%s, %d x %d, %s)", r.logName, encoder.codec, encoder.width, encoder.height,
+                     encoder.parameters);
+             return Keep<&V::mtsEncoder>(p, r, &encoder);
+         }},
+        {MP_PROP_MTS_CROP, sizeof(V::mtsCrop), "set_mts_video_crop", PROP_KINDS_ANY, &ReadThrough<&V::mtsCrop>,
+         [](P& p, const Row& r, const void* v) {
+             float crop[4];
+             std::memcpy(crop, v, sizeof crop);
+             p.Debug("%s(%.2f, %.2f, %.2f, %.2f)", r.logName, crop[0], crop[1], crop[2], crop[3]);
+             return Keep<&V::mtsCrop>(p, r, crop);
+         }},
+        {MP_PROP_MTS_FPS, sizeof(int32_t), "set_mts_video_fps", PROP_KINDS_ANY, &ReadThrough<&V::mtsFps>,
+         [](P& p, const Row& r, const void* v) {
+             const auto fps = ReadPropertyValue<int32_t>(v);
+             p.Debug("%s(%d)", r.logName, fps);
+             return Keep<&V::mtsFps>(p, r, &fps);
+         }},
+        {MP_PROP_MTS_CONNECTION_TIMEOUT, sizeof(V::mtsTimeouts), "set_mts_connection_timeout", PROP_KINDS_ANY,
+         &ReadThrough<&V::mtsTimeouts>, applyPair},
+        {MP_PROP_MTS_GET_READY_TIMEOUT, sizeof(uint32_t), "set_mts_get_ready_timeout", PROP_KINDS_ANY,
+         &ReadThrough<&V::mtsReadyTimeout>, applyUint32},
+        {MP_PROP_MTS_STATUS, sizeof(uint32_t), "mts_status", PROP_KINDS_ANY, &ReadStreamPlayerOnly, nullptr},
+    };
+    return rows;
+}
+
 ZRESULT CMediaPlayerBase::SetValue(int32_t id, const void* data, uint32_t size)
 {
-    ZRESULT rc = ZCOM_E_NOTSUPPORTED;
     bool handled = false;
-    rc = SetOwnValue(id, data, size, &handled);
+    ZRESULT rc = SetOwnValue(id, data, size, &handled);
     if (!handled) {
-        auto need = [&](uint32_t width) { return data && size >= width; };
-        PlayerValues& v = m_values;
-        switch (id) {
-        case MP_PROP_ENABLE_VIDEO:
-        case MP_PROP_ENABLE_AUDIO:
-        case MP_PROP_SUPPRESS_VIDEO_DECODE:
-        case MP_PROP_SUPPRESS_AUDIO_DECODE:
-        case MP_PROP_ENABLE_AUDIO2:
-        case MP_PROP_SUPPRESS_AUDIO2_DECODE:
-            rc = need(1) ? ApplySwitch(id, *static_cast<const uint8_t*>(data) != 0) : ZCOM_E_INVALIDARG;
-            break;
-        case MP_PROP_AUTH_TOKEN:
-            if (!AcceptsStepAndToken()) {
-                rc = ZCOM_E_NOTSUPPORTED;
-                break;
-            }
-            if (!need(sizeof v.authToken)) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            {
-                char text[512];
-                std::memcpy(text, data, 512);
-                text[511] = '\0';
-                Debug("set_auth_token(length=%u)", static_cast<uint32_t>(strnlen(text, 512)));
-                rc = ApplyKept(MP_PROP_AUTH_TOKEN, text, sizeof text, v.authToken, true, &AnyType);
-            }
-            break;
-        case MP_PROP_STEP_FRAME_COUNT:
-            if (!AcceptsStepAndToken()) {
-                rc = ZCOM_E_NOTSUPPORTED;
-                break;
-            }
-            if (!need(4)) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            {
-                const uint32_t n = Read<uint32_t>(data);
-                Debug("set_next_video_frame_step_num(%u)", n);
-                if (n == 0) {
-                    Error("set_next_video_frame_step_num(%u): invalid", n);
-                    rc = ZCOM_E_INVALIDARG;
-                } else {
-                    rc = ApplyKept(20016, &n, 4, &v.stepCount, true, &AnyType);
-                }
-            }
-            break;
-        case MP_PROP_VIDEO_CODEC_IMPL:
-        case MP_PROP_AUDIO_CODEC_IMPL:
-            if (!need(4)) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            {
-                const uint32_t impl = Read<uint32_t>(data);
-                const bool video = id == MP_PROP_VIDEO_CODEC_IMPL;
-                Trace(video ? "set_video_codec_impl(%d)" : "set_audio_codec_impl(%d)", impl);
-                if (impl != 1) {
-                    Error(video ? "set_video_codec_impl: return not supported: %d"
-                                : "set_audio_codec_impl: return not supported: %d",
-                          impl);
-                    rc = ZCOM_E_NOTSUPPORTED;
-                    break;
-                }
-                std::lock_guard lock(m_valueMutex);
-                (video ? v.videoCodecImpl : v.audioCodecImpl) = impl;
-                rc = ZCOM_S_OK;
-            }
-            break;
-        case MP_PROP_VIDEO_DECODE_THREAD_COUNT:
-        case MP_PROP_VIDEO_DECODE_HWACCEL_ID:
-            if (!need(4)) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            {
-                const uint32_t value = Read<uint32_t>(data);
-                auto player = TakeStreamPlayer(false);
-                if (id == MP_PROP_VIDEO_DECODE_THREAD_COUNT) {
-                    Debug("set_video_decode_thread_count(%u)", value);
-                    if (player)
-                        player->SetDecodeThreadCount(value);
-                    std::lock_guard lock(m_valueMutex);
-                    v.threadCount = value;
-                } else {
-                    Debug("set_video_decode_hwaccel_id(%d)", static_cast<int32_t>(value));
-                    if (player)
-                        player->SetVideoDecodeHwaccelId(static_cast<int32_t>(value));
-                    std::lock_guard lock(m_valueMutex);
-                    v.hwaccelId = static_cast<int32_t>(value);
-                }
-                rc = ZCOM_S_OK;
-            }
-            break;
-        case MP_PROP_VIDEO_DECODE_HWACCEL_DEVICE:
-            if (!need(sizeof(HwDeviceValue))) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            {
-                HwDeviceValue device = Read<HwDeviceValue>(data);
-                device.device[63] = '\0';
-                Debug("set_video_decode_hwaccel_device(%s, 0x%p)", device.device,
-                      reinterpret_cast<void*>(device.handle));
-                auto player = TakeStreamPlayer(false);
-                if (player)
-                    player->SetValue(MP_PROP_VIDEO_DECODE_HWACCEL_DEVICE, &device, sizeof device);
-                std::lock_guard lock(m_valueMutex);
-                v.device = device;
-                rc = ZCOM_S_OK;
-            }
-            break;
-        case MP_PROP_BANDWIDTH_INTERVAL:
-            if (!need(8)) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            Debug("set_stream_bandwidth_interval(%lld)", static_cast<long long>(Read<int64_t>(data)));
-            rc = ApplyKept(id, data, 8, &v.bandwidthInterval, true, &AnyType);
-            break;
-        case MP_PROP_VIDEO_DECODE_PRIORITY:
-        case MP_PROP_AUDIO_DECODE_PRIORITY:
-            if (!need(4)) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            {
-                const int32_t level = Read<int32_t>(data);
-                const bool video = id == MP_PROP_VIDEO_DECODE_PRIORITY;
-                Debug(video ? "set_video_decode_thread_priority(%d (%s))" : "set_audio_decode_thread_priority(%d (%s))",
-                      level, GetThreadPriorityName(level));
-                if (level < 0 || level > 6) {
-                    Error(video ? "set_video_decode_thread_priority(%d): invalid"
-                                : "set_audio_decode_thread_priority(%d): invalid",
-                          level);
-                    rc = ZCOM_E_INVALIDARG;
-                    break;
-                }
-                rc = ApplyKept(id, &level, 4, video ? &v.videoPriority : &v.audioPriority, true, &AnyType);
-            }
-            break;
-        case MP_PROP_LIVE_CONNECTION_TIMEOUT:
-        case MP_PROP_LIVE_CONNECTION_RETRY:
-            if (!need(8)) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            {
-                const uint32_t* pair = static_cast<const uint32_t*>(data);
-                uint32_t p[2];
-                std::memcpy(p, pair, 8);
-                Debug(id == MP_PROP_LIVE_CONNECTION_TIMEOUT ? "set_live_connection_timeout(%u, %u)"
-                                                            : "set_live_connection_retry_config(%u, %u)",
-                      p[0], p[1]);
-                rc = ApplyKept(id, p, 8, id == MP_PROP_LIVE_CONNECTION_TIMEOUT ? v.liveTimeouts : v.liveRetry, true,
-                               &LiveType);
-            }
-            break;
-        case MP_PROP_LIVE_MAX_CACHE_BUFFER:
-        case MP_PROP_LIVE_MAX_BUFFER:
-            if (!need(8)) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            {
-                const int64_t ms = Read<int64_t>(data);
-                Debug(id == MP_PROP_LIVE_MAX_CACHE_BUFFER ? "set_live_max_cache_buffer_length(%lld)"
-                                                          : "set_live_max_buffer_length(%lld)",
-                      static_cast<long long>(ms));
-                if ((id == MP_PROP_LIVE_MAX_CACHE_BUFFER && ms < 0) || (id == MP_PROP_LIVE_MAX_BUFFER && ms < 1000)) {
-                    rc = ZCOM_E_INVALIDARG;
-                    break;
-                }
-                rc = ApplyKept(id, &ms, 8,
-                               id == MP_PROP_LIVE_MAX_CACHE_BUFFER ? &v.liveMaxCacheBuffer : &v.liveMaxBuffer, true,
-                               &LiveType);
-            }
-            break;
-        case MP_PROP_LIVE_MAX_SEEKBACK:
-            if (!need(4)) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            {
-                const int32_t ms = Read<int32_t>(data);
-                Debug("set_live_max_seekback_time(%d)", ms);
-                if (static_cast<uint32_t>(ms) > 3000) {
-                    rc = ZCOM_E_INVALIDARG;
-                    break;
-                }
-                rc = ApplyKept(id, &ms, 4, &v.liveMaxSeekback, true, &LiveType);
-            }
-            break;
-        case MP_PROP_PLAYBACK_CONNECTION_TIMEOUT:
-            if (!need(8)) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            {
-                uint32_t p[2];
-                std::memcpy(p, data, 8);
-                Debug("set_playback_connection_timeout(%u, %u)", p[0], p[1]);
-                rc = ApplyKept(id, p, 8, v.playbackTimeouts, true, &PlaybackType);
-            }
-            break;
-        case MP_PROP_PLAYBACK_GET_STREAM_TIMEOUT:
-            if (!need(4)) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            Debug("set_playback_get_stream_timeout(%u)", Read<uint32_t>(data));
-            rc = ApplyKept(id, data, 4, &v.playbackGetStreamTimeout, true, &PlaybackType);
-            break;
-        case MP_PROP_PLAYBACK_SCHEDULE_TIMEOUT:
-        case MP_PROP_PLAYBACK_SCHEDULE_NOTIFY_THRESHOLD:
-            if (!need(8)) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            Debug(id == MP_PROP_PLAYBACK_SCHEDULE_TIMEOUT ? "set_playback_schedule_frame_timeout(%lld)"
-                                                          : "set_playback_schedule_frame_notify_threshold(%lld)",
-                  static_cast<long long>(Read<int64_t>(data)));
-            rc = ApplyKept(id, data, 8,
-                           id == MP_PROP_PLAYBACK_SCHEDULE_TIMEOUT ? &v.playbackScheduleTimeout
-                                                                   : &v.playbackNotifyThreshold,
-                           true, &PlaybackType);
-            break;
-        case MP_PROP_MTS_ENABLE:
-            if (!need(1)) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            {
-                const uint8_t on = *static_cast<const uint8_t*>(data) ? 1 : 0;
-                Debug("enable_mts(%d)", on);
-                rc = ApplyKept(id, &on, 1, &v.mtsEnabled, true, &AnyType);
-            }
-            break;
-        case MP_PROP_MTS_SERVER:
-            if (!need(sizeof(MtsServerValue))) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            {
-                MtsServerValue s = Read<MtsServerValue>(data);
-                s.host[255] = '\0';
-                Debug("set_mts_server_info(%s, %d, %u, %u)", s.host, s.flag, s.port1, s.port2);
-                rc = ApplyKept(id, &s, sizeof s, &v.mtsServer, true, &AnyType);
-            }
-            break;
-        case MP_PROP_MTS_HWDEVICE:
-            if (!need(sizeof(MtsHwDeviceValue))) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            {
-                MtsHwDeviceValue d = Read<MtsHwDeviceValue>(data);
-                d.type[31] = '\0';
-                d.device[63] = '\0';
-                Debug("set_mts_video_hwdevice(%s, %s)", d.type, d.device);
-                rc = ApplyKept(id, &d, sizeof d, &v.mtsHwDevice, true, &AnyType);
-            }
-            break;
-        case MP_PROP_MTS_ENCODER:
-            if (!need(sizeof(MtsEncoderValue))) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            {
-                MtsEncoderValue e = Read<MtsEncoderValue>(data);
-                e.codec[15] = '\0';
-                e.parameters[511] = '\0';
-                Debug("set_mts_video_encoder(%s, %d x %d, %s)", e.codec, e.width, e.height, e.parameters);
-                rc = ApplyKept(id, &e, sizeof e, &v.mtsEncoder, true, &AnyType);
-            }
-            break;
-        case MP_PROP_MTS_CROP:
-            if (!need(16)) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            {
-                float c[4];
-                std::memcpy(c, data, 16);
-                Debug("set_mts_video_crop(%.2f, %.2f, %.2f, %.2f)", c[0], c[1], c[2], c[3]);
-                rc = ApplyKept(id, c, 16, v.mtsCrop, true, &AnyType);
-            }
-            break;
-        case MP_PROP_MTS_FPS:
-            if (!need(4)) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            Debug("set_mts_video_fps(%d)", Read<int32_t>(data));
-            rc = ApplyKept(id, data, 4, &v.mtsFps, true, &AnyType);
-            break;
-        case MP_PROP_MTS_CONNECTION_TIMEOUT:
-            if (!need(8)) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            {
-                uint32_t t[2];
-                std::memcpy(t, data, 8);
-                Debug("set_mts_connection_timeout(%u, %u)", t[0], t[1]);
-                rc = ApplyKept(id, t, 8, v.mtsTimeouts, true, &AnyType);
-            }
-            break;
-        case MP_PROP_MTS_GET_READY_TIMEOUT:
-            if (!need(4)) {
-                rc = ZCOM_E_INVALIDARG;
-                break;
-            }
-            Debug("set_mts_get_ready_timeout(%u)", Read<uint32_t>(data));
-            rc = ApplyKept(id, data, 4, &v.mtsReadyTimeout, true, &AnyType);
-            break;
-        default:
+        const PlayerRow* row = FindPropertyRow(Properties(), id);
+        if (row && (row->kinds & PROP_SECOND_GENERATION) && !AcceptsStepAndToken())
+            rc = ZCOM_E_NOTSUPPORTED;
+        else if (!SetPropertyByTable(Properties(), *this, id, data, size, &rc))
             rc = ZCOM_E_NOTSUPPORTED; // read-only and unknown ids
-            break;
-        }
     }
     if (ZFAILED(rc))
         Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
@@ -1076,100 +1012,11 @@ ZRESULT CMediaPlayerBase::GetValue(int32_t id, void* data, uint32_t size)
     bool handled = false;
     ZRESULT rc = GetOwnValue(id, data, size, &handled);
     if (!handled) {
-        PlayerValues& v = m_values;
-        auto kept = [&](const void* value, uint32_t width) -> ZRESULT {
-            if (!data || size < width)
-                return ZCOM_E_INVALIDARG;
-            std::lock_guard lock(m_valueMutex);
-            std::memcpy(data, value, width);
-            return ZCOM_S_OK;
-        };
-        auto fromPlayer = [&](uint32_t width, void* keptValue) -> ZRESULT {
-            if (!data || size < width)
-                return ZCOM_E_INVALIDARG;
-            return GetFromStreamPlayer(id, data, width, keptValue);
-        };
-        uint8_t b;
-        switch (id) {
-        case MP_PROP_ENABLE_VIDEO:
-            b = v.videoEnabled;
-            rc = kept(&b, 1);
-            break;
-        case MP_PROP_ENABLE_AUDIO:
-            b = v.audioEnabled;
-            rc = kept(&b, 1);
-            break;
-        case MP_PROP_SUPPRESS_VIDEO_DECODE:
-            b = v.videoSuppressed;
-            rc = kept(&b, 1);
-            break;
-        case MP_PROP_SUPPRESS_AUDIO_DECODE:
-            b = v.audioSuppressed;
-            rc = kept(&b, 1);
-            break;
-        case MP_PROP_ENABLE_AUDIO2:
-            b = v.audio2Enabled;
-            rc = kept(&b, 1);
-            break;
-        case MP_PROP_SUPPRESS_AUDIO2_DECODE:
-            b = v.audio2Suppressed;
-            rc = kept(&b, 1);
-            break;
-        case MP_PROP_AUTH_TOKEN:
-            rc = AcceptsStepAndToken() ? kept(v.authToken, sizeof v.authToken) : ZCOM_E_NOTSUPPORTED;
-            break;
-        case MP_PROP_STEP_FRAME_COUNT: rc = AcceptsStepAndToken() ? kept(&v.stepCount, 4) : ZCOM_E_NOTSUPPORTED; break;
-        case MP_PROP_VIDEO_CODEC_IMPL: rc = kept(&v.videoCodecImpl, 4); break;
-        case MP_PROP_AUDIO_CODEC_IMPL: rc = kept(&v.audioCodecImpl, 4); break;
-        case MP_PROP_VIDEO_DECODE_THREAD_COUNT: rc = fromPlayer(4, &v.threadCount); break;
-        case MP_PROP_VIDEO_DECODE_HWACCEL_ID: rc = kept(&v.hwaccelId, 4); break;
-        case MP_PROP_VIDEO_DECODE_HWACCEL_DEVICE: rc = kept(&v.device, sizeof(HwDeviceValue)); break;
-        case MP_PROP_INSTANCE_NUMBER: {
-            const uint32_t n = LoggerId();
-            rc = kept(&n, 4);
-            break;
-        }
-        case MP_PROP_STATUS_BLOCK: rc = fromPlayer(sizeof(StreamStatusEventData::statusBlock), nullptr); break;
-        case MP_PROP_SOURCE_FRAME_RATE: rc = fromPlayer(4, nullptr); break;
-        case MP_PROP_VIDEO_RENDER_RATE: {
-            const float r = m_measuredRate;
-            rc = kept(&r, 4);
-            break;
-        }
-        case MP_PROP_ACTIVATED_HWACCEL_ID: {
-            const int32_t a = m_activatedHwaccel;
-            rc = kept(&a, 4);
-            break;
-        }
-        case MP_PROP_START_TIME: rc = fromPlayer(8, nullptr); break;
-        case MP_PROP_BANDWIDTH: rc = fromPlayer(16, nullptr); break;
-        case MP_PROP_BANDWIDTH_INTERVAL: rc = fromPlayer(8, &v.bandwidthInterval); break;
-        case MP_PROP_GOP_LENGTH: rc = fromPlayer(4, nullptr); break;
-        case MP_PROP_VIDEO_DECODE_PRIORITY: rc = fromPlayer(4, &v.videoPriority); break;
-        case MP_PROP_AUDIO_DECODE_PRIORITY: rc = fromPlayer(4, &v.audioPriority); break;
-        case MP_PROP_LIVE_CONNECTION_TIMEOUT: rc = kept(v.liveTimeouts, 8); break;
-        case MP_PROP_LIVE_MAX_CACHE_BUFFER: rc = kept(&v.liveMaxCacheBuffer, 8); break;
-        case MP_PROP_LIVE_MAX_BUFFER: rc = kept(&v.liveMaxBuffer, 8); break;
-        case MP_PROP_LIVE_MAX_SEEKBACK: rc = kept(&v.liveMaxSeekback, 4); break;
-        case MP_PROP_LIVE_CONNECTION_RETRY: rc = kept(v.liveRetry, 8); break;
-        case MP_PROP_PLAYBACK_CONNECTION_TIMEOUT: rc = kept(v.playbackTimeouts, 8); break;
-        case MP_PROP_PLAYBACK_GET_STREAM_TIMEOUT: rc = kept(&v.playbackGetStreamTimeout, 4); break;
-        case MP_PROP_PLAYBACK_BUFFER_STATE: rc = fromPlayer(20, nullptr); break;
-        case MP_PROP_PLAYBACK_SCHEDULE_TIMEOUT: rc = kept(&v.playbackScheduleTimeout, 8); break;
-        case MP_PROP_PLAYBACK_SCHEDULE_NOTIFY_THRESHOLD: rc = kept(&v.playbackNotifyThreshold, 8); break;
-        case MP_PROP_PLAYBACK_QUEUE_VALUE: rc = fromPlayer(4, nullptr); break;
-        case MP_PROP_FILE_DURATION: rc = fromPlayer(8, nullptr); break;
-        case MP_PROP_MTS_ENABLE: rc = fromPlayer(1, &v.mtsEnabled); break;
-        case MP_PROP_MTS_SERVER: rc = fromPlayer(sizeof(MtsServerValue), &v.mtsServer); break;
-        case MP_PROP_MTS_HWDEVICE: rc = fromPlayer(sizeof(MtsHwDeviceValue), &v.mtsHwDevice); break;
-        case MP_PROP_MTS_ENCODER: rc = fromPlayer(sizeof(MtsEncoderValue), &v.mtsEncoder); break;
-        case MP_PROP_MTS_CROP: rc = fromPlayer(16, v.mtsCrop); break;
-        case MP_PROP_MTS_FPS: rc = fromPlayer(4, &v.mtsFps); break;
-        case MP_PROP_MTS_CONNECTION_TIMEOUT: rc = fromPlayer(8, v.mtsTimeouts); break;
-        case MP_PROP_MTS_GET_READY_TIMEOUT: rc = fromPlayer(4, &v.mtsReadyTimeout); break;
-        case MP_PROP_MTS_STATUS: rc = fromPlayer(4, nullptr); break;
-        default: rc = ZCOM_E_NOTSUPPORTED; break;
-        }
+        const PlayerRow* row = FindPropertyRow(Properties(), id);
+        if (row && (row->kinds & PROP_SECOND_GENERATION) && !AcceptsStepAndToken())
+            rc = ZCOM_E_NOTSUPPORTED;
+        else if (!GetPropertyByTable(Properties(), *this, id, data, size, &rc))
+            rc = ZCOM_E_NOTSUPPORTED;
     }
     if (ZFAILED(rc))
         Error("GetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));

@@ -9,12 +9,14 @@
 #include <zplayer/playerinterfaces.h>
 
 #include "core/utils/log_utils.h"
+#include "core/utils/propertytable.h"
 #include "mediastreamplayer.h"
 
 #include <atomic>
 #include <climits>
 #include <memory>
 #include <mutex>
+#include <span>
 
 namespace zplayer {
 
@@ -152,6 +154,17 @@ protected:
     ZRESULT ApplyKept(int32_t id, const void* value, uint32_t width, void* kept, bool compare, bool (*passTo)(int32_t));
     ZRESULT ApplySwitch(int32_t id, bool value);
     ZRESULT GetFromStreamPlayer(int32_t id, void* data, uint32_t width, void* kept);
+
+    // The player's property rows: switches and decoder settings go to the
+    // stream player at once when one exists and are kept for the next one;
+    // the kinds of a row say which stream players a kept value reaches.
+    using PlayerRow = PropertyRow<CMediaPlayerBase>;
+    static std::span<const PlayerRow> Properties();
+    static bool (*PassTo(uint32_t kinds))(int32_t);
+    template <auto Field> static ZRESULT ReadKept(CMediaPlayerBase& p, const PlayerRow& r, void* out);
+    template <auto Field> static ZRESULT ReadThrough(CMediaPlayerBase& p, const PlayerRow& r, void* out);
+    static ZRESULT ReadStreamPlayerOnly(CMediaPlayerBase& p, const PlayerRow& r, void* out);
+    template <auto Field> static ZRESULT Keep(CMediaPlayerBase& p, const PlayerRow& r, const void* value);
 
     std::recursive_mutex m_stateMutex;
     std::shared_ptr<RenderTarget> m_link;

@@ -195,25 +195,31 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
     // Switches are one byte, non-zero for on.
     static const Row rows[] = {
         {MP_PROP_ENABLE_VIDEO, 1, "enable_video", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue<uint8_t>(out, p.m_videoEnabled ? 1 : 0); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue<uint8_t>(out, p.m_videoEnabled ? 1 : 0); },
          [](P& p, const Row& r, const void* v) { return p.ApplySwitch(r, v); }},
         {MP_PROP_ENABLE_AUDIO, 1, "enable_audio", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue<uint8_t>(out, p.m_audioEnabled[0] ? 1 : 0); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue<uint8_t>(out, p.m_audioEnabled[0] ? 1 : 0); },
          [](P& p, const Row& r, const void* v) { return p.ApplySwitch(r, v); }},
         {MP_PROP_SUPPRESS_VIDEO_DECODE, 1, "suppress_video_decode", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue<uint8_t>(out, p.m_videoDecodeSuppressed ? 1 : 0); },
+         [](P& p, const Row&, void* out) {
+             return WritePropertyValue<uint8_t>(out, p.m_videoDecodeSuppressed ? 1 : 0);
+         },
          [](P& p, const Row& r, const void* v) { return p.ApplySwitch(r, v); }},
         {MP_PROP_SUPPRESS_AUDIO_DECODE, 1, "suppress_audio_decode", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue<uint8_t>(out, p.m_audioDecodeSuppressed[0] ? 1 : 0); },
+         [](P& p, const Row&, void* out) {
+             return WritePropertyValue<uint8_t>(out, p.m_audioDecodeSuppressed[0] ? 1 : 0);
+         },
          [](P& p, const Row& r, const void* v) { return p.ApplySwitch(r, v); }},
         {MP_PROP_ENABLE_AUDIO2, 1, "enable_audio2", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue<uint8_t>(out, p.m_audioEnabled[1] ? 1 : 0); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue<uint8_t>(out, p.m_audioEnabled[1] ? 1 : 0); },
          [](P& p, const Row& r, const void* v) { return p.ApplySwitch(r, v); }},
         {MP_PROP_SUPPRESS_AUDIO2_DECODE, 1, "suppress_audio2_decode", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue<uint8_t>(out, p.m_audioDecodeSuppressed[1] ? 1 : 0); },
+         [](P& p, const Row&, void* out) {
+             return WritePropertyValue<uint8_t>(out, p.m_audioDecodeSuppressed[1] ? 1 : 0);
+         },
          [](P& p, const Row& r, const void* v) { return p.ApplySwitch(r, v); }},
         {MP_PROP_VIDEO_DECODE_THREAD_COUNT, sizeof(uint32_t), "set_decode_thread_count", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue<uint32_t>(out, p.m_decodeThreadCount); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue<uint32_t>(out, p.m_decodeThreadCount); },
          [](P& p, const Row& r, const void* v) {
              const auto n = ReadPropertyValue<uint32_t>(v);
              p.Debug("%s(%u)", r.logName, n);
@@ -221,7 +227,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
              return ZCOM_S_OK;
          }},
         {MP_PROP_VIDEO_DECODE_HWACCEL_ID, sizeof(int32_t), "set_video_decode_hwaccel_id", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue<int32_t>(out, p.m_hwaccelId); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue<int32_t>(out, p.m_hwaccelId); },
          [](P& p, const Row& r, const void* v) {
              const auto id = ReadPropertyValue<int32_t>(v);
              p.Debug("%s(%d)", r.logName, id);
@@ -229,7 +235,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
              return ZCOM_S_OK;
          }},
         {MP_PROP_VIDEO_DECODE_HWACCEL_DEVICE, sizeof(HwDeviceValue), "set_video_decode_hwaccel_device", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue(out, p.m_hwDevice); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue(out, p.m_hwDevice); },
          [](P& p, const Row& r, const void* v) {
              auto value = ReadPropertyValue<HwDeviceValue>(v);
              value.device[sizeof value.device - 1] = '\0';
@@ -239,21 +245,21 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
              return ZCOM_S_OK;
          }},
         {MP_PROP_SOURCE_FRAME_RATE, sizeof(float), "source_frame_rate", PROP_KINDS_ANY,
-         [](P& p, void* out) {
+         [](P& p, const Row&, void* out) {
              std::memcpy(out, p.m_statistics + 4, sizeof(float));
              return ZCOM_S_OK;
          },
          nullptr},
         {MP_PROP_START_TIME, sizeof(int64_t), "start_time", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue<int64_t>(out, p.m_startTime); }, nullptr},
+         [](P& p, const Row&, void* out) { return WritePropertyValue<int64_t>(out, p.m_startTime); }, nullptr},
         {MP_PROP_BANDWIDTH, 2 * sizeof(int64_t), "bandwidth", PROP_KINDS_ANY,
-         [](P& p, void* out) {
+         [](P& p, const Row&, void* out) {
              std::memcpy(out, p.m_statistics + 8, 2 * sizeof(int64_t));
              return ZCOM_S_OK;
          },
          nullptr},
         {MP_PROP_BANDWIDTH_INTERVAL, sizeof(int64_t), "set_stream_bandwidth_interval", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue<int64_t>(out, p.m_bandwidthInterval); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue<int64_t>(out, p.m_bandwidthInterval); },
          [](P& p, const Row& r, const void* v) {
              const auto ms = ReadPropertyValue<int64_t>(v);
              p.Debug("%s(%lld)", r.logName, static_cast<long long>(ms));
@@ -261,13 +267,13 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
              return ZCOM_S_OK;
          }},
         {MP_PROP_GOP_LENGTH, sizeof(uint32_t), "gop_length", PROP_KINDS_ANY,
-         [](P& p, void* out) {
+         [](P& p, const Row&, void* out) {
              std::memcpy(out, p.m_statistics, sizeof(uint32_t));
              return ZCOM_S_OK;
          },
          nullptr},
         {MP_PROP_VIDEO_DECODE_PRIORITY, sizeof(int32_t), "set_video_decode_thread_priority", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue<int32_t>(out, p.m_videoDecodePriority); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue<int32_t>(out, p.m_videoDecodePriority); },
          [](P& p, const Row& r, const void* v) {
              const auto level = ReadPropertyValue<int32_t>(v);
              p.Debug("%s(%d (%s))", r.logName, level, GetThreadPriorityName(level));
@@ -275,7 +281,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
              return ZCOM_S_OK;
          }},
         {MP_PROP_AUDIO_DECODE_PRIORITY, sizeof(int32_t), "set_audio_decode_thread_priority", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue<int32_t>(out, p.m_audioDecodePriority); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue<int32_t>(out, p.m_audioDecodePriority); },
          [](P& p, const Row& r, const void* v) {
              const auto level = ReadPropertyValue<int32_t>(v);
              p.Debug("%s(%d (%s))", r.logName, level, GetThreadPriorityName(level));
@@ -283,7 +289,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
              return ZCOM_S_OK;
          }},
         {MP_PROP_STEP_FRAME_COUNT, sizeof(uint32_t), "set_next_video_frame_step_num", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue<uint32_t>(out, p.m_nextStepCount); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue<uint32_t>(out, p.m_nextStepCount); },
          [](P& p, const Row& r, const void* v) {
              const auto n = ReadPropertyValue<uint32_t>(v);
              p.Debug("%s(%u)", r.logName, n);
@@ -293,7 +299,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
              return ZCOM_S_OK;
          }},
         {MP_PROP_MTS_ENABLE, 1, "enable_mts", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue<uint8_t>(out, p.m_mtsEnabled ? 1 : 0); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue<uint8_t>(out, p.m_mtsEnabled ? 1 : 0); },
          [](P& p, const Row& r, const void* v) {
              const bool on = ReadPropertyValue<uint8_t>(v) != 0;
              p.Debug("%s(%d)", r.logName, on ? 1 : 0);
@@ -301,7 +307,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
              return ZCOM_S_OK;
          }},
         {MP_PROP_MTS_SERVER, sizeof(MtsServerValue), "set_mts_server_info", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue(out, p.m_mtsServer); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue(out, p.m_mtsServer); },
          [](P& p, const Row& r, const void* v) {
              auto value = ReadPropertyValue<MtsServerValue>(v);
              value.host[sizeof value.host - 1] = '\0';
@@ -311,7 +317,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
              return ZCOM_S_OK;
          }},
         {MP_PROP_MTS_HWDEVICE, sizeof(MtsHwDeviceValue), "set_mts_video_hwdevice", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue(out, p.m_mtsHwDevice); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue(out, p.m_mtsHwDevice); },
          [](P& p, const Row& r, const void* v) {
              auto value = ReadPropertyValue<MtsHwDeviceValue>(v);
              value.type[sizeof value.type - 1] = '\0';
@@ -322,7 +328,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
              return ZCOM_S_OK;
          }},
         {MP_PROP_MTS_ENCODER, sizeof(MtsEncoderValue), "set_mts_video_encoder", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue(out, p.m_mtsEncoder); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue(out, p.m_mtsEncoder); },
          [](P& p, const Row& r, const void* v) {
              auto value = ReadPropertyValue<MtsEncoderValue>(v);
              value.codec[sizeof value.codec - 1] = '\0';
@@ -333,7 +339,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
              return ZCOM_S_OK;
          }},
         {MP_PROP_MTS_CROP, sizeof(float[4]), "set_mts_video_crop", PROP_KINDS_ANY,
-         [](P& p, void* out) {
+         [](P& p, const Row&, void* out) {
              std::memcpy(out, p.m_mtsCrop, sizeof p.m_mtsCrop);
              return ZCOM_S_OK;
          },
@@ -346,7 +352,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
              return ZCOM_S_OK;
          }},
         {MP_PROP_MTS_FPS, sizeof(int32_t), "set_mts_video_fps", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue(out, p.m_mtsFps); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue(out, p.m_mtsFps); },
          [](P& p, const Row& r, const void* v) {
              const auto fps = ReadPropertyValue<int32_t>(v);
              p.Debug("%s(%d)", r.logName, fps);
@@ -354,7 +360,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
              return ZCOM_S_OK;
          }},
         {MP_PROP_MTS_CONNECTION_TIMEOUT, sizeof(uint32_t[2]), "set_mts_connection_timeout", PROP_KINDS_ANY,
-         [](P& p, void* out) {
+         [](P& p, const Row&, void* out) {
              std::memcpy(out, p.m_mtsConnectionTimeouts, sizeof p.m_mtsConnectionTimeouts);
              return ZCOM_S_OK;
          },
@@ -367,7 +373,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
              return ZCOM_S_OK;
          }},
         {MP_PROP_MTS_GET_READY_TIMEOUT, sizeof(uint32_t), "set_mts_get_ready_timeout", PROP_KINDS_ANY,
-         [](P& p, void* out) { return WritePropertyValue(out, p.m_mtsGetReadyTimeout); },
+         [](P& p, const Row&, void* out) { return WritePropertyValue(out, p.m_mtsGetReadyTimeout); },
          [](P& p, const Row& r, const void* v) {
              const auto ms = ReadPropertyValue<uint32_t>(v);
              p.Debug("%s(%u)", r.logName, ms);

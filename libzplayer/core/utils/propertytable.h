@@ -19,6 +19,8 @@ enum PropertyKinds : uint32_t {
     PROP_KINDS_PLAYBACK = 0x2,
     PROP_KINDS_FILE = 0x4,
     PROP_KINDS_ANY = 0x7,
+    // Values only the second-generation players have (refused by the first).
+    PROP_SECOND_GENERATION = 0x8,
 };
 
 template <class Owner> struct PropertyRow {
@@ -27,7 +29,7 @@ template <class Owner> struct PropertyRow {
     const char* logName; // the name the value is logged under
     uint32_t kinds;      // PropertyKinds the value reaches
     // The field: writes `size` bytes to out. Null for a value that cannot be read.
-    ZRESULT (*read)(Owner& owner, void* out);
+    ZRESULT (*read)(Owner& owner, const PropertyRow& row, void* out);
     // The apply hook: `value` holds at least `size` bytes. Null for a read-only value.
     ZRESULT (*apply)(Owner& owner, const PropertyRow& row, const void* value);
 };
@@ -75,7 +77,7 @@ bool GetPropertyByTable(std::span<const PropertyRow<Owner>> rows, Owner& owner, 
     const PropertyRow<Owner>* row = FindPropertyRow(rows, id);
     if (!row || !row->read)
         return false;
-    *rc = (!data || size < row->size) ? ZCOM_E_INVALIDARG : row->read(owner, data);
+    *rc = (!data || size < row->size) ? ZCOM_E_INVALIDARG : row->read(owner, *row, data);
     return true;
 }
 
