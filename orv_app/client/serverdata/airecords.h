@@ -3,6 +3,8 @@
 // Photos are Base64 text of the image file, carried unchanged.
 #pragma once
 
+#include "noticetype.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -135,7 +137,7 @@ struct ExportByServerResultObj {
     int32_t progress = -1;
     int32_t state = -1;
     double total_size = 0.0;
-    int32_t notice_action = 8050;
+    int32_t notice_action = NoticeAction::kIvaExportByServer;
 };
 } // namespace RealtimeEvent
 
@@ -210,7 +212,7 @@ struct AiAskPoivderListResponseData {
     std::vector<AiProviderObj> provider_list;
 };
 
-// Action 8001. 0; kReplyNoText no text; kIvaFaceBad not JSON, no server/iva_info,
+// NoticeAction::kIvaFace. 0; kReplyNoText no text; kIvaFaceBad not JSON, no server/iva_info,
 // or a bad "face_landmark"; kRecordShapeBad "face_postion" not an object.
 uint32_t ParseIvaFaceNotice(const char* text, IvaInfoObj& info);
 // Flat photo replies. 0; kReplyNoText no text or record; kReplyNotJson not JSON.
@@ -218,10 +220,10 @@ uint32_t ParseFaceProfilePhotoReply(const char* text, std::shared_ptr<AiAskPhoto
 uint32_t ParsePhotoReply(const char* text, std::shared_ptr<AiAskResultPhotoResponseData> reply);
 uint32_t ParseStrangerPhotoReply(const char* text, std::shared_ptr<AiAskStrangerPhotoResponseData> reply);
 
-// Action 8050: every object of server.iva_info.task into the one record, later
+// NoticeAction::kIvaExportByServer: every object of server.iva_info.task into the one record, later
 // elements winning. 0; kReplyNoText; kIvaTaskBad.
 uint32_t ParseIvaTaskNotice(const char* text, RealtimeEvent::ExportByServerResultObj& record);
-// Action 8020. 0; kReplyNoText; kIvaTaskResultBad.
+// NoticeAction::kIvaTaskResult. 0; kReplyNoText; kIvaTaskResultBad.
 uint32_t ParseIvaTaskResultNotice(const char* text, IvaInfoObj& info);
 // 0; kReplyNoText; kReplyNotJson; kRecordShapeBad ReturnStatus/extra/list missing.
 uint32_t ParseMetadataQueryReply(const char* text, std::shared_ptr<AiQueryResponseData> reply);

@@ -104,7 +104,7 @@ uint32_t ParseFailoverStatusReply(const char* text, FailOverGroup* group);
 // 0; kReplyNoText; kFailoverHistoryBad not JSON, no "datas" array, or an element without
 // a "failover_history" array (entries read so far stay).
 uint32_t ParseFailoverHistoryReply(const char* text, FailoverHistroyData* history);
-// Notice type 11, action 11002. 0; kReplyNoText; kFailoverNoticeBad.
+// Notice type 11, NoticeAction::kFailoverGroup. 0; kReplyNoText; kFailoverNoticeBad.
 uint32_t ParseFailoverInformationNotice(const char* text, FailoverGroupInfo& info);
 // Notice type 11, other actions. 0; kReplyNoText; kFailoverNoticeBad.
 uint32_t ParseFailoverTakeoverNotice(const char* text, FailoverTakeoverInfo& record);

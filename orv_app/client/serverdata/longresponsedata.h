@@ -87,7 +87,7 @@ using TimelineList = std::vector<std::shared_ptr<TimelineInfoObj>>;
 uint32_t ParseCalendarNotice(const char* text, CalendarList& list);
 // server.long_response_data.ptz_list. 0; kPtzListNoText; kPtzListBad.
 uint32_t ParsePtzListNotice(const char* text, PtzInfoList& list);
-// Action 19001 (codec intervals). 0; kTimelineNoText; kTimelineBad (also for a list
+// NoticeAction::kTimeline (codec intervals). 0; kTimelineNoText; kTimelineBad (also for a list
 // that is not an array).
 uint32_t ParseTimelineNotice(const char* text, TimelineList& list);
 // Other actions (plain intervals). 0; kTimelineNoText; kTimelineBad.

@@ -101,7 +101,7 @@ struct SipInfoObj {
 
 namespace RealtimeEvent {
 
-// Action 15001. 0; kLogListNoText; kLogListBad.
+// NoticeAction::kEventLog. 0; kLogListNoText; kLogListBad.
 uint32_t ParseEventLogNotice(const char* text, LogList& list);
 // Other actions. 0; kLogListNoText; kLogListBad.
 uint32_t ParseSystemLogNotice(const char* text, LogList& list);

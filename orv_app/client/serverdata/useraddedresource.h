@@ -225,9 +225,9 @@ JsonValue WriteEmapIconObjJson(JsonDocument& doc, const std::shared_ptr<EMap::EM
 uint32_t BuildEmapListJson(std::string& body, const std::shared_ptr<EMap::EMapObj>& emap);
 
 // --- Metadata and bookmarks ---
-// Action 6000. 0; kMetadataBad. out is replaced first.
+// NoticeAction::kMetadataResources. 0; kMetadataBad. out is replaced first.
 uint32_t ParseMetadataResourceNotice(const char* text, std::shared_ptr<MetaData>& out);
-// Action 6001. 0; kMetadataTypesBad; kMetadataBad. out is replaced first.
+// NoticeAction::kMetadataTypes. 0; kMetadataTypesBad; kMetadataBad. out is replaced first.
 uint32_t ParseMetadataTypesNotice(const char* text, std::shared_ptr<MetaData>& out);
 void ParseMetadataList(const JsonValue* value, MetaData& metadata);
 void ParseMetadataTypeList(const JsonValue* value, std::vector<std::shared_ptr<MetaData::tagMetaDataType>>& list);
