@@ -230,6 +230,33 @@ def fisheye_support(server) -> Dict[str, Any]:
             "default_camera_list": [{"brand_id": "0x5113", "brand_name": "SimCam", "model_list": models}] if models else []}
 
 
+def bookmark_page(server, reason: Dict[str, Any]):
+    """One page of a bookmark query: the scenario's "bookmarks" give a count
+    per channel number ({"1": 250}); the request's "input" carries the
+    "guid" list naming the channels, "start" and "limit" the page. Returns
+    (records, total)."""
+    counts = server.raw.get("bookmarks", {})
+    inp = reason.get("input") if isinstance(reason.get("input"), dict) else {}
+    wanted = inp.get("guid") or []
+    records = []
+    for cam in server.cameras:
+        if wanted and cam.guid not in wanted:
+            continue
+        for i in range(int(counts.get(str(cam.channel), 0))):
+            records.append({
+                "oid": str(uuid.uuid5(uuid.NAMESPACE_URL, f"{cam.guid}:bookmark:{i}")),
+                "type": "BOOKMARK", "zudav_id": "bookmark", "zudav_name": "Bookmark",
+                "utc_time": str(1_700_000_000 + 60 * i), "timezone": "UTC",
+                "channel_guid_list": [{"guid": cam.guid, "channel_index": cam.channel, "channel_name": cam.name}],
+                "metadata": {"Name": f"Mark {i}", "Description": ""}})
+    try:
+        start = max(0, int(inp.get("start", 0)))
+        limit = max(0, min(100, int(inp.get("limit", 100))))
+    except (TypeError, ValueError):
+        raise NoticeError(ERR_BAD_REQUEST, "start and limit must be numbers")
+    return records[start:start + limit], len(records)
+
+
 # -- hub ------------------------------------------------------------------
 
 class Connection:
@@ -423,7 +450,8 @@ class NoticeHub:
                     {"type": "BOOKMARK", "zudav_id": "bookmark", "zudav_name": "Bookmark"},
                     {"type": "GENERIC", "zudav_id": "generic", "zudav_name": "Generic"}]}}}}
             else:
-                body = {"user_added_resource": {"metadata": {"metadata_list": [], "count": 0}}}
+                page, total = bookmark_page(server, reason)
+                body = {"user_added_resource": {"metadata": {"metadata_list": page, "count": total}}}
         elif ntype == VIEW_LAYOUT:
             body = {"user_added_resource": {"view": {"view_list": [view_object(server, v) for v in server.views]}}}
         elif ntype == EMAP:

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 
+class QArdunBookmarkData;
 class QArdunChannel;
 class QThread;
 class QWebSocket;
@@ -244,6 +245,19 @@ public:
     using RenewFunction = std::function<uint32_t(IFederateBox*, QString* newSid)>;
     void setRenewFunction(RenewFunction f) { m_renew = std::move(f); }
 
+    // ---- bookmarks ----
+    // Asks the box for the next page (100) of a channel's bookmarks in a
+    // time range; a new query starts over once the previous one completed.
+    Q_INVOKABLE void queryBookmarkInfo(const QString& channelId, qint64 startMSec, qint64 endMSec);
+    struct BookmarkQuery {
+        QString channelId;
+        qint64 start = 0, end = 0;
+        int total = 0, received = 0;
+    };
+    QMap<QString, BookmarkQuery> bookmarkQueries() const { return m_mapBookmarkCount; }
+    int bookmarkCount(const QString& channelId) const { return int(m_bookmarkCache.value(channelId).size()); }
+    void pruneBookmarkCache(const QString& guid);
+
     // ---- special code ----
     Q_INVOKABLE bool compareSpecialCode(const QString& code) const;
     // Stores a new code as its salted hash (the code itself is never kept).
@@ -369,6 +383,8 @@ signals:
     void serverInfoUpdated();
     void timezoneUpdated();
     void searchStatusChanged(int status);
+    void bookmarkUpdated(const QString& channelId, const QString& guid);
+    void bookmarkRemoved(const QString& channelId, const QString& guid);
 
 public slots:
     void updateQuickData();
@@ -382,6 +398,7 @@ public slots:
     void onNotifyFailoverStatus(int type);
     void queryChannelStatus();
     void onChannelTimelineVisibled() {}
+    void onNotifyBookmarkAllData();
 
 private:
     ZoltDataService();
@@ -435,6 +452,8 @@ private:
     mutable QMutex m_serverInfoMutex;
     ArdunAgentData::ArdunServerInfo m_serverInfo;
     QMap<QString, QArdunChannel*> m_channelTable;
+    QMap<QString, BookmarkQuery> m_mapBookmarkCount;
+    QMap<QString, QMap<QString, QArdunBookmarkData*>> m_bookmarkCache;
     TreeModel* m_cameraModel = nullptr;
 
     template <typename T> struct Pending {

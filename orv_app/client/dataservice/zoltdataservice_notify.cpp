@@ -397,6 +397,15 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
             dispatchFailover(r);
         }
         break;
+    case Bookmark:
+        if (reason == 6000 && r.metadata && !r.metadata->metadata_list.empty()) {
+            {
+                QMutexLocker lock(&m_serverInfoMutex);
+                m_serverInfo.metadata = r.metadata;
+            }
+            queue("onNotifyBookmarkAllData");
+        }
+        break;
     case Event_Rule: QMetaObject::invokeMethod(this, "notifyEventRuleChanged", Qt::QueuedConnection); break;
     case Center_User_Disabled: {
         QString snt;

@@ -4,6 +4,7 @@
 
 #include "appstate/globaldata.h"
 #include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunchannelinfo.h"
 #include "settings/listmodeltypes.h"
 
 #include <QDebug>
@@ -199,4 +200,115 @@ void ZoltDataService::onNotifyLog()
     }
     if (changed || dropped)
         emit logCountChanged();
+}
+
+// ---- bookmarks ----
+
+void ZoltDataService::queryBookmarkInfo(const QString& channelId, qint64 startMSec, qint64 endMSec)
+{
+    IFederateBox* box = m_federateBox.load();
+    if (!box || m_isFederate)
+        return;
+    {
+        QMutexLocker lock(&m_serverInfoMutex);
+        if (!m_serverInfo.access_right.log_management)
+            return;
+    }
+    BookmarkQuery& q = m_mapBookmarkCount[channelId];
+    if (q.total > 0 && q.received >= q.total)
+        q.total = q.received = 0;
+    q.channelId = channelId;
+    q.start = startMSec;
+    q.end = endMSec;
+    auto r = std::make_shared<NoticeReason::NoticeReason6000>();
+    r->type = Bookmark;
+    r->action = 6000;
+    r->command_id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    r->query_kind = 0;
+    r->zudav_id = {"bookmark"};
+    r->guid = {channelId.toStdString()};
+    r->time_diff = 0;
+    r->start_time = uint64_t(startMSec);
+    r->end_time = uint64_t(endMSec);
+    r->start = q.received;
+    r->limit = 100;
+    box->QueryServerData(r);
+}
+
+void ZoltDataService::pruneBookmarkCache(const QString& guid)
+{
+    for (auto it = m_bookmarkCache.begin(); it != m_bookmarkCache.end(); ++it) {
+        if (QArdunBookmarkData* b = it->take(guid)) {
+            const QString channel = it.key();
+            delete b;
+            emit bookmarkRemoved(channel, guid);
+            return;
+        }
+    }
+}
+
+void ZoltDataService::onNotifyBookmarkAllData()
+{
+    using MetaDataObj = UserAddedResource::MetaData::MetaDataObj;
+    std::shared_ptr<UserAddedResource::MetaData> md;
+    {
+        QMutexLocker lock(&m_serverInfoMutex);
+        md = m_serverInfo.metadata;
+    }
+    qDebug() << "Update all bookmark";
+    if (!md || md->metadata_list.empty())
+        return;
+    auto store = [this](const QString& channel, const std::shared_ptr<MetaDataObj>& rec) {
+        auto& byGuid = m_bookmarkCache[channel];
+        const QString guid = QString::fromStdString(rec->oid);
+        if (QArdunBookmarkData* b = byGuid.value(guid)) {
+            b->updateFromRecord(rec);
+        } else {
+            b = new QArdunBookmarkData(rec, this);
+            QQmlEngine::setObjectOwnership(b, QQmlEngine::CppOwnership);
+            byGuid.insert(guid, b);
+        }
+    };
+    const auto& first = md->metadata_list.front();
+    if (first && first->retrive == -1) {
+        // One page of this client's own query: all records belong to the
+        // channel of the first one.
+        const QString channel = first->channel_guid_list.empty()
+                                    ? QString()
+                                    : QString::fromStdString(first->channel_guid_list.front()->guid);
+        auto it = m_mapBookmarkCount.find(channel);
+        if (it == m_mapBookmarkCount.end()) {
+            qDebug() << "onNotifyBookmarkAllData cna't get data in m_mapBookmarkCount" << channel;
+            return;
+        }
+        const int before = it->received;
+        for (const auto& rec : md->metadata_list) {
+            if (!rec)
+                continue;
+            store(channel, rec);
+            it->total = md->count;
+            ++it->received;
+            if (before > 0)
+                emit bookmarkUpdated(channel, QString::fromStdString(rec->oid));
+        }
+        if (before <= 0)
+            emit bookmarkAllDataChanged();
+        // The next page is asked for once, after the whole page was taken.
+        if (it->received < it->total)
+            queryBookmarkInfo(channel, it->start, it->end);
+        return;
+    }
+    for (const auto& rec : md->metadata_list) {
+        if (!rec)
+            continue;
+        if (rec->retrive == 0 || rec->retrive == 2) {
+            if (rec->channel_guid_list.empty() || !rec->channel_guid_list.front())
+                continue;
+            const QString channel = QString::fromStdString(rec->channel_guid_list.front()->guid);
+            store(channel, rec);
+            emit bookmarkUpdated(channel, QString::fromStdString(rec->oid));
+        } else if (rec->retrive == 1) {
+            pruneBookmarkCache(QString::fromStdString(rec->oid));
+        }
+    }
 }

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -153,6 +155,36 @@ TEST(DataServiceSession, DemoServerFourCamerasReachCameraModel)
     EXPECT_EQ(1, removed.count());
     EXPECT_TRUE(guard); // still alive for QML bindings that hold it
     ASSERT_TRUE(waitFor([&] { return guard.isNull(); }, 5000));
+
+    // Bookmarks of a channel come in pages of 100, one request per page.
+    const QString entrance = qobject_cast<QArdunChannel*>(s->cameraModel()->itemAt(0).value<QObject*>())->channelID();
+    ASSERT_TRUE(waitFor([&] { return s->serverInfoCopy().access_right.log_management; }));
+    g_sim->control("DELETE", "/notice-requests");
+    QSignalSpy all(s, &ZoltDataService::bookmarkAllDataChanged);
+    QSignalSpy updated(s, &ZoltDataService::bookmarkUpdated);
+    s->queryBookmarkInfo(entrance, 0, 4102444800000);
+    ASSERT_TRUE(waitFor([&] { return s->bookmarkCount(entrance) == 250; }))
+        << s->bookmarkCount(entrance) << " " << s->bookmarkQueries().value(entrance).received << " "
+        << s->bookmarkQueries().keys().join(",").toStdString() << " " << entrance.toStdString();
+    pump(300);
+    EXPECT_EQ(1, all.count());
+    EXPECT_EQ(150, updated.count()); // the records of the follow-up pages
+    const auto q = s->bookmarkQueries().value(entrance);
+    EXPECT_EQ(250, q.total);
+    EXPECT_EQ(250, q.received);
+    std::vector<int> starts;
+    for (const auto& line :
+         QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/notice-requests"))).array()) {
+        const QJsonObject o = line.toObject();
+        if (o.value("type").toInt() == 6 && o.value("action").toInt() == 6000)
+            starts.push_back(QJsonDocument::fromJson(o.value("text").toString().toUtf8())
+                                 .object()["server"]
+                                 .toObject()["notice_reason"]
+                                 .toObject()["input"]
+                                 .toObject()["start"]
+                                 .toInt());
+    }
+    EXPECT_EQ((std::vector<int>{0, 100, 200}), starts);
 
     EXPECT_EQ(0u, s->stop());
     EXPECT_EQ(nullptr, s->federateBox());
