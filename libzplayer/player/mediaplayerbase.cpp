@@ -740,26 +740,9 @@ bool (*CMediaPlayerBase::PassTo(uint32_t kinds))(int32_t)
     return &AnyType;
 }
 
-template <auto Field> ZRESULT CMediaPlayerBase::ReadKept(CMediaPlayerBase& p, const PlayerRow& r, void* out)
-{
-    std::lock_guard lock(p.m_valueMutex);
-    std::memcpy(out, &(p.m_values.*Field), r.size);
-    return ZCOM_S_OK;
-}
-
-template <auto Field> ZRESULT CMediaPlayerBase::ReadThrough(CMediaPlayerBase& p, const PlayerRow& r, void* out)
-{
-    return p.GetFromStreamPlayer(r.id, out, r.size, &(p.m_values.*Field));
-}
-
 ZRESULT CMediaPlayerBase::ReadStreamPlayerOnly(CMediaPlayerBase& p, const PlayerRow& r, void* out)
 {
     return p.GetFromStreamPlayer(r.id, out, r.size, nullptr);
-}
-
-template <auto Field> ZRESULT CMediaPlayerBase::Keep(CMediaPlayerBase& p, const PlayerRow& r, const void* value)
-{
-    return p.ApplyKept(r.id, value, r.size, &(p.m_values.*Field), true, PassTo(r.kinds));
 }
 
 std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayerBase::Properties()

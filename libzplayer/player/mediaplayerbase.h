@@ -217,6 +217,23 @@ protected:
     CLogger1 m_bufferingLog;
 };
 
+template <auto Field> inline ZRESULT CMediaPlayerBase::ReadKept(CMediaPlayerBase& p, const PlayerRow& r, void* out)
+{
+    std::lock_guard lock(p.m_valueMutex);
+    std::memcpy(out, &(p.m_values.*Field), r.size);
+    return ZCOM_S_OK;
+}
+
+template <auto Field> inline ZRESULT CMediaPlayerBase::ReadThrough(CMediaPlayerBase& p, const PlayerRow& r, void* out)
+{
+    return p.GetFromStreamPlayer(r.id, out, r.size, &(p.m_values.*Field));
+}
+
+template <auto Field> inline ZRESULT CMediaPlayerBase::Keep(CMediaPlayerBase& p, const PlayerRow& r, const void* value)
+{
+    return p.ApplyKept(r.id, value, r.size, &(p.m_values.*Field), true, PassTo(r.kinds));
+}
+
 // Shared operations of CMediaPlayer2 and CMediaPlayer3.
 class CMediaPlayer2Base : public CMediaPlayerBase {
 public:
@@ -278,6 +295,8 @@ protected:
     ZRESULT SetMediaSourceInfoInner(const void* record, uint32_t size) override;
     ZRESULT SetOwnValue(int32_t id, const void* data, uint32_t size, bool* handled) override;
     ZRESULT GetOwnValue(int32_t id, void* data, uint32_t size, bool* handled) override;
+    // The first generation's own rows, looked at before the player's.
+    static std::span<const PlayerRow> FirstGenerationProperties();
     bool AcceptsStepAndToken() const override { return false; }
 
 private:

@@ -347,69 +347,62 @@ ZRESULT CMediaPlayer::SetMediaSourceInfoInner(const void* record, uint32_t size)
     return AttachSource(rc, record, size, false, lock);
 }
 
+std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayer::FirstGenerationProperties()
+{
+    using P = CMediaPlayerBase;
+    using Row = PlayerRow;
+    using V = PlayerValues;
+    static constexpr auto applyFrameMode = [](P& p, const Row& r, const void* v) -> ZRESULT {
+        const auto mode = ReadPropertyValue<uint32_t>(v);
+        p.Debug("%s(%s)", r.logName, mode ? "key frame" : "frame");
+        return r.id == MP_PROP_LIVE_FRAME_PLAYBACK_MODE ? Keep<&V::liveFramePlaybackMode>(p, r, &mode)
+                                                        : Keep<&V::playbackFramePlaybackMode>(p, r, &mode);
+    };
+    static const Row rows[] = {
+        {MP_PROP_NEGOTIATE_CALLBACK, sizeof(NegotiateCallbackValue), "set_negotiate_video_decode_config_callback",
+         PROP_KINDS_ANY, &ReadKept<&V::negotiate>,
+         [](P& p, const Row& r, const void* v) {
+             const auto value = ReadPropertyValue<NegotiateCallbackValue>(v);
+             p.Debug("%s(0x%p, 0x%p)", r.logName, value.context, reinterpret_cast<void*>(value.function));
+             auto& self = static_cast<CMediaPlayer&>(p);
+             std::lock_guard sinkLock(self.m_sinkMutex);
+             std::lock_guard lock(self.m_valueMutex);
+             self.m_values.negotiate = value;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_SEAMLESS_LIVE, 1, "enable_seamless_live_stream", PROP_KINDS_LIVE, &ReadKept<&V::seamlessLive>,
+         [](P& p, const Row& r, const void* v) {
+             const uint8_t on = ReadPropertyValue<uint8_t>(v) ? 1 : 0;
+             p.Debug("%s(%d)", r.logName, on);
+             auto& self = static_cast<CMediaPlayer&>(p);
+             if (!on)
+                 self.CloseParkedPlayer();
+             std::lock_guard lock(self.m_valueMutex);
+             self.m_values.seamlessLive = on;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_LIVE_FRAME_PLAYBACK_MODE, sizeof(uint32_t), "set_live_frame_playback_mode", PROP_KINDS_LIVE,
+         &ReadKept<&V::liveFramePlaybackMode>, applyFrameMode},
+        {MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE, sizeof(uint32_t), "set_playback_frame_playback_mode",
+         PROP_KINDS_PLAYBACK, &ReadKept<&V::playbackFramePlaybackMode>, applyFrameMode},
+    };
+    return rows;
+}
+
 ZRESULT CMediaPlayer::SetOwnValue(int32_t id, const void* data, uint32_t size, bool* handled)
 {
-    *handled = true;
-    switch (id) {
-    case MP_PROP_NEGOTIATE_CALLBACK: {
-        if (!data || size < 16)
-            return ZCOM_E_INVALIDARG;
-        NegotiateCallbackValue value;
-        std::memcpy(&value, data, 16);
-        Debug("set_negotiate_video_decode_config_callback(0x%p, 0x%p)", value.context,
-              reinterpret_cast<void*>(value.function));
-        std::lock_guard sinkLock(m_sinkMutex);
-        std::lock_guard lock(m_valueMutex);
-        m_values.negotiate = value;
-        return ZCOM_S_OK;
-    }
-    case MP_PROP_SEAMLESS_LIVE: {
-        if (!data || size < 1)
-            return ZCOM_E_INVALIDARG;
-        const uint8_t on = *static_cast<const uint8_t*>(data) ? 1 : 0;
-        Debug("enable_seamless_live_stream(%d)", on);
-        if (!on)
-            CloseParkedPlayer();
-        std::lock_guard lock(m_valueMutex);
-        m_values.seamlessLive = on;
-        return ZCOM_S_OK;
-    }
-    case MP_PROP_LIVE_FRAME_PLAYBACK_MODE:
-    case MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE: {
-        if (!data || size < 4)
-            return ZCOM_E_INVALIDARG;
-        uint32_t mode;
-        std::memcpy(&mode, data, 4);
-        Debug(id == MP_PROP_LIVE_FRAME_PLAYBACK_MODE ? "set_live_frame_playback_mode(%s)"
-                                                     : "set_playback_frame_playback_mode(%s)",
-              mode ? "key frame" : "frame");
-        if (id == MP_PROP_LIVE_FRAME_PLAYBACK_MODE)
-            return ApplyKept(id, &mode, 4, &m_values.liveFramePlaybackMode, true,
-                             [](int32_t t) { return t == 101 || t == 201 || t == 301 || t == 1001; });
-        return ApplyKept(id, &mode, 4, &m_values.playbackFramePlaybackMode, true,
-                         [](int32_t t) { return IsPlaybackSourceType(t); });
-    }
-    default: *handled = false; return ZCOM_S_OK;
-    }
+    ZRESULT rc = ZCOM_S_OK;
+    *handled =
+        SetPropertyByTable(FirstGenerationProperties(), static_cast<CMediaPlayerBase&>(*this), id, data, size, &rc);
+    return rc;
 }
 
 ZRESULT CMediaPlayer::GetOwnValue(int32_t id, void* data, uint32_t size, bool* handled)
 {
-    *handled = true;
-    auto put = [&](const void* v, uint32_t width) -> ZRESULT {
-        if (!data || size < width)
-            return ZCOM_E_INVALIDARG;
-        std::lock_guard lock(m_valueMutex);
-        std::memcpy(data, v, width);
-        return ZCOM_S_OK;
-    };
-    switch (id) {
-    case MP_PROP_NEGOTIATE_CALLBACK: return put(&m_values.negotiate, 16);
-    case MP_PROP_SEAMLESS_LIVE: return put(&m_values.seamlessLive, 1);
-    case MP_PROP_LIVE_FRAME_PLAYBACK_MODE: return put(&m_values.liveFramePlaybackMode, 4);
-    case MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE: return put(&m_values.playbackFramePlaybackMode, 4);
-    default: *handled = false; return ZCOM_S_OK;
-    }
+    ZRESULT rc = ZCOM_S_OK;
+    *handled =
+        GetPropertyByTable(FirstGenerationProperties(), static_cast<CMediaPlayerBase&>(*this), id, data, size, &rc);
+    return rc;
 }
 
 void CMediaPlayer::NegotiateVideoDecode(IMediaStreamPlayer* sender, const MediaFrameInfo* frame, int32_t* hwaccelId,
