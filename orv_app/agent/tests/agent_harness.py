@@ -1,0 +1,168 @@
+"""Runs OrvProAgent in the foreground (-e) on its fixed ports with a private
+home, config and runtime folder, and a fake client program in its install
+folder. Small asyncio WebSocket helpers for pages (with Origin), tools
+(without) and client links."""
+
+import asyncio
+import glob
+import json
+import os
+import shutil
+import signal
+import socket
+import ssl
+import subprocess
+import tempfile
+import time
+
+import websockets
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+AGENT = os.environ.get("ORV_AGENT_BIN", "")
+PAGE_ORIGIN = "http://127.0.0.1:8080"
+
+
+class Agent:
+    def __init__(self, install_client=True, min_uptime=60, extra_args=(), env=None):
+        self.root = tempfile.mkdtemp(prefix="orvagent-test-")
+        self.home = os.path.join(self.root, "home")
+        self.config = os.path.join(self.root, "config")
+        self.data = os.path.join(self.root, "data")
+        self.runtime = os.path.join(self.root, "run")
+        self.install = os.path.join(self.root, "install")
+        self.records = os.path.join(self.root, "records")
+        for d in (self.home, self.config, self.data, self.runtime, self.install, self.records):
+            os.makedirs(d)
+        os.chmod(self.runtime, 0o700)
+        if install_client:
+            for name in ("OrvProClient", "AssistPanel"):
+                shutil.copy(os.path.join(HERE, "fake_client.py"), os.path.join(self.install, name))
+                os.chmod(os.path.join(self.install, name), 0o755)
+        os.makedirs(os.path.join(self.config, "ZOLT"))
+        with open(os.path.join(self.config, "ZOLT", "OrvProAgent.ini"), "w") as f:
+            f.write("[Install]\nPath=%s\n[Relaunch]\nMinUptimeSeconds=%d\n" % (self.install, min_uptime))
+        self.env = dict(os.environ)
+        for k in ("ORVPROCLIENT_LOG_PATH", "DISPLAY", "WAYLAND_DISPLAY"):
+            self.env.pop(k, None)
+        self.env.update({"HOME": self.home, "XDG_CONFIG_HOME": self.config, "XDG_DATA_HOME": self.data,
+                         "XDG_RUNTIME_DIR": self.runtime, "FAKE_CLIENT_DIR": self.records,
+                         "PYTHONDONTWRITEBYTECODE": "1"})
+        self.env.update(env or {})
+        self.args = ["-e", *extra_args]
+        self.proc = None
+        self.service_log = ""
+
+    @property
+    def cert(self):
+        return os.path.join(self.data, "ZOLT", "OrvProAgent", "agent-cert.pem")
+
+    def start(self):
+        self.stderr = open(os.path.join(self.root, "service.log"), "w")
+        self.proc = subprocess.Popen([AGENT, *self.args], env=self.env, stdout=subprocess.PIPE,
+                                     stderr=self.stderr, text=True, cwd=self.home)
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                with open(self.stderr.name) as f:
+                    raise RuntimeError("agent ended early: " + f.read())
+            if all(port_open(p) for p in (9102, 9143, 9184)):
+                return self
+            time.sleep(0.05)
+        raise RuntimeError("agent did not listen")
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(5)
+        if self.proc:
+            self.proc.stdout.close()
+            self.stderr.close()
+            with open(self.stderr.name, encoding="utf-8", errors="replace") as f:
+                self.service_log = f.read()
+        return self.proc.returncode if self.proc else None
+
+    def debug_log(self):
+        text = ""
+        for p in glob.glob(os.path.join(self.data, "ZOLT", "OrvProClient", "log", "OrvProAgent", "*.log")):
+            with open(p, encoding="utf-8", errors="replace") as f:
+                text += f.read()
+        return text
+
+    def cleanup(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    # -- fake client records ----------------------------------------------
+    def behaviour(self, **b):
+        b.setdefault("cert", self.cert)
+        try:
+            os.unlink(os.path.join(self.records, "link-claimed"))
+        except FileNotFoundError:
+            pass
+        with open(os.path.join(self.records, "behaviour.json"), "w") as f:
+            json.dump(b, f)
+
+    def launches(self):
+        out = []
+        for p in sorted(glob.glob(os.path.join(self.records, "launch-*.json"))):
+            with open(p) as f:
+                out.append(json.load(f))
+        return out
+
+    def wait_launches(self, count, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            got = self.launches()
+            if len(got) >= count:
+                return got
+            time.sleep(0.05)
+        return self.launches()
+
+    def clear_launches(self):
+        for p in glob.glob(os.path.join(self.records, "launch-*.json")):
+            os.unlink(p)
+
+
+def port_open(port):
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=0.5):
+            return True
+    except OSError:
+        return False
+
+
+def tls_context(cafile=None):
+    if cafile:
+        return ssl.create_default_context(cafile=cafile)
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    ctx.check_hostname = False
+    ctx.verify_mode = ssl.CERT_NONE
+    return ctx
+
+
+def connect(port, origin=None, cafile=None, **kw):
+    """A page (origin given) or a tool (no Origin header) on 9102 (ws) or 9143/9184 (wss)."""
+    secure = port in (9143, 9184)
+    url = ("wss" if secure else "ws") + "://127.0.0.1:%d" % port
+    return websockets.connect(url, origin=origin, ssl=tls_context(cafile) if secure else None,
+                              open_timeout=5, close_timeout=1, **kw)
+
+
+async def request(ws, obj, timeout=5.0):
+    await ws.send(obj if isinstance(obj, str) else json.dumps(obj))
+    return await asyncio.wait_for(ws.recv(), timeout)
+
+
+async def no_reply(ws, timeout=0.5):
+    try:
+        got = await asyncio.wait_for(ws.recv(), timeout)
+        return got
+    except asyncio.TimeoutError:
+        return None
+
+
+def run(coro):
+    return asyncio.run(asyncio.wait_for(coro, 60))
