@@ -44,3 +44,8 @@ QString ServerObjectHost::appDataPath() const
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
+
+QString ServerObjectHost::cacheDirPath() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}

@@ -116,6 +116,25 @@ public:
         return nullptr;
     }
 
+    // ---- event log ----
+    // The channel id of a grid index; false when no camera has it.
+    virtual bool channelByIndex(int index, QString* channelId) const
+    {
+        Q_UNUSED(index)
+        Q_UNUSED(channelId)
+        return false;
+    }
+    // Date part of the user's time format ("yyyy/MM/dd" …).
+    virtual QString dateFormat() const { return QStringLiteral("yyyy/MM/dd"); }
+    virtual QString cacheDirPath() const;
+    // Started with -nosnapshot: event entries fetch no pictures.
+    virtual bool noSnapshot() const { return false; }
+    virtual bool isLocalHost() const { return false; }
+    // Snapshot caption settings.
+    virtual bool snapshotWithServerName() const { return false; }
+    virtual bool snapshotWithChannelName() const { return false; }
+    virtual bool snapshotWithTimestamp() const { return false; }
+
     // 32 upper-case hexadecimal digits.
     static QString createGUID();
 

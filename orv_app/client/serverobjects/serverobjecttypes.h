@@ -15,31 +15,8 @@
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunemap.h"
+#include "serverobjects/qarduneventlog.h"
 #include "serverobjects/qardunview.h"
-
-class QArdunEventLog : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunEventLog(const QString& text = QString(), qint64 time = 0, int type = 0, QObject* parent = nullptr)
-        : QObject(parent), m_text(text), m_time(time), m_type(type)
-    {
-    }
-    Q_PROPERTY(bool hasSnapshot READ hasSnapshot CONSTANT)
-    // No event carries a snapshot until the event records are built.
-    bool hasSnapshot() const { return false; }
-    QString text() const { return m_text; }
-
-private:
-    QString m_text;
-    qint64 m_time = 0;
-    int m_type = 0;
-};
-
-class QEventLogSnapshot : public QObject {
-    Q_OBJECT
-public:
-    explicit QEventLogSnapshot(QObject* parent = nullptr) : QObject(parent) {}
-};
 
 class QArdunGuardServerInfo : public QObject {
     Q_OBJECT

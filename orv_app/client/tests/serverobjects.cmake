@@ -29,3 +29,9 @@ orv_add_gtest(serverobjects_emap_test
   LIBS orv_serverobjects Qt6::Test
   LABELS serverobjects
   TIMEOUT 60)
+# The snapshot deadline case waits its full 15 s.
+orv_add_gtest(serverobjects_eventlog_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverobjects_eventlog_test.cpp
+  LIBS orv_serverobjects Qt6::Test
+  LABELS serverobjects
+  TIMEOUT 90)

@@ -194,6 +194,67 @@ QtObject {
     EXPECT_FALSE(r["video"].toBool());
 }
 
+TEST(ServerObjectsQml, EMapsAndEventLogs)
+{
+    QString errors;
+    const QVariantMap r = run(QByteArray(R"(
+QtObject {
+    property var result: ({})
+    property ZoltArdunEMap map: ZoltArdunEMap {}
+    property ZoltArdunEMapIcon icon: ZoltArdunEMapIcon {}
+    property ZoltArdunEventLog log: ZoltArdunEventLog {}
+    property QEventLogSnapshot snapshot: QEventLogSnapshot {}
+)") + kReadAll + R"(
+    Component.onCompleted: {
+        var r = {};
+        r.mapProps = readAll(map);
+        map.addCameraIcon("I1", 0.5, 0.5, "CH1", 0, false, Qt.rect(0, 0, 1, 1));
+        map.addViewIcon("I2", 0.1, 0.1, "V1");
+        r.icons = map.icons.length;
+        r.viewIconType = map.icons[1].type;
+        r.channels = map.getChannelIDList().join(",");
+        map.removeIcon("I2");
+        r.zoom = map.zoomLevel;
+        r.tiles = map.tileServerUrl.length > 0;
+        r.iconType = icon.type;
+        r.emapTree = ZoltArdunEMapIcon.EmapTree;
+        r.logProps = readAll(log);
+        r.logName = log.name;
+        r.logMessage = log.message;
+        r.hasSnapshot = log.hasSnapshot;
+        r.warning = ZoltArdunEventLog.Warning;
+        r.legacy = ZoltArdunEventLog.SS;
+        r.noShot = log.getSnapshotByChannelId("x") === null;
+        r.subject = log.getRelatedSubjectType();
+        r.snapProps = readAll(snapshot);
+        r.snapGuid = snapshot.guid;
+        snapshot.dbImagePath = "file:///tmp/x.png";
+        r.snapPath = snapshot.dbImagePath;
+        result = r;
+    }
+}
+)",
+                              &errors);
+    ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
+    EXPECT_GE(r["mapProps"].toInt(), 22);
+    EXPECT_EQ(r["icons"].toInt(), 2);
+    EXPECT_EQ(r["viewIconType"].toInt(), 3);
+    EXPECT_EQ(r["channels"].toString(), "CH1");
+    EXPECT_EQ(r["zoom"].toInt(), 15);
+    EXPECT_TRUE(r["tiles"].toBool());
+    EXPECT_EQ(r["iconType"].toInt(), 5);
+    EXPECT_EQ(r["emapTree"].toInt(), 2);
+    EXPECT_GE(r["logProps"].toInt(), 24);
+    EXPECT_EQ(r["logName"].toString(), "System");
+    EXPECT_EQ(r["logMessage"].toString(), "Unknown event 0x0.");
+    EXPECT_FALSE(r["hasSnapshot"].toBool());
+    EXPECT_EQ(r["warning"].toInt(), 1);
+    EXPECT_EQ(r["legacy"].toInt(), 10);
+    EXPECT_TRUE(r["noShot"].toBool());
+    EXPECT_EQ(r["snapGuid"].toString(), "");
+    EXPECT_EQ(r["snapPath"].toString(), "file:///tmp/x.png");
+}
+
 TEST(ServerObjectsQml, CellSubclassesThroughTheViewList)
 {
     // QML meets the subclasses only as elements of a view's cells.
