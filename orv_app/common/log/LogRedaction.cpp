@@ -271,6 +271,16 @@ private:
         return false;
     }
 
+    // True when the bytes right before `end` (not before `from`) are an odd
+    // number of backslashes.
+    bool oddBackslashesBefore(std::size_t end, std::size_t from) const
+    {
+        std::size_t count = 0;
+        for (std::size_t b = end; b > from && t[b - 1] == '\\'; --b)
+            ++count;
+        return count % 2 == 1;
+    }
+
     // Returns false when the key runs to the end of the text (scan over).
     bool readKey()
     {
@@ -325,6 +335,11 @@ private:
         std::size_t vs = kNone;
         std::size_t ve = kNone;
         findValue(start, e, s, sep, hasP, P, k, vs, ve);
+        // A value that ends in an unpaired backslash: that backslash escapes
+        // what follows (a quote of JSON text) and stays, or the mask would end
+        // the string early and redacting again would read another value.
+        if (vs != kNone && ve != kNone && ve > vs && ve <= n && oddBackslashesBefore(ve, vs))
+            --ve;
         if (vs == kNone || ve == kNone || ve <= vs || vs < c) {
             i = e;
             return true;

@@ -48,6 +48,9 @@ const Case kCases[] = {
     {"json escaped quote", R"({"password":"se\"cr","x":1})", R"({"password":"***","x":1})"},
     {"json blanks around colon", R"({"pwd" : "x1"})", R"({"pwd" : "***"})"},
     {"json empty string", R"({"password":""})", R"({"password":""})"},
+    // a value's last backslash escapes what follows and stays
+    {"value ending in an escape", R"("pwd":"'/_sid/\")", R"("pwd":"'/_sid/\")"},
+    {"assignment ending in an escape", R"(password=abc\"x)", R"(password=***\"x)"},
     {"json null", R"({"password":null})", R"({"password":null})"},
     {"json number masked", R"({"pincode": 1234,"n":5})", R"({"pincode": ***,"n":5})"},
     {"json negative number masked", R"({"otp":-42})", R"({"otp":***})"},
