@@ -90,7 +90,7 @@ done
 if [ ${#failed[@]} -gt 0 ]; then
   for name in "${failed[@]}"; do
     echo "---- $name ($WORK/logs/$name.log)"
-    grep -E -A25 'ERROR|runtime error|SUMMARY|Test unit written|neither ended' "$WORK/logs/$name.log" | head -60
+    grep -a -E -A25 'ERROR|runtime error|changed the text|neither ended|SUMMARY|Test unit written' "$WORK/logs/$name.log" | head -60
   done
   exit 1
 fi

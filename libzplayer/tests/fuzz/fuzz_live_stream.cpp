@@ -4,16 +4,10 @@
 // player does. The first input byte picks the server generation.
 #include "core/config/globalresourcemanager.h"
 #include "core/media/media_stream_connection_interfaces.h"
-#include "fuzz_loopback_peer.h"
+#include "fuzz_stream_support.h"
 #include "live/livestreamconnection.h"
 #include "player/framedescription.h"
 
-#include <boost/asio/io_context.hpp>
-
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 using namespace zplayer;
@@ -36,11 +30,7 @@ public:
 struct Setup {
     Setup()
     {
-        // An empty configuration folder: defaults only, no local daemon.
-        const auto dir = std::filesystem::temp_directory_path() / ("fuzz_live_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        ::setenv("LIBZPLAYER_CFG_PATH", dir.c_str(), 1);
-        ::setenv("LIBZPLAYER_LOG_PATH", dir.c_str(), 1);
+        fuzzpeer::UseDefaultEngineConfiguration("fuzz_live_stream");
         // Held for the process, as the engine's media service holds it.
         config = CGlobalResourceManager::GetInstance();
     }
@@ -70,15 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     connection->Open("127.0.0.1", setup.peer.Port(), false, 0,
                      "GET /orvpro/streaming/getstream.cgi?ch=1&stream_id=0&sid=s HTTP/1.0\r\n\r\n");
     connection.reset();
-    setup.io->restart();
-    while (!ended) {
-        // Every state of the reader is bounded by its timeouts: a reader that
-        // waits on longer than that has lost its way.
-        if (setup.io->run_one_for(std::chrono::seconds(10)) == 0) {
-            std::fprintf(stderr, "live stream reader neither ended nor did any work for 10 s\n");
-            std::abort();
-        }
-    }
-    setup.io->poll();
+    fuzzpeer::RunUntilEnded(*setup.io, ended);
     return 0;
 }

@@ -1,8 +1,8 @@
-// A loopback peer for the fuzz programs of the stream readers: every
-// connection it accepts gets the current input as the peer's whole answer,
-// then the end of its sending; what the reader sends is read and dropped
-// until the reader closes. One connection at a time, for the process's life.
+// What the fuzz programs of the stream readers share: a loopback peer, an
+// engine configuration of defaults only, and running the reader to its end.
 #pragma once
+
+#include <boost/asio/io_context.hpp>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,15 +10,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 namespace fuzzpeer {
 
+// Every connection the peer accepts gets the current input as the peer's
+// whole answer, then the end of its sending; what the reader sends is read
+// and dropped until the reader closes. One connection at a time, for the
+// process's life.
 class LoopbackPeer {
 public:
     LoopbackPeer()
@@ -82,5 +89,30 @@ private:
     std::mutex m_mutex; // guards m_answer
     std::string m_answer;
 };
+
+// Points the engine at an empty configuration folder: defaults only (no
+// local daemon), and no log file.
+inline void UseDefaultEngineConfiguration(const char* program)
+{
+    const auto dir = std::filesystem::temp_directory_path() / (std::string(program) + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ::setenv("LIBZPLAYER_CFG_PATH", dir.c_str(), 1);
+    ::setenv("LIBZPLAYER_LOG_PATH", dir.c_str(), 1);
+}
+
+// Runs the reader's handlers on this thread until it has ended. Every state
+// of a reader is bounded by its own timeouts: one that neither ends nor does
+// any work for 10 s has lost its way.
+inline void RunUntilEnded(boost::asio::io_context& io, const bool& ended)
+{
+    io.restart();
+    while (!ended) {
+        if (io.run_one_for(std::chrono::seconds(10)) == 0) {
+            std::fprintf(stderr, "the stream reader neither ended nor did any work for 10 s\n");
+            std::abort();
+        }
+    }
+    io.poll();
+}
 
 } // namespace fuzzpeer

@@ -1,16 +1,10 @@
 // The transcoding service's frame stream on arbitrary answers: session code,
 // frame codes, frame headers and payloads over a loopback connection, each
 // frame handed to the frame description parser as the decoder thread does.
-#include "fuzz_loopback_peer.h"
+#include "fuzz_stream_support.h"
 #include "player/framedescription.h"
 #include "transcode/zframe_stream.h"
 
-#include <boost/asio/io_context.hpp>
-
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 using namespace mts;
@@ -32,13 +26,7 @@ public:
 };
 
 struct Setup {
-    Setup()
-    {
-        const auto dir = std::filesystem::temp_directory_path() / ("fuzz_mts_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        ::setenv("LIBZPLAYER_CFG_PATH", dir.c_str(), 1);
-        ::setenv("LIBZPLAYER_LOG_PATH", dir.c_str(), 1);
-    }
+    Setup() { fuzzpeer::UseDefaultEngineConfiguration("fuzz_transcode_stream"); }
     std::shared_ptr<boost::asio::io_context> io = std::make_shared<boost::asio::io_context>();
     std::shared_ptr<FrameSink> sink = std::make_shared<FrameSink>();
     fuzzpeer::LoopbackPeer peer;
@@ -60,13 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     connection->SetTimeout(1000, 1000);
     connection->Connect();
     connection.reset();
-    setup.io->restart();
-    while (!ended) {
-        if (setup.io->run_one_for(std::chrono::seconds(10)) == 0) {
-            std::fprintf(stderr, "frame stream reader neither ended nor did any work for 10 s\n");
-            std::abort();
-        }
-    }
-    setup.io->poll();
+    fuzzpeer::RunUntilEnded(*setup.io, ended);
     return 0;
 }
