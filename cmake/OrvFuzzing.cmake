@@ -2,7 +2,8 @@
 # UndefinedBehaviorSanitizer). Built only in a build folder of their own,
 # configured with clang and -DORV_FUZZ=ON (scripts/fuzz.sh does this); every
 # object of that build is instrumented, so the parsers' own libraries guide
-# the fuzzer and trip the sanitizers.
+# the fuzzer and trip the sanitizers. Every parser of peer data has its
+# program in the tests/fuzz/ folder of its deliverable; a new parser adds one.
 option(ORV_FUZZ "Build the libFuzzer programs of the peer-data parsers (clang only)" OFF)
 
 if(ORV_FUZZ)
