@@ -273,8 +273,6 @@ public:
     bool dropTable(const QString& table);
     bool createKeyValueTable(const QString& table);
     bool createTable(const QString& table, const QString& columnList);
-    // One-time repair of migrated screenSetting keys; joins the migration chain.
-    bool fixMigratedScreenSettingKeys();
 
     // ---- Stored secrets ----
     // Never exposed to QML, never logged.
@@ -292,9 +290,10 @@ public:
     Q_INVOKABLE bool encryptZIDTokensInDB();
 
     // ---- The record families of appData.db ----
-    // Each family is a store of its own; the methods below keep the QML names
-    // and forward to it (globaldata_stores.cpp). New record operations go to
-    // the store.
+    // Each family is a store of its own. The invokable methods below are the
+    // names the documents call; they forward to the stores
+    // (globaldata_stores.cpp). C++ reaches the stores directly, and new record
+    // operations go to their store.
     LoginProfileStore& loginProfiles() { return *m_loginProfiles; }
     AccountDeviceStore& accountDevices() { return *m_accountDevices; }
     ConnectionHistoryStore& connectionHistory() { return *m_connectionHistory; }
@@ -316,15 +315,6 @@ public:
     Q_INVOKABLE bool setServerMemberUseZid(const QString& profileGUID, const QString& memberGUID, bool useZid);
     Q_INVOKABLE bool removeLoginProfileAndMembers(const QString& profileGUID);
     Q_INVOKABLE bool removeServerMemberFromLoginProfile(const QString& profileGUID, const QString& memberGUID);
-    bool loadServerMemberMetaData(const QString& profileGUID, const QString& memberGUID, const QString& key,
-                                  QString& value);
-    QString loadServerMemberMetaValue(const QString& profileGUID, const QString& memberGUID, const QString& key);
-    QVariantMap loadServerMemberMetaAll(const QString& profileGUID, const QString& memberGUID);
-    bool updateServerMemberMetaData(const QString& profileGUID, const QString& memberGUID, const QString& key,
-                                    const QString& value);
-    bool updateServerMemberMetaDataBatch(const QString& profileGUID, const QString& memberGUID,
-                                         const QVariantMap& values);
-    QString loadLoginProfileName(const QString& profileGUID);
     Q_INVOKABLE bool writeServerToLoginProfile(const QString& profileGUID, const QString& memberGUID, const QString& ip,
                                                const QString& port, const QString& securePort, bool ssl,
                                                const QString& user, const QString& pwd, const QString& serverName,
@@ -336,15 +326,6 @@ public:
                                                const QString& userID = QString(), const QString& userEmail = QString());
     Q_INVOKABLE QString getUserRecord(const QString& key);
     Q_INVOKABLE void setUserRecord(const QString& key, const QString& value);
-    // Members as server-list records; the password is decoded in memory only.
-    bool loadLoginProfileMembersToAutonomyList(const QString& profileGUID,
-                                               std::shared_ptr<ArdunAgentData::AutonomyList> autonomyListPointer);
-    bool loadLoginProfileMemberAsAutonomyListObj(const QString& profileGUID, const QString& memberGUID,
-                                                 std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> obj);
-    // Drops and re-creates the profile-table triggers so every start has the
-    // current definitions (trim to 100 profiles; a deleted profile takes its
-    // members, their tokens, its audio states and quick filters with it).
-    bool installLoginProfileTriggers();
 
     // ---- Connection history, quick filters, per-profile records (ConnectionHistoryStore) ----
     Q_INVOKABLE QStringList getConnectionHistory(const QString& orderClause);
@@ -358,28 +339,17 @@ public:
     Q_INVOKABLE QStringList getEventQuickFilters(const QString& host);
     Q_INVOKABLE bool saveEventQuickFilter(const QString& host, const QString& filterID, const QString& value);
     Q_INVOKABLE bool removeEventQuickFilter(const QString& host, const QString& filterID);
-    bool readStartupAudioState(const QString& profileGUID, const QString& channelId, bool defaultValue);
-    void writeStartupAudioState(const QString& profileGUID, const QString& channelId, bool on);
-    void removeStartupAudioStates(const QString& profileGUID);
-    void writeSequentialParam(const QString& host, int interval, int layoutType, bool isPlaying);
 
     // ---- Local multi-server list (LocalServerListStore) ----
     Q_INVOKABLE bool writeLocalMultiServer(const QString& ip, quint32 port, bool ssl, const QString& user,
                                            const QString& pwd, const QString& fw_web_ui_prefix,
                                            const QString& fw_build_date, const QString& fw_version,
                                            const QString& server_model, const QString& server_name);
-    bool loadLocalMultiServerList(std::shared_ptr<ArdunAgentData::AutonomyList> list);
-    bool loadLocalMultiServerAutonomy(const QString& ip,
-                                      std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> obj);
     Q_INVOKABLE QString getLocalMultiServerPassword(const QString& targetIP, const QString& targetPrefix);
     Q_INVOKABLE qint32 currentLocalMultiServerCount();
 
     // ---- Account devices and accounts (AccountDeviceStore) ----
-    bool writeZIDDeviceToDB(const QString& userID, const QString& deviceName, const QString& deviceID,
-                            const QString& wanIP, const QString& lanIP, qint32 wanPort, qint32 lanPort,
-                            qint32 wanSecuredPort, qint32 lanSecuredPort, const QString& domainName);
     Q_INVOKABLE QStringList getZIDDevicesHistory(const QString& order);
-    qint32 getZIDDevicePort(const QString& userID, const QString& deviceID, bool secure);
     Q_INVOKABLE bool writeZIDDevicesConnectionHistory(const QString& userID, const QString& deviceID,
                                                       const QString& scheme, const QString& userAccount,
                                                       const QString& pwd, const QString& aliasName,
@@ -398,24 +368,13 @@ public:
     Q_INVOKABLE QString getZIDCloudDeviceName(const QString& deviceID);
     Q_INVOKABLE QString getUserIDByDeviceID(const QString& deviceID);
     Q_INVOKABLE bool transZIDDeviceToNormalDevice(const QString& userID, const QString& deviceID);
-    bool writeZIDAccountToDB(const QString& userID, const QString& userEmail, const QString& userAvatar,
-                             const QString& accessToken, const QString& refreshToken);
-    bool updateZIDAccountsTokenToDB(const QString& userID, const QString& accessToken, const QString& refreshToken);
     Q_INVOKABLE QStringList getZIDAccountsHistory(const QString& order);
     Q_INVOKABLE QString getZIDAccessToken(const QString& userID);
     Q_INVOKABLE QString getZIDRefreshToken(const QString& userID);
     Q_INVOKABLE bool removeZIDAccountHistory(const QString& userID);
-    // Base URL of the account's cloud device API; the sign-in component sets it
-    // from the account's cloud site.
-    void setZIDCloudBaseUrl(const QString& url);
-    QString zidCloudBaseUrl() const;
 
     // ---- Migrations of older records (ProfileMigrations) ----
     Q_INVOKABLE bool migrateToLoginProfileDB();
-    bool deleteFailedMigrationHistoryInDB();
-    bool migrateNormalDeviceToLoginProfileDB();
-    bool migrateZIDDeviceToLoginProfileDB();
-    bool migrateLocalMultiServerToLoginProfileDB();
     Q_INVOKABLE bool isLatestLoginMultiServer();
     Q_INVOKABLE bool ensureProfileEntry(const QString& profileGUID);
 
@@ -432,8 +391,6 @@ public:
                                                    const QString& peerDisplayName,
                                                    const QString& peerProduct = QString());
     Q_INVOKABLE QString createMigrationPeerFromCandidate(const QString& sourceProfileGUID);
-    QString validateMigrationDazu(const QString& profileGUID, const QString& memberGUID, const QString& linkedGUID);
-    static QString migrationProductDisplayName(const QString& text);
 
     // ---- Login-profile export and import (ProfileExport) ----
     // The file is protected by the passphrase alone, so it moves between

@@ -28,8 +28,8 @@ bool GlobalData::createLocalDatabase()
     if (!LocalDatabase::open(conn(), databasePath()))
         return false;
     LocalDatabase::createSchema(conn());
-    installLoginProfileTriggers();
-    fixMigratedScreenSettingKeys();
+    m_loginProfiles->installLoginProfileTriggers();
+    m_migrations->fixMigratedScreenSettingKeys();
     return true;
 }
 

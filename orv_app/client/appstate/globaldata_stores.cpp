@@ -24,11 +24,6 @@ void GlobalData::createStores()
     connect(m_profileExport.get(), &ProfileExport::profileImportTrimmed, this, &GlobalData::profileImportTrimmed);
 }
 
-void GlobalData::setZIDCloudBaseUrl(const QString& url)
-{
-    m_accountDevices->setZIDCloudBaseUrl(url);
-}
-
 QString GlobalData::lastProfileTransferError() const
 {
     return m_profileExport->lastProfileTransferError();
@@ -90,47 +85,9 @@ bool GlobalData::removeEventQuickFilter(const QString& host, const QString& filt
     return m_connectionHistory->removeEventQuickFilter(host, filterID);
 }
 
-bool GlobalData::readStartupAudioState(const QString& profileGUID, const QString& channelId, bool defaultValue)
-{
-    return m_connectionHistory->readStartupAudioState(profileGUID, channelId, defaultValue);
-}
-
-void GlobalData::writeStartupAudioState(const QString& profileGUID, const QString& channelId, bool on)
-{
-    m_connectionHistory->writeStartupAudioState(profileGUID, channelId, on);
-}
-
-void GlobalData::removeStartupAudioStates(const QString& profileGUID)
-{
-    m_connectionHistory->removeStartupAudioStates(profileGUID);
-}
-
-void GlobalData::writeSequentialParam(const QString& host, int interval, int layoutType, bool isPlaying)
-{
-    m_connectionHistory->writeSequentialParam(host, interval, layoutType, isPlaying);
-}
-
-QString GlobalData::zidCloudBaseUrl() const
-{
-    return m_accountDevices->zidCloudBaseUrl();
-}
-
-bool GlobalData::writeZIDDeviceToDB(const QString& userID, const QString& deviceName, const QString& deviceID,
-                                    const QString& wanIP, const QString& lanIP, qint32 wanPort, qint32 lanPort,
-                                    qint32 wanSecuredPort, qint32 lanSecuredPort, const QString& domainName)
-{
-    return m_accountDevices->writeZIDDeviceToDB(userID, deviceName, deviceID, wanIP, lanIP, wanPort, lanPort,
-                                                wanSecuredPort, lanSecuredPort, domainName);
-}
-
 QStringList GlobalData::getZIDDevicesHistory(const QString& order)
 {
     return m_accountDevices->getZIDDevicesHistory(order);
-}
-
-qint32 GlobalData::getZIDDevicePort(const QString& userID, const QString& deviceID, bool secure)
-{
-    return m_accountDevices->getZIDDevicePort(userID, deviceID, secure);
 }
 
 bool GlobalData::writeZIDDevicesConnectionHistory(const QString& userID, const QString& deviceID, const QString& scheme,
@@ -179,18 +136,6 @@ bool GlobalData::transZIDDeviceToNormalDevice(const QString& userID, const QStri
     return m_accountDevices->transZIDDeviceToNormalDevice(userID, deviceID);
 }
 
-bool GlobalData::writeZIDAccountToDB(const QString& userID, const QString& userEmail, const QString& userAvatar,
-                                     const QString& accessToken, const QString& refreshToken)
-{
-    return m_accountDevices->writeZIDAccountToDB(userID, userEmail, userAvatar, accessToken, refreshToken);
-}
-
-bool GlobalData::updateZIDAccountsTokenToDB(const QString& userID, const QString& accessToken,
-                                            const QString& refreshToken)
-{
-    return m_accountDevices->updateZIDAccountsTokenToDB(userID, accessToken, refreshToken);
-}
-
 QStringList GlobalData::getZIDAccountsHistory(const QString& order)
 {
     return m_accountDevices->getZIDAccountsHistory(order);
@@ -209,11 +154,6 @@ QString GlobalData::getZIDRefreshToken(const QString& userID)
 bool GlobalData::removeZIDAccountHistory(const QString& userID)
 {
     return m_accountDevices->removeZIDAccountHistory(userID);
-}
-
-bool GlobalData::installLoginProfileTriggers()
-{
-    return m_loginProfiles->installLoginProfileTriggers();
 }
 
 QVariantList GlobalData::loadLoginProfileList(const QString& order)
@@ -268,39 +208,6 @@ bool GlobalData::removeServerMemberFromLoginProfile(const QString& profileGUID, 
     return m_loginProfiles->removeServerMemberFromLoginProfile(profileGUID, memberGUID);
 }
 
-bool GlobalData::loadServerMemberMetaData(const QString& profileGUID, const QString& memberGUID, const QString& key,
-                                          QString& value)
-{
-    return m_loginProfiles->loadServerMemberMetaData(profileGUID, memberGUID, key, value);
-}
-
-QString GlobalData::loadServerMemberMetaValue(const QString& profileGUID, const QString& memberGUID, const QString& key)
-{
-    return m_loginProfiles->loadServerMemberMetaValue(profileGUID, memberGUID, key);
-}
-
-QVariantMap GlobalData::loadServerMemberMetaAll(const QString& profileGUID, const QString& memberGUID)
-{
-    return m_loginProfiles->loadServerMemberMetaAll(profileGUID, memberGUID);
-}
-
-bool GlobalData::updateServerMemberMetaData(const QString& profileGUID, const QString& memberGUID, const QString& key,
-                                            const QString& value)
-{
-    return m_loginProfiles->updateServerMemberMetaData(profileGUID, memberGUID, key, value);
-}
-
-bool GlobalData::updateServerMemberMetaDataBatch(const QString& profileGUID, const QString& memberGUID,
-                                                 const QVariantMap& values)
-{
-    return m_loginProfiles->updateServerMemberMetaDataBatch(profileGUID, memberGUID, values);
-}
-
-QString GlobalData::loadLoginProfileName(const QString& profileGUID)
-{
-    return m_loginProfiles->loadLoginProfileName(profileGUID);
-}
-
 bool GlobalData::writeServerToLoginProfile(
     const QString& profileGUID, const QString& memberGUID, const QString& ip, const QString& port,
     const QString& securePort, bool ssl, const QString& user, const QString& pwd, const QString& serverName,
@@ -324,19 +231,6 @@ void GlobalData::setUserRecord(const QString& key, const QString& value)
     m_loginProfiles->setUserRecord(key, value);
 }
 
-bool GlobalData::loadLoginProfileMembersToAutonomyList(
-    const QString& profileGUID, std::shared_ptr<ArdunAgentData::AutonomyList> autonomyListPointer)
-{
-    return m_loginProfiles->loadLoginProfileMembersToAutonomyList(profileGUID, autonomyListPointer);
-}
-
-bool GlobalData::loadLoginProfileMemberAsAutonomyListObj(
-    const QString& profileGUID, const QString& memberGUID,
-    std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> obj)
-{
-    return m_loginProfiles->loadLoginProfileMemberAsAutonomyListObj(profileGUID, memberGUID, obj);
-}
-
 bool GlobalData::writeLocalMultiServer(const QString& ip, quint32 port, bool ssl, const QString& user,
                                        const QString& pwd, const QString& fw_web_ui_prefix,
                                        const QString& fw_build_date, const QString& fw_version,
@@ -344,17 +238,6 @@ bool GlobalData::writeLocalMultiServer(const QString& ip, quint32 port, bool ssl
 {
     return m_localServers->writeLocalMultiServer(ip, port, ssl, user, pwd, fw_web_ui_prefix, fw_build_date, fw_version,
                                                  server_model, server_name);
-}
-
-bool GlobalData::loadLocalMultiServerList(std::shared_ptr<ArdunAgentData::AutonomyList> list)
-{
-    return m_localServers->loadLocalMultiServerList(list);
-}
-
-bool GlobalData::loadLocalMultiServerAutonomy(const QString& ip,
-                                              std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> obj)
-{
-    return m_localServers->loadLocalMultiServerAutonomy(ip, obj);
 }
 
 QString GlobalData::getLocalMultiServerPassword(const QString& targetIP, const QString& targetPrefix)
@@ -372,31 +255,6 @@ bool GlobalData::migrateToLoginProfileDB()
     return m_migrations->migrateToLoginProfileDB();
 }
 
-bool GlobalData::deleteFailedMigrationHistoryInDB()
-{
-    return m_migrations->deleteFailedMigrationHistoryInDB();
-}
-
-bool GlobalData::migrateNormalDeviceToLoginProfileDB()
-{
-    return m_migrations->migrateNormalDeviceToLoginProfileDB();
-}
-
-bool GlobalData::migrateZIDDeviceToLoginProfileDB()
-{
-    return m_migrations->migrateZIDDeviceToLoginProfileDB();
-}
-
-bool GlobalData::migrateLocalMultiServerToLoginProfileDB()
-{
-    return m_migrations->migrateLocalMultiServerToLoginProfileDB();
-}
-
-bool GlobalData::fixMigratedScreenSettingKeys()
-{
-    return m_migrations->fixMigratedScreenSettingKeys();
-}
-
 bool GlobalData::isLatestLoginMultiServer()
 {
     return m_migrations->isLatestLoginMultiServer();
@@ -405,12 +263,6 @@ bool GlobalData::isLatestLoginMultiServer()
 bool GlobalData::ensureProfileEntry(const QString& profileGUID)
 {
     return m_migrations->ensureProfileEntry(profileGUID);
-}
-
-QString GlobalData::validateMigrationDazu(const QString& profileGUID, const QString& memberGUID,
-                                          const QString& linkedGUID)
-{
-    return m_migrations->validateMigrationDazu(profileGUID, memberGUID, linkedGUID);
 }
 
 bool GlobalData::isMigrationPeerProfile(const QString& profileGUID)
@@ -455,11 +307,6 @@ QString GlobalData::createMigrationPeerProfile(const QString& sourceProfileGUID,
 QString GlobalData::createMigrationPeerFromCandidate(const QString& sourceProfileGUID)
 {
     return m_migrations->createMigrationPeerFromCandidate(sourceProfileGUID);
-}
-
-QString GlobalData::migrationProductDisplayName(const QString& text)
-{
-    return ProfileMigrations::migrationProductDisplayName(text);
 }
 
 bool GlobalData::exportLoginProfiles(const QString& filePath, const QString& passphrase)

@@ -56,6 +56,7 @@ public:
                                    const QString& userID = QString(), const QString& userEmail = QString());
     QString getUserRecord(const QString& key);
     void setUserRecord(const QString& key, const QString& value);
+    // Members as server-list records; the password is decoded in memory only.
     bool loadLoginProfileMembersToAutonomyList(const QString& profileGUID,
                                                std::shared_ptr<ArdunAgentData::AutonomyList> autonomyListPointer);
     bool loadLoginProfileMemberAsAutonomyListObj(const QString& profileGUID, const QString& memberGUID,

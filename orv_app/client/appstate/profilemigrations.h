@@ -25,6 +25,7 @@ public:
     bool migrateNormalDeviceToLoginProfileDB();
     bool migrateZIDDeviceToLoginProfileDB();
     bool migrateLocalMultiServerToLoginProfileDB();
+    // One-time repair of migrated screenSetting keys; joins the migration chain.
     bool fixMigratedScreenSettingKeys();
     bool isLatestLoginMultiServer();
     bool ensureProfileEntry(const QString& profileGUID);
