@@ -17,11 +17,14 @@ int ChooseBuild(Rule rule, int level) noexcept
     return 0;
 }
 
+#ifdef ZFISHEYE_PORTABLE
+// One portable build stands in for all four.
+#define ZF_BUILDS(name) kernels::sse2::name, kernels::sse2::name, kernels::sse2::name, kernels::sse2::name
+#else
+#define ZF_BUILDS(name) kernels::sse2::name, kernels::sse41::name, kernels::avx::name, kernels::avx2::name
+#endif
 #define ZF_FOUR(name, Fn)                                                                                              \
-    constinit Slot<kernels::Fn> name{                                                                                  \
-        &Resolver<kernels::Fn>::Run<&name>,                                                                            \
-        {kernels::sse2::name, kernels::sse41::name, kernels::avx::name, kernels::avx2::name},                          \
-        Rule::FourBuild};
+    constinit Slot<kernels::Fn> name{&Resolver<kernels::Fn>::Run<&name>, {ZF_BUILDS(name)}, Rule::FourBuild};
 #define ZF_GENERIC(name, Fn)                                                                                           \
     constinit Slot<kernels::Fn> name{&Resolver<kernels::Fn>::Run<&name>,                                               \
                                      {kernels::generic::name, kernels::sse2::name, nullptr, nullptr},                  \
@@ -56,13 +59,26 @@ ZF_GENERIC(BuildEllipseOutline, EllipseOutlineFn)
 ZF_GENERIC(GetCeilingDualPanoramaBoundary, DualPanoramaBoundaryFn)
 ZF_GENERIC(GetWallPanoramaBoundary, WallPanoramaBoundaryFn)
 #undef ZF_FOUR
+#undef ZF_BUILDS
 #undef ZF_GENERIC
 
 } // namespace dispatch
 
+namespace {
+// The SSE4.1 point builds exist only on x86-64 builds with vector kernels.
+bool UsePointBuild41()
+{
+#ifdef ZFISHEYE_PORTABLE
+    return false;
+#else
+    return CpuLevel() >= 5;
+#endif
+}
+} // namespace
+
 void FisheyePointToCeilingPanorama(float rx, float ry, float e, float pan, float* points, uint64_t count)
 {
-    if (CpuLevel() >= 5)
+    if (UsePointBuild41())
         kernels::sse41::FisheyePointToCeilingPanorama(rx, ry, e, pan, points, count);
     else
         kernels::sse2::FisheyePointToCeilingPanorama(rx, ry, e, pan, points, count);
@@ -70,7 +86,7 @@ void FisheyePointToCeilingPanorama(float rx, float ry, float e, float pan, float
 
 void FisheyePointToTablePanorama(float rx, float ry, float e, float pan, float* points, uint64_t count)
 {
-    if (CpuLevel() >= 5)
+    if (UsePointBuild41())
         kernels::sse41::FisheyePointToTablePanorama(rx, ry, e, pan, points, count);
     else
         kernels::sse2::FisheyePointToTablePanorama(rx, ry, e, pan, points, count);
@@ -78,7 +94,7 @@ void FisheyePointToTablePanorama(float rx, float ry, float e, float pan, float* 
 
 void FisheyePointToWallPanorama(float rx, float ry, float halfAngle, float* points, uint64_t count)
 {
-    if (CpuLevel() >= 5)
+    if (UsePointBuild41())
         kernels::sse41::FisheyePointToWallPanorama(rx, ry, halfAngle, points, count);
     else
         kernels::sse2::FisheyePointToWallPanorama(rx, ry, halfAngle, points, count);

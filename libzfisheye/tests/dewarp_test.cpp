@@ -260,9 +260,14 @@ TEST(KernelDispatch, SlotsHoldTheBuildOfTheLevel)
     RunCase(c, 4);
     const int level = GetCPUInstructionSet();
     const int build = dispatch::ChooseBuild(dispatch::Rule::FourBuild, level);
+#ifdef ZFISHEYE_PORTABLE
+    (void)build;
+    EXPECT_EQ(dispatch::DewarpVCam32.fn.load(), kernels::sse2::DewarpVCam32) << "one portable build";
+#else
     const kernels::DewarpVCamFn builds[4] = {kernels::sse2::DewarpVCam32, kernels::sse41::DewarpVCam32,
                                              kernels::avx::DewarpVCam32, kernels::avx2::DewarpVCam32};
     EXPECT_EQ(dispatch::DewarpVCam32.fn.load(), builds[build]);
+#endif
     struct Row {
         int level;
         int four, two, generic;
@@ -305,7 +310,13 @@ TEST(KernelAllocation, FailuresLeaveMapsEmptyAndViewsBlack)
     EXPECT_TRUE(wallEmpty);
     const size_t black = size_t(std::count(out.begin(), out.end(), 0u));
     EXPECT_EQ(std::count(out.begin(), out.end(), 0xEEEEEEEEu), 0) << "every row is cleared";
-    if (build == 0 || build == 2)
+#ifdef ZFISHEYE_PORTABLE
+    (void)build;
+    const bool allocates = true; // the one-lane build takes a row table
+#else
+    const bool allocates = build == 0 || build == 2;
+#endif
+    if (allocates)
         EXPECT_EQ(black, out.size()) << "the builds with a row table or scratch render nothing without it";
     else
         EXPECT_LT(black, out.size() / 2) << "the other builds need no table";

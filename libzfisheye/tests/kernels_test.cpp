@@ -150,8 +150,10 @@ struct PointBuild {
 const PointBuild kPoints[] = {
     {"sse2", sse2::FisheyePointToCeilingPanorama, sse2::FisheyePointToTablePanorama, sse2::FisheyePointToWallPanorama,
      1e-5f},
+#ifndef ZFISHEYE_PORTABLE
     {"sse41", sse41::FisheyePointToCeilingPanorama, sse41::FisheyePointToTablePanorama,
      sse41::FisheyePointToWallPanorama, 5e-4f},
+#endif
 };
 
 // Column fractions compared on the circle.
