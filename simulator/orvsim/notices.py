@@ -15,6 +15,7 @@ Tests push further notices through the control API (`NoticeHub.push`).
 from __future__ import annotations
 
 import asyncio
+import base64
 import json
 import logging
 import math
@@ -433,7 +434,10 @@ class NoticeHub:
                             "ptz_capability": (1 | 2 | 4 | 16 | 32) if ptz else 0,
                             "ptz_preset_capability": {"max_preset_count": 16 if ptz else 0,
                                                       "set_index_support": ptz, "set_name_support": ptz},
-                            "ptz_preset_info": {"preset_name_list": presets, "preset_number": len(presets)}})
+                            # Preset names travel as Base64 of their UTF-8 text.
+                            "ptz_preset_info": {"preset_name_list": [base64.b64encode(str(p).encode()).decode()
+                                                                     for p in presets],
+                                                "preset_number": len(presets)}})
             body = {"long_response_data": {"ptz_list": lst}}
         elif ntype == FISHEYE_SUPPORT:
             body = {"system_information": {"fisheye_support": fisheye_support(server)}}

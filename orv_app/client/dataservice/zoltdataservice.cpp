@@ -97,6 +97,8 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
 
     m_channelStatusTimer.setSingleShot(true);
     m_channelStatusTimer.setInterval(1000);
+    connect(&m_channelStatusTimer, &QTimer::timeout, this, &ZoltDataService::onNotifyChannelStatusData,
+            Qt::QueuedConnection);
     m_timelineNotifyTimer.setSingleShot(true);
     m_timelineNotifyTimer.setInterval(200);
     m_reconnectTimer.setInterval(10000);

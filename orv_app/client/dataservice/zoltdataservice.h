@@ -234,6 +234,10 @@ public:
     Q_INVOKABLE uint run(bool isVodiz = false);
     Q_INVOKABLE uint stop();
     Q_INVOKABLE void reconnect();
+    // Ends the server-side session on the pool without waiting for it.
+    Q_INVOKABLE void logoutSID();
+    // Feeds a made-up error record with `code` into the error handling.
+    Q_INVOKABLE void testError(int code);
     // This computer's address toward the login host: a connected UDP socket
     // (nothing is sent), else the first IPv4 interface address.
     QString probeLocalAddress() const;
@@ -358,6 +362,7 @@ signals:
     void cameraAdded(const QString& channelId);
     void cameraUpdated(const QString& channelId);
     void cameraModelChanged();
+    void channelStatusUpdateDone();
     void resetTimeline();
     void notifyLog();
     void notifyErrorCode(uint errorCode);
@@ -399,6 +404,8 @@ public slots:
     void queryChannelStatus();
     void onChannelTimelineVisibled() {}
     void onNotifyBookmarkAllData();
+    void onNotifyChannelStatusData();
+    void onNotifyPTZInfoUpdate();
 
 private:
     ZoltDataService();
@@ -482,6 +489,7 @@ private:
     Pending<ArdunAgentData::ChannelInformation::ChannelObj> m_pendingCameraChanges;
     Pending<ArdunAgentData::RealtimeEvent::LogObj> m_pendingLogs;
     Pending<ArdunAgentData::RealtimeEvent::ChannelStatusObj> m_pendingChannelStatus;
+    Pending<ArdunAgentData::LongResponseData::PTZInfoObj> m_pendingPtz;
     std::deque<std::shared_ptr<ArdunAgentData::RealtimeEvent::LogObj>> m_logList;
 
     mutable QMutex m_failoverMutex; // spare and take-over tables

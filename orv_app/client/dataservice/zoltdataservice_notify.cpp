@@ -397,6 +397,10 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
             dispatchFailover(r);
         }
         break;
+    case Ptz_List:
+        m_pendingPtz.append(r.ptz_info_list);
+        queue("onNotifyPTZInfoUpdate");
+        break;
     case Bookmark:
         if (reason == 6000 && r.metadata && !r.metadata->metadata_list.empty()) {
             {

@@ -215,3 +215,30 @@ void ZoltDataService::reconnect()
     }));
     deadline->start(m_renewalTimeoutMs);
 }
+
+void ZoltDataService::logoutSID()
+{
+    IFederateBox* box = m_federateBox.load();
+    if (!box || getSessionId().isEmpty())
+        return;
+    const int nas = m_nasOSType;
+    if (nas != Meros && nas != Peloscloud && nas != Daros)
+        return;
+    const uint32_t id = nextRequestId();
+    (void)QtConcurrent::run([box, id, nas] {
+        if (nas == Daros)
+            box->LogoutDarosToken(id);
+        else
+            box->LogoutSID(id);
+    });
+}
+
+void ZoltDataService::testError(int code)
+{
+    FederateErrorRecord e;
+    e.host = m_ip.toStdString();
+    e.port = int32_t(m_port);
+    e.error_code = code;
+    e.message = "Fake Error";
+    OnErrorCode(&e);
+}

@@ -312,3 +312,65 @@ void ZoltDataService::onNotifyBookmarkAllData()
         }
     }
 }
+
+// ---- channel status and PTZ ----
+
+void ZoltDataService::onNotifyChannelStatusData()
+{
+    if (m_logoutInProgress)
+        return;
+    QStringList started;
+    while (auto rec = m_pendingChannelStatus.take()) {
+        QArdunChannel* ch = m_channelTable.value(QString::fromStdString(rec->channel_guid));
+        QArdunRecordingStatus* st = ch ? ch->recordingStatus() : nullptr;
+        if (!st)
+            continue;
+        const bool wasRecording = st->alarmRecInProgress() || st->manualRecInProgress() || st->preRecInProgress() ||
+                                  st->scheduleRecInProgress();
+        st->setConnectionStatus(st->updateStreamStatus(*rec));
+        if (!rec->living_status.empty() && rec->living_status.front()) {
+            st->setFps(int(rec->living_status.front()->current_fps));
+            st->setBitrate(int(rec->living_status.front()->current_bitrate));
+        }
+        const auto& r = rec->recording_status;
+        st->setAlarmRecInProgress(r.alarm_rec_in_process);
+        st->setManualRecInProgress(r.manual_rec_in_process);
+        st->setPreRecInProgress(r.pre_rec_in_process);
+        st->setScheduleRecInProgress(r.schedule_rec_in_process);
+        const bool recording =
+            r.alarm_rec_in_process || r.manual_rec_in_process || r.pre_rec_in_process || r.schedule_rec_in_process;
+        if (!wasRecording && recording && st->statusReceived) {
+            // The recording timeline is refreshed by the timeline item.
+            started << ch->channelID();
+            qDebug() << ch->channelID() << "recording on";
+        } else {
+            st->statusReceived = true;
+        }
+    }
+    if (!started.isEmpty()) {
+        qDebug() << "Notify ch status update" << started;
+        emit channelStatusUpdateDone();
+    }
+}
+
+void ZoltDataService::onNotifyPTZInfoUpdate()
+{
+    qDebug() << "Update ptz info";
+    IFederateBox* box = m_federateBox.load();
+    while (auto rec = m_pendingPtz.take()) {
+        QArdunChannel* ch = m_channelTable.value(QString::fromStdString(rec->channel_guid));
+        AutonomyConnectInfo info;
+        if (!ch || !box || box->GetAutonomyInfoByChannelID(rec->channel_guid, &info) != 0)
+            continue;
+        if (QArdunPTZInfo* p = ch->ptzInfo()) {
+            p->updateFromRecord(*rec);
+            emit ch->ptzInfoChanged();
+        } else {
+            auto* p2 = new QArdunPTZInfo(ch);
+            p2->updateFromRecord(*rec);
+            ch->setPtzInfo(p2);
+        }
+        if (ch->updateCameraType())
+            emit ch->cameraTypeChanged();
+    }
+}

@@ -11,6 +11,7 @@
 #include "clienttestsupport.h"
 #include "dataservice/zoltdataservice.h"
 #include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunchannelinfo.h"
 #include "settings/listmodeltypes.h"
 
 #include <QGuiApplication>
@@ -155,6 +156,33 @@ TEST(DataServiceSession, DemoServerFourCamerasReachCameraModel)
     EXPECT_EQ(1, removed.count());
     EXPECT_TRUE(guard); // still alive for QML bindings that hold it
     ASSERT_TRUE(waitFor([&] { return guard.isNull(); }, 5000));
+
+    // The PTZ list of the start-up chain reaches the PTZ camera.
+    QArdunChannel* parking = nullptr;
+    for (QArdunChannel* c : s->channelTable())
+        if (c->channelName() == QLatin1String("Parking"))
+            parking = c;
+    ASSERT_NE(nullptr, parking);
+    ASSERT_TRUE(waitFor([&] { return parking->ptzInfo() && parking->ptzInfo()->ptzSupport(); }));
+    EXPECT_EQ(QStringList({"Home", "Gate"}), parking->ptzInfo()->ptzPresetNameList());
+
+    // Channel status: the first record only initialises; a later start of
+    // recording is announced once. Bursts wait for the 1000 ms timer.
+    QSignalSpy started(s, &ZoltDataService::channelStatusUpdateDone);
+    auto status = [&](bool recording) {
+        auto st = std::make_shared<RealtimeEvent::ChannelStatusObj>();
+        st->channel_guid = parking->channelID().toStdString();
+        st->recording_status.schedule_rec_in_process = recording;
+        RealtimeEvent::ChannelStatusList list{st};
+        onBoxThread([&] { s->OnChannelStatusReceived(&list); });
+    };
+    status(true);
+    ASSERT_TRUE(waitFor([&] { return parking->recordingStatus()->statusReceived; }, 3000));
+    EXPECT_EQ(0, started.count());
+    status(false);
+    ASSERT_TRUE(waitFor([&] { return !parking->recordingStatus()->scheduleRecInProgress(); }, 3000));
+    status(true);
+    ASSERT_TRUE(waitFor([&] { return started.count() == 1; }, 3000));
 
     // Bookmarks of a channel come in pages of 100, one request per page.
     const QString entrance = qobject_cast<QArdunChannel*>(s->cameraModel()->itemAt(0).value<QObject*>())->channelID();
@@ -522,6 +550,49 @@ TEST(DataServiceSession, RenewalSucceedsTimesOutAndRunsOneAtATime)
     s->setRenewFunction({});
     s->setPassword(QString());
     s->setSessionId(QStringLiteral("y"));
+    s->stop();
+}
+
+TEST(DataServiceSession, LogoutSidAndTestError)
+{
+    ZoltDataService* s = ds();
+    // Counts the logout operations a box is asked for.
+    struct LogoutBox : CAutonomy {
+        std::shared_ptr<std::atomic<int>> sid, daros;
+        LogoutBox(std::shared_ptr<std::atomic<int>> a, std::shared_ptr<std::atomic<int>> b)
+            : sid(std::move(a)), daros(std::move(b))
+        {
+        }
+        uint32_t LogoutSID(uint32_t) override { return ++*sid, 0; }
+        uint32_t LogoutDarosToken(uint32_t) override { return ++*daros, 0; }
+    };
+    auto sid = std::make_shared<std::atomic<int>>(0), daros = std::make_shared<std::atomic<int>>(0);
+    s->setSessionId(QStringLiteral("logout-1"));
+    s->adoptFederateBox(new LogoutBox(sid, daros));
+    s->setNasOSType(ZoltDataService::Daros);
+    s->logoutSID();
+    s->setNasOSType(ZoltDataService::Meros);
+    s->logoutSID();
+    s->setSessionId(QString());
+    s->logoutSID(); // no session id: nothing
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(1, sid->load());
+    EXPECT_EQ(1, daros->load());
+
+    s->setSessionId(QStringLiteral("logout-2"));
+    QSignalSpy auth(s, &ZoltDataService::authenticationResult);
+    s->testError(int(0x96000019));
+    ASSERT_TRUE(waitFor([&] { return auth.count() == 1; }));
+    EXPECT_EQ(0x96000019u, auth.at(0).at(0).toUInt());
+    EXPECT_TRUE(s->getSessionId().isEmpty());
+    s->setSessionId(QStringLiteral("logout-3"));
+    s->testError(int(0xD3000008)); // ends in a re-login request, once per box
+    s->testError(int(0xD3000008));
+    ASSERT_TRUE(waitFor([&] { return auth.count() == 2; }));
+    pump(50);
+    EXPECT_EQ(2, auth.count());
+    EXPECT_EQ(0xD3000008u, auth.at(1).at(0).toUInt());
+    s->setSessionId(QStringLiteral("logout-4"));
     s->stop();
 }
 
