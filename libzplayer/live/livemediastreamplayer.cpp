@@ -605,22 +605,6 @@ std::shared_ptr<mts::CZFrameTranscodeImpl> CLiveMediaStreamPlayer::VideoTranscod
     return m_videoThread;
 }
 
-void CLiveMediaStreamPlayer::OnStatusChanged(IMediaSourceStream* source, uint32_t status, int32_t code)
-{
-    std::lock_guard lock(m_stateLock);
-    Debug("status changed (%s => %s, 0x%08x)", LiveStreamStatusName(m_streamStatus), LiveStreamStatusName(status),
-          static_cast<uint32_t>(code));
-    m_streamStatus = status;
-    m_lastStatusCode = code;
-    if (source) {
-        std::lock_guard records(m_recordLock);
-        std::memcpy(&m_responseStatus, source->GetResponseStatus(), sizeof m_responseStatus);
-        m_serverReturnCode = source->GetServerReturnCode();
-    }
-    std::lock_guard events(m_eventLock);
-    m_event->OnStatusChanged(this, static_cast<int32_t>(status), code);
-}
-
 int32_t CLiveMediaStreamPlayer::OnVideoFrame(IMediaSourceStream*, const uint8_t* header, const uint8_t* payload)
 {
     const wendix::FrameHeader h = ReadFrameHeader(header);

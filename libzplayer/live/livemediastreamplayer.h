@@ -38,7 +38,6 @@ public:
     ZRESULT Stop() override;
     ZRESULT Flush() override;
     ZRESULT SetFramePlaybackMode(uint32_t mode, int64_t time) override;
-    void OnStatusChanged(IMediaSourceStream* source, uint32_t status, int32_t code) override;
     int32_t OnVideoFrame(IMediaSourceStream* source, const uint8_t* header, const uint8_t* payload) override;
     int32_t OnAudioFrame(IMediaSourceStream* source, const uint8_t* header, const uint8_t* payload) override;
 

@@ -347,10 +347,28 @@ std::shared_ptr<CLiveMediaSourceStreamEx> CLiveMediaStreamPlayerBase::CreateConf
     return source;
 }
 
+void CLiveMediaStreamPlayerBase::OnStatusChanged(IMediaSourceStream* source, uint32_t status, int32_t code)
+{
+    std::lock_guard lock(m_stateLock);
+    Debug("status changed (%s => %s, 0x%08x)", LiveStreamStatusName(m_streamStatus), LiveStreamStatusName(status),
+          static_cast<uint32_t>(code));
+    m_streamStatus = status;
+    m_lastStatusCode = code;
+    if (source) {
+        std::lock_guard records(m_recordLock);
+        std::memcpy(&m_responseStatus, source->GetResponseStatus(), sizeof m_responseStatus);
+        m_serverReturnCode = source->GetServerReturnCode();
+    }
+    std::lock_guard events(m_eventLock);
+    m_event->OnStatusChanged(this, static_cast<int32_t>(status), code);
+}
+
 void CLiveMediaStreamPlayerBase::StartStatisticsTimers()
 {
-    ArmFrameRateTimer();
-    ArmByteRateTimer();
+    ArmStatisticsTimer(&CLiveMediaStreamPlayerBase::m_frameRateTimer, &CLiveMediaStreamPlayerBase::m_frameRateStamp,
+                       &CLiveMediaStreamPlayerBase::UpdateFrameRate, [] { return std::chrono::milliseconds(1000); });
+    ArmStatisticsTimer(&CLiveMediaStreamPlayerBase::m_byteRateTimer, &CLiveMediaStreamPlayerBase::m_byteRateStamp,
+                       &CLiveMediaStreamPlayerBase::UpdateByteRates, nullptr);
 }
 
 void CLiveMediaStreamPlayerBase::StopStatisticsTimers()
@@ -361,43 +379,28 @@ void CLiveMediaStreamPlayerBase::StopStatisticsTimers()
         m_byteRateTimer->cancel();
 }
 
-void CLiveMediaStreamPlayerBase::ArmFrameRateTimer()
+void CLiveMediaStreamPlayerBase::ArmStatisticsTimer(
+    std::shared_ptr<boost::asio::steady_timer> CLiveMediaStreamPlayerBase::*timer,
+    int64_t CLiveMediaStreamPlayerBase::*stamp, void (CLiveMediaStreamPlayerBase::*update)(),
+    std::chrono::milliseconds (*period)())
 {
-    if (!m_frameRateTimer || m_streamPlayState == STREAM_STOPPED)
+    const auto& t = this->*timer;
+    if (!t || m_streamPlayState == STREAM_STOPPED)
         return;
-    if (m_frameRateStamp == 0)
-        m_frameRateStamp = SteadyClockNs();
-    m_frameRateTimer->cancel();
-    m_frameRateTimer->expires_after(std::chrono::seconds(1));
-    m_frameRateTimer->async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
+    if (this->*stamp == 0)
+        this->*stamp = SteadyClockNs();
+    t->cancel();
+    // The byte rates follow the bandwidth interval as it is at each tick.
+    t->expires_after(period ? period() : std::chrono::milliseconds(m_bandwidthInterval.load()));
+    t->async_wait([weak = weak_from_this(), timer, stamp, update, period](const boost::system::error_code& ec) {
         const auto self = weak.lock();
         if (ec || !self)
             return;
         std::lock_guard lock(self->m_stateLock);
         if (self->m_streamPlayState == STREAM_STOPPED)
             return;
-        self->UpdateFrameRate();
-        self->ArmFrameRateTimer();
-    });
-}
-
-void CLiveMediaStreamPlayerBase::ArmByteRateTimer()
-{
-    if (!m_byteRateTimer || m_streamPlayState == STREAM_STOPPED)
-        return;
-    if (m_byteRateStamp == 0)
-        m_byteRateStamp = SteadyClockNs();
-    m_byteRateTimer->cancel();
-    m_byteRateTimer->expires_after(std::chrono::milliseconds(m_bandwidthInterval.load()));
-    m_byteRateTimer->async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
-        const auto self = weak.lock();
-        if (ec || !self)
-            return;
-        std::lock_guard lock(self->m_stateLock);
-        if (self->m_streamPlayState == STREAM_STOPPED)
-            return;
-        self->UpdateByteRates();
-        self->ArmByteRateTimer();
+        ((*self).*update)();
+        self->ArmStatisticsTimer(timer, stamp, update, period);
     });
 }
 

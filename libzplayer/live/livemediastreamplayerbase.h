@@ -16,6 +16,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <memory>
 
@@ -56,6 +57,8 @@ public:
     int32_t GetReturnCode() override { return m_serverReturnCode; }
     ZRESULT SetValue(int32_t id, const void* data, uint64_t size) override;
     ZRESULT GetValue(int32_t id, void* data, uint64_t size) override;
+    // Records the source's status and reports it to the owner.
+    void OnStatusChanged(IMediaSourceStream* source, uint32_t status, int32_t code) override;
     void ResetStatistics();
 
     void UpdateFrameRate();
@@ -97,8 +100,12 @@ private:
     static std::span<const PropertyRow<CLiveMediaStreamPlayerBase>> LiveProperties();
     ZRESULT SetDecodePriority(bool video, const PropertyRow<CLiveMediaStreamPlayerBase>& row, const void* value);
     std::shared_ptr<mts::CZFrameTranscodeImpl> LockedVideoTranscoder();
-    void ArmFrameRateTimer();
-    void ArmByteRateTimer();
+    // Arms one statistics timer: every period (null: the bandwidth interval)
+    // it runs update under the state lock and arms itself again, until the
+    // player stops or goes.
+    void ArmStatisticsTimer(std::shared_ptr<boost::asio::steady_timer> CLiveMediaStreamPlayerBase::*timer,
+                            int64_t CLiveMediaStreamPlayerBase::*stamp, void (CLiveMediaStreamPlayerBase::*update)(),
+                            std::chrono::milliseconds (*period)());
 
 protected:
     uint32_t m_connectTimeoutMs = 60000;

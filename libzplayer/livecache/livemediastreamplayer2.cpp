@@ -796,18 +796,7 @@ void CLiveMediaStreamPlayer2::OnStatusChanged(IMediaSourceStream* source, uint32
     // Called by the source with none of its locks held.
     if (status == LIVE_STATUS_ERROR || status == LIVE_STATUS_DISCONNECTED)
         Flush();
-    std::lock_guard lock(m_stateLock);
-    Debug("status changed (%s => %s, 0x%08x)", LiveStreamStatusName(m_streamStatus), LiveStreamStatusName(status),
-          static_cast<uint32_t>(code));
-    m_streamStatus = status;
-    m_lastStatusCode = code;
-    if (source) {
-        std::lock_guard records(m_recordLock);
-        std::memcpy(&m_responseStatus, source->GetResponseStatus(), sizeof m_responseStatus);
-        m_serverReturnCode = source->GetServerReturnCode();
-    }
-    std::lock_guard events(m_eventLock);
-    m_event->OnStatusChanged(this, static_cast<int32_t>(status), code);
+    CLiveMediaStreamPlayerBase::OnStatusChanged(source, status, code);
 }
 
 int64_t CLiveMediaStreamPlayer2::CacheSpan(int64_t newest) const
