@@ -23,7 +23,7 @@ PAGE_ORIGIN = "http://127.0.0.1:8080"
 
 
 class Agent:
-    def __init__(self, install_client=True, min_uptime=60, extra_args=(), env=None):
+    def __init__(self, install_client=True, min_uptime=60, extra_args=(), env=None, debug=True):
         self.root = tempfile.mkdtemp(prefix="orvagent-test-")
         self.home = os.path.join(self.root, "home")
         self.config = os.path.join(self.root, "config")
@@ -48,7 +48,9 @@ class Agent:
                          "XDG_RUNTIME_DIR": self.runtime, "FAKE_CLIENT_DIR": self.records,
                          "PYTHONDONTWRITEBYTECODE": "1"})
         self.env.update(env or {})
-        self.args = ["-e", *extra_args]
+        # Without -e the agent runs as under the user manager: no debug mode,
+        # programs start in the graphical session (DISPLAY set by the test).
+        self.args = ["-e", *extra_args] if debug else list(extra_args)
         self.proc = None
         self.service_log = ""
 
