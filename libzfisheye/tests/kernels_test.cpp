@@ -105,6 +105,10 @@ TEST(TexCoords, NumbersOfEachBuild)
             EXPECT_POINT(t.data(), c, 0.5f, 0.0f, 1e-5f);
             EXPECT_POINT(t.data(), 100 * cols + c, 0.5f, 1.0f, 1e-5f);
         }
+        // 101 columns and 3 rows put one vertex exactly on the axis: the centre.
+        std::vector<float> axis(size_t(2) * 101 * 3);
+        b.wallTex(101, 3, 45.0f, false, axis.data());
+        EXPECT_POINT(axis.data(), 101 + 50, 0.5f, 0.5f, 1e-6f);
         b.wallTex(cols, 3, 45.0f, false, t.data());
         // near the axis: the centre, never NaN
         EXPECT_POINT(t.data(), cols + cols / 2, 0.5f, 0.5f, 1e-2f);

@@ -150,4 +150,27 @@ TEST(Threads, SettersWhileRendering)
     }
 }
 
+// Viewers made at once on several threads share one hemisphere mesh.
+TEST(Threads, ViewersShareOneHemisphere)
+{
+    std::vector<zcom::ComPtr<IZFisheyeGLViewer>> viewers(4);
+    std::vector<const float*> vertices(4);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < 4) {
+            }
+            EXPECT_EQ(ZFisheyeCreateInstance(&CLSID_ZFisheyeGLViewer, &IID_IZFisheyeGLViewer, viewers[t].PutVoid()), 0);
+            uint64_t n = 0;
+            vertices[t] = viewers[t]->GetVertices(&n);
+            EXPECT_EQ(n, 10000u);
+        });
+    for (auto& th : threads)
+        th.join();
+    for (size_t t = 1; t < 4; ++t)
+        EXPECT_EQ(vertices[t], vertices[0]) << "one mesh for every virtual-camera scene";
+}
+
 } // namespace
