@@ -5,6 +5,7 @@
 #include "sessionbox_testsupport.h"
 
 #include "cardunagent.h"
+#include "cauthloginobj.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -251,4 +252,43 @@ TEST_F(AutonomyTest, KeepAliveFailuresAreReportedAfterThreeInARow)
     ASSERT_EQ(1u, keepAliveErrors.size());
     EXPECT_EQ("127.0.0.1", keepAliveErrors[0].host);
     EXPECT_NE(0, keepAliveErrors[0].error_code);
+}
+
+TEST_F(AutonomyTest, LoginWorkerReportsOnceBeforeFinishing)
+{
+    for (const char* password : {"admin", "wrong"}) {
+        IArdunAgent* agent =
+            CreateArdunAgent(0, "127.0.0.1", sim().httpPort(), "", false, "admin", password, 0, "", "");
+        ASSERT_EQ(0u, agent->Connect(0));
+        auto* worker = new CAuthLoginObj(std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>(), agent, 0);
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("AuthLogin"));
+        worker->moveToThread(thread);
+        std::vector<std::string> order;
+        uint code = 1;
+        QString sid;
+        QObject::connect(worker, &CAuthLoginObj::finished, thread, &QThread::quit);
+        QObject::connect(thread, &QThread::started, worker, &CAuthLoginObj::DoAuthLogin);
+        QObject::connect(worker, &CAuthLoginObj::sendSID, qApp, [&](uint r, QString s, QString) {
+            order.push_back("sid");
+            code = r;
+            sid = s;
+        });
+        QObject::connect(worker, &CAuthLoginObj::finished, qApp, [&] { order.push_back("finished"); });
+        thread->start(QThread::LowPriority);
+        ASSERT_TRUE(waitFor([&] { return order.size() == 2; })) << password;
+        thread->wait();
+        EXPECT_EQ((std::vector<std::string>{"sid", "finished"}), order) << password;
+        if (std::string(password) == "admin") {
+            EXPECT_EQ(0u, code);
+            EXPECT_FALSE(sid.isEmpty());
+        } else {
+            EXPECT_NE(0u, code);
+            EXPECT_TRUE(sid.isEmpty());
+        }
+        delete worker;
+        delete thread;
+        agent->Disconnect();
+        ReleaseArdunAgent(&agent);
+    }
 }
