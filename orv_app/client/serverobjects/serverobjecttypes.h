@@ -16,6 +16,7 @@
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunemap.h"
 #include "serverobjects/qarduneventlog.h"
+#include "serverobjects/qarduneventrule.h"
 #include "serverobjects/qardunview.h"
 
 class QArdunGuardServerInfo : public QObject {
@@ -28,32 +29,6 @@ class QArdunFaceSearchItem : public QObject {
     Q_OBJECT
 public:
     explicit QArdunFaceSearchItem(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class QArdunEventRule : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunEventRule(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class QArdunEventRuleEvent : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunEventRuleEvent(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class QArdunEventRuleAction : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunEventRuleAction(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class QArdunEventRuleModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    explicit QArdunEventRuleModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
-    int rowCount(const QModelIndex& = {}) const override { return 0; }
-    QVariant data(const QModelIndex&, int) const override { return {}; }
 };
 
 class QArdunAutonomy : public QObject {

@@ -35,3 +35,8 @@ orv_add_gtest(serverobjects_eventlog_test
   LIBS orv_serverobjects Qt6::Test
   LABELS serverobjects
   TIMEOUT 90)
+orv_add_gtest(serverobjects_rules_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverobjects_rules_test.cpp
+  LIBS orv_serverobjects Qt6::Test
+  LABELS serverobjects
+  TIMEOUT 60)

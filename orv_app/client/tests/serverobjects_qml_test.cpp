@@ -255,6 +255,55 @@ QtObject {
     EXPECT_EQ(r["snapPath"].toString(), "file:///tmp/x.png");
 }
 
+TEST(ServerObjectsQml, EventRules)
+{
+    QString errors;
+    const QVariantMap r = run(QByteArray(R"(
+QtObject {
+    property var result: ({})
+    property EventRule rule: EventRule {}
+    property EventRuleEvent ev: EventRuleEvent {}
+    property EventRuleAction act: EventRuleAction {}
+)") + kReadAll + R"(
+    Component.onCompleted: {
+        var r = {};
+        r.ruleProps = readAll(rule);
+        r.trigger = rule.triggerCondition;
+        r.masked = rule.maskedTime;
+        r.json = rule.toJson().ruleId === "";
+        r.counts = rule.eventTypeCounts().length;
+        r.guids = rule.cameraGuids().length;
+        r.evProps = readAll(ev);
+        r.profile = ev.profileIndex;
+        r.actProps = readAll(act);
+        r.email = EventRuleAction.Email;
+        act.actionTypeCode = EventRuleAction.DigitalOutput;
+        r.code = act.actionTypeCode;
+        result = r;
+    }
+}
+)",
+                              &errors);
+    ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
+    EXPECT_GE(r["ruleProps"].toInt(), 19);
+    EXPECT_EQ(r["trigger"].toString(), "any");
+    EXPECT_EQ(r["masked"].toInt(), 60);
+    EXPECT_TRUE(r["json"].toBool());
+    EXPECT_EQ(r["counts"].toInt(), 0);
+    EXPECT_EQ(r["guids"].toInt(), 0);
+    EXPECT_GE(r["evProps"].toInt(), 7);
+    EXPECT_EQ(r["profile"].toInt(), -1);
+    EXPECT_GE(r["actProps"].toInt(), 7);
+    EXPECT_EQ(r["email"].toInt(), 6);
+    EXPECT_EQ(r["code"].toInt(), 10);
+
+    QQmlEngine engine;
+    QQmlComponent model(&engine);
+    model.setData("import com.zolt.ardundata 1.0\nEventRuleModel {}", QUrl("qrc:/model.qml"));
+    EXPECT_EQ(model.create(), nullptr);
+    EXPECT_TRUE(model.errorString().contains("Use dataService.eventRuleModel")) << model.errorString().toStdString();
+}
+
 TEST(ServerObjectsQml, CellSubclassesThroughTheViewList)
 {
     // QML meets the subclasses only as elements of a view's cells.
