@@ -261,6 +261,12 @@ public:
     QMap<QString, BookmarkQuery> bookmarkQueries() const { return m_mapBookmarkCount; }
     int bookmarkCount(const QString& channelId) const { return int(m_bookmarkCache.value(channelId).size()); }
     void pruneBookmarkCache(const QString& guid);
+    // ---- cache clearing ----
+    void clearLogs();
+    void clearChannelBookmarks(const QString& channelId);
+    void clearAllBookmarks();
+    // Empties the session's caches; quickDataReady goes back to false.
+    void clearData();
 
     // ---- special code ----
     Q_INVOKABLE bool compareSpecialCode(const QString& code) const;

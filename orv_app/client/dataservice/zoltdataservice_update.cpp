@@ -214,9 +214,14 @@ void ZoltDataService::queryBookmarkInfo(const QString& channelId, qint64 startMS
         if (!m_serverInfo.access_right.log_management)
             return;
     }
+    const bool fresh = !m_mapBookmarkCount.contains(channelId);
     BookmarkQuery& q = m_mapBookmarkCount[channelId];
     if (q.total > 0 && q.received >= q.total)
         q.total = q.received = 0;
+    // A new query starts from an empty cache of the channel; the follow-up
+    // pages of a running one keep what the earlier pages brought.
+    if (fresh || q.received == 0)
+        clearChannelBookmarks(channelId);
     q.channelId = channelId;
     q.start = startMSec;
     q.end = endMSec;
@@ -237,14 +242,71 @@ void ZoltDataService::queryBookmarkInfo(const QString& channelId, qint64 startMS
 
 void ZoltDataService::pruneBookmarkCache(const QString& guid)
 {
+    if (guid.isEmpty())
+        return;
+    QStringList channels;
     for (auto it = m_bookmarkCache.begin(); it != m_bookmarkCache.end(); ++it) {
         if (QArdunBookmarkData* b = it->take(guid)) {
-            const QString channel = it.key();
-            delete b;
-            emit bookmarkRemoved(channel, guid);
-            return;
+            channels << it.key();
+            b->deleteLater();
         }
     }
+    if (channels.isEmpty())
+        return;
+    for (const QString& channel : channels) {
+        auto q = m_mapBookmarkCount.find(channel);
+        if (q != m_mapBookmarkCount.end()) {
+            q->total = std::max(0, q->total - 1);
+            q->received = std::max(0, q->received - 1);
+        }
+        emit bookmarkRemoved(channel, guid);
+    }
+    qDebug() << "prune bookmark from cache" << guid << "channels:" << channels;
+}
+
+void ZoltDataService::clearChannelBookmarks(const QString& channelId)
+{
+    auto it = m_bookmarkCache.find(channelId);
+    if (it == m_bookmarkCache.end())
+        return;
+    const auto bookmarks = *it;
+    m_bookmarkCache.erase(it);
+    for (auto b = bookmarks.cbegin(); b != bookmarks.cend(); ++b) {
+        if (b.value())
+            b.value()->deleteLater();
+        emit bookmarkRemoved(channelId, b.key());
+    }
+    qDebug() << "clear bookmark" << channelId;
+}
+
+void ZoltDataService::clearAllBookmarks()
+{
+    for (const auto& byGuid : std::as_const(m_bookmarkCache))
+        for (QArdunBookmarkData* b : byGuid)
+            if (b)
+                b->deleteLater();
+    m_bookmarkCache.clear();
+    qDebug() << "clear all bookmark";
+}
+
+void ZoltDataService::clearLogs()
+{
+    m_logList.clear();
+    emit logCleared();
+    emit logCountChanged();
+}
+
+void ZoltDataService::clearData()
+{
+    clearLogs();
+    clearAllBookmarks();
+    m_mapBookmarkCount.clear();
+    {
+        QMutexLocker lock(&m_serverInfoMutex);
+        m_serverInfo.channel_information = {};
+        m_serverInfo.metadata = std::make_shared<UserAddedResource::MetaData>();
+    }
+    setQuickDataReady(false);
 }
 
 void ZoltDataService::onNotifyBookmarkAllData()

@@ -596,6 +596,55 @@ TEST(DataServiceSession, LogoutSidAndTestError)
     s->stop();
 }
 
+TEST(DataServiceNotify, BookmarkChangesAndCacheClearing)
+{
+    ZoltDataService* s = ds();
+    auto change = [&](const std::string& oid, const std::string& channel, int retrive) {
+        auto r = notice(ZoltDataService::Bookmark, 6000);
+        r.metadata = std::make_shared<UserAddedResource::MetaData>();
+        auto rec = std::make_shared<UserAddedResource::MetaData::MetaDataObj>();
+        rec->oid = oid;
+        rec->retrive = retrive;
+        if (!channel.empty()) {
+            auto c = std::make_shared<UserAddedResource::MetaData::MetaDataObj::MetaDataChannelObj>();
+            c->guid = channel;
+            rec->channel_guid_list.push_back(c);
+        }
+        r.metadata->metadata_list.push_back(rec);
+        onBoxThread([&] { s->OnFederateBoxDataReady(&r); });
+        pump(30);
+    };
+    QSignalSpy updated(s, &ZoltDataService::bookmarkUpdated);
+    QSignalSpy removed(s, &ZoltDataService::bookmarkRemoved);
+    change("b1", "chA", 0);
+    change("b1", "chB", 0); // the same bookmark filed under a second channel
+    change("b1", "chA", 2); // an update of a cached one
+    change("b2", "", 0);    // no channel: skipped
+    EXPECT_EQ(3, updated.count());
+    EXPECT_EQ(1, s->bookmarkCount(QStringLiteral("chA")));
+    EXPECT_EQ(1, s->bookmarkCount(QStringLiteral("chB")));
+    change("unknown", "chA", 1); // removal of an unknown guid changes nothing
+    EXPECT_EQ(0, removed.count());
+    change("b1", "chA", 1); // removed everywhere: one signal per channel
+    ASSERT_EQ(2, removed.count());
+    EXPECT_EQ(QStringLiteral("chA"), removed.at(0).at(0).toString());
+    EXPECT_EQ(QStringLiteral("chB"), removed.at(1).at(0).toString());
+    EXPECT_EQ(0, s->bookmarkCount(QStringLiteral("chA")));
+
+    change("b3", "chC", 0);
+    s->clearChannelBookmarks(QStringLiteral("chC"));
+    EXPECT_EQ(3, removed.count());
+    s->clearChannelBookmarks(QStringLiteral("none")); // nothing cached: nothing
+    EXPECT_EQ(3, removed.count());
+
+    QSignalSpy cleared(s, &ZoltDataService::logCleared);
+    QSignalSpy counted(s, &ZoltDataService::logCountChanged);
+    s->clearLogs(); // an empty list still announces it
+    EXPECT_EQ(1, cleared.count());
+    EXPECT_EQ(1, counted.count());
+    EXPECT_EQ(0, s->logCount());
+}
+
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
