@@ -28,40 +28,21 @@ int DetectLevel() noexcept
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (!__get_cpuid(0, &a, &b, &c, &d))
         return 0;
-    const unsigned maxLeaf = a;
-    if (maxLeaf < 1)
-        return 0;
-    __get_cpuid(1, &a, &b, &c, &d);
-    auto bit = [](unsigned r, int n) { return ((r >> n) & 1u) != 0; };
-    if (!(bit(d, 0) && bit(d, 23) && bit(d, 15) && bit(d, 24) && bit(d, 25)))
-        return 0;
-    int level = 1;
-    if (!bit(d, 26))
-        return level;
-    level = 2;
-    if (!bit(c, 0))
-        return level;
-    level = 3;
-    if (!bit(c, 9))
-        return level;
-    level = 4;
-    if (!bit(c, 19))
-        return level;
-    level = 5;
-    if (!(bit(c, 23) && bit(c, 20)))
-        return level;
-    level = 6;
-    // AVX needs the system to save XMM and YMM state (XGETBV is only there
-    // with OSXSAVE).
-    if (!(bit(c, 27) && (ReadXcr0() & 6u) == 6u && bit(c, 28)))
-        return level;
-    level = 7;
-    if (maxLeaf < 7)
-        return level;
-    __get_cpuid_count(7, 0, &a, &b, &c, &d);
-    if (!bit(b, 5))
-        return level;
-    return 8;
+    CpuFeatures f{};
+    f.maxLeaf = a;
+    if (f.maxLeaf >= 1) {
+        __get_cpuid(1, &a, &b, &c, &d);
+        f.leaf1Ecx = c;
+        f.leaf1Edx = d;
+    }
+    // XGETBV exists only where the system has turned OSXSAVE on.
+    if ((f.leaf1Ecx >> 27) & 1u)
+        f.xcr0 = ReadXcr0();
+    if (f.maxLeaf >= 7) {
+        __get_cpuid_count(7, 0, &a, &b, &c, &d);
+        f.leaf7Ebx = b;
+    }
+    return LevelOfFeatures(f);
 }
 #else
 int DetectLevel() noexcept
@@ -83,6 +64,30 @@ int LimitFromEnvironment(int level) noexcept
 }
 
 } // namespace
+
+int LevelOfFeatures(const CpuFeatures& f) noexcept
+{
+    auto bit = [](uint64_t r, int n) { return ((r >> n) & 1u) != 0; };
+    const uint32_t d = f.leaf1Edx, c = f.leaf1Ecx;
+    if (f.maxLeaf < 1 || !(bit(d, 0) && bit(d, 23) && bit(d, 15) && bit(d, 24) && bit(d, 25)))
+        return 0;
+    if (!bit(d, 26))
+        return 1;
+    if (!bit(c, 0))
+        return 2;
+    if (!bit(c, 9))
+        return 3;
+    if (!bit(c, 19))
+        return 4;
+    if (!(bit(c, 23) && bit(c, 20)))
+        return 5;
+    // AVX needs the system to save XMM and YMM state.
+    if (!(bit(c, 27) && (f.xcr0 & 6u) == 6u && bit(c, 28)))
+        return 6;
+    if (f.maxLeaf < 7 || !bit(f.leaf7Ebx, 5))
+        return 7;
+    return 8;
+}
 
 int CpuLevel() noexcept
 {

@@ -14,6 +14,16 @@ namespace zfisheye {
 
 int CpuLevel() noexcept;
 
+// The processor level from the CPUID and XGETBV answers (leaf 1 ECX/EDX,
+// XCR0 when OSXSAVE is set, leaf 7 sub-leaf 0 EBX).
+struct CpuFeatures {
+    uint32_t maxLeaf;
+    uint32_t leaf1Ecx, leaf1Edx;
+    uint64_t xcr0;
+    uint32_t leaf7Ebx;
+};
+int LevelOfFeatures(const CpuFeatures& features) noexcept;
+
 namespace dispatch {
 
 enum class Rule {

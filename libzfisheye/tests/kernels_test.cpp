@@ -1,6 +1,7 @@
 // The mesh, outline and point routines, every build called directly: the
 // generic and SSE2 builds of the outlines and texture coordinates, the SSE2
 // and SSE4.1 builds of the point conversions.
+#include <dispatch.h>
 #include <kernels.h>
 
 #include <gtest/gtest.h>
@@ -219,6 +220,37 @@ TEST(PointMappings, NumbersOfEachBuild)
         EXPECT_POINT(p, 4, 0.5f, 1.0f, tol);
         EXPECT_NEAR(p[10], 0.5f, tol) << "on the vertical line x stays 0.5";
     }
+}
+
+// The processor level from CPUID answers, one row per step of the table.
+TEST(CpuLevel, FromFeatureBits)
+{
+    const uint32_t base = (1u << 0) | (1u << 23) | (1u << 15) | (1u << 24) | (1u << 25); // FPU MMX CMOV FXSR SSE
+    const uint32_t sse2 = base | (1u << 26);
+    const uint32_t upTo42 = (1u << 0) | (1u << 9) | (1u << 19) | (1u << 20) | (1u << 23);
+    const uint32_t avx = upTo42 | (1u << 27) | (1u << 28);
+    struct Row {
+        zfisheye::CpuFeatures f;
+        int level;
+    };
+    const Row rows[] = {
+        {{0, 0, sse2, 0, 0}, 0},                     // no leaf 1
+        {{1, 0, base & ~(1u << 15), 0, 0}, 0},       // no CMOV
+        {{1, 0, base, 0, 0}, 1},                     //
+        {{1, 0, sse2, 0, 0}, 2},                     //
+        {{1, 1u << 0, sse2, 0, 0}, 3},               // SSE3
+        {{1, (1u << 0) | (1u << 9), sse2, 0, 0}, 4}, // SSSE3
+        {{1, (1u << 0) | (1u << 9) | (1u << 19), sse2, 0, 0}, 5},
+        {{1, upTo42 & ~(1u << 23), sse2, 0, 0}, 5},      // SSE4.2 without POPCNT
+        {{1, upTo42, sse2, 0, 0}, 6},                    //
+        {{7, avx, sse2, 0x2, 1u << 5}, 6},               // AVX, but the system saves no YMM state
+        {{7, avx & ~(1u << 27), sse2, 0x7, 1u << 5}, 6}, // no OSXSAVE
+        {{7, avx, sse2, 0x7, 0}, 7},                     // AVX without AVX2
+        {{6, avx, sse2, 0x7, 1u << 5}, 7},               // no leaf 7
+        {{7, avx, sse2, 0x7, 1u << 5}, 8},               // AVX2 and YMM state
+    };
+    for (size_t k = 0; k < sizeof rows / sizeof rows[0]; ++k)
+        EXPECT_EQ(zfisheye::LevelOfFeatures(rows[k].f), rows[k].level) << "row " << k;
 }
 
 } // namespace
