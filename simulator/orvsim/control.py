@@ -137,6 +137,17 @@ def build_router(ctx) -> Router:
     r.add("/live-streams", live_streams, ("GET", "DELETE"))
     r.add("/sessions", sessions, ("GET",))
     r.add("/sessions/expire", expire, ("POST",))
+
+    async def helpdesk_state(ctx_, request, reader, writer):
+        from . import helpdesk
+        return Response.json(helpdesk.control_state(request.method))
+
+    async def helpdesk_faults(ctx_, request, reader, writer):
+        from . import helpdesk
+        return Response.json(helpdesk.control_faults(request.method, _body(request) if request.method == "POST" else {}))
+
+    r.add("/helpdesk", helpdesk_state, ("GET", "DELETE"))
+    r.add("/helpdesk/faults", helpdesk_faults, ("POST", "DELETE"))
     return r
 
 
