@@ -171,11 +171,7 @@ int32_t CZFrameTranscodeImpl::CreateTranscoder()
     std::shared_ptr<CZFrameControlStreamThread> t;
     zplayer::MtsServerValue server;
     uint32_t timeouts[2], ready;
-    InputOption input;
-    VideoHWDeviceOption hw;
-    VideoEncoderOption enc;
-    VideoCropOption crop;
-    VideoFPSOption fps;
+    StreamOptions options;
     {
         std::lock_guard lock(m_tcMutex);
         if (!m_enabled)
@@ -185,11 +181,7 @@ int32_t CZFrameTranscodeImpl::CreateTranscoder()
         server = m_server;
         std::memcpy(timeouts, m_timeouts, sizeof timeouts);
         ready = m_readyTimeout;
-        input = m_input;
-        hw = m_hwDevice;
-        enc = m_encoder;
-        crop = m_crop;
-        fps = m_fps;
+        options = OptionsLocked();
     }
     const std::string host = Text(server.host, sizeof server.host);
     const auto& log = m_tcHost.TranscodeLog();
@@ -199,11 +191,7 @@ int32_t CZFrameTranscodeImpl::CreateTranscoder()
     t->Log().Info("set timeout: %u, %u %u", timeouts[0], timeouts[1], ready);
     t->SetTimeouts(timeouts[0], timeouts[1], ready);
     t->SetServer(host, server.port1, server.port2);
-    t->SetInput(input);
-    t->SetVideoHWDevice(hw);
-    t->SetVideoEncoder(enc);
-    t->SetVideoCrop(crop);
-    t->SetVideoFPS(fps);
+    SendOptions(*t, options, kChangeInput | kChangeHwDevice | kChangeEncoder | kChangeCrop | kChangeFps);
     char name[64];
     std::snprintf(name, sizeof name, "mts ctrl stream (%u:%u)", log.LoggerId1(), log.LoggerId2());
     const int32_t started = t->StartThread(name, 3);
@@ -249,11 +237,7 @@ void CZFrameTranscodeImpl::ApplyChangedOptions()
 {
     std::shared_ptr<CZFrameControlStreamThread> t;
     uint32_t flags;
-    InputOption input;
-    VideoHWDeviceOption hw;
-    VideoEncoderOption enc;
-    VideoCropOption crop;
-    VideoFPSOption fps;
+    StreamOptions options;
     {
         std::lock_guard lock(m_tcMutex);
         t = m_transcoder;
@@ -261,22 +245,28 @@ void CZFrameTranscodeImpl::ApplyChangedOptions()
             return;
         flags = m_changeFlags & ~kChangeServer;
         m_changeFlags &= kChangeServer;
-        input = m_input;
-        hw = m_hwDevice;
-        enc = m_encoder;
-        crop = m_crop;
-        fps = m_fps;
+        options = OptionsLocked();
     }
+    SendOptions(*t, options, flags);
+}
+
+CZFrameTranscodeImpl::StreamOptions CZFrameTranscodeImpl::OptionsLocked() const
+{
+    return {m_input, m_hwDevice, m_encoder, m_crop, m_fps};
+}
+
+void CZFrameTranscodeImpl::SendOptions(CZFrameControlStreamThread& thread, const StreamOptions& options, uint32_t flags)
+{
     if (flags & kChangeInput)
-        t->SetInput(input);
+        thread.SetInput(options.input);
     if (flags & kChangeHwDevice)
-        t->SetVideoHWDevice(hw);
+        thread.SetVideoHWDevice(options.hw);
     if (flags & kChangeEncoder)
-        t->SetVideoEncoder(enc);
+        thread.SetVideoEncoder(options.encoder);
     if (flags & kChangeCrop)
-        t->SetVideoCrop(crop);
+        thread.SetVideoCrop(options.crop);
     if (flags & kChangeFps)
-        t->SetVideoFPS(fps);
+        thread.SetVideoFPS(options.fps);
 }
 
 int32_t CZFrameTranscodeImpl::SendFrame(const zplayer::MediaFrame& frame)

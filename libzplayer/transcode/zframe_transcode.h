@@ -133,6 +133,18 @@ public:
     void LeaveTranscoding();
 
 private:
+    // The stream options as one snapshot, taken under the worker mutex and
+    // sent to a control-stream thread without it (flags: kChange* to send).
+    struct StreamOptions {
+        InputOption input;
+        VideoHWDeviceOption hw;
+        VideoEncoderOption encoder;
+        VideoCropOption crop;
+        VideoFPSOption fps;
+    };
+    StreamOptions OptionsLocked() const;
+    static void SendOptions(CZFrameControlStreamThread& thread, const StreamOptions& options, uint32_t flags);
+
     std::string FrameTimeText(int64_t ms);
     int32_t Changed(uint32_t flag);
     // Sends a frame to the service with the worker mutex released. A codec
