@@ -101,6 +101,11 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
             Qt::QueuedConnection);
     m_timelineNotifyTimer.setSingleShot(true);
     m_timelineNotifyTimer.setInterval(200);
+    connect(&m_timelineNotifyTimer, &QTimer::timeout, this, &ZoltDataService::onNotifyTimelineInfo);
+    connect(this, &ZoltDataService::notifyTimelineInfo, &m_timelineNotifyTimer, qOverload<>(&QTimer::start));
+    m_timelineAutoUpdateTimer.setSingleShot(true);
+    m_timelineAutoUpdateTimer.setInterval(15000);
+    connect(&m_timelineAutoUpdateTimer, &QTimer::timeout, this, &ZoltDataService::autoUpdateTimeline);
     m_reconnectTimer.setInterval(10000);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &ZoltDataService::reconnect);
     m_heartbeatTimer.setInterval(1000);
@@ -484,7 +489,8 @@ void ZoltDataService::shutdown()
     m_shutdownDone = true;
     m_shuttingDown = true;
     exiting = true;
-    for (QTimer* t : {&m_timelineNotifyTimer, &m_channelStatusTimer, &m_reconnectTimer, &m_heartbeatTimer})
+    for (QTimer* t : {&m_timelineAutoUpdateTimer, &m_timelineNotifyTimer, &m_channelStatusTimer, &m_reconnectTimer,
+                      &m_heartbeatTimer})
         t->stop();
     for (QTimer* t : findChildren<QTimer*>())
         t->stop();

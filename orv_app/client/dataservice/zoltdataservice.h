@@ -22,6 +22,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QStringList>
 #include <QTimer>
@@ -249,6 +250,13 @@ public:
     using RenewFunction = std::function<uint32_t(IFederateBox*, QString* newSid)>;
     void setRenewFunction(RenewFunction f) { m_renew = std::move(f); }
 
+    // ---- timelines ----
+    // Asks the box for a channel's recorded intervals; returns the request id,
+    // empty without a box.
+    Q_INVOKABLE QString queryTimelineInfo(const QString& channelId, qint64 startMSec, qint64 endMSec, bool autoUpdate);
+    Q_INVOKABLE void queryAllTimelineInfo(qint64 startMSec, qint64 endMSec, bool autoUpdate);
+    bool timelineAutoUpdateActive() const { return m_timelineAutoUpdateTimer.isActive(); }
+
     // ---- bookmarks ----
     // Asks the box for the next page (100) of a channel's bookmarks in a
     // time range; a new query starts over once the previous one completed.
@@ -369,6 +377,9 @@ signals:
     void cameraUpdated(const QString& channelId);
     void cameraModelChanged();
     void channelStatusUpdateDone();
+    void notifyTimelineInfo();
+    void recvRecording(const QString& cmdID);
+    void updateTimelineInfoFinished();
     void resetTimeline();
     void notifyLog();
     void notifyErrorCode(uint errorCode);
@@ -412,6 +423,9 @@ public slots:
     void onNotifyBookmarkAllData();
     void onNotifyChannelStatusData();
     void onNotifyPTZInfoUpdate();
+    void onNotifyTimelineInfo();
+    void onRecordingCodecInfoReady();
+    void autoUpdateTimeline();
 
 private:
     ZoltDataService();
@@ -506,6 +520,17 @@ private:
     QTimer m_reconnectTimer;
     QTimer m_heartbeatTimer;
     QTimer m_timelineNotifyTimer;
+    QTimer m_timelineAutoUpdateTimer;
+    QMutex m_timelineResultsMutex;
+    std::deque<std::shared_ptr<ArdunAgentData::LongResponseData::TimelineInfoObj>> m_pendingTimelineResults;
+    QMutex m_codecMutex;
+    std::deque<std::shared_ptr<ArdunAgentData::LongResponseData::TimelineInfoObj>> m_pendingCodecInfos;
+    QMutex m_timelineRequestsMutex;
+    QSet<QString> m_pendingTimelineRequests;
+    QMutex m_autoUpdateMutex;
+    QStringList m_autoUpdateTimelineRequests;
+    qint64 m_lastQueryStartMSec = 0;
+    qint64 m_lastQueryEndMSec = 0;
     int m_renewalTimeoutMs = 15000;
     QFutureWatcher<std::pair<uint32_t, QString>>* m_renewalWatcher = nullptr;
     RenewFunction m_renew;

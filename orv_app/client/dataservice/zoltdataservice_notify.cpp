@@ -430,8 +430,27 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
     return 0;
 }
 
-uint32_t ZoltDataService::OnRecordingCodecInfoReady(const LongResponseData::TimelineList*)
+uint32_t ZoltDataService::OnRecordingCodecInfoReady(const LongResponseData::TimelineList* list)
 {
+    if (!list || list->empty())
+        return 0;
+    if (list->front() && list->front()->action == 19001) {
+        QMutexLocker lock(&m_codecMutex);
+        m_pendingCodecInfos.insert(m_pendingCodecInfos.end(), list->begin(), list->end());
+        QMetaObject::invokeMethod(this, "onRecordingCodecInfoReady", Qt::QueuedConnection);
+        return 0;
+    }
+    {
+        QMutexLocker lock(&m_timelineRequestsMutex);
+        for (const auto& r : *list)
+            if (r)
+                m_pendingTimelineRequests.remove(QString::fromStdString(r->command_id));
+    }
+    {
+        QMutexLocker lock(&m_timelineResultsMutex);
+        m_pendingTimelineResults.insert(m_pendingTimelineResults.end(), list->begin(), list->end());
+    }
+    emit notifyTimelineInfo();
     return 0;
 }
 

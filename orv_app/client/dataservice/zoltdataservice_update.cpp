@@ -7,6 +7,7 @@
 #include "serverobjects/qardunchannelinfo.h"
 #include "settings/listmodeltypes.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QQmlEngine>
 #include <QSet>
@@ -435,4 +436,111 @@ void ZoltDataService::onNotifyPTZInfoUpdate()
         if (ch->updateCameraType())
             emit ch->cameraTypeChanged();
     }
+}
+
+// ---- timelines ----
+
+QString ZoltDataService::queryTimelineInfo(const QString& channelId, qint64 startMSec, qint64 endMSec, bool autoUpdate)
+{
+    IFederateBox* box = m_federateBox.load();
+    if (!box)
+        return {};
+    auto r = std::make_shared<NoticeReason::NoticeReason19001>();
+    r->type = Timeline_List;
+    r->action = 0;
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    r->command_id = id.toStdString();
+    r->stream_id = 255;
+    r->input_type = 5;
+    r->channel_guid = channelId.toStdString();
+    r->start_time = uint64_t(std::max<qint64>(0, startMSec));
+    r->end_time = uint64_t(std::max<qint64>(0, endMSec));
+    if (autoUpdate) {
+        QMutexLocker lock(&m_autoUpdateMutex);
+        m_autoUpdateTimelineRequests << id;
+    } else {
+        QMutexLocker lock(&m_timelineRequestsMutex);
+        m_pendingTimelineRequests.insert(id);
+    }
+    box->QueryServerData(r);
+    return id;
+}
+
+void ZoltDataService::queryAllTimelineInfo(qint64 startMSec, qint64 endMSec, bool autoUpdate)
+{
+    if (!autoUpdate) {
+        m_lastQueryStartMSec = startMSec;
+        m_lastQueryEndMSec = endMSec;
+        emit resetTimeline();
+    }
+    if (!m_federateBox.load())
+        return;
+    for (QArdunChannel* ch : std::as_const(m_channelTable))
+        if (ch->timelineVisible())
+            queryTimelineInfo(ch->channelID(), startMSec, endMSec, autoUpdate);
+}
+
+void ZoltDataService::autoUpdateTimeline()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 start = now - now % 1800000;
+    if (now % 1800000 < 900000)
+        start -= 1800000;
+    queryAllTimelineInfo(start, start + 3600000, true);
+}
+
+void ZoltDataService::onNotifyTimelineInfo()
+{
+    bool applied = false;
+    QStringList received;
+    bool requery = false;
+    {
+        QMutexLocker lock(&m_timelineResultsMutex);
+        while (!m_pendingTimelineResults.empty()) {
+            auto rec = m_pendingTimelineResults.front();
+            m_pendingTimelineResults.pop_front();
+            if (!rec)
+                continue;
+            QArdunChannel* ch = m_channelTable.value(QString::fromStdString(rec->channel_guid));
+            const QString id = QString::fromStdString(rec->command_id);
+            if (rec->hint == 2) {
+                qDebug() << "onNotifyTimelineInfo : Need to re-query all timeline.";
+                requery = true;
+            } else if (rec->hint == 1 && ch) {
+                ch->removeTimelineRange(rec);
+            } else if (rec->hint == 0 && ch) {
+                bool autoUpdate;
+                {
+                    QMutexLocker l(&m_autoUpdateMutex);
+                    autoUpdate = m_autoUpdateTimelineRequests.removeOne(id);
+                }
+                if (autoUpdate)
+                    ch->extendTimelineInfo(rec);
+                else
+                    ch->applyTimelineInfo(rec);
+                received << id;
+                applied = true;
+            }
+        }
+    }
+    // Queries and signals run after the results lock is released.
+    if (requery)
+        queryAllTimelineInfo(m_lastQueryStartMSec, m_lastQueryEndMSec, false);
+    for (const QString& id : std::as_const(received))
+        emit recvRecording(id);
+    if (applied)
+        m_timelineAutoUpdateTimer.start();
+    emit updateTimelineInfoFinished();
+}
+
+void ZoltDataService::onRecordingCodecInfoReady()
+{
+    std::deque<std::shared_ptr<LongResponseData::TimelineInfoObj>> records;
+    {
+        QMutexLocker lock(&m_codecMutex);
+        records.swap(m_pendingCodecInfos);
+    }
+    for (const auto& rec : records)
+        if (QArdunChannel* ch = rec ? m_channelTable.value(QString::fromStdString(rec->channel_guid)) : nullptr)
+            ch->applyCodecInfo(rec, true);
 }

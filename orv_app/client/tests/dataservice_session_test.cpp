@@ -645,6 +645,58 @@ TEST(DataServiceNotify, BookmarkChangesAndCacheClearing)
     EXPECT_EQ(0, s->logCount());
 }
 
+TEST(DataServiceNotify, TimelineAnswersAndCodecInformation)
+{
+    ZoltDataService* s = ds();
+    s->setSessionId(QStringLiteral("timeline"));
+    s->run(false);
+    auto quick = notice(ZoltDataService::Quick_Data, 0);
+    for (const char* id : {"tl-1", "tl-2", "tl-3"}) {
+        auto c = std::make_shared<ChannelInformation::ChannelObj>();
+        c->channel_guid = id;
+        c->channel_name = id;
+        quick.channel_information.channel_list.push_back(c);
+    }
+    onBoxThread([&] { s->OnFederateBoxDataReady(&quick); });
+    ASSERT_TRUE(waitFor([&] { return s->channelTable().size() == 3; }));
+    auto answer = [](const std::string& channel, int hint, int action = 0) {
+        auto t = std::make_shared<LongResponseData::TimelineInfoObj>();
+        t->channel_guid = channel;
+        t->command_id = "req-" + channel;
+        t->hint = hint;
+        t->action = action;
+        return t;
+    };
+    QSignalSpy received(s, &ZoltDataService::recvRecording);
+    QSignalSpy finished(s, &ZoltDataService::updateTimelineInfoFinished);
+    QSignalSpy reset(s, &ZoltDataService::resetTimeline);
+    // Three answers 50 ms apart are applied in one run.
+    for (const char* ch : {"tl-1", "tl-2", "tl-3"}) {
+        LongResponseData::TimelineList list{answer(ch, 0)};
+        onBoxThread([&] { s->OnRecordingCodecInfoReady(&list); });
+        pump(50);
+    }
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+    pump(300);
+    EXPECT_EQ(1, finished.count());
+    EXPECT_EQ(3, received.count());
+    EXPECT_TRUE(s->timelineAutoUpdateActive());
+    // Codec information: the whole list, whatever the later records say;
+    // no timeline run follows.
+    LongResponseData::TimelineList codec{answer("tl-1", 0, 19001), answer("tl-2", 0, 0)};
+    onBoxThread([&] { s->OnRecordingCodecInfoReady(&codec); });
+    pump(400);
+    EXPECT_EQ(1, finished.count());
+    // An answer for an unknown channel is dropped; a state-2 record asks for
+    // everything again, even for an unknown channel.
+    LongResponseData::TimelineList other{answer("gone", 0), answer("gone", 2)};
+    onBoxThread([&] { s->OnRecordingCodecInfoReady(&other); });
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
+    EXPECT_EQ(3, received.count());
+    EXPECT_EQ(1, reset.count());
+    s->stop();
+}
+
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
