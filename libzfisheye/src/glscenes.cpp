@@ -152,8 +152,8 @@ public:
     void OnInputChanged() override { UpdateMatrices(); }
     void OnSettingChanged() override
     {
-        if (m_mesh)
-            const_cast<CFisheyeMesh*>(m_mesh.get())->UpdateTexCoords();
+        if (m_ownMesh)
+            m_ownMesh->UpdateTexCoords();
         UpdateMatrices();
     }
     ZRESULT ApplyPTZ(float pan, float, float, bool, uint32_t index) override
@@ -181,6 +181,7 @@ public:
         if (!mesh || !mesh->IsAllocated())
             return false;
         mesh->Build();
+        m_ownMesh = mesh;
         m_mesh = std::move(mesh);
         UpdateMatrices();
         return true;
@@ -188,6 +189,7 @@ public:
 
 protected:
     int32_t m_mount;
+    std::shared_ptr<CFisheyeMesh> m_ownMesh; // the scene's own grid, whose texture coordinates follow the lens
 };
 
 class CFullPanoramaScene : public CPanoramaSceneBase {

@@ -13,6 +13,7 @@
 #include <QOpenGLShaderProgram>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ namespace {
 
 QString g_skip;
 QProcess* g_xvfb = nullptr;
+QTemporaryDir* g_runtime = nullptr;
 
 class XvfbEnvironment : public ::testing::Environment {
 public:
@@ -58,6 +60,8 @@ public:
             return;
         }
         qputenv("DISPLAY", ":" + out.trimmed());
+        g_runtime = new QTemporaryDir;
+        qputenv("XDG_RUNTIME_DIR", g_runtime->path().toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "xcb");
         qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
     }
@@ -69,6 +73,8 @@ public:
             delete g_xvfb;
             g_xvfb = nullptr;
         }
+        delete g_runtime;
+        g_runtime = nullptr;
     }
 };
 
