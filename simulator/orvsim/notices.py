@@ -29,8 +29,12 @@ log = logging.getLogger("orvsim.notices")
 
 ERROR_OCCURED = -1
 CAPABILITY_LIST, QUICK_DATA, CHANNEL_LIST, VIEW_LAYOUT, BOOKMARK, EMAP = 0, 2, 3, 5, 6, 7
-ACCESS_RIGHT, SERVER_INFO, TIME_INFORMATION, FISHEYE_SUPPORT = 10, 12, 17, 18
-PTZ_LIST, REMOVED_CHANNEL_LIST, PROJECTION_SUPPORT = 20, 24, 26
+ACCESS_RIGHT, SERVER_INFO, EVENT_LOG, TIME_INFORMATION, FISHEYE_SUPPORT = 10, 12, 15, 17, 18
+TIMELINE_LIST, PTZ_LIST, CHANNEL_STATUS_LIST, CALENDAR_LIST = 19, 20, 21, 22
+REMOVED_CHANNEL_LIST, PROJECTION_SUPPORT = 24, 26
+
+# Longest range a timeline request may span (one interval per hour).
+MAX_TIMELINE_INTERVALS = 10000
 
 # Error codes carried by Error_Occured answers.
 ERR_BAD_REQUEST = -400
@@ -48,10 +52,14 @@ DEFAULT_CAPABILITIES = [
     {"type": BOOKMARK, "action": [6000, 6001]},
     {"type": EMAP, "action": [7000]},
     {"type": ACCESS_RIGHT, "action": [0]},
+    {"type": EVENT_LOG, "action": [0, 15001]},
     {"type": SERVER_INFO, "action": [0, 12001, 12002]},
     {"type": TIME_INFORMATION, "action": [0]},
     {"type": FISHEYE_SUPPORT, "action": [0, 18000]},
+    {"type": TIMELINE_LIST, "action": [0, 19001]},
     {"type": PTZ_LIST, "action": [20000]},
+    {"type": CHANNEL_STATUS_LIST, "action": [0]},
+    {"type": CALENDAR_LIST, "action": [0]},
     {"type": REMOVED_CHANNEL_LIST, "action": [0, 24001]},
     {"type": PROJECTION_SUPPORT, "action": [0]},
 ]
@@ -95,9 +103,9 @@ def _allowed(rights: Dict[str, Any], key: str, channel: int) -> bool:
 def channel_object(server, cam) -> Dict[str, Any]:
     streams = []
     for st in cam.streams:
-        streams.append({"stream_id": st.index, "video_fcc": st.codec.upper(),
+        streams.append({"stream_id": st.index, "video_fcc": video_fourcc(st.codec),
                         "audio_fcc": (cam.audio or "").upper(), "video_fps": st.fps,
-                        "video_resolution": st.width * st.height})
+                        "video_resolution": resolution_class(st.height)})
     main = cam.streams[0] if cam.streams else None
     obj = {
         "channel_guid": cam.guid,
@@ -133,6 +141,184 @@ def channel_object(server, cam) -> Dict[str, Any]:
     }
     obj.update(cam.raw.get("channel_json", {}))
     return obj
+
+
+def video_fourcc(codec: str) -> str:
+    """The server's four-character code of a stream codec."""
+    return {"h264": "Q264", "h265": "Q265", "hevc": "Q265", "mjpeg": "QIVG", "mpeg4": "QMP4",
+            "av1": "qAV1"}.get((codec or "").lower(), (codec or "").upper())
+
+
+def resolution_class(height: int) -> int:
+    """The server's resolution class of a picture height (1 QCIF .. 8 4K)."""
+    for limit, code in ((144, 1), (360, 2), (480, 3), (960, 4), (1080, 5), (1440, 7), (2160, 8)):
+        if height <= limit:
+            return code
+    return 10
+
+
+def _input(reason: Dict[str, Any]) -> Dict[str, Any]:
+    inp = reason.get("input")
+    return inp if isinstance(inp, dict) else {}
+
+
+def _range(inp: Dict[str, Any]):
+    try:
+        start, end = int(inp.get("start_time", 0)), int(inp.get("end_time", 0))
+    except (TypeError, ValueError):
+        raise NoticeError(ERR_BAD_REQUEST, "start_time and end_time must be numbers")
+    if end < start:
+        raise NoticeError(ERR_BAD_REQUEST, "end_time before start_time")
+    return start, end
+
+
+def recordings(server, cam, start: int, end: int) -> List[Dict[str, Any]]:
+    """Recorded intervals of a camera within [start, end] (ms). A camera's
+    "recordings" list of [start, end, type] is used as given; otherwise the
+    camera records 50 minutes of every hour, every sixth hour as an alarm
+    recording (type 1). At most MAX_TIMELINE_INTERVALS intervals."""
+    given = cam.raw.get("recordings")
+    out: List[Dict[str, Any]] = []
+    if isinstance(given, list):
+        for rec in given:
+            s_, e_, t_ = int(rec[0]), int(rec[1]), int(rec[2]) if len(rec) > 2 else 0
+            if e_ >= start and s_ <= end:
+                out.append({"type": t_, "start_time": str(s_), "end_time": str(e_), "stream_id": 0})
+        return out[:MAX_TIMELINE_INTERVALS]
+    hour = 3_600_000
+    h = (start // hour) * hour
+    while h <= end and len(out) < MAX_TIMELINE_INTERVALS:
+        s_, e_ = max(h, start), min(h + 50 * 60_000, end)
+        if s_ < e_:
+            out.append({"type": 1 if (h // hour) % 6 == 0 else 0, "start_time": str(s_), "end_time": str(e_),
+                        "stream_id": 0})
+        h += hour
+    return out
+
+
+def timeline_answer(server, reason: Dict[str, Any], codec: bool) -> Dict[str, Any]:
+    """19/0 (hint 0, a full answer) or 19/19001 (intervals with codec details)."""
+    inp = _input(reason)
+    start, end = _range(inp)
+    guid = inp.get("channel_guid", "")
+    cam = next((c for c in server.cameras if c.guid == guid), None)
+    if cam is None:
+        raise NoticeError(ERR_BAD_REQUEST, "unknown channel_guid")
+    intervals = recordings(server, cam, start, end)
+    if codec:
+        st = cam.streams[0] if cam.streams else None
+        audio = {"aac": 7, "g711u": 4, "g711a": 5, "g726": 1}.get((cam.audio or "").lower(), 0)
+        for iv in intervals:
+            iv.update({"fourcc": video_fourcc(st.codec) if st else "", "width": st.width if st else 0,
+                       "height": st.height if st else 0, "audio_type": audio, "sample_rate": 8000 if audio else 0,
+                       "bits_per_sample": 16 if audio else 0, "audio_channels": 1 if audio else 0})
+    return {"long_response_data": {"timeline_info_list": [{"channel_guid": guid, "hint": 0,
+                                                           "interval_list": intervals}]}}
+
+
+def timeline_notice(guid: str, hint: int, intervals: List[List[int]]) -> Dict[str, Any]:
+    """A pushed timeline change: hint 1 (a range was cut) or 2 (ask again)."""
+    return {"server": {"notice_reason": {"type": TIMELINE_LIST, "action": 0, "command_id": ""},
+                       "long_response_data": {"timeline_info_list": [{
+                           "channel_guid": guid, "hint": hint,
+                           "interval_list": [{"type": t, "start_time": s_, "end_time": e_, "stream_id": 0}
+                                             for s_, e_, t in intervals]}]}}}
+
+
+def calendar_answer(server, reason: Dict[str, Any]) -> Dict[str, Any]:
+    """22/0: the days of [start, end] with recordings of the asked kind
+    (input type 4 normal recordings, 1 alarm recordings)."""
+    inp = _input(reason)
+    start, end = _range(inp)
+    kind = int(inp.get("type", 4))
+    guid = inp.get("channel_guid", "")
+    cams = [c for c in server.cameras if not guid or c.guid == guid]
+    out = []
+    for cam in cams:
+        days: Dict[str, int] = {}
+        for iv in recordings(server, cam, start, end):
+            bit = 0x1 if iv["type"] == 1 else 0x4
+            if bit == kind:
+                day = time.strftime("%Y-%m-%d", time.gmtime(int(iv["start_time"]) // 1000))
+                days[day] = days.get(day, 0) | bit
+        out.append({"channel_guid": cam.guid, "rec_list": [{"date": d, "type": t} for d, t in sorted(days.items())]})
+    return {"long_response_data": {"calendar_list": out}}
+
+
+def channel_status(server, user: str) -> Dict[str, Any]:
+    """21/0: every visible camera connected (or its scenario "status"), its
+    streams at their frame rates, scheduled recording running."""
+    out = []
+    for cam in visible_cameras(server, user):
+        status = int(cam.raw.get("status", 6))
+        out.append({"channel_guid": cam.guid,
+                    "living_status": [{"idx": st.index, "connection_status": status,
+                                       "current_fps": float(st.fps), "current_bitrate": 512.0}
+                                      for st in cam.streams],
+                    "recording_status": {"alarm_rec_in_process": False, "manual_rec_in_process": False,
+                                         "pre_rec_in_process": False, "schedule_rec_in_process": status == 6},
+                    "recorded_statistic": {"alarm_rec_days": 1, "alarm_rec_size": 10,
+                                           "normal_rec_days": 7, "normal_rec_size": 700}})
+    return {"realtime_event": {"channel_status_list": out}}
+
+
+def event_logs(server, reason: Dict[str, Any], system: bool) -> Dict[str, Any]:
+    """15/0 event logs or 15/15001 system logs: the scenario's "logs" (each
+    {"event_id", "channel", "args", "time_ms", "level"}); default one motion
+    event per camera. System logs carry "date_time" and "channel_guid"."""
+    logs = server.raw.get("logs")
+    if logs is None:
+        logs = [{"event_id": 0x20010001, "channel": c.channel, "args": [c.name, "VMD"],
+                 "time_ms": 1_700_000_000_000 + 60_000 * i, "level": 1}
+                for i, c in enumerate(server.cameras)]
+    out = []
+    for entry in logs:
+        cam = server.camera(entry.get("channel", 0))
+        rec = {"args": [str(a) for a in entry.get("args", [])], "event_id": int(entry.get("event_id", 0)),
+               "level": int(entry.get("level", 0)), "nas_ip": "127.0.0.1", "nas_name": server.name,
+               "source_ip": "127.0.0.1", "source_name": cam.name if cam else "", "user": "",
+               "is_point_event": True, "is_start_event": False,
+               "act_recording_info": {"channel_idx": [cam.channel - 1] if cam else []}}
+        when = str(int(entry.get("time_ms", 1_700_000_000_000)))
+        if system:
+            rec.update({"date_time": when, "channel_guid": cam.guid if cam else ""})
+        else:
+            rec.update({"UTC_time_s": when, "global_channel_id": cam.guid if cam else ""})
+        out.append(rec)
+    return {"realtime_event": {"log_list": out}}
+
+
+def emap_object(server, raw: Dict[str, Any]) -> Dict[str, Any]:
+    """An e-map of the scenario. One that carries "icon_list" is sent as
+    written; one with "icons" gets them built: {"camera": n} a camera icon,
+    {"emap": guid} a link, {"tree": guid} a child e-map, {"view": name} a
+    view link, each with "x" and "y" as fractions of the picture."""
+    if "icon_list" in raw or "icons" not in raw:
+        return raw
+    guid = raw.get("guid") or str(uuid.uuid5(uuid.NAMESPACE_URL, f"{server.name}:emap:{raw.get('name', '')}"))
+    icons = []
+    for i, icon in enumerate(raw.get("icons", [])):
+        entry = {"icon_guid": str(uuid.uuid5(uuid.NAMESPACE_URL, f"{guid}:icon:{i}")),
+                 "x": float(icon.get("x", 0.5)), "y": float(icon.get("y", 0.5))}
+        if "camera" in icon:
+            cam = server.camera(int(icon["camera"]))
+            entry["icon_type"] = 0
+            entry["versatile_prop"] = {"channel_guid": cam.guid if cam else "", "rotation": float(icon.get("rotation", 0)),
+                                       "show_video": bool(icon.get("show_video", False)),
+                                       "video_x": 0, "video_y": 0, "video_w": 320, "video_h": 180}
+        elif "view" in icon:
+            view = next((v for v in server.views if v.name == icon["view"]), None)
+            entry["icon_type"] = 2
+            entry["versatile_prop"] = {"view_guid": view.guid if view else ""}
+        else:
+            entry["icon_type"] = 3 if "tree" in icon else 1
+            entry["versatile_prop"] = {"emap_guid": icon.get("tree") or icon.get("emap", "")}
+        icons.append(entry)
+    return {"guid": guid, "name": raw.get("name", ""), "description": raw.get("description", ""),
+            "keep_aspect_ratio": True, "create_time": "2024-06-01T00:00:00Z", "create_user": "admin",
+            "modify_time": "2024-06-01T00:00:00Z", "modify_user": "admin",
+            "image_format": raw.get("image_format", "png"), "image_md5": raw.get("image_md5", ""),
+            "icon_list": icons}
 
 
 def visible_cameras(server, user_name: str):
@@ -439,6 +625,14 @@ class NoticeHub:
                                                                      for p in presets],
                                                 "preset_number": len(presets)}})
             body = {"long_response_data": {"ptz_list": lst}}
+        elif ntype == TIMELINE_LIST:
+            body = timeline_answer(server, reason, codec=action == 19001)
+        elif ntype == CALENDAR_LIST:
+            body = calendar_answer(server, reason)
+        elif ntype == CHANNEL_STATUS_LIST:
+            body = channel_status(server, user)
+        elif ntype == EVENT_LOG:
+            body = event_logs(server, reason, system=action == 15001)
         elif ntype == FISHEYE_SUPPORT:
             body = {"system_information": {"fisheye_support": fisheye_support(server)}}
         elif ntype == PROJECTION_SUPPORT:
@@ -459,7 +653,8 @@ class NoticeHub:
         elif ntype == VIEW_LAYOUT:
             body = {"user_added_resource": {"view": {"view_list": [view_object(server, v) for v in server.views]}}}
         elif ntype == EMAP:
-            body = {"user_added_resource": {"emap": {"emap_list": server.raw.get("emaps", [])}}}
+            body = {"user_added_resource": {"emap": {"emap_list": [emap_object(server, m)
+                                                                   for m in server.raw.get("emaps", [])]}}}
         else:
             raise NoticeError(ERR_UNSUPPORTED, f"notice {ntype} is not served by this simulator")
         return {"server": dict({"notice_reason": head}, **body)}

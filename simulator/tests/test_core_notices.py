@@ -99,6 +99,44 @@ class NoticeTest(unittest.TestCase):
                 self.assertLess(ans["server"]["error"]["error_code"], 0)
         self.assertEqual(ok["server"]["notice_reason"]["type"], 0)
 
+    def test_recordings_status_calendar_and_logs(self):
+        sid = self.sim.login("admin", "admin")
+        day = 1_700_006_400_000  # on an hour
+
+        async def go():
+            ws = await self.open()
+            chans = (await self.ask(ws, request(3, 0, sid)))["server"]["channel_information"]["channel_list"]
+            guid = chans[0]["channel_guid"]
+            rng = {"stream_id": 255, "channel_guid": guid, "start_time": str(day), "end_time": str(day + 3 * 3600_000),
+                   "type": 5}
+            out = {"chans": chans,
+                   "timeline": await self.ask(ws, request(19, 0, sid, input=rng)),
+                   "codec": await self.ask(ws, request(19, 19001, sid, input=dict(rng, stream_id=0))),
+                   "calendar": await self.ask(ws, request(22, 0, sid, input=dict(rng, type=1))),
+                   "status": await self.ask(ws, request(21, 0, sid)),
+                   "logs": await self.ask(ws, request(15, 0, sid)),
+                   "syslogs": await self.ask(ws, request(15, 15001, sid)),
+                   "bad": await self.ask(ws, request(19, 0, sid, input=dict(rng, channel_guid="nope")))}
+            await ws.close()
+            return out
+
+        a = run_async(go())
+        self.assertEqual(a["chans"][0]["stream_info"]["multi_stream_list"][0]["video_fcc"], "Q264")
+        self.assertEqual(a["chans"][0]["stream_info"]["multi_stream_list"][0]["video_resolution"], 2)  # 360 lines
+        tl = a["timeline"]["server"]["long_response_data"]["timeline_info_list"][0]
+        self.assertEqual(tl["hint"], 0)
+        self.assertEqual([iv["type"] for iv in tl["interval_list"]], [1, 0, 0])
+        self.assertEqual(tl["interval_list"][1]["start_time"], str(day + 3600_000))
+        codec = a["codec"]["server"]["long_response_data"]["timeline_info_list"][0]["interval_list"][0]
+        self.assertEqual((codec["fourcc"], codec["width"], codec["audio_type"]), ("Q264", 640, 0))
+        cal = a["calendar"]["server"]["long_response_data"]["calendar_list"][0]["rec_list"]
+        self.assertEqual(cal, [{"date": "2023-11-15", "type": 1}])
+        status = a["status"]["server"]["realtime_event"]["channel_status_list"]
+        self.assertEqual(status[0]["living_status"][0]["connection_status"], 6)
+        self.assertIn("UTC_time_s", a["logs"]["server"]["realtime_event"]["log_list"][0])
+        self.assertIn("date_time", a["syslogs"]["server"]["realtime_event"]["log_list"][0])
+        self.assertEqual(a["bad"]["server"]["notice_reason"]["type"], -1)
+
     def test_pushed_notice_notice_fault_and_dropped_socket(self):
         sid = self.sim.login()
 

@@ -3,6 +3,7 @@
 // answer must be read into the records the scenario describes.
 #include "ardunagentdata.h"
 #include "SimulatorFixture.h"
+#include "simnotice_testsupport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -27,60 +28,6 @@ QCoreApplication& App()
     static QCoreApplication app(argc, argv);
     return app;
 }
-
-class NoticeSocket {
-public:
-    explicit NoticeSocket(int port)
-    {
-        QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/orvpro/ardun/").arg(port)));
-        request.setRawHeader("Sec-WebSocket-Protocol", "notify-protocol");
-        QObject::connect(&socket_, &QWebSocket::textMessageReceived,
-                         [this](const QString& text) { messages_.push_back(text.toStdString()); });
-        QEventLoop loop;
-        QObject::connect(&socket_, &QWebSocket::connected, &loop, &QEventLoop::quit);
-        QObject::connect(&socket_, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        socket_.open(request);
-        loop.exec();
-    }
-
-    bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
-
-    // Sends one request and waits (at most 5 s) for the notice that carries
-    // its command id.
-    std::optional<std::string> ask(const std::shared_ptr<NoticeReason::NoticeReasonBase>& reason)
-    {
-        std::string text;
-        if (NoticeReason::BuildNoticeRequest(reason, text) != 0)
-            return std::nullopt;
-        socket_.sendTextMessage(QString::fromStdString(text));
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        deadline.start(5000);
-        while (deadline.isActive()) {
-            for (auto it = messages_.begin(); it != messages_.end(); ++it) {
-                NoticeReason::NoticeReasonBase head;
-                if (NoticeReason::ParseNoticeReason(it->c_str(), head) == 0 && head.command_id == reason->command_id) {
-                    std::string found = *it;
-                    messages_.erase(it);
-                    return found;
-                }
-            }
-            QTimer tick;
-            tick.setSingleShot(true);
-            QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
-            tick.start(20);
-            loop.exec();
-        }
-        return std::nullopt;
-    }
-
-private:
-    QWebSocket socket_;
-    std::vector<std::string> messages_;
-};
 
 class ServerDataSimulatorTest : public orvsim::SimulatorTest {
 protected:
