@@ -1,7 +1,7 @@
 # orv_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
 #               [ENV <VAR=value...>] [TIMEOUT <seconds>] [RESOURCE_LOCK <names...>])
 # One GoogleTest program registered as one CTest test. Tests run offscreen unless
-# they start their own Xvfb.
+# they start their own Xvfb. Tests of the client carry the label "client".
 function(orv_add_gtest name)
   if(NOT ORV_BUILD_TESTS)
     return()
@@ -16,6 +16,10 @@ function(orv_add_gtest name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR};${T_ENV}")
+  file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(_rel MATCHES "^orv_app/client(/|$)")
+    list(APPEND T_LABELS client)
+  endif()
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()

@@ -1,12 +1,69 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
+#   scripts/test.sh          ./build, every test
+#   scripts/test.sh --asan   ./build-asan under AddressSanitizer and
+#                            UndefinedBehaviorSanitizer, every test (leak
+#                            checks off for the labels "client" and
+#                            "leaks_known", see below)
+#   scripts/test.sh --tsan   ./build-tsan under ThreadSanitizer, the engine's
+#                            threaded test programs (CTest label "threaded")
+# $ORV_BUILD_DIR names another build folder. Arguments after the switch go to
+# ctest (e.g. -R <name>).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mode=plain
+case "${1:-}" in
+  --asan) mode=asan; shift ;;
+  --tsan) mode=tsan; shift ;;
+  -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+esac
+
 ./scripts/setup-deps.sh
-./scripts/build.sh
-BUILD_DIR=${ORV_BUILD_DIR:-build}
-cd "$BUILD_DIR"
 # Half the cores: many tests start a simulator and decode video, and timing
 # checks are fairer when the machine is not saturated.
 JOBS=$(( $(nproc) / 2 )); [ "$JOBS" -ge 1 ] || JOBS=1
-ctest --output-on-failure --parallel "$JOBS" --timeout 600
+labels=()
+case "$mode" in
+  plain)
+    export ORV_BUILD_DIR=${ORV_BUILD_DIR:-build}
+    ./scripts/build.sh
+    ;;
+  asan)
+    export ORV_BUILD_DIR=${ORV_BUILD_DIR:-build-asan}
+    # Benchmarks are not run here, so they are not built either.
+    ./scripts/build.sh -DORV_SANITIZE=address -DORV_BUILD_BENCHMARKS=OFF
+    # Findings end the program with a failing status; leaks are reported at exit.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:check_initialization_order=1}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
+    # Leak checks stay off, memory and undefined-behaviour checks on, for:
+    # - the client's programs (label "client"): Qt, QML and OpenSSL keep
+    #   process-wide state the leak check reports at exit, much of it without
+    #   a frame of ours to tell the client's own leaks apart;
+    # - "leaks_known": engine programs whose leaks are known and not mended
+    #   yet (threads of the transcoding tests never joined, so their result
+    #   states and sessions outlive main).
+    leak_checked=(-LE '^(client|leaks_known)$')
+    leak_check_off=(-L '^(client|leaks_known)$')
+    ;;
+  tsan)
+    export ORV_BUILD_DIR=${ORV_BUILD_DIR:-build-tsan}
+    # Configure first, so CTest can name the threaded programs; build only them.
+    ./scripts/build.sh -DORV_SANITIZE=thread -- zplayer >/dev/null
+    mapfile -t programs < <(ctest --test-dir "$ORV_BUILD_DIR" -N -L '^threaded$' | sed -n 's/^ *Test *#[0-9]*: //p')
+    ./scripts/build.sh -DORV_SANITIZE=thread -- "${programs[@]}"
+    export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1:history_size=4}
+    labels=(-L '^threaded$')
+    # The slowdown is large: fewer programs at a time.
+    JOBS=$(( (JOBS + 1) / 2 ))
+    ;;
+esac
+cd "$ORV_BUILD_DIR"
+if [ "$mode" = asan ]; then
+  status=0
+  ctest --output-on-failure --parallel "$JOBS" --timeout 600 "${leak_checked[@]}" "$@" || status=$?
+  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
+    ctest --output-on-failure --parallel "$JOBS" --timeout 600 "${leak_check_off[@]}" "$@" || status=$?
+  exit $status
+fi
+ctest --output-on-failure --parallel "$JOBS" --timeout 600 "${labels[@]}" "$@"

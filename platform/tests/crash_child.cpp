@@ -20,7 +20,10 @@ namespace {
 
 int* volatile g_nowhere = nullptr; // volatile: the store below cannot be proven null and dropped
 
-[[gnu::noinline]] void writeThroughNull()
+// The faults below are the point of this program: the undefined-behaviour
+// checks of a sanitizer build would stop it before the signal it is made to
+// raise, so they are left out of these functions.
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void writeThroughNull()
 {
     *g_nowhere = 42;
 }
@@ -37,7 +40,7 @@ volatile bool g_bottom = false;
     return recurse(depth + 1) + pad[0];
 }
 
-[[gnu::noinline]] int divide(int a, int b)
+[[gnu::noinline, gnu::no_sanitize("undefined")]] int divide(int a, int b)
 {
     volatile int x = a;
     volatile int y = b;

@@ -132,6 +132,11 @@ TEST_F(CrashDumpTest, FaultsLogTheirStackAndLeaveADump)
 
 TEST_F(CrashDumpTest, NoDumpSwitchLeavesTheDefaultBehaviour)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer the default behaviour is the sanitizer's: it owns
+    // the fault signals, reports the fault and exits with its own status.
+    GTEST_SKIP() << "AddressSanitizer handles the fault signals itself";
+#endif
     const ChildRun run = runChild(QStringLiteral("raise"), {QStringLiteral("-nodump")});
     EXPECT_EQ(run.status, QProcess::CrashExit);
     EXPECT_EQ(run.code, SIGSEGV);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -24,7 +25,7 @@ class ScreensEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        m_home = new QTemporaryDir;
+        m_home = std::make_unique<QTemporaryDir>();
         const QString h = m_home->path();
         qputenv("HOME", h.toLocal8Bit());
         qputenv("XDG_DATA_HOME", (h + "/data").toLocal8Bit());
@@ -48,7 +49,7 @@ public:
     }
 
 private:
-    QTemporaryDir* m_home = nullptr;
+    std::unique_ptr<QTemporaryDir> m_home; // removed with the environment at exit
 };
 
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new ScreensEnvironment);

@@ -1,0 +1,22 @@
+# ORV_SANITIZE: "address" (AddressSanitizer with UndefinedBehaviorSanitizer)
+# or "thread" (ThreadSanitizer) for every target of ours, for a build folder of
+# its own (scripts/test.sh --asan / --tsan). Undefined behaviour aborts the
+# program rather than being reported and run past, so a finding fails its test.
+# The alignment check is left out: the engine's wire and host records are
+# packed by design, and binding a reference to one of their fields (every
+# EXPECT_EQ, std::max) is reported although x86-64 reads it as it should.
+set(ORV_SANITIZE "" CACHE STRING "Sanitizer build: empty, address (with undefined) or thread")
+set_property(CACHE ORV_SANITIZE PROPERTY STRINGS "" address thread)
+
+if(ORV_SANITIZE STREQUAL "address")
+  set(_orv_sanitize_flags -fsanitize=address,undefined -fno-sanitize=alignment -fno-sanitize-recover=undefined)
+elseif(ORV_SANITIZE STREQUAL "thread")
+  set(_orv_sanitize_flags -fsanitize=thread)
+elseif(NOT ORV_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "ORV_SANITIZE must be empty, address or thread, not '${ORV_SANITIZE}'")
+endif()
+
+if(_orv_sanitize_flags)
+  add_compile_options(${_orv_sanitize_flags} -fno-omit-frame-pointer)
+  add_link_options(${_orv_sanitize_flags})
+endif()
