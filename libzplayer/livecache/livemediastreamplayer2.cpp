@@ -86,7 +86,8 @@ void CLiveMediaStreamThreadImpl::WaitForWork(std::unique_lock<std::recursive_mut
     m_wakePending = false;
 }
 
-int CLiveMediaStreamThreadImpl::Schedule(const ScheduleParams& params, int64_t timestampMs, int64_t* leadNs)
+CLiveMediaStreamThreadImpl::ScheduleOutcome CLiveMediaStreamThreadImpl::Schedule(const ScheduleParams& params,
+                                                                                 int64_t timestampMs, int64_t* leadNs)
 {
     const int64_t t = timestampMs * kMs;
     if (leadNs)
@@ -96,7 +97,7 @@ int CLiveMediaStreamThreadImpl::Schedule(const ScheduleParams& params, int64_t t
     if (d.step == ScheduleStep::PresentNow) {
         m_lastFrameNs = t;
         m_lastDueNs = now;
-        return 2;
+        return SCHEDULE_PRESENT;
     }
     if (d.step == ScheduleStep::ResetAndPresent) {
         if (TakeAbnormalOffsetLogSlot(now))
@@ -106,7 +107,7 @@ int CLiveMediaStreamThreadImpl::Schedule(const ScheduleParams& params, int64_t t
             m_player->ResetScheduleBase();
         m_lastFrameNs = t;
         m_lastDueNs = now;
-        return 2;
+        return SCHEDULE_PRESENT;
     }
     std::unique_lock lock(m_workerMutex);
     for (;;) {
@@ -115,17 +116,17 @@ int CLiveMediaStreamThreadImpl::Schedule(const ScheduleParams& params, int64_t t
             CompleteRequest(0);
         } else if (m_request != WORKER_REQ_NONE) {
             m_log.Trace("scheduler: interrupt by %s request", WorkerRequestName(m_request));
-            return 0;
+            return SCHEDULE_INTERRUPTED;
         }
         if (m_scheduleChanged.load()) {
             m_log.Trace("scheduler: parameter is changed");
-            return 1;
+            return SCHEDULE_CHANGED;
         }
         const int64_t remaining = d.dueNs - m_clock();
         if (remaining <= 0) {
             m_lastFrameNs = t;
             m_lastDueNs = d.dueNs;
-            return 2;
+            return SCHEDULE_PRESENT;
         }
         m_cv.wait_for(lock, std::chrono::nanoseconds(remaining));
     }
@@ -322,8 +323,8 @@ void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::DecodeAndPresent(MediaF
     zcom::ComPtr<IQMediaSample> sample;
     const ZRESULT rc = m_player->DecodeVideo(&m_decoder, &frame, &record, sample.Put());
     int64_t lead = 0;
-    const int scheduled = Schedule(params, frame.info.timestamp, &lead);
-    if (rc == 0 && scheduled == 2 && sample)
+    const ScheduleOutcome scheduled = Schedule(params, frame.info.timestamp, &lead);
+    if (rc == 0 && scheduled == SCHEDULE_PRESENT && sample)
         StampAndDeliver(sample.Get(), params, frame.info.timestamp, lead, true);
 }
 
@@ -431,8 +432,8 @@ void CLiveMediaStreamPlayer2::CAudioStreamDecoderThread::RunLoop()
         zcom::ComPtr<IQMediaSample> sample;
         const ZRESULT rc = m_player->DecodeAudio(&m_decoder, &frame, sample.Put());
         int64_t lead = 0;
-        const int scheduled = Schedule(params, frame.info.timestamp, &lead);
-        if (rc == 0 && scheduled == 2 && sample)
+        const ScheduleOutcome scheduled = Schedule(params, frame.info.timestamp, &lead);
+        if (rc == 0 && scheduled == SCHEDULE_PRESENT && sample)
             StampAndDeliver(sample.Get(), params, frame.info.timestamp, lead, false);
     }
 }

@@ -35,8 +35,12 @@ public:
     void Wake();
     void NotifyScheduleChanged();
 
-    // 2 present now, 1 schedule changed, 0 interrupted by a request.
-    int Schedule(const ScheduleParams& params, int64_t timestampMs, int64_t* leadNs);
+    enum ScheduleOutcome : int {
+        SCHEDULE_INTERRUPTED = 0, // a request came first
+        SCHEDULE_CHANGED = 1,     // the schedule changed while waiting
+        SCHEDULE_PRESENT = 2,     // the frame is due: present it now
+    };
+    ScheduleOutcome Schedule(const ScheduleParams& params, int64_t timestampMs, int64_t* leadNs);
 
 protected:
     // Waits on the worker condition variable until a request, a wake-up or a
