@@ -5,6 +5,7 @@
 
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
+#include "serverobjects/qardunchannel.h"
 #include "serverobjects/serverobjecthost.h"
 #include "settings/zoltsetting.h"
 
@@ -46,6 +47,28 @@ public:
     }
     bool isHEVCInstalled() const override { return GlobalData::instance()->isHEVCInstalled(); }
     bool isRecordingAppliance() const override { return GlobalData::instance()->isKLX(); }
+    QObject* channelById(const QString& channelId) const override { return ds()->channelTable().value(channelId); }
+    bool channelByIndex(int index, QString* channelId) const override
+    {
+        const auto table = ds()->channelTable();
+        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+            if (it.value() && it.value()->channelIndex() == index) {
+                *channelId = it.key();
+                return true;
+            }
+        }
+        return false;
+    }
+    QString cacheDirPath() const override { return GlobalData::instance()->cacheDirPath(); }
+    QString dateFormat() const override
+    {
+        const QString format = ds()->property("dateFormat").toString();
+        return format.isEmpty() ? ServerObjectHost::dateFormat() : format;
+    }
+    bool snapshotWithServerName() const override { return setting("snapshotWithServerName"); }
+    bool snapshotWithChannelName() const override { return setting("snapshotWithChannelName"); }
+    bool snapshotWithTimestamp() const override { return setting("snapshotWithTimestamp"); }
+    bool isLocalHost() const override { return ds()->property("isLocalHost").toBool(); }
     void queryRecordingCodecInfo(const QString& channelId, qulonglong start, qulonglong end) override
     {
         if (!has("queryRecordingCodecInfo(QString,qulonglong,qulonglong)"))
@@ -63,6 +86,7 @@ public:
 
 private:
     static ZoltDataService* ds() { return ZoltDataService::instance(); }
+    static bool setting(const char* name) { return ZoltSetting::instance()->property(name).toBool(); }
     static bool has(const char* signature) { return ds()->metaObject()->indexOfMethod(signature) >= 0; }
     bool m_showIndex = false;
 };

@@ -17,13 +17,8 @@
 #include "serverobjects/qardunemap.h"
 #include "serverobjects/qarduneventlog.h"
 #include "serverobjects/qarduneventrule.h"
+#include "serverobjects/qardunguardserverinfo.h"
 #include "serverobjects/qardunview.h"
-
-class QArdunGuardServerInfo : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunGuardServerInfo(QObject* parent = nullptr) : QObject(parent) {}
-};
 
 class QArdunFaceSearchItem : public QObject {
     Q_OBJECT

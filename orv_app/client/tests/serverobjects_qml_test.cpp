@@ -142,6 +142,7 @@ QtObject {
     property ZoltArdunLayoutCell cell: ZoltArdunLayoutCell {}
     property QArdunLayoutCell cell2: QArdunLayoutCell {}
     property QArdunChannelRight right: QArdunChannelRight {}
+    property QArdunGuardServerInfo guard: QArdunGuardServerInfo {}
 )") + kReadAll + R"(
     Component.onCompleted: {
         var r = {};
@@ -169,6 +170,10 @@ QtObject {
         r.rightProps = readAll(right);
         r.video = right.videoRight;
         r.exportSupport = right.supportExportRight;
+        r.guardProps = readAll(guard);
+        r.noSet = QArdunGuardServerInfo.GUARD_NO_SET;
+        guard.isProtected = true;
+        r.guardProtected = guard.isProtected && guard.orvGuardStatus === QArdunGuardServerInfo.GUARD_UNKNOWN;
         result = r;
     }
 }
@@ -192,6 +197,9 @@ QtObject {
     EXPECT_EQ(QMetaEnum::fromType<QArdunLayoutCell::CellType>().keyToValue("typeCount"), 22);
     EXPECT_GE(r["rightProps"].toInt(), 9);
     EXPECT_FALSE(r["video"].toBool());
+    EXPECT_GE(r["guardProps"].toInt(), 7);
+    EXPECT_EQ(r["noSet"].toInt(), 3);
+    EXPECT_TRUE(r["guardProtected"].toBool());
 }
 
 TEST(ServerObjectsQml, EMapsAndEventLogs)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qardunguardserverinfo.h"
 #include "serverobjects_testsupport.h"
 
 using Record = ArdunAgentData::AccessRightObj;
@@ -239,6 +240,34 @@ TEST(AccessRight, LocalMultiServerAndCameraUpdate)
                    QArdunChannelRight::BookmarkBit));
     rights.reset();
     EXPECT_EQ(rights.getArdunChannelRight("CH1"), nullptr);
+}
+
+TEST(GuardServerInfo, UpdateAndClear)
+{
+    QArdunGuardServerInfo guard;
+    ArdunAgentData::SystemInformation::ServerObj server;
+    server.is_protected = true;
+    server.guard_status = QArdunGuardServerInfo::GUARD_WARNING_NET;
+    server.cur_guard_ipaddr = "10.0.0.9";
+    server.guard_version = "1.2";
+    QSignalSpy protectedSpy(&guard, &QArdunGuardServerInfo::isProtectedChanged),
+        status(&guard, &QArdunGuardServerInfo::guardStatusChanged), ip(&guard, &QArdunGuardServerInfo::ipChanged),
+        name(&guard, &QArdunGuardServerInfo::serverNameChanged);
+    guard.updateFromServerObj(server);
+    guard.updateFromServerObj(server);
+    EXPECT_TRUE(guard.isProtected());
+    EXPECT_EQ(guard.orvGuardStatus(), QArdunGuardServerInfo::GUARD_WARNING_NET);
+    EXPECT_EQ(guard.ip(), "10.0.0.9");
+    EXPECT_EQ(protectedSpy.count(), 1);
+    EXPECT_EQ(status.count(), 1);
+    EXPECT_EQ(name.count(), 0); // unchanged empty name
+    server.guard_status = 42;   // a word outside the table
+    guard.updateFromServerObj(server);
+    EXPECT_EQ(guard.orvGuardStatus(), QArdunGuardServerInfo::GUARD_UNKNOWN);
+    guard.clearGuardInfo();
+    EXPECT_FALSE(guard.isProtected());
+    EXPECT_TRUE(guard.guardVersion().isEmpty());
+    EXPECT_EQ(ip.count(), 2);
 }
 
 int main(int argc, char** argv)
