@@ -434,6 +434,7 @@ private:
     void applyOsdEvent(const ArdunAgentData::ClientOsdDataObj& osd);
     void dispatchFailover(const ArdunAgentData::ArdunServerInfo& r);
     void setConnectStatus(int status);
+    void addChannel(const std::shared_ptr<ArdunAgentData::ChannelInformation::ChannelObj>& rec);
     void setLoggedIn(bool on);
     void finishRenewal(uint32_t code, const QString& newSid);
 

@@ -81,6 +81,19 @@ void ZoltDataService::updateQuickData()
     setQuickDataReady(true);
 }
 
+void ZoltDataService::addChannel(const std::shared_ptr<ChannelInformation::ChannelObj>& rec)
+{
+    // Owned here, never by the QML engine; the model row holds the object.
+    auto* ch = new QArdunChannel(rec.get(), this);
+    QQmlEngine::setObjectOwnership(ch, QQmlEngine::CppOwnership);
+    connect(ch, &QArdunChannel::timelineVisibleChanged, this, &ZoltDataService::onChannelTimelineVisibled);
+    connect(this, &ZoltDataService::resetTimeline, ch, &QArdunChannel::resetLastTimelineQueryTime);
+    const QString id = ch->channelID();
+    m_channelTable.insert(id, ch);
+    m_cameraModel->insertRow(m_cameraModel->rowCount(), QVariant::fromValue<QObject*>(ch));
+    emit cameraAdded(id);
+}
+
 void ZoltDataService::updateChannelAll()
 {
     ChannelObjList list;
@@ -99,13 +112,7 @@ void ZoltDataService::updateChannelAll()
             changed |= ch->updateFromChannelObj(rec.get());
             continue;
         }
-        auto* ch = new QArdunChannel(rec.get(), this);
-        QQmlEngine::setObjectOwnership(ch, QQmlEngine::CppOwnership);
-        connect(ch, &QArdunChannel::timelineVisibleChanged, this, &ZoltDataService::onChannelTimelineVisibled);
-        connect(this, &ZoltDataService::resetTimeline, ch, &QArdunChannel::resetLastTimelineQueryTime);
-        m_channelTable.insert(id, ch);
-        m_cameraModel->insertRow(m_cameraModel->rowCount(), QVariant::fromValue<QObject*>(ch));
-        emit cameraAdded(id);
+        addChannel(rec);
         changed = true;
     }
     for (auto it = m_channelTable.begin(); it != m_channelTable.end();) {
@@ -146,13 +153,7 @@ void ZoltDataService::onNotifyCameraChange()
             removedAny = changed = true;
         } else if (rec->retrieve == 0 && !ch) {
             qDebug() << "on camera add" << id;
-            ch = new QArdunChannel(rec.get(), this);
-            QQmlEngine::setObjectOwnership(ch, QQmlEngine::CppOwnership);
-            connect(ch, &QArdunChannel::timelineVisibleChanged, this, &ZoltDataService::onChannelTimelineVisibled);
-            connect(this, &ZoltDataService::resetTimeline, ch, &QArdunChannel::resetLastTimelineQueryTime);
-            m_channelTable.insert(id, ch);
-            m_cameraModel->insertRow(m_cameraModel->rowCount(), QVariant::fromValue<QObject*>(ch));
-            emit cameraAdded(id);
+            addChannel(rec);
             changed = true;
         } else if ((rec->retrieve == 0 || rec->retrieve == 2) && ch) {
             if (ch->updateFromChannelObj(rec.get())) {

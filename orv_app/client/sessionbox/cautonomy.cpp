@@ -781,46 +781,45 @@ void CAutonomy::onNotifyQuickData()
     deliver(copy);
 }
 
-void CAutonomy::onNotifyFisheyeSupport()
+// The fisheye and projection tables are refreshed alike: under the cache
+// lock the table is made or filled from the cached lists, then the record is
+// delivered with the topic's notice type.
+template <typename Table, typename Lists, typename Fill>
+void CAutonomy::refreshLensTable(int32_t topic, int32_t noticeType, std::unique_ptr<Table>& table, Lists lists,
+                                 Fill fill)
 {
     CArduneQueryProcess* queue = m_queryProcess.load();
     if (!queue || m_stopped)
         return;
-    queue->MarkTopicLoaded(6);
+    queue->MarkTopicLoaded(topic);
     ArdunServerInfo copy;
     {
         QMutexLocker lock(&m_cacheMutex);
-        const auto& lists = m_serverInfo.system_information.fisheye_support;
-        if (m_fisheyeTable)
-            m_fisheyeTable->updateFisheyeDewarpSetting(lists);
+        if (table)
+            fill(*table, lists(m_serverInfo));
         else
-            m_fisheyeTable = std::make_unique<QArdunFisheyeSupportTable>(lists);
+            table = std::make_unique<Table>(lists(m_serverInfo));
         m_serverInfo.system_information.server.server_id = m_ownInfo.host;
-        m_serverInfo.notice_reason.type = 18;
+        m_serverInfo.notice_reason.type = noticeType;
         copy = m_serverInfo;
     }
     deliver(copy);
 }
 
+void CAutonomy::onNotifyFisheyeSupport()
+{
+    refreshLensTable(
+        6, 18, m_fisheyeTable,
+        [](const ArdunServerInfo& i) -> const auto& { return i.system_information.fisheye_support; },
+        [](QArdunFisheyeSupportTable& t, const auto& l) { t.updateFisheyeDewarpSetting(l); });
+}
+
 void CAutonomy::onNotifyProjectionSupport()
 {
-    CArduneQueryProcess* queue = m_queryProcess.load();
-    if (!queue || m_stopped)
-        return;
-    queue->MarkTopicLoaded(7);
-    ArdunServerInfo copy;
-    {
-        QMutexLocker lock(&m_cacheMutex);
-        const auto& lists = m_serverInfo.system_information.projection_support;
-        if (m_projectionTable)
-            m_projectionTable->fill(lists);
-        else
-            m_projectionTable = std::make_unique<ArdunProjectionSupporTtable>(lists);
-        m_serverInfo.system_information.server.server_id = m_ownInfo.host;
-        m_serverInfo.notice_reason.type = 26;
-        copy = m_serverInfo;
-    }
-    deliver(copy);
+    refreshLensTable(
+        7, 26, m_projectionTable,
+        [](const ArdunServerInfo& i) -> const auto& { return i.system_information.projection_support; },
+        [](ArdunProjectionSupporTtable& t, const auto& l) { t.fill(l); });
 }
 
 int32_t CAutonomy::OnRecordingCodecInfo(const LongResponseData::TimelineList& list)

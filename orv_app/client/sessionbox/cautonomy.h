@@ -209,6 +209,8 @@ public slots:
     void queryServerLoading();
 
 private:
+    template <typename Table, typename Lists, typename Fill>
+    void refreshLensTable(int32_t topic, int32_t noticeType, std::unique_ptr<Table>& table, Lists lists, Fill fill);
     void forward(ArdunAgentData::ArdunServerInfo* info);
     void deliver(ArdunAgentData::ArdunServerInfo& info);
     void reportError(FederateErrorRecord record);
