@@ -5,6 +5,8 @@
 #include "transcode/mts_session.h"
 #include "transcode_test_support.h"
 
+#include <zcom/result_codes.h>
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -16,7 +18,7 @@ using tctest::Peer;
 
 namespace {
 
-const int32_t kFail = static_cast<int32_t>(0xD100FFFF);
+const int32_t kFail = ZCOM_E_FAIL;
 
 class Recorder : public ISessionEvent {
 public:
@@ -138,7 +140,7 @@ TEST_F(TranscodeSession, SecondOpenIsNotSentAndAnswersOne)
 
 TEST_F(TranscodeSession, FailedCreatesLeaveNoSession)
 {
-    const int32_t readFailed = static_cast<int32_t>(0xD1040104);
+    const int32_t readFailed = ZPLAYER_E_READ_RESPONSE;
     struct Case {
         const char* name;
         nlohmann::json fault;
@@ -183,7 +185,7 @@ TEST_F(TranscodeSession, StalledServiceEndsWithTheInterruptedReadAfterTheTimeLim
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].result, static_cast<int32_t>(0xD1040104));
+    EXPECT_EQ(events[0].result, ZPLAYER_E_READ_RESPONSE);
     EXPECT_GE(ms, 280);
     EXPECT_LT(ms, 3000);
 }
@@ -200,7 +202,7 @@ TEST_F(TranscodeSession, OversizedReplyLengthFailsTheReadAtOnce)
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].result, static_cast<int32_t>(0xD1040104));
+    EXPECT_EQ(events[0].result, ZPLAYER_E_READ_RESPONSE);
     EXPECT_LT(ms, 1500);
 }
 
@@ -215,7 +217,7 @@ TEST_F(TranscodeSession, ConnectFailureAndUnresolvableHost)
     s->Open();
     auto events = sink->Wait(1);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].result, static_cast<int32_t>(0xD1040101));
+    EXPECT_EQ(events[0].result, ZPLAYER_E_CONNECT);
 
     sink = std::make_shared<Recorder>();
     auto bad = std::make_shared<CSession>(1, io.io, "no-such-host.invalid", 1, 2);
@@ -223,7 +225,7 @@ TEST_F(TranscodeSession, ConnectFailureAndUnresolvableHost)
     bad->Open();
     events = sink->Wait(1, 8000);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].result, static_cast<int32_t>(0xD1040100));
+    EXPECT_EQ(events[0].result, ZPLAYER_E_RESOLVE);
 }
 
 TEST_F(TranscodeSession, CloseDropsQueuedCommandsAndLaterOnesFindNoId)

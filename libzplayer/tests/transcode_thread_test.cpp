@@ -4,6 +4,8 @@
 #include "transcode/zframe_ctrl_thread.h"
 #include "transcode_test_support.h"
 
+#include <zcom/result_codes.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,9 +96,9 @@ protected:
         thread->SetVideoCrop({});
         ASSERT_EQ(thread->StartThread("mts ctrl stream (7:1)", 3), 0);
         ASSERT_EQ(thread->StartThread("mts ctrl stream (7:1)", 3), 1);
-        EXPECT_EQ(thread->SendRequest(CTRL_REQ_RUN), static_cast<int32_t>(0xD100FFFF)) << "Run before Init";
+        EXPECT_EQ(thread->SendRequest(CTRL_REQ_RUN), ZCOM_E_FAIL) << "Run before Init";
         ASSERT_EQ(thread->SendRequest(CTRL_REQ_INIT), 0);
-        EXPECT_EQ(thread->SendRequest(CTRL_REQ_INIT), static_cast<int32_t>(0xD100FFFF));
+        EXPECT_EQ(thread->SendRequest(CTRL_REQ_INIT), ZCOM_E_FAIL);
         const int64_t zero = 0;
         ASSERT_EQ(thread->SendRequest(CTRL_REQ_RUN, &zero, 8), 0);
     }
@@ -117,7 +119,7 @@ protected:
 TEST_F(TranscodeThread, OpensConfiguresStreamsAndClosesOnStop)
 {
     Start();
-    EXPECT_EQ(Push(4, true, 1), static_cast<int32_t>(0xD100FFFF)) << "no frame stream yet";
+    EXPECT_EQ(Push(4, true, 1), ZCOM_E_FAIL) << "no frame stream yet";
     ASSERT_TRUE(owner->Wait([&] { return owner->Count(EVENT_READY) == 1; }));
     EXPECT_EQ(Peer::Get().Paths(),
               (std::vector<std::string>{"mts/create", "mts/option/input", "mts/option/hwdevice", "mts/option/venc",
@@ -152,7 +154,7 @@ TEST_F(TranscodeThread, OpensConfiguresStreamsAndClosesOnStop)
     EXPECT_EQ(thread->SendRequest(CTRL_REQ_STOP), 0);
     EXPECT_EQ(Peer::Get().Paths().back(), "mts/close");
     EXPECT_EQ(thread->Status(), 0);
-    EXPECT_EQ(Push(4, true, 1), static_cast<int32_t>(0xD100FFFF));
+    EXPECT_EQ(Push(4, true, 1), ZCOM_E_FAIL);
     thread->StopThread();
     thread.reset();
     EXPECT_EQ(owner->Count(EVENT_STREAM_ERROR), 0u);
@@ -171,7 +173,7 @@ TEST_F(TranscodeThread, RefusedOpensAreRetriedAndTheReadyTimeoutAsksTheOwner)
     {
         std::lock_guard l(owner->m);
         EXPECT_EQ(owner->events[0], std::make_pair(static_cast<int32_t>(EVENT_READY_TIMEOUT), -9));
-        owner->timeoutAnswer = static_cast<int32_t>(0xD1000007);
+        owner->timeoutAnswer = ZCOM_E_ABORT;
     }
     // Opens come no sooner than 1000 ms apart and within about 1500 ms.
     auto creates = Peer::Get().Requests("mts/create");
@@ -195,7 +197,7 @@ TEST_F(TranscodeThread, StreamErrorReportsAndReopensUserAbortEndsTheRun)
     ASSERT_TRUE(owner->Wait([&] { return owner->Count(EVENT_STREAM_ERROR) == 1; }));
     {
         std::lock_guard l(owner->m);
-        EXPECT_EQ(owner->events.back().second, static_cast<int32_t>(0xD1000008));
+        EXPECT_EQ(owner->events.back().second, ZCOM_E_FAILED);
     }
     // Old session closed, a new one opened and streaming again.
     ASSERT_TRUE(tctest::WaitFor([&] { return Count("mts/stream") == 2; }, 4000));
