@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "serverobjects/qardunview.h"
+#include "serverobjects/viewordering.h"
 #include "serverobjects_testsupport.h"
 
 using Cell = QArdunLayoutCell;
@@ -309,6 +310,40 @@ TEST(View, TemporaryViewKeepsParentLinks)
     EXPECT_EQ(cells[2]->property("parentCellId").toString(), "");
     for (const Cell* c : cells)
         EXPECT_EQ(c->parent(), temp.get());
+}
+
+TEST(View, OrderingAndUniqueNames)
+{
+    sotest::ScriptedHost host;
+    std::vector<std::unique_ptr<QArdunView>> views;
+    QMap<QString, QArdunView*> table;
+    const std::tuple<const char*, const char*, int> rows[] = {{"ID1", "b", 30}, {"ID2", "A", 10}, {"ID3", "a", 20}};
+    for (const auto& [id, name, minutes] : rows) {
+        ArdunViewObj r;
+        r.guid = id;
+        r.name = name;
+        r.modify_time = QDateTime(QDate(2026, 1, 1), QTime(0, minutes), Qt::UTC).toString(Qt::ISODate).toStdString();
+        views.push_back(std::make_unique<QArdunView>(&r, nullptr));
+        table.insert(id, views.back().get());
+    }
+    auto names = [&](int mode) {
+        QStringList out;
+        for (const QArdunView* v : orderViews(table, mode))
+            out << v->viewName();
+        return out.join(',');
+    };
+    EXPECT_EQ(names(0), "A,a,b");
+    EXPECT_EQ(names(1), "b,a,A");
+    EXPECT_EQ(names(2), "b,A,a"); // A and a equal: view-id order
+    EXPECT_EQ(names(3), "A,a,b");
+    EXPECT_EQ(names(7), "b,A,a");
+
+    views[0]->setViewName("Lobby");
+    EXPECT_EQ(makeUniqueViewName("Lobby", table), "Lobby (1)");
+    views[1]->setViewName("Lobby (1)");
+    EXPECT_EQ(makeUniqueViewName("Lobby", table), "Lobby (2)");
+    views[0]->setViewName("lobby");
+    EXPECT_EQ(makeUniqueViewName("Lobby", table), "Lobby");
 }
 
 int main(int argc, char** argv)
