@@ -138,7 +138,7 @@ TEST_F(LivePlayer, DecodesH264VideoAndG711AudioOfASecondGenerationStream)
     // Statistics: a frame rate near the stream's 10 fps after a few seconds.
     std::this_thread::sleep_for(std::chrono::milliseconds(2200));
     float fps = 0;
-    ASSERT_EQ(player->GetValue(20004, &fps, 4), 0);
+    ASSERT_EQ(player->GetValue(MP_PROP_SOURCE_FRAME_RATE, &fps, 4), 0);
     EXPECT_GT(fps, 5.0f);
     EXPECT_LT(fps, 20.0f);
 
@@ -217,7 +217,7 @@ TEST_F(LivePlayer, UnreachableServerIsReportedDisconnectedAndRetried)
     Sink sink;
     auto player = Make(owner, sink, 201, "3", dead);
     const uint32_t retry[2] = {1, 1000};
-    ASSERT_EQ(player->SetValue(20106, retry, 8), 0);
+    ASSERT_EQ(player->SetValue(MP_PROP_LIVE_CONNECTION_RETRY, retry, 8), 0);
     ASSERT_EQ(player->Play(0), 0);
     ASSERT_TRUE(livetest::WaitFor([&] { return owner.Saw(LIVE_STATUS_DISCONNECTED); }, 5000));
     EXPECT_EQ(player->GetStatus(), static_cast<int32_t>(LIVE_STATUS_DISCONNECTED));
@@ -229,27 +229,27 @@ TEST(LivePlayerValues, DefaultsAndRefusedTimeAxisOperations)
 {
     auto player = std::make_shared<CLiveMediaStreamPlayer>(1);
     uint32_t pair[2];
-    ASSERT_EQ(player->GetValue(20101, pair, 8), 0);
+    ASSERT_EQ(player->GetValue(MP_PROP_LIVE_CONNECTION_TIMEOUT, pair, 8), 0);
     EXPECT_EQ(pair[0], 60000u);
     EXPECT_EQ(pair[1], 30000u);
-    ASSERT_EQ(player->GetValue(20106, pair, 8), 0);
+    ASSERT_EQ(player->GetValue(MP_PROP_LIVE_CONNECTION_RETRY, pair, 8), 0);
     EXPECT_EQ(pair[0], 5u);
     EXPECT_EQ(pair[1], 30000u);
     int64_t v64 = 0;
-    ASSERT_EQ(player->GetValue(20103, &v64, 8), 0);
+    ASSERT_EQ(player->GetValue(MP_PROP_LIVE_MAX_CACHE_BUFFER, &v64, 8), 0);
     EXPECT_EQ(v64, 500);
-    ASSERT_EQ(player->GetValue(20104, &v64, 8), 0);
+    ASSERT_EQ(player->GetValue(MP_PROP_LIVE_MAX_BUFFER, &v64, 8), 0);
     EXPECT_EQ(v64, 3000);
     int32_t v32 = 0;
-    ASSERT_EQ(player->GetValue(20105, &v32, 4), 0);
+    ASSERT_EQ(player->GetValue(MP_PROP_LIVE_MAX_SEEKBACK, &v32, 4), 0);
     EXPECT_EQ(v32, 1000);
-    EXPECT_EQ(player->GetValue(20101, pair, 4), ZCOM_E_INVALIDARG);
-    EXPECT_EQ(player->GetValue(20101, nullptr, 8), ZCOM_E_INVALIDARG);
+    EXPECT_EQ(player->GetValue(MP_PROP_LIVE_CONNECTION_TIMEOUT, pair, 4), ZCOM_E_INVALIDARG);
+    EXPECT_EQ(player->GetValue(MP_PROP_LIVE_CONNECTION_TIMEOUT, nullptr, 8), ZCOM_E_INVALIDARG);
     EXPECT_EQ(player->GetStatus(), 0);
 
     const uint32_t shortTimeouts[2] = {500, 200};
-    ASSERT_EQ(player->SetValue(20101, shortTimeouts, 8), 0);
-    ASSERT_EQ(player->GetValue(20101, pair, 8), 0);
+    ASSERT_EQ(player->SetValue(MP_PROP_LIVE_CONNECTION_TIMEOUT, shortTimeouts, 8), 0);
+    ASSERT_EQ(player->GetValue(MP_PROP_LIVE_CONNECTION_TIMEOUT, pair, 8), 0);
     EXPECT_EQ(pair[0], 500u) << "stored as given; raised when handed to the source";
 
     EXPECT_EQ(player->SetRate(1.0f, 0), 0);
@@ -366,12 +366,12 @@ TEST_F(LivePlayer, FlushAndSettingsWhilePlaying)
 
     // A priority the system refuses leaves the setting unchanged.
     int32_t before = 0;
-    ASSERT_EQ(player->GetValue(20011, &before, 4), 0);
+    ASSERT_EQ(player->GetValue(MP_PROP_VIDEO_DECODE_PRIORITY, &before, 4), 0);
     EXPECT_EQ(before, 4);
     const int32_t normal = 3;
-    const ZRESULT rc = player->SetValue(20011, &normal, 4);
+    const ZRESULT rc = player->SetValue(MP_PROP_VIDEO_DECODE_PRIORITY, &normal, 4);
     int32_t after = 0;
-    ASSERT_EQ(player->GetValue(20011, &after, 4), 0);
+    ASSERT_EQ(player->GetValue(MP_PROP_VIDEO_DECODE_PRIORITY, &after, 4), 0);
     if (rc == 0)
         EXPECT_EQ(after, 3);
     else {
@@ -379,12 +379,12 @@ TEST_F(LivePlayer, FlushAndSettingsWhilePlaying)
         EXPECT_EQ(after, 4);
     }
     const uint8_t on = 1;
-    EXPECT_EQ(player->SetValue(40001, &on, 1), 0);
+    EXPECT_EQ(player->SetValue(MP_PROP_MTS_ENABLE, &on, 1), 0);
     uint8_t enabled = 0;
-    ASSERT_EQ(player->GetValue(40001, &enabled, 1), 0);
+    ASSERT_EQ(player->GetValue(MP_PROP_MTS_ENABLE, &enabled, 1), 0);
     EXPECT_EQ(enabled, 1);
     uint32_t gop = 7;
-    ASSERT_EQ(player->GetValue(40009, &gop, 4), 0);
+    ASSERT_EQ(player->GetValue(MP_PROP_MTS_STATUS, &gop, 4), 0);
     EXPECT_EQ(gop, 0u);
     player->Stop();
 }

@@ -140,23 +140,23 @@ protected:
         const float crop[4] = {0, 0, 1, 1};
         const int32_t fps = 1;
         const uint8_t enabled = on ? 1 : 0;
-        ASSERT_EQ(player->SetValue(40002, &server, sizeof server), 0);
-        ASSERT_EQ(player->SetValue(40003, &hw, sizeof hw), 0);
-        ASSERT_EQ(player->SetValue(40004, &encoder, sizeof encoder), 0);
-        ASSERT_EQ(player->SetValue(40005, crop, sizeof crop), 0);
-        ASSERT_EQ(player->SetValue(40006, &fps, sizeof fps), 0);
-        ASSERT_EQ(player->SetValue(40001, &enabled, 1), 0);
+        ASSERT_EQ(player->SetValue(MP_PROP_MTS_SERVER, &server, sizeof server), 0);
+        ASSERT_EQ(player->SetValue(MP_PROP_MTS_HWDEVICE, &hw, sizeof hw), 0);
+        ASSERT_EQ(player->SetValue(MP_PROP_MTS_ENCODER, &encoder, sizeof encoder), 0);
+        ASSERT_EQ(player->SetValue(MP_PROP_MTS_CROP, crop, sizeof crop), 0);
+        ASSERT_EQ(player->SetValue(MP_PROP_MTS_FPS, &fps, sizeof fps), 0);
+        ASSERT_EQ(player->SetValue(MP_PROP_MTS_ENABLE, &enabled, 1), 0);
     }
     bool Enabled()
     {
         uint8_t v = 0xFF;
-        EXPECT_EQ(player->GetValue(40001, &v, 1), 0);
+        EXPECT_EQ(player->GetValue(MP_PROP_MTS_ENABLE, &v, 1), 0);
         return v != 0;
     }
     uint32_t GopLength()
     {
         uint32_t v = 0xFFFFFFFF;
-        EXPECT_EQ(player->GetValue(40009, &v, 4), 0);
+        EXPECT_EQ(player->GetValue(MP_PROP_MTS_STATUS, &v, 4), 0);
         return v;
     }
 
@@ -198,7 +198,7 @@ TEST_P(LiveTranscoding, TranscodedPicturesReachTheSinkAndDirectDecodingReturnsWh
     // pictures follow.
     const size_t before = client.Pictures();
     const uint8_t off = 0;
-    ASSERT_EQ(player->SetValue(40001, &off, 1), 0);
+    ASSERT_EQ(player->SetValue(MP_PROP_MTS_ENABLE, &off, 1), 0);
     ASSERT_TRUE(tctest::WaitFor([&] { return client.Count(MEDIA_EVENT_MTS_ACTIVATED, 0) == 1; }, 10000));
     ASSERT_TRUE(tctest::WaitFor([&] { return client.Width(kSourceWidth, before) >= 15; }, 10000));
     EXPECT_FALSE(Enabled());
@@ -219,7 +219,7 @@ TEST_P(LiveTranscoding, RefusedSessionTurnsTranscodingOffAndPicturesKeepComing)
 {
     Peer::Get().AddFault({{"kind", "refuse"}, {"path", "mts/create"}});
     const uint32_t ready = 800;
-    ASSERT_EQ(player->SetValue(40008, &ready, 4), 0);
+    ASSERT_EQ(player->SetValue(MP_PROP_MTS_GET_READY_TIMEOUT, &ready, 4), 0);
     SetTranscoding(true);
     ASSERT_EQ(player->Play(0), 0);
     ASSERT_TRUE(tctest::WaitFor([&] { return client.Count(MEDIA_EVENT_MTS_ERROR, 0xD1040500) == 1; }, 15000))
@@ -243,13 +243,13 @@ TEST_P(LiveTranscoding, UnreachableServiceIsReportedOnceAndTheClientCanAskAgain)
     // A control port where nothing listens and a short ready time-out: each
     // attempt ends in a failure report; the picture never stops.
     const uint32_t ready = 500;
-    ASSERT_EQ(player->SetValue(40008, &ready, 4), 0);
+    ASSERT_EQ(player->SetValue(MP_PROP_MTS_GET_READY_TIMEOUT, &ready, 4), 0);
     SetTranscoding(true);
     MtsServerValue server{};
     std::strcpy(server.host, "127.0.0.1");
     server.port1 = 1; // privileged and unused on the test machine
     server.port2 = 1;
-    ASSERT_EQ(player->SetValue(40002, &server, sizeof server), 0);
+    ASSERT_EQ(player->SetValue(MP_PROP_MTS_SERVER, &server, sizeof server), 0);
     ASSERT_EQ(player->Play(0), 0);
     ASSERT_TRUE(tctest::WaitFor([&] { return client.CountEvents(MEDIA_EVENT_MTS_ERROR) >= 1; }, 15000));
     EXPECT_FALSE(Enabled());

@@ -294,7 +294,7 @@ TEST_F(LiveCachePlayer, DroppedStreamFlushesTheCacheBeforeReporting)
     sim().control("POST", "/faults", R"({"kind":"close_mid_frame","after_frames":40,"channel":3,"count":1})");
     auto player = Make("3");
     const uint32_t retry[2] = {0, 1000}; // no quick retries: report at once, wait 1 s
-    ASSERT_EQ(player->SetValue(20106, retry, sizeof retry), 0);
+    ASSERT_EQ(player->SetValue(MP_PROP_LIVE_CONNECTION_RETRY, retry, sizeof retry), 0);
     ASSERT_EQ(player->Play(0), 0);
     ASSERT_TRUE(livetest::WaitFor([&] { return owner.Count(LIVE_STATUS_DISCONNECTED) >= 1; }, 15000));
     {
@@ -319,8 +319,8 @@ TEST_F(LiveCachePlayer, TokenAndValues)
     ASSERT_EQ(player->GetValue(5, token, sizeof token), 0);
     EXPECT_STREQ(token, "new-token");
     int64_t target = 0;
-    EXPECT_EQ(player->GetValue(20103, &target, 4), ZCOM_E_INVALIDARG);
-    EXPECT_EQ(player->GetValue(20103, &target, 8), 0);
+    EXPECT_EQ(player->GetValue(MP_PROP_LIVE_MAX_CACHE_BUFFER, &target, 4), ZCOM_E_INVALIDARG);
+    EXPECT_EQ(player->GetValue(MP_PROP_LIVE_MAX_CACHE_BUFFER, &target, 8), 0);
     EXPECT_EQ(target, 500);
-    EXPECT_EQ(player->GetValue(20103, nullptr, 8), ZCOM_E_INVALIDARG);
+    EXPECT_EQ(player->GetValue(MP_PROP_LIVE_MAX_CACHE_BUFFER, nullptr, 8), ZCOM_E_INVALIDARG);
 }

@@ -230,7 +230,7 @@ TEST(PlayerDecode, IncompatibleDecoderIsReopenedEvenWhenNegotiationRestoresItsKi
         EXPECT_EQ(sample->GetFrameInfo()->height, 180);
     }
     int32_t hwaccel = -1;
-    player.GetValue(1004, &hwaccel, 4);
+    player.GetValue(MP_PROP_VIDEO_DECODE_HWACCEL_ID, &hwaccel, 4);
     EXPECT_EQ(hwaccel, HWACCEL_SW);
     player.SetEvent(nullptr);
 }
@@ -246,7 +246,7 @@ TEST(PlayerDecode, NegotiatedThreadCountReopensTheDecoder)
     DecodeAll(player, context, frames, 0, 12);
     EXPECT_EQ(context.threadCount, 2u);
     uint32_t threads = 0;
-    player.GetValue(1003, &threads, 4);
+    player.GetValue(MP_PROP_VIDEO_DECODE_THREAD_COUNT, &threads, 4);
     EXPECT_EQ(threads, 2u);
     EXPECT_EQ(event.negotiations, 1);
     player.SetEvent(nullptr);
@@ -324,17 +324,17 @@ TEST(PlayerDecode, StreamPlayerBaseValuesAndNotifications)
     RecordingEvent event;
     player.SetEvent(&event);
     uint32_t zero = 0, five = 5, got = 0;
-    EXPECT_EQ(player.SetValue(20016, &zero, 4), ZCOM_E_INVALIDARG);
-    EXPECT_EQ(player.SetValue(20016, &five, 4), 0);
-    EXPECT_EQ(player.GetValue(20016, &got, 4), 0);
+    EXPECT_EQ(player.SetValue(MP_PROP_STEP_FRAME_COUNT, &zero, 4), ZCOM_E_INVALIDARG);
+    EXPECT_EQ(player.SetValue(MP_PROP_STEP_FRAME_COUNT, &five, 4), 0);
+    EXPECT_EQ(player.GetValue(MP_PROP_STEP_FRAME_COUNT, &got, 4), 0);
     EXPECT_EQ(got, 5u);
     HwDeviceValue device{};
     std::strcpy(device.device, "0");
     device.handle = 0x1234;
-    EXPECT_EQ(player.SetValue(1006, &device, 72), 0);
+    EXPECT_EQ(player.SetValue(MP_PROP_VIDEO_DECODE_HWACCEL_DEVICE, &device, 72), 0);
     uint8_t buffer[72];
-    EXPECT_EQ(player.GetValue(1006, buffer, 71), ZCOM_E_INVALIDARG);
-    EXPECT_EQ(player.GetValue(1006, buffer, 72), 0);
+    EXPECT_EQ(player.GetValue(MP_PROP_VIDEO_DECODE_HWACCEL_DEVICE, buffer, 71), ZCOM_E_INVALIDARG);
+    EXPECT_EQ(player.GetValue(MP_PROP_VIDEO_DECODE_HWACCEL_DEVICE, buffer, 72), 0);
     EXPECT_EQ(std::memcmp(buffer, &device, 72), 0);
     EXPECT_EQ(player.GetValue(4711, buffer, 8), ZCOM_E_NOTSUPPORTED);
     EXPECT_EQ(player.SetValue(4711, buffer, 8), ZCOM_E_NOTSUPPORTED);

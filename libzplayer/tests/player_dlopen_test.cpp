@@ -94,7 +94,7 @@ TEST(PlayerDlopen, CreatesPlayersThroughTheExport)
         IQPropertyStore* store = nullptr;
         ASSERT_EQ(player->QueryInterface(&IQPropertyStore::kIid, reinterpret_cast<void**>(&store)), 0);
         uint32_t instance = 0;
-        EXPECT_EQ(store->GetValue(20001, &instance, 4), 0);
+        EXPECT_EQ(store->GetValue(MP_PROP_INSTANCE_NUMBER, &instance, 4), 0);
         EXPECT_GE(instance, 1u);
         store->Release();
         EXPECT_EQ(player->Release(), 0u);

@@ -153,7 +153,7 @@ TEST(PlayerMediaPlayer2, PlaysAFileThroughTheStreamPlayerBase)
         int32_t activated = -1;
         zcom::ComPtr<IQPropertyStore> store;
         ASSERT_EQ(player.As(store), 0);
-        EXPECT_EQ(store->GetValue(20006, &activated, 4), 0);
+        EXPECT_EQ(store->GetValue(MP_PROP_ACTIVATED_HWACCEL_ID, &activated, 4), 0);
         EXPECT_EQ(activated, 0);
 
         // A new source is refused while playing, accepted after Stop, and the
@@ -273,26 +273,26 @@ TEST(PlayerMediaPlayer2, PropertyStore)
 
     uint8_t buffer[600] = {};
     int64_t ms = 0;
-    EXPECT_EQ(store->GetValue(20104, &ms, 8), 0);
+    EXPECT_EQ(store->GetValue(MP_PROP_LIVE_MAX_BUFFER, &ms, 8), 0);
     EXPECT_EQ(ms, 1000);
     uint32_t u = 0;
-    EXPECT_EQ(store->GetValue(20202, &u, 4), 0);
+    EXPECT_EQ(store->GetValue(MP_PROP_PLAYBACK_GET_STREAM_TIMEOUT, &u, 4), 0);
     EXPECT_EQ(u, 1234u);
-    EXPECT_EQ(store->GetValue(1004, buffer, 3), ZCOM_E_INVALIDARG);
-    EXPECT_EQ(store->GetValue(20004, buffer, 4), ZCOM_E_FAIL); // only a stream player knows
+    EXPECT_EQ(store->GetValue(MP_PROP_VIDEO_DECODE_HWACCEL_ID, buffer, 3), ZCOM_E_INVALIDARG);
+    EXPECT_EQ(store->GetValue(MP_PROP_SOURCE_FRAME_RATE, buffer, 4), ZCOM_E_FAIL); // only a stream player knows
     EXPECT_EQ(store->GetValue(1, buffer, 0), ZCOM_E_INVALIDARG);
     buffer[1] = 0x5A;
     EXPECT_EQ(store->GetValue(1, buffer, 8), 0);
     EXPECT_EQ(buffer[0], 0);
     EXPECT_EQ(buffer[1], 0x5A); // one byte only
-    EXPECT_EQ(store->GetValue(20001, &u, 4), 0);
+    EXPECT_EQ(store->GetValue(MP_PROP_INSTANCE_NUMBER, &u, 4), 0);
     EXPECT_GE(u, 1u);
     char token[512] = "renewed";
     EXPECT_EQ(store->SetValue(5, token, 511), ZCOM_E_INVALIDARG);
     EXPECT_EQ(store->SetValue(5, token, 512), 0);
     EXPECT_EQ(store->SetValue(5, token, 512), 1);
     float rate = 1.0f;
-    EXPECT_EQ(store->GetValue(20005, &rate, 4), 0);
+    EXPECT_EQ(store->GetValue(MP_PROP_VIDEO_RENDER_RATE, &rate, 4), 0);
     EXPECT_EQ(rate, 0.0f);
 }
 
@@ -307,11 +307,11 @@ TEST(PlayerMediaPlayer, FirstGenerationInterfacesAndValues)
     zcom::ComPtr<IQPropertyStore> store;
     ASSERT_EQ(player.As(store), 0);
     uint32_t one = 1;
-    EXPECT_EQ(store->SetValue(20102, &one, 4), 0);
-    EXPECT_EQ(store->SetValue(20102, &one, 4), 1);
+    EXPECT_EQ(store->SetValue(MP_PROP_LIVE_FRAME_PLAYBACK_MODE, &one, 4), 0);
+    EXPECT_EQ(store->SetValue(MP_PROP_LIVE_FRAME_PLAYBACK_MODE, &one, 4), 1);
     char token[512] = {};
     EXPECT_EQ(store->SetValue(5, token, 512), ZCOM_E_NOTSUPPORTED);
-    EXPECT_EQ(store->SetValue(20016, &one, 4), ZCOM_E_NOTSUPPORTED);
+    EXPECT_EQ(store->SetValue(MP_PROP_STEP_FRAME_COUNT, &one, 4), ZCOM_E_NOTSUPPORTED);
     LiveMediaSourceInfo vodiz{};
     vodiz.type = 301;
     vodiz.authType = 2;

@@ -189,9 +189,9 @@ protected:
         encoder.width = 160;
         encoder.height = 96;
         const uint8_t on = 1;
-        ASSERT_EQ(player->SetValue(40002, &server, sizeof server), 0);
-        ASSERT_EQ(player->SetValue(40004, &encoder, sizeof encoder), 0);
-        ASSERT_EQ(player->SetValue(40001, &on, 1), 0);
+        ASSERT_EQ(player->SetValue(zplayer::MP_PROP_MTS_SERVER, &server, sizeof server), 0);
+        ASSERT_EQ(player->SetValue(zplayer::MP_PROP_MTS_ENCODER, &encoder, sizeof encoder), 0);
+        ASSERT_EQ(player->SetValue(zplayer::MP_PROP_MTS_ENABLE, &on, 1), 0);
         frames = playertest::LoadFrames(playertest::H264File(320, 240, 10, 4.0));
         ASSERT_GE(frames.size(), 90u);
     }
@@ -294,7 +294,7 @@ TEST_F(TranscodeMixin, SessionNotReadyInTimeTurnsTranscodingOff)
 {
     Peer::Get().AddFault({{"kind", "refuse"}, {"path", "mts/create"}});
     const uint32_t ready = 800;
-    ASSERT_EQ(player->SetValue(40008, &ready, 4), 0);
+    ASSERT_EQ(player->SetValue(zplayer::MP_PROP_MTS_GET_READY_TIMEOUT, &ready, 4), 0);
     thread = std::make_shared<TestVideoThread>(player);
     thread->Start();
     Feed(0, 100);
