@@ -1,5 +1,7 @@
 #include "serverobjects/qardunaccessright.h"
 
+#include "serverobjects/recordtext.h"
+
 #include <QDebug>
 #include <QPointer>
 #include <QQmlEngine>
@@ -9,11 +11,6 @@
 #include "serverobjects/serverobjecthost.h"
 
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 template <typename Map> auto lookup(const Map& map, const QString& key, typename Map::mapped_type fallback = {})
 {

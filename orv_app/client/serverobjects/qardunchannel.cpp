@@ -1,5 +1,7 @@
 #include "serverobjects/qardunchannel.h"
 
+#include "serverobjects/recordtext.h"
+
 #include <QDebug>
 #include <QQmlEngine>
 #include <algorithm>
@@ -12,11 +14,6 @@ using ArdunAgentData::LongResponseData::IntervalCodecInfoObj;
 using ArdunAgentData::LongResponseData::IntervalObj;
 
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 template <typename T> bool assign(T& field, const T& value)
 {

@@ -1,5 +1,7 @@
 #include "serverobjects/qardunemap.h"
 
+#include "serverobjects/recordtext.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
@@ -15,11 +17,6 @@
 #include "serverobjects/serverobjecthost.h"
 
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 QString fromBase64(const std::string& s)
 {

@@ -1,5 +1,7 @@
 #include "serverobjects/qarduneventlog.h"
 
+#include "serverobjects/recordtext.h"
+
 #include <QDebug>
 #include <QFont>
 #include <QPainter>
@@ -36,11 +38,6 @@ void takeOut(QList<QPointer<QEventLogSnapshot>>& list, QEventLogSnapshot* s)
 bool contains(const QList<QPointer<QEventLogSnapshot>>& list, const QEventLogSnapshot* s)
 {
     return std::any_of(list.begin(), list.end(), [s](const auto& p) { return p.data() == s; });
-}
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
 }
 
 QArdunChannel* channelOf(const QString& id)

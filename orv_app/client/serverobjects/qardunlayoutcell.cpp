@@ -1,14 +1,11 @@
 #include "serverobjects/qardunlayoutcell.h"
 
+#include "serverobjects/recordtext.h"
+
 #include <QRectF>
 #include <QVariant>
 
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 // The record keeps a text up to its first zero byte.
 QString upToZero(const std::string& s, size_t limit)

@@ -1,5 +1,7 @@
 #include "serverobjects/qardunview.h"
 
+#include "serverobjects/recordtext.h"
+
 #include <QDebug>
 #include <QHash>
 #include <QRect>
@@ -8,11 +10,6 @@
 #include "serverobjects/serverobjecthost.h"
 
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 QDateTime isoTime(const std::string& text)
 {

@@ -34,14 +34,8 @@ protected:
     void SetUp() override
     {
         App();
-        auto reply = orvsim::httpRequest(sim().httpPort(), "POST", "/cgi-bin/authLogin.cgi",
-                                         "user=admin&serviceKey=1&pwd=YWRtaW4%3D",
-                                         {"Content-Type: application/x-www-form-urlencoded"});
-        ASSERT_EQ(reply.status, 200);
-        AuthLoginData login;
-        ASSERT_EQ(ParseAuthLoginReply(reply.body.c_str(), login), 0u) << reply.body;
-        ASSERT_FALSE(login.auth_sid.empty());
-        sid_ = login.auth_sid;
+        sid_ = simulatorAdminSid(sim().httpPort());
+        ASSERT_FALSE(sid_.empty());
     }
 
     template <class T = NoticeReason::NoticeReasonBase> std::shared_ptr<T> Request(int32_t type, int32_t action)

@@ -25,13 +25,8 @@ class ServerObjectsSimulatorTest : public orvsim::SimulatorTest {
 protected:
     void SetUp() override
     {
-        auto reply = orvsim::httpRequest(sim().httpPort(), "POST", "/cgi-bin/authLogin.cgi",
-                                         "user=admin&serviceKey=1&pwd=YWRtaW4%3D",
-                                         {"Content-Type: application/x-www-form-urlencoded"});
-        ASSERT_EQ(reply.status, 200);
-        AuthLoginData login;
-        ASSERT_EQ(ParseAuthLoginReply(reply.body.c_str(), login), 0u) << reply.body;
-        sid_ = login.auth_sid;
+        sid_ = simulatorAdminSid(sim().httpPort());
+        ASSERT_FALSE(sid_.empty());
         ws_ = std::make_unique<NoticeSocket>(sim().httpPort());
         ASSERT_TRUE(ws_->connected());
         auto channels = ws_->ask(request(3, 0));

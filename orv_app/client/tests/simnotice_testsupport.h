@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "noticereason.h"
+#include "replyrecords.h"
+#include "SimulatorFixture.h"
 
 namespace {
 
@@ -89,5 +91,17 @@ private:
     QWebSocket socket_;
     std::vector<std::string> messages_;
 };
+
+// Signs in as the scenario's administrator; the session id, or "" on failure.
+inline std::string simulatorAdminSid(int httpPort)
+{
+    auto reply =
+        orvsim::httpRequest(httpPort, "POST", "/cgi-bin/authLogin.cgi", "user=admin&serviceKey=1&pwd=YWRtaW4%3D",
+                            {"Content-Type: application/x-www-form-urlencoded"});
+    ArdunAgentData::AuthLoginData login;
+    if (reply.status != 200 || ArdunAgentData::ParseAuthLoginReply(reply.body.c_str(), login) != 0)
+        return {};
+    return login.auth_sid;
+}
 
 } // namespace
