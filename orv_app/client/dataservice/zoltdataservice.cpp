@@ -4,6 +4,7 @@
 #include "appstate/globaldata.h"
 #include "appstate/tlspeertrust.h"
 #include "automation/qautomationserver.h"
+#include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "settings/listmodeltypes.h"
 
@@ -90,6 +91,9 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
     m_serverInfo.emap = std::make_shared<ArdunAgentData::UserAddedResource::EMap>();
     m_serverInfo.metadata = std::make_shared<ArdunAgentData::UserAddedResource::MetaData>();
     m_cameraModel = new TreeModel({QStringLiteral("Name")}, this);
+    m_accessright = new QArdunAccessRight(this);
+    QQmlEngine::setObjectOwnership(m_accessright, QQmlEngine::CppOwnership);
+    connect(this, &ZoltDataService::notifyAccessRightUpdate, this, &ZoltDataService::onNotifyAccessRightUpdate);
     QQmlEngine::setObjectOwnership(m_cameraModel, QQmlEngine::CppOwnership);
 
     for (auto sig : {&ZoltDataService::ipChanged, &ZoltDataService::portChanged, &ZoltDataService::useSSLChanged})

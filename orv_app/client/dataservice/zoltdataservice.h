@@ -33,7 +33,9 @@
 #include <functional>
 #include <memory>
 
+class QArdunAccessRight;
 class QArdunBookmarkData;
+class QArdunEventLog;
 class QArdunChannel;
 class QThread;
 class QWebSocket;
@@ -206,6 +208,11 @@ public:
     bool viewDataReady() const { return m_viewDataReady; }
     bool emapDataReady() const { return m_emapDataReady; }
     int logCount() const { return int(m_logList.size()); }
+    QList<QArdunEventLog*> logList() const { return m_logList; }
+    qint64 lastQueriedLogTime() const { return m_lastQueriedLogTime; }
+    QArdunAccessRight* accessright() const { return m_accessright; }
+    // The user setting that folds repeats of an event into one entry.
+    void setMergeConsecutiveEvent(bool on) { m_mergeConsecutiveEvent = on; }
     TreeModel* cameraModel() const { return m_cameraModel; }
     QObject* cameraModelObject() const;
     QMap<QString, QArdunChannel*> channelTable() const { return m_channelTable; }
@@ -373,6 +380,10 @@ signals:
     void emapDataReadyChanged();
     void logCountChanged();
     void logCleared();
+    void logAdded(const QString& guid, bool isSurvEvent);
+    void logRepeated(const QString& guid, bool isSurvEvent);
+    void logOverwrited(const QString& guid, bool isSurvEvent);
+    void eventOccured(int eventId, const QString& channelId);
     void cameraAdded(const QString& channelId);
     void cameraUpdated(const QString& channelId);
     void cameraModelChanged();
@@ -424,6 +435,9 @@ public slots:
     void onNotifyChannelStatusData();
     void onNotifyPTZInfoUpdate();
     void onNotifyTimelineInfo();
+    void onNotifyAccessRightUpdate();
+    QArdunEventLog* takeOldestLogForOverwrite();
+    void reinsertOverwrittenLog(QArdunEventLog* eventLog);
     void onRecordingCodecInfoReady();
     void autoUpdateTimeline();
 
@@ -435,6 +449,9 @@ private:
     void dispatchFailover(const ArdunAgentData::ArdunServerInfo& r);
     void setConnectStatus(int status);
     void addChannel(const std::shared_ptr<ArdunAgentData::ChannelInformation::ChannelObj>& rec);
+    QArdunEventLog* addLogEntry(const ArdunAgentData::RealtimeEvent::LogObj& rec);
+    bool hasVideoRight(const QString& channelId) const;
+    QArdunChannel* channelByIndex(int index) const;
     void setLoggedIn(bool on);
     void finishRenewal(uint32_t code, const QString& newSid);
 
@@ -511,7 +528,12 @@ private:
     Pending<ArdunAgentData::RealtimeEvent::LogObj> m_pendingLogs;
     Pending<ArdunAgentData::RealtimeEvent::ChannelStatusObj> m_pendingChannelStatus;
     Pending<ArdunAgentData::LongResponseData::PTZInfoObj> m_pendingPtz;
-    std::deque<std::shared_ptr<ArdunAgentData::RealtimeEvent::LogObj>> m_logList;
+    QList<QArdunEventLog*> m_logList;              // newest first
+    QMultiMap<qint64, QArdunEventLog*> m_logOrder; // oldest first
+    QHash<QString, QArdunEventLog*> m_logByGuid;
+    qint64 m_lastQueriedLogTime = 0;
+    bool m_mergeConsecutiveEvent = false;
+    QArdunAccessRight* m_accessright = nullptr;
 
     mutable QMutex m_failoverMutex; // spare and take-over tables
     QMap<QString, SpareRecord> m_spareTable;

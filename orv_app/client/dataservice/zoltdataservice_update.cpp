@@ -4,7 +4,9 @@
 
 #include "appstate/globaldata.h"
 #include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannelinfo.h"
+#include "serverobjects/qarduneventlog.h"
 #include "settings/listmodeltypes.h"
 
 #include <QDateTime>
@@ -17,8 +19,6 @@
 using namespace ArdunAgentData;
 
 namespace {
-
-constexpr int kLogListLimit = 99;
 
 void deleteLaterAfter(QObject* object, int ms)
 {
@@ -187,21 +187,215 @@ void ZoltDataService::queryChannelStatus()
     box->QueryServerData(r);
 }
 
+void ZoltDataService::onNotifyAccessRightUpdate()
+{
+    AccessRightObj rights;
+    {
+        QMutexLocker lock(&m_serverInfoMutex);
+        rights = m_serverInfo.access_right;
+    }
+    m_accessright->applyAccessRight(&rights);
+}
+
+namespace {
+
+// Events of the older surveillance servers map to a setting type; others are
+// not shown.
+uint legacySettingType(int id)
+{
+    switch (id) {
+    case 256: return 0x20030000;
+    case 513: return 0x20010000;
+    case 769:
+    case 1025:
+    case 16385: return 0x20020000;
+    case 4097:
+    case 4098: return 0x20050000;
+    case 8192:
+    case 8193:
+    case 8194: return 0x10000;
+    case 8195:
+    case 8196:
+    case 8197: return 0x20000;
+    case 16386: return 0x30000;
+    default: return 0;
+    }
+}
+
+bool isSurvEvent(int id)
+{
+    switch (uint(id) >> 16) {
+    case 0x2001:
+    case 0x2002:
+    case 0x2003:
+    case 0x2006:
+    case 0x2009:
+    case 0x200A:
+    case 0x200B:
+    case 0x200C:
+    case 0x2401:
+    case 0x2701:
+    case 0x3001: return true;
+    default: return false;
+    }
+}
+
+QStringList argsOf(const RealtimeEvent::LogObj& rec)
+{
+    QStringList args;
+    for (const auto& a : rec.args)
+        args << QString::fromStdString(a);
+    return args;
+}
+
+} // namespace
+
+bool ZoltDataService::hasVideoRight(const QString& channelId) const
+{
+    QArdunChannelRight* right = m_accessright->getArdunChannelRight(channelId);
+    return right && right->videoRight();
+}
+
+QArdunChannel* ZoltDataService::channelByIndex(int index) const
+{
+    for (QArdunChannel* ch : m_channelTable)
+        if (ch->channelIndex() == index)
+            return ch;
+    return nullptr;
+}
+
+QArdunEventLog* ZoltDataService::takeOldestLogForOverwrite()
+{
+    if (m_logOrder.isEmpty())
+        return nullptr;
+    auto it = m_logOrder.begin();
+    QArdunEventLog* e = it.value();
+    m_logOrder.erase(it);
+    emit logOverwrited(e->guid(), isSurvEvent(e->id()));
+    return e;
+}
+
+void ZoltDataService::reinsertOverwrittenLog(QArdunEventLog* eventLog)
+{
+    const qsizetype i = m_logList.indexOf(eventLog);
+    if (i > 0)
+        m_logList.move(i, 0);
+    else if (i < 0)
+        m_logList.prepend(eventLog);
+    m_logOrder.insert(eventLog->timestamp(), eventLog);
+}
+
+// A new entry below the bound, else the oldest one reused (it keeps its guid).
+QArdunEventLog* ZoltDataService::addLogEntry(const RealtimeEvent::LogObj& rec)
+{
+    const qint64 ts = qint64(rec.date_time);
+    GlobalData* gd = GlobalData::instance();
+    const int bound = gd ? gd->maxLogCount() : 99;
+    if (m_logList.size() >= bound && !m_logOrder.isEmpty()) {
+        QArdunEventLog* e = takeOldestLogForOverwrite();
+        e->updateFromLogObj(rec, false);
+        reinsertOverwrittenLog(e);
+        return e;
+    }
+    auto* e = new QArdunEventLog(rec, this);
+    QQmlEngine::setObjectOwnership(e, QQmlEngine::CppOwnership);
+    if (m_logList.isEmpty() || ts >= m_logList.first()->timestamp())
+        m_logList.prepend(e);
+    else if (ts <= m_logList.last()->timestamp())
+        m_logList.append(e);
+    else
+        m_logList.prepend(e);
+    m_logOrder.insert(ts, e);
+    m_logByGuid.insert(e->guid(), e);
+    return e;
+}
+
 void ZoltDataService::onNotifyLog()
 {
-    // The live event list keeps the newest entries only.
-    bool changed = false;
-    while (auto rec = m_pendingLogs.take()) {
-        m_logList.push_back(rec);
-        changed = true;
+    while (auto recPtr = m_pendingLogs.take()) {
+        const RealtimeEvent::LogObj& rec = *recPtr;
+        const bool legacy = rec.server_type == 9 || rec.server_type == 10;
+        const QString channelId = QString::fromStdString(rec.channel_guid);
+        const qint64 ts = qint64(rec.date_time);
+        // 1. The user's event filter (no event rules stored yet: all enabled).
+        if (legacy ? legacySettingType(rec.event_id) == 0
+                   : !QArdunEventLog::isUserFilterableEventType(uint(rec.event_id)))
+            continue;
+        // 2. Repeats within 15 s fold into one entry.
+        if (m_mergeConsecutiveEvent) {
+            QArdunEventLog* repeat = nullptr;
+            const QStringList args = argsOf(rec);
+            for (auto it = m_logOrder.end(); it != m_logOrder.begin();) {
+                --it;
+                if (ts - it.key() > 15000)
+                    break;
+                QArdunEventLog* e = it.value();
+                if (e->channelID() == channelId && e->id() == rec.event_id && e->args() == args) {
+                    repeat = e;
+                    m_logOrder.erase(it);
+                    break;
+                }
+            }
+            if (repeat) {
+                const int count = repeat->count();
+                repeat->updateFromLogObj(rec, true);
+                reinsertOverwrittenLog(repeat);
+                repeat->setCount(count + 1);
+                if (repeat->attachChannel(m_channelTable.value(channelId), rec.source_kind == 0))
+                    emit eventOccured(rec.event_id, repeat->channelID());
+                emit logRepeated(repeat->guid(), isSurvEvent(repeat->id()));
+                qDebug().noquote() << QString::asprintf("Get event ch=%s id=0x%x level=%d %llu", qPrintable(channelId),
+                                                        uint(rec.event_id), rec.level,
+                                                        static_cast<unsigned long long>(rec.date_time));
+                continue;
+            }
+        }
+        // 3. Channel events, server-level events and external events.
+        const uint id = uint(rec.event_id);
+        QArdunEventLog* entry = nullptr;
+        const bool external = !legacy && id >= 0x24010000 && id <= 0x2401FFFE;
+        if (!legacy && !external && (id < 0x23000000 || id == 0x30010001)) {
+            QArdunChannel* ch = m_channelTable.value(channelId);
+            if (!rec.channel_idx.empty())
+                ch = channelByIndex(rec.channel_idx.front());
+            if (ch && hasVideoRight(ch->channelID())) {
+                GlobalData* gd = GlobalData::instance();
+                const int bound = gd ? gd->maxLogCount() : 99;
+                if (m_logList.size() >= bound && !m_logOrder.isEmpty() && ts < m_logOrder.firstKey())
+                    entry = nullptr; // older than everything kept
+                else
+                    entry = addLogEntry(rec);
+                if (entry && entry->attachChannel(ch, rec.source_kind == 0))
+                    emit eventOccured(rec.event_id, entry->channelID());
+            }
+        } else if (!external) {
+            if (hasVideoRight(channelId)) {
+                entry = addLogEntry(rec);
+                QArdunChannel* ch = m_channelTable.value(channelId);
+                if (legacy && rec.source_kind == 0 && ch && QArdunEventLog::isChannelAlarmEvent(entry->id()) &&
+                    (entry->id() == 256 || entry->id() == 513 || entry->id() == 769 || entry->id() == 1025))
+                    ch->setAlarmType(entry->id());
+                if (rec.source_kind == 0)
+                    emit eventOccured(rec.event_id, entry->channelID());
+            }
+        } else if (rec.channel_idx.empty()) {
+            entry = addLogEntry(rec);
+            emit eventOccured(rec.event_id, entry->channelID());
+        } else if (QArdunChannel* ch = channelByIndex(rec.channel_idx.front()); ch && hasVideoRight(ch->channelID())) {
+            entry = addLogEntry(rec);
+            if (entry->attachChannel(ch, rec.source_kind == 0))
+                for (int index : rec.channel_idx)
+                    if (QArdunChannel* c = channelByIndex(index))
+                        emit eventOccured(rec.event_id, c->channelID());
+        }
+        // 4.
+        if (rec.source_kind == 1)
+            m_lastQueriedLogTime = ts;
+        if (entry) {
+            emit logAdded(entry->guid(), isSurvEvent(entry->id()));
+            emit logCountChanged();
+        }
     }
-    bool dropped = false;
-    while (m_logList.size() > std::size_t(kLogListLimit)) {
-        m_logList.pop_front();
-        dropped = true;
-    }
-    if (changed || dropped)
-        emit logCountChanged();
 }
 
 // ---- bookmarks ----
@@ -296,6 +490,11 @@ void ZoltDataService::clearLogs()
     m_logList.clear();
     emit logCleared();
     emit logCountChanged();
+    for (QArdunEventLog* e : std::as_const(m_logOrder))
+        deleteLaterAfter(e, 1000);
+    m_logOrder.clear();
+    m_logByGuid.clear();
+    m_lastQueriedLogTime = 0;
 }
 
 void ZoltDataService::clearData()

@@ -12,6 +12,7 @@
 #include "dataservice/zoltdataservice.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
+#include "serverobjects/qarduneventlog.h"
 #include "settings/listmodeltypes.h"
 
 #include <QGuiApplication>
@@ -694,6 +695,75 @@ TEST(DataServiceNotify, TimelineAnswersAndCodecInformation)
     ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
     EXPECT_EQ(3, received.count());
     EXPECT_EQ(1, reset.count());
+    s->stop();
+}
+
+TEST(DataServiceNotify, EventLogBoundedAtNinetyNineWithRightsAndRepeats)
+{
+    ZoltDataService* s = ds();
+    s->setSessionId(QStringLiteral("events"));
+    s->setUsername(QString());
+    s->run(false);
+    s->clearLogs();
+    auto quick = notice(ZoltDataService::Quick_Data, 0);
+    for (const char* id : {"ev-1", "ev-2"}) {
+        auto c = std::make_shared<ChannelInformation::ChannelObj>();
+        c->channel_guid = id;
+        c->channel_name = id;
+        quick.channel_information.channel_list.push_back(c);
+    }
+    onBoxThread([&] { s->OnFederateBoxDataReady(&quick); });
+    ASSERT_TRUE(waitFor([&] { return s->channelTable().contains("ev-1") && s->quickDataReady(); }));
+    // Video right for ev-1 only.
+    auto rights = notice(ZoltDataService::Access_Right, 0);
+    for (auto [id, video] : {std::pair{"ev-1", true}, std::pair{"ev-2", false}}) {
+        AccessRightObj::ChannelRightUnit u;
+        u.channel_guid = id;
+        u.video = video;
+        rights.access_right.channel_right_list.push_back(u);
+    }
+    onBoxThread([&] { s->OnFederateBoxDataReady(&rights); });
+    pump(100);
+
+    constexpr int kMotion = 0x20010001;
+    auto send = [&](const char* channel, int eventId, uint64_t time, const std::string& arg = {}) {
+        auto rec = std::make_shared<RealtimeEvent::LogObj>();
+        rec->channel_guid = channel;
+        rec->event_id = eventId;
+        rec->date_time = time;
+        rec->source_kind = 0;
+        if (!arg.empty())
+            rec->args = {arg};
+        RealtimeEvent::LogList list{rec};
+        onBoxThread([&] { s->OnLogReceived(&list); });
+    };
+    QSignalSpy added(s, &ZoltDataService::logAdded);
+    QSignalSpy overwritten(s, &ZoltDataService::logOverwrited);
+    send("ev-2", kMotion, 1000);    // no video right: dropped
+    send("ev-1", 0x12345678, 1000); // not a user-filterable event: dropped
+    for (int i = 0; i < 120; ++i)
+        send("ev-1", kMotion, 100000 + 20000 * uint64_t(i), std::to_string(i));
+    ASSERT_TRUE(waitFor([&] { return added.count() == 120; })) << added.count();
+    EXPECT_EQ(99, s->logCount());
+    EXPECT_EQ(21, overwritten.count());                                            // the oldest entries were reused
+    EXPECT_EQ(qlonglong(100000 + 20000 * 119), s->logList().first()->timestamp()); // newest first
+    const QString oldestGuid = s->logList().last()->guid();
+
+    // Repeats within 15 s fold into the newest entry when the setting asks.
+    s->setMergeConsecutiveEvent(true);
+    QSignalSpy repeated(s, &ZoltDataService::logRepeated);
+    send("ev-1", kMotion, 100000 + 20000 * 119 + 5000, "119");
+    ASSERT_TRUE(waitFor([&] { return repeated.count() == 1; }));
+    EXPECT_EQ(2, s->logList().first()->count());
+    EXPECT_EQ(99, s->logCount());
+    // An entry older than all kept ones makes no entry at the bound.
+    send("ev-1", kMotion, 10);
+    pump(100);
+    EXPECT_EQ(120, added.count());
+    EXPECT_EQ(oldestGuid, s->logList().last()->guid());
+    s->setMergeConsecutiveEvent(false);
+    s->clearLogs();
+    EXPECT_EQ(0, s->logCount());
     s->stop();
 }
 

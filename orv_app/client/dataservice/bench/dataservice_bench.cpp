@@ -4,6 +4,7 @@
 // list bounded at 99 entries. Prints figures; times nothing.
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
+#include "serverobjects/qardunaccessright.h"
 #include "settings/listmodeltypes.h"
 
 #include <QElapsedTimer>
@@ -83,6 +84,14 @@ int main(int argc, char** argv)
                     n, wallNs / 1e6, n / (wallNs / 1e9), guiNs / 1e6, ds->cameraModel()->rowCount());
     }
 
+    // Motion events of one channel the user may see, past the 99-entry bound.
+    ArdunServerInfo rights;
+    rights.notice_reason.type = ZoltDataService::Access_Right;
+    AccessRightObj::ChannelRightUnit unit;
+    unit.channel_guid = "run" + std::to_string(run) + "-ch0";
+    rights.access_right.channel_right_list.push_back(unit);
+    ds->OnFederateBoxDataReady(&rights);
+    pumpUntil([&] { return ds->accessright()->getArdunChannelRight(QString::fromStdString(unit.channel_guid)); });
     constexpr int kEvents = 10000;
     std::atomic<bool> sent{false};
     QElapsedTimer wall;
@@ -90,8 +99,9 @@ int main(int argc, char** argv)
     std::thread box([&] {
         for (int i = 0; i < kEvents; ++i) {
             auto rec = std::make_shared<RealtimeEvent::LogObj>();
-            rec->date_time = uint64_t(i);
-            rec->event_id = i % 40;
+            rec->date_time = uint64_t(1000 + i);
+            rec->event_id = 0x20010001; // motion
+            rec->channel_guid = unit.channel_guid;
             RealtimeEvent::LogList list{rec};
             ds->OnLogReceived(&list);
         }
