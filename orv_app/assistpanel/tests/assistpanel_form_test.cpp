@@ -13,7 +13,8 @@ class Setup : public QObject {
 public slots:
     void applicationAvailable()
     {
-        const QString home = QDir::tempPath() + QStringLiteral("/assistpanel-form-test-") + QString::number(QCoreApplication::applicationPid());
+        const QString home = QDir::tempPath() + QStringLiteral("/assistpanel-form-test-") +
+                             QString::number(QCoreApplication::applicationPid());
         for (const char* v : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
             qputenv(v, (home + QLatin1Char('/') + QString::fromLatin1(v)).toLocal8Bit());
         qputenv("ORV_HELPDESK_SETTINGS", (home + QStringLiteral("/none.ini")).toLocal8Bit());
