@@ -59,6 +59,7 @@ public:
         }
         return false;
     }
+    QTimeZone displayTimeZone() const override { return GlobalData::instance()->displayTimeZone(); }
     QString cacheDirPath() const override { return GlobalData::instance()->cacheDirPath(); }
     QString dateFormat() const override
     {

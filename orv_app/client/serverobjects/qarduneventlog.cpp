@@ -52,24 +52,29 @@ QString stripFileScheme(QString path)
     return path;
 }
 
-// The caption of a saved picture, from the user's settings.
-QString caption(const QString& serverName, const QString& channelId, qlonglong timeMs)
+QString channelNameOf(const QString& channelId)
+{
+    const QArdunChannel* ch = channelOf(channelId);
+    return ch ? ch->channelName() : QString();
+}
+
+} // namespace
+
+QString snapshotCaption(const QString& serverName, const QString& channelName, qlonglong timeMs)
 {
     const ServerObjectHost* host = ServerObjectHost::instance();
     QStringList parts;
     if (host->snapshotWithServerName())
         parts << serverName;
-    if (host->snapshotWithChannelName()) {
-        if (const QArdunChannel* ch = channelOf(channelId))
-            parts << ch->channelName();
-    }
+    if (host->snapshotWithChannelName() && !channelName.isEmpty())
+        parts << channelName;
     if (host->snapshotWithTimestamp())
-        parts << QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(timeMs),
+        parts << QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(timeMs).toTimeZone(host->displayTimeZone()),
                                        QStringLiteral("%1 hh:mm:ss").arg(host->dateFormat()));
     return parts.join(QLatin1Char(' '));
 }
 
-bool saveWithCaption(QImage image, const QString& text, const QString& path)
+bool saveImageWithCaption(QImage image, const QString& text, const QString& path)
 {
     if (!text.isEmpty()) {
         QPainter painter(&image);
@@ -81,8 +86,6 @@ bool saveWithCaption(QImage image, const QString& text, const QString& path)
     }
     return image.save(path);
 }
-
-} // namespace
 
 // ---- QEventLogSnapshot ----
 
@@ -288,7 +291,8 @@ bool QEventLogSnapshot::saveSnapshotTo(QString path)
         return false;
     }
     qDebug() << "saveSnapshotTo" << path;
-    return saveWithCaption(m_image.copy(), caption(serverName, m_channelId, m_timestamp), path);
+    return saveImageWithCaption(m_image.copy(), snapshotCaption(serverName, channelNameOf(m_channelId), m_timestamp),
+                                path);
 }
 
 void QEventLogSnapshot::setSnapshotDownloaded(bool v)
@@ -663,7 +667,8 @@ bool QArdunEventLog::saveSnapshotTo(QString path)
         qDebug() << "snapshot image is null.";
         return false;
     }
-    return saveWithCaption(image, caption(m_serverAliasName, m_channelID, m_timestamp), path);
+    return saveImageWithCaption(image, snapshotCaption(m_serverAliasName, channelNameOf(m_channelID), m_timestamp),
+                                path);
 }
 
 QString QArdunEventLog::timetext() const

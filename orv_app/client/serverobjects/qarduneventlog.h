@@ -20,6 +20,14 @@
 class QArdunChannel;
 class QArdunEventLog;
 
+// The caption of a saved event or search picture from the user's settings:
+// server name, camera name, the time (display time zone, "<date format>
+// hh:mm:ss"), joined by blanks.
+QString snapshotCaption(const QString& serverName, const QString& channelName, qlonglong timeMs);
+// Draws a non-empty caption (Roboto 15 pt, yellow at alpha 150, top left) on
+// the picture and saves it; the format follows the suffix.
+bool saveImageWithCaption(QImage image, const QString& caption, const QString& path);
+
 class QEventLogSnapshot : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString guid READ guid CONSTANT)

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 // The signed-in user's standing on one recording server of the session.
 struct ServerAccess {
@@ -130,6 +131,8 @@ public:
     // Started with -nosnapshot: event entries fetch no pictures.
     virtual bool noSnapshot() const { return false; }
     virtual bool isLocalHost() const { return false; }
+    // Time zone in which the client shows times.
+    virtual QTimeZone displayTimeZone() const { return QTimeZone::systemTimeZone(); }
     // Snapshot caption settings.
     virtual bool snapshotWithServerName() const { return false; }
     virtual bool snapshotWithChannelName() const { return false; }

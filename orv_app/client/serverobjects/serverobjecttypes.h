@@ -17,14 +17,9 @@
 #include "serverobjects/qardunemap.h"
 #include "serverobjects/qarduneventlog.h"
 #include "serverobjects/qarduneventrule.h"
+#include "serverobjects/qardunfacesearchitem.h"
 #include "serverobjects/qardunguardserverinfo.h"
 #include "serverobjects/qardunview.h"
-
-class QArdunFaceSearchItem : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunFaceSearchItem(QObject* parent = nullptr) : QObject(parent) {}
-};
 
 class QArdunAutonomy : public QObject {
     Q_OBJECT

@@ -12,6 +12,7 @@
 
 #include "serverobjects/eventsnapshotcontroller.h"
 #include "serverobjects/qarduneventlog.h"
+#include "serverobjects/qardunfacesearchitem.h"
 #include "serverobjects/sharedmediacontrollers.h"
 #include "serverobjects_testsupport.h"
 
@@ -325,6 +326,51 @@ TEST(EventLog, DeadlineAndShutdownRelease)
     stopSnapshotServices();
     EXPECT_TRUE(controller.stopped);
     EXPECT_TRUE(released);
+}
+
+TEST(FaceSearchItem, FromResultAndSaved)
+{
+    LogHost host;
+    ArdunAgentData::AiMetadataObj r;
+    r.channel_sid = "CH1";
+    r.person_name = "Ann";
+    r.person_key = "key 1";
+    r.provider_id = "prov";
+    r.stranger_id = "S9";
+    r.gender = "female";
+    r.age = 30;
+    r.confidence = 88;
+    r.registered = true;
+    r.date = "1700000000000";
+    QArdunFaceSearchItem item(r, nullptr);
+    EXPECT_EQ(item.itemPhotoID(), "prov_key 1_photo");
+    EXPECT_EQ(item.sex(), QArdunFaceSearchItem::Female);
+    EXPECT_EQ(item.age(), "20~45");
+    EXPECT_EQ(item.timestamp(), 1700000000000);
+    EXPECT_EQ(item.guid().size(), 32);
+    const std::pair<int, const char*> ages[] = {{-1, ""}, {0, "0~12"}, {13, "13~19"}, {46, "46~64"}, {65, "65~"}};
+    for (const auto& [age, group] : ages)
+        EXPECT_EQ(QArdunFaceSearchItem::ageGroup(age), group) << age;
+    r.registered = false;
+    r.gender = "Male";
+    QArdunFaceSearchItem stranger(r, nullptr);
+    EXPECT_EQ(stranger.itemPhotoID(), "prov_S9_photo");
+    EXPECT_EQ(stranger.sex(), QArdunFaceSearchItem::UnknownSex);
+
+    QSignalSpy photo(&item, &QArdunFaceSearchItem::itemPhotoDownloadedChanged);
+    item.onResultPhotoDownloaded("other");
+    item.onResultPhotoDownloaded("prov_key 1_photo");
+    item.onResultPhotoDownloaded("prov_key 1_photo");
+    EXPECT_EQ(photo.count(), 1);
+
+    QTemporaryDir dir;
+    const QImage picture(64, 48, QImage::Format_RGB32);
+    EXPECT_FALSE(item.saveSnapshotTo(picture, dir.filePath("no-channel.png")));
+    QArdunChannel channel;
+    host.channels = {{"CH1", &channel}};
+    host.showIndex = false;
+    EXPECT_TRUE(item.saveSnapshotTo(picture, dir.filePath("face.png")));
+    EXPECT_EQ(QImage(dir.filePath("face.png")).size(), QSize(64, 48));
 }
 
 int main(int argc, char** argv)

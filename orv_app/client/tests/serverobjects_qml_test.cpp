@@ -143,6 +143,7 @@ QtObject {
     property QArdunLayoutCell cell2: QArdunLayoutCell {}
     property QArdunChannelRight right: QArdunChannelRight {}
     property QArdunGuardServerInfo guard: QArdunGuardServerInfo {}
+    property QArdunFaceSearchItem face: QArdunFaceSearchItem {}
 )") + kReadAll + R"(
     Component.onCompleted: {
         var r = {};
@@ -172,6 +173,9 @@ QtObject {
         r.exportSupport = right.supportExportRight;
         r.guardProps = readAll(guard);
         r.noSet = QArdunGuardServerInfo.GUARD_NO_SET;
+        r.faceProps = readAll(face);
+        r.faceDefaults = face.sex === QArdunFaceSearchItem.UnknownSex && face.confidence === 0
+                         && face.timestamp === 0 && face.userName === "" && !face.itemPhotoDownloaded;
         guard.isProtected = true;
         r.guardProtected = guard.isProtected && guard.orvGuardStatus === QArdunGuardServerInfo.GUARD_UNKNOWN;
         result = r;
@@ -199,6 +203,8 @@ QtObject {
     EXPECT_FALSE(r["video"].toBool());
     EXPECT_GE(r["guardProps"].toInt(), 7);
     EXPECT_EQ(r["noSet"].toInt(), 3);
+    EXPECT_GE(r["faceProps"].toInt(), 21);
+    EXPECT_TRUE(r["faceDefaults"].toBool());
     EXPECT_TRUE(r["guardProtected"].toBool());
 }
 
