@@ -138,7 +138,7 @@ std::span<const PropertyRow<CLiveMediaStreamPlayerBase>> CLiveMediaStreamPlayerB
     // The transcoding records are stored by the stream-player base and then
     // handed to the running video thread; a thread made later loads them at
     // its Init. The thread takes its worker mutex, so no player lock is held.
-    static constexpr auto routeTranscode = [](P& p, const Row& r, const void* v) {
+    static constexpr auto routeTranscode = [](P& p, const Row& r, const void* v, uint64_t) {
         const ZRESULT rc = p.CMediaStreamPlayerBase::SetValue(r.id, v, r.size);
         if (rc < 0)
             return rc;
@@ -148,16 +148,16 @@ std::span<const PropertyRow<CLiveMediaStreamPlayerBase>> CLiveMediaStreamPlayerB
     };
     static const Row rows[] = {
         {MP_PROP_VIDEO_DECODE_PRIORITY, sizeof(int32_t), "set_video_decode_thread_priority", PROP_KINDS_LIVE, nullptr,
-         [](P& p, const Row& r, const void* v) { return p.SetDecodePriority(true, r, v); }},
+         [](P& p, const Row& r, const void* v, uint64_t) { return p.SetDecodePriority(true, r, v); }},
         {MP_PROP_AUDIO_DECODE_PRIORITY, sizeof(int32_t), "set_audio_decode_thread_priority", PROP_KINDS_LIVE, nullptr,
-         [](P& p, const Row& r, const void* v) { return p.SetDecodePriority(false, r, v); }},
+         [](P& p, const Row& r, const void* v, uint64_t) { return p.SetDecodePriority(false, r, v); }},
         {MP_PROP_LIVE_CONNECTION_TIMEOUT, sizeof(uint32_t[2]), "set_connection_timeout", PROP_KINDS_LIVE,
          [](P& p, const Row&, void* out) {
              const uint32_t v[2] = {p.m_connectTimeoutMs, p.m_streamTimeoutMs};
              std::memcpy(out, v, sizeof v);
              return ZCOM_S_OK;
          },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              uint32_t u[2];
              std::memcpy(u, v, sizeof u);
              std::lock_guard lock(p.m_stateLock);
@@ -170,7 +170,7 @@ std::span<const PropertyRow<CLiveMediaStreamPlayerBase>> CLiveMediaStreamPlayerB
          [](P& p, const Row&, void* out) {
              return WritePropertyValue(out, static_cast<int32_t>(p.m_framePlaybackMode.load()));
          },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              const auto mode = ReadPropertyValue<int32_t>(v);
              std::lock_guard lock(p.m_stateLock);
              p.Debug("%s(%s)", r.logName, mode ? "key" : "all");
@@ -179,7 +179,7 @@ std::span<const PropertyRow<CLiveMediaStreamPlayerBase>> CLiveMediaStreamPlayerB
          }},
         {MP_PROP_LIVE_MAX_CACHE_BUFFER, sizeof(int64_t), "set_max_cache_buffer_length", PROP_KINDS_LIVE,
          [](P& p, const Row&, void* out) { return WritePropertyValue(out, p.m_maxCacheBufferLength); },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              std::lock_guard lock(p.m_stateLock);
              p.m_maxCacheBufferLength = ReadPropertyValue<int64_t>(v);
              p.Debug("%s(%lld)", r.logName, static_cast<long long>(p.m_maxCacheBufferLength));
@@ -187,7 +187,7 @@ std::span<const PropertyRow<CLiveMediaStreamPlayerBase>> CLiveMediaStreamPlayerB
          }},
         {MP_PROP_LIVE_MAX_BUFFER, sizeof(int64_t), "set_max_buffer_length", PROP_KINDS_LIVE,
          [](P& p, const Row&, void* out) { return WritePropertyValue(out, p.m_maxBufferLength); },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              std::lock_guard lock(p.m_stateLock);
              p.m_maxBufferLength = ReadPropertyValue<int64_t>(v);
              p.Debug("%s(%lld)", r.logName, static_cast<long long>(p.m_maxBufferLength));
@@ -195,7 +195,7 @@ std::span<const PropertyRow<CLiveMediaStreamPlayerBase>> CLiveMediaStreamPlayerB
          }},
         {MP_PROP_LIVE_MAX_SEEKBACK, sizeof(int32_t), "set_max_seekback_time", PROP_KINDS_LIVE,
          [](P& p, const Row&, void* out) { return WritePropertyValue(out, p.m_maxSeekbackTime); },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              std::lock_guard lock(p.m_stateLock);
              p.m_maxSeekbackTime = ReadPropertyValue<int32_t>(v);
              p.Debug("%s(%d)", r.logName, p.m_maxSeekbackTime);
@@ -207,7 +207,7 @@ std::span<const PropertyRow<CLiveMediaStreamPlayerBase>> CLiveMediaStreamPlayerB
              std::memcpy(out, v, sizeof v);
              return ZCOM_S_OK;
          },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              uint32_t u[2];
              std::memcpy(u, v, sizeof u);
              std::lock_guard lock(p.m_stateLock);

@@ -735,61 +735,67 @@ ZRESULT CLiveMediaStreamPlayer2::SetFramePlaybackMode(uint32_t mode, int64_t res
     return ZCOM_S_OK;
 }
 
+std::span<const PropertyRow<CLiveMediaStreamPlayer2>> CLiveMediaStreamPlayer2::CacheProperties()
+{
+    using P = CLiveMediaStreamPlayer2;
+    using Row = PropertyRow<P>;
+    static const Row rows[] = {
+        // A new token reaches the running source at once (a renewed session).
+        {MP_PROP_AUTH_TOKEN, sizeof(LiveMediaSourceInfo::authToken), "set_auth_token",
+         PROP_KINDS_LIVE | PROP_ANY_LENGTH,
+         [](P& p, const Row&, void* out) {
+             std::lock_guard lock(p.m_stateLock);
+             std::memcpy(out, p.m_sourceInfo.authToken, sizeof p.m_sourceInfo.authToken);
+             static_cast<char*>(out)[sizeof p.m_sourceInfo.authToken - 1] = 0;
+             return ZCOM_S_OK;
+         },
+         [](P& p, const Row& r, const void* v, uint64_t given) {
+             const char* text = static_cast<const char*>(v);
+             const size_t length = strnlen(text, std::min<uint64_t>(given, sizeof p.m_sourceInfo.authToken - 1));
+             p.Debug("%s(length=%u)", r.logName, static_cast<unsigned>(length));
+             std::shared_ptr<CLiveMediaSourceStreamEx> source;
+             char token[sizeof p.m_sourceInfo.authToken] = {};
+             {
+                 PairLock both(p.m_stateLock, p.m_streamLock);
+                 if (strnlen(p.m_sourceInfo.authToken, sizeof p.m_sourceInfo.authToken) == length &&
+                     std::memcmp(p.m_sourceInfo.authToken, text, length) == 0)
+                     return ZCOM_S_FALSE;
+                 std::memset(p.m_sourceInfo.authToken, 0, sizeof p.m_sourceInfo.authToken);
+                 std::memcpy(p.m_sourceInfo.authToken, text, length);
+                 std::memcpy(token, p.m_sourceInfo.authToken, sizeof token);
+                 source = p.m_source;
+             }
+             // The source takes its own lock here; calling it after ours are
+             // released keeps the two lock families unordered.
+             if (source)
+                 source->UpdateAuthToken(token);
+             return ZCOM_S_OK;
+         }},
+        // Read from the live base's row; set through the player's own rule.
+        {MP_PROP_LIVE_FRAME_PLAYBACK_MODE, sizeof(uint32_t), "set_frame_playback_mode", PROP_KINDS_LIVE, nullptr,
+         [](P& p, const Row&, const void* v, uint64_t) {
+             return p.SetFramePlaybackMode(ReadPropertyValue<uint32_t>(v), 0);
+         }},
+    };
+    return rows;
+}
+
 ZRESULT CLiveMediaStreamPlayer2::SetValue(int32_t id, const void* data, uint64_t size)
 {
-    auto fail = [&](ZRESULT rc) {
+    ZRESULT rc = ZCOM_S_OK;
+    if (!SetPropertyByTable(CacheProperties(), *this, id, data, size, &rc))
+        return CLiveMediaStreamPlayerBase::SetValue(id, data, size);
+    if (rc < 0)
         Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
-        return rc;
-    };
-    switch (id) {
-    case MP_PROP_AUTH_TOKEN: {
-        if (!data)
-            return fail(ZCOM_E_INVALIDARG);
-        const char* text = static_cast<const char*>(data);
-        const size_t length = strnlen(text, std::min<uint64_t>(size, sizeof m_sourceInfo.authToken - 1));
-        Debug("set_auth_token(length=%u)", static_cast<unsigned>(length));
-        std::shared_ptr<CLiveMediaSourceStreamEx> source;
-        char token[sizeof m_sourceInfo.authToken] = {};
-        {
-            PairLock both(m_stateLock, m_streamLock);
-            if (strnlen(m_sourceInfo.authToken, sizeof m_sourceInfo.authToken) == length &&
-                std::memcmp(m_sourceInfo.authToken, text, length) == 0)
-                return ZCOM_S_FALSE;
-            std::memset(m_sourceInfo.authToken, 0, sizeof m_sourceInfo.authToken);
-            std::memcpy(m_sourceInfo.authToken, text, length);
-            std::memcpy(token, m_sourceInfo.authToken, sizeof token);
-            source = m_source;
-        }
-        // The source takes its own lock here; calling it after ours are
-        // released keeps the two lock families unordered.
-        if (source)
-            source->UpdateAuthToken(token);
-        return ZCOM_S_OK;
-    }
-    case MP_PROP_LIVE_FRAME_PLAYBACK_MODE: {
-        if (!data || size < 4)
-            return fail(ZCOM_E_INVALIDARG);
-        uint32_t mode;
-        std::memcpy(&mode, data, 4);
-        return SetFramePlaybackMode(mode, 0);
-    }
-    default: return CLiveMediaStreamPlayerBase::SetValue(id, data, size);
-    }
+    return rc;
 }
 
 ZRESULT CLiveMediaStreamPlayer2::GetValue(int32_t id, void* data, uint64_t size)
 {
-    switch (id) {
-    case MP_PROP_AUTH_TOKEN: {
-        if (!data || size < sizeof m_sourceInfo.authToken)
-            return ZCOM_E_INVALIDARG;
-        std::lock_guard lock(m_stateLock);
-        std::memcpy(data, m_sourceInfo.authToken, sizeof m_sourceInfo.authToken);
-        static_cast<char*>(data)[sizeof m_sourceInfo.authToken - 1] = 0;
-        return ZCOM_S_OK;
-    }
-    default: return CLiveMediaStreamPlayerBase::GetValue(id, data, size);
-    }
+    ZRESULT rc = ZCOM_S_OK;
+    if (!GetPropertyByTable(CacheProperties(), *this, id, data, size, &rc))
+        return CLiveMediaStreamPlayerBase::GetValue(id, data, size);
+    return rc;
 }
 
 void CLiveMediaStreamPlayer2::OnStatusChanged(IMediaSourceStream* source, uint32_t status, int32_t code)

@@ -124,6 +124,8 @@ private:
     // second and backs off), so no order between them has to be kept.
     using PairLock = std::scoped_lock<std::recursive_mutex, std::recursive_mutex>;
 
+    // The player's own rows (auth token, frame mode); others go to the live base.
+    static std::span<const PropertyRow<CLiveMediaStreamPlayer2>> CacheProperties();
     ZRESULT StartFromStopped(bool play, int64_t start, std::unique_lock<std::recursive_mutex>& stateLock,
                              std::unique_lock<std::recursive_mutex>& streamLock);
     int32_t CreateDecoderThreads();

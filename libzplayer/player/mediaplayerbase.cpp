@@ -750,10 +750,10 @@ std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayerBase::Properties()
     using P = CMediaPlayerBase;
     using Row = PlayerRow;
     using V = PlayerValues;
-    static constexpr auto applySwitch = [](P& p, const Row& r, const void* v) {
+    static constexpr auto applySwitch = [](P& p, const Row& r, const void* v, uint64_t) {
         return p.ApplySwitch(r.id, ReadPropertyValue<uint8_t>(v) != 0);
     };
-    static constexpr auto applyPair = [](P& p, const Row& r, const void* v) -> ZRESULT {
+    static constexpr auto applyPair = [](P& p, const Row& r, const void* v, uint64_t) -> ZRESULT {
         uint32_t pair[2];
         std::memcpy(pair, v, sizeof pair);
         p.Debug("%s(%u, %u)", r.logName, pair[0], pair[1]);
@@ -765,7 +765,7 @@ std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayerBase::Properties()
         default: return ZCOM_E_NOTSUPPORTED;
         }
     };
-    static constexpr auto applyPriority = [](P& p, const Row& r, const void* v) -> ZRESULT {
+    static constexpr auto applyPriority = [](P& p, const Row& r, const void* v, uint64_t) -> ZRESULT {
         const auto level = ReadPropertyValue<int32_t>(v);
         p.Debug("%s(%d (%s))", r.logName, level, GetThreadPriorityName(level));
         if (level < THREAD_PRIORITY_LEVEL_IDLE || level > THREAD_PRIORITY_LEVEL_TIME_CRITICAL) {
@@ -775,7 +775,7 @@ std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayerBase::Properties()
         return r.id == MP_PROP_VIDEO_DECODE_PRIORITY ? Keep<&V::videoPriority>(p, r, &level)
                                                      : Keep<&V::audioPriority>(p, r, &level);
     };
-    static constexpr auto applyCodecImpl = [](P& p, const Row& r, const void* v) -> ZRESULT {
+    static constexpr auto applyCodecImpl = [](P& p, const Row& r, const void* v, uint64_t) -> ZRESULT {
         const auto impl = ReadPropertyValue<uint32_t>(v);
         p.Trace("%s(%d)", r.logName, impl);
         if (impl != VIDEO_CODEC_IMPL_FFMPEG) {
@@ -786,7 +786,7 @@ std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayerBase::Properties()
         (r.id == MP_PROP_VIDEO_CODEC_IMPL ? p.m_values.videoCodecImpl : p.m_values.audioCodecImpl) = impl;
         return ZCOM_S_OK;
     };
-    static constexpr auto applyInt64 = [](P& p, const Row& r, const void* v) -> ZRESULT {
+    static constexpr auto applyInt64 = [](P& p, const Row& r, const void* v, uint64_t) -> ZRESULT {
         const auto ms = ReadPropertyValue<int64_t>(v);
         p.Debug("%s(%lld)", r.logName, static_cast<long long>(ms));
         switch (r.id) {
@@ -798,7 +798,7 @@ std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayerBase::Properties()
         default: return ZCOM_E_NOTSUPPORTED;
         }
     };
-    static constexpr auto applyUint32 = [](P& p, const Row& r, const void* v) -> ZRESULT {
+    static constexpr auto applyUint32 = [](P& p, const Row& r, const void* v, uint64_t) -> ZRESULT {
         const auto n = ReadPropertyValue<uint32_t>(v);
         p.Debug("%s(%u)", r.logName, n);
         switch (r.id) {
@@ -825,7 +825,7 @@ std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayerBase::Properties()
          applySwitch},
         {MP_PROP_AUTH_TOKEN, sizeof(V::authToken), "set_auth_token", PROP_KINDS_ANY | PROP_SECOND_GENERATION,
          &ReadKept<&V::authToken>,
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              char text[sizeof(V::authToken)];
              std::memcpy(text, v, sizeof text);
              text[sizeof text - 1] = '\0';
@@ -840,7 +840,7 @@ std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayerBase::Properties()
          &ReadKept<&V::audioCodecImpl>, applyCodecImpl},
         {MP_PROP_VIDEO_DECODE_THREAD_COUNT, sizeof(uint32_t), "set_video_decode_thread_count", PROP_KINDS_ANY,
          &ReadThrough<&V::threadCount>,
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              const auto n = ReadPropertyValue<uint32_t>(v);
              p.Debug("%s(%u)", r.logName, n);
              if (auto player = p.TakeStreamPlayer(false))
@@ -851,7 +851,7 @@ std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayerBase::Properties()
          }},
         {MP_PROP_VIDEO_DECODE_HWACCEL_ID, sizeof(int32_t), "set_video_decode_hwaccel_id", PROP_KINDS_ANY,
          &ReadKept<&V::hwaccelId>,
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              const auto id = ReadPropertyValue<int32_t>(v);
              p.Debug("%s(%d)", r.logName, id);
              if (auto player = p.TakeStreamPlayer(false))
@@ -862,7 +862,7 @@ std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayerBase::Properties()
          }},
         {MP_PROP_VIDEO_DECODE_HWACCEL_DEVICE, sizeof(HwDeviceValue), "set_video_decode_hwaccel_device", PROP_KINDS_ANY,
          &ReadKept<&V::device>,
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              auto device = ReadPropertyValue<HwDeviceValue>(v);
              device.device[sizeof device.device - 1] = '\0';
              p.Debug("%s(%s, 0x%p)", r.logName, device.device, reinterpret_cast<void*>(device.handle));
@@ -898,7 +898,7 @@ std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayerBase::Properties()
          &ReadKept<&V::liveMaxBuffer>, applyInt64},
         {MP_PROP_LIVE_MAX_SEEKBACK, sizeof(int32_t), "set_live_max_seekback_time", PROP_KINDS_LIVE,
          &ReadKept<&V::liveMaxSeekback>,
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              const auto ms = ReadPropertyValue<int32_t>(v);
              p.Debug("%s(%d)", r.logName, ms);
              if (static_cast<uint32_t>(ms) > 3000)
@@ -921,13 +921,13 @@ std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayerBase::Properties()
          &ReadStreamPlayerOnly, nullptr},
         {MP_PROP_FILE_DURATION, sizeof(int64_t), "file_duration", PROP_KINDS_FILE, &ReadStreamPlayerOnly, nullptr},
         {MP_PROP_MTS_ENABLE, 1, "enable_mts", PROP_KINDS_ANY, &ReadThrough<&V::mtsEnabled>,
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              const uint8_t on = ReadPropertyValue<uint8_t>(v) ? 1 : 0;
              p.Debug("%s(%d)", r.logName, on);
              return Keep<&V::mtsEnabled>(p, r, &on);
          }},
         {MP_PROP_MTS_SERVER, sizeof(MtsServerValue), "set_mts_server_info", PROP_KINDS_ANY, &ReadThrough<&V::mtsServer>,
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              auto server = ReadPropertyValue<MtsServerValue>(v);
              server.host[sizeof server.host - 1] = '\0';
              p.Debug("%s(%s, %d, %u, %u)", r.logName, server.host, server.flag, server.port1, server.port2);
@@ -935,7 +935,7 @@ std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayerBase::Properties()
          }},
         {MP_PROP_MTS_HWDEVICE, sizeof(MtsHwDeviceValue), "set_mts_video_hwdevice", PROP_KINDS_ANY,
          &ReadThrough<&V::mtsHwDevice>,
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              auto device = ReadPropertyValue<MtsHwDeviceValue>(v);
              device.type[sizeof device.type - 1] = '\0';
              device.device[sizeof device.device - 1] = '\0';
@@ -944,7 +944,7 @@ std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayerBase::Properties()
          }},
         {MP_PROP_MTS_ENCODER, sizeof(MtsEncoderValue), "set_mts_video_encoder", PROP_KINDS_ANY,
          &ReadThrough<&V::mtsEncoder>,
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              auto encoder = ReadPropertyValue<MtsEncoderValue>(v);
              encoder.codec[sizeof encoder.codec - 1] = '\0';
              encoder.parameters[sizeof encoder.parameters - 1] = '\0';
@@ -953,14 +953,14 @@ std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayerBase::Properties()
              return Keep<&V::mtsEncoder>(p, r, &encoder);
          }},
         {MP_PROP_MTS_CROP, sizeof(V::mtsCrop), "set_mts_video_crop", PROP_KINDS_ANY, &ReadThrough<&V::mtsCrop>,
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              float crop[4];
              std::memcpy(crop, v, sizeof crop);
              p.Debug("%s(%.2f, %.2f, %.2f, %.2f)", r.logName, crop[0], crop[1], crop[2], crop[3]);
              return Keep<&V::mtsCrop>(p, r, crop);
          }},
         {MP_PROP_MTS_FPS, sizeof(int32_t), "set_mts_video_fps", PROP_KINDS_ANY, &ReadThrough<&V::mtsFps>,
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              const auto fps = ReadPropertyValue<int32_t>(v);
              p.Debug("%s(%d)", r.logName, fps);
              return Keep<&V::mtsFps>(p, r, &fps);

@@ -352,7 +352,7 @@ std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayer::FirstGenerationProp
     using P = CMediaPlayerBase;
     using Row = PlayerRow;
     using V = PlayerValues;
-    static constexpr auto applyFrameMode = [](P& p, const Row& r, const void* v) -> ZRESULT {
+    static constexpr auto applyFrameMode = [](P& p, const Row& r, const void* v, uint64_t) -> ZRESULT {
         const auto mode = ReadPropertyValue<uint32_t>(v);
         p.Debug("%s(%s)", r.logName, mode ? "key frame" : "frame");
         return r.id == MP_PROP_LIVE_FRAME_PLAYBACK_MODE ? Keep<&V::liveFramePlaybackMode>(p, r, &mode)
@@ -361,7 +361,7 @@ std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayer::FirstGenerationProp
     static const Row rows[] = {
         {MP_PROP_NEGOTIATE_CALLBACK, sizeof(NegotiateCallbackValue), "set_negotiate_video_decode_config_callback",
          PROP_KINDS_ANY, &ReadKept<&V::negotiate>,
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              const auto value = ReadPropertyValue<NegotiateCallbackValue>(v);
              p.Debug("%s(0x%p, 0x%p)", r.logName, value.context, reinterpret_cast<void*>(value.function));
              auto& self = static_cast<CMediaPlayer&>(p);
@@ -371,7 +371,7 @@ std::span<const PropertyRow<CMediaPlayerBase>> CMediaPlayer::FirstGenerationProp
              return ZCOM_S_OK;
          }},
         {MP_PROP_SEAMLESS_LIVE, 1, "enable_seamless_live_stream", PROP_KINDS_LIVE, &ReadKept<&V::seamlessLive>,
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              const uint8_t on = ReadPropertyValue<uint8_t>(v) ? 1 : 0;
              p.Debug("%s(%d)", r.logName, on);
              auto& self = static_cast<CMediaPlayer&>(p);

@@ -196,31 +196,31 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
     static const Row rows[] = {
         {MP_PROP_ENABLE_VIDEO, 1, "enable_video", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) { return WritePropertyValue<uint8_t>(out, p.m_videoEnabled ? 1 : 0); },
-         [](P& p, const Row& r, const void* v) { return p.ApplySwitch(r, v); }},
+         [](P& p, const Row& r, const void* v, uint64_t) { return p.ApplySwitch(r, v); }},
         {MP_PROP_ENABLE_AUDIO, 1, "enable_audio", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) { return WritePropertyValue<uint8_t>(out, p.m_audioEnabled[0] ? 1 : 0); },
-         [](P& p, const Row& r, const void* v) { return p.ApplySwitch(r, v); }},
+         [](P& p, const Row& r, const void* v, uint64_t) { return p.ApplySwitch(r, v); }},
         {MP_PROP_SUPPRESS_VIDEO_DECODE, 1, "suppress_video_decode", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) {
              return WritePropertyValue<uint8_t>(out, p.m_videoDecodeSuppressed ? 1 : 0);
          },
-         [](P& p, const Row& r, const void* v) { return p.ApplySwitch(r, v); }},
+         [](P& p, const Row& r, const void* v, uint64_t) { return p.ApplySwitch(r, v); }},
         {MP_PROP_SUPPRESS_AUDIO_DECODE, 1, "suppress_audio_decode", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) {
              return WritePropertyValue<uint8_t>(out, p.m_audioDecodeSuppressed[0] ? 1 : 0);
          },
-         [](P& p, const Row& r, const void* v) { return p.ApplySwitch(r, v); }},
+         [](P& p, const Row& r, const void* v, uint64_t) { return p.ApplySwitch(r, v); }},
         {MP_PROP_ENABLE_AUDIO2, 1, "enable_audio2", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) { return WritePropertyValue<uint8_t>(out, p.m_audioEnabled[1] ? 1 : 0); },
-         [](P& p, const Row& r, const void* v) { return p.ApplySwitch(r, v); }},
+         [](P& p, const Row& r, const void* v, uint64_t) { return p.ApplySwitch(r, v); }},
         {MP_PROP_SUPPRESS_AUDIO2_DECODE, 1, "suppress_audio2_decode", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) {
              return WritePropertyValue<uint8_t>(out, p.m_audioDecodeSuppressed[1] ? 1 : 0);
          },
-         [](P& p, const Row& r, const void* v) { return p.ApplySwitch(r, v); }},
+         [](P& p, const Row& r, const void* v, uint64_t) { return p.ApplySwitch(r, v); }},
         {MP_PROP_VIDEO_DECODE_THREAD_COUNT, sizeof(uint32_t), "set_decode_thread_count", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) { return WritePropertyValue<uint32_t>(out, p.m_decodeThreadCount); },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              const auto n = ReadPropertyValue<uint32_t>(v);
              p.Debug("%s(%u)", r.logName, n);
              p.SetDecodeThreadCount(n);
@@ -228,7 +228,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
          }},
         {MP_PROP_VIDEO_DECODE_HWACCEL_ID, sizeof(int32_t), "set_video_decode_hwaccel_id", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) { return WritePropertyValue<int32_t>(out, p.m_hwaccelId); },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              const auto id = ReadPropertyValue<int32_t>(v);
              p.Debug("%s(%d)", r.logName, id);
              p.SetVideoDecodeHwaccelId(id);
@@ -236,7 +236,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
          }},
         {MP_PROP_VIDEO_DECODE_HWACCEL_DEVICE, sizeof(HwDeviceValue), "set_video_decode_hwaccel_device", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) { return WritePropertyValue(out, p.m_hwDevice); },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              auto value = ReadPropertyValue<HwDeviceValue>(v);
              value.device[sizeof value.device - 1] = '\0';
              p.Debug("%s(%s, 0x%p)", r.logName, value.device, reinterpret_cast<void*>(value.handle));
@@ -260,7 +260,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
          nullptr},
         {MP_PROP_BANDWIDTH_INTERVAL, sizeof(int64_t), "set_stream_bandwidth_interval", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) { return WritePropertyValue<int64_t>(out, p.m_bandwidthInterval); },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              const auto ms = ReadPropertyValue<int64_t>(v);
              p.Debug("%s(%lld)", r.logName, static_cast<long long>(ms));
              p.m_bandwidthInterval = ms;
@@ -274,7 +274,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
          nullptr},
         {MP_PROP_VIDEO_DECODE_PRIORITY, sizeof(int32_t), "set_video_decode_thread_priority", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) { return WritePropertyValue<int32_t>(out, p.m_videoDecodePriority); },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              const auto level = ReadPropertyValue<int32_t>(v);
              p.Debug("%s(%d (%s))", r.logName, level, GetThreadPriorityName(level));
              p.m_videoDecodePriority = level;
@@ -282,7 +282,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
          }},
         {MP_PROP_AUDIO_DECODE_PRIORITY, sizeof(int32_t), "set_audio_decode_thread_priority", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) { return WritePropertyValue<int32_t>(out, p.m_audioDecodePriority); },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              const auto level = ReadPropertyValue<int32_t>(v);
              p.Debug("%s(%d (%s))", r.logName, level, GetThreadPriorityName(level));
              p.m_audioDecodePriority = level;
@@ -290,7 +290,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
          }},
         {MP_PROP_STEP_FRAME_COUNT, sizeof(uint32_t), "set_next_video_frame_step_num", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) { return WritePropertyValue<uint32_t>(out, p.m_nextStepCount); },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              const auto n = ReadPropertyValue<uint32_t>(v);
              p.Debug("%s(%u)", r.logName, n);
              if (n == 0)
@@ -300,7 +300,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
          }},
         {MP_PROP_MTS_ENABLE, 1, "enable_mts", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) { return WritePropertyValue<uint8_t>(out, p.m_mtsEnabled ? 1 : 0); },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              const bool on = ReadPropertyValue<uint8_t>(v) != 0;
              p.Debug("%s(%d)", r.logName, on ? 1 : 0);
              p.m_mtsEnabled = on;
@@ -308,7 +308,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
          }},
         {MP_PROP_MTS_SERVER, sizeof(MtsServerValue), "set_mts_server_info", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) { return WritePropertyValue(out, p.m_mtsServer); },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              auto value = ReadPropertyValue<MtsServerValue>(v);
              value.host[sizeof value.host - 1] = '\0';
              p.Debug("%s(%s, %d, %u, %u)", r.logName, value.host, value.flag, value.port1, value.port2);
@@ -318,7 +318,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
          }},
         {MP_PROP_MTS_HWDEVICE, sizeof(MtsHwDeviceValue), "set_mts_video_hwdevice", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) { return WritePropertyValue(out, p.m_mtsHwDevice); },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              auto value = ReadPropertyValue<MtsHwDeviceValue>(v);
              value.type[sizeof value.type - 1] = '\0';
              value.device[sizeof value.device - 1] = '\0';
@@ -329,7 +329,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
          }},
         {MP_PROP_MTS_ENCODER, sizeof(MtsEncoderValue), "set_mts_video_encoder", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) { return WritePropertyValue(out, p.m_mtsEncoder); },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              auto value = ReadPropertyValue<MtsEncoderValue>(v);
              value.codec[sizeof value.codec - 1] = '\0';
              value.parameters[sizeof value.parameters - 1] = '\0';
@@ -343,7 +343,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
              std::memcpy(out, p.m_mtsCrop, sizeof p.m_mtsCrop);
              return ZCOM_S_OK;
          },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              float crop[4];
              std::memcpy(crop, v, sizeof crop);
              p.Debug("%s(%.2f, %.2f, %.2f, %.2f)", r.logName, crop[0], crop[1], crop[2], crop[3]);
@@ -353,7 +353,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
          }},
         {MP_PROP_MTS_FPS, sizeof(int32_t), "set_mts_video_fps", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) { return WritePropertyValue(out, p.m_mtsFps); },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              const auto fps = ReadPropertyValue<int32_t>(v);
              p.Debug("%s(%d)", r.logName, fps);
              p.m_mtsFps = fps;
@@ -364,7 +364,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
              std::memcpy(out, p.m_mtsConnectionTimeouts, sizeof p.m_mtsConnectionTimeouts);
              return ZCOM_S_OK;
          },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              uint32_t t[2];
              std::memcpy(t, v, sizeof t);
              p.Debug("%s(%u, %u)", r.logName, t[0], t[1]);
@@ -374,7 +374,7 @@ std::span<const PropertyRow<CMediaStreamPlayerBase>> CMediaStreamPlayerBase::Pro
          }},
         {MP_PROP_MTS_GET_READY_TIMEOUT, sizeof(uint32_t), "set_mts_get_ready_timeout", PROP_KINDS_ANY,
          [](P& p, const Row&, void* out) { return WritePropertyValue(out, p.m_mtsGetReadyTimeout); },
-         [](P& p, const Row& r, const void* v) {
+         [](P& p, const Row& r, const void* v, uint64_t) {
              const auto ms = ReadPropertyValue<uint32_t>(v);
              p.Debug("%s(%u)", r.logName, ms);
              p.m_mtsGetReadyTimeout = ms;

@@ -21,6 +21,8 @@ enum PropertyKinds : uint32_t {
     PROP_KINDS_ANY = 0x7,
     // Values only the second-generation players have (refused by the first).
     PROP_SECOND_GENERATION = 0x8,
+    // A value set with any length up to `size` (a text); read with `size`.
+    PROP_ANY_LENGTH = 0x10,
 };
 
 template <class Owner> struct PropertyRow {
@@ -30,8 +32,9 @@ template <class Owner> struct PropertyRow {
     uint32_t kinds;      // PropertyKinds the value reaches
     // The field: writes `size` bytes to out. Null for a value that cannot be read.
     ZRESULT (*read)(Owner& owner, const PropertyRow& row, void* out);
-    // The apply hook: `value` holds at least `size` bytes. Null for a read-only value.
-    ZRESULT (*apply)(Owner& owner, const PropertyRow& row, const void* value);
+    // The apply hook: `value` holds `given` bytes, at least `size` unless the
+    // row takes any length. Null for a read-only value.
+    ZRESULT (*apply)(Owner& owner, const PropertyRow& row, const void* value, uint64_t given);
 };
 
 template <class Owner> const PropertyRow<Owner>* FindPropertyRow(std::span<const PropertyRow<Owner>> rows, int32_t id)
@@ -65,7 +68,8 @@ bool SetPropertyByTable(std::span<const PropertyRow<Owner>> rows, Owner& owner, 
     const PropertyRow<Owner>* row = FindPropertyRow(rows, id);
     if (!row || !row->apply)
         return false;
-    *rc = (!data || size < row->size) ? ZCOM_E_INVALIDARG : row->apply(owner, *row, data);
+    const uint64_t need = (row->kinds & PROP_ANY_LENGTH) ? 0 : row->size;
+    *rc = (!data || size < need) ? ZCOM_E_INVALIDARG : row->apply(owner, *row, data, size);
     return true;
 }
 
