@@ -4,6 +4,8 @@
 
 #include "globaldata.h"
 
+#include <bug_report.h>
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
@@ -338,8 +340,11 @@ QString GlobalData::copyFileToCache(const QString& filePath)
 
 void GlobalData::zipLogFiles(const QString& strPathName)
 {
-    // The problem-report writer belongs to the diagnostics upload, which is not built.
-    qDebug() << "problem report not built; no archive written to" << strPathName;
+    // The plain log zip: nothing is uploaded and nothing is deleted.
+    Ibug_report_interface* report = CreateBugReport();
+    if (report)
+        report->zipLogs(strPathName, logDirPath(), dataDirPath() + QStringLiteral("/Dmp"));
+    ReleaseBugReport();
 }
 
 bool GlobalData::checkEmailFormat(const QString& strEmail) const

@@ -5,6 +5,7 @@
 #include "globaldata.h"
 #include "localdatabase.h"
 
+#include <QProcess>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -180,6 +181,36 @@ TEST(GlobalDataLifecycle, IdlePollReportsIdleAfterTwoQuietTicks)
     gd->rearmAsyncLoadIdle(false);
     EXPECT_FALSE(gd->asyncLoadIdle());
     EXPECT_FALSE(gd->idlePollTimer()->isActive());
+}
+
+TEST(GlobalDataLifecycle, ZipLogFilesPacksLogsAndDumpsAndKeepsThem)
+{
+    GlobalData* gd = GlobalData::instance();
+    const QString log = gd->logDirPath() + QStringLiteral("/zip_me.log");
+    const QString dump = gd->dataDirPath() + QStringLiteral("/Dmp/crash_1.dmp");
+    QDir().mkpath(QFileInfo(dump).absolutePath());
+    for (const QString& p : {log, dump}) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("content\n");
+    }
+    QTemporaryDir out;
+    const QString archive = out.filePath(QStringLiteral("logs.zip"));
+    gd->zipLogFiles(archive);
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sys,zipfile;print('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()))"),
+              archive});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    const QStringList names =
+        QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_TRUE(names.contains(QStringLiteral("zip_me.log"))) << names.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("crash_1.dmp")));
+    EXPECT_TRUE(QFile::exists(log));
+    EXPECT_TRUE(QFile::exists(dump));
+    QFile::remove(log);
+    QFile::remove(dump);
 }
 
 TEST(GlobalDataLifecycle, EncryptedRecordsAcceptOnlyKeyValueTables)
