@@ -108,6 +108,7 @@ class VideoSpec:
     fps: int = 25
     gop: int = 25
     seconds: int = 4             # clip length; rounded up to whole GOPs
+    bframes: int = 0             # B-frames between references (sent in decode order)
 
     def __post_init__(self):
         if self.codec not in VIDEO_FOURCC:
@@ -120,6 +121,8 @@ class VideoSpec:
             raise ValueError(f"unsupported picture size {self.width}x{self.height}")
         if self.fps > 120:
             raise ValueError(f"frame rate too high: {self.fps}")
+        if not isinstance(self.bframes, int) or not 0 <= self.bframes <= 4:
+            raise ValueError(f"video bframes must be 0 to 4: {self.bframes!r}")
 
     @property
     def frames(self) -> int:
@@ -127,7 +130,8 @@ class VideoSpec:
         return -(-n // self.gop) * self.gop
 
     def key(self) -> str:
-        return f"{self.codec}_{self.width}x{self.height}_{self.fps}fps_g{self.gop}_{self.frames}f"
+        base = f"{self.codec}_{self.width}x{self.height}_{self.fps}fps_g{self.gop}_{self.frames}f"
+        return base + (f"_b{self.bframes}" if self.bframes else "")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -315,13 +319,13 @@ def video_command(spec: VideoSpec, out: str) -> list[str]:
                         f":x=8:y=8:fontsize={size}:fontcolor=white:box=1:boxcolor=black@0.6")]
     cmd += ["-frames:v", str(spec.frames), "-pix_fmt", "yuv420p"]
     if spec.codec == "h264":
-        cmd += ["-c:v", "libx264", "-preset", "ultrafast", "-bf", "0",
+        cmd += ["-c:v", "libx264", "-preset", "ultrafast", "-bf", str(spec.bframes),
                 "-g", str(spec.gop), "-keyint_min", str(spec.gop), "-sc_threshold", "0",
                 "-x264-params", "repeat-headers=1", "-f", "h264", out]
     else:
         cmd += ["-c:v", "libx265", "-preset", "ultrafast",
                 "-x265-params", (f"keyint={spec.gop}:min-keyint={spec.gop}:scenecut=0:"
-                                 "bframes=0:open-gop=0:repeat-headers=1:log-level=error"),
+                                 f"bframes={spec.bframes}:open-gop=0:repeat-headers=1:log-level=error"),
                 "-f", "hevc", out]
     return cmd
 

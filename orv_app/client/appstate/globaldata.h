@@ -31,6 +31,7 @@
 
 #include "usbinput/zoltusbmanager.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -662,6 +663,6 @@ private:
     int m_memoryUsageInMB = 0;
     int m_memoryPressureLevel = 0;
     int m_gpuCount = 1;
-    int m_frameCount = 0;
+    std::atomic<int> m_frameCount{0}; // decoder threads count frames
     mutable QString m_supportedORVVersion;
 };

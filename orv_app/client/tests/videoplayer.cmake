@@ -1,0 +1,27 @@
+# The video surface: frames handed as engine samples, pictures and geometry.
+pkg_check_modules(ORV_TEST_SWSCALE REQUIRED IMPORTED_TARGET libswscale libavutil)
+orv_add_gtest(videoplayer_surface_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_surface_test.cpp
+  LIBS orv_videoplayer orv_client_testsupport Qt6::Test PkgConfig::ORV_TEST_SWSCALE
+  LABELS videoplayer
+  TIMEOUT 60)
+
+# The player end to end: libzplayer.so, a simulator camera, a surface in a
+# Qt Quick window. Registered three times: offscreen, on the software scene
+# graph, and under Xvfb (OpenGL through Mesa).
+orv_add_gtest(videoplayer_player_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_player_test.cpp
+  LIBS orv_videoplayer orv_simfixture orv_client_testsupport Qt6::Test
+  LABELS videoplayer
+  TIMEOUT 180)
+if(TARGET videoplayer_player_test)
+  add_dependencies(videoplayer_player_test zplayer)
+  add_test(NAME videoplayer_player_software_test COMMAND videoplayer_player_test)
+  add_test(NAME videoplayer_player_xvfb_test
+    COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:videoplayer_player_test>)
+  set(_env ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR} ORV_BINARY_DIR=${PROJECT_BINARY_DIR})
+  set_tests_properties(videoplayer_player_software_test PROPERTIES TIMEOUT 180 LABELS videoplayer
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;${_env}")
+  set_tests_properties(videoplayer_player_xvfb_test PROPERTIES TIMEOUT 180 LABELS "videoplayer;xvfb"
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;${_env}")
+endif()

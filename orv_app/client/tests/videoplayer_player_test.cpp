@@ -1,0 +1,384 @@
+// The player end to end: libzplayer.so loaded as the program loads it, a
+// simulator camera streamed live into a ZoltPlayer, its frames shown by a
+// ZoltVideoSurface in a Qt Quick window (offscreen, software scene graph or
+// Xvfb, as the test's registration chooses).
+#include "appstate/globaldata.h"
+#include "serverdata/channelinformation.h"
+#include "serverobjects/qardunchannel.h"
+#include "sessionbox/ifederatebox.h"
+#include "videoplayer/zoltplayerwencodec.h"
+#include "videoplayer/zoltvideosurface.h"
+
+#include "SimulatorFixture.h"
+#include "clienttestsupport.h"
+
+#include <zplayer/mediaservice.h>
+#include <zplayer/zplayer.h>
+#include <zplayer/zplayer_ids.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+
+namespace {
+
+// The session as the data service would describe it: one server record, the
+// simulator's, for every channel.
+class TestDirectory final : public PlayerDirectory {
+public:
+    AutonomyConnectInfo record;
+    std::map<QString, QArdunChannel*> channels;
+    bool autonomyInfoByChannelID(const QString&, AutonomyConnectInfo* info) override
+    {
+        *info = record;
+        return true;
+    }
+    QArdunChannel* channel(const QString& id) override
+    {
+        auto& slot = channels[id];
+        if (!slot) {
+            // A camera of the session with one stream, index 0.
+            ArdunAgentData::ChannelInformation::ChannelObj record;
+            record.channel_guid = id.toStdString();
+            auto stream = std::make_shared<ArdunAgentData::ChannelInformation::ChannelObj::MultiStreamObj>();
+            stream->stream_id = 0;
+            record.stream_info.multi_stream_list.push_back(stream);
+            slot = new QArdunChannel(&record, qApp);
+        }
+        return slot;
+    }
+    QString autonomyNameByChannelID(const QString&) override { return QStringLiteral("nvr1"); }
+    bool shouldRouteAutonomyViaProxy(const QString&) override { return false; }
+    bool isChannelInVodiz(const QString&) override { return false; }
+    QString centerHost() override { return {}; }
+    uint16_t centerPort() override { return 0; }
+    bool centerUseSsl() override { return false; }
+};
+
+// The engine as the program starts it: libzplayer.so beside the binaries, its
+// media service published in GlobalData.
+class Engine {
+public:
+    Engine()
+    {
+        const QString folder = m_dir.path();
+        std::ofstream(QDir(folder).filePath("libzplayer.cfg").toStdString()) << "[ld]\nenable=0\n";
+        ::setenv("LIBZPLAYER_CFG_PATH", folder.toLocal8Bit().constData(), 1);
+        ::setenv("LIBZPLAYER_LOG_PATH", folder.toLocal8Bit().constData(), 1);
+        const std::string path = std::string(std::getenv("ORV_BINARY_DIR")) + "/bin/libzplayer.so";
+        m_library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!m_library)
+            throw std::runtime_error(::dlerror());
+        auto create = reinterpret_cast<PFN_ZPlayerCreateInstance>(::dlsym(m_library, "ZPlayerCreateInstance"));
+        void* out = nullptr;
+        if (!create || create(&zplayer::CLSID_MediaService, &zplayer::IID_IQMediaService, &out) != 0)
+            throw std::runtime_error("no media service");
+        m_service = static_cast<zplayer::IQMediaService*>(out);
+        m_service->Initialize();
+        GlobalData::instance()->setMediaService(m_service);
+    }
+    ~Engine()
+    {
+        GlobalData::instance()->setMediaService(nullptr);
+        m_service->Uninitialize();
+        m_service->Release();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    void* m_library = nullptr;
+    zplayer::IQMediaService* m_service = nullptr;
+};
+
+std::string login(int port)
+{
+    auto reply = orvsim::httpRequest(port, "GET", "/cgi-bin/authLogin.cgi?user=admin&serviceKey=1&pwd=YWRtaW4=");
+    const std::string mark = "<authSid><![CDATA[";
+    auto at = reply.body.find(mark);
+    if (reply.status != 200 || at == std::string::npos)
+        throw std::runtime_error("simulator login failed: " + reply.body);
+    at += mark.size();
+    return reply.body.substr(at, reply.body.find("]]", at) - at);
+}
+
+class PlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const std::string scenario =
+            std::string(std::getenv("ORV_SOURCE_DIR")) + "/orv_app/client/tests/fixtures/videoplayer/player.json";
+        s_sim = orvsim::Simulator::start(scenario).release();
+        s_engine = new Engine;
+        s_directory = new TestDirectory;
+        s_directory->record.serverType = 0;
+        s_directory->record.host = "127.0.0.1";
+        s_directory->record.port = s_sim->httpPort();
+        s_directory->record.sid = login(s_sim->httpPort());
+        s_directory->record.webPrefix = "orvpro";
+        s_directory->record.serverKey = "nvr1";
+        PlayerDirectory::setCurrent(s_directory);
+    }
+    static void TearDownTestSuite()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        orvtest::pump(50);
+        PlayerDirectory::setCurrent(nullptr);
+        delete s_engine;
+        delete s_sim;
+        delete s_directory;
+    }
+    void SetUp() override
+    {
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(320, 240);
+        m_surface = new ZoltVideoSurface(m_window->contentItem());
+        m_surface->setSize(QSizeF(320, 240));
+        m_window->show();
+    }
+    void TearDown() override
+    {
+        // Every engine player stops by itself once its QML object is released.
+        EXPECT_TRUE(orvtest::waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 10000));
+        m_window.reset();
+    }
+    ZoltPlayerWenCodec* newPlayer(const QString& channel)
+    {
+        auto* player = new ZoltPlayerWenCodec;
+        player->setProperty("channelID", channel);
+        player->setAccessright(true);
+        player->setOutput(m_surface);
+        return player;
+    }
+    // How many pixels of the window's centre row differ clearly from the first.
+    int distinctPixels()
+    {
+        const QImage shot = m_window->grabWindow();
+        if (shot.isNull())
+            return 0;
+        const QRgb first = shot.pixel(0, shot.height() / 2);
+        int distinct = 0;
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, shot.height() / 2);
+            distinct += std::abs(qRed(p) - qRed(first)) + std::abs(qGreen(p) - qGreen(first)) +
+                            std::abs(qBlue(p) - qBlue(first)) >
+                        60;
+        }
+        return distinct;
+    }
+
+    static orvsim::Simulator* s_sim;
+    static Engine* s_engine;
+    static TestDirectory* s_directory;
+    std::unique_ptr<QQuickWindow> m_window;
+    ZoltVideoSurface* m_surface = nullptr;
+};
+
+orvsim::Simulator* PlayerTest::s_sim = nullptr;
+Engine* PlayerTest::s_engine = nullptr;
+TestDirectory* PlayerTest::s_directory = nullptr;
+
+} // namespace
+
+TEST_F(PlayerTest, LiveCameraIsDecodedAndDrawn)
+{
+    // Plain H.264, H.264 with B-frames and H.265 with B-frames.
+    const struct {
+        const char* channel;
+        const char* codec;
+    } cases[] = {{"1", "H.264"}, {"2", "H.264"}, {"3", "H.265"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        ZoltPlayerWenCodec* player = newPlayer(QString::fromLatin1(c.channel));
+        QSignalSpy presented(m_surface, &ZoltVideoSurface::framePresentedChanged);
+        player->create();
+        EXPECT_TRUE(player->running());
+        ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 15000));
+        EXPECT_TRUE(orvtest::waitFor([&] { return player->connectState() == ZoltPlayer::Connected; }, 5000));
+        EXPECT_EQ(player->videoType(), QString::fromLatin1(c.codec));
+        EXPECT_EQ(player->resolution(), QSize(320, 240));
+        EXPECT_EQ(player->resolutionString(), QStringLiteral("320x240"));
+        EXPECT_EQ(player->playState(), ZoltPlayer::Playing);
+        // Frames keep coming, with advancing times, and the window shows a picture.
+        const qint64 first = m_surface->timestamp();
+        EXPECT_TRUE(orvtest::waitFor([&] { return m_surface->timestamp() != first; }, 5000));
+        EXPECT_TRUE(orvtest::waitFor([&] { return distinctPixels() > 40; }, 5000));
+        // The scene graph each registration asks for draws the picture.
+        const QSGRendererInterface::GraphicsApi api = m_window->rendererInterface()->graphicsApi();
+        if (qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software")) {
+            EXPECT_EQ(api, QSGRendererInterface::Software);
+        } else if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            EXPECT_EQ(api, QSGRendererInterface::OpenGL);
+        }
+        EXPECT_TRUE(orvtest::waitFor([&] { return player->currentTime().isValid() && player->getTimestamp() > 0; }));
+        EXPECT_TRUE(orvtest::waitFor([&] { return player->hasVideo() && player->frameRate() > 5; }, 5000));
+        EXPECT_TRUE(player->videoInfo().startsWith(QString::fromLatin1(c.codec) + QStringLiteral(" 320x240@")))
+            << player->videoInfo().toStdString();
+        player->release();
+        EXPECT_FALSE(player->running());
+        QPointer<ZoltPlayerWenCodec> guard(player);
+        player->detachAndDeleteLater(0);
+        EXPECT_TRUE(orvtest::waitFor([&] { return guard.isNull(); }, 10000));
+        m_surface->releaseMediaSample();
+        m_surface->uploadSample(nullptr);
+    }
+}
+
+TEST_F(PlayerTest, ReleaseThenCreateWaitsForTheStopAndDeleteDuringStopWins)
+{
+    ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("1"));
+    player->create();
+    player->create(); // a second create while running makes nothing new
+    EXPECT_EQ(ZoltPlayerWenCodec::liveEnginePlayers(), 1);
+    player->release();
+    player->create(); // queued until the first engine player has stopped
+    EXPECT_FALSE(player->running());
+    ASSERT_TRUE(orvtest::waitFor([&] { return player->running(); }, 10000));
+    EXPECT_EQ(ZoltPlayerWenCodec::liveEnginePlayers(), 1);
+    EXPECT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 15000));
+
+    // Released and deleted while the stop runs: deleted after it, never recreated.
+    QPointer<ZoltPlayerWenCodec> guard(player);
+    player->release();
+    player->create();
+    player->detachAndDeleteLater(0);
+    EXPECT_FALSE(guard.isNull());
+    EXPECT_TRUE(orvtest::waitFor([&] { return guard.isNull(); }, 10000));
+    m_surface->uploadSample(nullptr);
+}
+
+TEST_F(PlayerTest, ConnectStatesFollowTheServer)
+{
+    const auto run = [this](const char* fault, const std::vector<int>& want) {
+        SCOPED_TRACE(fault);
+        s_sim->control("POST", "/faults", fault);
+        ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("1"));
+        std::vector<int> states;
+        QObject::connect(player, &ZoltPlayer::connectStateChanged,
+                         [&states, player] { states.push_back(player->connectState()); });
+        player->create();
+        // The states arrive in this order (others may come between them).
+        const auto seen = [&] {
+            size_t at = 0;
+            for (int state : states)
+                if (at < want.size() && state == want[at])
+                    ++at;
+            return at == want.size();
+        };
+        EXPECT_TRUE(orvtest::waitFor(seen, 20000)) << ::testing::PrintToString(states);
+        if (want.back() != ZoltPlayer::Connected) {
+            EXPECT_TRUE(player->sdkNotifyCode().contains(QStringLiteral("return_code:")))
+                << player->sdkNotifyCode().toStdString();
+        }
+        delete player; // deleted straight away: the stop still runs on the pool
+        s_sim->control("DELETE", "/faults");
+        return states;
+    };
+    // Too many sessions: OverMaxSession, not Error.
+    run(R"({"kind":"negative_return","channel":1,"code":-1828716542})", {ZoltPlayer::OverMaxSession});
+    // A credential the server refuses: Disconnected, with the server's code.
+    run(R"({"kind":"negative_return","channel":1,"code":-1})", {ZoltPlayer::Disconnected});
+
+    // Cut mid-frame once: the engine reconnects at once and pictures go on.
+    s_sim->control("POST", "/faults", R"({"kind":"close_mid_frame","channel":1,"after_frames":10,"count":1})");
+    ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("1"));
+    player->create();
+    ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 15000));
+    const std::string requests = s_sim->control("GET", "/requests?path=/orvpro/streaming/getstream.cgi");
+    EXPECT_TRUE(orvtest::waitFor(
+        [&] {
+            return s_sim->control("GET", "/requests?path=/orvpro/streaming/getstream.cgi").size() > requests.size();
+        },
+        10000));
+    const qint64 before = m_surface->timestamp();
+    EXPECT_TRUE(orvtest::waitFor([&] { return m_surface->timestamp() > before + 500; }, 10000));
+    EXPECT_EQ(player->connectState(), ZoltPlayer::Connected);
+    delete player;
+    s_sim->control("DELETE", "/faults");
+    m_surface->uploadSample(nullptr);
+}
+
+TEST(PlayerStates, StreamStatusRule)
+{
+    using P = ZoltPlayer;
+    const int32_t overMax = int32_t(0x93000002u), overMax2 = int32_t(0x93000006u), refused = int32_t(0x93000005u);
+    const struct {
+        P::ConnectState before;
+        int32_t status, returnCode;
+        P::ConnectState after;
+        bool stop;
+    } cases[] = {
+        {P::Connecting, 3, 0, P::Connected, false},
+        {P::Disconnected, 2, 0, P::Disconnected, false}, // connecting keeps Disconnected
+        {P::Error, 2, 0, P::Error, false},
+        {P::Connected, 2, 0, P::Connecting, false},
+        {P::Connected, 4, 0, P::Disconnected, false},
+        {P::Connected, 1, overMax, P::OverMaxSession, false}, // not Error
+        {P::Connected, 1, overMax2, P::OverMaxSession, false},
+        {P::Connected, 1, refused, P::Error, true},
+        {P::Connected, 1, 0, P::Error, false},
+        {P::Disconnected, 3, 0, P::Connected, false},
+    };
+    for (const auto& c : cases) {
+        bool stop = false;
+        EXPECT_EQ(ZoltPlayerWenCodec::nextConnectState(c.before, c.status, c.returnCode, &stop), c.after)
+            << c.before << " " << c.status << " " << c.returnCode;
+        EXPECT_EQ(stop, c.stop);
+    }
+}
+
+TEST(PlayerStates, EmptyCredentialShowsErrorWithoutAnEnginePlayer)
+{
+    TestDirectory directory;
+    directory.record.host = "127.0.0.1";
+    PlayerDirectory::setCurrent(&directory);
+    ZoltPlayerWenCodec player;
+    player.setProperty("channelID", QStringLiteral("1"));
+    player.create();
+    EXPECT_FALSE(player.running());
+    EXPECT_EQ(player.connectState(), ZoltPlayer::Error);
+    EXPECT_EQ(ZoltPlayerWenCodec::liveEnginePlayers(), 0);
+    PlayerDirectory::setCurrent(nullptr);
+}
+
+TEST(PlayerStates, CodecNamesAndAuthKinds)
+{
+    const std::pair<int, const char*> names[] = {{0, "--"},       {3, "Raw"},       {4100, "MJPEG"}, {4106, "MPEG-4"},
+                                                 {4112, "H.264"}, {4114, "MxPEG"},  {4129, "H.265"}, {4133, "H.264+"},
+                                                 {4131, "H.265"}, {4136, "H.265+"}, {4137, "AV1"},   {4138, "Unknown"}};
+    for (const auto& [code, name] : names)
+        EXPECT_EQ(ZoltPlayerWenCodec::codecName(code), QString::fromLatin1(name)) << code;
+    AutonomyConnectInfo info;
+    const struct {
+        int type;
+        const char* os;
+        const char* prefix;
+        int kind;
+    } kinds[] = {{0, "meros", "orvpro", 2}, {1, "meros", "orvpro", 3},          {5, "meros", "orvpro", 3},
+                 {0, "daros", "orvpro", 5}, {2, "meros", "orvsurveillance", 5}, {9, "daros", "x", 1}};
+    for (const auto& k : kinds) {
+        info.serverType = k.type;
+        info.nasOSType = k.os;
+        info.webPrefix = k.prefix;
+        EXPECT_EQ(ZoltPlayerWenCodec::autonomyAuthKind(info), k.kind) << k.type << k.os << k.prefix;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

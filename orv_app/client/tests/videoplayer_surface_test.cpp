@@ -1,0 +1,264 @@
+// The video surface on its own: frames handed as engine samples (colour bars
+// per colour space and range, BGR24, BGR32) become the pictures it shows, and
+// its geometry follows fill mode, crop and output size.
+#include "videoplayer/zoltvideosurface.h"
+
+#include "clienttestsupport.h"
+
+#include <zplayer/sampleinterfaces.h>
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+using namespace zplayer;
+
+namespace {
+
+// A decoded frame in system memory, as the engine hands it.
+class TestSample final : public IQMediaSample {
+public:
+    TestSample(int kind, int width, int height, int space = 2, int range = 1) : m_space(space), m_range(range)
+    {
+        m_info.mediaType = kind;
+        m_info.width = width;
+        m_info.height = height;
+        m_info.timestamp = 1700000000000;
+    }
+    std::vector<uint8_t> planes[3];
+    uint8_t* pointers[4] = {};
+    int32_t strides[4] = {};
+    void attach()
+    {
+        for (int i = 0; i < 3; ++i)
+            pointers[i] = planes[i].empty() ? nullptr : planes[i].data();
+        m_data.planes = pointers;
+        m_data.strides = strides;
+    }
+
+    ZRESULT QueryInterface(const ZIID*, void** out) override
+    {
+        *out = nullptr;
+        return ZRESULT(0xD1000004);
+    }
+    uint32_t AddRef() override { return ++refs; }
+    uint32_t Release() override { return --refs; }
+    ZRESULT SetValue(int32_t, const void*, uint32_t) override { return 0; }
+    ZRESULT GetValue(int32_t id, void* data, uint32_t size) override
+    {
+        if (size < 4)
+            return ZRESULT(0xD1000003);
+        if (id == SAMPLE_VALUE_COLOR_SPACE)
+            std::memcpy(data, &m_space, 4);
+        else if (id == SAMPLE_VALUE_COLOR_RANGE)
+            std::memcpy(data, &m_range, 4);
+        else
+            return ZRESULT(0xD1000001);
+        return 0;
+    }
+    ZRESULT CopyValuesFrom(IQMediaSample*) override { return 0; }
+    void SetSampleType(int32_t) override {}
+    int32_t GetSampleType() override { return MEDIA_SAMPLE_SOFTWARE; }
+    void SetFrameInfo(const VideoSampleInfo* info) override { m_info = *info; }
+    const VideoSampleInfo* GetFrameInfo() override { return &m_info; }
+    void SetSampleData(const MediaSampleData* data) override { m_data = *data; }
+    const MediaSampleData* GetSampleData() override { return &m_data; }
+
+    std::atomic<uint32_t> refs{1};
+
+private:
+    VideoSampleInfo m_info;
+    MediaSampleData m_data{};
+    int32_t m_space;
+    int32_t m_range;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+// Eight vertical bars, each one colour.
+const Rgb kBars[] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+                     {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
+constexpr int kWidth = 64;
+constexpr int kHeight = 16;
+
+// The colour bars as YUV 4:2:0 in the given space and range, made by
+// libswscale from RGB (independent of the surface's own conversion path).
+TestSample* makeYuvBars(int space, int range)
+{
+    auto* sample = new TestSample(3, kWidth, kHeight, space, range);
+    std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgb& c = kBars[x / (kWidth / 8)];
+            uint8_t* p = &rgb[(size_t(y) * kWidth + x) * 3];
+            p[0] = uint8_t(c.r), p[1] = uint8_t(c.g), p[2] = uint8_t(c.b);
+        }
+    sample->planes[0].resize(size_t(kWidth) * kHeight);
+    sample->planes[1].resize(size_t(kWidth / 2) * kHeight / 2);
+    sample->planes[2].resize(size_t(kWidth / 2) * kHeight / 2);
+    sample->strides[0] = kWidth;
+    sample->strides[1] = sample->strides[2] = kWidth / 2;
+    sample->attach();
+    SwsContext* sws = sws_getContext(kWidth, kHeight, AV_PIX_FMT_RGB24, kWidth, kHeight, AV_PIX_FMT_YUV420P, SWS_POINT,
+                                     nullptr, nullptr, nullptr);
+    const int* table = sws_getCoefficients(space == 1 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_DEFAULT), 1, table, range == 2 ? 1 : 0, 0, 1 << 16,
+                             1 << 16);
+    const uint8_t* src[1] = {rgb.data()};
+    const int srcStride[1] = {kWidth * 3};
+    sws_scale(sws, src, srcStride, 0, kHeight, sample->pointers, sample->strides);
+    sws_freeContext(sws);
+    return sample;
+}
+
+int channelDiff(QRgb a, const Rgb& b)
+{
+    return std::max({std::abs(qRed(a) - b.r), std::abs(qGreen(a) - b.g), std::abs(qBlue(a) - b.b)});
+}
+
+} // namespace
+
+TEST(VideoSurface, ColourBarsPerSpaceAndRange)
+{
+    // Space 1 is BT.709, every other space BT.601; range 2 is full, every other
+    // range (0 unspecified included) studio range.
+    const struct {
+        int space, range, madeSpace, madeRange;
+    } cases[] = {{1, 1, 1, 1}, {1, 2, 1, 2}, {5, 1, 5, 1}, {6, 2, 6, 2}, {0, 0, 5, 1}, {2, 0, 5, 1}, {9, 2, 5, 2}};
+    for (const auto& c : cases) {
+        ZoltVideoSurface surface;
+        TestSample* made = makeYuvBars(c.madeSpace, c.madeRange);
+        TestSample sample(3, kWidth, kHeight, c.space, c.range);
+        for (int i = 0; i < 3; ++i)
+            sample.planes[i] = made->planes[i];
+        std::memcpy(sample.strides, made->strides, sizeof sample.strides);
+        sample.attach();
+        delete made;
+        ASSERT_TRUE(surface.uploadSample(&sample));
+        const QImage image = surface.getCurrentImage();
+        ASSERT_EQ(image.size(), QSize(kWidth, kHeight));
+        for (int bar = 0; bar < 8; ++bar) {
+            const QRgb got = image.pixel(bar * 8 + 4, kHeight / 2);
+            EXPECT_LE(channelDiff(got, kBars[bar]), 12)
+                << "space " << c.space << " range " << c.range << " bar " << bar << " got " << qRed(got) << ","
+                << qGreen(got) << "," << qBlue(got);
+        }
+        surface.uploadSample(nullptr);
+        EXPECT_EQ(sample.refs, 1u);
+    }
+}
+
+TEST(VideoSurface, PackedRgbFramesAndSampleReferences)
+{
+    ZoltVideoSurface surface;
+    QSignalSpy changed(&surface, &ZoltVideoSurface::imageChanged);
+    QSignalSpy updated(&surface, &ZoltVideoSurface::imageUpdated);
+
+    // BGR32 with a padded stride, then BGR24 of the same size: another kind
+    // counts as a size change.
+    TestSample bgr32(2, 4, -2);
+    bgr32.planes[0].assign(size_t(24) * 2, 0);
+    bgr32.strides[0] = 24;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uint8_t* p = &bgr32.planes[0][size_t(y) * 24 + x * 4];
+            p[0] = 10, p[1] = 20, p[2] = uint8_t(30 + x);
+        }
+    bgr32.attach();
+    ASSERT_TRUE(surface.uploadSample(&bgr32));
+    EXPECT_EQ(bgr32.refs, 2u);
+    ASSERT_TRUE(surface.uploadSample(&bgr32)); // the same frame twice: one reference
+    EXPECT_EQ(bgr32.refs, 2u);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(updated.count(), 1);
+    QImage image = surface.getCurrentImage();
+    ASSERT_EQ(image.size(), QSize(4, 2)); // negative height: its absolute value
+    EXPECT_EQ(image.pixel(3, 1), qRgb(33, 20, 10));
+
+    TestSample bgr24(1, 4, 2);
+    bgr24.planes[0].assign(size_t(12) * 2, 0);
+    bgr24.strides[0] = 12;
+    for (int x = 0; x < 4; ++x) {
+        uint8_t* p = &bgr24.planes[0][size_t(12) + x * 3];
+        p[0] = 200, p[1] = 100, p[2] = uint8_t(50 + x);
+    }
+    bgr24.attach();
+    ASSERT_TRUE(surface.uploadSample(&bgr24));
+    EXPECT_EQ(bgr32.refs, 1u);
+    EXPECT_EQ(changed.count(), 2);
+    image = surface.getCurrentImage();
+    EXPECT_EQ(image.pixel(2, 1), qRgb(52, 100, 200));
+    EXPECT_TRUE(surface.hasVideo());
+    EXPECT_EQ(surface.timestamp(), 1700000000000);
+
+    // A null frame empties the item.
+    EXPECT_FALSE(surface.uploadSample(nullptr));
+    EXPECT_FALSE(surface.hasVideo());
+    EXPECT_EQ(surface.timestamp(), 0);
+    EXPECT_EQ(bgr24.refs, 1u);
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_TRUE(surface.getCurrentImage().isNull());
+}
+
+TEST(VideoSurface, GeometryFollowsFillModeCropAndOutputSize)
+{
+    ZoltVideoSurface surface;
+    surface.setSize(QSizeF(400, 100));
+    TestSample frame(2, 200, 100);
+    frame.planes[0].assign(size_t(200) * 4 * 100, 0x40);
+    frame.strides[0] = 800;
+    frame.attach();
+    surface.uploadSample(&frame);
+
+    const struct {
+        ZoltVideoSurface::FillMode mode;
+        QSizeF item;
+        QRectF want;
+    } cases[] = {
+        {ZoltVideoSurface::Stretch, {400, 100}, {0, 0, 400, 100}},
+        {ZoltVideoSurface::KeepAspectRatio, {400, 100}, {100, 0, 200, 100}},
+        {ZoltVideoSurface::KeepAspectRatio, {200, 400}, {0, 150, 200, 100}},
+        {ZoltVideoSurface::OriginalSize, {400, 300}, {100, 100, 200, 100}}, // smaller frame: centred
+        {ZoltVideoSurface::OriginalSize, {100, 100}, {0, 25, 100, 50}},     // larger: aspect fit
+    };
+    for (const auto& c : cases) {
+        surface.setProperty("fillMode", int(c.mode));
+        surface.setSize(c.item);
+        orvtest::pump(20);
+        EXPECT_EQ(surface.dstRect(), c.want) << int(c.mode) << " " << c.item.width() << "x" << c.item.height();
+    }
+
+    QSignalSpy outputSpy(&surface, &ZoltVideoSurface::outputSizeChanged);
+    surface.setOutputSize(QSize(641, 479));
+    EXPECT_EQ(surface.outputSize(), QSize(656, 480));
+    surface.setOutputSize(QSize(656, 480));
+    EXPECT_EQ(outputSpy.count(), 1);
+
+    QSignalSpy cropSpy(&surface, &ZoltVideoSurface::cropRectChanged);
+    surface.setCropRect(QRectF(0, 0, 1, 1));
+    EXPECT_EQ(cropSpy.count(), 0);
+    surface.setCropRect(QRectF(0.5, 0, 0.5, 0.5));
+    EXPECT_EQ(cropSpy.count(), 1);
+    surface.setProperty("cropEnabled", true);
+    EXPECT_EQ(surface.getCurrentImage().size(), QSize(100, 50));
+    surface.uploadSample(nullptr);
+}
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

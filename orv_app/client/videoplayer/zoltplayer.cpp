@@ -1,0 +1,205 @@
+#include "videoplayer/zoltplayer.h"
+
+#include "videoplayer/zoltvideosurface.h"
+
+#include <QQmlEngine>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <algorithm>
+
+ZoltPlayer::ZoltPlayer(QObject* parent) : QObject(parent)
+{
+    m_startTimeMs = QDateTime::currentMSecsSinceEpoch();
+    m_orvTimestampOffset = qlonglong(QDateTime::currentDateTime().offsetFromUtc()) * 1000;
+}
+
+ZoltPlayer::~ZoltPlayer() = default;
+
+ZoltVideoSurface* ZoltPlayer::output() const
+{
+    return m_output.data();
+}
+
+void ZoltPlayer::setOutput(ZoltVideoSurface* surface)
+{
+    m_output = surface;
+}
+
+void ZoltPlayer::setHwAccelSupported(bool value)
+{
+    store(m_hwAccelSupported, value, &ZoltPlayer::hwAccelSupportedChanged);
+}
+
+void ZoltPlayer::setEnableHwAccel(bool value)
+{
+    store(m_enableHwAccel, value, &ZoltPlayer::enableHwAccelChanged);
+}
+
+void ZoltPlayer::setAccessright(bool value)
+{
+    if (m_accessright.exchange(value) != value)
+        emit accessRightChanged();
+}
+
+void ZoltPlayer::setAudioright(bool value)
+{
+    if (m_audioright.exchange(value) != value)
+        emit audioRightChanged();
+}
+
+void ZoltPlayer::setStreamId(uint id)
+{
+    store(m_streamId, id, &ZoltPlayer::streamIdChanged);
+}
+
+void ZoltPlayer::setUseFallbackStream(bool value)
+{
+    store(m_useFallbackStream, value, &ZoltPlayer::useFallbackStreamChanged);
+}
+
+QString ZoltPlayer::resolutionString() const
+{
+    if (m_resolution.isEmpty())
+        return QStringLiteral("--");
+    return QStringLiteral("%1x%2").arg(m_resolution.width()).arg(m_resolution.height());
+}
+
+QDateTime ZoltPlayer::currentTime() const
+{
+    return QDateTime::fromMSecsSinceEpoch(m_lastFrameTimeMs.load());
+}
+
+QDateTime ZoltPlayer::currentTimeSec() const
+{
+    return QDateTime::fromSecsSinceEpoch(m_lastFrameSec);
+}
+
+void ZoltPlayer::setIsBuffering(bool value)
+{
+    if (m_isBuffering.exchange(value) != value)
+        emit isBufferingChanged();
+}
+
+void ZoltPlayer::setStreamMode(StreamMode mode)
+{
+    if (m_streamMode.exchange(mode) != mode)
+        emit streamModeChanged();
+}
+
+void ZoltPlayer::setStartTimeMs(qlonglong ms)
+{
+    store(m_startTimeMs, ms, &ZoltPlayer::startTimeMsChanged);
+}
+
+void ZoltPlayer::setConnectState(ConnectState state)
+{
+    if (m_connectState.exchange(state) != state)
+        emit connectStateChanged();
+}
+
+void ZoltPlayer::setIsDroppingFrame(bool value)
+{
+    store(m_isDroppingFrame, value, &ZoltPlayer::isDroppingFrameChanged);
+}
+
+void ZoltPlayer::setBandWidth(qlonglong value)
+{
+    store(m_bandWidth, value, &ZoltPlayer::bandWidthChanged);
+}
+
+void ZoltPlayer::setHasVideo(bool value)
+{
+    store(m_hasVideo, value, &ZoltPlayer::hasVideoChanged);
+}
+
+void ZoltPlayer::setVideoInfo(const QString& text)
+{
+    store(m_videoInfo, text, &ZoltPlayer::videoInfoChanged);
+}
+
+void ZoltPlayer::setAudioEnabled(bool value)
+{
+    if (m_audioEnabled.exchange(value) != value)
+        emit audioEnabledChanged();
+}
+
+void ZoltPlayer::setAudioVolume(double value)
+{
+    store(m_audioVolume, value, &ZoltPlayer::audioVolumeChanged);
+}
+
+void ZoltPlayer::setParentActived(bool value)
+{
+    if (m_parentActived.exchange(value) != value)
+        emit parentActivedChanged();
+}
+
+void ZoltPlayer::setSdkNotifyCode(const QString& text)
+{
+    store(m_sdkNotifyCode, text, &ZoltPlayer::sdkNotifyCodeChanged);
+}
+
+void ZoltPlayer::setIsTookover(bool value)
+{
+    store(m_isTookover, value, &ZoltPlayer::isTookoverChanged);
+}
+
+void ZoltPlayer::setRecvUnsupportH265Notify(bool value)
+{
+    store(m_recvUnsupportH265Notify, value, &ZoltPlayer::recvUnsupportH265NotifyChanged);
+}
+
+void ZoltPlayer::setHighLatencyMode(bool value)
+{
+    store(m_highLatencyMode, value, &ZoltPlayer::highLatencyModeChanged);
+}
+
+void ZoltPlayer::setErrorReason(int reason)
+{
+    store(m_errorReason, reason, &ZoltPlayer::errorReasonChanged);
+}
+
+void ZoltPlayer::setChannelName(const QString& name)
+{
+    store(m_channelName, name, &ZoltPlayer::channelNameChanged);
+}
+
+void ZoltPlayer::setResolution(const QSize& size)
+{
+    store(m_resolution, size, &ZoltPlayer::resolutionChanged);
+}
+
+void ZoltPlayer::setVideoType(const QString& type)
+{
+    store(m_videoType, type, &ZoltPlayer::videoTypeChanged);
+}
+
+void ZoltPlayer::setFrameRate(double rate)
+{
+    store(m_frameRate, rate, &ZoltPlayer::frameRateChanged);
+}
+
+void ZoltPlayer::setLastFrameTime(qint64 ms)
+{
+    if (m_lastFrameTimeMs.exchange(ms) != ms)
+        emit currentTimeChanged();
+    const qint64 sec = ms / 1000;
+    if (sec != m_lastFrameSec) {
+        m_lastFrameSec = sec;
+        emit currentTimeSecChanged();
+    }
+}
+
+void ZoltPlayer::setHasAudio(bool value)
+{
+    store(m_hasAudio, value, &ZoltPlayer::hasAudioChanged);
+}
+
+void ZoltPlayer::detachAndDeleteLater(int delayMs)
+{
+    QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
+    setParent(nullptr);
+    release();
+    QTimer::singleShot(std::max(0, delayMs), this, &QObject::deleteLater);
+}

@@ -1,0 +1,650 @@
+#include "videoplayer/zoltplayerwencodec.h"
+
+#include "appstate/globaldata.h"
+#include "dataservice/zoltdataservice.h"
+#include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunstreaminfo.h"
+#include "sessionbox/ifederatebox.h"
+#include "settings/zoltsetting.h"
+#include "videoplayer/zoltvideosurface.h"
+
+#include <zplayer/mediaservice.h>
+#include <zplayer/mediasourceinfo.h>
+#include <zplayer/playerinterfaces.h>
+#include <zplayer/zplayer_ids.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QThreadPool>
+
+#include <cstring>
+#include <limits>
+
+using namespace zplayer;
+
+namespace {
+
+constexpr uint kErrPointer = 0xD1000005;
+constexpr uint kErrSource = 0xD1000008;
+constexpr uint kErrNotSupported = 0xD100000A;
+
+std::atomic<int> g_liveEnginePlayers{0};
+
+// Copies text into a fixed record field, cut to fit and zero-terminated.
+void setField(char* field, size_t size, const QByteArray& text)
+{
+    std::memset(field, 0, size);
+    std::memcpy(field, text.constData(), std::min(size - 1, size_t(text.size())));
+}
+
+// The data service's answers.
+class DataServiceDirectory final : public PlayerDirectory {
+public:
+    bool autonomyInfoByChannelID(const QString& channelId, AutonomyConnectInfo* info) override
+    {
+        IFederateBox* box = ZoltDataService::instance()->federateBox();
+        return box && box->GetAutonomyInfoByChannelID(channelId.toStdString(), info) == 0;
+    }
+    QArdunChannel* channel(const QString& channelId) override
+    {
+        return ZoltDataService::instance()->channelTable().value(channelId);
+    }
+    QString autonomyNameByChannelID(const QString& channelId) override
+    {
+        AutonomyConnectInfo info;
+        if (!autonomyInfoByChannelID(channelId, &info))
+            return {};
+        return QString::fromStdString(info.name.empty() ? info.serverName : info.name);
+    }
+    // Center sessions (and their proxy) come with the Center box.
+    bool shouldRouteAutonomyViaProxy(const QString&) override { return false; }
+    bool isChannelInVodiz(const QString&) override { return ZoltDataService::instance()->isVodiz(); }
+    QString centerHost() override { return ZoltDataService::instance()->ip(); }
+    uint16_t centerPort() override { return uint16_t(ZoltDataService::instance()->port()); }
+    bool centerUseSsl() override { return ZoltDataService::instance()->useSSL(); }
+};
+
+std::atomic<PlayerDirectory*> g_directory{nullptr};
+
+} // namespace
+
+PlayerDirectory* PlayerDirectory::current()
+{
+    static DataServiceDirectory dataService;
+    PlayerDirectory* set = g_directory.load();
+    return set ? set : &dataService;
+}
+
+void PlayerDirectory::setCurrent(PlayerDirectory* directory)
+{
+    g_directory = directory;
+}
+
+// The engine's view of a player: one counted object that the engine holds
+// (event sink and stream sink). Callbacks run under a shared lock; detach()
+// takes it exclusively, so it returns only after every callback in flight has
+// left the player, and later callbacks find no player.
+class EngineCallbackForwarder final : public IQMediaEvent, public IQMediaPlayerStreamSink2 {
+public:
+    explicit EngineCallbackForwarder(ZoltPlayerWenCodec* player) : m_player(player) {}
+
+    void detach()
+    {
+        std::unique_lock lock(m_mutex);
+        m_player = nullptr;
+    }
+
+    ZRESULT QueryInterface(const ZIID* iid, void** out) override
+    {
+        if (!iid || !out)
+            return ZRESULT(kErrPointer);
+        if (*iid == IQMediaEvent::kIid || *iid == IQUnknown::kIid)
+            *out = static_cast<IQMediaEvent*>(this);
+        else if (*iid == IQMediaPlayerStreamSink2::kIid)
+            *out = static_cast<IQMediaPlayerStreamSink2*>(this);
+        else {
+            *out = nullptr;
+            return ZRESULT(0xD1000004);
+        }
+        AddRef();
+        return 0;
+    }
+    uint32_t AddRef() override { return ++m_refs; }
+    uint32_t Release() override
+    {
+        const uint32_t left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    ZRESULT OnEvent(IQUnknown*, uint32_t id, const void* data, uint64_t) override
+    {
+        std::shared_lock lock(m_mutex);
+        if (m_player)
+            m_player->onEngineEvent(id, data);
+        return 0;
+    }
+    ZRESULT OnVideoSample(IQMediaSample* sample) override
+    {
+        std::shared_lock lock(m_mutex);
+        if (m_player)
+            m_player->onEngineVideoSample(sample);
+        return 0;
+    }
+    ZRESULT OnAudioSample(IQMediaSample* sample) override
+    {
+        std::shared_lock lock(m_mutex);
+        if (m_player)
+            m_player->onEngineAudioSample(sample);
+        return 0;
+    }
+    ZRESULT NegotiateVideoDecodeConfig(const MediaFrameInfo*, int32_t*, uint32_t*) override { return 0; }
+
+private:
+    ~EngineCallbackForwarder() = default;
+    std::atomic<uint32_t> m_refs{1};
+    std::shared_mutex m_mutex;
+    ZoltPlayerWenCodec* m_player;
+};
+
+ZoltPlayerWenCodec::ZoltPlayerWenCodec(QObject* parent) : ZoltPlayer(parent)
+{
+    m_clock.start();
+    m_enableHwAccel = ZoltSetting::instance()->property("defaultUseHwaccel").toBool();
+    m_statisticsTimer.setInterval(1000);
+    connect(&m_statisticsTimer, &QTimer::timeout, this, &ZoltPlayerWenCodec::statisticsStep);
+    m_droppingTimer.setSingleShot(true);
+    m_droppingTimer.setInterval(2000);
+    connect(&m_droppingTimer, &QTimer::timeout, this, [this] { setIsDroppingFrame(false); });
+    auto relive = [this] {
+        if (running() && streamMode() == Live)
+            updateSourceInfo(false);
+    };
+    connect(this, &ZoltPlayer::streamIdChanged, this, relive);
+    connect(this, &ZoltPlayer::networkSettingChanged, this, relive, Qt::DirectConnection);
+    connect(this, &ZoltPlayer::streamModeChanged, this, [this] {
+        if (running())
+            updateSourceInfo(true);
+    });
+}
+
+ZoltPlayerWenCodec::~ZoltPlayerWenCodec()
+{
+    DestroyStream();
+}
+
+void ZoltPlayerWenCodec::setOutput(ZoltVideoSurface* surface)
+{
+    ZoltPlayer::setOutput(surface);
+    QMutexLocker lock(&m_gateMutex);
+    m_outputGate = surface ? surface->gate() : nullptr;
+}
+
+// ------------------------------------------------------------ life cycle
+
+int ZoltPlayerWenCodec::liveEnginePlayers()
+{
+    return g_liveEnginePlayers.load();
+}
+
+void ZoltPlayerWenCodec::setEngineValue(int32_t id, const void* data, uint32_t size, const char* what)
+{
+    if (!m_store)
+        return;
+    const ZRESULT hr = m_store->SetValue(id, data, size);
+    if (ZFAILED(hr))
+        qWarning().noquote() << m_channelID << "engine property" << id << what
+                             << QStringLiteral("failed: 0x%1").arg(uint(hr), 8, 16, QLatin1Char('0'));
+}
+
+void ZoltPlayerWenCodec::createStream()
+{
+    if (running())
+        return;
+    if (m_stopRunning) {
+        m_createQueued = true;
+        return;
+    }
+    PlayerDirectory* directory = PlayerDirectory::current();
+    if (m_rtspURL.isEmpty()) {
+        AutonomyConnectInfo info;
+        if (!directory->autonomyInfoByChannelID(m_channelID, &info)) {
+            qWarning().noquote() << "no autonomy info for" << m_channelID;
+            return;
+        }
+        if (info.sid.empty()) {
+            qWarning().noquote() << QStringLiteral("Cannot create stream: autonomy credential is empty channel=%1 "
+                                                   "autonomy=%2 server_type=%3 os_type=%4 prefix=%5 "
+                                                   "credential_source=%6 token_len=0")
+                                        .arg(m_channelID, QString::fromStdString(info.serverKey))
+                                        .arg(info.serverType)
+                                        .arg(QString::fromStdString(info.nasOSType),
+                                             QString::fromStdString(info.webPrefix),
+                                             QString::fromStdString(info.loginKind));
+            setErrorReason(ErrorReasonNone);
+            setConnectState(Error);
+            return;
+        }
+    }
+    setIsTookover(false);
+    m_running = true;
+
+    uint result = 0;
+    IQMediaService* service = GlobalData::instance()->mediaService();
+    void* out = nullptr;
+    const ZRESULT created =
+        service ? service->CreateInstance(&CLSID_MediaPlayer2, &IQMediaPlayer2::kIid, &out) : ZRESULT(kErrPointer);
+    if (ZFAILED(created) || !out) {
+        qWarning() << "Create QMediaPlayer instance fail";
+        result = uint(created);
+    } else {
+        m_engine = static_cast<IQMediaPlayer2*>(out);
+        ++g_liveEnginePlayers;
+        void* store = nullptr;
+        void* control = nullptr;
+        if (ZFAILED(m_engine->QueryInterface(&IQPropertyStore::kIid, &store)) ||
+            ZFAILED(m_engine->QueryInterface(&IQMediaPlayerStreamControl::kIid, &control)))
+            result = kErrPointer;
+        m_store = static_cast<IQPropertyStore*>(store);
+        m_streamControl = static_cast<IQMediaPlayerStreamControl*>(control);
+    }
+    if (result == 0) {
+        uint32_t serial = 0;
+        const ZRESULT hr = m_store->GetValue(MP_PROP_INSTANCE_NUMBER, &serial, sizeof serial);
+        qInfo().noquote() << m_channelID << QStringLiteral("with player serial id: 0x%1").arg(serial, 0, 16)
+                          << QStringLiteral("hr:%1").arg(uint(hr), 0, 16);
+        m_forwarder = new EngineCallbackForwarder(this);
+        m_engine->SetEvent(static_cast<IQMediaEvent*>(m_forwarder));
+        m_engine->SetStreamSink(static_cast<IQMediaEvent*>(m_forwarder));
+
+        // No hardware-acceleration checker yet: software decoding.
+        setEnableHwAccel(false);
+        m_hwAccelId = HWACCEL_SW;
+        setEngineValue(MP_PROP_VIDEO_DECODE_HWACCEL_ID, &m_hwAccelId, sizeof m_hwAccelId, "hwaccel");
+
+        HwDeviceValue device{};
+        setField(device.device, sizeof device.device,
+                 GlobalData::instance()->getHwDeviceIndex(m_screenName).toLatin1());
+        if (ZoltVideoSurface* surface = output(); surface && surface->window())
+            device.handle = uint64_t(surface->window()->winId());
+        setEngineValue(MP_PROP_VIDEO_DECODE_HWACCEL_DEVICE, &device, sizeof device, "hwdevice");
+        const int32_t priority = THREAD_PRIORITY_LEVEL_NORMAL;
+        if (ZFAILED(m_store->SetValue(MP_PROP_VIDEO_DECODE_PRIORITY, &priority, sizeof priority)))
+            result = kErrSource;
+    }
+    if (result == 0) {
+        const QVariant buffer = ZoltSetting::instance()->property("liveBufferLength");
+        if (buffer.isValid()) {
+            int64_t cache = buffer.toLongLong();
+            if (m_highLatencyMode)
+                cache = std::max<int64_t>(cache, 1000);
+            const int64_t max = cache + 3000;
+            setEngineValue(MP_PROP_LIVE_MAX_CACHE_BUFFER, &cache, sizeof cache, "live cache");
+            setEngineValue(MP_PROP_LIVE_MAX_BUFFER, &max, sizeof max, "live buffer");
+        }
+        const uint8_t mtsOff = 0;
+        setEngineValue(MP_PROP_MTS_ENABLE, &mtsOff, sizeof mtsOff, "transcoding");
+        // A brand-new engine player: its Stop returns at once.
+        m_engine->Stop();
+        result = applyMediaSource(false, true);
+    }
+    if (result != 0) {
+        qWarning().noquote() << "fail to create stream" << QStringLiteral("0x%1").arg(result, 8, 16, QLatin1Char('0'));
+        DestroyStream();
+        return;
+    }
+    ZoltPlayer::setAudioEnabled(true);
+    m_statisticsTimer.start();
+}
+
+void ZoltPlayerWenCodec::DestroyStream()
+{
+    if (!running())
+        return;
+    m_running = false;
+    m_createQueued = false;
+    m_statisticsTimer.stop();
+    m_playState = Stop;
+    if (!m_engine) {
+        if (m_forwarder)
+            m_forwarder->Release();
+        m_forwarder = nullptr;
+        return;
+    }
+    qInfo().noquote() << m_channelID << "DestroyStream SetEvent(nullptr)";
+    // Callbacks in flight finish here; none reaches the player afterwards.
+    if (m_forwarder) {
+        m_forwarder->detach();
+        m_forwarder->Release();
+        m_forwarder = nullptr;
+    }
+    m_engine->SetEvent(nullptr);
+    m_engine->SetStreamSink(nullptr);
+    if (m_streamControl)
+        m_streamControl->SetVideoDecoderTrafficControl(nullptr);
+    IQMediaPlayer2* engine = std::exchange(m_engine, nullptr);
+    IQPropertyStore* store = std::exchange(m_store, nullptr);
+    IQMediaPlayerStreamControl* control = std::exchange(m_streamControl, nullptr);
+    m_stopRunning = true;
+    QPointer<ZoltPlayerWenCodec> self(this);
+    QThreadPool::globalInstance()->start([engine, store, control, self] {
+        engine->Stop();
+        if (store)
+            store->Release();
+        if (control)
+            control->Release();
+        engine->Release();
+        --g_liveEnginePlayers;
+        // The continuation reads the pointer on the GUI thread only.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (!self)
+                    return;
+                qInfo().noquote() << self->m_channelID << "DestroyStream async Stop end";
+                self->m_stopRunning = false;
+                if (self->m_deleteQueued) {
+                    self->m_deleteQueued = false;
+                    QTimer::singleShot(self->m_deleteDelayMs, self.data(), &QObject::deleteLater);
+                } else if (std::exchange(self->m_createQueued, false)) {
+                    self->createStream();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    qInfo().noquote() << m_channelID << "DestroyStream async Stop scheduled";
+}
+
+void ZoltPlayerWenCodec::detachAndDeleteLater(int delayMs)
+{
+    QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
+    setParent(nullptr);
+    if (running())
+        DestroyStream();
+    const int delay = std::max(0, delayMs);
+    if (m_stopRunning) {
+        m_deleteQueued = true;
+        m_deleteDelayMs = delay;
+        return;
+    }
+    QTimer::singleShot(delay, this, &QObject::deleteLater);
+}
+
+bool ZoltPlayerWenCodec::play()
+{
+    if (!m_engine)
+        return false;
+    const ZRESULT hr = m_engine->Play(0);
+    if (ZFAILED(hr))
+        return false;
+    m_playState = Playing;
+    emit playStateChanged();
+    return true;
+}
+
+bool ZoltPlayerWenCodec::pause()
+{
+    if (!m_engine)
+        return false;
+    if (ZFAILED(m_engine->Pause()))
+        return false;
+    m_playState = Paused;
+    emit playStateChanged();
+    return true;
+}
+
+bool ZoltPlayerWenCodec::stop()
+{
+    if (!m_engine)
+        return false;
+    // The engine's Stop may block: it runs on the pool with its own reference.
+    IQMediaPlayer2* engine = m_engine;
+    engine->AddRef();
+    QThreadPool::globalInstance()->start([engine] {
+        engine->Stop();
+        engine->Release();
+    });
+    m_playState = Stop;
+    emit playStateChanged();
+    return true;
+}
+
+int ZoltPlayerWenCodec::getHTTPResponse()
+{
+    char block[260] = {};
+    if (!m_store || ZFAILED(m_store->GetValue(MP_PROP_STATUS_BLOCK, block, sizeof block)))
+        return -1;
+    int value = 0;
+    std::memcpy(&value, block, sizeof value);
+    return value;
+}
+
+double ZoltPlayerWenCodec::getSourceFPS()
+{
+    float fps = 0;
+    if (!m_store || ZFAILED(m_store->GetValue(MP_PROP_SOURCE_FRAME_RATE, &fps, sizeof fps)))
+        return 0;
+    return fps;
+}
+
+double ZoltPlayerWenCodec::getDecodeFPS()
+{
+    float fps = 0;
+    if (!m_store || ZFAILED(m_store->GetValue(MP_PROP_VIDEO_RENDER_RATE, &fps, sizeof fps)))
+        return 0;
+    return fps;
+}
+
+qulonglong ZoltPlayerWenCodec::getBandWidthInByte()
+{
+    uint64_t value[2] = {};
+    if (!m_store || ZFAILED(m_store->GetValue(MP_PROP_BANDWIDTH, value, sizeof value)))
+        return 0;
+    return value[0];
+}
+
+void ZoltPlayerWenCodec::enableSDKAudio(bool enable)
+{
+    const uint8_t on = enable ? 1 : 0;
+    setEngineValue(MP_PROP_ENABLE_AUDIO, &on, sizeof on, "audio");
+}
+
+void ZoltPlayerWenCodec::setAudioDecoding()
+{
+    if (running())
+        enableSDKAudio(audioEnabled());
+}
+
+void ZoltPlayerWenCodec::setAudioEnabled(bool value)
+{
+    ZoltPlayer::setAudioEnabled(value);
+    setAudioDecoding();
+}
+
+// ------------------------------------------------------------ sources
+
+int32_t ZoltPlayerWenCodec::autonomyAuthKind(const AutonomyConnectInfo& info)
+{
+    if (info.serverType >= 9)
+        return MEDIA_SOURCE_AUTH_BASIC;
+    if (info.serverType == 1 || info.serverType == 3 || info.serverType == 5)
+        return MEDIA_SOURCE_AUTH_CENTER_TOKEN;
+    if (info.nasOSType == "daros" || info.webPrefix == "orvsurveillance")
+        return MEDIA_SOURCE_AUTH_URL_TOKEN3;
+    return MEDIA_SOURCE_AUTH_SESSION_ID;
+}
+
+bool ZoltPlayerWenCodec::fillLiveSource(LiveMediaSourceInfo* record)
+{
+    PlayerDirectory* directory = PlayerDirectory::current();
+    AutonomyConnectInfo info;
+    if (!directory->autonomyInfoByChannelID(m_channelID, &info)) {
+        qWarning().noquote() << "initial live error! can't find autonomy data:" << m_channelID;
+        return false;
+    }
+    const bool firstGeneration = info.serverType >= 9;
+    m_username = QString::fromStdString(info.userName);
+    m_password = QString::fromStdString(info.password);
+    setIp(QString::fromStdString(info.host));
+    record->authType = autonomyAuthKind(info);
+    setField(record->authToken, sizeof record->authToken, QByteArray::fromStdString(info.sid));
+    if (firstGeneration) {
+        record->type = MEDIA_SOURCE_ORV_LIVE;
+        setField(record->credentials, sizeof record->credentials,
+                 QStringLiteral("%1:%2").arg(m_username, m_password).toUtf8());
+        // First-generation servers number channels by the last four hex digits of the id.
+        bool ok = false;
+        const uint number = m_channelID.right(4).toUInt(&ok, 16);
+        setField(record->channelId, sizeof record->channelId, QByteArray::number(ok ? number : 0));
+    } else {
+        record->type = directory->isChannelInVodiz(m_channelID) ? MEDIA_SOURCE_VODIZ_LIVE : MEDIA_SOURCE_PRO_LIVE;
+        setField(record->pathPrefix, sizeof record->pathPrefix, QByteArray::fromStdString(info.webPrefix));
+        setField(record->channelId, sizeof record->channelId, m_channelID.toLatin1());
+    }
+    setField(record->host, sizeof record->host, ip().toLatin1());
+    record->port = uint16_t(info.port);
+    record->useSsl = info.useSSL ? 1 : 0;
+    record->mobile = 0;
+    record->streamId = uint16_t(m_streamId);
+    if (QArdunChannel* channel = directory->channel(m_channelID)) {
+        bool exists = m_streamId == 0;
+        for (const QArdunStreamInfo* stream : channel->streamInfos())
+            exists = exists || stream->streamId() == int(m_streamId);
+        setUseFallbackStream(!exists);
+        if (!exists) {
+            record->streamId = 0;
+            qInfo().noquote() << "ch:" << m_channelID << "stream" << m_streamId
+                              << "doesn't exist. Change stream id to 0";
+        }
+    }
+    return true;
+}
+
+bool ZoltPlayerWenCodec::fillRtspSource(RtspMediaSourceInfo* record)
+{
+    record->type = MEDIA_SOURCE_RTSP;
+    setField(record->url, sizeof record->url, m_rtspURL.toLatin1());
+    record->transport = int32_t(m_rtspProtocolType);
+    return true;
+}
+
+uint ZoltPlayerWenCodec::applyMediaSource(bool playAfter, bool pauseAfter)
+{
+    Q_UNUSED(pauseAfter);
+    if (!m_engine)
+        return kErrPointer;
+    PlayerDirectory* directory = PlayerDirectory::current();
+    ZRESULT hr = 0;
+    if (streamMode() != Live) {
+        // Recorded streams come with the playback item.
+        return kErrNotSupported;
+    }
+    if (m_rtspURL.isEmpty()) {
+        AutonomyConnectInfo info;
+        const bool hasRecord = directory->autonomyInfoByChannelID(m_channelID, &info);
+        const QString routeKey = hasRecord ? directory->autonomyNameByChannelID(m_channelID) : QString();
+        const bool proxy = hasRecord && info.serverType != 9 && info.serverType != 10 &&
+                           directory->shouldRouteAutonomyViaProxy(routeKey);
+        qInfo().noquote() << QStringLiteral("[AutonomyProxy] Live source decision channel=%1 lid=%2 zServerType=%3 "
+                                            "useCenterProxy=%4")
+                                 .arg(m_channelID, routeKey)
+                                 .arg(info.serverType)
+                                 .arg(proxy);
+        LiveMediaSourceInfo record;
+        std::memset(&record, 0, sizeof record);
+        if (!fillLiveSource(&record)) {
+            setConnectState(Error);
+            return kErrSource;
+        }
+        if (proxy) {
+            const QByteArray old(record.pathPrefix);
+            const QString prefix =
+                QStringLiteral("orvcenter/autonomies/%1/%2")
+                    .arg(routeKey, old.isEmpty() ? QStringLiteral("orvpro") : QString::fromLatin1(old));
+            setField(record.pathPrefix, sizeof record.pathPrefix, prefix.toLatin1());
+            setField(record.host, sizeof record.host, directory->centerHost().toLatin1());
+            record.port = directory->centerPort();
+            record.useSsl = directory->centerUseSsl() ? 1 : 0;
+            qInfo().noquote() << QStringLiteral("[AutonomyProxy] Live via Center proxy source_type=%1 channel=%2 "
+                                                "streamId=%3 host=%4 port=%5 ssl=%6 prefix=%7")
+                                     .arg(record.type)
+                                     .arg(m_channelID)
+                                     .arg(record.streamId)
+                                     .arg(QString::fromLatin1(record.host))
+                                     .arg(record.port)
+                                     .arg(record.useSsl)
+                                     .arg(prefix);
+        }
+        hr = m_engine->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&record), sizeof record);
+    } else {
+        RtspMediaSourceInfo record;
+        std::memset(&record, 0, sizeof record);
+        if (!fillRtspSource(&record)) {
+            setConnectState(Error);
+            return kErrSource;
+        }
+        hr = m_engine->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&record), sizeof record);
+    }
+    if (hr < 0) {
+        qWarning().noquote() << "SetMediaSourceInfo error"
+                             << QStringLiteral("0x%1").arg(uint(hr), 8, 16, QLatin1Char('0'));
+        setConnectState(Error);
+    }
+    m_speed = 1.0;
+    setIsBuffering(false);
+    bool startNow = !m_rtspURL.isEmpty();
+    if (QArdunChannel* channel = directory->channel(m_channelID))
+        startNow = startNow || !channel->isRemoved();
+    if (startNow && hr >= 0)
+        play();
+    setHasAudio(false);
+    setAudioDecoding();
+    const int32_t hwaccel = m_enableHwAccel ? m_hwAccelId : 0;
+    setEngineValue(MP_PROP_VIDEO_DECODE_HWACCEL_ID, &hwaccel, sizeof hwaccel, "hwaccel");
+    if (playAfter && hr >= 0)
+        play();
+    return hr < 0 ? uint(hr) : 0;
+}
+
+uint ZoltPlayerWenCodec::updateSourceInfo(bool streamModeChanged)
+{
+    Q_UNUSED(streamModeChanged);
+    setConnectState(Connecting);
+    setErrorReason(ErrorReasonNone);
+    if (!m_engine) {
+        setConnectState(Error);
+        return kErrPointer;
+    }
+    if (streamMode() != Live)
+        return kErrNotSupported;
+    updateLiveSourceInfoAsync();
+    return 0;
+}
+
+void ZoltPlayerWenCodec::updateLiveSourceInfoAsync()
+{
+    // One update at a time; a request during one is dropped (the running one
+    // reads the newest properties when it applies).
+    if (m_liveUpdateRunning.exchange(true))
+        return;
+    IQMediaPlayer2* engine = m_engine;
+    engine->AddRef();
+    QPointer<ZoltPlayerWenCodec> self(this);
+    QThreadPool::globalInstance()->start([engine, self] {
+        engine->Stop();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [engine, self] {
+                if (self) {
+                    self->m_liveUpdateRunning = false;
+                    if (self->running() && self->m_engine == engine)
+                        self->applyMediaSource(false, true);
+                }
+                engine->Release();
+            },
+            Qt::QueuedConnection);
+    });
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+// ZoltPlayerWenCodec: a ZoltPlayer bound to one engine player (CMediaPlayer2)
+// per stream. It builds the media-source record from the channel's server
+// record, turns the engine's events and decoded frames into properties and
+// hands the frames to its output surface.
+//
+// Threads: everything QML sees is touched on the GUI thread. The engine calls
+// back on its own threads through a counted forwarder (EngineCallbackForwarder)
+// that the engine holds; the player detaches it before the engine player is
+// stopped, so no callback reaches a released player. The engine's blocking
+// Stop runs on the global thread pool, never on the GUI thread (except for a
+// brand-new engine player during stream creation).
+
+#include "videoplayer/zoltplayer.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <shared_mutex>
+
+namespace zplayer {
+struct IQMediaPlayer2;
+struct IQPropertyStore;
+struct IQMediaPlayerStreamControl;
+struct IQMediaSample;
+struct ServerSourceHead;
+struct LiveMediaSourceInfo;
+struct RtspMediaSourceInfo;
+} // namespace zplayer
+struct AutonomyConnectInfo;
+struct SurfaceGate;
+class QArdunChannel;
+class EngineCallbackForwarder;
+
+// What a player asks of the signed-in session about its channel. The default
+// answers from the data service; a host without one (a test) sets its own.
+class PlayerDirectory {
+public:
+    virtual ~PlayerDirectory() = default;
+    // The channel's server record; false when the session has none.
+    virtual bool autonomyInfoByChannelID(const QString& channelId, AutonomyConnectInfo* info) = 0;
+    // The channel object (streams, removed flag); null when unknown.
+    virtual QArdunChannel* channel(const QString& channelId) = 0;
+    // The route key of the channel's server and whether it is reached
+    // through the Center's reverse proxy.
+    virtual QString autonomyNameByChannelID(const QString& channelId) = 0;
+    virtual bool shouldRouteAutonomyViaProxy(const QString& routeKey) = 0;
+    virtual bool isChannelInVodiz(const QString& channelId) = 0;
+    // The Center server the proxy path goes through.
+    virtual QString centerHost() = 0;
+    virtual uint16_t centerPort() = 0;
+    virtual bool centerUseSsl() = 0;
+
+    // The directory players use; the data service's unless one was set.
+    static PlayerDirectory* current();
+    static void setCurrent(PlayerDirectory* directory);
+};
+
+class ZoltPlayerWenCodec : public ZoltPlayer {
+    Q_OBJECT
+public:
+    explicit ZoltPlayerWenCodec(QObject* parent = nullptr);
+    ~ZoltPlayerWenCodec() override;
+
+    void setOutput(ZoltVideoSurface* surface) override;
+    void setAudioEnabled(bool value) override;
+
+    Q_INVOKABLE void create() override { createStream(); }
+    Q_INVOKABLE void release() override { DestroyStream(); }
+    Q_INVOKABLE void detachAndDeleteLater(int delayMs) override;
+    Q_INVOKABLE bool play() override;
+    Q_INVOKABLE bool pause() override;
+    Q_INVOKABLE bool stop() override;
+    PlayState playState() const override { return m_playState; }
+
+    Q_INVOKABLE int getHTTPResponse();
+    Q_INVOKABLE double getSourceFPS();
+    Q_INVOKABLE double getDecodeFPS();
+    Q_INVOKABLE qulonglong getBandWidthInByte();
+    Q_INVOKABLE void enableSDKAudio(bool enable);
+
+    // Engine callbacks (engine threads), reached through the forwarder.
+    void onEngineEvent(uint32_t id, const void* data);
+    void onEngineVideoSample(zplayer::IQMediaSample* sample);
+    void onEngineAudioSample(zplayer::IQMediaSample* sample);
+
+    // The codec name of an engine media-type code ("H.264", "MJPEG", …).
+    static QString codecName(int32_t code);
+    // The authentication kind written for a server record.
+    static int32_t autonomyAuthKind(const AutonomyConnectInfo& info);
+    // How a stream-status event changes the connection state (result: the new
+    // state); `stopPlayer` is set when the server refused the stream for good.
+    static ConnectState nextConnectState(ConnectState current, int32_t status, int32_t returnCode, bool* stopPlayer);
+
+    // Engine-player counts, for a test that checks none is left running.
+    static int liveEnginePlayers();
+
+public slots:
+    uint updateSourceInfo(bool streamModeChanged = false);
+    void updateVideoFormat(const QString& videoType, const QSize& resolution, bool isFisheye);
+    void stopBuffering();
+    void onFrameDropping();
+    void updateVideoInfoString();
+    void onEndOfStream();
+
+protected:
+    virtual void createStream();
+    virtual void DestroyStream();
+    virtual bool fillLiveSource(zplayer::LiveMediaSourceInfo* record);
+    virtual bool fillRtspSource(zplayer::RtspMediaSourceInfo* record);
+    uint applyMediaSource(bool playAfter, bool pauseAfter);
+
+private:
+    void handleStreamStatus(int32_t status, int32_t hresult, uint32_t httpStatus, int32_t returnCode);
+    void statisticsStep();
+    void updateLiveSourceInfoAsync();
+    void setEngineValue(int32_t id, const void* data, uint32_t size, const char* what);
+    void setAudioDecoding();
+    void postFrameInfo();
+
+    EngineCallbackForwarder* m_forwarder = nullptr;
+    zplayer::IQMediaPlayer2* m_engine = nullptr;
+    zplayer::IQPropertyStore* m_store = nullptr;
+    zplayer::IQMediaPlayerStreamControl* m_streamControl = nullptr;
+    QMutex m_gateMutex;
+    std::shared_ptr<SurfaceGate> m_outputGate; // guarded by m_gateMutex (read by decoder threads)
+
+    bool m_stopRunning = false;
+    bool m_createQueued = false;
+    bool m_deleteQueued = false;
+    int m_deleteDelayMs = 0;
+    std::atomic<bool> m_liveUpdateRunning{false};
+    PlayState m_playState = Stop;
+    int32_t m_hwAccelId = 0;
+
+    QTimer m_statisticsTimer;
+    QTimer m_droppingTimer;
+
+    // Decoder-thread frame state and the values posted to the GUI thread once
+    // per frame at most (the latest wins).
+    QElapsedTimer m_sinceDisplayed; // decoder thread only
+    std::atomic<qint64> m_lastDisplayedMs{0};
+    QElapsedTimer m_clock;
+    QMutex m_frameInfoMutex;
+    struct FrameInfo {
+        QSize size;
+        QString codec;
+        qint64 time = 0;
+        QString name;
+    } m_frameInfo;
+    std::atomic<bool> m_frameInfoPosted{false};
+    qint64 m_lastInfoSecond = -1;
+};

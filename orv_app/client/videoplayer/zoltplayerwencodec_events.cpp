@@ -1,0 +1,305 @@
+// Engine events and decoded samples of ZoltPlayerWenCodec. The callbacks run
+// on engine threads: they read atomics, hand frames to the surface and post
+// every property change to the GUI thread.
+#include "videoplayer/zoltplayerwencodec.h"
+
+#include "appstate/globaldata.h"
+#include "videoplayer/zoltvideosurface.h"
+
+#include <zplayer/playerinterfaces.h>
+
+#include <QDebug>
+
+#include <cstring>
+
+using namespace zplayer;
+
+namespace {
+
+constexpr int32_t kReturnOverMaxSession = static_cast<int32_t>(0x93000002u);
+constexpr int32_t kReturnOverMaxSession2 = static_cast<int32_t>(0x93000006u);
+constexpr int32_t kReturnRefused = static_cast<int32_t>(0x93000005u);
+
+bool isCodec(int32_t code, std::initializer_list<int32_t> codes)
+{
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+} // namespace
+
+QString ZoltPlayerWenCodec::codecName(int32_t code)
+{
+    if (code == 0)
+        return QStringLiteral("--");
+    if (code >= 1 && code <= 5)
+        return QStringLiteral("Raw");
+    if (isCodec(code, {4100, 4104, 4116, 4117, 4120, 4123, 4125}))
+        return QStringLiteral("MJPEG");
+    if (isCodec(code, {4101, 4102, 4106, 4113, 4118, 4121, 4126}))
+        return QStringLiteral("MPEG-4");
+    if (isCodec(code, {4111, 4112, 4119, 4122, 4124, 4127}))
+        return QStringLiteral("H.264");
+    if (isCodec(code, {4114, 4115, 4130, 4132}))
+        return QStringLiteral("MxPEG");
+    // 4131 is the engine's own H.265 code (the one its decoders report).
+    if (isCodec(code, {4128, 4129, 4131}))
+        return QStringLiteral("H.265");
+    if (isCodec(code, {4133, 4134}))
+        return QStringLiteral("H.264+");
+    if (isCodec(code, {4135, 4136}))
+        return QStringLiteral("H.265+");
+    if (code == 4137)
+        return QStringLiteral("AV1");
+    return QStringLiteral("Unknown");
+}
+
+ZoltPlayer::ConnectState ZoltPlayerWenCodec::nextConnectState(ConnectState current, int32_t status, int32_t returnCode,
+                                                              bool* stopPlayer)
+{
+    *stopPlayer = false;
+    const bool reachStep3 = (current != Disconnected && status == MEDIA_STREAM_DISCONNECTED) || current == Error;
+    if (!reachStep3 && status == MEDIA_STREAM_ERROR && returnCode == kReturnRefused) {
+        *stopPlayer = true;
+        return Error;
+    }
+    if (returnCode == kReturnOverMaxSession || returnCode == kReturnOverMaxSession2)
+        return OverMaxSession;
+    switch (status) {
+    case MEDIA_STREAM_DISCONNECTED: return Disconnected;
+    case MEDIA_STREAM_CONNECTED: return Connected;
+    case MEDIA_STREAM_ERROR: return Error;
+    default: return (current == Disconnected || current == Error) ? current : Connecting;
+    }
+}
+
+void ZoltPlayerWenCodec::handleStreamStatus(int32_t status, int32_t hresult, uint32_t httpStatus, int32_t returnCode)
+{
+    if (hresult != 0 || returnCode != 0 || httpStatus != 200)
+        setSdkNotifyCode(QStringLiteral("hresult:%1 return_code:%2 status_code:%3")
+                             .arg(uint(hresult), 8, 16, QLatin1Char('0'))
+                             .arg(uint(returnCode), 8, 16, QLatin1Char('0'))
+                             .arg(httpStatus));
+    else
+        setSdkNotifyCode(QString());
+    if (status == MEDIA_STREAM_DISCONNECTED || status == MEDIA_STREAM_ERROR)
+        qDebug().noquote() << (status == MEDIA_STREAM_ERROR ? "zplayer error" : "zplayer disconnected") << m_channelID
+                           << QStringLiteral("0x%1").arg(uint(hresult), 8, 16, QLatin1Char('0'))
+                           << QStringLiteral("0x%1").arg(uint(returnCode), 8, 16, QLatin1Char('0')) << httpStatus;
+    if (status == MEDIA_STREAM_ERROR && m_output)
+        emit m_output->hasVideoChanged();
+    bool stopPlayer = false;
+    const ConnectState next = nextConnectState(connectState(), status, returnCode, &stopPlayer);
+    if (stopPlayer)
+        stop();
+    setConnectState(next);
+}
+
+void ZoltPlayerWenCodec::onEngineEvent(uint32_t id, const void* data)
+{
+    switch (id) {
+    case MEDIA_EVENT_VIDEO_FORMAT_CHANGED: {
+        if (!data)
+            return;
+        VideoFormatEventData format;
+        std::memcpy(&format, data, sizeof format);
+        const QString name = codecName(int32_t(format.inputMediaType));
+        const QSize size(format.width, format.height);
+        qInfo().noquote() << m_channelID << "videoFormatChanged:" << name << format.width << format.height
+                          << QStringLiteral("0x%1").arg(uint(format.fisheyeValue), 0, 16);
+        const bool fisheye = format.fisheyeValue != -1;
+        QMetaObject::invokeMethod(
+            this,
+            [this, name, size, fisheye] {
+                setRecvUnsupportH265Notify(false);
+                // No hardware-acceleration checker has recorded a decodable size yet.
+                setHwAccelSupported(false);
+                updateVideoFormat(name, size, fisheye);
+            },
+            Qt::QueuedConnection);
+        break;
+    }
+    case MEDIA_EVENT_HWACCEL_ACTIVATED: {
+        uint32_t activated = 0;
+        if (data)
+            std::memcpy(&activated, data, sizeof activated);
+        QMetaObject::invokeMethod(
+            this,
+            [this, activated] {
+                if (m_enableHwAccel)
+                    setHwAccelSupported(activated != 0);
+            },
+            Qt::QueuedConnection);
+        break;
+    }
+    case MEDIA_EVENT_FRAME_DROPPED:
+        QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::onFrameDropping, Qt::QueuedConnection);
+        break;
+    case MEDIA_EVENT_STREAM_STATUS_CHANGED: {
+        if (!data)
+            return;
+        StreamStatusEventData status;
+        std::memcpy(&status, data, 16);
+        // The state rule reads the state before the event: it runs on the GUI
+        // thread, in event order.
+        QMetaObject::invokeMethod(
+            this,
+            [this, s = status.status, hr = status.hresult, http = status.statusCode, rc = status.returnCode] {
+                handleStreamStatus(s, hr, http, rc);
+            },
+            Qt::QueuedConnection);
+        break;
+    }
+    case MEDIA_EVENT_READY_TO_PLAY:
+        qInfo().noquote() << m_channelID << "ready to play";
+        QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::stopBuffering, Qt::QueuedConnection);
+        break;
+    case MEDIA_EVENT_END_OF_STREAM:
+        qInfo().noquote() << m_channelID << "end of stream";
+        QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::onEndOfStream, Qt::QueuedConnection);
+        break;
+    case MEDIA_EVENT_MTS_ACTIVATED: {
+        uint8_t on = 0;
+        if (data)
+            std::memcpy(&on, data, 1);
+        qInfo("mts is activated: %s", on ? "YES" : "NO");
+        break;
+    }
+    case MEDIA_EVENT_MTS_ERROR: {
+        uint32_t code = 0;
+        if (data)
+            std::memcpy(&code, data, sizeof code);
+        qInfo("mts error: 0x%08x", code);
+        break;
+    }
+    case MEDIA_EVENT_UNSUPPORTED_FORMAT: {
+        uint32_t words[3] = {};
+        if (data)
+            std::memcpy(words, data, sizeof words);
+        if (isCodec(int32_t(words[2]), {4128, 4129, 4131, 4135, 4136}))
+            QMetaObject::invokeMethod(
+                this, [this] { setRecvUnsupportH265Notify(true); }, Qt::QueuedConnection);
+        break;
+    }
+    default: break;
+    }
+}
+
+void ZoltPlayerWenCodec::updateVideoFormat(const QString& videoType, const QSize& resolution, bool)
+{
+    setConnectState(Connected);
+    setResolution(resolution);
+    setVideoType(videoType);
+}
+
+void ZoltPlayerWenCodec::stopBuffering()
+{
+    setIsBuffering(false);
+}
+
+void ZoltPlayerWenCodec::onFrameDropping()
+{
+    setIsDroppingFrame(true);
+    m_droppingTimer.start();
+}
+
+void ZoltPlayerWenCodec::onEndOfStream()
+{
+    emit endOfStream();
+    setIsBuffering(true);
+    pause();
+}
+
+void ZoltPlayerWenCodec::onEngineVideoSample(IQMediaSample* sample)
+{
+    if (!sample || !running() || connectState() == Error || !accessright() || isBuffering())
+        return;
+    const VideoSampleInfo* info = sample->GetFrameInfo();
+    if (!info)
+        return;
+    GlobalData::instance()->increaseFrameCount();
+
+    // Live frames are shown at most every 15 ms.
+    const qint64 now = m_clock.elapsed();
+    const qint64 last = m_lastDisplayedMs.load();
+    if (streamMode() == Live && last != 0 && now - last < 15)
+        return;
+    m_lastDisplayedMs = now == 0 ? 1 : now;
+
+    {
+        QMutexLocker lock(&m_frameInfoMutex);
+        m_frameInfo.size = QSize(info->width, std::abs(info->height));
+        m_frameInfo.codec = codecName(info->inputMediaType);
+        m_frameInfo.time = info->timestamp;
+        char name[25] = {};
+        std::memcpy(name, info->headerField24, 24);
+        m_frameInfo.name = QString::fromUtf8(name);
+    }
+    // One posted update at a time: the GUI thread reads the newest values.
+    if (!m_frameInfoPosted.exchange(true))
+        QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::postFrameInfo, Qt::QueuedConnection);
+
+    std::shared_ptr<SurfaceGate> gate;
+    {
+        QMutexLocker lock(&m_gateMutex);
+        gate = m_outputGate;
+    }
+    if (!gate)
+        return;
+    const int kind = info->mediaType;
+    if (kind != 1 && kind != 2 && kind != 3 && kind != 5)
+        return;
+    QMutexLocker lock(&gate->mutex);
+    if (gate->surface)
+        gate->surface->uploadSample(sample);
+}
+
+void ZoltPlayerWenCodec::postFrameInfo()
+{
+    FrameInfo frame;
+    {
+        QMutexLocker lock(&m_frameInfoMutex);
+        frame = m_frameInfo;
+        m_frameInfoPosted = false;
+    }
+    setResolution(frame.size);
+    if (frame.codec != m_videoType)
+        setVideoType(m_rtspURL.isEmpty() ? frame.codec : m_videoType);
+    setLastFrameTime(frame.time);
+    setChannelName(frame.name);
+    const qint64 second = m_clock.elapsed() / 1000;
+    if (streamMode() != Live || second != m_lastInfoSecond) {
+        m_lastInfoSecond = second;
+        updateVideoInfoString();
+    }
+}
+
+void ZoltPlayerWenCodec::onEngineAudioSample(IQMediaSample*)
+{
+    // Audio output comes with the audio player.
+}
+
+void ZoltPlayerWenCodec::statisticsStep()
+{
+    const double rate = getDecodeFPS();
+    if (std::abs(rate - m_frameRate) > 0.1)
+        setFrameRate(rate);
+    setBandWidth(qlonglong(getBandWidthInByte()));
+    const qint64 last = m_lastDisplayedMs.load();
+    setHasVideo(last != 0 && m_clock.elapsed() - last < 3000);
+}
+
+void ZoltPlayerWenCodec::updateVideoInfoString()
+{
+    QString bandwidth;
+    if (m_bandWidth > 0) {
+        const double x = double(m_bandWidth) * 8 / 1024 / 1024;
+        bandwidth = x < 1 ? QString::number(x * 1024, 'f', 2) + QStringLiteral("Kbps")
+                          : QString::number(x, 'f', 2) + QStringLiteral("Mbps");
+    }
+    const QString tag = (m_output && m_output->isHwDecode()) ? QStringLiteral(" (HW)") : QString();
+    QString text = m_videoType + tag + QLatin1Char(' ') + resolutionString() + QLatin1Char('@') +
+                   QString::number(m_frameRate, 'f', 1);
+    if (!bandwidth.isEmpty())
+        text += QLatin1Char(' ') + bandwidth;
+    setVideoInfo(text);
+}

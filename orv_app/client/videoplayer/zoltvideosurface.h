@@ -1,0 +1,149 @@
+#pragma once
+
+// ZoltVideoSurface: the QML item that shows the decoded frames of one player.
+// A player hands it every frame from the engine's decoder thread
+// (uploadSample); the item keeps the newest one and draws it at the next
+// paint. Frames are turned into 32-bit RGB pictures on arrival and shown
+// through a scene-graph image texture, on the software scene graph and on
+// OpenGL alike (no GPU upload path yet).
+
+#include <QImage>
+#include <QMutex>
+#include <QPointer>
+#include <QQuickItem>
+#include <QRectF>
+#include <QSize>
+
+#include <atomic>
+#include <memory>
+
+namespace zplayer {
+struct IQMediaSample;
+}
+struct SwsContext;
+class ZoltVideoSurface;
+
+// What a player holds of its output: the surface while it lives. The surface
+// clears it under the lock on destruction, so a decoder thread that hands a
+// frame either reaches a live surface or nothing.
+struct SurfaceGate {
+    QMutex mutex;
+    ZoltVideoSurface* surface = nullptr;
+};
+
+class ZoltVideoSurface : public QQuickItem {
+    Q_OBJECT
+    Q_PROPERTY(QString channelID READ channelID WRITE setChannelID NOTIFY channelIDChanged)
+    Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY hasVideoChanged)
+    Q_PROPERTY(bool hasTexture READ hasTexture NOTIFY hasVideoChanged)
+    Q_PROPERTY(bool framePresented READ framePresented NOTIFY framePresentedChanged)
+    Q_PROPERTY(bool contentVisible READ contentVisible WRITE setContentVisible NOTIFY contentVisibleChanged)
+    Q_PROPERTY(QRectF cropRect READ cropRect WRITE setCropRect NOTIFY cropRectChanged)
+    Q_PROPERTY(bool cropEnabled MEMBER m_cropEnabled NOTIFY cropEnabledChanged)
+    Q_PROPERTY(FillMode fillMode MEMBER m_fillMode NOTIFY fillModeChanged)
+    Q_PROPERTY(QRectF dstRect READ dstRect NOTIFY dstRectChanged)
+    Q_PROPERTY(double ratio READ ratio WRITE setRatio NOTIFY ratioChanged)
+    Q_PROPERTY(bool isHwDecode READ isHwDecode NOTIFY imageChanged)
+    Q_PROPERTY(int downScale MEMBER m_downScale NOTIFY downScaleChanged)
+    Q_PROPERTY(QSize outputSize READ outputSize WRITE setOutputSize NOTIFY outputSizeChanged)
+    Q_PROPERTY(qint64 timestamp READ timestamp NOTIFY timestampChanged)
+
+public:
+    enum FillMode { Stretch = 0, KeepAspectRatio = 1, OriginalSize = 2, FillModeTypeCount = 3 };
+    Q_ENUM(FillMode)
+
+    explicit ZoltVideoSurface(QQuickItem* parent = nullptr);
+    ~ZoltVideoSurface() override;
+
+    QString channelID() const { return m_channelID; }
+    void setChannelID(const QString& id);
+    bool hasVideo() const;
+    bool hasTexture() const { return m_hasTexture.load(); }
+    bool framePresented() const;
+    bool contentVisible() const { return m_contentVisible; }
+    void setContentVisible(bool visible);
+    QRectF cropRect() const { return m_cropRect; }
+    void setCropRect(const QRectF& rect);
+    QRectF dstRect() const { return m_dstRect; }
+    double ratio() const { return m_ratio; }
+    void setRatio(double ratio);
+    bool isHwDecode() const { return m_isHwDecode.load(); }
+    QSize outputSize() const { return m_outputSize; }
+    void setOutputSize(const QSize& size);
+    qint64 timestamp() const { return m_timestamp.load(); }
+    QRectF sourceRect() const;
+
+    // Takes a new frame (decoder thread or GUI thread); null empties the item.
+    bool uploadSample(zplayer::IQMediaSample* sample);
+    void releaseMediaSample();
+    std::shared_ptr<SurfaceGate> gate() const { return m_gate; }
+
+    Q_INVOKABLE QImage getCurrentImage();
+    Q_INVOKABLE static bool doSnapshot(const QString& serverAliasName, const QString& cameraName,
+                                       const QString& filePath, QImage img, const QString& timestamp);
+    static QImage saveSnapshotImage(const QString& serverAlias, const QString& cameraName, QImage image,
+                                    const QString& timestamp);
+
+signals:
+    void channelIDChanged();
+    void textureUploaded();
+    void hasVideoChanged();
+    void framePresentedChanged();
+    void contentVisibleChanged();
+    void sourceChanged();
+    void imageUpdated();
+    void imageChanged();
+    void cropRectChanged();
+    void cropEnabledChanged();
+    void fillModeChanged();
+    void dstRectChanged(QRectF rect);
+    void ratioChanged();
+    void downScaleChanged();
+    void outputSizeChanged();
+    void timestampChanged();
+
+public slots:
+    void onImageUpdated();
+    void calcDstRect();
+    void doCalcDstRect();
+
+private slots:
+    void onFirstFrameUploaded();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
+    void releaseResources() override;
+
+private:
+    QImage convertToImage(zplayer::IQMediaSample* sample, int kind, int width, int height);
+    QRectF aspectFitRect() const;
+    QRectF pixelCropRect() const;
+
+    std::shared_ptr<SurfaceGate> m_gate;
+    mutable QRecursiveMutex m_frameMutex;
+    zplayer::IQMediaSample* m_sample = nullptr; // one reference, guarded by m_frameMutex
+    int m_sampleKind = 0;
+    QImage m_image;
+    bool m_imageFresh = false;
+    bool m_sizeChanged = false;
+    QSize m_videoSize;
+    QRectF m_sourceRect;
+    SwsContext* m_sws = nullptr; // decoder-thread conversion, guarded by m_frameMutex
+
+    QString m_channelID;
+    QRectF m_cropRect{0, 0, 1, 1};
+    bool m_cropEnabled = false;
+    FillMode m_fillMode = Stretch;
+    QRectF m_dstRect;
+    double m_ratio = 1.0;
+    int m_downScale = 1;
+    QSize m_outputSize{640, 480};
+    bool m_contentVisible = true;
+    bool m_dstRectQueued = false;
+    std::atomic<bool> m_hasTexture{false};
+    std::atomic<bool> m_firstFramePresented{false};
+    std::atomic<bool> m_firstFrameUploaded{false};
+    std::atomic<bool> m_isHwDecode{false};
+    std::atomic<qint64> m_timestamp{0};
+    bool m_grabbing = false;
+};
