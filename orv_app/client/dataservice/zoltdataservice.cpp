@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QUuid>
 #include <QWebSocket>
 
 namespace {
@@ -94,6 +95,19 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
     m_accessright = new QArdunAccessRight(this);
     QQmlEngine::setObjectOwnership(m_accessright, QQmlEngine::CppOwnership);
     connect(this, &ZoltDataService::notifyAccessRightUpdate, this, &ZoltDataService::onNotifyAccessRightUpdate);
+    // The rights ask for the lists they need again.
+    auto ask = [this](int type, int subCode) {
+        IFederateBox* box = m_federateBox.load();
+        if (!box)
+            return;
+        auto r = std::make_shared<ArdunAgentData::NoticeReason::NoticeReasonBase>();
+        r->type = type;
+        r->action = subCode;
+        r->command_id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        box->QueryServerData(r);
+    };
+    connect(m_accessright, &QArdunAccessRight::needQueryView, this, [ask] { ask(View_Layout, 5000); });
+    connect(m_accessright, &QArdunAccessRight::needQueryEmap, this, [ask] { ask(EMap, 7000); });
     QQmlEngine::setObjectOwnership(m_cameraModel, QQmlEngine::CppOwnership);
 
     for (auto sig : {&ZoltDataService::ipChanged, &ZoltDataService::portChanged, &ZoltDataService::useSSLChanged})
@@ -131,6 +145,9 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
     for (auto sig : {&ZoltDataService::isLoggedInChanged, &ZoltDataService::ipChanged,
                      &ZoltDataService::usernameChanged, &ZoltDataService::connectStatusChanged})
         connect(this, sig, this, &ZoltDataService::sendAutomationRegister, Qt::QueuedConnection);
+
+    // The hang watchdog's first tick comes a minute after start-up.
+    startWatchdog(1000, 60000);
 
     m_specialSalt = kDefaultSpecialSalt;
     m_specialHash =

@@ -82,8 +82,17 @@ void ZoltDataService::setWatchdogLimits(const WatchdogLimits& limits)
 
 void ZoltDataService::startWatchdog(int tickMs, int firstTickDelayMs)
 {
-    if (m_watchdogThread)
+    if (m_watchdogThread) {
+        // Already made by the constructor: only the timing changes.
+        if (QTimer* timer = m_watchdogTimer) {
+            QMetaObject::invokeMethod(timer, [timer, tickMs, firstTickDelayMs] {
+                timer->stop();
+                timer->setInterval(tickMs);
+                QTimer::singleShot(firstTickDelayMs, timer, [timer] { timer->start(); });
+            });
+        }
         return;
+    }
     m_watchdogThread = new QThread(this);
     m_watchdogThread->setObjectName(QStringLiteral("Watchdog"));
     m_watchdogTimer = new QTimer;
