@@ -9,6 +9,7 @@
 #include <zplayer/mediaservice.h>
 #include <zplayer/mediasourceinfo.h>
 #include <zplayer/playerinterfaces.h>
+#include <zplayer/sampleinterfaces.h>
 #include <zplayer/zplayer.h>
 #include <zplayer/zplayer_ids.h>
 
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -77,6 +79,30 @@ private:
     Clock::time_point deadline_{};
     bool done_ = false;
     std::thread thread_;
+};
+
+// The object face of a benchmark's event and stream sink: the two
+// interfaces a player asks of it and a reference count the benchmark checks
+// after Release (the sink itself lives as long as the benchmark holds it).
+class PlayerSink : public zplayer::IQMediaEvent, public zplayer::IQMediaPlayerStreamSink2 {
+public:
+    ZRESULT QueryInterface(const ZIID* iid, void** out) override
+    {
+        if (*iid == zplayer::IQMediaEvent::kIid || *iid == IQUnknown::kIid)
+            *out = static_cast<zplayer::IQMediaEvent*>(this);
+        else if (*iid == zplayer::IQMediaPlayerStreamSink2::kIid)
+            *out = static_cast<zplayer::IQMediaPlayerStreamSink2*>(this);
+        else {
+            *out = nullptr;
+            return static_cast<ZRESULT>(0xD1000004); // no such interface
+        }
+        AddRef();
+        return 0;
+    }
+    uint32_t AddRef() override { return ++refs; }
+    uint32_t Release() override { return --refs; }
+
+    std::atomic<uint32_t> refs{0};
 };
 
 // A value in kB from /proc/self/status ("VmHWM", "VmRSS"); -1 when absent.

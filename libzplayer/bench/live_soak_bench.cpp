@@ -32,7 +32,6 @@ using bench::Clock;
 
 namespace {
 
-constexpr ZRESULT kNoInterface = static_cast<ZRESULT>(0xD1000004);
 // The live player's retry interval when the host sets none; the quick
 // retries before it come after half a second.
 constexpr double kRetryIntervalSec = 30.0;
@@ -40,24 +39,8 @@ constexpr double kRetryIntervalSec = 30.0;
 constexpr double kSlowGapSec = 3.0;
 
 // Sink of one player: checks the order of what arrives and times the gaps.
-class SoakSink final : public IQMediaEvent, public IQMediaPlayerStreamSink2 {
+class SoakSink final : public bench::PlayerSink {
 public:
-    ZRESULT QueryInterface(const ZIID* iid, void** out) override
-    {
-        if (*iid == IQMediaEvent::kIid || *iid == IQUnknown::kIid)
-            *out = static_cast<IQMediaEvent*>(this);
-        else if (*iid == IQMediaPlayerStreamSink2::kIid)
-            *out = static_cast<IQMediaPlayerStreamSink2*>(this);
-        else {
-            *out = nullptr;
-            return kNoInterface;
-        }
-        AddRef();
-        return 0;
-    }
-    uint32_t AddRef() override { return ++refs; }
-    uint32_t Release() override { return --refs; }
-
     ZRESULT OnEvent(IQUnknown*, uint32_t id, const void* data, uint64_t) override
     {
         if (id == MEDIA_EVENT_FRAME_DROPPED && data) {
@@ -115,7 +98,6 @@ public:
         return f;
     }
 
-    std::atomic<uint32_t> refs{0};
     std::atomic<uint32_t> dropped{0}, connected{0}, disconnected{0};
 
 private:

@@ -51,28 +51,10 @@ using bench::StatusKb;
 
 namespace {
 
-constexpr ZRESULT kNoInterface = static_cast<ZRESULT>(0xD1000004);
-
 // Stream sink and event sink of one player: counts what arrives, holds no
 // sample beyond the call.
-class CountingSink final : public IQMediaEvent, public IQMediaPlayerStreamSink2 {
+class CountingSink final : public bench::PlayerSink {
 public:
-    ZRESULT QueryInterface(const ZIID* iid, void** out) override
-    {
-        if (*iid == IQMediaEvent::kIid || *iid == IQUnknown::kIid)
-            *out = static_cast<IQMediaEvent*>(this);
-        else if (*iid == IQMediaPlayerStreamSink2::kIid)
-            *out = static_cast<IQMediaPlayerStreamSink2*>(this);
-        else {
-            *out = nullptr;
-            return kNoInterface;
-        }
-        AddRef();
-        return 0;
-    }
-    uint32_t AddRef() override { return ++refs; }
-    uint32_t Release() override { return --refs; }
-
     ZRESULT OnEvent(IQUnknown*, uint32_t id, const void* data, uint64_t) override
     {
         if (id == MEDIA_EVENT_FRAME_DROPPED && data) {
@@ -109,7 +91,6 @@ public:
         return 0;
     }
 
-    std::atomic<uint32_t> refs{0};
     std::atomic<uint64_t> frames{0};
     std::atomic<uint32_t> droppedVideo{0}, droppedAudio{0}, disconnects{0}, decodeThreads{0};
     std::atomic<int32_t> lastStatus{-1};
