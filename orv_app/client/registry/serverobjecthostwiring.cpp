@@ -59,6 +59,11 @@ public:
         }
         return false;
     }
+    QString tileServerUrl() const override
+    {
+        const QString url = ZoltSetting::instance()->property("tileServerUrl").toString();
+        return url.isEmpty() ? ServerObjectHost::tileServerUrl() : url;
+    }
     QTimeZone displayTimeZone() const override { return GlobalData::instance()->displayTimeZone(); }
     QString cacheDirPath() const override { return GlobalData::instance()->cacheDirPath(); }
     QString dateFormat() const override
