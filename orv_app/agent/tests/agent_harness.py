@@ -4,6 +4,7 @@ folder. Small asyncio WebSocket helpers for pages (with Origin), tools
 (without) and client links."""
 
 import asyncio
+import fcntl
 import glob
 import json
 import os
@@ -20,6 +21,9 @@ import websockets
 HERE = os.path.dirname(os.path.abspath(__file__))
 AGENT = os.environ.get("ORV_AGENT_BIN", "")
 PAGE_ORIGIN = "http://127.0.0.1:8080"
+# The agent's ports are fixed: test runs of other build trees on this machine
+# take turns through this lock (CTest's RESOURCE_LOCK covers one run only).
+PORT_LOCK = "/tmp/orvproagent-test-ports.lock"
 
 
 class Agent:
@@ -58,7 +62,32 @@ class Agent:
     def cert(self):
         return os.path.join(self.data, "ZOLT", "OrvProAgent", "agent-cert.pem")
 
-    def start(self):
+    def _take_ports(self, wait_free, timeout=170.0):
+        deadline = time.monotonic() + timeout
+        if getattr(self, "_lock", None):
+            return
+        self._lock = open(PORT_LOCK, "a")
+        while True:
+            try:
+                fcntl.flock(self._lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                break
+            except BlockingIOError:
+                if time.monotonic() > deadline:
+                    raise RuntimeError("the agent's ports stay taken by another test run")
+                time.sleep(0.2)
+        # An agent of a run that does not take the lock may still be going.
+        while wait_free and any(port_open(p) for p in (9102, 9143, 9184)) and time.monotonic() < deadline:
+            time.sleep(0.2)
+
+    def _release_ports(self):
+        lock = getattr(self, "_lock", None)
+        if lock:
+            fcntl.flock(lock, fcntl.LOCK_UN)
+            lock.close()
+            self._lock = None
+
+    def start(self, wait_free=True):
+        self._take_ports(wait_free)
         self.stderr = open(os.path.join(self.root, "service.log"), "w")
         self.proc = subprocess.Popen([AGENT, *self.args], env=self.env, stdout=subprocess.PIPE,
                                      stderr=self.stderr, text=True, cwd=self.home)
@@ -67,10 +96,17 @@ class Agent:
             if self.proc.poll() is not None:
                 with open(self.stderr.name) as f:
                     raise RuntimeError("agent ended early: " + f.read())
-            if all(port_open(p) for p in (9102, 9143, 9184)):
+            if all(port_open(p) for p in (9102, 9143, 9184)) and self._own_ports():
                 return self
             time.sleep(0.05)
         raise RuntimeError("agent did not listen")
+
+    def _own_ports(self):
+        # Our agent logged its three listeners (or the test blocks one itself).
+        with open(self.stderr.name, encoding="utf-8", errors="replace") as f:
+            log = f.read()
+        return "QApSocketServer listening on port:9184" in log and (
+            "port:9143 m_openClient" in log)
 
     def stop(self):
         if self.proc and self.proc.poll() is None:
@@ -80,6 +116,7 @@ class Agent:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait(5)
+        self._release_ports()
         if self.proc:
             self.proc.stdout.close()
             self.stderr.close()

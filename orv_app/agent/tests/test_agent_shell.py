@@ -83,6 +83,7 @@ class Shell(unittest.TestCase):
         self.assertIn("OrvProAgentApplication start service. port:9102 m_openClient:0 (ret:1)", self.agent.service_log)
 
     def test_open_client_after_9143_when_9102_is_taken(self):
+        self.agent._take_ports(True)  # before the blocker takes 9102
         blocker = socket.socket()
         blocker.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         blocker.bind(("127.0.0.1", 9102))
@@ -90,7 +91,7 @@ class Shell(unittest.TestCase):
         try:
             # The blocker answers on 9102, so start() sees all three ports open.
             self.agent.args = ["-e", "-openClient"]
-            self.agent.start()
+            self.agent.start(wait_free=False)
             self.assertEqual(len(self.agent.wait_launches(1)), 1)
         finally:
             self.agent.stop()
