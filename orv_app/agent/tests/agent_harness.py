@@ -27,7 +27,7 @@ PORT_LOCK = "/tmp/orvproagent-test-ports.lock"
 
 
 class Agent:
-    def __init__(self, install_client=True, min_uptime=60, extra_args=(), env=None, debug=True):
+    def __init__(self, install_client=True, min_uptime=60, extra_args=(), env=None, debug=True, ini_extra=""):
         self.root = tempfile.mkdtemp(prefix="orvagent-test-")
         self.home = os.path.join(self.root, "home")
         self.config = os.path.join(self.root, "config")
@@ -44,7 +44,7 @@ class Agent:
                 os.chmod(os.path.join(self.install, name), 0o755)
         os.makedirs(os.path.join(self.config, "ZOLT"))
         with open(os.path.join(self.config, "ZOLT", "OrvProAgent.ini"), "w") as f:
-            f.write("[Install]\nPath=%s\n[Relaunch]\nMinUptimeSeconds=%d\n" % (self.install, min_uptime))
+            f.write("[Install]\nPath=%s\n[Relaunch]\nMinUptimeSeconds=%d\n%s" % (self.install, min_uptime, ini_extra))
         self.env = dict(os.environ)
         for k in ("ORVPROCLIENT_LOG_PATH", "DISPLAY", "WAYLAND_DISPLAY"):
             self.env.pop(k, None)

@@ -3,8 +3,13 @@ requests of a logout notice (against the simulator), and the launcher as the
 agent runs under the user manager (no debug mode)."""
 
 import asyncio
+import hashlib
 import json
 import os
+import shutil
+import sqlite3
+import ssl
+import tempfile
 import sys
 import time
 import unittest
@@ -174,13 +179,24 @@ class LogoutNotice(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.sim = Simulator()
-        cls.agent = Agent().start()
+        # The client's pins: the simulator's certificate for its nvr1 HTTPS port only.
+        cls.client_data = tempfile.mkdtemp(prefix="orvagent-clientdata-")
+        port = cls.sim.ports("nvr1")["https"]
+        der = ssl.PEM_cert_to_DER_cert(ssl.get_server_certificate(("127.0.0.1", port)))
+        db = sqlite3.connect(os.path.join(cls.client_data, "appData.db"))
+        db.execute("CREATE TABLE certificatePin (host TEXT NOT NULL, port INTEGER NOT NULL, sha256 TEXT NOT NULL, "
+                   "createdAt INTEGER, PRIMARY KEY (host, port, sha256))")
+        db.execute("INSERT INTO certificatePin VALUES ('127.0.0.1', ?, ?, 0)", (port, hashlib.sha256(der).hexdigest()))
+        db.commit()
+        db.close()
+        cls.agent = Agent(ini_extra="[Client]\nDataPath=%s\n" % cls.client_data).start()
 
     @classmethod
     def tearDownClass(cls):
         cls.agent.stop()
         cls.agent.cleanup()
         cls.sim.stop()
+        shutil.rmtree(cls.client_data, ignore_errors=True)
 
     def requests(self, prefix):
         st, body = self.sim.control("GET", "/requests?prefix=" + urllib.parse.quote(prefix))
@@ -226,6 +242,21 @@ class LogoutNotice(unittest.TestCase):
         got = self.wait_requests("/", 1)
         time.sleep(0.5)
         self.assertEqual([r["path"] for r in self.requests("/")], ["/orvpro/auth/v1/invalidate_token"])
+
+
+    def test_tls_trust_by_pin_only(self):
+        tls = "https://127.0.0.1:%d" % self.sim.ports("nvr1")["https"]
+        other = "https://127.0.0.1:%d" % self.sim.ports("center")["https"]
+        self.sim.control("DELETE", "/requests")
+        # Pinned for nvr1's port: verified by the pin. center presents the same
+        # certificate on another port, which is not pinned: refused.
+        run(link_session(self.agent, [self.notice(baseUrl=tls, sendLoginNotice=False),
+                                      self.notice(baseUrl=other, sendLoginNotice=False)], 0.1))
+        got = self.wait_requests("/orvpro/auth/v1/invalidate_token", 1)
+        time.sleep(1.0)
+        got = self.requests("/")
+        self.assertEqual([(r["path"], r["tls"], r["port"]) for r in got],
+                         [("/orvpro/auth/v1/invalidate_token", True, self.sim.ports("nvr1")["https"])])
 
 
 if __name__ == "__main__":
