@@ -24,3 +24,10 @@ orv_add_gtest(dataservice_watchdog_test
 if(TARGET dataservice_watchdog_test)
   add_dependencies(dataservice_watchdog_test dataservice_watchdog_child)
 endif()
+if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(dataservice_pin_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_pin_test.cpp
+    LIBS orv_dataservice orv_simfixture Qt6::Gui
+    LABELS dataservice
+    TIMEOUT 120)
+endif()
