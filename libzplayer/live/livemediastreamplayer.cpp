@@ -3,7 +3,7 @@
 #include "core/clock/steadyclock.h"
 #include "core/config/globalresourcemanager.h"
 #include "core/media/media_stream_connection_interfaces.h"
-#include "core/dump/timetext.h"
+#include "playbackclient/mediatexts.h"
 #include "live/livestreamformat.h"
 #include "mediaplayerbase.h"
 

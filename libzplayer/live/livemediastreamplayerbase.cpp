@@ -1,7 +1,7 @@
 #include "live/livemediastreamplayerbase.h"
 
 #include "core/clock/steadyclock.h"
-#include "core/dump/timetext.h"
+#include "playbackclient/mediatexts.h"
 #include "core/ioservice/ioservicemanager.h"
 #include "live/livemediasource.h"
 #include "live/livestreamformat.h"

@@ -11,26 +11,9 @@ namespace zplayer {
 
 namespace {
 
-// Text of a fixed-size, NUL-terminated record field.
-std::string Field(const char* data, size_t size)
+template <size_t N> std::string Field(const char (&data)[N])
 {
-    return std::string(data, strnlen(data, size));
-}
-
-// The extra query is a ready-made parameter list: it is passed as it stands,
-// so it must not hold anything that ends the request line or the query.
-bool IsUsableExtraQuery(const std::string& extra)
-{
-    return extra.find_first_of(std::string_view("\r\n #\0", 5)) == std::string::npos;
-}
-
-void AppendQuery(std::string& query, const std::string& part)
-{
-    if (part.empty())
-        return;
-    if (part.front() != '&')
-        query += '&';
-    query += part;
+    return std::string(RecordField(data));
 }
 
 } // namespace
@@ -39,7 +22,7 @@ std::string BuildAuthQuery(const LiveMediaSourceInfo& info)
 {
     // Every value is percent-encoded: a token holding '&', '#' or '+' would
     // otherwise add, cut or change parameters.
-    const std::string token = UrlEncode(Field(info.authToken, sizeof info.authToken));
+    const std::string token = UrlEncode(Field(info.authToken));
     switch (info.authType) {
     case 2: return "sid=" + token;
     case 3: return "orvcenter_token=" + token;
@@ -52,10 +35,10 @@ std::string BuildAuthQuery(const LiveMediaSourceInfo& info)
 
 std::string BuildLiveStreamHttpRequest(const LiveMediaSourceInfo& info, const std::string& pathAndQuery)
 {
-    const std::string host = Field(info.host, sizeof info.host);
+    const std::string host = Field(info.host);
     if (IsLocalDaemonAddress(host))
         return BuildHttpGetRequest(pathAndQuery, "127.0.0.1", 10181);
-    const std::string prefix = Field(info.pathPrefix, sizeof info.pathPrefix);
+    const std::string prefix = Field(info.pathPrefix);
     std::string product;
     if (!prefix.empty()) {
         product = "/" + prefix + "/streaming";
@@ -71,26 +54,26 @@ std::string BuildLiveStreamHttpRequest(const LiveMediaSourceInfo& info, const st
 
 std::string BuildLiveStreamRequest(const LiveMediaSourceInfo& info, int32_t bufferMs)
 {
-    const std::string host = Field(info.host, sizeof info.host);
-    const std::string channel = UrlEncode(Field(info.channelId, sizeof info.channelId));
+    const std::string host = Field(info.host);
+    const std::string channel = UrlEncode(Field(info.channelId));
     if (info.type == 101) {
-        const std::string token = UrlEncode(Field(info.authToken, sizeof info.authToken));
+        const std::string token = UrlEncode(Field(info.authToken));
         const std::string target = info.mobile ? fmt::format("/cgi-bin/vgetstream.cgi?mch={}&sid={}", channel, token)
                                                : fmt::format("/cgi-bin/getstream.cgi?ch={}&stream_id={}&sid={}",
                                                              channel, info.streamId, token);
-        const std::string credentials = Field(info.credentials, sizeof info.credentials);
+        const std::string credentials = Field(info.credentials);
         return BuildHttpGetRequestWithBasicAuth(target, host, info.port, credentials.c_str());
     }
     if (info.type != 201 && info.type != 301)
         return {};
-    const std::string extra = Field(info.extraQuery, sizeof info.extraQuery);
+    const std::string extra = Field(info.extraQuery);
     if (!IsUsableExtraQuery(extra))
         return {};
     const bool shortChannel = strnlen(info.channelId, sizeof info.channelId) <= 4;
     std::string query = fmt::format("/getstream.cgi?{}={}&stream_id={}&buf_sz={}", shortChannel ? "ch" : "ch_sid",
                                     channel, info.streamId, bufferMs);
-    AppendQuery(query, BuildAuthQuery(info));
-    AppendQuery(query, extra);
+    AppendQueryPart(query, BuildAuthQuery(info));
+    AppendQueryPart(query, extra);
     return BuildLiveStreamHttpRequest(info, query);
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/config/globalresourcemanager.h"
 #include "core/media/media_stream_connection_interfaces.h"
-#include "core/dump/timetext.h"
+#include "playbackclient/mediatexts.h"
 #include "player/framedescription.h"
 #include "mediaplayerbase.h"
 

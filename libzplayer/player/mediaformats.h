@@ -1,4 +1,7 @@
-// Name and code tables the player side uses in log lines and sample records.
+// Code tables between engine media types and FFmpeg, and the stream-status
+// names of the player's log lines. The media-format, hardware-acceleration and
+// priority names and the time texts are the engine's shared log texts
+// (playbackclient/mediatexts.h).
 #pragma once
 
 extern "C" {
@@ -8,13 +11,16 @@ extern "C" {
 #include <cstdint>
 #include <string>
 
+#include "playbackclient/mediatexts.h"
+
 namespace zplayer {
 
-// Display name of an engine media-type code.
-const char* GetMediaFormatName(int32_t mediaType);
-// "SW", "DXVA2", "VA", ... for a HardwareAccelerationID; "Unknown" otherwise.
-const char* GetHwaccelName(int32_t id);
-const char* GetThreadPriorityName(int32_t level);
+using zplay::FormatDuration;
+using zplay::FormatLocalTime;
+using zplay::GetHwaccelName;
+using zplay::GetMediaFormatName;
+using zplay::GetThreadPriorityName;
+
 const char* GetStreamStatusName(int32_t status);
 // Engine media type of a libavutil pixel format (0 for formats without one).
 int32_t PixelFormatFromAVPixelFormat(enum AVPixelFormat format);
@@ -22,8 +28,5 @@ int32_t PixelFormatFromAVPixelFormat(enum AVPixelFormat format);
 int32_t MediaTypeFromAVCodecId(int32_t codecId);
 // libavcodec codec id of an engine media type (0 for none).
 int32_t AVCodecIdFromMediaType(int32_t mediaType);
-// Local wall-clock text of a time in milliseconds since 1970.
-std::string FormatLocalTime(int64_t ms);
-std::string FormatDuration(int64_t ms);
 
 } // namespace zplayer

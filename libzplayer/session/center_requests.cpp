@@ -1,7 +1,7 @@
 #include "session/center_requests.h"
 
 #include "core/config/globalresourcemanager.h"
-#include "core/dump/timetext.h"
+#include "playbackclient/mediatexts.h"
 #include "core/utils/text_utils.h"
 
 #include <nlohmann/json.hpp>
@@ -159,7 +159,7 @@ std::string MakeFailoverHistoryTarget(const std::string& token, const std::strin
 {
     return fmt::format("/orvcenter/failover/get_history?_stime={}&_etime={}&autonomy_id={}&start_time={}&end_time={}"
                        "&direction={}&orvcenter_token={}",
-                       FormatCompactLocalTime(startTime), FormatCompactLocalTime(endTime),
+                       zplay::FormatLocalTimeCompact(startTime), zplay::FormatLocalTimeCompact(endTime),
                        zplayer::UrlEncode(autonomyId), startTime, endTime, backward ? "backward" : "forward",
                        zplayer::UrlEncode(token));
 }
@@ -277,18 +277,6 @@ FailoverGetHistoryRequestResult ParseFailoverHistoryReply(const http::RequestRes
         out.records.clear();
     }
     return out;
-}
-
-std::string FormatCompactLocalTime(int64_t seconds)
-{
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    if (!::localtime_r(&t, &tm))
-        return "invalid";
-    char text[32];
-    if (std::strftime(text, sizeof text, "%Y%m%d_%H%M%S", &tm) == 0)
-        return "invalid";
-    return text;
 }
 
 } // namespace center

@@ -79,8 +79,4 @@ LoginRequestResult ParseLoginReply(const http::RequestResult& result);
 // ZCOM_E_FAIL for a 200 reply that is not the expected JSON.
 FailoverGetHistoryRequestResult ParseFailoverHistoryReply(const http::RequestResult& result);
 
-// Local time "%Y%m%d_%H%M%S" of seconds since the epoch; "invalid" when it
-// cannot be converted.
-std::string FormatCompactLocalTime(int64_t seconds);
-
 } // namespace center

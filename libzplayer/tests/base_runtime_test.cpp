@@ -7,6 +7,7 @@
 #include "core/ioservice/ioservicemanager.h"
 #include "core/threads/threadmanagerservice.h"
 #include "core/threads/threadutils.h"
+#include "playbackclient/mediatexts.h"
 
 #include <zcom/iqunknown.h>
 #include <zcom/result_codes.h>
@@ -121,7 +122,7 @@ TEST(ThreadUtils, PriorityNamesAndNiceValues)
                           {3, "Normal", 0},          {4, "Above Normal", -5}, {5, "Highest", -10},
                           {6, "Time Critical", -15}, {9, "Unknown", 0},       {-1, "Unknown", 0}};
     for (const Case& c : cases) {
-        EXPECT_STREQ(c.name, threadutil::GetThreadPriorityName(c.level));
+        EXPECT_STREQ(c.name, zplay::GetThreadPriorityName(c.level));
         EXPECT_EQ(c.nice, threadutil::NiceValueForLevel(c.level));
     }
 }

@@ -1,5 +1,4 @@
-// URL encoding, Base64, result-code texts and the time texts of the dumps.
-#include "core/dump/timetext.h"
+// URL encoding, Base64 and result-code texts.
 #include "core/utils/text_utils.h"
 
 #include <gtest/gtest.h>
@@ -76,24 +75,6 @@ TEST(TextUtils, FormatResultCodeTable)
     };
     for (const auto& [code, text] : cases)
         EXPECT_EQ(zplayer::FormatResultCode(code), text);
-}
-
-TEST(TimeText, FormattersAndChoiceBySourceType)
-{
-    // 2021-03-04 05:06:07.089 UTC
-    const int64_t t = 1614834367089;
-    EXPECT_EQ(zplay::FormatUtcTime(t), "03-04 05:06:07.089");
-    EXPECT_EQ(zplay::FormatUtcTime(-1), "12-31 23:59:59.999");
-    EXPECT_EQ(zplay::FormatDuration(2000), "00:00:00:02.000");
-    EXPECT_EQ(zplay::FormatDuration(-((2 * 86400 + 3 * 3600 + 4 * 60 + 5) * 1000LL + 6)), "02:03:04:05.006");
-    EXPECT_EQ(zplay::FormatDuration(INT64_MIN), "106751991167:07:12:55.808");
-
-    EXPECT_EQ(zplay::GetTimeFormatter(101), &zplay::FormatUtcTime);
-    EXPECT_EQ(zplay::GetTimeFormatter(105), &zplay::FormatUtcTime);
-    EXPECT_EQ(zplay::GetTimeFormatter(1001), &zplay::FormatDuration);
-    EXPECT_EQ(zplay::GetTimeFormatter(1002), &zplay::FormatDuration);
-    EXPECT_EQ(zplay::GetTimeFormatter(102 + 100), &zplay::FormatLocalTime);
-    EXPECT_EQ(zplay::GetTimeFormatter(0), &zplay::FormatLocalTime);
 }
 
 } // namespace

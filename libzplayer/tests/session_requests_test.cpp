@@ -1,6 +1,7 @@
 // Request texts on the wire, byte for byte, and the readers of the replies.
 #include "session_test_support.h"
 
+#include "playbackclient/mediatexts.h"
 #include "session/center_requests.h"
 #include "session/http_request.h"
 #include "session/mediaserver_requests.h"
@@ -170,7 +171,7 @@ TEST(SessionRequestText, CenterRequestsAreExact)
                                                            1700000000, 1700000000, 1, 3000);
             },
             ok);
-        const std::string t = center::FormatCompactLocalTime(1700000000);
+        const std::string t = zplay::FormatLocalTimeCompact(1700000000);
         EXPECT_EQ(received, "GET /orvcenter/failover/get_history?_stime=" + t + "&_etime=" + t +
                                 "&autonomy_id=a%261&start_time=1700000000&end_time=1700000000&direction=backward"
                                 "&orvcenter_token=Bearer%20t%2Bk HTTP/1.1\r\nHost: 127.0.0.1:" +
@@ -344,7 +345,7 @@ TEST(SessionReplies, FailoverHistoryReply)
     failed.code = ZPLAYER_E_READ_RESPONSE;
     failed.status = 404;
     EXPECT_EQ(center::ParseFailoverHistoryReply(failed).code, ZPLAYER_E_READ_RESPONSE);
-    EXPECT_EQ(center::FormatCompactLocalTime(INT64_MAX), "invalid");
+    EXPECT_EQ(zplay::FormatLocalTimeCompact(INT64_MAX), "invalid");
 }
 
 TEST(SessionReplies, SecretsAreMaskedInRequestText)

@@ -2,6 +2,7 @@
 
 #include "core/threads/threadmanagerservice.h"
 #include "core/threads/threadutils.h"
+#include "playbackclient/mediatexts.h"
 
 #include <zcom/result_codes.h>
 
@@ -83,7 +84,7 @@ public:
             }
             th->SetName(name.c_str());
             if (!th->SetPriority(Info(m_kind).level))
-                m_log.Warn("set thread priority %s: fail", GetThreadPriorityName(Info(m_kind).level));
+                m_log.Warn("set thread priority %s: fail", zplay::GetThreadPriorityName(Info(m_kind).level));
             th->Ready();
             th.reset();
             m_log.Debug("create %s: ok", name.c_str());

@@ -4,7 +4,7 @@
 // pictures.
 #pragma once
 
-#include "core/dump/timetext.h"
+#include "playbackclient/mediatexts.h"
 #include "core/media/wendix_records.h"
 
 #include <log4cplus/logger.h>

@@ -22,6 +22,20 @@ std::string FormatHostField(std::string_view host, uint16_t port)
     return v6 ? fmt::format("[{}]:{}", host, port) : fmt::format("{}:{}", host, port);
 }
 
+bool IsUsableExtraQuery(std::string_view extra)
+{
+    return extra.find_first_of(std::string_view("\r\n #\0", 5)) == std::string_view::npos;
+}
+
+void AppendQueryPart(std::string& query, std::string_view part)
+{
+    if (part.empty())
+        return;
+    if (part.front() != '&')
+        query += '&';
+    query += part;
+}
+
 bool HasLineBreakOrNul(std::string_view text)
 {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;

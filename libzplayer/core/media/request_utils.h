@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,20 @@ bool IsLoopbackDaemonHost(std::string_view host);
 
 // Both times pass IsValidTimeMs (zplayer/mediasourceinfo.h).
 bool IsValidTimeRangeMs(int64_t beginMs, int64_t endMs);
+
+// Text of a fixed-size, NUL-terminated field of a wire or source record.
+template <size_t N> std::string_view RecordField(const char (&data)[N])
+{
+    return std::string_view(data, ::strnlen(data, N));
+}
+
+// An extra query is a ready-made parameter list passed as it stands, so it
+// must hold nothing that ends the request line or the query (CR, LF, space,
+// '#' or NUL).
+bool IsUsableExtraQuery(std::string_view extra);
+// Appends a parameter list to a query with exactly one '&' in front of it
+// (none is added when it starts with one); an empty part adds nothing.
+void AppendQueryPart(std::string& query, std::string_view part);
 
 // True when the text is an IPv6 address literal.
 bool IsIpv6Literal(std::string_view host);

@@ -8,20 +8,6 @@
 
 namespace zplayer::threadutil {
 
-const char* GetThreadPriorityName(int level) noexcept
-{
-    switch (level) {
-    case 0: return "Idle";
-    case 1: return "Lowest";
-    case 2: return "Below Normal";
-    case 3: return "Normal";
-    case 4: return "Above Normal";
-    case 5: return "Highest";
-    case 6: return "Time Critical";
-    default: return "Unknown";
-    }
-}
-
 bool SetThreadName(pthread_t thread, const std::string& name) noexcept
 {
     std::string cut = name.substr(0, 15);

@@ -21,9 +21,6 @@ enum PriorityLevel : int {
     THREAD_PRIORITY_LEVEL_TIME_CRITICAL = 6,
 };
 
-// "Idle" ... "Time Critical"; "Unknown" for any other level.
-const char* GetThreadPriorityName(int level) noexcept;
-
 // Names a thread for debuggers and /proc (task comm). Linux keeps 15 bytes of
 // a name, so longer names are cut there. Returns false when refused.
 bool SetThreadName(pthread_t thread, const std::string& name) noexcept;
