@@ -27,7 +27,7 @@ import sys
 import tempfile
 from typing import List
 
-from . import accelerator, agent_rest, agentpage, auth, center, cloud, control, helpdesk, notices, rest, scenario as scenario_mod, tls
+from . import accelerator, agent_rest, agentpage, analytics, auth, center, cloud, control, helpdesk, notices, rest, scenario as scenario_mod, tls
 from .context import Context
 from .http import HttpServer, Router
 
@@ -41,7 +41,7 @@ except ImportError:  # pragma: no cover
 
 def build_router(ctx, server) -> Router:
     router = Router()
-    for module in (auth, rest, center, notices, agent_rest, cloud, helpdesk, agentpage):
+    for module in (auth, rest, center, notices, agent_rest, cloud, helpdesk, agentpage, analytics):
         module.register(router, ctx, server)
     if live is not None:
         live.register(router, ctx, server)

@@ -146,6 +146,21 @@ def build_router(ctx) -> Router:
         from . import helpdesk
         return Response.json(helpdesk.control_faults(request.method, _body(request) if request.method == "POST" else {}))
 
+    async def analytics_state(ctx_, request, reader, writer):
+        from . import analytics
+        return Response.json(analytics.control_state(request.method))
+
+    async def analytics_faults(ctx_, request, reader, writer):
+        from . import analytics
+        return Response.json(analytics.control_faults(request.method, _body(request) if request.method == "POST" else {}))
+
+    async def analytics_expire(ctx_, request, reader, writer):
+        from . import analytics
+        return Response.json(analytics.control_expire())
+
+    r.add("/analytics", analytics_state, ("GET", "DELETE"))
+    r.add("/analytics/faults", analytics_faults, ("POST", "DELETE"))
+    r.add("/analytics/expire", analytics_expire, ("POST",))
     r.add("/helpdesk", helpdesk_state, ("GET", "DELETE"))
     r.add("/helpdesk/faults", helpdesk_faults, ("POST", "DELETE"))
     return r

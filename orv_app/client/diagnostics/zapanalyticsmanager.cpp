@@ -2,8 +2,11 @@
 
 #include "appstate/globaldata.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QSettings>
 #include <QUuid>
 
 ZapAnalyticsManager* ZapAnalyticsManager::instance()
@@ -24,11 +27,18 @@ void ZapAnalyticsManager::initialize()
         gd->writeKeyValue(QStringLiteral("setting"), QStringLiteral("zapDeviceUuid"), m_deviceUuid);
     }
     m_initialized = true;
-    // The consent prompt and its setting belong to the diagnostics screens;
-    // until the user has opted in there, nothing is collected.
-    const bool optedIn = gd->readKeyValue(QStringLiteral("setting"), QStringLiteral("zapAnalyticsOptIn"),
-                                          QStringLiteral("0")) == QLatin1String("1");
-    if (optedIn)
+    const QString appIni = QCoreApplication::applicationDirPath() + QStringLiteral("/app.ini");
+    const bool alpha =
+        QFileInfo::exists(appIni) &&
+        QSettings(appIni, QSettings::IniFormat).value(QStringLiteral("cloudAlphaSite/useAlphaSite"), false).toBool();
+    const bool china =
+        gd->readKeyValue(QStringLiteral("setting"), QStringLiteral("zidRegion")) == QLatin1String("China");
+    m_sites = ZapAnalyticsSites::load(alpha, china);
+    if (!m_sites.error.isEmpty())
+        qWarning().noquote() << "[ZapAnalytics]" << m_sites.error;
+    // The consent prompt belongs to the diagnostics screens; until the user
+    // has opted in there, nothing is collected.
+    if (optedIn())
         qInfo() << "[ZapAnalytics] Initialized";
     else
         qInfo() << "[ZapAnalytics] Opt-in disabled at startup, collection dormant";
@@ -39,6 +49,7 @@ void ZapAnalyticsManager::shutdown()
     if (m_stopped)
         return;
     m_stopped = true;
+    signOutToken();
     if (m_nam)
         m_nam->deleteLater();
     m_initialized = false;
