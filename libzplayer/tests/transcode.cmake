@@ -17,8 +17,3 @@ foreach(_t transcode_session_test transcode_stream_test transcode_thread_test tr
     TIMEOUT 180)
   target_include_directories(${_t} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 endforeach()
-
-# Their threads are not all joined before main returns, so the leak check of
-# the AddressSanitizer run reports the states and sessions they still hold;
-# scripts/test.sh --asan runs them with the leak check off until that is mended.
-set_property(TEST transcode_session_test transcode_thread_test transcode_mixin_test APPEND PROPERTY LABELS leaks_known)

@@ -58,14 +58,26 @@ private:
 class TranscodeSession : public ::testing::Test {
 protected:
     void SetUp() override { Peer::Get().Reset(); }
+    // The owner closes its sessions: an open one keeps its keep-alive timer,
+    // and with it itself and its I/O context, alive for good.
+    void TearDown() override
+    {
+        for (auto& s : m_made) {
+            s->Close();
+            EXPECT_TRUE(tctest::WaitFor([&] { return s.use_count() == 1; }, 5000)) << "session let go after Close";
+        }
+        m_made.clear();
+    }
     std::shared_ptr<CSession> Make(uint16_t port = 0, int32_t timeoutMs = 1000)
     {
         auto s = std::make_shared<CSession>(1, io.io, "127.0.0.1", port ? port : Peer::Get().controlPort(),
                                             Peer::Get().streamPort());
         s->SetEvent(sink);
         s->SetRequestTimeout(timeoutMs);
+        m_made.push_back(s);
         return s;
     }
+    std::vector<std::shared_ptr<CSession>> m_made;
     tctest::IoThread io;
     std::shared_ptr<Recorder> sink = std::make_shared<Recorder>();
 };
