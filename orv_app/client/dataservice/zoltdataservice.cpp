@@ -4,7 +4,10 @@
 #include "appstate/globaldata.h"
 #include "appstate/tlspeertrust.h"
 #include "automation/qautomationserver.h"
+#include "aiservices/aiservicetypes.h"
+#include "discovery/discoverytypes.h"
 #include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qarduneventrule.h"
 #include "serverobjects/qardunchannel.h"
 #include "settings/listmodeltypes.h"
 
@@ -93,6 +96,11 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
     m_serverInfo.metadata = std::make_shared<ArdunAgentData::UserAddedResource::MetaData>();
     m_cameraModel = new TreeModel({QStringLiteral("Name")}, this);
     m_accessright = new QArdunAccessRight(this);
+    // Objects QML reaches through the service; the engine never deletes them.
+    m_deepSearch = new QDeepSearchJobSet(this);
+    m_eventRuleModel = new QArdunEventRuleModel(this);
+    QQmlEngine::setObjectOwnership(m_eventRuleModel, QQmlEngine::CppOwnership);
+    m_localMultiServerControl = new QLocalMultiServerControl(this);
     QQmlEngine::setObjectOwnership(m_accessright, QQmlEngine::CppOwnership);
     connect(this, &ZoltDataService::notifyAccessRightUpdate, this, &ZoltDataService::onNotifyAccessRightUpdate);
     // The rights ask for the lists they need again.

@@ -337,8 +337,6 @@ public:
     QObject* deepSearchObject() const { return m_deepSearch; }
     QObject* eventRuleModel() const { return m_eventRuleModel; }
     QObject* localMultiServerControl() const { return m_localMultiServerControl; }
-    // The registry hands over the objects QML reaches through these properties.
-    void setShellObjects(QObject* deepSearch, QObject* eventRuleModel, QObject* localMultiServerControl);
     Q_INVOKABLE void setupArdunAgent(bool normalLogin);
     Q_INVOKABLE void authentication(bool isVodiz, double requestID);
     Q_INVOKABLE bool checkHasUnsaveData() const { return false; }

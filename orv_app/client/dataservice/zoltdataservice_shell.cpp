@@ -22,13 +22,6 @@ void ZoltDataService::setLoginUrl(const QUrl& url)
     emit shellStateChanged();
 }
 
-void ZoltDataService::setShellObjects(QObject* deepSearch, QObject* eventRuleModel, QObject* localMultiServerControl)
-{
-    m_deepSearch = deepSearch;
-    m_eventRuleModel = eventRuleModel;
-    m_localMultiServerControl = localMultiServerControl;
-}
-
 void ZoltDataService::setupArdunAgent(bool normalLogin)
 {
     qDebug() << "server agent set-up not built; normal login" << normalLogin;

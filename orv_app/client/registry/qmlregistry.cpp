@@ -205,12 +205,6 @@ void registerContextProperties(QQmlApplicationEngine* engine, bool smoke)
 {
     QQmlContext* root = engine->rootContext();
     ZoltDataService* dataService = ZoltDataService::instance();
-    // The objects QML reaches through dataService.deepSearch, .eventRuleModel
-    // and .localMultiServerControl; they live as long as the data service.
-    static QDeepSearchJobSet deepSearch;
-    static QArdunEventRuleModel eventRuleModel;
-    static QLocalMultiServerControl localMultiServerControl;
-    dataService->setShellObjects(&deepSearch, &eventRuleModel, &localMultiServerControl);
     root->setContextProperty(QStringLiteral("globalData"), GlobalData::instance());
     root->setContextProperty(QStringLiteral("setting"), ZoltSetting::instance());
     root->setContextProperty(QStringLiteral("dataService"), dataService);
