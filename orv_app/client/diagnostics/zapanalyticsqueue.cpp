@@ -3,9 +3,9 @@
 
 #include "appstate/globaldata.h"
 
+#include <secretsettings.h>
+
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -16,12 +16,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSslCertificate>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -33,14 +30,16 @@ QSqlDatabase localDb()
     return QSqlDatabase::database(QStringLiteral("localDB"), false);
 }
 
-QString settingsPath()
+// Adds the settings' extra CA (tests) to a request.
+void addCaFile(QNetworkRequest& req, const QString& caFile)
 {
-    const QByteArray env = qgetenv("ORV_ANALYTICS_SETTINGS");
-    if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
-    const QStringList l = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
-    return (l.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : l.first()) +
-           QStringLiteral("/ZOLT/analytics.ini");
+    if (caFile.isEmpty())
+        return;
+    QSslConfiguration ssl = req.sslConfiguration();
+    QList<QSslCertificate> cas = ssl.caCertificates();
+    cas += QSslCertificate::fromPath(caFile);
+    ssl.setCaCertificates(cas);
+    req.setSslConfiguration(ssl);
 }
 
 } // namespace
@@ -49,17 +48,11 @@ ZapAnalyticsSites ZapAnalyticsSites::load(bool alpha, bool china)
 {
     ZapAnalyticsSites s;
     s.alpha = alpha;
-    const QString path = settingsPath();
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        s.error = QStringLiteral("no analytics settings at ") + path;
-        return s;
-    }
+    const QString path = orv::secretSettingsPath("ORV_ANALYTICS_SETTINGS", QStringLiteral("analytics.ini"));
     // It holds the client secret.
-    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
-        s.error = QStringLiteral("analytics settings readable by others: ") + path;
+    s.error = orv::ownerOnlySettingsError(path, QStringLiteral("analytics settings"));
+    if (!s.error.isEmpty())
         return s;
-    }
     QSettings ini(path, QSettings::IniFormat);
     const QString site =
         QString::fromLatin1(alpha ? "Alpha" : "Production") + QString::fromLatin1(china ? "China" : "");
@@ -101,13 +94,7 @@ QNetworkReply* ZapAnalyticsManager::post(const QString& url, const QByteArray& b
     req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     if (!bearer.isEmpty())
         req.setRawHeader("Authorization", "Bearer " + bearer);
-    if (!m_sites.caFile.isEmpty()) {
-        QSslConfiguration ssl = req.sslConfiguration();
-        QList<QSslCertificate> cas = ssl.caCertificates();
-        cas += QSslCertificate::fromPath(m_sites.caFile);
-        ssl.setCaCertificates(cas);
-        req.setSslConfiguration(ssl);
-    }
+    addCaFile(req, m_sites.caFile);
     return m_nam->post(req, body);
 }
 
@@ -162,13 +149,7 @@ void ZapAnalyticsManager::checkTokenInfo()
     QNetworkRequest req{QUrl(m_sites.accountBase + QStringLiteral("oauth/tokeninfo?access_token=") +
                              QString::fromLatin1(QUrl::toPercentEncoding(m_token)))};
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    if (!m_sites.caFile.isEmpty()) {
-        QSslConfiguration ssl = req.sslConfiguration();
-        QList<QSslCertificate> cas = ssl.caCertificates();
-        cas += QSslCertificate::fromPath(m_sites.caFile);
-        ssl.setCaCertificates(cas);
-        req.setSslConfiguration(ssl);
-    }
+    addCaFile(req, m_sites.caFile);
     QNetworkReply* reply = m_nam->get(req);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onTokenInfoReply(reply); });
 }

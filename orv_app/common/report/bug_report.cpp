@@ -1,5 +1,6 @@
 #include "bug_report.h"
 
+#include "secretsettings.h"
 #include "zip_process.h"
 
 #include <QCryptographicHash>
@@ -20,7 +21,6 @@
 #include <curl/curl.h>
 
 #include <mutex>
-#include <sys/stat.h>
 
 struct BugReportWorkerState {
     std::atomic<bool> cancel{false};
@@ -64,28 +64,17 @@ bool isTimeout(CURLcode c)
 
 QString HelpDeskSettings::path()
 {
-    const QByteArray env = qgetenv("ORV_HELPDESK_SETTINGS");
-    if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
-    const QStringList l = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
-    return (l.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : l.first()) +
-           QStringLiteral("/ZOLT/helpdesk.ini");
+    return orv::secretSettingsPath("ORV_HELPDESK_SETTINGS", QStringLiteral("helpdesk.ini"));
 }
 
 HelpDeskSettings HelpDeskSettings::load()
 {
     HelpDeskSettings s;
     const QString p = path();
-    struct stat st {};
-    if (::stat(QFile::encodeName(p).constData(), &st) != 0) {
-        s.error = QStringLiteral("no help-desk settings at ") + p;
-        return s;
-    }
     // The file holds the signing secret: refuse one that others can read.
-    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
-        s.error = QStringLiteral("help-desk settings readable by others: ") + p;
+    s.error = orv::ownerOnlySettingsError(p, QStringLiteral("help-desk settings"));
+    if (!s.error.isEmpty())
         return s;
-    }
     QSettings ini(p, QSettings::IniFormat);
     s.origin = ini.value(QStringLiteral("HelpDesk/Origin")).toString();
     s.apiKey = ini.value(QStringLiteral("HelpDesk/ApiKey")).toString();
