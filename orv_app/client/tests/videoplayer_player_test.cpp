@@ -17,6 +17,7 @@
 #include <zplayer/zplayer_ids.h>
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -74,11 +75,17 @@ class Engine {
 public:
     Engine()
     {
+        // The default configuration installed beside the library, with the
+        // local daemon off (this host is the simulator, not a daemon).
         const QString folder = m_dir.path();
-        std::ofstream(QDir(folder).filePath("libzplayer.cfg").toStdString()) << "[ld]\nenable=0\n";
+        const std::string bin = std::string(std::getenv("ORV_BINARY_DIR")) + "/bin";
+        std::ifstream defaults(std::string(std::getenv("ORV_SOURCE_DIR")) + "/libzplayer/libzplayer.cfg");
+        std::ofstream config(QDir(folder).filePath("libzplayer.cfg").toStdString());
+        config << defaults.rdbuf() << "\n[ld]\nenable=0\n";
+        config.close();
         ::setenv("LIBZPLAYER_CFG_PATH", folder.toLocal8Bit().constData(), 1);
         ::setenv("LIBZPLAYER_LOG_PATH", folder.toLocal8Bit().constData(), 1);
-        const std::string path = std::string(std::getenv("ORV_BINARY_DIR")) + "/bin/libzplayer.so";
+        const std::string path = bin + "/libzplayer.so";
         m_library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!m_library)
             throw std::runtime_error(::dlerror());
@@ -90,6 +97,7 @@ public:
         m_service->Initialize();
         GlobalData::instance()->setMediaService(m_service);
     }
+    QString logFile() const { return QDir(m_dir.path()).filePath("libzplayer.log"); }
     ~Engine()
     {
         GlobalData::instance()->setMediaService(nullptr);
@@ -135,6 +143,10 @@ protected:
     {
         QThreadPool::globalInstance()->waitForDone();
         orvtest::pump(50);
+        // The default configuration writes the engine's lines to its log.
+        QFile log(s_engine->logFile());
+        EXPECT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+        EXPECT_GT(log.size(), 0);
         PlayerDirectory::setCurrent(nullptr);
         delete s_engine;
         delete s_sim;
