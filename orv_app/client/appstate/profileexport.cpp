@@ -7,12 +7,23 @@
 // does not depend on the installation key: an import re-encrypts them under
 // the local one. A wrong passphrase or a damaged file fails the tag check and
 // nothing is written.
+//
+// Files of the older form {"hash", "data"} are still read, never written:
+// "hash" is the SHA-256 (lower-case hex) of the legacy record key, "data" the
+// Base64 of the payload under AES-128-CBC with that key, the MD5 of the key as
+// initialisation vector and zero padding. Their payload keeps passwords and PIN
+// codes in the stored record form, decoded here and re-encrypted on import.
+//
+// An import never removes a local profile: once the table holds the 100
+// profiles its trigger allows, further new profiles of the file are left out
+// and reported (lastImportTrimmedProfiles).
 #include "profileexport.h"
 
 #include "recordcipher.h"
 
 #include "profilestore_p.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
 #include <QJsonArray>
@@ -35,6 +46,9 @@ constexpr int kMaxIterations = 10000000;
 constexpr int kSaltSize = 16;
 constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
+// loginProfileListDeleteTrigger keeps at most this many profiles.
+constexpr int kProfileLimit = 100;
+constexpr int kLegacyBlockSize = 16;
 
 const QStringList& profileColumns()
 {
@@ -120,6 +134,51 @@ bool gcm(bool encrypt, const QByteArray& key, const QByteArray& nonce, const QBy
 done:
     EVP_CIPHER_CTX_free(ctx);
     return ok;
+}
+
+// The payload of an older-form file; *error says why it cannot be read.
+bool openLegacyFile(const QByteArray& key, const QJsonObject& outer, QByteArray* plain, QString* error)
+{
+    if (key.size() != kLegacyBlockSize) {
+        *error = QStringLiteral("older export file, but no legacy record key is configured to read it");
+        return false;
+    }
+    const QString fingerprint = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex());
+    if (outer.value(QStringLiteral("hash")).toString() != fingerprint) {
+        *error = QStringLiteral("key hash mismatch - file was exported with a different key");
+        return false;
+    }
+    // Characters outside the Base64 alphabet are skipped.
+    const QByteArray sealed = QByteArray::fromBase64(outer.value(QStringLiteral("data")).toString().toLatin1());
+    if (sealed.isEmpty() || sealed.size() % kLegacyBlockSize != 0) {
+        *error = QStringLiteral("the file is damaged");
+        return false;
+    }
+    const QByteArray iv = QCryptographicHash::hash(key, QCryptographicHash::Md5);
+    QByteArray out(sealed.size() + kLegacyBlockSize, '\0');
+    int len = 0, total = 0;
+    bool ok = false;
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    if (ctx &&
+        EVP_DecryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                           reinterpret_cast<const unsigned char*>(iv.constData())) == 1 &&
+        EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+        EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
+                          reinterpret_cast<const unsigned char*>(sealed.constData()), sealed.size()) == 1) {
+        total = len;
+        ok = EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + total, &len) == 1;
+        total += len;
+    }
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok) {
+        *error = QStringLiteral("decryption failed");
+        return false;
+    }
+    out.truncate(total);
+    while (!out.isEmpty() && out.back() == '\0')
+        out.chop(1);
+    *plain = out;
+    return true;
 }
 
 QJsonValue jsonOf(const QVariant& v)
@@ -244,20 +303,29 @@ bool ProfileExport::importLoginProfiles(const QString& filePath, const QString& 
     if (pe.error != QJsonParseError::NoError || !outerDoc.isObject())
         return fail(QStringLiteral("outer JSON parse error: ") + pe.errorString());
     const QJsonObject outer = outerDoc.object();
-    const QJsonObject kdf = outer.value(QStringLiteral("kdf")).toObject();
-    const int iterations = kdf.value(QStringLiteral("iterations")).toInt();
-    if (outer.value(QStringLiteral("format")).toString() != QLatin1String(kFormat) ||
-        kdf.value(QStringLiteral("name")).toString() != QLatin1String(kKdfName) || iterations < kMinIterations ||
-        iterations > kMaxIterations)
-        return fail(QStringLiteral("not a login-profile export file"));
-    const QByteArray salt = QByteArray::fromBase64(outer.value(QStringLiteral("salt")).toString().toLatin1());
-    const QByteArray nonce = QByteArray::fromBase64(outer.value(QStringLiteral("nonce")).toString().toLatin1());
-    const QByteArray sealed = QByteArray::fromBase64(outer.value(QStringLiteral("data")).toString().toLatin1());
-    if (salt.size() != kSaltSize || nonce.size() != kNonceSize || sealed.size() < kTagSize)
-        return fail(QStringLiteral("the file is damaged"));
     QByteArray plain;
-    if (!gcm(false, deriveKey(passphrase, salt, iterations), nonce, sealed, &plain))
-        return fail(QStringLiteral("wrong passphrase or damaged file"));
+    // Older files keep the secrets in their stored record form.
+    const bool storedSecrets = !outer.contains(QStringLiteral("format")) &&
+                               (outer.contains(QStringLiteral("hash")) || outer.contains(QStringLiteral("data")));
+    if (storedSecrets) {
+        QString error;
+        if (!openLegacyFile(m_cipher.legacyKey(), outer, &plain, &error))
+            return fail(error);
+    } else {
+        const QJsonObject kdf = outer.value(QStringLiteral("kdf")).toObject();
+        const int iterations = kdf.value(QStringLiteral("iterations")).toInt();
+        if (outer.value(QStringLiteral("format")).toString() != QLatin1String(kFormat) ||
+            kdf.value(QStringLiteral("name")).toString() != QLatin1String(kKdfName) || iterations < kMinIterations ||
+            iterations > kMaxIterations)
+            return fail(QStringLiteral("not a login-profile export file"));
+        const QByteArray salt = QByteArray::fromBase64(outer.value(QStringLiteral("salt")).toString().toLatin1());
+        const QByteArray nonce = QByteArray::fromBase64(outer.value(QStringLiteral("nonce")).toString().toLatin1());
+        const QByteArray sealed = QByteArray::fromBase64(outer.value(QStringLiteral("data")).toString().toLatin1());
+        if (salt.size() != kSaltSize || nonce.size() != kNonceSize || sealed.size() < kTagSize)
+            return fail(QStringLiteral("the file is damaged"));
+        if (!gcm(false, deriveKey(passphrase, salt, iterations), nonce, sealed, &plain))
+            return fail(QStringLiteral("wrong passphrase or damaged file"));
+    }
     const QJsonDocument payloadDoc = QJsonDocument::fromJson(plain, &pe);
     if (pe.error != QJsonParseError::NoError || !payloadDoc.isObject())
         return fail(QStringLiteral("decrypted payload parse error: ") + pe.errorString());
@@ -267,20 +335,28 @@ bool ProfileExport::importLoginProfiles(const QString& filePath, const QString& 
     if (!sp.isOpen())
         return fail(QStringLiteral("cannot start transaction: ") + sp.error());
     int profileCount = 0, memberCount = 0;
-    QStringList trimmed;
+    QStringList notImported;
     QStringList before;
     {
         QSqlQuery q(d);
-        if (q.exec(QStringLiteral("SELECT profileGUID FROM loginProfileInfoTable")))
-            while (q.next())
-                before << q.value(0).toString();
+        if (!q.exec(QStringLiteral("SELECT profileGUID FROM loginProfileInfoTable")))
+            return fail(QStringLiteral("profileQuery error: ") + q.lastError().text());
+        while (q.next())
+            before << q.value(0).toString();
     }
+    int storedProfiles = int(before.size());
     const auto exists = [&d](const QString& sql, const QVariantList& binds) {
         QSqlQuery q(d);
         q.prepare(sql);
         for (const QVariant& b : binds)
             bindText(q, b);
         return q.exec() && q.next();
+    };
+    // A secret of the file as plain text: older files carry the stored form.
+    const auto secretOf = [&](const QJsonObject& o, const QString& key, bool* ok) {
+        const QString value = o.value(key).toString();
+        *ok = true;
+        return storedSecrets ? m_cipher.decodeFull(value, ok) : value;
     };
     for (const QJsonValue& pv : payloadDoc.object().value(QStringLiteral("profiles")).toArray()) {
         const QJsonObject p = pv.toObject();
@@ -290,13 +366,21 @@ bool ProfileExport::importLoginProfiles(const QString& filePath, const QString& 
         QVariantList values;
         for (const QString& c : profileColumns())
             values << sqlOf(p.value(c));
-        const QString pin = p.value(QStringLiteral("pinCode")).toString();
+        const bool known = exists(QStringLiteral("SELECT 1 FROM loginProfileInfoTable WHERE profileGUID = ?"), {guid});
+        // The table is full: a new profile would push out a local one.
+        if (!known && storedProfiles >= kProfileLimit) {
+            notImported << guid;
+            continue;
+        }
         bool encoded = true;
+        const QString pin = secretOf(p, QStringLiteral("pinCode"), &encoded);
+        if (!encoded)
+            return fail(QStringLiteral("PIN could not be read: ") + guid);
         values[4] = pin.isEmpty() ? QStringLiteral("") : m_cipher.encode(pin, &encoded);
         if (!encoded)
             return fail(QStringLiteral("PIN could not be encrypted: ") + guid);
         QSqlQuery w(d);
-        if (exists(QStringLiteral("SELECT 1 FROM loginProfileInfoTable WHERE profileGUID = ?"), {guid})) {
+        if (known) {
             QStringList sets;
             for (int i = 1; i < profileColumns().size(); ++i)
                 sets << profileColumns().at(i) + QStringLiteral(" = ?");
@@ -315,12 +399,8 @@ bool ProfileExport::importLoginProfiles(const QString& filePath, const QString& 
         if (!w.exec())
             return fail(QStringLiteral("insert profile error: %1 %2").arg(w.lastError().text(), guid));
         ++profileCount;
-        // The 100-profile limit may have removed the profile at once; its
-        // members would only be orphans.
-        if (!exists(QStringLiteral("SELECT 1 FROM loginProfileInfoTable WHERE profileGUID = ?"), {guid})) {
-            trimmed << guid;
-            continue;
-        }
+        if (!known)
+            ++storedProfiles;
         for (const QJsonValue& mv : p.value(QStringLiteral("members")).toArray()) {
             const QJsonObject m = mv.toObject();
             const QString memberGUID = m.value(QStringLiteral("memberGUID")).toString();
@@ -330,7 +410,9 @@ bool ProfileExport::importLoginProfiles(const QString& filePath, const QString& 
             for (const QString& c : memberColumns())
                 mvals << sqlOf(m.value(c));
             mvals[0] = guid;
-            const QString pwd = m.value(QStringLiteral("pwd")).toString();
+            const QString pwd = secretOf(m, QStringLiteral("pwd"), &encoded);
+            if (!encoded)
+                return fail(QStringLiteral("password could not be read: ") + memberGUID);
             mvals[7] = pwd.isEmpty() ? QStringLiteral("") : m_cipher.encode(pwd, &encoded);
             if (!encoded)
                 return fail(QStringLiteral("password could not be encrypted: ") + memberGUID);
@@ -361,22 +443,18 @@ bool ProfileExport::importLoginProfiles(const QString& filePath, const QString& 
             ++memberCount;
         }
     }
-    // Every profile the limit removed during the import, local or imported
-    // (a profile imported early can be trimmed by a later insert).
-    QStringList candidates = before;
-    for (const QJsonValue& pv : payloadDoc.object().value(QStringLiteral("profiles")).toArray())
-        candidates << pv.toObject().value(QStringLiteral("profileGUID")).toString();
-    for (const QString& guid : candidates)
-        if (!guid.isEmpty() && !trimmed.contains(guid) &&
-            !exists(QStringLiteral("SELECT 1 FROM loginProfileInfoTable WHERE profileGUID = ?"), {guid}))
-            trimmed << guid;
+    // Nothing above inserts past the limit; should the trigger still have
+    // removed a local profile, the whole import is undone.
+    for (const QString& guid : before)
+        if (!exists(QStringLiteral("SELECT 1 FROM loginProfileInfoTable WHERE profileGUID = ?"), {guid}))
+            return fail(QStringLiteral("the profile limit removed local profile %1; nothing imported").arg(guid));
     if (!sp.commit())
         return fail(QStringLiteral("commit error: ") + sp.error());
-    m_importTrimmedProfiles = trimmed;
-    if (!trimmed.isEmpty()) {
-        qDebug().noquote() << "[importLoginProfiles] profile limit removed" << trimmed.size()
-                           << "imported profiles:" << trimmed.join(QLatin1Char(','));
-        emit profileImportTrimmed(trimmed);
+    m_importTrimmedProfiles = notImported;
+    if (!notImported.isEmpty()) {
+        qDebug().noquote() << "[importLoginProfiles] profile limit of" << kProfileLimit << "reached; not imported"
+                           << notImported.size() << "profiles:" << notImported.join(QLatin1Char(','));
+        emit profileImportTrimmed(notImported);
     }
     qDebug().noquote() << "[importLoginProfiles] imported" << profileCount << "profiles," << memberCount
                        << "members from" << filePath;

@@ -1,6 +1,7 @@
 // The login-profile export file and its import. The file is protected by the
 // passphrase alone, so it moves between installations; secrets are
-// re-encrypted under the local key on import.
+// re-encrypted under the local key on import. Files of the older form (sealed
+// with the legacy record key, no passphrase) are still imported.
 #pragma once
 
 #include <QObject>
@@ -18,10 +19,12 @@ public:
     bool importLoginProfiles(const QString& filePath, const QString& passphrase);
     // Why the last export or import failed, for the dialog; empty after success.
     QString lastProfileTransferError() const { return m_profileTransferError; }
-    // GUIDs of imported profiles that the 100-profile limit removed again.
+    // GUIDs of the file's profiles left out of the last import because the
+    // 100-profile limit was reached (local profiles are never removed for them).
     QStringList lastImportTrimmedProfiles() const { return m_importTrimmedProfiles; }
 
 signals:
+    // Emitted after an import that left profiles out (lastImportTrimmedProfiles).
     void profileImportTrimmed(const QStringList& profileGUIDs);
 
 private:

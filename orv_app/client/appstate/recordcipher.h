@@ -58,6 +58,10 @@ public:
     // it; new secrets always go through encode.
     QString encodeLegacy(const QString& value) const;
 
+    // The 16-byte legacy record key (empty when none). Older login-profile
+    // export files are sealed with it and are still read.
+    const QByteArray& legacyKey() const { return m_legacyKey; }
+
 private:
     QByteArray legacyXor(const QByteArray& data) const;
 

@@ -1,11 +1,15 @@
 // Login-profile export file and its import: round trip, moving to another
-// installation, refusing wrong passphrases and damaged files, and the
-// 100-profile limit during an import.
+// installation, refusing wrong passphrases and damaged files, files of the
+// older form, and the 100-profile limit during an import.
 #include "profiles_testsupport.h"
 
+#include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+
+#include <openssl/evp.h>
 
 #include <functional>
 
@@ -184,8 +188,12 @@ TEST(ProfileExport, BadFilesChangeNothing)
         {"other nonce", variant([](QJsonObject& o) { o["nonce"] = "AAAAAAAAAAAAAAAA"; }), "right",
          "wrong passphrase or damaged file"},
         {"truncated salt", variant([](QJsonObject& o) { o["salt"] = "AAAA"; }), "right", "the file is damaged"},
-        {"older format", variant([](QJsonObject& o) {
+        {"older form under another key", variant([](QJsonObject& o) {
              o = {{"hash", "00"}, {"data", o.value("data")}};
+         }),
+         "right", "key hash mismatch"},
+        {"neither form", variant([](QJsonObject& o) {
+             o = {{"profiles", 1}};
          }),
          "right", "not a login-profile export file"},
         {"absurd iteration count", variant([](QJsonObject& o) {
@@ -237,34 +245,212 @@ TEST(ProfileExport, UnreadableMembersFailTheExport)
     EXPECT_EQ(f.readAll(), earlier);
 }
 
-TEST(ProfileExport, EmptyExportAndLimitDuringImport)
+// A file whose profiles would push the table past 100: local profiles all
+// stay, the file's newest profiles fill the free places and the rest are
+// reported. A profile already stored is still updated when the table is full.
+TEST(ProfileExport, LimitNeverRemovesLocalProfiles)
 {
     Installation inst;
     GlobalData& gd = *inst.gd;
-    ASSERT_TRUE(inst.open("empty.db"));
+    ASSERT_TRUE(inst.open("limit.db"));
     const QString empty = inst.dir.path() + "/empty.json";
     ASSERT_TRUE(gd.profileExport().exportLoginProfiles(empty, "p"));
     ASSERT_TRUE(gd.profileExport().importLoginProfiles(empty, "p"));
     EXPECT_EQ(count("loginProfileInfoTable"), 0);
 
-    // An old profile exported, then 100 newer ones made locally.
-    const QString old = gd.createGUID();
-    ASSERT_TRUE(gd.loginProfiles().updateLoginProfile(old, "old", false));
-    ASSERT_TRUE(gd.loginProfiles().writeServerToLoginProfile(old, gd.createGUID(), "h", "1", "2", false, "", "pw", "",
-                                                             "", "", "", "", "", "", ""));
-    exec("UPDATE loginProfileInfoTable SET lastActivedTime = 5");
-    const QString file = inst.dir.path() + "/old.json";
+    // Five profiles exported (times 1001..1005, newest first in the file),
+    // one of which also stays local; then the table is filled with older ones.
+    QStringList exported;
+    for (int i = 0; i < 5; ++i) {
+        exported.prepend(gd.createGUID());
+        ASSERT_TRUE(gd.loginProfiles().updateLoginProfile(exported.first(), "file " + QString::number(i), false));
+        ASSERT_TRUE(gd.loginProfiles().writeServerToLoginProfile(exported.first(), gd.createGUID(), "h", "1", "2",
+                                                                 false, "", "pw", "", "", "", "", "", "", "", ""));
+        exec("UPDATE loginProfileInfoTable SET lastActivedTime = ? WHERE profileGUID = ?",
+             {1001 + i, exported.first()});
+    }
+    const QString file = inst.dir.path() + "/five.json";
     ASSERT_TRUE(gd.profileExport().exportLoginProfiles(file, "p"));
-    ASSERT_TRUE(gd.loginProfiles().removeLoginProfileAndMembers(old));
-    for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(gd.loginProfiles().updateLoginProfile(gd.createGUID(), QString::number(i), false));
-    QSignalSpy trimmed(&gd, &GlobalData::profileImportTrimmed); // what the screens hear
-    ASSERT_TRUE(gd.profileExport().importLoginProfiles(file, "p"));
-    EXPECT_EQ(gd.profileExport().lastImportTrimmedProfiles(), QStringList{old});
-    ASSERT_EQ(trimmed.count(), 1);
-    EXPECT_EQ(trimmed.first().at(0).toStringList(), QStringList{old});
-    EXPECT_EQ(count("loginProfileInfoTable"), 100);
-    EXPECT_EQ(count("loginProfileServerMembers", "profileGUID = ?", {old}), 0); // no orphans left behind
+    const QString kept = exported.last(); // the oldest of the file stays local
+    exec("UPDATE loginProfileInfoTable SET profileName = 'local name' WHERE profileGUID = ?", {kept});
+    for (const QString& g : exported.mid(0, 4))
+        ASSERT_TRUE(gd.loginProfiles().removeLoginProfileAndMembers(g));
+    const auto fillTo = [&](int n) {
+        while (count("loginProfileInfoTable") < n) {
+            const QString g = gd.createGUID();
+            ASSERT_TRUE(gd.loginProfiles().updateLoginProfile(g, "local", false));
+            exec("UPDATE loginProfileInfoTable SET lastActivedTime = ? WHERE profileGUID = ?",
+                 {count("loginProfileInfoTable"), g});
+        }
+    };
+    const auto guids = [] {
+        QStringList out;
+        QSqlQuery q(localDb());
+        q.exec("SELECT profileGUID FROM loginProfileInfoTable");
+        while (q.next())
+            out << q.value(0).toString();
+        out.sort();
+        return out;
+    };
+
+    const struct {
+        const char* what;
+        int localBefore;
+        QStringList imported, reported;
+    } cases[] = {
+        {"two places free", 98, exported.mid(0, 2), exported.mid(2, 2)},
+        {"table full", 100, {}, exported.mid(0, 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& g : exported.mid(0, 4)) {
+            if (count("loginProfileInfoTable", "profileGUID = ?", {g})) {
+                ASSERT_TRUE(gd.loginProfiles().removeLoginProfileAndMembers(g));
+            }
+        }
+        fillTo(c.localBefore);
+        const QStringList local = guids();
+        ASSERT_TRUE(local.contains(kept));
+        QSignalSpy reported(&gd, &GlobalData::profileImportTrimmed);
+        ASSERT_TRUE(gd.profileExport().importLoginProfiles(file, "p"));
+        EXPECT_EQ(gd.lastImportTrimmedProfiles(), c.reported);
+        ASSERT_EQ(reported.count(), 1);
+        EXPECT_EQ(reported.first().at(0).toStringList(), c.reported);
+        QStringList expected = local + c.imported;
+        expected.sort();
+        EXPECT_EQ(guids(), expected);
+        EXPECT_EQ(gd.loginProfiles().loadLoginProfileName(kept), "file 0"); // updated, not counted as new
+        for (const QString& g : c.reported)
+            EXPECT_EQ(count("loginProfileServerMembers", "profileGUID = ?", {g}), 0); // no orphan members
+        for (const QString& g : c.imported)
+            EXPECT_EQ(count("loginProfileServerMembers", "profileGUID = ?", {g}), 1);
+        exec("UPDATE loginProfileInfoTable SET profileName = 'local name' WHERE profileGUID = ?", {kept});
+    }
+}
+
+// Sealed as older clients wrote export files: AES-128-CBC under the legacy
+// record key, the key's MD5 as initialisation vector, zero padding.
+QString legacyFile(const QString& path, const QByteArray& key, const QJsonObject& payload, bool upperHash = false)
+{
+    QByteArray plain = QJsonDocument(payload).toJson(QJsonDocument::Compact);
+    if (plain.size() % 16)
+        plain.append(16 - plain.size() % 16, '\0');
+    const QByteArray iv = QCryptographicHash::hash(key, QCryptographicHash::Md5);
+    QByteArray sealed(plain.size() + 16, '\0');
+    int len = 0, total = 0;
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EXPECT_EQ(EVP_EncryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                                 reinterpret_cast<const unsigned char*>(iv.data())),
+              1);
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    EXPECT_EQ(EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(sealed.data()), &len,
+                                reinterpret_cast<const unsigned char*>(plain.data()), plain.size()),
+              1);
+    total = len;
+    EXPECT_EQ(EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(sealed.data()) + total, &len), 1);
+    EVP_CIPHER_CTX_free(ctx);
+    sealed.truncate(total + len);
+    QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
+    if (upperHash)
+        hash = hash.toUpper();
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QJsonDocument(
+                QJsonObject{{"hash", QString::fromLatin1(hash)}, {"data", QString::fromLatin1(sealed.toBase64())}})
+                .toJson(QJsonDocument::Indented));
+    return path;
+}
+
+// Files of the older form are read with the legacy record key; their secrets,
+// kept in the stored record form, end up under the installation key. A new
+// export writes the current form.
+TEST(ProfileExport, OlderFormImports)
+{
+    const QByteArray key = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    qputenv("ORVPROCLIENT_LEGACY_RECORD_KEY", key.toHex());
+    Installation inst;
+    qunsetenv("ORVPROCLIENT_LEGACY_RECORD_KEY");
+    GlobalData& gd = *inst.gd;
+    ASSERT_TRUE(inst.open("older.db"));
+    ASSERT_EQ(gd.recordCipher().legacyKey(), key);
+    const RecordCipher& rc = gd.recordCipher();
+    const QString profile = gd.createGUID(), member = gd.createGUID();
+    const QJsonObject payload{
+        {"version", 1},
+        {"exportTime", "2020-01-01T10:00:00"},
+        {"profiles", QJsonArray{QJsonObject{{"profileGUID", profile},
+                                            {"profileName", b64("Old office")},
+                                            {"isGroup", "false"},
+                                            {"isFavorite", "true"},
+                                            {"pinCode", rc.encodeLegacy("1357")},
+                                            {"viewData", "{}"},
+                                            {"lastActivedTime", 42},
+                                            {"members", QJsonArray{QJsonObject{{"profileGUID", "ignored"},
+                                                                               {"memberGUID", member},
+                                                                               {"ip", "10.1.1.1"},
+                                                                               {"port", "80"},
+                                                                               {"user", b64("admin")},
+                                                                               {"pwd", rc.encodeLegacy("old:pw")},
+                                                                               {"serverName", "NAS old"}},
+                                                                   QJsonObject{{"ip", "no guid"}}}}},
+                                QJsonObject{{"profileName", "no guid"}}}}};
+    const QString file = legacyFile(inst.dir.path() + "/older.json", key, payload);
+    ASSERT_TRUE(gd.profileExport().importLoginProfiles(file, QString())) // no passphrase in the older form
+        << gd.profileExport().lastProfileTransferError().toStdString();
+    EXPECT_EQ(count("loginProfileInfoTable"), 1);
+    EXPECT_EQ(count("loginProfileServerMembers"), 1);
+    EXPECT_EQ(gd.loginProfiles().loadLoginProfileName(profile), "Old office");
+    EXPECT_EQ(scalar("SELECT lastActivedTime FROM loginProfileInfoTable").toLongLong(), 42);
+    const QString pin = scalar("SELECT pinCode FROM loginProfileInfoTable").toString();
+    const QString pwd = scalar("SELECT pwd FROM loginProfileServerMembers WHERE profileGUID = ?", {profile}).toString();
+    EXPECT_TRUE(RecordCipher::isCurrentForm(pin) && RecordCipher::isCurrentForm(pwd)) << pin.toStdString();
+    EXPECT_EQ(gd.decodeRecord(pin), "1357");
+    EXPECT_EQ(gd.decodeRecord(pwd), "old:pw");
+
+    // The file is only read; the next export is of the current form.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(f.readAll()).object().keys(), (QStringList{"data", "hash"}));
+    const QString again = inst.dir.path() + "/again.json";
+    ASSERT_TRUE(gd.profileExport().exportLoginProfiles(again, "p"));
+    QFile g(again);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(g.readAll()).object().value("format").toString(), "orv-login-profiles-2");
+
+    // Refused before anything is written.
+    const QString before = snapshot();
+    QJsonObject noProfiles = payload;
+    noProfiles["profiles"] = QJsonArray{QJsonObject{{"profileGUID", gd.createGUID()}}};
+    const struct {
+        const char* what;
+        QString path;
+        const char* message;
+    } refused[] = {
+        {"upper-case hash", legacyFile(inst.dir.path() + "/upper.json", key, noProfiles, true), "key hash mismatch"},
+        {"another record key",
+         legacyFile(inst.dir.path() + "/other.json", QByteArray::fromHex("ffeeddccbbaa99887766554433221100"),
+                    noProfiles),
+         "key hash mismatch"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(gd.profileExport().importLoginProfiles(c.path, QString()));
+        EXPECT_TRUE(gd.profileExport().lastProfileTransferError().contains(c.message))
+            << gd.profileExport().lastProfileTransferError().toStdString();
+        EXPECT_EQ(snapshot(), before);
+    }
+    // A damaged payload: valid hash, "data" that decrypts to no JSON.
+    QFile d(inst.dir.path() + "/damaged.json");
+    ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+    d.write(QJsonDocument(QJsonObject{{"hash", QString::fromLatin1(
+                                                   QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex())},
+                                      {"data", QString::fromLatin1(QByteArray(32, 'x').toBase64())}})
+                .toJson());
+    d.close();
+    EXPECT_FALSE(gd.profileExport().importLoginProfiles(d.fileName(), QString()));
+    EXPECT_TRUE(gd.profileExport().lastProfileTransferError().contains("decrypted payload parse error"))
+        << gd.profileExport().lastProfileTransferError().toStdString();
+    EXPECT_EQ(snapshot(), before);
 }
 
 } // namespace
