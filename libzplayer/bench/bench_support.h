@@ -139,13 +139,7 @@ inline zplayer::LiveMediaSourceInfo LiveRecord(uint16_t port, int channel, const
 // The session id of user admin at the simulator's HTTP port.
 inline std::string Login(int port)
 {
-    auto reply = orvsim::httpRequest(port, "GET", "/cgi-bin/authLogin.cgi?user=admin&serviceKey=1&pwd=YWRtaW4=");
-    const std::string mark = "<authSid><![CDATA[";
-    auto at = reply.body.find(mark);
-    if (reply.status != 200 || at == std::string::npos)
-        throw std::runtime_error("simulator login failed: " + reply.body);
-    at += mark.size();
-    return reply.body.substr(at, reply.body.find("]]", at) - at);
+    return orvsim::adminSessionId(port);
 }
 
 // libzplayer.so from this program's folder with a started media service.

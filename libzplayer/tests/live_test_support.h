@@ -35,13 +35,7 @@ inline void WriteEngineConfig(const std::string& body)
 // Session id of the demo scenario's administrator at a simulator.
 inline std::string Login(int port)
 {
-    auto reply = orvsim::httpRequest(port, "GET", "/cgi-bin/authLogin.cgi?user=admin&serviceKey=1&pwd=YWRtaW4=");
-    const std::string mark = "<authSid><![CDATA[";
-    auto at = reply.body.find(mark);
-    if (reply.status != 200 || at == std::string::npos)
-        throw std::runtime_error("simulator login failed: " + reply.body);
-    at += mark.size();
-    return reply.body.substr(at, reply.body.find("]]", at) - at);
+    return orvsim::adminSessionId(port);
 }
 
 inline void SetText(char* field, size_t size, const std::string& text)

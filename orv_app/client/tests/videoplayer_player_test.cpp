@@ -111,17 +111,6 @@ private:
     zplayer::IQMediaService* m_service = nullptr;
 };
 
-std::string login(int port)
-{
-    auto reply = orvsim::httpRequest(port, "GET", "/cgi-bin/authLogin.cgi?user=admin&serviceKey=1&pwd=YWRtaW4=");
-    const std::string mark = "<authSid><![CDATA[";
-    auto at = reply.body.find(mark);
-    if (reply.status != 200 || at == std::string::npos)
-        throw std::runtime_error("simulator login failed: " + reply.body);
-    at += mark.size();
-    return reply.body.substr(at, reply.body.find("]]", at) - at);
-}
-
 class PlayerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -134,7 +123,7 @@ protected:
         s_directory->record.serverType = 0;
         s_directory->record.host = "127.0.0.1";
         s_directory->record.port = s_sim->httpPort();
-        s_directory->record.sid = login(s_sim->httpPort());
+        s_directory->record.sid = orvsim::adminSessionId(s_sim->httpPort());
         s_directory->record.webPrefix = "orvpro";
         s_directory->record.serverKey = "nvr1";
         PlayerDirectory::setCurrent(s_directory);
