@@ -150,8 +150,9 @@ protected:
         if (spy.isEmpty())
             return {};
         EXPECT_EQ(forwarded.count(), spy.count());
-        if (!forwarded.isEmpty())
+        if (!forwarded.isEmpty()) {
             EXPECT_EQ(forwarded.first(), spy.first());
+        }
         EXPECT_EQ(spy.first().at(0).toString(), device);
         return spy.first().at(1).toStringList();
     }
