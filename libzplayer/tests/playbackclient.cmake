@@ -6,3 +6,11 @@ orv_add_gtest(playbackclient_test
   LIBS zplayer_base
   LABELS zplayer)
 target_include_directories(playbackclient_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+# Session requests against the simulator's playback CGI (loopback only).
+orv_add_gtest(playbackclient_session_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/playbackclient_session_test.cpp
+  LIBS zplayer_base orv_simfixture
+  LABELS libzplayer simulator threaded
+  TIMEOUT 120)
+target_include_directories(playbackclient_session_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

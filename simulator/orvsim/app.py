@@ -35,6 +35,7 @@ log = logging.getLogger("orvsim")
 
 try:  # the live-stream module is optional for the core to run
     from . import live
+    from . import playback
 except ImportError:  # pragma: no cover
     live = None
 
@@ -45,6 +46,7 @@ def build_router(ctx, server) -> Router:
         module.register(router, ctx, server)
     if live is not None:
         live.register(router, ctx, server)
+        playback.register(router, ctx, server)
     return router
 
 

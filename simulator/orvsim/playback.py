@@ -1,0 +1,181 @@
+"""Playback CGI (``zplay.cgi``) of a simulated recording server: the session
+commands of the pro generations.
+
+Form served: ``<prefix>/apis/zplay.cgi?ver=v1&cmd=...`` (HTTP/1.0 GET) with
+one credential (``sid``, ``orvcenter_token``, ``cross_token`` or
+``zsauth_type=3|5&zsauth_token``). The readable tags ``_time``, ``_stime``
+and ``_etime`` are ignored as the servers do.
+
+Reply: the status line, header lines ended by "\\r\\n\\r\\n\\n", the
+error-code line ("0" or a negative code), for ``open``/``open2`` the session
+line, then the server closes the connection.
+
+Commands: ``open`` and ``open2`` (``ch`` or ``ch_sid``, ``stream``,
+``start_time`` in ms, optional ``end_time``, ``recording_type``,
+``data_type``, ``ch_type``, optional ``gop_mode``, ``two_way``,
+``direction``, ``key_only``) create a playback session; ``close``, ``play``,
+``pause``, ``live``, ``timecontrol`` (``enable``), ``speed`` (``speed``),
+``seek`` (``seek_time``), ``ff``, ``rew`` and ``key_only`` (``mode``) act on
+one (``session``). ``get`` (the stream itself) is not served yet.
+
+Codes: -1 no or unknown credential, -2 unknown channel, -3 unknown stream,
+-4 malformed request, -6 no playback right on the channel, -7 unknown
+session.
+
+Faults (``ctx.faults.take_request``, matched by path): "status" (answer
+``status``), "close" (drop unanswered), "slow" (wait ``delay`` s first),
+"return_code" (error-code line ``code``), "empty_session" (empty session
+line), "lf_terminator" (header block ended by "\\n\\n\\n"), "keep_open" (the
+whole answer, then wait for the client to close), "oversized" (``size``
+header bytes before the terminator), "silent" (read the request, answer
+nothing, wait for the client to close), "trailing_lines" (three line feeds
+after the answer).
+
+State: ``ctx.playback_sessions[server name]`` maps session ids to their
+state; ``ctx.playback_log`` lists ``(server, cmd, session)`` per request.
+"""
+
+from __future__ import annotations
+
+import asyncio
+import itertools
+
+from .live import Refusal, _send, _status_line, _wait_for_peer_close, find_camera, find_stream, has_right, \
+    token_session
+
+RC_CREDENTIAL = -1
+RC_CHANNEL = -2
+RC_STREAM = -3
+RC_MALFORMED = -4
+RC_RIGHT = -6
+RC_SESSION = -7
+
+HEADERS = b"Content-Type: text/plain\r\nCache-Control: no-cache\r\n"
+_ids = itertools.count(1)
+
+SESSION_COMMANDS = ("close", "play", "pause", "live", "timecontrol", "speed", "seek", "ff", "rew", "key_only")
+
+
+def _sessions(ctx, server) -> dict:
+    if not hasattr(ctx, "playback_sessions"):
+        ctx.playback_sessions = {}
+        ctx.playback_log = []
+    return ctx.playback_sessions.setdefault(server.name, {})
+
+
+def _int(q, key, default=None):
+    text = q.get(key)
+    if text is None:
+        if default is None:
+            raise Refusal(200, RC_MALFORMED, f"missing {key}")
+        return default
+    try:
+        return int(text)
+    except ValueError:
+        raise Refusal(200, RC_MALFORMED, f"malformed {key}") from None
+
+
+def _answer(ctx, request, server) -> tuple:
+    """-> (error code, session line or None)."""
+    q = request.query
+    cmd = q.get("cmd", "")
+    sessions = _sessions(ctx, server)
+    ctx.playback_log.append((server.name, cmd, q.get("session", "")))
+    login = token_session(ctx, request, server)
+    if login is None:
+        return RC_CREDENTIAL, None
+    if cmd in ("open", "open2"):
+        chan = q.get("ch") or q.get("ch_sid") or ""
+        camera = find_camera(server, chan) if chan else None
+        if camera is None:
+            return RC_CHANNEL, None
+        try:
+            stream = _int(q, "stream")
+            start = _int(q, "start_time")
+            end = _int(q, "end_time", 0)
+            direction = _int(q, "direction", 1)
+        except Refusal as r:
+            return r.code, None
+        if find_stream(camera, stream) is None:
+            return RC_STREAM, None
+        if not has_right(server, login.user, "playback", camera.channel):
+            return RC_RIGHT, None
+        if start <= 0 or (end and end < start) or direction not in (-1, 1):
+            return RC_MALFORMED, None
+        sid = f"pb{next(_ids):06d}"
+        sessions[sid] = {"user": login.user, "channel": camera.channel, "stream": stream, "position": start,
+                         "end": end, "direction": direction, "speed": 1, "paused": False, "cmd": cmd,
+                         "gop_mode": q.get("gop_mode"), "two_way": q.get("two_way"),
+                         "key_only": _int(q, "key_only", 0)}
+        return 0, sid
+    if cmd not in SESSION_COMMANDS:
+        return RC_MALFORMED, None
+    state = sessions.get(q.get("session", ""))
+    if state is None or state["user"] != login.user:
+        return RC_SESSION, None
+    try:
+        if cmd == "close":
+            del sessions[q["session"]]
+        elif cmd in ("play", "pause"):
+            state["paused"] = cmd == "pause"
+        elif cmd == "speed":
+            state["speed"] = _int(q, "speed")
+        elif cmd == "seek":
+            state["position"] = _int(q, "seek_time")
+        elif cmd in ("ff", "rew"):
+            state["direction"] = 1 if cmd == "ff" else -1
+        elif cmd == "key_only":
+            state["key_only"] = _int(q, "mode")
+        elif cmd == "timecontrol":
+            state["time_control"] = _int(q, "enable") == 1
+    except Refusal as r:
+        return r.code, None
+    return 0, None
+
+
+async def serve(ctx, request, reader, writer, server):
+    fault = ctx.faults.take_request(request)
+    kind = fault.get("kind") if fault else None
+    if kind == "close":
+        return None
+    if kind == "slow":
+        await asyncio.sleep(float(fault.get("delay", 1)))
+    if kind == "silent":
+        await _wait_for_peer_close(reader, 30)
+        return None
+    if kind == "status":
+        status = int(fault.get("status", 500))
+        await _send(writer, _status_line(status) + HEADERS + b"\r\n")
+        return None
+    code, session = _answer(ctx, request, server)
+    if kind == "return_code":
+        code = int(fault.get("code", -5))
+    if kind == "empty_session" and session is not None:
+        session = ""
+    headers = HEADERS
+    if kind == "oversized":
+        headers += b"X-Fill: " + b"x" * int(fault.get("size", 2 * 1024 * 1024)) + b"\r\n"
+    if kind == "lf_terminator":  # header lines ended by LF alone, then "\n\n"
+        head = _status_line(200) + headers.replace(b"\r\n", b"\n") + b"\n\n"
+    else:
+        head = _status_line(200) + headers + b"\r\n\n"
+    body = f"{code}\n".encode()
+    if session is not None and code >= 0:
+        body += f"{session}\n".encode()
+    if kind == "trailing_lines":
+        body += b"\n\n\n"
+    await _send(writer, head + body)
+    if kind == "keep_open":
+        await _wait_for_peer_close(reader, 30)
+    return None
+
+
+def register(router, ctx, server) -> None:
+    """Adds the playback CGI of one simulated server."""
+    if getattr(server, "is_center", False):
+        return
+    prefix = "/" + server.prefix.strip("/") if server.prefix.strip("/") else ""
+
+    async def handler(c, request, reader, writer):
+        return await serve(c, request, reader, writer, server)
+    router.add(prefix + "/apis/zplay.cgi", handler, methods=("GET",))
