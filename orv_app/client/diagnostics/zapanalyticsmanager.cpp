@@ -1,6 +1,7 @@
 #include "diagnostics/zapanalyticsmanager.h"
 
 #include "appstate/globaldata.h"
+#include "settings/zoltsetting.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -36,6 +37,8 @@ void ZapAnalyticsManager::initialize()
     m_sites = ZapAnalyticsSites::load(alpha, china);
     if (!m_sites.error.isEmpty())
         qWarning().noquote() << "[ZapAnalytics]" << m_sites.error;
+    connect(ZoltSetting::instance(), &ZoltSetting::analyticsOptInChanged, this,
+            &ZapAnalyticsManager::onAnalyticsOptInChanged, Qt::UniqueConnection);
     // The consent prompt belongs to the diagnostics screens; until the user
     // has opted in there, nothing is collected.
     if (optedIn())

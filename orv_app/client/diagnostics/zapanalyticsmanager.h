@@ -59,6 +59,11 @@ public:
     // The analytics context sent with every batch.
     QJsonObject analyticsContext() const;
 
+public slots:
+    // Consent given: a token is asked for. Withdrawn: the token is signed out
+    // and every queued record deleted.
+    void onAnalyticsOptInChanged();
+
 private:
     ZapAnalyticsManager() = default;
     void onTokenReply(QNetworkReply* reply);

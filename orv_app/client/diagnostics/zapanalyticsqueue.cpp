@@ -2,6 +2,7 @@
 #include "diagnostics/zapanalyticsmanager.h"
 
 #include "appstate/globaldata.h"
+#include "settings/zoltsetting.h"
 
 #include <secretsettings.h>
 
@@ -72,8 +73,24 @@ ZapAnalyticsSites ZapAnalyticsSites::load(bool alpha, bool china)
 
 bool ZapAnalyticsManager::optedIn() const
 {
-    return GlobalData::instance()->readKeyValue(QStringLiteral("setting"), QStringLiteral("analyticsOptIn"),
-                                                QStringLiteral("0")) == QLatin1String("1");
+    return ZoltSetting::instance()->analyticsOptIn();
+}
+
+void ZapAnalyticsManager::onAnalyticsOptInChanged()
+{
+    if (!m_initialized)
+        return;
+    const bool on = optedIn();
+    qDebug().noquote() << QStringLiteral("[ZapAnalytics][OptIn] user toggled analytics opt-in to %1\r\n")
+                              .arg(on ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    if (on) {
+        qInfo() << "[ZapAnalytics] Opt-in enabled, starting collection";
+        requestToken();
+    } else {
+        qInfo() << "[ZapAnalytics] Opt-in disabled, stopping";
+        signOutToken();
+        purgeQueue();
+    }
 }
 
 QJsonObject ZapAnalyticsManager::analyticsContext() const

@@ -87,6 +87,28 @@ void ZoltSetting::saveAppStatus(int status)
     gd->writeKeyValue(kTable, QStringLiteral("volume"), QString::number(volume));
 }
 
+bool ZoltSetting::analyticsOptIn() const
+{
+    GlobalData* gd = GlobalData::instance();
+    const QString stored = gd->readKeyValue(kTable, QStringLiteral("analyticsOptIn"));
+    if (!stored.isEmpty())
+        return stored == QLatin1String("1");
+    qInfo() << "[ZapAnalytics] analyticsOptIn not stored, resolved to" << m_analyticsPromptShown;
+    gd->writeKeyValue(kTable, QStringLiteral("analyticsOptIn"),
+                      m_analyticsPromptShown ? QStringLiteral("1") : QStringLiteral("0"));
+    return m_analyticsPromptShown;
+}
+
+void ZoltSetting::setAnalyticsOptIn(bool on)
+{
+    qInfo() << "[ZapAnalytics] set analyticsOptIn:" << on;
+    const bool before = analyticsOptIn();
+    GlobalData::instance()->writeKeyValue(kTable, QStringLiteral("analyticsOptIn"),
+                                          on ? QStringLiteral("1") : QStringLiteral("0"));
+    if (before != on)
+        emit analyticsOptInChanged();
+}
+
 QString ZoltSetting::preferLanguage() const
 {
     return QString(m_language).replace(QLatin1Char('-'), QLatin1Char('_'));

@@ -36,6 +36,7 @@ class ZoltSetting : public QObject {
     Q_PROPERTY(bool showInfoHint MEMBER m_showInfoHint NOTIFY uiSettingsChanged)
     Q_PROPERTY(bool showMemoryWarning MEMBER m_showMemoryWarning NOTIFY uiSettingsChanged)
     Q_PROPERTY(bool analyticsPromptShown MEMBER m_analyticsPromptShown NOTIFY uiSettingsChanged)
+    Q_PROPERTY(bool analyticsOptIn READ analyticsOptIn WRITE setAnalyticsOptIn NOTIFY analyticsOptInChanged)
     Q_PROPERTY(bool enableSolen MEMBER m_enableSolen NOTIFY uiSettingsChanged)
     Q_PROPERTY(QString solenUrl MEMBER m_solenUrl NOTIFY uiSettingsChanged)
     Q_PROPERTY(QString showPasswordWarringDate MEMBER m_showPasswordWarringDate NOTIFY uiSettingsChanged)
@@ -100,7 +101,13 @@ public:
     Q_INVOKABLE void appendHistoryTextRecord(const QString& id, const QString& text);
     Q_INVOKABLE void saveSnoozedHddWarnings(const QString& value);
 
+    // The consent to usage analytics: "1"/"0" under "analyticsOptIn" of the
+    // settings table; never stored, it takes analyticsPromptShown and stores it.
+    bool analyticsOptIn() const;
+    void setAnalyticsOptIn(bool on);
+
 signals:
+    void analyticsOptInChanged();
     void uiSettingsChanged();
     void audioKeywordsChanged();
     void enableAudioSttChanged();

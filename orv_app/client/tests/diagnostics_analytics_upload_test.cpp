@@ -2,6 +2,7 @@
 // service and analytics endpoint over HTTPS, on a real appData.db.
 #include "appstate/globaldata.h"
 #include "diagnostics/zapanalyticsmanager.h"
+#include "settings/zoltsetting.h"
 
 #include "SimulatorFixture.h"
 
@@ -157,16 +158,46 @@ TEST_F(AnalyticsUpload, CapEvictsOldestAndExpiredTokenIsReplaced)
     }));
 }
 
-TEST_F(AnalyticsUpload, OptOutStoresNothing)
+TEST_F(AnalyticsUpload, OptOutPurgesAndSignsOutOptInAsksForAToken)
 {
     ZapAnalyticsManager* m = ZapAnalyticsManager::instance();
-    GlobalData* gd = GlobalData::instance();
-    gd->writeKeyValue(QStringLiteral("setting"), QStringLiteral("analyticsOptIn"), QStringLiteral("0"));
-    m->purgeQueue();
-    m->signOutToken();
+    ZoltSetting* setting = ZoltSetting::instance();
+    if (!m->hasToken())
+        m->checkTokenInfo();
+    ASSERT_TRUE(waitFor([&] { return m->hasToken(); }));
+    waitFor([] { return false; }, 300);
+    control("POST", "/analytics/faults", R"({"code":1})"); // keep rows queued
+    m->enqueueRecords(records(7));
+    ASSERT_TRUE(waitFor([&] { return !m->uploadInFlight() && queued("WHERE attempt_count > 0") == 7; }));
+    control("DELETE", "/analytics/faults");
+    const int signedOut = control("GET", "/analytics").value(QStringLiteral("signed_out")).toArray().size();
+
+    setting->setAnalyticsOptIn(false);
+    EXPECT_EQ(queued(), 0);
+    EXPECT_FALSE(m->hasToken());
+    ASSERT_TRUE(waitFor(
+        [&] { return control("GET", "/analytics").value(QStringLiteral("signed_out")).toArray().size() > signedOut; }));
     m->enqueueRecords(records(4));
     EXPECT_EQ(queued(), 0);
-    gd->writeKeyValue(QStringLiteral("setting"), QStringLiteral("analyticsOptIn"), QStringLiteral("1"));
+
+    const int issued = control("GET", "/analytics").value(QStringLiteral("issued")).toArray().size();
+    setting->setAnalyticsOptIn(true);
+    ASSERT_TRUE(waitFor([&] { return m->hasToken(); }));
+    EXPECT_GT(control("GET", "/analytics").value(QStringLiteral("issued")).toArray().size(), issued);
+}
+
+TEST_F(AnalyticsUpload, NeverStoredConsentFollowsThePromptAnswer)
+{
+    GlobalData* gd = GlobalData::instance();
+    ZoltSetting* setting = ZoltSetting::instance();
+    for (bool shown : {false, true}) {
+        setting->setProperty("analyticsPromptShown", shown);
+        gd->writeKeyValue(QStringLiteral("setting"), QStringLiteral("analyticsOptIn"), QString());
+        EXPECT_EQ(setting->analyticsOptIn(), shown);
+        EXPECT_EQ(gd->readKeyValue(QStringLiteral("setting"), QStringLiteral("analyticsOptIn")),
+                  shown ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    setting->setAnalyticsOptIn(true);
 }
 
 int main(int argc, char** argv)
