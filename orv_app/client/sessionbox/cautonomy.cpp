@@ -435,7 +435,9 @@ void CAutonomy::QueryQuickData()
     agent->SendNoticeRequest(r);
 }
 
-void CAutonomy::QueryViewData()
+// The view and e-map lists: sent only while connected, under a fresh id that
+// the error handling matches for its retries.
+void CAutonomy::queryList(std::string& requestId, bool views)
 {
     CArduneQueryProcess* queue = m_queryProcess.load();
     if (!queue || m_connState.load() != 0)
@@ -443,22 +445,22 @@ void CAutonomy::QueryViewData()
     const std::string id = CArduneQueryProcess::FreshId();
     {
         QMutexLocker lock(&m_idMutex);
-        m_viewRequestId = id;
+        requestId = id;
     }
-    queue->RequestViewList(5000, id);
+    if (views)
+        queue->RequestViewList(5000, id);
+    else
+        queue->RequestEmapList(7000, id);
+}
+
+void CAutonomy::QueryViewData()
+{
+    queryList(m_viewRequestId, true);
 }
 
 void CAutonomy::QueryEmapData()
 {
-    CArduneQueryProcess* queue = m_queryProcess.load();
-    if (!queue || m_connState.load() != 0)
-        return;
-    const std::string id = CArduneQueryProcess::FreshId();
-    {
-        QMutexLocker lock(&m_idMutex);
-        m_emapRequestId = id;
-    }
-    queue->RequestEmapList(7000, id);
+    queryList(m_emapRequestId, false);
 }
 
 void CAutonomy::QueryAccessRight()

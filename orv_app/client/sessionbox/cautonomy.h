@@ -211,6 +211,7 @@ public slots:
 private:
     template <typename Table, typename Lists, typename Fill>
     void refreshLensTable(int32_t topic, int32_t noticeType, std::unique_ptr<Table>& table, Lists lists, Fill fill);
+    void queryList(std::string& requestId, bool views);
     void forward(ArdunAgentData::ArdunServerInfo* info);
     void deliver(ArdunAgentData::ArdunServerInfo& info);
     void reportError(FederateErrorRecord record);
