@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include <unistd.h>
+
 using namespace ArdunAgentResult;
 
 namespace {
@@ -204,7 +206,7 @@ uint32_t CArdunAgent::Connect(int32_t flags)
 
 uint32_t CArdunAgent::Disconnect()
 {
-    CancelAllRequests();
+    AbortAllRunningRequests();
     {
         std::lock_guard<std::mutex> lock(m_templateMutex);
         m_connectTemplate.reset();
@@ -481,56 +483,67 @@ void CArdunAgent::applyVersionGate(const std::string& version)
     m_newAuthQuery = VersionPasses(m_serverType, version);
 }
 
-void CArdunAgent::RegisterRunningRequest(int32_t requestId, const CRestTXRX::ConnectInfoPtr& transfer)
+namespace {
+
+// The operating system's id of the calling thread: unique among live threads.
+uint32_t currentThreadId()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
-    m_registry.emplace(requestId, std::make_pair(std::this_thread::get_id(), transfer));
+    return static_cast<uint32_t>(::gettid());
 }
 
-int CArdunAgent::UnregisterRunningRequest(int32_t requestId)
+} // namespace
+
+bool CArdunAgent::RegisterRunningRequest(int32_t requestId, const CRestTXRX::ConnectInfoPtr& connection)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
-    const auto self = std::this_thread::get_id();
-    auto range = m_registry.equal_range(requestId);
+    std::lock_guard<std::mutex> lock(m_runningRequestsMutex);
+    m_runningRequests.emplace(requestId, RunningRequestEntry{currentThreadId(), connection});
+    return true;
+}
+
+int32_t CArdunAgent::UnregisterRunningRequest(int32_t requestId)
+{
+    std::lock_guard<std::mutex> lock(m_runningRequestsMutex);
+    const uint32_t self = currentThreadId();
+    auto range = m_runningRequests.equal_range(requestId);
     for (auto it = range.first; it != range.second; ++it) {
-        if (it->second.first == self) {
-            m_registry.erase(it);
+        if (it->second.threadId == self) {
+            m_runningRequests.erase(it);
             return 1;
         }
     }
     return 0;
 }
 
-int CArdunAgent::CancelRequestsById(int32_t requestId)
+int32_t CArdunAgent::AbortRunningRequests(int32_t requestId)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
-    int n = 0;
-    auto range = m_registry.equal_range(requestId);
+    std::lock_guard<std::mutex> lock(m_runningRequestsMutex);
+    int32_t n = 0;
+    auto range = m_runningRequests.equal_range(requestId);
     for (auto it = range.first; it != range.second; ++it, ++n)
-        CRestTXRX::SetCancel(it->second.second, true);
+        CRestTXRX::SetCancel(it->second.connection, true);
     return n;
 }
 
-void CArdunAgent::CancelAllRequests()
+void CArdunAgent::AbortAllRunningRequests()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
-    for (auto& [id, entry] : m_registry)
-        CRestTXRX::SetCancel(entry.second, true);
+    std::lock_guard<std::mutex> lock(m_runningRequestsMutex);
+    for (auto& [id, entry] : m_runningRequests)
+        CRestTXRX::SetCancel(entry.connection, true);
 }
 
 std::size_t CArdunAgent::RunningRequestCount() const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
-    return m_registry.size();
+    std::lock_guard<std::mutex> lock(m_runningRequestsMutex);
+    return m_runningRequests.size();
 }
 
 uint32_t CArdunAgent::CancelRequest(int32_t requestId)
 {
     if (requestId == -1) {
-        CancelAllRequests();
+        AbortAllRunningRequests();
         return 0;
     }
-    return CancelRequestsById(requestId) > 0 ? 0 : kNoSuchRequest;
+    return AbortRunningRequests(requestId) > 0 ? 0 : kNoSuchRequest;
 }
 
 uint32_t CArdunAgent::EnableLog(bool noticeLog, bool httpLog, const std::wstring& folder, bool force)
@@ -629,26 +642,41 @@ uint32_t CArdunAgent::OnDataSourceConnectFail()
     return static_cast<uint32_t>(gate([](IArdunAgentNotify* s) { return s->OnConnectFail(); }));
 }
 
-CRestTXRX::ConnectInfoPtr CArdunAgent::beginRequest(int32_t requestId)
+CRestTXRX::ConnectInfoPtr CArdunAgent::AcquireRestConnection() const
 {
-    CRestTXRX::ConnectInfoPtr templ;
-    {
-        std::lock_guard<std::mutex> lock(m_templateMutex);
-        templ = m_connectTemplate;
-        if (!templ)
-            return {};
-        templ = CRestTXRX::CloneConnectInfo(templ);
-    }
-    if (!templ)
+    std::lock_guard<std::mutex> lock(m_templateMutex);
+    if (!m_connectTemplate)
         return {};
-    CRestTXRX::SetPort(templ, static_cast<uint32_t>(m_port.load()));
-    RegisterRunningRequest(requestId, templ);
-    return templ;
+    return CRestTXRX::CloneConnectInfo(m_connectTemplate);
 }
 
-void CArdunAgent::endRequest(int32_t requestId)
+void CArdunAgent::ApplyPort(const CRestTXRX::ConnectInfoPtr& connection, int32_t port)
 {
-    UnregisterRunningRequest(requestId);
+    CRestTXRX::SetPort(connection, static_cast<uint32_t>(port));
+}
+
+CArdunAgent::RunningRequest::RunningRequest(CArdunAgent& agent, int32_t requestId)
+    : m_agent(agent), m_requestId(requestId)
+{
+    restart();
+}
+
+CArdunAgent::RunningRequest::~RunningRequest()
+{
+    if (m_connection)
+        m_agent.UnregisterRunningRequest(m_requestId);
+}
+
+bool CArdunAgent::RunningRequest::restart()
+{
+    if (m_connection)
+        m_agent.UnregisterRunningRequest(m_requestId);
+    m_connection = m_agent.AcquireRestConnection();
+    if (!m_connection)
+        return false;
+    ApplyPort(m_connection, m_agent.CurrentPort());
+    m_agent.RegisterRunningRequest(m_requestId, m_connection);
+    return true;
 }
 
 std::string CArdunAgent::authHeader() const

@@ -4,7 +4,7 @@
 // Locks (never nested, never held while an owner's callback runs):
 //   m_callbackMutex  guards m_notify, m_detached, m_runningCallbacks
 //   m_overrideMutex  guards the m_override* members
-//   m_registryMutex  guards m_registry (recursive)
+//   m_runningRequestsMutex  guards m_runningRequests and nothing else
 //   m_sessionMutex   guards m_session and m_refreshToken
 //   m_templateMutex  guards m_connectTemplate and m_dataSource pointer swaps
 #pragma once
@@ -96,12 +96,41 @@ public:
     // The version gate of the newer authentication query.
     static bool VersionPasses(int32_t serverType, const std::string& version);
 
-    // In-flight request registry.
-    void RegisterRunningRequest(int32_t requestId, const CRestTXRX::ConnectInfoPtr& transfer);
-    int UnregisterRunningRequest(int32_t requestId);
-    int CancelRequestsById(int32_t requestId);
-    void CancelAllRequests();
+    // Running-request registry: one entry per request in flight, keyed by the
+    // caller's request id (several entries may share one). Aborting only sets
+    // the connections' abort flags; each operation removes its own entry.
+    bool RegisterRunningRequest(int32_t requestId, const CRestTXRX::ConnectInfoPtr& connection);
+    int32_t UnregisterRunningRequest(int32_t requestId);
+    int32_t AbortRunningRequests(int32_t requestId);
+    void AbortAllRunningRequests();
     std::size_t RunningRequestCount() const;
+
+    // A fresh per-request connection copied from the REST template; empty when
+    // the agent has none (never connected, or disconnected).
+    CRestTXRX::ConnectInfoPtr AcquireRestConnection() const;
+    static void ApplyPort(const CRestTXRX::ConnectInfoPtr& connection, int32_t port);
+
+    // The frame of one REST operation: takes a connection, applies the current
+    // port and registers it under the request id; unregisters when it ends,
+    // on every path. `connection()` is empty when the agent had no template
+    // (nothing is registered then).
+    class RunningRequest {
+    public:
+        RunningRequest(CArdunAgent& agent, int32_t requestId);
+        ~RunningRequest();
+        RunningRequest(const RunningRequest&) = delete;
+        RunningRequest& operator=(const RunningRequest&) = delete;
+        const CRestTXRX::ConnectInfoPtr& connection() const { return m_connection; }
+        explicit operator bool() const { return static_cast<bool>(m_connection); }
+        // Ends this request and starts a new one under the same id (a second
+        // attempt of one operation); false when no connection could be taken.
+        bool restart();
+
+    private:
+        CArdunAgent& m_agent;
+        int32_t m_requestId;
+        CRestTXRX::ConnectInfoPtr m_connection;
+    };
 
 private:
     friend class ArdunNoticeCall; // one notice being dispatched (cardunagent_dispatch.cpp)
@@ -114,9 +143,6 @@ private:
     // the token and its expiry; a new refresh token and the session taken over.
     uint32_t takeOAuthReply(const std::string& reply, std::string* token, int32_t* expiry);
 
-    // Request frame: clone, set port, register. Empty when no transfer.
-    CRestTXRX::ConnectInfoPtr beginRequest(int32_t requestId);
-    void endRequest(int32_t requestId);
     std::string authHeader() const;
     uint32_t initTemplate(const CRestTXRX::ConnectInfoPtr& templ);
 
@@ -144,8 +170,12 @@ private:
     mutable std::mutex m_templateMutex;
     std::atomic<bool> m_newAuthQuery{false};
 
-    mutable std::recursive_mutex m_registryMutex;
-    std::unordered_multimap<int32_t, std::pair<std::thread::id, CRestTXRX::ConnectInfoPtr>> m_registry;
+    struct RunningRequestEntry {
+        uint32_t threadId;
+        CRestTXRX::ConnectInfoPtr connection; // kept alive while the entry lives
+    };
+    mutable std::mutex m_runningRequestsMutex;
+    std::unordered_multimap<int32_t, RunningRequestEntry> m_runningRequests;
 
     std::atomic<int32_t> m_authType;
     bool m_logEnabled = false;

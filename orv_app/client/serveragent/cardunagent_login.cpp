@@ -1,4 +1,4 @@
-// Sign-in, session and token operations of the agent, and the request frame
+// Sign-in, session and token operations of the agent.
 // every REST operation follows.
 #include "ardunagentresult.h"
 #include "cardunagent.h"
@@ -47,18 +47,6 @@ uint32_t redirectCode(const std::string& reply)
     return kRedirected;
 }
 
-// RAII form of the request frame's last step.
-struct Frame {
-    CArdunAgent& agent;
-    int32_t id;
-    CRestTXRX::ConnectInfoPtr rec;
-    ~Frame()
-    {
-        if (rec)
-            agent.UnregisterRunningRequest(id);
-    }
-};
-
 bool hasTokenType(const std::string& reply)
 {
     ArdunAgentData::JsonDocument doc;
@@ -106,8 +94,8 @@ uint32_t CArdunAgent::Login(int32_t requestId, bool perform, std::shared_ptr<Ard
     if (!safeRequestText(extra))
         return kUnsafeRequestText;
 
-    Frame frame{*this, requestId, beginRequest(requestId)};
-    if (!frame.rec)
+    RunningRequest frame(*this, requestId);
+    if (!frame)
         return kLoginNoTransfer;
 
     std::string mask = encodedPassword(m_password);
@@ -147,7 +135,7 @@ uint32_t CArdunAgent::Login(int32_t requestId, bool perform, std::shared_ptr<Ard
     };
 
     std::string reply;
-    const int32_t first = RestPostAuthLogin(frame.rec, std::string(), body, reply, mask);
+    const int32_t first = RestPostAuthLogin(frame.connection(), std::string(), body, reply, mask);
     if (first >= 0) {
         const uint32_t r = finish(ArdunAgentData::ParseAuthLoginReply(reply.c_str(), *login), reply);
         if (login->use_token_login) {
@@ -163,12 +151,10 @@ uint32_t CArdunAgent::Login(int32_t requestId, bool perform, std::shared_ptr<Ard
 
     // Second attempt as GET: servers that ask for two-step verification answer
     // the form only this way. The password then travels in the URL.
-    UnregisterRunningRequest(requestId);
-    frame.rec = beginRequest(requestId);
-    if (!frame.rec)
+    if (!frame.restart())
         return kLoginNoTransfer;
     reply.clear();
-    const int32_t second = RestGetAuthLogin(frame.rec, body, reply, mask);
+    const int32_t second = RestGetAuthLogin(frame.connection(), body, reply, mask);
     if (second >= 0)
         return finish(ArdunAgentData::ParseAuthLoginReply(reply.c_str(), *login), reply);
     if (second == -13)
@@ -178,19 +164,19 @@ uint32_t CArdunAgent::Login(int32_t requestId, bool perform, std::shared_ptr<Ard
 
 uint32_t CArdunAgent::Logout(int32_t requestId)
 {
-    Frame frame{*this, requestId, beginRequest(requestId)};
-    if (!frame.rec)
+    RunningRequest frame(*this, requestId);
+    if (!frame)
         return kLoginNoTransfer;
     std::string reply;
-    return RestGetAuthLogout(frame.rec, "logout=1&sid=" + CRestTXRX::UrlEncode(Session()), reply) >= 0
+    return RestGetAuthLogout(frame.connection(), "logout=1&sid=" + CRestTXRX::UrlEncode(Session()), reply) >= 0
                ? 0
                : kLoginRequestFailed;
 }
 
 uint32_t CArdunAgent::UserConfig(int32_t requestId)
 {
-    Frame frame{*this, requestId, beginRequest(requestId)};
-    if (!frame.rec)
+    RunningRequest frame(*this, requestId);
+    if (!frame)
         return kLoginNoTransfer;
     static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890";
     std::mt19937 rng(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
@@ -198,7 +184,7 @@ uint32_t CArdunAgent::UserConfig(int32_t requestId)
     for (int i = 0; i < 5; ++i)
         func += kAlphabet[rng() % 62];
     std::string reply;
-    if (RestPostUserConfig(frame.rec, "func=" + func + "&sid=" + CRestTXRX::UrlEncode(Session()), reply) < 0)
+    if (RestPostUserConfig(frame.connection(), "func=" + func + "&sid=" + CRestTXRX::UrlEncode(Session()), reply) < 0)
         return kLoginRequestFailed;
     return reply.empty() ? 0 : kProbeReplyNotEmpty;
 }
@@ -206,14 +192,14 @@ uint32_t CArdunAgent::UserConfig(int32_t requestId)
 uint32_t CArdunAgent::OrvUserQuery(int32_t requestId, bool login, const std::string& computerName,
                                    const std::string& ipAddress)
 {
-    Frame frame{*this, requestId, beginRequest(requestId)};
-    if (!frame.rec)
+    RunningRequest frame(*this, requestId);
+    if (!frame)
         return kUserQueryNoTransfer;
     const std::string query = "sid=" + CRestTXRX::UrlEncode(Session()) + "&act=" + (login ? "login" : "logout") +
                               "&ip=" + CRestTXRX::UrlEncode(ipAddress) +
                               "&comp_name=" + CRestTXRX::UrlEncode(computerName);
     std::string reply;
-    const int32_t r = RestGetOrvUser(frame.rec, query, reply);
+    const int32_t r = RestGetOrvUser(frame.connection(), query, reply);
     if (r == -13)
         return kRedirected;
     if (r < 0)
@@ -234,14 +220,14 @@ uint32_t CArdunAgent::DarosLogin(int32_t requestId, int32_t, bool perform,
         tokens->access_token = Session();
         return 0;
     }
-    Frame frame{*this, requestId, beginRequest(requestId)};
-    if (!frame.rec)
+    RunningRequest frame(*this, requestId);
+    if (!frame)
         return kLoginNoTransfer;
     const std::string pwd = encodedPassword(m_password);
     // The token service takes the password only in the query of a GET.
     const std::string query = "grant_type=password&username=" + CRestTXRX::UrlEncode(m_userName) + "&password=" + pwd;
     std::string reply;
-    const int32_t r = RestGetDarosTokenByPassword(frame.rec, query, reply, pwd);
+    const int32_t r = RestGetDarosTokenByPassword(frame.connection(), query, reply, pwd);
     const uint32_t reader = ArdunAgentData::ParseDarosTokenReply(reply.c_str(), *tokens);
     if (r < 0) {
         if (reader != 0)
@@ -258,28 +244,28 @@ uint32_t CArdunAgent::DarosLogin(int32_t requestId, int32_t, bool perform,
 
 uint32_t CArdunAgent::DarosLogout(int32_t requestId)
 {
-    Frame frame{*this, requestId, beginRequest(requestId)};
-    if (!frame.rec)
+    RunningRequest frame(*this, requestId);
+    if (!frame)
         return kLoginNoTransfer;
     const std::string query = "zsauth_type=3&access_token=" + CRestTXRX::UrlEncode(Session()) +
                               "&refresh_token=" + CRestTXRX::UrlEncode(RefreshToken());
     std::string reply;
-    return RestGetDarosLogout(frame.rec, authHeader(), query, reply) >= 0 ? 0 : kLoginRequestFailed;
+    return RestGetDarosLogout(frame.connection(), authHeader(), query, reply) >= 0 ? 0 : kLoginRequestFailed;
 }
 
 uint32_t CArdunAgent::DarosRefresh(int32_t requestId, std::shared_ptr<ArdunAgentData::DarosTokenData> tokens)
 {
     if (!tokens)
         return kLoginNoRecord;
-    Frame frame{*this, requestId, beginRequest(requestId)};
-    if (!frame.rec)
+    RunningRequest frame(*this, requestId);
+    if (!frame)
         return kLoginNoTransfer;
     const std::string refresh = CRestTXRX::UrlEncode(RefreshToken());
     std::string query = "zsauth_type=3&grant_type=refresh_token&refresh_token=" + refresh;
     if (!m_clientId.empty())
         query += "&client_id=" + CRestTXRX::UrlEncode(m_clientId);
     std::string reply;
-    if (RestGetDarosTokenByRefresh(frame.rec, authHeader(), query, reply, refresh) < 0)
+    if (RestGetDarosTokenByRefresh(frame.connection(), authHeader(), query, reply, refresh) < 0)
         return kLoginRequestFailed;
     const uint32_t reader = ArdunAgentData::ParseDarosTokenReply(reply.c_str(), *tokens);
     if (reader == 0) {
@@ -321,8 +307,8 @@ uint32_t CArdunAgent::OAuthPasswordLogin(int32_t requestId, bool perform, const 
         *token = Session();
         return 0;
     }
-    Frame frame{*this, requestId, beginRequest(requestId)};
-    if (!frame.rec)
+    RunningRequest frame(*this, requestId);
+    if (!frame)
         return kLoginNoTransfer;
     std::string id, secret;
     {
@@ -336,7 +322,7 @@ uint32_t CArdunAgent::OAuthPasswordLogin(int32_t requestId, bool perform, const 
                              "&client_secret=" + CRestTXRX::UrlEncode(secret) +
                              "&computer_name=" + CRestTXRX::UrlEncode(computerName);
     std::string reply;
-    const int32_t r = RestPostAuthToken(frame.rec, body, reply, pwd);
+    const int32_t r = RestPostAuthToken(frame.connection(), body, reply, pwd);
     if (r == -1)
         return kOAuthRefused;
     if (r < 0)
@@ -348,8 +334,8 @@ uint32_t CArdunAgent::OAuthRefresh(int32_t requestId, std::string* token, int32_
 {
     if (!token)
         return kLoginNoRecord;
-    Frame frame{*this, requestId, beginRequest(requestId)};
-    if (!frame.rec)
+    RunningRequest frame(*this, requestId);
+    if (!frame)
         return kLoginNoTransfer;
     std::string id, secret;
     {
@@ -361,19 +347,19 @@ uint32_t CArdunAgent::OAuthRefresh(int32_t requestId, std::string* token, int32_
     const std::string body = "grant_type=refresh_token&client_id=" + CRestTXRX::UrlEncode(id) +
                              "&client_secret=" + CRestTXRX::UrlEncode(secret) + "&refresh_token=" + refresh;
     std::string reply;
-    if (RestPostAuthToken(frame.rec, body, reply, refresh) < 0)
+    if (RestPostAuthToken(frame.connection(), body, reply, refresh) < 0)
         return kLoginRequestFailed;
     return takeOAuthReply(reply, token, expiry);
 }
 
 uint32_t CArdunAgent::InvalidateToken(int32_t requestId, const std::string& computerName)
 {
-    Frame frame{*this, requestId, beginRequest(requestId)};
-    if (!frame.rec)
+    RunningRequest frame(*this, requestId);
+    if (!frame)
         return kLoginNoTransfer;
     std::string reply;
-    return RestInvalidateToken(frame.rec, authHeader(), "computer_name=" + CRestTXRX::UrlEncode(computerName), reply) >=
-                   0
+    return RestInvalidateToken(frame.connection(), authHeader(), "computer_name=" + CRestTXRX::UrlEncode(computerName),
+                               reply) >= 0
                ? 0
                : kLoginRequestFailed;
 }
