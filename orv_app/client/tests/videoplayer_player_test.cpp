@@ -227,6 +227,11 @@ TEST_F(PlayerTest, LiveCameraIsDecodedAndDrawn)
         EXPECT_TRUE(orvtest::waitFor([&] { return player->hasVideo() && player->frameRate() > 5; }, 5000));
         EXPECT_TRUE(player->videoInfo().startsWith(QString::fromLatin1(c.codec) + QStringLiteral(" 320x240@")))
             << player->videoInfo().toStdString();
+        // Key frame every 25 frames (B-frames or not): a group of 25 pictures.
+        EXPECT_TRUE(orvtest::waitFor([&] { return player->gopCount() == 25; }, 5000)) << player->gopCount();
+        EXPECT_TRUE(player->supportGOP());
+        EXPECT_TRUE(orvtest::waitFor([&] { return player->videoInfo().endsWith(QStringLiteral(" GOP 25")); }, 3000))
+            << player->videoInfo().toStdString();
         player->release();
         EXPECT_FALSE(player->running());
         QPointer<ZoltPlayerWenCodec> guard(player);

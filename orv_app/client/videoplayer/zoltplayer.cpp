@@ -160,6 +160,16 @@ void ZoltPlayer::setErrorReason(int reason)
     store(m_errorReason, reason, &ZoltPlayer::errorReasonChanged);
 }
 
+void ZoltPlayer::setGopCount(uint count)
+{
+    store(m_gopCount, count, &ZoltPlayer::gopCountChanged);
+}
+
+void ZoltPlayer::setSupportGOP(bool value)
+{
+    store(m_supportGOP, value, &ZoltPlayer::supportGOPChanged);
+}
+
 void ZoltPlayer::setChannelName(const QString& name)
 {
     store(m_channelName, name, &ZoltPlayer::channelNameChanged);

@@ -63,6 +63,8 @@ class ZoltPlayer : public QObject {
     Q_PROPERTY(bool recvUnsupportH265Notify READ recvUnsupportH265Notify NOTIFY recvUnsupportH265NotifyChanged)
     Q_PROPERTY(bool highLatencyMode READ highLatencyMode WRITE setHighLatencyMode NOTIFY highLatencyModeChanged)
     Q_PROPERTY(int errorReason READ errorReason NOTIFY errorReasonChanged)
+    Q_PROPERTY(uint gopCount READ gopCount NOTIFY gopCountChanged)
+    Q_PROPERTY(bool supportGOP READ supportGOP NOTIFY supportGOPChanged)
 
 public:
     enum ErrorReason { ErrorReasonNone = 0, ErrorReasonConnectionTimeout = 1 };
@@ -149,6 +151,10 @@ public:
     virtual void setHighLatencyMode(bool value);
     virtual int errorReason() const { return m_errorReason; }
     virtual void setErrorReason(int reason);
+    virtual uint gopCount() const { return m_gopCount; }
+    virtual void setGopCount(uint count);
+    virtual bool supportGOP() const { return m_supportGOP; }
+    virtual void setSupportGOP(bool value);
 
     Q_INVOKABLE virtual void create() {}
     Q_INVOKABLE virtual void release() {}
@@ -196,6 +202,8 @@ signals:
     void recvUnsupportH265NotifyChanged();
     void highLatencyModeChanged();
     void errorReasonChanged();
+    void gopCountChanged();
+    void supportGOPChanged();
     void networkSettingChanged();
     void endOfStream();
 
@@ -258,4 +266,6 @@ protected:
     bool m_recvUnsupportH265Notify = false;
     bool m_highLatencyMode = false;
     int m_errorReason = ErrorReasonNone;
+    uint m_gopCount = 0;
+    bool m_supportGOP = false;
 };

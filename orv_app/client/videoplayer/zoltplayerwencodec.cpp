@@ -537,6 +537,9 @@ uint ZoltPlayerWenCodec::applyMediaSource(bool playAfter, bool pauseAfter)
     if (!m_engine)
         return kErrPointer;
     PlayerDirectory* directory = PlayerDirectory::current();
+    setSupportGOP(false);
+    setGopCount(0);
+    m_gopCounter = 0;
     ZRESULT hr = 0;
     if (streamMode() != Live) {
         // Recorded streams come with the playback item.

@@ -151,7 +151,10 @@ private:
         QString codec;
         qint64 time = 0;
         QString name;
+        bool supportGOP = false;
+        int gopCount = -1; // -1: unchanged
     } m_frameInfo;
+    std::atomic<uint32_t> m_gopCounter{0}; // frames of the current group (decoder thread; reset on a new source)
     std::atomic<bool> m_frameInfoPosted{false};
     qint64 m_lastInfoSecond = -1;
 };

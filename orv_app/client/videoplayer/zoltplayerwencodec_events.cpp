@@ -218,17 +218,29 @@ void ZoltPlayerWenCodec::onEngineVideoSample(IQMediaSample* sample)
         return;
     GlobalData::instance()->increaseFrameCount();
 
-    // Live frames are shown at most every 15 ms.
-    const qint64 now = m_clock.elapsed();
-    const qint64 last = m_lastDisplayedMs.load();
-    if (streamMode() == Live && last != 0 && now - last < 15)
-        return;
-    m_lastDisplayedMs = now == 0 ? 1 : now;
+    // Group of pictures: frames from one key frame to the next.
+    const QString codec = codecName(info->inputMediaType);
+    bool supportGOP = false;
+    int gopCount = -1;
+    if (codec != QLatin1String("MJPEG")) {
+        if (info->flags & 1u) {
+            const uint32_t counted = m_gopCounter.exchange(1);
+            if (counted > 0)
+                gopCount = int(counted);
+            supportGOP = true;
+        } else if (m_gopCounter > 0) {
+            supportGOP = true;
+            ++m_gopCounter;
+        }
+    }
 
     {
         QMutexLocker lock(&m_frameInfoMutex);
         m_frameInfo.size = QSize(info->width, std::abs(info->height));
-        m_frameInfo.codec = codecName(info->inputMediaType);
+        m_frameInfo.codec = codec;
+        m_frameInfo.supportGOP = supportGOP;
+        if (gopCount >= 0)
+            m_frameInfo.gopCount = gopCount;
         m_frameInfo.time = info->timestamp;
         char name[25] = {};
         std::memcpy(name, info->headerField24, 24);
@@ -237,6 +249,13 @@ void ZoltPlayerWenCodec::onEngineVideoSample(IQMediaSample* sample)
     // One posted update at a time: the GUI thread reads the newest values.
     if (!m_frameInfoPosted.exchange(true))
         QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::postFrameInfo, Qt::QueuedConnection);
+
+    // Live frames are shown at most every 15 ms.
+    const qint64 now = m_clock.elapsed();
+    const qint64 last = m_lastDisplayedMs.load();
+    if (streamMode() == Live && last != 0 && now - last < 15)
+        return;
+    m_lastDisplayedMs = now == 0 ? 1 : now;
 
     std::shared_ptr<SurfaceGate> gate;
     {
@@ -259,6 +278,7 @@ void ZoltPlayerWenCodec::postFrameInfo()
     {
         QMutexLocker lock(&m_frameInfoMutex);
         frame = m_frameInfo;
+        m_frameInfo.gopCount = -1;
         m_frameInfoPosted = false;
     }
     setResolution(frame.size);
@@ -266,6 +286,12 @@ void ZoltPlayerWenCodec::postFrameInfo()
         setVideoType(m_rtspURL.isEmpty() ? frame.codec : m_videoType);
     setLastFrameTime(frame.time);
     setChannelName(frame.name);
+    if (frame.codec == QLatin1String("MJPEG"))
+        setSupportGOP(false);
+    else if (frame.supportGOP)
+        setSupportGOP(true);
+    if (frame.gopCount >= 0)
+        setGopCount(uint(frame.gopCount));
     const qint64 second = m_clock.elapsed() / 1000;
     if (streamMode() != Live || second != m_lastInfoSecond) {
         m_lastInfoSecond = second;
@@ -301,5 +327,8 @@ void ZoltPlayerWenCodec::updateVideoInfoString()
                    QString::number(m_frameRate, 'f', 1);
     if (!bandwidth.isEmpty())
         text += QLatin1Char(' ') + bandwidth;
+    if (m_supportGOP)
+        text += QStringLiteral(" GOP ") +
+                (m_gopCount > 0 ? QString::number(m_gopCount) : tr("calculating") + QStringLiteral("..."));
     setVideoInfo(text);
 }
