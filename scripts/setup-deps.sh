@@ -25,6 +25,8 @@ PACKAGES=(
   python3 python3-websockets nats-server
   xvfb xauth mesa-utils libgl1-mesa-dri libegl1 libxkbcommon-x11-0 fonts-dejavu-core
   libdbus-1-dev procps psmisc
+  # gdb: the dump writer takes every thread's stack with it
+  gdb
   x11-xserver-utils fonts-roboto-unhinted
 )
 

@@ -255,16 +255,27 @@ void* instructionAddress(void* context, const siginfo_t* info)
     return info ? info->si_addr : nullptr;
 }
 
-// Hands the signal to the default action, as if no handler had been installed.
-void passOn(int sig)
+// Hands the signal on as if our handler had never been installed: the
+// disposition that was there before (another library's handler, SIG_IGN or
+// SIG_DFL) comes back and receives the signal. A hardware fault recurs on its
+// own at the faulting instruction once the handler returns, with its original
+// siginfo; anything else (abort's raise, kill, a trap that moved past its
+// instruction, seccomp) is raised again and stays pending until the handler
+// returns (the signal is blocked meanwhile).
+void passOn(int sig, const siginfo_t* info)
 {
-    struct sigaction dfl = {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
-    // Pending until the handler returns (the signal is blocked meanwhile); a
-    // hardware fault would also recur on its own at the faulting instruction.
-    raise(sig);
+    struct sigaction previous = {};
+    if (g_state.installed && sig > 0 && sig < NSIG) {
+        previous = g_state.previous[sig];
+    } else {
+        previous.sa_handler = SIG_DFL;
+        sigemptyset(&previous.sa_mask);
+    }
+    sigaction(sig, &previous, nullptr);
+    const bool recurs =
+        info && info->si_code > 0 && (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL);
+    if (!recurs)
+        raise(sig);
 }
 
 // ---- stack lines ---------------------------------------------------------------
@@ -506,7 +517,7 @@ void vectoredExceptionHandler(int sig, siginfo_t* info, void* context)
         emitLine(fd, line);
         if (ownedFd)
             close(fd);
-        passOn(sig);
+        passOn(sig, info);
         errno = savedErrno;
         return;
     }
@@ -515,7 +526,7 @@ void vectoredExceptionHandler(int sig, siginfo_t* info, void* context)
     pid_t expected = 0;
     while (!g_owner.compare_exchange_strong(expected, tid)) {
         if (expected == tid) {
-            passOn(sig);
+            passOn(sig, info);
             return;
         }
         expected = 0;
@@ -555,7 +566,7 @@ void vectoredExceptionHandler(int sig, siginfo_t* info, void* context)
     if (ownedFd)
         close(fd);
 
-    passOn(sig);
+    passOn(sig, info);
     g_owner.store(0);
     errno = savedErrno;
 }

@@ -3,7 +3,8 @@
 //   dumper PID TID ADDRESS    crash form, started by the crash handler of PID;
 //                             the faulting thread's frames arrive on stdin, the
 //                             dump goes to "<dump folder>/<time>_<pid>_crash.dmp"
-//   dumper --freeze PID       freeze form; the dump goes to stdout
+//   dumper --freeze PID       freeze form; the dump goes to stdout, started
+//                             once stdin (a pipe, when given) reaches its end
 //
 // The dump holds: process and thread facts from /proc, the frames handed over by
 // the crash handler, the output of `gdb -batch -p PID -ex "thread apply all bt"`
@@ -240,6 +241,8 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--freeze") == 0) {
         if (!parsePid(argv[2], pid))
             return usage();
+        // The caller closes stdin once it has let us attach to it.
+        (void)readFrames();
         writeDump(STDOUT_FILENO, pid, nullptr, nullptr, {});
         return 0;
     }

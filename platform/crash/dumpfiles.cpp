@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,22 +55,43 @@ QString writeFreezeDump(pid_t pid)
         const std::string pidText = std::to_string(pid);
         char* argv[] = {dumper.data(), const_cast<char*>("--freeze"), const_cast<char*>(pidText.c_str()), nullptr};
 
+        // The writer reads its stdin to the end before it attaches, so the
+        // ptrace permission below is in place by then.
+        int gate[2] = {-1, -1};
+        if (pipe2(gate, O_CLOEXEC) != 0)
+            gate[0] = gate[1] = -1;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        if (gate[0] >= 0)
+            posix_spawn_file_actions_adddup2(&actions, gate[0], STDIN_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         // The writer gets none of the client's files or sockets.
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);
         pid_t child = -1;
         if (posix_spawn(&child, dumper.c_str(), &actions, nullptr, argv, environ) == 0) {
+            // Only the writer we started may attach (where Yama restricts
+            // ptrace), as in the crash path.
+            const bool self = pid == getpid();
+            if (self)
+                prctl(PR_SET_PTRACER, child, 0, 0, 0);
+            if (gate[1] >= 0)
+                close(gate[1]);
+            gate[1] = -1;
             int status = 0;
             pid_t r;
             do {
                 r = waitpid(child, &status, 0);
             } while (r < 0 && errno == EINTR);
             ok = r == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (self)
+                prctl(PR_SET_PTRACER, 0, 0, 0, 0);
         }
         posix_spawn_file_actions_destroy(&actions);
+        for (int end : gate)
+            if (end >= 0)
+                close(end);
     }
     close(fd);
     if (!ok) {

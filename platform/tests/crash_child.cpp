@@ -1,6 +1,8 @@
 // Test program: opens the log files, installs the crash handler (unless
 // -nodump is given) and then fails in the way the first argument names.
-//   crash_child <segv|raise|overflow|abort|fpe|trap|freeze> <log folder> [-nodump]
+//   crash_child <segv|raise|overflow|abort|fpe|trap|freeze> <log folder> [-nodump] [-foreign]
+// -foreign installs another library's handler for every fault signal before
+// ours; it reports the signal on stdout and exits with status 70.
 
 #include "QLogFile.h"
 
@@ -47,6 +49,24 @@ volatile bool g_bottom = false;
     return x / y;
 }
 
+void foreignHandler(int sig, siginfo_t* info, void*)
+{
+    char line[96];
+    const int n =
+        std::snprintf(line, sizeof(line), "foreign handler: signal %d code %d\n", sig, info ? info->si_code : 0);
+    if (n > 0)
+        (void)!write(STDOUT_FILENO, line, std::size_t(n));
+    _exit(70);
+}
+
+bool hasArg(int argc, char** argv, const char* arg)
+{
+    for (int i = 3; i < argc; ++i)
+        if (!std::strcmp(argv[i], arg))
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -59,6 +79,15 @@ int main(int argc, char** argv)
     if (argc < 3)
         return 2;
     const char* mode = argv[1];
+
+    if (hasArg(argc, argv, "-foreign")) {
+        struct sigaction sa = {};
+        sa.sa_sigaction = foreignHandler;
+        sa.sa_flags = SA_SIGINFO;
+        sigemptyset(&sa.sa_mask);
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP})
+            sigaction(sig, &sa, nullptr);
+    }
 
     orv::platform::CrashHandlerHandle handler = nullptr;
     if (!orv::platform::hasNoDumpSwitch(argc, argv) && !orv::platform::isDebuggerAttached())

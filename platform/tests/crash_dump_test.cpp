@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -43,6 +44,11 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), tmp.path() + QStringLiteral("/xdg"));
         env.remove(QStringLiteral("ORVPROCLIENT_LOG_PATH"));
+        // A sanitizer build keeps the fault signals at their default, so that
+        // the disposition found before ours is the same in every build.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") +
+                                                       QStringLiteral("handle_segv=0:handle_sigbus=0:handle_sigfpe=0"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/crash_child"),
@@ -69,17 +75,33 @@ protected:
     }
 };
 
+// The writer's gdb section: every thread's stack with function names.
+void expectGdbStacks(const QByteArray& dump, const QStringList& functions)
+{
+    const qsizetype from = dump.indexOf("== all threads (gdb) ==");
+    const qsizetype to = dump.indexOf("== memory map ==");
+    ASSERT_GE(from, 0);
+    ASSERT_GT(to, from);
+    const QString gdb = QString::fromUtf8(dump.mid(from, to - from));
+    EXPECT_GE(gdb.count(QRegularExpression(QStringLiteral("\\nThread \\d+ "))), 2) << gdb.toStdString();
+    for (const QString& f : functions)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n#\\d+ .*\\b%1\\b").arg(f)).match(gdb).hasMatch())
+            << f.toStdString() << "\n"
+            << gdb.toStdString();
+}
+
 TEST_F(CrashDumpTest, FaultsLogTheirStackAndLeaveADump)
 {
     struct Row {
         const char* mode;
         int signal;
         const char* code;
-    } rows[] = {{"segv", SIGSEGV, "0xC0000005"},
-                {"abort", SIGABRT, "0x40000015"},
+        const char* function; // in the faulting thread's stack
+    } rows[] = {{"segv", SIGSEGV, "0xC0000005", "writeThroughNull"},
+                {"abort", SIGABRT, "0x40000015", "abort"},
                 // only runs on the alternate stack
-                {"overflow", SIGSEGV, "0xC00000FD"},
-                {"fpe", SIGFPE, "0xC0000094"}};
+                {"overflow", SIGSEGV, "0xC00000FD", "recurse"},
+                {"fpe", SIGFPE, "0xC0000094", "divide"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.mode);
         const QStringList before = QDir(dumpDir()).entryList(QDir::Files);
@@ -124,6 +146,9 @@ TEST_F(CrashDumpTest, FaultsLogTheirStackAndLeaveADump)
                         .match(QString::fromUtf8(dump))
                         .hasMatch());
         EXPECT_TRUE(dump.contains("== memory map =="));
+        // An overflowing stack is deeper than gdb's 512 frames: main is out of reach.
+        expectGdbStacks(dump,
+                        std::strcmp(r.mode, "overflow") ? QStringList{r.function, "main"} : QStringList{r.function});
         EXPECT_EQ(QFileInfo(dumpDir() + QLatin1Char('/') + added[0]).permissions() &
                       (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                   0);
@@ -178,6 +203,35 @@ TEST_F(CrashDumpTest, FreezeDumpReplacesAFileOfTheSameName)
     EXPECT_FALSE(dump.contains("stale content"));
     EXPECT_TRUE(dump.startsWith("process dump\n"));
     EXPECT_GE(dump.count("\nthread "), 2);
+    expectGdbStacks(dump, {"writeFreezeDump", "main"});
+}
+
+// A handler another library installed before ours still gets the signal after
+// ours has logged it and written the dump: a real fault (which recurs once our
+// handler returns) and a raised one (abort).
+TEST_F(CrashDumpTest, EarlierHandlerRunsAfterOurs)
+{
+    struct Row {
+        const char* mode;
+        int signal;
+        const char* code;
+    } rows[] = {{"segv", SIGSEGV, "0xC0000005"}, {"abort", SIGABRT, "0x40000015"}, {"fpe", SIGFPE, "0xC0000094"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.mode);
+        const QStringList before = QDir(dumpDir()).entryList(QDir::Files);
+        const ChildRun run = runChild(QString::fromLatin1(r.mode), {QStringLiteral("-foreign")});
+        EXPECT_EQ(run.status, QProcess::NormalExit) << run.out.toStdString();
+        EXPECT_EQ(run.code, 70) << run.out.toStdString();
+        // Once, with the signal's own facts (a fault's code, not a re-raise).
+        EXPECT_EQ(run.out.count("foreign handler: signal"), 1) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("foreign handler: signal %1 code ").arg(r.signal).toUtf8()));
+        if (r.signal != SIGABRT) {
+            EXPECT_FALSE(run.out.contains(QStringLiteral("signal %1 code -").arg(r.signal).toUtf8()));
+        }
+        EXPECT_EQ(run.log.count("Stack above belongs to exception"), 1) << run.log.toStdString();
+        EXPECT_TRUE(run.log.contains(QByteArray("Catch exception = ") + r.code));
+        EXPECT_EQ(run.dumps.size(), before.size() + 1);
+    }
 }
 
 TEST(CrashDumpPrune, KeepsTheFiveNewest)
