@@ -25,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaEnum>
 
 #include <gtest/gtest.h>
 
@@ -765,6 +766,25 @@ TEST(DataServiceNotify, EventLogBoundedAtNinetyNineWithRightsAndRepeats)
     s->clearLogs();
     EXPECT_EQ(0, s->logCount());
     s->stop();
+}
+
+TEST(DataServiceObject, EnumsAndForwardedSignals)
+{
+    const QMetaEnum types = QMetaEnum::fromType<ZoltDataService::NoticeType>();
+    EXPECT_STREQ("Center_User_Disabled", types.valueToKey(1025));
+    EXPECT_STREQ("Error_Occured", types.valueToKey(-1));
+    EXPECT_EQ(nullptr, types.valueToKey(27));
+    EXPECT_EQ(1048575, int(ZoltDataService::Peloscloud));
+    ZoltDataService* s = ds();
+    QSignalSpy url(s, &ZoltDataService::urlChanged);
+    s->setIp(QStringLiteral("192.0.2.10"));
+    EXPECT_EQ(1, url.count());
+    s->setIp(QStringLiteral("192.0.2.10")); // unchanged: nothing
+    EXPECT_EQ(1, url.count());
+    // The watchdog thread exists; with DISABLE_HANG_DETECT it never runs.
+    ASSERT_NE(nullptr, s->watchdogThread());
+    EXPECT_FALSE(s->watchdogThread()->isRunning());
+    EXPECT_EQ(QStringLiteral("Watchdog"), s->watchdogThread()->objectName());
 }
 
 int main(int argc, char** argv)
