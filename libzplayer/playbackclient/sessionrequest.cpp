@@ -153,7 +153,10 @@ protected:
             m_tls = std::make_unique<asio::ssl::stream<asio::ip::tcp::socket&>>(m_socket, *m_tlsContext);
             m_tls->set_verify_mode(asio::ssl::verify_peer);
             m_tls->set_verify_callback(asio::ssl::host_name_verification(m_host));
-            SSL_set_tlsext_host_name(m_tls->native_handle(), m_host.c_str());
+            error_code addressError;
+            asio::ip::make_address(m_host, addressError);
+            if (addressError) // server name indication carries names only
+                SSL_set_tlsext_host_name(m_tls->native_handle(), m_host.c_str());
         } else {
             m_tls.reset();
             m_tlsContext.reset();

@@ -52,7 +52,8 @@ protected:
 
     // Runs one request to its end; the outcome is read in the releaser, as
     // the playback session does.
-    Outcome Run(bool open, const std::string& request, uint32_t timeoutMs = 5000, uint16_t port = 0)
+    Outcome Run(bool open, const std::string& request, uint32_t timeoutMs = 5000, uint16_t port = 0,
+                const std::string& host = "127.0.0.1", bool tls = false)
     {
         auto done = std::make_shared<std::promise<void>>();
         auto out = std::make_shared<Outcome>();
@@ -69,11 +70,11 @@ protected:
         {
             std::shared_ptr<zplay::ISessionRequest> r;
             if (open)
-                r = zplay::CreateOpenSessionRequest(202, 7, m_io.io, "127.0.0.1", target, false, request, timeoutMs,
-                                                    callback, releaser);
+                r = zplay::CreateOpenSessionRequest(202, 7, m_io.io, host, target, tls, request, timeoutMs, callback,
+                                                    releaser);
             else
-                r = zplay::CreateControlSessionRequest(202, 7, m_io.io, "127.0.0.1", target, false, request, timeoutMs,
-                                                       callback, releaser);
+                r = zplay::CreateControlSessionRequest(202, 7, m_io.io, host, target, tls, request, timeoutMs, callback,
+                                                       releaser);
             out->executed = r->Execute();
         }
         EXPECT_EQ(done->get_future().wait_for(std::chrono::seconds(15)), std::future_status::ready);
@@ -176,6 +177,24 @@ TEST_F(PlaybackSessionRequests, TimeOutsCompleteOnce)
     EXPECT_EQ(silent.result.result, ZPLAYER_E_IDLE_CLOSED);
     EXPECT_EQ(silent.result.statusCode, -1);
     EXPECT_EQ(silent.callbacks, 1);
+}
+
+TEST_F(PlaybackSessionRequests, TlsVerifiesTheServerAgainstTheTrustStore)
+{
+    const auto rec = Record();
+    const std::string text = zplay::BuildPlaybackHttpRequest(rec, zplay::BuildOpenRequestPath(rec));
+    const uint16_t port = static_cast<uint16_t>(sim().httpsPort());
+    ::setenv("SSL_CERT_FILE", sim().caFile().c_str(), 1);
+    const Outcome byAddress = Run(true, text, 5000, port, "127.0.0.1", true);
+    EXPECT_EQ(byAddress.result.result, 0);
+    EXPECT_FALSE(byAddress.session.empty());
+    const Outcome byName = Run(true, text, 5000, port, "localhost", true); // resolved first
+    EXPECT_EQ(byName.result.result, 0);
+    ::setenv("SSL_CERT_FILE", "/nonexistent-ca.pem", 1);
+    const Outcome untrusted = Run(true, text, 5000, port, "127.0.0.1", true);
+    EXPECT_EQ(untrusted.result.result, ZPLAYER_E_HANDSHAKE);
+    EXPECT_EQ(untrusted.result.statusCode, -1);
+    ::unsetenv("SSL_CERT_FILE");
 }
 
 TEST_F(PlaybackSessionRequests, RefusedExecuteConnectFailureAndNullRequests)
