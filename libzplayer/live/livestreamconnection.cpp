@@ -3,6 +3,7 @@
 #include "core/config/globalresourcemanager.h"
 #include "core/media/media_stream_connection_interfaces.h"
 #include "core/media/request_utils.h"
+#include "core/media/tls_client.h"
 #include "core/utils/log_utils.h"
 #include "live/livestreamformat.h"
 
@@ -215,12 +216,7 @@ private:
             m_tlsContext = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
             m_tlsContext->set_default_verify_paths(ec); // a failure leaves verification to fail later
             m_tls = std::make_shared<asio::ssl::stream<asio::ip::tcp::socket&>>(m_tcp, *m_tlsContext);
-            m_tls->set_verify_mode(asio::ssl::verify_peer);
-            m_tls->set_verify_callback(asio::ssl::host_name_verification(m_host));
-            error_code addressError;
-            asio::ip::make_address(m_host, addressError);
-            if (addressError) // server name indication carries names only
-                SSL_set_tlsext_host_name(m_tls->native_handle(), m_host.c_str());
+            VerifyServerOf(*m_tls, m_host);
         } else {
             m_tls.reset();
             m_tlsContext.reset();

@@ -2,6 +2,7 @@
 
 #include "core/media/request_utils.h"
 #include "core/utils/text_utils.h"
+#include "playbackclient/playbackrequests.h"
 
 #include <fmt/format.h>
 
@@ -20,17 +21,8 @@ template <size_t N> std::string Field(const char (&data)[N])
 
 std::string BuildAuthQuery(const LiveMediaSourceInfo& info)
 {
-    // Every value is percent-encoded: a token holding '&', '#' or '+' would
-    // otherwise add, cut or change parameters.
-    const std::string token = UrlEncode(Field(info.authToken));
-    switch (info.authType) {
-    case 2: return "sid=" + token;
-    case 3: return "orvcenter_token=" + token;
-    case 4: return "cross_token=" + token;
-    case 5: return "zsauth_type=3&zsauth_token=" + token;
-    case 6: return "zsauth_type=5&zsauth_token=" + token;
-    default: return {};
-    }
+    // Live and playback requests share the one authentication query.
+    return zplay::BuildPlaybackAuthQuery(info);
 }
 
 std::string BuildLiveStreamHttpRequest(const LiveMediaSourceInfo& info, const std::string& pathAndQuery)

@@ -1,6 +1,7 @@
 #include "playbackclient/sessionrequest.h"
 
 #include "core/media/request_utils.h"
+#include "core/media/tls_client.h"
 #include "core/utils/log_utils.h"
 #include "playbackclient/playbackrequests.h"
 
@@ -151,12 +152,7 @@ protected:
             m_tlsContext = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
             m_tlsContext->set_default_verify_paths(ec); // a failure makes the handshake fail later
             m_tls = std::make_unique<asio::ssl::stream<asio::ip::tcp::socket&>>(m_socket, *m_tlsContext);
-            m_tls->set_verify_mode(asio::ssl::verify_peer);
-            m_tls->set_verify_callback(asio::ssl::host_name_verification(m_host));
-            error_code addressError;
-            asio::ip::make_address(m_host, addressError);
-            if (addressError) // server name indication carries names only
-                SSL_set_tlsext_host_name(m_tls->native_handle(), m_host.c_str());
+            zplayer::VerifyServerOf(*m_tls, m_host);
         } else {
             m_tls.reset();
             m_tlsContext.reset();
@@ -404,6 +400,20 @@ Target TargetOf(int32_t sourceType, const std::string& host, uint16_t port, bool
     return {host, port, tls};
 }
 
+// An asynchronous request for its target (the local daemon's when it serves
+// the host).
+template <class T, class I>
+std::shared_ptr<I> MakeAsync(int32_t sourceType, uint32_t sessionNumber, const std::shared_ptr<asio::io_context>& io,
+                             const std::string& host, uint16_t port, bool tls, const std::string& request,
+                             uint32_t timeoutMs, SessionRequestCallback callback, SessionRequestReleaser releaser)
+{
+    if (!io)
+        return nullptr;
+    const Target t = TargetOf(sourceType, host, port, tls);
+    return Make<T, I>(std::move(releaser), sessionNumber, io, t.host, t.port, t.tls, request, timeoutMs,
+                      std::move(callback));
+}
+
 } // namespace
 
 int32_t ParseSessionResponse(std::string_view rest, bool open, int32_t& errorCode, std::string& session,
@@ -447,11 +457,8 @@ CreateOpenSessionRequest(int32_t sourceType, uint32_t sessionNumber, const std::
                          const std::string& host, uint16_t port, bool tls, const std::string& request,
                          uint32_t timeoutMs, SessionRequestCallback callback, SessionRequestReleaser releaser)
 {
-    if (!io)
-        return nullptr;
-    const Target t = TargetOf(sourceType, host, port, tls);
-    return Make<CAsyncOpenSessionRequest, IOpenSessionRequest>(std::move(releaser), sessionNumber, io, t.host, t.port,
-                                                               t.tls, request, timeoutMs, std::move(callback));
+    return MakeAsync<CAsyncOpenSessionRequest, IOpenSessionRequest>(
+        sourceType, sessionNumber, io, host, port, tls, request, timeoutMs, std::move(callback), std::move(releaser));
 }
 
 std::shared_ptr<ISessionRequest>
@@ -459,11 +466,8 @@ CreateControlSessionRequest(int32_t sourceType, uint32_t sessionNumber, const st
                             const std::string& host, uint16_t port, bool tls, const std::string& request,
                             uint32_t timeoutMs, SessionRequestCallback callback, SessionRequestReleaser releaser)
 {
-    if (!io)
-        return nullptr;
-    const Target t = TargetOf(sourceType, host, port, tls);
-    return Make<CAsyncControlSessionRequest, ISessionRequest>(std::move(releaser), sessionNumber, io, t.host, t.port,
-                                                              t.tls, request, timeoutMs, std::move(callback));
+    return MakeAsync<CAsyncControlSessionRequest, ISessionRequest>(
+        sourceType, sessionNumber, io, host, port, tls, request, timeoutMs, std::move(callback), std::move(releaser));
 }
 
 std::shared_ptr<ISessionRequest>
