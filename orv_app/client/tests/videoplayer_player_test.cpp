@@ -18,6 +18,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -314,6 +317,57 @@ TEST_F(PlayerTest, ConnectStatesFollowTheServer)
     delete player;
     s_sim->control("DELETE", "/faults");
     m_surface->uploadSample(nullptr);
+}
+
+TEST_F(PlayerTest, RequestFollowsTheServerRecord)
+{
+    // What the server sees of each record: path, credential, channel and stream.
+    const QString guid = QStringLiteral("0c3b1d52-7a8e-4f10-9d3e-5a1f2b3c000a");
+    const struct {
+        int serverType;
+        QString channel;
+        uint streamId;
+        const char* path;
+        std::vector<const char*> query; // parts the request carries
+        bool fallback;
+    } cases[] = {
+        {0, QStringLiteral("1"), 0, "/orvpro/streaming/getstream.cgi", {"ch=1", "stream_id=0"}, false},
+        // A stream the camera lacks: stream 0 instead, once said.
+        {0, QStringLiteral("1"), 2, "/orvpro/streaming/getstream.cgi", {"stream_id=0"}, true},
+        // First generation: basic credentials, the channel as the decimal of
+        // the id's last four hexadecimal digits ("000a" is 10).
+        {9, guid, 0, "/cgi-bin/getstream.cgi", {"ch=10", "stream_id=0"}, false},
+    };
+    const AutonomyConnectInfo saved = s_directory->record;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        s_directory->record.serverType = c.serverType;
+        s_directory->record.userName = "admin";
+        s_directory->record.password = "admin";
+        s_sim->control("DELETE", "/requests");
+        ZoltPlayerWenCodec* player = newPlayer(c.channel);
+        player->setStreamId(c.streamId);
+        player->create();
+        EXPECT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 15000));
+        EXPECT_EQ(player->useFallbackStream(), c.fallback);
+        const QJsonDocument log = QJsonDocument::fromJson(
+            QByteArray::fromStdString(s_sim->control("GET", std::string("/requests?path=") + c.path)));
+        const QJsonArray requests = log.isArray() ? log.array() : log.object().value("requests").toArray();
+        ASSERT_FALSE(requests.isEmpty());
+        const QJsonObject first = requests.first().toObject();
+        const QString target = first.value("target").toString();
+        for (const char* part : c.query)
+            EXPECT_TRUE(target.contains(QString::fromLatin1(part))) << target.toStdString() << " lacks " << part;
+        if (c.serverType >= 9) {
+            EXPECT_TRUE(QJsonDocument(first.value("headers").toArray()).toJson().contains("Basic YWRtaW46YWRtaW4="));
+        } else {
+            EXPECT_TRUE(target.contains(QStringLiteral("sid=") + QString::fromStdString(saved.sid)))
+                << target.toStdString();
+        }
+        delete player;
+        m_surface->uploadSample(nullptr);
+    }
+    s_directory->record = saved;
 }
 
 TEST(PlayerStates, StreamStatusRule)
