@@ -48,7 +48,8 @@ Scenario fields read (``servers[].cameras[]``):
 
 Per stream (``streams[]``): ``index``, ``codec`` ("h264"/"h265"), ``width``,
 ``height``, ``fps`` as parsed, plus ``gop`` (default: ``fps``), ``seconds``
-(clip length, default 4) and ``fourcc`` (default "w264"/"w265").
+(clip length, default 4), ``bframes`` (B-frames between references, 0 to 4,
+default 0; frames go out in decode order) and ``fourcc`` (default "w264"/"w265").
 
 Settings: ``scenario.raw["live"]`` may hold ``speed`` (pacing factor, 1 =
 real time, 0 = as fast as the socket takes), ``daemon_port``,
