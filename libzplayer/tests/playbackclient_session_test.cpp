@@ -9,12 +9,15 @@
 #include <zcom/result_codes.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/write.hpp>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -53,7 +56,7 @@ protected:
     // Runs one request to its end; the outcome is read in the releaser, as
     // the playback session does.
     Outcome Run(bool open, const std::string& request, uint32_t timeoutMs = 5000, uint16_t port = 0,
-                const std::string& host = "127.0.0.1", bool tls = false)
+                const std::string& host = "127.0.0.1", bool tls = false, int32_t sourceType = 202)
     {
         auto done = std::make_shared<std::promise<void>>();
         auto out = std::make_shared<Outcome>();
@@ -70,11 +73,11 @@ protected:
         {
             std::shared_ptr<zplay::ISessionRequest> r;
             if (open)
-                r = zplay::CreateOpenSessionRequest(202, 7, m_io.io, host, target, tls, request, timeoutMs, callback,
-                                                    releaser);
+                r = zplay::CreateOpenSessionRequest(sourceType, 7, m_io.io, host, target, tls, request, timeoutMs,
+                                                    callback, releaser);
             else
-                r = zplay::CreateControlSessionRequest(202, 7, m_io.io, host, target, tls, request, timeoutMs, callback,
-                                                       releaser);
+                r = zplay::CreateControlSessionRequest(sourceType, 7, m_io.io, host, target, tls, request, timeoutMs,
+                                                       callback, releaser);
             out->executed = r->Execute();
         }
         EXPECT_EQ(done->get_future().wait_for(std::chrono::seconds(15)), std::future_status::ready);
@@ -195,6 +198,48 @@ TEST_F(PlaybackSessionRequests, TlsVerifiesTheServerAgainstTheTrustStore)
     EXPECT_EQ(untrusted.result.result, ZPLAYER_E_HANDSHAKE);
     EXPECT_EQ(untrusted.result.statusCode, -1);
     ::unsetenv("SSL_CERT_FILE");
+}
+
+// The local playback daemon's port is fixed; CTest runs the programs that use
+// it one at a time (resource lock "zplayd_10217").
+TEST_F(PlaybackSessionRequests, LoopbackHostsGoToTheLocalDaemonWhenItIsEnabled)
+{
+    namespace ip = boost::asio::ip;
+    boost::asio::io_context io;
+    ip::tcp::acceptor daemon(io);
+    boost::system::error_code ec;
+    daemon.open(ip::tcp::v4(), ec);
+    daemon.set_option(ip::tcp::acceptor::reuse_address(true), ec);
+    daemon.bind({ip::make_address("127.0.0.1"), zplay::kLocalDaemonPort}, ec);
+    if (!ec)
+        daemon.listen(1, ec);
+    ASSERT_FALSE(ec) << "port 10217 taken: " << ec.message();
+    std::string received;
+    std::thread peer([&] {
+        boost::system::error_code e;
+        ip::tcp::socket s(io);
+        daemon.accept(s, e);
+        boost::asio::read_until(s, boost::asio::dynamic_buffer(received), "\r\n\r\n", e);
+        if (!e)
+            boost::asio::write(s, boost::asio::buffer(std::string("HTTP/1.0 200 OK\r\nX: y\r\n\r\n\n0\n")), e);
+        s.shutdown(ip::tcp::socket::shutdown_both, e);
+    });
+    enginetest::WriteEngineConfig("pbsess_cfg_", "[ld]\nenable=1\n");
+    auto rec = Record();
+    rec.type = 302;
+    livetest::SetText(rec.host, sizeof rec.host, "localhost");
+    const std::string text = zplay::BuildPlayRequest(rec, "S9");
+    // The given port and TLS flag do not matter: the daemon is plain TCP.
+    const Outcome o = Run(false, text, 5000, 9, "localhost", true, 302);
+    if (o.result.result != 0) { // the request went elsewhere: let the peer go
+        ip::tcp::socket wake(io);
+        wake.connect({ip::make_address("127.0.0.1"), zplay::kLocalDaemonPort}, ec);
+    }
+    peer.join();
+    enginetest::WriteEngineConfig("pbsess_cfg_", "");
+    EXPECT_EQ(o.result.result, 0);
+    EXPECT_EQ(received, text);
+    EXPECT_EQ(received.rfind("GET /zplaydService/Request?ver=v1&cmd=play&session=S9&", 0), 0u);
 }
 
 TEST_F(PlaybackSessionRequests, RefusedExecuteConnectFailureAndNullRequests)
