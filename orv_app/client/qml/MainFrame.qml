@@ -143,7 +143,8 @@ Item {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
             hoverEnabled: true
-            onClicked: globalData.clientLog("[bgOverlay] click swallowed; showBgOverlay: " + globalData.showBgOverlay)
+            // A support trace, not an operator action: the debug log, not the history.
+            onClicked: console.log("[bgOverlay] click swallowed; showBgOverlay: " + globalData.showBgOverlay)
             onWheel: function(wheel) { wheel.accepted = true }
         }
     }

@@ -9,6 +9,7 @@
 #include "registry/qmlregistry.h"
 #include "settings/zoltsetting.h"
 
+#include "QLogFile.h"
 #include "SimulatorFixture.h"
 #include "clienttestsupport.h"
 
@@ -28,9 +29,11 @@
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <spdlog/logger.h>
 
 #include <functional>
 
@@ -178,6 +181,47 @@ TEST(ShellWindow, SplashGivesWayToTheMainWindowWithItsPanels)
     QQuickItem* empty = item(central, "emptyViewInfo");
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->isVisible());
+}
+
+// A click the dim overlay swallows is a line of the debug log (the client's
+// own log file); the operator's history log does not hear of it.
+TEST(ShellWindow, SwallowedOverlayClickIsADebugLine)
+{
+    QQuickWindow* win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win, 5000));
+    QQuickItem* overlay = item(win, "dimOverlay");
+    ASSERT_NE(overlay, nullptr);
+    const QString debugLog = QLogFile::currentDebugLogPath();
+    ASSERT_FALSE(debugLog.isEmpty());
+    const auto overlayLines = [&debugLog] {
+        if (const auto log = QLogFile::debugLog())
+            log->flush();
+        QFile f(debugLog);
+        QStringList out;
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (line.contains("[bgOverlay] click swallowed"))
+                    out << QString::fromUtf8(line);
+        return out;
+    };
+    const qsizetype before = overlayLines().size();
+    QStringList history;
+    GlobalData::Hooks hooks;
+    hooks.writeHistoryLine = [&history](const QString& line) { history << line; };
+    GlobalData::setHooks(hooks);
+    GlobalData::instance()->setShowBgOverlay(true);
+    const bool shown = waitFor([&] { return overlay->isVisible(); }, 5000);
+    if (shown)
+        QTest::mouseClick(win, Qt::LeftButton, {}, overlay->mapToScene(QPointF(10, overlay->height() - 10)).toPoint());
+    const bool logged = shown && waitFor([&] { return overlayLines().size() > before; }, 5000);
+    GlobalData::instance()->setShowBgOverlay(false);
+    GlobalData::setHooks({});
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(logged) << "the swallowed click is not in " << debugLog.toStdString();
+    EXPECT_TRUE(overlayLines().constLast().contains(QLatin1String("showBgOverlay: true")))
+        << overlayLines().constLast().toStdString();
+    EXPECT_TRUE(history.filter(QStringLiteral("[bgOverlay]")).isEmpty()) << history.join('\n').toStdString();
 }
 
 TEST(ShellWindow, EveryContextPropertyResolvesAndAudioObjectsFollowTheSetting)
