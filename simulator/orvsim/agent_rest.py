@@ -11,7 +11,12 @@ live session (any form `SessionStore.validate` knows); without one it answers
 * "status", "return_code" as in `rest.apply_fault`;
 * "slow": wait ``delay`` seconds, then answer normally;
 * "close": drop the connection without an answer;
-* "oversized": answer 200 with ``size`` bytes of "x".
+* "oversized": answer 200 with ``size`` bytes of "x";
+* "server_error": answer ``status`` (default 500) with the server's own error
+  body for ``field`` = ``value``: "intra_code" as
+  {"error":{"errors":[{"intra_code":v}],"message":m}}, "statusCode" as
+  {"ReturnStatus":{"statusCode":v,"statusString":m}}, any other field
+  ("ret_code", "error_code") as a flat {field: v, "mesg": m}.
 """
 
 from __future__ import annotations
@@ -36,6 +41,17 @@ async def fault_response(fault) -> object:
         return PASS
     if kind == "close":
         return None
+    if kind == "server_error":
+        field = fault.get("field", "intra_code")
+        value = fault.get("value", 1)
+        message = fault.get("message", "simulated failure")
+        if field == "intra_code":
+            body = {"error": {"errors": [{"intra_code": value}], "message": message}}
+        elif field == "statusCode":
+            body = {"ReturnStatus": {"statusCode": value, "statusString": message}}
+        else:
+            body = {field: value, "mesg": message}
+        return Response.json(body, int(fault.get("status", 500)))
     if kind == "oversized":
         return Response(200, b"x" * int(fault.get("size", 16 * 1024 * 1024)), "application/octet-stream")
     from .rest import apply_fault

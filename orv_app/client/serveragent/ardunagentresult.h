@@ -36,6 +36,20 @@ inline constexpr uint32_t kRedirected = 0xD2201004;        // the server answere
 inline constexpr uint32_t kRedirectedToHttps = 0xD2201005; // ... towards an HTTPS location
 inline constexpr uint32_t kUnsafeRequestText = 0xD2201006; // a pre-built query part holds CR, LF, blank, '#' or NUL
 
+// Views, e-maps and bookmarks.
+inline constexpr uint32_t kViewRequestFailed = 0xD2103001; // exchange failed or refused (status 300+)
+inline constexpr uint32_t kViewNoConnection = 0xD2103003;  // no REST template
+using ServerDataResult::kViewBodyNoRecord;                 // 0xD2103101: no view record
+inline constexpr uint32_t kEmapRequestFailed = 0xD2106001; // e-map add, edit or picture
+inline constexpr uint32_t kEmapNoConnection = 0xD2106003;
+using ServerDataResult::kEmapBodyNoRecord; // 0xD2106101: no e-map record
+inline constexpr uint32_t kEmapRemoveFailed = 0xD2107001;
+inline constexpr uint32_t kEmapRemoveNoConnection = 0xD2107003;
+inline constexpr uint32_t kMetadataNoConnection = 0xD2110003; // bookmark and metadata
+inline constexpr uint32_t kBookmarkNoRecord = 0xD2110101;
+inline constexpr uint32_t kMetadataRequestFailed = 0xD2203001; // also: refused for a Center
+inline constexpr uint32_t kMetadataRefused = 0xD2203002;       // the server's statusCode was not 0
+
 // The agent itself.
 inline constexpr uint32_t kNoTemplate = 0xD2401200;         // no connection template after it was made
 inline constexpr uint32_t kNoSuchRequest = 0xD2401400;      // CancelRequest found nothing under the id

@@ -67,6 +67,29 @@ public:
     uint32_t InvalidateToken(int32_t requestId, const std::string& computerName) override;
     uint32_t OAuthRefresh(int32_t requestId, std::string* token, int32_t* expiry) override;
     uint32_t CancelRequest(int32_t requestId) override;
+    uint32_t AddView(int32_t requestId, const std::string& tag,
+                     std::shared_ptr<ArdunAgentData::UserAddedResource::View::ViewObj> view) override;
+    uint32_t RemoveView(int32_t requestId, const std::string& tag, const std::string& viewGuid) override;
+    uint32_t EditView(int32_t requestId, const std::string& tag,
+                      std::shared_ptr<ArdunAgentData::UserAddedResource::View::ViewObj> view) override;
+    uint32_t EditViewNoSid(int32_t requestId, const std::string& tag,
+                           std::shared_ptr<ArdunAgentData::UserAddedResource::View::ViewObj> view) override;
+    uint32_t AddEmap(int32_t requestId, const std::string& tag,
+                     std::shared_ptr<ArdunAgentData::UserAddedResource::EMap::EMapObj> emap) override;
+    uint32_t RemoveEmap(int32_t requestId, const std::string& tag, const std::string& emapGuid) override;
+    uint32_t EditEmap(int32_t requestId, const std::string& tag,
+                      std::shared_ptr<ArdunAgentData::UserAddedResource::EMap::EMapObj> emap) override;
+    uint32_t EditEmapIcons(int32_t requestId, const std::string& tag, const std::string& emapGuid,
+                           std::shared_ptr<ArdunAgentData::UserAddedResource::EMap::EMapObj> emap) override;
+    uint32_t GetEmapImage(int32_t requestId, const std::string& tag, const std::string& emapGuid,
+                          std::string& picture) override;
+    uint32_t SetEmapImage(int32_t requestId, const std::string& tag, const std::string& emapGuid,
+                          const std::string& image, const std::string& imageFormat,
+                          const std::string& imageMd5) override;
+    uint32_t
+    NotifyBookmark(int32_t requestId, const std::string& ignored,
+                   std::shared_ptr<ArdunAgentData::UserAddedResource::MetaData::MetaDataObj> bookmark) override;
+    uint32_t RemoveMetadata(int32_t requestId, const std::string& tag, const std::string& objectId) override;
     uint32_t EnableLog(bool noticeLog, bool httpLog, const std::wstring& folder, bool force) override;
     uint32_t DisableLog() override;
     uint32_t WriteLog(const std::string& line) override;

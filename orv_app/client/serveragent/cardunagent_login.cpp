@@ -1,5 +1,4 @@
 // Sign-in, session and token operations of the agent.
-// every REST operation follows.
 #include "ardunagentresult.h"
 #include "cardunagent.h"
 #include "restendpoints.h"

@@ -115,6 +115,35 @@ public:
     // -1 cancels every running request (0); otherwise 0 or 0xD2401400.
     virtual uint32_t CancelRequest(int32_t requestId) = 0;
 
+    // Views, e-maps and bookmarks. `tag` is the request tag the change notices
+    // carry back; each operation returns once its HTTP exchange ended and
+    // reports a refused or failed exchange as a failure.
+    virtual uint32_t AddView(int32_t requestId, const std::string& tag,
+                             std::shared_ptr<ArdunAgentData::UserAddedResource::View::ViewObj> view) = 0;
+    virtual uint32_t RemoveView(int32_t requestId, const std::string& tag, const std::string& viewGuid) = 0;
+    virtual uint32_t EditView(int32_t requestId, const std::string& tag,
+                              std::shared_ptr<ArdunAgentData::UserAddedResource::View::ViewObj> view) = 0;
+    virtual uint32_t EditViewNoSid(int32_t requestId, const std::string& tag,
+                                   std::shared_ptr<ArdunAgentData::UserAddedResource::View::ViewObj> view) = 0;
+    virtual uint32_t AddEmap(int32_t requestId, const std::string& tag,
+                             std::shared_ptr<ArdunAgentData::UserAddedResource::EMap::EMapObj> emap) = 0;
+    virtual uint32_t RemoveEmap(int32_t requestId, const std::string& tag, const std::string& emapGuid) = 0;
+    virtual uint32_t EditEmap(int32_t requestId, const std::string& tag,
+                              std::shared_ptr<ArdunAgentData::UserAddedResource::EMap::EMapObj> emap) = 0;
+    // The path takes the record's guid; emapGuid is not used.
+    virtual uint32_t EditEmapIcons(int32_t requestId, const std::string& tag, const std::string& emapGuid,
+                                   std::shared_ptr<ArdunAgentData::UserAddedResource::EMap::EMapObj> emap) = 0;
+    virtual uint32_t GetEmapImage(int32_t requestId, const std::string& tag, const std::string& emapGuid,
+                                  std::string& picture) = 0;
+    // The image text is the whole body; format and MD5 are not sent.
+    virtual uint32_t SetEmapImage(int32_t requestId, const std::string& tag, const std::string& emapGuid,
+                                  const std::string& image, const std::string& imageFormat,
+                                  const std::string& imageMd5) = 0;
+    virtual uint32_t
+    NotifyBookmark(int32_t requestId, const std::string& ignored,
+                   std::shared_ptr<ArdunAgentData::UserAddedResource::MetaData::MetaDataObj> bookmark) = 0;
+    virtual uint32_t RemoveMetadata(int32_t requestId, const std::string& tag, const std::string& objectId) = 0;
+
     // Logs.
     virtual uint32_t EnableLog(bool noticeLog, bool httpLog, const std::wstring& folder, bool force) = 0;
     virtual uint32_t DisableLog() = 0;

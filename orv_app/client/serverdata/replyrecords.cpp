@@ -216,8 +216,16 @@ uint32_t ParseCodeMesgReply(const char* text, int32_t& code, std::string& messag
     JsonDocument doc;
     if (!JsonParseText(text, doc))
         return kFeatureReplyBad;
-    if (const JsonValue* v = JsonObjGetNoCase(&doc, "code"); v && v->IsString())
-        code = Low32AutoBase(v);
+    // Servers send "code" as text ("0", "0x1f") or as a JSON integer; both
+    // must be read, or a refusal in the integer form would pass as success.
+    if (const JsonValue* v = JsonObjGetNoCase(&doc, "code")) {
+        if (v->IsString())
+            code = Low32AutoBase(v);
+        else if (v->IsInt64())
+            code = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v->GetInt64())));
+        else if (v->IsUint64())
+            code = static_cast<int32_t>(static_cast<uint32_t>(v->GetUint64()));
+    }
     JsonReadString(&doc, "mesg", message);
     return 0;
 }

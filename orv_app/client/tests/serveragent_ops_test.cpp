@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
+
 #include <atomic>
 #include <vector>
 
@@ -138,6 +140,318 @@ TEST_P(OpsTest, NoTemplateRegistersNothingAndSendsNothing)
     EXPECT_FALSE(req.restart());
     EXPECT_EQ(0u, a->RunningRequestCount());
     EXPECT_TRUE(requests().empty());
+}
+
+// --- View, e-map and bookmark operations ---
+
+namespace {
+
+using namespace ArdunAgentData::UserAddedResource;
+
+const std::string kTag = "t/?&#% 1"; // must arrive as one value
+
+std::shared_ptr<View::ViewObj> view(const std::string& guid)
+{
+    auto v = std::make_shared<View::ViewObj>();
+    v->guid = guid;
+    return v;
+}
+
+std::shared_ptr<EMap::EMapObj> emap(const std::string& guid)
+{
+    auto e = std::make_shared<EMap::EMapObj>();
+    e->guid = guid;
+    return e;
+}
+
+std::shared_ptr<MetaData::MetaDataObj> bookmark()
+{
+    auto b = std::make_shared<MetaData::MetaDataObj>();
+    b->type = "BOOKMARK";
+    b->utc_time = 1700000000;
+    b->Name = "door";
+    return b;
+}
+
+std::string rawQuery(const nlohmann::json& req)
+{
+    const std::string target = req["target"];
+    const auto q = target.find('?');
+    return q == std::string::npos ? std::string() : target.substr(q + 1);
+}
+
+} // namespace
+
+TEST_P(OpsTest, EveryEditSendsItsRequest)
+{
+    auto a = signedIn();
+    const std::string sid = a->Session();
+    ASSERT_FALSE(sid.empty());
+    const std::string auth = a->MakeAuthQuery();
+    const std::string prefix = a->PathPrefix();
+    std::string picture;
+
+    enum Query { AuthAndTag, AuthOnly, TagAndSid, TagOnly };
+    const struct {
+        const char* name;
+        std::function<uint32_t()> call;
+        const char* method;
+        std::string path;
+        Query query;
+        bool sessionHeader;
+        std::string bodyHas; // empty: the body must be empty
+    } rows[] = {
+        {"AddView", [&] { return a->AddView(1, kTag, view("v1")); }, "POST", "/management/views", AuthAndTag, true,
+         R"({"view_list":[)"},
+        {"RemoveView", [&] { return a->RemoveView(1, kTag, "v/1?"); }, "DELETE", "/management/views/v%2F1%3F",
+         AuthAndTag, true, ""},
+        {"EditView", [&] { return a->EditView(1, kTag, view("v2")); }, "PATCH", "/management/views/v2", TagAndSid,
+         false, R"({"view_list":[)"},
+        {"EditViewNoSid", [&] { return a->EditViewNoSid(1, kTag, view("v3")); }, "PATCH", "/management/views/v3",
+         TagOnly, false, R"({"view_list":[)"},
+        {"AddEmap", [&] { return a->AddEmap(1, kTag, emap("e1")); }, "POST", "/management/emaps", AuthAndTag, true,
+         R"({"emap_list":[)"},
+        {"RemoveEmap", [&] { return a->RemoveEmap(1, kTag, "e#2"); }, "DELETE", "/management/emaps/e%232", AuthAndTag,
+         true, ""},
+        {"EditEmap", [&] { return a->EditEmap(1, kTag, emap("e3")); }, "PATCH", "/management/emaps/e3", AuthAndTag,
+         true, R"({"emap_list":[)"},
+        {"EditEmapIcons", [&] { return a->EditEmapIcons(1, kTag, "unused", emap("e4")); }, "PATCH",
+         "/management/emaps/e4", AuthAndTag, true, R"({"emap_list":[)"},
+        {"GetEmapImage", [&] { return a->GetEmapImage(1, kTag, "e5", picture); }, "GET", "/management/emaps/e5/image",
+         AuthAndTag, true, ""},
+        {"SetEmapImage", [&] { return a->SetEmapImage(1, kTag, "e6", "iVBORw0KGgo=", "png", "md5"); }, "PUT",
+         "/management/emaps/e6/image", AuthAndTag, true, "iVBORw0KGgo="},
+        {"NotifyBookmark", [&] { return a->NotifyBookmark(1, "ignored", bookmark()); }, "POST",
+         "/orvip/Event/recvNotify/Bookmark", AuthOnly, true, R"({"eventObjects":[)"},
+        {"RemoveMetadata", [&] { return a->RemoveMetadata(1, kTag, "o&id=2"); }, "DELETE", "/orvip/Metadata/Remove",
+         AuthOnly, true, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearRequests();
+        EXPECT_EQ(0u, row.call());
+        const auto log = requests();
+        ASSERT_EQ(1u, log.size());
+        const auto& req = log[0];
+        EXPECT_EQ(row.method, req["method"]);
+        EXPECT_EQ(prefix + row.path, req["path"]);
+        const std::string q = rawQuery(req);
+        const auto& keys = req["query"];
+        switch (row.query) {
+        case AuthAndTag:
+            EXPECT_TRUE(q.starts_with(auth + "&request_id=")) << q;
+            EXPECT_EQ(kTag, keys["request_id"]);
+            break;
+        case AuthOnly:
+            EXPECT_TRUE(q.starts_with(auth)) << q;
+            EXPECT_FALSE(keys.contains("request_id"));
+            break;
+        case TagAndSid:
+            EXPECT_TRUE(q.starts_with("request_id=")) << q;
+            EXPECT_EQ(kTag, keys["request_id"]);
+            EXPECT_EQ(sid, keys["sid"]);
+            EXPECT_EQ(2u, keys.size());
+            break;
+        case TagOnly:
+            EXPECT_EQ(kTag, keys["request_id"]);
+            EXPECT_EQ(1u, keys.size());
+            break;
+        }
+        // The session travels as the header only where the operation puts it
+        // there (the transport's own Basic line is not the session).
+        if (row.sessionHeader)
+            EXPECT_EQ(sid, headerOf(req, "Authorization"));
+        else
+            EXPECT_EQ(std::string::npos, headerOf(req, "Authorization").find(sid));
+        const std::string body = req["body"];
+        if (row.bodyHas.empty())
+            EXPECT_TRUE(body.empty()) << body;
+        else
+            EXPECT_NE(std::string::npos, body.find(row.bodyHas)) << body;
+    }
+    EXPECT_EQ("o&id=2", requests()[0]["query"]["oid"]);
+    EXPECT_TRUE(picture.starts_with("\x89PNG"));
+    EXPECT_EQ(0u, a->RunningRequestCount());
+}
+
+TEST_P(OpsTest, RefusalsAndFailuresAreReportedAsFailures)
+{
+    auto a = signedIn();
+    const std::string views = a->PathPrefix() + "/management/views";
+    const std::string emaps = a->PathPrefix() + "/management/emaps";
+    const std::string remove = a->PathPrefix() + "/orvip/Metadata/Remove";
+    const std::string mark = a->PathPrefix() + "/orvip/Event/recvNotify/Bookmark";
+    std::string picture = "before";
+    using J = nlohmann::json;
+    const J redirect = J::array({J::array({"Location", "/x"})});
+    const struct {
+        const char* name;
+        J fault;
+        std::function<uint32_t()> call;
+        uint32_t expect;
+    } rows[] = {
+        {"RemoveView 404",
+         {{"kind", "status"}, {"status", 404}, {"path", views + "/v"}},
+         [&] { return a->RemoveView(2, "t", "v"); },
+         kViewRequestFailed},
+        {"AddView 500",
+         {{"kind", "status"}, {"status", 500}, {"path", views}},
+         [&] { return a->AddView(2, "t", view("v")); },
+         kViewRequestFailed},
+        {"EditView 500",
+         {{"kind", "status"}, {"status", 500}, {"path", views + "/v"}},
+         [&] { return a->EditView(2, "t", view("v")); },
+         kViewRequestFailed},
+        {"EditViewNoSid dropped",
+         {{"kind", "close"}, {"path", views + "/v"}},
+         [&] { return a->EditViewNoSid(2, "t", view("v")); },
+         kViewRequestFailed},
+        {"AddEmap 302",
+         {{"kind", "status"}, {"status", 302}, {"path", emaps}, {"headers", redirect}},
+         [&] { return a->AddEmap(2, "t", emap("e")); },
+         kEmapRequestFailed},
+        {"RemoveEmap 401",
+         {{"kind", "status"}, {"status", 401}, {"path", emaps + "/e"}},
+         [&] { return a->RemoveEmap(2, "t", "e"); },
+         kEmapRemoveFailed},
+        {"EditEmap 500",
+         {{"kind", "status"}, {"status", 500}, {"path", emaps + "/e"}},
+         [&] { return a->EditEmap(2, "t", emap("e")); },
+         kEmapRequestFailed},
+        {"EditEmapIcons 500",
+         {{"kind", "status"}, {"status", 500}, {"path", emaps + "/e"}},
+         [&] { return a->EditEmapIcons(2, "t", "e", emap("e")); },
+         kEmapRequestFailed},
+        {"SetEmapImage 404",
+         {{"kind", "status"}, {"status", 404}, {"path", emaps + "/e/image"}},
+         [&] { return a->SetEmapImage(2, "t", "e", "img", "", ""); },
+         kEmapRequestFailed},
+        {"GetEmapImage intra code",
+         {{"kind", "server_error"},
+          {"status", 404},
+          {"field", "intra_code"},
+          {"value", 17},
+          {"path", emaps + "/e/image"}},
+         [&] { return a->GetEmapImage(2, "t", "e", picture); },
+         17u},
+        {"GetEmapImage intra code 0",
+         {{"kind", "server_error"},
+          {"status", 500},
+          {"field", "intra_code"},
+          {"value", 0},
+          {"path", emaps + "/e/image"}},
+         [&] { return a->GetEmapImage(2, "t", "e", picture); },
+         kEmapRequestFailed},
+        {"GetEmapImage text body",
+         {{"kind", "status"}, {"status", 500}, {"body", "oops"}, {"path", emaps + "/e/image"}},
+         [&] { return a->GetEmapImage(2, "t", "e", picture); },
+         kEmapRequestFailed},
+        {"RemoveMetadata statusCode 3",
+         {{"kind", "server_error"}, {"status", 200}, {"field", "statusCode"}, {"value", 3}, {"path", remove}},
+         [&] { return a->RemoveMetadata(2, "t", "o"); },
+         kMetadataRefused},
+        {"RemoveMetadata 500 statusCode 3",
+         {{"kind", "server_error"}, {"status", 500}, {"field", "statusCode"}, {"value", 3}, {"path", remove}},
+         [&] { return a->RemoveMetadata(2, "t", "o"); },
+         kMetadataRefused},
+        {"RemoveMetadata 404",
+         {{"kind", "status"}, {"status", 404}, {"path", remove}},
+         [&] { return a->RemoveMetadata(2, "t", "o"); },
+         kMetadataRequestFailed},
+        {"NotifyBookmark 500",
+         {{"kind", "status"}, {"status", 500}, {"path", mark}},
+         [&] { return a->NotifyBookmark(2, "", bookmark()); },
+         kMetadataRequestFailed},
+        {"NotifyBookmark not JSON",
+         {{"kind", "status"}, {"status", 200}, {"body", "x"}, {"path", mark}},
+         [&] { return a->NotifyBookmark(2, "", bookmark()); },
+         ServerDataResult::kFeatureReplyBad},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearFaults();
+        J f = row.fault;
+        f["count"] = 1;
+        addFault(f);
+        EXPECT_EQ(row.expect, row.call());
+        EXPECT_TRUE(nlohmann::json::parse(sim().control("GET", "/faults")).empty()) << "the fault never fired";
+    }
+    EXPECT_EQ("before", picture); // an error body is never handed over as the picture
+    EXPECT_EQ(0u, a->RunningRequestCount());
+}
+
+TEST_P(OpsTest, EditsThatSendNothing)
+{
+    auto a = signedIn();
+    auto center = makeAgent(tls(), "admin", "admin", 7, 0, "csid");
+    auto gone = makeAgent(tls());
+    gone->Disconnect();
+    clearRequests();
+    std::string picture;
+    const struct {
+        const char* name;
+        std::function<uint32_t()> call;
+        uint32_t expect;
+    } rows[] = {
+        {"EditView null", [&] { return a->EditView(1, "t", nullptr); }, kViewBodyNoRecord},
+        {"EditViewNoSid null", [&] { return a->EditViewNoSid(1, "t", nullptr); }, kViewBodyNoRecord},
+        {"AddView null", [&] { return a->AddView(1, "t", nullptr); }, kViewBodyNoRecord},
+        {"AddEmap null", [&] { return a->AddEmap(1, "t", nullptr); }, kEmapBodyNoRecord},
+        {"EditEmap null", [&] { return a->EditEmap(1, "t", nullptr); }, kEmapBodyNoRecord},
+        {"EditEmapIcons null", [&] { return a->EditEmapIcons(1, "t", "e", nullptr); }, kEmapBodyNoRecord},
+        {"NotifyBookmark null", [&] { return a->NotifyBookmark(1, "", nullptr); }, kBookmarkNoRecord},
+        {"NotifyBookmark no time",
+         [&] {
+             auto b = bookmark();
+             b->utc_time = MetaData::MetaDataObj::kNoTime;
+             return a->NotifyBookmark(1, "", b);
+         },
+         ServerDataResult::kBookmarkNoTime},
+        {"RemoveMetadata Center", [&] { return center->RemoveMetadata(1, "t", "o"); }, kMetadataRequestFailed},
+        {"NotifyBookmark Center", [&] { return center->NotifyBookmark(1, "", bookmark()); }, kMetadataRequestFailed},
+        {"RemoveView unconnected", [&] { return gone->RemoveView(1, "t", "v"); }, kViewNoConnection},
+        {"EditView unconnected", [&] { return gone->EditView(1, "t", view("v")); }, kViewNoConnection},
+        {"RemoveEmap unconnected", [&] { return gone->RemoveEmap(1, "t", "e"); }, kEmapRemoveNoConnection},
+        {"SetEmapImage unconnected", [&] { return gone->SetEmapImage(1, "t", "e", "", "", ""); }, kEmapNoConnection},
+        {"GetEmapImage unconnected", [&] { return gone->GetEmapImage(1, "t", "e", picture); }, kEmapNoConnection},
+        {"RemoveMetadata unconnected", [&] { return gone->RemoveMetadata(1, "t", "o"); }, kMetadataNoConnection},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.expect, row.call());
+    }
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_P(OpsTest, CenterViewEditTakesTheSessionAsHeader)
+{
+    auto center = makeAgent(tls(), "admin", "admin", 7, 0, "csid");
+    clearRequests();
+    center->EditView(1, "t", view("v")); // the simulator may refuse the made-up session
+    center->EditViewNoSid(1, "t", view("v"));
+    const auto log = requests();
+    ASSERT_EQ(2u, log.size());
+    for (const auto& req : log) {
+        EXPECT_EQ("csid", headerOf(req, "Authorization"));
+        EXPECT_EQ("request_id=t", rawQuery(req));
+    }
+}
+
+TEST_P(OpsTest, EditToAnUnreachableServerFails)
+{
+    // A port nothing listens on: take one and close it again.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const int port = probe.serverPort();
+    probe.close();
+    auto* raw =
+        static_cast<CArdunAgent*>(CreateArdunAgent(0, "127.0.0.1", port, "s", tls(), "admin", "admin", 0, "", ""));
+    raw->Connect(0);
+    AgentPtr a(raw);
+    EXPECT_EQ(kEmapRequestFailed, a->EditEmap(1, "t", emap("e")));
+    EXPECT_EQ(kEmapRequestFailed, a->EditEmapIcons(1, "t", "e", emap("e")));
+    EXPECT_EQ(kViewRequestFailed, a->EditView(1, "t", view("v")));
+    EXPECT_EQ(kEmapRequestFailed, a->SetEmapImage(1, "t", "e", "i", "", ""));
 }
 
 INSTANTIATE_TEST_SUITE_P(HttpAndHttps, OpsTest, ::testing::Values(false, true),

@@ -938,6 +938,25 @@ TEST(ServerDataReplies, TokensCommandsAndWatermarks)
     std::string mesg;
     ASSERT_EQ(ParseCodeMesgReply(R"({"code":"0x1f","mesg":"m"})", code, mesg), 0u);
     EXPECT_EQ(code, 31);
+    // The integer form reads like the text form; a code left out keeps the
+    // caller's value.
+    const struct {
+        const char* reply;
+        int32_t code;
+    } codeForms[] = {
+        {R"({"code":7,"mesg":"m"})", 7},
+        {R"({"code":-2})", -2},
+        {R"({"code":3525324801})", static_cast<int32_t>(0xD2203001u)},
+        {R"({"code":"3525324801"})", static_cast<int32_t>(0xD2203001u)},
+        {R"({"code":0})", 0},
+        {R"({"code":true})", 99},
+        {R"({"mesg":"none"})", 99},
+    };
+    for (const auto& c : codeForms) {
+        code = 99;
+        ASSERT_EQ(ParseCodeMesgReply(c.reply, code, mesg), 0u) << c.reply;
+        EXPECT_EQ(code, c.code) << c.reply;
+    }
 
     WatermarkListData wl;
     ASSERT_EQ(ParseWatermarkListReply(R"({"ret_code":"0","errorCode":3,"watermarkList":["a",1,"b"]})", &wl), 0u);

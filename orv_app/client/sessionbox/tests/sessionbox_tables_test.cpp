@@ -52,6 +52,45 @@ public:
     uint32_t InvalidateToken(int32_t, const std::string&) override { return 0; }
     uint32_t OAuthRefresh(int32_t, std::string*, int32_t*) override { return 0; }
     uint32_t CancelRequest(int32_t) override { return 0; }
+    uint32_t AddView(int32_t, const std::string&, std::shared_ptr<UserAddedResource::View::ViewObj>) override
+    {
+        return 0;
+    }
+    uint32_t RemoveView(int32_t, const std::string&, const std::string&) override { return 0; }
+    uint32_t EditView(int32_t, const std::string&, std::shared_ptr<UserAddedResource::View::ViewObj>) override
+    {
+        return 0;
+    }
+    uint32_t EditViewNoSid(int32_t, const std::string&, std::shared_ptr<UserAddedResource::View::ViewObj>) override
+    {
+        return 0;
+    }
+    uint32_t AddEmap(int32_t, const std::string&, std::shared_ptr<UserAddedResource::EMap::EMapObj>) override
+    {
+        return 0;
+    }
+    uint32_t RemoveEmap(int32_t, const std::string&, const std::string&) override { return 0; }
+    uint32_t EditEmap(int32_t, const std::string&, std::shared_ptr<UserAddedResource::EMap::EMapObj>) override
+    {
+        return 0;
+    }
+    uint32_t EditEmapIcons(int32_t, const std::string&, const std::string&,
+                           std::shared_ptr<UserAddedResource::EMap::EMapObj>) override
+    {
+        return 0;
+    }
+    uint32_t GetEmapImage(int32_t, const std::string&, const std::string&, std::string&) override { return 0; }
+    uint32_t SetEmapImage(int32_t, const std::string&, const std::string&, const std::string&, const std::string&,
+                          const std::string&) override
+    {
+        return 0;
+    }
+    uint32_t NotifyBookmark(int32_t, const std::string&,
+                            std::shared_ptr<UserAddedResource::MetaData::MetaDataObj>) override
+    {
+        return 0;
+    }
+    uint32_t RemoveMetadata(int32_t, const std::string&, const std::string&) override { return 0; }
     uint32_t EnableLog(bool, bool, const std::wstring&, bool) override { return 0; }
     uint32_t DisableLog() override { return 0; }
     uint32_t WriteLog(const std::string&) override { return 0; }
