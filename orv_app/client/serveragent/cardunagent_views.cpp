@@ -26,6 +26,19 @@ std::string tagQuery(const std::string& tag)
     return "request_id=" + CRestTXRX::UrlEncode(tag);
 }
 
+// Sends one request in its frame; the reply is not read.
+template <class Send>
+uint32_t sendUnread(CArdunAgent& agent, int32_t requestId, uint32_t noConnection, uint32_t failed, Send send)
+{
+    CArdunAgent::RunningRequest req(agent, requestId);
+    if (!req)
+        return noConnection;
+    std::string reply;
+    long status = 0;
+    const int32_t verb = send(req.connection(), reply, &status);
+    return exchangeFailed(verb, status) ? failed : 0;
+}
+
 // The "ReturnStatus" reply of the bookmark and metadata endpoints: 0 only for
 // a completed exchange whose statusCode is 0.
 uint32_t returnStatusResult(int32_t verb, long status, const std::string& reply)
@@ -52,26 +65,20 @@ uint32_t CArdunAgent::AddView(int32_t requestId, const std::string& tag, std::sh
     std::string body;
     if (const uint32_t r = BuildViewListJson(body, view))
         return r;
-    RunningRequest req(*this, requestId);
-    if (!req)
-        return kViewNoConnection;
-    std::string reply;
-    long status = 0;
-    const int32_t verb = RestAddView(req.connection(), header, query, body, reply, &status);
-    return exchangeFailed(verb, status) ? kViewRequestFailed : 0;
+    return sendUnread(*this, requestId, kViewNoConnection, kViewRequestFailed,
+                      [&](const auto& c, std::string& reply, long* status) {
+                          return RestAddView(c, header, query, body, reply, status);
+                      });
 }
 
 uint32_t CArdunAgent::RemoveView(int32_t requestId, const std::string& tag, const std::string& viewGuid)
 {
     const std::string header = authHeader();
     const std::string query = MakeAuthQuery() + "&" + tagQuery(tag);
-    RunningRequest req(*this, requestId);
-    if (!req)
-        return kViewNoConnection;
-    std::string reply;
-    long status = 0;
-    const int32_t verb = RestDeleteView(req.connection(), viewGuid, header, query, reply, &status);
-    return exchangeFailed(verb, status) ? kViewRequestFailed : 0;
+    return sendUnread(*this, requestId, kViewNoConnection, kViewRequestFailed,
+                      [&](const auto& c, std::string& reply, long* status) {
+                          return RestDeleteView(c, viewGuid, header, query, reply, status);
+                      });
 }
 
 // The two view edits differ only in the credentials: a Center takes the
@@ -90,13 +97,10 @@ static uint32_t editView(CArdunAgent& agent, int32_t serverType, bool withSid, i
     std::string body;
     if (const uint32_t r = BuildViewListPatchJson(body, view))
         return r;
-    CArdunAgent::RunningRequest req(agent, requestId);
-    if (!req)
-        return kViewNoConnection;
-    std::string reply;
-    long status = 0;
-    const int32_t verb = RestPatchViews(req.connection(), view->guid, header, query, body, reply, &status);
-    return exchangeFailed(verb, status) ? kViewRequestFailed : 0;
+    return sendUnread(agent, requestId, kViewNoConnection, kViewRequestFailed,
+                      [&](const auto& c, std::string& reply, long* status) {
+                          return RestPatchViews(c, view->guid, header, query, body, reply, status);
+                      });
 }
 
 uint32_t CArdunAgent::EditView(int32_t requestId, const std::string& tag, std::shared_ptr<View::ViewObj> view)
@@ -118,26 +122,20 @@ uint32_t CArdunAgent::AddEmap(int32_t requestId, const std::string& tag, std::sh
     std::string body;
     if (const uint32_t r = BuildEmapListJson(body, emap))
         return r;
-    RunningRequest req(*this, requestId);
-    if (!req)
-        return kEmapNoConnection;
-    std::string reply;
-    long status = 0;
-    const int32_t verb = RestAddEmap(req.connection(), header, query, body, reply, &status);
-    return exchangeFailed(verb, status) ? kEmapRequestFailed : 0;
+    return sendUnread(*this, requestId, kEmapNoConnection, kEmapRequestFailed,
+                      [&](const auto& c, std::string& reply, long* status) {
+                          return RestAddEmap(c, header, query, body, reply, status);
+                      });
 }
 
 uint32_t CArdunAgent::RemoveEmap(int32_t requestId, const std::string& tag, const std::string& emapGuid)
 {
     const std::string header = authHeader();
     const std::string query = MakeAuthQuery() + "&" + tagQuery(tag);
-    RunningRequest req(*this, requestId);
-    if (!req)
-        return kEmapRemoveNoConnection;
-    std::string reply;
-    long status = 0;
-    const int32_t verb = RestDeleteEmap(req.connection(), emapGuid, header, query, reply, &status);
-    return exchangeFailed(verb, status) ? kEmapRemoveFailed : 0;
+    return sendUnread(*this, requestId, kEmapRemoveNoConnection, kEmapRemoveFailed,
+                      [&](const auto& c, std::string& reply, long* status) {
+                          return RestDeleteEmap(c, emapGuid, header, query, reply, status);
+                      });
 }
 
 uint32_t CArdunAgent::EditEmap(int32_t requestId, const std::string& tag, std::shared_ptr<EMap::EMapObj> emap)
@@ -149,13 +147,10 @@ uint32_t CArdunAgent::EditEmap(int32_t requestId, const std::string& tag, std::s
     std::string body;
     if (const uint32_t r = BuildEmapListJson(body, emap))
         return r;
-    RunningRequest req(*this, requestId);
-    if (!req)
-        return kEmapNoConnection;
-    std::string reply;
-    long status = 0;
-    const int32_t verb = RestPatchEmaps(req.connection(), emap->guid, header, query, body, reply, &status);
-    return exchangeFailed(verb, status) ? kEmapRequestFailed : 0;
+    return sendUnread(*this, requestId, kEmapNoConnection, kEmapRequestFailed,
+                      [&](const auto& c, std::string& reply, long* status) {
+                          return RestPatchEmaps(c, emap->guid, header, query, body, reply, status);
+                      });
 }
 
 uint32_t CArdunAgent::EditEmapIcons(int32_t requestId, const std::string& tag, const std::string& /*emapGuid*/,
@@ -194,13 +189,10 @@ uint32_t CArdunAgent::SetEmapImage(int32_t requestId, const std::string& tag, co
 {
     const std::string header = authHeader();
     const std::string query = MakeAuthQuery() + "&" + tagQuery(tag);
-    RunningRequest req(*this, requestId);
-    if (!req)
-        return kEmapNoConnection;
-    std::string reply;
-    long status = 0;
-    const int32_t verb = RestPutEmapImage(req.connection(), emapGuid, header, query, image, reply, &status);
-    return exchangeFailed(verb, status) ? kEmapRequestFailed : 0;
+    return sendUnread(*this, requestId, kEmapNoConnection, kEmapRequestFailed,
+                      [&](const auto& c, std::string& reply, long* status) {
+                          return RestPutEmapImage(c, emapGuid, header, query, image, reply, status);
+                      });
 }
 
 uint32_t CArdunAgent::NotifyBookmark(int32_t requestId, const std::string& /*ignored*/,
