@@ -239,7 +239,9 @@ void ZoltDataService::releaseFederateBox()
         box->Uninit();
         ReleaseFederateBox(&box);
         qDebug() << "federatebox release done.";
-        delete job;
+        // Not a plain delete: the call that runs this functor still touches
+        // its receiver after the functor returns.
+        job->deleteLater();
     });
 }
 
@@ -533,8 +535,16 @@ void ZoltDataService::shutdown()
         if (QTimer* timer = m_watchdogTimer) {
             m_watchdogTimer = nullptr;
             if (m_watchdogThread->isRunning())
+                // Stopped on its own thread and deleted there once the call
+                // that delivers this functor is over (the thread's end runs
+                // the deferred delete).
                 QMetaObject::invokeMethod(
-                    timer, [timer] { delete timer; }, Qt::BlockingQueuedConnection);
+                    timer,
+                    [timer] {
+                        timer->stop();
+                        timer->deleteLater();
+                    },
+                    Qt::BlockingQueuedConnection);
             else
                 delete timer;
         }
