@@ -3,22 +3,33 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+static QObject* makeGuiRunner(QThread* guiThread);
 
 QAutomationServer::QAutomationServer(QObject* parent)
     : QObject(parent), m_rightsSource(std::make_shared<QAutomationRightsSource*>(nullptr))
 {
-    if (QCoreApplication* app = QCoreApplication::instance())
+    if (QCoreApplication* app = QCoreApplication::instance()) {
         m_guiThread = app->thread();
+        m_guiRunner = makeGuiRunner(m_guiThread);
+    }
 }
 
 QAutomationServer::~QAutomationServer()
 {
     // Checks still queued see no source from now on.
     *m_rightsSource = nullptr;
+    if (!m_guiRunner)
+        return;
+    if (m_guiRunner->thread() == QThread::currentThread())
+        delete m_guiRunner;
+    else
+        m_guiRunner->deleteLater();
 }
 
 bool QAutomationServer::start()
@@ -76,15 +87,59 @@ QAutomationServer::DispatchOutcome outcomeOf(const QJsonObject& returned)
 }
 
 // Shared by the waiting caller and the queued job; whichever lets go last
-// frees it.
+// frees it. Standard primitives: the thread sanitizer follows their waits.
 struct HandOff {
-    QMutex mutex;
-    QWaitCondition finishedCondition;
+    std::function<QJsonObject()> job;
+    std::mutex mutex;
+    std::condition_variable finishedCondition;
     bool finished = false;
     QAutomationServer::DispatchOutcome outcome;
 };
 
 } // namespace
+
+// Lives on the GUI thread and runs the jobs handed to it. Jobs travel through
+// its own locked queue, not inside the posted call, so everything a job reads
+// is published by a lock the thread sanitizer sees.
+class QAutomationGuiRunner : public QObject {
+    Q_OBJECT
+public:
+    void enqueue(std::shared_ptr<HandOff> record)
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.push_back(std::move(record));
+    }
+
+public slots:
+    void runPending()
+    {
+        std::deque<std::shared_ptr<HandOff>> batch;
+        {
+            std::lock_guard lock(m_mutex);
+            batch.swap(m_pending);
+        }
+        for (const std::shared_ptr<HandOff>& record : batch) {
+            QAutomationServer::DispatchOutcome done = outcomeOf(record->job());
+            std::lock_guard lock(record->mutex);
+            if (record->finished)
+                continue; // the caller gave up; drop the late outcome
+            record->outcome = std::move(done);
+            record->finished = true;
+            record->finishedCondition.notify_all();
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::shared_ptr<HandOff>> m_pending;
+};
+
+static QObject* makeGuiRunner(QThread* guiThread)
+{
+    auto* runner = new QAutomationGuiRunner;
+    runner->moveToThread(guiThread);
+    return runner;
+}
 
 QAutomationServer::DispatchOutcome&
 QAutomationServer::dispatchOnGuiThread(DispatchOutcome& outcome, std::function<QJsonObject()> job, int waitMs) const
@@ -100,33 +155,21 @@ QAutomationServer::dispatchOnGuiThread(DispatchOutcome& outcome, std::function<Q
     if (!app || app->thread() != m_guiThread)
         return outcome;
 
+    auto* runner = static_cast<QAutomationGuiRunner*>(m_guiRunner);
+    if (!runner)
+        return outcome;
     auto record = std::make_shared<HandOff>();
-    const bool posted = QMetaObject::invokeMethod(
-        app,
-        [record, job = std::move(job)]() {
-            DispatchOutcome done = outcomeOf(job());
-            QMutexLocker lock(&record->mutex);
-            if (record->finished)
-                return; // the caller gave up; drop the late outcome
-            record->outcome = std::move(done);
-            record->finished = true;
-            record->finishedCondition.wakeAll();
-        },
-        Qt::QueuedConnection);
+    record->job = std::move(job);
+    runner->enqueue(record);
+    const bool posted = QMetaObject::invokeMethod(runner, "runPending", Qt::QueuedConnection);
     if (!posted) {
         outcome.state = DispatchOutcome::Failed;
         return outcome;
     }
 
-    QMutexLocker lock(&record->mutex);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax(0, waitMs));
-    while (!record->finished) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            break;
-        record->finishedCondition.wait(&record->mutex, QDeadlineTimer(left));
-    }
+    std::unique_lock lock(record->mutex);
+    record->finishedCondition.wait_for(lock, std::chrono::milliseconds(qMax(0, waitMs)),
+                                       [&record] { return record->finished; });
     if (record->finished) {
         outcome = record->outcome;
         return outcome;
@@ -151,3 +194,5 @@ QJsonObject QAutomationServer::outcomeToJson(const DispatchOutcome& outcome)
         return ErrorPayload{outcome.code, outcome.message, outcome.httpStatus}.toJson();
     return marshalError(outcome.state);
 }
+
+#include "qautomationserver.moc"

@@ -93,6 +93,8 @@ public:
 private:
     bool m_stopped = false;
     QThread* m_guiThread = nullptr;
+    // Runs handed-off jobs on the GUI thread; null without an application.
+    QObject* m_guiRunner = nullptr;
     // Shared with queued permission checks so a late check never reads a freed
     // source pointer holder.
     std::shared_ptr<QAutomationRightsSource*> m_rightsSource;
