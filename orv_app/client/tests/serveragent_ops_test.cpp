@@ -62,11 +62,11 @@ TEST_P(OpsTest, AbortAllStopsRequestsOnEveryThreadAndEmptiesTheRegistry)
 {
     auto a = signedIn();
     addFault({{"kind", "slow"}, {"delay", 8}, {"method", "DELETE"}, {"count", 3}});
-    std::vector<Sent> sent(3);
+    std::vector<uint32_t> results(3, 0);
     std::vector<std::thread> threads;
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i)
-        threads.emplace_back([&, i] { sent[i] = removeView(*a, 10 + i, "v" + std::to_string(i)); });
+        threads.emplace_back([&, i] { results[i] = a->RemoveView(10 + i, "t", "v" + std::to_string(i)); });
     ASSERT_TRUE(waitFor([&] { return a->RunningRequestCount() == 3; }));
     // The requests must have reached the server (and be held there), so the
     // abort stops running transfers rather than ones not yet started.
@@ -75,8 +75,8 @@ TEST_P(OpsTest, AbortAllStopsRequestsOnEveryThreadAndEmptiesTheRegistry)
     for (auto& t : threads)
         t.join();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(6));
-    for (const Sent& s : sent)
-        EXPECT_LT(s.result, 0);
+    for (const uint32_t r : results)
+        EXPECT_EQ(kViewRequestFailed, r); // as after any failed request
     EXPECT_EQ(0u, a->RunningRequestCount());
 }
 
