@@ -14,6 +14,7 @@
 
 #include "automation/qautomationserver.h"
 #include "ifederatebox.h"
+#include "serverdata/noticetype.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -86,39 +87,40 @@ public:
     Q_ENUM(SearchStatus)
     enum searchType { MetaDataSearch = 1, FaceSearch = 2 };
     Q_ENUM(searchType)
+    // The same numbering as the notification dispatch's, for QML.
     enum NoticeType {
-        Error_Occured = -1,
-        Notice_Capability_List = 0,
-        Yearn_List = 1,
-        Quick_Data = 2,
-        Channel_List = 3,
-        Mobile_List = 4,
-        View_Layout = 5,
-        Bookmark = 6,
-        EMap = 7,
-        IVA_Agent = 8,
-        Channel_Group = 9,
-        Access_Right = 10,
-        Failover = 11,
-        Server_Info = 12,
-        Network_Info = 13,
-        Storage_Info = 14,
-        Log_List = 15,
-        Proxy_Info = 16,
-        Time_Information = 17,
-        Fisheye_Support = 18,
-        Timeline_List = 19,
-        Ptz_List = 20,
-        Channel_Status_List = 21,
-        Calendar_list = 22,
-        Autonomy_list = 23,
-        Removed_Channel_List = 24,
-        Client_Osd_Data = 25,
-        Projection_Support = 26,
-        SIP_Info = 29,
-        Watermark_Info = 30,
-        Event_Rule = 32,
-        Center_User_Disabled = 1025,
+        Error_Occured = int(ArdunAgentData::NoticeType::Error_Occured),
+        Notice_Capability_List = int(ArdunAgentData::NoticeType::Notice_Capability_List),
+        Yearn_List = int(ArdunAgentData::NoticeType::Yearn_List),
+        Quick_Data = int(ArdunAgentData::NoticeType::Quick_Data),
+        Channel_List = int(ArdunAgentData::NoticeType::Channel_List),
+        Mobile_List = int(ArdunAgentData::NoticeType::Mobile_List),
+        View_Layout = int(ArdunAgentData::NoticeType::View_Layout),
+        Bookmark = int(ArdunAgentData::NoticeType::Bookmark),
+        EMap = int(ArdunAgentData::NoticeType::EMap),
+        IVA_Agent = int(ArdunAgentData::NoticeType::IVA_Agent),
+        Channel_Group = int(ArdunAgentData::NoticeType::Channel_Group),
+        Access_Right = int(ArdunAgentData::NoticeType::Access_Right),
+        Failover = int(ArdunAgentData::NoticeType::Failover),
+        Server_Info = int(ArdunAgentData::NoticeType::Server_Info),
+        Network_Info = int(ArdunAgentData::NoticeType::Network_Info),
+        Storage_Info = int(ArdunAgentData::NoticeType::Storage_Info),
+        Log_List = int(ArdunAgentData::NoticeType::Log_List),
+        Proxy_Info = int(ArdunAgentData::NoticeType::Proxy_Info),
+        Time_Information = int(ArdunAgentData::NoticeType::Time_Information),
+        Fisheye_Support = int(ArdunAgentData::NoticeType::Fisheye_Support),
+        Timeline_List = int(ArdunAgentData::NoticeType::Timeline_List),
+        Ptz_List = int(ArdunAgentData::NoticeType::Ptz_List),
+        Channel_Status_List = int(ArdunAgentData::NoticeType::Channel_Status_List),
+        Calendar_list = int(ArdunAgentData::NoticeType::Calendar_list),
+        Autonomy_list = int(ArdunAgentData::NoticeType::Autonomy_list),
+        Removed_Channel_List = int(ArdunAgentData::NoticeType::Removed_Channel_List),
+        Client_Osd_Data = int(ArdunAgentData::NoticeType::Client_Osd_Data),
+        Projection_Support = int(ArdunAgentData::NoticeType::Projection_Support),
+        SIP_Info = int(ArdunAgentData::NoticeType::SIP_Info),
+        Watermark_Info = int(ArdunAgentData::NoticeType::Watermark_Info),
+        Event_Rule = int(ArdunAgentData::NoticeType::Event_Rule),
+        Center_User_Disabled = int(ArdunAgentData::NoticeType::Center_User_Disabled),
     };
     Q_ENUM(NoticeType)
 
