@@ -43,8 +43,11 @@ case "$mode" in
     # - "leaks_known": engine programs whose leaks are known and not mended
     #   yet (threads of the transcoding tests never joined, so their result
     #   states and sessions outlive main).
-    leak_checked=(-LE '^(client|leaks_known)$')
-    leak_check_off=(-L '^(client|leaks_known)$')
+    # - "mesa": programs that draw through Mesa's OpenGL; its driver is
+    #   loaded and unloaded at run time, so what it keeps is reported with no
+    #   module a suppression could name.
+    leak_checked=(-LE '^(client|leaks_known|mesa)$')
+    leak_check_off=(-L '^(client|leaks_known|mesa)$')
     ;;
   tsan)
     export ORV_BUILD_DIR=${ORV_BUILD_DIR:-build-tsan}

@@ -20,8 +20,8 @@ if(TARGET videoplayer_player_test)
   add_test(NAME videoplayer_player_xvfb_test
     COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:videoplayer_player_test>)
   set(_env ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR} ORV_BINARY_DIR=${PROJECT_BINARY_DIR})
-  set_tests_properties(videoplayer_player_software_test PROPERTIES TIMEOUT 180 LABELS videoplayer
+  set_tests_properties(videoplayer_player_software_test PROPERTIES TIMEOUT 180 LABELS "videoplayer;client"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;${_env}")
-  set_tests_properties(videoplayer_player_xvfb_test PROPERTIES TIMEOUT 180 LABELS "videoplayer;xvfb"
+  set_tests_properties(videoplayer_player_xvfb_test PROPERTIES TIMEOUT 180 LABELS "videoplayer;xvfb;client"
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;${_env}")
 endif()
