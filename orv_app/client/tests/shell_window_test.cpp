@@ -3,6 +3,10 @@
 // check against the server simulator (plain HTTP and HTTPS with a pinned
 // certificate), and the shell's scripts.
 
+// The shell runs on a QGuiApplication: QtTest's input helpers must not take
+// the application for a QApplication.
+#undef QT_WIDGETS_LIB
+
 #include "appstate/certificatepinstore.h"
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
