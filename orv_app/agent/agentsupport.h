@@ -40,5 +40,6 @@ QSslConfiguration agentServerTlsConfiguration(const AgentSettings& settings, QSt
 // process of the agent's own OS user (owner uid of its socket in /proc/net/tcp*).
 bool peerIsSameUser(quint16 peerPort, quint16 localPort);
 
-// Loopback test of the spec'd forms: 127.0.0.1, ::1, or a text holding "127.0.0.1".
+// Loopback test of the address forms a local peer arrives with: 127.0.0.1, ::1,
+// or a text holding "127.0.0.1" (an IPv4-mapped IPv6 address).
 bool isLocalPeer(const QHostAddress& address);
