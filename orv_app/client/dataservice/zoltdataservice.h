@@ -449,6 +449,7 @@ private:
     void dispatchFailover(const ArdunAgentData::ArdunServerInfo& r);
     void setConnectStatus(int status);
     void addChannel(const std::shared_ptr<ArdunAgentData::ChannelInformation::ChannelObj>& rec);
+    void applyPtzRecord(QArdunChannel* ch, const ArdunAgentData::LongResponseData::PTZInfoObj& rec);
     QArdunEventLog* addLogEntry(const ArdunAgentData::RealtimeEvent::LogObj& rec);
     bool hasVideoRight(const QString& channelId) const;
     QArdunChannel* channelByIndex(int index) const;
@@ -528,6 +529,8 @@ private:
     Pending<ArdunAgentData::RealtimeEvent::LogObj> m_pendingLogs;
     Pending<ArdunAgentData::RealtimeEvent::ChannelStatusObj> m_pendingChannelStatus;
     Pending<ArdunAgentData::LongResponseData::PTZInfoObj> m_pendingPtz;
+    // GUI thread only: PTZ records whose camera is not created yet.
+    QHash<QString, std::shared_ptr<ArdunAgentData::LongResponseData::PTZInfoObj>> m_ptzAwaitingChannel;
     QList<QArdunEventLog*> m_logList;              // newest first
     QMultiMap<qint64, QArdunEventLog*> m_logOrder; // oldest first
     QHash<QString, QArdunEventLog*> m_logByGuid;

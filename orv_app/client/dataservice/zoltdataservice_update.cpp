@@ -91,6 +91,8 @@ void ZoltDataService::addChannel(const std::shared_ptr<ChannelInformation::Chann
     const QString id = ch->channelID();
     m_channelTable.insert(id, ch);
     m_cameraModel->insertRow(m_cameraModel->rowCount(), QVariant::fromValue<QObject*>(ch));
+    if (auto ptz = m_ptzAwaitingChannel.take(id))
+        applyPtzRecord(ch, *ptz);
     emit cameraAdded(id);
 }
 
@@ -502,6 +504,7 @@ void ZoltDataService::clearData()
     clearLogs();
     clearAllBookmarks();
     m_mapBookmarkCount.clear();
+    m_ptzAwaitingChannel.clear();
     {
         QMutexLocker lock(&m_serverInfoMutex);
         m_serverInfo.channel_information = {};
@@ -619,23 +622,33 @@ void ZoltDataService::onNotifyChannelStatusData()
 void ZoltDataService::onNotifyPTZInfoUpdate()
 {
     qDebug() << "Update ptz info";
-    IFederateBox* box = m_federateBox.load();
     while (auto rec = m_pendingPtz.take()) {
-        QArdunChannel* ch = m_channelTable.value(QString::fromStdString(rec->channel_guid));
-        AutonomyConnectInfo info;
-        if (!ch || !box || box->GetAutonomyInfoByChannelID(rec->channel_guid, &info) != 0)
-            continue;
-        if (QArdunPTZInfo* p = ch->ptzInfo()) {
-            p->updateFromRecord(*rec);
-            emit ch->ptzInfoChanged();
-        } else {
-            auto* p2 = new QArdunPTZInfo(ch);
-            p2->updateFromRecord(*rec);
-            ch->setPtzInfo(p2);
-        }
-        if (ch->updateCameraType())
-            emit ch->cameraTypeChanged();
+        const QString id = QString::fromStdString(rec->channel_guid);
+        if (QArdunChannel* ch = m_channelTable.value(id))
+            applyPtzRecord(ch, *rec);
+        else
+            // The PTZ list of the start-up chain can be applied before the
+            // quick data that creates the cameras; it waits for its camera.
+            m_ptzAwaitingChannel.insert(id, rec);
     }
+}
+
+void ZoltDataService::applyPtzRecord(QArdunChannel* ch, const LongResponseData::PTZInfoObj& rec)
+{
+    IFederateBox* box = m_federateBox.load();
+    AutonomyConnectInfo info;
+    if (!box || box->GetAutonomyInfoByChannelID(rec.channel_guid, &info) != 0)
+        return;
+    if (QArdunPTZInfo* p = ch->ptzInfo()) {
+        p->updateFromRecord(rec);
+        emit ch->ptzInfoChanged();
+    } else {
+        auto* p2 = new QArdunPTZInfo(ch);
+        p2->updateFromRecord(rec);
+        ch->setPtzInfo(p2);
+    }
+    if (ch->updateCameraType())
+        emit ch->cameraTypeChanged();
 }
 
 // ---- timelines ----
