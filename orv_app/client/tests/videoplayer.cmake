@@ -6,6 +6,20 @@ orv_add_gtest(videoplayer_surface_test
   LABELS videoplayer
   TIMEOUT 60)
 
+# Drawing on OpenGL: the texture and the shaders under Xvfb (Mesa's software
+# GL); offscreen only the renderer's rules run.
+orv_add_gtest(videoplayer_render_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_render_test.cpp
+  LIBS orv_videoplayer orv_client_testsupport Qt6::Test PkgConfig::ORV_TEST_SWSCALE
+  LABELS videoplayer
+  TIMEOUT 60)
+if(TARGET videoplayer_render_test)
+  add_test(NAME videoplayer_render_xvfb_test
+    COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:videoplayer_render_test>)
+  set_tests_properties(videoplayer_render_xvfb_test PROPERTIES TIMEOUT 90 LABELS "videoplayer;xvfb;client"
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endif()
+
 # The player end to end: libzplayer.so, a simulator camera, a surface in a
 # Qt Quick window. Registered three times: offscreen, on the software scene
 # graph, and under Xvfb (OpenGL through Mesa).

@@ -1,5 +1,7 @@
 #include "videoplayer/zoltvideosurface.h"
 
+#include "videoplayer/zolttexture.h"
+
 #include "appstate/globaldata.h"
 #include "settings/zoltsetting.h"
 
@@ -8,6 +10,8 @@
 #include <QDebug>
 #include <QEventLoop>
 #include <QPainter>
+#include <QRunnable>
+#include <QSGSimpleTextureNode>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -51,8 +55,44 @@ bool fullRangeOf(IQMediaSample* sample)
 
 } // namespace
 
-ZoltVideoSurface::ZoltVideoSurface(QQuickItem* parent) : QQuickItem(parent), m_gate(std::make_shared<SurfaceGate>())
+namespace {
+
+// Work for the render thread on a texture the surface no longer reaches:
+// reset or delete it if it still exists. A job that never runs (the window
+// went first) still deletes the texture with itself.
+class TextureJob : public QRunnable {
+public:
+    enum Kind { Reset, Delete };
+    TextureJob(ZoltTexture* texture, Kind kind) : m_texture(texture), m_kind(kind) {}
+    ~TextureJob() override
+    {
+        if (m_kind == Delete)
+            delete m_texture.data();
+    }
+    void run() override
+    {
+        if (!m_texture)
+            return;
+        if (m_kind == Delete) {
+            delete m_texture.data();
+            return;
+        }
+        m_texture->resetFrame();
+        m_texture->clearFirstFrameEmitted();
+    }
+
+private:
+    QPointer<ZoltTexture> m_texture;
+    Kind m_kind;
+};
+
+} // namespace
+
+ZoltVideoSurface::ZoltVideoSurface(QQuickItem* parent)
+    : QQuickItem(parent), m_gate(std::make_shared<SurfaceGate>()),
+      m_softwareRendering(GlobalData::instance()->usingSWRender())
 {
+    m_convertOnArrival = m_softwareRendering;
     m_gate->surface = this;
     setFlag(ItemHasContents, true);
     connect(this, &ZoltVideoSurface::imageUpdated, this, &ZoltVideoSurface::onImageUpdated);
@@ -67,6 +107,8 @@ ZoltVideoSurface::ZoltVideoSurface(QQuickItem* parent) : QQuickItem(parent), m_g
         connect(this, signal, this, &ZoltVideoSurface::calcDstRect);
     connect(this, &QQuickItem::widthChanged, this, &ZoltVideoSurface::calcDstRect);
     connect(this, &QQuickItem::heightChanged, this, &ZoltVideoSurface::calcDstRect);
+    connect(this, &ZoltVideoSurface::mouseMoved, this, &ZoltVideoSurface::redrawTexture);
+    connect(this, &ZoltVideoSurface::mouseZoomed, this, &ZoltVideoSurface::redrawTexture);
 }
 
 ZoltVideoSurface::~ZoltVideoSurface()
@@ -76,6 +118,8 @@ ZoltVideoSurface::~ZoltVideoSurface()
         QMutexLocker gateLock(&m_gate->mutex);
         m_gate->surface = nullptr;
     }
+    // The base class's window hand-off no longer reaches releaseResources.
+    scheduleTextureDeletion();
     QMutexLocker lock(&m_frameMutex);
     if (m_sample)
         m_sample->Release();
@@ -202,7 +246,7 @@ bool ZoltVideoSurface::uploadSample(IQMediaSample* sample)
         m_isHwDecode = false;
         m_image = QImage();
         m_imageFresh = false;
-        if (previousTimestamp != 0)
+        if (m_convertOnArrival && previousTimestamp != 0)
             emit timestampChanged();
         emit imageChanged();
         return false;
@@ -216,11 +260,12 @@ bool ZoltVideoSurface::uploadSample(IQMediaSample* sample)
     const bool sizeChanged = !m_sample || kind != m_sampleKind || QSize(width, height) != m_videoSize;
     if (sizeChanged) {
         m_sourceRect = QRectF(0, 0, width, height);
+        m_textureSize = QSize(width, height);
         m_sizeChanged = true;
         m_videoSize = QSize(width, height);
     }
     const int sampleType = sample->GetSampleType();
-    if (sampleType == zplayer::MEDIA_SAMPLE_SOFTWARE) {
+    if (m_convertOnArrival && sampleType == zplayer::MEDIA_SAMPLE_SOFTWARE) {
         QImage image = convertToImage(sample, kind, width, height);
         if (!image.isNull()) {
             m_image = std::move(image);
@@ -236,7 +281,8 @@ bool ZoltVideoSurface::uploadSample(IQMediaSample* sample)
     m_sampleKind = kind;
     m_timestamp = info->timestamp;
     m_isHwDecode = sampleType != zplayer::MEDIA_SAMPLE_SOFTWARE;
-    if (m_timestamp.load() != previousTimestamp)
+    m_framePending = true;
+    if (m_convertOnArrival && m_timestamp.load() != previousTimestamp)
         emit timestampChanged();
     if (sizeChanged)
         emit imageChanged();
@@ -253,17 +299,35 @@ void ZoltVideoSurface::releaseMediaSample()
         m_sample->Release();
     m_sample = nullptr;
     m_isHwDecode = false;
+    m_framePending = false;
     m_image = QImage();
     m_imageFresh = false;
     m_firstFramePresented = false;
     m_firstFrameUploaded = false;
     QMetaObject::invokeMethod(this, &ZoltVideoSurface::framePresentedChanged, Qt::QueuedConnection);
-    if (previousTimestamp != 0)
+    if (m_convertOnArrival && previousTimestamp != 0)
         emit timestampChanged();
+    // The texture lets its frame go too, and its next frame counts as a first one.
+    if (window() && m_texture)
+        window()->scheduleRenderJob(new TextureJob(m_texture, TextureJob::Reset),
+                                    QQuickWindow::BeforeSynchronizingStage);
 }
 
 void ZoltVideoSurface::onImageUpdated()
 {
+    update();
+    if (m_convertOnArrival) {
+        QMutexLocker lock(&m_frameMutex);
+        m_framePending = true;
+    }
+}
+
+void ZoltVideoSurface::redrawTexture()
+{
+    {
+        QMutexLocker lock(&m_frameMutex);
+        m_framePending = true;
+    }
     update();
 }
 
@@ -277,19 +341,50 @@ void ZoltVideoSurface::onFirstFrameUploaded()
 
 QSGNode* ZoltVideoSurface::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
-    auto* node = static_cast<QSGImageNode*>(oldNode);
     if (!m_contentVisible) {
-        delete node;
+        bool pending = false;
+        {
+            QMutexLocker lock(&m_frameMutex);
+            pending = std::exchange(m_framePending, false);
+        }
+        if (pending)
+            emit timestampChanged();
+        delete oldNode;
+        delete m_texture;
+        m_texture = nullptr;
         m_hasTexture = false;
         return nullptr;
     }
+    if (!window())
+        return oldNode;
+    if (!m_convertOnArrival && window()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL) {
+        // The window did not get OpenGL: draw as the software scene graph does,
+        // starting with the frame already held.
+        m_convertOnArrival = true;
+        QMutexLocker lock(&m_frameMutex);
+        if (m_sample) {
+            const zplayer::VideoSampleInfo* info = m_sample->GetFrameInfo();
+            if (info && m_sample->GetSampleType() == zplayer::MEDIA_SAMPLE_SOFTWARE) {
+                m_image = convertToImage(m_sample, info->mediaType, info->width, std::abs(info->height));
+                m_imageFresh = !m_image.isNull();
+            }
+        }
+    }
+    if (m_convertOnArrival)
+        return updateSoftwareNode(oldNode);
+    return updateTextureNode(oldNode);
+}
+
+QSGNode* ZoltVideoSurface::updateSoftwareNode(QSGNode* oldNode)
+{
+    auto* node = dynamic_cast<QSGImageNode*>(oldNode);
+    if (oldNode && !node)
+        delete oldNode;
     if (!hasVideo()) {
         if (node)
             node->setRect(m_dstRect);
         return node;
     }
-    if (!window())
-        return node;
     QImage image;
     bool sizeChanged = false;
     {
@@ -298,6 +393,7 @@ QSGNode* ZoltVideoSurface::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData
             image = m_image;
             m_imageFresh = false;
         }
+        m_framePending = false;
         sizeChanged = std::exchange(m_sizeChanged, false);
     }
     if (!node) {
@@ -315,6 +411,7 @@ QSGNode* ZoltVideoSurface::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData
         if (!m_firstFrameUploaded.exchange(true))
             QMetaObject::invokeMethod(this, &ZoltVideoSurface::onFirstFrameUploaded, Qt::QueuedConnection);
         QMetaObject::invokeMethod(this, &ZoltVideoSurface::textureUploaded, Qt::QueuedConnection);
+        emit timestampChanged();
     }
     if (sizeChanged)
         node->setSourceRect(QRectF());
@@ -323,10 +420,96 @@ QSGNode* ZoltVideoSurface::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData
     return node;
 }
 
+void ZoltVideoSurface::createTexture()
+{
+    m_texture = new ZoltTexture;
+    m_texture->setChannelId(m_channelID);
+    m_texture->setSizeMode(m_downScale);
+    m_texture->setOutputSize(m_outputSize);
+    connect(m_texture, &ZoltTexture::textureUploaded, this, &ZoltVideoSurface::textureUploaded);
+    connect(m_texture, &ZoltTexture::firstFrameUploaded, this, &ZoltVideoSurface::onFirstFrameUploaded);
+    connect(m_texture, &ZoltTexture::yawChanged, this, &ZoltVideoSurface::yawChanged);
+    connect(m_texture, &ZoltTexture::zoomChanged, this, &ZoltVideoSurface::zoomChanged);
+    connect(m_texture, &ZoltTexture::hwErrorOccured, this, &ZoltVideoSurface::hwErrorOccured);
+    connect(this, &ZoltVideoSurface::mouseMoved, m_texture, &ZoltTexture::onMouseMoved);
+    connect(this, &ZoltVideoSurface::mouseZoomed, m_texture, &ZoltTexture::onMouseZoomed);
+    m_texture->setWindow(window());
+    m_hasTexture = true;
+    QMetaObject::invokeMethod(this, &ZoltVideoSurface::hasVideoChanged, Qt::QueuedConnection);
+}
+
+QSGNode* ZoltVideoSurface::updateTextureNode(QSGNode* oldNode)
+{
+    auto* node = dynamic_cast<QSGSimpleTextureNode*>(oldNode);
+    if (oldNode && !node)
+        delete oldNode;
+    if (!hasVideo()) {
+        if (node && m_texture)
+            node->setRect(m_dstRect);
+        return node;
+    }
+    if (!m_texture)
+        createTexture();
+    if (!node) {
+        node = new QSGSimpleTextureNode;
+        node->setFiltering(QSGTexture::Linear);
+        node->setOwnsTexture(false);
+    }
+    if (node->texture() != m_texture)
+        node->setTexture(m_texture);
+    bool sizeChanged = false;
+    bool pending = false;
+    QSize textureSize;
+    {
+        QMutexLocker lock(&m_frameMutex);
+        m_texture->setSample(m_sample, m_textureSize);
+        m_texture->setChannelId(m_channelID);
+        m_texture->setSizeMode(m_downScale);
+        m_texture->setOutputSize(m_outputSize);
+        m_texture->setWindow(window());
+        sizeChanged = std::exchange(m_sizeChanged, false);
+        pending = std::exchange(m_framePending, false);
+        textureSize = m_textureSize;
+    }
+    if (sizeChanged)
+        node->setSourceRect(QRectF());
+    const QRectF src = sourceRect();
+    if (m_cropEnabled)
+        node->setSourceRect(pixelCropRect());
+    else if (m_downScale < 2 || textureSize.isEmpty())
+        node->setSourceRect(src);
+    else
+        node->setSourceRect(QRectF(0, 0, std::floor(m_outputSize.width() * src.width() / textureSize.width()),
+                                   std::floor(m_outputSize.height() * src.height() / textureSize.height())));
+    node->setRect(m_dstRect);
+    if (pending) {
+        const bool visible = isVisible();
+        m_texture->setUploadPending(visible);
+        if (visible) {
+            node->markDirty(QSGNode::DirtyMaterial);
+            emit timestampChanged();
+        }
+    }
+    return node;
+}
+
+void ZoltVideoSurface::scheduleTextureDeletion()
+{
+    ZoltTexture* texture = std::exchange(m_texture, nullptr);
+    m_hasTexture = false;
+    if (!texture)
+        return;
+    if (QQuickWindow* w = window())
+        w->scheduleRenderJob(new TextureJob(texture, TextureJob::Delete), QQuickWindow::BeforeSynchronizingStage);
+    else
+        delete texture;
+}
+
 void ZoltVideoSurface::releaseResources()
 {
-    // The image node owns its texture and goes with the scene graph.
-    m_hasTexture = false;
+    // The software path's image node owns its texture and goes with the
+    // scene graph; the OpenGL texture is deleted on the render thread.
+    scheduleTextureDeletion();
 }
 
 void ZoltVideoSurface::calcDstRect()
@@ -378,6 +561,11 @@ QImage ZoltVideoSurface::getCurrentImage()
     {
         QMutexLocker lock(&m_frameMutex);
         image = m_image;
+        // Frames drawn by the texture have no picture of their own yet.
+        if (image.isNull() && m_sample && m_sample->GetSampleType() == zplayer::MEDIA_SAMPLE_SOFTWARE) {
+            if (const zplayer::VideoSampleInfo* info = m_sample->GetFrameInfo())
+                image = convertToImage(m_sample, info->mediaType, info->width, std::abs(info->height));
+        }
     }
     if (!image.isNull()) {
         const QRectF src = sourceRect();

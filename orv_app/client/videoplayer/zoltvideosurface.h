@@ -2,10 +2,11 @@
 
 // ZoltVideoSurface: the QML item that shows the decoded frames of one player.
 // A player hands it every frame from the engine's decoder thread
-// (uploadSample); the item keeps the newest one and draws it at the next
-// paint. Frames are turned into 32-bit RGB pictures on arrival and shown
-// through a scene-graph image texture, on the software scene graph and on
-// OpenGL alike (no GPU upload path yet).
+// (uploadSample); the item keeps one reference to the newest one. On OpenGL
+// the render thread hands it to the item's ZoltTexture, which uploads it
+// and draws it (YUV converted on the GPU). On the software scene graph (the
+// program's setting, or a window that did not get OpenGL) frames are turned
+// into 32-bit RGB pictures on arrival and shown through an image node.
 
 #include <QImage>
 #include <QMutex>
@@ -21,6 +22,7 @@ namespace zplayer {
 struct IQMediaSample;
 }
 struct SwsContext;
+class ZoltTexture;
 class ZoltVideoSurface;
 
 // What a player holds of its output: the surface while it lives. The surface
@@ -101,9 +103,15 @@ signals:
     void downScaleChanged();
     void outputSizeChanged();
     void timestampChanged();
+    void mouseMoved(double dyaw, double dpitch);
+    void mouseZoomed(double dzoom);
+    void yawChanged(double yaw);
+    void zoomChanged(double zoom);
+    void hwErrorOccured();
 
 public slots:
     void onImageUpdated();
+    void redrawTexture();
     void calcDstRect();
     void doCalcDstRect();
 
@@ -116,6 +124,11 @@ protected:
 
 private:
     QImage convertToImage(zplayer::IQMediaSample* sample, int kind, int width, int height);
+    QSGNode* updateSoftwareNode(QSGNode* oldNode);
+    QSGNode* updateTextureNode(QSGNode* oldNode);
+    void createTexture();
+    // Deletes the texture on the render thread (or now, when there is none).
+    void scheduleTextureDeletion();
     QRectF aspectFitRect() const;
     QRectF pixelCropRect() const;
 
@@ -125,7 +138,13 @@ private:
     int m_sampleKind = 0;
     QImage m_image;
     bool m_imageFresh = false;
+    bool m_framePending = false;
     bool m_sizeChanged = false;
+    QSize m_textureSize{-1, -1};
+    ZoltTexture* m_texture = nullptr; // lives and dies on the render thread
+    const bool m_softwareRendering;
+    // Frames become pictures on arrival: the software scene graph draws them.
+    std::atomic<bool> m_convertOnArrival{false};
     QSize m_videoSize;
     QRectF m_sourceRect;
     SwsContext* m_sws = nullptr; // decoder-thread conversion, guarded by m_frameMutex

@@ -1,0 +1,254 @@
+// Drawing on OpenGL: frames handed to a real ZoltVideoSurface in an Xvfb
+// window (Mesa's software GL) go through ZoltTexture and, for YUV, the
+// BaseRender shaders; the window's pixels are compared with the colours the
+// frames were made from. Also the renderer's program sources and colour
+// rule, and the matrix helpers.
+#include "videoplayer/baserender.h"
+#include "videoplayer/zolttexture.h"
+#include "videoplayer/zoltvideosurface.h"
+
+#include "clienttestsupport.h"
+
+#include "videoplayer_testframes.h"
+
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QOffscreenSurface>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace videotest;
+
+namespace {
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X server with OpenGL (run under xvfb-run)";
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->setColor(Qt::black);
+        m_window->resize(kWidth * 4, kHeight * 4);
+        m_surface = new ZoltVideoSurface(m_window->contentItem());
+        m_surface->setSize(QSizeF(kWidth * 4, kHeight * 4));
+        m_window->show();
+        ASSERT_TRUE(orvtest::waitFor([this] { return m_window->isExposed(); }, 10000));
+    }
+    void TearDown() override { m_window.reset(); }
+
+    // Hands the frame over and waits until the window shows it.
+    bool show(IQMediaSample* sample)
+    {
+        QSignalSpy uploaded(m_surface, &ZoltVideoSurface::textureUploaded);
+        if (!m_surface->uploadSample(sample))
+            return false;
+        return orvtest::waitFor([&] { return uploaded.count() > 0 && m_surface->framePresented(); }, 10000);
+    }
+    // The window's pixel at the centre of bar `bar`, in frame coordinates
+    // scaled to the window.
+    QRgb windowPixel(const QImage& shot, double fx, double fy) const
+    {
+        return shot.pixel(int(fx * shot.width()), int(fy * shot.height()));
+    }
+
+    std::unique_ptr<QQuickWindow> m_window;
+    ZoltVideoSurface* m_surface = nullptr;
+};
+
+} // namespace
+
+TEST_F(RenderTest, ColourBarsAndPackedRgbReachTheWindow)
+{
+    ASSERT_EQ(m_window->rendererInterface()->graphicsApi(), QSGRendererInterface::OpenGL);
+    // Space 1 is BT.709, every other space BT.601; range 2 is full, every other
+    // range (unspecified included) limited. Frames are labelled with (space,
+    // range) and made with (madeSpace, madeRange).
+    const struct {
+        int space, range, madeSpace, madeRange;
+    } cases[] = {{1, 1, 1, 1}, {1, 2, 1, 2}, {5, 1, 5, 1}, {6, 2, 6, 2}, {0, 0, 5, 1}, {1, 0, 1, 1}, {9, 2, 5, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "space " << c.space << " range " << c.range);
+        std::unique_ptr<TestSample> made(makeYuvBars(c.madeSpace, c.madeRange));
+        TestSample sample(3, kWidth, kHeight, c.space, c.range);
+        for (int i = 0; i < 3; ++i)
+            sample.planes[i] = made->planes[i];
+        std::memcpy(sample.strides, made->strides, sizeof sample.strides);
+        sample.attach();
+        ASSERT_TRUE(show(&sample));
+        // The texture holds its own reference on the render thread; a second
+        // paint makes sure the uploaded picture is on screen.
+        m_surface->update();
+        const QImage shot = m_window->grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        for (int bar = 0; bar < 8; ++bar) {
+            const QRgb got = windowPixel(shot, (bar + 0.5) / 8, 0.5);
+            EXPECT_LE(channelDiff(got, kBars[bar]), 16)
+                << "bar " << bar << " got " << qRed(got) << "," << qGreen(got) << "," << qBlue(got);
+        }
+        m_surface->uploadSample(nullptr);
+        m_surface->releaseMediaSample();
+        EXPECT_TRUE(orvtest::waitFor([&] { return sample.refs == 1u; }, 5000)) << sample.refs;
+    }
+
+    // Packed frames: BGR32 with a padded stride and a negative height, BGR24
+    // whose rows are not a multiple of four bytes.
+    const struct {
+        int kind, width, height, stride;
+    } packed[] = {{2, 16, -8, 80}, {1, 10, 6, 32}};
+    for (const auto& p : packed) {
+        SCOPED_TRACE(::testing::Message() << "kind " << p.kind);
+        const int h = std::abs(p.height);
+        const int bpp = p.kind == 1 ? 3 : 4;
+        TestSample sample(p.kind, p.width, p.height);
+        sample.planes[0].assign(size_t(p.stride) * h, 0);
+        sample.strides[0] = p.stride;
+        // Left half red, right half blue, in memory order B, G, R(, X).
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                uint8_t* px = &sample.planes[0][size_t(y) * p.stride + size_t(x) * bpp];
+                const bool left = x < p.width / 2;
+                px[0] = left ? 0 : 255, px[1] = uint8_t(y < h / 2 ? 0 : 128), px[2] = left ? 255 : 0;
+                if (bpp == 4)
+                    px[3] = 255;
+            }
+        sample.attach();
+        ASSERT_TRUE(show(&sample));
+        m_surface->update();
+        const QImage shot = m_window->grabWindow();
+        const Rgb topLeft{255, 0, 0}, bottomRight{0, 128, 255};
+        EXPECT_LE(channelDiff(windowPixel(shot, 0.2, 0.2), topLeft), 8);
+        EXPECT_LE(channelDiff(windowPixel(shot, 0.8, 0.8), bottomRight), 8);
+        m_surface->uploadSample(nullptr);
+        m_surface->releaseMediaSample();
+        EXPECT_TRUE(orvtest::waitFor([&] { return sample.refs == 1u; }, 5000)) << sample.refs;
+    }
+}
+
+TEST_F(RenderTest, FillModeCropAndHiddenContent)
+{
+    std::unique_ptr<TestSample> sample(makeYuvBars(5, 1));
+    // Aspect fit in a square window: bars fill the middle band, black above.
+    m_window->resize(kWidth * 2, kWidth * 2);
+    m_surface->setSize(QSizeF(kWidth * 2, kWidth * 2));
+    m_surface->setProperty("fillMode", int(ZoltVideoSurface::KeepAspectRatio));
+    ASSERT_TRUE(show(sample.get()));
+    ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->dstRect().height() < kWidth; }, 5000));
+    m_surface->update();
+    QImage shot = m_window->grabWindow();
+    EXPECT_LE(channelDiff(windowPixel(shot, 0.5 / 8, 0.1), Rgb{0, 0, 0}), 8);
+    EXPECT_LE(channelDiff(windowPixel(shot, 0.5 / 8, 0.5), kBars[0]), 16);
+
+    // Crop to the right half: the last bar fills the right edge, the fifth
+    // the left edge.
+    m_surface->setProperty("fillMode", int(ZoltVideoSurface::Stretch));
+    m_surface->setCropRect(QRectF(0.5, 0, 0.5, 1));
+    m_surface->setProperty("cropEnabled", true);
+    ASSERT_TRUE(orvtest::waitFor(
+        [&] {
+            const QImage s = m_window->grabWindow();
+            return channelDiff(windowPixel(s, 0.05, 0.5), kBars[4]) <= 16 &&
+                   channelDiff(windowPixel(s, 0.95, 0.5), kBars[7]) <= 16;
+        },
+        5000));
+
+    // Hidden content drops the picture but the frame counts as presented.
+    m_surface->setContentVisible(false);
+    EXPECT_TRUE(m_surface->framePresented());
+    ASSERT_TRUE(orvtest::waitFor([&] { return !m_surface->hasTexture(); }, 5000));
+    shot = m_window->grabWindow();
+    EXPECT_LE(channelDiff(windowPixel(shot, 0.5, 0.5), Rgb{0, 0, 0}), 8);
+    m_surface->setContentVisible(true);
+    m_surface->uploadSample(nullptr);
+}
+
+TEST_F(RenderTest, DeletedSurfaceReleasesItsFrameOnTheRenderThread)
+{
+    std::unique_ptr<TestSample> sample(makeYuvBars(1, 2));
+    ASSERT_TRUE(show(sample.get()));
+    EXPECT_TRUE(m_surface->hasTexture());
+    delete m_surface;
+    m_surface = nullptr;
+    // The texture's reference goes with the texture, deleted by a render job.
+    m_window->contentItem()->update();
+    EXPECT_TRUE(orvtest::waitFor([&] { return sample->refs == 1u; }, 5000)) << sample->refs;
+}
+
+TEST(BaseRenderRules, ColourIndexAndProgramSources)
+{
+    // BT.709 for space 1, BT.601 otherwise; full for range 2, limited otherwise.
+    const struct {
+        int space, range, index;
+    } cases[] = {{1, 1, 2}, {1, 2, 3}, {1, 0, 2}, {5, 1, 0}, {5, 2, 1}, {6, 2, 1}, {0, 0, 0}, {9, 2, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BaseRender::colourIndex(c.space, c.range), c.index) << c.space << "/" << c.range;
+
+    const QString yuv = BaseRender::fragmentSource(BaseRender::YUV420, 2);
+    EXPECT_TRUE(yuv.startsWith(QStringLiteral("#define uv_coord y_coord\n#define uv_r r\n")));
+    EXPECT_TRUE(yuv.contains(QStringLiteral("uniform sampler2D v_tex;")));
+    EXPECT_TRUE(yuv.contains(QStringLiteral("1.7930"))); // BT.709 red from V
+    EXPECT_TRUE(yuv.contains(QStringLiteral("yuv.x - 0.0625")));
+    EXPECT_TRUE(BaseRender::fragmentSource(BaseRender::YUV420, 3).contains(QStringLiteral("yuv.x - 0.0000")));
+    EXPECT_TRUE(BaseRender::fragmentSource(BaseRender::NV12, 0).contains(QStringLiteral("uniform sampler2D uv_tex;")));
+    EXPECT_TRUE(BaseRender::fragmentSource(BaseRender::NV12_AFBC, 0)
+                    .contains(QStringLiteral("#extension GL_OES_EGL_image_external : require\n")));
+    EXPECT_TRUE(BaseRender::fragmentSource(BaseRender::RGB, 0).contains(QStringLiteral("uniform sampler2D u_image;")));
+
+    // Core 3.2 and later get the version prelude; others compile as written.
+    const QString fragment = QStringLiteral("#define texture2D texture2DRect\nvoid main() {}\n");
+    const QString core = BaseRender::preparedSource(QOpenGLShader::Fragment, fragment, true);
+    EXPECT_TRUE(core.startsWith(QStringLiteral("#version 150\n#define varying in\n#define texture2D texture\n")));
+    EXPECT_TRUE(core.contains(QStringLiteral("#define gl_FragColor fragColor\n")));
+    EXPECT_FALSE(core.contains(QStringLiteral("#define texture2D texture2DRect\n")));
+    EXPECT_TRUE(BaseRender::preparedSource(QOpenGLShader::Vertex, fragment, true)
+                    .startsWith(QStringLiteral("#version 150\n#define attribute in\n#define varying out\n")));
+    EXPECT_EQ(BaseRender::preparedSource(QOpenGLShader::Fragment, fragment, false), fragment);
+}
+
+TEST(BaseRenderRules, MatrixHelpers)
+{
+    const Matrix4x4 identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const auto near = [](const Matrix4x4& a, const Matrix4x4& b) {
+        for (int i = 0; i < 16; ++i)
+            if (std::abs(a[i] - b[i]) > 1e-5f)
+                return false;
+        return true;
+    };
+    // Looking from the origin down -Z with +Y up is no transform at all.
+    EXPECT_TRUE(near(lookAtMatrixRH({0, 0, 0}, {0, 0, -1}, {0, 1, 0}), identity));
+    // A quarter turn about Z maps X onto Y; a translation column is kept.
+    Matrix4x4 moved = identity;
+    moved[12] = 5;
+    const Matrix4x4 turned = rotateMatrix4x4(moved, float(M_PI / 2), {0, 0, 2});
+    EXPECT_NEAR(turned[1], 1.0f, 1e-5f);
+    EXPECT_NEAR(turned[0], 0.0f, 1e-5f);
+    EXPECT_EQ(turned[12], 5.0f);
+    EXPECT_TRUE(near(multiplyMatrix4x4(turned, identity), turned));
+    const Matrix4x4 scaled = scaleMatrix4x4(identity, {2, 3, 4});
+    EXPECT_EQ(scaled[0], 2.0f);
+    EXPECT_EQ(scaled[5], 3.0f);
+    EXPECT_EQ(scaled[10], 4.0f);
+    EXPECT_EQ(scaled[15], 1.0f);
+    const Matrix4x4 p = perspectiveMatrixRH(float(M_PI / 2), 2.0f, 1.0f, 3.0f);
+    EXPECT_NEAR(p[0], 0.5f, 1e-5f);
+    EXPECT_NEAR(p[5], 1.0f, 1e-5f);
+    EXPECT_NEAR(p[10], -2.0f, 1e-5f);
+    EXPECT_EQ(p[11], -1.0f);
+    EXPECT_NEAR(p[14], -3.0f, 1e-5f);
+    EXPECT_EQ(p[15], 0.0f);
+    const Vec3 n = normalizeVec3({3, 0, 4});
+    EXPECT_NEAR(n[0], 0.6f, 1e-6f);
+    EXPECT_NEAR(n[2], 0.8f, 1e-6f);
+}
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
