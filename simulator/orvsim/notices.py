@@ -417,6 +417,10 @@ def fisheye_support(server) -> Dict[str, Any]:
             "default_camera_list": [{"brand_id": "0x5113", "brand_name": "SimCam", "model_list": models}] if models else []}
 
 
+# The servers' type id of bookmarks among the metadata kinds.
+BOOKMARK_ZUDAV_ID = "PKFJUMYBDZBQSNCAZWZNYZKGUHJGQQAWNGB"
+
+
 def bookmark_page(server, reason: Dict[str, Any]):
     """One page of a bookmark query: the scenario's "bookmarks" give a count
     per channel number ({"1": 250}); the request's "input" carries the
@@ -425,14 +429,18 @@ def bookmark_page(server, reason: Dict[str, Any]):
     counts = server.raw.get("bookmarks", {})
     inp = reason.get("input") if isinstance(reason.get("input"), dict) else {}
     wanted = inp.get("guid") or []
+    kinds = inp.get("zudav_id") or []
     records = []
+    # Only a query for the bookmark kind (or for every kind) finds bookmarks.
+    if kinds and BOOKMARK_ZUDAV_ID not in kinds:
+        return records, 0
     for cam in server.cameras:
         if wanted and cam.guid not in wanted:
             continue
         for i in range(int(counts.get(str(cam.channel), 0))):
             records.append({
                 "oid": str(uuid.uuid5(uuid.NAMESPACE_URL, f"{cam.guid}:bookmark:{i}")),
-                "type": "BOOKMARK", "zudav_id": "bookmark", "zudav_name": "Bookmark",
+                "type": "BOOKMARK", "zudav_id": BOOKMARK_ZUDAV_ID, "zudav_name": "Bookmark",
                 "utc_time": str(1_700_000_000 + 60 * i), "timezone": "UTC",
                 "channel_guid_list": [{"guid": cam.guid, "channel_index": cam.channel, "channel_name": cam.name}],
                 "metadata": {"Name": f"Mark {i}", "Description": ""}})
@@ -645,7 +653,7 @@ class NoticeHub:
         elif ntype == BOOKMARK:
             if action == 6001:
                 body = {"user_added_resource": {"metadata": {"metadata_type": {"zudav_list": [
-                    {"type": "BOOKMARK", "zudav_id": "bookmark", "zudav_name": "Bookmark"},
+                    {"type": "BOOKMARK", "zudav_id": BOOKMARK_ZUDAV_ID, "zudav_name": "Bookmark"},
                     {"type": "GENERIC", "zudav_id": "generic", "zudav_name": "Generic"}]}}}}
             else:
                 page, total = bookmark_page(server, reason)

@@ -140,6 +140,7 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
     m_heartbeatTimer.start();
 
     connect(this, &ZoltDataService::notifyLog, this, &ZoltDataService::onNotifyLog);
+    connect(this, &ZoltDataService::notifyCalendarUpdate, this, &ZoltDataService::onNotifyCalendarUpdate);
     connect(this, &ZoltDataService::cameraModelChanged, this, &ZoltDataService::queryChannelStatus);
     connect(this, &ZoltDataService::takeoverNotify, this, &ZoltDataService::queryChannelStatus);
     connect(this, &ZoltDataService::connectFailed, this, &ZoltDataService::onNotifyConnectFailed);

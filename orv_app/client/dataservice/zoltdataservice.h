@@ -30,6 +30,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <utility>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -263,8 +264,53 @@ public:
     // Asks the box for a channel's recorded intervals; returns the request id,
     // empty without a box.
     Q_INVOKABLE QString queryTimelineInfo(const QString& channelId, qint64 startMSec, qint64 endMSec, bool autoUpdate);
-    Q_INVOKABLE void queryAllTimelineInfo(qint64 startMSec, qint64 endMSec, bool autoUpdate);
+    Q_INVOKABLE void queryAllTimelineInfo(qint64 startMSec, qint64 endMSec, bool autoUpdate = false);
     bool timelineAutoUpdateActive() const { return m_timelineAutoUpdateTimer.isActive(); }
+    qint64 lastQueryStartMSec() const { return m_lastQueryStartMSec; }
+    qint64 lastQueryEndMSec() const { return m_lastQueryEndMSec; }
+
+    // ---- timeline, calendar and codec queries (zoltdataservice_queries.cpp) ----
+    // The refresh window at a time (ms since the epoch): one hour on
+    // half-hour boundaries that always holds the last 15 minutes.
+    static std::pair<qint64, qint64> autoUpdateWindow(qint64 nowMSec);
+    // The last full query's range for one channel.
+    Q_INVOKABLE void queryTimelineInfoInCurrentTime(const QString& channelID);
+    Q_INVOKABLE void queryRecordingCodecInfo(const QString& channelID, qlonglong startMSec, qlonglong endMSec);
+    // Asks the recording days of a range; false when nothing could be asked.
+    Q_INVOKABLE bool queryRecordingDate(const QString& channelID, qlonglong startMSec, qlonglong endMSec);
+    Q_INVOKABLE uint getDateRecordingType(const QString& channelID, QDate date);
+    // The channel's recording server is served by its failover spare.
+    Q_INVOKABLE bool isChannelTookover(const QString& channelID);
+    Q_INVOKABLE bool isAutomonyTookover(const QString& activeAutomonyGUID) const;
+    // A Center session whose server supports failover.
+    bool isSupportFailover() const;
+    // Writes the channel's merged recording list to a text file in the
+    // documents folder (diagnostics).
+    Q_INVOKABLE void dumpRecordingList(const QString& strChannelID);
+    // The file dumpRecordingList writes for a channel id.
+    static QString recordingDumpPath(const QString& documentDir, const QString& channelID);
+    // Per-channel calendar replies waiting for the GUI thread.
+    struct CalendarNotice {
+        QString commandId;
+        ArdunAgentData::LongResponseData::CalendarList list;
+    };
+
+    // ---- bookmark and PTZ queries, channel and server lookups ----
+    Q_INVOKABLE void queryAllBookmarkInfo(qlonglong startMSec, qlonglong endMSec);
+    // Local bookmarks for exercising the bookmark display; nothing is sent.
+    Q_INVOKABLE void testAddBookmark(const QString& channelID, const QDateTime& tmiestamp, const QString& name,
+                                     const QString& description);
+    Q_INVOKABLE void testAddBookmarkByAll(const QString& channelID, const QDateTime& tmiestamp, const QString& name,
+                                          const QString& description);
+    Q_INVOKABLE void queryPtzData();
+    // The channel with a grid index; a hint of 12 or more characters prefers
+    // the channel of the hinted server.
+    Q_INVOKABLE QArdunChannel* getChannelByIndex(int idx, const QString& hintID = QString());
+    // Answered by the box; also called from player and renderer threads.
+    bool getAutonomyInfoByChannelID(const QString& channelID, AutonomyConnectInfo& out) const;
+    bool getFisheyeParam(const QString& channelID, uint width, uint height, FisheyeDewarpParam* out) const;
+    bool getProjectionParam(const QString& channelID, uint mode, uint width, int height, ProjectionParam* inOut) const;
+    QMap<QString, QMap<QString, QArdunBookmarkData*>> bookmarkCache() const { return m_bookmarkCache; }
 
     // ---- bookmarks ----
     // Asks the box for the next page (100) of a channel's bookmarks in a
@@ -418,6 +464,8 @@ signals:
     void searchStatusChanged(int status);
     void bookmarkUpdated(const QString& channelId, const QString& guid);
     void bookmarkRemoved(const QString& channelId, const QString& guid);
+    // At least one channel's calendar became complete.
+    void calendarDataReady();
 
 public slots:
     void updateQuickData();
@@ -430,7 +478,8 @@ public slots:
     void onNotifyConnectFailed();
     void onNotifyFailoverStatus(int type);
     void queryChannelStatus();
-    void onChannelTimelineVisibled() {}
+    void onChannelTimelineVisibled();
+    void onNotifyCalendarUpdate();
     void onNotifyBookmarkAllData();
     void onNotifyChannelStatusData();
     void onNotifyPTZInfoUpdate();
@@ -555,6 +604,7 @@ private:
     QSet<QString> m_pendingTimelineRequests;
     QMutex m_autoUpdateMutex;
     QStringList m_autoUpdateTimelineRequests;
+    std::deque<CalendarNotice> m_calendarNotices; // under m_serverInfoMutex
     qint64 m_lastQueryStartMSec = 0;
     qint64 m_lastQueryEndMSec = 0;
     int m_renewalTimeoutMs = 15000;

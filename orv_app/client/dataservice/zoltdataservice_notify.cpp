@@ -374,7 +374,12 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         QMetaObject::invokeMethod(this, "notifyAccessRightUpdate", Qt::QueuedConnection);
         break;
     }
-    case Calendar_list: QMetaObject::invokeMethod(this, "notifyCalendarUpdate", Qt::QueuedConnection); break;
+    case Calendar_list: {
+        QMutexLocker lock(&m_serverInfoMutex);
+        m_calendarNotices.push_back({QString::fromStdString(r.notice_reason.command_id), r.calendar_list});
+    }
+        QMetaObject::invokeMethod(this, "notifyCalendarUpdate", Qt::QueuedConnection);
+        break;
     case Fisheye_Support: QMetaObject::invokeMethod(this, "fisheyeSupportTableChanged", Qt::QueuedConnection); break;
     case Removed_Channel_List:
         if (reason == 0) {

@@ -178,17 +178,6 @@ void ZoltDataService::onNotifyCameraChange()
     }
 }
 
-void ZoltDataService::queryChannelStatus()
-{
-    IFederateBox* box = m_federateBox.load();
-    if (!box)
-        return;
-    auto r = std::make_shared<NoticeReason::NoticeReasonBase>();
-    r->type = Channel_Status_List;
-    r->command_id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    box->QueryServerData(r);
-}
-
 void ZoltDataService::onNotifyAccessRightUpdate()
 {
     AccessRightObj rights;
@@ -402,42 +391,6 @@ void ZoltDataService::onNotifyLog()
 
 // ---- bookmarks ----
 
-void ZoltDataService::queryBookmarkInfo(const QString& channelId, qint64 startMSec, qint64 endMSec)
-{
-    IFederateBox* box = m_federateBox.load();
-    if (!box || m_isFederate)
-        return;
-    {
-        QMutexLocker lock(&m_serverInfoMutex);
-        if (!m_serverInfo.access_right.log_management)
-            return;
-    }
-    const bool fresh = !m_mapBookmarkCount.contains(channelId);
-    BookmarkQuery& q = m_mapBookmarkCount[channelId];
-    if (q.total > 0 && q.received >= q.total)
-        q.total = q.received = 0;
-    // A new query starts from an empty cache of the channel; the follow-up
-    // pages of a running one keep what the earlier pages brought.
-    if (fresh || q.received == 0)
-        clearChannelBookmarks(channelId);
-    q.channelId = channelId;
-    q.start = startMSec;
-    q.end = endMSec;
-    auto r = std::make_shared<NoticeReason::NoticeReason6000>();
-    r->type = Bookmark;
-    r->action = 6000;
-    r->command_id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    r->query_kind = 0;
-    r->zudav_id = {"bookmark"};
-    r->guid = {channelId.toStdString()};
-    r->time_diff = 0;
-    r->start_time = uint64_t(startMSec);
-    r->end_time = uint64_t(endMSec);
-    r->start = q.received;
-    r->limit = 100;
-    box->QueryServerData(r);
-}
-
 void ZoltDataService::pruneBookmarkCache(const QString& guid)
 {
     if (guid.isEmpty())
@@ -524,16 +477,18 @@ void ZoltDataService::onNotifyBookmarkAllData()
     qDebug() << "Update all bookmark";
     if (!md || md->metadata_list.empty())
         return;
+    // True when the bookmark was not cached yet.
     auto store = [this](const QString& channel, const std::shared_ptr<MetaDataObj>& rec) {
         auto& byGuid = m_bookmarkCache[channel];
         const QString guid = QString::fromStdString(rec->oid);
         if (QArdunBookmarkData* b = byGuid.value(guid)) {
             b->updateFromRecord(rec);
-        } else {
-            b = new QArdunBookmarkData(rec, this);
-            QQmlEngine::setObjectOwnership(b, QQmlEngine::CppOwnership);
-            byGuid.insert(guid, b);
+            return false;
         }
+        auto* b = new QArdunBookmarkData(rec, this);
+        QQmlEngine::setObjectOwnership(b, QQmlEngine::CppOwnership);
+        byGuid.insert(guid, b);
+        return true;
     };
     const auto& first = md->metadata_list.front();
     if (first && first->retrive == -1) {
@@ -548,19 +503,28 @@ void ZoltDataService::onNotifyBookmarkAllData()
             return;
         }
         const int before = it->received;
+        int added = 0;
         for (const auto& rec : md->metadata_list) {
             if (!rec)
                 continue;
-            store(channel, rec);
+            // Only bookmarks not cached yet count as received: two queries
+            // of one range that ran side by side bring the same page twice.
+            const bool isNew = store(channel, rec);
+            added += isNew ? 1 : 0;
             it->total = md->count;
-            ++it->received;
+            if (isNew)
+                ++it->received;
             if (before > 0)
                 emit bookmarkUpdated(channel, QString::fromStdString(rec->oid));
         }
         if (before <= 0)
             emit bookmarkAllDataChanged();
-        // The next page is asked for once, after the whole page was taken.
-        if (it->received < it->total)
+        // The next page is asked for once, after the whole page was taken. A
+        // page that brought nothing new ends the paging: a server that
+        // repeats a page would otherwise be asked until its total is reached.
+        if (added == 0 && it->received < it->total)
+            qWarning() << "bookmark page brought nothing new; paging ends" << channel << it->received << it->total;
+        else if (it->received < it->total)
             queryBookmarkInfo(channel, it->start, it->end);
         return;
     }
@@ -652,55 +616,6 @@ void ZoltDataService::applyPtzRecord(QArdunChannel* ch, const LongResponseData::
 }
 
 // ---- timelines ----
-
-QString ZoltDataService::queryTimelineInfo(const QString& channelId, qint64 startMSec, qint64 endMSec, bool autoUpdate)
-{
-    IFederateBox* box = m_federateBox.load();
-    if (!box)
-        return {};
-    auto r = std::make_shared<NoticeReason::NoticeReason19001>();
-    r->type = Timeline_List;
-    r->action = 0;
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    r->command_id = id.toStdString();
-    r->stream_id = 255;
-    r->input_type = 5;
-    r->channel_guid = channelId.toStdString();
-    r->start_time = uint64_t(std::max<qint64>(0, startMSec));
-    r->end_time = uint64_t(std::max<qint64>(0, endMSec));
-    if (autoUpdate) {
-        QMutexLocker lock(&m_autoUpdateMutex);
-        m_autoUpdateTimelineRequests << id;
-    } else {
-        QMutexLocker lock(&m_timelineRequestsMutex);
-        m_pendingTimelineRequests.insert(id);
-    }
-    box->QueryServerData(r);
-    return id;
-}
-
-void ZoltDataService::queryAllTimelineInfo(qint64 startMSec, qint64 endMSec, bool autoUpdate)
-{
-    if (!autoUpdate) {
-        m_lastQueryStartMSec = startMSec;
-        m_lastQueryEndMSec = endMSec;
-        emit resetTimeline();
-    }
-    if (!m_federateBox.load())
-        return;
-    for (QArdunChannel* ch : std::as_const(m_channelTable))
-        if (ch->timelineVisible())
-            queryTimelineInfo(ch->channelID(), startMSec, endMSec, autoUpdate);
-}
-
-void ZoltDataService::autoUpdateTimeline()
-{
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    qint64 start = now - now % 1800000;
-    if (now % 1800000 < 900000)
-        start -= 1800000;
-    queryAllTimelineInfo(start, start + 3600000, true);
-}
 
 void ZoltDataService::onNotifyTimelineInfo()
 {

@@ -77,10 +77,19 @@ public:
     bool isLocalHost() const override { return ds()->property("isLocalHost").toBool(); }
     void queryRecordingCodecInfo(const QString& channelId, qulonglong start, qulonglong end) override
     {
-        if (!has("queryRecordingCodecInfo(QString,qulonglong,qulonglong)"))
-            return;
-        QMetaObject::invokeMethod(ds(), "queryRecordingCodecInfo", Q_ARG(QString, channelId), Q_ARG(qulonglong, start),
-                                  Q_ARG(qulonglong, end));
+        ds()->queryRecordingCodecInfo(channelId, qlonglong(start), qlonglong(end));
+    }
+    bool serverTypeOfChannel(const QString& channelId, int* serverType) const override
+    {
+        AutonomyConnectInfo info;
+        if (!ds()->getAutonomyInfoByChannelID(channelId, info))
+            return false;
+        *serverType = info.serverType;
+        return true;
+    }
+    bool isChannelServerTakenOver(const QString& channelId) const override
+    {
+        return ds()->isChannelTookover(channelId);
     }
     void recoveryViewParentGUID(const QString& viewId, const QString& current, const QString& original) override
     {

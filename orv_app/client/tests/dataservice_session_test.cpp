@@ -10,6 +10,7 @@
 #include "cautonomy.h"
 #include "clienttestsupport.h"
 #include "dataservice/zoltdataservice.h"
+#include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
 #include "serverobjects/qarduneventlog.h"
@@ -188,7 +189,10 @@ TEST(DataServiceSession, DemoServerFourCamerasReachCameraModel)
 
     // Bookmarks of a channel come in pages of 100, one request per page.
     const QString entrance = qobject_cast<QArdunChannel*>(s->cameraModel()->itemAt(0).value<QObject*>())->channelID();
-    ASSERT_TRUE(waitFor([&] { return s->serverInfoCopy().access_right.log_management; }));
+    ASSERT_TRUE(waitFor([&] { return s->accessright()->hasAnyLogManagementRight(); }));
+    // Bookmarks are asked for cameras whose timeline is shown.
+    QObject timelineUser;
+    s->channelTable().value(entrance)->incTimelineUserCount(&timelineUser);
     g_sim->control("DELETE", "/notice-requests");
     QSignalSpy all(s, &ZoltDataService::bookmarkAllDataChanged);
     QSignalSpy updated(s, &ZoltDataService::bookmarkUpdated);
@@ -690,12 +694,13 @@ TEST(DataServiceNotify, TimelineAnswersAndCodecInformation)
     pump(400);
     EXPECT_EQ(1, finished.count());
     // An answer for an unknown channel is dropped; a state-2 record asks for
-    // everything again, even for an unknown channel.
+    // everything again, even for an unknown channel (without a session box
+    // the query asks nothing, so no reset either).
     LongResponseData::TimelineList other{answer("gone", 0), answer("gone", 2)};
     onBoxThread([&] { s->OnRecordingCodecInfoReady(&other); });
     ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
     EXPECT_EQ(3, received.count());
-    EXPECT_EQ(1, reset.count());
+    EXPECT_EQ(0, reset.count());
     s->stop();
 }
 

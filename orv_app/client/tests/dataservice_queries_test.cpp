@@ -1,0 +1,407 @@
+// The data service's playback queries against a real session box on the
+// simulator's demo server: the requests as the server logs them (timelines,
+// codecs, calendars, channel status, PTZ, bookmark pages), the calendar
+// answers applied to the channels, the 10-minute re-query rule, the bookmark
+// paging rules, and the channel and server lookups.
+#include "SimulatorFixture.h"
+#include "appstate/globaldata.h"
+#include "cardunagent.h"
+#include "clienttestsupport.h"
+#include "dataservice/zoltdataservice.h"
+#include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunchannelinfo.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+using namespace ArdunAgentData;
+
+namespace {
+
+std::unique_ptr<orvsim::Simulator> g_sim;
+
+ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+bool waitFor(const std::function<bool()>& cond, int ms = 10000)
+{
+    return orvtest::waitFor(cond, ms);
+}
+using orvtest::pump;
+
+// One notice request as the simulator logged it: type, action and the
+// request's "input" object.
+struct Logged {
+    int type = 0, action = 0;
+    QJsonObject input;
+};
+
+std::vector<Logged> loggedRequests(int type)
+{
+    std::vector<Logged> out;
+    const QJsonArray lines =
+        QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/notice-requests"))).array();
+    for (const QJsonValue& line : lines) {
+        const QJsonObject o = line.toObject();
+        if (o.value("type").toInt() != type)
+            continue;
+        const QJsonObject reason = QJsonDocument::fromJson(o.value("text").toString().toUtf8())
+                                       .object()["server"]
+                                       .toObject()["notice_reason"]
+                                       .toObject();
+        out.push_back({type, o.value("action").toInt(), reason["input"].toObject()});
+    }
+    return out;
+}
+
+void clearLog()
+{
+    g_sim->control("DELETE", "/notice-requests");
+}
+
+QArdunChannel* channelNamed(const QString& name)
+{
+    for (QArdunChannel* c : ds()->channelTable())
+        if (c->channelName() == name)
+            return c;
+    return nullptr;
+}
+
+// Signs the data service in to the demo server once for the whole program.
+class DataServiceQueries : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ZoltDataService* s = ds();
+        IFederateBox* box = s->createFederateBox(0);
+        ASSERT_NE(nullptr, box);
+        ASSERT_EQ(0u, box->Init(0, "127.0.0.1", g_sim->httpPort(), "", 0, "admin", "admin", 0, "", ""));
+        ASSERT_EQ(0u, box->SetNotify(s));
+        auto login = std::make_shared<AuthLoginData>();
+        ASSERT_EQ(0u, box->AuthLogin(s->nextRequestId(), true, true, login));
+        s->setIp(QStringLiteral("127.0.0.1"));
+        s->setPort(uint(g_sim->httpPort()));
+        s->setUsername(QStringLiteral("admin"));
+        s->setSessionId(QString::fromStdString(login->auth_sid));
+        ASSERT_EQ(0u, s->run(false));
+        ASSERT_TRUE(waitFor([&] { return s->quickDataReady() && s->channelTable().size() == 4; }));
+        ASSERT_TRUE(waitFor([&] { return s->accessright()->hasAnyLogManagementRight(); }));
+    }
+    static void TearDownTestSuite() { ds()->stop(); }
+};
+
+} // namespace
+
+TEST_F(DataServiceQueries, RequestsCarryTheServersFields)
+{
+    ZoltDataService* s = ds();
+    QArdunChannel* entrance = channelNamed(QStringLiteral("Entrance"));
+    ASSERT_NE(nullptr, entrance);
+    const QString id = entrance->channelID();
+    clearLog();
+    QSignalSpy recv(s, &ZoltDataService::recvRecording);
+    const QString cmd = s->queryTimelineInfo(id, 1700000000000, 1700003600000, false);
+    EXPECT_EQ(36, cmd.size());
+    s->queryRecordingCodecInfo(id, 1700000000000, 1700003600000);
+    s->queryChannelStatus();
+    s->queryPtzData();
+    ASSERT_TRUE(waitFor([] { return loggedRequests(19).size() == 2 && !loggedRequests(20).empty(); }));
+    struct Row {
+        int action, streamId;
+    };
+    const std::vector<Logged> timeline = loggedRequests(19);
+    const Row rows[] = {{0, 255}, {19001, 0}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].action, timeline[i].action);
+        EXPECT_EQ(rows[i].streamId, timeline[i].input["stream_id"].toInt());
+        EXPECT_EQ(5, timeline[i].input["type"].toInt());
+        EXPECT_EQ(id, timeline[i].input["channel_guid"].toString());
+        EXPECT_EQ(1700000000000.0, timeline[i].input["start_time"].toVariant().toDouble());
+    }
+    ASSERT_TRUE(waitFor([] { return !loggedRequests(21).empty(); }));
+    EXPECT_EQ(0, loggedRequests(21).front().action);
+    EXPECT_EQ(20000, loggedRequests(20).front().action);
+
+    // The answers reach the channel: recorded intervals and codec sets.
+    ASSERT_TRUE(
+        waitFor([&] { return !entrance->primarySegments().empty() && !entrance->getVideoFormatList().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return recv.count() >= 1; }));
+    EXPECT_EQ(cmd, recv.first().first().toString());
+    EXPECT_TRUE(entrance->isRecordingExist(1700000000 + 60));
+}
+
+TEST_F(DataServiceQueries, CalendarDaysArriveForBothRecordingKinds)
+{
+    ZoltDataService* s = ds();
+    QArdunChannel* lobby = channelNamed(QStringLiteral("Lobby"));
+    ASSERT_NE(nullptr, lobby);
+    const QString id = lobby->channelID();
+    clearLog();
+    QSignalSpy ready(s, &ZoltDataService::calendarDataReady);
+    // 2024-01-01 00:00 to 2024-01-03 23:59 UTC; every day holds normal and
+    // alarm recordings.
+    ASSERT_TRUE(s->queryRecordingDate(id, 1704067200000, 1704326340000));
+    ASSERT_TRUE(waitFor([&] { return ready.count() == 1; }));
+    const std::vector<Logged> asked = loggedRequests(22);
+    const uint both = lobby->isORV() ? 0x4u : 0x5u;
+    ASSERT_EQ(lobby->isORV() ? 1u : 2u, asked.size());
+    EXPECT_EQ(4, asked[0].input["type"].toInt());
+    EXPECT_EQ(0, asked[0].input["stream_id"].toInt());
+    if (asked.size() == 2) {
+        EXPECT_EQ(1, asked[1].input["type"].toInt());
+    }
+    for (int day = 1; day <= 3; ++day)
+        EXPECT_EQ(both, s->getDateRecordingType(id, QDate(2024, 1, day))) << day;
+    EXPECT_EQ(0u, s->getDateRecordingType(id, QDate(2024, 1, 4)));
+    EXPECT_EQ(0u, s->getDateRecordingType(QStringLiteral("no-such-channel"), QDate(2024, 1, 1)));
+    EXPECT_FALSE(s->queryRecordingDate(QStringLiteral("no-such-channel"), 0, 1));
+
+    // A new query starts from an empty calendar.
+    ASSERT_TRUE(s->queryRecordingDate(id, 1704067200000, 1704153540000));
+    EXPECT_EQ(0u, s->getDateRecordingType(id, QDate(2024, 1, 2)));
+    ASSERT_TRUE(waitFor([&] { return ready.count() == 2; }));
+    EXPECT_EQ(both, s->getDateRecordingType(id, QDate(2024, 1, 1)));
+    EXPECT_EQ(0u, s->getDateRecordingType(id, QDate(2024, 1, 2)));
+}
+
+TEST_F(DataServiceQueries, TimelinesGoOnlyToShownChannelsAndOncePerTenMinutes)
+{
+    ZoltDataService* s = ds();
+    QArdunChannel* parking = channelNamed(QStringLiteral("Parking"));
+    ASSERT_NE(nullptr, parking);
+    for (QArdunChannel* c : s->channelTable())
+        ASSERT_FALSE(c->timelineVisible());
+    clearLog();
+    QSignalSpy reset(s, &ZoltDataService::resetTimeline);
+    s->queryAllTimelineInfo(1700000000000, 1700086400000);
+    EXPECT_EQ(1, reset.count());
+    EXPECT_EQ(1700000000000, s->lastQueryStartMSec());
+    EXPECT_EQ(1700086400000, s->lastQueryEndMSec());
+
+    // Shown twice within ten minutes: asked once, for the stored range.
+    QObject first, second;
+    parking->incTimelineUserCount(&first);
+    parking->decTimelineUserCount(&first);
+    parking->incTimelineUserCount(&second);
+    ASSERT_TRUE(waitFor([] { return !loggedRequests(19).empty(); }));
+    pump(500);
+    std::vector<Logged> asked = loggedRequests(19);
+    ASSERT_EQ(1u, asked.size()); // the full query before found no shown channel
+    EXPECT_EQ(parking->channelID(), asked[0].input["channel_guid"].toString());
+    EXPECT_EQ(1700086400000.0, asked[0].input["end_time"].toVariant().toDouble());
+
+    // The refresh asks every shown channel; a full query does too and
+    // restarts the ten minutes.
+    clearLog();
+    s->autoUpdateTimeline();
+    s->queryAllTimelineInfo(1700000000000, 1700086400000);
+    ASSERT_TRUE(waitFor([] { return loggedRequests(19).size() == 2; }));
+    parking->decTimelineUserCount(&second);
+    parking->incTimelineUserCount(&second);
+    pump(500);
+    EXPECT_EQ(2u, loggedRequests(19).size());
+    parking->decTimelineUserCount(&second);
+}
+
+TEST(DataServiceQueriesNoSession, RefreshWindowAndAnswersWithoutBox)
+{
+    // 10:07 UTC asks 09:30-10:30; 10:20 asks 10:00-11:00.
+    const qint64 day = 1704067200000; // 2024-01-01 00:00 UTC
+    const qint64 h = 3600000, m = 60000;
+    struct Row {
+        qint64 now, start;
+    } rows[] = {{day + 10 * h + 7 * m, day + 9 * h + 30 * m},
+                {day + 10 * h + 20 * m, day + 10 * h},
+                {day + 10 * h + 15 * m, day + 10 * h},
+                {day + 10 * h + 45 * m, day + 10 * h + 30 * m}};
+    for (const Row& r : rows) {
+        const auto [start, end] = ZoltDataService::autoUpdateWindow(r.now);
+        EXPECT_EQ(r.start, start);
+        EXPECT_EQ(r.start + h, end);
+    }
+    // Dump files stay in the documents folder whatever the channel id.
+    EXPECT_EQ(QStringLiteral("/d/dump_recording_ch_C1.txt"), ZoltDataService::recordingDumpPath("/d", "C1"));
+    EXPECT_EQ(QStringLiteral("/d/dump_recording_ch_%2E%2E%2F%2E%2E%2Fetc.txt"),
+              ZoltDataService::recordingDumpPath("/d", "../../etc"));
+}
+
+TEST_F(DataServiceQueries, BookmarkPagingRules)
+{
+    ZoltDataService* s = ds();
+    QArdunChannel* entrance = channelNamed(QStringLiteral("Entrance"));
+    ASSERT_NE(nullptr, entrance);
+    const QString id = entrance->channelID();
+    const qint64 end = 4102444800000;
+
+    // Not shown: nothing is asked.
+    clearLog();
+    s->queryBookmarkInfo(id, 0, end);
+    pump(300);
+    EXPECT_TRUE(loggedRequests(6).empty());
+
+    QObject user;
+    entrance->incTimelineUserCount(&user);
+    // Two calls before an answer: two requests from the start, with the
+    // servers' bookmark kind.
+    s->queryBookmarkInfo(id, 0, end);
+    s->queryBookmarkInfo(id, 0, end);
+    ASSERT_TRUE(waitFor([&] { return s->bookmarkCount(id) == 250; }));
+    pump(500);
+    std::vector<int> starts;
+    for (const Logged& l : loggedRequests(6)) {
+        EXPECT_EQ(6000, l.action);
+        EXPECT_EQ(QJsonArray{"PKFJUMYBDZBQSNCAZWZNYZKGUHJGQQAWNGB"}, l.input["zudav_id"].toArray());
+        starts.push_back(l.input["start"].toInt());
+    }
+    ASSERT_GE(starts.size(), 4u);
+    EXPECT_EQ(0, starts[0]);
+    EXPECT_EQ(0, starts[1]);
+    EXPECT_EQ(250, s->bookmarkQueries().value(id).received);
+
+    // All there: the same range asks nothing; a new range starts over.
+    clearLog();
+    s->queryBookmarkInfo(id, 0, end);
+    pump(300);
+    EXPECT_TRUE(loggedRequests(6).empty());
+    QSignalSpy removed(s, &ZoltDataService::bookmarkRemoved);
+    s->queryBookmarkInfo(id, 1, end);
+    EXPECT_EQ(250, removed.count());
+    ASSERT_TRUE(waitFor([&] { return s->bookmarkCount(id) == 250; }));
+
+    // A server that repeats a page: the page that brings nothing new ends
+    // the paging instead of asking until its total.
+    clearLog();
+    s->queryBookmarkInfo(id, 2, end);
+    ASSERT_TRUE(waitFor([&] { return s->bookmarkCount(id) == 250; }));
+    pump(300);
+    const std::size_t before = loggedRequests(6).size();
+    auto page = std::make_shared<UserAddedResource::MetaData>();
+    page->count = 100000;
+    for (QArdunBookmarkData* b : s->bookmarkCache().value(id)) {
+        auto rec = std::make_shared<UserAddedResource::MetaData::MetaDataObj>();
+        rec->oid = b->guid.toStdString();
+        auto ch = std::make_shared<UserAddedResource::MetaData::MetaDataObj::MetaDataChannelObj>();
+        ch->guid = id.toStdString();
+        rec->channel_guid_list = {ch};
+        page->metadata_list.push_back(rec);
+        if (page->metadata_list.size() == 100)
+            break;
+    }
+    ArdunServerInfo repeat;
+    repeat.notice_reason.type = ZoltDataService::Bookmark;
+    repeat.notice_reason.action = 6000;
+    repeat.metadata = page;
+    std::thread([&] { s->OnFederateBoxDataReady(&repeat); }).join();
+    ASSERT_TRUE(waitFor([&] { return s->bookmarkQueries().value(id).total == 100000; }));
+    pump(500);
+    EXPECT_EQ(before, loggedRequests(6).size());
+    entrance->decTimelineUserCount(&user);
+}
+
+TEST_F(DataServiceQueries, LookupsAndLocalBookmarks)
+{
+    ZoltDataService* s = ds();
+    EXPECT_EQ(nullptr, s->getChannelByIndex(-1));
+    EXPECT_EQ(nullptr, s->getChannelByIndex(99));
+    for (QArdunChannel* c : s->channelTable()) {
+        EXPECT_EQ(c, s->getChannelByIndex(c->channelIndex()));
+        EXPECT_EQ(c, s->getChannelByIndex(c->channelIndex(), c->channelID()));
+        AutonomyConnectInfo info;
+        ASSERT_TRUE(s->getAutonomyInfoByChannelID(c->channelID(), info));
+        EXPECT_EQ("127.0.0.1", info.host);
+        EXPECT_EQ(g_sim->httpPort(), info.port);
+        // A direct session has no failover spare.
+        EXPECT_FALSE(s->isChannelTookover(c->channelID()));
+    }
+    QArdunChannel* lobby = channelNamed(QStringLiteral("Lobby"));
+    ASSERT_NE(nullptr, lobby);
+    QSignalSpy updated(s, &ZoltDataService::bookmarkUpdated);
+    QSignalSpy all(s, &ZoltDataService::bookmarkAllDataChanged);
+    const int before = s->bookmarkCount(lobby->channelID());
+    s->testAddBookmark(lobby->channelID(), QDateTime::fromSecsSinceEpoch(1700000000), "Door", "opened");
+    s->testAddBookmarkByAll(lobby->channelID(), QDateTime::fromSecsSinceEpoch(1700000060), "Door", "closed");
+    s->testAddBookmark(QStringLiteral("no-such-channel"), QDateTime::currentDateTime(), "x", "y");
+    EXPECT_EQ(before + 2, s->bookmarkCount(lobby->channelID()));
+    ASSERT_EQ(1, updated.count());
+    EXPECT_EQ(lobby->channelID(), updated.first().first().toString());
+    const QString guid = updated.first().at(1).toString();
+    EXPECT_EQ(32, guid.size());
+    EXPECT_EQ(guid, guid.toUpper());
+    EXPECT_EQ(1, all.count());
+    QArdunBookmarkData* b = s->bookmarkCache().value(lobby->channelID()).value(guid);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(QStringLiteral("Door"), b->name);
+    EXPECT_EQ(1700000000u, b->time);
+
+    // The dump lists the merged segments of a channel with recordings.
+    QArdunChannel* entrance = channelNamed(QStringLiteral("Entrance"));
+    ASSERT_NE(nullptr, entrance);
+    s->queryTimelineInfo(entrance->channelID(), 1700000000000, 1700007200000, false);
+    ASSERT_TRUE(waitFor([&] { return entrance->primarySegments().size() >= 2; }));
+    s->dumpRecordingList(entrance->channelID());
+    QFile dump(ZoltDataService::recordingDumpPath(GlobalData::instance()->documentDirPath(), entrance->channelID()));
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(dump.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(int(entrance->mergedSegments().size()), lines.size());
+    const QRegularExpression form(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d - \d{4}/\d\d/\d\d \d\d:\d\d:\d\d\d+$)");
+    for (const QString& line : lines)
+        EXPECT_TRUE(form.match(line).hasMatch()) << line.toStdString();
+}
+
+TEST(DataServiceQueriesNoSession, NothingIsAskedWithoutABox)
+{
+    // Runs last: the suite above stopped its session.
+    ZoltDataService* s = ds();
+    if (s->federateBox())
+        GTEST_SKIP() << "a session is still open";
+    EXPECT_EQ(QString(), s->queryTimelineInfo(QStringLiteral("c"), 0, 1, false));
+    EXPECT_FALSE(s->queryRecordingDate(QStringLiteral("c"), 0, 1));
+    AutonomyConnectInfo info;
+    EXPECT_FALSE(s->getAutonomyInfoByChannelID(QStringLiteral("c"), info));
+    EXPECT_FALSE(s->getFisheyeParam(QStringLiteral("c"), 1, 1, nullptr));
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/docs").toLocal8Bit());
+    qunsetenv("ORVPROCLIENT_DATABASE_NAME");
+    qputenv("DISABLE_HANG_DETECT", "1");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
+    QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!GlobalData::instance()->createLocalDatabase())
+        return 2;
+    CArdunAgent::CurlGlobalInit();
+    g_sim = orvsim::Simulator::start("demo");
+    setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(g_sim->caFile())));
+    QSslConfiguration::setDefaultConfiguration(tls);
+    const int rc = RUN_ALL_TESTS();
+    ds()->shutdown();
+    g_sim.reset();
+    CArdunAgent::CurlGlobalCleanup();
+    return rc;
+}
