@@ -171,6 +171,9 @@ ZoltDataService::~ZoltDataService()
         if (!m_releaserThread->wait(10000))
             m_releaserThread = nullptr; // still releasing a box: left to the process exit
         delete m_releaserThread;
+        // A released box is deleted on this thread after the releaser is done
+        // with it; the event loop may not run again.
+        FinishFederateBoxReleases();
     }
 }
 

@@ -96,6 +96,23 @@ CAutonomy::~CAutonomy()
     delete m_queryProcess.exchange(nullptr);
 }
 
+QEvent::Type CAutonomy::ReleaseEventType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+bool CAutonomy::event(QEvent* e)
+{
+    if (e->type() == ReleaseEventType()) {
+        // Delivered after every call queued here before the release; nothing
+        // touches the box once this returns (as with a deferred delete).
+        delete this;
+        return true;
+    }
+    return QObject::event(e);
+}
+
 // ---- life cycle ----
 
 uint32_t CAutonomy::Init(int32_t serverType, const char* host, int32_t port, const char* session, int32_t useSsl,
@@ -213,6 +230,12 @@ bool CAutonomy::Uninit()
     CloseTethraTunnel();
     QThreadPool::globalInstance()->waitForDone(-1);
     delete queue;
+    // The keep-alive thread is joined here, on the releasing thread, so that
+    // deleting the box later on its own thread does not wait for it.
+    if (QThread::currentThread() != &m_boxThread && m_boxThread.isRunning()) {
+        m_boxThread.quit();
+        m_boxThread.wait();
+    }
     return true;
 }
 
@@ -354,13 +377,19 @@ bool CAutonomy::GetCameraList(std::string, ChannelList& list)
     return GetTotalCameraList(list);
 }
 
+Qt::ConnectionType CAutonomy::keepAliveConnection() const
+{
+    // Once Uninit has joined the keep-alive thread its timer is read in place.
+    return QThread::currentThread() == &m_boxThread || !m_boxThread.isRunning() ? Qt::DirectConnection
+                                                                                : Qt::BlockingQueuedConnection;
+}
+
 bool CAutonomy::keepAliveActive() const
 {
     bool active = false;
     QTimer* timer = m_sidTimer;
     QMetaObject::invokeMethod(
-        timer, [timer, &active] { active = timer->isActive(); },
-        QThread::currentThread() == &m_boxThread ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+        timer, [timer, &active] { active = timer->isActive(); }, keepAliveConnection());
     return active;
 }
 
@@ -369,8 +398,7 @@ int CAutonomy::keepAliveRemainingMs() const
     int remaining = -1;
     QTimer* timer = m_sidTimer;
     QMetaObject::invokeMethod(
-        timer, [timer, &remaining] { remaining = timer->isActive() ? timer->interval() : -1; },
-        QThread::currentThread() == &m_boxThread ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+        timer, [timer, &remaining] { remaining = timer->isActive() ? timer->interval() : -1; }, keepAliveConnection());
     return remaining;
 }
 

@@ -15,6 +15,7 @@
 #include "ifederatebox.h"
 #include "supporttables.h"
 
+#include <QEvent>
 #include <QMutex>
 #include <QObject>
 #include <QThread>
@@ -49,6 +50,11 @@ public:
 
     CAutonomy();
     ~CAutonomy() override;
+
+    // Posted to a box released from another thread; the box deletes itself on
+    // receiving it.
+    static QEvent::Type ReleaseEventType();
+    bool event(QEvent* e) override;
 
     // IFederateBox
     uint32_t Init(int32_t serverType, const char* host, int32_t port, const char* session, int32_t useSsl,
@@ -224,6 +230,7 @@ private:
     uint32_t notBuilt(const char* operation) const;
     void applyTokens(const ArdunAgentData::DarosTokenData& tokens);
     std::string ownHost() const;
+    Qt::ConnectionType keepAliveConnection() const;
     int32_t ownPort() const;
 
     Timing m_timing;

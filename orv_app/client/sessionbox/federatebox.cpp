@@ -3,6 +3,7 @@
 #include "cautonomy.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 IFederateBox* CreateFederateBox(int32_t boxType)
 {
@@ -25,11 +26,21 @@ void ReleaseFederateBox(IFederateBox** box)
     if (!box)
         return;
     if (auto* autonomy = dynamic_cast<CAutonomy*>(*box)) {
-        // The release may run on another thread than the box's own: calls
-        // still queued to the box there (Stop queues some) must not run on
-        // the deleted object.
-        QCoreApplication::removePostedEvents(autonomy);
-        delete autonomy;
+        QThread* home = autonomy->thread();
+        if (!home || home == QThread::currentThread() || home->isFinished()) {
+            delete autonomy;
+        } else {
+            // Released from another thread (a releaser after Uninit): calls
+            // queued to the box on its own thread, Stop's among them, may
+            // still wait there or be running right now. The box is deleted
+            // on its own thread once they are over.
+            QCoreApplication::postEvent(autonomy, new QEvent(CAutonomy::ReleaseEventType()));
+        }
     }
     *box = nullptr;
+}
+
+void FinishFederateBoxReleases()
+{
+    QCoreApplication::sendPostedEvents(nullptr, CAutonomy::ReleaseEventType());
 }

@@ -230,4 +230,11 @@ public:
 // Types 7 and 8 are not built yet and answer null like any unknown type.
 IFederateBox* CreateFederateBox(int32_t boxType);
 bool IsFederateBoxOfType(int32_t boxType, IFederateBox** box);
+// Deletes the box and clears *box. On a thread other than the box's own (a
+// releaser after Uninit) the box is deleted later on its own thread, after the
+// calls still queued to it there, when that thread next delivers its events.
 void ReleaseFederateBox(IFederateBox** box);
+// Deletes at once, without the calls still queued to them, the boxes released
+// from other threads that live on the calling thread; for an owner whose event
+// loop does not run again.
+void FinishFederateBoxReleases();

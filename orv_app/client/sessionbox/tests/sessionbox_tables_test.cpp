@@ -5,10 +5,15 @@
 #include "supporttables.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -361,6 +366,99 @@ TEST(Factory, TypesAndRelease)
     EXPECT_EQ("meros", info.nasOSType);
     EXPECT_EQ("good", info.health);
     EXPECT_EQ(2, info.clientConnectStatus);
+}
+
+namespace {
+
+// A box that tells when it is destroyed.
+struct WatchedBox : CAutonomy {
+    std::shared_ptr<std::atomic_bool> destroyed = std::make_shared<std::atomic_bool>(false);
+    ~WatchedBox() override { *destroyed = true; }
+};
+
+bool pumpUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+} // namespace
+
+TEST(Factory, ReleaseFromAnotherThreadWaitsForTheCallRunningOnTheBox)
+{
+    // Released on its own thread the box is gone at once.
+    auto* own = new WatchedBox;
+    auto ownDestroyed = own->destroyed;
+    IFederateBox* box = own;
+    ReleaseFederateBox(&box);
+    EXPECT_TRUE(*ownDestroyed);
+
+    // A releaser thread runs Uninit and the release while a call queued to the
+    // box is being dispatched here: the box must outlive that call.
+    auto* held = new WatchedBox;
+    auto destroyed = held->destroyed;
+    box = held;
+    std::atomic_bool entered{false}, released{false};
+    bool destroyedDuringCall = true;
+    QMetaObject::invokeMethod(
+        held,
+        [&] {
+            entered = true;
+            for (int i = 0; i < 1000 && !released; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            destroyedDuringCall = *destroyed;
+        },
+        Qt::QueuedConnection);
+    std::thread releaser([&] {
+        while (!entered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        box->Stop();
+        box->Uninit();
+        ReleaseFederateBox(&box);
+        released = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return entered.load(); }));
+    releaser.join();
+    EXPECT_TRUE(released);
+    EXPECT_EQ(nullptr, box);
+    EXPECT_FALSE(destroyedDuringCall);
+    EXPECT_TRUE(pumpUntil([&] { return destroyed->load(); }));
+}
+
+TEST(Factory, ManyReleasesWhileCallsAreQueued)
+{
+    // Boxes released from other threads while their own thread keeps
+    // delivering the calls queued to them (Uninit's Stop queues some): every
+    // box ends deleted, none while a call runs on it (the sanitizer run
+    // reports the latter).
+    constexpr int kBoxes = 24;
+    std::vector<std::shared_ptr<std::atomic_bool>> gone;
+    std::vector<std::thread> releasers;
+    std::atomic_int delivered{0};
+    for (int i = 0; i < kBoxes; ++i) {
+        auto* b = new WatchedBox;
+        gone.push_back(b->destroyed);
+        releasers.emplace_back([b, &delivered] {
+            for (int k = 0; k < 20; ++k) {
+                QMetaObject::invokeMethod(b, "disabeExtendSid", Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    b, [&delivered] { ++delivered; }, Qt::QueuedConnection);
+            }
+            IFederateBox* box = b;
+            box->Stop();
+            box->Uninit();
+            ReleaseFederateBox(&box);
+        });
+    }
+    EXPECT_TRUE(
+        pumpUntil([&] { return std::all_of(gone.begin(), gone.end(), [](const auto& g) { return g->load(); }); }));
+    for (auto& t : releasers)
+        t.join();
+    // Calls queued before the release are delivered, not dropped.
+    EXPECT_EQ(kBoxes * 20, delivered.load());
 }
 
 int main(int argc, char** argv)
