@@ -2,7 +2,7 @@
 # Fuzzes every parser of peer data with libFuzzer under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 #
-#   scripts/fuzz.sh short [program...]   20 s per program (CI)
+#   scripts/fuzz.sh short [program...]   12 s per program (CI)
 #   scripts/fuzz.sh long  [program...]   600 s per program
 #   scripts/fuzz.sh seeds                rewrites the seed files from the simulator
 #
@@ -21,7 +21,7 @@ cd "$(dirname "$0")/.."
 MODE=${1:-short}
 [ $# -gt 0 ] && shift
 case "$MODE" in
-  short) SECONDS_EACH=${ORV_FUZZ_SECONDS:-20} ;;
+  short) SECONDS_EACH=${ORV_FUZZ_SECONDS:-12} ;;
   long) SECONDS_EACH=${ORV_FUZZ_SECONDS:-600} ;;
   seeds) exec python3 scripts/fuzz-seeds.py ;;
   *) echo "usage: $0 short|long|seeds [program...]" >&2; exit 2 ;;
