@@ -70,7 +70,7 @@ void GopV1(wendix::GOPHeaderInfo& h, Bytes& payload, uint32_t v, uint32_t a, int
     h = {};
     h.videoCount = v;
     h.audioCount = a;
-    h.indexOffset = 16;
+    h.codecDataSize = 16;
     h.status = 0;
     payload.assign(16, 0);
     for (uint32_t i = 0; i < v; ++i)
@@ -92,7 +92,7 @@ TEST(FrameDump, GopV1Texts)
     EXPECT_EQ(zplayer::FormatGOPHeader(kUtcType, h, p.data()),
               "(   3,    2,      76, 0x00000000): (   1000,    1002) => (03-04 05:06:07.089 => 03-04 05:06:08.089)");
     // A table that the header places beyond the group's buffer is not read.
-    h.indexOffset = 70;
+    h.codecDataSize = 70;
     EXPECT_EQ(zplayer::FormatGOPHeader(kUtcType, h, p.data()), "(   3,    2,      76, 0x00000000)");
 }
 
@@ -238,8 +238,8 @@ TEST(NullStreamEvent, OneSharedObjectThatDoesNothing)
     a->OnResponse(nullptr, 200, "OK");
     a->OnReturnCode(nullptr, -5);
     EXPECT_EQ(a->OnFrame(nullptr, header, payload), 0);
-    EXPECT_EQ(a->OnStreamEvent1(nullptr, payload, sizeof payload), 0);
-    EXPECT_EQ(a->OnStreamEvent2(nullptr, payload, sizeof payload), 0);
+    EXPECT_EQ(a->OnGOPv2Frame(nullptr, wendix::GOPHeaderInfoV2{}, payload), 0);
+    EXPECT_EQ(a->OnGOPFrame(nullptr, wendix::GOPHeaderInfo{}, payload), 0);
 }
 
 } // namespace

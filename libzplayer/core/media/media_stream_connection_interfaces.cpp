@@ -80,10 +80,10 @@ bool GopV1Range(const wendix::GOPHeaderInfo& h, const uint8_t* payload, IndexEnt
 {
     if (h.videoCount == 0 || !payload)
         return false;
-    const uint64_t tableEnd = uint64_t(h.indexOffset) + uint64_t(h.videoCount) * wendix::kGOPIndexEntrySize;
+    const uint64_t tableEnd = uint64_t(h.codecDataSize) + uint64_t(h.videoCount) * wendix::kGOPIndexEntrySize;
     if (tableEnd > h.bufferSize)
         return false;
-    const uint8_t* table = payload + h.indexOffset;
+    const uint8_t* table = payload + h.codecDataSize;
     first = ReadEntry(table);
     last = ReadEntry(table + size_t(h.videoCount - 1) * wendix::kGOPIndexEntrySize);
     return true;

@@ -25,9 +25,13 @@ public:
     // Header and payload are valid only during the call. Non-zero ends the
     // connection with that result.
     virtual int32_t OnFrame(IGetMediaStreamConnection* conn, const uint8_t* header, const uint8_t* payload) = 0;
-    // Used by other connection kinds; the live connection never calls them.
-    virtual int32_t OnStreamEvent1(IGetMediaStreamConnection* conn, const void* data, size_t size) = 0;
-    virtual int32_t OnStreamEvent2(IGetMediaStreamConnection* conn, const void* data, size_t size) = 0;
+    // One group of pictures of a playback stream (payload: header.payloadSize
+    // or header.bufferSize bytes), valid only during the call; non-zero ends
+    // the connection with that result. The live connection never calls them.
+    virtual int32_t OnGOPv2Frame(IGetMediaStreamConnection* conn, const wendix::GOPHeaderInfoV2& header,
+                                 const uint8_t* payload) = 0;
+    virtual int32_t OnGOPFrame(IGetMediaStreamConnection* conn, const wendix::GOPHeaderInfo& header,
+                               const uint8_t* payload) = 0;
 };
 
 // Gives every IMediaStreamEvent operation a do-nothing default.
@@ -36,8 +40,11 @@ public:
     void OnResponse(IGetMediaStreamConnection*, uint32_t, const std::string&) override {}
     void OnReturnCode(IGetMediaStreamConnection*, int32_t) override {}
     int32_t OnFrame(IGetMediaStreamConnection*, const uint8_t*, const uint8_t*) override { return 0; }
-    int32_t OnStreamEvent1(IGetMediaStreamConnection*, const void*, size_t) override { return 0; }
-    int32_t OnStreamEvent2(IGetMediaStreamConnection*, const void*, size_t) override { return 0; }
+    int32_t OnGOPv2Frame(IGetMediaStreamConnection*, const wendix::GOPHeaderInfoV2&, const uint8_t*) override
+    {
+        return 0;
+    }
+    int32_t OnGOPFrame(IGetMediaStreamConnection*, const wendix::GOPHeaderInfo&, const uint8_t*) override { return 0; }
 };
 
 class CNullMediaStreamEvent : public INullMediaStreamEventImpl<CNullMediaStreamEvent> {};

@@ -32,25 +32,41 @@ struct AudioDescription {
 };
 static_assert(sizeof(AudioDescription) == 8, "audio description layout");
 
-// Group of pictures, first generation. The index table (video entries, then
-// audio entries) lies at indexOffset in the payload.
+#pragma pack(push, 1)
+// Group of pictures, first generation: this header, then bufferSize bytes of
+// payload: codecDataSize bytes of video codec configuration, videoCount then
+// audioCount index entries, then the frames' data in index order (video, then
+// audio).
 struct GOPHeaderInfo {
-    uint32_t reserved0;
+    uint32_t noAudio; // non-zero: the group has no audio stream
     uint32_t videoCount;
     uint32_t audioCount;
-    uint8_t reserved1[52];
-    uint32_t indexOffset;
+    uint32_t videoFourcc;
+    uint32_t width;
+    uint32_t height;
+    uint8_t attributes[24]; // carried unchanged into frame descriptions
+    uint32_t audioFourcc;
+    uint32_t sampleRate;
+    uint32_t bitsPerSample; // low 16 bits; 0 means 16
+    uint32_t channels;      // low 16 bits
+    uint32_t codecDataSize;
     uint32_t bufferSize;
-    uint32_t status;
+    uint32_t status; // GOPHeaderStatus
 };
-static_assert(sizeof(GOPHeaderInfo) == 76 && offsetof(GOPHeaderInfo, indexOffset) == 64, "GOP header layout");
+static_assert(sizeof(GOPHeaderInfo) == 76 && offsetof(GOPHeaderInfo, codecDataSize) == 64 &&
+                  offsetof(GOPHeaderInfo, audioFourcc) == 48,
+              "GOP header layout");
+inline constexpr size_t GOP_HDR_SIZE = sizeof(GOPHeaderInfo);
 
-// Group of pictures, second generation. The payload starts with one
-// GOPv2VideoRecord per video stream and one GOPv2AudioRecord per audio stream.
+// Group of pictures, second generation. The payload (present only with
+// status GHS_DEFAULT) holds one GOPv2VideoRecord per video track, one
+// GOPv2AudioRecord per audio track, then per video track its codec data and
+// its index entries, then per audio track its index entries, then the frames'
+// data (video track 0, 1, ..., then audio track 0, 1, ...).
 struct GOPHeaderInfoV2 {
     uint32_t videoStreams;
     uint32_t audioStreams;
-    uint32_t status;
+    uint32_t status; // GOPHeaderStatus
     uint32_t payloadSize;
 };
 static_assert(sizeof(GOPHeaderInfoV2) == 16, "GOP v2 header layout");
@@ -60,7 +76,7 @@ struct GOPv2VideoRecord {
     char fourcc[4];
     uint32_t width;
     uint32_t height;
-    uint8_t reserved[24];
+    uint8_t reserved[24]; // stream attributes, carried unchanged
     uint32_t codecConfigSize;
 };
 static_assert(sizeof(GOPv2VideoRecord) == 44, "GOP v2 video record layout");
@@ -69,10 +85,25 @@ struct GOPv2AudioRecord {
     uint32_t entryCount;
     char fourcc[4];
     uint32_t sampleRate;
-    uint32_t bitsPerSample;
-    uint32_t channels;
+    uint32_t bitsPerSample; // low 16 bits; 0 means 16
+    uint32_t channels;      // low 16 bits
 };
 static_assert(sizeof(GOPv2AudioRecord) == 20, "GOP v2 audio record layout");
+
+// One index entry per frame.
+struct GOPFrameIndexEntry {
+    int64_t time; // ms since 1970
+    uint32_t size;
+};
+#pragma pack(pop)
+static_assert(sizeof(GOPFrameIndexEntry) == 12, "GOP index entry layout");
+
+// Status word of both GOP headers; any other value counts as GHS_EOS.
+enum GOPHeaderStatus : uint32_t {
+    GHS_DEFAULT = 0,
+    GHS_OPEN_LATER = 1,
+    GHS_EOS = 2,
+};
 
 // Index entries are 12 bytes, {i64 time ms, u32 size}, and may lie unaligned.
 inline constexpr size_t kGOPIndexEntrySize = 12;

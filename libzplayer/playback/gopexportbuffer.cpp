@@ -1,0 +1,126 @@
+#include "playback/gopexportbuffer.h"
+
+#include <log4cplus/logger.h>
+
+#include <chrono>
+
+namespace zplayer {
+
+CGOPExportBuffer::CGOPExportBuffer() : logger_(log4cplus::Logger::getRoot(), 0)
+{
+    active_ = gops_.end();
+}
+
+void CGOPExportBuffer::SetByteLimit(uint64_t limit)
+{
+    std::lock_guard lock(mutex_);
+    byteLimit_ = limit;
+}
+
+size_t CGOPExportBuffer::Count()
+{
+    std::lock_guard lock(mutex_);
+    return gops_.size();
+}
+
+uint64_t CGOPExportBuffer::BufferedBytes()
+{
+    std::lock_guard lock(mutex_);
+    return buffered_;
+}
+
+bool CGOPExportBuffer::Store(int64_t key, const std::shared_ptr<CGOPMediaFrame>& entry)
+{
+    const bool activeWasEnd = active_ == gops_.end();
+    const auto [it, inserted] = gops_.emplace(key, entry);
+    if (!inserted)
+        return false;
+    buffered_ += entry->Capacity();
+    // Reading resumes at the new group when everything before was read.
+    if (activeWasEnd)
+        active_ = it;
+    cv_.notify_one();
+    return true;
+}
+
+bool CGOPExportBuffer::Insert(const wendix::GOPHeaderInfo& header, const uint8_t* payload, bool* full)
+{
+    std::lock_guard lock(mutex_);
+    int64_t key = 0;
+    if (!GOPv1Key(header, payload, &key))
+        return false;
+    if (buffered_ < byteLimit_ || gops_.size() < 10) {
+        if (gops_.count(key))
+            return true;
+        auto entry = CGOPMediaFrame::Create(log4cplus::Logger::getRoot(), 0);
+        if (!entry)
+            return false;
+        const int32_t rc = entry->CopySample(header, payload, true);
+        if (rc < 0) {
+            logger_.Error("failed to copy GOP frame data: 0x%08x", (unsigned)rc);
+            return false;
+        }
+        return Store(key, entry);
+    }
+    const size_t read = static_cast<size_t>(std::distance(gops_.begin(), active_));
+    if (read <= gops_.size() / 5) {
+        logger_.Info("Buffer full, distance number %zd, queue size %zu", (ssize_t)read, gops_.size());
+        if (full)
+            *full = true;
+        return true;
+    }
+    auto victim = gops_.begin();
+    std::shared_ptr<CGOPMediaFrame> entry = victim->second;
+    buffered_ -= std::min<uint64_t>(buffered_, entry->Capacity());
+    gops_.erase(victim);
+    if (gops_.count(key))
+        return true;
+    const int32_t rc = entry->CopySample(header, payload, true);
+    if (rc < 0) {
+        logger_.Error("failed to copy GOP frame data: 0x%08x", (unsigned)rc);
+        return false;
+    }
+    return Store(key, entry);
+}
+
+bool CGOPExportBuffer::ReadNextFrame(MediaFrame& frame, int32_t form, bool& needMore, const std::atomic<bool>& stop)
+{
+    std::unique_lock lock(mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    auto hasData = [&] { return !gops_.empty() && active_ != gops_.end(); };
+    while (!stop.load() && !hasData()) {
+        if (cv_.wait_until(lock, deadline) == std::cv_status::timeout)
+            break;
+    }
+    if (stop.load())
+        return false;
+    if (!hasData()) {
+        needMore = true;
+        return false;
+    }
+    CGOPMediaFrame& e = *active_->second;
+    if (e.NextIndex() < e.IndexTable().size()) {
+        const size_t i = e.NextIndex();
+        e.SetNextIndex(i + 1);
+        if (e.ReadFrame(i, frame, form) == 0)
+            return true;
+    } else {
+        logger_.Info("gop index: %lld, reach last video frame(%d %lld) in queue", (long long)e.FirstTime(),
+                     (int)e.IndexTable().size(), (long long)e.LastTime());
+    }
+    ++active_;
+    if (active_ != gops_.end() && !active_->second->IndexTable().empty()) {
+        CGOPMediaFrame& next = *active_->second;
+        logger_.Info("gop index: %lld, read index video frame", (long long)next.FirstTime());
+        next.SetNextIndex(1);
+        if (next.ReadFrame(0, frame, form) == 0) {
+            if (buffered_ >= byteLimit_)
+                needMore = static_cast<size_t>(std::distance(active_, gops_.end())) < gops_.size() / 2;
+            return true;
+        }
+    }
+    needMore = true;
+    return false;
+}
+
+} // namespace zplayer

@@ -1,0 +1,51 @@
+// The playback exporters' GOP buffer: a bounded producer / consumer store of
+// first-generation groups of pictures. The exporter's stream-event sink (on a
+// control-session thread) inserts; the export loop waits up to a second for
+// data and reads frames in table order, so that a stop request is seen
+// within a second.
+#pragma once
+
+#include "playback/gopmediaframe.h"
+#include "player/mediaframe.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace zplayer {
+
+class CGOPExportBuffer {
+public:
+    CGOPExportBuffer();
+
+    // The exporters set 32 MiB.
+    void SetByteLimit(uint64_t limit);
+    // True stored, already present or refused as full (then *full is set);
+    // false when the group could not be parsed or stored.
+    bool Insert(const wendix::GOPHeaderInfo& header, const uint8_t* payload, bool* full);
+    // Waits up to 1 s for data, then reads the next frame in `form`
+    // (GOPReadForm). False with needMore set when no data came in time;
+    // false without touching needMore when `stop` was raised.
+    bool ReadNextFrame(MediaFrame& frame, int32_t form, bool& needMore, const std::atomic<bool>& stop);
+
+    size_t Count();
+    uint64_t BufferedBytes();
+
+private:
+    using Map = std::map<int64_t, std::shared_ptr<CGOPMediaFrame>>;
+
+    bool Store(int64_t key, const std::shared_ptr<CGOPMediaFrame>& entry);
+
+    Map::iterator active_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    Map gops_;
+    uint64_t byteLimit_ = 33554432;
+    uint64_t buffered_ = 0;
+    CLogger1 logger_;
+};
+
+} // namespace zplayer

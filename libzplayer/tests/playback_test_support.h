@@ -1,0 +1,168 @@
+// Test support of the playback side: builders of first- and second-generation
+// GOP blobs (core/media/wendix_records.h) from a plain description, so tests
+// can make valid groups and then break one field at a time.
+#pragma once
+
+#include "core/media/fourcc.h"
+#include "core/media/wendix_records.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace playbacktest {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Frame {
+    int64_t time = 0;
+    Bytes data;
+};
+
+// An H.264 access unit of `size` bytes (at least 5) that passes the start-code
+// test of a group still being written.
+inline Bytes H264Frame(size_t size, uint8_t fill = 0x11)
+{
+    Bytes b(size < 5 ? 5 : size, fill);
+    b[0] = b[1] = b[2] = 0;
+    b[3] = 1;
+    b[4] = 0x65;
+    return b;
+}
+
+inline void Append(Bytes& b, const void* p, size_t n)
+{
+    const auto* c = static_cast<const uint8_t*>(p);
+    b.insert(b.end(), c, c + n);
+}
+
+inline void AppendEntry(Bytes& b, int64_t time, uint32_t size)
+{
+    wendix::GOPFrameIndexEntry e{time, size};
+    Append(b, &e, sizeof e);
+}
+
+struct GopV1 {
+    uint32_t videoFourcc = zplayer::MakeFourcc('Q', '2', '6', '4');
+    uint32_t audioFourcc = zplayer::MakeFourcc('G', '7', '1', '1'); // no payload parser
+    uint32_t width = 320, height = 240;
+    uint32_t sampleRate = 8000, bits = 16, channels = 1;
+    uint32_t status = wendix::GHS_DEFAULT;
+    uint32_t noAudio = 0;
+    Bytes codec;
+    std::vector<Frame> video, audio;
+
+    // Header and payload; the header's sizes follow the contents.
+    Bytes Build(wendix::GOPHeaderInfo* h) const
+    {
+        *h = {};
+        h->noAudio = noAudio;
+        h->videoCount = static_cast<uint32_t>(video.size());
+        h->audioCount = static_cast<uint32_t>(audio.size());
+        h->videoFourcc = videoFourcc;
+        h->width = width;
+        h->height = height;
+        for (int i = 0; i < 24; ++i)
+            h->attributes[i] = static_cast<uint8_t>(0xA0 + i);
+        h->audioFourcc = audioFourcc;
+        h->sampleRate = sampleRate;
+        h->bitsPerSample = bits;
+        h->channels = channels;
+        h->codecDataSize = static_cast<uint32_t>(codec.size());
+        h->status = status;
+        Bytes p = codec;
+        for (const auto& f : video)
+            AppendEntry(p, f.time, static_cast<uint32_t>(f.data.size()));
+        for (const auto& f : audio)
+            AppendEntry(p, f.time, static_cast<uint32_t>(f.data.size()));
+        for (const auto& f : video)
+            Append(p, f.data.data(), f.data.size());
+        for (const auto& f : audio)
+            Append(p, f.data.data(), f.data.size());
+        h->bufferSize = static_cast<uint32_t>(p.size());
+        return p;
+    }
+};
+
+struct VideoTrack {
+    char fourcc[5] = "Q264";
+    uint32_t width = 320, height = 240;
+    Bytes codec;
+    std::vector<Frame> frames;
+};
+struct AudioTrack {
+    char fourcc[5] = "G711";
+    uint32_t sampleRate = 8000, bits = 16, channels = 1;
+    std::vector<Frame> frames;
+};
+
+struct GopV2 {
+    std::vector<VideoTrack> video;
+    std::vector<AudioTrack> audio;
+    uint32_t status = wendix::GHS_DEFAULT;
+
+    Bytes Build(wendix::GOPHeaderInfoV2* h) const
+    {
+        *h = {};
+        h->videoStreams = static_cast<uint32_t>(video.size());
+        h->audioStreams = static_cast<uint32_t>(audio.size());
+        h->status = status;
+        Bytes p;
+        for (const auto& t : video) {
+            wendix::GOPv2VideoRecord r{};
+            r.entryCount = static_cast<uint32_t>(t.frames.size());
+            std::memcpy(r.fourcc, t.fourcc, 4);
+            r.width = t.width;
+            r.height = t.height;
+            r.codecConfigSize = static_cast<uint32_t>(t.codec.size());
+            Append(p, &r, sizeof r);
+        }
+        for (const auto& t : audio) {
+            wendix::GOPv2AudioRecord r{};
+            r.entryCount = static_cast<uint32_t>(t.frames.size());
+            std::memcpy(r.fourcc, t.fourcc, 4);
+            r.sampleRate = t.sampleRate;
+            r.bitsPerSample = t.bits;
+            r.channels = t.channels;
+            Append(p, &r, sizeof r);
+        }
+        for (const auto& t : video) {
+            Append(p, t.codec.data(), t.codec.size());
+            for (const auto& f : t.frames)
+                AppendEntry(p, f.time, static_cast<uint32_t>(f.data.size()));
+        }
+        for (const auto& t : audio)
+            for (const auto& f : t.frames)
+                AppendEntry(p, f.time, static_cast<uint32_t>(f.data.size()));
+        for (const auto& t : video)
+            for (const auto& f : t.frames)
+                Append(p, f.data.data(), f.data.size());
+        for (const auto& t : audio)
+            for (const auto& f : t.frames)
+                Append(p, f.data.data(), f.data.size());
+        h->payloadSize = static_cast<uint32_t>(p.size());
+        return p;
+    }
+};
+
+// A plain group: `count` H.264 frames of `size` bytes from `start`, spaced
+// `step` ms apart, no audio.
+inline GopV2 SimpleGopV2(int64_t start, int count, int64_t step = 40, size_t size = 100)
+{
+    GopV2 g;
+    g.video.resize(1);
+    for (int i = 0; i < count; ++i)
+        g.video[0].frames.push_back({start + i * step, H264Frame(size, static_cast<uint8_t>(i))});
+    return g;
+}
+
+inline GopV1 SimpleGopV1(int64_t start, int count, int64_t step = 40, size_t size = 100)
+{
+    GopV1 g;
+    g.noAudio = 1;
+    for (int i = 0; i < count; ++i)
+        g.video.push_back({start + i * step, H264Frame(size, static_cast<uint8_t>(i))});
+    return g;
+}
+
+} // namespace playbacktest
