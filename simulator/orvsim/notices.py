@@ -397,9 +397,13 @@ def view_object(server, view) -> Dict[str, Any]:
                       "col": i % cols, "row": i // cols, "col_span": 1, "row_span": 1,
                       "versatile_prop": {"camera_source": 0, "channel_guid": cam.guid, "stream_idx": 0,
                                          "keep_aspect_ratio": False, "auto_stream": True}})
+    # Views were changed one minute apart in scenario order, so a client that
+    # lists the oldest change first shows them in that order.
+    order = next((i for i, v in enumerate(server.views) if v is view), 0)
+    changed = f"2024-06-01T00:{order % 60:02d}:00Z"
     return {"guid": view.guid, "name": view.name, "rows": rows, "cols": cols, "lock": False,
             "create_time": "2024-06-01T00:00:00Z", "create_user": "admin", "description": "",
-            "modify_time": "2024-06-01T00:00:00Z", "modify_user": "admin", "parent_guid": "",
+            "modify_time": changed, "modify_user": "admin", "parent_guid": "",
             "is_folder": False, "cell_list": cells}
 
 

@@ -95,6 +95,8 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
     m_serverInfo.emap = std::make_shared<ArdunAgentData::UserAddedResource::EMap>();
     m_serverInfo.metadata = std::make_shared<ArdunAgentData::UserAddedResource::MetaData>();
     m_cameraModel = new TreeModel({QStringLiteral("Name")}, this);
+    m_viewModel = new TreeModel({QStringLiteral("Name")}, this);
+    QQmlEngine::setObjectOwnership(m_viewModel, QQmlEngine::CppOwnership);
     m_accessright = new QArdunAccessRight(this);
     // Objects QML reaches through the service; the engine never deletes them.
     m_deepSearch = new QDeepSearchJobSet(this);

@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QMap>
+#include <QModelIndex>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -39,6 +40,7 @@ class QArdunAccessRight;
 class QArdunBookmarkData;
 class QArdunEventLog;
 class QArdunChannel;
+class QArdunView;
 class QThread;
 class QWebSocket;
 class TreeModel;
@@ -60,6 +62,8 @@ class ZoltDataService : public QObject, public IFederateBoxNotify {
     Q_PROPERTY(int nasOSType READ nasOSType WRITE setNasOSType NOTIFY nasOSTypeChanged)
     Q_PROPERTY(bool emapDataReady READ emapDataReady NOTIFY emapDataReadyChanged)
     Q_PROPERTY(QObject* cameraModel READ cameraModelObject CONSTANT)
+    Q_PROPERTY(QObject* viewModel READ viewModelObject CONSTANT)
+    Q_PROPERTY(bool hasAvailableView READ hasAvailableView NOTIFY viewModelChanged)
     Q_PROPERTY(int logCount READ logCount NOTIFY logCountChanged)
     // Members the main window shell reads and calls (zoltdataservice_shell.cpp).
     Q_PROPERTY(bool justLoggedIn MEMBER m_justLoggedIn NOTIFY shellStateChanged)
@@ -295,6 +299,30 @@ public:
         ArdunAgentData::LongResponseData::CalendarList list;
     };
 
+    // ---- views (zoltdataservice_views.cpp) ----
+    TreeModel* viewModel() const { return m_viewModel; }
+    QObject* viewModelObject() const;
+    QMap<QString, QArdunView*> viewTable() const { return m_viewTable; }
+    // The view or folder with that id; null for an empty or unknown id.
+    Q_INVOKABLE QArdunView* getViewById(const QString& guid) const;
+    Q_INVOKABLE bool hasAvailableView() const;
+    Q_INVOKABLE QStringList getViewIdList() const;
+    // Refills viewModel in the user's viewSortOrder.
+    Q_INVOKABLE void updateViewTree();
+    // A new view or folder made on this client (local until its first save);
+    // returns its id.
+    Q_INVOKABLE QString addEmptyView(const QString& viewName = QString(), const QString& parentID = QString());
+    Q_INVOKABLE QString addFolder(const QString& folderName = QString(), const QString& parentID = QString());
+    // `wanted`, or `wanted` + " (n)" with the smallest free n from 1.
+    QString makeUniqueViewName(const QString& wanted) const;
+    // Model insertion of new objects: the QML engine never owns them; channels,
+    // views and e-maps go to the end of their parent, background tasks to the
+    // top (newest first).
+    static void appendToModel(TreeModel* model, QObject* object, const QModelIndex& parent = {});
+    static void prependToModel(TreeModel* model, QObject* object, const QModelIndex& parent = {});
+    // The full view list of a notice; updateViewAll builds the views from it.
+    void setViewRecordList(const std::shared_ptr<ArdunAgentData::UserAddedResource::View>& list);
+
     // ---- bookmark and PTZ queries, channel and server lookups ----
     Q_INVOKABLE void queryAllBookmarkInfo(qlonglong startMSec, qlonglong endMSec);
     // Local bookmarks for exercising the bookmark display; nothing is sent.
@@ -464,6 +492,9 @@ signals:
     void searchStatusChanged(int status);
     void bookmarkUpdated(const QString& channelId, const QString& guid);
     void bookmarkRemoved(const QString& channelId, const QString& guid);
+    void viewModelChanged();
+    void notifyAddView(const QString& viewID, const QString& parentID);
+    void viewEmapMembershipChanged();
     // At least one channel's calendar became complete.
     void calendarDataReady();
 
@@ -480,6 +511,7 @@ public slots:
     void queryChannelStatus();
     void onChannelTimelineVisibled();
     void onNotifyCalendarUpdate();
+    void updateViewAll();
     void onNotifyBookmarkAllData();
     void onNotifyChannelStatusData();
     void onNotifyPTZInfoUpdate();
@@ -550,6 +582,9 @@ private:
     QMap<QString, BookmarkQuery> m_mapBookmarkCount;
     QMap<QString, QMap<QString, QArdunBookmarkData*>> m_bookmarkCache;
     TreeModel* m_cameraModel = nullptr;
+    TreeModel* m_viewModel = nullptr;
+    QMap<QString, QArdunView*> m_viewTable; // ascending view id
+    QString addLocalView(const QString& name, const QString& parentID, bool folder);
 
     template <typename T> struct Pending {
         QMutex mutex;

@@ -374,6 +374,14 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         QMetaObject::invokeMethod(this, "notifyAccessRightUpdate", Qt::QueuedConnection);
         break;
     }
+    case View_Layout:
+        // Changes of single views (5002, 5004) are applied by the view-change
+        // handling, which is not built yet.
+        if (reason == 5000) {
+            setViewRecordList(r.view);
+            queue("updateViewAll");
+        }
+        break;
     case Calendar_list: {
         QMutexLocker lock(&m_serverInfoMutex);
         m_calendarNotices.push_back({QString::fromStdString(r.notice_reason.command_id), r.calendar_list});

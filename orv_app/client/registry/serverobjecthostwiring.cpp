@@ -25,7 +25,9 @@ public:
                 emit showChannelIndexChanged();
             }
         });
-        QObject::connect(ds(), &ZoltDataService::shellStateChanged, this, &ServerObjectHost::dataReadyChanged);
+        for (auto changed : {&ZoltDataService::shellStateChanged, &ZoltDataService::viewDataReadyChanged,
+                             &ZoltDataService::emapDataReadyChanged})
+            QObject::connect(ds(), changed, this, &ServerObjectHost::dataReadyChanged);
     }
 
     bool isFederate() const override { return ds()->property("isFederate").toBool(); }

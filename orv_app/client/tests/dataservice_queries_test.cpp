@@ -11,12 +11,15 @@
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
+#include "serverobjects/qardunview.h"
+#include "settings/listmodeltypes.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -362,6 +365,77 @@ TEST_F(DataServiceQueries, LookupsAndLocalBookmarks)
     const QRegularExpression form(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d - \d{4}/\d\d/\d\d \d\d:\d\d:\d\d\d+$)");
     for (const QString& line : lines)
         EXPECT_TRUE(form.match(line).hasMatch()) << line.toStdString();
+}
+
+TEST_F(DataServiceQueries, DemoViewsReachTheViewModel)
+{
+    ZoltDataService* s = ds();
+    ASSERT_TRUE(waitFor([&] { return s->property("viewDataReady").toBool(); }));
+    TreeModel* model = s->viewModel();
+    ASSERT_EQ(2, model->rowCount());
+    auto viewAt = [&](int row) { return qobject_cast<QArdunView*>(model->itemAt(row).value<QObject*>()); };
+    // Oldest change first (the default order): the scenario's order.
+    ASSERT_NE(nullptr, viewAt(0));
+    EXPECT_EQ(QStringLiteral("All cameras"), viewAt(0)->viewName());
+    EXPECT_EQ(QStringLiteral("Outside"), viewAt(1)->viewName());
+    EXPECT_TRUE(s->hasAvailableView());
+    EXPECT_EQ(s->viewTable().keys(), s->getViewIdList());
+
+    // The 2 x 2 view's cells name the four cameras of the session.
+    QArdunView* all = s->getViewById(viewAt(0)->viewID());
+    ASSERT_EQ(viewAt(0), all);
+    EXPECT_EQ(2, all->rows());
+    EXPECT_EQ(2, all->cols());
+    QStringList ids = all->getChannelIDList();
+    QStringList cameras = s->channelTable().keys();
+    ids.sort();
+    EXPECT_EQ(cameras, ids);
+    EXPECT_EQ(nullptr, s->getViewById(QString()));
+    EXPECT_EQ(nullptr, s->getViewById(QStringLiteral("no-such-view")));
+    EXPECT_EQ(QStringLiteral("Outside (1)"), s->makeUniqueViewName(QStringLiteral("Outside")));
+    EXPECT_EQ(QStringLiteral("outside"), s->makeUniqueViewName(QStringLiteral("outside")));
+
+    // A second full list rebuilds the server's views; a view made on the
+    // client and never saved survives, and an orphan moves to the root.
+    QSignalSpy changed(s, &ZoltDataService::viewModelChanged);
+    QSignalSpy added(s, &ZoltDataService::notifyAddView);
+    QPointer<QArdunView> oldAll(all);
+    const QString draft = s->addEmptyView(QStringLiteral("Outside"), QStringLiteral("V-GONE"));
+    const QString folder = s->addFolder(QStringLiteral("Floor 1"));
+    ASSERT_EQ(2, added.count());
+    EXPECT_EQ((QVariantList{draft, QStringLiteral("V-GONE")}), added.first());
+    QArdunView* local = s->getViewById(draft);
+    ASSERT_NE(nullptr, local);
+    EXPECT_EQ(QStringLiteral("Outside (1)"), local->viewName());
+    EXPECT_TRUE(local->isLocal());
+    EXPECT_TRUE(local->modified());
+    EXPECT_EQ(QStringLiteral("admin"), local->createUser());
+    EXPECT_EQ(32, draft.size());
+    EXPECT_TRUE(s->accessright()->viewShowRight(draft));
+    EXPECT_TRUE(s->getViewById(folder)->isFolder());
+    ASSERT_EQ(4, model->rowCount());
+    EXPECT_EQ(local, viewAt(2)); // appended at the end
+    auto list = std::make_shared<UserAddedResource::View>();
+    auto orphan = std::make_shared<UserAddedResource::View::ViewObj>();
+    orphan->guid = "V-ORPHAN";
+    orphan->name = "Orphan";
+    orphan->parent_guid = "V-GONE";
+    orphan->rows = orphan->cols = 1;
+    list->view_list = {orphan};
+    ArdunServerInfo notice;
+    notice.notice_reason.type = ZoltDataService::View_Layout;
+    notice.notice_reason.action = 5000;
+    notice.view = list;
+    std::thread([&] { s->OnFederateBoxDataReady(&notice); }).join();
+    ASSERT_TRUE(waitFor([&] { return changed.count() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return oldAll.isNull(); }));
+    EXPECT_EQ((QStringList{draft, folder, QStringLiteral("V-ORPHAN")}).size(), s->viewTable().size());
+    QArdunView* moved = s->getViewById(QStringLiteral("V-ORPHAN"));
+    ASSERT_NE(nullptr, moved);
+    EXPECT_EQ(QString(), moved->parentGUID());
+    EXPECT_EQ(local, s->getViewById(draft));
+    EXPECT_EQ(QString(), local->parentGUID()); // its folder does not exist
+    EXPECT_EQ(3, model->rowCount());
 }
 
 TEST(DataServiceQueriesNoSession, NothingIsAskedWithoutABox)

@@ -1,0 +1,151 @@
+// The session's views and view folders: the full list of a view notice
+// rebuilt into QArdunView objects, their table (by view id) and the flat
+// viewModel QML lists, in the user's sort order.
+#include "dataservice/zoltdataservice.h"
+
+#include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qardunview.h"
+#include "serverobjects/viewordering.h"
+#include "settings/listmodeltypes.h"
+#include "settings/zoltsetting.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QQmlEngine>
+
+using namespace ArdunAgentData;
+
+QObject* ZoltDataService::viewModelObject() const
+{
+    return m_viewModel;
+}
+
+void ZoltDataService::setViewRecordList(const std::shared_ptr<UserAddedResource::View>& list)
+{
+    QMutexLocker lock(&m_serverInfoMutex);
+    m_serverInfo.view = list;
+}
+
+void ZoltDataService::appendToModel(TreeModel* model, QObject* object, const QModelIndex& parent)
+{
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    model->insertRow(model->rowCount(parent), QVariant::fromValue<QObject*>(object), parent);
+}
+
+void ZoltDataService::prependToModel(TreeModel* model, QObject* object, const QModelIndex& parent)
+{
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    model->insertRow(0, QVariant::fromValue<QObject*>(object), parent);
+}
+
+void ZoltDataService::updateViewAll()
+{
+    qDebug() << "update all view";
+    std::shared_ptr<UserAddedResource::View> list;
+    {
+        QMutexLocker lock(&m_serverInfoMutex);
+        list = m_serverInfo.view;
+    }
+    // The server's views are rebuilt; views made on this client and never
+    // saved survive.
+    for (int row = m_viewModel->rowCount() - 1; row >= 0; --row) {
+        auto* view = qobject_cast<QArdunView*>(m_viewModel->itemAt(row).value<QObject*>());
+        if (!view || view->isLocal())
+            continue;
+        m_viewModel->removeRowByData(QVariant::fromValue<QObject*>(view));
+        m_viewTable.remove(view->viewID());
+        view->deleteLater();
+    }
+    if (list) {
+        for (const auto& rec : list->view_list) {
+            if (!rec)
+                continue;
+            auto* view = new QArdunView(rec.get(), this);
+            QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
+            if (QArdunView* old = m_viewTable.value(view->viewID()); old && old != view) {
+                m_viewModel->removeRowByData(QVariant::fromValue<QObject*>(old));
+                old->deleteLater();
+            }
+            m_viewTable.insert(view->viewID(), view);
+        }
+    }
+    for (QArdunView* view : std::as_const(m_viewTable)) {
+        if (!view->parentGUID().isEmpty() && !m_viewTable.contains(view->parentGUID())) {
+            qDebug() << "view" << view->viewID() << view->viewName() << view->parentGUID()
+                     << "parent not existed. set parent to root";
+            view->setParentGUID(QString());
+        }
+    }
+    updateViewTree();
+    if (!m_viewDataReady) {
+        m_viewDataReady = true;
+        emit viewDataReadyChanged();
+    }
+    emit viewModelChanged();
+}
+
+void ZoltDataService::updateViewTree()
+{
+    m_viewModel->clear();
+    const int mode = ZoltSetting::instance()->property("viewSortOrder").toInt();
+    for (QArdunView* view : orderViews(m_viewTable, mode))
+        appendToModel(m_viewModel, view);
+}
+
+QArdunView* ZoltDataService::getViewById(const QString& guid) const
+{
+    return guid.isEmpty() ? nullptr : m_viewTable.value(guid);
+}
+
+bool ZoltDataService::hasAvailableView() const
+{
+    for (const QArdunView* view : m_viewTable)
+        if (!view->isFolder())
+            return true;
+    return false;
+}
+
+QStringList ZoltDataService::getViewIdList() const
+{
+    return m_viewTable.keys();
+}
+
+QString ZoltDataService::makeUniqueViewName(const QString& wanted) const
+{
+    return ::makeUniqueViewName(wanted, m_viewTable);
+}
+
+QString ZoltDataService::addLocalView(const QString& name, const QString& parentID, bool folder)
+{
+    auto* view = new QArdunView(this);
+    view->setViewName(makeUniqueViewName(name));
+    view->setCols(1);
+    view->setRows(1);
+    view->setDescription(QString());
+    view->setModified(true);
+    view->setIsLocal(true);
+    view->setCreateUser(m_user);
+    view->setLastModifiedUser(m_user);
+    const QDateTime now = QDateTime::currentDateTime();
+    view->setCreateTime(now);
+    view->setLastModifiedTime(now);
+    view->setParentGUID(parentID);
+    if (folder)
+        view->setIsFolder(true);
+    const QString id = view->viewID();
+    m_accessright->updateViewShowRight(id, true, false);
+    m_viewTable.insert(id, view);
+    appendToModel(m_viewModel, view);
+    emit notifyAddView(id, parentID);
+    return id;
+}
+
+QString ZoltDataService::addEmptyView(const QString& viewName, const QString& parentID)
+{
+    return addLocalView(viewName, parentID, false);
+}
+
+QString ZoltDataService::addFolder(const QString& folderName, const QString& parentID)
+{
+    return addLocalView(folderName, parentID, true);
+}
