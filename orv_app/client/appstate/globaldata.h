@@ -274,6 +274,11 @@ public:
     bool dropTable(const QString& table);
     bool createKeyValueTable(const QString& table);
     bool createTable(const QString& table, const QString& columnList);
+    // True when appData.db is open or opens again: a read from a database that
+    // cannot be opened yields an empty text, which is no stored value.
+    bool isLocalDatabaseOpen() const;
+    // One fixed statement (no outside values) on the local database; logged on failure.
+    bool execLocalStatement(const QString& sql);
 
     // ---- Stored secrets ----
     // Never exposed to QML, never logged.
@@ -415,6 +420,8 @@ public:
     bool isZIDEnabled() const { return true; }
     bool isDuvra() const { return false; }
     bool isDaros() const { return false; }
+    // The recorder appliance with a local display; never on a desktop.
+    bool isNelvo() const { return false; }
     bool isZOLTMachine() const { return isDuvra() || isDaros(); }
     bool isKPD() const { return false; }
     bool isMacOS() const { return false; }

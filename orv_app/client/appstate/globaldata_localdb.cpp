@@ -23,6 +23,23 @@ QString GlobalData::databasePath() const
     return LocalDatabase::databasePath(dataDirPath());
 }
 
+bool GlobalData::isLocalDatabaseOpen() const
+{
+    // Like the reads below: a connection that was closed is opened again.
+    return QSqlDatabase::contains(conn()) && QSqlDatabase::database(conn(), true).isOpen();
+}
+
+bool GlobalData::execLocalStatement(const QString& sql)
+{
+    if (!isLocalDatabaseOpen())
+        return false;
+    QSqlQuery q(QSqlDatabase::database(conn(), true));
+    if (q.exec(sql))
+        return true;
+    qDebug().noquote() << "[localDB] statement failed:" << q.lastError().text();
+    return false;
+}
+
 bool GlobalData::createLocalDatabase()
 {
     if (!LocalDatabase::open(conn(), databasePath()))

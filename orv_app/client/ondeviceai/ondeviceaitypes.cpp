@@ -2,6 +2,7 @@
 
 #include "registry/builtinconstants.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 LiveAudioAlertService* LiveAudioAlertService::instance()
@@ -72,16 +73,34 @@ void LiveAudioSedService::onModelVerified(bool ready, const QString&, const QStr
     m_ready = ready;
 }
 
+const QStringList& SoundEventCategories::catalog()
+{
+    static const QStringList ids = {QStringLiteral("alarm"), QStringLiteral("blast"), QStringLiteral("glassBreak"),
+                                    QStringLiteral("scream"), QStringLiteral("impact")};
+    return ids;
+}
+
+QString SoundEventCategories::displayName(const QString& id)
+{
+    static const char* const names[] = {QT_TRANSLATE_NOOP("SoundEventCategories", "Alarm or siren"),
+                                        QT_TRANSLATE_NOOP("SoundEventCategories", "Gunshot or explosion"),
+                                        QT_TRANSLATE_NOOP("SoundEventCategories", "Breaking glass"),
+                                        QT_TRANSLATE_NOOP("SoundEventCategories", "Screaming"),
+                                        QT_TRANSLATE_NOOP("SoundEventCategories", "Impact")};
+    const qsizetype at = catalog().indexOf(id);
+    return at < 0 ? QString() : QCoreApplication::translate("SoundEventCategories", names[at]);
+}
+
 QStringList SoundEventCategories::normalize(const QStringList& categories)
 {
+    // The older ids "gunshot" and "explosion" both stand for "blast".
+    QSet<QString> present(categories.cbegin(), categories.cend());
+    if (present.contains(QStringLiteral("gunshot")) || present.contains(QStringLiteral("explosion")))
+        present.insert(QStringLiteral("blast"));
     QStringList out;
-    QSet<QString> seen;
-    for (const QString& c : categories) {
-        const QString t = c.trimmed();
-        if (t.isEmpty() || seen.contains(t))
-            continue;
-        seen.insert(t);
-        out << t;
+    for (const QString& id : catalog()) {
+        if (present.contains(id))
+            out << id;
     }
     return out;
 }

@@ -110,7 +110,14 @@ private:
 };
 
 namespace SoundEventCategories {
-// Trimmed, without empty entries and duplicates, first occurrence kept.
+// The category ids in catalogue order: "alarm", "blast", "glassBreak",
+// "scream", "impact".
+const QStringList& catalog();
+// Translated name of a catalogue id (context "SoundEventCategories"); empty
+// for any other id.
+QString displayName(const QString& id);
+// The catalogue ids present in the list, once each, in catalogue order; the
+// older ids "gunshot" and "explosion" count as "blast", other ids drop out.
 QStringList normalize(const QStringList& categories);
 } // namespace SoundEventCategories
 

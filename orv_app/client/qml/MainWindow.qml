@@ -577,7 +577,7 @@ ApplicationWindow {
         function onRequestCloseApp() { appwin.close() }
         function onNotifyPsswordWarring(days) {
             const today = new Date(); today.setHours(0, 0, 0, 0)
-            setting.showPasswordWarringDate = today.toISOString()
+            setting.showPasswordWarringDate = today
             passwordNotice.text = qsTr("The password will expire in %1 days. Go to ORV Center to change your password.")
                                   .arg(days) + "<br><br>"
                                   + qsTr("Note: The connection for ORV Center may be interrupted when the password has expired.")

@@ -18,7 +18,7 @@ public:
     SessionObjectHost()
     {
         m_showIndex = showChannelIndex();
-        QObject::connect(ZoltSetting::instance(), &ZoltSetting::uiSettingsChanged, this, [this] {
+        QObject::connect(ZoltSetting::instance(), &ZoltSetting::showChannelIndexChanged, this, [this] {
             const bool now = showChannelIndex();
             if (now != m_showIndex) {
                 m_showIndex = now;

@@ -1,172 +1,300 @@
 #pragma once
-// The user's settings, stored in table "setting" of the local database and
-// published to QML as `setting`.
+// The user's preferences, published to QML as `setting`.
+//
+// Every preference is a property held in memory: reading never touches the
+// database; assigning a different value keeps it, writes it through at once
+// (one statement) and emits <name>Changed. There is no "save all" step. The
+// rows live in the local database's key/value tables "setting" and
+// "experimentFeatures", the tour parameters in "sequentialParmTable" (one row
+// per login profile), the interface scale and render backend in app.ini of
+// the data folder (start-up reads those two before the database exists).
+//
+// Lives on the GUI thread; only enableLoadBalance is read from the engine's
+// decoder threads (an atomic).
 
-#include <QObject>
-#include <QStringList>
+#include "settings/zoltsetting_catalogue.h"
+
+#include <QDate>
 #include <QHash>
+#include <QObject>
+#include <QPointer>
 #include <QRect>
+#include <QStringList>
+#include <QVariantList>
 
+#include <atomic>
+
+class GlobalData;
 class QTranslator;
+
+#define ZOLT_SETTING_DECLARE(Type, name, setter, store, key, def, log, text)                                           \
+    Q_PROPERTY(Type name READ name WRITE setter NOTIFY name##Changed)                                                  \
+public:                                                                                                                \
+    Type name() const                                                                                                  \
+    {                                                                                                                  \
+        return m_##name;                                                                                               \
+    }                                                                                                                  \
+    void setter(const Type& value)                                                                                     \
+    {                                                                                                                  \
+        if (assign(Store::store, QStringLiteral(key), m_##name, value, SettingLog::log, text))                         \
+            emit name##Changed();                                                                                      \
+    }                                                                                                                  \
+    Q_SIGNAL void name##Changed();                                                                                     \
+                                                                                                                       \
+private:                                                                                                               \
+    Type m_##name{};
 
 class ZoltSetting : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString preferLanguage READ preferLanguage WRITE setPreferLanguage NOTIFY preferLanguageChanged)
-    Q_PROPERTY(bool enableAudioIntel READ enableAudioIntel WRITE setEnableAudioIntel NOTIFY enableAudioIntelChanged)
-    Q_PROPERTY(
-        bool migrationSucceeded READ migrationSucceeded WRITE setMigrationSucceeded NOTIFY migrationSucceededChanged)
-    Q_PROPERTY(int fontOffset READ fontOffset CONSTANT)
-    Q_PROPERTY(int lastAppStatus READ lastAppStatus CONSTANT)
-    // Window, panel and dialog settings the main window shell reads and writes
-    // (zoltsetting_shell.cpp); kept for this run until the settings store holds them.
-    Q_PROPERTY(QRect clientRect MEMBER m_clientRect NOTIFY uiSettingsChanged)
-    Q_PROPERTY(bool isWindowMaximized MEMBER m_isWindowMaximized NOTIFY uiSettingsChanged)
-    Q_PROPERTY(bool fullscreen MEMBER m_fullscreen NOTIFY uiSettingsChanged)
-    Q_PROPERTY(bool openInFullScreen MEMBER m_openInFullScreen NOTIFY uiSettingsChanged)
-    Q_PROPERTY(bool showSidePanel MEMBER m_showSidePanel NOTIFY uiSettingsChanged)
-    Q_PROPERTY(bool showTimelinePanel MEMBER m_showTimelinePanel NOTIFY uiSettingsChanged)
-    Q_PROPERTY(bool showRightPanel MEMBER m_showRightPanel NOTIFY uiSettingsChanged)
-    Q_PROPERTY(QString uiScale MEMBER m_uiScale NOTIFY uiSettingsChanged)
-    Q_PROPERTY(QString restoreState MEMBER m_restoreState NOTIFY uiSettingsChanged)
-    Q_PROPERTY(int defaultOpenItem MEMBER m_defaultOpenItem NOTIFY uiSettingsChanged)
-    Q_PROPERTY(QString lastMainViewID MEMBER m_lastMainViewID NOTIFY uiSettingsChanged)
-    Q_PROPERTY(QString lastMainCameraID MEMBER m_lastMainCameraID NOTIFY uiSettingsChanged)
-    Q_PROPERTY(bool hideCreateAllCameraViewPrompt MEMBER m_hideCreateAllCameraViewPrompt NOTIFY uiSettingsChanged)
-    Q_PROPERTY(bool showQuickStart MEMBER m_showQuickStart NOTIFY uiSettingsChanged)
-    Q_PROPERTY(bool showInfoHint MEMBER m_showInfoHint NOTIFY uiSettingsChanged)
-    Q_PROPERTY(bool showMemoryWarning MEMBER m_showMemoryWarning NOTIFY uiSettingsChanged)
-    Q_PROPERTY(bool analyticsPromptShown MEMBER m_analyticsPromptShown NOTIFY uiSettingsChanged)
-    Q_PROPERTY(bool analyticsOptIn READ analyticsOptIn WRITE setAnalyticsOptIn NOTIFY analyticsOptInChanged)
-    Q_PROPERTY(bool enableSolen MEMBER m_enableSolen NOTIFY uiSettingsChanged)
-    Q_PROPERTY(QString solenUrl MEMBER m_solenUrl NOTIFY uiSettingsChanged)
-    Q_PROPERTY(QString showPasswordWarringDate MEMBER m_showPasswordWarringDate NOTIFY uiSettingsChanged)
-    Q_PROPERTY(QString lastBootVersion MEMBER m_lastBootVersion NOTIFY uiSettingsChanged)
-    Q_PROPERTY(bool quickDialogVisible MEMBER m_quickDialogVisible NOTIFY uiSettingsChanged)
-    Q_PROPERTY(bool enableBeep MEMBER m_enableBeep NOTIFY uiSettingsChanged)
-    Q_PROPERTY(bool enableVoiceInput MEMBER m_enableVoiceInput NOTIFY uiSettingsChanged)
-    Q_PROPERTY(QString loginProfileHiddenServerTypes MEMBER m_loginProfileHiddenServerTypes NOTIFY uiSettingsChanged)
-    Q_PROPERTY(int walkieTalkieMode MEMBER m_walkieTalkieMode NOTIFY uiSettingsChanged)
-    Q_PROPERTY(bool showChannelIndex MEMBER m_showChannelIndex NOTIFY uiSettingsChanged)
-    Q_PROPERTY(int sequentialInterval MEMBER m_sequentialInterval NOTIFY uiSettingsChanged)
-    Q_PROPERTY(QString snoozedHddWarnings MEMBER m_snoozedHddWarnings NOTIFY uiSettingsChanged)
-    // Audio intelligence, each with its own signal (the registry's audio wiring follows them).
-    Q_PROPERTY(QStringList audioKeywords MEMBER m_audioKeywords NOTIFY audioKeywordsChanged)
-    Q_PROPERTY(bool enableAudioStt MEMBER m_enableAudioStt NOTIFY enableAudioSttChanged)
-    Q_PROPERTY(QString audioSttModelId MEMBER m_audioSttModelId NOTIFY audioSttModelIdChanged)
-    Q_PROPERTY(bool audioSttBeamSearch MEMBER m_audioSttBeamSearch NOTIFY audioSttBeamSearchChanged)
-    Q_PROPERTY(bool enableAudioSed MEMBER m_enableAudioSed NOTIFY enableAudioSedChanged)
-    Q_PROPERTY(QStringList audioSedCategories MEMBER m_audioSedCategories NOTIFY audioSedCategoriesChanged)
 
 public:
-    // Constructed on first use, after GlobalData::init opened the database:
-    // loads the settings, records lastAppStatus 0 while the client runs and
-    // restores GlobalData's audioVolume to the volume of the last clean exit.
+    enum class Store { Stored, WriteOnly, Experiment, Memory };
+    enum class SettingLog { None, HistoryBit, HistoryWord, HistoryOnOff, HistoryValue, SizePolicy, Debug, Info };
+
+    enum SettingTab { General = 0, Alert = 1, EMap = 2, Bookmark = 3, Snapshot = 4 };
+    Q_ENUM(SettingTab)
+    enum LayoutAlignment { Default = 0, Left = 1, Right = 2 };
+    Q_ENUM(LayoutAlignment)
+    enum AudioStartupMode { AudioOff = 0, AudioOn = 1, AudioRemember = 2 };
+    Q_ENUM(AudioStartupMode)
+
+    // The catalogue of plain preferences (zoltsetting_catalogue.h).
+    ZOLT_SETTING_CATALOGUE(ZOLT_SETTING_DECLARE)
+
+    // Preferences with steps of their own.
+    Q_PROPERTY(
+        bool migrationSucceeded READ migrationSucceeded WRITE setMigrationSucceeded NOTIFY migrationSucceededChanged)
+    Q_PROPERTY(bool showQuickStart READ showQuickStart WRITE setShowQuickStart NOTIFY showQuickStartChanges)
+    Q_PROPERTY(bool quickDialogVisible READ quickDialogVisible WRITE setQuickDialogVisible)
+    Q_PROPERTY(QString preferLanguage READ preferLanguage WRITE setPreferLanguage NOTIFY preferLanguageChanged)
+    Q_PROPERTY(QString uiScale READ uiScale WRITE setUiScale NOTIFY uiScaleChanged)
+    Q_PROPERTY(QString renderBackend READ renderBackend WRITE setRenderBackend NOTIFY renderBackendChanged)
+    Q_PROPERTY(QString runningRenderBackend READ runningRenderBackend CONSTANT)
+    Q_PROPERTY(QString autoDetectedRenderBackend READ autoDetectedRenderBackend CONSTANT)
+    Q_PROPERTY(bool showChannelIndex READ showChannelIndex WRITE setShowChannelIndex NOTIFY showChannelIndexChanged)
+    Q_PROPERTY(QString lastMainCameraID READ lastMainCameraID WRITE setLastMainCameraID)
+    Q_PROPERTY(
+        int sequentialInterval READ sequentialInterval WRITE setSequentialInterval NOTIFY sequentialIntervalChanged)
+    Q_PROPERTY(int sequentialLayoutType READ sequentialLayoutType WRITE setSequentialLayoutType NOTIFY
+                   sequentialLayoutTypeChanged)
+    Q_PROPERTY(bool sequentialIsPlaying READ sequentialIsPlaying WRITE setSequentialIsPlaying NOTIFY
+                   sequentialIsPlayingChanged)
+    Q_PROPERTY(QRect clientRect READ clientRect WRITE setClientRect)
+    Q_PROPERTY(bool isWindowMaximized READ isWindowMaximized WRITE setIsWindowMaximized)
+    Q_PROPERTY(bool fullscreen READ fullscreen WRITE setFullscreen)
+    Q_PROPERTY(int displayScreenIdx READ displayScreenIdx WRITE setDisplayScreenIdx)
+    Q_PROPERTY(QDate showPasswordWarringDate READ showPasswordWarringDate WRITE setShowPasswordWarringDate NOTIFY
+                   showPasswordWarringDateChanged)
+    Q_PROPERTY(QString snoozedHddWarnings READ snoozedHddWarnings NOTIFY snoozedHddWarningsChanged)
+    Q_PROPERTY(bool enableLoadBalance READ enableLoadBalance WRITE setEnableLoadBalance NOTIFY enableLoadBalanceChanged)
+    Q_PROPERTY(QString exportClientPath READ exportClientPath WRITE setExportClientPath NOTIFY exportClientPathChanged)
+    Q_PROPERTY(int solenUser READ solenUser WRITE setSolenUser)
+    Q_PROPERTY(QString proxyPassword READ proxyPassword WRITE setProxyPassword NOTIFY proxyPasswordChanged)
+    Q_PROPERTY(QString proxyOSPassword READ proxyOSPassword WRITE setProxyOSPassword NOTIFY proxyOSPasswordChanged)
+    Q_PROPERTY(bool analyticsOptIn READ analyticsOptIn WRITE setAnalyticsOptIn NOTIFY analyticsOptInChanged)
+    Q_PROPERTY(double liveFaceBlurThreshold READ liveFaceBlurThreshold WRITE setLiveFaceBlurThreshold NOTIFY
+                   liveFaceBlurThresholdChanged)
+    Q_PROPERTY(QStringList audioKeywords READ audioKeywords WRITE setAudioKeywords NOTIFY audioKeywordsChanged)
+    Q_PROPERTY(QStringList audioSedCategories READ audioSedCategories WRITE setAudioSedCategories NOTIFY
+                   audioSedCategoriesChanged)
+    Q_PROPERTY(bool audioSttAvailable READ audioSttAvailable CONSTANT)
+    Q_PROPERTY(bool audioSedAvailable READ audioSedAvailable CONSTANT)
+
+public:
+    // Constructed on first use, after GlobalData opened the local database.
     static ZoltSetting* instance();
 
+    // The data service, when it exists: its login runs the tour-parameter
+    // handler, and its archive-server flag hides channel indexes. Read by
+    // property name so that this library stays below the data service.
+    void attachSession(QObject* dataService);
+
     // The language of the first launch URL ("lang=" in its query) or of the
-    // first "-lang=" argument, whichever comes first; nothing else changes it.
+    // first "-lang=" argument, whichever comes first, for this run only.
     void readLanguageArgument(const QStringList& arguments);
-    // Replaces the application's translator with the preferred language's.
     void applyLanguage();
 
-    // Stores `status` under lastAppStatus and the current audio volume under
-    // volume (1 marks a clean exit).
+    // Stores `status` under lastAppStatus and the audio volume under volume
+    // (start-up writes 1 at a clean exit).
     void saveAppStatus(int status);
-
-    // The stored name with every "-" replaced by "_".
-    QString preferLanguage() const;
-    void setPreferLanguage(const QString& language);
-    bool enableAudioIntel() const { return m_enableAudioIntel; }
-    void setEnableAudioIntel(bool on);
-    bool migrationSucceeded() const { return m_migrationSucceeded; }
-    void setMigrationSucceeded(bool on);
-    int fontOffset() const { return m_fontOffset; }
     // Status recorded by the previous run (1: it ended cleanly).
     int lastAppStatus() const { return m_lastAppStatus; }
 
-    // Shell members (zoltsetting_shell.cpp).
+    bool migrationSucceeded() const { return m_migrationSucceeded; }
+    void setMigrationSucceeded(bool on);
+    bool showQuickStart() const { return m_showQuickStart; }
+    void setShowQuickStart(bool on);
+    bool quickDialogVisible() const { return m_quickDialogVisible; }
+    void setQuickDialogVisible(bool on) { m_quickDialogVisible = on; }
+    QString preferLanguage() const;
+    void setPreferLanguage(const QString& language);
+    QString uiScale() const { return m_uiScale; }
+    void setUiScale(const QString& scale);
+    QString renderBackend() const { return m_renderBackend; }
+    void setRenderBackend(const QString& backend);
+    QString runningRenderBackend() const;
+    QString autoDetectedRenderBackend() const;
+    Q_INVOKABLE bool isSameRenderBackend(const QString& lhs, const QString& rhs) const;
+    bool showChannelIndex() const;
+    void setShowChannelIndex(bool on);
+    QString lastMainCameraID() const { return m_lastMainCameraID; }
+    void setLastMainCameraID(const QString& id);
+    int sequentialInterval() const { return m_sequentialInterval; }
+    void setSequentialInterval(int ms);
+    int sequentialLayoutType() const { return m_sequentialLayoutType; }
+    void setSequentialLayoutType(int type);
+    bool sequentialIsPlaying() const { return m_sequentialIsPlaying; }
+    void setSequentialIsPlaying(bool on);
+    QRect clientRect() const { return m_clientRect; }
+    void setClientRect(const QRect& r) { m_clientRect = r; }
+    bool isWindowMaximized() const { return m_isWindowMaximized; }
+    void setIsWindowMaximized(bool on) { m_isWindowMaximized = on; }
+    bool fullscreen() const { return m_fullscreen; }
+    void setFullscreen(bool on) { m_fullscreen = on; }
+    int displayScreenIdx() const { return m_displayScreenIdx; }
+    void setDisplayScreenIdx(int i) { m_displayScreenIdx = i; }
+    QDate showPasswordWarringDate() const { return m_showPasswordWarringDate; }
+    void setShowPasswordWarringDate(const QDate& date);
+    QString snoozedHddWarnings() const { return m_snoozedHddWarnings; }
+    Q_INVOKABLE void loadSnoozedHddWarnings();
+    Q_INVOKABLE void saveSnoozedHddWarnings(const QString& value);
+    bool enableLoadBalance() const { return m_enableLoadBalance.load(); }
+    void setEnableLoadBalance(bool on);
+    QString exportClientPath() const { return m_exportClientPath; }
+    Q_INVOKABLE void setExportClientPath(const QString& path);
+    int solenUser() const { return m_solenUser; }
+    void setSolenUser(int n) { m_solenUser = n; }
+    QString proxyPassword() const { return m_proxyPassword; }
+    void setProxyPassword(const QString& password);
+    QString proxyOSPassword() const { return m_proxyOSPassword; }
+    void setProxyOSPassword(const QString& password);
+    bool analyticsOptIn() const { return m_analyticsOptIn; }
+    void setAnalyticsOptIn(bool on);
+    double liveFaceBlurThreshold() const { return m_liveFaceBlurThreshold; }
+    void setLiveFaceBlurThreshold(double value);
     QStringList audioKeywords() const { return m_audioKeywords; }
-    bool enableAudioStt() const { return m_enableAudioStt; }
-    QString audioSttModelId() const { return m_audioSttModelId; }
-    bool audioSttBeamSearch() const { return m_audioSttBeamSearch; }
-    bool enableAudioSed() const { return m_enableAudioSed; }
+    void setAudioKeywords(const QStringList& keywords);
     QStringList audioSedCategories() const { return m_audioSedCategories; }
-    // True when the screens differ from those of the saved window state.
+    void setAudioSedCategories(const QStringList& categories);
+    bool audioSttAvailable() const { return true; }
+    bool audioSedAvailable() const { return true; }
+
+    // Server language code of the preferred language ("ENG" when unknown).
+    Q_INVOKABLE QString getZoltPreferLang() const;
+    Q_INVOKABLE QString translateTextToLang(const QString& lang, const QString& source, const QString& context) const;
+
+    // Tour view list: table sequentialTable, keys "0", "1", ... without gaps.
+    Q_INVOKABLE QStringList getSequentialViewList() const;
+    Q_INVOKABLE void updateSequentialViewList(const QStringList& list);
+
+    // Recent texts of input fields, newest first (10 at most per field).
+    Q_INVOKABLE QStringList getHistoryTextRecord(const QString& id) const;
+    Q_INVOKABLE void appendHistoryTextRecord(const QString& id, const QString& text);
+
+    // Whether audio starts on when a camera opens, by audioStartupMode, and
+    // the per-camera memory behind AudioRemember.
+    Q_INVOKABLE bool resolveAudioEnabledForChannel(const QString& profileGUID, const QString& channelId) const;
+    Q_INVOKABLE void persistAudioStateForChannel(const QString& profileGUID, const QString& channelId, bool enabled);
+    Q_INVOKABLE QVariantList soundEventCategoryCatalog() const;
+    // Only a NAS local display mirrors or extends its second screen.
+    Q_INVOKABLE void updateSecondMode() {}
+
+    // Window state (zoltsetting_shell.cpp).
     Q_INVOKABLE bool isScreenUiInfoChange() const;
     Q_INVOKABLE void saveScreenUiInfo(const QRect& rect, bool maximized, bool sidePanel, bool timelinePanel,
                                       bool rightPanel, bool fullScreen);
     Q_INVOKABLE QString loadEventSettingJSON(const QString& profileGUID);
     Q_INVOKABLE void setEventEnabledRule(const QString& value);
-    Q_INVOKABLE QStringList getHistoryTextRecord(const QString& id) const;
-    Q_INVOKABLE void appendHistoryTextRecord(const QString& id, const QString& text);
-    Q_INVOKABLE void saveSnoozedHddWarnings(const QString& value);
-
-    // The consent to usage analytics: "1"/"0" under "analyticsOptIn" of the
-    // settings table; never stored, it takes analyticsPromptShown and stores it.
-    bool analyticsOptIn() const;
-    void setAnalyticsOptIn(bool on);
 
 signals:
-    void analyticsOptInChanged();
-    void uiSettingsChanged();
-    void audioKeywordsChanged();
-    void enableAudioSttChanged();
-    void audioSttModelIdChanged();
-    void audioSttBeamSearchChanged();
-    void enableAudioSedChanged();
-    void audioSedCategoriesChanged();
-    void startShowInfoHint();
-    void historyTextRecordChanged(const QString& id);
-    void preferLanguageChanged();
-    void enableAudioIntelChanged();
     void migrationSucceededChanged();
+    void showQuickStartChanges();
+    void preferLanguageChanged();
+    void delayLanguageChanged();
+    void uiScaleChanged();
+    void renderBackendChanged();
+    void showChannelIndexChanged();
+    void sequentialIntervalChanged();
+    void sequentialLayoutTypeChanged();
+    void sequentialIsPlayingChanged();
+    void showPasswordWarringDateChanged();
+    void snoozedHddWarningsChanged();
+    void enableLoadBalanceChanged();
+    void exportClientPathChanged();
+    void proxyPasswordChanged();
+    void proxyOSPasswordChanged();
+    void analyticsOptInChanged();
+    void liveFaceBlurThresholdChanged();
+    void audioKeywordsChanged();
+    void audioSedCategoriesChanged();
+    void historyTextRecordChanged(const QString& id);
+    // Messages between screens; QML emits and handles them.
+    void startShowInfoHint();
+    void showSmartSearchHint();
+    void autoDisableAutoCrusingChanged(int channelIndex);
+    void autoDisableAutoCrusingChanged(const QString& channelId);
 
 private:
+    // Tests build fresh instances over prepared databases.
+    friend struct ZoltSettingTestAccess;
     ZoltSetting();
-    QString m_language;
-    bool m_enableAudioIntel = false;
-    bool m_migrationSucceeded = false;
-    int m_fontOffset = 0;
-    int m_lastAppStatus = 1;
-    QTranslator* m_translator = nullptr;
+    void load();
+private Q_SLOTS:
+    // Loads the tour parameters of the profile that signed in.
+    void onLoginStateChanged();
 
-    // Shell settings.
+private:
+    QString sessionRowKey() const;
+    // A stored text, or `fallback` when the key is absent or the database
+    // cannot be read (a closed database must not read as "every switch on").
+    QString readText(Store store, const QString& key, const QString& fallback) const;
+    bool writeText(Store store, const QString& key, const QString& text);
+    QString loadSecret(const QString& key) const;
+    void storeSecret(const QString& key, const QString& value);
+    QStringList readStringList(const QString& key) const;
+    void writeSequentialColumn(const char* column, const QString& text);
+    void loadHistoryTextRecords();
+    QString iniPath() const;
+
+    template <typename T>
+    bool assign(Store store, const QString& key, T& member, const T& value, SettingLog log, const char* text);
+    void logChange(SettingLog log, const char* text, const QString& bit, const QString& word, const QString& value);
+    template <typename T> void loadValue(Store store, const QString& key, const QString& fallback, T& member);
+
+    QTranslator* m_translator = nullptr;
+    QPointer<QObject> m_session;
+    int m_lastAppStatus = 1;
+    bool m_migrationSucceeded = false;
+    bool m_showQuickStart = true;
+    bool m_quickDialogVisible = false;
+    QString m_language;
+    QString m_uiScale = QStringLiteral("1.0");
+    QString m_renderBackend;
+    bool m_showChannelIndex = true;
+    bool m_shownChannelIndex = true; // last value announced, with the archive-server rule applied
+    QString m_lastMainCameraID;
+    int m_sequentialInterval = 0;
+    int m_sequentialLayoutType = -1;
+    bool m_sequentialIsPlaying = false;
     QRect m_clientRect;
     QRect m_savedScreensRect;
     bool m_isWindowMaximized = true;
     bool m_fullscreen = false;
-    bool m_openInFullScreen = false;
-    bool m_showSidePanel = true;
-    bool m_showTimelinePanel = true;
-    bool m_showRightPanel = false;
-    QString m_uiScale = QStringLiteral("0");
-    QString m_restoreState;
-    int m_defaultOpenItem = 0;
-    QString m_lastMainViewID;
-    QString m_lastMainCameraID;
-    bool m_hideCreateAllCameraViewPrompt = false;
-    bool m_showQuickStart = true;
-    bool m_showInfoHint = true;
-    bool m_showMemoryWarning = true;
-    bool m_analyticsPromptShown = false;
-    bool m_enableSolen = false;
-    QString m_solenUrl;
-    QString m_showPasswordWarringDate;
-    QString m_lastBootVersion;
-    bool m_quickDialogVisible = false;
-    bool m_enableBeep = true;
-    bool m_enableVoiceInput = false;
-    QString m_loginProfileHiddenServerTypes;
-    int m_walkieTalkieMode = 0;
-    bool m_showChannelIndex = false;
-    int m_sequentialInterval = 10000;
+    int m_displayScreenIdx = 0;
+    QDate m_showPasswordWarringDate;
     QString m_snoozedHddWarnings;
-    QString m_eventEnabledRule;
-    QHash<QString, QStringList> m_historyTextRecords;
+    std::atomic_bool m_enableLoadBalance{false};
+    QString m_exportClientPath;
+    int m_solenUser = 0;
+    QString m_proxyPassword;
+    QString m_proxyOSPassword;
+    bool m_analyticsOptIn = false;
+    double m_liveFaceBlurThreshold = 0.2;
     QStringList m_audioKeywords;
-    bool m_enableAudioStt = false;
-    QString m_audioSttModelId = QStringLiteral("streaming-zipformer-bilingual-zh-en-2023-02-20");
-    bool m_audioSttBeamSearch = false;
-    bool m_enableAudioSed = false;
     QStringList m_audioSedCategories;
+    QString m_eventEnabledRule;
+    QStringList m_historyRecordIds;
+    QHash<QString, QStringList> m_historyTextRecords;
 };
+
+#undef ZOLT_SETTING_DECLARE

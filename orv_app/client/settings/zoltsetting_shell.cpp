@@ -1,5 +1,5 @@
-// Window-state and dialog members of ZoltSetting used by the main window
-// shell. The settings store does not hold them yet, so they live for this run.
+// Window state of ZoltSetting used by the main window shell: the window
+// rectangle and panels, kept with the screen arrangement they were saved on.
 
 #include "settings/zoltsetting.h"
 
@@ -34,12 +34,11 @@ void ZoltSetting::saveScreenUiInfo(const QRect& rect, bool maximized, bool sideP
         r.moveTopLeft(all.topLeft());
     m_clientRect = r;
     m_isWindowMaximized = maximized;
-    m_showSidePanel = sidePanel;
-    m_showTimelinePanel = timelinePanel;
-    m_showRightPanel = rightPanel;
     m_fullscreen = fullScreen;
     m_savedScreensRect = all;
-    emit uiSettingsChanged();
+    setShowSidePanel(sidePanel);
+    setShowTimelinePanel(timelinePanel);
+    setShowRightPanel(rightPanel);
 }
 
 QString ZoltSetting::loadEventSettingJSON(const QString& profileGUID)
@@ -51,27 +50,4 @@ QString ZoltSetting::loadEventSettingJSON(const QString& profileGUID)
 void ZoltSetting::setEventEnabledRule(const QString& value)
 {
     m_eventEnabledRule = value;
-}
-
-QStringList ZoltSetting::getHistoryTextRecord(const QString& id) const
-{
-    return m_historyTextRecords.value(id);
-}
-
-void ZoltSetting::appendHistoryTextRecord(const QString& id, const QString& text)
-{
-    if (text.isEmpty())
-        return;
-    QStringList& list = m_historyTextRecords[id];
-    list.removeAll(text);
-    list.prepend(text);
-    while (list.size() > 10)
-        list.removeLast();
-    emit historyTextRecordChanged(id);
-}
-
-void ZoltSetting::saveSnoozedHddWarnings(const QString& value)
-{
-    m_snoozedHddWarnings = value;
-    emit uiSettingsChanged();
 }

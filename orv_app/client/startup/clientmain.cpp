@@ -217,6 +217,7 @@ int runClient(int argc, char** argv)
     // 21. Meta-types, QML types and context properties.
     ZoltSetting* setting = ZoltSetting::instance();
     ZoltDataService* dataService = ZoltDataService::instance();
+    setting->attachSession(dataService);
     orv::registry::registerAll(engine, smoke);
 
     // 22.

@@ -186,20 +186,6 @@ TEST_F(AnalyticsUpload, OptOutPurgesAndSignsOutOptInAsksForAToken)
     EXPECT_GT(control("GET", "/analytics").value(QStringLiteral("issued")).toArray().size(), issued);
 }
 
-TEST_F(AnalyticsUpload, NeverStoredConsentFollowsThePromptAnswer)
-{
-    GlobalData* gd = GlobalData::instance();
-    ZoltSetting* setting = ZoltSetting::instance();
-    for (bool shown : {false, true}) {
-        setting->setProperty("analyticsPromptShown", shown);
-        gd->writeKeyValue(QStringLiteral("setting"), QStringLiteral("analyticsOptIn"), QString());
-        EXPECT_EQ(setting->analyticsOptIn(), shown);
-        EXPECT_EQ(gd->readKeyValue(QStringLiteral("setting"), QStringLiteral("analyticsOptIn")),
-                  shown ? QStringLiteral("1") : QStringLiteral("0"));
-    }
-    setting->setAnalyticsOptIn(true);
-}
-
 int main(int argc, char** argv)
 {
     QTemporaryDir home;

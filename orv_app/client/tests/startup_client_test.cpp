@@ -198,7 +198,11 @@ TEST_F(ClientUnderXvfb, SmokeModePlainStartAndInterrupt)
     const QByteArray log = readAll(logPath);
     EXPECT_TRUE(log.contains("Login Type: OS"));
     EXPECT_TRUE(log.contains("Using software render"));
-    EXPECT_FALSE(log.contains("[ZapAnalytics]"));
+    // The settings' one-time consent resolution is the only analytics line.
+    for (const QByteArray& line : log.split('\n')) {
+        if (line.contains("[ZapAnalytics]"))
+            EXPECT_TRUE(line.contains("analyticsOptIn not stored")) << line.toStdString();
+    }
     EXPECT_TRUE(log.contains("exit app"));
     // Without a launch URL no session lock file (a Base64 name, no dot) is
     // made in the data folder.
