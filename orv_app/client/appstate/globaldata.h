@@ -438,6 +438,14 @@ public:
     QString localHostname() const;
     QString clientName() const { return QString::fromLatin1(kClientName); }
     bool hasLoadBalance() const { return m_hasLoadBalance; }
+    // Written by the decoder load balancer (GUI thread); notifies on a change.
+    void setHasLoadBalance(bool value)
+    {
+        if (value == m_hasLoadBalance)
+            return;
+        m_hasLoadBalance = value;
+        emit hasLoadBalanceChanged();
+    }
     int cpuUsage() const { return m_cpuUsage; }
     int memoryUsagePercent() const { return m_memoryUsagePercent; }
     int memoryUsageInMB() const { return m_memoryUsageInMB; }

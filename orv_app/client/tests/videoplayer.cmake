@@ -6,6 +6,13 @@ orv_add_gtest(videoplayer_surface_test
   LABELS videoplayer
   TIMEOUT 60)
 
+# The decoder load balancer with players that have no engine player.
+orv_add_gtest(videoplayer_balancer_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_balancer_test.cpp
+  LIBS orv_videoplayer orv_client_testsupport
+  LABELS videoplayer
+  TIMEOUT 60)
+
 # Drawing on OpenGL: the texture and the shaders under Xvfb (Mesa's software
 # GL); offscreen only the renderer's rules run.
 orv_add_gtest(videoplayer_render_test

@@ -6,6 +6,7 @@
 #include "serverdata/channelinformation.h"
 #include "serverobjects/qardunchannel.h"
 #include "sessionbox/ifederatebox.h"
+#include "videoplayer/zoltchannelcontroller.h"
 #include "videoplayer/zoltplayerwencodec.h"
 #include "videoplayer/zoltvideosurface.h"
 
@@ -243,6 +244,49 @@ TEST_F(PlayerTest, LiveCameraIsDecodedAndDrawn)
         m_surface->releaseMediaSample();
         m_surface->uploadSample(nullptr);
     }
+}
+
+TEST_F(PlayerTest, LoadBalancerStepsALiveCameraDownAndLetsItGo)
+{
+    ZoltChannelController* balancer = ZoltChannelController::instance();
+    ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("1"));
+    std::atomic<int> frames{0};
+    QObject::connect(
+        m_surface, &ZoltVideoSurface::imageUpdated, m_surface, [&frames] { ++frames; }, Qt::DirectConnection);
+    const auto framesIn = [&frames](int ms) {
+        const int before = frames.load();
+        orvtest::waitFor([] { return false; }, ms);
+        return frames.load() - before;
+    };
+    player->create();
+    ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 15000));
+    // The video format registers the live player (H.264 320x240).
+    ASSERT_TRUE(orvtest::waitFor([&] { return balancer->channels().contains(player); }, 5000));
+    EXPECT_EQ(balancer->channels().value(player).weight, 50 * 320 * 240);
+    EXPECT_GT(framesIn(2000), 25); // 25 frames per second
+
+    // Key frames only: one picture per group of 25.
+    emit GlobalData::instance()->cpuOverload();
+    EXPECT_TRUE(player->isKeyFrameOnly());
+    framesIn(1000); // frames already decoded drain
+    EXPECT_LE(framesIn(3000), 6);
+    // Flushed, then decoding suppressed: no pictures at all.
+    emit GlobalData::instance()->cpuOverload();
+    emit GlobalData::instance()->cpuOverload();
+    ASSERT_EQ(balancer->channelState(player), ZoltChannelState::STATE_SLEEP);
+    framesIn(1000);
+    EXPECT_EQ(framesIn(2500), 0);
+
+    // Leaving the balancer lifts both: full frame rate again.
+    balancer->removeChannel(player);
+    EXPECT_FALSE(player->isKeyFrameOnly());
+    framesIn(1000);
+    EXPECT_GT(framesIn(2000), 25);
+    emit GlobalData::instance()->cpuLowloading();
+    player->release();
+    delete player;
+    EXPECT_FALSE(balancer->channels().contains(player));
+    m_surface->uploadSample(nullptr);
 }
 
 TEST_F(PlayerTest, ReleaseThenCreateWaitsForTheStopAndDeleteDuringStopWins)

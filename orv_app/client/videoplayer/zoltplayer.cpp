@@ -36,6 +36,11 @@ void ZoltPlayer::setEnableHwAccel(bool value)
     store(m_enableHwAccel, value, &ZoltPlayer::enableHwAccelChanged);
 }
 
+void ZoltPlayer::setIsKeyFrameOnly(bool value)
+{
+    store(m_isKeyFrameOnly, value, &ZoltPlayer::isKeyFrameOnlyChanged);
+}
+
 void ZoltPlayer::setAccessright(bool value)
 {
     if (m_accessright.exchange(value) != value)

@@ -65,6 +65,7 @@ class ZoltPlayer : public QObject {
     Q_PROPERTY(int errorReason READ errorReason NOTIFY errorReasonChanged)
     Q_PROPERTY(uint gopCount READ gopCount NOTIFY gopCountChanged)
     Q_PROPERTY(bool supportGOP READ supportGOP NOTIFY supportGOPChanged)
+    Q_PROPERTY(bool isKeyFrameOnly READ isKeyFrameOnly WRITE setIsKeyFrameOnly NOTIFY isKeyFrameOnlyChanged)
 
 public:
     enum ErrorReason { ErrorReasonNone = 0, ErrorReasonConnectionTimeout = 1 };
@@ -96,7 +97,7 @@ public:
     virtual bool hwAccelSupported() const { return m_hwAccelSupported; }
     virtual void setHwAccelSupported(bool value);
     virtual bool enableHwAccel() const { return m_enableHwAccel; }
-    virtual void setEnableHwAccel(bool value);
+    Q_INVOKABLE virtual void setEnableHwAccel(bool value);
     virtual bool accessright() const { return m_accessright.load(); }
     virtual void setAccessright(bool value);
     virtual bool audioright() const { return m_audioright.load(); }
@@ -155,6 +156,8 @@ public:
     virtual void setGopCount(uint count);
     virtual bool supportGOP() const { return m_supportGOP; }
     virtual void setSupportGOP(bool value);
+    virtual bool isKeyFrameOnly() const { return m_isKeyFrameOnly; }
+    Q_INVOKABLE virtual void setIsKeyFrameOnly(bool value);
 
     Q_INVOKABLE virtual void create() {}
     Q_INVOKABLE virtual void release() {}
@@ -204,6 +207,7 @@ signals:
     void errorReasonChanged();
     void gopCountChanged();
     void supportGOPChanged();
+    void isKeyFrameOnlyChanged();
     void networkSettingChanged();
     void endOfStream();
 
@@ -268,4 +272,5 @@ protected:
     int m_errorReason = ErrorReasonNone;
     uint m_gopCount = 0;
     bool m_supportGOP = false;
+    bool m_isKeyFrameOnly = false;
 };

@@ -6,6 +6,7 @@
 #include "serverobjects/qardunstreaminfo.h"
 #include "sessionbox/ifederatebox.h"
 #include "settings/zoltsetting.h"
+#include "videoplayer/zoltchannelcontroller.h"
 #include "videoplayer/zoltvideosurface.h"
 
 #include <zplayer/mediaservice.h>
@@ -153,6 +154,7 @@ private:
 ZoltPlayerWenCodec::ZoltPlayerWenCodec(QObject* parent) : ZoltPlayer(parent)
 {
     m_clock.start();
+    ZoltChannelController::instance();
     m_enableHwAccel = ZoltSetting::instance()->property("defaultUseHwaccel").toBool();
     m_statisticsTimer.setInterval(1000);
     connect(&m_statisticsTimer, &QTimer::timeout, this, &ZoltPlayerWenCodec::statisticsStep);
@@ -166,6 +168,10 @@ ZoltPlayerWenCodec::ZoltPlayerWenCodec(QObject* parent) : ZoltPlayer(parent)
     connect(this, &ZoltPlayer::streamIdChanged, this, relive);
     connect(this, &ZoltPlayer::networkSettingChanged, this, relive, Qt::DirectConnection);
     connect(this, &ZoltPlayer::streamModeChanged, this, [this] {
+        // Only live players are balanced: one that leaves live mode leaves
+        // the balancer at once, not at its next video format.
+        if (streamMode() != Live)
+            ZoltChannelController::instance()->removeChannel(this);
         if (running())
             updateSourceInfo(true);
     });
@@ -173,6 +179,7 @@ ZoltPlayerWenCodec::ZoltPlayerWenCodec(QObject* parent) : ZoltPlayer(parent)
 
 ZoltPlayerWenCodec::~ZoltPlayerWenCodec()
 {
+    ZoltChannelController::instance()->removeChannel(this);
     DestroyStream();
 }
 

@@ -83,6 +83,12 @@ public:
     Q_INVOKABLE qulonglong getBandWidthInByte();
     Q_INVOKABLE void enableSDKAudio(bool enable);
 
+    // Decode control (the load balancer's levers; GUI thread).
+    Q_INVOKABLE void setIsKeyFrameOnly(bool value) override;
+    Q_INVOKABLE void setEnableHwAccel(bool on) override;
+    void enableSuppressDecode(bool enable);
+    void doFlush();
+
     // Engine callbacks (engine threads), reached through the forwarder.
     void onEngineEvent(uint32_t id, const void* data);
     void onEngineVideoSample(zplayer::IQMediaSample* sample);
@@ -106,6 +112,7 @@ public slots:
     void onFrameDropping();
     void updateVideoInfoString();
     void onEndOfStream();
+    void setKeyFrameOnly(bool value);
 
 protected:
     virtual void createStream();

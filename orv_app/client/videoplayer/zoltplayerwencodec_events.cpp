@@ -4,6 +4,7 @@
 #include "videoplayer/zoltplayerwencodec.h"
 
 #include "appstate/globaldata.h"
+#include "videoplayer/zoltchannelcontroller.h"
 #include "videoplayer/zoltvideosurface.h"
 
 #include <zplayer/playerinterfaces.h>
@@ -189,6 +190,10 @@ void ZoltPlayerWenCodec::updateVideoFormat(const QString& videoType, const QSize
     setConnectState(Connected);
     setResolution(resolution);
     setVideoType(videoType);
+    if (streamMode() == Live && !resolution.isEmpty())
+        ZoltChannelController::instance()->addChannel(this, resolution, videoType);
+    else
+        ZoltChannelController::instance()->removeChannel(this);
 }
 
 void ZoltPlayerWenCodec::stopBuffering()
