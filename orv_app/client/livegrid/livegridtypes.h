@@ -1,8 +1,9 @@
 #pragma once
 
-// Live-view QML types: fisheye dewarping, region-of-interest canvas, PTZ control and the dynamic grid.
-// Each class is a stand-in with only what the QML registry needs: the documents
-// can create it and read the members they use. The owning subsystem fills it in.
+// Live-view QML types: the dynamic grid (zoltdynamicgridview.h), and the
+// stand-ins of fisheye dewarping, the region-of-interest canvas and PTZ
+// control: each has only what the QML registry needs, so that the documents
+// can create it. The owning parts fill them in.
 
 #include <QDebug>
 #include <QObject>
@@ -12,6 +13,8 @@
 #include <QPainter>
 #include <QQuickItem>
 #include <QQuickPaintedItem>
+
+#include "livegrid/zoltdynamicgridview.h"
 
 class ZoltFisheyeDewarper : public QObject {
     Q_OBJECT
@@ -42,10 +45,4 @@ class ZoltPtzControler : public QObject {
     Q_OBJECT
 public:
     explicit ZoltPtzControler(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class ZoltDynamicGridView : public QQuickItem {
-    Q_OBJECT
-public:
-    explicit ZoltDynamicGridView(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
 };

@@ -72,10 +72,19 @@ Item {
             anchors { left: sidePanel.visible ? sidePanel.right : parent.left
                       right: rightPanel.visible ? rightPanel.left : parent.right; top: parent.top
                       bottom: timelinePanel.visible ? timelinePanel.top : parent.bottom }
+            DynamicGridView {
+                id: dynamicGridView
+                anchors.fill: parent
+                topLevelWindow: main_root.mainWin ? main_root.mainWin : null
+                itemMarginRatio: 0.01
+                itemFullGridMode: true
+                gridViewMargins: 0
+            }
             EmptyViewInfo {
                 objectName: "emptyViewInfo"
                 anchors.centerIn: parent
                 hasCameras: false
+                visible: dynamicGridView.inactived
             }
         }
     }
@@ -280,9 +289,22 @@ Item {
         default:
             activeType = plan.kind === "sequence" ? "layout" : plan.kind
             activeId = plan.id !== undefined ? plan.id : ""
-            console.log("grid not built; first content", plan.kind, activeId)
+            showInGrid(dynamicGridView, activeType, activeId)
             dataService.setRestoreJSON(restoreText(activeType, activeId, sequentialRunning))
         }
+    }
+    // Hands a first-content or screen-target plan to the grid.
+    function showInGrid(grid, type, id) {
+        if (type === "view")
+            grid.loadView(id)
+        else if (type === "camera")
+            grid.loadCamera(id)
+        else if (type === "emap")
+            grid.loadEmap(id)
+        else if (type === "layout")
+            grid.loadLayout(id, [])
+        else
+            console.log("grid shows nothing for", type, id)
     }
     // The views "All Cameras", "All Cameras 2", ... for the offered cameras.
     function allCameraViews(cameraIds) {
@@ -390,7 +412,7 @@ Item {
         activeType = type === "event" ? "event" : type
         activeId = target && target.targetID !== undefined ? String(target.targetID) : ""
         if (type !== "")
-            console.log("grid not built; secondary window target", type, activeId)
+            showInGrid(dynamicGridView, activeType, activeId)
     }
     function toggleFullScreen() {
         if (!mainWin)

@@ -92,6 +92,13 @@ bool QArdunView::isCellRepeated(const ArdunCellObj* record) const
     return false;
 }
 
+void QArdunView::clearCells()
+{
+    qDeleteAll(m_cells);
+    m_cells.clear();
+    emit layoutCellsChanged();
+}
+
 void QArdunView::addCell(int col, int colSpan, int row, int rowSpan, QArdunLayoutCell* cell)
 {
     if (!cell)

@@ -49,6 +49,8 @@ public:
     // A cell of the class the record's cell_type names; null without a record.
     static QArdunLayoutCell* createCell(const ArdunCellObj* record, QObject* parent);
     void addCell(int col, int colSpan, int row, int rowSpan, QArdunLayoutCell* cell);
+    // Deletes every cell and empties the list (a grid save writes them anew).
+    void clearCells();
     void updateFromViewObj(const ArdunViewObj* record);
     ArdunViewObjPtr toViewObj() const;
     void releaseLayoutBackup();

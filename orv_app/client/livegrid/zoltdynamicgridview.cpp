@@ -1,0 +1,981 @@
+#include "livegrid/zoltdynamicgridview.h"
+
+#include "livegrid/livegridhost.h"
+
+#include "appstate/globaldata.h"
+#include "dataservice/zoltdataservice.h"
+#include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunlayoutcell.h"
+#include "serverobjects/qardunview.h"
+
+#include <QDebug>
+#include <QMetaObject>
+#include <QQmlContext>
+#include <QQmlProperty>
+
+#include <cmath>
+
+namespace {
+
+bool isVideoCellType(int type)
+{
+    switch (type) {
+    case QArdunLayoutCell::Normal:
+    case QArdunLayoutCell::ROI:
+    case QArdunLayoutCell::Fisheye:
+    case QArdunLayoutCell::VendorFisheye:
+    case QArdunLayoutCell::DZ:
+    case QArdunLayoutCell::HideOriginalFisheye:
+    case QArdunLayoutCell::Event: return true;
+    default: return false;
+    }
+}
+
+// Types whose tile records carry their channel id.
+bool keepsChannelId(int type)
+{
+    return type == QArdunLayoutCell::DropTemp || (isVideoCellType(type) && type != QArdunLayoutCell::Event);
+}
+
+void invokeOn(QObject* object, const char* method, const QVariant& a = QVariant())
+{
+    if (!object)
+        return;
+    const QMetaObject* meta = object->metaObject();
+    if (meta->indexOfMethod(QByteArray(method) + "(QVariant)") >= 0)
+        QMetaObject::invokeMethod(object, method, Q_ARG(QVariant, a));
+    else if (meta->indexOfMethod(QByteArray(method) + "()") >= 0)
+        QMetaObject::invokeMethod(object, method);
+}
+
+} // namespace
+
+ZoltDynamicGridView::ZoltDynamicGridView(QQuickItem* parent) : QQuickItem(parent)
+{
+    m_pLineComponent = new QQmlComponent(&m_lineEngine, this);
+    m_pLineComponent->setData("import QtQuick 2.5\nRectangle{}", QUrl());
+}
+
+ZoltDynamicGridView::~ZoltDynamicGridView()
+{
+    onTwoWayAudioTransmit(false, true);
+    qDeleteAll(m_listLayoutCells);
+    m_listLayoutCells.clear();
+    for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
+        if (!entry.pVideoItem)
+            continue;
+        if (QObject* player = entry.pVideoItem->property("player").value<QObject*>())
+            QMetaObject::invokeMethod(player, "stop");
+    }
+    m_resizeTimer.stop();
+    m_swapAnimation.stop();
+    m_moveAnimation.stop();
+}
+
+// ---------------------------------------------------------------- properties
+
+void ZoltDynamicGridView::setLineColor(const QColor& c)
+{
+    if (c != m_lineColor)
+        m_lineColor = c;
+}
+
+void ZoltDynamicGridView::setValidColor(const QColor& c)
+{
+    if (c != m_validColor)
+        m_validColor = c;
+}
+
+void ZoltDynamicGridView::setInvalidColor(const QColor& c)
+{
+    if (c != m_invalidColor)
+        m_invalidColor = c;
+}
+
+void ZoltDynamicGridView::setLineWidth(double w)
+{
+    if (w != m_lineWidth)
+        m_lineWidth = w;
+}
+
+void ZoltDynamicGridView::setGridLineStartDelta(const QPointF& p)
+{
+    m_gridLineStartDelta = p;
+    onSizeChange();
+    emit gridLineStartDeltaChanged();
+}
+
+void ZoltDynamicGridView::setGridLineEndDelta(const QPointF& p)
+{
+    m_gridLineEndDelta = p;
+    onSizeChange();
+    emit gridLineEndDeltaChanged();
+}
+
+void ZoltDynamicGridView::setGridViewMargins(double m)
+{
+    if (m == m_gridViewMargins)
+        return;
+    m_gridViewMargins = m;
+    emit gridViewMarginsChanged();
+}
+
+void ZoltDynamicGridView::setReSizeMin(const QPointF& p)
+{
+    if (!qFuzzyCompare(p.x(), m_reSizeMin.x()) || !qFuzzyCompare(p.y(), m_reSizeMin.y()))
+        m_reSizeMin = p;
+}
+
+QDateTime ZoltDynamicGridView::activeVideoItemTimestamp() const
+{
+    const VideoItemData* entry = findVideoItemData(m_activeVideoItemID);
+    if (!entry || !entry->pVideoItem)
+        return QDateTime::fromSecsSinceEpoch(0);
+    QObject* player = entry->pVideoItem->property("player").value<QObject*>();
+    if (!player)
+        return QDateTime::fromSecsSinceEpoch(0);
+    return player->property("currentTime").toDateTime();
+}
+
+void ZoltDynamicGridView::setItemMarginRatio(double r)
+{
+    if (r == m_itemMarginRatio)
+        return;
+    m_itemMarginRatio = r;
+    emit itemMarginRatioChanged();
+}
+
+void ZoltDynamicGridView::setItemFullGridMode(bool on)
+{
+    if (on == m_itemFullGridMode)
+        return;
+    m_itemFullGridMode = on;
+    emit itemFullGridModeChanged();
+}
+
+void ZoltDynamicGridView::setFullScreenMode(bool on)
+{
+    if (on == m_fullScreenMode)
+        return;
+    m_fullScreenMode = on;
+    emit fullScreenModeChanged();
+}
+
+void ZoltDynamicGridView::setIsResizeItem(bool on)
+{
+    if (on == m_isResizeItem)
+        return;
+    m_isResizeItem = on;
+    emit isResizeItemChanged();
+}
+
+void ZoltDynamicGridView::setIsRecycling(bool on)
+{
+    if (on == m_isRecycling)
+        return;
+    m_isRecycling = on;
+    emit isRecyclingChanged();
+}
+
+void ZoltDynamicGridView::setCreateAnimationRunning(bool on)
+{
+    if (on == m_createAnimationRunning)
+        return;
+    m_createAnimationRunning = on;
+    emit createAnimationRunningChanged();
+}
+
+void ZoltDynamicGridView::setShiftMode(int mode)
+{
+    if (mode == m_shiftMode)
+        return;
+    m_shiftMode = mode;
+    emit shiftModeChanged();
+}
+
+// ---------------------------------------------------------------- set-up
+
+void ZoltDynamicGridView::componentComplete()
+{
+    QQuickItem::componentComplete();
+    m_pGridAndVideoItemsGroup = findChild<QQuickItem*>(QStringLiteral("gridAndVideoItemsGroup"));
+    if (!m_pGridAndVideoItemsGroup) {
+        qWarning() << "Can't find gridAndVideoItemsGroup";
+        return;
+    }
+    m_pGridLinesGroup = findChild<QQuickItem*>(QStringLiteral("gridLinesGroup"));
+    if (!m_pGridLinesGroup) {
+        qWarning() << "Can't find m_pGridLinesGroup";
+        return;
+    }
+    setAcceptHoverEvents(true);
+    setAcceptedMouseButtons(Qt::AllButtons);
+
+    onCreateGridLine(m_mapGridLineRow, m_iMinRowIdx, m_iMaxRowIdx);
+    onCreateGridLine(m_mapGridLineCol, m_iMinColIdx, m_iMaxColIdx);
+
+    // Expanding squares from (0, 0): ring k adds its new column top to
+    // bottom, then its new row left to right, corner last.
+    for (int y = 0; y < kIndexLimit; ++y) {
+        for (int x = 0; x < kIndexLimit; ++x) {
+            const int k = std::max(x, y);
+            const int index = y < x ? k * k + y : k * k + k + x;
+            m_mapAutoPosOrder.insert(index, QPoint(x, y));
+        }
+    }
+
+    m_pHoverRect = qobject_cast<QQuickItem*>(m_pLineComponent->create());
+    if (!m_pHoverRect) {
+        qWarning() << "Can't create m_pHoverRect";
+        return;
+    }
+    m_pHoverRect->setParent(m_pGridLinesGroup);
+    m_pHoverRect->setParentItem(m_pGridLinesGroup);
+    m_pHoverRect->setVisible(false);
+    m_pHoverRect->setProperty("color", m_validColor);
+    m_pHoverRect->setZ(4);
+
+    m_pCropRectangle = findChild<QQuickItem*>(QStringLiteral("cropRectangle"));
+    if (!m_pCropRectangle) {
+        qWarning() << "Can't find cropRectangle";
+        return;
+    }
+    m_pCropRectangle->setZ(5);
+
+    connect(&m_moveAnimation, &QAbstractAnimation::finished, this, &ZoltDynamicGridView::onParallelAniFinished);
+    m_resizeTimer.setSingleShot(true);
+    connect(&m_resizeTimer, &QTimer::timeout, this, &ZoltDynamicGridView::onTimerResize);
+
+    m_pDataService = ZoltDataService::instance();
+    // The SIP intercom's request to end other talks reaches the talk
+    // shutdown once two-way talk is built.
+}
+
+QQmlComponent* ZoltDynamicGridView::component(const char* url)
+{
+    QQmlComponent*& slot = m_components[QByteArray(url)];
+    if (!slot) {
+        QQmlEngine* engine = qmlEngine(this);
+        if (!engine)
+            return nullptr;
+        slot = new QQmlComponent(engine, QUrl(QString::fromLatin1(url)), QQmlComponent::PreferSynchronous, this);
+    }
+    return slot;
+}
+
+// ---------------------------------------------------------------- geometry
+
+QRectF ZoltDynamicGridView::unitRect() const
+{
+    if (!m_pGridAndVideoItemsGroup)
+        return {};
+    const double gw = m_pGridAndVideoItemsGroup->width();
+    const double gh = m_pGridAndVideoItemsGroup->height();
+    QRectF unit(gw * m_initialOriginalRect.x(), gh * m_initialOriginalRect.y(), gw * m_initialOriginalRect.width(),
+                gh * m_initialOriginalRect.height());
+    if (m_fullScreenMode) {
+        const double availableWidth = x() + width() - m_gridLineEndDelta.x() - m_gridLineStartDelta.x();
+        const double availableHeight = y() + height() - m_gridLineEndDelta.y() - m_gridLineStartDelta.y();
+        const QRect m = matrixRect();
+        const int rows = std::max(1, m.height());
+        const int cols = std::max(1, m.width());
+        if (availableWidth > 0)
+            unit.setHeight(unit.width() * (availableHeight / rows) / (availableWidth / cols));
+    }
+    return unit;
+}
+
+QRectF ZoltDynamicGridView::cellRectToItemRect(const QRect& cells) const
+{
+    const QRectF unit = unitRect();
+    const int x0 = cells.x(), y0 = cells.y();
+    const int x1 = x0 + cells.width() - 1, y1 = y0 + cells.height() - 1;
+    const double m = m_itemFullGridMode ? 0.0 : unit.height() * m_itemMarginRatio;
+    const double x = x0 * unit.width() + m;
+    const double y = y0 * unit.height() + m;
+    return QRectF(x, y, (x1 + 1) * unit.width() - x, (y1 + 1) * unit.height() - y);
+}
+
+QRect ZoltDynamicGridView::itemRectToCellRect(const QRectF& rect) const
+{
+    const QRectF unit = unitRect();
+    if (unit.width() <= 0 || unit.height() <= 0)
+        return {};
+    return QRect(
+        int(std::floor((rect.x() + 1e-12) / unit.width())), int(std::floor((rect.y() + 1e-12) / unit.height())),
+        int(std::ceil((rect.width() - 1e-12) / unit.width())), int(std::ceil((rect.height() - 1e-12) / unit.height())));
+}
+
+QPoint ZoltDynamicGridView::cellAt(const QPointF& p) const
+{
+    if (!m_pGridAndVideoItemsGroup)
+        return {};
+    const QRectF unit = unitRect();
+    if (unit.width() <= 0 || unit.height() <= 0)
+        return {};
+    auto axis = [](double v, double origin, double size) {
+        if (v < origin)
+            return int((v - origin) / size - 1);
+        if (v >= origin + size)
+            return int((v - origin) / size);
+        return 0;
+    };
+    return QPoint(axis(p.x(), unit.x(), unit.width()), axis(p.y(), unit.y(), unit.height()));
+}
+
+QPoint ZoltDynamicGridView::cellAtGridPoint(const QPointF& gridPoint) const
+{
+    if (!m_pGridAndVideoItemsGroup)
+        return {};
+    const QPointF p = gridPointToGroup(gridPoint);
+    const QRectF unit = unitRect();
+    if (unit.width() <= 0 || unit.height() <= 0)
+        return {};
+    auto axis = [](double v, double size) {
+        const double whole = std::trunc(v);
+        if (whole < 0)
+            return int(v / size - 1);
+        if (whole >= std::trunc(size))
+            return int(v / size);
+        return 0;
+    };
+    return QPoint(axis(p.x(), unit.width()), axis(p.y(), unit.height()));
+}
+
+QRect ZoltDynamicGridView::matrixRect() const
+{
+    int left = m_poItemsTopLeft.x(), top = m_poItemsTopLeft.y();
+    int right = m_poItemsBottomRight.x(), bottom = m_poItemsBottomRight.y();
+    if (!m_listInsertedRow.isEmpty()) {
+        top = std::min(top, m_listInsertedRow.first());
+        bottom = std::max(bottom, m_listInsertedRow.last());
+    }
+    if (!m_listInsertedCol.isEmpty()) {
+        left = std::min(left, m_listInsertedCol.first());
+        right = std::max(right, m_listInsertedCol.last());
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+bool ZoltDynamicGridView::isPointInGridArea(const QPointF& p) const
+{
+    return p.x() >= m_gridLineStartDelta.x() - m_gridViewMargins &&
+           p.y() >= m_gridLineStartDelta.y() - m_gridViewMargins &&
+           p.x() <= width() - m_gridLineEndDelta.x() + m_gridViewMargins &&
+           p.y() <= height() - m_gridLineEndDelta.y() + m_gridViewMargins;
+}
+
+bool ZoltDynamicGridView::intersectsVisibleItem(const QRectF& rect, const QSet<QQuickItem*>& exclude,
+                                                QList<QQuickItem*>* hits) const
+{
+    const QRectF cells = QRectF(itemRectToCellRect(rect));
+    for (const VideoItemData& entry : m_mapVideoItemData) {
+        if (!entry.pVideoItem || !entry.pVideoItem->isVisible() || exclude.contains(entry.pVideoItem))
+            continue;
+        if (QRectF(entry.rect).intersects(cells)) {
+            if (hits)
+                hits->append(entry.pVideoItem);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ZoltDynamicGridView::isCellOccupied(int x, int y, QList<QQuickItem*>* hits) const
+{
+    const QRectF unit = unitRect();
+    return intersectsVisibleItem(QRectF(x * unit.width(), y * unit.height(), unit.width(), unit.height()), {}, hits);
+}
+
+bool ZoltDynamicGridView::findFreeCell(const QPoint& start, QPoint* out) const
+{
+    for (int n = 2; n <= 29; ++n) {
+        for (int dx = -(n - 1); dx <= n - 1; ++dx) {
+            for (int dy = n - 1; dy >= -(n - 1); --dy) {
+                if (std::abs(dx) + std::abs(dy) != n)
+                    continue;
+                if (!isCellOccupied(start.x() + dx, start.y() + dy)) {
+                    *out = QPoint(dx, dy);
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+QRect ZoltDynamicGridView::contentCellBounds() const
+{
+    QRect bounds;
+    for (const VideoItemData& entry : m_mapVideoItemData) {
+        if (entry.cellType != QArdunLayoutCell::HideOriginalFisheye)
+            bounds = bounds.isNull() ? entry.rect : bounds.united(entry.rect);
+    }
+    if (bounds.width() <= 0 || bounds.height() <= 0)
+        bounds = QRect(0, 0, 1, 1);
+    for (int row : m_listInsertedRow) {
+        if (row < bounds.top())
+            bounds.setTop(row);
+        if (row > bounds.bottom())
+            bounds.setBottom(row);
+    }
+    for (int col : m_listInsertedCol) {
+        if (col < bounds.left())
+            bounds.setLeft(col);
+        if (col > bounds.right())
+            bounds.setRight(col);
+    }
+    return bounds;
+}
+
+void ZoltDynamicGridView::updateItemsBounds()
+{
+    QRect bounds;
+    for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
+        if (entry.cellType != QArdunLayoutCell::HideOriginalFisheye)
+            bounds = bounds.isNull() ? entry.rect : bounds.united(entry.rect);
+    }
+    if (bounds.isNull()) {
+        m_poItemsTopLeft = QPoint(0, 0);
+        m_poItemsBottomRight = QPoint(-1, -1);
+        return;
+    }
+    m_poItemsTopLeft = bounds.topLeft();
+    m_poItemsBottomRight = bounds.bottomRight();
+}
+
+// ---------------------------------------------------------------- placement
+
+bool ZoltDynamicGridView::placeNewItems(int startCol, int startRow, QList<CreateItemData>& list)
+{
+    if (list.isEmpty())
+        return false;
+    qDebug() << "create item start grid idx:" << QPoint(startCol, startRow);
+    if (startCol > m_iMaxColIdx || startRow > m_iMaxRowIdx)
+        return false;
+    const int n = int(list.size());
+    const int w = (n == 2 || n == 3) ? 2 : int(std::ceil(std::sqrt(double(n))));
+    QPoint cursor(startCol, startRow);
+    auto advance = [&] {
+        cursor.rx() += 1;
+        if (cursor.x() >= startCol + w) {
+            cursor.ry() += 1;
+            cursor.setX(startCol);
+        }
+    };
+    auto outOfRange = [&] { return cursor.x() > m_iMaxColIdx || cursor.y() > m_iMaxRowIdx; };
+    for (CreateItemData& record : list) {
+        if (n == 1) {
+            const int limit = m_iMaxColIdx * m_iMaxRowIdx;
+            QPoint cell = cursor;
+            for (int j = 0; j <= limit; ++j) {
+                cell = QPoint(startCol, startRow) + autoPosOffset(j);
+                if (!isCellOccupied(cell.x(), cell.y()))
+                    break;
+            }
+            cursor = cell;
+        } else {
+            while (isCellOccupied(cursor.x(), cursor.y())) {
+                advance();
+                if (outOfRange())
+                    return false;
+            }
+        }
+        record.rect = QRect(cursor, QSize(1, 1));
+        record.realRect = cellRectToItemRect(record.rect);
+        record.gridPos = cursor;
+        record.placed = true;
+        qDebug() << "create item at" << cursor;
+        m_listInsertedRow.removeAll(cursor.y());
+        m_listInsertedCol.removeAll(cursor.x());
+        advance();
+        if (outOfRange())
+            return &record == &list.last();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- creation
+
+QQuickItem* ZoltDynamicGridView::createLiveChannelByAutoPos(const QString& channelID)
+{
+    if (m_bSelectLock)
+        return nullptr;
+    for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
+        if (entry.channelID == channelID)
+            return nullptr;
+    }
+    // An alert storm must not open one live stream per alerting channel
+    // without bound: the creators keep to the grid's tile limit.
+    if (getItemCount() >= kMaxItemCount) {
+        emit reachMaxItemCount();
+        return nullptr;
+    }
+    CreateItemData record;
+    record.guid = GlobalData::instance()->createGUID();
+    record.cellType = QArdunLayoutCell::Normal;
+    record.channelID = channelID;
+    record.keepAspectRatio = LiveGridHost::instance()->setting("keepAspectRatio", false).toBool();
+    QPoint offset;
+    if (!findFreeCell(QPoint(0, 0), &offset))
+        return nullptr;
+    record.rect = QRect(offset, QSize(1, 1));
+    QList<CreateItemData> list{record};
+    placeNewItems(0, 0, list);
+    if (!list.first().placed)
+        return nullptr;
+    autoMoveGridCompoPosition(false, true, list.first().rect, false);
+    createItemsFromList(list);
+    QQuickItem* item = list.first().pItem;
+    if (!item)
+        return nullptr;
+    invokeDocument("onSetChannelConnect", QVariant::fromValue<QObject*>(item));
+    autoSelectStreams(list);
+    if (getItemCount() == 1)
+        activateVideoItem(list.first().guid);
+    return item;
+}
+
+QQuickItem* ZoltDynamicGridView::createEventChannelByAutoPos(const QString& sourceCellID)
+{
+    if (m_bSelectLock)
+        return nullptr;
+    if (getItemCount() >= kMaxItemCount) {
+        emit reachMaxItemCount();
+        return nullptr;
+    }
+    QPoint start;
+    if (const VideoItemData* source = findVideoItemData(sourceCellID))
+        start = source->rect.topLeft();
+    CreateItemData record;
+    record.guid = GlobalData::instance()->createGUID();
+    record.cellType = QArdunLayoutCell::Normal;
+    QPoint offset;
+    if (!findFreeCell(start, &offset))
+        return nullptr;
+    record.rect = QRect(start + offset, QSize(1, 1));
+    QList<CreateItemData> list{record};
+    placeNewItems(start.x(), start.y(), list);
+    if (!list.first().placed)
+        return nullptr;
+    autoMoveGridCompoPosition(false, true, list.first().rect, false);
+    createItemsFromList(list);
+    QQuickItem* item = list.first().pItem;
+    if (!item)
+        return nullptr;
+    invokeDocument("onSetChannelConnect", QVariant::fromValue<QObject*>(item));
+    autoSelectStreams(list);
+    if (getItemCount() == 1)
+        activateVideoItem(list.first().guid);
+    return item;
+}
+
+QQuickItem* ZoltDynamicGridView::createItem(CreateItemData& info)
+{
+    if (!m_pGridAndVideoItemsGroup)
+        qWarning() << "ZoltDynamicGridView::createItem() gridAndVideoItemsGroup == NULL";
+    QQuickItem* item = nullptr;
+    switch (info.cellType) {
+    case QArdunLayoutCell::Normal:
+    case QArdunLayoutCell::ROI:
+    case QArdunLayoutCell::Fisheye:
+    case QArdunLayoutCell::VendorFisheye:
+    case QArdunLayoutCell::DZ:
+    case QArdunLayoutCell::HideOriginalFisheye:
+    case QArdunLayoutCell::Event:
+        item = createVideoItem(info);
+        if (item)
+            writeAuditEntry(info);
+        break;
+    case QArdunLayoutCell::EMap: {
+        const QString emapId = info.pCell ? info.pCell->property("emapId").toString() : QString();
+        item = createEMapItem(emapId);
+        if (item)
+            writeAuditEntry(info);
+        break;
+    }
+    case QArdunLayoutCell::WebBrowser: qDebug() << "web browser tiles not built:" << info.guid << info.url; break;
+    case QArdunLayoutCell::DropTemp: item = createDropTempItem(); break;
+    default: qDebug() << "createItem Type error:" << info.cellType; break;
+    }
+    if (!item) {
+        qWarning() << "ZoltDynamicGridView::createItem() pQQuickItem == NULL";
+        return nullptr;
+    }
+    setupCreatedItem(item, info);
+    return item;
+}
+
+QQuickItem* ZoltDynamicGridView::createVideoItem(CreateItemData& info)
+{
+    QQmlComponent* videoComponent = component("qrc:/VideoItem.qml");
+    QQuickItem* item = nullptr;
+    if (info.cellType == QArdunLayoutCell::Normal && !m_listRecycleVideoItem.isEmpty()) {
+        for (int i = 0; i < m_listRecycleVideoItem.size(); ++i) {
+            if (m_listRecycleVideoItem[i]->property("channelID").toString() == info.channelID) {
+                item = m_listRecycleVideoItem.takeAt(i);
+                qDebug() << "Reuse channel" << info.channelID;
+                break;
+            }
+        }
+        if (!item && m_listRecycleVideoItem.size() >= 20)
+            item = m_listRecycleVideoItem.takeFirst();
+        if (item)
+            item->setProperty("state", QString());
+    }
+    if (!item) {
+        qDebug() << "Create video item" << info.channelID;
+        if (videoComponent)
+            item = qobject_cast<QQuickItem*>(videoComponent->create(qmlContext(this)));
+    }
+    if (!item) {
+        qWarning() << "VideoItem create fail" << (videoComponent ? videoComponent->errors() : QList<QQmlError>());
+        return nullptr;
+    }
+    item->setProperty("channelID", info.channelID);
+    item->setProperty("streamId", info.streamId);
+    item->setProperty("keepAspectRatio", info.keepAspectRatio);
+    item->setProperty("autoSelectStreamEnabled", info.autoSelectStreamEnabled);
+    // A cell of the active view keeps its own view type; a new tile takes
+    // the requested one.
+    bool cellOfActiveView = false;
+    if (QArdunView* view = LiveGridHost::instance()->view(property("activeViewId").toString())) {
+        for (const QArdunLayoutCell* cell : view->cells())
+            cellOfActiveView = cellOfActiveView || (cell && cell->guid() == info.guid);
+    }
+    if (!cellOfActiveView)
+        item->setProperty("iFishEyeViewType", info.fisheyeViewType);
+    emit createdVideoItem(info.channelID, info.cellType);
+    return item;
+}
+
+QQuickItem* ZoltDynamicGridView::createEMapItem(const QString& emapId)
+{
+    qDebug() << "Create emap item" << emapId;
+    QQmlComponent* emapComponent = component("qrc:/EMapItem.qml");
+    QQuickItem* item = emapComponent && emapComponent->isReady()
+                           ? qobject_cast<QQuickItem*>(emapComponent->create(qmlContext(this)))
+                           : nullptr;
+    if (!item) {
+        qWarning() << "EMapItem create fail";
+        return nullptr;
+    }
+    item->setProperty("emapId", emapId);
+    return item;
+}
+
+QQuickItem* ZoltDynamicGridView::createDropTempItem()
+{
+    QQmlComponent* dropComponent = component("qrc:/DropTempItem.qml");
+    QQuickItem* item = dropComponent ? qobject_cast<QQuickItem*>(dropComponent->create(qmlContext(this))) : nullptr;
+    if (!item)
+        qWarning() << "DropTempItem create fail" << (dropComponent ? dropComponent->errors() : QList<QQmlError>());
+    return item;
+}
+
+void ZoltDynamicGridView::writeAuditEntry(const CreateItemData& info)
+{
+    LiveGridHost* host = LiveGridHost::instance();
+    if (!host->supportUserActionLog())
+        return;
+    QObject* log = host->userActionLog();
+    if (!log)
+        return;
+    const int t = info.cellType;
+    if (t == QArdunLayoutCell::EMap) {
+        qDebug() << "e-map audit entries wait for the e-map tiles";
+        return;
+    }
+    if (t != QArdunLayoutCell::Normal && t != QArdunLayoutCell::VendorFisheye && t != QArdunLayoutCell::DZ &&
+        t != QArdunLayoutCell::HideOriginalFisheye && t != QArdunLayoutCell::Event)
+        return;
+    QArdunChannel* channel = host->channel(info.channelID);
+    if (!channel || channel->isRemoved())
+        return;
+    const QString id = host->isFederate() ? QStringLiteral("CenterOpenLive") : QStringLiteral("OpenLive");
+    const QStringList args{host->username(),
+                           QString::number(channel->channelIndex() + 1) + "." + channel->channelName()};
+    QMetaObject::invokeMethod(log, "addUserActionLog", Q_ARG(QString, id), Q_ARG(QStringList, args),
+                              Q_ARG(QString, info.channelID));
+}
+
+void ZoltDynamicGridView::setupCreatedItem(QQuickItem* item, const CreateItemData& info)
+{
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    item->setProperty("noCreateAnimation", true);
+    item->setVisible(false);
+    item->setZ(2);
+    item->setParentItem(m_pGridAndVideoItemsGroup);
+    item->setParent(m_pGridAndVideoItemsGroup);
+    invokeOn(item, "afterSetParent");
+    const QRectF unit = unitRect();
+    item->setWidth(unit.width());
+    item->setHeight(unit.height());
+    item->setProperty("guid", info.guid);
+    if (item->metaObject()->indexOfProperty("gridView") >= 0)
+        item->setProperty("gridView", QVariant::fromValue<QQuickItem*>(this));
+    VideoItemData& entry = m_mapVideoItemData[info.guid];
+    entry.guid = info.guid;
+    entry.pVideoItem = item;
+    entry.rect = info.rect;
+    entry.cellType = info.cellType;
+    entry.channelID = keepsChannelId(info.cellType) ? info.channelID : QString();
+    recomputeORVChannelExist();
+    emit itemCountChanged();
+    m_bItemDragStarted = false;
+}
+
+void ZoltDynamicGridView::createItemsFromList(QList<CreateItemData>& list)
+{
+    setCreateAnimationRunning(true);
+    int made = 0;
+    for (CreateItemData& entry : list) {
+        QQuickItem* item = createItem(entry);
+        if (!item) {
+            qWarning() << "createItemsFromList fail";
+            break;
+        }
+        entry.pItem = item;
+        const QRectF first = list.first().realRect;
+        item->setX(first.x());
+        item->setY(first.y());
+        item->setProperty("scaledWidth", first.width());
+        item->setProperty("scaledHeight", first.height());
+        item->setVisible(true);
+        ++made;
+        emit addRemoveItem(true, entry.cellType, entry.guid);
+    }
+    if (made < list.size() && made == 0) {
+        QTimer::singleShot(0, this, &ZoltDynamicGridView::onCreateItemsAnimationFinished);
+        return;
+    }
+    int duration = 0;
+    for (int d = 0; d < made; ++d) {
+        CreateItemData& entry = list[d];
+        QObject* animation = entry.pItem->property("createAnimation").value<QObject*>();
+        // Without an animation the tile goes straight to its place.
+        if (!animation) {
+            entry.pItem->setX(entry.realRect.x());
+            entry.pItem->setY(entry.realRect.y());
+            continue;
+        }
+        animation->setProperty("targetX", entry.realRect.x());
+        animation->setProperty("targetY", entry.realRect.y());
+        duration = animation->property("duration").toInt();
+        entry.pItem->setScale(0);
+        QPointer<QObject> guard(animation);
+        QTimer::singleShot(d * duration, animation, [guard] {
+            if (guard)
+                QMetaObject::invokeMethod(guard, "start");
+        });
+    }
+    // A tile whose geometry differs from the first entry's ends at its own
+    // size once placed.
+    for (int d = 0; d < made; ++d) {
+        list[d].pItem->setProperty("scaledWidth", list[d].realRect.width());
+        list[d].pItem->setProperty("scaledHeight", list[d].realRect.height());
+    }
+    QTimer::singleShot(made * duration, this, &ZoltDynamicGridView::onCreateItemsAnimationFinished);
+}
+
+void ZoltDynamicGridView::onCreateItemsAnimationFinished()
+{
+    updateItemsBounds();
+    emit layoutCellsChanged();
+    emit visibleChannelsChanged();
+    QTimer::singleShot(200, this, [this] { setCreateAnimationRunning(false); });
+}
+
+// ---------------------------------------------------------------- removal
+
+void ZoltDynamicGridView::onRemoveWindow(const QString& id, bool manual)
+{
+    auto it = m_mapVideoItemData.find(id);
+    if (it == m_mapVideoItemData.end())
+        return;
+    QQuickItem* item = it->pVideoItem;
+    if (!item) {
+        qDebug() << "onRemoveWindow video item null";
+        return;
+    }
+    const QRect rect = it->rect;
+    qDebug() << "remove video item" << id << rect;
+    if (LiveGridHost::instance()->setting("enableWalkieTalkie", false).toBool())
+        qDebug() << "two-way talk not built; no talk to close";
+    int removalType = cellTypeFromItemType(item->property("itemType").toString());
+    if (item->property("isEmapEventChannel").toBool())
+        removalType = QArdunLayoutCell::Event;
+    if (manual && removalType != QArdunLayoutCell::ROI && removalType != QArdunLayoutCell::Fisheye)
+        setAllVideoItemSync(false);
+    if (QArdunChannel* channel = LiveGridHost::instance()->channel(it->channelID))
+        channel->decTimelineUserCount(item);
+    for (int c = rect.left(); c <= rect.right(); ++c)
+        m_listInsertedCol.removeAll(c);
+    for (int r = rect.top(); r <= rect.bottom(); ++r)
+        m_listInsertedRow.removeAll(r);
+    qDebug() << "delete row col from map" << rect.topLeft() << rect.bottomRight();
+    if (m_exclusiveID == id) {
+        // The tile goes: its exclusive display ends at once.
+        it->isExclusive = false;
+        m_exclusiveID.clear();
+        emit exclusiveIDChanged();
+    }
+    disconnectVideoItemTimeStamp(id);
+    const bool wasActive = m_activeVideoItemID == id;
+    if (wasActive) {
+        m_activeVideoItemID.clear();
+        emit activeVideoItemChanged();
+        emit layoutCellActiveChanged();
+        emit activeVideoItemChannelIDChanged();
+        emit activeVideoItemTimestampChanged();
+    }
+    const int itemCellType = cellTypeFromItemType(item->property("itemType").toString());
+    m_mapVideoItemData.erase(it);
+    recomputeORVChannelExist();
+    emit itemCountChanged();
+    if (m_pHoverRect)
+        m_pHoverRect->setVisible(false);
+
+    if (m_isRecycling && (removalType == QArdunLayoutCell::Normal || removalType == QArdunLayoutCell::DZ)) {
+        recycleVideoItem(item);
+    } else if (m_isRecycling && removalType == QArdunLayoutCell::WebBrowser) {
+        recycleWebItem(item);
+    } else {
+        qDebug() << "remove window id:" << id;
+        item->setVisible(false);
+        item->deleteLater();
+    }
+
+    if (manual) {
+        emit addRemoveItem(false, itemCellType, id);
+        emit layoutCellsChanged();
+        emit visibleChannelsChanged();
+        if (wasActive && !m_mapVideoItemData.isEmpty())
+            activateVideoItem(m_mapVideoItemData.firstKey());
+        autoMoveGridCompoPosition(false, !m_mapVideoItemData.isEmpty(), QRect(), false);
+        updateItemsBounds();
+    }
+}
+
+void ZoltDynamicGridView::recycleVideoItem(QQuickItem* item)
+{
+    const QString channel = item->property("channelID").toString();
+    bool samePooled = false;
+    for (QQuickItem* pooled : std::as_const(m_listRecycleVideoItem))
+        samePooled = samePooled || pooled->property("channelID").toString() == channel;
+    invokeOn(item, "cleanup", samePooled);
+    item->setVisible(false);
+    m_listRecycleVideoItem.append(item);
+    qDebug() << "recycle video window id:" << item->property("guid").toString() << m_listRecycleVideoItem.size();
+}
+
+void ZoltDynamicGridView::recycleWebItem(QQuickItem* item)
+{
+    invokeOn(item, "cleanup", false);
+    item->setVisible(false);
+    m_listRecycleWebItem.append(item);
+    qDebug() << "recycle web window id:" << item->property("guid").toString() << m_listRecycleWebItem.size();
+}
+
+void ZoltDynamicGridView::release()
+{
+    auto empty = [](QList<QQuickItem*>& pool, const char* label) {
+        qDebug() << label << pool.size();
+        while (!pool.isEmpty()) {
+            QQuickItem* item = pool.takeFirst();
+            item->blockSignals(true);
+            item->disconnect();
+            if (QObject* surface = item->property("surface").value<QObject*>()) {
+                surface->blockSignals(true);
+                surface->disconnect();
+            }
+            if (QObject* player = item->property("player").value<QObject*>())
+                player->setProperty("output", QVariant::fromValue<QObject*>(nullptr));
+            item->setVisible(false);
+            item->setParentItem(nullptr);
+            item->deleteLater();
+        }
+    };
+    empty(m_listRecycleVideoItem, "release video items num:");
+    empty(m_listRecycleEMapItem, "release emap items num:");
+    empty(m_listRecycleWebItem, "release web items num:");
+}
+
+void ZoltDynamicGridView::disconnectVideoItemTimeStamp(const QString& guid)
+{
+    if (guid.isEmpty())
+        return;
+    const VideoItemData* entry = findVideoItemData(guid);
+    if (!entry) {
+        qDebug() << "disconnectVideoItemTimeStamp() psVideoItemData() == null" << guid;
+        return;
+    }
+    if (!entry->pVideoItem) {
+        qDebug() << "disconnectVideoItemTimeStamp() pVideoItem() == nulll";
+        return;
+    }
+    if (QObject* player = entry->pVideoItem->property("player").value<QObject*>())
+        disconnect(player, SIGNAL(currentTimeChanged()), this, SIGNAL(activeVideoItemTimestampChanged()));
+}
+
+void ZoltDynamicGridView::recomputeORVChannelExist()
+{
+    bool exists = false;
+    for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
+        if (QArdunChannel* channel = LiveGridHost::instance()->channel(entry.channelID))
+            exists = exists || channel->property("isORV").toBool();
+    }
+    if (exists != m_isORVChannelExist) {
+        m_isORVChannelExist = exists;
+        emit isORVChannelExistChanged();
+    }
+}
+
+// ---------------------------------------------------------------- helpers
+
+VideoItemData* ZoltDynamicGridView::findVideoItemData(const QString& guid)
+{
+    auto it = m_mapVideoItemData.find(guid);
+    return it == m_mapVideoItemData.end() ? nullptr : &it.value();
+}
+
+const VideoItemData* ZoltDynamicGridView::findVideoItemData(const QString& guid) const
+{
+    auto it = m_mapVideoItemData.constFind(guid);
+    return it == m_mapVideoItemData.cend() ? nullptr : &it.value();
+}
+
+QObject* ZoltDynamicGridView::getChannel(const QString& channelID) const
+{
+    return LiveGridHost::instance()->channel(channelID);
+}
+
+QObject* ZoltDynamicGridView::getView(const QString& viewID) const
+{
+    return LiveGridHost::instance()->view(viewID);
+}
+
+QQuickItem* ZoltDynamicGridView::getVideoItem(const QString& id) const
+{
+    const VideoItemData* entry = findVideoItemData(id);
+    return entry ? entry->pVideoItem : nullptr;
+}
+
+int ZoltDynamicGridView::cellTypeFromItemType(const QString& itemType)
+{
+    static const QMap<QString, int> table{{"VideoItem", 1},      {"ROIItem", 2},           {"EMapItem", 3},
+                                          {"FisheyeROIItem", 4}, {"VendorFisheyeItem", 5}, {"HideOriginalFisheye", 7},
+                                          {"WebBrowserItem", 8}};
+    return table.value(itemType, 0);
+}
+
+void ZoltDynamicGridView::invokeDocument(const char* method, const QVariant& a, const QVariant& b)
+{
+    const QMetaObject* meta = metaObject();
+    if (meta->indexOfMethod(QByteArray(method) + "(QVariant,QVariant)") >= 0)
+        QMetaObject::invokeMethod(this, method, Q_ARG(QVariant, a), Q_ARG(QVariant, b));
+    else if (meta->indexOfMethod(QByteArray(method) + "(QVariant)") >= 0)
+        QMetaObject::invokeMethod(this, method, Q_ARG(QVariant, a));
+    else if (meta->indexOfMethod(QByteArray(method) + "()") >= 0)
+        QMetaObject::invokeMethod(this, method);
+}

@@ -1,0 +1,831 @@
+// Views in the grid (load and save), the grid's queries and clearing, the
+// active, exclusive and locked tiles, the operations for automation, and the
+// members whose features other parts of the live view build.
+#include "livegrid/zoltdynamicgridview.h"
+
+#include "livegrid/livegridhost.h"
+
+#include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunlayoutcell.h"
+#include "serverobjects/qardunview.h"
+
+#include <QDebug>
+#include <QMetaObject>
+#include <QUuid>
+
+#include <cmath>
+
+namespace {
+
+QString newGuid()
+{
+    return QUuid::createUuid().toString(QUuid::Id128).toUpper();
+}
+
+bool isCameraKind(int type)
+{
+    return type == QArdunLayoutCell::Normal || type == QArdunLayoutCell::DZ ||
+           type == QArdunLayoutCell::HideOriginalFisheye;
+}
+
+void notBuilt(const char* what)
+{
+    qDebug() << what << "not built";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- loading
+
+void ZoltDynamicGridView::loadGridFromView(const QString& id, bool logView, bool skipActvieFirstItem)
+{
+    if (!m_pDataService) {
+        qDebug() << "loadGridFromView m_pDataService is null" << id;
+        return;
+    }
+    LiveGridHost* host = LiveGridHost::instance();
+    QArdunView* view = host->view(id);
+    if (!view) {
+        qDebug() << "loadGridFromView view is null" << id;
+        return;
+    }
+    // Without an audit object the view still loads, only unlogged.
+    if (logView && host->supportUserActionLog()) {
+        if (QObject* log = host->userActionLog()) {
+            const QString action = host->isFederate() ? QStringLiteral("CenterOpenView") : QStringLiteral("OpenView");
+            QMetaObject::invokeMethod(log, "addUserActionLog", Q_ARG(QString, action),
+                                      Q_ARG(QStringList, QStringList({host->username(), view->viewName()})),
+                                      Q_ARG(QString, view->viewID()));
+        }
+    }
+    view->backupLayoutData(false);
+    m_listInsertedRow.clear();
+    m_listInsertedCol.clear();
+    if (view->rows() != -9999)
+        addInsertedRow(std::max(view->rows() - 1, 0));
+    if (view->cols() != -9999)
+        addInsertedCol(std::max(view->cols() - 1, 0));
+    if (m_pGridAndVideoItemsGroup) {
+        m_pGridAndVideoItemsGroup->setScale(1.0);
+        m_pGridAndVideoItemsGroup->setX(50 * width());
+        m_pGridAndVideoItemsGroup->setY(50 * height());
+    }
+    qDebug().noquote() << QStringLiteral("Load view: %1 cols: %2 row: %3 cellNum: %4 %5")
+                              .arg(view->viewName())
+                              .arg(view->cols())
+                              .arg(view->rows())
+                              .arg(view->cells().size())
+                              .arg(id);
+    QMap<QString, CreateItemData> cameras;
+    QList<QPair<CreateItemData, QArdunLayoutCell*>> children;
+    QObject* aiService = nullptr;
+    const QList<QArdunLayoutCell*> cells = view->cells();
+    for (QArdunLayoutCell* cell : cells) {
+        if (!cell)
+            continue;
+        CreateItemData record;
+        record.keepAspectRatio = false;
+        createItemFromCell(record, cell);
+        const int type = record.cellType;
+        if (isCameraKind(type) || type == QArdunLayoutCell::WebBrowser)
+            cameras.insert(record.guid, record);
+        else if (type == QArdunLayoutCell::ROI || type == QArdunLayoutCell::Fisheye || type == QArdunLayoutCell::Event)
+            children.append({record, cell});
+        if (cell->property("aiServiceSubject").toString() != QLatin1String("off")) {
+            if (QArdunChannel* channel = host->channel(record.channelID)) {
+                if (QObject* service = channel->getFirstEnableAiService())
+                    aiService = service;
+            }
+        }
+    }
+    for (const auto& [record, cell] : children) {
+        QQuickItem* child = record.pItem;
+        if (!child)
+            continue;
+        QQuickItem* parent = getVideoItem(cell->property("parentCellId").toString());
+        if (!parent)
+            continue;
+        if (record.cellType == QArdunLayoutCell::ROI) {
+            const QRectF area(cell->property("x").toDouble(), cell->property("y").toDouble(),
+                              cell->property("w").toDouble(), cell->property("h").toDouble());
+            if (area.width() < 0)
+                continue;
+            child->setProperty("player", parent->property("player"));
+            QObject* parentSurface = parent->property("surface").value<QObject*>();
+            QObject* childSurface = child->property("surface").value<QObject*>();
+            if (parentSurface && childSurface)
+                QMetaObject::invokeMethod(childSurface, "shareImageFrom", Q_ARG(QObject*, parentSurface));
+            QMetaObject::invokeMethod(
+                this, "onFinishCreateROI_Child", Q_ARG(QVariant, QVariant::fromValue<QObject*>(parent)),
+                Q_ARG(QVariant, QVariant::fromValue<QObject*>(child)), Q_ARG(QVariant, area), Q_ARG(QVariant, 0),
+                Q_ARG(QVariant, cell->property("keepAspectRatio")), Q_ARG(QVariant, true));
+        } else if (record.cellType == QArdunLayoutCell::Fisheye) {
+            child->setProperty("player", parent->property("player"));
+            child->setProperty("iFishEyeViewType", cell->property("fisheyeViewType"));
+            child->setProperty("keepAspectRatio", cell->property("keepAspectRatio"));
+        } else {
+            invokeDocument("connectEventParentChild", QVariant::fromValue<QObject*>(parent),
+                           QVariant::fromValue<QObject*>(child));
+        }
+    }
+    m_bSelectLock = m_fullScreenMode || view->locked();
+    setItemsLockDrag(m_bSelectLock);
+    updateItemsBounds();
+    if (m_fullScreenMode)
+        relayoutItems(false);
+    if (!cells.isEmpty() && m_animatingViewLoading)
+        autoMoveGridCompoPosition(true, true, QRect(), false);
+    else
+        autoMoveGridCompoPosition(false, false, QRect(), false);
+    QList<CreateItemData> loaded = cameras.values();
+    autoSelectStreams(loaded);
+    if (getItemCount() > 0 && !skipActvieFirstItem) {
+        activateVideoItem(findTopLeftItemGuid());
+        emit visibleChannelsChanged();
+    }
+    if (aiService)
+        emit aiServiceActived(aiService->property("type").toString(), aiService->property("subject").toString(),
+                              aiService->property("provider").toString());
+    emit exclusiveIDChanged();
+    emit layoutCellsChanged();
+}
+
+QQuickItem* ZoltDynamicGridView::createItemFromCell(CreateItemData& record, QArdunLayoutCell* cell)
+{
+    if (!cell || !m_pDataService)
+        return nullptr;
+    record.guid = cell->guid();
+    record.cellType = cell->cellType();
+    const int type = record.cellType;
+    if (type != QArdunLayoutCell::EMap) {
+        record.channelID = cell->property("channelID").toString();
+        record.keepAspectRatio = cell->property("keepAspectRatio").toBool();
+        record.aiServiceSubject = cell->property("aiServiceSubject").toString();
+        if (isCameraKind(type)) {
+            record.autoSelectStreamEnabled = cell->property("autoStreamEnabled").toBool();
+            record.streamId = record.autoSelectStreamEnabled ? 0 : cell->property("streamIndex").toInt();
+        } else {
+            record.streamId = 0;
+            record.autoSelectStreamEnabled = false;
+        }
+    }
+    record.pCell = cell;
+    if (type == QArdunLayoutCell::Fisheye)
+        record.fisheyeViewType = cell->property("fisheyeViewType").toInt();
+    if (type == QArdunLayoutCell::VendorFisheye) {
+        // An ordinary video tile until the vendor dewarp settings are applied.
+        record.cellType = QArdunLayoutCell::Normal;
+    }
+    record.rect = QRect(cell->col(), cell->row(), cell->colSpan(), cell->rowSpan());
+    QQuickItem* item = createItem(record);
+    if (!item)
+        return nullptr;
+    record.pItem = item;
+    const QRectF geometry = cellRectToItemRect(record.rect);
+    item->setX(geometry.x());
+    item->setY(geometry.y());
+    item->setProperty("scaledWidth", geometry.width());
+    item->setProperty("scaledHeight", geometry.height());
+    const bool hidden = record.cellType == QArdunLayoutCell::HideOriginalFisheye;
+    item->setProperty("isHideOriginalFisheye", hidden);
+    item->setVisible(!hidden);
+    removeInsertedRowColsUnder(item);
+    if (type != QArdunLayoutCell::EMap && type != QArdunLayoutCell::WebBrowser) {
+        item->setProperty("showFaceList", cell->property("showFaceList"));
+        item->setProperty("showMetaDataOSD", cell->property("showMetaDataOSD"));
+        item->setProperty("activeAiServiceSubject", cell->property("aiServiceSubject"));
+        item->setProperty("actionIcons", cell->actionIcons());
+        item->setProperty("versatilePropRaw", cell->versatilePropRaw());
+    }
+    if (type == QArdunLayoutCell::ROI || type == QArdunLayoutCell::Fisheye) {
+        item->setProperty("parentCellGUID", cell->property("parentCellId"));
+        item->setProperty("isROI_Child", true);
+    } else if (type == QArdunLayoutCell::Event) {
+        item->setProperty("parentCellGUID", cell->property("parentCellId"));
+        item->setProperty("isEmapEventChannel", true);
+    } else if (type == QArdunLayoutCell::WebBrowser) {
+        for (const char* name : {"url", "isCustomizeTitle", "customizeTitle", "zoomFactor", "mute", "retryCount",
+                                 "keepAspectRatio", "displayOnly", "scaleByRealSize", "customHeaders"})
+            item->setProperty(name, cell->property(name));
+        QMetaObject::invokeMethod(item, "resetWebViewRatio");
+    }
+    if (type == QArdunLayoutCell::DropTemp) {
+        const QString emapId = cell->property("emapId").toString();
+        if (record.channelID.isEmpty() && !emapId.isEmpty())
+            QMetaObject::invokeMethod(item, "createEmapItem", Q_ARG(QVariant, emapId));
+        else if (!record.channelID.isEmpty())
+            QMetaObject::invokeMethod(item, "createLiveItem", Q_ARG(QVariant, record.channelID));
+    }
+    invokeDocument("onSetChannelConnect", QVariant::fromValue<QObject*>(item));
+    if (type == QArdunLayoutCell::DZ) {
+        const QRectF area(cell->property("x").toDouble(), cell->property("y").toDouble(),
+                          cell->property("w").toDouble(), cell->property("h").toDouble());
+        QMetaObject::invokeMethod(item, "setROIChildRect", Q_ARG(QVariant, area));
+    }
+    if (record.cellType == QArdunLayoutCell::Normal) {
+        item->setProperty("isViewCellMode", false);
+        const int dewarpType = cell->property("dewarpType").toInt();
+        if (dewarpType != 0) {
+            const double yaw = cell->property("yaw").toDouble();
+            const double pitch = cell->property("pitch").toDouble();
+            const double fov = cell->property("fov").toDouble();
+            qDebug() << "Loading 360 params for View cell: dewarpType=" << dewarpType << "yaw=" << yaw
+                     << "pitch=" << pitch << "fov=" << fov;
+            item->setProperty("pending360DewarpType", dewarpType);
+            item->setProperty("pending360Yaw", yaw);
+            item->setProperty("pending360Pitch", pitch);
+            item->setProperty("pending360Fov", fov);
+        } else {
+            item->setProperty("pending360DewarpType", 0);
+        }
+        item->setProperty("isViewCellMode", true);
+    }
+    return item;
+}
+
+// ---------------------------------------------------------------- saving
+
+void ZoltDynamicGridView::saveGridToExistingView(const QString& name, bool clearDropTemplate)
+{
+    if (QArdunView* view = LiveGridHost::instance()->view(name))
+        saveGridToView(view, false, clearDropTemplate);
+}
+
+QString ZoltDynamicGridView::saveGridToNewView(const QString& name, const QString& description)
+{
+    LiveGridHost* host = LiveGridHost::instance();
+    const QString id = host->addEmptyView(name, QString());
+    QArdunView* view = host->view(id);
+    if (!view)
+        return id;
+    view->setDescription(description);
+    saveGridToView(view, true, false);
+    host->saveView(id);
+    return id;
+}
+
+QArdunLayoutCell* ZoltDynamicGridView::cellFromItem(const VideoItemData& entry, const QRect& matrix,
+                                                    const QString& guid, const QString& parentGuid,
+                                                    bool clearDropTemplate, bool* wasDropItem) const
+{
+    QQuickItem* item = entry.pVideoItem;
+    const QString itemType = item->property("itemType").toString();
+    QArdunLayoutCell* cell = nullptr;
+    auto camera = [item](QArdunCameraCell* c) {
+        c->loadFromItem(item);
+        return c;
+    };
+    if (itemType == QLatin1String("VideoItem") || itemType == QLatin1String("HideOriginalFisheye")) {
+        QObject* surface = item->property("surface").value<QObject*>();
+        if (item->property("isEmapEventChannel").toBool()) {
+            auto* roi = new QArdunROICell;
+            camera(roi);
+            roi->setX(-1);
+            roi->setY(-1);
+            roi->setW(-1);
+            roi->setH(-1);
+            roi->setParentCellId(parentGuid);
+            cell = roi;
+        } else if (surface && surface->property("cropEnabled").toBool()) {
+            auto* dz = new QArdunDZCell;
+            camera(dz);
+            const QRectF crop = surface->property("cropRect").toRectF();
+            qDebug() << "save dz cell" << crop;
+            dz->setX(crop.x());
+            dz->setY(crop.y());
+            dz->setW(crop.width());
+            dz->setH(crop.height());
+            cell = dz;
+        } else if (entry.cellType == QArdunLayoutCell::HideOriginalFisheye) {
+            cell = camera(new QArdunHideOriginalFisheyeCell);
+        } else {
+            cell = camera(new QArdunCameraCell);
+        }
+        if (surface)
+            qDebug() << "Save VideoItem: surface exists, distortionType=" << surface->property("distortionType")
+                     << "dewarpType=" << surface->property("dewarpType");
+        else
+            qDebug() << "Save VideoItem: surface is NULL!";
+    } else if (itemType == QLatin1String("ROIItem")) {
+        auto* roi = new QArdunROICell;
+        camera(roi);
+        const QRectF crop = item->property("cropRect").toRectF();
+        roi->setX(crop.x());
+        roi->setY(crop.y());
+        roi->setW(crop.width());
+        roi->setH(crop.height());
+        roi->setParentCellId(parentGuid);
+        cell = roi;
+    } else if (itemType == QLatin1String("EMapItem")) {
+        auto* emap = new QArdunEMapCell;
+        emap->setEmapId(item->property("emapId").toString());
+        cell = emap;
+    } else if (itemType == QLatin1String("FisheyeROIItem") || itemType == QLatin1String("VendorFisheyeItem")) {
+        // Written only with a dewarper, which the fisheye views build.
+        if (item->property("dewarper").value<QObject*>())
+            notBuilt("saving fisheye cells");
+    } else if (itemType == QLatin1String("WebBrowserItem")) {
+        auto* web = new QArdunWebBrowserCell;
+        for (const char* name : {"url", "isCustomizeTitle", "customizeTitle", "zoomFactor", "mute", "retryCount",
+                                 "displayOnly", "keepAspectRatio", "scaleByRealSize", "customHeaders"})
+            web->setProperty(name, item->property(name));
+        cell = web;
+    } else if (itemType == QLatin1String("DropItem")) {
+        *wasDropItem = true;
+        const QString channel = item->property("channelID").toString();
+        const QString emapId = item->property("emapID").toString();
+        if (!clearDropTemplate) {
+            auto* drop = new QArdunDropTempCell;
+            if (!channel.isEmpty())
+                camera(drop);
+            else
+                drop->setEmapId(emapId);
+            cell = drop;
+        } else if (!channel.isEmpty()) {
+            cell = camera(new QArdunCameraCell);
+        } else if (!emapId.isEmpty()) {
+            auto* emap = new QArdunEMapCell;
+            emap->setEmapId(emapId);
+            cell = emap;
+        }
+    } else {
+        qDebug() << "Skip unknown cell" << itemType;
+    }
+    if (cell) {
+        cell->setGuid(guid);
+        cell->setDescription(QString());
+        cell->setCol(entry.rect.left() - matrix.left());
+        cell->setRow(entry.rect.top() - matrix.top());
+        cell->setColSpan(entry.rect.width());
+        cell->setRowSpan(entry.rect.height());
+    }
+    return cell;
+}
+
+void ZoltDynamicGridView::saveGridToView(QArdunView* view, bool clone, bool clearDropTemplate)
+{
+    if (!view)
+        return;
+    view->backupLayoutData(false);
+    QMap<QString, QString> newGuids;
+    if (clone) {
+        for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
+            if (entry.pVideoItem)
+                newGuids.insert(entry.guid, newGuid());
+        }
+    }
+    const QRect matrix = matrixRect();
+    if (matrix.width() != view->cols())
+        view->setCols(matrix.width());
+    if (matrix.height() != view->rows())
+        view->setRows(matrix.height());
+    qDebug() << "save cells on grid to view:" << view->viewName() << matrix;
+    view->clearCells();
+    bool sawDropItem = false;
+    for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
+        if (!entry.pVideoItem)
+            continue;
+        QString guid = entry.pVideoItem->property("guid").toString();
+        QString parentGuid = entry.pVideoItem->property("parentCellGUID").toString();
+        if (clone) {
+            guid = newGuids.value(guid);
+            parentGuid = newGuids.value(parentGuid);
+        }
+        QArdunLayoutCell* cell = cellFromItem(entry, matrix, guid, parentGuid, clearDropTemplate, &sawDropItem);
+        if (cell)
+            view->addCell(cell->col(), cell->colSpan(), cell->row(), cell->rowSpan(), cell);
+    }
+    if (clearDropTemplate && sawDropItem) {
+        view->setCols(-9999);
+        view->setRows(-9999);
+        setProperty("activeDropTempLayoutId", QString());
+        QMetaObject::invokeMethod(this, "loadView", Qt::QueuedConnection, Q_ARG(QVariant, view->viewID()));
+    }
+}
+
+QSizeF ZoltDynamicGridView::getViewUnitRectRealSize(const QString& viewId) const
+{
+    QArdunView* view = LiveGridHost::instance()->view(viewId);
+    const QRectF unit = unitRect();
+    if (!view || view->rows() <= 0 || unit.height() <= 0)
+        return QSizeF(-1, -1);
+    double s = (y() + height() - m_gridLineEndDelta.y() - m_gridLineStartDelta.y()) / (view->rows() * unit.height());
+    if (!m_fullScreenMode)
+        s *= 0.98;
+    return QSizeF(int(s * unit.width()), int(s * unit.height()));
+}
+
+// ---------------------------------------------------------------- queries
+
+void ZoltDynamicGridView::rebuildLayoutCells()
+{
+    qDeleteAll(m_listLayoutCells);
+    m_listLayoutCells.clear();
+    m_layoutCellsShift = QPoint();
+    const QRect origin(0, 0, 1, 1);
+    bool dropItem = false;
+    for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
+        if (!entry.pVideoItem)
+            continue;
+        const QString parent = entry.pVideoItem->property("parentCellGUID").toString();
+        if (QArdunLayoutCell* cell = cellFromItem(entry, origin, entry.guid, parent, false, &dropItem)) {
+            cell->setParent(this);
+            m_listLayoutCells.append(cell);
+        }
+    }
+}
+
+QQmlListProperty<QArdunLayoutCell> ZoltDynamicGridView::getLayoutCells()
+{
+    rebuildLayoutCells();
+    int c0 = std::numeric_limits<int>::max(), r0 = std::numeric_limits<int>::max();
+    bool any = false;
+    for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
+        if (!entry.pVideoItem || !entry.pVideoItem->isVisible())
+            continue;
+        const QPoint cell = cellAt(entry.pVideoItem->position());
+        c0 = std::min(c0, cell.x());
+        r0 = std::min(r0, cell.y());
+        any = true;
+    }
+    if (!any)
+        c0 = r0 = 0;
+    // The cells are shifted once: a second read moves them only by what
+    // changed since the first.
+    const QPoint delta = QPoint(c0, r0) - m_layoutCellsShift;
+    for (QArdunLayoutCell* cell : std::as_const(m_listLayoutCells)) {
+        if (!cell)
+            continue;
+        if (delta.x() != 0)
+            cell->setCol(cell->col() - delta.x());
+        if (delta.y() != 0)
+            cell->setRow(cell->row() - delta.y());
+    }
+    m_layoutCellsShift = QPoint(c0, r0);
+    return QQmlListProperty<QArdunLayoutCell>(this, &m_listLayoutCells);
+}
+
+QVariant ZoltDynamicGridView::getVisibleChannelIDList() const
+{
+    QVariantList result;
+    for (const VideoItemData& entry : m_mapVideoItemData) {
+        if (!entry.pVideoItem)
+            continue;
+        const QString channel = entry.pVideoItem->property("channelID").toString();
+        if (!channel.isEmpty() && !result.contains(channel))
+            result.append(channel);
+    }
+    return result;
+}
+
+int ZoltDynamicGridView::getVideoItemCount() const
+{
+    int count = 0;
+    for (const VideoItemData& entry : m_mapVideoItemData) {
+        if (!entry.pVideoItem)
+            continue;
+        const QString type = entry.pVideoItem->property("itemType").toString();
+        if (type == QLatin1String("VideoItem") || type == QLatin1String("HideOriginalFisheye"))
+            ++count;
+        else if (type == QLatin1String("DropItem") && !entry.pVideoItem->property("channelID").toString().isEmpty())
+            ++count;
+    }
+    return count;
+}
+
+void ZoltDynamicGridView::emptyGrid()
+{
+    if (m_mapVideoItemData.isEmpty())
+        return;
+    activateVideoItem(QString());
+    QList<QPair<QString, QPointer<QQuickItem>>> items;
+    for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
+        if (entry.pVideoItem)
+            items.append({entry.guid, entry.pVideoItem});
+    }
+    qDebug() << "decode balancing forgets every channel (balancer not built)";
+    for (const auto& [guid, item] : items) {
+        if (item)
+            item->setProperty("state", QStringLiteral("delete"));
+        // A tile that could not report its removal is removed here.
+        if (findVideoItemData(guid))
+            onRemoveWindow(guid, false);
+    }
+    // Records without an item go with the rest.
+    m_mapVideoItemData.clear();
+    emit itemCountChanged();
+    if (m_pHoverRect)
+        m_pHoverRect->setVisible(false);
+    m_listInsertedRow.clear();
+    m_listInsertedCol.clear();
+    updateItemsBounds();
+    emit visibleChannelsChanged();
+    autoMoveGridCompoPosition(false, false, QRect(), false);
+    layoutAllGridLines();
+    emit activeVideoItemChanged();
+}
+
+// ---------------------------------------------------------------- active, exclusive, lock
+
+void ZoltDynamicGridView::activateVideoItem(const QString& id)
+{
+    if (id == m_activeVideoItemID)
+        return;
+    if (const VideoItemData* current = findVideoItemData(m_activeVideoItemID); current && current->isExclusive)
+        return;
+    disconnectVideoItemTimeStamp(m_activeVideoItemID);
+    if (QQuickItem* previous = getVideoItem(m_activeVideoItemID)) {
+        previous->setProperty("videoActived", false);
+        previous->setFocus(false);
+    }
+    m_activeVideoItemID = id;
+    if (id.isEmpty()) {
+        emit activeVideoItemChanged();
+        emit activeVideoItemChannelIDChanged();
+        emit activeVideoItemTimestampChanged();
+        return;
+    }
+    const VideoItemData* entry = findVideoItemData(id);
+    if (!entry || !entry->pVideoItem)
+        return;
+    for (const VideoItemData& other : std::as_const(m_mapVideoItemData)) {
+        if (other.pVideoItem && other.guid != id) {
+            other.pVideoItem->setProperty("videoActived", false);
+            other.pVideoItem->setFocus(false);
+        }
+    }
+    entry->pVideoItem->setProperty("videoActived", true);
+    entry->pVideoItem->setFocus(true);
+    if (QObject* player = entry->pVideoItem->property("player").value<QObject*>())
+        connect(player, SIGNAL(currentTimeChanged()), this, SIGNAL(activeVideoItemTimestampChanged()),
+                Qt::UniqueConnection);
+    emit activeVideoItemChanged();
+    emit activeVideoItemChannelIDChanged();
+    emit activeVideoItemTimestampChanged();
+}
+
+QString ZoltDynamicGridView::findTopLeftItemGuid() const
+{
+    int col = std::numeric_limits<int>::max(), row = std::numeric_limits<int>::max();
+    QString guid;
+    for (const VideoItemData& entry : m_mapVideoItemData) {
+        if (entry.rect.left() < col || entry.rect.top() < row) {
+            guid = entry.guid;
+            col = entry.rect.left();
+            row = entry.rect.top();
+        }
+    }
+    return guid;
+}
+
+void ZoltDynamicGridView::onVideoItemClicked(const QString& id)
+{
+    if (findVideoItemData(id))
+        activateVideoItem(id);
+}
+
+void ZoltDynamicGridView::onVideoItemDoubleClicked(const QString& id)
+{
+    const VideoItemData* entry = findVideoItemData(id);
+    if (!entry)
+        return;
+    if (const VideoItemData* active = findVideoItemData(m_activeVideoItemID);
+        active && active->isExclusive && m_activeVideoItemID != id)
+        return;
+    if (m_pGridAndVideoItemsGroup && m_pGridAndVideoItemsGroup->property("autoPosAnimationRunning").toBool())
+        return;
+    setItemExclusive(id, !entry->isExclusive, true);
+    activateVideoItem(id);
+}
+
+void ZoltDynamicGridView::onRecvROI_ChildModify(const QString& childID, const QRectF&)
+{
+    activateVideoItem(childID);
+}
+
+void ZoltDynamicGridView::selectLockMode(bool bLock)
+{
+    m_bSelectLock = bLock;
+    setItemsLockDrag(bLock);
+}
+
+void ZoltDynamicGridView::disableExclusiveMode()
+{
+    if (!m_exclusiveID.isEmpty())
+        setItemExclusive(m_exclusiveID, false, false);
+}
+
+// ---------------------------------------------------------------- automation
+
+QList<ZoltDynamicGridView::TileDescription> ZoltDynamicGridView::describeItems() const
+{
+    static const QMap<int, QString> kinds{{1, "camera"},  {20, "camera"}, {2, "roi"},      {3, "emap"},
+                                          {4, "fisheye"}, {8, "web"},     {21, "droptemp"}};
+    QList<TileDescription> result;
+    for (const VideoItemData& entry : m_mapVideoItemData) {
+        TileDescription d;
+        d.guid = entry.guid;
+        d.channelID = entry.channelID;
+        d.kind = kinds.value(entry.cellType, QStringLiteral("unknown"));
+        d.isActive = entry.guid == m_activeVideoItemID;
+        d.visible = entry.pVideoItem && entry.pVideoItem->isVisible();
+        result.append(d);
+    }
+    return result;
+}
+
+int ZoltDynamicGridView::activateItemByGuid(const QString& guid)
+{
+    if (!findVideoItemData(guid))
+        return 1;
+    activateVideoItem(guid);
+    return 0;
+}
+
+int ZoltDynamicGridView::activateItemByChannel(const QString& channelId, QString* outGuid)
+{
+    QStringList guids;
+    for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
+        if (entry.channelID.compare(channelId, Qt::CaseInsensitive) == 0)
+            guids.append(entry.guid);
+    }
+    if (guids.isEmpty())
+        return 1;
+    if (guids.size() > 1)
+        return 2;
+    if (outGuid)
+        *outGuid = guids.first();
+    activateVideoItem(guids.first());
+    return 0;
+}
+
+bool ZoltDynamicGridView::replaceItemChannel(const QString& guid, const QString& channelID)
+{
+    VideoItemData* entry = findVideoItemData(guid);
+    if (!entry || !LiveGridHost::instance()->channel(channelID))
+        return false;
+    entry->channelID = channelID;
+    if (QQuickItem* item = entry->pVideoItem) {
+        item->setProperty("channelID", channelID);
+        invokeDocument("onSetChannelConnect", QVariant::fromValue<QObject*>(item));
+        QMetaObject::invokeMethod(item, "autoSelectStream");
+        QObject* player = item->property("player").value<QObject*>();
+        if (player && player->metaObject()->indexOfMethod("reconnect()") >= 0)
+            QMetaObject::invokeMethod(player, "reconnect", Qt::QueuedConnection);
+        else if (player)
+            QMetaObject::invokeMethod(item, "resetPlayer", Qt::QueuedConnection);
+    }
+    if (guid == m_activeVideoItemID)
+        setProperty("activeCameraId", channelID);
+    return true;
+}
+
+bool ZoltDynamicGridView::setChannelAtCell(int row, int col, const QString& channelID, QString* outGuid)
+{
+    if (row <= 0 || col <= 0 || !LiveGridHost::instance()->channel(channelID))
+        return false;
+    const QRect target(col - 1, row - 1, 1, 1);
+    QString guid;
+    for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
+        if (entry.rect == target) {
+            if (!entry.pVideoItem)
+                return false;
+            guid = entry.guid;
+            break;
+        }
+    }
+    if (guid.isEmpty()) {
+        // A larger tile over the cell would be overlapped by a new one.
+        for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
+            if (entry.pVideoItem && entry.pVideoItem->isVisible() && entry.rect.intersects(target))
+                return false;
+        }
+        if (getItemCount() >= kMaxItemCount) {
+            emit reachMaxItemCount();
+            return false;
+        }
+        CreateItemData record;
+        record.guid = newGuid();
+        record.cellType = QArdunLayoutCell::Normal;
+        record.channelID = channelID;
+        record.rect = target;
+        autoMoveGridCompoPosition(false, true, target, false);
+        record.realRect = cellRectToItemRect(target);
+        QList<CreateItemData> list{record};
+        createItemsFromList(list);
+        if (!list.first().pItem)
+            return false;
+        guid = list.first().guid;
+    }
+    if (!replaceItemChannel(guid, channelID))
+        return false;
+    if (outGuid)
+        *outGuid = guid;
+    return true;
+}
+
+// ---------------------------------------------------------------- other parts' features
+
+void ZoltDynamicGridView::onVideoItemTalkingProcess(const QString&)
+{
+    notBuilt("two-way talk");
+}
+void ZoltDynamicGridView::onVideoItemCloseTalking()
+{
+    notBuilt("two-way talk");
+}
+void ZoltDynamicGridView::onTwoWayAudioTransmit(bool, bool) {}
+void ZoltDynamicGridView::onROI_ParentCloseChild(const QString& id)
+{
+    if (QQuickItem* child = getVideoItem(id))
+        child->setProperty("state", QStringLiteral("manualDelete"));
+}
+void ZoltDynamicGridView::onROI_ParentClose(const QString& parentID, const QString& childID, bool)
+{
+    QQuickItem* parent = getVideoItem(parentID);
+    QQuickItem* child = getVideoItem(childID);
+    if (!parent || !child)
+        return;
+    child->setProperty("parentCellGUID", QString());
+    invokeDocument("onDisconnectROI_ParentChild", QVariant::fromValue<QObject*>(parent),
+                   QVariant::fromValue<QObject*>(child));
+    onROI_ParentCloseChild(childID);
+}
+void ZoltDynamicGridView::onROI_ParentModifyChild(const QString& childID, const QRectF& rcArea)
+{
+    QQuickItem* child = getVideoItem(childID);
+    if (!child || child->property("isSupportedFisheye").toBool())
+        return;
+    m_bItemDragStarted = false;
+    invokeDocument("onSetROI_ChildArea", QVariant::fromValue<QObject*>(child), rcArea);
+}
+void ZoltDynamicGridView::onActiveChildDewarpVideoItem(const QString&, int)
+{
+    notBuilt("fisheye children");
+}
+void ZoltDynamicGridView::onROI_ChildIndexChanged(const QString& id, int index)
+{
+    QQuickItem* item = getVideoItem(id);
+    if (item && !item->property("isSupportedFisheye").toBool())
+        item->setProperty("roiChildIdx", index);
+}
+void ZoltDynamicGridView::onRecvFisheyeParentDewarp(const QString&, const QStringList&)
+{
+    notBuilt("fisheye children");
+}
+void ZoltDynamicGridView::connectFisheyeParentChild(const QString&)
+{
+    notBuilt("fisheye parent wiring");
+}
+void ZoltDynamicGridView::hideOriginalFisheye(const QString&)
+{
+    notBuilt("hiding the original fisheye");
+}
+void ZoltDynamicGridView::showOriginalFisheye(const QString&)
+{
+    notBuilt("showing the original fisheye");
+}
+void ZoltDynamicGridView::showAllVideoItemPlayPauseIcon()
+{
+    notBuilt("synchronised play/pause icons");
+}
+void ZoltDynamicGridView::moveItem(const QString&, int, int, bool)
+{
+    notBuilt("moving tiles");
+}
+void ZoltDynamicGridView::disableAllVideoItemAudio()
+{
+    for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
+        if (entry.pVideoItem)
+            QMetaObject::invokeMethod(entry.pVideoItem, "setAudioEnabled", Q_ARG(QVariant, false));
+    }
+}
+void ZoltDynamicGridView::setAllVideoItemSync(bool isSync)
+{
+    if (isSync)
+        notBuilt("synchronised playback");
+}
+void ZoltDynamicGridView::seekActiveVideoItem(qlonglong, const QString&)
+{
+    notBuilt("seeking the active tile");
+}
+void ZoltDynamicGridView::recvRTSPUrl(const QString&, int)
+{
+    notBuilt("RTSP tiles");
+}
+void ZoltDynamicGridView::addWebItem(const QString&, bool, const QString&, float, bool, bool, int, bool, const QString&)
+{
+    notBuilt("web tiles");
+}
+void ZoltDynamicGridView::changeActiveVideoItem(bool)
+{
+    notBuilt("active tile stepping");
+}
+void ZoltDynamicGridView::recheckAllUserActionResource()
+{
+    notBuilt("user-action resources");
+}
+void ZoltDynamicGridView::autoSortAllItemPos()
+{
+    notBuilt("auto sort");
+}

@@ -1,0 +1,537 @@
+import QtQuick 2.12
+import com.zolt.dynamicgridview 1.0
+import com.zolt.ardundata 1.0
+import com.zolt.video 1.0
+
+// The live-view area: hosts the native tile grid, supplies the child items it
+// looks up by name, wires every new tile to it, shows a view, a camera or a
+// drop template through the grid's view loader, and accepts drops from the
+// side panels.
+ZoltDynamicGridView {
+    id: root
+    objectName: "dynamicGridView"
+
+    property var topLevelWindow: null
+    property string activeViewId: ""
+    property string activeCameraId: ""
+    property string activeLayoutId: ""
+    property string activeEmapId: ""
+    property string activeDropTempLayoutId: ""
+    property string activeDewarpedLayoutId: ""
+    property string activeLayoutChannelsKey: ""
+    property bool unloadInProgress: false
+    property bool alertViewLoaded: false
+    property string hoveredItemId: ""
+    property string hoveredChildItemId: ""
+    property string selectedChildItemId: ""
+    property var draggingItem: null
+    property var playerPools: ({})
+    property bool inactived: activeViewId === "" && activeCameraId === "" && activeLayoutId === ""
+                             && activeEmapId === "" && activeDropTempLayoutId === ""
+    property bool isLocal: false
+    property bool hasChange: false
+    property bool isFreezed: false
+    property bool dropTemplateMode: activeDropTempLayoutId !== ""
+    property var projectionSrc: null
+    property var viewInfoMenu: null
+    property var pendingAlertChIDs: []
+    property bool isLoadingPlaybackView: false
+    property bool fisheyeHintShownThisSession: false
+    property bool _talkUsesPanel: false
+    property string lastMessage: ""
+    property var shownView: null
+
+    signal openEMapEdit(string id)
+    signal requestCalibrateHumanMapping(var emapData, string channelID, string emapSrc)
+    signal humanMappingCalibrationSaved()
+    signal openExportDialog(string channelID)
+    signal activedViewRemoved(bool notifyByServer)
+    signal activedViewUpdated(bool notifyByServer)
+    signal callWebEditorDialg(var obj)
+    signal showHEVCDialog()
+    signal showCameraPage(string channelID)
+    signal switchToPlayback(string channelID)
+    signal localMutliAutonomyConnected()
+    signal showFisheyeDewarpHint(point pos, var targetItem)
+
+    shiftMode: setting.viewShiftMode !== undefined ? setting.viewShiftMode : 0
+    initialOriginalRect: Qt.rect(0, 0, 1, 1)
+    lineColor: "blue"
+    validColor: "#336ba7ee"
+    invalidColor: "#33ff8888"
+    lineWidth: 1
+    reSizeMin: Qt.point(gridAndVideoItemsGroup.width / 2, gridAndVideoItemsGroup.height / 2)
+    focus: true
+    clip: true
+
+    onHeightChanged: onSizeChange()
+    onWidthChanged: onSizeChange()
+    onFullScreenModeChanged: onSizeChange()
+    onReachMaxItemCount: overMaxItemCount()
+    onRightButtonClick: function(po) { showConfigMenu(po.x, po.y, root) }
+
+    Rectangle {
+        id: cropRectangle
+        objectName: "cropRectangle"
+        color: "#7FFF0000"
+        border.color: "#ff5a5a"
+        border.width: 5
+        visible: false
+    }
+
+    MouseArea {
+        id: gridAndVideoItemsGroup
+        objectName: "gridAndVideoItemsGroup"
+        x: 0
+        y: 0
+        width: Math.min(root.width, root.height * 16 / 9)
+        height: root.height
+        hoverEnabled: true
+        property var topLevelWindow: root.topLevelWindow
+        property bool autoPosAnimationRunning: false
+        property real fromY: 0
+        property real targetX: 0
+        property real targetY: 0
+        property real targetScale: 1
+        onExited: {
+            root.hoveredItemId = ""
+            root.hoveredChildItemId = ""
+            root.selectedChildItemId = ""
+        }
+        Loader {
+            active: root.visible
+            sourceComponent: ParallelAnimation {
+                running: gridAndVideoItemsGroup.autoPosAnimationRunning
+                onStopped: root.onAutoPosAnimationsFinished()
+                XAnimator { target: gridAndVideoItemsGroup; to: gridAndVideoItemsGroup.targetX; duration: 250 }
+                YAnimator {
+                    target: gridAndVideoItemsGroup
+                    from: gridAndVideoItemsGroup.fromY
+                    to: gridAndVideoItemsGroup.targetY
+                    duration: 250
+                }
+                ScaleAnimator { target: gridAndVideoItemsGroup; to: gridAndVideoItemsGroup.targetScale; duration: 250 }
+            }
+        }
+        Item {
+            id: gridLinesGroup
+            objectName: "gridLinesGroup"
+            width: parent.width
+            height: parent.height
+            visible: mainDropArea.containsDrag || root.draggingItem !== null || root.isResizeItem
+                     || setting.alwaysShowGridLine === true
+        }
+        Item {
+            id: dragGhost
+            objectName: "dragGhost"
+            z: 3
+            opacity: 0.3
+            visible: root.draggingItem !== null
+            onVisibleChanged: {
+                if (visible && root.draggingItem) {
+                    x = root.draggingItem.x
+                    y = root.draggingItem.y
+                    width = root.draggingItem.scaledWidth
+                    height = root.draggingItem.scaledHeight
+                }
+            }
+            ShaderEffectSource {
+                anchors.fill: parent
+                sourceItem: root.draggingItem
+                textureSize: Qt.size(640, 480)
+                live: false
+            }
+        }
+    }
+
+    transform: Rotation {
+        id: flipRotation
+        axis { x: 0; y: 1; z: 0 }
+        origin.x: root.width / 2
+        angle: 0
+    }
+    NumberAnimation {
+        id: flipAnimation
+        target: flipRotation
+        property: "angle"
+        from: -90
+        to: 0
+        duration: 500
+    }
+    property alias flipAnimation: flipAnimation
+
+    Component {
+        id: playerComponent
+        ZoltPlayer {}
+    }
+
+    // ---- tile wiring ----
+    function onSetChannelConnect(obj) {
+        if (!obj)
+            return
+        if (obj.signalConnected) {
+            createRelated(obj)
+            return
+        }
+        obj.signalConnected = true
+        obj.removeWindow.connect(root.onRemoveWindow)
+        obj.windowDroped.connect(function(id, x, y) {
+            root.onVideoItemPositionDroped(id, x, y)
+            root.draggingItem = null
+        })
+        obj.windowPositionChanged.connect(root.onVideoItemPositionChanged)
+        obj.windowClicked.connect(root.onVideoItemClicked)
+        obj.windowDoubleClicked.connect(root.onVideoItemDoubleClicked)
+        obj.windowResize.connect(root.onVideoItemResize)
+        obj.entered.connect(function() {
+            obj.forceHideToolbar = false
+            root.hoveredItemId = obj.guid
+        })
+        obj.windowDragActived.connect(function() { root.draggingItem = obj })
+        if (obj.showViewConfigMenu)
+            obj.showViewConfigMenu.connect(function(x, y) { root.showConfigMenu(x, y, obj) })
+        if (obj.showCameraPage)
+            obj.showCameraPage.connect(root.showCameraPage)
+        obj.showToolbar = Qt.binding(function() {
+            return (setting.alwaysShowToolbar === true || root.hoveredItemId === obj.guid) && !root.isResizeItem
+                   && !obj.forceHideToolbar
+        })
+        obj.backgroundcolor = Qt.binding(function() {
+            return root.hoveredChildItemId === obj.guid ? "#ff5a5a" : "#555555"
+        })
+        obj.opacity = Qt.binding(function() { return root.exclusiveID === "" || root.exclusiveID === obj.guid ? 1 : 0 })
+        obj.isInLocalView = Qt.binding(function() { return root.isLocal })
+        if (obj.isFreezed !== undefined)
+            obj.isFreezed = Qt.binding(function() { return root.isFreezed })
+        if (obj.player !== undefined && obj.itemType !== "DropItem") {
+            obj.requestCreateROIChild.connect(root.createChildItemByAutoPos)
+            obj.parentCloseROIChild.connect(root.onROI_ParentCloseChild)
+            obj.roiParentClosed.connect(root.onROI_ParentClose)
+            obj.parentModifyChild.connect(root.onROI_ParentModifyChild)
+            obj.roiChildModifyArea.connect(root.onRecvROI_ChildModify)
+            obj.doTalkingProcess.connect(root.onVideoItemTalkingProcess)
+            obj.snapshotFinished.connect(root.onSnapshotFinished)
+            obj.openExportDialog.connect(root.openExportDialog)
+            obj.layoutCellChanged.connect(root.layoutCellsChanged)
+            obj.roiChildIndexChanged.connect(root.onROI_ChildIndexChanged)
+            obj.roiChildCountMaxinum.connect(root.onRoiChildCountMaxinum)
+            obj.showHEVCDialog.connect(root.showHEVCDialog)
+            obj.switchToPlayback.connect(root.switchToPlayback)
+            obj.parentHoverChild.connect(function(id) { root.hoveredChildItemId = id })
+            obj.parentSelectedChild.connect(function(id) { root.selectedChildItemId = id })
+            obj.roiParentSelected = Qt.binding(function() { return root.selectedChildItemId === obj.guid })
+            createRelated(obj)
+        }
+        if (obj.itemType === "DropItem") {
+            obj.droppedChannel.connect(root.layoutCellsChanged)
+            obj.droppedChannel.connect(root.visibleChannelsChanged)
+            obj.clearDropItem.connect(root.layoutCellsChanged)
+            obj.requestEditEMap.connect(root.openEMapEdit)
+        }
+    }
+    function createRelated(obj) {
+        if (obj.player === undefined || typeof obj.createRelatedItems !== "function")
+            return
+        const pooled = playerPools[obj.guid]
+        if (pooled) {
+            delete playerPools[obj.guid]
+            obj.createRelatedItems(null, pooled)
+        } else {
+            obj.createRelatedItems(null, null)
+        }
+    }
+    function connectEventParentChild(parentObj, child) {
+        if (!parentObj || !child)
+            return
+        if (parentObj.eventChannels !== undefined)
+            parentObj.eventChannels = [child].concat(parentObj.eventChannels)
+        child.channelIDChanged.connect(root.visibleChannelsChanged)
+    }
+    function onFinishCreateROI_Child(parentObj, pChildObj, rectZoomArea, regionIdx, keepAspectRatio, fromViewLoad) {
+        if (!parentObj || !pChildObj)
+            return
+        if (typeof parentObj.onFinishedCropROI_Child === "function")
+            parentObj.onFinishedCropROI_Child(pChildObj.guid, rectZoomArea)
+        pChildObj.keepAspectRatio = keepAspectRatio
+        pChildObj.realPlayerItem = parentObj
+        pChildObj.roiParentActived = Qt.binding(function() { return parentObj.videoActived })
+        if (!pChildObj.isSupportedFisheye)
+            onSetROI_ChildArea(pChildObj, rectZoomArea)
+    }
+    function onDisconnectROI_ParentChild(parentObj, pChildObj) {
+        if (!parentObj || !pChildObj)
+            return
+        pChildObj.realPlayerItem = pChildObj
+    }
+    function onSetROI_ChildArea(pChildObj, rectZoomArea) {
+        if (pChildObj && !pChildObj.isSupportedFisheye)
+            pChildObj.setROIChildRect(rectZoomArea)
+    }
+
+    // ---- what the grid shows ----
+    function unloadActiveItemExcept(kind) {
+        if (unloadInProgress)
+            return
+        unloadInProgress = true
+        try {
+            if (kind !== ZoltDynamicGridView.Camera && activeCameraId !== "")
+                loadCamera("")
+            if (kind !== ZoltDynamicGridView.View && activeViewId !== "")
+                loadView("")
+            if (kind !== ZoltDynamicGridView.Layout && activeLayoutId !== "")
+                loadLayout("", [])
+            if (kind !== ZoltDynamicGridView.Emap && activeEmapId !== "")
+                loadEmap("")
+            if (kind !== ZoltDynamicGridView.DropTemplate && activeDropTempLayoutId !== "")
+                loadDropLayout(-1, "")
+        } finally {
+            unloadInProgress = false
+        }
+    }
+    function findView(id) {
+        if (id === "")
+            return null
+        if (typeof dataService.getViewById === "function")
+            return dataService.getViewById(id)
+        return getView(id)
+    }
+    function disconnectShownView() {
+        if (shownView) {
+            shownView.removed.disconnect(root.activedViewRemoved)
+            shownView.updated.disconnect(root.activedViewUpdated)
+        }
+        shownView = null
+    }
+    function loadView(id) {
+        alertViewLoaded = false
+        unloadActiveItemExcept(ZoltDynamicGridView.View)
+        if (id !== "" && id === activeViewId)
+            return
+        if (activeViewId !== "" && hasChange)
+            saveGridToExistingView(activeViewId)
+        disconnectShownView()
+        isLocal = false
+        hasChange = false
+        setAllVideoItemSync(false)
+        emptyGrid()
+        activeViewId = id
+        if (id === "")
+            return
+        if (!viewExists(id)) {
+            console.log("view not existed", id)
+            activeViewId = ""
+            return
+        }
+        const rights = dataService.accessright
+        const view = findView(id)
+        if (view && !view.isLocal && rights && typeof rights.viewShowRight === "function" && !rights.viewShowRight(id)) {
+            console.log("view not permitted", id)
+            activeViewId = ""
+            return
+        }
+        if (view) {
+            isLocal = Qt.binding(function() {
+                return rights && rights.viewManagementRight === false ? true : view.isLocal
+            })
+            shownView = view
+            if (view.removed)
+                view.removed.connect(root.activedViewRemoved)
+            if (view.updated)
+                view.updated.connect(root.activedViewUpdated)
+        }
+        loadGridFromView(id, true)
+        visible = true
+    }
+    // The grid finds views through its session host, which also knows views
+    // the data service does not list.
+    function viewExists(id) { return findView(id) !== null || getView(id) !== null }
+    function loadCamera(id) {
+        unloadActiveItemExcept(ZoltDynamicGridView.Camera)
+        if (id !== "" && id === activeCameraId)
+            return
+        emptyGrid()
+        activeCameraId = id
+        if (id === "" || !getChannel(id))
+            return
+        isLocal = true
+        hasChange = false
+        if (typeof dataService.createTempViewFromCamera === "function") {
+            loadGridFromView(dataService.createTempViewFromCamera(id))
+        } else {
+            // Without temporary views the camera is placed as a drop would.
+            createLiveChannelByAutoPos(id)
+        }
+        visible = true
+    }
+    function loadLayout(id, channels) {
+        if (id !== "") {
+            const type = parseInt(String(id).split("_")[0])
+            if (isNaN(type) || typeof dataService.hasLayoutType !== "function" || !dataService.hasLayoutType(type)) {
+                console.log("load layout: no such layout type", id)
+                return
+            }
+        }
+        alertViewLoaded = false
+        unloadActiveItemExcept(ZoltDynamicGridView.Layout)
+        const key = (channels || []).join(",")
+        if (id !== "" && id === activeLayoutId && key === activeLayoutChannelsKey)
+            return
+        emptyGrid()
+        activeLayoutId = id
+        activeLayoutChannelsKey = id === "" ? "" : key
+        if (id === "")
+            return
+        console.log("default layout pages not built", id)
+    }
+    function loadEmap(id) {
+        unloadActiveItemExcept(ZoltDynamicGridView.Emap)
+        if (id !== "" && id === activeEmapId)
+            return
+        emptyGrid()
+        activeEmapId = id
+        if (id !== "")
+            console.log("e-map tiles not built", id)
+    }
+    function loadDropLayout(type, viewID) {
+        alertViewLoaded = false
+        unloadActiveItemExcept(ZoltDynamicGridView.DropTemplate)
+        if (viewID !== "" && viewID === activeDropTempLayoutId)
+            return
+        if (activeDropTempLayoutId !== "" && hasChange)
+            saveGridToExistingView(activeDropTempLayoutId)
+        disconnectShownView()
+        activeDropTempLayoutId = viewID
+        isLocal = false
+        hasChange = false
+        setAllVideoItemSync(false)
+        emptyGrid()
+        if (viewID === "") {
+            if (type !== -1)
+                console.log("drop template layouts not built", type)
+            return
+        }
+        if (!viewExists(viewID)) {
+            console.log("drop template view not existed")
+            activeDropTempLayoutId = ""
+            return
+        }
+        loadGridFromView(viewID, false, false)
+        visible = true
+        selectLockMode(false)
+    }
+    function loadAlertView() {
+        unloadActiveItemExcept(ZoltDynamicGridView.None)
+        if (alertViewLoaded)
+            return
+        emptyGrid()
+        isLocal = true
+        hasChange = false
+        for (let i = 0; i < pendingAlertChIDs.length; ++i)
+            createLiveChannelByAutoPos(pendingAlertChIDs[i])
+        pendingAlertChIDs = []
+        alertViewLoaded = true
+        autoMoveGridCompoPosition(true, false)
+    }
+    function reloadActivedView() {
+        const id = activeViewId
+        if (id === "")
+            return
+        activeViewId = ""
+        emptyGrid()
+        loadView(id)
+    }
+    function doSaveView(id) {
+        if (id === activeViewId || id === activeDropTempLayoutId) {
+            saveGridToExistingView(id, true)
+            if (typeof dataService.saveView === "function")
+                dataService.saveView(id)
+            const view = findView(id)
+            if (view)
+                view.backupLayoutData(true)
+        } else if (typeof dataService.saveView === "function") {
+            dataService.saveView(id)
+        }
+    }
+    function saveView(id) {
+        const view = findView(id)
+        if (view && view.isLocal)
+            console.log("save dialog not built; saving", id, "as it is")
+        doSaveView(id)
+    }
+
+    // ---- messages ----
+    function showMessage(title, text) {
+        lastMessage = text
+        console.log(title + ":", text)
+    }
+    function overMaxItemCount() {
+        showMessage(qsTr("Warning"), qsTr("The number has reached the maximum amount allowed.") + " (100)")
+    }
+    function onRoiChildCountMaxinum() {
+        showMessage(qsTr("Information"), qsTr("You can only create up to 9 regions of interest."))
+    }
+    function onSnapshotFinished(success, path, filename, channelID) {
+        if (!success) {
+            showMessage(qsTr("Snapshot"), qsTr("Save snapshot failed."))
+            return
+        }
+        globalData.clientLog("[General] Save snapshot to " + path + "/" + filename)
+        showMessage(qsTr("Snapshot"), path + "/" + filename)
+    }
+    function showConfigMenu(x, y, target) {
+        const id = activeViewId !== "" ? activeViewId : activeDropTempLayoutId
+        if (id === "" || !viewInfoMenu)
+            return
+        const view = findView(id)
+        viewInfoMenu.showMenu(target, x, y, id, view ? view.viewName : "", "view", view ? view.locked : false,
+                              isLocal, view ? view.modified : false, true)
+    }
+    function closeTwoWayAudioMsgDialog() {}
+    function showTwoWayAudioDialog(chID) { _talkUsesPanel = setting.enableWalkieTalkie === true }
+    function setTwoWayAudioDialogState(bSuccess, iReturnCode) {}
+    function setTwoWayAudioVolume(vol) {}
+
+    // ---- drops from the side panels ----
+    function dropCount(source) { return source && source.dragItems ? source.dragItems.length : 1 }
+    function handleDrop(drop, x, y) {
+        const source = drop.source
+        if (createAnimationRunning) {
+            console.log("drop in createAnimationRunning. so return")
+            return
+        }
+        if (getItemCount() + dropCount(source) > maxItemCount) {
+            overMaxItemCount()
+            return
+        }
+        const keys = drop.keys
+        if (keys.indexOf("channel") >= 0) {
+            if (dataService.isKeldrum === true)
+                createMultiPlaybackChannelsByDrop(x, y, source.dragItems, new Date(2020, 0, 1).getTime())
+            else
+                createMultiChannelsByDrop(x, y, source.dragItems)
+        } else if (keys.indexOf("event") >= 0) {
+            createPlaybackChannelByDrop(x, y, source.channelID, source.eventTime.getTime() - 5000)
+        } else if (keys.indexOf("vdMetaData") >= 0) {
+            createPlaybackChannelByDrop(x, y, source.channelID, source.picking_time_utc.getTime() - 5000, source.vdData)
+        } else if (keys.indexOf("aiService") >= 0) {
+            createMultiChannelsByDrop(x, y, source.dragItems, source.subject)
+        } else if (keys.indexOf("emap") >= 0 || keys.indexOf("emapTree") >= 0) {
+            createEMapByDrop(x, y, source.emapId)
+        }
+    }
+    DropArea {
+        id: mainDropArea
+        objectName: "main_gridViewDropArea"
+        anchors.fill: parent
+        keys: ["channel", "emap", "event", "emapTree", "vdMetaData", "aiService"]
+        enabled: !root.dropTemplateMode
+        onPositionChanged: function(drag) { root.onDropPositionChange(drag.x, drag.y) }
+        onExited: root.onDropPositionChange(-100000, -100000, false)
+        onDropped: function(drop) {
+            root.onDropPositionChange(-100000, -100000, false)
+            if (root.inactived || root.dropTemplateMode)
+                return
+            root.handleDrop(drop, drop.x, drop.y)
+        }
+    }
+}

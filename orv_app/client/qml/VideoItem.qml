@@ -1,0 +1,604 @@
+import QtQuick 2.12
+import com.zolt.video 1.0
+import com.zolt.ardundata 1.0
+import "component"
+
+// The camera tile of the live grid: it owns the player of its channel and the
+// surface that shows it, follows the channel's record and rights, picks the
+// stream that suits its size on screen, and shows its caption bar and status
+// overlay. Cell kinds (camera, region child, event camera) share this one
+// document and derive `itemType` from its properties.
+BaseItem {
+    id: videoItem
+    objectName: "videoItem_" + channelID
+    Accessible.role: Accessible.Pane
+    Accessible.name: cameraName
+
+    // identity and kind
+    property string channelID: ""
+    property bool isROI_Child: false
+    property bool isEmapEventChannel: false
+    property bool isHideOriginalFisheye: false
+    property var realPlayerItem: videoItem
+    property string parentCellGUID: ""
+    property bool parentVisible: false
+    property bool roiParentSelected: false
+    property bool roiParentActived: false
+    property int roiChildIdx: 0
+    property var subChildActived: []
+    property int childItemCount: 0
+    property bool isEnableROI: childItemCount > 0 && !isParentLockDrag
+    property string actionIcons: ""
+    property string versatilePropRaw: ""
+    property bool isViewCellMode: false
+    property int pending360DewarpType: 0
+    property real pending360Yaw: 0
+    property real pending360Pitch: 0
+    property real pending360Fov: 90
+    itemType: isROI_Child ? (isSupportedFisheye ? "FisheyeROIItem" : "ROIItem")
+                          : useVendorDewarp ? "VendorFisheyeItem"
+                          : isHideOriginalFisheye ? "HideOriginalFisheye" : "VideoItem"
+
+    // player and stream
+    property var player: null
+    property var dewarper: null
+    property int streamId: 0
+    property int manualStreamId: -1
+    property bool autoSelectStreamEnabled: true
+    property var streamInfos: channelData && !isRemoved ? channelData.streamInfos : []
+    property bool keepAspectRatio: false
+    property int cameraSource: 1
+    property string rtspURL: ""
+    property int rtspMode: -1
+    property bool liveFaceBlurHighLatency: false
+    property bool isFreezed: false
+    property int playerResetGeneration: 0
+    property bool paused: player ? player.playState === ZoltPlayer.Paused : false
+    property int direction: 2
+    property bool isPlayback: player ? player.streamMode === ZoltPlayer.Playback : false
+    property bool clickSwitchLivePlayback: false
+    property real switchLivePlaybackTime: 0
+    property string seekQueryCmdID: ""
+    property real seekTimestamp: 0
+    property bool noRecording: false
+    property bool isShowHEVCMsg: player ? player.recvUnsupportH265Notify : false
+    property int proper_downScale: 1
+
+    // channel, server and rights
+    property var channelData: null
+    property var autonomyData: null
+    property var chAccessRight: null
+    property bool videoRight: rtspURL !== "" || (chAccessRight ? chAccessRight.videoRight === true : channelData !== null)
+    property bool audioRight: videoRight && (chAccessRight ? chAccessRight.audioRight === true : true)
+    property bool ptzRight: videoRight && (chAccessRight ? chAccessRight.ptzRight === true : false)
+    property bool playbackRight: rtspURL !== "" || (videoRight && (chAccessRight ? chAccessRight.playbackRight === true : true))
+    property bool exportRight: chAccessRight ? (chAccessRight.exportRight === true) : playbackRight
+    property bool channelManagementRight: false
+    property bool isRemoved: rtspURL === "" && (!channelData || channelData.isRemoved === true)
+    property bool isGuard: dataService.isGuard === true
+    property bool isGuardTakeOver: false
+    property var recordingStatus: null
+    property bool isFailoverRemovedCh: false
+    property bool isWendixSS: channelData ? channelData.isORV === true : false
+    property bool subtitlesEnabled: false
+    property bool showFaceList: false
+    property bool showMetaDataOSD: true
+    property string activeAiServiceSubject: ""
+    property var vdData: null
+
+    // fisheye (the dewarping views are built elsewhere; a fisheye camera
+    // shows its raw picture here)
+    property int iFishEyeType: -1
+    property int iMountType: 0
+    property bool isSupportedFisheye: false
+    property int fisheyeDewarpMethod: 0
+    property bool useVendorDewarp: fisheyeDewarpMethod !== 0 && fisheyeDewarpMethod !== 3
+    property int iFishEyeViewType: 0
+    property bool isFisheyeDewarped: false
+
+    // the grid that made this tile (set by the grid)
+    property Item gridView: null
+    property bool hasFrame: videoSurface.hasVideo
+    property real barHeight: Math.min(35 / (yScale === 0 ? 1 : yScale), height / 2)
+    property string cameraName: computeCameraName()
+
+    property alias surface: videoSurface
+    property alias cropRect: videoSurface.cropRect
+    property alias connectingMsg: statusColumn
+
+    signal requestCreateROIChild(string id, rect areaCrop)
+    signal requestCreateAutoPosROIChild(string id, rect areaCrop, int fisheyeViewType, int iRegionIdx)
+    signal requestCreatePanoramaChild(string id, rect areaCrop, int fisheyeViewType)
+    signal requestCreateQuadVCamChild(string id, rect areaCrop, int fisheyeViewType)
+    signal parentCloseROIChild(string id)
+    signal roiChildClosed(string id, int fisheyeViewType)
+    signal roiChildActived(string id, bool pressed)
+    signal roiChildHover(string id, bool hover)
+    signal roiParentClosed(string parentID, string childID, bool bIsCloseAllChild)
+    signal parentModifyChild(string id, rect areaCrop)
+    signal roiChildIndexChanged(string id, int idx)
+    signal parentHoverChild(string id)
+    signal parentSelectedChild(string id)
+    signal roiChildModifyArea(string id, rect areaCrop)
+    signal activeChildDewarpVideoItem(string guid, int fisheyeViewType)
+    signal doTalking(int iChIdx)
+    signal doTalkingProcess(string channelID)
+    signal showPtzMenu(var obj)
+    signal snapshotFinished(bool success, string path, string name, string channelID)
+    signal openExportDialog(string channelID)
+    signal checkWaitAudioStreamMsgBox(var obj)
+    signal layoutCellChanged()
+    signal syncAction(string funcName, real param)
+    signal roiChildCountMaxinum()
+    signal roiChildActivedChanged(string id, bool actived)
+    signal connectFisheyeParent(string guid)
+    signal hideOriginalFisheye(string guid)
+    signal showOriginalFisheye(string guid)
+    signal showHEVCDialog()
+    signal showCameraPage(string channelID)
+    signal releaseFisheyeChildPlayer()
+    signal setFisheyeChildPlayer(var player)
+    signal showSmartSearchForChannel(string channelID)
+    signal selectPlaybackStream(int idx)
+    signal showViewConfigMenu(int x, int y)
+    signal switchToPlayback(string channelID)
+    signal showAllVideoItemPlayPauseIcon()
+    signal closeFisheyeDewarpControlMenu()
+    signal localMutliAutonomyConnected()
+
+    onChannelIDChanged: {
+        pending360DewarpType = 0
+        bindingToChannel()
+    }
+    onVideoActivedChanged: if (!videoActived) subtitlesEnabled = false
+
+    // ---- channel ----
+    function lookupChannel(id) {
+        if (id === "")
+            return null
+        if (typeof dataService.getChannel === "function")
+            return dataService.getChannel(id)
+        return gridView && gridView.getChannel ? gridView.getChannel(id) : null
+    }
+    function bindingToChannel() {
+        channelData = lookupChannel(channelID)
+        const rights = dataService.accessright
+        chAccessRight = rights && typeof rights.getArdunChannelRight === "function"
+                        ? rights.getArdunChannelRight(channelID) : null
+        autonomyData = channelData && typeof dataService.getAutonomy === "function"
+                       ? dataService.getAutonomy(channelData.federationId) : null
+        channelManagementRight = !!rights && rights.channelManagementRight === true
+    }
+    function computeCameraName() {
+        if (rtspURL !== "")
+            return rtspURL
+        if (!channelData)
+            return "--"
+        if (!videoRight)
+            return qsTr("Recording") + " - " + qsTr("Channel") + " " + (channelData.channelIndex + 1)
+                   + " (" + qsTr("Playback Only") + ")"
+        let name = ""
+        if (setting.showChannelIndex === true)
+            name += (channelData.channelIndex + 1) + ". "
+        return name + channelData.channelName
+    }
+
+    // ---- player ----
+    function createRelatedItems(syncCtrl, preallocPlayer) {
+        if (!isROI_Child)
+            createPlayer(syncCtrl, preallocPlayer)
+    }
+    function bindPlayer(p) {
+        p.parentActived = Qt.binding(function() { return videoItem.videoActived })
+        p.accessright = Qt.binding(function() { return videoItem.videoRight })
+        p.audioright = Qt.binding(function() { return videoItem.audioRight })
+        p.streamId = Qt.binding(function() { return videoItem.streamId })
+        p.highLatencyMode = Qt.binding(function() {
+            return (videoItem.activeAiServiceSubject !== "" && videoItem.activeAiServiceSubject !== "off")
+                   || videoItem.liveFaceBlurHighLatency
+        })
+    }
+    function createPlayer(syncCtrl, preallocPlayer) {
+        if (player)
+            return
+        if (preallocPlayer) {
+            player = preallocPlayer
+            player.channelID = channelID
+            bindPlayer(player)
+            player.output = videoSurface
+            player.play()
+            return
+        }
+        const p = playerComponent.createObject(videoItem, {
+            useSSL: dataService.useSSL, ip: dataService.ip, port: dataService.port,
+            username: dataService.username, channelID: channelID, rtspURL: rtspURL,
+            streamMode: isGuard && !isGuardTakeOver ? ZoltPlayer.Playback : ZoltPlayer.Live
+        })
+        if (!p)
+            return
+        bindPlayer(p)
+        p.output = videoSurface
+        player = p
+        player.create()
+    }
+    function releasePlayer() {
+        playerResetGeneration += 1
+        if (!isROI_Child && player) {
+            const p = player
+            player = null
+            p.release()
+            p.output = null
+            p.detachAndDeleteLater(3000)
+        } else {
+            player = null
+        }
+        dewarper = null
+    }
+    function resetPlayer() {
+        const generation = ++playerResetGeneration
+        console.log("reset player", channelID, fisheyeDewarpMethod, isSupportedFisheye)
+        Qt.callLater(function() {
+            if (generation !== playerResetGeneration || !player)
+                return
+            player.release()
+            Qt.callLater(function() {
+                if (generation === playerResetGeneration && player)
+                    player.create()
+            })
+        })
+    }
+    function setAudioEnabled(on) {
+        if (player)
+            player.audioEnabled = on
+    }
+
+    // ---- stream choice ----
+    function wantsLargestStream() {
+        return setting.preferVideoSizePolicy === 1 || videoSurface.cropEnabled || childItemCount > 0
+               || isFisheyeDewarped || useVendorDewarp
+    }
+    function getAutoSelectStreamId() {
+        if (!channelData)
+            return -1
+        const r = videoSurface.mapToItem(null, 0, 0, videoSurface.width, videoSurface.height)
+        const diagonal = Math.sqrt(r.width * r.width + r.height * r.height)
+        return channelData.getAutoSelectStreamId(Math.floor(diagonal), setting.preferVideoCodec || "")
+    }
+    function autoSelectStream() {
+        if (isROI_Child || !channelData)
+            return
+        let id = -1
+        if (wantsLargestStream())
+            id = channelData.getLargestStreamId()
+        else if (setting.preferVideoSizePolicy === 2)
+            id = channelData.getSmallestStreamId()
+        else
+            id = getAutoSelectStreamId()
+        if (id < 0)
+            return
+        if (id !== streamId) {
+            console.log("ch:", channelID, "auto select stream", id)
+            streamId = id
+        } else if (player && player.useFallbackStream) {
+            console.log("apply selected stream")
+            resetPlayer()
+        }
+    }
+    function manualSelectStream(id) {
+        if (isROI_Child)
+            return
+        autoSelectStreamEnabled = false
+        if (id === streamId && player && player.useFallbackStream)
+            resetPlayer()
+        streamId = id
+        if (!isParentLockDrag && !isFreezed)
+            layoutCellChanged()
+    }
+    function selectLargestStreamForROI() {
+        if (!channelData)
+            return
+        const largest = channelData.getLargestStreamId()
+        if (wantsLargestStream() && largest >= 0 && largest !== streamId) {
+            manualStreamId = streamId
+            console.log("select largest stream")
+            streamId = largest
+        } else if (!wantsLargestStream() && manualStreamId >= 0) {
+            console.log("recover manual stream")
+            streamId = manualStreamId
+            manualStreamId = -1
+        }
+    }
+    Timer {
+        id: streamTimer
+        interval: 300
+        onTriggered: {
+            if (videoItem.isROI_Child)
+                return
+            videoItem.updateProperDownScale()
+            if (videoItem.autoSelectStreamEnabled)
+                videoItem.autoSelectStream()
+        }
+    }
+    onYScaleChanged: if (autoSelectStreamEnabled && !isROI_Child && streamInfos && streamInfos.length > 0)
+                         streamTimer.restart()
+    onStreamInfosChanged: if (autoSelectStreamEnabled) streamTimer.restart()
+
+    // Decoding below the picture's size when the tile is much smaller.
+    function properDownScale(pictureHeight, surfaceHeight) {
+        if (surfaceHeight <= 0)
+            return 1
+        const ratio = pictureHeight / surfaceHeight
+        return ratio > 12 ? 8 : ratio > 6 ? 4 : ratio > 3 ? 2 : 1
+    }
+    function updateProperDownScale() {
+        if (gridView && gridView.isResizeItem)
+            return
+        if (!player) {
+            proper_downScale = 1
+            return
+        }
+        const r = videoSurface.mapToItem(null, 0, 0, videoSurface.width, videoSurface.height)
+        proper_downScale = properDownScale(player.resolution.height, r.height)
+    }
+    Connections {
+        target: videoItem.player
+        ignoreUnknownSignals: true
+        function onResolutionChanged() { videoItem.updateProperDownScale() }
+    }
+
+    function setROIChildRect(areaZoom) {
+        videoSurface.cropRect = areaZoom
+        videoSurface.cropEnabled = true
+    }
+    function useFirstAiService() {
+        if (activeAiServiceSubject === "off" || !channelData)
+            return
+        const service = channelData.getFirstEnableAiService()
+        if (service)
+            activeAiServiceSubject = service.subject
+    }
+    function setAiServiceSubject(subject, modified) {
+        console.log("Select AI service subject:", subject, channelID, activeAiServiceSubject)
+        activeAiServiceSubject = subject
+        if (modified !== false && !isParentLockDrag && !isFreezed)
+            layoutCellChanged()
+    }
+    function cleanup(unloadCh) {
+        releasePlayer()
+        videoSurface.cropEnabled = false
+        videoSurface.cropRect = Qt.rect(0, 0, 1, 1)
+        childItemCount = 0
+        isROI_Child = false
+        isEmapEventChannel = false
+        isHideOriginalFisheye = false
+        parentCellGUID = ""
+        videoActived = false
+        resizeEnabled = true
+        isParentLockDrag = false
+        forceHideToolbar = false
+        isExclusive = false
+        keepAspectRatio = false
+        showMetaDataOSD = true
+        streamId = 0
+        manualStreamId = -1
+        autoSelectStreamEnabled = true
+        guid = ""
+        if (unloadCh)
+            channelID = ""
+        vdData = null
+        seekQueryCmdID = ""
+        noRecording = false
+        signalConnected = false
+        xScale = 1
+        yScale = 1
+    }
+
+    Component {
+        id: playerComponent
+        ZoltPlayer {}
+    }
+
+    // ---- picture ----
+    ZoltVideoSurface {
+        id: videoSurface
+        objectName: "videoSurface"
+        x: videoItem.resizeMargins * videoItem.ratio
+        y: videoItem.resizeMargins + (setting.alwaysShowToolbar === true ? videoItem.barHeight : 0)
+        width: videoItem.width - 2 * videoItem.resizeMargins * videoItem.ratio
+        height: videoItem.height - y - videoItem.resizeMargins
+        visible: videoItem.visible && hasVideo
+        channelID: videoItem.channelID
+        ratio: videoItem.ratio
+        fillMode: videoItem.keepAspectRatio ? ZoltVideoSurface.KeepAspectRatio : ZoltVideoSurface.Stretch
+        downScale: videoItem.player && !cropEnabled ? videoItem.proper_downScale : 1
+        onHasVideoChanged: if (hasVideo) { videoItem.clickSwitchLivePlayback = false; videoItem.noRecording = false }
+    }
+
+    // ---- status overlay ----
+    function connectState() { return player ? player.connectState : ZoltPlayer.Connecting }
+    function statusVisible() {
+        if (!channelData)
+            return true
+        if (!hasFrame || !videoRight || (isRemoved && !isPlayback) || (isPlayback && !playbackRight))
+            return true
+        return connectState() !== ZoltPlayer.Connected && !hasFrame
+    }
+    function statusText() {
+        if (isEmapEventChannel && channelID === "")
+            return qsTr("No event")
+        if (!channelData)
+            return qsTr("Camera removed") + " (" + qsTr("No Recordings") + ")"
+        if (isRemoved && !isPlayback)
+            return qsTr("Camera removed")
+        if (!videoRight || (isPlayback && !playbackRight))
+            return qsTr("Access not allowed")
+        const s = connectState()
+        if (s === ZoltPlayer.Disconnected)
+            return qsTr("Disconnected")
+        if (s === ZoltPlayer.Error)
+            return player && player.errorReason === ZoltPlayer.ErrorReasonConnectionTimeout
+                   ? qsTr("Connection timeout") : qsTr("Error")
+        if (isPlayback && noRecording)
+            return qsTr("No Recordings")
+        if (s === ZoltPlayer.OverMaxSession)
+            return qsTr("Connection limit reached")
+        return qsTr("Connecting")
+    }
+    function statusIcon() {
+        if (isEmapEventChannel && channelID === "")
+            return "ic_channel_no_recording"
+        if (isRemoved && !isPlayback)
+            return "ic_channel_camera_removed"
+        if (!videoRight || (isPlayback && !playbackRight))
+            return "ic_channel_nopermission"
+        const s = connectState()
+        if (s === ZoltPlayer.Disconnected)
+            return "ic_channel_disconnected"
+        if (s === ZoltPlayer.Error)
+            return "ic_channel_error"
+        if (isPlayback && noRecording)
+            return "ic_channel_no_recording"
+        return "ic_channel_connecting"
+    }
+    Rectangle {
+        id: statusOverlay
+        objectName: "statusOverlay"
+        anchors.fill: videoSurface
+        visible: !videoItem.isShowHEVCMsg && videoItem.statusVisible()
+        color: !videoItem.channelData ? "#28292C" : videoSurface.framePresented ? "#80000000" : "transparent"
+        Column {
+            id: statusColumn
+            anchors.centerIn: parent
+            property string iconName: videoItem.statusIcon()
+            scale: Math.min(1, parent.height * 0.6 / Math.max(1, implicitHeight))
+            Text {
+                objectName: "statusText"
+                text: videoItem.statusText()
+                color: "#dddddd"
+                font.bold: true
+                font.pixelSize: 26 + setting.fontOffset
+            }
+        }
+    }
+
+    // ---- caption bar ----
+    Rectangle {
+        id: captionBar
+        objectName: "captionBar"
+        x: videoItem.resizeMargins * videoItem.ratio
+        y: videoItem.resizeMargins
+        width: videoItem.width - 2 * videoItem.resizeMargins * videoItem.ratio
+        height: videoItem.barHeight
+        color: "#d82e3135"
+        z: 5
+        opacity: (videoItem.showToolbar || setting.alwaysShowToolbar === true) && videoItem.state !== "animating" ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 300 } }
+        MouseArea {
+            id: barArea
+            anchors.fill: parent
+            drag.target: videoItem.isParentLockDrag ? null : videoItem
+            drag.threshold: 5
+            onClicked: videoItem.windowClicked(videoItem.guid)
+            onDoubleClicked: videoItem.windowDoubleClicked(videoItem.guid)
+            onPositionChanged: function(mouse) {
+                if (drag.active)
+                    videoItem.windowPositionChanged(videoItem.guid, true, mouse.x + captionBar.x, mouse.y + captionBar.y)
+            }
+            drag.onActiveChanged: {
+                if (drag.active) {
+                    videoItem.z = 6
+                    videoItem.windowDragActived(videoItem.guid)
+                } else {
+                    videoItem.z = 2
+                    videoItem.windowDroped(videoItem.guid, barArea.mouseX + captionBar.x, barArea.mouseY + captionBar.y)
+                }
+            }
+        }
+        Text {
+            objectName: "cameraNameText"
+            anchors { left: parent.left; leftMargin: 6 * videoItem.xScaleRatio; verticalCenter: parent.verticalCenter
+                      right: buttonRow.left }
+            text: videoItem.cameraName
+            color: "white"
+            elide: Text.ElideRight
+            font.pixelSize: (14 + setting.fontOffset) * videoItem.yScaleRatio
+            visible: videoItem.videoRight
+            transform: Scale { xScale: videoItem.ratio }
+        }
+        Row {
+            id: buttonRow
+            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            spacing: 2 * videoItem.xScaleRatio
+            GlyphButton {
+                objectName: "video_snapshotBtn"
+                glyph: "\u25a3"
+                tooltip: qsTr("Snapshot")
+                visible: videoItem.videoRight && videoItem.exportRight && videoItem.hasFrame
+                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+                onClicked: videoItem.snapshot()
+            }
+            GlyphButton {
+                objectName: "video_exclusiveBtn"
+                glyph: videoItem.isExclusive ? "\u2750" : "\u25a1"
+                tooltip: videoItem.isExclusive ? qsTr("Restore window size") : qsTr("Maximize")
+                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+                onClicked: videoItem.windowDoubleClicked(videoItem.guid)
+            }
+            GlyphButton {
+                objectName: "video_closeBtn"
+                glyph: "\u2715"
+                tooltip: qsTr("Close")
+                visible: !videoItem.isParentLockDrag && (videoItem.viewManagementRight || videoItem.isInLocalView)
+                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+                onClicked: videoItem.closeClicked()
+            }
+        }
+    }
+    function closeClicked() {
+        if (childItemCount > 0) {
+            state = "manualDelete"
+            return
+        }
+        if (isExclusive) {
+            windowDoubleClicked(guid)
+        }
+        state = "manualDelete"
+    }
+    function snapshot() {
+        if (!player || !gridView || typeof gridView.snapshotFileName !== "function")
+            return
+        console.log("snapshot of", channelID)
+    }
+
+    // ---- pointer on the picture ----
+    MouseArea {
+        id: pictureArea
+        anchors.fill: videoSurface
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        hoverEnabled: videoItem.enabled
+        drag.target: videoSurface.cropEnabled || videoItem.isParentLockDrag ? null : videoItem
+        drag.threshold: 5
+        onEntered: videoItem.windowEntered(videoItem.guid)
+        onClicked: function(mouse) {
+            videoItem.windowClicked(videoItem.guid)
+            if (mouse.button === Qt.RightButton)
+                videoItem.showViewConfigMenu(mouse.x, mouse.y)
+        }
+        onDoubleClicked: videoItem.windowDoubleClicked(videoItem.guid)
+        onPositionChanged: function(mouse) {
+            if (drag.active)
+                videoItem.windowPositionChanged(videoItem.guid, true, mouse.x + videoSurface.x, mouse.y + videoSurface.y)
+        }
+        drag.onActiveChanged: {
+            if (drag.active) {
+                videoItem.z = 6
+                videoItem.windowDragActived(videoItem.guid)
+            } else {
+                videoItem.z = 2
+                videoItem.windowDroped(videoItem.guid, pictureArea.mouseX + videoSurface.x,
+                                       pictureArea.mouseY + videoSurface.y)
+            }
+        }
+    }
+}

@@ -1,0 +1,565 @@
+// The live grid in an offscreen scene: the real DynamicGridView.qml with its
+// native ZoltDynamicGridView and real VideoItem tiles (their players have no
+// engine here), channels and views from records, driven through the grid's
+// QML interface as the documents drive it.
+#undef QT_WIDGETS_LIB
+
+#include "appstate/globaldata.h"
+#include "dataservice/zoltdataservice.h"
+#include "livegrid/livegridhost.h"
+#include "livegrid/zoltdynamicgridview.h"
+#include "registry/qmlregistry.h"
+#include "serverobjects/qardunlayoutcell.h"
+#include "serverobjects/qardunview.h"
+
+#include "clienttestsupport.h"
+#include "serverobjects_testsupport.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+QTemporaryDir* g_home = nullptr;
+QStringList g_qmlWarnings;
+
+// QML warnings of the documents under test fail the test that caused them.
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && text.contains(QLatin1String("qrc:/")))
+        g_qmlWarnings << text;
+    if (type != QtDebugMsg)
+        fprintf(stderr, "%s\n", qPrintable(text));
+}
+QGuiApplication* g_app = nullptr;
+QQmlApplicationEngine* g_engine = nullptr;
+
+class GridEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        g_home = new QTemporaryDir;
+        const QString h = g_home->path();
+        qputenv("HOME", h.toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (h + "/data").toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", (h + "/cache").toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (h + "/config").toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", (h + "/run").toLocal8Bit());
+        static int argc = 1;
+        static char a0[] = "livegrid_grid_test";
+        static char* argv[] = {a0, nullptr};
+        g_app = new QGuiApplication(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
+        QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
+        orv::registry::registerQt5CompatModules();
+        g_engine = new QQmlApplicationEngine;
+        ASSERT_TRUE(GlobalData::instance()->init(g_engine));
+        orv::registry::registerAll(g_engine, true);
+        qInstallMessageHandler(collectWarnings);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(nullptr);
+        ZoltDataService::instance()->shutdown();
+        GlobalData::instance()->close();
+        delete g_engine;
+        g_engine = nullptr;
+    }
+};
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GridEnvironment);
+
+using orvtest::waitFor;
+
+// The session: channels with two streams each, and views the test makes.
+class TestHost : public LiveGridHost {
+public:
+    TestHost() { LiveGridHost::install(this); }
+    ~TestHost() override { LiveGridHost::install(nullptr); }
+    QArdunChannel* channel(const QString& id) const override
+    {
+        if (id.isEmpty() || unknown.contains(id))
+            return nullptr;
+        auto& slot = channels[id];
+        if (!slot) {
+            sotest::ChannelObj record = sotest::channelRecord(id.toUtf8().constData(), "Cam");
+            record.stream_info.multi_stream_list.push_back(sotest::stream(0, "Q264", 4));
+            record.stream_info.multi_stream_list.push_back(sotest::stream(1, "Q264", 2));
+            slot = std::make_unique<QArdunChannel>(&record, nullptr);
+        }
+        return slot.get();
+    }
+    QArdunView* view(const QString& id) const override
+    {
+        auto it = views.find(id);
+        return it == views.end() ? nullptr : it->second.get();
+    }
+    QString addEmptyView(const QString& name, const QString&) override
+    {
+        auto view = std::make_unique<QArdunView>();
+        view->setViewName(name);
+        const QString id = view->viewID();
+        views[id] = std::move(view);
+        return id;
+    }
+    void saveView(const QString& id) override { saved << id; }
+    QVariant setting(const char* name, const QVariant& fallback) const override
+    {
+        return settings.contains(name) ? settings.value(name) : fallback;
+    }
+
+    mutable std::map<QString, std::unique_ptr<QArdunChannel>> channels;
+    std::map<QString, std::unique_ptr<QArdunView>> views;
+    QStringList unknown;
+    QStringList saved;
+    QVariantMap settings;
+};
+
+// What a drag from the camera list carries: objects with a channel id.
+class DragList {
+public:
+    explicit DragList(const QStringList& ids)
+    {
+        for (const QString& id : ids) {
+            auto* o = new QObject;
+            o->setProperty("channelID", id);
+            m_objects.emplace_back(o);
+            m_list.append(QVariant::fromValue<QObject*>(o));
+        }
+    }
+    QVariant value() const { return m_list; }
+
+private:
+    std::vector<std::unique_ptr<QObject>> m_objects;
+    QVariantList m_list;
+};
+
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QQmlComponent component(g_engine);
+        component.setData("import QtQuick 2.12\nimport QtQuick.Window 2.12\n"
+                          "Window { width: 1000; height: 600; visible: true\n"
+                          "  property alias grid: grid\n"
+                          "  DynamicGridView { id: grid; anchors.fill: parent; itemFullGridMode: true } }",
+                          QUrl(QStringLiteral("qrc:/livegrid_test_window.qml")));
+        m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_TRUE(m_window) << component.errorString().toStdString();
+        grid = m_window->property("grid").value<ZoltDynamicGridView*>();
+        ASSERT_NE(grid, nullptr);
+        ASSERT_NE(grid->groupItem(), nullptr);
+        ASSERT_TRUE(waitFor([this] { return grid->groupItem()->width() > 0 && grid->groupItem()->height() > 0; }));
+        // An active view, so that drops are accepted.
+        grid->setProperty("activeViewId", host.addEmptyView("Test", ""));
+    }
+    void TearDown() override
+    {
+        if (grid) {
+            grid->setIsRecycling(false);
+            grid->emptyGrid();
+            grid->release();
+        }
+        m_window.reset();
+        orvtest::pump(20);
+        EXPECT_TRUE(g_qmlWarnings.isEmpty()) << g_qmlWarnings.join("\n").toStdString();
+        g_qmlWarnings.clear();
+    }
+    // The grid point at the centre of cell (c, r).
+    QPointF cellCentre(int c, int r) const
+    {
+        const QRectF unit = grid->unitRect();
+        return grid->mapFromItem(grid->groupItem(), QPointF((c + 0.5) * unit.width(), (r + 0.5) * unit.height()));
+    }
+    QQuickItem* drop(int c, int r, const QStringList& ids)
+    {
+        const QPointF p = cellCentre(c, r);
+        DragList list(ids);
+        return grid->createMultiChannelsByDrop(int(p.x()), int(p.y()), list.value());
+    }
+    QRect rectOf(QQuickItem* item) const
+    {
+        const VideoItemData* entry = grid->findVideoItemData(item->property("guid").toString());
+        return entry ? entry->rect : QRect();
+    }
+    QRect rectOfChannel(const QString& channel) const
+    {
+        for (const VideoItemData& entry : grid->itemData())
+            if (entry.channelID == channel)
+                return entry.rect;
+        return {};
+    }
+    void settle()
+    {
+        waitFor(
+            [this] {
+                return !grid->createAnimationRunning() &&
+                       !grid->groupItem()->property("autoPosAnimationRunning").toBool();
+            },
+            3000);
+    }
+
+    TestHost host;
+    std::unique_ptr<QQuickWindow> m_window;
+    ZoltDynamicGridView* grid = nullptr;
+};
+
+} // namespace
+
+TEST_F(GridTest, FreshGridAndCellGeometry)
+{
+    EXPECT_TRUE(grid->isRecycling());
+    EXPECT_TRUE(grid->animatingViewLoading());
+    EXPECT_FALSE(grid->createAnimationRunning());
+    EXPECT_EQ(grid->maxItemCount(), 100);
+    EXPECT_EQ(grid->activeVideoItemTimestamp(), QDateTime::fromSecsSinceEpoch(0));
+    EXPECT_TRUE(grid->isItemMapEmpty());
+
+    // Unit 100 x 50 (the group is 1000 x 600).
+    grid->setInitialOriginalRect(QRectF(0, 0, 0.1, 1.0 / 12));
+    grid->setItemFullGridMode(false);
+    grid->setItemMarginRatio(0.1);
+    const QRectF unit = grid->unitRect();
+    ASSERT_DOUBLE_EQ(unit.width(), 100);
+    ASSERT_DOUBLE_EQ(unit.height(), 50);
+    struct Case {
+        QRect cells;
+        QRectF item;
+    } cases[] = {
+        {QRect(0, 0, 2, 1), QRectF(5, 5, 195, 45)},
+        {QRect(1, 1, 1, 1), QRectF(105, 55, 95, 45)},
+        {QRect(-2, -1, 1, 2), QRectF(-195, -45, 95, 95)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(grid->cellRectToItemRect(c.cells), c.item) << c.cells.x() << "," << c.cells.y();
+        // The covering cells of the item geometry are the cells again.
+        EXPECT_EQ(grid->itemRectToCellRect(c.item), c.cells);
+    }
+    EXPECT_EQ(grid->cellAt(QPointF(150, 70)), QPoint(1, 1));
+    EXPECT_EQ(grid->cellAt(QPointF(-30, -10)), QPoint(-1, -1));
+    EXPECT_EQ(grid->cellAt(QPointF(30, 10)), QPoint(0, 0));
+}
+
+TEST_F(GridTest, AutoPositionOrderDuplicatesLockAndTileLimit)
+{
+    const QPoint expected[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 0}, {2, 1}, {0, 2}};
+    QSignalSpy active(grid, &ZoltDynamicGridView::activeVideoItemChanged);
+    for (int i = 0; i < 7; ++i) {
+        QQuickItem* item = grid->createLiveChannelByAutoPos(QStringLiteral("CH%1").arg(i));
+        ASSERT_NE(item, nullptr) << i;
+        EXPECT_EQ(rectOf(item), QRect(expected[i], QSize(1, 1))) << i;
+        EXPECT_EQ(item->property("itemType").toString(), "VideoItem");
+        if (i == 0) {
+            EXPECT_EQ(grid->activeVideoItemID(), item->property("guid").toString());
+            EXPECT_TRUE(item->property("videoActived").toBool());
+        }
+    }
+    EXPECT_EQ(active.count(), 1) << "only the first tile of an empty grid becomes active";
+    EXPECT_EQ(grid->createLiveChannelByAutoPos("CH3"), nullptr) << "one live tile per channel";
+    EXPECT_EQ(grid->getItemCount(), 7);
+
+    grid->selectLockMode(true);
+    EXPECT_EQ(grid->createLiveChannelByAutoPos("CHX"), nullptr);
+    EXPECT_EQ(grid->createEventChannelByAutoPos(), nullptr);
+    for (const VideoItemData& entry : grid->itemData())
+        EXPECT_TRUE(entry.pVideoItem->property("isParentLockDrag").toBool());
+    grid->selectLockMode(false);
+
+    // The creators keep to the tile limit and say so.
+    QSignalSpy limit(grid, &ZoltDynamicGridView::reachMaxItemCount);
+    for (int i = 7; i < 100; ++i)
+        ASSERT_NE(grid->createLiveChannelByAutoPos(QStringLiteral("CH%1").arg(i)), nullptr) << i;
+    EXPECT_EQ(grid->getItemCount(), 100);
+    EXPECT_EQ(grid->createLiveChannelByAutoPos("CH100"), nullptr);
+    EXPECT_EQ(grid->createEventChannelByAutoPos(), nullptr);
+    QString guid;
+    EXPECT_FALSE(grid->setChannelAtCell(50, 50, "CH101", &guid));
+    EXPECT_EQ(limit.count(), 3);
+    EXPECT_EQ(grid->getItemCount(), 100);
+}
+
+TEST_F(GridTest, DropsByArrangementMode)
+{
+    // Mode 0: a free cell takes the tile; an occupied one sends it to the
+    // first free cell of the order around it.
+    drop(0, 0, {"A"});
+    settle();
+    EXPECT_EQ(rectOfChannel("A"), QRect(0, 0, 1, 1));
+    EXPECT_FALSE(grid->activeVideoItemID().isEmpty()) << "a drop on an empty grid activates its tile";
+    const QString firstActive = grid->activeVideoItemID();
+    drop(0, 0, {"B"});
+    settle();
+    EXPECT_EQ(rectOfChannel("B"), QRect(1, 0, 1, 1));
+    EXPECT_EQ(grid->activeVideoItemID(), firstActive);
+
+    // Four cameras: a block two columns wide from the drop cell, skipping
+    // taken cells.
+    drop(0, 0, {"C", "D", "E", "F"});
+    settle();
+    EXPECT_EQ(rectOfChannel("C"), QRect(0, 1, 1, 1));
+    EXPECT_EQ(rectOfChannel("D"), QRect(1, 1, 1, 1));
+    EXPECT_EQ(rectOfChannel("E"), QRect(0, 2, 1, 1));
+    EXPECT_EQ(rectOfChannel("F"), QRect(1, 2, 1, 1));
+    EXPECT_EQ(grid->getItemCount(), 6);
+
+    // Mode 2: the tile under the drop point is replaced, and one new tile
+    // takes its whole rectangle.
+    grid->setShiftMode(2);
+    VideoItemData* a = grid->findVideoItemData(grid->getVideoItem(firstActive)->property("guid").toString());
+    ASSERT_NE(a, nullptr);
+    QSignalSpy removed(grid, &ZoltDynamicGridView::addRemoveItem);
+    drop(1, 1, {"G"});
+    settle();
+    EXPECT_EQ(rectOfChannel("D"), QRect()) << "D was replaced";
+    EXPECT_EQ(rectOfChannel("G"), QRect(1, 1, 1, 1));
+    bool sawRemoval = false;
+    for (const QList<QVariant>& args : removed)
+        sawRemoval = sawRemoval || !args.at(0).toBool();
+    EXPECT_TRUE(sawRemoval);
+
+    // A drop that yields no record takes nothing away.
+    const int before = grid->getItemCount();
+    const QPointF p = cellCentre(1, 1);
+    EXPECT_EQ(grid->createMultiChannelsByDrop(int(p.x()), int(p.y()), QVariantList()), nullptr);
+    EXPECT_EQ(grid->getItemCount(), before);
+    EXPECT_EQ(rectOfChannel("G"), QRect(1, 1, 1, 1));
+
+    // Mode 2 on an empty cell removes nothing.
+    drop(2, 0, {"H"});
+    settle();
+    EXPECT_EQ(rectOfChannel("H"), QRect(2, 0, 1, 1));
+    EXPECT_EQ(grid->getItemCount(), before + 1);
+}
+
+TEST_F(GridTest, PlacementAtTheIndexLimitCreatesOnlyPlacedTiles)
+{
+    QList<CreateItemData> list(4);
+    EXPECT_FALSE(grid->placeNewItems(75, 0, list)) << "the block leaves the index range";
+    EXPECT_TRUE(list[0].placed);
+    EXPECT_EQ(list[0].rect, QRect(75, 0, 1, 1));
+    EXPECT_FALSE(list[1].placed);
+    QList<CreateItemData> none;
+    EXPECT_FALSE(grid->placeNewItems(0, 0, none));
+    QList<CreateItemData> beyond(1);
+    EXPECT_FALSE(grid->placeNewItems(76, 0, beyond));
+    EXPECT_FALSE(beyond[0].placed);
+}
+
+TEST_F(GridTest, SwapMoveAndRefusedDrops)
+{
+    QQuickItem* a = grid->createLiveChannelByAutoPos("A"); // (0, 0)
+    QQuickItem* b = grid->createLiveChannelByAutoPos("B"); // (1, 0)
+    settle();
+    ASSERT_TRUE(a && b);
+    const QString ga = a->property("guid").toString();
+    const QRectF unit = grid->unitRect();
+    QSignalSpy cells(grid, &ZoltDynamicGridView::layoutCellsChanged);
+    // Pointer pressed in the tile's middle and released over B's cell.
+    const int mx = int(unit.width() / 2), my = int(unit.height() / 2);
+    grid->onVideoItemPositionChanged(ga, true, mx, my);
+    a->setX(a->x() + unit.width());
+    grid->onVideoItemPositionDroped(ga, mx, my);
+    EXPECT_EQ(rectOf(a), QRect(1, 0, 1, 1));
+    EXPECT_EQ(rectOf(b), QRect(0, 0, 1, 1));
+    EXPECT_EQ(cells.count(), 1);
+
+    // A second swap while the first one's animation runs snaps back.
+    grid->onVideoItemPositionChanged(ga, true, mx, my);
+    a->setX(a->x() - unit.width());
+    grid->onVideoItemPositionDroped(ga, mx, my);
+    EXPECT_EQ(rectOf(a), QRect(1, 0, 1, 1));
+    orvtest::pump(150);
+
+    // A free cell takes the tile; its own cell changes nothing.
+    cells.clear();
+    grid->onVideoItemPositionChanged(ga, true, mx, my);
+    a->setY(a->y() + 2 * unit.height());
+    grid->onVideoItemPositionDroped(ga, mx, my);
+    EXPECT_EQ(rectOf(a), QRect(1, 2, 1, 1));
+    EXPECT_EQ(cells.count(), 1);
+    grid->onVideoItemPositionChanged(ga, true, mx, my);
+    grid->onVideoItemPositionDroped(ga, mx, my);
+    EXPECT_EQ(cells.count(), 1);
+
+    // A target reaching column 76 snaps back.
+    grid->onVideoItemPositionChanged(ga, true, mx, my);
+    a->setX(76 * unit.width());
+    grid->onVideoItemPositionDroped(ga, mx, my);
+    EXPECT_EQ(rectOf(a), QRect(1, 2, 1, 1));
+    EXPECT_DOUBLE_EQ(a->x(), grid->cellRectToItemRect(QRect(1, 2, 1, 1)).x());
+}
+
+TEST_F(GridTest, RowsColumnsAndLayoutCellsReadTwice)
+{
+    grid->createLiveChannelByAutoPos("A");
+    grid->createLiveChannelByAutoPos("B");
+    grid->createLiveChannelByAutoPos("C"); // (0, 1)
+    settle();
+    grid->insertRowCol(true, QPoint(0, 3));
+    EXPECT_TRUE(grid->isRowColInserted(true, QPoint(0, 3)));
+    EXPECT_EQ(grid->contentCellBounds(), QRect(0, 0, 2, 4));
+    grid->deleteRowCol(true, QPoint(0, 3));
+    EXPECT_FALSE(grid->isRowColInserted(true, QPoint(0, 3)));
+
+    // The cells read as counted from the top-left tile, the same on every read.
+    auto read = [this] {
+        QQmlListProperty<QArdunLayoutCell> list = grid->getLayoutCells();
+        QList<QPoint> out;
+        for (qsizetype i = 0; i < list.count(&list); ++i)
+            out << QPoint(list.at(&list, i)->col(), list.at(&list, i)->row());
+        std::sort(out.begin(), out.end(),
+                  [](QPoint a, QPoint b) { return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x(); });
+        return out;
+    };
+    const QList<QPoint> first = read();
+    EXPECT_EQ(first, (QList<QPoint>{{0, 0}, {1, 0}, {0, 1}}));
+    EXPECT_EQ(read(), first);
+
+    // Emptying removes every tile and the inserted rows.
+    grid->insertRowCol(false, QPoint(5, 0));
+    QSignalSpy visible(grid, &ZoltDynamicGridView::visibleChannelsChanged);
+    grid->emptyGrid();
+    EXPECT_TRUE(grid->isItemMapEmpty());
+    EXPECT_EQ(grid->getItemCount(), 0);
+    EXPECT_TRUE(grid->insertedCols().isEmpty());
+    EXPECT_TRUE(grid->activeVideoItemID().isEmpty());
+    EXPECT_GE(visible.count(), 1);
+    // The camera tiles went to the pool; showing a channel again reuses its item.
+    EXPECT_EQ(grid->recycledVideoItems().size(), 3);
+    QQuickItem* again = grid->createLiveChannelByAutoPos("B");
+    EXPECT_EQ(grid->recycledVideoItems().size(), 2);
+    EXPECT_EQ(again->property("channelID").toString(), "B");
+}
+
+TEST_F(GridTest, ActiveExclusiveAndAutomation)
+{
+    QQuickItem* a = grid->createLiveChannelByAutoPos("A");
+    QQuickItem* b = grid->createLiveChannelByAutoPos("B");
+    settle();
+    const QString ga = a->property("guid").toString(), gb = b->property("guid").toString();
+    QSignalSpy activeSpy(grid, &ZoltDynamicGridView::activeVideoItemChanged);
+    QSignalSpy idSpy(grid, &ZoltDynamicGridView::activeVideoItemChannelIDChanged);
+    grid->onVideoItemClicked(gb);
+    EXPECT_EQ(grid->activeVideoItemID(), gb);
+    EXPECT_FALSE(a->property("videoActived").toBool());
+    EXPECT_TRUE(b->property("videoActived").toBool());
+    EXPECT_EQ(activeSpy.count(), 1);
+    EXPECT_EQ(idSpy.count(), 1);
+    grid->onVideoItemClicked(gb);
+    EXPECT_EQ(activeSpy.count(), 1) << "clicking the active tile again emits nothing";
+
+    // Exclusive: the tile fills the usable area, the others hide; A cannot
+    // take the activity meanwhile.
+    waitFor([this] { return !grid->groupItem()->property("autoPosAnimationRunning").toBool(); }, 2000);
+    grid->onVideoItemDoubleClicked(gb);
+    EXPECT_EQ(grid->exclusiveID(), gb);
+    EXPECT_TRUE(waitFor([&] { return a->opacity() == 0.0; }, 2000));
+    grid->onVideoItemClicked(ga);
+    EXPECT_EQ(grid->activeVideoItemID(), gb);
+    orvtest::pump(150);
+    grid->onVideoItemDoubleClicked(gb);
+    EXPECT_TRUE(grid->exclusiveID().isEmpty());
+    orvtest::pump(150);
+    EXPECT_EQ(b->z(), 2);
+
+    // Automation.
+    EXPECT_EQ(grid->activateItemByChannel("a"), 0) << "channel ids match ignoring case";
+    EXPECT_EQ(grid->activeVideoItemID(), ga);
+    EXPECT_EQ(grid->activateItemByGuid("nope"), 1);
+    EXPECT_EQ(grid->activateItemByChannel("Z"), 1);
+    QString guid;
+    EXPECT_TRUE(grid->setChannelAtCell(3, 3, "C", &guid));
+    EXPECT_EQ(grid->findVideoItemData(guid)->rect, QRect(2, 2, 1, 1));
+    EXPECT_EQ(grid->findVideoItemData(guid)->channelID, "C");
+    EXPECT_TRUE(grid->setChannelAtCell(3, 3, "D", &guid)) << "an exact 1 x 1 tile changes its channel";
+    EXPECT_EQ(grid->getItemCount(), 3);
+    host.unknown << "E";
+    EXPECT_FALSE(grid->setChannelAtCell(4, 4, "E"));
+    EXPECT_FALSE(grid->setChannelAtCell(0, 1, "C"));
+    // A cell covered by a larger tile is refused instead of overlapped.
+    VideoItemData* entry = grid->findVideoItemData(guid);
+    entry->rect = QRect(2, 2, 2, 2);
+    EXPECT_FALSE(grid->setChannelAtCell(4, 4, "F"));
+    EXPECT_EQ(grid->getItemCount(), 3);
+    const auto tiles = grid->describeItems();
+    ASSERT_EQ(tiles.size(), 3);
+    for (const auto& t : tiles)
+        EXPECT_EQ(t.kind, "camera");
+}
+
+TEST_F(GridTest, ViewLoadSaveAndLoadAgain)
+{
+    // A 2 x 2 view of four cameras, as the demo server stores it, with a
+    // 3 x 4 matrix.
+    const QString id = host.addEmptyView("All cameras", "");
+    QArdunView* view = host.view(id);
+    view->setRows(3);
+    view->setCols(4);
+    for (int i = 0; i < 4; ++i) {
+        auto* cell = new QArdunCameraCell;
+        cell->setGuid(QStringLiteral("CELL%1").arg(i));
+        cell->setChannelID(QStringLiteral("CH%1").arg(i));
+        cell->setAutoStreamEnabled(i != 3);
+        cell->setStreamIndex(1);
+        view->addCell(i % 2, 1, i / 2, 1, cell);
+    }
+    grid->setProperty("activeViewId", QString());
+    QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, id));
+    EXPECT_EQ(grid->property("activeViewId").toString(), id);
+    EXPECT_EQ(grid->getItemCount(), 4);
+    EXPECT_EQ(grid->insertedRows(), QList<int>{2});
+    EXPECT_EQ(grid->insertedCols(), QList<int>{3});
+    EXPECT_EQ(grid->matrixRect(), QRect(0, 0, 4, 3));
+    EXPECT_EQ(grid->activeVideoItemID(), "CELL0");
+    QQuickItem* manual = grid->getVideoItem("CELL3");
+    ASSERT_NE(manual, nullptr);
+    EXPECT_EQ(manual->property("streamId").toInt(), 1);
+    EXPECT_FALSE(manual->property("autoSelectStreamEnabled").toBool());
+
+    // Moved to start at (3, 2) and saved: the view starts at (0, 0) again.
+    for (const QString& g : QStringList{"CELL0", "CELL1", "CELL2", "CELL3"})
+        grid->findVideoItemData(g)->rect.translate(3, 2);
+    grid->emptyGrid();
+    QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, QString()));
+    QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, id));
+    for (const QString& g : QStringList{"CELL0", "CELL1", "CELL2", "CELL3"})
+        grid->findVideoItemData(g)->rect.translate(3, 2);
+    grid->updateItemsBounds();
+    grid->saveGridToExistingView(id);
+    ASSERT_EQ(view->cells().size(), 4);
+    QMap<QString, QPoint> places;
+    for (QArdunLayoutCell* cell : view->cells())
+        places.insert(cell->guid(), QPoint(cell->col(), cell->row()));
+    EXPECT_EQ(places.value("CELL0"), QPoint(0, 0));
+    EXPECT_EQ(places.value("CELL3"), QPoint(1, 1));
+    EXPECT_EQ(view->cols(), 2);
+    EXPECT_EQ(view->rows(), 2);
+
+    // A clone gets new 32-digit guids.
+    const QString copyId = grid->saveGridToNewView("Copy", "described");
+    QArdunView* copy = host.view(copyId);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->description(), "described");
+    EXPECT_EQ(host.saved, QStringList{copyId});
+    ASSERT_EQ(copy->cells().size(), 4);
+    for (QArdunLayoutCell* cell : copy->cells()) {
+        EXPECT_EQ(cell->guid().size(), 32);
+        EXPECT_FALSE(places.contains(cell->guid()));
+        EXPECT_EQ(cell->guid(), cell->guid().toUpper());
+    }
+
+    // Loaded again: the same cells.
+    QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, copyId));
+    EXPECT_EQ(grid->getItemCount(), 4);
+    EXPECT_EQ(grid->matrixRect(), QRect(0, 0, 2, 2));
+}
