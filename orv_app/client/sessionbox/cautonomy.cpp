@@ -788,6 +788,10 @@ void CAutonomy::onNotifyQuickData()
     }
     copy.notice_reason.type = static_cast<int32_t>(NoticeType::Quick_Data);
     queue->MarkTopicLoaded(4);
+    // Delivered before the topics that depend on it are asked for: their
+    // answers arrive on the agent's thread and must find the cameras (and the
+    // lists the quick data replaces) in place.
+    deliver(copy);
     if (queue->IsTopicSupported(5))
         queue->RequestPtzList();
     if (queue->IsNoticeSupported(18, 18000)) {
@@ -808,7 +812,6 @@ void CAutonomy::onNotifyQuickData()
         QueryEmapData();
         QueryViewData();
     }
-    deliver(copy);
 }
 
 // The fisheye and projection tables are refreshed alike: under the cache

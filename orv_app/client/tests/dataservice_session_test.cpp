@@ -69,7 +69,10 @@ public:
     }
     uint32_t Stop() override
     {
-        ++m_rec->stops;
+        // The service stops the box on its own thread; Uninit's own stop on
+        // the releaser thread is not the service's.
+        if (QThread::currentThread() == thread())
+            ++m_rec->stops;
         return CAutonomy::Stop();
     }
     void SetNasOSType(int32_t type) override { m_rec->nasType = type; }

@@ -50,7 +50,14 @@ void pushNotice(int type, int action, const std::string& commandId,
 
 TEST_F(AutonomyTest, StartUpChainRunsInOrderAndDeliversTheFourCameras)
 {
-    auto b = startBox();
+    // A slow owner: the answers to the topics that follow the quick data must
+    // still reach it after the quick data itself.
+    auto b = std::make_unique<StartedBox>();
+    b->sink->onData = [](ArdunAgentData::ArdunServerInfo* info) {
+        if (info->notice_reason.type == 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    startBox(*b);
     ASSERT_TRUE(waitFor([&] {
         const auto log = noticeRequests();
         return indexOf(log, 5, 5000) >= 0 && indexOf(log, 7, 7000) >= 0 && indexOf(log, 26, 0) >= 0;
@@ -70,8 +77,16 @@ TEST_F(AutonomyTest, StartUpChainRunsInOrderAndDeliversTheFourCameras)
         EXPECT_GT(indexOf(log, type, action), quick) << type << "/" << action;
     EXPECT_LT(indexOf(log, 7, 7000), indexOf(log, 5, 5000));
     EXPECT_EQ(1, b->sink->connected.load());
+    ASSERT_TRUE(waitFor([&] { return b->sink->count(20) > 0 && b->sink->count(24) > 0; }));
     {
         std::lock_guard<std::mutex> l(b->sink->m);
+        const auto first = [&](int32_t type) {
+            return std::find_if(b->sink->notices.begin(), b->sink->notices.end(),
+                                [&](const auto& n) { return n.first == type; }) -
+                   b->sink->notices.begin();
+        };
+        for (int32_t type : {20, 24})
+            EXPECT_LT(first(2), first(type)) << type;
         EXPECT_EQ((std::vector<std::string>{"Entrance", "Parking", "Lobby", "Warehouse"}), b->sink->quickDataChannels);
     }
     IFederateBox::ChannelList channels;

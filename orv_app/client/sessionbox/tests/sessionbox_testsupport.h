@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -109,9 +110,18 @@ struct StartedBox {
     }
 };
 
+inline void startBox(StartedBox& box, bool waitQuickData = true, const std::string& user = "admin");
+
 inline std::unique_ptr<StartedBox> startBox(bool waitQuickData = true, const std::string& user = "admin")
 {
     auto b = std::make_unique<StartedBox>();
+    startBox(*b, waitQuickData, user);
+    return b;
+}
+
+inline void startBox(StartedBox& box, bool waitQuickData, const std::string& user)
+{
+    StartedBox* b = &box;
     b->box = CreateFederateBox(0);
     EXPECT_EQ(0u, b->box->Init(0, "127.0.0.1", sim().httpPort(), "", 0, user.c_str(), user.c_str(), 0, "", ""));
     EXPECT_EQ(0u, b->box->SetNotify(b->sink.get()));
@@ -121,7 +131,6 @@ inline std::unique_ptr<StartedBox> startBox(bool waitQuickData = true, const std
     if (waitQuickData) {
         EXPECT_TRUE(waitFor([&] { return b->sink->count(2) > 0; })) << "no quick data";
     }
-    return b;
 }
 
 } // namespace boxtest
