@@ -122,6 +122,10 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
 
     for (auto sig : {&ZoltDataService::ipChanged, &ZoltDataService::portChanged, &ZoltDataService::useSSLChanged})
         connect(this, sig, this, &ZoltDataService::urlChanged);
+    // The shell's readers of these flags follow its state signal.
+    for (auto sig : {&ZoltDataService::isFederateChanged, &ZoltDataService::isKeldrumChanged,
+                     &ZoltDataService::loginProfileGUIDChanged, &ZoltDataService::loginRequestIDChanged})
+        connect(this, sig, this, &ZoltDataService::shellStateChanged);
 
     m_channelStatusTimer.setSingleShot(true);
     m_channelStatusTimer.setInterval(1000);
@@ -229,9 +233,20 @@ void ZoltDataService::adoptFederateBox(IFederateBox* box)
 
 void ZoltDataService::releaseFederateBox()
 {
+    if (m_federateBox.load() && m_sessionBoxBusy) {
+        qDebug() << "release federate box skipped: box busy, p2pConnecting:" << m_relayConnecting;
+        return;
+    }
     IFederateBox* box = m_federateBox.exchange(nullptr);
     if (!box)
         return;
+    {
+        // The session id went with the box; a new box signs in anew.
+        QMutexLocker lock(&m_sidMutex);
+        m_sid.clear();
+        m_sntCode.clear();
+    }
+    m_connectingMethod.clear();
     qDebug() << "release federate box";
     box->Stop();
     if (!m_releaserThread) {
@@ -306,6 +321,7 @@ void ZoltDataService::setIp(const QString& ip)
     if (ip == m_ip)
         return;
     m_ip = ip;
+    refreshLoginUrl();
     emit ipChanged();
 }
 
@@ -314,6 +330,7 @@ void ZoltDataService::setPort(uint port)
     if (port == m_port)
         return;
     m_port = port;
+    refreshLoginUrl();
     emit portChanged();
 }
 
@@ -322,7 +339,19 @@ void ZoltDataService::setUseSSL(bool on)
     if (on == m_useSSL)
         return;
     m_useSSL = on;
+    refreshLoginUrl();
     emit useSSLChanged();
+}
+
+void ZoltDataService::refreshLoginUrl()
+{
+    QUrl server;
+    server.setScheme(m_useSSL ? QStringLiteral("https") : QStringLiteral("http"));
+    server.setHost(m_ip);
+    if (m_port > 0 && m_port < 65536)
+        server.setPort(int(m_port));
+    m_serverUrl = server;
+    emit shellStateChanged();
 }
 
 void ZoltDataService::setUsername(const QString& name)
@@ -343,10 +372,86 @@ void ZoltDataService::setNasOSType(int type)
 
 void ZoltDataService::setSessionFlags(bool isFederate, bool isKeldrum, bool isGuard)
 {
-    m_isFederate = isFederate;
-    m_isKeldrum = isKeldrum;
+    setIsFederate(isFederate);
+    setIsKeldrum(isKeldrum);
     m_isGuard = isGuard;
     emit shellStateChanged();
+}
+
+void ZoltDataService::setIsWebLogin(bool on)
+{
+    if (m_isWebLogin.exchange(on) == on)
+        return;
+    qDebug() << "webLogin:" << on;
+    emit isWebLoginChanged();
+}
+
+void ZoltDataService::setPassword(const QString& password)
+{
+    if (password == m_password)
+        return;
+    m_password = password;
+    emit passwordChanged();
+}
+
+QString ZoltDataService::url() const
+{
+    const QString path = m_isFederate ? QStringLiteral("orvcenter") : m_apiPrefix;
+    const QString s = m_useSSL ? QStringLiteral("s") : QString();
+    QString host = formatHostForUrl(m_ip);
+    host.replace(QLatin1Char('%'), QLatin1String("%25"));
+    if (m_port == (m_useSSL ? 443u : 80u))
+        return QStringLiteral("http%1://%2/%3").arg(s, host, path);
+    return QStringLiteral("http%1://%2:%3/%4").arg(s, host).arg(m_port).arg(path);
+}
+
+void ZoltDataService::setDarosTokenType(const QString& type)
+{
+    if (type == m_darosTokenType)
+        return;
+    m_darosTokenType = type;
+    emit darosTokenTypeChanged();
+}
+
+void ZoltDataService::setLoginRequestID(qlonglong id)
+{
+    if (id == m_loginRequestID)
+        return;
+    m_loginRequestID = id;
+    emit loginRequestIDChanged();
+}
+
+void ZoltDataService::setLoginProfileGUID(const QString& guid)
+{
+    if (guid == m_loginProfileGUID)
+        return;
+    m_loginProfileGUID = guid;
+    qDebug().noquote() << "[dataService] setLoginProfileGUID:" << guid;
+    emit loginProfileGUIDChanged();
+}
+
+void ZoltDataService::setIsFederate(bool on)
+{
+    if (on == m_isFederate)
+        return;
+    m_isFederate = on;
+    emit isFederateChanged();
+}
+
+void ZoltDataService::setIsKeldrum(bool on)
+{
+    if (on == m_isKeldrum)
+        return;
+    m_isKeldrum = on;
+    emit isKeldrumChanged();
+}
+
+void ZoltDataService::setApiPrefix(const QString& prefix)
+{
+    if (prefix == m_apiPrefix)
+        return;
+    m_apiPrefix = prefix;
+    emit apiPrefixChanged();
 }
 
 QWebSocket* ZoltDataService::openAgentSocket(const QUrl& url)
@@ -369,41 +474,6 @@ void ZoltDataService::connectLocalSecureSockets()
         m_agentLink = openAgentSocket(QUrl(QStringLiteral("wss://localhost:9184")));
     if (!m_instanceRegistry)
         m_instanceRegistry = openAgentSocket(QUrl(QStringLiteral("wss://localhost:9143")));
-}
-
-void ZoltDataService::parseLoginArguments(const QStringList& arguments)
-{
-    QString launchUrl;
-    for (const QString& arg : arguments) {
-        if (arg.startsWith(QLatin1String("-noevent")))
-            m_noEvent = true;
-        if (launchUrl.isEmpty() && (arg.startsWith(QLatin1String("orvpro")) || arg.startsWith(QLatin1String("duvra"))))
-            launchUrl = arg;
-    }
-    if (launchUrl.isEmpty()) {
-        qDebug() << "Login Type: OS";
-        return;
-    }
-    openWithUrl(QUrl(launchUrl));
-}
-
-void ZoltDataService::openWithUrl(const QUrl& url)
-{
-    qDebug() << "Login Type: Web";
-    m_user = url.userName();
-    m_password = url.password();
-    QUrl server;
-    server.setScheme(QStringLiteral("https"));
-    server.setHost(url.host());
-    if (url.port() > 0)
-        server.setPort(url.port());
-    m_serverUrl = server;
-    setIp(url.host());
-    if (url.port() > 0)
-        setPort(uint(url.port()));
-    m_isWebLogin = true;
-    emit isWebLoginChanged();
-    setSessionId(m_password.isEmpty() ? m_user : m_password);
 }
 
 QStringList ZoltDataService::maskUrlSecretsInList(const QStringList& list)

@@ -17,6 +17,7 @@
 #include "serverdata/noticetype.h"
 
 #include <QFutureWatcher>
+#include <QHostInfo>
 #include <QHash>
 #include <QJsonObject>
 #include <QMap>
@@ -40,6 +41,7 @@ class QArdunAccessRight;
 class QArdunBookmarkData;
 class QArdunEventLog;
 class QArdunChannel;
+class QNetworkAccessManager;
 class QArdunView;
 class QThread;
 class QWebSocket;
@@ -49,13 +51,23 @@ class ZoltDataService : public QObject, public IFederateBoxNotify {
     Q_OBJECT
     Q_PROPERTY(QString sid READ getSessionId WRITE setSessionId NOTIFY sidChanged)
     Q_PROPERTY(bool quickDataReady READ quickDataReady NOTIFY quickDataReadyChanged)
-    Q_PROPERTY(bool isWebLogin READ isWebLogin NOTIFY isWebLoginChanged)
+    Q_PROPERTY(bool isWebLogin READ isWebLogin WRITE setIsWebLogin NOTIFY isWebLoginChanged)
     Q_PROPERTY(bool isLoggedIn READ isLoggedIn NOTIFY isLoggedInChanged)
     Q_PROPERTY(int connectStatus READ connectStatus NOTIFY connectStatusChanged)
     Q_PROPERTY(QString ip READ ip WRITE setIp NOTIFY ipChanged)
     Q_PROPERTY(uint port READ port WRITE setPort NOTIFY portChanged)
     Q_PROPERTY(bool useSSL READ useSSL WRITE setUseSSL NOTIFY useSSLChanged)
+    Q_PROPERTY(QString url READ url NOTIFY urlChanged)
     Q_PROPERTY(QString username READ username WRITE setUsername NOTIFY usernameChanged)
+    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
+    Q_PROPERTY(QString darosTokenType READ darosTokenType NOTIFY darosTokenTypeChanged)
+    Q_PROPERTY(qlonglong loginRequestID READ loginRequestID WRITE setLoginRequestID NOTIFY loginRequestIDChanged)
+    Q_PROPERTY(QString loginProfileGUID READ loginProfileGUID WRITE setLoginProfileGUID NOTIFY loginProfileGUIDChanged)
+    Q_PROPERTY(bool isRelaunch READ isRelaunch NOTIFY isRelaunchChanged)
+    Q_PROPERTY(bool isLocalHost READ isLocalHost NOTIFY isLocalHostChanged)
+    Q_PROPERTY(int defaultChannelIndex READ defaultChannelIndex CONSTANT)
+    Q_PROPERTY(bool isFederate READ isFederate WRITE setIsFederate NOTIFY isFederateChanged)
+    Q_PROPERTY(bool isKeldrum READ isKeldrum WRITE setIsKeldrum NOTIFY isKeldrumChanged)
     Q_PROPERTY(QString serverVersion READ serverVersion NOTIFY serverVersionChanged)
     Q_PROPERTY(QString hostname READ hostname NOTIFY hostnameChanged)
     Q_PROPERTY(bool isVodiz READ isVodiz NOTIFY isVodizChanged)
@@ -65,20 +77,15 @@ class ZoltDataService : public QObject, public IFederateBoxNotify {
     Q_PROPERTY(QObject* viewModel READ viewModelObject CONSTANT)
     Q_PROPERTY(bool hasAvailableView READ hasAvailableView NOTIFY viewModelChanged)
     Q_PROPERTY(int logCount READ logCount NOTIFY logCountChanged)
+    Q_PROPERTY(QString apiPrefix READ apiPrefix WRITE setApiPrefix NOTIFY apiPrefixChanged)
     // Members the main window shell reads and calls (zoltdataservice_shell.cpp).
     Q_PROPERTY(bool justLoggedIn MEMBER m_justLoggedIn NOTIFY shellStateChanged)
-    Q_PROPERTY(bool isFederate MEMBER m_isFederate NOTIFY shellStateChanged)
-    Q_PROPERTY(double loginRequestID MEMBER m_loginRequestID NOTIFY shellStateChanged)
-    Q_PROPERTY(QString loginProfileGUID MEMBER m_loginProfileGUID NOTIFY shellStateChanged)
     Q_PROPERTY(bool isGuard MEMBER m_isGuard NOTIFY shellStateChanged)
     Q_PROPERTY(int unfinishedTaskNum MEMBER m_unfinishedTaskNum NOTIFY shellStateChanged)
     Q_PROPERTY(bool viewDataReady MEMBER m_viewDataReady NOTIFY viewDataReadyChanged)
-    Q_PROPERTY(bool isKeldrum MEMBER m_isKeldrum NOTIFY shellStateChanged)
     Q_PROPERTY(QString serverOSType MEMBER m_serverOSType NOTIFY shellStateChanged)
-    Q_PROPERTY(QString apiPrefix MEMBER m_apiPrefix NOTIFY apiPrefixChanged)
     Q_PROPERTY(bool isKLX MEMBER m_isKLX NOTIFY shellStateChanged)
     Q_PROPERTY(QString loginAddress READ loginAddress NOTIFY shellStateChanged)
-    Q_PROPERTY(int defaultChannelIndex MEMBER m_defaultChannelIndex NOTIFY shellStateChanged)
     Q_PROPERTY(QObject* deepSearch READ deepSearchObject CONSTANT)
     Q_PROPERTY(QObject* eventRuleModel READ eventRuleModel CONSTANT)
     Q_PROPERTY(QObject* localMultiServerControl READ localMultiServerControl CONSTANT)
@@ -153,12 +160,31 @@ public:
     // instance registry). Failures are logged; the links stay closed.
     void connectLocalSecureSockets();
 
-    // Reads "-noevent" and the first launch URL ("orvpro…" or "duvra…").
-    // Without one it logs "Login Type: OS".
+    // Reads "-noevent", "-launchurl-file=PATH" and the first launch URL
+    // ("orvpro…" or "duvra…"). Without one it logs "Login Type: OS".
     void parseLoginArguments(const QStringList& arguments);
-    // Fills the login from a launch URL; `sid` becomes its password part, or
-    // its user-name part when that is empty.
-    void openWithUrl(const QUrl& url);
+    // Fills the login fields from a launch URL and starts the web-login
+    // continuation; false (nothing changed) for any other scheme.
+    bool openWithUrl(const QUrl& url);
+    // A copy for logging: a password becomes "***", else a user name.
+    static QUrl maskLaunchUrlForLog(const QUrl& url);
+    // Reads and deletes a launch-URL file: a regular file of this user, mode
+    // 0600, no symbolic link, at most 64 KiB. Empty on refusal (`why` says
+    // what was wrong).
+    static QString readLaunchUrlFile(const QString& path, QString* why = nullptr);
+    // The web-login step after the platform check of a launch URL.
+    void continueWebLogin(bool hasPass, const QUrl& url);
+    // Reads "/orventry" of the login host (bounded), applies its product
+    // prefix and system, then runs `then` whatever the outcome.
+    void checkNasPlatform(std::function<void()> then);
+    static constexpr int kPlatformCheckMs = 15000;
+    // The launch URL's credential blob: the record form this client writes,
+    // or the older AES-128-ECB form under the "credentialBlobKey" setting.
+    // False (and empty texts) when it cannot be read.
+    static bool decryptCryptData(const std::string& blob, std::string& userName, std::string& passwordBase64);
+    static QString encryptCryptData(const QString& userName, const QString& passwordBase64);
+    // "meros", "daros", "daros_klx", "peloscloud" to nasOSType.
+    void setNasOsTypeText(const QString& type);
 
     // A copy of `list` with every URL's user information and the values of
     // secret-bearing query items replaced by "***", for logging an argument
@@ -191,6 +217,7 @@ public:
     bool quickDataReady() const { return m_quickDataReady.load(); }
     void setQuickDataReady(bool ready);
     bool isWebLogin() const { return m_isWebLogin.load(); }
+    void setIsWebLogin(bool on);
     bool isLoggedIn() const { return m_isLoggedIn.load(); }
     bool noEvent() const { return m_noEvent.load(); }
     QString loginUser() const { return m_user; }
@@ -204,7 +231,26 @@ public:
     void setUseSSL(bool on);
     QString username() const { return m_user; }
     void setUsername(const QString& name);
-    void setPassword(const QString& password) { m_password = password; }
+    QString password() const { return m_password; }
+    void setPassword(const QString& password);
+    QString url() const;
+    QString darosTokenType() const { return m_darosTokenType; }
+    void setDarosTokenType(const QString& type);
+    qlonglong loginRequestID() const { return m_loginRequestID; }
+    void setLoginRequestID(qlonglong id);
+    QString loginProfileGUID() const { return m_loginProfileGUID; }
+    void setLoginProfileGUID(const QString& guid);
+    bool isRelaunch() const { return m_isRelaunch; }
+    bool isLocalHost() const { return m_isLocalHost; }
+    int defaultChannelIndex() const { return m_defaultChannelIndex; }
+    bool isFederate() const { return m_isFederate; }
+    void setIsFederate(bool on);
+    bool isKeldrum() const { return m_isKeldrum; }
+    void setIsKeldrum(bool on);
+    void setApiPrefix(const QString& prefix);
+    QString cryptData() const { return m_cryptData; }
+    QString refreshToken() const { return m_refreshToken; }
+    QString clientId() const { return m_clientId; }
     void setLoginReplyUsername(const QString& name) { m_loginReplyUsername = name; }
     QString serverVersion() const { return m_serverVersion; }
     QString hostname() const { return m_hostname; }
@@ -413,8 +459,29 @@ public:
     QObject* deepSearchObject() const { return m_deepSearch; }
     QObject* eventRuleModel() const { return m_eventRuleModel; }
     QObject* localMultiServerControl() const { return m_localMultiServerControl; }
-    Q_INVOKABLE void setupArdunAgent(bool normalLogin);
-    Q_INVOKABLE void authentication(bool isVodiz, double requestID);
+    // ---- sign-in (zoltdataservice_login.cpp) ----
+    // (Re)creates the session box for the login fields now set; with reset
+    // false a present box is kept.
+    Q_INVOKABLE void setupArdunAgent(bool reset);
+    Q_INVOKABLE void setupArdunAgent() { setupArdunAgent(true); }
+    // Signs in with the login fields; waits (bounded) in a local event loop
+    // while the box call runs on the pool. True on success and when a second
+    // step is asked for.
+    Q_INVOKABLE bool authentication(bool isVodiz = false, qlonglong requestID = -1);
+    Q_INVOKABLE bool twoStepAuthentication(bool isCode, QString code);
+    Q_INVOKABLE void continueLogin();
+    Q_INVOKABLE bool abortAllCGI();
+    // 1: a box exists and is initialised; 0: Init failed; -1: no box.
+    int createArdunAgent();
+    bool sessionBoxBusy() const { return m_sessionBoxBusy.load(); }
+    // Waits of the sign-in (tests shorten them): password, trusted-device
+    // retry, token and two-step waits.
+    struct LoginWaits {
+        int authMs = 30000, retryMs = 15000, darosMs = 15000, twoStepMs = 15000;
+    };
+    void setLoginWaits(const LoginWaits& w) { m_loginWaits = w; }
+    // Reads the "savePwd" user setting (false while it does not exist).
+    bool savePasswordSetting() const;
     Q_INVOKABLE bool checkHasUnsaveData() const { return false; }
     Q_INVOKABLE void sendCommandToAgent(const QString& command);
     Q_INVOKABLE void logout();
@@ -448,6 +515,16 @@ signals:
     void serverVersionChanged();
     void hostnameChanged();
     void isVodizChanged();
+    void passwordChanged();
+    void darosTokenTypeChanged();
+    void loginRequestIDChanged();
+    void loginProfileGUIDChanged();
+    void isRelaunchChanged();
+    void isLocalHostChanged();
+    void isFederateChanged();
+    void isKeldrumChanged();
+    void zidReauthRequiredOnConnect(QString userID, QString cloudDeviceName);
+    void zidLoginFailed(int accessTokenRet);
     void nasOSTypeChanged();
     void apiPrefixChanged();
     void viewDataReadyChanged();
@@ -521,6 +598,8 @@ public slots:
     void reinsertOverwrittenLog(QArdunEventLog* eventLog);
     void onRecordingCodecInfoReady();
     void autoUpdateTimeline();
+    void onHostLookedUp(const QHostInfo& info);
+    void onLocalAddressProbed();
 
 private:
     ZoltDataService();
@@ -535,6 +614,17 @@ private:
     bool hasVideoRight(const QString& channelId) const;
     QArdunChannel* channelByIndex(int index) const;
     void setLoggedIn(bool on);
+    // Runs `call` on the pool and waits for it in a local event loop for at
+    // most `ms` (ended early by abortLoopExec when `abortable`). False when it
+    // did not finish, or when the service went away meanwhile (`gone`).
+    bool waitForPoolCall(std::function<uint32_t()> call, int ms, bool abortable, uint32_t* result, bool* gone);
+    bool darosAuthentication(IFederateBox* box, qlonglong requestID);
+    void resetAccessRight();
+    bool merosAuthentication(IFederateBox* box, qlonglong requestID);
+    bool failAuthentication(uint32_t code);
+    static QString maskSessionId(const QString& sid);
+    void normaliseLoginHost();
+    void refreshLoginUrl();
     void finishRenewal(uint32_t code, const QString& newSid);
 
     std::atomic<IFederateBox*> m_federateBox{nullptr};
@@ -563,6 +653,23 @@ private:
     bool m_isVodiz = false;
     int m_nasOSType = Meros;
     QString m_apiPrefix = QStringLiteral("orvpro");
+    QString m_darosTokenType;
+    QString m_cryptData;
+    QString m_refreshToken;
+    QString m_clientId;
+    bool m_isRelaunch = false;
+    bool m_isLocalHost = false;
+    QString m_localAddress;
+    QMap<QString, QString> m_resolvedHostAddresses;
+    QFutureWatcher<QString>* m_localAddressWatcher = nullptr;
+    std::atomic_bool m_sessionBoxBusy{false};
+    std::atomic<qint64> m_lastLoginRequestId{0};
+    bool m_relayConnecting = false;
+    QString m_connectingMethod;
+    QString m_userID;
+    QString m_deviceID;
+    LoginWaits m_loginWaits;
+    QNetworkAccessManager* m_platformNam = nullptr;
     bool m_useZidLogin = false;
     int m_connectStatus = Disconnected;
     std::atomic_bool m_quickDataReady{false};
@@ -607,6 +714,11 @@ private:
         {
             QMutexLocker lock(&mutex);
             return items.size();
+        }
+        void clear()
+        {
+            QMutexLocker lock(&mutex);
+            items.clear();
         }
     };
     Pending<ArdunAgentData::ChannelInformation::ChannelObj> m_pendingCameraChanges;
@@ -666,7 +778,7 @@ private:
     // Shell state.
     bool m_justLoggedIn = false;
     bool m_isFederate = false;
-    double m_loginRequestID = 0;
+    qlonglong m_loginRequestID = 0;
     QString m_loginProfileGUID;
     bool m_isGuard = false;
     int m_unfinishedTaskNum = 0;

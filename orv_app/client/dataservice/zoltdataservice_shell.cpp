@@ -1,7 +1,5 @@
 // Data-service members the main window shell drives: the login steps it
 // starts, agent commands, the restore text and the platform-probe results.
-// The sign-in steps (agent set-up, authentication) are not built yet: each
-// logs that and reports nothing as done.
 
 #include "dataservice/zoltdataservice.h"
 
@@ -22,36 +20,10 @@ void ZoltDataService::setLoginUrl(const QUrl& url)
     emit shellStateChanged();
 }
 
-void ZoltDataService::setupArdunAgent(bool normalLogin)
-{
-    qDebug() << "server agent set-up not built; normal login" << normalLogin;
-}
-
-void ZoltDataService::authentication(bool isVodiz, double requestID)
-{
-    qDebug() << "authentication not built; request" << qint64(requestID);
-    emit authenticationRequested(isVodiz, requestID);
-}
-
 void ZoltDataService::sendCommandToAgent(const QString& command)
 {
     m_sentAgentCommands << command;
     qDebug() << "agent command" << command;
-}
-
-void ZoltDataService::logout()
-{
-    if (m_logoutInProgress.exchange(true)) {
-        qDebug() << "logout: already in progress, skipped";
-        return;
-    }
-    sendAutomationUnregister();
-    stop();
-    setSessionId(QString());
-    setLoggedIn(false);
-    m_viewDataReady = false;
-    emit shellStateChanged();
-    m_logoutInProgress = false;
 }
 
 void ZoltDataService::updateUnfinishTask() {}

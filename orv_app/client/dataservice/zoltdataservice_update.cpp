@@ -452,20 +452,6 @@ void ZoltDataService::clearLogs()
     m_lastQueriedLogTime = 0;
 }
 
-void ZoltDataService::clearData()
-{
-    clearLogs();
-    clearAllBookmarks();
-    m_mapBookmarkCount.clear();
-    m_ptzAwaitingChannel.clear();
-    {
-        QMutexLocker lock(&m_serverInfoMutex);
-        m_serverInfo.channel_information = {};
-        m_serverInfo.metadata = std::make_shared<UserAddedResource::MetaData>();
-    }
-    setQuickDataReady(false);
-}
-
 void ZoltDataService::onNotifyBookmarkAllData()
 {
     using MetaDataObj = UserAddedResource::MetaData::MetaDataObj;

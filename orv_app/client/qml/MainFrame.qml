@@ -170,9 +170,26 @@ Item {
     }
     Loader {
         id: loginLoader
+        objectName: "loginLoader"
         active: false
+        anchors.fill: parent
+        z: 6000
         source: "qrc:/LoginDialog.qml"
-        onStatusChanged: if (status === Loader.Error) console.log("login dialog not built")
+        onLoaded: {
+            item.frame = main_root
+            item.signedIn.connect(main_root.hideLoginDialog)
+        }
+    }
+    function hideLoginDialog() {
+        loginDialogShown = false
+        loginLoader.active = false
+        globalData.showBgOverlay = false
+    }
+    // A failure of a login the dialog did not start (launch URL) is shown in it.
+    function showLoginFailure(text) {
+        showLoginDialog()
+        if (loginLoader.item)
+            loginLoader.item.showError(text)
     }
 
     InfoPopup {

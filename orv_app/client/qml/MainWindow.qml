@@ -406,6 +406,22 @@ ApplicationWindow {
             dataService.authentication(probeResult.vodiz, probeRequestID)
     }
 
+    // The package check of a launch-URL login, bounded like the probe: a
+    // silent server sends the operator back to the login dialog.
+    property var packageRequest: null
+    Timer {
+        id: packageTimer
+        objectName: "packageTimer"
+        interval: 15000
+        onTriggered: {
+            const xhr = appwin.packageRequest
+            appwin.packageRequest = null
+            if (xhr)
+                xhr.abort()
+            dataService.isWebLogin = false
+            frame.showLoginFailure(qsTr("The server did not answer."))
+        }
+    }
     function packageCheck() {
         if (checkPlatformSuccess || dataService.isFederate || dataService.isKeldrum
                 || dataService.serverOSType === "Daros") {
@@ -413,21 +429,48 @@ ApplicationWindow {
             return
         }
         const xhr = new XMLHttpRequest()
+        packageRequest = xhr
         xhr.onreadystatechange = function() {
-            if (xhr.readyState !== XMLHttpRequest.DONE)
+            if (xhr.readyState !== XMLHttpRequest.DONE || appwin.packageRequest !== xhr)
                 return
+            appwin.packageRequest = null
+            packageTimer.stop()
             // Any answer the check cannot read falls back to the standard edition.
             connectServer(false)
         }
         xhr.open("GET", dataService.loginAddress + "/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid="
                  + encodeURIComponent(dataService.sid))
+        packageTimer.restart()
         xhr.send()
     }
 
+    // A launch URL with a password signs in by itself after its platform
+    // check; the connection waits for that sign-in's result.
+    property var connectAfterSignIn: undefined
     function connectServer(isVodiz) {
+        if (dataService.isWebLogin && dataService.sid === "") {
+            connectAfterSignIn = isVodiz
+            return
+        }
+        connectAfterSignIn = undefined
         setting.setEventEnabledRule(setting.loadEventSettingJSON(dataService.loginProfileGUID))
         dataService.run(isVodiz)
         appwin.requestActivate()
+    }
+    Connections {
+        target: dataService
+        function onAuthenticationResult(code) {
+            if (appwin.connectAfterSignIn === undefined)
+                return
+            const vodiz = appwin.connectAfterSignIn
+            if ((code >>> 0) === 0) {
+                Qt.callLater(function() { appwin.connectServer(vodiz) })
+            } else if ((code >>> 0) !== 0xD2300114) {
+                appwin.connectAfterSignIn = undefined
+                dataService.isWebLogin = false
+                frame.showLoginFailure(qsTr("Unable to connect to the server.") + " (0x" + (code >>> 0).toString(16) + ")")
+            }
+        }
     }
 
     // ---- Update check ----

@@ -38,3 +38,20 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     LABELS dataservice
     TIMEOUT 180)
 endif()
+if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(dataservice_signin_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_signin_test.cpp
+    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+    LABELS dataservice
+    TIMEOUT 180)
+endif()
+if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(dataservice_client_launch_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_client_launch_test.cpp
+    LIBS orv_simfixture Qt6::Core
+    LABELS xvfb
+    TIMEOUT 300)
+  if(TARGET dataservice_client_launch_test)
+    add_dependencies(dataservice_client_launch_test OrvProClient)
+  endif()
+endif()

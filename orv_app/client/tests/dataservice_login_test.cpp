@@ -27,7 +27,7 @@ TEST(DataServiceLogin, SessionIdFromLaunchUrl)
     } cases[] = {
         {{"OrvProClient"}, "", false},
         {{"OrvProClient", "orvpro://admin:abc123@10.0.0.5:8080/"}, "abc123", true},
-        {{"OrvProClient", "duvra://sessiononly@host/"}, "sessiononly", true}, // empty password: user part
+        {{"OrvProClient", "orvpro://sessiononly@h/"}, "sessiononly", true}, // empty password: user part
         {{"OrvProClient", "-x", "orvpro://u:first@h/", "orvpro://u:second@h/"}, "first", true},
         {{"OrvProClient", "ORVPRO://u:upper@h/"}, "first", true}, // case-sensitive prefix: ignored
     };

@@ -1,0 +1,159 @@
+// Logout and session reset: every QML-visible value goes back to signed out,
+// the session's objects are deleted a second later (bindings and queued
+// calls that still hold them drain first), and the notice queues the box
+// threads fill are emptied under their own mutexes, one at a time.
+#include "dataservice/zoltdataservice.h"
+
+#include "appstate/globaldata.h"
+#include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunview.h"
+#include "settings/listmodeltypes.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+void deleteAfterASecond(QObject* object)
+{
+    QTimer::singleShot(1000, object, &QObject::deleteLater);
+}
+} // namespace
+
+void ZoltDataService::resetAccessRight()
+{
+    if (m_accessright)
+        m_accessright->reset();
+}
+
+void ZoltDataService::logout()
+{
+    if (m_logoutInProgress.exchange(true)) {
+        qDebug() << "logout: already in progress, skipped";
+        return;
+    }
+    qDebug() << "logout";
+    sendAutomationUnregister();
+    emit sendCommandToAgentCode(4);
+    m_timelineAutoUpdateTimer.stop();
+    abortAllCGI();
+    setLoginProfileGUID(QString());
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    GlobalData* gd = GlobalData::instance();
+    if (app && gd) {
+        disconnect(app, &QGuiApplication::screenAdded, gd, &GlobalData::screenCountChanged);
+        disconnect(app, &QGuiApplication::screenRemoved, gd, &GlobalData::screenCountChanged);
+    }
+    setLoggedIn(false);
+    clearData();
+    stop();
+    if (app && gd) {
+        connect(app, &QGuiApplication::screenAdded, gd, &GlobalData::screenCountChanged, Qt::UniqueConnection);
+        connect(app, &QGuiApplication::screenRemoved, gd, &GlobalData::screenCountChanged, Qt::UniqueConnection);
+    }
+    if (!m_hostname.isEmpty()) {
+        m_hostname.clear();
+        emit hostnameChanged();
+    }
+    setConnectStatus(Disconnected);
+    // A later sign-in starts from its own session id.
+    setSessionId(QString());
+    m_logoutInProgress = false;
+}
+
+void ZoltDataService::clearData()
+{
+    // Flags back to signed out, each raising its signal only when it was set.
+    setQuickDataReady(false);
+    if (m_viewDataReady) {
+        m_viewDataReady = false;
+        emit viewDataReadyChanged();
+    }
+    if (m_emapDataReady) {
+        m_emapDataReady = false;
+        emit emapDataReadyChanged();
+    }
+    m_spareDataReady = false;
+    setIsFederate(false);
+    setIsKeldrum(false);
+    if (m_isGuard) {
+        m_isGuard = false;
+        emit shellStateChanged();
+    }
+    setDarosTokenType(QString());
+    setLoginRequestID(0);
+
+    // The queues the box threads fill, each under its own mutex. The
+    // recording-codec queue goes too: a late interval list of the old session
+    // must not reach the next one.
+    {
+        QMutexLocker lock(&m_timelineResultsMutex);
+        m_pendingTimelineResults.clear();
+    }
+    {
+        QMutexLocker lock(&m_autoUpdateMutex);
+        m_autoUpdateTimelineRequests.clear();
+    }
+    {
+        QMutexLocker lock(&m_timelineRequestsMutex);
+        m_pendingTimelineRequests.clear();
+    }
+    m_pendingLogs.clear();
+    m_pendingChannelStatus.clear();
+    m_pendingCameraChanges.clear();
+    m_pendingPtz.clear();
+    {
+        QMutexLocker lock(&m_codecMutex);
+        m_pendingCodecInfos.clear();
+    }
+    m_channelStatusTimer.stop();
+    m_timelineNotifyTimer.stop();
+    m_ptzAwaitingChannel.clear();
+
+    {
+        QMutexLocker lock(&m_serverInfoMutex);
+        m_serverInfo.notice_reason.type = int(ArdunAgentData::NoticeType::Error_Occured);
+        m_serverInfo.notice_reason.action = 0;
+        m_serverInfo.channel_information = {};
+        m_serverInfo.metadata = std::make_shared<ArdunAgentData::UserAddedResource::MetaData>();
+    }
+    m_nasOSType = Meros;
+    m_refreshToken.clear();
+    m_clientId.clear();
+    {
+        QMutexLocker lock(&m_failoverMutex);
+        m_spareTable.clear();
+        m_takeoverTable.clear();
+    }
+
+    clearAllBookmarks();
+    m_mapBookmarkCount.clear();
+    emit bookmarkAllDataChanged();
+    clearLogs();
+
+    // Views and cameras leave their models now; their objects stay valid
+    // for a second.
+    m_viewModel->clear();
+    for (QArdunView* view : std::as_const(m_viewTable))
+        deleteAfterASecond(view);
+    m_viewTable.clear();
+    emit viewModelChanged();
+
+    for (QArdunChannel* ch : std::as_const(m_channelTable)) {
+        m_cameraModel->removeRowByData(QVariant::fromValue<QObject*>(ch));
+        deleteAfterASecond(ch);
+    }
+    m_channelTable.clear();
+    m_cameraModel->clear();
+    emit cameraModelChanged();
+    if (m_isVodiz) {
+        m_isVodiz = false;
+        emit isVodizChanged();
+    }
+    setApiPrefix(QStringLiteral("orvpro"));
+    resetAccessRight();
+    if (GlobalData* gd = GlobalData::instance())
+        emit gd->timeZoneChanged();
+}

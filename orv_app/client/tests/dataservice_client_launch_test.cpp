@@ -1,0 +1,139 @@
+// The real OrvProClient under Xvfb, started with a launch URL in a private
+// launch-URL file, signs in to the simulator's demo server and reaches its
+// quick data: once with a session id the test obtained from the simulator,
+// once with the password (hasPass=1), for which the client signs in itself.
+// The file is gone afterwards and neither secret reaches a log.
+#include "SimulatorFixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+class ClientLaunchFile : public orvsim::SimulatorTest {
+protected:
+    void SetUp() override
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(m_home.isValid());
+        m_xvfb.start(xvfb,
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        ASSERT_TRUE(m_xvfb.waitForStarted(5000));
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains('\n') && t.elapsed() < 15000) {
+            m_xvfb.waitForReadyRead(500);
+            out += m_xvfb.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains('\n')) << "Xvfb reported no display";
+        m_display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
+    }
+
+    void TearDown() override
+    {
+        if (m_xvfb.state() != QProcess::NotRunning) {
+            m_xvfb.terminate();
+            if (!m_xvfb.waitForFinished(5000))
+                m_xvfb.kill();
+        }
+    }
+
+    QString writeLaunchFile(const QString& url)
+    {
+        const QString path = m_home.filePath(QStringLiteral("launch.url"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(url.toUtf8());
+        f.close();
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        return path;
+    }
+
+    QByteArray logs() const
+    {
+        QByteArray all;
+        const QString folder = m_home.path() + QStringLiteral("/data/ZOLT/OrvProClient/log");
+        for (const QFileInfo& fi : QDir(folder).entryInfoList({QStringLiteral("*.log")}, QDir::Files)) {
+            QFile f(fi.absoluteFilePath());
+            if (f.open(QIODevice::ReadOnly))
+                all += f.readAll();
+        }
+        return all;
+    }
+
+    // Starts the client with the file, waits (bounded) for its quick data,
+    // then ends it with SIGTERM. The client's own output on failure.
+    void runUntilQuickData(const QString& launchFile, const QByteArray& secret)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString h = m_home.path();
+        env.insert(QStringLiteral("HOME"), h);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), h + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("SSL_CERT_FILE"), QString::fromStdString(sim().caFile()));
+        env.insert(QStringLiteral("DISABLE_HANG_DETECT"), QStringLiteral("1"));
+        env.remove(QStringLiteral("ORVPROCLIENT_LOG_PATH"));
+        QProcess client;
+        client.setProcessEnvironment(env);
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.start(QString::fromLocal8Bit(qgetenv("ORV_BINARY_DIR")) + QStringLiteral("/bin/OrvProClient"),
+                     {QStringLiteral("-launchurl-file=") + launchFile});
+        ASSERT_TRUE(client.waitForStarted(10000));
+        QElapsedTimer t;
+        t.start();
+        bool ready = false;
+        while (!ready && t.elapsed() < 90000 && client.state() == QProcess::Running) {
+            client.waitForFinished(300);
+            ready = logs().contains("(after quickDataReady)");
+        }
+        const QByteArray output = client.readAll();
+        EXPECT_TRUE(ready) << "no quick data; output:\n" << output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(launchFile)) << "the launch-URL file was left on disk";
+        if (client.state() == QProcess::Running) {
+            client.terminate();
+            EXPECT_TRUE(client.waitForFinished(30000));
+            EXPECT_EQ(client.exitCode(), 0);
+        }
+        EXPECT_FALSE(logs().contains(secret)) << "a secret reached the log";
+    }
+
+    QTemporaryDir m_home;
+    QProcess m_xvfb;
+    QString m_display;
+};
+
+} // namespace
+
+TEST_F(ClientLaunchFile, SessionIdFromTheSimulatorReachesQuickData)
+{
+    const std::string sid = orvsim::adminSessionId(sim().httpPort());
+    ASSERT_FALSE(sid.empty());
+    const QString url =
+        QStringLiteral("orvpro://admin:%1@127.0.0.1:%2").arg(QString::fromStdString(sid)).arg(sim().httpPort());
+    runUntilQuickData(writeLaunchFile(url), QByteArray::fromStdString(sid));
+}
+
+TEST_F(ClientLaunchFile, PasswordSignsInByItselfAndReachesQuickData)
+{
+    const QByteArray passwordB64 = QByteArray("admin").toBase64();
+    const QString url = QStringLiteral("orvpro://admin:%1@127.0.0.1:%2?CryptData=noData&hasPass=1")
+                            .arg(QString::fromLatin1(passwordB64))
+                            .arg(sim().httpPort());
+    runUntilQuickData(writeLaunchFile(url), passwordB64);
+}

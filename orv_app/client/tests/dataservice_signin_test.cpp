@@ -1,0 +1,379 @@
+// Sign-in through the data service with the real session box and agent on
+// the simulator's demo server (password, wrong password, two-step,
+// superseded, aborted and timed-out sign-ins), the session it reaches and
+// the logout back to signed out; the launch URL reader, its private file and
+// the credential blob.
+#include "SimulatorFixture.h"
+#include "appstate/globaldata.h"
+#include "ardunagentresult.h"
+#include "cardunagent.h"
+#include "clienttestsupport.h"
+#include "dataservice/zoltdataservice.h"
+#include "serverobjects/qardunchannel.h"
+#include "settings/listmodeltypes.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::unique_ptr<orvsim::Simulator> g_sim;
+
+ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+void clearFaults()
+{
+    g_sim->control("DELETE", "/faults");
+}
+
+// The login fields of the dialog, a fresh box, and the sign-in.
+bool signIn(const QString& user, const QString& password, qlonglong requestID = -1)
+{
+    ZoltDataService* s = ds();
+    s->setIsWebLogin(false);
+    s->setIp(QStringLiteral("127.0.0.1"));
+    s->setPort(uint(g_sim->httpPort()));
+    s->setUseSSL(false);
+    s->setUsername(user);
+    s->setPassword(password);
+    s->setupArdunAgent(true);
+    if (requestID >= 0)
+        s->setLoginRequestID(requestID);
+    return s->authentication(false, requestID);
+}
+
+QList<uint> codes(const QSignalSpy& spy)
+{
+    QList<uint> out;
+    for (const auto& args : spy)
+        out << args.at(0).toUInt();
+    return out;
+}
+
+} // namespace
+
+TEST(DataServiceSignIn, PasswordWrongPasswordAndTwoStep)
+{
+    clearFaults();
+    const struct {
+        const char* user;
+        const char* password;
+        bool ok;
+        uint code;
+        bool boxKept;
+    } cases[] = {
+        {"admin", "admin", true, 0, true},
+        {"admin", "wrong", false, ServerDataResult::kLoginRejected, false},
+        {"secure", "secure", true, 0xD2300114, true},
+    };
+    for (const auto& c : cases) {
+        QSignalSpy result(ds(), &ZoltDataService::authenticationResult);
+        EXPECT_EQ(signIn(QString::fromLatin1(c.user), QString::fromLatin1(c.password)), c.ok) << c.user << c.password;
+        EXPECT_EQ(codes(result), QList<uint>{c.code}) << c.user << c.password;
+        EXPECT_EQ(ds()->federateBox() != nullptr, c.boxKept) << c.user << c.password;
+        EXPECT_EQ(ds()->getSessionId().isEmpty(), c.code != 0) << c.user;
+    }
+    // The second step of "secure": an empty code never reaches the server, a
+    // wrong one fails, the right one signs in.
+    QSignalSpy result(ds(), &ZoltDataService::authenticationResult);
+    EXPECT_FALSE(ds()->twoStepAuthentication(true, QString()));
+    EXPECT_FALSE(ds()->twoStepAuthentication(true, QStringLiteral("000000")));
+    EXPECT_TRUE(ds()->twoStepAuthentication(true, QStringLiteral("123456")));
+    EXPECT_EQ(codes(result), (QList<uint>{0xD2300115, 0xD2300115, 0}));
+    EXPECT_FALSE(ds()->getSessionId().isEmpty());
+    ds()->logout();
+}
+
+TEST(DataServiceSignIn, NoBoxSupersededAbortedAndTimedOut)
+{
+    clearFaults();
+    ZoltDataService* s = ds();
+    s->logout();
+    {
+        QSignalSpy result(s, &ZoltDataService::authenticationResult);
+        EXPECT_FALSE(s->authentication(false, -1));
+        EXPECT_EQ(codes(result), QList<uint>{0xD2403408});
+    }
+    // Every case's sign-in is answered 2 s late.
+    const char* slow = R"({"kind":"slow","delay":2.0,"path":"/cgi-bin/authLogin.cgi"})";
+    g_sim->control("POST", "/faults", slow);
+
+    // The screens moved on to request 8 while request 7 waited: silent.
+    {
+        QSignalSpy result(s, &ZoltDataService::authenticationResult);
+        QTimer::singleShot(300, s, [s] { s->setLoginRequestID(8); });
+        EXPECT_FALSE(signIn(QStringLiteral("admin"), QStringLiteral("admin"), 7));
+        EXPECT_TRUE(result.isEmpty());
+        EXPECT_NE(s->federateBox(), nullptr); // a superseded answer releases nothing
+    }
+    // The operator cancels: the wait ends at once with "no answer".
+    {
+        QSignalSpy result(s, &ZoltDataService::authenticationResult);
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(300, s, [s] { emit s->abortLoopExec(); });
+        EXPECT_FALSE(signIn(QStringLiteral("admin"), QStringLiteral("admin")));
+        EXPECT_LT(clock.elapsed(), 1900);
+        EXPECT_EQ(codes(result), QList<uint>{0xD2300001});
+        EXPECT_EQ(s->federateBox(), nullptr);
+    }
+    // The wait runs out.
+    {
+        s->setLoginWaits({600, 600, 600, 600});
+        QSignalSpy result(s, &ZoltDataService::authenticationResult);
+        EXPECT_FALSE(signIn(QStringLiteral("admin"), QStringLiteral("admin")));
+        EXPECT_EQ(codes(result), QList<uint>{0xD2300001});
+        s->setLoginWaits({});
+    }
+    clearFaults();
+}
+
+TEST(DataServiceSignIn, SessionReachesQuickDataAndLogoutSignsOut)
+{
+    clearFaults();
+    ZoltDataService* s = ds();
+    ASSERT_TRUE(signIn(QStringLiteral("admin"), QStringLiteral("admin")));
+    EXPECT_EQ(s->run(false), 0u);
+    ASSERT_TRUE(orvtest::waitFor([&] { return s->quickDataReady() && s->cameraModel()->rowCount() == 4; }, 15000));
+    EXPECT_TRUE(s->isLoggedIn());
+    QPointer<QObject> camera = s->cameraModel()->itemAt(0).value<QObject*>();
+    ASSERT_TRUE(camera);
+
+    QSignalSpy loggedIn(s, &ZoltDataService::isLoggedInChanged);
+    QSignalSpy quick(s, &ZoltDataService::quickDataReadyChanged);
+    QSignalSpy status(s, &ZoltDataService::connectStatusChanged);
+    s->logout();
+    EXPECT_FALSE(s->isLoggedIn());
+    EXPECT_FALSE(s->quickDataReady());
+    EXPECT_EQ(s->connectStatus(), int(ZoltDataService::Disconnected));
+    EXPECT_EQ(s->cameraModel()->rowCount(), 0);
+    EXPECT_TRUE(s->getSessionId().isEmpty());
+    EXPECT_EQ(s->apiPrefix(), QStringLiteral("orvpro"));
+    EXPECT_EQ(s->nasOSType(), int(ZoltDataService::Meros));
+    EXPECT_EQ(s->loginRequestID(), 0);
+    EXPECT_EQ(s->federateBox(), nullptr);
+    EXPECT_EQ(loggedIn.count(), 1);
+    EXPECT_EQ(quick.count(), 1);
+    // The camera object QML may still hold lives on for about a second.
+    orvtest::pump(300);
+    EXPECT_TRUE(camera);
+    EXPECT_TRUE(orvtest::waitFor([&] { return camera.isNull(); }, 3000));
+
+    // A second logout changes nothing and raises nothing.
+    s->logout();
+    EXPECT_EQ(loggedIn.count(), 1);
+    EXPECT_EQ(quick.count(), 1);
+    EXPECT_EQ(status.count(), 1);
+}
+
+TEST(DataServiceLaunchUrl, ReadingTable)
+{
+    ZoltDataService* s = ds();
+    s->logout();
+    const struct {
+        const char* url;
+        bool accepted;
+        const char* user;
+        const char* sid;
+        int port;
+        bool ssl;
+        bool federate;
+    } cases[] = {
+        {"orvpro://onlysid@127.0.0.1:1", true, "admin", "onlysid", 1, false, false},
+        {"orvpros://bob:s1d@127.0.0.1", true, "bob", "s1d", -1, true, false},
+        {"orvpro://u:tok@127.0.0.1:1?CMS=1", true, "u", "ZOLT_JWS tok", 1, false, true},
+        {"orvpro://u:tok@127.0.0.1:1?CMS=x", true, "u", "tok", 1, false, false},
+        // "CMS=" anywhere decides the part: its value "hasPass=1" reads as no number.
+        {"orvpro://u:tok@127.0.0.1:1?&hasPass=1CMS=", true, "u", "tok", 1, false, false},
+        {"orvpro://na%2540me:p@127.0.0.1:1", true, "na%40me", "p", 1, false, false},
+        {"http://u:p@127.0.0.1:1", false, "", "", 0, false, false},
+    };
+    for (const auto& c : cases) {
+        s->setIsFederate(false);
+        s->setUsername(QString());
+        s->setSessionId(QString());
+        s->setPort(0);
+        EXPECT_EQ(s->openWithUrl(QUrl(QString::fromLatin1(c.url), QUrl::TolerantMode)), c.accepted) << c.url;
+        if (!c.accepted) {
+            EXPECT_TRUE(s->username().isEmpty()) << c.url;
+            continue;
+        }
+        EXPECT_EQ(s->username(), QString::fromLatin1(c.user)) << c.url;
+        EXPECT_EQ(s->getSessionId(), QString::fromLatin1(c.sid)) << c.url;
+        EXPECT_EQ(int(s->port()), c.port) << c.url;
+        EXPECT_EQ(s->useSSL(), c.ssl) << c.url;
+        EXPECT_EQ(s->isFederate(), c.federate) << c.url;
+        EXPECT_TRUE(s->isWebLogin());
+    }
+    // The local-display form: Base64 user and password, no session id.
+    s->setSessionId(QString());
+    EXPECT_TRUE(s->openWithUrl(QUrl(QStringLiteral("duvra://%1:%2@127.0.0.1:1")
+                                        .arg(QString::fromLatin1(QByteArray("ann").toBase64()),
+                                             QString::fromLatin1(QByteArray("pw").toBase64())))));
+    EXPECT_EQ(s->username(), QStringLiteral("ann"));
+    EXPECT_EQ(s->password(), QStringLiteral("pw"));
+    EXPECT_TRUE(s->getSessionId().isEmpty());
+    // IPv6 with a zone: no brackets, "%" before the zone.
+    s->openWithUrl(QUrl(QStringLiteral("orvpro://u:p@[fe80::1%25eth0]:81"), QUrl::TolerantMode));
+    EXPECT_EQ(s->ip(), QStringLiteral("fe80::1%eth0"));
+    // hasPass: the credential is the Base64 password, never a session id.
+    s->openWithUrl(QUrl(QStringLiteral("orvpro://bob:%1@127.0.0.1:1?CryptData=noData&hasPass=1")
+                            .arg(QString::fromLatin1(QByteArray("pa:ss").toBase64())),
+                        QUrl::TolerantMode));
+    EXPECT_EQ(s->cryptData(), QStringLiteral("noData"));
+    EXPECT_EQ(s->password(), QStringLiteral("pa:ss"));
+    EXPECT_TRUE(s->getSessionId().isEmpty());
+
+    const struct {
+        const char* in;
+        const char* out;
+    } masks[] = {
+        {"orvpro://admin:secret@h:80", "orvpro://admin:***@h:80"},
+        {"orvpro://onlysid@h:80", "orvpro://***@h:80"},
+        {"orvpro://u:p@h:80?CryptData=abc&RefreshToken=rt&lang=en",
+         "orvpro://u:***@h:80?CryptData=***&RefreshToken=***&lang=en"},
+    };
+    for (const auto& m : masks)
+        EXPECT_EQ(ZoltDataService::maskLaunchUrlForLog(QUrl(QString::fromLatin1(m.in))).toString(),
+                  QString::fromLatin1(m.out));
+    s->setIsWebLogin(false);
+    s->logout();
+}
+
+TEST(DataServiceLaunchUrl, LaunchUrlFileIsCheckedReadOnceAndDeleted)
+{
+    QTemporaryDir dir;
+    const QString url = QStringLiteral("orvpro://admin:sid123@127.0.0.1:1");
+    auto make = [&](const QString& name, const QByteArray& data, int mode) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        f.close();
+        ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+        return path;
+    };
+    const QString good = make("good", url.toUtf8() + "\n", 0600);
+    const QString open = make("open", url.toUtf8(), 0644);
+    const QString big = make("big", QByteArray(64 * 1024 + 1, 'a'), 0600);
+    const QString target = make("target", url.toUtf8(), 0600);
+    const QString link = dir.filePath("link");
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    const QString foreign = make("foreign", url.toUtf8(), 0600);
+    const bool canChown = ::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0;
+
+    const struct {
+        QString path;
+        const char* why;
+        bool goneAfter;
+    } cases[] = {
+        {good, "", true},
+        {open, "mode is not 0600", true},
+        {big, "larger than 64 KiB", true},
+        {link, "symbolic link", false},
+        {dir.path(), "not a regular file", true},
+        {dir.filePath("missing"), "cannot open", true},
+    };
+    for (const auto& c : cases) {
+        QString why;
+        const QString text = ZoltDataService::readLaunchUrlFile(c.path, &why);
+        EXPECT_EQ(why, QString::fromLatin1(c.why)) << c.path.toStdString();
+        EXPECT_EQ(text, *c.why ? QString() : url) << c.path.toStdString();
+        if (c.path != dir.path())
+            EXPECT_EQ(!QFileInfo::exists(c.path), c.goneAfter) << c.path.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(target)); // the link's target is left alone
+    if (canChown) {
+        QString why;
+        EXPECT_TRUE(ZoltDataService::readLaunchUrlFile(foreign, &why).isEmpty());
+        EXPECT_EQ(why, QStringLiteral("not owned by this user"));
+        EXPECT_TRUE(QFileInfo::exists(foreign));
+    }
+
+    // Through the command line: the file's URL is the launch URL.
+    const QString viaArgs = make("args", QByteArray("orvpro://admin:fromfile@127.0.0.1:1"), 0600);
+    ds()->parseLoginArguments({QStringLiteral("OrvProClient"), QStringLiteral("-launchurl-file=") + viaArgs});
+    EXPECT_EQ(ds()->getSessionId(), QStringLiteral("fromfile"));
+    EXPECT_FALSE(QFileInfo::exists(viaArgs));
+    ds()->setIsWebLogin(false);
+    ds()->logout();
+}
+
+TEST(DataServiceLaunchUrl, CredentialBlobBothFormsAndDamaged)
+{
+    std::string user, pass;
+    // This client's form.
+    const QString mine = ZoltDataService::encryptCryptData(QStringLiteral("ann"), QStringLiteral("cHc="));
+    ASSERT_FALSE(mine.isEmpty());
+    EXPECT_TRUE(ZoltDataService::decryptCryptData(mine.toStdString(), user, pass));
+    EXPECT_EQ(user, "ann");
+    EXPECT_EQ(pass, "cHc=");
+    // The older form: AES-128-ECB of zero-padded JSON under the default key,
+    // made here with the openssl program.
+    QTemporaryDir dir;
+    QFile plain(dir.filePath("p"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    QByteArray json = R"({"username":"bob","password":"eHl6"})";
+    json.append(QByteArray((16 - json.size() % 16) % 16, '\0'));
+    plain.write(json);
+    plain.close();
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"enc", "-aes-128-ecb", "-nopad", "-K", QString::fromLatin1(QByteArray("tvkpqzmhwrxdlbns").toHex()),
+                   "-in", plain.fileName(), "-base64", "-A"});
+    ASSERT_TRUE(openssl.waitForFinished(10000));
+    const QByteArray legacy = openssl.readAllStandardOutput().trimmed();
+    EXPECT_TRUE(ZoltDataService::decryptCryptData(legacy.toStdString(), user, pass));
+    EXPECT_EQ(user, "bob");
+    EXPECT_EQ(pass, "eHl6");
+    // Damaged: both forms report failure and give nothing.
+    for (std::string bad : {mine.toStdString().substr(0, mine.size() - 4) + "AAAA",
+                            std::string("AAAAAAAAAAAAAAAAAAAAAA=="), std::string("not base64 !")}) {
+        EXPECT_FALSE(ZoltDataService::decryptCryptData(bad, user, pass)) << bad;
+        EXPECT_TRUE(user.empty() && pass.empty()) << bad;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    qunsetenv("ORVPROCLIENT_DATABASE_NAME");
+    qputenv("DISABLE_HANG_DETECT", "1");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
+    QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!GlobalData::instance()->createLocalDatabase())
+        return 2;
+    CArdunAgent::CurlGlobalInit();
+    g_sim = orvsim::Simulator::start("demo");
+    setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(g_sim->caFile())));
+    QSslConfiguration::setDefaultConfiguration(tls);
+    const int rc = RUN_ALL_TESTS();
+    ds()->shutdown();
+    g_sim.reset();
+    CArdunAgent::CurlGlobalCleanup();
+    return rc;
+}
