@@ -97,6 +97,8 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
     m_cameraModel = new TreeModel({QStringLiteral("Name")}, this);
     m_viewModel = new TreeModel({QStringLiteral("Name")}, this);
     QQmlEngine::setObjectOwnership(m_viewModel, QQmlEngine::CppOwnership);
+    m_emapModel = new TreeModel({QStringLiteral("Name")}, this);
+    QQmlEngine::setObjectOwnership(m_emapModel, QQmlEngine::CppOwnership);
     m_accessright = new QArdunAccessRight(this);
     // Objects QML reaches through the service; the engine never deletes them.
     m_deepSearch = new QDeepSearchJobSet(this);

@@ -43,6 +43,7 @@ class QArdunEventLog;
 class QArdunChannel;
 class QNetworkAccessManager;
 class QArdunView;
+class QArdunEMap;
 class QThread;
 class QWebSocket;
 class TreeModel;
@@ -75,6 +76,7 @@ class ZoltDataService : public QObject, public IFederateBoxNotify {
     Q_PROPERTY(bool emapDataReady READ emapDataReady NOTIFY emapDataReadyChanged)
     Q_PROPERTY(QObject* cameraModel READ cameraModelObject CONSTANT)
     Q_PROPERTY(QObject* viewModel READ viewModelObject CONSTANT)
+    Q_PROPERTY(QObject* emapModel READ emapModelObject CONSTANT)
     Q_PROPERTY(bool hasAvailableView READ hasAvailableView NOTIFY viewModelChanged)
     Q_PROPERTY(int logCount READ logCount NOTIFY logCountChanged)
     Q_PROPERTY(QString apiPrefix READ apiPrefix WRITE setApiPrefix NOTIFY apiPrefixChanged)
@@ -369,6 +371,17 @@ public:
     // The full view list of a notice; updateViewAll builds the views from it.
     void setViewRecordList(const std::shared_ptr<ArdunAgentData::UserAddedResource::View>& list);
 
+    // ---- e-maps (zoltdataservice_emaps.cpp) ----
+    TreeModel* emapModel() const { return m_emapModel; }
+    QObject* emapModelObject() const;
+    QMap<QString, QArdunEMap*> emapTable() const { return m_emapTable; }
+    Q_INVOKABLE QArdunEMap* getEMapById(const QString& guid) const;
+    Q_INVOKABLE QStringList getEMapIdList() const;
+    // The full e-map list of a notice; updateEMapAll builds the e-maps from it.
+    void setEMapRecordList(const std::shared_ptr<ArdunAgentData::UserAddedResource::EMap>& list);
+    // Parents and levels of the e-maps from the icons that link them.
+    void rebuildEMapTree();
+
     // ---- bookmark and PTZ queries, channel and server lookups ----
     Q_INVOKABLE void queryAllBookmarkInfo(qlonglong startMSec, qlonglong endMSec);
     // Local bookmarks for exercising the bookmark display; nothing is sent.
@@ -570,6 +583,7 @@ signals:
     void bookmarkUpdated(const QString& channelId, const QString& guid);
     void bookmarkRemoved(const QString& channelId, const QString& guid);
     void viewModelChanged();
+    void emapModelChanged();
     void notifyAddView(const QString& viewID, const QString& parentID);
     void viewEmapMembershipChanged();
     // At least one channel's calendar became complete.
@@ -589,6 +603,7 @@ public slots:
     void onChannelTimelineVisibled();
     void onNotifyCalendarUpdate();
     void updateViewAll();
+    void updateEMapAll();
     void onNotifyBookmarkAllData();
     void onNotifyChannelStatusData();
     void onNotifyPTZInfoUpdate();
@@ -692,6 +707,8 @@ private:
     TreeModel* m_viewModel = nullptr;
     QMap<QString, QArdunView*> m_viewTable; // ascending view id
     QString addLocalView(const QString& name, const QString& parentID, bool folder);
+    TreeModel* m_emapModel = nullptr;
+    QMap<QString, QArdunEMap*> m_emapTable; // ascending guid
 
     template <typename T> struct Pending {
         QMutex mutex;

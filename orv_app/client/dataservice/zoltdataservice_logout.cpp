@@ -7,6 +7,7 @@
 #include "appstate/globaldata.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunemap.h"
 #include "serverobjects/qardunview.h"
 #include "settings/listmodeltypes.h"
 
@@ -118,6 +119,7 @@ void ZoltDataService::clearData()
         m_serverInfo.notice_reason.action = 0;
         m_serverInfo.channel_information = {};
         m_serverInfo.metadata = std::make_shared<ArdunAgentData::UserAddedResource::MetaData>();
+        m_calendarNotices.clear();
     }
     m_nasOSType = Meros;
     m_refreshToken.clear();
@@ -140,6 +142,11 @@ void ZoltDataService::clearData()
         deleteAfterASecond(view);
     m_viewTable.clear();
     emit viewModelChanged();
+    m_emapModel->clear();
+    for (QArdunEMap* emap : std::as_const(m_emapTable))
+        deleteAfterASecond(emap);
+    m_emapTable.clear();
+    emit emapModelChanged();
 
     for (QArdunChannel* ch : std::as_const(m_channelTable)) {
         m_cameraModel->removeRowByData(QVariant::fromValue<QObject*>(ch));

@@ -382,6 +382,14 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
             queue("updateViewAll");
         }
         break;
+    case EMap:
+        // Changes of single e-maps (7002, 7004, 7005) are applied by the
+        // e-map change handling, which is not built yet.
+        if (reason == 7000) {
+            setEMapRecordList(r.emap);
+            queue("updateEMapAll");
+        }
+        break;
     case Calendar_list: {
         QMutexLocker lock(&m_serverInfoMutex);
         m_calendarNotices.push_back({QString::fromStdString(r.notice_reason.command_id), r.calendar_list});

@@ -8,9 +8,11 @@
 #include "cardunagent.h"
 #include "clienttestsupport.h"
 #include "dataservice/zoltdataservice.h"
+#include "registry/serverobjecthostwiring.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
+#include "serverobjects/qardunemap.h"
 #include "serverobjects/qardunview.h"
 #include "settings/listmodeltypes.h"
 
@@ -104,6 +106,7 @@ protected:
         ASSERT_EQ(0u, s->run(false));
         ASSERT_TRUE(waitFor([&] { return s->quickDataReady() && s->channelTable().size() == 4; }));
         ASSERT_TRUE(waitFor([&] { return s->accessright()->hasAnyLogManagementRight(); }));
+        ASSERT_TRUE(waitFor([&] { return s->viewDataReady() && s->emapDataReady(); }));
     }
     static void TearDownTestSuite() { ds()->stop(); }
 };
@@ -438,6 +441,69 @@ TEST_F(DataServiceQueries, DemoViewsReachTheViewModel)
     EXPECT_EQ(3, model->rowCount());
 }
 
+TEST_F(DataServiceQueries, DemoEMapsReachTheEMapModel)
+{
+    ZoltDataService* s = ds();
+    ASSERT_TRUE(waitFor([&] { return s->emapDataReady(); }));
+    // With views and e-maps in, the rights count as initialised.
+    EXPECT_TRUE(s->accessright()->isInitialized());
+    TreeModel* model = s->emapModel();
+    ASSERT_EQ(2, model->rowCount());
+    const QString ground = QStringLiteral("0E3A0000000000000000000000000001");
+    const QString warehouse = QStringLiteral("0E3A0000000000000000000000000002");
+    QArdunEMap* g = s->getEMapById(ground);
+    QArdunEMap* w = s->getEMapById(warehouse);
+    ASSERT_NE(nullptr, g);
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ(g, qobject_cast<QArdunEMap*>(model->itemAt(0).value<QObject*>())); // guid order
+    EXPECT_EQ((QStringList{ground, warehouse}), s->getEMapIdList());
+    EXPECT_EQ(4, g->icons().size());
+    // The tree icon makes the warehouse a child of the ground floor.
+    EXPECT_EQ(0, g->level());
+    EXPECT_EQ(ground, w->parentEmapGuid());
+    EXPECT_EQ(1, w->level());
+    // Cameras 1, 3 and 4 are on an e-map; 2 (Parking) is not.
+    for (QArdunChannel* c : s->channelTable())
+        EXPECT_EQ(c->channelName() != QLatin1String("Parking"), c->isInEmap()) << c->channelName().toStdString();
+    // No picture was fetched: not downloaded, and no hash stored for it.
+    EXPECT_FALSE(g->downloaded());
+    EXPECT_EQ(QString(), GlobalData::instance()->readKeyValue(QStringLiteral("emapHash"), ground));
+
+    // A second full list: maps linking each other end their level chain; a
+    // camera no longer placed loses its mark; an OpenStreetMap map counts as
+    // downloaded.
+    auto list = std::make_shared<UserAddedResource::EMap>();
+    auto map = [&](const char* guid, const char* link) {
+        auto rec = std::make_shared<UserAddedResource::EMap::EMapObj>();
+        rec->guid = guid;
+        rec->name = guid;
+        rec->image_format = "osm";
+        auto icon = std::make_shared<UserAddedResource::EMap::EMapIconObj>();
+        icon->icon_guid = std::string(guid) + "-icon";
+        icon->icon_type = 3;
+        icon->emap_guid = link;
+        rec->icon_list = {icon};
+        list->emap_list.push_back(rec);
+    };
+    map("M-A", "M-B");
+    map("M-B", "M-A");
+    QSignalSpy changed(s, &ZoltDataService::emapModelChanged);
+    ArdunServerInfo notice;
+    notice.notice_reason.type = ZoltDataService::EMap;
+    notice.notice_reason.action = 7000;
+    notice.emap = list;
+    std::thread([&] { s->OnFederateBoxDataReady(&notice); }).join();
+    ASSERT_TRUE(waitFor([&] { return changed.count() == 1; }));
+    ASSERT_EQ(2, model->rowCount());
+    QArdunEMap* a = s->getEMapById(QStringLiteral("M-A"));
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(1, a->level());
+    EXPECT_TRUE(a->downloaded());
+    EXPECT_EQ(nullptr, s->getEMapById(ground));
+    for (QArdunChannel* c : s->channelTable())
+        EXPECT_FALSE(c->isInEmap());
+}
+
 TEST(DataServiceQueriesNoSession, NothingIsAskedWithoutABox)
 {
     // Runs last: the suite above stopped its session.
@@ -468,6 +534,8 @@ int main(int argc, char** argv)
     if (!GlobalData::instance()->createLocalDatabase())
         return 2;
     CArdunAgent::CurlGlobalInit();
+    // The objects ask this program's session what they need.
+    orv::registry::installServerObjectHost();
     g_sim = orvsim::Simulator::start("demo");
     setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
