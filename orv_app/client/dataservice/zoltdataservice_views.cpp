@@ -86,7 +86,7 @@ void ZoltDataService::updateViewAll()
 
 void ZoltDataService::updateViewTree()
 {
-    m_viewModel->clear();
+    m_viewModel->removeAllRows();
     const int mode = ZoltSetting::instance()->property("viewSortOrder").toInt();
     for (QArdunView* view : orderViews(m_viewTable, mode))
         appendToModel(m_viewModel, view);
