@@ -80,6 +80,7 @@ public:
     bool insertRow(int position, const QVariant& value, const QModelIndex& parent = {});
     // Every child of `parent` goes, as one reset.
     void removeAllRows(const QModelIndex& parent = {});
+    void clear() { removeAllRows(); }
     // Removes the first top-level row whose column 0 equals `value`.
     bool removeRowByData(const QVariant& value);
     // Column 0 of a top-level row (invalid when out of range or gone).

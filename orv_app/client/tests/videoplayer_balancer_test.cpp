@@ -198,6 +198,8 @@ TEST(Balancer, HardwareUsersAreCountedAndTheLastGivesWayUnderGpuOverload)
 {
     ZoltChannelController* c = ZoltChannelController::instance();
     ZoltSetting::instance()->setProperty("maxHwAccelCount", 3);
+    // Players start from this setting (on by default); the case turns each on itself.
+    ZoltSetting::instance()->setProperty("defaultUseHwaccel", false);
     auto players = makePlayers(4);
     for (int i = 0; i < 3; ++i) {
         players[i]->setEnableHwAccel(true);
