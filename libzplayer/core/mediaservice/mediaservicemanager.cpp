@@ -149,6 +149,12 @@ std::shared_ptr<CMediaServiceManager> CMediaServiceManager::GetInstance()
     return m;
 }
 
+std::shared_ptr<CMediaServiceManager> CMediaServiceManager::Current()
+{
+    std::lock_guard lock(g_managerMutex);
+    return g_manager.lock();
+}
+
 CMediaServiceManager::CMediaServiceManager() : m_startTimeMs(NowMs())
 {
     const std::string hashes(97, '#');

@@ -15,6 +15,8 @@ namespace zplayer {
 class CMediaServiceManager {
 public:
     static std::shared_ptr<CMediaServiceManager> GetInstance();
+    // The manager while someone holds it, else null (makes none).
+    static std::shared_ptr<CMediaServiceManager> Current();
 
     // Under the manager's mutex: 0 started now, 1 already running, else the
     // thread manager's failure code.

@@ -107,7 +107,8 @@ enum AVPixelFormat VideoDecoderContext::GetFormat(AVCodecContext* ctx, const enu
 }
 
 int32_t VideoDecoderContext::InitSoftware(int32_t kind, const HwDeviceConfig& device, int32_t codec, int32_t width,
-                                          int32_t height, uint32_t threads, const std::string& options)
+                                          int32_t height, uint32_t threads, const std::string& options,
+                                          const AVCodecParameters* parameters)
 {
     if (initialized) {
         av_log(context_, AV_LOG_VERBOSE, "(%u) %s\n", instanceNumber, "uninit before reinit.");
@@ -148,6 +149,10 @@ int32_t VideoDecoderContext::InitSoftware(int32_t kind, const HwDeviceConfig& de
     context_ = avcodec_alloc_context3(decoder);
     if (!context_)
         return kOutOfMemory;
+    if (parameters && avcodec_parameters_to_context(context_, parameters) < 0) {
+        avcodec_free_context(&context_);
+        return kOutOfMemory;
+    }
     context_->opaque = this;
     context_->thread_count = static_cast<int>(threads);
     if (width > 0 && height > 0) {
@@ -275,7 +280,7 @@ AudioDecoderContext::~AudioDecoderContext()
 }
 
 int32_t AudioDecoderContext::Init(int32_t codec, int32_t channelCount, int32_t rate, int32_t bitsPerSample,
-                                  const std::string& options)
+                                  const std::string& options, const AVCodecParameters* parameters)
 {
     Uninit();
     const AVCodec* decoder = avcodec_find_decoder(static_cast<AVCodecID>(codec));
@@ -292,7 +297,14 @@ int32_t AudioDecoderContext::Init(int32_t codec, int32_t channelCount, int32_t r
         Uninit();
         return kOutOfMemory;
     }
-    av_channel_layout_default(&context_->ch_layout, channelCount);
+    if (parameters && avcodec_parameters_to_context(context_, parameters) < 0) {
+        Uninit();
+        return kOutOfMemory;
+    }
+    if (!parameters || context_->ch_layout.nb_channels != channelCount) {
+        av_channel_layout_uninit(&context_->ch_layout);
+        av_channel_layout_default(&context_->ch_layout, channelCount);
+    }
     context_->sample_rate = rate;
     context_->bits_per_coded_sample = bitsPerSample;
     AVDictionary* dict = nullptr;

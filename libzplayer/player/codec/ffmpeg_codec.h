@@ -43,9 +43,11 @@ public:
     VideoDecoderContext& operator=(const VideoDecoderContext&) = delete;
 
     // Opens a decoder of any kind (software included); an open context is
-    // reset first.
+    // reset first. With `parameters` (a demuxer's stream) the decoder also
+    // takes the stream's extra data and format fields.
     int32_t InitSoftware(int32_t kind, const HwDeviceConfig& device, int32_t codecId, int32_t width, int32_t height,
-                         uint32_t threadCount, const std::string& options);
+                         uint32_t threadCount, const std::string& options,
+                         const AVCodecParameters* parameters = nullptr);
     int32_t TrySendPacket(const AVPacket* packet, int* errorCode);
     AVFrame* ReceiveFrame(int* errorCode);
     void Uninit();
@@ -77,8 +79,10 @@ public:
     AudioDecoderContext(const AudioDecoderContext&) = delete;
     AudioDecoderContext& operator=(const AudioDecoderContext&) = delete;
 
+    // With `parameters` (a demuxer's stream) the decoder also takes the
+    // stream's extra data (an AAC configuration, for one).
     int32_t Init(int32_t codecId, int32_t channels, int32_t sampleRate, int32_t bitsPerSample,
-                 const std::string& options);
+                 const std::string& options, const AVCodecParameters* parameters = nullptr);
     int32_t Flush();
     int32_t SendPacket(const AVPacket* packet);
     // The next frame as interleaved signed 16-bit samples, or null.

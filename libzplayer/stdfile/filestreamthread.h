@@ -1,0 +1,414 @@
+// The decoder-thread shape of the file players: a worker with one request
+// slot (Init, Run, Pause, Stop), the position, rate, direction and time
+// control of one stream, its index walk, and the scheduler that paces each
+// frame against the steady clock. The concrete threads (standard files,
+// recording files) give the stream access and the run and pause loops.
+#pragma once
+
+#include "core/clock/steadyclock.h"
+#include "live/workerthread.h"
+
+#include <zcom/result_codes.h>
+#include <zplayer/sampleinterfaces.h>
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace zplayer {
+
+// Why a scheduler wait ended before its frame was due.
+enum ScheduleCondition : int32_t {
+    RunRequested = 4096,
+    RequestSignaled = 4097,
+    TimeControlChanged = 8193,
+    DirectionChanged = 8194,
+    StartTimeChanged = 8195,
+    PositionChanged = 8196,
+    RateChanged = 8197,
+};
+
+// What the scheduler says of one frame.
+enum ScheduleResult : int32_t {
+    SCHEDULE_ABORTED_BY_REQUEST = 0,
+    SCHEDULE_ABORTED_BY_CHANGE = 1,
+    SCHEDULE_DUE = 2,
+};
+
+// The thread's pacing values, taken under its locks just before a frame is
+// decoded.
+struct ScheduleParams {
+    bool timeControl = true;
+    int32_t direction = 0;
+    int64_t startTime = 0;
+    int64_t position = 0;
+    float rate = 1.0f;
+};
+
+enum FileThreadState : int32_t { FILE_THREAD_STOPPED = 0, FILE_THREAD_RUNNING = 1, FILE_THREAD_PAUSED = 2 };
+
+inline const char* DirectionName(int32_t direction)
+{
+    return direction == 0 ? "forward" : direction == 1 ? "backward" : "Unknown";
+}
+
+// Derived provides:
+//   int32_t OpenSource(const std::string& path);   // 0 or an error
+//   void CloseSource();
+//   int32_t EntryCount();
+//   int64_t EntryTimeNs(int32_t i);                // "time of entry i"
+//   int32_t EntryForTimeMs(int64_t ms);            // the seek rule
+//   void RunLoop(Lock&);  void PauseLoop(Lock&);   // pause loop: video only
+//   bool HasPauseLoop();
+//   void ReleaseDecoder();
+//   void OnDirectionSet();                         // video: clears its steps
+// Player provides the logger (Debug, Trace with a std::string).
+template <class Derived, class Player>
+class CFileMediaStreamThreadImpl : public CWorkerThread, public std::enable_shared_from_this<Derived> {
+public:
+    using Lock = std::unique_lock<std::recursive_mutex>;
+
+    CFileMediaStreamThreadImpl(std::shared_ptr<Player> player, const char* prefix)
+        : m_player(std::move(player)), m_prefix(prefix)
+    {
+    }
+
+    // 0 started, 1 already started, 0xD1000008 when no thread can be made.
+    int32_t Start(const std::string& name, int priority)
+    {
+        auto self = this->shared_from_this();
+        return StartThread(name, priority, [self] { self->Main(); });
+    }
+
+    int32_t Init(const std::string& path) { return Request(WORKER_REQ_INIT, path.c_str(), path.size() + 1); }
+    int32_t Run(int64_t start) { return Request(WORKER_REQ_RUN, &start, sizeof start); }
+    int32_t Pause() { return Request(WORKER_REQ_PAUSE, nullptr, 0); }
+
+    // Posts Stop without waiting and lets go of the thread's handle: the
+    // thread finishes its step, handles Stop and ends by itself; the thread
+    // manager collects it.
+    void PostStop()
+    {
+        std::shared_ptr<IManagedThread> handle;
+        {
+            std::lock_guard handleLock(m_handleMutex);
+            std::lock_guard lock(m_workerMutex);
+            if (!m_ended) {
+                m_request = WORKER_REQ_STOP;
+                m_requestData.clear();
+                m_promise.reset();
+            }
+            m_cv.notify_all();
+            handle = std::move(m_thread);
+        }
+    }
+
+    void SetRate(float rate, int64_t start)
+    {
+        {
+            std::lock_guard lock(m_workerMutex);
+            if (m_state == FILE_THREAD_RUNNING) {
+                m_position = Self().EntryTimeNs(m_index);
+                m_startTime = start;
+            }
+            m_rate = rate;
+            Log(fmt::format("{}: set rate to {:.3f}.", m_prefix, rate));
+        }
+        m_cv.notify_all();
+    }
+
+    void SetDirection(int32_t direction, int64_t start)
+    {
+        {
+            std::lock_guard lock(m_workerMutex);
+            if (direction == m_direction)
+                return;
+            Log(fmt::format("{}: set direction to: {}", m_prefix, DirectionName(direction)));
+            if (m_state == FILE_THREAD_RUNNING)
+                m_startTime = start;
+            if (m_state == FILE_THREAD_RUNNING || m_state == FILE_THREAD_PAUSED) {
+                // Two entries on, so the frame shown last is not shown again.
+                if (direction == 1) {
+                    m_index = std::max(m_index - 2, -1);
+                    m_beginReached = false;
+                } else {
+                    m_index = std::min(m_index + 2, Self().EntryCount());
+                    m_endReached = false;
+                }
+            }
+            m_position = Self().EntryTimeNs(m_index);
+            Self().OnDirectionSet();
+            m_direction = direction;
+        }
+        m_cv.notify_all();
+    }
+
+    void Seek(int64_t ms, int64_t start)
+    {
+        {
+            std::lock_guard lock(m_workerMutex);
+            m_index = Self().EntryForTimeMs(ms);
+            m_endReached = m_beginReached = false;
+            if (m_state == FILE_THREAD_RUNNING)
+                m_startTime = start;
+            m_position = ms * 1000000;
+        }
+        m_cv.notify_all();
+    }
+
+    void SetTimeControl(bool on, int64_t start)
+    {
+        {
+            std::lock_guard lock(m_workerMutex);
+            if (on == m_timeControl)
+                return;
+            if (m_state == FILE_THREAD_RUNNING) {
+                m_position = Self().EntryTimeNs(m_index);
+                m_startTime = start;
+            }
+            Log(fmt::format("thd: set time control to {}.", on ? 1 : 0));
+            m_timeControl = on;
+        }
+        m_cv.notify_all();
+    }
+
+    void ReAnchor(int64_t start)
+    {
+        {
+            std::lock_guard lock(m_workerMutex);
+            if (m_state == FILE_THREAD_RUNNING) {
+                m_position = Self().EntryTimeNs(m_index);
+                m_startTime = start;
+            }
+        }
+        m_cv.notify_all();
+    }
+
+    // Time of the current entry in ms, or -1 when it lies outside the index.
+    int64_t PositionMs()
+    {
+        std::lock_guard lock(m_workerMutex);
+        if (m_index < 0 || m_index >= Self().EntryCount())
+            return -1;
+        return Self().EntryTimeNs(m_index) / 1000000;
+    }
+
+protected:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+    void Log(const std::string& line) const { m_player->Debug(line); }
+
+    // A synchronous request; fails at once when the thread has ended, so a
+    // sender never waits for a thread that is gone.
+    int32_t Request(int32_t id, const void* data, size_t size)
+    {
+        std::lock_guard handleLock(m_handleMutex);
+        if (!m_thread)
+            return ZCOM_E_FAIL;
+        std::future<int32_t> done;
+        {
+            std::lock_guard lock(m_workerMutex);
+            if (m_ended)
+                return ZCOM_E_FAIL;
+            m_request = id;
+            const auto* bytes = static_cast<const uint8_t*>(data);
+            m_requestData.assign(bytes, bytes + (data ? size : 0));
+            m_promise = std::make_shared<std::promise<int32_t>>();
+            done = m_promise->get_future();
+        }
+        m_cv.notify_all();
+        return done.get();
+    }
+
+    void Main()
+    {
+        Lock lock(m_workerMutex);
+        Self().OnThreadStart();
+        for (;;) {
+            m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
+            if (m_request == WORKER_REQ_INIT)
+                break;
+            if (m_request == WORKER_REQ_STOP && !m_promise) {
+                // Stopped before it was ever initialised.
+                CompleteRequest(0);
+                Finish(lock);
+                return;
+            }
+            CompleteRequest(ZCOM_E_FAIL);
+        }
+        m_endReached = m_beginReached = false;
+        if (m_requestData.empty()) {
+            Self().CloseSource();
+            CompleteRequest(ZCOM_E_FAIL);
+            Finish(lock);
+            return;
+        }
+        const std::string path(reinterpret_cast<const char*>(m_requestData.data()),
+                               strnlen(reinterpret_cast<const char*>(m_requestData.data()), m_requestData.size()));
+        const int32_t opened = Self().OpenSource(path);
+        if (ZFAILED(opened)) {
+            Log(fmt::format("{}: init failed to open file: 0x{:08x}.", m_prefix, static_cast<uint32_t>(opened)));
+            Self().CloseSource();
+            CompleteRequest(opened);
+            Finish(lock);
+            return;
+        }
+        CompleteRequest(0);
+        RequestLoop(lock);
+        Self().CloseSource();
+        Finish(lock);
+    }
+
+    void RequestLoop(Lock& lock)
+    {
+        for (;;) {
+            m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
+            switch (m_request) {
+            case WORKER_REQ_INIT: CompleteRequest(ZCOM_E_FAIL); break;
+            case WORKER_REQ_RUN:
+                m_state = FILE_THREAD_RUNNING;
+                m_startTime = RequestInt64();
+                CompleteRequest(0);
+                Self().RunLoop(lock);
+                break;
+            case WORKER_REQ_PAUSE:
+                if (m_state == FILE_THREAD_RUNNING)
+                    m_position = Self().EntryTimeNs(m_index);
+                m_state = FILE_THREAD_PAUSED;
+                if (Self().HasPauseLoop()) {
+                    CompleteRequest(0);
+                    Self().PauseLoop(lock);
+                } else {
+                    Log(fmt::format("{}: enters paused status.", m_prefix));
+                    CompleteRequest(0);
+                }
+                break;
+            case WORKER_REQ_STOP:
+                m_position = 0;
+                m_index = 0;
+                m_endReached = m_beginReached = false;
+                Self().ReleaseDecoder();
+                m_state = FILE_THREAD_STOPPED;
+                Log(fmt::format("{}: enters stop status.", m_prefix));
+                CompleteRequest(0);
+                return;
+            default: CompleteRequest(ZCOM_E_NOTIMPL); break;
+            }
+        }
+    }
+
+    // The thread is about to return: later requests fail at once.
+    void Finish(Lock&)
+    {
+        m_ended = true;
+        if (m_promise) {
+            m_promise->set_value(ZCOM_E_FAIL);
+            m_promise.reset();
+        }
+        m_request = WORKER_REQ_NONE;
+        Self().OnThreadEnd();
+    }
+
+    ScheduleParams Snapshot() const
+    {
+        ScheduleParams p;
+        p.timeControl = m_timeControl;
+        p.direction = m_direction;
+        p.startTime = m_startTime;
+        p.position = m_position;
+        p.rate = m_rate;
+        return p;
+    }
+
+    // Offset of frame time t from the snapshot's position, at its rate (ns).
+    static int64_t ScheduleOffset(int64_t t, const ScheduleParams& p)
+    {
+        int64_t offset = p.direction == 0 ? t - p.position : p.position - t;
+        if (p.rate != 1.0f)
+            offset = static_cast<int64_t>(static_cast<float>(offset) / p.rate);
+        return offset;
+    }
+
+    // Waits (lock held once) until frame time t is due. A Run request that
+    // arrives meanwhile is acknowledged; any other request, or a change of
+    // the pacing values, ends the wait early.
+    ScheduleResult Schedule(Lock& lock, int64_t t, const ScheduleParams& p)
+    {
+        const int64_t offset = ScheduleOffset(t, p);
+        if (!p.timeControl)
+            return SCHEDULE_DUE;
+        const int64_t due = p.startTime + offset - 1000000;
+        for (;;) {
+            const int64_t now = SteadyClockNs();
+            if (now >= due)
+                return SCHEDULE_DUE;
+            m_cv.wait_for(lock, std::chrono::nanoseconds(due - now));
+            int32_t reason = 0;
+            if (m_request == WORKER_REQ_RUN)
+                reason = RunRequested;
+            else if (m_request != WORKER_REQ_NONE)
+                reason = RequestSignaled;
+            else if (m_timeControl != p.timeControl)
+                reason = TimeControlChanged;
+            else if (m_direction != p.direction)
+                reason = DirectionChanged;
+            else if (m_startTime != p.startTime)
+                reason = StartTimeChanged;
+            else if (m_position != p.position)
+                reason = PositionChanged;
+            else if (m_rate != p.rate)
+                reason = RateChanged;
+            if (reason == RunRequested) {
+                CompleteRequest(0);
+                continue;
+            }
+            if (reason == RequestSignaled) {
+                Log(fmt::format("thd: abort scheduler: {} request is signaled.", WorkerRequestName(m_request)));
+                return SCHEDULE_ABORTED_BY_REQUEST;
+            }
+            if (reason != 0) {
+                Log(fmt::format("thd: abort scheduler: parameter is changed: 0x{:08x}", reason));
+                return SCHEDULE_ABORTED_BY_CHANGE;
+            }
+        }
+    }
+
+    // Sample value 25002: elapsed clock time, scheduled media time and their
+    // difference (ms), read after the wait.
+    static void SetScheduleValue(IQMediaSample* sample, int64_t t, const ScheduleParams& p)
+    {
+        const int64_t elapsed = (SteadyClockNs() - p.startTime) / 1000000;
+        const int64_t scheduled = ScheduleOffset(t, p) / 1000000;
+        const int64_t value[3] = {elapsed, scheduled, scheduled - elapsed};
+        sample->SetValue(SAMPLE_VALUE_SCHEDULE, value, sizeof value);
+    }
+
+    // Whether a Pause or Stop waits (the run loop leaves for them).
+    bool LeaveRequested()
+    {
+        if (m_request == WORKER_REQ_PAUSE || m_request == WORKER_REQ_STOP) {
+            Log(fmt::format("{}: handle {} req.", m_prefix, WorkerRequestName(m_request)));
+            return true;
+        }
+        return false;
+    }
+
+    std::shared_ptr<Player> m_player;
+    const char* m_prefix;
+    int64_t m_startTime = 0;
+    int32_t m_state = FILE_THREAD_STOPPED;
+    bool m_timeControl = true;
+    int64_t m_position = 0;
+    float m_rate = 1.0f;
+    int32_t m_direction = 0;
+    int32_t m_index = 0;
+    bool m_endReached = false;
+    bool m_beginReached = false;
+    bool m_ended = false;
+};
+
+} // namespace zplayer

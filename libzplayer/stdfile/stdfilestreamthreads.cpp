@@ -1,0 +1,450 @@
+// The decoder threads of the standard-file player: forward play decodes every
+// frame, backward play shows one key frame per group of pictures, audio plays
+// forward only and keeps pace silently backward.
+#include "stdfile/stdfilemediastreamplayer.h"
+
+#include <chrono>
+
+namespace zplayer {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+int64_t PacketDurationMs(const AVPacket* packet, const AVStream* stream)
+{
+    return packet->duration > 0 ? RescaleToMs(packet->duration, stream->time_base) : 0;
+}
+
+void SetPacketTimeRange(IQMediaSample* sample, const AVPacket* packet, const AVStream* stream)
+{
+    const int64_t t = RescaleToMs(PacketDecodeTime(packet), stream->time_base);
+    const int64_t range[2] = {t, t + PacketDurationMs(packet, stream)};
+    sample->SetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range);
+}
+
+} // namespace
+
+// ------------------------------------------------------------ video
+
+CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::CVideoStreamDecoderThread(
+    std::shared_ptr<CStdFileMediaStreamPlayer> player, uint64_t run)
+    : CFileMediaStreamThreadImpl(std::move(player), "vthd"), m_run(run)
+{
+}
+
+int32_t CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::OpenSource(const std::string& path)
+{
+    return m_file.Open(path, *m_player, "vthd");
+}
+
+int64_t CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::EntryTimeNs(int32_t i)
+{
+    if (!m_file.video)
+        return i;
+    return RescaleToNs(StdFileContext::EntryTimestamp(m_file.video, i), m_file.video->time_base);
+}
+
+void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::ReleaseDecoder()
+{
+    av_log(m_decoder.codecContext(), AV_LOG_VERBOSE, "(%u) %s\n", m_decoder.instanceNumber, "uninit");
+    m_decoder.Uninit();
+}
+
+void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::SetFramePlaybackMode(uint32_t mode, int64_t start)
+{
+    {
+        std::lock_guard lock(m_workerMutex);
+        if (m_state == FILE_THREAD_RUNNING) {
+            m_position = EntryTimeNs(m_index);
+            m_startTime = start;
+        }
+        Log(fmt::format("vthd: set frame playback mode to {}", mode == 1 ? "key" : "all"));
+        m_mode = mode;
+    }
+    m_cv.notify_all();
+}
+
+void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::EnqueueSteps(uint32_t count)
+{
+    {
+        std::lock_guard lock(m_workerMutex);
+        if (m_state != FILE_THREAD_PAUSED) {
+            Log(fmt::format("vthd: ignore step frames ({}) request cuz not in PAUSED status.", count));
+            return;
+        }
+        if (m_direction == 0 && m_endReached) {
+            Log(fmt::format("vthd: ignore step frames ({}) request cuz has reached the end of stream.", count));
+            m_steps.clear();
+            return;
+        }
+        if (m_direction == 1 && m_beginReached) {
+            Log(fmt::format("vthd: ignore step frames ({}) request cuz has reached the begin of stream.", count));
+            m_steps.clear();
+            return;
+        }
+        m_steps.push_back(count);
+        Log(fmt::format("vthd: enqueue step frames ({}) request.", count));
+    }
+    m_cv.notify_all();
+}
+
+void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::CheckFormat()
+{
+    m_player->UpdateFileVideoFormat(m_file.video);
+}
+
+int32_t CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::ReadForward(int32_t i, bool runLoop)
+{
+    const int32_t read = i == m_file.lastVideoRead + 1 ? m_file.ReadVideoSequential(i, m_packets, *m_player)
+                                                       : m_file.ReadVideoGroup(i, m_packets, *m_player);
+    if (read < 0)
+        return read;
+    const size_t earlier = m_packets.Size() - 1;
+    if (earlier > 0) {
+        if (runLoop)
+            Log(fmt::format("decode previous gop frames ({}) is started.", earlier));
+        else
+            Log(fmt::format("decode previous {} gop frames", earlier));
+        for (size_t k = 0; k < earlier; ++k)
+            m_player->DecodeFileVideo(&m_decoder, m_file.video, m_packets[k], nullptr);
+        if (runLoop)
+            Log(fmt::format("decode previous gop frames ({}) is finished.", earlier));
+    }
+    return read;
+}
+
+void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::PlayFrame(Lock& lock, bool alone)
+{
+    const AVPacket* packet = m_packets.Back();
+    if (packet->size < 1)
+        return;
+    const int64_t t = RescaleToNs(PacketDecodeTime(packet), m_file.video->time_base);
+    const ScheduleParams params = Snapshot();
+    lock.unlock();
+    IQMediaSample* sample = nullptr;
+    m_player->DecodeFileVideo(&m_decoder, m_file.video, packet, &sample, alone);
+    if (sample)
+        SetPacketTimeRange(sample, packet, m_file.video);
+    lock.lock();
+    const ScheduleResult result = Schedule(lock, t, params);
+    if (result == SCHEDULE_DUE && sample) {
+        SetScheduleValue(sample, t, params);
+        lock.unlock();
+        m_player->DeliverFileVideoSample(sample);
+        sample->Release();
+        lock.lock();
+    } else if (sample) {
+        sample->Release();
+    }
+}
+
+void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::DecodeForward(Lock& lock, int32_t i)
+{
+    const int32_t read = ReadForward(i, true);
+    if (read < 0) {
+        m_index = i + 1;
+        return;
+    }
+    m_index = read + 1;
+    PlayFrame(lock, false);
+}
+
+void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::DecodeBackward(Lock& lock, int32_t i)
+{
+    const int32_t key = m_file.ReadVideoKeyFrame(i, m_packets, *m_player);
+    if (key < 0) {
+        m_index = i - 1;
+        return;
+    }
+    m_index = key - 1;
+    PlayFrame(lock, true);
+}
+
+void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::ReportEnd(Lock& lock)
+{
+    Log("vthd: handle reaching the end of video stream.");
+    m_endReached = true;
+    lock.unlock();
+    m_player->OnVideoEnd();
+    lock.lock();
+}
+
+void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::ReportBegin(Lock& lock)
+{
+    Log("vthd: handle reaching the begin of video stream.");
+    m_beginReached = true;
+    lock.unlock();
+    m_player->OnVideoBegin();
+    lock.lock();
+}
+
+void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::RunLoop(Lock& lock)
+{
+    Log("vthd: enters run loop.");
+    CheckFormat();
+    auto wait = std::chrono::milliseconds(1);
+    for (;;) {
+        if (m_request == WORKER_REQ_RUN)
+            CompleteRequest(0);
+        if (LeaveRequested())
+            return;
+        bool acted = true;
+        if (m_direction == 0) {
+            if (m_index < EntryCount()) {
+                DecodeForward(lock, m_index);
+                wait = 1ms;
+            } else if (!m_endReached) {
+                ReportEnd(lock);
+                wait = 10000ms;
+            } else {
+                acted = false;
+            }
+        } else {
+            if (m_index >= 0) {
+                DecodeBackward(lock, m_index);
+                wait = 1ms;
+            } else if (!m_beginReached) {
+                ReportBegin(lock);
+                wait = 10000ms;
+            } else {
+                acted = false;
+            }
+        }
+        if (!acted)
+            m_cv.wait_for(lock, wait);
+    }
+}
+
+void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::PauseLoop(Lock& lock)
+{
+    Log("vthd: enters pause loop.");
+    CheckFormat();
+    for (;;) {
+        if (m_request == WORKER_REQ_PAUSE)
+            CompleteRequest(0);
+        if (m_request == WORKER_REQ_RUN || m_request == WORKER_REQ_STOP) {
+            Log(fmt::format("vthd: handle {} req.", WorkerRequestName(m_request)));
+            m_steps.clear();
+            return;
+        }
+        bool acted = true;
+        if (m_direction == 0) {
+            if (m_index < EntryCount() && !m_steps.empty()) {
+                StepForward(lock);
+            } else if (m_index >= EntryCount() && !m_endReached) {
+                m_steps.clear();
+                ReportEnd(lock);
+            } else {
+                acted = false;
+            }
+        } else {
+            if (m_index < 0 && !m_beginReached) {
+                m_steps.clear();
+                ReportBegin(lock);
+            } else if (m_index >= 0 && !m_steps.empty()) {
+                StepBackward(lock);
+            } else {
+                acted = false;
+            }
+        }
+        if (!acted)
+            m_cv.wait_for(lock, 10000ms);
+    }
+}
+
+void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::StepForward(Lock& lock)
+{
+    const uint32_t count = m_steps.front();
+    m_steps.pop_front();
+    Log(fmt::format("vthd: handle step fw ({}) req.", count));
+    int32_t i = m_index;
+    uint32_t produced = 0;
+    IQMediaSample* kept = nullptr;
+    while (produced < count && i < EntryCount()) {
+        const int32_t read = ReadForward(i, false);
+        if (read < 0) {
+            ++i;
+            continue;
+        }
+        i = read + 1;
+        const AVPacket* packet = m_packets.Back();
+        if (packet->size < 1)
+            continue;
+        IQMediaSample* sample = nullptr;
+        m_player->DecodeFileVideo(&m_decoder, m_file.video, packet, &sample);
+        if (!sample)
+            continue;
+        SetPacketTimeRange(sample, packet, m_file.video);
+        ++produced;
+        if (kept)
+            kept->Release();
+        kept = sample;
+    }
+    m_position = EntryTimeNs(i - 1);
+    m_index = i;
+    lock.unlock();
+    if (kept) {
+        m_player->DeliverFileVideoSample(kept);
+        kept->Release();
+    }
+    m_player->FireFrameStepCompleted(count);
+    lock.lock();
+}
+
+void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::StepBackward(Lock& lock)
+{
+    const uint32_t count = m_steps.front();
+    m_steps.pop_front();
+    Log(fmt::format("vthd: handle step bw frames ({}) req.", count));
+    int32_t b = m_index;
+    uint32_t produced = 0;
+    IQMediaSample* kept = nullptr;
+    while (produced < count && b >= 0) {
+        const int32_t key = m_file.ReadVideoKeyFrame(b, m_packets, *m_player);
+        if (key < 0) {
+            b = -1;
+            break;
+        }
+        const AVPacket* packet = m_packets.Back();
+        if (packet->size > 0) {
+            IQMediaSample* sample = nullptr;
+            m_player->DecodeFileVideo(&m_decoder, m_file.video, packet, &sample, true);
+            if (sample) {
+                SetPacketTimeRange(sample, packet, m_file.video);
+                ++produced;
+                if (kept)
+                    kept->Release();
+                kept = sample;
+            }
+        }
+        b = key - 1;
+    }
+    m_position = EntryTimeNs(b + 1);
+    m_index = b;
+    lock.unlock();
+    if (kept) {
+        m_player->DeliverFileVideoSample(kept);
+        kept->Release();
+    }
+    m_player->FireFrameStepCompleted(count);
+    lock.lock();
+}
+
+// ------------------------------------------------------------ audio
+
+CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::CAudioStreamDecoderThread(
+    std::shared_ptr<CStdFileMediaStreamPlayer> player, uint64_t run)
+    : CFileMediaStreamThreadImpl(std::move(player), "athd"), m_run(run)
+{
+}
+
+int32_t CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::OpenSource(const std::string& path)
+{
+    return m_file.Open(path, *m_player, "athd");
+}
+
+int64_t CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::EntryTimeNs(int32_t i)
+{
+    if (!m_file.audio)
+        return i;
+    return RescaleToNs(StdFileContext::EntryTimestamp(m_file.audio, i), m_file.audio->time_base);
+}
+
+void CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::ReleaseDecoder()
+{
+    av_log(nullptr, AV_LOG_VERBOSE, "(%u) %s\n", m_decoder.instanceNumber, "uninit");
+    m_decoder.Uninit();
+}
+
+void CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::CheckFormat()
+{
+    m_player->UpdateFileAudioFormat(m_file.audio);
+}
+
+void CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::PlayForward(Lock& lock, int32_t i)
+{
+    m_index = i + 1;
+    if (m_file.ReadAudio(i, m_packets, *m_player) < 0)
+        return;
+    const AVPacket* packet = m_packets.Back();
+    if (packet->size < 1)
+        return;
+    const int64_t t = RescaleToNs(PacketDecodeTime(packet), m_file.audio->time_base);
+    const ScheduleParams params = Snapshot();
+    lock.unlock();
+    IQMediaSample* sample = nullptr;
+    m_player->DecodeFileAudio(&m_decoder, m_file.audio, packet, &sample);
+    if (sample)
+        SetPacketTimeRange(sample, packet, m_file.audio);
+    lock.lock();
+    const ScheduleResult result = Schedule(lock, t, params);
+    if (result == SCHEDULE_DUE && sample) {
+        SetScheduleValue(sample, t, params);
+        lock.unlock();
+        m_player->DeliverFileAudioSample(sample);
+        sample->Release();
+        lock.lock();
+    } else if (sample) {
+        sample->Release();
+    }
+}
+
+void CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::PaceBackward(Lock& lock, int32_t i)
+{
+    m_index = i - 1;
+    if (m_file.ReadAudio(i, m_packets, *m_player) < 0)
+        return;
+    const AVPacket* packet = m_packets.Back();
+    if (packet->size < 1)
+        return;
+    const int64_t t = RescaleToNs(PacketDecodeTime(packet), m_file.audio->time_base);
+    Schedule(lock, t, Snapshot());
+}
+
+void CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::RunLoop(Lock& lock)
+{
+    Log("athd: enters run loop.");
+    CheckFormat();
+    auto wait = std::chrono::milliseconds(1);
+    for (;;) {
+        if (m_request == WORKER_REQ_RUN)
+            CompleteRequest(0);
+        if (LeaveRequested())
+            return;
+        bool acted = true;
+        if (m_direction == 0) {
+            if (m_index < EntryCount()) {
+                PlayForward(lock, m_index);
+                wait = 1ms;
+            } else if (!m_endReached) {
+                Log("athd: handle reaching the end of audio stream.");
+                m_endReached = true;
+                lock.unlock();
+                m_player->OnAudioEnd();
+                lock.lock();
+                wait = 10000ms;
+            } else {
+                acted = false;
+            }
+        } else {
+            if (m_index >= 0) {
+                PaceBackward(lock, m_index);
+                wait = 1ms;
+            } else if (!m_beginReached) {
+                Log("athd: handle reaching the begin of audio stream.");
+                m_beginReached = true;
+                lock.unlock();
+                m_player->OnAudioBegin();
+                lock.lock();
+                wait = 10000ms;
+            } else {
+                acted = false;
+            }
+        }
+        if (!acted)
+            m_cv.wait_for(lock, wait);
+    }
+}
+
+} // namespace zplayer

@@ -1,0 +1,8 @@
+# The standard-file player on media files made with the ffmpeg program. Its
+# decoder threads make the program part of the ThreadSanitizer set.
+orv_add_gtest(stdfile_player_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/stdfile_player_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_stdfile
+  LABELS libzplayer stdfile threaded
+  TIMEOUT 300)
+target_include_directories(stdfile_player_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
