@@ -345,6 +345,8 @@ ZRESULT CStdFileMediaStreamPlayer::Probe(const std::string& path)
     m_videoFrames = videoEntries;
     m_audioFrames = audioEntries;
     m_totalBytes = totalBytes;
+    m_videoDecodable = m_info.videoDecodable;
+    m_audioDecodable = m_info.audioDecodable;
     ResetEndFlags();
     Info("succeeded to probe the std file: %s", path.c_str());
     avformat_close_input(&format);

@@ -77,8 +77,10 @@ public:
     // Packet decoders: 0 done (a sample when one was asked for), 1 nothing
     // produced, negative an error. `alone` decodes a key frame by itself
     // (backward play, backward steps): the decoder is drained for its picture.
-    ZRESULT DecodeFileVideo(ffmpeg::VideoDecoderContext* context, const AVStream* stream, const AVPacket* packet,
-                            IQMediaSample** out, bool alone = false);
+    // `scaler` is the calling thread's cached converter (a stopped run's
+    // thread may still decode beside the next run's).
+    ZRESULT DecodeFileVideo(ffmpeg::VideoDecoderContext* context, SwsContext** scaler, const AVStream* stream,
+                            const AVPacket* packet, IQMediaSample** out, bool alone = false);
     ZRESULT DecodeFileAudio(ffmpeg::AudioDecoderContext* context, const AVStream* stream, const AVPacket* packet,
                             IQMediaSample** out);
     ZRESULT MakeFilePacketSample(const AVStream* stream, const AVPacket* packet, IQMediaSample** out);
@@ -115,6 +117,8 @@ private:
     }
     // m_outputLock held.
     bool OutputOpen() const;
+    // The owner's last traffic-control answer (m_eventLock).
+    bool LastDecodeAllowed();
     // Video position for re-syncing the audio thread.
     static int64_t VideoPosition(const std::shared_ptr<CVideoStreamDecoderThread>& video);
 
@@ -122,6 +126,9 @@ private:
     StdFileInfo m_info;
     // The media service's HEVC switch, as it was when the player was made.
     const bool m_fileHevcAllowed;
+    // Read by the decoder threads, which may outlive a run.
+    std::atomic<bool> m_videoDecodable{false};
+    std::atomic<bool> m_audioDecodable{false};
     std::shared_ptr<CVideoStreamDecoderThread> m_videoThread;
     std::shared_ptr<CAudioStreamDecoderThread> m_audioThread;
 
@@ -151,6 +158,7 @@ class CStdFileMediaStreamPlayer::CVideoStreamDecoderThread
                                         CStdFileMediaStreamPlayer> {
 public:
     CVideoStreamDecoderThread(std::shared_ptr<CStdFileMediaStreamPlayer> player, uint64_t run);
+    ~CVideoStreamDecoderThread();
 
     void SetFramePlaybackMode(uint32_t mode, int64_t start);
     void EnqueueSteps(uint32_t count);
@@ -188,6 +196,7 @@ private:
     uint64_t m_run;
     StdFileContext m_file;
     ffmpeg::VideoDecoderContext m_decoder;
+    SwsContext* m_scaler = nullptr;
     PacketList m_packets;
     uint32_t m_mode = 0;
     std::deque<uint32_t> m_steps;

@@ -104,6 +104,12 @@ ZRESULT CStdFileMediaStreamPlayer::MakeFilePacketSample(const AVStream* stream, 
     return HandOut(sample, rc, out);
 }
 
+bool CStdFileMediaStreamPlayer::LastDecodeAllowed()
+{
+    std::lock_guard lock(m_eventLock);
+    return m_decodeAllowed;
+}
+
 ZRESULT CStdFileMediaStreamPlayer::DecodeFileAudio(ffmpeg::AudioDecoderContext* context, const AVStream* stream,
                                                    const AVPacket* packet, IQMediaSample** out)
 {
@@ -115,7 +121,7 @@ ZRESULT CStdFileMediaStreamPlayer::DecodeFileAudio(ffmpeg::AudioDecoderContext* 
         return ZCOM_S_FALSE;
     if (m_audioDecodeSuppressed[0])
         return out ? MakeFilePacketSample(stream, packet, out) : ZCOM_S_OK;
-    if (!m_info.audioDecodable)
+    if (!m_audioDecodable)
         return ZCOM_E_NOTSUPPORTED;
     const AVCodecParameters* par = stream->codecpar;
     int32_t engineCodec = MediaTypeFromAVCodecId(par->codec_id);
@@ -177,10 +183,11 @@ ZRESULT CStdFileMediaStreamPlayer::DecodeFileAudio(ffmpeg::AudioDecoderContext* 
     return ZCOM_S_OK;
 }
 
-ZRESULT CStdFileMediaStreamPlayer::DecodeFileVideo(ffmpeg::VideoDecoderContext* context, const AVStream* stream,
-                                                   const AVPacket* packet, IQMediaSample** out, bool alone)
+ZRESULT CStdFileMediaStreamPlayer::DecodeFileVideo(ffmpeg::VideoDecoderContext* context, SwsContext** scaler,
+                                                   const AVStream* stream, const AVPacket* packet, IQMediaSample** out,
+                                                   bool alone)
 {
-    if (!context || !stream || !packet)
+    if (!context || !scaler || !stream || !packet)
         return ZCOM_E_POINTER;
     if (out)
         *out = nullptr;
@@ -188,7 +195,7 @@ ZRESULT CStdFileMediaStreamPlayer::DecodeFileVideo(ffmpeg::VideoDecoderContext* 
         return ZCOM_S_FALSE;
     if (m_videoDecodeSuppressed)
         return out ? MakeFilePacketSample(stream, packet, out) : ZCOM_S_OK;
-    if (!m_info.videoDecodable)
+    if (!m_videoDecodable)
         return ZCOM_E_NOTSUPPORTED;
     const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
     if (!context->initialized && !key) {
@@ -243,7 +250,7 @@ ZRESULT CStdFileMediaStreamPlayer::DecodeFileVideo(ffmpeg::VideoDecoderContext* 
             return rc;
         }
         created = true;
-    } else if (!m_decodeAllowed && !key) {
+    } else if (!key && !LastDecodeAllowed()) {
         // Refused earlier: nothing before the next key frame is admitted.
         return out ? MakeFilePacketSample(stream, packet, out) : ZCOM_S_OK;
     }
@@ -251,8 +258,8 @@ ZRESULT CStdFileMediaStreamPlayer::DecodeFileVideo(ffmpeg::VideoDecoderContext* 
     Emit([&] {
         std::lock_guard lock(m_eventLock);
         allowed = m_event->AllowVideoDecode(this, m_hwaccelId, &info);
+        m_decodeAllowed = allowed;
     });
-    m_decodeAllowed = allowed;
     if (!allowed)
         return out ? MakeFilePacketSample(stream, packet, out) : ZCOM_S_OK;
 
@@ -321,9 +328,9 @@ ZRESULT CStdFileMediaStreamPlayer::DecodeFileVideo(ffmpeg::VideoDecoderContext* 
         rc = sample->AttachStreamFrame(stream, picture);
     } else {
         const AVPixelFormat source = ffmpeg::PlainPixelFormat(static_cast<AVPixelFormat>(picture->format));
-        m_scaler = sws_getCachedContext(m_scaler, picture->width, picture->height, source, picture->width,
-                                        picture->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        rc = m_scaler ? sample->AttachStreamFrameConverted(stream, picture, m_scaler) : ZCOM_E_NOTSUPPORTED;
+        *scaler = sws_getCachedContext(*scaler, picture->width, picture->height, source, picture->width,
+                                       picture->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        rc = *scaler ? sample->AttachStreamFrameConverted(stream, picture, *scaler) : ZCOM_E_NOTSUPPORTED;
     }
     rc = HandOut(sample, rc, out);
     if (ZFAILED(rc)) {

@@ -5,6 +5,10 @@
 
 #include <chrono>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 namespace zplayer {
 
 namespace {
@@ -31,6 +35,11 @@ CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::CVideoStreamDecoderThread(
     std::shared_ptr<CStdFileMediaStreamPlayer> player, uint64_t run)
     : CFileMediaStreamThreadImpl(std::move(player), "vthd"), m_run(run)
 {
+}
+
+CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::~CVideoStreamDecoderThread()
+{
+    sws_freeContext(m_scaler);
 }
 
 int32_t CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::OpenSource(const std::string& path)
@@ -107,7 +116,7 @@ int32_t CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::ReadForward(int32_
         else
             Log(fmt::format("decode previous {} gop frames", earlier));
         for (size_t k = 0; k < earlier; ++k)
-            m_player->DecodeFileVideo(&m_decoder, m_file.video, m_packets[k], nullptr);
+            m_player->DecodeFileVideo(&m_decoder, &m_scaler, m_file.video, m_packets[k], nullptr);
         if (runLoop)
             Log(fmt::format("decode previous gop frames ({}) is finished.", earlier));
     }
@@ -123,7 +132,7 @@ void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::PlayFrame(Lock& lock,
     const ScheduleParams params = Snapshot();
     lock.unlock();
     IQMediaSample* sample = nullptr;
-    m_player->DecodeFileVideo(&m_decoder, m_file.video, packet, &sample, alone);
+    m_player->DecodeFileVideo(&m_decoder, &m_scaler, m_file.video, packet, &sample, alone);
     if (sample)
         SetPacketTimeRange(sample, packet, m_file.video);
     lock.lock();
@@ -272,7 +281,7 @@ void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::StepForward(Lock& loc
         if (packet->size < 1)
             continue;
         IQMediaSample* sample = nullptr;
-        m_player->DecodeFileVideo(&m_decoder, m_file.video, packet, &sample);
+        m_player->DecodeFileVideo(&m_decoder, &m_scaler, m_file.video, packet, &sample);
         if (!sample)
             continue;
         SetPacketTimeRange(sample, packet, m_file.video);
@@ -309,7 +318,7 @@ void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::StepBackward(Lock& lo
         const AVPacket* packet = m_packets.Back();
         if (packet->size > 0) {
             IQMediaSample* sample = nullptr;
-            m_player->DecodeFileVideo(&m_decoder, m_file.video, packet, &sample, true);
+            m_player->DecodeFileVideo(&m_decoder, &m_scaler, m_file.video, packet, &sample, true);
             if (sample) {
                 SetPacketTimeRange(sample, packet, m_file.video);
                 ++produced;
