@@ -945,9 +945,18 @@ const VideoItemData* ZoltDynamicGridView::findVideoItemData(const QString& guid)
     return it == m_mapVideoItemData.cend() ? nullptr : &it.value();
 }
 
+// Objects handed to QML stay the session's: without a parent the engine
+// would take them for its own and collect them.
+static QObject* keptBySession(QObject* object)
+{
+    if (object)
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    return object;
+}
+
 QObject* ZoltDynamicGridView::getChannel(const QString& channelID) const
 {
-    return LiveGridHost::instance()->channel(channelID);
+    return keptBySession(LiveGridHost::instance()->channel(channelID));
 }
 
 QObject* ZoltDynamicGridView::getView(const QString& viewID) const

@@ -176,6 +176,14 @@ QQuickItem* ZoltDynamicGridView::createItemFromCell(CreateItemData& record, QArd
         // An ordinary video tile until the vendor dewarp settings are applied.
         record.cellType = QArdunLayoutCell::Normal;
     }
+    if (type == QArdunLayoutCell::Fisheye) {
+        // Dewarped fisheye children are not built: the cell shows the
+        // camera's raw picture as a plain live tile of its own.
+        qDebug() << "fisheye cell loads as a plain tile:" << record.guid << record.channelID;
+        record.cellType = QArdunLayoutCell::Normal;
+        record.autoSelectStreamEnabled = cell->property("autoStreamEnabled").toBool();
+        record.streamId = record.autoSelectStreamEnabled ? 0 : cell->property("streamIndex").toInt();
+    }
     record.rect = QRect(cell->col(), cell->row(), cell->colSpan(), cell->rowSpan());
     QQuickItem* item = createItem(record);
     if (!item)
@@ -197,7 +205,7 @@ QQuickItem* ZoltDynamicGridView::createItemFromCell(CreateItemData& record, QArd
         item->setProperty("actionIcons", cell->actionIcons());
         item->setProperty("versatilePropRaw", cell->versatilePropRaw());
     }
-    if (type == QArdunLayoutCell::ROI || type == QArdunLayoutCell::Fisheye) {
+    if (type == QArdunLayoutCell::ROI) {
         item->setProperty("parentCellGUID", cell->property("parentCellId"));
         item->setProperty("isROI_Child", true);
     } else if (type == QArdunLayoutCell::Event) {

@@ -151,6 +151,7 @@ BaseItem {
         bindingToChannel()
     }
     onVideoActivedChanged: if (!videoActived) subtitlesEnabled = false
+    onGridViewChanged: bindingToChannel()
 
     // ---- channel ----
     function lookupChannel(id) {

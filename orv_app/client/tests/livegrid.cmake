@@ -5,3 +5,21 @@ orv_add_gtest(livegrid_grid_test
   LIBS orv_registry orv_client_testsupport Qt6::Test
   LABELS livegrid
   TIMEOUT 120)
+
+# Live tiles from the simulator's demo server through libzplayer.so: the
+# demo's views and a dropped camera. Registered twice: offscreen, and under
+# Xvfb (OpenGL through Mesa) where the window's pixels are compared.
+if(ORV_BUILD_TESTS)
+  orv_add_gtest(livegrid_live_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_live_test.cpp
+    LIBS orv_registry orv_simfixture orv_client_testsupport Qt6::Test Qt6::Network Qt6::WebSockets
+    LABELS livegrid simulator
+    TIMEOUT 240)
+  if(TARGET livegrid_live_test)
+    add_dependencies(livegrid_live_test zplayer)
+    add_test(NAME livegrid_live_xvfb_test
+      COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:livegrid_live_test>)
+    set_tests_properties(livegrid_live_xvfb_test PROPERTIES TIMEOUT 240 LABELS "livegrid;simulator;xvfb;client"
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  endif()
+endif()

@@ -1,0 +1,302 @@
+// Live tiles: the demo server of the simulator, its channel list and its
+// "All cameras" view read from the server's own notices, the real
+// DynamicGridView.qml with VideoItem tiles whose players stream from the
+// simulator through libzplayer.so, drawn in a window (Xvfb with Mesa under
+// CTest).
+#undef QT_WIDGETS_LIB
+
+#include "appstate/globaldata.h"
+#include "dataservice/zoltdataservice.h"
+#include "livegrid/livegridhost.h"
+#include "livegrid/zoltdynamicgridview.h"
+#include "registry/qmlregistry.h"
+#include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunview.h"
+#include "sessionbox/ifederatebox.h"
+#include "videoplayer/zoltplayerwencodec.h"
+#include "videoplayer/zoltvideosurface.h"
+
+#include "SimulatorFixture.h"
+#include "clienttestsupport.h"
+#include "enginetestsupport.h"
+#include "simnotice_testsupport.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+using namespace ArdunAgentData;
+
+namespace {
+
+QTemporaryDir* g_home = nullptr;
+QGuiApplication* g_app = nullptr;
+QQmlApplicationEngine* g_engine = nullptr;
+orvsim::Simulator* g_sim = nullptr;
+orvtest::ZPlayerEngine* g_media = nullptr;
+
+// The demo session: its channels and views from the server's notices, and
+// the server record every player connects with.
+class DemoSession : public LiveGridHost, public PlayerDirectory {
+public:
+    QArdunChannel* channel(const QString& id) const override
+    {
+        auto it = channels.find(id);
+        return it == channels.end() ? nullptr : it->second.get();
+    }
+    QArdunView* view(const QString& id) const override
+    {
+        for (const auto& v : views)
+            if (v->viewID() == id)
+                return v.get();
+        return nullptr;
+    }
+    bool autonomyInfoByChannelID(const QString&, AutonomyConnectInfo* info) override
+    {
+        *info = record;
+        return true;
+    }
+    QArdunChannel* channel(const QString& id) override { return std::as_const(*this).channel(id); }
+    QString autonomyNameByChannelID(const QString&) override { return QStringLiteral("nvr1"); }
+    bool shouldRouteAutonomyViaProxy(const QString&) override { return false; }
+    bool isChannelInVodiz(const QString&) override { return false; }
+    QString centerHost() override { return {}; }
+    uint16_t centerPort() override { return 0; }
+    bool centerUseSsl() override { return false; }
+
+    AutonomyConnectInfo record;
+    std::map<QString, std::unique_ptr<QArdunChannel>> channels;
+    std::vector<std::unique_ptr<QArdunView>> views;
+    std::vector<QString> channelOrder;
+};
+
+DemoSession* g_session = nullptr;
+
+void printWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type != QtDebugMsg || text.contains(QLatin1String("first frame")) || text.contains(QLatin1String("state")))
+        fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+class LiveEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        g_home = new QTemporaryDir;
+        const QString h = g_home->path();
+        qputenv("HOME", h.toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (h + "/data").toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", (h + "/cache").toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (h + "/config").toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", (h + "/run").toLocal8Bit());
+        static int argc = 1;
+        static char a0[] = "livegrid_live_test";
+        static char* argv[] = {a0, nullptr};
+        g_app = new QGuiApplication(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
+        QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
+        orv::registry::registerQt5CompatModules();
+        g_engine = new QQmlApplicationEngine;
+        ASSERT_TRUE(GlobalData::instance()->init(g_engine));
+        orv::registry::registerAll(g_engine, true);
+        qInstallMessageHandler(printWarnings);
+
+        g_sim = orvsim::Simulator::start("demo").release();
+        g_media = new orvtest::ZPlayerEngine;
+        g_session = new DemoSession;
+        const std::string sid = simulatorAdminSid(g_sim->httpPort());
+        ASSERT_FALSE(sid.empty());
+        g_session->record.serverType = 0;
+        g_session->record.host = "127.0.0.1";
+        g_session->record.port = g_sim->httpPort();
+        g_session->record.sid = sid;
+        g_session->record.webPrefix = "orvpro";
+        g_session->record.serverKey = "nvr1";
+
+        NoticeSocket ws(g_sim->httpPort());
+        ASSERT_TRUE(ws.connected());
+        auto ask = [&](int type, int action) {
+            auto r = std::make_shared<NoticeReason::NoticeReasonBase>();
+            r->type = type;
+            r->action = action;
+            r->command_id = "grid-" + std::to_string(type);
+            r->sid = sid;
+            r->client_ip = "127.0.0.1";
+            return ws.ask(r);
+        };
+        auto channels = ask(3, 0);
+        ASSERT_TRUE(channels);
+        ChannelObjList records;
+        ASSERT_EQ(ParseAutonomyChannelList(channels->c_str(), records), 0u);
+        for (const auto& r : records) {
+            auto channel = std::make_unique<QArdunChannel>(r.get(), nullptr);
+            g_session->channelOrder.push_back(channel->channelID());
+            g_session->channels[channel->channelID()] = std::move(channel);
+        }
+        auto views = ask(5, 5000);
+        ASSERT_TRUE(views);
+        std::shared_ptr<UserAddedResource::View> viewList;
+        ASSERT_EQ(UserAddedResource::ParseViewListNotice(views->c_str(), viewList), 0u);
+        for (const auto& v : viewList->view_list)
+            g_session->views.push_back(std::make_unique<QArdunView>(v.get(), nullptr));
+        LiveGridHost::install(g_session);
+        PlayerDirectory::setCurrent(g_session);
+    }
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        orvtest::pump(50);
+        qInstallMessageHandler(nullptr);
+        LiveGridHost::install(nullptr);
+        PlayerDirectory::setCurrent(nullptr);
+        delete g_media;
+        delete g_sim;
+        delete g_session;
+        ZoltDataService::instance()->shutdown();
+        GlobalData::instance()->close();
+        delete g_engine;
+        g_engine = nullptr;
+    }
+};
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new LiveEnvironment);
+
+using orvtest::waitFor;
+
+class LiveGridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QQmlComponent component(g_engine);
+        component.setData("import QtQuick 2.12\nimport QtQuick.Window 2.12\n"
+                          "Window { width: 1280; height: 720; visible: true; color: 'black'\n"
+                          "  property alias grid: grid\n"
+                          "  DynamicGridView { id: grid; anchors.fill: parent; itemFullGridMode: true;"
+                          " itemMarginRatio: 0.01 } }",
+                          QUrl(QStringLiteral("qrc:/livegrid_live_window.qml")));
+        m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_TRUE(m_window) << component.errorString().toStdString();
+        grid = m_window->property("grid").value<ZoltDynamicGridView*>();
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(waitFor([this] { return grid->groupItem()->width() > 0 && m_window->isExposed(); }));
+    }
+    void TearDown() override
+    {
+        if (grid) {
+            grid->setIsRecycling(false);
+            grid->emptyGrid();
+            grid->release();
+        }
+        m_window.reset();
+        g_sim->control("DELETE", "/faults");
+        // Every engine player stops by itself once its tile released it.
+        EXPECT_TRUE(waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 15000));
+    }
+    QString viewId(const QString& name) const
+    {
+        for (const auto& v : g_session->views)
+            if (v->viewName() == name)
+                return v->viewID();
+        return {};
+    }
+    static ZoltVideoSurface* surfaceOf(QQuickItem* tile)
+    {
+        return tile ? tile->property("surface").value<ZoltVideoSurface*>() : nullptr;
+    }
+    QString statusOf(QQuickItem* tile) const
+    {
+        auto* text = tile->findChild<QObject*>(QStringLiteral("statusText"));
+        return text ? text->property("text").toString() : QString();
+    }
+    // The tile's picture as the window shows it.
+    QImage tileShot(QQuickItem* tile)
+    {
+        ZoltVideoSurface* surface = surfaceOf(tile);
+        const QRectF r = surface->mapRectToScene(QRectF(0, 0, surface->width(), surface->height()));
+        return m_window->grabWindow().copy(r.toAlignedRect());
+    }
+    static double difference(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size() || a.isNull())
+            return 0;
+        double sum = 0;
+        int n = 0;
+        for (int y = 0; y < a.height(); y += 4)
+            for (int x = 0; x < a.width(); x += 4) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+                ++n;
+            }
+        return n ? sum / n : 0;
+    }
+
+    std::unique_ptr<QQuickWindow> m_window;
+    ZoltDynamicGridView* grid = nullptr;
+};
+
+} // namespace
+
+TEST_F(LiveGridTest, DemoViewPlaysFourLiveTiles)
+{
+    const QString id = viewId("All cameras");
+    ASSERT_FALSE(id.isEmpty());
+    QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, id));
+    ASSERT_EQ(grid->getItemCount(), 4);
+    std::vector<QQuickItem*> tiles;
+    for (const VideoItemData& entry : grid->itemData())
+        tiles.push_back(entry.pVideoItem);
+    // Every tile, the fisheye camera's too, presents pictures.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (QQuickItem* t : tiles)
+                if (!surfaceOf(t) || !surfaceOf(t)->framePresented())
+                    return false;
+            return true;
+        },
+        30000));
+    for (QQuickItem* t : tiles) {
+        QObject* player = t->property("player").value<QObject*>();
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->property("connectState").toInt(), int(ZoltPlayer::Connected))
+            << t->property("channelID").toString().toStdString();
+        EXPECT_FALSE(t->findChild<QQuickItem*>(QStringLiteral("statusOverlay"))->isVisible());
+    }
+    // Live: each tile's picture changes within a second.
+    std::vector<QImage> first;
+    for (QQuickItem* t : tiles)
+        first.push_back(tileShot(t));
+    orvtest::pump(1000);
+    for (size_t i = 0; i < tiles.size(); ++i)
+        EXPECT_GT(difference(first[i], tileShot(tiles[i])), 2.0) << i;
+}
+
+TEST_F(LiveGridTest, CameraDroppedOnTheGridPlays)
+{
+    const QString id = viewId("Outside");
+    ASSERT_FALSE(id.isEmpty());
+    QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, id));
+    const int before = grid->getItemCount();
+    auto* dragged = new QObject(grid);
+    dragged->setProperty("channelID", g_session->channelOrder.at(2));
+    const QPointF p(grid->width() - 5, grid->height() / 2);
+    QQuickItem* tile =
+        grid->createMultiChannelsByDrop(int(p.x()), int(p.y()), QVariantList{QVariant::fromValue<QObject*>(dragged)});
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(grid->getItemCount(), before + 1);
+    EXPECT_EQ(tile->property("channelID").toString(), g_session->channelOrder.at(2));
+    EXPECT_FALSE(surfaceOf(tile)->hasVideo());
+    EXPECT_TRUE(waitFor([&] { return surfaceOf(tile)->framePresented(); }, 20000));
+    QObject* player = tile->property("player").value<QObject*>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->property("connectState").toInt(), int(ZoltPlayer::Connected));
+    EXPECT_EQ(player->property("resolution").toSize(), QSize(640, 480));
+}

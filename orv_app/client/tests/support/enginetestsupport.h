@@ -1,0 +1,63 @@
+// The media engine as the client starts it, for tests that play video:
+// libzplayer.so from the build's bin folder, its default configuration with
+// the local playback daemon off, the media service published in GlobalData.
+// Needs ORV_SOURCE_DIR and ORV_BINARY_DIR (set by the test registration).
+#pragma once
+
+#include "appstate/globaldata.h"
+
+#include <zplayer/mediaservice.h>
+#include <zplayer/zplayer.h>
+#include <zplayer/zplayer_ids.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace orvtest {
+
+class ZPlayerEngine {
+public:
+    ZPlayerEngine()
+    {
+        const QString folder = m_dir.path();
+        const std::string bin = std::string(std::getenv("ORV_BINARY_DIR")) + "/bin";
+        std::ifstream defaults(std::string(std::getenv("ORV_SOURCE_DIR")) + "/libzplayer/libzplayer.cfg");
+        std::ofstream config(QDir(folder).filePath("libzplayer.cfg").toStdString());
+        config << defaults.rdbuf() << "\n[ld]\nenable=0\n";
+        config.close();
+        ::setenv("LIBZPLAYER_CFG_PATH", folder.toLocal8Bit().constData(), 1);
+        ::setenv("LIBZPLAYER_LOG_PATH", folder.toLocal8Bit().constData(), 1);
+        const std::string path = bin + "/libzplayer.so";
+        m_library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!m_library)
+            throw std::runtime_error(::dlerror());
+        auto create = reinterpret_cast<PFN_ZPlayerCreateInstance>(::dlsym(m_library, "ZPlayerCreateInstance"));
+        void* out = nullptr;
+        if (!create || create(&zplayer::CLSID_MediaService, &zplayer::IID_IQMediaService, &out) != 0)
+            throw std::runtime_error("no media service");
+        m_service = static_cast<zplayer::IQMediaService*>(out);
+        m_service->Initialize();
+        GlobalData::instance()->setMediaService(m_service);
+    }
+    ~ZPlayerEngine()
+    {
+        GlobalData::instance()->setMediaService(nullptr);
+        m_service->Uninitialize();
+        m_service->Release();
+    }
+    QString logFile() const { return QDir(m_dir.path()).filePath("libzplayer.log"); }
+
+private:
+    QTemporaryDir m_dir;
+    void* m_library = nullptr;
+    zplayer::IQMediaService* m_service = nullptr;
+};
+
+} // namespace orvtest
