@@ -76,6 +76,7 @@ class ZoltDataService : public QObject, public IFederateBoxNotify {
     Q_PROPERTY(bool emapDataReady READ emapDataReady NOTIFY emapDataReadyChanged)
     Q_PROPERTY(QObject* cameraModel READ cameraModelObject CONSTANT)
     Q_PROPERTY(QObject* viewModel READ viewModelObject CONSTANT)
+    Q_PROPERTY(QObject* accessright READ accessrightObject NOTIFY accessrightChanged)
     Q_PROPERTY(QObject* emapModel READ emapModelObject CONSTANT)
     Q_PROPERTY(bool hasAvailableView READ hasAvailableView NOTIFY viewModelChanged)
     Q_PROPERTY(int logCount READ logCount NOTIFY logCountChanged)
@@ -347,6 +348,10 @@ public:
         ArdunAgentData::LongResponseData::CalendarList list;
     };
 
+    QObject* accessrightObject() const;
+    // The channel with that id; null when the session has none.
+    Q_INVOKABLE QArdunChannel* getChannel(const QString& id) const { return m_channelTable.value(id); }
+
     // ---- views (zoltdataservice_views.cpp) ----
     TreeModel* viewModel() const { return m_viewModel; }
     QObject* viewModelObject() const;
@@ -583,6 +588,7 @@ signals:
     void bookmarkUpdated(const QString& channelId, const QString& guid);
     void bookmarkRemoved(const QString& channelId, const QString& guid);
     void viewModelChanged();
+    void accessrightChanged();
     void emapModelChanged();
     void notifyAddView(const QString& viewID, const QString& parentID);
     void viewEmapMembershipChanged();

@@ -20,6 +20,11 @@ QObject* ZoltDataService::viewModelObject() const
     return m_viewModel;
 }
 
+QObject* ZoltDataService::accessrightObject() const
+{
+    return m_accessright;
+}
+
 void ZoltDataService::setViewRecordList(const std::shared_ptr<UserAddedResource::View>& list)
 {
     QMutexLocker lock(&m_serverInfoMutex);

@@ -8,6 +8,7 @@
 #include "cardunagent.h"
 #include "clienttestsupport.h"
 #include "dataservice/zoltdataservice.h"
+#include "registry/qmlregistry.h"
 #include "registry/serverobjecthostwiring.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
@@ -22,6 +23,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -150,6 +154,51 @@ TEST_F(DataServiceQueries, RequestsCarryTheServersFields)
     ASSERT_TRUE(waitFor([&] { return recv.count() >= 1; }));
     EXPECT_EQ(cmd, recv.first().first().toString());
     EXPECT_TRUE(entrance->isRecordingExist(1700000000 + 60));
+}
+
+TEST_F(DataServiceQueries, SessionObjectsReachQml)
+{
+    // What a screen reads through dataService: the cameras with their
+    // streams and rights, the first view's cells and its show right.
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("dataService"), ds());
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQml
+        QtObject {
+            function cameras() {
+                var out = []
+                var m = dataService.cameraModel
+                for (var i = 0; i < m.rowCount(); ++i) {
+                    var ch = m.itemAt(i)
+                    var right = dataService.accessright.getArdunChannelRight(ch.channelID)
+                    out.push(ch.channelName + ":" + ch.streamInfos.length + ":" + (right ? right.videoRight : "none")
+                             + ":" + (dataService.getChannel(ch.channelID) === ch))
+                }
+                return out.join(",")
+            }
+            function firstView() {
+                var v = dataService.viewModel.itemAt(0)
+                var names = []
+                for (var i = 0; i < v.cells.length; ++i)
+                    names.push(dataService.getChannel(v.cells[i].channelID).channelName)
+                return v.viewName + ":" + v.rows + "x" + v.cols + ":" + names.join("|") + ":"
+                       + dataService.accessright.viewShowRight(v.viewID)
+            }
+        })",
+                      QUrl(QStringLiteral("qrc:/session.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    QList<QQmlError> errors;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& w) { errors << w; });
+    QVariant cameras, view;
+    EXPECT_TRUE(QMetaObject::invokeMethod(root.get(), "cameras", Q_RETURN_ARG(QVariant, cameras)));
+    EXPECT_TRUE(QMetaObject::invokeMethod(root.get(), "firstView", Q_RETURN_ARG(QVariant, view)));
+    for (const QQmlError& e : errors)
+        ADD_FAILURE() << e.toString().toStdString();
+    EXPECT_EQ("Entrance:2:true:true,Parking:1:true:true,Lobby:1:true:true,Warehouse:1:true:true",
+              cameras.toString().toStdString());
+    EXPECT_EQ("All cameras:2x2:Entrance|Parking|Lobby|Warehouse:true", view.toString().toStdString());
 }
 
 TEST_F(DataServiceQueries, CalendarDaysArriveForBothRecordingKinds)
@@ -536,6 +585,7 @@ int main(int argc, char** argv)
     CArdunAgent::CurlGlobalInit();
     // The objects ask this program's session what they need.
     orv::registry::installServerObjectHost();
+    orv::registry::registerQmlTypes();
     g_sim = orvsim::Simulator::start("demo");
     setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
