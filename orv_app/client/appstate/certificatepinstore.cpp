@@ -73,6 +73,25 @@ bool CertificatePinStore::isPinned(const QString& host, int port, const QString&
     return q.next();
 }
 
+QStringList CertificatePinStore::pins(const QString& host, int port) const
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, true);
+    if (!db.isOpen())
+        return {};
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT sha256 FROM certificatePin WHERE host = ? AND port = ?"));
+    q.addBindValue(normalizedHost(host));
+    q.addBindValue(port);
+    QStringList out;
+    if (!q.exec()) {
+        qDebug().noquote() << kTag << "pins" << q.lastError().text();
+        return out;
+    }
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
 bool CertificatePinStore::pin(const QString& host, int port, const QString& sha256)
 {
     const QString fp = normalizedFingerprint(sha256);

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 class QSslCertificate;
 
@@ -26,6 +27,8 @@ public:
 
     bool isPinned(const QString& host, int port, const QString& sha256) const;
     bool pin(const QString& host, int port, const QString& sha256);
+    // The fingerprints pinned for host and port.
+    QStringList pins(const QString& host, int port) const;
     // An empty fingerprint removes every pin of host and port.
     bool remove(const QString& host, int port, const QString& sha256 = QString());
 

@@ -30,6 +30,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <atomic>
 #include <utility>
@@ -498,6 +499,16 @@ public:
         int authMs = 30000, retryMs = 15000, darosMs = 15000, twoStepMs = 15000;
     };
     void setLoginWaits(const LoginWaits& w) { m_loginWaits = w; }
+    // ---- certificate trust (zoltdataservice_certificate.cpp) ----
+    // Probes the TLS certificate of host:port against the system's
+    // authorities and the pins; answers serverCertificateChecked with the
+    // state "verified", "pinned", "untrusted", "changed" or "unreachable" and
+    // the certificate's fingerprint, subject, issuer, validity and errors.
+    Q_INVOKABLE void checkServerCertificate(const QString& host, int port, qlonglong requestID);
+    // Pins `fingerprint` for host:port when a fresh probe still shows it, then
+    // signs in again; otherwise reports the probe and 0xD2300002.
+    Q_INVOKABLE void trustServerCertificate(const QString& host, int port, const QString& fingerprint);
+    void setCertificateProbeMs(int ms) { m_certificateProbeMs = ms; }
     // Reads the "savePwd" user setting (false while it does not exist).
     bool savePasswordSetting() const;
     Q_INVOKABLE bool checkHasUnsaveData() const { return false; }
@@ -543,6 +554,7 @@ signals:
     void isKeldrumChanged();
     void zidReauthRequiredOnConnect(QString userID, QString cloudDeviceName);
     void zidLoginFailed(int accessTokenRet);
+    void serverCertificateChecked(qlonglong requestID, QString state, QVariantMap details);
     void nasOSTypeChanged();
     void apiPrefixChanged();
     void viewDataReadyChanged();
@@ -645,6 +657,8 @@ private:
     bool failAuthentication(uint32_t code);
     static QString maskSessionId(const QString& sid);
     void normaliseLoginHost();
+    void probeServerCertificate(const QString& host, int port,
+                                std::function<void(const QString&, const QVariantMap&)> done);
     void refreshLoginUrl();
     void finishRenewal(uint32_t code, const QString& newSid);
 
@@ -691,6 +705,7 @@ private:
     QString m_deviceID;
     LoginWaits m_loginWaits;
     QNetworkAccessManager* m_platformNam = nullptr;
+    int m_certificateProbeMs = 10000;
     bool m_useZidLogin = false;
     int m_connectStatus = Disconnected;
     std::atomic_bool m_quickDataReady{false};

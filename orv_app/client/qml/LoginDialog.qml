@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import "qrc:/loginentries.js" as LoginEntries
+import "qrc:/dialog"
 
 // The login screen: address, port, TLS, user and password, filled by hand or
 // from the connection history and the account's devices. Signing in sets the
@@ -119,6 +120,9 @@ Rectangle {
                     else
                         dataService.run(dataService.isVodiz)
                 })
+            } else if (code === 0xD2300002) {
+                dialog.pending = false
+                trust.check(dataService.ip, dataService.port)
             } else if (code === 0xD2300114) {
                 dialog.twoStep = true
                 dialog.errorText = ""
@@ -131,6 +135,13 @@ Rectangle {
             if (ready && dataService.isLoggedIn)
                 dialog.signedIn()
         }
+    }
+
+    CertificateTrustDialog {
+        id: trust
+        parent: dialog.parent
+        onTrusted: { dialog.pending = true; dialog.errorText = "" }
+        onRefused: function(reason) { dialog.errorText = reason }
     }
 
     Column {

@@ -18,6 +18,9 @@ inline constexpr uint32_t kHandledQuietly = 1; // notice handled, nothing to rep
 // Login, logout and tokens.
 inline constexpr uint32_t kLoginRequestFailed = 0xD2300001; // the exchange failed
 inline constexpr uint32_t kLoginNoTransfer = 0xD2300003;    // no connection record could be made
+// The server's certificate was neither verified nor pinned: the operator may
+// trust it by its fingerprint.
+inline constexpr uint32_t kLoginCertificateUntrusted = 0xD2300002;
 using ServerDataResult::kLoginNoRecord;
 using ServerDataResult::kLoginReplyUnreadable;
 inline constexpr uint32_t kProbeReplyNotEmpty = 0xD2300104; // session probe answered with text

@@ -135,6 +135,8 @@ uint32_t CArdunAgent::Login(int32_t requestId, bool perform, std::shared_ptr<Ard
 
     std::string reply;
     const int32_t first = RestPostAuthLogin(frame.connection(), std::string(), body, reply, mask);
+    if (first < 0 && frame.connection()->certificateRefused)
+        return kLoginCertificateUntrusted;
     if (first >= 0) {
         const uint32_t r = finish(ArdunAgentData::ParseAuthLoginReply(reply.c_str(), *login), reply);
         if (login->use_token_login) {
@@ -158,7 +160,7 @@ uint32_t CArdunAgent::Login(int32_t requestId, bool perform, std::shared_ptr<Ard
         return finish(ArdunAgentData::ParseAuthLoginReply(reply.c_str(), *login), reply);
     if (second == -13)
         return redirectCode(reply);
-    return kLoginRequestFailed;
+    return frame.connection()->certificateRefused ? kLoginCertificateUntrusted : kLoginRequestFailed;
 }
 
 uint32_t CArdunAgent::Logout(int32_t requestId)
@@ -231,6 +233,8 @@ uint32_t CArdunAgent::DarosLogin(int32_t requestId, int32_t, bool perform,
     if (r < 0) {
         if (reader != 0)
             return reader;
+        if (frame.connection()->certificateRefused)
+            return kLoginCertificateUntrusted;
         return r == -13 ? redirectCode(reply) : kLoginRequestFailed;
     }
     if (reader == 0) {

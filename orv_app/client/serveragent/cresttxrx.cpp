@@ -201,7 +201,9 @@ int32_t perform(const CRestTXRX::ConnectInfoPtr& infoPtr, const VerbSpec& spec, 
         logLine(info, line);
     }
 
+    info.certificateRefused = false;
     const CURLcode e = curl_easy_perform(h);
+    info.certificateRefused = e == CURLE_PEER_FAILED_VERIFICATION;
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (httpStatus)

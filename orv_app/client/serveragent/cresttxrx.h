@@ -67,6 +67,8 @@ public:
         std::size_t headerBytes = 0;
         bool overflowed = false;
         bool acceptedByPin = false;
+        // The peer's certificate failed verification and is not pinned.
+        bool certificateRefused = false;
     };
     using ConnectInfoPtr = std::shared_ptr<CRestConnectInfo>;
 

@@ -55,3 +55,11 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     add_dependencies(dataservice_client_launch_test OrvProClient)
   endif()
 endif()
+if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  find_package(Qt6 REQUIRED COMPONENTS Quick)
+  orv_add_gtest(dataservice_trust_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_trust_test.cpp
+    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui Qt6::Quick
+    LABELS dataservice
+    TIMEOUT 180)
+endif()

@@ -172,6 +172,8 @@ Item {
         case 0xD2300106: showMessage(entry(maxConnections, 60, "OK", 1, false)); break
         case 0xD2300001: break
         case 0xD2300114: hideBox(); box.notifyLoginDialog(0); break
+        // Neither verified nor pinned: the login dialog offers the trust dialog.
+        case 0xD2300002: hideBox(); box.notifyLoginDialog(0xD2300002); break
         default: showMessage(entry(closedSession, 180, "Reconnect", 0, true)); break
         }
     }
