@@ -225,6 +225,9 @@ public:
     // The session's channel record (a QArdunChannel) as the grid looks it up,
     // for tiles on a data service that does not offer `getChannel` itself.
     Q_INVOKABLE QObject* getChannel(const QString& channelID) const;
+    // Writes the snapshot of a camera tile into the snapshot folder of the
+    // settings: {ok, path, name}.
+    Q_INVOKABLE QVariantMap saveTileSnapshot(QQuickItem* tile) const;
     // The view (a QArdunView) as the grid looks it up.
     Q_INVOKABLE QObject* getView(const QString& viewID) const;
     Q_INVOKABLE void autoSortAllItemPos();

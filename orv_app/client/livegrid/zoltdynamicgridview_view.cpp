@@ -4,12 +4,17 @@
 #include "livegrid/zoltdynamicgridview.h"
 
 #include "livegrid/livegridhost.h"
+#include "livegrid/tilesnapshot.h"
 
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunlayoutcell.h"
 #include "serverobjects/qardunview.h"
+#include "videoplayer/zoltvideosurface.h"
+
+#include "dataservice/zoltdataservice.h"
 
 #include <QDebug>
+#include <QStandardPaths>
 #include <QMetaObject>
 #include <QUuid>
 
@@ -730,6 +735,46 @@ bool ZoltDynamicGridView::setChannelAtCell(int row, int col, const QString& chan
     if (outGuid)
         *outGuid = guid;
     return true;
+}
+
+// ---------------------------------------------------------------- snapshot
+
+QVariantMap ZoltDynamicGridView::saveTileSnapshot(QQuickItem* tile) const
+{
+    QVariantMap result{{"ok", false}, {"path", QString()}, {"name", QString()}};
+    if (!tile)
+        return result;
+    auto* surface = tile->property("surface").value<ZoltVideoSurface*>();
+    LiveGridHost* host = LiveGridHost::instance();
+    QArdunChannel* channel = host->channel(tile->property("channelID").toString());
+    if (!surface || !channel)
+        return result;
+    QString folder = host->setting("snapshotTarget", 0).toInt() == 1
+                         ? host->setting("snapshotServerPath", QString()).toString()
+                         : host->setting("snapshotClientPath", QString()).toString();
+    if (folder.isEmpty() || host->setting("snapshotTargetConfirm", false).toBool()) {
+        // The folder chooser is not built: the last folder or the documents.
+        folder = host->setting("lastSnapshotPath", QString()).toString();
+        if (folder.isEmpty())
+            folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
+    QString dateFormat = m_pDataService ? m_pDataService->property("dateFormat").toString() : QString();
+    if (dateFormat.isEmpty())
+        dateFormat = QStringLiteral("yyyy/MM/dd");
+    QString format = host->setting("snapshotFormat", QString()).toString().toLower();
+    if (format.isEmpty())
+        format = QStringLiteral("jpg");
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(surface->timestamp());
+    const QString hostName = m_pDataService ? m_pDataService->hostname() : QString();
+    const QString name =
+        tilesnapshot::fileName(hostName, channel->channelIndex(), channel->channelName(), time, dateFormat, format);
+    const tilesnapshot::Result saved =
+        tilesnapshot::save(surface->getCurrentImage(), folder, name, channel->property("serverAliasName").toString(),
+                           channel->channelName(), tilesnapshot::caption(time, dateFormat), format);
+    result.insert("ok", saved.ok);
+    result.insert("path", saved.folder);
+    result.insert("name", saved.name);
+    return result;
 }
 
 // ---------------------------------------------------------------- other parts' features

@@ -567,9 +567,10 @@ BaseItem {
         state = "manualDelete"
     }
     function snapshot() {
-        if (!player || !gridView || typeof gridView.snapshotFileName !== "function")
+        if (!player || !gridView)
             return
-        console.log("snapshot of", channelID)
+        const r = gridView.saveTileSnapshot(videoItem)
+        snapshotFinished(r.ok, r.path, r.name, channelID)
     }
 
     // ---- pointer on the picture ----

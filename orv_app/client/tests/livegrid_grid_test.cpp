@@ -7,6 +7,7 @@
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
 #include "livegrid/livegridhost.h"
+#include "livegrid/tilesnapshot.h"
 #include "livegrid/zoltdynamicgridview.h"
 #include "registry/qmlregistry.h"
 #include "serverobjects/qardunlayoutcell.h"
@@ -21,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -562,4 +564,105 @@ TEST_F(GridTest, ViewLoadSaveAndLoadAgain)
     QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, copyId));
     EXPECT_EQ(grid->getItemCount(), 4);
     EXPECT_EQ(grid->matrixRect(), QRect(0, 0, 2, 2));
+}
+
+TEST_F(GridTest, PoolReuseAndTheTwentyItemRule)
+{
+    // 25 camera tiles removed into the pool.
+    for (int i = 0; i < 25; ++i)
+        grid->createLiveChannelByAutoPos(QStringLiteral("P%1").arg(i));
+    settle();
+    std::vector<QQuickItem*> items;
+    for (const VideoItemData& entry : grid->itemData())
+        items.push_back(entry.pVideoItem);
+    QList<QString> guids = grid->itemData().keys();
+    QList<QQuickItem*> removalOrder;
+    for (const QString& g : guids) {
+        removalOrder << grid->getVideoItem(g);
+        grid->onRemoveWindow(g, true);
+    }
+    ASSERT_EQ(grid->recycledVideoItems().size(), 25);
+    // The same channel takes its own item back.
+    QQuickItem* p7 = nullptr;
+    for (QQuickItem* item : grid->recycledVideoItems())
+        if (item->property("channelID").toString() == "P7")
+            p7 = item;
+    EXPECT_EQ(grid->createLiveChannelByAutoPos("P7"), p7);
+    // Another channel takes the oldest once 20 or more are pooled...
+    QQuickItem* oldest = grid->recycledVideoItems().first();
+    EXPECT_EQ(grid->createLiveChannelByAutoPos("NEW1"), oldest);
+    EXPECT_EQ(oldest->property("channelID").toString(), "NEW1");
+    // ... and makes a new item below that.
+    while (grid->recycledVideoItems().size() >= 20)
+        grid->createLiveChannelByAutoPos(QStringLiteral("NEW%1").arg(grid->recycledVideoItems().size() + 10));
+    const QList<QQuickItem*> pooled = grid->recycledVideoItems();
+    QQuickItem* fresh = grid->createLiveChannelByAutoPos("FRESH");
+    EXPECT_FALSE(pooled.contains(fresh));
+    EXPECT_EQ(grid->recycledVideoItems().size(), pooled.size());
+}
+
+TEST_F(GridTest, EdgeResizeGrowsIntoFreeCellsOnly)
+{
+    QQuickItem* a = grid->createLiveChannelByAutoPos("A"); // (0, 0)
+    settle();
+    const QString ga = a->property("guid").toString();
+    auto dragRightEdge = [&](double cells) {
+        const QRectF g(a->x(), a->y(), a->property("scaledWidth").toDouble(), a->property("scaledHeight").toDouble());
+        grid->onVideoItemResize(ga, int(a->width() - 1), int(a->height() / 2), false, false, true, false);
+        EXPECT_TRUE(grid->isResizeItem());
+        const QRectF unit = grid->unitRect();
+        const QPointF from = grid->mapFromItem(grid->groupItem(), QPointF(g.right(), g.center().y()));
+        const QPointF to =
+            grid->mapFromItem(grid->groupItem(), QPointF(g.right() + cells * unit.width(), g.center().y()));
+        for (int step = 1; step <= 4; ++step) {
+            const QPointF p = from + (to - from) * step / 4.0;
+            QMouseEvent move(QEvent::MouseMove, p, grid->mapToScene(p), grid->mapToGlobal(p), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(grid, &move);
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, to, grid->mapToScene(to), grid->mapToGlobal(to), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid, &release);
+        EXPECT_FALSE(grid->isResizeItem());
+    };
+    QSignalSpy cells(grid, &ZoltDynamicGridView::layoutCellsChanged);
+    dragRightEdge(0.5);
+    EXPECT_EQ(rectOf(a), QRect(0, 0, 2, 1)) << "half a cell more covers the next cell";
+    EXPECT_EQ(cells.count(), 1);
+    settle();
+    // With the next cell taken the tile returns to its size.
+    grid->setChannelAtCell(1, 3, "B");
+    settle();
+    dragRightEdge(0.5);
+    EXPECT_EQ(rectOf(a), QRect(0, 0, 2, 1));
+}
+
+TEST(TileSnapshot, FileNames)
+{
+    const QDateTime t(QDate(2024, 3, 2), QTime(13, 4, 5));
+    struct Case {
+        QString host, name, dateFormat, format, expected;
+    } cases[] = {
+        {"nas1", "Gate", "yyyy/MM/dd", "PNG", "nas1_Ch1_Gate_2024-03-02_13-04-05.png"},
+        {"nas1", "Gate", "dd.MM.yyyy", "jpg", "nas1_Ch1_Gate_02-03-2024_13-04-05.jpg"},
+        {"nas1", "../../etc/passwd", "yyyy/MM/dd", "png", "nas1_Ch1_.._.._etc_passwd_2024-03-02_13-04-05.png"},
+        {"nas1", "a\\b:c*d?e\"f<g>h|i", "yyyy/MM/dd", "png", "nas1_Ch1_a_b_c_d_e_f_g_h_i_2024-03-02_13-04-05.png"},
+        {"ho/st", "Lobby", "yyyy/MM/dd", "png", "ho_st_Ch1_Lobby_2024-03-02_13-04-05.png"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tilesnapshot::fileName(c.host, 0, c.name, t, c.dateFormat, c.format), c.expected)
+            << c.name.toStdString();
+    EXPECT_EQ(tilesnapshot::caption(t, "yyyy/MM/dd"), "2024/03/02 13:04:05");
+    EXPECT_TRUE(tilesnapshot::caption(QDateTime::fromMSecsSinceEpoch(0), "yyyy/MM/dd").isEmpty());
+
+    // Written inside the folder; a hostile name cannot leave it.
+    QTemporaryDir dir;
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QString name = tilesnapshot::fileName("nas1", 0, "../x", t, "yyyy/MM/dd", "png");
+    const tilesnapshot::Result r = tilesnapshot::save(picture, dir.path(), name, "", "", "", "png");
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(QFileInfo::exists(QDir(dir.path()).filePath(name)));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    EXPECT_FALSE(tilesnapshot::save(picture, dir.path() + "/missing", name, "", "", "", "png").ok);
 }

@@ -10,6 +10,7 @@
 #include "livegrid/livegridhost.h"
 #include "livegrid/zoltdynamicgridview.h"
 #include "registry/qmlregistry.h"
+#include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunview.h"
 #include "sessionbox/ifederatebox.h"
@@ -26,6 +27,8 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -66,6 +69,11 @@ public:
         return true;
     }
     QArdunChannel* channel(const QString& id) override { return std::as_const(*this).channel(id); }
+    QVariant setting(const char* name, const QVariant& fallback) const override
+    {
+        return settings.contains(name) ? settings.value(name) : LiveGridHost::setting(name, fallback);
+    }
+    QVariantMap settings;
     QString autonomyNameByChannelID(const QString&) override { return QStringLiteral("nvr1"); }
     bool shouldRouteAutonomyViaProxy(const QString&) override { return false; }
     bool isChannelInVodiz(const QString&) override { return false; }
@@ -239,6 +247,16 @@ protected:
         return n ? sum / n : 0;
     }
 
+    // One camera dropped in the middle of the grid.
+    QQuickItem* dropCamera(int index)
+    {
+        auto* dragged = new QObject(grid);
+        dragged->setProperty("channelID", g_session->channelOrder.at(size_t(index)));
+        return grid->createMultiChannelsByDrop(int(grid->width() / 2), int(grid->height() / 2),
+                                               QVariantList{QVariant::fromValue<QObject*>(dragged)});
+    }
+    static QObject* playerOf(QQuickItem* tile) { return tile->property("player").value<QObject*>(); }
+
     std::unique_ptr<QQuickWindow> m_window;
     ZoltDynamicGridView* grid = nullptr;
 };
@@ -299,4 +317,91 @@ TEST_F(LiveGridTest, CameraDroppedOnTheGridPlays)
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->property("connectState").toInt(), int(ZoltPlayer::Connected));
     EXPECT_EQ(player->property("resolution").toSize(), QSize(640, 480));
+}
+
+TEST_F(LiveGridTest, StatusOverlayFollowsTheStream)
+{
+    struct Case {
+        const char* what;
+        const char* fault; // on camera 1, before the tile is made
+        bool withoutRights;
+        const char* text;
+    } cases[] = {
+        {"connection limit", R"({"kind":"negative_return","channel":1,"code":-1828716542})", false,
+         "Connection limit reached"},
+        {"refused login", R"({"kind":"negative_return","channel":1,"code":-1})", false, "Disconnected"},
+        {"stopped stream", R"({"kind":"stop_sending","channel":1})", false, "Connecting"},
+        {"missing right", nullptr, true, "Access not allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fault)
+            g_sim->control("POST", "/faults", c.fault);
+        QQuickItem* tile = dropCamera(0);
+        ASSERT_NE(tile, nullptr);
+        QArdunChannelRight none;
+        if (c.withoutRights)
+            tile->setProperty("chAccessRight", QVariant::fromValue<QObject*>(&none));
+        EXPECT_TRUE(waitFor([&] { return statusOf(tile) == QLatin1String(c.text); }, 20000))
+            << statusOf(tile).toStdString();
+        EXPECT_TRUE(tile->findChild<QQuickItem*>(QStringLiteral("statusOverlay"))->isVisible());
+        if (c.withoutRights) {
+            EXPECT_FALSE(playerOf(tile)->property("accessright").toBool());
+            EXPECT_FALSE(tile->findChild<QQuickItem*>(QStringLiteral("video_snapshotBtn"))->isVisible());
+        }
+        grid->setIsRecycling(false);
+        grid->emptyGrid();
+        g_sim->control("DELETE", "/faults");
+        EXPECT_TRUE(waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 15000));
+    }
+}
+
+TEST_F(LiveGridTest, StreamFollowsTheTileSizeAndSnapshotIsWritten)
+{
+    // One tile filling the grid: the 720p stream; a tile of a 10 x 6 matrix:
+    // the 360-line stream, which the player then plays.
+    QQuickItem* big = dropCamera(0);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->property("streamId").toInt(), 0);
+    EXPECT_TRUE(waitFor([&] { return playerOf(big)->property("resolution").toSize() == QSize(1280, 720); }, 20000));
+
+    // Snapshot into the client folder; the caption bar offers it with the rights.
+    QTemporaryDir folder;
+    g_session->settings.insert("snapshotClientPath", folder.path());
+    g_session->settings.insert("snapshotFormat", "PNG");
+    QQuickItem* button = big->findChild<QQuickItem*>(QStringLiteral("video_snapshotBtn"));
+    ASSERT_NE(button, nullptr);
+    grid->setProperty("hoveredItemId", big->property("guid"));
+    EXPECT_TRUE(waitFor([&] { return button->isVisible(); }, 5000));
+    QSignalSpy finished(big, SIGNAL(snapshotFinished(bool, QString, QString, QString)));
+    QMetaObject::invokeMethod(big, "snapshot");
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_TRUE(finished.first().at(0).toBool())
+        << finished.first().at(1).toString().toStdString() << " " << finished.first().at(2).toString().toStdString();
+    const QString file = QDir(folder.path()).filePath(finished.first().at(2).toString());
+    EXPECT_TRUE(file.endsWith(".png"));
+    const int index = g_session->channel(g_session->channelOrder.at(0))->channelIndex();
+    EXPECT_TRUE(file.contains(QStringLiteral("_Ch%1_Entrance_").arg(index + 1))) << file.toStdString();
+    EXPECT_FALSE(QImage(file).isNull());
+
+    grid->setIsRecycling(false);
+    grid->emptyGrid();
+    grid->insertRowCol(true, QPoint(0, 5));
+    grid->insertRowCol(false, QPoint(9, 0));
+    waitFor([this] { return !grid->groupItem()->property("autoPosAnimationRunning").toBool(); }, 2000);
+    QQuickItem* small = dropCamera(0);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->property("streamId").toInt(), 1);
+    EXPECT_TRUE(waitFor([&] { return playerOf(small)->property("resolution").toSize() == QSize(640, 360); }, 20000));
+
+    // Decoding below the picture's size: the steps of the downscale rule.
+    struct Step {
+        int picture, surface, downScale;
+    } steps[] = {{4320, 1080, 2}, {4320, 540, 4}, {4320, 360, 4}, {4320, 300, 8}, {720, 720, 1}, {720, 0, 1}};
+    for (const Step& st : steps) {
+        QVariant result;
+        QMetaObject::invokeMethod(small, "properDownScale", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, st.picture),
+                                  Q_ARG(QVariant, st.surface));
+        EXPECT_EQ(result.toInt(), st.downScale) << st.picture << " on " << st.surface;
+    }
 }
