@@ -18,3 +18,13 @@ orv_add_gtest(playback_worker_test
   LIBS zplayer_base
   LABELS libzplayer threaded)
 target_include_directories(playback_worker_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+# The GOP v2 stream connection against the simulator (loopback only); it
+# listens on the local playback daemon's port 127.0.0.1:10217 too.
+orv_add_gtest(playback_stream_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback_stream_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_playback orv_simfixture
+  LABELS libzplayer simulator threaded
+  RESOURCE_LOCK zplayd_10217
+  TIMEOUT 180)
+target_include_directories(playback_stream_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

@@ -103,6 +103,8 @@ class Faults:
                 return False
             if "method" in r and r["method"].upper() != request.method:
                 return False
+            if "cmd" in r and (getattr(request, "query", None) or {}).get("cmd") != r["cmd"]:
+                return False
             if "server" in r and r["server"] != server:
                 return False
             return True

@@ -16,7 +16,12 @@ Commands: ``open`` and ``open2`` (``ch`` or ``ch_sid``, ``stream``,
 ``direction``, ``key_only``) create a playback session; ``close``, ``play``,
 ``pause``, ``live``, ``timecontrol`` (``enable``), ``speed`` (``speed``),
 ``seek`` (``seek_time``), ``ff``, ``rew`` and ``key_only`` (``mode``) act on
-one (``session``). ``get`` (the stream itself) is not served yet.
+one (``session``). ``get`` streams the session's recording (``recording.py``)
+from its position in its direction after the error-code line: GOP v2 frames
+for a session made by ``open2``, GOP v1 frames for one made by ``open``; an
+end-of-stream frame at a span's end (or the session's end time), an
+open-later frame on reaching the present. The session's position follows
+the GOPs sent, so a later ``get`` goes on from there.
 
 Codes: -1 no or unknown credential, -2 unknown channel, -3 unknown stream,
 -4 malformed request, -6 no playback right on the channel, -7 unknown
@@ -29,7 +34,11 @@ line), "lf_terminator" (header block ended by "\\n\\n\\n"), "keep_open" (the
 whole answer, then wait for the client to close), "oversized" (``size``
 header bytes before the terminator), "silent" (read the request, answer
 nothing, wait for the client to close), "trailing_lines" (three line feeds
-after the answer).
+after the answer). Faults of ``get`` (add ``"cmd": "get"`` to the rule):
+"gop_status" (after ``after`` GOPs a header with ``status`` and ``size``),
+"oversized_gop" (a GOP v2 header announcing ``size`` payload bytes),
+"close_mid_gop" (after ``after`` GOPs half of the next one, then close),
+"stall" (after ``after`` GOPs send nothing more, wait for the close).
 
 State: ``ctx.playback_sessions[server name]`` maps session ids to their
 state; ``ctx.playback_log`` lists ``(server, cmd, session)`` per request.
@@ -40,8 +49,13 @@ from __future__ import annotations
 import asyncio
 import itertools
 
+import logging
+
+from . import media, recording
 from .live import Refusal, _send, _status_line, _wait_for_peer_close, find_camera, find_stream, has_right, \
-    token_session
+    media_cache, plan_for, token_session
+
+log = logging.getLogger("orvsim.playback")
 
 RC_CREDENTIAL = -1
 RC_CHANNEL = -2
@@ -53,7 +67,7 @@ RC_SESSION = -7
 HEADERS = b"Content-Type: text/plain\r\nCache-Control: no-cache\r\n"
 _ids = itertools.count(1)
 
-SESSION_COMMANDS = ("close", "play", "pause", "live", "timecontrol", "speed", "seek", "ff", "rew", "key_only")
+SESSION_COMMANDS = ("get", "close", "play", "pause", "live", "timecontrol", "speed", "seek", "ff", "rew", "key_only")
 
 
 def _sessions(ctx, server) -> dict:
@@ -114,7 +128,9 @@ def _answer(ctx, request, server) -> tuple:
     if state is None or state["user"] != login.user:
         return RC_SESSION, None
     try:
-        if cmd == "close":
+        if cmd == "get":
+            state["gets"] = state.get("gets", 0) + 1
+        elif cmd == "close":
             del sessions[q["session"]]
         elif cmd in ("play", "pause"):
             state["paused"] = cmd == "pause"
@@ -165,9 +181,72 @@ async def serve(ctx, request, reader, writer, server):
     if kind == "trailing_lines":
         body += b"\n\n\n"
     await _send(writer, head + body)
+    if request.query.get("cmd") == "get" and code == 0:
+        await _stream(ctx, request, reader, writer, server, fault)
+        return None
     if kind == "keep_open":
         await _wait_for_peer_close(reader, 30)
     return None
+
+
+async def _stream(ctx, request, reader, writer, server, fault) -> None:
+    state = _sessions(ctx, server).get(request.query.get("session", ""))
+    camera = find_camera(server, str(state["channel"]))
+    stream = find_stream(camera, state["stream"])
+    try:
+        plan = plan_for(camera, stream)
+        if not has_right(server, state["user"], "audio", camera.channel):
+            plan.audio = None
+        cache = media_cache(ctx)
+        video = await cache.video_async(plan.video)
+        audio = await cache.audio_async(plan.audio) if plan.audio else None
+    except (ValueError, media.MediaError) as e:
+        log.error("no recording for channel %s: %s", camera.channel, e)
+        return
+    rec = recording.Recording(camera, video, audio,
+                              media.fourcc_bytes(plan.video_fourcc or media.VIDEO_FOURCC[video.spec.codec]),
+                              media.fourcc_bytes(plan.audio_fourcc or media.AUDIO_FOURCC[audio.spec.codec])
+                              if audio else None, plan.video_extension)
+    v2 = state["cmd"] == "open2"
+    kind = fault.get("kind") if fault else None
+    after = int(fault.get("after", 0)) if fault else 0
+    watcher = asyncio.ensure_future(_wait_for_peer_close(reader))
+    sent = 0
+    try:
+        for what, gop in rec.gops(state["position"], state["direction"] > 0, state.get("end") or 0):
+            if watcher.done():
+                return
+            if kind in ("gop_status", "oversized_gop", "close_mid_gop", "stall") and sent == after:
+                if kind == "gop_status":
+                    status, size = int(fault.get("status", 1)), int(fault.get("size", 0))
+                    await _send(writer, recording.GOP_V2.pack(0, 0, status, size) if v2
+                                else recording.GOP_V1.pack(0, 0, 0, 0, 0, 0, bytes(24), 0, 0, 0, 0, 0, size,
+                                                           status))
+                elif kind == "oversized_gop":
+                    await _send(writer, recording.GOP_V2.pack(1, 0, 0, int(fault.get("size", 1 << 31))))
+                elif kind == "close_mid_gop" and gop is not None:
+                    data = recording.pack_v2(gop) if v2 else recording.pack_v1(gop)
+                    await _send(writer, data[:len(data) // 2])
+                elif kind == "stall":
+                    await asyncio.wait_for(watcher, 60)
+                return
+            if what == "gop":
+                await _send(writer, recording.pack_v2(gop) if v2 else recording.pack_v1(gop))
+                sent += 1
+                state["position"] = gop.start + (int(rec.gop_ms) if state["direction"] > 0 else -1)
+                state["sent"] = state.get("sent", 0) + 1
+                state["last_gop"] = gop.start
+            else:
+                status = recording.GHS_OPEN_LATER if what == "later" else recording.GHS_EOS
+                await _send(writer, recording.pack_v2_status(status) if v2 else recording.pack_v1_status(status))
+                state["ended"] = what
+                # The server closes after the end; the client may have gone first.
+                await asyncio.wait_for(asyncio.shield(watcher), 5)
+                return
+    except (ConnectionError, OSError, asyncio.TimeoutError):
+        return
+    finally:
+        watcher.cancel()
 
 
 def register(router, ctx, server) -> None:

@@ -1,0 +1,186 @@
+"""Recordings of the simulated cameras and their GOP streams.
+
+A channel's recording is a list of spans ``[start_ms, end_ms]`` over the
+cached clips of its stream (``media.py``): the clip loops from each span's
+start, one group of pictures (GOP) per key frame.  Spans come from the
+camera's ``recordings`` entry in the scenario (a list of ``[start, end]`` in
+ms since 1970, ``end`` 0 meaning "still recording"); without one a camera
+records continuously from 30 days ago until now.
+
+``gops(...)`` yields the GOPs of a span from a position in either direction;
+``pack_v2`` / ``pack_v1`` lay one out as a second- or first-generation GOP
+frame (16-byte or 76-byte header, then its payload).
+"""
+
+from __future__ import annotations
+
+import dataclasses
+import struct
+import time
+from typing import Iterator, Optional
+
+GOP_V2 = struct.Struct("<4I")
+GOP_V2_VIDEO = struct.Struct("<I4sII24sI")
+GOP_V2_AUDIO = struct.Struct("<I4sIII")
+GOP_V1 = struct.Struct("<6I24s7I")
+ENTRY = struct.Struct("<qI")
+assert GOP_V2.size == 16 and GOP_V2_VIDEO.size == 44 and GOP_V2_AUDIO.size == 20 and GOP_V1.size == 76
+
+GHS_DEFAULT, GHS_OPEN_LATER, GHS_EOS = 0, 1, 2
+DEFAULT_DAYS = 30
+
+
+def now_ms() -> int:
+    return int(time.time() * 1000)
+
+
+def spans(camera) -> list[list[int]]:
+    """The camera's recorded spans, oldest first; an open end is "now"."""
+    raw = (camera.raw or {}).get("recordings")
+    if not raw:
+        # From a midnight (UTC) 30 days back, so the GOP grid stays put.
+        day = 86400 * 1000
+        return [[(now_ms() - DEFAULT_DAYS * day) // day * day, 0]]
+    out = sorted([[int(s), int(e)] for s, e in raw])
+    return out
+
+
+def _end(span) -> int:
+    return span[1] or now_ms()
+
+
+@dataclasses.dataclass
+class Gop:
+    start: int                  # time of the key frame (ms)
+    video: list                 # (time, bytes)
+    audio: list                 # (time, bytes)
+    width: int
+    height: int
+    video_fourcc: bytes
+    audio_fourcc: Optional[bytes]
+    sample_rate: int = 0
+    bits: int = 0
+    channels: int = 0
+    extension: bytes = b""
+
+
+class Recording:
+    """The GOPs of one channel stream over its spans."""
+
+    def __init__(self, camera, video_clip, audio_clip, video_fourcc: bytes, audio_fourcc: Optional[bytes],
+                 extension: bytes = b""):
+        self.spans = spans(camera)
+        self.video = video_clip
+        self.audio = audio_clip
+        self.video_fourcc = video_fourcc
+        self.audio_fourcc = audio_fourcc
+        self.extension = extension
+        spec = video_clip.spec
+        self.frame_ms = 1000.0 / spec.fps
+        self.gop_frames = spec.gop
+        self.gop_ms = spec.gop * 1000.0 / spec.fps
+
+    def span_at(self, t: int) -> Optional[int]:
+        for i, s in enumerate(self.spans):
+            if s[0] <= t < _end(s):
+                return i
+        return None
+
+    def next_span(self, t: int, forward: bool) -> Optional[int]:
+        """The span holding t, else the first one after (before) it."""
+        i = self.span_at(t)
+        if i is not None:
+            return i
+        if forward:
+            return next((k for k, s in enumerate(self.spans) if s[0] > t), None)
+        return next((k for k in range(len(self.spans) - 1, -1, -1) if _end(self.spans[k]) <= t), None)
+
+    def gop(self, span: list, k: int) -> Gop:
+        start = span[0] + int(k * self.gop_ms)
+        units = self.video.units
+        first = (k * self.gop_frames) % len(units)
+        video = []
+        for i in range(self.gop_frames):
+            t = start + int(i * self.frame_ms)
+            if t >= _end(span):
+                break
+            video.append((t, self.extension + units[(first + i) % len(units)].data))
+        audio = []
+        g = Gop(start, video, audio, self.video.spec.width, self.video.spec.height, self.video_fourcc,
+                self.audio_fourcc, extension=self.extension)
+        if self.audio is not None:
+            a = self.audio
+            spf_ms = a.samples_per_frame * 1000.0 / a.spec.sample_rate
+            n = int((start - span[0]) / spf_ms)
+            end = start + int(self.gop_ms)
+            while True:
+                t = span[0] + int(n * spf_ms)
+                if t >= end or t >= _end(span):
+                    break
+                if t >= start:
+                    audio.append((t, a.frames[n % len(a.frames)]))
+                n += 1
+            g.sample_rate, g.bits, g.channels = a.spec.sample_rate, a.spec.bits, a.spec.channels
+        return g
+
+    def gops(self, position: int, forward: bool, end_ms: int = 0) -> Iterator[tuple[str, Optional[Gop]]]:
+        """("gop", Gop) items from the GOP holding position, then ("eos", None)
+        at a span's end (start when backward) or the session's end, or
+        ("later", None) on reaching the present of a span still recording."""
+        i = self.next_span(position, forward)
+        if i is None:
+            yield ("eos", None) if forward is False or self.spans[-1][1] else ("later", None)
+            return
+        span = self.spans[i]
+        position = min(max(position, span[0]), _end(span) - 1)
+        k = int((position - span[0]) // self.gop_ms)
+        while True:
+            start = span[0] + int(k * self.gop_ms)
+            if k < 0:
+                yield ("eos", None)
+                return
+            if end_ms and forward and start >= end_ms:
+                yield ("eos", None)
+                return
+            if start >= _end(span):
+                yield ("later", None) if span[1] == 0 else ("eos", None)
+                return
+            yield ("gop", self.gop(span, k))
+            k += 1 if forward else -1
+
+
+def pack_v2(g: Gop) -> bytes:
+    vrec = GOP_V2_VIDEO.pack(len(g.video), g.video_fourcc, g.width, g.height, bytes(24), 0)
+    arec = b""
+    aidx = b""
+    adata = b""
+    audio = g.audio_fourcc is not None and g.audio
+    if audio:
+        arec = GOP_V2_AUDIO.pack(len(g.audio), g.audio_fourcc, g.sample_rate, g.bits, g.channels)
+        aidx = b"".join(ENTRY.pack(t, len(d)) for t, d in g.audio)
+        adata = b"".join(d for _, d in g.audio)
+    vidx = b"".join(ENTRY.pack(t, len(d)) for t, d in g.video)
+    vdata = b"".join(d for _, d in g.video)
+    payload = vrec + arec + vidx + aidx + vdata + adata
+    return GOP_V2.pack(1, 1 if audio else 0, GHS_DEFAULT, len(payload)) + payload
+
+
+def pack_v2_status(status: int, size: int = 0) -> bytes:
+    return GOP_V2.pack(0, 0, status, size)
+
+
+def pack_v1(g: Gop, status: int = GHS_DEFAULT) -> bytes:
+    audio = g.audio_fourcc is not None and g.audio
+    vidx = b"".join(ENTRY.pack(t, len(d)) for t, d in g.video)
+    aidx = b"".join(ENTRY.pack(t, len(d)) for t, d in g.audio) if audio else b""
+    data = b"".join(d for _, d in g.video) + (b"".join(d for _, d in g.audio) if audio else b"")
+    payload = vidx + aidx + data
+    header = GOP_V1.pack(0 if audio else 1, len(g.video), len(g.audio) if audio else 0,
+                         struct.unpack("<I", g.video_fourcc)[0], g.width, g.height, bytes(24),
+                         struct.unpack("<I", g.audio_fourcc)[0] if audio else 0, g.sample_rate, g.bits, g.channels,
+                         0, len(payload), status)
+    return header + payload
+
+
+def pack_v1_status(status: int) -> bytes:
+    return GOP_V1.pack(0, 0, 0, 0, 0, 0, bytes(24), 0, 0, 0, 0, 0, 0, status)
