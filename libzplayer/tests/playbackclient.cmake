@@ -11,7 +11,9 @@ target_include_directories(playbackclient_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
 # it listens on the local playback daemon's fixed port 127.0.0.1:10217, which
 # every program using that port locks.
 orv_add_gtest(playbackclient_session_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/playbackclient_session_test.cpp
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/playbackclient_session_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/playbackclient_playbacksession_test.cpp
   LIBS zplayer_base orv_simfixture
   LABELS libzplayer simulator threaded
   RESOURCE_LOCK zplayd_10217

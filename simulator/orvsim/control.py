@@ -16,6 +16,9 @@ POST   /sockets/drop {"server", "graceful"}    close them
 GET    /live-streams                per live stream: connections, frames
                                     written, connections cut by "drop_random"
 DELETE /live-streams                reset those counters
+GET    /playback-log                playback CGI commands received, in order:
+                                    [{"server", "cmd", "session"}]
+DELETE /playback-log                forget them
 GET    /sessions                    issued sessions
 POST   /sessions/expire {"credential"|"user"}  make sessions expire now
 """
@@ -60,6 +63,15 @@ def build_router(ctx) -> Router:
         if prefix:
             out = [x for x in out if x["path"].startswith(prefix)]
         return Response.json(out)
+
+    async def playback_log(ctx_, request, reader, writer):
+        log = getattr(ctx, "playback_log", None)
+        if log is None:
+            log = ctx.playback_log = []
+        if request.method == "DELETE":
+            log.clear()
+            return Response.json({"cleared": True})
+        return Response.json([{"server": s, "cmd": c, "session": i} for s, c, i in log])
 
     async def notice_requests(ctx_, request, reader, writer):
         if request.method == "DELETE":
@@ -128,6 +140,7 @@ def build_router(ctx) -> Router:
 
     r.add("/status", status, ("GET",))
     r.add("/requests", requests, ("GET", "DELETE"))
+    r.add("/playback-log", playback_log, ("GET", "DELETE"))
     r.add("/notice-requests", notice_requests, ("GET", "DELETE"))
     r.add("/faults", faults, ("GET", "POST", "DELETE"))
     r.add_prefix("/faults/", faults, ("DELETE",))

@@ -73,6 +73,7 @@ SESSION_COMMANDS = ("get", "close", "play", "pause", "live", "timecontrol", "spe
 def _sessions(ctx, server) -> dict:
     if not hasattr(ctx, "playback_sessions"):
         ctx.playback_sessions = {}
+    if not hasattr(ctx, "playback_log"):
         ctx.playback_log = []
     return ctx.playback_sessions.setdefault(server.name, {})
 
