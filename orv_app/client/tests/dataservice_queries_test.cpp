@@ -170,7 +170,7 @@ TEST_F(DataServiceQueries, SessionObjectsReachQml)
                 var out = []
                 var m = dataService.cameraModel
                 for (var i = 0; i < m.rowCount(); ++i) {
-                    var ch = m.itemAt(i)
+                    var ch = m.data(i)
                     var right = dataService.accessright.getArdunChannelRight(ch.channelID)
                     out.push(ch.channelName + ":" + ch.streamInfos.length + ":" + (right ? right.videoRight : "none")
                              + ":" + (dataService.getChannel(ch.channelID) === ch))
@@ -178,7 +178,7 @@ TEST_F(DataServiceQueries, SessionObjectsReachQml)
                 return out.join(",")
             }
             function firstView() {
-                var v = dataService.viewModel.itemAt(0)
+                var v = dataService.viewModel.data(0)
                 var names = []
                 for (var i = 0; i < v.cells.length; ++i)
                     names.push(dataService.getChannel(v.cells[i].channelID).channelName)
