@@ -350,6 +350,8 @@ public:
     };
 
     QObject* accessrightObject() const;
+    // A live event-log entry by its id (logAdded names it); null when gone.
+    Q_INVOKABLE QArdunEventLog* getLogByGuid(const QString& guid) const { return m_logByGuid.value(guid); }
     // The channel with that id; null when the session has none.
     Q_INVOKABLE QArdunChannel* getChannel(const QString& id) const { return m_channelTable.value(id); }
 

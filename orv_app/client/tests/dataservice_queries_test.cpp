@@ -177,6 +177,10 @@ TEST_F(DataServiceQueries, SessionObjectsReachQml)
                 }
                 return out.join(",")
             }
+            function event(guid) {
+                var e = dataService.getLogByGuid(guid)
+                return e ? e.channelName + ":" + e.id : "none"
+            }
             function firstView() {
                 var v = dataService.viewModel.data(0)
                 var names = []
@@ -194,6 +198,19 @@ TEST_F(DataServiceQueries, SessionObjectsReachQml)
     QVariant cameras, view;
     EXPECT_TRUE(QMetaObject::invokeMethod(root.get(), "cameras", Q_RETURN_ARG(QVariant, cameras)));
     EXPECT_TRUE(QMetaObject::invokeMethod(root.get(), "firstView", Q_RETURN_ARG(QVariant, view)));
+    // A live event reaches the alarm panel as an entry object.
+    QSignalSpy added(ds(), &ZoltDataService::logAdded);
+    auto rec = std::make_shared<RealtimeEvent::LogObj>();
+    rec->channel_guid = channelNamed(QStringLiteral("Lobby"))->channelID().toStdString();
+    rec->event_id = 0x20010001; // motion
+    rec->date_time = uint64_t(QDateTime::currentSecsSinceEpoch());
+    RealtimeEvent::LogList logs{rec};
+    std::thread([&] { ds()->OnLogReceived(&logs); }).join();
+    ASSERT_TRUE(waitFor([&] { return added.count() == 1; }));
+    QVariant event;
+    EXPECT_TRUE(QMetaObject::invokeMethod(root.get(), "event", Q_RETURN_ARG(QVariant, event),
+                                          Q_ARG(QVariant, added.first().first())));
+    EXPECT_EQ("Lobby:" + std::to_string(0x20010001), event.toString().toStdString());
     for (const QQmlError& e : errors)
         ADD_FAILURE() << e.toString().toStdString();
     EXPECT_EQ("Entrance:2:true:true,Parking:1:true:true,Lobby:1:true:true,Warehouse:1:true:true",
