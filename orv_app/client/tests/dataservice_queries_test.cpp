@@ -484,6 +484,15 @@ TEST_F(DataServiceQueries, DemoViewsReachTheViewModel)
     EXPECT_TRUE(s->getViewById(folder)->isFolder());
     ASSERT_EQ(4, model->rowCount());
     EXPECT_EQ(local, viewAt(2)); // appended at the end
+    // Objects handed to a model stay the session's: QML never deletes them.
+    EXPECT_EQ(QQmlEngine::CppOwnership, QQmlEngine::objectOwnership(local));
+    EXPECT_EQ(QQmlEngine::CppOwnership, QQmlEngine::objectOwnership(viewAt(0)));
+    auto* task = new QObject(s);
+    ZoltDataService::prependToModel(model, task);
+    EXPECT_EQ(task, model->itemAt(0).value<QObject*>()); // newest first
+    EXPECT_EQ(QQmlEngine::CppOwnership, QQmlEngine::objectOwnership(task));
+    model->removeRowByData(QVariant::fromValue<QObject*>(task));
+    delete task;
     auto list = std::make_shared<UserAddedResource::View>();
     auto orphan = std::make_shared<UserAddedResource::View::ViewObj>();
     orphan->guid = "V-ORPHAN";
