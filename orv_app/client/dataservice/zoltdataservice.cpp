@@ -9,6 +9,7 @@
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qarduneventrule.h"
 #include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunguardserverinfo.h"
 #include "settings/listmodeltypes.h"
 
 #include <openssl/crypto.h>
@@ -128,6 +129,15 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
     for (auto sig : {&ZoltDataService::isFederateChanged, &ZoltDataService::isKeldrumChanged,
                      &ZoltDataService::loginProfileGUIDChanged, &ZoltDataService::loginRequestIDChanged})
         connect(this, sig, this, &ZoltDataService::shellStateChanged);
+    // The session kind decides the product name.
+    for (auto sig :
+         {&ZoltDataService::isVodizChanged, &ZoltDataService::isGuardChanged, &ZoltDataService::apiPrefixChanged,
+          &ZoltDataService::isFederateChanged, &ZoltDataService::isKeldrumChanged}) {
+        connect(this, sig, this, &ZoltDataService::appNameChanged);
+        connect(this, sig, this, &ZoltDataService::appIdChanged);
+    }
+    m_guardServerInfo = new QArdunGuardServerInfo(this);
+    QQmlEngine::setObjectOwnership(m_guardServerInfo, QQmlEngine::CppOwnership);
 
     m_channelStatusTimer.setSingleShot(true);
     m_channelStatusTimer.setInterval(1000);
@@ -376,7 +386,7 @@ void ZoltDataService::setSessionFlags(bool isFederate, bool isKeldrum, bool isGu
 {
     setIsFederate(isFederate);
     setIsKeldrum(isKeldrum);
-    m_isGuard = isGuard;
+    setIsGuard(isGuard);
     emit shellStateChanged();
 }
 

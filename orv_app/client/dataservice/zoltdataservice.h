@@ -8,6 +8,7 @@
 // Files: zoltdataservice.cpp (object, launch URL, agent links, shutdown),
 // zoltdataservice_notify.cpp (box callbacks and notice dispatch),
 // zoltdataservice_update.cpp (the GUI-thread update slots),
+// zoltdataservice_serverinfo.cpp (login server identity and capabilities),
 // zoltdataservice_session.cpp (session start, stop, renewal, registry),
 // zoltdataservice_watchdog.cpp (hang and memory watchdog),
 // zoltdataservice_shell.cpp (members the main window shell drives).
@@ -41,6 +42,8 @@
 class QArdunAccessRight;
 class QArdunBookmarkData;
 class QArdunEventLog;
+class QArdunGuardServerInfo;
+class QImage;
 class QArdunChannel;
 class QNetworkAccessManager;
 class QArdunView;
@@ -84,15 +87,48 @@ class ZoltDataService : public QObject, public IFederateBoxNotify {
     Q_PROPERTY(QString apiPrefix READ apiPrefix WRITE setApiPrefix NOTIFY apiPrefixChanged)
     // Members the main window shell reads and calls (zoltdataservice_shell.cpp).
     Q_PROPERTY(bool justLoggedIn MEMBER m_justLoggedIn NOTIFY shellStateChanged)
-    Q_PROPERTY(bool isGuard MEMBER m_isGuard NOTIFY shellStateChanged)
     Q_PROPERTY(int unfinishedTaskNum MEMBER m_unfinishedTaskNum NOTIFY shellStateChanged)
     Q_PROPERTY(bool viewDataReady MEMBER m_viewDataReady NOTIFY viewDataReadyChanged)
     Q_PROPERTY(QString serverOSType MEMBER m_serverOSType NOTIFY shellStateChanged)
-    Q_PROPERTY(bool isKLX MEMBER m_isKLX NOTIFY shellStateChanged)
     Q_PROPERTY(QString loginAddress READ loginAddress NOTIFY shellStateChanged)
     Q_PROPERTY(QObject* deepSearch READ deepSearchObject CONSTANT)
     Q_PROPERTY(QObject* eventRuleModel READ eventRuleModel CONSTANT)
     Q_PROPERTY(QObject* localMultiServerControl READ localMultiServerControl CONSTANT)
+    // Identity, guard state and capabilities of the login server
+    // (zoltdataservice_serverinfo.cpp).
+    Q_PROPERTY(QString serverBuildDate READ serverBuildDate WRITE setServerBuildDate NOTIFY serverBuildDateChanged)
+    Q_PROPERTY(QString MerosVersion READ merosVersion WRITE setMerosVersion NOTIFY MerosVersionChanged)
+    Q_PROPERTY(QString MerosBuildDate READ merosBuildDate WRITE setMerosBuildDate NOTIFY MerosBuildDateChanged)
+    Q_PROPERTY(QString MerosModelName READ merosModelName WRITE setMerosModelName NOTIFY MerosModelNameChanged)
+    Q_PROPERTY(bool isKLX READ isKLX WRITE setIsKLX NOTIFY isKLXChanged)
+    Q_PROPERTY(bool orvProServerInDebug READ orvProServerInDebug WRITE setOrvProServerInDebug NOTIFY
+                   orvProServerInDebugChanged)
+    Q_PROPERTY(bool hasUserAvatar READ hasUserAvatar NOTIFY hasUserAvatarChanged)
+    Q_PROPERTY(QString dateFormat READ dateFormat NOTIFY dateFormatChanged)
+    Q_PROPERTY(QString monthFormat READ monthFormat NOTIFY dateFormatChanged)
+    Q_PROPERTY(QString appName READ appName NOTIFY appNameChanged)
+    Q_PROPERTY(QString appId READ appId NOTIFY appIdChanged)
+    Q_PROPERTY(QObject* accessright READ accessrightObject NOTIFY accessrightChanged)
+    Q_PROPERTY(bool spareDataReady READ spareDataReady NOTIFY spareDataReadyChanged)
+    Q_PROPERTY(qlonglong lastQueryStartMSec READ lastQueryStartMSec WRITE setLastQueryStartMSec)
+    Q_PROPERTY(bool isGuard READ isGuard WRITE setIsGuard NOTIFY isGuardChanged)
+    Q_PROPERTY(bool isGuardTakeOver READ isGuardTakeOver WRITE setIsGuardTakeOver NOTIFY isGuardTakeOverChanged)
+    Q_PROPERTY(
+        QString protectedServerIp READ protectedServerIp WRITE setProtectedServerIp NOTIFY protectedServerIpChanged)
+    Q_PROPERTY(int guardStatus READ guardStatus WRITE setGuardStatus NOTIFY guardStatusChanged)
+    Q_PROPERTY(QObject* guardServerInfo READ guardServerInfoObject NOTIFY guardServerInfoChanged)
+    Q_PROPERTY(bool supportGetServerLogs READ supportGetServerLogs NOTIFY supportGetServerLogsChanged)
+    Q_PROPERTY(bool supportAdminGroup READ supportAdminGroup NOTIFY supportAdminGroupChanged)
+    Q_PROPERTY(bool supportUserActionLog READ supportUserActionLog NOTIFY supportUserActionLogChanged)
+    Q_PROPERTY(bool supportWatermark READ supportWatermark NOTIFY supportWatermarkChanged)
+    Q_PROPERTY(bool supportExportByServer READ supportExportByServer NOTIFY supportExportByServerChanged)
+    Q_PROPERTY(bool supportEventQuickRule READ supportEventQuickRule NOTIFY supportEventQuickRuleChanged)
+    Q_PROPERTY(bool supportReverseProxy READ supportReverseProxy NOTIFY supportReverseProxyChanged)
+    Q_PROPERTY(bool supportTimelapse READ supportTimelapse NOTIFY supportTimelapseChanged)
+    Q_PROPERTY(bool supportDiskCgi READ supportDiskCgi NOTIFY supportDiskCgiChanged)
+    Q_PROPERTY(bool supportAutonomyProxy READ supportAutonomyProxy NOTIFY supportAutonomyProxyChanged)
+    Q_PROPERTY(
+        bool centerHasAutonomyProxyCapability READ centerHasAutonomyProxyCapability NOTIFY supportAutonomyProxyChanged)
 
 public:
     enum ConnectStatus { Connecting = 0, Connected = 1, Disconnected = 2, ConnectFail = 3 };
@@ -279,6 +315,68 @@ public:
     void setNoEventLaunch(bool on) { m_noEvent = on; }
     static void setHostFlags(const HostFlags& flags);
     static const HostFlags& hostFlagsForWatchdog();
+
+    // ---- login server identity and capabilities (zoltdataservice_serverinfo.cpp) ----
+    void setHostname(const QString& v);
+    void setIsVodiz(bool on);
+    void setServerVersion(const QString& v);
+    QString serverBuildDate() const { return m_serverBuildDate; }
+    void setServerBuildDate(const QString& v);
+    QString merosVersion() const { return m_merosVersion; }
+    void setMerosVersion(const QString& v);
+    QString merosBuildDate() const { return m_merosBuildDate; }
+    void setMerosBuildDate(const QString& v);
+    QString merosModelName() const { return m_merosModelName; }
+    // Also announces isKLX, which the model name decides.
+    void setMerosModelName(const QString& v);
+    // True when set from QML (the platform probe) or for a "WX-"/"KLX-" model.
+    bool isKLX() const;
+    void setIsKLX(bool on);
+    bool orvProServerInDebug() const { return m_orvProServerInDebug; }
+    void setOrvProServerInDebug(bool on);
+    bool hasUserAvatar() const { return m_hasUserAvatar; }
+    QImage userAvatar() const;
+    QString dateFormat() const { return m_dateFormat; }
+    QString monthFormat() const { return m_monthFormat; }
+    // The product name shown for the session (translated), and the same
+    // untranslated (empty in local multi-server mode).
+    QString appName() const;
+    QString appId() const;
+    QObject* accessrightObject() const;
+    bool spareDataReady() const { return m_spareDataReady.load(); }
+    void setLastQueryStartMSec(qlonglong msec) { m_lastQueryStartMSec = msec; }
+    bool isGuard() const { return m_isGuard; }
+    void setIsGuard(bool on);
+    bool isGuardTakeOver() const { return m_isGuardTakeOver; }
+    void setIsGuardTakeOver(bool on);
+    QString protectedServerIp() const { return m_protectedServerIp; }
+    void setProtectedServerIp(const QString& ip);
+    int guardStatus() const { return m_guardStatus; }
+    void setGuardStatus(int status);
+    QObject* guardServerInfoObject() const;
+    bool supportGetServerLogs() const { return m_supportGetServerLogs; }
+    bool supportAdminGroup() const { return m_supportAdminGroup; }
+    bool supportUserActionLog() const { return m_supportUserActionLog; }
+    bool supportWatermark() const { return m_supportWatermark; }
+    bool supportExportByServer() const { return m_supportExportByServer; }
+    bool supportEventQuickRule() const { return m_supportEventQuickRule; }
+    bool supportReverseProxy() const { return m_supportReverseProxy; }
+    bool supportTimelapse() const { return m_supportTimelapse; }
+    bool supportDiskCgi() const { return m_supportDiskCgi; }
+    bool supportAutonomyProxy() const { return m_supportAutonomyProxy; }
+    bool centerHasAutonomyProxyCapability() const { return m_centerHasAutonomyProxyCapability; }
+    // The CLIENT_ENABLED attribute of a capability of the cached server
+    // record; false when the key or the attribute is missing.
+    Q_INVOKABLE bool isServerCapabilityEnabled(const QString& key) const;
+    static bool capabilityEnabled(const ArdunAgentData::SystemInformation::ServerObj& server, const std::string& key);
+    // The connection-history key of the login: scheme://ip:port, the scheme by
+    // session kind.
+    QString connectionKey() const;
+    // A guard change asked for a reconnect in 10 s.
+    bool reconnectScheduled() const { return m_reconnectTimer.isActive(); }
+    // Asks the box on the pool for the failover group of the login server;
+    // the answer is published by the box.
+    void queryFailoverGroupStatus();
 
     // ---- session box ----
     // Creates the session box of a login (box type 0 for a recording server)
@@ -469,7 +567,7 @@ public:
     ArdunAgentData::ArdunServerInfo serverInfoCopy() const;
     QMap<QString, SpareRecord> spareTable() const;
     QMap<QString, QString> takeoverTable() const;
-    void setSpareDataReady(bool ready) { m_spareDataReady = ready; }
+    void setSpareDataReady(bool ready);
 
     // Set from "-aiagent": keeps the automation server running whatever the
     // enableAiAgentControl setting says.
@@ -608,6 +706,33 @@ signals:
     void viewEmapMembershipChanged();
     // At least one channel's calendar became complete.
     void calendarDataReady();
+    void serverBuildDateChanged();
+    void MerosVersionChanged();
+    void MerosBuildDateChanged();
+    void MerosModelNameChanged();
+    void isKLXChanged();
+    void orvProServerInDebugChanged();
+    void hasUserAvatarChanged();
+    void dateFormatChanged();
+    void appNameChanged();
+    void appIdChanged();
+    void accessrightChanged();
+    void spareDataReadyChanged();
+    void isGuardChanged();
+    void isGuardTakeOverChanged();
+    void protectedServerIpChanged();
+    void guardStatusChanged();
+    void guardServerInfoChanged();
+    void supportGetServerLogsChanged();
+    void supportAdminGroupChanged();
+    void supportUserActionLogChanged();
+    void supportWatermarkChanged();
+    void supportExportByServerChanged();
+    void supportEventQuickRuleChanged();
+    void supportReverseProxyChanged();
+    void supportTimelapseChanged();
+    void supportDiskCgiChanged();
+    void supportAutonomyProxyChanged();
 
 public slots:
     void updateQuickData();
@@ -686,6 +811,31 @@ private:
     bool m_useSSL = false;
     QString m_hostname;
     QString m_serverVersion;
+    QString m_serverBuildDate;
+    QString m_merosVersion;
+    QString m_merosBuildDate;
+    QString m_merosModelName;
+    bool m_klxOverride = false;
+    bool m_orvProServerInDebug = false;
+    bool m_hasUserAvatar = false;
+    std::unique_ptr<QImage> m_userAvatar;
+    QString m_dateFormat = QStringLiteral("dd/MM/yyyy");
+    QString m_monthFormat = QStringLiteral("MM/yyyy");
+    bool m_isGuardTakeOver = false;
+    QString m_protectedServerIp;
+    int m_guardStatus = 0;
+    QArdunGuardServerInfo* m_guardServerInfo = nullptr;
+    bool m_supportGetServerLogs = false;
+    bool m_supportAdminGroup = false;
+    bool m_supportUserActionLog = false;
+    bool m_supportWatermark = false;
+    bool m_supportExportByServer = false;
+    bool m_supportEventQuickRule = false;
+    bool m_supportReverseProxy = false;
+    bool m_supportTimelapse = false;
+    bool m_supportDiskCgi = false;
+    bool m_supportAutonomyProxy = false;
+    bool m_centerHasAutonomyProxyCapability = false;
     QString m_localIp;
     bool m_isVodiz = false;
     int m_nasOSType = Meros;
@@ -715,7 +865,7 @@ private:
     std::atomic_bool m_noEvent{false};
     std::atomic_bool m_isLoggedIn{false};
     bool m_emapDataReady = false;
-    bool m_spareDataReady = false;
+    std::atomic_bool m_spareDataReady{false}; // read by box threads
 
     // Special code: salt and PBKDF2 hash, stored as a setting.
     QByteArray m_specialSalt;
@@ -825,7 +975,6 @@ private:
     bool m_viewDataReady = false;
     bool m_isKeldrum = false;
     QString m_serverOSType;
-    bool m_isKLX = false;
     int m_defaultChannelIndex = -1;
     QStringList m_sentAgentCommands;
     QPointer<QObject> m_deepSearch;

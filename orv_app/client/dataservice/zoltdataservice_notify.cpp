@@ -255,7 +255,7 @@ void ZoltDataService::dispatchFailover(const ArdunServerInfo& r)
     }
     qDebug() << "notify Failover type:" << f.type << "spare server:" << spareAddr << spareId
              << "active server:" << QString::fromStdString(f.active_server_ipaddr) << activeId
-             << "NoticeReason action:" << r.notice_reason.action << "spareDataReady:" << m_spareDataReady;
+             << "NoticeReason action:" << r.notice_reason.action << "spareDataReady:" << m_spareDataReady.load();
     if (m_spareDataReady && !spareId.isEmpty() && !spareAddr.isEmpty()) {
         // Box threads of a Center session report at once: the tables change
         // under their own mutex, which is released before the box is called.

@@ -1,5 +1,5 @@
-// GUI-thread slots that apply what the notice dispatch stored: server
-// information, quick data, the camera objects and their model, event logs.
+// GUI-thread slots that apply what the notice dispatch stored: the camera
+// objects and their model, event logs.
 #include "dataservice/zoltdataservice.h"
 
 #include "appstate/globaldata.h"
@@ -26,60 +26,6 @@ void deleteLaterAfter(QObject* object, int ms)
 }
 
 } // namespace
-
-void ZoltDataService::updateServerInfo()
-{
-    SystemInformation::ServerObj server;
-    {
-        QMutexLocker lock(&m_serverInfoMutex);
-        server = m_serverInfo.system_information.server;
-    }
-    const QString version = QString::fromStdString(server.version);
-    if (version != m_serverVersion) {
-        m_serverVersion = version;
-        emit serverVersionChanged();
-    }
-    const QString host = QString::fromStdString(server.meros_server_name);
-    if (host != m_hostname) {
-        m_hostname = host;
-        emit hostnameChanged();
-    }
-    emit serverInfoUpdated();
-}
-
-void ZoltDataService::updateQuickData()
-{
-    if (!isLoggedIn())
-        return;
-    qDebug() << "Update quick data and camera";
-    updateServerInfo();
-    SystemInformation::ServerObj server;
-    {
-        QMutexLocker lock(&m_serverInfoMutex);
-        server = m_serverInfo.system_information.server;
-    }
-    GlobalData* gd = GlobalData::instance();
-    const QString appVersion = gd ? gd->appVersion() : QString();
-    qDebug().noquote() << QStringLiteral("Client version: %1").arg(appVersion);
-    qDebug().noquote() << QStringLiteral("Server model name: %1").arg(QString::fromStdString(server.meros_model_name));
-    qDebug().noquote() << QStringLiteral("ORV Pro version: %1").arg(QString::fromStdString(server.version));
-    qDebug().noquote() << QStringLiteral("ORV Pro build date: %1").arg(QString::fromStdString(server.build_date));
-    qDebug().noquote() << QStringLiteral("Meros version: %1").arg(QString::fromStdString(server.meros_version));
-    qDebug().noquote() << QStringLiteral("Meros build date: %1").arg(QString::fromStdString(server.meros_build_date));
-    qDebug() << "orvProSrvDebug" << server.orv_is_debug_flag_on;
-    qDebug() << "orvProServerArdunVer" << QString::fromStdString(server.ardun_version);
-    qDebug() << "orvProClientArdunVer" << QStringLiteral("1.%1.%2").arg(4).arg(70);
-    qDebug().noquote() << QStringLiteral("Internal Name: %1").arg(QString::fromStdString(server.internal_name));
-    qDebug().noquote() << QStringLiteral("Guard Status: %1").arg(server.guard_status);
-    if (gd)
-        gd->clientLog(QStringLiteral("[Connection] Success to connect to the ORV Pro server Host:%1:%2, Account:%3 "
-                                     "Client ver.: %4, Server ver.: %5")
-                          .arg(m_ip)
-                          .arg(m_port)
-                          .arg(m_user, appVersion, QString::fromStdString(server.version)));
-    updateChannelAll();
-    setQuickDataReady(true);
-}
 
 void ZoltDataService::addChannel(const std::shared_ptr<ChannelInformation::ChannelObj>& rec)
 {

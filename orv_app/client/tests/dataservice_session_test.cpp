@@ -144,6 +144,9 @@ TEST(DataServiceSession, DemoServerFourCamerasReachCameraModel)
     EXPECT_EQ((QStringList{"Entrance", "Parking", "Lobby", "Warehouse"}), modelNames());
     EXPECT_EQ(1, ready.count());
     EXPECT_EQ(QStringLiteral("2.1.0.0"), s->serverVersion());
+    EXPECT_EQ(QStringLiteral("20240601"), s->serverBuildDate());
+    EXPECT_EQ(QStringLiteral("ORV-SIM-4"), s->merosModelName());
+    EXPECT_EQ(QStringLiteral("ORV Pro"), s->appName());
     ASSERT_TRUE(waitFor([&] { return s->connectStatus() == ZoltDataService::Connected; }));
 
     // A camera removed by the server leaves the model at once and its object
