@@ -3,6 +3,7 @@
 #include "agentpinlookup.h"
 #include "appstate/globaldata.h"
 #include "appstate/tlspeertrust.h"
+#include "appstate/zolthttp1nam.h"
 #include "automation/qautomationserver.h"
 #include "aiservices/aiservicetypes.h"
 #include "discovery/discoverytypes.h"
@@ -137,6 +138,8 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
         connect(this, sig, this, &ZoltDataService::appIdChanged);
     }
     m_guardServerInfo = new QArdunGuardServerInfo(this);
+    m_restAccessManager = new ZoltHttp1Nam(this);
+    m_restAccessManager->setTransferTimeout(10000);
     QQmlEngine::setObjectOwnership(m_guardServerInfo, QQmlEngine::CppOwnership);
 
     m_channelStatusTimer.setSingleShot(true);

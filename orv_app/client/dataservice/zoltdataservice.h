@@ -44,6 +44,8 @@ class QArdunBookmarkData;
 class QArdunEventLog;
 class QArdunGuardServerInfo;
 class QImage;
+class QNetworkAccessManager;
+class ZoltHttp1Nam;
 class QArdunChannel;
 class QNetworkAccessManager;
 class QArdunView;
@@ -372,6 +374,9 @@ public:
     // The connection-history key of the login: scheme://ip:port, the scheme by
     // session kind.
     QString connectionKey() const;
+    // The shared manager of the service's REST calls (HTTP/1.1, 10 s transfer
+    // time-out, pinned certificates honoured).
+    QNetworkAccessManager* restAccessManager() const;
     // A guard change asked for a reconnect in 10 s.
     bool reconnectScheduled() const { return m_reconnectTimer.isActive(); }
     // Asks the box on the pool for the failover group of the login server;
@@ -825,6 +830,7 @@ private:
     QString m_protectedServerIp;
     int m_guardStatus = 0;
     QArdunGuardServerInfo* m_guardServerInfo = nullptr;
+    ZoltHttp1Nam* m_restAccessManager = nullptr;
     bool m_supportGetServerLogs = false;
     bool m_supportAdminGroup = false;
     bool m_supportUserActionLog = false;

@@ -5,6 +5,7 @@
 #include "dataservice/zoltdataservice.h"
 
 #include "appstate/globaldata.h"
+#include "appstate/zolthttp1nam.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunguardserverinfo.h"
 
@@ -157,6 +158,11 @@ void ZoltDataService::setGuardStatus(int status)
 {
     if (assign(m_guardStatus, status))
         emit guardStatusChanged();
+}
+
+QNetworkAccessManager* ZoltDataService::restAccessManager() const
+{
+    return m_restAccessManager;
 }
 
 QObject* ZoltDataService::guardServerInfoObject() const

@@ -502,9 +502,15 @@ void ZoltDataService::onNotifyChannelStatusData()
         const bool recording =
             r.alarm_rec_in_process || r.manual_rec_in_process || r.pre_rec_in_process || r.schedule_rec_in_process;
         if (!wasRecording && recording && st->statusReceived) {
-            // The recording timeline is refreshed by the timeline item.
             started << ch->channelID();
-            qDebug() << ch->channelID() << "recording on";
+            // The new recording shows on the timeline; a channel asked within
+            // the last ten minutes is not asked again.
+            const QDateTime now = QDateTime::currentDateTime();
+            if (!ch->lastTimelineQueryTime.isValid() || ch->lastTimelineQueryTime.msecsTo(now) >= 600000) {
+                qDebug() << ch->channelID() << "recording on";
+                queryTimelineInfo(ch->channelID(), m_lastQueryStartMSec, m_lastQueryEndMSec, false);
+                ch->lastTimelineQueryTime = now;
+            }
         } else {
             st->statusReceived = true;
         }

@@ -2,6 +2,7 @@
 #include "certificatepinstore.h"
 #include "localdatabase.h"
 #include "tlspeertrust.h"
+#include "zolthttp1nam.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -270,6 +271,67 @@ TEST_F(CertificatePinTest, SecureWebSocketToAgentNeedsThePinFromItsCertificate)
     ASSERT_TRUE(m_pins.pinFromCertificateFile(QStringLiteral("localhost"), agentPort, s_serverPtr->certPath));
     EXPECT_EQ(exchange(), QStringLiteral("echo:hi"));
     m_pins.remove(QStringLiteral("localhost"), agentPort);
+}
+
+// What a TLS server that prefers HTTP/2 agrees on with each manager: the
+// client's manager always speaks HTTP/1.1, and a pinned certificate still lets
+// its replies through.
+TEST_F(CertificatePinTest, Http1ManagerNeverNegotiatesHttp2)
+{
+    QSslServer server;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(s_serverPtr->cert);
+    config.setPrivateKey(s_serverPtr->key);
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    config.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
+    server.setSslConfiguration(config);
+    QList<QByteArray> agreed;
+    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&] {
+        auto* socket = qobject_cast<QSslSocket*>(server.nextPendingConnection());
+        const QByteArray protocol = socket->sslConfiguration().nextNegotiatedProtocol();
+        agreed << protocol;
+        if (protocol == QSslConfiguration::ALPNProtocolHTTP2) {
+            socket->disconnectFromHost(); // this server speaks HTTP/1.1 only
+            return;
+        }
+        QObject::connect(socket, &QSslSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+            socket->disconnectFromHost();
+        });
+    });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    m_port = server.serverPort();
+    ASSERT_TRUE(m_pins.pin(QStringLiteral("127.0.0.1"), m_port, CertificatePinStore::fingerprint(s_serverPtr->cert)));
+
+    auto send = [&](QNetworkAccessManager& nam, bool verify, QByteArray* body, bool* http2Used) {
+        QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(m_port)));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setPeerVerifyMode(verify ? QSslSocket::VerifyPeer : QSslSocket::VerifyNone);
+        request.setSslConfiguration(tls);
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, true); // asked for, still refused
+        QNetworkReply* reply = nam.get(request);
+        EXPECT_TRUE(request.attribute(QNetworkRequest::Http2AllowedAttribute).toBool()); // caller's copy kept
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_TRUE(reply->isFinished()) << "request did not end in time";
+        *body = reply->readAll();
+        *http2Used = reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
+        delete reply;
+    };
+    QByteArray body;
+    bool http2Used = true;
+    ZoltHttp1Nam http1;
+    send(http1, true, &body, &http2Used);
+    EXPECT_EQ(body, QByteArray("ok"));
+    EXPECT_FALSE(http2Used);
+    // A plain manager would have agreed on HTTP/2 with the same server.
+    QNetworkAccessManager plain;
+    send(plain, false, &body, &http2Used);
+    EXPECT_EQ((QList<QByteArray>{QSslConfiguration::NextProtocolHttp1_1, QSslConfiguration::ALPNProtocolHTTP2}),
+              agreed);
 }
 
 } // namespace

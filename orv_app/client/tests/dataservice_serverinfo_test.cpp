@@ -3,6 +3,7 @@
 // state with its reconnect rule, the capability flags and the product name.
 // Records arrive as Server_Info notices from a box thread.
 #include "appstate/globaldata.h"
+#include "appstate/zolthttp1nam.h"
 #include "clienttestsupport.h"
 #include "dataservice/zoltdataservice.h"
 
@@ -249,6 +250,9 @@ TEST(DataServiceServerInfo, ProductNameFollowsTheSessionKind)
     EXPECT_EQ(s->accessrightObject(), s->property("accessright").value<QObject*>());
     EXPECT_EQ(QStringLiteral("dd/MM/yyyy"), s->property("dateFormat").toString());
     EXPECT_EQ(QStringLiteral("MM/yyyy"), s->property("monthFormat").toString());
+    // REST calls share one HTTP/1.1 manager with a 10 s transfer time-out.
+    ASSERT_NE(nullptr, qobject_cast<ZoltHttp1Nam*>(s->restAccessManager()));
+    EXPECT_EQ(10000, s->restAccessManager()->transferTimeout());
     // The failover-history start is written without a signal.
     s->setProperty("lastQueryStartMSec", qlonglong(1234));
     EXPECT_EQ(1234, s->lastQueryStartMSec());

@@ -190,8 +190,28 @@ TEST(DataServiceSession, DemoServerFourCamerasReachCameraModel)
     EXPECT_EQ(0, started.count());
     status(false);
     ASSERT_TRUE(waitFor([&] { return !parking->recordingStatus()->scheduleRecInProgress(); }, 3000));
+    // The start asks for the channel's recording timeline, once within ten
+    // minutes.
+    auto timelineRequests = [&] {
+        int n = 0;
+        for (const auto& line :
+             QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/notice-requests"))).array()) {
+            const QJsonObject o = line.toObject();
+            n += o.value("type").toInt() == 19 && o.value("action").toInt() == 0 &&
+                 o.value("text").toString().contains(parking->channelID());
+        }
+        return n;
+    };
+    g_sim->control("DELETE", "/notice-requests");
     status(true);
     ASSERT_TRUE(waitFor([&] { return started.count() == 1; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return timelineRequests() == 1; }));
+    status(false);
+    ASSERT_TRUE(waitFor([&] { return !parking->recordingStatus()->scheduleRecInProgress(); }, 3000));
+    status(true);
+    ASSERT_TRUE(waitFor([&] { return started.count() == 2; }, 3000));
+    pump(200);
+    EXPECT_EQ(1, timelineRequests());
 
     // Bookmarks of a channel come in pages of 100, one request per page.
     const QString entrance = qobject_cast<QArdunChannel*>(s->cameraModel()->itemAt(0).value<QObject*>())->channelID();
