@@ -76,13 +76,10 @@ void ZoltDataService::clearData()
         m_emapDataReady = false;
         emit emapDataReadyChanged();
     }
-    m_spareDataReady = false;
+    setSpareDataReady(false);
     setIsFederate(false);
     setIsKeldrum(false);
-    if (m_isGuard) {
-        m_isGuard = false;
-        emit shellStateChanged();
-    }
+    setIsGuard(false);
     setDarosTokenType(QString());
     setLoginRequestID(0);
 
