@@ -110,7 +110,6 @@ class ZoltDataService : public QObject, public IFederateBoxNotify {
     Q_PROPERTY(QString monthFormat READ monthFormat NOTIFY dateFormatChanged)
     Q_PROPERTY(QString appName READ appName NOTIFY appNameChanged)
     Q_PROPERTY(QString appId READ appId NOTIFY appIdChanged)
-    Q_PROPERTY(QObject* accessright READ accessrightObject NOTIFY accessrightChanged)
     Q_PROPERTY(bool spareDataReady READ spareDataReady NOTIFY spareDataReadyChanged)
     Q_PROPERTY(qlonglong lastQueryStartMSec READ lastQueryStartMSec WRITE setLastQueryStartMSec)
     Q_PROPERTY(bool isGuard READ isGuard WRITE setIsGuard NOTIFY isGuardChanged)
@@ -452,7 +451,6 @@ public:
         ArdunAgentData::LongResponseData::CalendarList list;
     };
 
-    QObject* accessrightObject() const;
     // A live event-log entry by its id (logAdded names it); null when gone.
     Q_INVOKABLE QArdunEventLog* getLogByGuid(const QString& guid) const { return m_logByGuid.value(guid); }
     // The channel with that id; null when the session has none.
@@ -721,7 +719,6 @@ signals:
     void dateFormatChanged();
     void appNameChanged();
     void appIdChanged();
-    void accessrightChanged();
     void spareDataReadyChanged();
     void isGuardChanged();
     void isGuardTakeOverChanged();

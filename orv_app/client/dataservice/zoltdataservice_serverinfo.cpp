@@ -125,11 +125,6 @@ QString ZoltDataService::appId() const
     return QStringLiteral("ORV Pro");
 }
 
-QObject* ZoltDataService::accessrightObject() const
-{
-    return m_accessright;
-}
-
 void ZoltDataService::setSpareDataReady(bool ready)
 {
     if (m_spareDataReady.exchange(ready) != ready)
