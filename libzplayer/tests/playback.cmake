@@ -28,3 +28,11 @@ orv_add_gtest(playback_stream_test
   RESOURCE_LOCK zplayd_10217
   TIMEOUT 180)
 target_include_directories(playback_stream_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+# The second-generation control-session thread against the simulator.
+orv_add_gtest(playback_control_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback_control_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_playback orv_simfixture
+  LABELS libzplayer simulator threaded
+  TIMEOUT 240)
+target_include_directories(playback_control_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

@@ -1,0 +1,165 @@
+// The control-session thread of a second-generation recording server's
+// playback: it owns one playback session (playbackclient/playbacksession.h)
+// and, while the session plays, one get-stream connection; it opens the
+// session at a recording position (open2 first for GOP version 2, falling
+// back to open and GOP v1), switches the server's time control off, plays,
+// connects the stream and hands every frame and every end or failure to one
+// IPlaybackStreamEvent. Its consumer steers it only through the worker
+// requests (1 initialise, 2 run from a position, 3 pause, 4 stop) and the
+// setters; reopening after errors and closing it decides alone.
+#pragma once
+
+#include "core/media/media_stream_connection_interfaces.h"
+#include "core/threads/workerthreadimpl.h"
+#include "core/utils/log_utils.h"
+#include "playback/playbackstreamevent.h"
+#include "playbackclient/getstreamconnection.h"
+#include "playbackclient/mediatexts.h"
+#include "playbackclient/playbacksession.h"
+
+#include <zplayer/mediasourceinfo.h>
+
+#include <boost/asio/io_context.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zplay {
+
+// The playback get-stream connection for a source record: types 202, 302 and
+// 402 with data type 1 and open mode 2 give the GOP v2 connection; the other
+// kinds are not built yet (empty).
+std::shared_ptr<zplayer::IGetMediaStreamConnection>
+CreatePlaybackStreamConnection(const std::shared_ptr<boost::asio::io_context>& io, int32_t sourceType, int32_t dataType,
+                               int32_t openMode, MediaStreamConnectionDeleter deleter);
+
+class CORVProControlPlaybackStreamThread : public std::enable_shared_from_this<CORVProControlPlaybackStreamThread>,
+                                           public CLogger1,
+                                           public zplayer::CMediaStreamThreadImpl<CORVProControlPlaybackStreamThread>,
+                                           public IPlaybackSessionEvent,
+                                           public zplayer::IMediaStreamEvent {
+public:
+    CORVProControlPlaybackStreamThread(uint32_t instance, uint32_t gopVersion);
+    ~CORVProControlPlaybackStreamThread() override;
+    CORVProControlPlaybackStreamThread(const CORVProControlPlaybackStreamThread&) = delete;
+    CORVProControlPlaybackStreamThread& operator=(const CORVProControlPlaybackStreamThread&) = delete;
+
+    static std::shared_ptr<CORVProControlPlaybackStreamThread> Create(uint32_t instance, uint32_t gopVersion);
+
+    void Run();
+
+    // Setters: take effect at the next session open.
+    void SetEvent(IPlaybackStreamEvent* sink);
+    void SetTimeout(uint32_t getStreamMs, uint32_t connectMs, uint32_t streamMs);
+    int32_t SetMediaSource(const zplayer::PlaybackMediaSourceInfo* record);
+    void SetAuthToken(const std::string& token);
+    void SetDirection(int32_t direction);
+    void SetFrameMode(uint32_t frameMode);
+    int32_t ValidateMediaSource(const zplayer::PlaybackMediaSourceInfo* record);
+
+    int32_t GetDirection();
+    uint32_t GetFrameMode();
+
+    // IPlaybackSessionEvent (network I/O threads).
+    void OnOpenWithDirection(IPlaybackSession* s, const SessionRequestResult& r, bool backward,
+                             uint32_t frameMode) override;
+    void OnOpen(IPlaybackSession* s, const SessionRequestResult& r) override;
+    void OnOpen2WithDirection(IPlaybackSession* s, const SessionRequestResult& r, bool backward,
+                              uint32_t frameMode) override;
+    void OnClose(IPlaybackSession* s, const SessionRequestResult& r) override;
+    void OnPlay(IPlaybackSession* s, const SessionRequestResult& r) override;
+    void OnPause(IPlaybackSession* s, const SessionRequestResult& r) override;
+    void OnKeepAlive(IPlaybackSession* s, const SessionRequestResult& r) override;
+    void OnTimeControl(IPlaybackSession* s, const SessionRequestResult& r, bool enable) override;
+    void OnSetSpeed(IPlaybackSession* s, const SessionRequestResult& r, uint32_t speed) override;
+    void OnSeek(IPlaybackSession* s, const SessionRequestResult& r, int64_t timeMs) override;
+    void OnForward(IPlaybackSession* s, const SessionRequestResult& r) override;
+    void OnBackward(IPlaybackSession* s, const SessionRequestResult& r) override;
+    void OnSetFrameMode(IPlaybackSession* s, const SessionRequestResult& r, uint32_t frameMode) override;
+
+    // IMediaStreamEvent (stream I/O threads).
+    void OnResponse(zplayer::IGetMediaStreamConnection* conn, uint32_t status, const std::string& reason) override;
+    void OnReturnCode(zplayer::IGetMediaStreamConnection* conn, int32_t code) override;
+    int32_t OnFrame(zplayer::IGetMediaStreamConnection* conn, const uint8_t* header, const uint8_t* payload) override;
+    int32_t OnGOPv2Frame(zplayer::IGetMediaStreamConnection* conn, const wendix::GOPHeaderInfoV2& header,
+                         const uint8_t* payload) override;
+    int32_t OnGOPFrame(zplayer::IGetMediaStreamConnection* conn, const wendix::GOPHeaderInfo& header,
+                       const uint8_t* payload) override;
+
+    // Session steps.
+    enum Step : int32_t {
+        STEP_IDLE = 0,
+        STEP_OPEN2_SENT = 1,
+        STEP_OPEN2_DONE = 2,
+        STEP_OPEN2_REFUSED = 3,
+        STEP_OPEN_SENT = 4,
+        STEP_OPENED = 5,
+        STEP_DIRECTION = 7,
+        STEP_SPEED = 9,
+        STEP_FRAME_MODE = 11,
+        STEP_TIME_CONTROL_SENT = 12,
+        STEP_TIME_CONTROL_DONE = 13,
+        STEP_SEEK = 15,
+        STEP_PLAY_SENT = 16,
+        STEP_PLAYING = 17,
+        STEP_CLOSING = 18,
+        STEP_CLOSED = 19,
+    };
+
+private:
+    struct LoopState {
+        bool initialised = false;
+        bool stopStreamingSent = false;
+        bool closeSent = false;
+        std::chrono::steady_clock::time_point lastOpen{};
+        int32_t openMode = 1;
+        bool useOpen2 = false;
+        bool end = false;
+    };
+    using Timer = zplayer::signal_flag_timer<std::condition_variable_any>;
+
+    void RunLoop(std::unique_lock<std::recursive_mutex>& lock);
+    int32_t NextAction(const LoopState& loop);
+    void Perform(int32_t action, LoopState& loop);
+    bool MakeSession(LoopState& loop, const char* verb);
+    void ResetSessionState(LoopState& loop);
+    void CloseSessionRequest(LoopState& loop);
+    void CloseSession(std::unique_lock<std::recursive_mutex>& lock);
+    void StartStreaming(int32_t openMode);
+    void StopStreaming();
+    void OnConnectionClosed(zplayer::IGetMediaStreamConnection* conn);
+    bool LiveConnection() const { return !m_connection.expired(); }
+    void SessionFailed(const SessionRequestResult& r);
+    void Notify(bool all);
+    std::string ResultText(const SessionRequestResult& r) const;
+    void Fire(int32_t id, const void* data);
+
+    uint32_t m_gopVersion;
+    zplayer::PlaybackMediaSourceInfo m_record{};
+    std::atomic<IPlaybackStreamEvent*> m_sink;
+    uint32_t m_getStreamTimeoutMs = 60000;
+    uint32_t m_connectTimeoutMs = 60000;
+    uint32_t m_streamTimeoutMs = 30000;
+    int32_t m_direction = 0;
+    uint32_t m_frameMode = 0;
+    std::shared_ptr<boost::asio::io_context> m_nwIo;
+    std::shared_ptr<boost::asio::io_context> m_streamIo;
+    TimeToTextFn m_timeText;
+    std::shared_ptr<IPlaybackSession> m_session;
+    int32_t m_step = STEP_IDLE;
+    std::string m_sessionId;
+    bool m_sessionError = false;
+    SessionRequestResult m_sessionResult{1, -1, -1};
+    std::weak_ptr<zplayer::IGetMediaStreamConnection> m_connection;
+    bool m_streamError = false;
+    PlaybackStreamError m_streamResult{};
+    int32_t m_lastError = 0;
+    std::atomic<int64_t> m_lastActivityNs{0};
+    std::shared_ptr<Timer> m_watchdog;
+};
+
+} // namespace zplay
