@@ -3,6 +3,7 @@
 #include "core/ioservice/ioservicemanager.h"
 #include "core/media/fourcc.h"
 #include "playback/gopv2streamconnection.h"
+#include "playbackclient/gopstreamconnection.h"
 #include "playbackclient/playbackrequests.h"
 
 #include <cstring>
@@ -55,8 +56,12 @@ std::shared_ptr<zplayer::IGetMediaStreamConnection>
 CreatePlaybackStreamConnection(const std::shared_ptr<boost::asio::io_context>& io, int32_t sourceType, int32_t dataType,
                                int32_t openMode, MediaStreamConnectionDeleter deleter)
 {
-    if ((sourceType == 202 || sourceType == 302 || sourceType == 402) && dataType == 1 && openMode == 2)
+    if (sourceType != 202 && sourceType != 302 && sourceType != 402)
+        return nullptr;
+    if (dataType == 1 && openMode == 2)
         return orv_pro::CreateGOPv2StreamConnection(std::move(deleter), io);
+    if (dataType == 1)
+        return orv_pro::CreateGOPMediaStreamConnection(std::move(deleter), io);
     return nullptr;
 }
 

@@ -31,8 +31,9 @@
 namespace zplay {
 
 // The playback get-stream connection for a source record: types 202, 302 and
-// 402 with data type 1 and open mode 2 give the GOP v2 connection; the other
-// kinds are not built yet (empty).
+// 402 with data type 1 give the GOP v2 connection (open mode 2) or the GOP v1
+// one; the maker's framed stream (data type 3) and the first generation are
+// not built yet (empty).
 std::shared_ptr<zplayer::IGetMediaStreamConnection>
 CreatePlaybackStreamConnection(const std::shared_ptr<boost::asio::io_context>& io, int32_t sourceType, int32_t dataType,
                                int32_t openMode, MediaStreamConnectionDeleter deleter);

@@ -31,6 +31,7 @@ public:
     int32_t Open(const std::string& host, uint16_t port, bool tls, uint16_t reserved,
                  const std::string& request) override;
 
+    static constexpr uint32_t kPauseAfterFrameMs = 0;
     int64_t FrameLength(const uint8_t* data, size_t have);
     int32_t HandleFrame(const uint8_t* frame, size_t length);
 

@@ -13,7 +13,9 @@
 //       announced sizes are refused;
 //   int32_t HandleFrame(const uint8_t* frame, size_t length)
 //       0 to read the next frame, any other value closes with it;
-//   bool IsSourceTypeSupported(int32_t).
+//   bool IsSourceTypeSupported(int32_t);
+//   static constexpr uint32_t kPauseAfterFrameMs
+//       a timer wait between two frames (0: none); the I/O thread is not held.
 // T derives from this template, which holds the only (weak) self reference:
 // every pending operation holds a strong one.
 #pragma once
@@ -218,7 +220,7 @@ protected:
                                   uint32_t instance)
         : CLogger1(loggerName, instance), m_io(io), m_strand(boost::asio::make_strand(*io)),
           m_sink(zplayer::GetNullMediaStreamConnectionEvent()), m_resolver(m_strand), m_socket(m_strand),
-          m_timer(m_strand)
+          m_timer(m_strand), m_pause(m_strand)
     {
     }
 
@@ -460,6 +462,15 @@ private:
             m_buf.erase(0, static_cast<size_t>(length));
             if (rc != 0)
                 return DoClose(rc);
+            if constexpr (T::kPauseAfterFrameMs > 0) {
+                m_pause.expires_after(std::chrono::milliseconds(T::kPauseAfterFrameMs));
+                m_pause.async_wait([self = this->shared_from_this()](const error_code& e) {
+                    if (e || self->m_closed.load())
+                        return;
+                    self->PumpFrames(true);
+                });
+                return;
+            }
             newFrame = true;
         }
     }
@@ -486,6 +497,7 @@ private:
         m_closed.exchange(true);
         error_code ec;
         m_timer.cancel();
+        m_pause.cancel();
         m_resolver.cancel();
         if (m_socket.is_open()) {
             m_socket.shutdown(boost::asio::socket_base::shutdown_both, ec);
@@ -518,6 +530,7 @@ private:
     std::shared_ptr<boost::asio::ssl::stream<tcp::socket&>> m_tls;
     std::string m_buf;
     boost::asio::steady_timer m_timer;
+    boost::asio::steady_timer m_pause;
     Clock::time_point m_expiry{};
     Phase m_phase = Phase::Connect;
     std::atomic<uint32_t> m_status{0};

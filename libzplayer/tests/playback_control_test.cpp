@@ -24,7 +24,16 @@ public:
     int32_t answer = 1;
 
     int32_t OnMediaFrame(const wendix::FrameHeader&, const uint8_t*) override { return 0; }
-    int32_t OnGOPFrame(const wendix::GOPHeaderInfo&, const uint8_t*) override { return 0; }
+    int32_t OnGOPFrame(const wendix::GOPHeaderInfo& h, const uint8_t* payload) override
+    {
+        int64_t key = 0;
+        zplayer::GOPv1Key(h, payload, &key);
+        std::lock_guard lock(m);
+        v1keys.push_back(key);
+        cv.notify_all();
+        return 0;
+    }
+    std::vector<int64_t> v1keys;
     int32_t OnGOPv2Frame(const wendix::GOPHeaderInfoV2& h, const uint8_t* payload) override
     {
         int64_t key = 0;
@@ -208,25 +217,22 @@ TEST_F(ControlThread, EndOfStreamOpensTheSpanAgainAndTheSinkCanStopIt)
 
 TEST_F(ControlThread, Open2RefusedFallsBackToOpen)
 {
-    // The refused open2 is followed by an open of the same session; its
-    // first-generation GOP stream has no connection here yet, which the sink
-    // learns as a stream error, and the thread opens again.
+    // The refused open2 is followed by an open of the same session, whose
+    // stream is fetched as first-generation GOPs.
     Fault(R"({"kind":"return_code","code":-4,"cmd":"open2"})");
     StreamSink sink;
-    auto t = Start(sink, Record(NowMs() - 3 * 3600 * 1000));
+    const int64_t p = NowMs() / 1000 * 1000 - 3 * 3600 * 1000;
+    auto t = Start(sink, Record(p));
     Run(*t, 0);
-    ASSERT_TRUE(sink.Wait([&] { return sink.events.size() >= 2; }));
+    ASSERT_TRUE(sink.Wait([&] { return sink.v1keys.size() >= 2; }));
     Stop(*t);
     {
         std::lock_guard lock(sink.m);
-        EXPECT_EQ(sink.events[0], zplay::PSE_STREAM_ERROR);
-        EXPECT_EQ(sink.errorCodes[0], static_cast<int32_t>(0xD1000002u));
+        EXPECT_TRUE(sink.events.empty());
         EXPECT_TRUE(sink.keys.empty());
+        EXPECT_EQ(sink.v1keys[0], p);
     }
-    const auto cmds = Commands();
-    ASSERT_GE(cmds.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(cmds.begin(), cmds.begin() + 5),
-              (std::vector<std::string>{"open2", "open", "timecontrol", "play", "close"}));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"open2", "open", "timecontrol", "play", "get", "close"}));
 }
 
 TEST_F(ControlThread, ServerFailuresAndTheWatchdog)

@@ -7,6 +7,7 @@
 
 #include "playback/gopmediaframe.h"
 #include "playback/gopv2streamconnection.h"
+#include "playbackclient/gopstreamconnection.h"
 #include "playbackclient/playbackrequests.h"
 #include "playbackclient/sessionrequest.h"
 
@@ -51,10 +52,20 @@ public:
         returnCodes.push_back(code);
     }
     int32_t OnFrame(zplayer::IGetMediaStreamConnection*, const uint8_t*, const uint8_t*) override { return 0; }
-    int32_t OnGOPFrame(zplayer::IGetMediaStreamConnection*, const wendix::GOPHeaderInfo&, const uint8_t*) override
+    int32_t OnGOPFrame(zplayer::IGetMediaStreamConnection*, const wendix::GOPHeaderInfo& h,
+                       const uint8_t* payload) override
     {
-        return 0;
+        zplayer::CGOPMediaFrame entry(log4cplus::Logger::getRoot(), 1);
+        const int32_t rc = entry.CopySample(h, payload, false);
+        std::lock_guard lock(m);
+        parsed.push_back(rc);
+        if (rc >= 0 && !entry.Empty())
+            keys.push_back(entry.FirstTime());
+        if (v1Answer != 0)
+            return v1Answer;
+        return static_cast<int>(keys.size()) >= stopAfter ? stopCode : 0;
     }
+    int32_t v1Answer = 0;
     int32_t OnGOPv2Frame(zplayer::IGetMediaStreamConnection*, const wendix::GOPHeaderInfoV2& h,
                          const uint8_t* payload) override
     {
@@ -80,7 +91,7 @@ int64_t NowMs()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-class GOPv2Stream : public orvsim::SimulatorTest {
+class GOPStream : public orvsim::SimulatorTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -105,8 +116,8 @@ protected:
         return r;
     }
 
-    // An open2 session on the simulator; its id.
-    std::string OpenSession(const zplayer::PlaybackMediaSourceInfo& rec, bool backward = false)
+    // An open2 (open) session on the simulator; its id.
+    std::string OpenSession(const zplayer::PlaybackMediaSourceInfo& rec, bool backward = false, bool open2 = true)
     {
         auto done = std::make_shared<std::promise<std::string>>();
         auto releaser = [done](zplay::ISessionRequest* r) {
@@ -119,8 +130,9 @@ protected:
         {
             auto r = zplay::CreateOpenSessionRequest(
                 rec.type, 7, m_io.io, "127.0.0.1", static_cast<uint16_t>(sim().httpPort()), false,
-                zplay::BuildOpen2RequestWithDirection(rec, backward, 0), 5000, [](zplay::ISessionRequest*) {},
-                releaser);
+                open2 ? zplay::BuildOpen2RequestWithDirection(rec, backward, 0)
+                      : zplay::BuildOpenRequestWithDirection(rec, backward, 0),
+                5000, [](zplay::ISessionRequest*) {}, releaser);
             EXPECT_EQ(r->Execute(), 0);
         }
         auto f = done->get_future();
@@ -160,6 +172,33 @@ protected:
         return f.get();
     }
 
+    // The same with the first-generation GOP connection.
+    StreamOutcome StreamV1(Sink& sink, const zplayer::PlaybackMediaSourceInfo& rec, const std::string& session)
+    {
+        auto done = std::make_shared<std::promise<StreamOutcome>>();
+        auto deleter = [done](zplayer::IGetMediaStreamConnection* c) {
+            StreamOutcome o;
+            o.result = c->GetResult();
+            o.status = c->GetResponseStatus(&o.reason);
+            o.returnCode = c->GetServerReturnCode();
+            delete c;
+            done->set_value(o);
+        };
+        {
+            auto conn = zplay::orv_pro::CreateGOPMediaStreamConnection(deleter, m_io.io);
+            EXPECT_TRUE(conn->IsSourceTypeSupported(402));
+            EXPECT_FALSE(conn->IsSourceTypeSupported(102));
+            conn->SetEvent(&sink);
+            conn->SetTimeout(10000, 10000);
+            EXPECT_EQ(conn->Open("127.0.0.1", static_cast<uint16_t>(sim().httpPort()), false, 0,
+                                 zplay::BuildGetStreamRequest(rec, session)),
+                      0);
+        }
+        auto f = done->get_future();
+        EXPECT_EQ(f.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        return f.get();
+    }
+
     StreamOutcome Get(Sink& sink, const zplayer::PlaybackMediaSourceInfo& rec, const std::string& session,
                       uint32_t streamTimeoutMs = 30000)
     {
@@ -177,11 +216,11 @@ protected:
     static std::string s_sid;
     enginetest::IoThread m_io;
 };
-std::string GOPv2Stream::s_sid;
+std::string GOPStream::s_sid;
 
 } // namespace
 
-TEST_F(GOPv2Stream, RecordedGroupsForwardAndBackwardFromThePosition)
+TEST_F(GOPStream, RecordedGroupsForwardAndBackwardFromThePosition)
 {
     const int64_t position = NowMs() - 3600 * 1000 + 500;
     for (bool backward : {false, true}) {
@@ -208,7 +247,7 @@ TEST_F(GOPv2Stream, RecordedGroupsForwardAndBackwardFromThePosition)
     }
 }
 
-TEST_F(GOPv2Stream, EndOfStreamAndOpenLater)
+TEST_F(GOPStream, EndOfStreamAndOpenLater)
 {
     const int64_t begin = NowMs() / 1000 * 1000 - 7200 * 1000; // on the one-second GOP grid
     auto rec = Record(begin, begin + 2500);
@@ -225,7 +264,7 @@ TEST_F(GOPv2Stream, EndOfStreamAndOpenLater)
     EXPECT_LE(toNow.keys.size(), 4u);
 }
 
-TEST_F(GOPv2Stream, FaultsOfTheHeadAndTheFrames)
+TEST_F(GOPStream, FaultsOfTheHeadAndTheFrames)
 {
     const auto rec = Record(NowMs() - 3 * 3600 * 1000);
     struct Case {
@@ -274,7 +313,7 @@ TEST_F(GOPv2Stream, FaultsOfTheHeadAndTheFrames)
     }
 }
 
-TEST_F(GOPv2Stream, OpenArgumentsAndTheOwnersClose)
+TEST_F(GOPStream, OpenArgumentsAndTheOwnersClose)
 {
     const auto rec = Record(NowMs() - 4 * 3600 * 1000);
     auto conn = zplay::orv_pro::CreateGOPv2StreamConnection({}, m_io.io);
@@ -324,7 +363,7 @@ TEST_F(GOPv2Stream, OpenArgumentsAndTheOwnersClose)
 
 // The connect time-out covers the head: a server that answers nothing after
 // the request; and a refused port.
-TEST_F(GOPv2Stream, ConnectTimeoutAndRefusal)
+TEST_F(GOPStream, ConnectTimeoutAndRefusal)
 {
     const auto rec = Record(NowMs() - 5 * 3600 * 1000);
     const std::string session = OpenSession(rec);
@@ -347,7 +386,7 @@ TEST_F(GOPv2Stream, ConnectTimeoutAndRefusal)
 // A loopback host with the local daemon enabled goes to 127.0.0.1:10217 in
 // plain TCP, whatever port and TLS flag were given; the daemon's GOPs arrive
 // as a server's do.
-TEST_F(GOPv2Stream, LoopbackHostsGoToTheLocalDaemon)
+TEST_F(GOPStream, LoopbackHostsGoToTheLocalDaemon)
 {
     namespace ip = boost::asio::ip;
     boost::asio::io_context io;
@@ -394,4 +433,58 @@ TEST_F(GOPv2Stream, LoopbackHostsGoToTheLocalDaemon)
     EXPECT_EQ(o.result, zplay::kConnEndOfStream);
     EXPECT_EQ(received, text);
     EXPECT_EQ(sink.keys, std::vector<int64_t>{1700000000000});
+}
+
+// The first-generation GOP connection of the pro servers: whole GOPs with a
+// timer pause between them, its own ends and the consumer's refusal.
+TEST_F(GOPStream, FirstGenerationGroups)
+{
+    const int64_t begin = NowMs() / 1000 * 1000 - 6 * 3600 * 1000;
+    auto rec = Record(begin);
+    Sink sink;
+    sink.stopAfter = 3;
+    sink.stopCode = 5;
+    StreamOutcome o = StreamV1(sink, rec, OpenSession(rec, false, false));
+    EXPECT_EQ(o.result, 5);
+    EXPECT_EQ(sink.keys, (std::vector<int64_t>{begin, begin + 1000, begin + 2000}));
+    for (int32_t rc : sink.parsed)
+        EXPECT_EQ(rc, 0);
+
+    rec = Record(begin, begin + 2000);
+    Sink toEnd;
+    o = StreamV1(toEnd, rec, OpenSession(rec, false, false));
+    EXPECT_EQ(o.result, zplay::kConnEndOfStream);
+    EXPECT_EQ(toEnd.keys.size(), 2u);
+
+    struct Case {
+        const char* name;
+        std::string fault;
+        int32_t v1Answer;
+        int32_t result;
+        size_t calls;
+    } cases[] = {
+        {"open later without data", R"({"kind":"gop_status","status":1,"size":0,"after":1,"cmd":"get"})", 0,
+         zplay::kConnOpenLater, 1},
+        {"open later with data", R"({"kind":"gop_status","status":1,"size":100,"after":1,"cmd":"get"})", 0,
+         zplay::kConnOpenLater, 2},
+        {"unknown status", R"({"kind":"gop_status","status":7,"size":100,"after":0,"cmd":"get"})", 0,
+         zplay::kConnEndOfStream, 0},
+        {"end marker", R"({"kind":"gop_status","status":0,"size":0,"after":0,"cmd":"get"})", 0, zplay::kConnEndOfStream,
+         0},
+        {"inconsistent group", "", static_cast<int32_t>(0xD104F005u), zplay::kConnOpenLater, 1},
+        {"closed mid-group", R"({"kind":"close_mid_gop","after":1,"cmd":"get"})", 0, zplay::kConnReadFrame, 1},
+    };
+    rec = Record(begin);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string session = OpenSession(rec, false, false);
+        if (!c.fault.empty())
+            Fault(c.fault);
+        Sink s;
+        s.v1Answer = c.v1Answer;
+        o = StreamV1(s, rec, session);
+        EXPECT_EQ(o.result, c.result);
+        EXPECT_EQ(s.parsed.size(), c.calls);
+        sim().control("DELETE", "/faults");
+    }
 }

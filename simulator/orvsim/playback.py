@@ -220,9 +220,12 @@ async def _stream(ctx, request, reader, writer, server, fault) -> None:
             if kind in ("gop_status", "oversized_gop", "close_mid_gop", "stall") and sent == after:
                 if kind == "gop_status":
                     status, size = int(fault.get("status", 1)), int(fault.get("size", 0))
-                    await _send(writer, recording.GOP_V2.pack(0, 0, status, size) if v2
-                                else recording.GOP_V1.pack(0, 0, 0, 0, 0, 0, bytes(24), 0, 0, 0, 0, 0, size,
-                                                           status))
+                    if v2:
+                        await _send(writer, recording.GOP_V2.pack(0, 0, status, size))
+                    else:  # a first-generation header of status 0 or 1 carries its data
+                        data = bytes(size) if status in (0, 1) else b""
+                        await _send(writer, recording.GOP_V1.pack(0, 0, 0, 0, 0, 0, bytes(24), 0, 0, 0, 0, 0, size,
+                                                                  status) + data)
                 elif kind == "oversized_gop":
                     await _send(writer, recording.GOP_V2.pack(1, 0, 0, int(fault.get("size", 1 << 31))))
                 elif kind == "close_mid_gop" and gop is not None:
