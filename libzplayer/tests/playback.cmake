@@ -36,3 +36,9 @@ orv_add_gtest(playback_control_test
   LABELS libzplayer simulator threaded
   TIMEOUT 240)
 target_include_directories(playback_control_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+orv_add_gtest(playback_playerbase_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback_playerbase_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_playback
+  LABELS libzplayer threaded)
+target_include_directories(playback_playerbase_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

@@ -1,0 +1,111 @@
+// Common base of the stream players that play recordings from a server: the
+// stored source record (the concrete player owns it), the decoder thread
+// behind IMediaStreamDecoderThread, the time-outs and scheduling thresholds
+// the decoder and control threads use, and the play-out operations (time
+// control, rate, seek, direction, step, frame playback mode), which it
+// records and forwards to the decoder thread outside the player lock. Play,
+// pause, stop and setting the source belong to the concrete players.
+#pragma once
+
+#include "player/mediastreamplayerbase.h"
+
+#include <zplayer/mediasourceinfo.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+namespace zplayer {
+
+// Value ids of the playback stream players.
+enum PlaybackValueId : int32_t {
+    PBV_AUTH_TOKEN = 5,
+    PBV_NEXT_VIDEO_FRAME_STEP_NUM = 20016,
+    PBV_CONNECTION_TIMEOUT = 20201,
+    PBV_GET_STREAM_TIMEOUT = 20202,
+    PBV_FRAME_PLAYBACK_MODE = 20203,
+    PBV_BUFFER_INFO = 20204,
+    PBV_SCHEDULE_FRAME_TIMEOUT = 20205,
+    PBV_SCHEDULE_FRAME_NOTIFY_THRESHOLD = 20206,
+    PBV_ACTIVE_RATE = 20207,
+};
+
+#pragma pack(push, 1)
+// The buffered range of a decoder thread, ordered in the play direction.
+struct PlaybackBufferInfo {
+    int64_t first = 0;
+    int64_t last = 0;
+    uint32_t bytes = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(PlaybackBufferInfo) == 20, "buffer info layout");
+
+class CPlaybackMediaStreamPlayerBase : public CMediaStreamPlayerBase {
+public:
+    class IMediaStreamDecoderThread {
+    public:
+        virtual ~IMediaStreamDecoderThread() = default;
+        virtual void EnableTimeControl(bool enable, int64_t startTime) = 0;
+        virtual void SetRate(float rate, int64_t startTime) = 0;
+        virtual void Seek(int64_t time, int64_t startTime) = 0;
+        virtual ZRESULT Step(uint32_t frames) = 0;
+        virtual void SetDirection(int32_t direction, int64_t startTime) = 0;
+        virtual void SetFramePlaybackMode(int32_t mode, int64_t startTime) = 0;
+        virtual void SetNextVideoFrameStepNum(uint32_t n) = 0;
+        virtual PlaybackBufferInfo GetBufferInfo() = 0;
+        virtual float GetActiveRate() = 0;
+    };
+
+    CPlaybackMediaStreamPlayerBase(const char* loggerName, uint32_t ownerInstance, uint32_t ownInstance,
+                                   uint32_t bufferLimit);
+    ~CPlaybackMediaStreamPlayerBase() override;
+
+    const void* GetMediaSource() override { return m_source; }
+    uint32_t GetMediaSourceSize() override;
+    int32_t GetMediaSourceType() override;
+    ZRESULT Flush() override { return 1; }
+    ZRESULT EnableTimeControl(bool enable, int64_t startTime) override;
+    ZRESULT SetRate(float rate, int64_t startTime) override;
+    ZRESULT Seek(int64_t time, int64_t startTime) override;
+    ZRESULT SetDirection(int32_t direction, int64_t startTime) override;
+    ZRESULT Step(uint32_t frames) override;
+    int32_t GetStatus() override { return static_cast<int32_t>(m_stateWord); }
+    ZRESULT CopyStatusBlock(void* block260) override;
+    int32_t GetReturnCode() override { return static_cast<int32_t>(m_statusDetail); }
+    ZRESULT SetFramePlaybackMode(uint32_t mode, int64_t startTime) override;
+    ZRESULT SetValue(int32_t id, const void* data, uint64_t size) override;
+    ZRESULT GetValue(int32_t id, void* data, uint64_t size) override;
+
+    // Reports a session that failed for good to the player's owner.
+    void FirePlaybackError(int32_t code);
+    void ResetStatisticsTime() { m_lastStatisticsTime = 0; }
+
+    // The settings a concrete player hands each new decoder thread.
+    uint32_t BufferLimit() const { return m_bufferLimit; }
+    uint32_t ConnectTimeoutMs() const { return m_connectTimeoutMs; }
+    uint32_t StreamTimeoutMs() const { return m_streamTimeoutMs; }
+    uint32_t GetStreamTimeoutMs() const { return m_getStreamTimeoutMs; }
+    int64_t ScheduleFrameTimeout() const { return m_scheduleFrameTimeout; }
+    int64_t ScheduleFrameNotifyThreshold() const { return m_scheduleFrameNotifyThreshold; }
+
+protected:
+    // A reference to the decoder thread, taken under the player lock.
+    std::shared_ptr<IMediaStreamDecoderThread> DecoderThread();
+    // The record's token field, or null for a type without one.
+    char* TokenField();
+
+    MediaSourceInfo* m_source = nullptr; // the concrete player's own record
+    uint32_t m_bufferLimit;
+    uint32_t m_connectTimeoutMs = 60000;
+    uint32_t m_streamTimeoutMs = 30000;
+    uint32_t m_getStreamTimeoutMs = 60000;
+    int64_t m_scheduleFrameTimeout = std::numeric_limits<int64_t>::max();
+    int64_t m_scheduleFrameNotifyThreshold = std::numeric_limits<int64_t>::max();
+    std::shared_ptr<IMediaStreamDecoderThread> m_decoderThread;
+    uint32_t m_stateWord = 0;
+    uint8_t m_streamFormats[260] = {};
+    uint32_t m_statusDetail = 0;
+    int64_t m_lastStatisticsTime = 0;
+};
+
+} // namespace zplayer
