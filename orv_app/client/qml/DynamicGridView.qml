@@ -291,8 +291,7 @@ ZoltDynamicGridView {
     function findView(id) {
         if (id === "")
             return null
-        if (typeof dataService.getViewById === "function")
-            return dataService.getViewById(id)
+        // The grid's session host asks the data service first.
         return getView(id)
     }
     function disconnectShownView() {
@@ -344,7 +343,7 @@ ZoltDynamicGridView {
     }
     // The grid finds views through its session host, which also knows views
     // the data service does not list.
-    function viewExists(id) { return findView(id) !== null || getView(id) !== null }
+    function viewExists(id) { return findView(id) !== null }
     function loadCamera(id) {
         unloadActiveItemExcept(ZoltDynamicGridView.Camera)
         if (id !== "" && id === activeCameraId)

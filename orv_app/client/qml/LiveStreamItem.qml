@@ -21,12 +21,12 @@ BaseItem {
     function lookupChannel(id) {
         if (id === "")
             return null
-        if (typeof dataService.getChannel === "function")
-            return dataService.getChannel(id)
         let p = parent
         while (p && typeof p.getChannel !== "function")
             p = p.parent
-        return p ? p.getChannel(id) : null
+        if (p)
+            return p.getChannel(id)
+        return typeof dataService.getChannel === "function" ? dataService.getChannel(id) : null
     }
     function start() {
         channelData = lookupChannel(channelID)

@@ -154,12 +154,13 @@ BaseItem {
     onGridViewChanged: bindingToChannel()
 
     // ---- channel ----
+    // Through the grid's session host, which asks the data service.
     function lookupChannel(id) {
         if (id === "")
             return null
-        if (typeof dataService.getChannel === "function")
-            return dataService.getChannel(id)
-        return gridView && gridView.getChannel ? gridView.getChannel(id) : null
+        if (gridView && typeof gridView.getChannel === "function")
+            return gridView.getChannel(id)
+        return typeof dataService.getChannel === "function" ? dataService.getChannel(id) : null
     }
     function bindingToChannel() {
         channelData = lookupChannel(channelID)

@@ -108,8 +108,10 @@ public:
     }
     QString addEmptyView(const QString& name, const QString&) override
     {
+        // Local, as the data service's new views are until saved.
         auto view = std::make_unique<QArdunView>();
         view->setViewName(name);
+        view->setIsLocal(true);
         const QString id = view->viewID();
         views[id] = std::move(view);
         return id;

@@ -156,6 +156,13 @@ public:
         ASSERT_EQ(UserAddedResource::ParseViewListNotice(views->c_str(), viewList), 0u);
         for (const auto& v : viewList->view_list)
             g_session->views.push_back(std::make_unique<QArdunView>(v.get(), nullptr));
+        // The administrator's rights, as the session applies them.
+        auto rights = ask(10, 0);
+        ASSERT_TRUE(rights);
+        AccessRightObj access;
+        ASSERT_EQ(ParseAccessRightNotice(rights->c_str(), &access), 0u);
+        ASSERT_NE(ZoltDataService::instance()->accessright(), nullptr);
+        ZoltDataService::instance()->accessright()->applyAccessRight(&access);
         LiveGridHost::install(g_session);
         PlayerDirectory::setCurrent(g_session);
     }
@@ -256,6 +263,24 @@ protected:
                                                QVariantList{QVariant::fromValue<QObject*>(dragged)});
     }
     static QObject* playerOf(QQuickItem* tile) { return tile->property("player").value<QObject*>(); }
+    // What a tile that shows no picture is doing, for failure messages.
+    static std::string describe(const std::vector<QQuickItem*>& tiles)
+    {
+        QStringList out;
+        for (QQuickItem* t : tiles) {
+            QObject* p = playerOf(t);
+            out << QStringLiteral("%1 right=%2 channel=%3 stream=%4 state=%5 access=%6 buffering=%7 video=%8")
+                       .arg(t->property("channelID").toString())
+                       .arg(t->property("videoRight").toBool())
+                       .arg(t->property("channelData").value<QObject*>() != nullptr)
+                       .arg(t->property("streamId").toInt())
+                       .arg(p ? p->property("connectState").toInt() : -1)
+                       .arg(p ? p->property("accessright").toBool() : false)
+                       .arg(p ? p->property("isBuffering").toBool() : false)
+                       .arg(surfaceOf(t) ? surfaceOf(t)->hasVideo() : false);
+        }
+        return out.join("\n").toStdString();
+    }
 
     std::unique_ptr<QQuickWindow> m_window;
     ZoltDynamicGridView* grid = nullptr;
@@ -280,7 +305,8 @@ TEST_F(LiveGridTest, DemoViewPlaysFourLiveTiles)
                     return false;
             return true;
         },
-        30000));
+        30000))
+        << describe(tiles);
     for (QQuickItem* t : tiles) {
         QObject* player = t->property("player").value<QObject*>();
         ASSERT_NE(player, nullptr);
