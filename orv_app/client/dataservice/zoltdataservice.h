@@ -26,6 +26,11 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QQmlListProperty>
+#include <QDateTime>
+#include <QRectF>
+#include <QVector3D>
+#include <QVariantList>
 #include <QSet>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QStringList>
@@ -56,6 +61,11 @@ class TreeModel;
 
 class ZoltDataService : public QObject, public IFederateBoxNotify {
     Q_OBJECT
+    Q_MOC_INCLUDE("serverobjects/qardunaccessright.h")
+    Q_MOC_INCLUDE("serverobjects/qarduneventlog.h")
+    Q_MOC_INCLUDE("serverobjects/qardunchannel.h")
+    Q_MOC_INCLUDE("serverobjects/qardunview.h")
+    Q_MOC_INCLUDE("serverobjects/qardunemap.h")
     Q_PROPERTY(QString sid READ getSessionId WRITE setSessionId NOTIFY sidChanged)
     Q_PROPERTY(bool quickDataReady READ quickDataReady NOTIFY quickDataReadyChanged)
     Q_PROPERTY(bool isWebLogin READ isWebLogin WRITE setIsWebLogin NOTIFY isWebLoginChanged)
@@ -87,6 +97,8 @@ class ZoltDataService : public QObject, public IFederateBoxNotify {
     Q_PROPERTY(bool hasAvailableView READ hasAvailableView NOTIFY viewModelChanged)
     Q_PROPERTY(int logCount READ logCount NOTIFY logCountChanged)
     Q_PROPERTY(QString apiPrefix READ apiPrefix WRITE setApiPrefix NOTIFY apiPrefixChanged)
+    Q_PROPERTY(QString appName READ appName NOTIFY appNameChanged)
+    Q_PROPERTY(QString appId READ appId NOTIFY appIdChanged)
     // Members the main window shell reads and calls (zoltdataservice_shell.cpp).
     Q_PROPERTY(bool justLoggedIn MEMBER m_justLoggedIn NOTIFY shellStateChanged)
     Q_PROPERTY(int unfinishedTaskNum MEMBER m_unfinishedTaskNum NOTIFY shellStateChanged)
@@ -224,8 +236,6 @@ public:
     // False (and empty texts) when it cannot be read.
     static bool decryptCryptData(const std::string& blob, std::string& userName, std::string& passwordBase64);
     static QString encryptCryptData(const QString& userName, const QString& passwordBase64);
-    // "meros", "daros", "daros_klx", "peloscloud" to nasOSType.
-    void setNasOsTypeText(const QString& type);
 
     // A copy of `list` with every URL's user information and the values of
     // secret-bearing query items replaced by "***", for logging an argument
@@ -275,6 +285,10 @@ public:
     QString password() const { return m_password; }
     void setPassword(const QString& password);
     QString url() const;
+    // The server product's name (translated) and its untranslated id.
+    QString appName() const;
+    QString appId() const;
+    bool inLocalMultiServerMode() const;
     QString darosTokenType() const { return m_darosTokenType; }
     void setDarosTokenType(const QString& type);
     qlonglong loginRequestID() const { return m_loginRequestID; }
@@ -648,6 +662,8 @@ signals:
     void hostnameChanged();
     void isVodizChanged();
     void passwordChanged();
+    void appNameChanged();
+    void appIdChanged();
     void darosTokenTypeChanged();
     void loginRequestIDChanged();
     void loginProfileGUIDChanged();
@@ -983,4 +999,518 @@ private:
     QPointer<QObject> m_deepSearch;
     QPointer<QObject> m_eventRuleModel;
     QPointer<QObject> m_localMultiServerControl;
+
+    // ---- The rest of the QML interface ----
+    // Members of screens and features that are not built yet: properties hold
+    // their signed-out values, methods log "<name> not built" and return
+    // their failure value (zoltdataservice_interface.cpp). Whoever builds one
+    // moves it out of this block.
+    Q_PROPERTY(QString userID READ userID WRITE setUserID NOTIFY userIDChanged)
+    Q_PROPERTY(QString deviceID READ deviceID WRITE setDeviceID NOTIFY deviceIDChanged)
+    Q_PROPERTY(bool useZidLogin READ useZidLogin WRITE setUseZidLogin NOTIFY useZidLoginChanged)
+    Q_PROPERTY(QString connectingMethod READ connectingMethod WRITE setConnectingMethod NOTIFY connectingMethodChanged)
+    Q_PROPERTY(bool agentConnected READ agentConnected NOTIFY agentConnectedChanged)
+    Q_PROPERTY(qlonglong lastQueryStartMSec READ lastQueryStartMSec WRITE setLastQueryStartMSec)
+    Q_PROPERTY(QString serverBuildDate READ serverBuildDate WRITE setServerBuildDate NOTIFY serverBuildDateChanged)
+    Q_PROPERTY(QString MerosVersion READ MerosVersion WRITE setMerosVersion NOTIFY MerosVersionChanged)
+    Q_PROPERTY(QString MerosBuildDate READ MerosBuildDate WRITE setMerosBuildDate NOTIFY MerosBuildDateChanged)
+    Q_PROPERTY(QString MerosModelName READ MerosModelName WRITE setMerosModelName NOTIFY MerosModelNameChanged)
+    Q_PROPERTY(bool orvProServerInDebug READ orvProServerInDebug WRITE setOrvProServerInDebug NOTIFY
+                   orvProServerInDebugChanged)
+    Q_PROPERTY(bool hasUserAvatar READ hasUserAvatar NOTIFY hasUserAvatarChanged)
+    Q_PROPERTY(bool isArmModel READ isArmModel NOTIFY isArmModelChanged)
+    Q_PROPERTY(QString dateFormat READ dateFormat NOTIFY dateFormatChanged)
+    Q_PROPERTY(QString monthFormat READ monthFormat NOTIFY dateFormatChanged)
+    Q_PROPERTY(QObject* sortedCameraModel READ sortedCameraModel CONSTANT)
+    Q_PROPERTY(QObject* sortedFolderModel READ sortedFolderModel CONSTANT)
+    Q_PROPERTY(QObject* sortedViewModel READ sortedViewModel CONSTANT)
+    Q_PROPERTY(QObject* bgTaskModel READ bgTaskModel NOTIFY bgTaskModelChanged)
+    Q_PROPERTY(QQmlListProperty<QObject> autonomyList READ autonomyList NOTIFY autonomyListChanged)
+    Q_PROPERTY(QStringList sequentialViewList READ sequentialViewList NOTIFY sequentialViewListChanged)
+    Q_PROPERTY(QObject* searchManager READ searchManager NOTIFY searchManagerChanged)
+    Q_PROPERTY(QObject* proVodizFailoverInfo READ proVodizFailoverInfo NOTIFY proVodizFailoverInfoChanged)
+    Q_PROPERTY(QObject* userActionLog READ userActionLog NOTIFY userActionLogChanged)
+    Q_PROPERTY(QObject* watermarkControl READ watermarkControl NOTIFY watermarkControlChanged)
+    Q_PROPERTY(QObject* timelapseApi READ timelapseApi CONSTANT)
+    Q_PROPERTY(bool spareDataReady READ spareDataReady NOTIFY spareDataReadyChanged)
+    Q_PROPERTY(bool isGuardTakeOver READ isGuardTakeOver WRITE setIsGuardTakeOver NOTIFY isGuardTakeOverChanged)
+    Q_PROPERTY(
+        QString protectedServerIp READ protectedServerIp WRITE setProtectedServerIp NOTIFY protectedServerIpChanged)
+    Q_PROPERTY(int guardStatus READ guardStatus WRITE setGuardStatus NOTIFY guardStatusChanged)
+    Q_PROPERTY(QObject* guardServerInfo READ guardServerInfo WRITE setGuardServerInfo NOTIFY guardServerInfoChanged)
+    Q_PROPERTY(QObject* sipInfo READ sipInfo WRITE setSipInfo NOTIFY sipInfoCahnged)
+    Q_PROPERTY(int serverCpuUsage READ serverCpuUsage NOTIFY serverCpuUsageChanged)
+    Q_PROPERTY(int serverAvailableMemoryInMB READ serverAvailableMemoryInMB NOTIFY serverAvailableMemoryInMBChanged)
+    Q_PROPERTY(int serverTotalMemoryInMB READ serverTotalMemoryInMB NOTIFY serverTotalMemoryInMBChanged)
+    Q_PROPERTY(bool supportGetServerLogs READ supportGetServerLogs NOTIFY supportGetServerLogsChanged)
+    Q_PROPERTY(bool supportAdminGroup READ supportAdminGroup NOTIFY supportAdminGroupChanged)
+    Q_PROPERTY(bool supportUserActionLog READ supportUserActionLog NOTIFY supportUserActionLogChanged)
+    Q_PROPERTY(bool supportWatermark READ supportWatermark NOTIFY supportWatermarkChanged)
+    Q_PROPERTY(bool supportExportByServer READ supportExportByServer NOTIFY supportExportByServerChanged)
+    Q_PROPERTY(bool supportEventQuickRule READ supportEventQuickRule NOTIFY supportEventQuickRuleChanged)
+    Q_PROPERTY(bool supportReverseProxy READ supportReverseProxy NOTIFY supportReverseProxyChanged)
+    Q_PROPERTY(bool supportTimelapse READ supportTimelapse NOTIFY supportTimelapseChanged)
+    Q_PROPERTY(bool supportDiskCgi READ supportDiskCgi NOTIFY supportDiskCgiChanged)
+    Q_PROPERTY(bool supportAutonomyProxy READ supportAutonomyProxy NOTIFY supportAutonomyProxyChanged)
+    Q_PROPERTY(
+        bool centerHasAutonomyProxyCapability READ centerHasAutonomyProxyCapability NOTIFY supportAutonomyProxyChanged)
+
+public:
+    QString userID() const { return m_iface.userID; }
+    void setUserID(const QString& value);
+    QString deviceID() const { return m_iface.deviceID; }
+    void setDeviceID(const QString& value);
+    bool useZidLogin() const { return m_iface.useZidLogin; }
+    void setUseZidLogin(bool value);
+    QString connectingMethod() const { return m_iface.connectingMethod; }
+    void setConnectingMethod(const QString& value);
+    bool agentConnected() const { return m_iface.agentConnected; }
+    void setLastQueryStartMSec(qlonglong value);
+    QString serverBuildDate() const { return m_iface.serverBuildDate; }
+    void setServerBuildDate(const QString& value);
+    QString MerosVersion() const { return m_iface.MerosVersion; }
+    void setMerosVersion(const QString& value);
+    QString MerosBuildDate() const { return m_iface.MerosBuildDate; }
+    void setMerosBuildDate(const QString& value);
+    QString MerosModelName() const { return m_iface.MerosModelName; }
+    void setMerosModelName(const QString& value);
+    bool orvProServerInDebug() const { return m_iface.orvProServerInDebug; }
+    void setOrvProServerInDebug(bool value);
+    bool hasUserAvatar() const { return m_iface.hasUserAvatar; }
+    bool isArmModel() const { return m_iface.isArmModel; }
+    QString dateFormat() const { return m_iface.dateFormat; }
+    QString monthFormat() const { return m_iface.monthFormat; }
+    QObject* sortedCameraModel() const { return m_iface.sortedCameraModel; }
+    QObject* sortedFolderModel() const { return m_iface.sortedFolderModel; }
+    QObject* sortedViewModel() const { return m_iface.sortedViewModel; }
+    QObject* bgTaskModel() const { return m_iface.bgTaskModel; }
+    QQmlListProperty<QObject> autonomyList() { return QQmlListProperty<QObject>(this, &m_iface.autonomyList); }
+    QStringList sequentialViewList() const { return m_iface.sequentialViewList; }
+    QObject* searchManager() const { return m_iface.searchManager; }
+    QObject* proVodizFailoverInfo() const { return m_iface.proVodizFailoverInfo; }
+    QObject* userActionLog() const { return m_iface.userActionLog; }
+    QObject* watermarkControl() const { return m_iface.watermarkControl; }
+    QObject* timelapseApi() const { return m_iface.timelapseApi; }
+    bool spareDataReady() const { return m_iface.spareDataReady; }
+    bool isGuardTakeOver() const { return m_iface.isGuardTakeOver; }
+    void setIsGuardTakeOver(bool value);
+    QString protectedServerIp() const { return m_iface.protectedServerIp; }
+    void setProtectedServerIp(const QString& value);
+    int guardStatus() const { return m_iface.guardStatus; }
+    void setGuardStatus(int value);
+    QObject* guardServerInfo() const { return m_iface.guardServerInfo; }
+    void setGuardServerInfo(QObject* value);
+    QObject* sipInfo() const { return m_iface.sipInfo; }
+    void setSipInfo(QObject* value);
+    int serverCpuUsage() const { return m_iface.serverCpuUsage; }
+    int serverAvailableMemoryInMB() const { return m_iface.serverAvailableMemoryInMB; }
+    int serverTotalMemoryInMB() const { return m_iface.serverTotalMemoryInMB; }
+    bool supportGetServerLogs() const { return m_iface.supportGetServerLogs; }
+    bool supportAdminGroup() const { return m_iface.supportAdminGroup; }
+    bool supportUserActionLog() const { return m_iface.supportUserActionLog; }
+    bool supportWatermark() const { return m_iface.supportWatermark; }
+    bool supportExportByServer() const { return m_iface.supportExportByServer; }
+    bool supportEventQuickRule() const { return m_iface.supportEventQuickRule; }
+    bool supportReverseProxy() const { return m_iface.supportReverseProxy; }
+    bool supportTimelapse() const { return m_iface.supportTimelapse; }
+    bool supportDiskCgi() const { return m_iface.supportDiskCgi; }
+    bool supportAutonomyProxy() const { return m_iface.supportAutonomyProxy; }
+    bool centerHasAutonomyProxyCapability() const { return m_iface.centerHasAutonomyProxyCapability; }
+    Q_INVOKABLE void updateTimezone();
+    Q_INVOKABLE void updatePasswordInfo();
+    Q_INVOKABLE void updateRemovedChannel();
+    Q_INVOKABLE void updateFailoverChannel();
+    Q_INVOKABLE void updateAutonomyList();
+    Q_INVOKABLE void updateAutonomyStatus();
+    Q_INVOKABLE void updateAutonomySupportService();
+    Q_INVOKABLE void onNotifyLoaclMultiViewChanged();
+    Q_INVOKABLE void onNotifyStreamChange();
+    Q_INVOKABLE void onNotifyViewChanged();
+    Q_INVOKABLE void onNotifyEMapChanged();
+    Q_INVOKABLE void onViewManagementRightChanged();
+    Q_INVOKABLE void onEmapManagementRightChanged();
+    Q_INVOKABLE void onCheckTimeZone();
+    Q_INVOKABLE void onOpenORVFinished(QObject* socket);
+    Q_INVOKABLE void updateSearchResult(QString taskid, QString status, int progress);
+    Q_INVOKABLE void updateExportByServerResult(QString taskid, QString fileName, QString exportPath, double totalSize,
+                                                int state, int progress, int errorCode);
+    Q_INVOKABLE void updateServerLoadingInfo(float idlePercent, uint64_t memAvailiable, uint64_t memTotal);
+    Q_INVOKABLE void updateServerLoadingInfoForAutonomy(QString srcIP, float idlePercent, uint64_t memAvailiable,
+                                                        uint64_t memTotal);
+    Q_INVOKABLE void onTimelapseListTasksResult(QJsonObject result);
+    Q_INVOKABLE void onTimelapseCurrentTaskResult(QJsonObject result);
+    Q_INVOKABLE void parseAndUpdateTimelapseTask(QJsonObject taskJson);
+    Q_INVOKABLE void onNotifyFailoverSpareDataReady();
+    Q_INVOKABLE void onNotifyProVodizFailoverStatus();
+    Q_INVOKABLE void onNotifySipInfo();
+    std::shared_ptr<ArdunAgentData::FailOverGroup> queryFailoverGroupStatus(IFederateBox* boxSnapshot = nullptr);
+    void onQueryFailOverHistoryCompleted(std::shared_ptr<ArdunAgentData::FailoverHistroyData> spResult);
+    void onQueryFailoverGroupStatusCompleted(std::shared_ptr<ArdunAgentData::FailOverGroup> statusData);
+    Q_INVOKABLE void sleep(long milliseconds);
+    Q_INVOKABLE void probeServerRedirect(bool useSSL, QString ip, int port, qlonglong requestID, bool isCenter = false);
+    Q_INVOKABLE bool isCentralized(int type);
+    Q_INVOKABLE bool isLegacy(int type);
+    Q_INVOKABLE bool migrationSupported() const;
+    Q_INVOKABLE QString migrationStatus() const;
+    Q_INVOKABLE QString migrationNewName() const;
+    Q_INVOKABLE QString migrationPeerPrefix() const;
+    Q_INVOKABLE QString migrationPeerName() const;
+    Q_INVOKABLE QString migrationPeerProduct() const;
+    Q_INVOKABLE bool migrationHasConnectablePeer() const;
+    Q_INVOKABLE bool migrationIsCompleted() const;
+    Q_INVOKABLE bool migrationOfferEligible() const;
+    Q_INVOKABLE void setMigrationPeerSession(bool isPeer, QString pinnedPrefix);
+    Q_INVOKABLE void writeNetworkLogByChannelID(QString channelID, QString content);
+    Q_INVOKABLE QString getNasOSType();
+    // "meros", "daros", "daros_klx", "peloscloud" to nasOSType.
+    Q_INVOKABLE void setNasOsType(QString os);
+    Q_INVOKABLE void loadProxyConfig();
+    Q_INVOKABLE QDateTime getServerTime();
+    Q_INVOKABLE bool isNetworkOnline();
+    Q_INVOKABLE bool isGuardStatusTimerActive();
+    Q_INVOKABLE void triggerActionIconRequest(QString guid, QString channelID, QString method, QString url,
+                                              QString contentType, QString body, QString headersJson = "");
+    Q_INVOKABLE void createSubwinProcess(int);
+    Q_INVOKABLE QString getUserEmail();
+    Q_INVOKABLE QString getUserAssistPanelAccount();
+    Q_INVOKABLE void checkDmpFileAndProcess();
+    Q_INVOKABLE void openAssistPanel();
+    Q_INVOKABLE QString getClientRestoreParam();
+    Q_INVOKABLE void openORVPlayback(QString channelID);
+    Q_INVOKABLE void openPairedGuardWebPage();
+    Q_INVOKABLE void openGuardWebPage();
+    Q_INVOKABLE void openORVProWebPage();
+    Q_INVOKABLE void openUrl(QString path, QString argument = "");
+    Q_INVOKABLE void closeBrowser();
+    Q_INVOKABLE void downloadClientInstaller();
+    Q_INVOKABLE void downloadORVClientInstaller(QString guid);
+    Q_INVOKABLE int getMaxChannelIndex() const;
+    Q_INVOKABLE int getActiveChannelCount() const;
+    Q_INVOKABLE QObject* getAutonomy(QString autonomyID) const;
+    Q_INVOKABLE QObject* getLoginAutonomy() const;
+    Q_INVOKABLE QObject* getAutonomyByChannelID(QString channelID);
+    Q_INVOKABLE QString getAutonomyGuid(QString autonomySn);
+    Q_INVOKABLE QObject* getSpareAutonomyByChannelID(QString channelID);
+    Q_INVOKABLE void queryAllServerLoadings();
+    Q_INVOKABLE bool shouldRouteAutonomyViaProxy(QString lid) const;
+    Q_INVOKABLE QString formatAutonomyProxyPrefix(QString lid, QString autonomyPrefix) const;
+    Q_INVOKABLE QArdunAccessRight* getArdunAccessRight();
+    Q_INVOKABLE QString formatUrlWithChannelID(QString channelID, QString api, QString arg);
+    Q_INVOKABLE QString formatUrlWithChannelID2(QString channelID, QString api, QString arg);
+    Q_INVOKABLE QString formatUrlWithAutonomyID(QString autonomyID, QString api, QString arg);
+    Q_INVOKABLE QString getResultImageUrl(QString channelID, int eventId, QString resultID, QString subject);
+    Q_INVOKABLE QString maskUrlSecrets(QString url);
+    Q_INVOKABLE bool checkHasUnsaveViewData();
+    Q_INVOKABLE QString addViewFromDewarpedLayout(QString channelID, QString dewarpedViewType, int mountType);
+    Q_INVOKABLE QString createTempViewFromFisheyeCamera(QString channelID, int viewtype, int mountType, QVector3D);
+    Q_INVOKABLE QString createTempViewFromCamera(QString channelID);
+    Q_INVOKABLE bool hasLayoutType(int layoutType);
+    Q_INVOKABLE int layoutPageCount(int layoutType);
+    Q_INVOKABLE QString createTempViewFromLayout(int layoutType, int page, QString defaultViewName,
+                                                 QStringList pageChannelIDs = {});
+    Q_INVOKABLE QString createTempViewFromView(QString viewID);
+    Q_INVOKABLE QString createTempViewFromEmap(QString viewID);
+    Q_INVOKABLE QString createTempViewFromDropLayout(int layoutType, QStringList cameraList = {});
+    Q_INVOKABLE QString getAlertViewID();
+    Q_INVOKABLE QString addActiveTempViewToList();
+    Q_INVOKABLE void saveSequentialLayoutView(QString viewName, int layoutType, int page, QString description,
+                                              QStringList pageChannelIDs);
+    Q_INVOKABLE void renameView(QString id, QString name);
+    Q_INVOKABLE void saveView(QString id);
+    Q_INVOKABLE void removeView(QString id);
+    Q_INVOKABLE QStringList channelIDsInAnyView() const;
+    Q_INVOKABLE QStringList channelIDsInAnyEmap() const;
+    Q_INVOKABLE bool hasUnplacedInView() const;
+    Q_INVOKABLE bool hasUnplacedInEmap() const;
+    Q_INVOKABLE void setupSequentialViewList(QStringList list);
+    Q_INVOKABLE void verifySequentialViewList();
+    Q_INVOKABLE QString addEMap(QString name, QString source, bool keepAspectRatio, QString description);
+    Q_INVOKABLE QString addOsmEMap(QString name, QString description);
+    Q_INVOKABLE void renameEMap(QString id, QString name);
+    Q_INVOKABLE bool saveEMap(QString id);
+    Q_INVOKABLE bool saveEMapIcons(QString id);
+    Q_INVOKABLE void removeEMap(QString id);
+    Q_INVOKABLE void locateToEmapTreeActiveItem(QString guid);
+    Q_INVOKABLE void recheckEmapCameraIconIsInEmap();
+    Q_INVOKABLE void addLog(QString channelID, int id, qlonglong timestamp, int level = 0);
+    Q_INVOKABLE void removeLog(int index);
+    Q_INVOKABLE void removeAllLog();
+    Q_INVOKABLE void queryLog(QString autonomySn = "");
+    Q_INVOKABLE QString getEventNameById(int id);
+    Q_INVOKABLE uint ptzControl(QString channelID, int iPTZCommand);
+    Q_INVOKABLE uint PTZStartMove(QString channelID, PTZcommand::NVR_PTZ_ACTION ePTZCommand);
+    Q_INVOKABLE uint PTZStopMove(QString channelID, PTZcommand::NVR_PTZ_ACTION ePTZCommand);
+    Q_INVOKABLE void ptzGoToPos(QString channelID, int xAxis, int yAxis);
+    Q_INVOKABLE void ptzGoToPreset(QString channelID, int presetIndex);
+    Q_INVOKABLE void ptzGoHome(QString channelID);
+    Q_INVOKABLE void ptzEnableAutoCruising(QString channelID, bool enable, bool silent = false);
+    Q_INVOKABLE void clearAutoCruisingPresetList();
+    Q_INVOKABLE void addAutoCruisingPresetList(bool snapshot, int presetIndex, int interval);
+    Q_INVOKABLE void setAutoCruisingPresetList(QString channelID, bool enable, bool stopWhenPTZing);
+    Q_INVOKABLE void enableManualRecording(QString channelID, bool enable);
+    Q_INVOKABLE void enableAllManualRecording(bool enable);
+    Q_INVOKABLE bool isQueryingTimelineDebug();
+    Q_INVOKABLE void addBookmark(QString channelID, qlonglong tmiestamp, QString name, QString description);
+    Q_INVOKABLE void removeBookmark(QString bookmarkID, QString channelID);
+    Q_INVOKABLE void updateSystemTask(QString guid, QString name, QString type, int remainTime, int progress);
+    Q_INVOKABLE void removeBgTask(QString guid);
+    Q_INVOKABLE void updateExportByServerTask(QString guid, QString channelID, int streamID, QString account,
+                                              int recType, QString filePrefix, QString fileName, QString exportPath,
+                                              double totalSize, QDateTime startTime, QDateTime endTime,
+                                              QDateTime createdTime, int state, int progress);
+    Q_INVOKABLE void removeExportByServerTask(QString guid);
+    void addExportByServerTask(ArdunAgentData::RealtimeEvent::ExportByServerResultObj obj);
+    Q_INVOKABLE void updateTimelapseTask(QString guid, QString serverTaskId, QString channelID, int streamId,
+                                         int timeCompressRatio, QString outputPath, QString outputFilename,
+                                         QDateTime startTime, QDateTime endTime, QDateTime createdTime, int state,
+                                         int progress, QString failureReason = "");
+    Q_INVOKABLE void removeTimelapseTask(QString guid);
+    Q_INVOKABLE void startTimelapseDownload(QString guid, QString localPath);
+    Q_INVOKABLE void addSearchTask(QString guid, QString channelID, int streamID, QDateTime startTime,
+                                   QDateTime endTime);
+    Q_INVOKABLE void updateSearchTask(QString guid, QString channelID, int streamID, QDateTime startTime,
+                                      QDateTime endTime, QDateTime createdTime, int state, int progress, int resultnum,
+                                      int searchType, QString data, QString processor = "");
+    Q_INVOKABLE void removeSearchTask(QString guid);
+    Q_INVOKABLE void setIntermediateState(QString guid, int state);
+    Q_INVOKABLE bool isServiceSupported(QString serviceName, QString functionName, QString capabilityName);
+    Q_INVOKABLE bool isAnyAutonomyServiceSupported(QString serviceName, QString functionName, QString capabilityName);
+    Q_INVOKABLE bool isServiceSupportedByChannelID(QString channelID, QString serviceName, QString functionName,
+                                                   QString capabilityName);
+    Q_INVOKABLE QVariantList getFaceServices();
+    Q_INVOKABLE QVariantList getFaceProfileStores();
+    Q_INVOKABLE QVariantList getHumanServices();
+    Q_INVOKABLE bool isAnyAutomonyTookover();
+    Q_INVOKABLE QString getTookoverSpareName(QString activeAutomonyGUID);
+    Q_INVOKABLE QString getTookoverSpareNameByChannelID(QString channelID);
+    Q_INVOKABLE bool isChanneelInVodiz(QString channlGUID);
+    Q_INVOKABLE QObject* getSIPInfo();
+    Q_INVOKABLE void sipTest();
+    Q_INVOKABLE int saveLogFiles(QString filePath, bool withClient, bool withServer);
+    Q_INVOKABLE void doCancelGetLogs();
+    Q_INVOKABLE void testAllStreamInfosChanged();
+    Q_INVOKABLE void removeChannelTest();
+    Q_INVOKABLE void fetchEventRules(QString autonomyID = "");
+    Q_INVOKABLE void fetchEventRule(QString ruleGuid, QString purpose, QString autonomyID = "");
+    Q_INVOKABLE void createEventRule(QVariantMap ruleData, QString autonomyID = "");
+    Q_INVOKABLE void updateEventRule(QString ruleGuid, QVariantMap ruleData, QString autonomyID = "");
+    Q_INVOKABLE void deleteEventRule(QString ruleGuid, QString autonomyID = "");
+    Q_INVOKABLE void deleteEventRules(QStringList ruleGuids, QString autonomyID = "");
+    Q_INVOKABLE void setEventRuleEnabled(QString ruleGuid, bool enabled, QString autonomyID = "");
+    Q_INVOKABLE void fetchEventCapability(QString autonomyID = "", bool forceRefresh = false);
+    Q_INVOKABLE void fetchCameraCapability(QString autonomyID = "");
+    Q_INVOKABLE void fetchCapabilities(QString autonomyID = "");
+    Q_INVOKABLE void clearCameraCapabilityCache();
+    Q_INVOKABLE QVariantList getCamerasByCapability(QString capType);
+    Q_INVOKABLE bool hasCapabilityCamera(QString capKeys);
+    Q_INVOKABLE QVariantMap getPreRecording(QString cameraGuid) const;
+    Q_INVOKABLE void setPrePostRecording(QString autonomyID, QString cameraGuid, int preRecSec, int postRecSec);
+    Q_INVOKABLE QString getCameraDirectUrl(QString channelId);
+    Q_INVOKABLE QString getCameraProxyUrl(QString channelId);
+    Q_INVOKABLE QString getCameraPelmoraStationUrl(QString channelId, QString browserType);
+    Q_INVOKABLE void fetchSchedules(QString autonomyID = "");
+    Q_INVOKABLE void fetchSchedule(QString profileGuid, QString autonomyID = "");
+    Q_INVOKABLE void createSchedule(QVariantMap profileData, QString autonomyID = "");
+    Q_INVOKABLE void updateSchedule(QString profileGuid, QVariantMap profileData, QString autonomyID = "");
+    Q_INVOKABLE void deleteSchedule(QString profileGuid, QString autonomyID = "");
+    Q_INVOKABLE void fetchEventUrlInfo(QString autonomyID = "");
+    Q_INVOKABLE void fetchCloudUrl(QString autonomyID = "");
+    Q_INVOKABLE void fetchNotificationUsers(QString autonomyID = "");
+    Q_INVOKABLE void fetchPushNotificationDevices(QString autonomyID = "");
+    Q_INVOKABLE void fetchSmsProviders(QString autonomyID = "");
+    Q_INVOKABLE void createSmsProvider(QString providerName, QString urlScheme, QString autonomyID = "");
+    Q_INVOKABLE void updateSmsProvider(int vol, QString providerName, QString urlScheme, QString autonomyID = "");
+    Q_INVOKABLE void deleteSmsProvider(int vol, QString autonomyID = "");
+    Q_INVOKABLE void testSmtp(QVariantMap params, QString autonomyID = "");
+    Q_INVOKABLE void testSms(QVariantMap params, QString autonomyID = "");
+    Q_INVOKABLE void fetchUrlConfigs(QString autonomyID = "");
+    Q_INVOKABLE void fetchUrlConfig(QString guid, QString autonomyID = "");
+    Q_INVOKABLE void createUrlConfig(QString name, QString url, QString method, QString auth, QString username,
+                                     QString password, QString autonomyID = "");
+    Q_INVOKABLE void updateUrlConfig(QString guid, QString name, QString url, QString method, QString auth,
+                                     QString username, QString password, QString autonomyID = "");
+    Q_INVOKABLE void deleteUrlConfig(QString guid, QString autonomyID = "");
+    Q_INVOKABLE void checkUrlConfigName(QString name, QString excludeGuid, QString requestId, QString autonomyID = "");
+    Q_INVOKABLE void checkUrlConfigRef(QString guid, QString currentActionId, QString autonomyID = "");
+    Q_INVOKABLE void checkEventUrlUsed(QString urlName, QString urlToken, QString ruleGuid, QString autonomyID = "");
+    Q_INVOKABLE void testCustomActionUrl(QVariantMap params, QString autonomyID = "");
+    Q_INVOKABLE void fetchPlatformInfo(QString autonomyID = "");
+    Q_INVOKABLE QString getNasOriginUrl() const;
+
+signals:
+    void userIDChanged();
+    void deviceIDChanged();
+    void useZidLoginChanged();
+    void connectingMethodChanged();
+    void agentConnectedChanged();
+    void serverBuildDateChanged();
+    void MerosVersionChanged();
+    void MerosBuildDateChanged();
+    void MerosModelNameChanged();
+    void orvProServerInDebugChanged();
+    void hasUserAvatarChanged();
+    void isArmModelChanged();
+    void dateFormatChanged();
+    void bgTaskModelChanged();
+    void autonomyListChanged();
+    void sequentialViewListChanged();
+    void searchManagerChanged();
+    void proVodizFailoverInfoChanged();
+    void userActionLogChanged();
+    void watermarkControlChanged();
+    void spareDataReadyChanged();
+    void isGuardTakeOverChanged();
+    void protectedServerIpChanged();
+    void guardStatusChanged();
+    void guardServerInfoChanged();
+    void sipInfoCahnged();
+    void serverCpuUsageChanged();
+    void serverAvailableMemoryInMBChanged();
+    void serverTotalMemoryInMBChanged();
+    void supportGetServerLogsChanged();
+    void supportAdminGroupChanged();
+    void supportUserActionLogChanged();
+    void supportWatermarkChanged();
+    void supportExportByServerChanged();
+    void supportEventQuickRuleChanged();
+    void supportReverseProxyChanged();
+    void supportTimelapseChanged();
+    void supportDiskCgiChanged();
+    void supportAutonomyProxyChanged();
+    void serverRedirectProbed(qlonglong requestID, bool redirected, bool newUseSSL, QString newHost, int newPort);
+    void relayDisconnectTimer90sLeft();
+    void relayDisconnectTimerTimeout();
+    void automationLogoutRequested(QString nextLoginProfileGUID);
+    void subwinClosed();
+    void notifyChannelData();
+    void notifyChannelStatusData();
+    void cameraRemovedChanged();
+    void removeChannelAdded(QString id);
+    void removeChannelDeleted(QString id);
+    void notifyPTZInfoUpdate();
+    void notifyFisheyeSupportTable();
+    void autonomyStatusChanged();
+    void autonomyFailoverStatusChanged();
+    void autonomySupportServiceChanged();
+    void spaceListUpdated();
+    void supportServicesChanged();
+    void unreachableAutonomiesNoFallback(QStringList autonomyDisplayNames);
+    void autonomyProxyRouteChanged(QString lid, bool useProxy);
+    void filterChanged();
+    void sortCameraList();
+    void editChannel(QString channelID);
+    void editEvent(QString channelID);
+    void editAITask(QString channelID);
+    void notifyRemoveView(QString viewID, QString parentID);
+    void recoveryViewParentGUID(QString viewID, QString currentParentGUID, QString originalParentGUID);
+    void localMultiServerViewUpdated();
+    void notifyEMapAdd();
+    void notifyEMapLoacte(QString targetGuid);
+    void emapSaveFailed(QString id, uint code);
+    void queryTimelineFailed();
+    void ptzAutoCruisingFailed(QString channelID, bool enable, uint errorCode);
+    void showHEVCMsg();
+    void logChanged();
+    void queryLogStarted();
+    void notifyTimeZoneAlert(QString msg, bool mustShow);
+    void exportByServerTaskErrorObj(QObject* obj);
+    void timelapseDownloadFinished(QString localPath);
+    void timelapseDownloadFailed(QString errorMessage);
+    void searchTaskChanged(QString channelID);
+    void faceServiceChanged();
+    void humanServiceChanged();
+    void humanServiceCapabilityChanged();
+    void activeServiceFaceDetect(QString subject, QString channelID, bool isRegistered, QString profileID,
+                                 QString profileName, QString profileKey, QString resultID, double score, QRectF box,
+                                 double time, QString json);
+    void faceImageDownloaded(QString resultID);
+    void actionIconRequestFinished(QString guid, bool success, int httpStatus, QString error);
+    void dmpFileEmpty();
+    void dmpDialogLoaded();
+    void cancelGetLogs();
+    void openORVError();
+    void browserClosed();
+    void platformInfoFetched(bool success);
+    void eventRulesFetched(bool success, QString errorMessage);
+    void eventRuleExistenceChecked(bool exists, QString ruleGuid, QString purpose, QString errorMessage);
+    void eventRuleCreated(bool success, QString ruleGuid, QString errorMessage);
+    void eventRuleUpdated(bool success, QString ruleGuid, QString errorMessage);
+    void eventRuleDeleted(bool success, QString ruleGuid, QString errorMessage);
+    void eventRuleEnabledChanged(bool success, QString ruleGuid, bool enabled, QString errorMessage);
+    void eventCapabilityFetched(bool success);
+    void capabilitiesFetched(bool success);
+    void prePostRecordingSet(bool success, QString cameraGuid, int preRecSec, int postRecSec);
+    void schedulesFetched(bool success, QVariantList profiles, QString errorMessage);
+    void scheduleFetched(bool success, QVariantMap profile, QString errorMessage);
+    void scheduleCreated(bool success, QString profileGuid, QString errorMessage);
+    void scheduleUpdated(bool success, QString profileGuid, QString errorMessage);
+    void scheduleDeleted(bool success, QString profileGuid, QString errorMessage);
+    void eventUrlInfoFetched(bool success, QVariantMap info, QString errorMessage);
+    void cloudUrlFetched(bool success, QString cloudUrl, QString errorMessage);
+    void notificationUsersReady(bool success, QVariantList users, QString errorMessage);
+    void pushNotificationDevicesFetched(bool success, QVariantList devices, QString errorMessage);
+    void smsProvidersFetched(bool success, QVariantList providers, QString errorMessage);
+    void smsProviderCreated(int vol);
+    void smsProviderUpdated();
+    void smsProviderOperationFailed(QString errorMessage);
+    void testSmtpFinished(bool success, QString errorMessage);
+    void urlConfigsFetched(bool success, QVariantList configs, QString errorMessage);
+    void urlConfigFetched(bool success, QVariantMap config, QString errorMessage);
+    void urlConfigCreated(QString guid);
+    void urlConfigOperationFailed(QString errorMessage);
+    void urlConfigNameChecked(QString requestId, bool success, bool exist);
+    void urlConfigRefChecked(QString guid, bool isUsed);
+    void eventUrlUsedChecked(bool hasConflict, QStringList conflictRuleNames);
+    void testCustomActionUrlFinished(bool success, QString errorMessage);
+
+private:
+    static void notBuilt(const char* member);
+    struct InterfaceState {
+        QString userID;
+        QString deviceID;
+        bool useZidLogin = false;
+        QString connectingMethod;
+        bool agentConnected = false;
+        qlonglong lastQueryStartMSec = 0;
+        QString serverBuildDate;
+        QString MerosVersion;
+        QString MerosBuildDate;
+        QString MerosModelName;
+        bool orvProServerInDebug = false;
+        bool hasUserAvatar = false;
+        bool isArmModel = false;
+        QString dateFormat;
+        QString monthFormat;
+        QObject* sortedCameraModel = nullptr;
+        QObject* sortedFolderModel = nullptr;
+        QObject* sortedViewModel = nullptr;
+        QObject* bgTaskModel = nullptr;
+        QList<QObject*> autonomyList;
+        QStringList sequentialViewList;
+        QObject* searchManager = nullptr;
+        QObject* proVodizFailoverInfo = nullptr;
+        QObject* userActionLog = nullptr;
+        QObject* watermarkControl = nullptr;
+        QObject* timelapseApi = nullptr;
+        bool spareDataReady = false;
+        bool isGuardTakeOver = false;
+        QString protectedServerIp;
+        int guardStatus = 0;
+        QObject* guardServerInfo = nullptr;
+        QObject* sipInfo = nullptr;
+        int serverCpuUsage = 0;
+        int serverAvailableMemoryInMB = 0;
+        int serverTotalMemoryInMB = 0;
+        bool supportGetServerLogs = false;
+        bool supportAdminGroup = false;
+        bool supportUserActionLog = false;
+        bool supportWatermark = false;
+        bool supportExportByServer = false;
+        bool supportEventQuickRule = false;
+        bool supportReverseProxy = false;
+        bool supportTimelapse = false;
+        bool supportDiskCgi = false;
+        bool supportAutonomyProxy = false;
+        bool centerHasAutonomyProxyCapability = false;
+    } m_iface;
 };

@@ -231,15 +231,24 @@ QUrl ZoltDataService::maskLaunchUrlForLog(const QUrl& url)
     return masked;
 }
 
-void ZoltDataService::setNasOsTypeText(const QString& type)
+void ZoltDataService::setNasOsType(QString os)
 {
-    const QString t = type.toLower();
+    const QString t = os.toLower();
     if (t.startsWith(QLatin1String("daros")))
         setNasOSType(Daros);
     else if (t == QLatin1String("peloscloud"))
         setNasOSType(Peloscloud);
     else
         setNasOSType(Meros);
+}
+
+QString ZoltDataService::getNasOSType()
+{
+    switch (m_nasOSType) {
+    case Daros: return QStringLiteral("Daros");
+    case Peloscloud: return QStringLiteral("Peloscloud");
+    default: return QStringLiteral("Meros");
+    }
 }
 
 bool ZoltDataService::openWithUrl(const QUrl& url)
@@ -289,7 +298,7 @@ bool ZoltDataService::openWithUrl(const QUrl& url)
         host == QLatin1String("localhost") ||
         (host == QLatin1String("127.0.0.1") && GlobalData::instance() && GlobalData::instance()->isKLX());
     if (localDisplay) {
-        setNasOsTypeText(QStringLiteral("daros_klx"));
+        setNasOsType(QStringLiteral("daros_klx"));
         setApiPrefix(QStringLiteral("orvsurveillance"));
     }
     if (m_isRelaunch) {
@@ -404,7 +413,7 @@ void ZoltDataService::checkNasPlatform(std::function<void()> then)
             o.value(QStringLiteral("error_code")).toVariant().toInt() == 0 &&
             o.contains(QStringLiteral("fw_web_ui_prefix"))) {
             setApiPrefix(o.value(QStringLiteral("fw_web_ui_prefix")).toString());
-            setNasOsTypeText(o.value(QStringLiteral("os")).toString());
+            setNasOsType(o.value(QStringLiteral("os")).toString());
         } else {
             qDebug().noquote() << "[checkNasPlatform] failed:" << reply->errorString();
         }

@@ -243,8 +243,7 @@ bool ZoltDataService::failAuthentication(uint32_t code)
 {
     abortAllCGI();
     releaseFederateBox();
-    QObject* control = m_localMultiServerControl;
-    if (control && control->property("isLocalMultiServer").toBool()) {
+    if (inLocalMultiServerMode()) {
         qDebug() << "skip none local multi server auth notify";
         return false;
     }

@@ -8,6 +8,7 @@
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunemap.h"
+#include "serverobjects/qardunemap.h"
 #include "serverobjects/qardunview.h"
 #include "settings/listmodeltypes.h"
 
@@ -132,8 +133,13 @@ void ZoltDataService::clearData()
     emit bookmarkAllDataChanged();
     clearLogs();
 
-    // Views and cameras leave their models now; their objects stay valid
+    // E-maps, views and cameras leave their models now; their objects stay valid
     // for a second.
+    m_emapModel->clear();
+    for (QArdunEMap* emap : std::as_const(m_emapTable))
+        deleteAfterASecond(emap);
+    m_emapTable.clear();
+    emit emapModelChanged();
     m_viewModel->clear();
     for (QArdunView* view : std::as_const(m_viewTable))
         deleteAfterASecond(view);

@@ -17,6 +17,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QGuiApplication>
+#include <QMetaMethod>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -348,6 +352,74 @@ TEST(DataServiceLaunchUrl, CredentialBlobBothFormsAndDamaged)
         EXPECT_FALSE(ZoltDataService::decryptCryptData(bad, user, pass)) << bad;
         EXPECT_TRUE(user.empty() && pass.empty()) << bad;
     }
+}
+
+// The QML contract of dataService offscreen: every property bound, every
+// signal connected by its parameter names, every invokable that needs no
+// argument called (defaults applied by the engine); no QML warning.
+TEST(DataServiceInterface, QmlContractBindsConnectsAndCalls)
+{
+    ZoltDataService* s = ds();
+    s->logout();
+    const QMetaObject* mo = s->metaObject();
+    QStringList props, connections, calls;
+    for (int i = QObject::staticMetaObject.propertyCount(); i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        props << QStringLiteral("    property var p%1: dataService.%2").arg(i).arg(QString::fromLatin1(p.name()));
+    }
+    // Calls that would end the process or start a session are left out.
+    const QSet<QByteArray> notCalled = {"run",          "reconnect", "sleep", "authentication", "setupArdunAgent",
+                                        "continueLogin"};
+    QSet<QByteArray> called;
+    for (int i = QObject::staticMetaObject.methodCount(); i < mo->methodCount(); ++i) {
+        const QMetaMethod m = mo->method(i);
+        if (m.access() != QMetaMethod::Public)
+            continue;
+        const QByteArray name = m.name();
+        if (m.methodType() == QMetaMethod::Signal) {
+            QStringList params;
+            for (const QByteArray& n : m.parameterNames()) {
+                EXPECT_FALSE(n.isEmpty()) << "signal " << name.constData() << " has an unnamed parameter";
+                params << QString::fromLatin1(n);
+            }
+            // A name that begins with a capital letter takes "on_" before it.
+            const QString handler = QChar(name.at(0)).isUpper() ? QStringLiteral("on_") + QString::fromLatin1(name)
+                                                                : QStringLiteral("on") + QChar(name.at(0)).toUpper() +
+                                                                      QString::fromLatin1(name.mid(1));
+            connections << QStringLiteral("        function %1(%2) { root.handled++ }")
+                               .arg(handler, params.join(QStringLiteral(", ")));
+        } else if (m.parameterCount() == 0 && !notCalled.contains(name) && !called.contains(name) &&
+                   mo->indexOfProperty(name.constData()) < 0) {
+            called.insert(name);
+            calls << QStringLiteral("        try { dataService.%1() } catch (e) { failures.push(\"%1: \" + e) }")
+                         .arg(QString::fromLatin1(name));
+        }
+    }
+    const QString doc =
+        QStringLiteral("import QtQml\nQtObject {\n    id: root\n    property int handled: 0\n") + props.join('\n') +
+        QStringLiteral("\n    property Connections c: Connections {\n"
+                       "        target: dataService\n") +
+        connections.join('\n') + QStringLiteral("\n    }\n    function callAll() {\n        var failures = []\n") +
+        calls.join('\n') + QStringLiteral("\n        return failures\n    }\n}\n");
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("dataService"), s);
+    QStringList warnings;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
+        for (const QQmlError& e : list)
+            warnings << e.toString();
+    });
+    QQmlComponent component(&engine);
+    component.setData(doc.toUtf8(), QUrl(QStringLiteral("qrc:/contract.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    QVariant failures;
+    QMetaObject::invokeMethod(root.get(), "callAll", Q_RETURN_ARG(QVariant, failures));
+    EXPECT_TRUE(failures.toStringList().isEmpty()) << failures.toStringList().join('\n').toStdString();
+    orvtest::pump(200);
+    EXPECT_GT(props.size(), 85);
+    EXPECT_GT(connections.size(), 200);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    s->logout();
 }
 
 int main(int argc, char** argv)

@@ -1,0 +1,1531 @@
+// The members of the data service's QML interface whose features are not
+// built yet (see the block at the end of the class): plain stored
+// properties, and methods that log that they are not built and return their
+// failure value.
+#include "dataservice/zoltdataservice.h"
+
+#include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qarduneventlog.h"
+#include "settings/listmodeltypes.h"
+
+#include <QDebug>
+
+void ZoltDataService::notBuilt(const char* member)
+{
+    qDebug().noquote() << member << "not built";
+}
+
+void ZoltDataService::setUserID(const QString& value)
+{
+    if (value == m_iface.userID)
+        return;
+    m_iface.userID = value;
+    emit userIDChanged();
+}
+
+void ZoltDataService::setDeviceID(const QString& value)
+{
+    if (value == m_iface.deviceID)
+        return;
+    m_iface.deviceID = value;
+    emit deviceIDChanged();
+}
+
+void ZoltDataService::setUseZidLogin(bool value)
+{
+    if (value == m_iface.useZidLogin)
+        return;
+    m_iface.useZidLogin = value;
+    emit useZidLoginChanged();
+}
+
+void ZoltDataService::setConnectingMethod(const QString& value)
+{
+    if (value == m_iface.connectingMethod)
+        return;
+    m_iface.connectingMethod = value;
+    emit connectingMethodChanged();
+}
+
+void ZoltDataService::setLastQueryStartMSec(qlonglong value)
+{
+    m_lastQueryStartMSec = value;
+}
+
+void ZoltDataService::setServerBuildDate(const QString& value)
+{
+    if (value == m_iface.serverBuildDate)
+        return;
+    m_iface.serverBuildDate = value;
+    emit serverBuildDateChanged();
+}
+
+void ZoltDataService::setMerosVersion(const QString& value)
+{
+    if (value == m_iface.MerosVersion)
+        return;
+    m_iface.MerosVersion = value;
+    emit MerosVersionChanged();
+}
+
+void ZoltDataService::setMerosBuildDate(const QString& value)
+{
+    if (value == m_iface.MerosBuildDate)
+        return;
+    m_iface.MerosBuildDate = value;
+    emit MerosBuildDateChanged();
+}
+
+void ZoltDataService::setMerosModelName(const QString& value)
+{
+    if (value == m_iface.MerosModelName)
+        return;
+    m_iface.MerosModelName = value;
+    emit MerosModelNameChanged();
+}
+
+void ZoltDataService::setOrvProServerInDebug(bool value)
+{
+    if (value == m_iface.orvProServerInDebug)
+        return;
+    m_iface.orvProServerInDebug = value;
+    emit orvProServerInDebugChanged();
+}
+
+void ZoltDataService::setIsGuardTakeOver(bool value)
+{
+    if (value == m_iface.isGuardTakeOver)
+        return;
+    m_iface.isGuardTakeOver = value;
+    emit isGuardTakeOverChanged();
+}
+
+void ZoltDataService::setProtectedServerIp(const QString& value)
+{
+    if (value == m_iface.protectedServerIp)
+        return;
+    m_iface.protectedServerIp = value;
+    emit protectedServerIpChanged();
+}
+
+void ZoltDataService::setGuardStatus(int value)
+{
+    if (value == m_iface.guardStatus)
+        return;
+    m_iface.guardStatus = value;
+    emit guardStatusChanged();
+}
+
+void ZoltDataService::setGuardServerInfo(QObject* value)
+{
+    if (value == m_iface.guardServerInfo)
+        return;
+    m_iface.guardServerInfo = value;
+    emit guardServerInfoChanged();
+}
+
+void ZoltDataService::setSipInfo(QObject* value)
+{
+    if (value == m_iface.sipInfo)
+        return;
+    m_iface.sipInfo = value;
+    emit sipInfoCahnged();
+}
+
+void ZoltDataService::updateTimezone()
+{
+    notBuilt("updateTimezone");
+}
+
+void ZoltDataService::updatePasswordInfo()
+{
+    notBuilt("updatePasswordInfo");
+}
+
+void ZoltDataService::updateRemovedChannel()
+{
+    notBuilt("updateRemovedChannel");
+}
+
+void ZoltDataService::updateFailoverChannel()
+{
+    notBuilt("updateFailoverChannel");
+}
+
+void ZoltDataService::updateAutonomyList()
+{
+    notBuilt("updateAutonomyList");
+}
+
+void ZoltDataService::updateAutonomyStatus()
+{
+    notBuilt("updateAutonomyStatus");
+}
+
+void ZoltDataService::updateAutonomySupportService()
+{
+    notBuilt("updateAutonomySupportService");
+}
+
+void ZoltDataService::onNotifyLoaclMultiViewChanged()
+{
+    notBuilt("onNotifyLoaclMultiViewChanged");
+}
+
+void ZoltDataService::onNotifyStreamChange()
+{
+    notBuilt("onNotifyStreamChange");
+}
+
+void ZoltDataService::onNotifyViewChanged()
+{
+    notBuilt("onNotifyViewChanged");
+}
+
+void ZoltDataService::onNotifyEMapChanged()
+{
+    notBuilt("onNotifyEMapChanged");
+}
+
+void ZoltDataService::onViewManagementRightChanged()
+{
+    notBuilt("onViewManagementRightChanged");
+}
+
+void ZoltDataService::onEmapManagementRightChanged()
+{
+    notBuilt("onEmapManagementRightChanged");
+}
+
+void ZoltDataService::onCheckTimeZone()
+{
+    notBuilt("onCheckTimeZone");
+}
+
+void ZoltDataService::onOpenORVFinished(QObject* socket)
+{
+    Q_UNUSED(socket);
+    notBuilt("onOpenORVFinished");
+}
+
+void ZoltDataService::updateSearchResult(QString taskid, QString status, int progress)
+{
+    Q_UNUSED(taskid);
+    Q_UNUSED(status);
+    Q_UNUSED(progress);
+    notBuilt("updateSearchResult");
+}
+
+void ZoltDataService::updateExportByServerResult(QString taskid, QString fileName, QString exportPath, double totalSize,
+                                                 int state, int progress, int errorCode)
+{
+    Q_UNUSED(taskid);
+    Q_UNUSED(fileName);
+    Q_UNUSED(exportPath);
+    Q_UNUSED(totalSize);
+    Q_UNUSED(state);
+    Q_UNUSED(progress);
+    Q_UNUSED(errorCode);
+    notBuilt("updateExportByServerResult");
+}
+
+void ZoltDataService::updateServerLoadingInfo(float idlePercent, uint64_t memAvailiable, uint64_t memTotal)
+{
+    Q_UNUSED(idlePercent);
+    Q_UNUSED(memAvailiable);
+    Q_UNUSED(memTotal);
+    notBuilt("updateServerLoadingInfo");
+}
+
+void ZoltDataService::updateServerLoadingInfoForAutonomy(QString srcIP, float idlePercent, uint64_t memAvailiable,
+                                                         uint64_t memTotal)
+{
+    Q_UNUSED(srcIP);
+    Q_UNUSED(idlePercent);
+    Q_UNUSED(memAvailiable);
+    Q_UNUSED(memTotal);
+    notBuilt("updateServerLoadingInfoForAutonomy");
+}
+
+void ZoltDataService::onTimelapseListTasksResult(QJsonObject result)
+{
+    Q_UNUSED(result);
+    notBuilt("onTimelapseListTasksResult");
+}
+
+void ZoltDataService::onTimelapseCurrentTaskResult(QJsonObject result)
+{
+    Q_UNUSED(result);
+    notBuilt("onTimelapseCurrentTaskResult");
+}
+
+void ZoltDataService::parseAndUpdateTimelapseTask(QJsonObject taskJson)
+{
+    Q_UNUSED(taskJson);
+    notBuilt("parseAndUpdateTimelapseTask");
+}
+
+void ZoltDataService::onNotifyFailoverSpareDataReady()
+{
+    notBuilt("onNotifyFailoverSpareDataReady");
+}
+
+void ZoltDataService::onNotifyProVodizFailoverStatus()
+{
+    notBuilt("onNotifyProVodizFailoverStatus");
+}
+
+void ZoltDataService::onNotifySipInfo()
+{
+    notBuilt("onNotifySipInfo");
+}
+
+std::shared_ptr<ArdunAgentData::FailOverGroup> ZoltDataService::queryFailoverGroupStatus(IFederateBox* boxSnapshot)
+{
+    Q_UNUSED(boxSnapshot);
+    notBuilt("queryFailoverGroupStatus");
+    return {};
+}
+
+void ZoltDataService::onQueryFailOverHistoryCompleted(std::shared_ptr<ArdunAgentData::FailoverHistroyData> spResult)
+{
+    Q_UNUSED(spResult);
+    notBuilt("onQueryFailOverHistoryCompleted");
+}
+
+void ZoltDataService::onQueryFailoverGroupStatusCompleted(std::shared_ptr<ArdunAgentData::FailOverGroup> statusData)
+{
+    Q_UNUSED(statusData);
+    notBuilt("onQueryFailoverGroupStatusCompleted");
+}
+
+void ZoltDataService::sleep(long milliseconds)
+{
+    Q_UNUSED(milliseconds);
+    notBuilt("sleep");
+}
+
+void ZoltDataService::probeServerRedirect(bool useSSL, QString ip, int port, qlonglong requestID, bool isCenter)
+{
+    Q_UNUSED(useSSL);
+    Q_UNUSED(ip);
+    Q_UNUSED(port);
+    Q_UNUSED(requestID);
+    Q_UNUSED(isCenter);
+    notBuilt("probeServerRedirect");
+}
+
+bool ZoltDataService::isCentralized(int type)
+{
+    Q_UNUSED(type);
+    notBuilt("isCentralized");
+    return false;
+}
+
+bool ZoltDataService::isLegacy(int type)
+{
+    Q_UNUSED(type);
+    notBuilt("isLegacy");
+    return false;
+}
+
+bool ZoltDataService::migrationSupported() const
+{
+    notBuilt("migrationSupported");
+    return false;
+}
+
+QString ZoltDataService::migrationStatus() const
+{
+    notBuilt("migrationStatus");
+    return {};
+}
+
+QString ZoltDataService::migrationNewName() const
+{
+    notBuilt("migrationNewName");
+    return {};
+}
+
+QString ZoltDataService::migrationPeerPrefix() const
+{
+    notBuilt("migrationPeerPrefix");
+    return {};
+}
+
+QString ZoltDataService::migrationPeerName() const
+{
+    notBuilt("migrationPeerName");
+    return {};
+}
+
+QString ZoltDataService::migrationPeerProduct() const
+{
+    notBuilt("migrationPeerProduct");
+    return {};
+}
+
+bool ZoltDataService::migrationHasConnectablePeer() const
+{
+    notBuilt("migrationHasConnectablePeer");
+    return false;
+}
+
+bool ZoltDataService::migrationIsCompleted() const
+{
+    notBuilt("migrationIsCompleted");
+    return false;
+}
+
+bool ZoltDataService::migrationOfferEligible() const
+{
+    notBuilt("migrationOfferEligible");
+    return false;
+}
+
+void ZoltDataService::setMigrationPeerSession(bool isPeer, QString pinnedPrefix)
+{
+    Q_UNUSED(isPeer);
+    Q_UNUSED(pinnedPrefix);
+    notBuilt("setMigrationPeerSession");
+}
+
+void ZoltDataService::writeNetworkLogByChannelID(QString channelID, QString content)
+{
+    Q_UNUSED(channelID);
+    Q_UNUSED(content);
+    notBuilt("writeNetworkLogByChannelID");
+}
+
+void ZoltDataService::loadProxyConfig()
+{
+    notBuilt("loadProxyConfig");
+}
+
+QDateTime ZoltDataService::getServerTime()
+{
+    notBuilt("getServerTime");
+    return {};
+}
+
+bool ZoltDataService::isNetworkOnline()
+{
+    notBuilt("isNetworkOnline");
+    return false;
+}
+
+bool ZoltDataService::isGuardStatusTimerActive()
+{
+    notBuilt("isGuardStatusTimerActive");
+    return false;
+}
+
+void ZoltDataService::triggerActionIconRequest(QString guid, QString channelID, QString method, QString url,
+                                               QString contentType, QString body, QString headersJson)
+{
+    Q_UNUSED(guid);
+    Q_UNUSED(channelID);
+    Q_UNUSED(method);
+    Q_UNUSED(url);
+    Q_UNUSED(contentType);
+    Q_UNUSED(body);
+    Q_UNUSED(headersJson);
+    notBuilt("triggerActionIconRequest");
+}
+
+void ZoltDataService::createSubwinProcess(int)
+{
+    notBuilt("createSubwinProcess");
+}
+
+QString ZoltDataService::getUserEmail()
+{
+    notBuilt("getUserEmail");
+    return {};
+}
+
+QString ZoltDataService::getUserAssistPanelAccount()
+{
+    notBuilt("getUserAssistPanelAccount");
+    return {};
+}
+
+void ZoltDataService::checkDmpFileAndProcess()
+{
+    notBuilt("checkDmpFileAndProcess");
+}
+
+void ZoltDataService::openAssistPanel()
+{
+    notBuilt("openAssistPanel");
+}
+
+QString ZoltDataService::getClientRestoreParam()
+{
+    notBuilt("getClientRestoreParam");
+    return {};
+}
+
+void ZoltDataService::openORVPlayback(QString channelID)
+{
+    Q_UNUSED(channelID);
+    notBuilt("openORVPlayback");
+}
+
+void ZoltDataService::openPairedGuardWebPage()
+{
+    notBuilt("openPairedGuardWebPage");
+}
+
+void ZoltDataService::openGuardWebPage()
+{
+    notBuilt("openGuardWebPage");
+}
+
+void ZoltDataService::openORVProWebPage()
+{
+    notBuilt("openORVProWebPage");
+}
+
+void ZoltDataService::openUrl(QString path, QString argument)
+{
+    Q_UNUSED(path);
+    Q_UNUSED(argument);
+    notBuilt("openUrl");
+}
+
+void ZoltDataService::closeBrowser()
+{
+    notBuilt("closeBrowser");
+}
+
+void ZoltDataService::downloadClientInstaller()
+{
+    notBuilt("downloadClientInstaller");
+}
+
+void ZoltDataService::downloadORVClientInstaller(QString guid)
+{
+    Q_UNUSED(guid);
+    notBuilt("downloadORVClientInstaller");
+}
+
+int ZoltDataService::getMaxChannelIndex() const
+{
+    notBuilt("getMaxChannelIndex");
+    return 0;
+}
+
+int ZoltDataService::getActiveChannelCount() const
+{
+    notBuilt("getActiveChannelCount");
+    return 0;
+}
+
+QObject* ZoltDataService::getAutonomy(QString autonomyID) const
+{
+    Q_UNUSED(autonomyID);
+    notBuilt("getAutonomy");
+    return nullptr;
+}
+
+QObject* ZoltDataService::getLoginAutonomy() const
+{
+    notBuilt("getLoginAutonomy");
+    return nullptr;
+}
+
+QObject* ZoltDataService::getAutonomyByChannelID(QString channelID)
+{
+    Q_UNUSED(channelID);
+    notBuilt("getAutonomyByChannelID");
+    return nullptr;
+}
+
+QString ZoltDataService::getAutonomyGuid(QString autonomySn)
+{
+    Q_UNUSED(autonomySn);
+    notBuilt("getAutonomyGuid");
+    return {};
+}
+
+QObject* ZoltDataService::getSpareAutonomyByChannelID(QString channelID)
+{
+    Q_UNUSED(channelID);
+    notBuilt("getSpareAutonomyByChannelID");
+    return nullptr;
+}
+
+void ZoltDataService::queryAllServerLoadings()
+{
+    notBuilt("queryAllServerLoadings");
+}
+
+bool ZoltDataService::shouldRouteAutonomyViaProxy(QString lid) const
+{
+    Q_UNUSED(lid);
+    notBuilt("shouldRouteAutonomyViaProxy");
+    return false;
+}
+
+QString ZoltDataService::formatAutonomyProxyPrefix(QString lid, QString autonomyPrefix) const
+{
+    Q_UNUSED(lid);
+    Q_UNUSED(autonomyPrefix);
+    notBuilt("formatAutonomyProxyPrefix");
+    return {};
+}
+
+QArdunAccessRight* ZoltDataService::getArdunAccessRight()
+{
+    notBuilt("getArdunAccessRight");
+    return nullptr;
+}
+
+QString ZoltDataService::formatUrlWithChannelID(QString channelID, QString api, QString arg)
+{
+    Q_UNUSED(channelID);
+    Q_UNUSED(api);
+    Q_UNUSED(arg);
+    notBuilt("formatUrlWithChannelID");
+    return {};
+}
+
+QString ZoltDataService::formatUrlWithChannelID2(QString channelID, QString api, QString arg)
+{
+    Q_UNUSED(channelID);
+    Q_UNUSED(api);
+    Q_UNUSED(arg);
+    notBuilt("formatUrlWithChannelID2");
+    return {};
+}
+
+QString ZoltDataService::formatUrlWithAutonomyID(QString autonomyID, QString api, QString arg)
+{
+    Q_UNUSED(autonomyID);
+    Q_UNUSED(api);
+    Q_UNUSED(arg);
+    notBuilt("formatUrlWithAutonomyID");
+    return {};
+}
+
+QString ZoltDataService::getResultImageUrl(QString channelID, int eventId, QString resultID, QString subject)
+{
+    Q_UNUSED(channelID);
+    Q_UNUSED(eventId);
+    Q_UNUSED(resultID);
+    Q_UNUSED(subject);
+    notBuilt("getResultImageUrl");
+    return {};
+}
+
+bool ZoltDataService::checkHasUnsaveViewData()
+{
+    notBuilt("checkHasUnsaveViewData");
+    return false;
+}
+
+QString ZoltDataService::addViewFromDewarpedLayout(QString channelID, QString dewarpedViewType, int mountType)
+{
+    Q_UNUSED(channelID);
+    Q_UNUSED(dewarpedViewType);
+    Q_UNUSED(mountType);
+    notBuilt("addViewFromDewarpedLayout");
+    return {};
+}
+
+QString ZoltDataService::createTempViewFromFisheyeCamera(QString channelID, int viewtype, int mountType, QVector3D)
+{
+    Q_UNUSED(channelID);
+    Q_UNUSED(viewtype);
+    Q_UNUSED(mountType);
+    notBuilt("createTempViewFromFisheyeCamera");
+    return {};
+}
+
+QString ZoltDataService::createTempViewFromCamera(QString channelID)
+{
+    Q_UNUSED(channelID);
+    notBuilt("createTempViewFromCamera");
+    return {};
+}
+
+bool ZoltDataService::hasLayoutType(int layoutType)
+{
+    Q_UNUSED(layoutType);
+    notBuilt("hasLayoutType");
+    return false;
+}
+
+int ZoltDataService::layoutPageCount(int layoutType)
+{
+    Q_UNUSED(layoutType);
+    notBuilt("layoutPageCount");
+    return 0;
+}
+
+QString ZoltDataService::createTempViewFromLayout(int layoutType, int page, QString defaultViewName,
+                                                  QStringList pageChannelIDs)
+{
+    Q_UNUSED(layoutType);
+    Q_UNUSED(page);
+    Q_UNUSED(defaultViewName);
+    Q_UNUSED(pageChannelIDs);
+    notBuilt("createTempViewFromLayout");
+    return {};
+}
+
+QString ZoltDataService::createTempViewFromView(QString viewID)
+{
+    Q_UNUSED(viewID);
+    notBuilt("createTempViewFromView");
+    return {};
+}
+
+QString ZoltDataService::createTempViewFromEmap(QString viewID)
+{
+    Q_UNUSED(viewID);
+    notBuilt("createTempViewFromEmap");
+    return {};
+}
+
+QString ZoltDataService::createTempViewFromDropLayout(int layoutType, QStringList cameraList)
+{
+    Q_UNUSED(layoutType);
+    Q_UNUSED(cameraList);
+    notBuilt("createTempViewFromDropLayout");
+    return {};
+}
+
+QString ZoltDataService::getAlertViewID()
+{
+    notBuilt("getAlertViewID");
+    return {};
+}
+
+QString ZoltDataService::addActiveTempViewToList()
+{
+    notBuilt("addActiveTempViewToList");
+    return {};
+}
+
+void ZoltDataService::saveSequentialLayoutView(QString viewName, int layoutType, int page, QString description,
+                                               QStringList pageChannelIDs)
+{
+    Q_UNUSED(viewName);
+    Q_UNUSED(layoutType);
+    Q_UNUSED(page);
+    Q_UNUSED(description);
+    Q_UNUSED(pageChannelIDs);
+    notBuilt("saveSequentialLayoutView");
+}
+
+void ZoltDataService::renameView(QString id, QString name)
+{
+    Q_UNUSED(id);
+    Q_UNUSED(name);
+    notBuilt("renameView");
+}
+
+void ZoltDataService::saveView(QString id)
+{
+    Q_UNUSED(id);
+    notBuilt("saveView");
+}
+
+void ZoltDataService::removeView(QString id)
+{
+    Q_UNUSED(id);
+    notBuilt("removeView");
+}
+
+QStringList ZoltDataService::channelIDsInAnyView() const
+{
+    notBuilt("channelIDsInAnyView");
+    return {};
+}
+
+QStringList ZoltDataService::channelIDsInAnyEmap() const
+{
+    notBuilt("channelIDsInAnyEmap");
+    return {};
+}
+
+bool ZoltDataService::hasUnplacedInView() const
+{
+    notBuilt("hasUnplacedInView");
+    return false;
+}
+
+bool ZoltDataService::hasUnplacedInEmap() const
+{
+    notBuilt("hasUnplacedInEmap");
+    return false;
+}
+
+void ZoltDataService::setupSequentialViewList(QStringList list)
+{
+    Q_UNUSED(list);
+    notBuilt("setupSequentialViewList");
+}
+
+void ZoltDataService::verifySequentialViewList()
+{
+    notBuilt("verifySequentialViewList");
+}
+
+QString ZoltDataService::addEMap(QString name, QString source, bool keepAspectRatio, QString description)
+{
+    Q_UNUSED(name);
+    Q_UNUSED(source);
+    Q_UNUSED(keepAspectRatio);
+    Q_UNUSED(description);
+    notBuilt("addEMap");
+    return {};
+}
+
+QString ZoltDataService::addOsmEMap(QString name, QString description)
+{
+    Q_UNUSED(name);
+    Q_UNUSED(description);
+    notBuilt("addOsmEMap");
+    return {};
+}
+
+void ZoltDataService::renameEMap(QString id, QString name)
+{
+    Q_UNUSED(id);
+    Q_UNUSED(name);
+    notBuilt("renameEMap");
+}
+
+bool ZoltDataService::saveEMap(QString id)
+{
+    Q_UNUSED(id);
+    notBuilt("saveEMap");
+    return false;
+}
+
+bool ZoltDataService::saveEMapIcons(QString id)
+{
+    Q_UNUSED(id);
+    notBuilt("saveEMapIcons");
+    return false;
+}
+
+void ZoltDataService::removeEMap(QString id)
+{
+    Q_UNUSED(id);
+    notBuilt("removeEMap");
+}
+
+void ZoltDataService::locateToEmapTreeActiveItem(QString guid)
+{
+    Q_UNUSED(guid);
+    notBuilt("locateToEmapTreeActiveItem");
+}
+
+void ZoltDataService::recheckEmapCameraIconIsInEmap()
+{
+    notBuilt("recheckEmapCameraIconIsInEmap");
+}
+
+void ZoltDataService::addLog(QString channelID, int id, qlonglong timestamp, int level)
+{
+    Q_UNUSED(channelID);
+    Q_UNUSED(id);
+    Q_UNUSED(timestamp);
+    Q_UNUSED(level);
+    notBuilt("addLog");
+}
+
+void ZoltDataService::removeLog(int index)
+{
+    Q_UNUSED(index);
+    notBuilt("removeLog");
+}
+
+void ZoltDataService::removeAllLog()
+{
+    notBuilt("removeAllLog");
+}
+
+void ZoltDataService::queryLog(QString autonomySn)
+{
+    Q_UNUSED(autonomySn);
+    notBuilt("queryLog");
+}
+
+QString ZoltDataService::getEventNameById(int id)
+{
+    Q_UNUSED(id);
+    notBuilt("getEventNameById");
+    return {};
+}
+
+uint ZoltDataService::ptzControl(QString channelID, int iPTZCommand)
+{
+    Q_UNUSED(channelID);
+    Q_UNUSED(iPTZCommand);
+    notBuilt("ptzControl");
+    return 0;
+}
+
+uint ZoltDataService::PTZStartMove(QString channelID, PTZcommand::NVR_PTZ_ACTION ePTZCommand)
+{
+    Q_UNUSED(channelID);
+    Q_UNUSED(ePTZCommand);
+    notBuilt("PTZStartMove");
+    return 0;
+}
+
+uint ZoltDataService::PTZStopMove(QString channelID, PTZcommand::NVR_PTZ_ACTION ePTZCommand)
+{
+    Q_UNUSED(channelID);
+    Q_UNUSED(ePTZCommand);
+    notBuilt("PTZStopMove");
+    return 0;
+}
+
+void ZoltDataService::ptzGoToPos(QString channelID, int xAxis, int yAxis)
+{
+    Q_UNUSED(channelID);
+    Q_UNUSED(xAxis);
+    Q_UNUSED(yAxis);
+    notBuilt("ptzGoToPos");
+}
+
+void ZoltDataService::ptzGoToPreset(QString channelID, int presetIndex)
+{
+    Q_UNUSED(channelID);
+    Q_UNUSED(presetIndex);
+    notBuilt("ptzGoToPreset");
+}
+
+void ZoltDataService::ptzGoHome(QString channelID)
+{
+    Q_UNUSED(channelID);
+    notBuilt("ptzGoHome");
+}
+
+void ZoltDataService::ptzEnableAutoCruising(QString channelID, bool enable, bool silent)
+{
+    Q_UNUSED(channelID);
+    Q_UNUSED(enable);
+    Q_UNUSED(silent);
+    notBuilt("ptzEnableAutoCruising");
+}
+
+void ZoltDataService::clearAutoCruisingPresetList()
+{
+    notBuilt("clearAutoCruisingPresetList");
+}
+
+void ZoltDataService::addAutoCruisingPresetList(bool snapshot, int presetIndex, int interval)
+{
+    Q_UNUSED(snapshot);
+    Q_UNUSED(presetIndex);
+    Q_UNUSED(interval);
+    notBuilt("addAutoCruisingPresetList");
+}
+
+void ZoltDataService::setAutoCruisingPresetList(QString channelID, bool enable, bool stopWhenPTZing)
+{
+    Q_UNUSED(channelID);
+    Q_UNUSED(enable);
+    Q_UNUSED(stopWhenPTZing);
+    notBuilt("setAutoCruisingPresetList");
+}
+
+void ZoltDataService::enableManualRecording(QString channelID, bool enable)
+{
+    Q_UNUSED(channelID);
+    Q_UNUSED(enable);
+    notBuilt("enableManualRecording");
+}
+
+void ZoltDataService::enableAllManualRecording(bool enable)
+{
+    Q_UNUSED(enable);
+    notBuilt("enableAllManualRecording");
+}
+
+bool ZoltDataService::isQueryingTimelineDebug()
+{
+    notBuilt("isQueryingTimelineDebug");
+    return false;
+}
+
+void ZoltDataService::addBookmark(QString channelID, qlonglong tmiestamp, QString name, QString description)
+{
+    Q_UNUSED(channelID);
+    Q_UNUSED(tmiestamp);
+    Q_UNUSED(name);
+    Q_UNUSED(description);
+    notBuilt("addBookmark");
+}
+
+void ZoltDataService::removeBookmark(QString bookmarkID, QString channelID)
+{
+    Q_UNUSED(bookmarkID);
+    Q_UNUSED(channelID);
+    notBuilt("removeBookmark");
+}
+
+void ZoltDataService::updateSystemTask(QString guid, QString name, QString type, int remainTime, int progress)
+{
+    Q_UNUSED(guid);
+    Q_UNUSED(name);
+    Q_UNUSED(type);
+    Q_UNUSED(remainTime);
+    Q_UNUSED(progress);
+    notBuilt("updateSystemTask");
+}
+
+void ZoltDataService::removeBgTask(QString guid)
+{
+    Q_UNUSED(guid);
+    notBuilt("removeBgTask");
+}
+
+void ZoltDataService::updateExportByServerTask(QString guid, QString channelID, int streamID, QString account,
+                                               int recType, QString filePrefix, QString fileName, QString exportPath,
+                                               double totalSize, QDateTime startTime, QDateTime endTime,
+                                               QDateTime createdTime, int state, int progress)
+{
+    Q_UNUSED(guid);
+    Q_UNUSED(channelID);
+    Q_UNUSED(streamID);
+    Q_UNUSED(account);
+    Q_UNUSED(recType);
+    Q_UNUSED(filePrefix);
+    Q_UNUSED(fileName);
+    Q_UNUSED(exportPath);
+    Q_UNUSED(totalSize);
+    Q_UNUSED(startTime);
+    Q_UNUSED(endTime);
+    Q_UNUSED(createdTime);
+    Q_UNUSED(state);
+    Q_UNUSED(progress);
+    notBuilt("updateExportByServerTask");
+}
+
+void ZoltDataService::removeExportByServerTask(QString guid)
+{
+    Q_UNUSED(guid);
+    notBuilt("removeExportByServerTask");
+}
+
+void ZoltDataService::addExportByServerTask(ArdunAgentData::RealtimeEvent::ExportByServerResultObj obj)
+{
+    Q_UNUSED(obj);
+    notBuilt("addExportByServerTask");
+}
+
+void ZoltDataService::updateTimelapseTask(QString guid, QString serverTaskId, QString channelID, int streamId,
+                                          int timeCompressRatio, QString outputPath, QString outputFilename,
+                                          QDateTime startTime, QDateTime endTime, QDateTime createdTime, int state,
+                                          int progress, QString failureReason)
+{
+    Q_UNUSED(guid);
+    Q_UNUSED(serverTaskId);
+    Q_UNUSED(channelID);
+    Q_UNUSED(streamId);
+    Q_UNUSED(timeCompressRatio);
+    Q_UNUSED(outputPath);
+    Q_UNUSED(outputFilename);
+    Q_UNUSED(startTime);
+    Q_UNUSED(endTime);
+    Q_UNUSED(createdTime);
+    Q_UNUSED(state);
+    Q_UNUSED(progress);
+    Q_UNUSED(failureReason);
+    notBuilt("updateTimelapseTask");
+}
+
+void ZoltDataService::removeTimelapseTask(QString guid)
+{
+    Q_UNUSED(guid);
+    notBuilt("removeTimelapseTask");
+}
+
+void ZoltDataService::startTimelapseDownload(QString guid, QString localPath)
+{
+    Q_UNUSED(guid);
+    Q_UNUSED(localPath);
+    notBuilt("startTimelapseDownload");
+}
+
+void ZoltDataService::addSearchTask(QString guid, QString channelID, int streamID, QDateTime startTime,
+                                    QDateTime endTime)
+{
+    Q_UNUSED(guid);
+    Q_UNUSED(channelID);
+    Q_UNUSED(streamID);
+    Q_UNUSED(startTime);
+    Q_UNUSED(endTime);
+    notBuilt("addSearchTask");
+}
+
+void ZoltDataService::updateSearchTask(QString guid, QString channelID, int streamID, QDateTime startTime,
+                                       QDateTime endTime, QDateTime createdTime, int state, int progress, int resultnum,
+                                       int searchType, QString data, QString processor)
+{
+    Q_UNUSED(guid);
+    Q_UNUSED(channelID);
+    Q_UNUSED(streamID);
+    Q_UNUSED(startTime);
+    Q_UNUSED(endTime);
+    Q_UNUSED(createdTime);
+    Q_UNUSED(state);
+    Q_UNUSED(progress);
+    Q_UNUSED(resultnum);
+    Q_UNUSED(searchType);
+    Q_UNUSED(data);
+    Q_UNUSED(processor);
+    notBuilt("updateSearchTask");
+}
+
+void ZoltDataService::removeSearchTask(QString guid)
+{
+    Q_UNUSED(guid);
+    notBuilt("removeSearchTask");
+}
+
+void ZoltDataService::setIntermediateState(QString guid, int state)
+{
+    Q_UNUSED(guid);
+    Q_UNUSED(state);
+    notBuilt("setIntermediateState");
+}
+
+bool ZoltDataService::isServiceSupported(QString serviceName, QString functionName, QString capabilityName)
+{
+    Q_UNUSED(serviceName);
+    Q_UNUSED(functionName);
+    Q_UNUSED(capabilityName);
+    notBuilt("isServiceSupported");
+    return false;
+}
+
+bool ZoltDataService::isAnyAutonomyServiceSupported(QString serviceName, QString functionName, QString capabilityName)
+{
+    Q_UNUSED(serviceName);
+    Q_UNUSED(functionName);
+    Q_UNUSED(capabilityName);
+    notBuilt("isAnyAutonomyServiceSupported");
+    return false;
+}
+
+bool ZoltDataService::isServiceSupportedByChannelID(QString channelID, QString serviceName, QString functionName,
+                                                    QString capabilityName)
+{
+    Q_UNUSED(channelID);
+    Q_UNUSED(serviceName);
+    Q_UNUSED(functionName);
+    Q_UNUSED(capabilityName);
+    notBuilt("isServiceSupportedByChannelID");
+    return false;
+}
+
+QVariantList ZoltDataService::getFaceServices()
+{
+    notBuilt("getFaceServices");
+    return {};
+}
+
+QVariantList ZoltDataService::getFaceProfileStores()
+{
+    notBuilt("getFaceProfileStores");
+    return {};
+}
+
+QVariantList ZoltDataService::getHumanServices()
+{
+    notBuilt("getHumanServices");
+    return {};
+}
+
+bool ZoltDataService::isAnyAutomonyTookover()
+{
+    notBuilt("isAnyAutomonyTookover");
+    return false;
+}
+
+QString ZoltDataService::getTookoverSpareName(QString activeAutomonyGUID)
+{
+    Q_UNUSED(activeAutomonyGUID);
+    notBuilt("getTookoverSpareName");
+    return {};
+}
+
+QString ZoltDataService::getTookoverSpareNameByChannelID(QString channelID)
+{
+    Q_UNUSED(channelID);
+    notBuilt("getTookoverSpareNameByChannelID");
+    return {};
+}
+
+bool ZoltDataService::isChanneelInVodiz(QString channlGUID)
+{
+    Q_UNUSED(channlGUID);
+    notBuilt("isChanneelInVodiz");
+    return false;
+}
+
+QObject* ZoltDataService::getSIPInfo()
+{
+    notBuilt("getSIPInfo");
+    return nullptr;
+}
+
+void ZoltDataService::sipTest()
+{
+    notBuilt("sipTest");
+}
+
+int ZoltDataService::saveLogFiles(QString filePath, bool withClient, bool withServer)
+{
+    Q_UNUSED(filePath);
+    Q_UNUSED(withClient);
+    Q_UNUSED(withServer);
+    notBuilt("saveLogFiles");
+    return 0;
+}
+
+void ZoltDataService::doCancelGetLogs()
+{
+    notBuilt("doCancelGetLogs");
+}
+
+void ZoltDataService::testAllStreamInfosChanged()
+{
+    notBuilt("testAllStreamInfosChanged");
+}
+
+void ZoltDataService::removeChannelTest()
+{
+    notBuilt("removeChannelTest");
+}
+
+void ZoltDataService::fetchEventRules(QString autonomyID)
+{
+    Q_UNUSED(autonomyID);
+    notBuilt("fetchEventRules");
+}
+
+void ZoltDataService::fetchEventRule(QString ruleGuid, QString purpose, QString autonomyID)
+{
+    Q_UNUSED(ruleGuid);
+    Q_UNUSED(purpose);
+    Q_UNUSED(autonomyID);
+    notBuilt("fetchEventRule");
+}
+
+void ZoltDataService::createEventRule(QVariantMap ruleData, QString autonomyID)
+{
+    Q_UNUSED(ruleData);
+    Q_UNUSED(autonomyID);
+    notBuilt("createEventRule");
+}
+
+void ZoltDataService::updateEventRule(QString ruleGuid, QVariantMap ruleData, QString autonomyID)
+{
+    Q_UNUSED(ruleGuid);
+    Q_UNUSED(ruleData);
+    Q_UNUSED(autonomyID);
+    notBuilt("updateEventRule");
+}
+
+void ZoltDataService::deleteEventRule(QString ruleGuid, QString autonomyID)
+{
+    Q_UNUSED(ruleGuid);
+    Q_UNUSED(autonomyID);
+    notBuilt("deleteEventRule");
+}
+
+void ZoltDataService::deleteEventRules(QStringList ruleGuids, QString autonomyID)
+{
+    Q_UNUSED(ruleGuids);
+    Q_UNUSED(autonomyID);
+    notBuilt("deleteEventRules");
+}
+
+void ZoltDataService::setEventRuleEnabled(QString ruleGuid, bool enabled, QString autonomyID)
+{
+    Q_UNUSED(ruleGuid);
+    Q_UNUSED(enabled);
+    Q_UNUSED(autonomyID);
+    notBuilt("setEventRuleEnabled");
+}
+
+void ZoltDataService::fetchEventCapability(QString autonomyID, bool forceRefresh)
+{
+    Q_UNUSED(autonomyID);
+    Q_UNUSED(forceRefresh);
+    notBuilt("fetchEventCapability");
+}
+
+void ZoltDataService::fetchCameraCapability(QString autonomyID)
+{
+    Q_UNUSED(autonomyID);
+    notBuilt("fetchCameraCapability");
+}
+
+void ZoltDataService::fetchCapabilities(QString autonomyID)
+{
+    Q_UNUSED(autonomyID);
+    notBuilt("fetchCapabilities");
+}
+
+void ZoltDataService::clearCameraCapabilityCache()
+{
+    notBuilt("clearCameraCapabilityCache");
+}
+
+QVariantList ZoltDataService::getCamerasByCapability(QString capType)
+{
+    Q_UNUSED(capType);
+    notBuilt("getCamerasByCapability");
+    return {};
+}
+
+bool ZoltDataService::hasCapabilityCamera(QString capKeys)
+{
+    Q_UNUSED(capKeys);
+    notBuilt("hasCapabilityCamera");
+    return false;
+}
+
+QVariantMap ZoltDataService::getPreRecording(QString cameraGuid) const
+{
+    Q_UNUSED(cameraGuid);
+    notBuilt("getPreRecording");
+    return {};
+}
+
+void ZoltDataService::setPrePostRecording(QString autonomyID, QString cameraGuid, int preRecSec, int postRecSec)
+{
+    Q_UNUSED(autonomyID);
+    Q_UNUSED(cameraGuid);
+    Q_UNUSED(preRecSec);
+    Q_UNUSED(postRecSec);
+    notBuilt("setPrePostRecording");
+}
+
+QString ZoltDataService::getCameraDirectUrl(QString channelId)
+{
+    Q_UNUSED(channelId);
+    notBuilt("getCameraDirectUrl");
+    return {};
+}
+
+QString ZoltDataService::getCameraProxyUrl(QString channelId)
+{
+    Q_UNUSED(channelId);
+    notBuilt("getCameraProxyUrl");
+    return {};
+}
+
+QString ZoltDataService::getCameraPelmoraStationUrl(QString channelId, QString browserType)
+{
+    Q_UNUSED(channelId);
+    Q_UNUSED(browserType);
+    notBuilt("getCameraPelmoraStationUrl");
+    return {};
+}
+
+void ZoltDataService::fetchSchedules(QString autonomyID)
+{
+    Q_UNUSED(autonomyID);
+    notBuilt("fetchSchedules");
+}
+
+void ZoltDataService::fetchSchedule(QString profileGuid, QString autonomyID)
+{
+    Q_UNUSED(profileGuid);
+    Q_UNUSED(autonomyID);
+    notBuilt("fetchSchedule");
+}
+
+void ZoltDataService::createSchedule(QVariantMap profileData, QString autonomyID)
+{
+    Q_UNUSED(profileData);
+    Q_UNUSED(autonomyID);
+    notBuilt("createSchedule");
+}
+
+void ZoltDataService::updateSchedule(QString profileGuid, QVariantMap profileData, QString autonomyID)
+{
+    Q_UNUSED(profileGuid);
+    Q_UNUSED(profileData);
+    Q_UNUSED(autonomyID);
+    notBuilt("updateSchedule");
+}
+
+void ZoltDataService::deleteSchedule(QString profileGuid, QString autonomyID)
+{
+    Q_UNUSED(profileGuid);
+    Q_UNUSED(autonomyID);
+    notBuilt("deleteSchedule");
+}
+
+void ZoltDataService::fetchEventUrlInfo(QString autonomyID)
+{
+    Q_UNUSED(autonomyID);
+    notBuilt("fetchEventUrlInfo");
+}
+
+void ZoltDataService::fetchCloudUrl(QString autonomyID)
+{
+    Q_UNUSED(autonomyID);
+    notBuilt("fetchCloudUrl");
+}
+
+void ZoltDataService::fetchNotificationUsers(QString autonomyID)
+{
+    Q_UNUSED(autonomyID);
+    notBuilt("fetchNotificationUsers");
+}
+
+void ZoltDataService::fetchPushNotificationDevices(QString autonomyID)
+{
+    Q_UNUSED(autonomyID);
+    notBuilt("fetchPushNotificationDevices");
+}
+
+void ZoltDataService::fetchSmsProviders(QString autonomyID)
+{
+    Q_UNUSED(autonomyID);
+    notBuilt("fetchSmsProviders");
+}
+
+void ZoltDataService::createSmsProvider(QString providerName, QString urlScheme, QString autonomyID)
+{
+    Q_UNUSED(providerName);
+    Q_UNUSED(urlScheme);
+    Q_UNUSED(autonomyID);
+    notBuilt("createSmsProvider");
+}
+
+void ZoltDataService::updateSmsProvider(int vol, QString providerName, QString urlScheme, QString autonomyID)
+{
+    Q_UNUSED(vol);
+    Q_UNUSED(providerName);
+    Q_UNUSED(urlScheme);
+    Q_UNUSED(autonomyID);
+    notBuilt("updateSmsProvider");
+}
+
+void ZoltDataService::deleteSmsProvider(int vol, QString autonomyID)
+{
+    Q_UNUSED(vol);
+    Q_UNUSED(autonomyID);
+    notBuilt("deleteSmsProvider");
+}
+
+void ZoltDataService::testSmtp(QVariantMap params, QString autonomyID)
+{
+    Q_UNUSED(params);
+    Q_UNUSED(autonomyID);
+    notBuilt("testSmtp");
+}
+
+void ZoltDataService::testSms(QVariantMap params, QString autonomyID)
+{
+    Q_UNUSED(params);
+    Q_UNUSED(autonomyID);
+    notBuilt("testSms");
+}
+
+void ZoltDataService::fetchUrlConfigs(QString autonomyID)
+{
+    Q_UNUSED(autonomyID);
+    notBuilt("fetchUrlConfigs");
+}
+
+void ZoltDataService::fetchUrlConfig(QString guid, QString autonomyID)
+{
+    Q_UNUSED(guid);
+    Q_UNUSED(autonomyID);
+    notBuilt("fetchUrlConfig");
+}
+
+void ZoltDataService::createUrlConfig(QString name, QString url, QString method, QString auth, QString username,
+                                      QString password, QString autonomyID)
+{
+    Q_UNUSED(name);
+    Q_UNUSED(url);
+    Q_UNUSED(method);
+    Q_UNUSED(auth);
+    Q_UNUSED(username);
+    Q_UNUSED(password);
+    Q_UNUSED(autonomyID);
+    notBuilt("createUrlConfig");
+}
+
+void ZoltDataService::updateUrlConfig(QString guid, QString name, QString url, QString method, QString auth,
+                                      QString username, QString password, QString autonomyID)
+{
+    Q_UNUSED(guid);
+    Q_UNUSED(name);
+    Q_UNUSED(url);
+    Q_UNUSED(method);
+    Q_UNUSED(auth);
+    Q_UNUSED(username);
+    Q_UNUSED(password);
+    Q_UNUSED(autonomyID);
+    notBuilt("updateUrlConfig");
+}
+
+void ZoltDataService::deleteUrlConfig(QString guid, QString autonomyID)
+{
+    Q_UNUSED(guid);
+    Q_UNUSED(autonomyID);
+    notBuilt("deleteUrlConfig");
+}
+
+void ZoltDataService::checkUrlConfigName(QString name, QString excludeGuid, QString requestId, QString autonomyID)
+{
+    Q_UNUSED(name);
+    Q_UNUSED(excludeGuid);
+    Q_UNUSED(requestId);
+    Q_UNUSED(autonomyID);
+    notBuilt("checkUrlConfigName");
+}
+
+void ZoltDataService::checkUrlConfigRef(QString guid, QString currentActionId, QString autonomyID)
+{
+    Q_UNUSED(guid);
+    Q_UNUSED(currentActionId);
+    Q_UNUSED(autonomyID);
+    notBuilt("checkUrlConfigRef");
+}
+
+void ZoltDataService::checkEventUrlUsed(QString urlName, QString urlToken, QString ruleGuid, QString autonomyID)
+{
+    Q_UNUSED(urlName);
+    Q_UNUSED(urlToken);
+    Q_UNUSED(ruleGuid);
+    Q_UNUSED(autonomyID);
+    notBuilt("checkEventUrlUsed");
+}
+
+void ZoltDataService::testCustomActionUrl(QVariantMap params, QString autonomyID)
+{
+    Q_UNUSED(params);
+    Q_UNUSED(autonomyID);
+    notBuilt("testCustomActionUrl");
+}
+
+void ZoltDataService::fetchPlatformInfo(QString autonomyID)
+{
+    Q_UNUSED(autonomyID);
+    notBuilt("fetchPlatformInfo");
+}
+
+QString ZoltDataService::getNasOriginUrl() const
+{
+    notBuilt("getNasOriginUrl");
+    return {};
+}
