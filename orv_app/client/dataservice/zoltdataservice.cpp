@@ -126,12 +126,6 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
 
     for (auto sig : {&ZoltDataService::ipChanged, &ZoltDataService::portChanged, &ZoltDataService::useSSLChanged})
         connect(this, sig, this, &ZoltDataService::urlChanged);
-    // The product's name follows the edition flags.
-    for (auto sig : {&ZoltDataService::isVodizChanged, &ZoltDataService::isFederateChanged,
-                     &ZoltDataService::isKeldrumChanged, &ZoltDataService::apiPrefixChanged}) {
-        connect(this, sig, this, &ZoltDataService::appNameChanged);
-        connect(this, sig, this, &ZoltDataService::appIdChanged);
-    }
     // The shell's readers of these flags follow its state signal.
     for (auto sig : {&ZoltDataService::isFederateChanged, &ZoltDataService::isKeldrumChanged,
                      &ZoltDataService::loginProfileGUIDChanged, &ZoltDataService::loginRequestIDChanged})
@@ -424,40 +418,6 @@ bool ZoltDataService::inLocalMultiServerMode() const
 {
     const QObject* control = m_localMultiServerControl;
     return control && control->property("isLocalMultiServer").toBool();
-}
-
-QString ZoltDataService::appName() const
-{
-    if (inLocalMultiServerMode())
-        return tr("Multi-Server Mode");
-    if (m_isFederate)
-        return tr("ORV Center");
-    if (m_apiPrefix == QLatin1String("orvsurveillance"))
-        return tr("ORV Surveillance");
-    if (m_isVodiz)
-        return tr("ORV Vodiz");
-    if (m_isGuard)
-        return tr("ORV Guard");
-    if (m_isKeldrum)
-        return tr("ORV Keldrum");
-    return tr("ORV Pro");
-}
-
-QString ZoltDataService::appId() const
-{
-    if (inLocalMultiServerMode())
-        return QString();
-    if (m_isFederate)
-        return QStringLiteral("ORV Center");
-    if (m_apiPrefix == QLatin1String("orvsurveillance"))
-        return QStringLiteral("ORV Surveillance");
-    if (m_isVodiz)
-        return QStringLiteral("ORV Vodiz");
-    if (m_isGuard)
-        return QStringLiteral("ORV Guard");
-    if (m_isKeldrum)
-        return QStringLiteral("ORV Keldrum");
-    return QStringLiteral("ORV Pro");
 }
 
 QString ZoltDataService::url() const

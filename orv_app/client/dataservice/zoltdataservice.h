@@ -97,8 +97,6 @@ class ZoltDataService : public QObject, public IFederateBoxNotify {
     Q_PROPERTY(bool hasAvailableView READ hasAvailableView NOTIFY viewModelChanged)
     Q_PROPERTY(int logCount READ logCount NOTIFY logCountChanged)
     Q_PROPERTY(QString apiPrefix READ apiPrefix WRITE setApiPrefix NOTIFY apiPrefixChanged)
-    Q_PROPERTY(QString appName READ appName NOTIFY appNameChanged)
-    Q_PROPERTY(QString appId READ appId NOTIFY appIdChanged)
     // Members the main window shell reads and calls (zoltdataservice_shell.cpp).
     Q_PROPERTY(bool justLoggedIn MEMBER m_justLoggedIn NOTIFY shellStateChanged)
     Q_PROPERTY(int unfinishedTaskNum MEMBER m_unfinishedTaskNum NOTIFY shellStateChanged)
@@ -285,10 +283,13 @@ public:
     QString password() const { return m_password; }
     void setPassword(const QString& password);
     QString url() const;
-    // The server product's name (translated) and its untranslated id.
-    QString appName() const;
-    QString appId() const;
     bool inLocalMultiServerMode() const;
+    // "Meros", "Daros" or "Peloscloud"; the setter reads "meros", "daros",
+    // "daros_klx" and "peloscloud".
+    Q_INVOKABLE QString getNasOSType();
+    Q_INVOKABLE void setNasOsType(QString os);
+    // `url` with user information and secret-bearing query values masked.
+    Q_INVOKABLE QString maskUrlSecrets(QString url);
     QString darosTokenType() const { return m_darosTokenType; }
     void setDarosTokenType(const QString& type);
     qlonglong loginRequestID() const { return m_loginRequestID; }
@@ -662,8 +663,6 @@ signals:
     void hostnameChanged();
     void isVodizChanged();
     void passwordChanged();
-    void appNameChanged();
-    void appIdChanged();
     void darosTokenTypeChanged();
     void loginRequestIDChanged();
     void loginProfileGUIDChanged();
@@ -1010,17 +1009,7 @@ private:
     Q_PROPERTY(bool useZidLogin READ useZidLogin WRITE setUseZidLogin NOTIFY useZidLoginChanged)
     Q_PROPERTY(QString connectingMethod READ connectingMethod WRITE setConnectingMethod NOTIFY connectingMethodChanged)
     Q_PROPERTY(bool agentConnected READ agentConnected NOTIFY agentConnectedChanged)
-    Q_PROPERTY(qlonglong lastQueryStartMSec READ lastQueryStartMSec WRITE setLastQueryStartMSec)
-    Q_PROPERTY(QString serverBuildDate READ serverBuildDate WRITE setServerBuildDate NOTIFY serverBuildDateChanged)
-    Q_PROPERTY(QString MerosVersion READ MerosVersion WRITE setMerosVersion NOTIFY MerosVersionChanged)
-    Q_PROPERTY(QString MerosBuildDate READ MerosBuildDate WRITE setMerosBuildDate NOTIFY MerosBuildDateChanged)
-    Q_PROPERTY(QString MerosModelName READ MerosModelName WRITE setMerosModelName NOTIFY MerosModelNameChanged)
-    Q_PROPERTY(bool orvProServerInDebug READ orvProServerInDebug WRITE setOrvProServerInDebug NOTIFY
-                   orvProServerInDebugChanged)
-    Q_PROPERTY(bool hasUserAvatar READ hasUserAvatar NOTIFY hasUserAvatarChanged)
     Q_PROPERTY(bool isArmModel READ isArmModel NOTIFY isArmModelChanged)
-    Q_PROPERTY(QString dateFormat READ dateFormat NOTIFY dateFormatChanged)
-    Q_PROPERTY(QString monthFormat READ monthFormat NOTIFY dateFormatChanged)
     Q_PROPERTY(QObject* sortedCameraModel READ sortedCameraModel CONSTANT)
     Q_PROPERTY(QObject* sortedFolderModel READ sortedFolderModel CONSTANT)
     Q_PROPERTY(QObject* sortedViewModel READ sortedViewModel CONSTANT)
@@ -1032,28 +1021,10 @@ private:
     Q_PROPERTY(QObject* userActionLog READ userActionLog NOTIFY userActionLogChanged)
     Q_PROPERTY(QObject* watermarkControl READ watermarkControl NOTIFY watermarkControlChanged)
     Q_PROPERTY(QObject* timelapseApi READ timelapseApi CONSTANT)
-    Q_PROPERTY(bool spareDataReady READ spareDataReady NOTIFY spareDataReadyChanged)
-    Q_PROPERTY(bool isGuardTakeOver READ isGuardTakeOver WRITE setIsGuardTakeOver NOTIFY isGuardTakeOverChanged)
-    Q_PROPERTY(
-        QString protectedServerIp READ protectedServerIp WRITE setProtectedServerIp NOTIFY protectedServerIpChanged)
-    Q_PROPERTY(int guardStatus READ guardStatus WRITE setGuardStatus NOTIFY guardStatusChanged)
-    Q_PROPERTY(QObject* guardServerInfo READ guardServerInfo WRITE setGuardServerInfo NOTIFY guardServerInfoChanged)
     Q_PROPERTY(QObject* sipInfo READ sipInfo WRITE setSipInfo NOTIFY sipInfoCahnged)
     Q_PROPERTY(int serverCpuUsage READ serverCpuUsage NOTIFY serverCpuUsageChanged)
     Q_PROPERTY(int serverAvailableMemoryInMB READ serverAvailableMemoryInMB NOTIFY serverAvailableMemoryInMBChanged)
     Q_PROPERTY(int serverTotalMemoryInMB READ serverTotalMemoryInMB NOTIFY serverTotalMemoryInMBChanged)
-    Q_PROPERTY(bool supportGetServerLogs READ supportGetServerLogs NOTIFY supportGetServerLogsChanged)
-    Q_PROPERTY(bool supportAdminGroup READ supportAdminGroup NOTIFY supportAdminGroupChanged)
-    Q_PROPERTY(bool supportUserActionLog READ supportUserActionLog NOTIFY supportUserActionLogChanged)
-    Q_PROPERTY(bool supportWatermark READ supportWatermark NOTIFY supportWatermarkChanged)
-    Q_PROPERTY(bool supportExportByServer READ supportExportByServer NOTIFY supportExportByServerChanged)
-    Q_PROPERTY(bool supportEventQuickRule READ supportEventQuickRule NOTIFY supportEventQuickRuleChanged)
-    Q_PROPERTY(bool supportReverseProxy READ supportReverseProxy NOTIFY supportReverseProxyChanged)
-    Q_PROPERTY(bool supportTimelapse READ supportTimelapse NOTIFY supportTimelapseChanged)
-    Q_PROPERTY(bool supportDiskCgi READ supportDiskCgi NOTIFY supportDiskCgiChanged)
-    Q_PROPERTY(bool supportAutonomyProxy READ supportAutonomyProxy NOTIFY supportAutonomyProxyChanged)
-    Q_PROPERTY(
-        bool centerHasAutonomyProxyCapability READ centerHasAutonomyProxyCapability NOTIFY supportAutonomyProxyChanged)
 
 public:
     QString userID() const { return m_iface.userID; }
@@ -1065,21 +1036,7 @@ public:
     QString connectingMethod() const { return m_iface.connectingMethod; }
     void setConnectingMethod(const QString& value);
     bool agentConnected() const { return m_iface.agentConnected; }
-    void setLastQueryStartMSec(qlonglong value);
-    QString serverBuildDate() const { return m_iface.serverBuildDate; }
-    void setServerBuildDate(const QString& value);
-    QString MerosVersion() const { return m_iface.MerosVersion; }
-    void setMerosVersion(const QString& value);
-    QString MerosBuildDate() const { return m_iface.MerosBuildDate; }
-    void setMerosBuildDate(const QString& value);
-    QString MerosModelName() const { return m_iface.MerosModelName; }
-    void setMerosModelName(const QString& value);
-    bool orvProServerInDebug() const { return m_iface.orvProServerInDebug; }
-    void setOrvProServerInDebug(bool value);
-    bool hasUserAvatar() const { return m_iface.hasUserAvatar; }
     bool isArmModel() const { return m_iface.isArmModel; }
-    QString dateFormat() const { return m_iface.dateFormat; }
-    QString monthFormat() const { return m_iface.monthFormat; }
     QObject* sortedCameraModel() const { return m_iface.sortedCameraModel; }
     QObject* sortedFolderModel() const { return m_iface.sortedFolderModel; }
     QObject* sortedViewModel() const { return m_iface.sortedViewModel; }
@@ -1091,31 +1048,11 @@ public:
     QObject* userActionLog() const { return m_iface.userActionLog; }
     QObject* watermarkControl() const { return m_iface.watermarkControl; }
     QObject* timelapseApi() const { return m_iface.timelapseApi; }
-    bool spareDataReady() const { return m_iface.spareDataReady; }
-    bool isGuardTakeOver() const { return m_iface.isGuardTakeOver; }
-    void setIsGuardTakeOver(bool value);
-    QString protectedServerIp() const { return m_iface.protectedServerIp; }
-    void setProtectedServerIp(const QString& value);
-    int guardStatus() const { return m_iface.guardStatus; }
-    void setGuardStatus(int value);
-    QObject* guardServerInfo() const { return m_iface.guardServerInfo; }
-    void setGuardServerInfo(QObject* value);
     QObject* sipInfo() const { return m_iface.sipInfo; }
     void setSipInfo(QObject* value);
     int serverCpuUsage() const { return m_iface.serverCpuUsage; }
     int serverAvailableMemoryInMB() const { return m_iface.serverAvailableMemoryInMB; }
     int serverTotalMemoryInMB() const { return m_iface.serverTotalMemoryInMB; }
-    bool supportGetServerLogs() const { return m_iface.supportGetServerLogs; }
-    bool supportAdminGroup() const { return m_iface.supportAdminGroup; }
-    bool supportUserActionLog() const { return m_iface.supportUserActionLog; }
-    bool supportWatermark() const { return m_iface.supportWatermark; }
-    bool supportExportByServer() const { return m_iface.supportExportByServer; }
-    bool supportEventQuickRule() const { return m_iface.supportEventQuickRule; }
-    bool supportReverseProxy() const { return m_iface.supportReverseProxy; }
-    bool supportTimelapse() const { return m_iface.supportTimelapse; }
-    bool supportDiskCgi() const { return m_iface.supportDiskCgi; }
-    bool supportAutonomyProxy() const { return m_iface.supportAutonomyProxy; }
-    bool centerHasAutonomyProxyCapability() const { return m_iface.centerHasAutonomyProxyCapability; }
     Q_INVOKABLE void updateTimezone();
     Q_INVOKABLE void updatePasswordInfo();
     Q_INVOKABLE void updateRemovedChannel();
@@ -1143,7 +1080,6 @@ public:
     Q_INVOKABLE void onNotifyFailoverSpareDataReady();
     Q_INVOKABLE void onNotifyProVodizFailoverStatus();
     Q_INVOKABLE void onNotifySipInfo();
-    std::shared_ptr<ArdunAgentData::FailOverGroup> queryFailoverGroupStatus(IFederateBox* boxSnapshot = nullptr);
     void onQueryFailOverHistoryCompleted(std::shared_ptr<ArdunAgentData::FailoverHistroyData> spResult);
     void onQueryFailoverGroupStatusCompleted(std::shared_ptr<ArdunAgentData::FailOverGroup> statusData);
     Q_INVOKABLE void sleep(long milliseconds);
@@ -1161,9 +1097,6 @@ public:
     Q_INVOKABLE bool migrationOfferEligible() const;
     Q_INVOKABLE void setMigrationPeerSession(bool isPeer, QString pinnedPrefix);
     Q_INVOKABLE void writeNetworkLogByChannelID(QString channelID, QString content);
-    Q_INVOKABLE QString getNasOSType();
-    // "meros", "daros", "daros_klx", "peloscloud" to nasOSType.
-    Q_INVOKABLE void setNasOsType(QString os);
     Q_INVOKABLE void loadProxyConfig();
     Q_INVOKABLE QDateTime getServerTime();
     Q_INVOKABLE bool isNetworkOnline();
@@ -1199,7 +1132,6 @@ public:
     Q_INVOKABLE QString formatUrlWithChannelID2(QString channelID, QString api, QString arg);
     Q_INVOKABLE QString formatUrlWithAutonomyID(QString autonomyID, QString api, QString arg);
     Q_INVOKABLE QString getResultImageUrl(QString channelID, int eventId, QString resultID, QString subject);
-    Q_INVOKABLE QString maskUrlSecrets(QString url);
     Q_INVOKABLE bool checkHasUnsaveViewData();
     Q_INVOKABLE QString addViewFromDewarpedLayout(QString channelID, QString dewarpedViewType, int mountType);
     Q_INVOKABLE QString createTempViewFromFisheyeCamera(QString channelID, int viewtype, int mountType, QVector3D);
@@ -1343,14 +1275,7 @@ signals:
     void useZidLoginChanged();
     void connectingMethodChanged();
     void agentConnectedChanged();
-    void serverBuildDateChanged();
-    void MerosVersionChanged();
-    void MerosBuildDateChanged();
-    void MerosModelNameChanged();
-    void orvProServerInDebugChanged();
-    void hasUserAvatarChanged();
     void isArmModelChanged();
-    void dateFormatChanged();
     void bgTaskModelChanged();
     void autonomyListChanged();
     void sequentialViewListChanged();
@@ -1358,25 +1283,10 @@ signals:
     void proVodizFailoverInfoChanged();
     void userActionLogChanged();
     void watermarkControlChanged();
-    void spareDataReadyChanged();
-    void isGuardTakeOverChanged();
-    void protectedServerIpChanged();
-    void guardStatusChanged();
-    void guardServerInfoChanged();
     void sipInfoCahnged();
     void serverCpuUsageChanged();
     void serverAvailableMemoryInMBChanged();
     void serverTotalMemoryInMBChanged();
-    void supportGetServerLogsChanged();
-    void supportAdminGroupChanged();
-    void supportUserActionLogChanged();
-    void supportWatermarkChanged();
-    void supportExportByServerChanged();
-    void supportEventQuickRuleChanged();
-    void supportReverseProxyChanged();
-    void supportTimelapseChanged();
-    void supportDiskCgiChanged();
-    void supportAutonomyProxyChanged();
     void serverRedirectProbed(qlonglong requestID, bool redirected, bool newUseSSL, QString newHost, int newPort);
     void relayDisconnectTimer90sLeft();
     void relayDisconnectTimerTimeout();
@@ -1471,16 +1381,7 @@ private:
         bool useZidLogin = false;
         QString connectingMethod;
         bool agentConnected = false;
-        qlonglong lastQueryStartMSec = 0;
-        QString serverBuildDate;
-        QString MerosVersion;
-        QString MerosBuildDate;
-        QString MerosModelName;
-        bool orvProServerInDebug = false;
-        bool hasUserAvatar = false;
         bool isArmModel = false;
-        QString dateFormat;
-        QString monthFormat;
         QObject* sortedCameraModel = nullptr;
         QObject* sortedFolderModel = nullptr;
         QObject* sortedViewModel = nullptr;
@@ -1492,25 +1393,9 @@ private:
         QObject* userActionLog = nullptr;
         QObject* watermarkControl = nullptr;
         QObject* timelapseApi = nullptr;
-        bool spareDataReady = false;
-        bool isGuardTakeOver = false;
-        QString protectedServerIp;
-        int guardStatus = 0;
-        QObject* guardServerInfo = nullptr;
         QObject* sipInfo = nullptr;
         int serverCpuUsage = 0;
         int serverAvailableMemoryInMB = 0;
         int serverTotalMemoryInMB = 0;
-        bool supportGetServerLogs = false;
-        bool supportAdminGroup = false;
-        bool supportUserActionLog = false;
-        bool supportWatermark = false;
-        bool supportExportByServer = false;
-        bool supportEventQuickRule = false;
-        bool supportReverseProxy = false;
-        bool supportTimelapse = false;
-        bool supportDiskCgi = false;
-        bool supportAutonomyProxy = false;
-        bool centerHasAutonomyProxyCapability = false;
     } m_iface;
 };

@@ -47,83 +47,6 @@ void ZoltDataService::setConnectingMethod(const QString& value)
     emit connectingMethodChanged();
 }
 
-void ZoltDataService::setLastQueryStartMSec(qlonglong value)
-{
-    m_lastQueryStartMSec = value;
-}
-
-void ZoltDataService::setServerBuildDate(const QString& value)
-{
-    if (value == m_iface.serverBuildDate)
-        return;
-    m_iface.serverBuildDate = value;
-    emit serverBuildDateChanged();
-}
-
-void ZoltDataService::setMerosVersion(const QString& value)
-{
-    if (value == m_iface.MerosVersion)
-        return;
-    m_iface.MerosVersion = value;
-    emit MerosVersionChanged();
-}
-
-void ZoltDataService::setMerosBuildDate(const QString& value)
-{
-    if (value == m_iface.MerosBuildDate)
-        return;
-    m_iface.MerosBuildDate = value;
-    emit MerosBuildDateChanged();
-}
-
-void ZoltDataService::setMerosModelName(const QString& value)
-{
-    if (value == m_iface.MerosModelName)
-        return;
-    m_iface.MerosModelName = value;
-    emit MerosModelNameChanged();
-}
-
-void ZoltDataService::setOrvProServerInDebug(bool value)
-{
-    if (value == m_iface.orvProServerInDebug)
-        return;
-    m_iface.orvProServerInDebug = value;
-    emit orvProServerInDebugChanged();
-}
-
-void ZoltDataService::setIsGuardTakeOver(bool value)
-{
-    if (value == m_iface.isGuardTakeOver)
-        return;
-    m_iface.isGuardTakeOver = value;
-    emit isGuardTakeOverChanged();
-}
-
-void ZoltDataService::setProtectedServerIp(const QString& value)
-{
-    if (value == m_iface.protectedServerIp)
-        return;
-    m_iface.protectedServerIp = value;
-    emit protectedServerIpChanged();
-}
-
-void ZoltDataService::setGuardStatus(int value)
-{
-    if (value == m_iface.guardStatus)
-        return;
-    m_iface.guardStatus = value;
-    emit guardStatusChanged();
-}
-
-void ZoltDataService::setGuardServerInfo(QObject* value)
-{
-    if (value == m_iface.guardServerInfo)
-        return;
-    m_iface.guardServerInfo = value;
-    emit guardServerInfoChanged();
-}
-
 void ZoltDataService::setSipInfo(QObject* value)
 {
     if (value == m_iface.sipInfo)
@@ -278,13 +201,6 @@ void ZoltDataService::onNotifyProVodizFailoverStatus()
 void ZoltDataService::onNotifySipInfo()
 {
     notBuilt("onNotifySipInfo");
-}
-
-std::shared_ptr<ArdunAgentData::FailOverGroup> ZoltDataService::queryFailoverGroupStatus(IFederateBox* boxSnapshot)
-{
-    Q_UNUSED(boxSnapshot);
-    notBuilt("queryFailoverGroupStatus");
-    return {};
 }
 
 void ZoltDataService::onQueryFailOverHistoryCompleted(std::shared_ptr<ArdunAgentData::FailoverHistroyData> spResult)
