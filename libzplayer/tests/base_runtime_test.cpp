@@ -63,9 +63,10 @@ struct ConfigFixture : ::testing::Test {
 
 TEST_F(ConfigFixture, DefaultsWithoutFileOrVariables)
 {
-    // The test program's folder holds no libzplayer.cfg.
+    // The library folder holds the default libzplayer.cfg: only log4cplus
+    // properties, so every engine key keeps its built-in value.
     auto cfg = CGlobalResourceManager::GetInstance();
-    EXPECT_EQ("", cfg->GetConfigFilePath());
+    EXPECT_EQ(GetLibraryFolder() + "/libzplayer.cfg", cfg->GetConfigFilePath());
     EXPECT_EQ(25, cfg->GetIntValue("ff.cuvid_num_surface", 25, false));
     EXPECT_EQ("dflt", cfg->GetStringValue("ld.unix_socket_path", "dflt"));
     ASSERT_NE(nullptr, std::getenv("LIBZPLAYER_LOG_PATH"));
@@ -103,7 +104,8 @@ TEST_F(ConfigFixture, MissingFolderAndMalformedFileFallBack)
     ::setenv("LIBZPLAYER_CFG_PATH", (dir / "absent").string().c_str(), 1);
     {
         auto cfg = CGlobalResourceManager::GetInstance();
-        EXPECT_EQ("", cfg->GetConfigFilePath()) << "falls back to the library folder, which has no file";
+        EXPECT_EQ(GetLibraryFolder() + "/libzplayer.cfg", cfg->GetConfigFilePath())
+            << "falls back to the library folder's default file";
     }
     ::setenv("LIBZPLAYER_CFG_PATH", dir.string().c_str(), 1);
     Write("libzplayer.cfg", "[ff\nvdpau_num_surface=8\n");

@@ -79,11 +79,11 @@ class Engine {
 public:
     Engine()
     {
-        // The default configuration installed beside the library, with the
-        // local daemon off (this host is the simulator, not a daemon).
+        // The default configuration beside the library, with the local
+        // daemon off (this host is the simulator, not a daemon).
         const QString folder = m_dir.path();
         const std::string bin = std::string(std::getenv("ORV_BINARY_DIR")) + "/bin";
-        std::ifstream defaults(std::string(std::getenv("ORV_SOURCE_DIR")) + "/libzplayer/libzplayer.cfg");
+        std::ifstream defaults(bin + "/libzplayer.cfg");
         std::ofstream config(QDir(folder).filePath("libzplayer.cfg").toStdString());
         config << defaults.rdbuf() << "\n[ld]\nenable=0\n";
         config.close();
@@ -101,7 +101,7 @@ public:
         m_service->Initialize();
         GlobalData::instance()->setMediaService(m_service);
     }
-    QString logFile() const { return QDir(m_dir.path()).filePath("libzplayer.log"); }
+    QString logFile() const { return QDir(m_dir.path()).filePath("engine/libzplayer.log"); }
     ~Engine()
     {
         GlobalData::instance()->setMediaService(nullptr);
