@@ -28,6 +28,9 @@ PACKAGES=(
   # gdb: the dump writer takes every thread's stack with it
   gdb
   x11-xserver-utils fonts-roboto-unhinted
+  # pulseaudio, pulseaudio-utils: a private server with null sinks for the
+  # audio output tests (parec reads back what was played)
+  pulseaudio pulseaudio-utils
 )
 
 missing=()

@@ -13,6 +13,13 @@ orv_add_gtest(videoplayer_balancer_test
   LABELS videoplayer
   TIMEOUT 60)
 
+# The audio output on a private PulseAudio server with null sinks.
+orv_add_gtest(videoplayer_audio_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_audio_test.cpp
+  LIBS orv_videoplayer orv_client_testsupport Qt6::Test
+  LABELS videoplayer
+  TIMEOUT 90)
+
 # Drawing on OpenGL: the texture and the shaders under Xvfb (Mesa's software
 # GL); offscreen only the renderer's rules run.
 orv_add_gtest(videoplayer_render_test

@@ -6,6 +6,7 @@
 #include "serverobjects/qardunstreaminfo.h"
 #include "sessionbox/ifederatebox.h"
 #include "settings/zoltsetting.h"
+#include "videoplayer/audioplayer.h"
 #include "videoplayer/zoltchannelcontroller.h"
 #include "videoplayer/zoltvideosurface.h"
 
@@ -155,6 +156,16 @@ ZoltPlayerWenCodec::ZoltPlayerWenCodec(QObject* parent) : ZoltPlayer(parent)
 {
     m_clock.start();
     ZoltChannelController::instance();
+    m_audioPlayer = new AudioPlayer;
+    if (QThread* audioThread = GlobalData::instance()->audioThread())
+        m_audioPlayer->moveToThread(audioThread);
+    // The sink cannot play the stream's format: stop decoding audio. The
+    // output device changed: decode again, the next sample opens a new sink.
+    connect(m_audioPlayer, &AudioPlayer::audioError, this, [this] { enableSDKAudio(false); });
+    connect(m_audioPlayer, &AudioPlayer::audioOutputDeviceChanged, this, [this] {
+        qInfo().noquote() << m_channelID << "audio output device changed";
+        setAudioDecoding();
+    });
     m_enableHwAccel = ZoltSetting::instance()->property("defaultUseHwaccel").toBool();
     m_statisticsTimer.setInterval(1000);
     connect(&m_statisticsTimer, &QTimer::timeout, this, &ZoltPlayerWenCodec::statisticsStep);
@@ -181,6 +192,7 @@ ZoltPlayerWenCodec::~ZoltPlayerWenCodec()
 {
     ZoltChannelController::instance()->removeChannel(this);
     DestroyStream();
+    m_audioPlayer->deleteLater();
 }
 
 void ZoltPlayerWenCodec::setOutput(ZoltVideoSurface* surface)
@@ -314,6 +326,7 @@ void ZoltPlayerWenCodec::DestroyStream()
     m_running = false;
     m_createQueued = false;
     m_statisticsTimer.stop();
+    QMetaObject::invokeMethod(m_audioPlayer, &AudioPlayer::releaseAudioOutput, Qt::QueuedConnection);
     m_playState = Stop;
     if (!m_engine) {
         if (m_forwarder)
@@ -469,6 +482,10 @@ void ZoltPlayerWenCodec::setAudioEnabled(bool value)
 {
     ZoltPlayer::setAudioEnabled(value);
     setAudioDecoding();
+    const double volume = audioVolume();
+    QMetaObject::invokeMethod(
+        m_audioPlayer, [audio = m_audioPlayer, value, volume] { audio->setEnabled(value, volume); },
+        Qt::QueuedConnection);
 }
 
 // ------------------------------------------------------------ sources

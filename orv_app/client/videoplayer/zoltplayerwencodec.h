@@ -34,6 +34,7 @@ struct RtspMediaSourceInfo;
 struct AutonomyConnectInfo;
 struct SurfaceGate;
 class QArdunChannel;
+class AudioPlayer;
 class EngineCallbackForwarder;
 
 // What a player asks of the signed-in session about its channel. The default
@@ -68,6 +69,7 @@ public:
 
     void setOutput(ZoltVideoSurface* surface) override;
     void setAudioEnabled(bool value) override;
+    AudioPlayer* audioPlayer() const { return m_audioPlayer; }
 
     Q_INVOKABLE void create() override { createStream(); }
     Q_INVOKABLE void release() override { DestroyStream(); }
@@ -130,6 +132,8 @@ private:
     void postFrameInfo();
 
     EngineCallbackForwarder* m_forwarder = nullptr;
+    // Lives on GlobalData's audio thread; deleted there after the player.
+    AudioPlayer* m_audioPlayer = nullptr;
     zplayer::IQMediaPlayer2* m_engine = nullptr;
     zplayer::IQPropertyStore* m_store = nullptr;
     zplayer::IQMediaPlayerStreamControl* m_streamControl = nullptr;

@@ -4,6 +4,7 @@
 #include "videoplayer/zoltplayerwencodec.h"
 
 #include "appstate/globaldata.h"
+#include "videoplayer/audioplayer.h"
 #include "videoplayer/zoltchannelcontroller.h"
 #include "videoplayer/zoltvideosurface.h"
 
@@ -304,9 +305,20 @@ void ZoltPlayerWenCodec::postFrameInfo()
     }
 }
 
-void ZoltPlayerWenCodec::onEngineAudioSample(IQMediaSample*)
+void ZoltPlayerWenCodec::onEngineAudioSample(IQMediaSample* sample)
 {
-    // Audio output comes with the audio player.
+    if (!sample || !audioEnabled())
+        return;
+    const VideoSampleInfo* info = sample->GetFrameInfo();
+    const MediaSampleData* data = sample->GetSampleData();
+    if (!info || !data || !data->planes || !data->planes[0] || info->payloadSize <= 0)
+        return;
+    // Interleaved PCM in plane 0; never read past the plane.
+    int size = info->payloadSize;
+    if (data->strides && data->strides[0] > 0)
+        size = std::min(size, int(data->strides[0]));
+    m_audioPlayer->push(reinterpret_cast<const char*>(data->planes[0]), size, uint32_t(info->sampleRate),
+                        info->channels, info->bitsPerSample);
 }
 
 void ZoltPlayerWenCodec::statisticsStep()
