@@ -6,12 +6,14 @@
 #include "serverdata/channelinformation.h"
 #include "serverobjects/qardunchannel.h"
 #include "sessionbox/ifederatebox.h"
+#include "videoplayer/audioplayer.h"
 #include "videoplayer/zoltchannelcontroller.h"
 #include "videoplayer/zoltplayerwencodec.h"
 #include "videoplayer/zoltvideosurface.h"
 
 #include "SimulatorFixture.h"
 #include "clienttestsupport.h"
+#include "pulsenullsink.h"
 
 #include <zplayer/mediaservice.h>
 #include <zplayer/zplayer.h>
@@ -39,6 +41,8 @@
 #include <memory>
 
 namespace {
+
+orvtest::PulseNullSink* g_pulse = nullptr;
 
 // The session as the data service would describe it: one server record, the
 // simulator's, for every channel.
@@ -289,6 +293,26 @@ TEST_F(PlayerTest, LoadBalancerStepsALiveCameraDownAndLetsItGo)
     m_surface->uploadSample(nullptr);
 }
 
+TEST_F(PlayerTest, CameraSoundIsPlayedOnTheDefaultOutput)
+{
+    if (!g_pulse || !g_pulse->ready())
+        GTEST_SKIP() << "no PulseAudio server (packages pulseaudio, pulseaudio-utils)";
+    // Channel 4 sends AAC (a 440 Hz tone at an eighth of full scale, RMS
+    // about 2900); the engine decodes it to PCM and the player plays it.
+    ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("4"));
+    player->create();
+    ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 15000));
+    EXPECT_TRUE(orvtest::waitFor([&] { return player->audioPlayer()->hasSink(); }, 10000));
+    EXPECT_GT(g_pulse->playedLevel(3000), 1000);
+    // Audio switched off: the output is silenced.
+    player->setAudioEnabled(false);
+    orvtest::waitFor([] { return false; }, 500);
+    EXPECT_LT(g_pulse->playedLevel(1000), 100);
+    player->release();
+    delete player;
+    m_surface->uploadSample(nullptr);
+}
+
 TEST_F(PlayerTest, ReleaseThenCreateWaitsForTheStopAndDeleteDuringStopWins)
 {
     ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("1"));
@@ -482,6 +506,9 @@ TEST(PlayerStates, CodecNamesAndAuthKinds)
 
 int main(int argc, char** argv)
 {
+    // Before anything opens an audio device.
+    orvtest::PulseNullSink pulse;
+    g_pulse = &pulse;
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -7,6 +7,8 @@
 #include <QMediaDevices>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 QAudioFormat::SampleFormat sampleFormatFor(unsigned bits)
@@ -38,15 +40,21 @@ AudioPlayer::AudioPlayer()
     connect(m_devices, &QMediaDevices::audioOutputsChanged, this, &AudioPlayer::onAudioOutputsChanged);
 }
 
+// QAudioSink's reset and destruction run the thread's event loop while the
+// stream drains, which delivers the queued state reports: the mutex is never
+// held across them.
+
 AudioPlayer::~AudioPlayer()
 {
+    QAudioSink* sink = nullptr;
     {
         QMutexLocker lock(&m_mutex);
         m_volume = 0;
         m_pending.clear();
-        if (m_sink)
-            m_sink->reset();
+        sink = m_sink;
     }
+    if (sink)
+        sink->reset();
     releaseAudioOutput();
 }
 
@@ -160,8 +168,10 @@ void AudioPlayer::setEnabled(bool enable, double vol)
         return;
     }
     m_pending.clear();
-    if (m_sink)
-        m_sink->reset();
+    QAudioSink* sink = m_sink;
+    lock.unlock();
+    if (sink)
+        sink->reset();
 }
 
 void AudioPlayer::releaseAudioOutput()
@@ -169,12 +179,11 @@ void AudioPlayer::releaseAudioOutput()
     QMutexLocker lock(&m_mutex);
     if (m_feedTimer)
         m_feedTimer->stop();
-    if (m_sink) {
-        m_outputDevice = nullptr;
-        delete m_sink;
-        m_sink = nullptr;
-    }
+    m_outputDevice = nullptr;
+    QAudioSink* sink = std::exchange(m_sink, nullptr);
     m_deviceLost = false;
+    lock.unlock();
+    delete sink;
 }
 
 void AudioPlayer::handleAudioOutputStateChanged(QAudio::State state)

@@ -315,7 +315,8 @@ void ZoltPlayerWenCodec::createStream()
         DestroyStream();
         return;
     }
-    ZoltPlayer::setAudioEnabled(true);
+    // Through the player's own setter: the engine decodes audio from now on.
+    setAudioEnabled(true);
     m_statisticsTimer.start();
 }
 
