@@ -151,12 +151,11 @@ void ZoltDataService::clearData()
     m_emapTable.clear();
     emit emapModelChanged();
 
-    for (QArdunChannel* ch : std::as_const(m_channelTable)) {
-        m_cameraModel->removeRowByData(QVariant::fromValue<QObject*>(ch));
-        deleteAfterASecond(ch);
-    }
-    m_channelTable.clear();
+    // (The model is emptied at once: row by row, a large list costs seconds.)
     m_cameraModel->clear();
+    for (QArdunChannel* ch : std::as_const(m_channelTable))
+        deleteAfterASecond(ch);
+    m_channelTable.clear();
     emit cameraModelChanged();
     if (m_isVodiz) {
         m_isVodiz = false;
