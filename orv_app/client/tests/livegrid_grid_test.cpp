@@ -668,3 +668,17 @@ TEST(TileSnapshot, FileNames)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
     EXPECT_FALSE(tilesnapshot::save(picture, dir.path() + "/missing", name, "", "", "", "png").ok);
 }
+
+TEST(LiveGridHostDefault, ReachesTheDataServiceByName)
+{
+    // No host installed: the grid asks the data service itself.
+    LiveGridHost* host = LiveGridHost::instance();
+    const QString id = host->addEmptyView(QStringLiteral("Reached"), QString());
+    ASSERT_FALSE(id.isEmpty());
+    QArdunView* view = host->view(id);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->viewName(), "Reached");
+    EXPECT_EQ(host->view(QStringLiteral("no such view")), nullptr);
+    EXPECT_EQ(host->channel(QStringLiteral("no such channel")), nullptr);
+    EXPECT_EQ(host->setting("no such setting", 7).toInt(), 7);
+}

@@ -20,7 +20,7 @@
 #include "SimulatorFixture.h"
 #include "clienttestsupport.h"
 #include "enginetestsupport.h"
-#include "simnotice_testsupport.h"
+#include "gridsessiontestsupport.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -47,47 +47,7 @@ QQmlApplicationEngine* g_engine = nullptr;
 orvsim::Simulator* g_sim = nullptr;
 orvtest::ZPlayerEngine* g_media = nullptr;
 
-// The demo session: its channels and views from the server's notices, and
-// the server record every player connects with.
-class DemoSession : public LiveGridHost, public PlayerDirectory {
-public:
-    QArdunChannel* channel(const QString& id) const override
-    {
-        auto it = channels.find(id);
-        return it == channels.end() ? nullptr : it->second.get();
-    }
-    QArdunView* view(const QString& id) const override
-    {
-        for (const auto& v : views)
-            if (v->viewID() == id)
-                return v.get();
-        return nullptr;
-    }
-    bool autonomyInfoByChannelID(const QString&, AutonomyConnectInfo* info) override
-    {
-        *info = record;
-        return true;
-    }
-    QArdunChannel* channel(const QString& id) override { return std::as_const(*this).channel(id); }
-    QVariant setting(const char* name, const QVariant& fallback) const override
-    {
-        return settings.contains(name) ? settings.value(name) : LiveGridHost::setting(name, fallback);
-    }
-    QVariantMap settings;
-    QString autonomyNameByChannelID(const QString&) override { return QStringLiteral("nvr1"); }
-    bool shouldRouteAutonomyViaProxy(const QString&) override { return false; }
-    bool isChannelInVodiz(const QString&) override { return false; }
-    QString centerHost() override { return {}; }
-    uint16_t centerPort() override { return 0; }
-    bool centerUseSsl() override { return false; }
-
-    AutonomyConnectInfo record;
-    std::map<QString, std::unique_ptr<QArdunChannel>> channels;
-    std::vector<std::unique_ptr<QArdunView>> views;
-    std::vector<QString> channelOrder;
-};
-
-DemoSession* g_session = nullptr;
+orvtest::SimulatorGridSession* g_session = nullptr;
 
 void printWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
@@ -120,59 +80,14 @@ public:
 
         g_sim = orvsim::Simulator::start("demo").release();
         g_media = new orvtest::ZPlayerEngine;
-        g_session = new DemoSession;
-        const std::string sid = simulatorAdminSid(g_sim->httpPort());
-        ASSERT_FALSE(sid.empty());
-        g_session->record.serverType = 0;
-        g_session->record.host = "127.0.0.1";
-        g_session->record.port = g_sim->httpPort();
-        g_session->record.sid = sid;
-        g_session->record.webPrefix = "orvpro";
-        g_session->record.serverKey = "nvr1";
-
-        NoticeSocket ws(g_sim->httpPort());
-        ASSERT_TRUE(ws.connected());
-        auto ask = [&](int type, int action) {
-            auto r = std::make_shared<NoticeReason::NoticeReasonBase>();
-            r->type = type;
-            r->action = action;
-            r->command_id = "grid-" + std::to_string(type);
-            r->sid = sid;
-            r->client_ip = "127.0.0.1";
-            return ws.ask(r);
-        };
-        auto channels = ask(3, 0);
-        ASSERT_TRUE(channels);
-        ChannelObjList records;
-        ASSERT_EQ(ParseAutonomyChannelList(channels->c_str(), records), 0u);
-        for (const auto& r : records) {
-            auto channel = std::make_unique<QArdunChannel>(r.get(), nullptr);
-            g_session->channelOrder.push_back(channel->channelID());
-            g_session->channels[channel->channelID()] = std::move(channel);
-        }
-        auto views = ask(5, 5000);
-        ASSERT_TRUE(views);
-        std::shared_ptr<UserAddedResource::View> viewList;
-        ASSERT_EQ(UserAddedResource::ParseViewListNotice(views->c_str(), viewList), 0u);
-        for (const auto& v : viewList->view_list)
-            g_session->views.push_back(std::make_unique<QArdunView>(v.get(), nullptr));
-        // The administrator's rights, as the session applies them.
-        auto rights = ask(10, 0);
-        ASSERT_TRUE(rights);
-        AccessRightObj access;
-        ASSERT_EQ(ParseAccessRightNotice(rights->c_str(), &access), 0u);
-        ASSERT_NE(ZoltDataService::instance()->accessright(), nullptr);
-        ZoltDataService::instance()->accessright()->applyAccessRight(&access);
-        LiveGridHost::install(g_session);
-        PlayerDirectory::setCurrent(g_session);
+        g_session = new orvtest::SimulatorGridSession(g_sim->httpPort());
+        ASSERT_TRUE(g_session->ok());
     }
     void TearDown() override
     {
         QThreadPool::globalInstance()->waitForDone();
         orvtest::pump(50);
         qInstallMessageHandler(nullptr);
-        LiveGridHost::install(nullptr);
-        PlayerDirectory::setCurrent(nullptr);
         delete g_media;
         delete g_sim;
         delete g_session;
@@ -216,13 +131,7 @@ protected:
         // Every engine player stops by itself once its tile released it.
         EXPECT_TRUE(waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 15000));
     }
-    QString viewId(const QString& name) const
-    {
-        for (const auto& v : g_session->views)
-            if (v->viewName() == name)
-                return v->viewID();
-        return {};
-    }
+    QString viewId(const QString& name) const { return g_session->viewId(name); }
     static ZoltVideoSurface* surfaceOf(QQuickItem* tile)
     {
         return tile ? tile->property("surface").value<ZoltVideoSurface*>() : nullptr;
