@@ -4,6 +4,7 @@
 #include "core/media/fourcc.h"
 #include "playback/gopv2streamconnection.h"
 #include "playbackclient/gopstreamconnection.h"
+#include "playbackclient/zoltstreamconnection.h"
 #include "playbackclient/playbackrequests.h"
 
 #include <cstring>
@@ -62,6 +63,8 @@ CreatePlaybackStreamConnection(const std::shared_ptr<boost::asio::io_context>& i
         return orv_pro::CreateGOPv2StreamConnection(std::move(deleter), io);
     if (dataType == 1)
         return orv_pro::CreateGOPMediaStreamConnection(std::move(deleter), io);
+    if (dataType == 3)
+        return orv_pro::CreateZoltMediaStreamConnection(std::move(deleter), io);
     return nullptr;
 }
 

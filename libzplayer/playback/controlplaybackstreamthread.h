@@ -32,8 +32,8 @@ namespace zplay {
 
 // The playback get-stream connection for a source record: types 202, 302 and
 // 402 with data type 1 give the GOP v2 connection (open mode 2) or the GOP v1
-// one; the maker's framed stream (data type 3) and the first generation are
-// not built yet (empty).
+// one, with data type 3 the maker's framed stream; JPEG pictures (data types
+// 0 and 2) and the first generation are not built yet (empty).
 std::shared_ptr<zplayer::IGetMediaStreamConnection>
 CreatePlaybackStreamConnection(const std::shared_ptr<boost::asio::io_context>& io, int32_t sourceType, int32_t dataType,
                                int32_t openMode, MediaStreamConnectionDeleter deleter);

@@ -8,6 +8,7 @@
 #include "playback/gopmediaframe.h"
 #include "playback/gopv2streamconnection.h"
 #include "playbackclient/gopstreamconnection.h"
+#include "playbackclient/zoltstreamconnection.h"
 #include "playbackclient/playbackrequests.h"
 #include "playbackclient/sessionrequest.h"
 
@@ -51,7 +52,15 @@ public:
         std::lock_guard lock(m);
         returnCodes.push_back(code);
     }
-    int32_t OnFrame(zplayer::IGetMediaStreamConnection*, const uint8_t*, const uint8_t*) override { return 0; }
+    int32_t OnFrame(zplayer::IGetMediaStreamConnection*, const uint8_t* header, const uint8_t*) override
+    {
+        wendix::FrameHeader h;
+        std::memcpy(&h, header, sizeof h);
+        std::lock_guard lock(m);
+        frames.push_back(h);
+        return static_cast<int>(frames.size()) >= stopAfter ? stopCode : 0;
+    }
+    std::vector<wendix::FrameHeader> frames;
     int32_t OnGOPFrame(zplayer::IGetMediaStreamConnection*, const wendix::GOPHeaderInfo& h,
                        const uint8_t* payload) override
     {
@@ -172,8 +181,10 @@ protected:
         return f.get();
     }
 
-    // The same with the first-generation GOP connection.
-    StreamOutcome StreamV1(Sink& sink, const zplayer::PlaybackMediaSourceInfo& rec, const std::string& session)
+    // The same with the first-generation GOP connection, or with the maker's
+    // frames.
+    StreamOutcome StreamV1(Sink& sink, const zplayer::PlaybackMediaSourceInfo& rec, const std::string& session,
+                           bool frames = false)
     {
         auto done = std::make_shared<std::promise<StreamOutcome>>();
         auto deleter = [done](zplayer::IGetMediaStreamConnection* c) {
@@ -185,8 +196,12 @@ protected:
             done->set_value(o);
         };
         {
-            auto conn = zplay::orv_pro::CreateGOPMediaStreamConnection(deleter, m_io.io);
-            EXPECT_TRUE(conn->IsSourceTypeSupported(402));
+            std::shared_ptr<zplayer::IGetMediaStreamConnection> conn;
+            if (frames)
+                conn = zplay::orv_pro::CreateZoltMediaStreamConnection(deleter, m_io.io);
+            else
+                conn = zplay::orv_pro::CreateGOPMediaStreamConnection(deleter, m_io.io);
+            EXPECT_EQ(conn->IsSourceTypeSupported(402), !frames);
             EXPECT_FALSE(conn->IsSourceTypeSupported(102));
             conn->SetEvent(&sink);
             conn->SetTimeout(10000, 10000);
@@ -487,4 +502,38 @@ TEST_F(GOPStream, FirstGenerationGroups)
         EXPECT_EQ(s.parsed.size(), c.calls);
         sim().control("DELETE", "/faults");
     }
+}
+
+// The maker's framed stream: frames in place, a key frame at each group
+// start, an empty frame ending the stream.
+TEST_F(GOPStream, MakerFrames)
+{
+    const int64_t begin = NowMs() / 1000 * 1000 - 7 * 3600 * 1000;
+    auto rec = Record(begin, begin + 2000);
+    rec.dataType = 3;
+    Sink sink;
+    StreamOutcome o = StreamV1(sink, rec, OpenSession(rec, false, false), true);
+    EXPECT_EQ(o.result, zplay::kConnEndOfStream);
+    size_t keys = 0, video = 0;
+    for (const auto& f : sink.frames) {
+        if (f.width == 0)
+            continue; // audio
+        ++video;
+        if (f.keyFrame)
+            ++keys;
+        EXPECT_GE(f.timestamp, begin);
+        EXPECT_LT(f.timestamp, begin + 2000);
+    }
+    EXPECT_EQ(keys, 2u);
+    EXPECT_GE(video, 10u);
+    EXPECT_EQ(sink.frames.front().keyFrame, 1u);
+
+    rec = Record(begin);
+    rec.dataType = 3;
+    Sink stop;
+    stop.stopAfter = 5;
+    stop.stopCode = 1;
+    o = StreamV1(stop, rec, OpenSession(rec, false, false), true);
+    EXPECT_EQ(o.result, 1);
+    EXPECT_EQ(stop.frames.size(), 5u);
 }

@@ -18,7 +18,8 @@ Commands: ``open`` and ``open2`` (``ch`` or ``ch_sid``, ``stream``,
 ``seek`` (``seek_time``), ``ff``, ``rew`` and ``key_only`` (``mode``) act on
 one (``session``). ``get`` streams the session's recording (``recording.py``)
 from its position in its direction after the error-code line: GOP v2 frames
-for a session made by ``open2``, GOP v1 frames for one made by ``open``; an
+for a session made by ``open2``, GOP v1 frames for one made by ``open``,
+the maker's frames (56-byte header, ended by an empty frame) for data type 3; an
 end-of-stream frame at a span's end (or the session's end time), an
 open-later frame on reaching the present. The session's position follows
 the GOPs sent, so a later ``get`` goes on from there.
@@ -121,6 +122,7 @@ def _answer(ctx, request, server) -> tuple:
         sessions[sid] = {"user": login.user, "channel": camera.channel, "stream": stream, "position": start,
                          "end": end, "direction": direction, "speed": 1, "paused": False, "cmd": cmd,
                          "gop_mode": q.get("gop_mode"), "two_way": q.get("two_way"),
+                         "data_type": _int(q, "data_type", 1),
                          "key_only": _int(q, "key_only", 0)}
         return 0, sid
     if cmd not in SESSION_COMMANDS:
@@ -234,7 +236,9 @@ async def _stream(ctx, request, reader, writer, server, fault) -> None:
                 elif kind == "stall":
                     await asyncio.wait_for(watcher, 60)
                 return
-            if what == "gop":
+            if what == "gop" and state.get("data_type") == 3:
+                await _send(writer, recording.pack_frames(gop))
+            elif what == "gop":
                 await _send(writer, recording.pack_v2(gop) if v2 else recording.pack_v1(gop))
                 sent += 1
                 state["position"] = gop.start + (int(rec.gop_ms) if state["direction"] > 0 else -1)
@@ -242,7 +246,10 @@ async def _stream(ctx, request, reader, writer, server, fault) -> None:
                 state["last_gop"] = gop.start
             else:
                 status = recording.GHS_OPEN_LATER if what == "later" else recording.GHS_EOS
-                await _send(writer, recording.pack_v2_status(status) if v2 else recording.pack_v1_status(status))
+                if state.get("data_type") == 3:  # the framed stream ends with an empty frame
+                    await _send(writer, media.pack_frame_header(rec.video_fourcc, False, 0, 0, 0, 0, 0))
+                else:
+                    await _send(writer, recording.pack_v2_status(status) if v2 else recording.pack_v1_status(status))
                 state["ended"] = what
                 # The server closes after the end; the client may have gone first.
                 await asyncio.wait_for(asyncio.shield(watcher), 5)

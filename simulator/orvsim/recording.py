@@ -184,3 +184,22 @@ def pack_v1(g: Gop, status: int = GHS_DEFAULT) -> bytes:
 
 def pack_v1_status(status: int) -> bytes:
     return GOP_V1.pack(0, 0, 0, 0, 0, 0, bytes(24), 0, 0, 0, 0, 0, 0, status)
+
+
+def pack_frames(g: Gop) -> bytes:
+    """The GOP as the maker's frames (56-byte header + payload), video and
+    audio interleaved by time; audio payloads carry their 8-byte description."""
+    from . import media
+    items = [(t, 0, d) for t, d in g.video] + [(t, 1, d) for t, d in g.audio]
+    items.sort(key=lambda x: (x[0], x[1]))
+    out = []
+    first = True
+    for t, kind, d in items:
+        if kind == 0:
+            out.append(media.pack_frame_header(g.video_fourcc, first, g.width, g.height, t, len(d),
+                                               len(g.extension)) + d)
+            first = False
+        else:
+            desc = struct.pack("<IHH", g.sample_rate, g.bits, g.channels)
+            out.append(media.pack_frame_header(g.audio_fourcc, True, 0, 0, t, len(desc) + len(d), 8) + desc + d)
+    return b"".join(out)
