@@ -142,6 +142,9 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
     m_restAccessManager->setTransferTimeout(10000);
     QQmlEngine::setObjectOwnership(m_guardServerInfo, QQmlEngine::CppOwnership);
 
+    m_failoverChannelTimer.setSingleShot(true);
+    m_failoverChannelTimer.setInterval(1000);
+    connect(&m_failoverChannelTimer, &QTimer::timeout, this, &ZoltDataService::updateFailoverChannel);
     m_channelStatusTimer.setSingleShot(true);
     m_channelStatusTimer.setInterval(1000);
     connect(&m_channelStatusTimer, &QTimer::timeout, this, &ZoltDataService::onNotifyChannelStatusData,

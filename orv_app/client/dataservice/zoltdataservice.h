@@ -517,6 +517,14 @@ public:
     // The channel with a grid index; a hint of 12 or more characters prefers
     // the channel of the hinted server.
     Q_INVOKABLE QArdunChannel* getChannelByIndex(int idx, const QString& hintID = QString());
+    // The channel object of an id (removed channels included), or null.
+    Q_INVOKABLE QArdunChannel* getChannel(const QString& strID) const;
+    // Ids of the channels that are not removed, in ascending order.
+    Q_INVOKABLE QStringList getChannelIdList() const;
+    // One past the largest index of a channel that is not removed (1 for none);
+    // in a Center session the number of channels + 1.
+    Q_INVOKABLE int getMaxChannelIndex() const;
+    Q_INVOKABLE int getActiveChannelCount() const;
     // Answered by the box; also called from player and renderer threads.
     bool getAutonomyInfoByChannelID(const QString& channelID, AutonomyConnectInfo& out) const;
     bool getFisheyeParam(const QString& channelID, uint width, uint height, FisheyeDewarpParam* out) const;
@@ -720,6 +728,10 @@ signals:
     void viewModelChanged();
     void accessrightChanged();
     void emapModelChanged();
+    // Removed channels: the list was applied; one appeared or went for good.
+    void cameraRemovedChanged();
+    void removeChannelAdded(const QString& channelId);
+    void removeChannelDeleted(const QString& channelId);
     void notifyAddView(const QString& viewID, const QString& parentID);
     void viewEmapMembershipChanged();
     // At least one channel's calendar became complete.
@@ -755,6 +767,8 @@ public slots:
     void updateQuickData();
     void updateServerInfo();
     void updateChannelAll();
+    void updateRemovedChannel();
+    void updateFailoverChannel();
     void onNotifyCameraChange();
     void onNotifyLog();
     void onNotifyConnected();
@@ -786,6 +800,10 @@ private:
     void dispatchFailover(const ArdunAgentData::ArdunServerInfo& r);
     void setConnectStatus(int status);
     void addChannel(const std::shared_ptr<ArdunAgentData::ChannelInformation::ChannelObj>& rec);
+    // Table entry and timeline links of a new channel object; a row too unless
+    // the caller lays the rows out itself.
+    void adoptChannel(QArdunChannel* ch, bool appendRow);
+    QArdunChannel* addRemovedChannel(const ArdunAgentData::ChannelInformation::RemovedChannelObj& rec, bool failover);
     void applyPtzRecord(QArdunChannel* ch, const ArdunAgentData::LongResponseData::PTZInfoObj& rec);
     QArdunEventLog* addLogEntry(const ArdunAgentData::RealtimeEvent::LogObj& rec);
     bool hasVideoRight(const QString& channelId) const;
@@ -947,6 +965,8 @@ private:
     QMap<QString, QString> m_takeoverTable;
 
     QTimer m_channelStatusTimer;
+    // Failover removals come in bursts: one rebuild 1 s after the last.
+    QTimer m_failoverChannelTimer;
     QTimer m_reconnectTimer;
     QTimer m_heartbeatTimer;
     QTimer m_timelineNotifyTimer;

@@ -399,13 +399,19 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
     case Fisheye_Support: QMetaObject::invokeMethod(this, "fisheyeSupportTableChanged", Qt::QueuedConnection); break;
     case Removed_Channel_List:
         if (reason == 0) {
-            QMutexLocker lock(&m_serverInfoMutex);
-            m_serverInfo.channel_information.removed_channel_list = r.channel_information.removed_channel_list;
+            {
+                QMutexLocker lock(&m_serverInfoMutex);
+                m_serverInfo.channel_information.removed_channel_list = r.channel_information.removed_channel_list;
+            }
+            QMetaObject::invokeMethod(this, "updateRemovedChannel", Qt::QueuedConnection);
         } else if (reason == 24001) {
-            QMutexLocker lock(&m_serverInfoMutex);
-            auto& list = m_serverInfo.channel_information.failover_channel_list;
-            list.insert(list.end(), r.channel_information.failover_channel_list.begin(),
-                        r.channel_information.failover_channel_list.end());
+            {
+                QMutexLocker lock(&m_serverInfoMutex);
+                auto& list = m_serverInfo.channel_information.failover_channel_list;
+                list.insert(list.end(), r.channel_information.failover_channel_list.begin(),
+                            r.channel_information.failover_channel_list.end());
+            }
+            QMetaObject::invokeMethod(this, [this] { m_failoverChannelTimer.start(); }, Qt::QueuedConnection);
         }
         break;
     case Failover:

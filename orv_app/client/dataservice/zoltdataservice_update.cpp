@@ -29,54 +29,7 @@ void deleteLaterAfter(QObject* object, int ms)
 
 void ZoltDataService::addChannel(const std::shared_ptr<ChannelInformation::ChannelObj>& rec)
 {
-    // Owned here, never by the QML engine; the model row holds the object.
-    auto* ch = new QArdunChannel(rec.get(), this);
-    QQmlEngine::setObjectOwnership(ch, QQmlEngine::CppOwnership);
-    connect(ch, &QArdunChannel::timelineVisibleChanged, this, &ZoltDataService::onChannelTimelineVisibled);
-    connect(this, &ZoltDataService::resetTimeline, ch, &QArdunChannel::resetLastTimelineQueryTime);
-    const QString id = ch->channelID();
-    m_channelTable.insert(id, ch);
-    m_cameraModel->insertRow(m_cameraModel->rowCount(), QVariant::fromValue<QObject*>(ch));
-    if (auto ptz = m_ptzAwaitingChannel.take(id))
-        applyPtzRecord(ch, *ptz);
-    emit cameraAdded(id);
-}
-
-void ZoltDataService::updateChannelAll()
-{
-    ChannelObjList list;
-    {
-        QMutexLocker lock(&m_serverInfoMutex);
-        list = m_serverInfo.channel_information.channel_list;
-    }
-    bool changed = false;
-    QSet<QString> seen;
-    for (const auto& rec : list) {
-        if (!rec)
-            continue;
-        const QString id = QString::fromStdString(rec->channel_guid);
-        seen.insert(id);
-        if (QArdunChannel* ch = m_channelTable.value(id)) {
-            changed |= ch->updateFromChannelObj(rec.get());
-            continue;
-        }
-        addChannel(rec);
-        changed = true;
-    }
-    for (auto it = m_channelTable.begin(); it != m_channelTable.end();) {
-        if (seen.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        QArdunChannel* ch = it.value();
-        m_cameraModel->removeRowByData(QVariant::fromValue<QObject*>(ch));
-        it = m_channelTable.erase(it);
-        emit ch->removed(true);
-        deleteLaterAfter(ch, 3000);
-        changed = true;
-    }
-    if (changed)
-        emit cameraModelChanged();
+    adoptChannel(new QArdunChannel(rec.get(), this), true);
 }
 
 void ZoltDataService::onNotifyCameraChange()

@@ -1,0 +1,221 @@
+// The session's channel objects: one QArdunChannel per channel id for the
+// whole login, updated in place from the box's channel, removed-channel and
+// failover-removed lists, with their rows in cameraModel and the lookups.
+#include "dataservice/zoltdataservice.h"
+
+#include "serverobjects/qardunchannel.h"
+#include "settings/listmodeltypes.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <QQmlEngine>
+#include <QTimer>
+
+using namespace ArdunAgentData;
+
+namespace {
+// A channel record with this identity is a placeholder, not a camera.
+constexpr char kPlaceholderUmsid[] = "0000000000000000";
+
+void deleteLaterAfter(QObject* object, int ms)
+{
+    QTimer::singleShot(ms, object, &QObject::deleteLater);
+}
+
+QVariant row(QArdunChannel* ch)
+{
+    return QVariant::fromValue<QObject*>(ch);
+}
+} // namespace
+
+void ZoltDataService::adoptChannel(QArdunChannel* ch, bool appendRow)
+{
+    // Owned here, never by the QML engine; a model row only refers to it.
+    QQmlEngine::setObjectOwnership(ch, QQmlEngine::CppOwnership);
+    connect(ch, &QArdunChannel::timelineVisibleChanged, this, &ZoltDataService::onChannelTimelineVisibled);
+    connect(this, &ZoltDataService::resetTimeline, ch, &QArdunChannel::resetLastTimelineQueryTime);
+    const QString id = ch->channelID();
+    m_channelTable.insert(id, ch);
+    if (appendRow)
+        m_cameraModel->insertRow(m_cameraModel->rowCount(), row(ch));
+    if (auto ptz = m_ptzAwaitingChannel.take(id))
+        applyPtzRecord(ch, *ptz);
+    emit cameraAdded(id);
+}
+
+QArdunChannel* ZoltDataService::addRemovedChannel(const ChannelInformation::RemovedChannelObj& rec, bool failover)
+{
+    // Known only by id and name, so that removed cameras stay listed.
+    const std::string ids[5] = {rec.guid, std::string(), std::string(), std::string(), rec.displayname};
+    auto* ch = new QArdunChannel(ids, this, failover);
+    adoptChannel(ch, true);
+    return ch;
+}
+
+void ZoltDataService::updateChannelAll()
+{
+    ChannelObjList list;
+    {
+        QMutexLocker lock(&m_serverInfoMutex);
+        list = m_serverInfo.channel_information.channel_list;
+    }
+    qDebug() << "update all channel" << list.size();
+    // Removed and failover-removed channels are not in this list by nature;
+    // their own lists retire them, so they are never stale here.
+    QStringList stale;
+    for (auto it = m_channelTable.cbegin(); it != m_channelTable.cend(); ++it) {
+        if (!it.value() || !it.value()->isRemoved())
+            stale << it.key();
+    }
+    QList<QArdunChannel*> keptRemoved;
+    for (int r = 0; r < m_cameraModel->rowCount(); ++r) {
+        auto* ch = qobject_cast<QArdunChannel*>(m_cameraModel->itemAt(r).value<QObject*>());
+        if (ch && ch->isRemoved())
+            keptRemoved << ch;
+    }
+    m_cameraModel->removeAllRows();
+    for (const auto& rec : list) {
+        if (!rec || rec->manufacturer.umsid == kPlaceholderUmsid)
+            continue;
+        const QString id = QString::fromStdString(rec->channel_guid);
+        if (id.isEmpty())
+            continue;
+        stale.removeAll(id);
+        QArdunChannel* ch = m_channelTable.value(id);
+        if (ch) {
+            ch->updateFromChannelObj(rec.get());
+            keptRemoved.removeAll(ch);
+        } else {
+            ch = new QArdunChannel(rec.get(), this);
+            adoptChannel(ch, false);
+        }
+        m_cameraModel->insertRow(m_cameraModel->rowCount(), row(ch));
+    }
+    for (QArdunChannel* ch : std::as_const(keptRemoved))
+        m_cameraModel->insertRow(m_cameraModel->rowCount(), row(ch));
+    for (const QString& id : std::as_const(stale)) {
+        if (isChannelTookover(id)) {
+            qDebug().noquote() << QStringLiteral("chID %1 is took over , so skip removed process").arg(id);
+            continue;
+        }
+        qDebug().noquote() << QStringLiteral("chID %1 is not included in all ch list").arg(id);
+        if (QArdunChannel* ch = m_channelTable.take(id))
+            deleteLaterAfter(ch, 1000);
+    }
+    emit cameraModelChanged();
+}
+
+void ZoltDataService::updateFailoverChannel()
+{
+    RemovedChannelList list;
+    {
+        QMutexLocker lock(&m_serverInfoMutex);
+        list.swap(m_serverInfo.channel_information.failover_channel_list);
+    }
+    bool changed = false;
+    for (const auto& rec : list) {
+        if (!rec)
+            continue;
+        const QString id = QString::fromStdString(rec->guid);
+        qDebug() << "failover removed ch" << id;
+        if (QArdunChannel* ch = m_channelTable.value(id)) {
+            const std::string ids[5] = {rec->guid, ch->federationID().toStdString(),
+                                        ch->property("federationGUID").toString().toStdString(), std::string(),
+                                        rec->displayname};
+            changed |= ch->markRemoved(ids, true);
+            continue;
+        }
+        addRemovedChannel(*rec, true);
+        emit removeChannelAdded(id);
+        changed = true;
+    }
+    if (changed) {
+        emit cameraRemovedChanged();
+        emit cameraModelChanged();
+    }
+}
+
+void ZoltDataService::updateRemovedChannel()
+{
+    RemovedChannelList list;
+    {
+        QMutexLocker lock(&m_serverInfoMutex);
+        list = m_serverInfo.channel_information.removed_channel_list;
+    }
+    QMap<QString, QArdunChannel*> previously;
+    for (auto it = m_channelTable.cbegin(); it != m_channelTable.cend(); ++it) {
+        if (it.value() && it.value()->isRemoved())
+            previously.insert(it.key(), it.value());
+    }
+    qDebug() << "remove ch size:" << list.size();
+    bool changed = false;
+    for (const auto& rec : list) {
+        if (!rec || rec->guid.empty())
+            continue;
+        const QString id = QString::fromStdString(rec->guid);
+        previously.remove(id);
+        qDebug() << "remove ch=" << id;
+        if (QArdunChannel* ch = m_channelTable.value(id)) {
+            if (ch->isRemoved())
+                continue;
+            const std::string ids[5] = {rec->guid, ch->federationID().toStdString(),
+                                        ch->property("federationGUID").toString().toStdString(), std::string(),
+                                        rec->displayname};
+            ch->markRemoved(ids, false);
+            changed = true;
+            continue;
+        }
+        addRemovedChannel(*rec, false);
+        emit removeChannelAdded(id);
+        changed = true;
+    }
+    // Gone from the removed list too: the server forgot them for good.
+    for (auto it = previously.cbegin(); it != previously.cend(); ++it) {
+        m_cameraModel->removeRowByData(row(it.value()));
+        m_channelTable.remove(it.key());
+        qDebug() << "remove channel deleted" << it.key();
+        emit removeChannelDeleted(it.key());
+        deleteLaterAfter(it.value(), 3000);
+        changed = true;
+    }
+    emit cameraRemovedChanged();
+    if (changed)
+        emit cameraModelChanged();
+}
+
+QArdunChannel* ZoltDataService::getChannel(const QString& strID) const
+{
+    return m_channelTable.value(strID);
+}
+
+QStringList ZoltDataService::getChannelIdList() const
+{
+    QStringList ids;
+    for (auto it = m_channelTable.cbegin(); it != m_channelTable.cend(); ++it) {
+        if (it.value() && !it.value()->isRemoved())
+            ids << it.key();
+    }
+    return ids;
+}
+
+int ZoltDataService::getMaxChannelIndex() const
+{
+    if (isFederate())
+        return int(m_channelTable.size()) + 1;
+    int most = 0;
+    for (QArdunChannel* ch : m_channelTable) {
+        if (ch && !ch->isRemoved())
+            most = std::max(most, ch->channelIndex());
+    }
+    return most + 1;
+}
+
+int ZoltDataService::getActiveChannelCount() const
+{
+    int n = 0;
+    for (QArdunChannel* ch : m_channelTable) {
+        if (ch && !ch->isRemoved())
+            ++n;
+    }
+    return n;
+}

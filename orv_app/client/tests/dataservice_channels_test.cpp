@@ -1,0 +1,234 @@
+// The data service's channel objects on the simulator's demo server: pushed
+// channel, removed-channel and failover-removed lists rebuild them in place,
+// retire vanished ones after their delays, and keep removed cameras listed.
+#include "SimulatorFixture.h"
+#include "appstate/globaldata.h"
+#include "cardunagent.h"
+#include "clienttestsupport.h"
+#include "dataservice/zoltdataservice.h"
+#include "serverobjects/qardunchannel.h"
+#include "settings/listmodeltypes.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace ArdunAgentData;
+
+namespace {
+std::unique_ptr<orvsim::Simulator> g_sim;
+
+ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+bool waitFor(const std::function<bool()>& cond, int ms = 10000)
+{
+    return orvtest::waitFor(cond, ms);
+}
+
+// Box threads deliver notices; so does this helper.
+void push(int type, int action, const std::function<void(ArdunServerInfo&)>& fill)
+{
+    ArdunServerInfo r;
+    r.notice_reason.type = type;
+    r.notice_reason.action = action;
+    fill(r);
+    std::thread([&] { ds()->OnFederateBoxDataReady(&r); }).join();
+}
+
+std::shared_ptr<ChannelInformation::ChannelObj> live(const QString& id, const QString& name,
+                                                     const char* umsid = "0001000200030004")
+{
+    auto rec = std::make_shared<ChannelInformation::ChannelObj>();
+    rec->channel_guid = id.toStdString();
+    rec->channel_name = name.toStdString();
+    rec->manufacturer.umsid = umsid;
+    return rec;
+}
+
+std::shared_ptr<ChannelInformation::RemovedChannelObj> removed(const QString& id, const QString& name)
+{
+    auto rec = std::make_shared<ChannelInformation::RemovedChannelObj>();
+    rec->guid = id.toStdString();
+    rec->displayname = name.toStdString();
+    return rec;
+}
+
+QStringList rowNames()
+{
+    QStringList names;
+    TreeModel* m = ds()->cameraModel();
+    for (int i = 0; i < m->rowCount(); ++i) {
+        auto* ch = qobject_cast<QArdunChannel*>(m->itemAt(i).value<QObject*>());
+        names << (ch ? ch->channelName() : QStringLiteral("-"));
+    }
+    return names;
+}
+
+QString idOf(const QString& name)
+{
+    for (QArdunChannel* ch : ds()->channelTable()) {
+        if (ch->channelName() == name)
+            return ch->channelID();
+    }
+    return {};
+}
+
+class ChannelLists : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ZoltDataService* s = ds();
+        IFederateBox* box = s->createFederateBox(0);
+        ASSERT_NE(nullptr, box);
+        ASSERT_EQ(0u, box->Init(0, "127.0.0.1", g_sim->httpPort(), "", 0, "admin", "admin", 0, "", ""));
+        ASSERT_EQ(0u, box->SetNotify(s));
+        auto login = std::make_shared<AuthLoginData>();
+        ASSERT_EQ(0u, box->AuthLogin(s->nextRequestId(), true, true, login));
+        s->setIp(QStringLiteral("127.0.0.1"));
+        s->setPort(uint(g_sim->httpPort()));
+        s->setUsername(QStringLiteral("admin"));
+        s->setSessionId(QString::fromStdString(login->auth_sid));
+        ASSERT_EQ(0u, s->run(false));
+        ASSERT_TRUE(waitFor([&] { return s->quickDataReady() && s->cameraModel()->rowCount() == 4; }, 20000));
+        // The start-up chain's own removed-channel list (empty) has been applied.
+        orvtest::pump(300);
+    }
+};
+} // namespace
+
+TEST_F(ChannelLists, RemovedCamerasStayListedUntilTheServerForgetsThem)
+{
+    ZoltDataService* s = ds();
+    const QString lobby = idOf(QStringLiteral("Lobby"));
+    ASSERT_FALSE(lobby.isEmpty());
+    EXPECT_EQ(s->getActiveChannelCount(), 4);
+    int most = 0;
+    for (QArdunChannel* ch : s->channelTable())
+        most = std::max(most, ch->channelIndex());
+    EXPECT_EQ(s->getMaxChannelIndex(), most + 1);
+    QStringList sorted = s->channelTable().keys();
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(s->getChannelIdList(), sorted);
+
+    QSignalSpy added(s, &ZoltDataService::removeChannelAdded);
+    QSignalSpy deleted(s, &ZoltDataService::removeChannelDeleted);
+    QSignalSpy removedChanged(s, &ZoltDataService::cameraRemovedChanged);
+    QSignalSpy modelChanged(s, &ZoltDataService::cameraModelChanged);
+    const QString gone = QStringLiteral("00000000-0000-0000-0000-00000000a001");
+    auto list = [&](std::vector<std::shared_ptr<ChannelInformation::RemovedChannelObj>> l) {
+        return [l](ArdunServerInfo& r) { r.channel_information.removed_channel_list = l; };
+    };
+    push(ZoltDataService::Removed_Channel_List, 0, list({removed(lobby, "Lobby"), removed(gone, "Old gate")}));
+    ASSERT_TRUE(waitFor([&] { return removedChanged.count() == 1; }));
+    EXPECT_TRUE(s->getChannel(lobby)->isRemoved());
+    ASSERT_NE(s->getChannel(gone), nullptr);
+    EXPECT_TRUE(s->getChannel(gone)->isRemoved());
+    EXPECT_FALSE(s->getChannel(gone)->isFailoverRemovedCh());
+    EXPECT_EQ(added.count(), 1);
+    EXPECT_EQ(added.at(0).at(0).toString(), gone);
+    EXPECT_EQ(modelChanged.count(), 1);
+    EXPECT_EQ(rowNames().size(), 5); // removed cameras keep (or get) a row
+    EXPECT_EQ(s->getActiveChannelCount(), 3);
+    int liveMost = 0;
+    for (QArdunChannel* ch : s->channelTable())
+        if (!ch->isRemoved())
+            liveMost = std::max(liveMost, ch->channelIndex());
+    EXPECT_EQ(s->getMaxChannelIndex(), liveMost + 1); // removed cameras do not count
+    EXPECT_FALSE(s->getChannelIdList().contains(lobby));
+
+    // The same list again: announced, nothing changed.
+    push(ZoltDataService::Removed_Channel_List, 0, list({removed(lobby, "Lobby"), removed(gone, "Old gate")}));
+    ASSERT_TRUE(waitFor([&] { return removedChanged.count() == 2; }));
+    EXPECT_EQ(modelChanged.count(), 1);
+
+    // A full channel list without the removed cameras and without Warehouse,
+    // with a placeholder: the removed ones are not stale, Warehouse is.
+    QPointer<QArdunChannel> warehouse = s->getChannel(idOf(QStringLiteral("Warehouse")));
+    ASSERT_TRUE(warehouse);
+    QSignalSpy warehouseRemoved(warehouse.data(), &QArdunChannel::removed);
+    const QString placeholder = QStringLiteral("00000000-0000-0000-0000-00000000b001");
+    push(ZoltDataService::Channel_List, 0, [&](ArdunServerInfo& r) {
+        r.channel_information.channel_list = {live(idOf("Parking"), "Parking"), live(idOf("Entrance"), "Entrance"),
+                                              live(placeholder, "Nothing", "0000000000000000")};
+    });
+    ASSERT_TRUE(waitFor([&] { return modelChanged.count() == 2; }));
+    EXPECT_EQ(s->getChannel(placeholder), nullptr);
+    EXPECT_EQ(s->getChannel(warehouse->channelID()), nullptr); // out of the table at once
+    EXPECT_TRUE(warehouse);                                    // deleted 1 s later
+    EXPECT_EQ(warehouseRemoved.count(), 0);
+    ASSERT_TRUE(waitFor([&] { return warehouse.isNull(); }, 5000));
+    // Rows follow the list's order; removed cameras after them.
+    const QStringList rows = rowNames();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows.mid(0, 2), (QStringList{"Parking", "Entrance"}));
+    EXPECT_TRUE(s->getChannel(lobby) && s->getChannel(gone));
+
+    // An empty removed list: both go for good, 3 s later.
+    QPointer<QArdunChannel> lobbyObject = s->getChannel(lobby);
+    push(ZoltDataService::Removed_Channel_List, 0, list({}));
+    ASSERT_TRUE(waitFor([&] { return deleted.count() == 2; }));
+    EXPECT_EQ(s->getChannel(lobby), nullptr);
+    EXPECT_EQ(rowNames(), (QStringList{"Parking", "Entrance"}));
+    EXPECT_TRUE(lobbyObject);
+    ASSERT_TRUE(waitFor([&] { return lobbyObject.isNull(); }, 8000));
+}
+
+TEST_F(ChannelLists, FailoverRemovalsAreAppliedOnceAfterTheBurst)
+{
+    ZoltDataService* s = ds();
+    QSignalSpy added(s, &ZoltDataService::removeChannelAdded);
+    QSignalSpy removedChanged(s, &ZoltDataService::cameraRemovedChanged);
+    const int before = int(removedChanged.count());
+    const QString a = QStringLiteral("00000000-0000-0000-0000-00000000c001");
+    const QString b = QStringLiteral("00000000-0000-0000-0000-00000000c002");
+    QElapsedTimer t;
+    t.start();
+    for (const QString& id : {a, b}) {
+        push(ZoltDataService::Removed_Channel_List, 24001,
+             [&](ArdunServerInfo& r) { r.channel_information.failover_channel_list = {removed(id, "Spare cam")}; });
+    }
+    ASSERT_TRUE(waitFor([&] { return added.count() == 2; }, 10000));
+    EXPECT_GE(t.elapsed(), 900); // the 1000 ms timer, restarted by the second notice
+    EXPECT_EQ(removedChanged.count(), before + 1);
+    ASSERT_NE(s->getChannel(a), nullptr);
+    EXPECT_TRUE(s->getChannel(a)->isFailoverRemovedCh());
+    EXPECT_TRUE(s->getChannel(b)->isRemoved());
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    qunsetenv("ORVPROCLIENT_DATABASE_NAME");
+    qputenv("DISABLE_HANG_DETECT", "1");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
+    QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!GlobalData::instance()->createLocalDatabase())
+        return 2;
+    CArdunAgent::CurlGlobalInit();
+    g_sim = orvsim::Simulator::start("demo");
+    setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(g_sim->caFile())));
+    QSslConfiguration::setDefaultConfiguration(tls);
+    const int rc = RUN_ALL_TESTS();
+    ds()->shutdown();
+    g_sim.reset();
+    CArdunAgent::CurlGlobalCleanup();
+    return rc;
+}
