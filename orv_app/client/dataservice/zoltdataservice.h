@@ -517,8 +517,6 @@ public:
     // The channel with a grid index; a hint of 12 or more characters prefers
     // the channel of the hinted server.
     Q_INVOKABLE QArdunChannel* getChannelByIndex(int idx, const QString& hintID = QString());
-    // The channel object of an id (removed channels included), or null.
-    Q_INVOKABLE QArdunChannel* getChannel(const QString& strID) const;
     // Ids of the channels that are not removed, in ascending order.
     Q_INVOKABLE QStringList getChannelIdList() const;
     // One past the largest index of a channel that is not removed (1 for none);

@@ -183,11 +183,6 @@ void ZoltDataService::updateRemovedChannel()
         emit cameraModelChanged();
 }
 
-QArdunChannel* ZoltDataService::getChannel(const QString& strID) const
-{
-    return m_channelTable.value(strID);
-}
-
 QStringList ZoltDataService::getChannelIdList() const
 {
     QStringList ids;
