@@ -1073,8 +1073,6 @@ public:
     int serverTotalMemoryInMB() const { return m_iface.serverTotalMemoryInMB; }
     Q_INVOKABLE void updateTimezone();
     Q_INVOKABLE void updatePasswordInfo();
-    Q_INVOKABLE void updateRemovedChannel();
-    Q_INVOKABLE void updateFailoverChannel();
     Q_INVOKABLE void updateAutonomyList();
     Q_INVOKABLE void updateAutonomyStatus();
     Q_INVOKABLE void updateAutonomySupportService();
@@ -1135,8 +1133,6 @@ public:
     Q_INVOKABLE void closeBrowser();
     Q_INVOKABLE void downloadClientInstaller();
     Q_INVOKABLE void downloadORVClientInstaller(QString guid);
-    Q_INVOKABLE int getMaxChannelIndex() const;
-    Q_INVOKABLE int getActiveChannelCount() const;
     Q_INVOKABLE QObject* getAutonomy(QString autonomyID) const;
     Q_INVOKABLE QObject* getLoginAutonomy() const;
     Q_INVOKABLE QObject* getAutonomyByChannelID(QString channelID);
@@ -1312,9 +1308,6 @@ signals:
     void subwinClosed();
     void notifyChannelData();
     void notifyChannelStatusData();
-    void cameraRemovedChanged();
-    void removeChannelAdded(QString id);
-    void removeChannelDeleted(QString id);
     void notifyPTZInfoUpdate();
     void notifyFisheyeSupportTable();
     void autonomyStatusChanged();

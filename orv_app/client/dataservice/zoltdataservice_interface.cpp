@@ -65,16 +65,6 @@ void ZoltDataService::updatePasswordInfo()
     notBuilt("updatePasswordInfo");
 }
 
-void ZoltDataService::updateRemovedChannel()
-{
-    notBuilt("updateRemovedChannel");
-}
-
-void ZoltDataService::updateFailoverChannel()
-{
-    notBuilt("updateFailoverChannel");
-}
-
 void ZoltDataService::updateAutonomyList()
 {
     notBuilt("updateAutonomyList");
@@ -424,18 +414,6 @@ void ZoltDataService::downloadORVClientInstaller(QString guid)
 {
     Q_UNUSED(guid);
     notBuilt("downloadORVClientInstaller");
-}
-
-int ZoltDataService::getMaxChannelIndex() const
-{
-    notBuilt("getMaxChannelIndex");
-    return 0;
-}
-
-int ZoltDataService::getActiveChannelCount() const
-{
-    notBuilt("getActiveChannelCount");
-    return 0;
 }
 
 QObject* ZoltDataService::getAutonomy(QString autonomyID) const
