@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace zplayer {
 
@@ -57,6 +58,28 @@ inline const char* DirectionName(int32_t direction)
     return direction == 0 ? "forward" : direction == 1 ? "backward" : "Unknown";
 }
 
+// What a file player asks of its decoder threads.
+class IFileStreamThread {
+public:
+    virtual ~IFileStreamThread() = default;
+    virtual int32_t Start(const std::string& name, int priority) = 0;
+    virtual int32_t Init(const std::string& path) = 0;
+    virtual int32_t Run(int64_t start) = 0;
+    virtual int32_t Pause() = 0;
+    // Posts Stop without waiting for it; with `join` the thread is also
+    // joined, unless the caller is that thread.
+    virtual void PostStop(bool join) = 0;
+    virtual void SetRate(float rate, int64_t start) = 0;
+    virtual void SetDirection(int32_t direction, int64_t start) = 0;
+    virtual void Seek(int64_t ms, int64_t start) = 0;
+    virtual void SetTimeControl(bool on, int64_t start) = 0;
+    virtual void ReAnchor(int64_t start) = 0;
+    virtual int64_t PositionMs() = 0;
+    virtual void SetFramePlaybackMode(uint32_t, int64_t) {}
+    virtual void EnqueueSteps(uint32_t) {}
+    virtual bool ChangePriority(int priority) = 0;
+};
+
 // Derived provides:
 //   int32_t OpenSource(const std::string& path);   // 0 or an error
 //   void CloseSource();
@@ -69,7 +92,9 @@ inline const char* DirectionName(int32_t direction)
 //   void OnDirectionSet();                         // video: clears its steps
 // Player provides the logger (Debug, Trace with a std::string).
 template <class Derived, class Player>
-class CFileMediaStreamThreadImpl : public CWorkerThread, public std::enable_shared_from_this<Derived> {
+class CFileMediaStreamThreadImpl : public CWorkerThread,
+                                   public IFileStreamThread,
+                                   public std::enable_shared_from_this<Derived> {
 public:
     using Lock = std::unique_lock<std::recursive_mutex>;
 
@@ -79,25 +104,28 @@ public:
     }
 
     // 0 started, 1 already started, 0xD1000008 when no thread can be made.
-    int32_t Start(const std::string& name, int priority)
+    int32_t Start(const std::string& name, int priority) override
     {
         auto self = this->shared_from_this();
         return StartThread(name, priority, [self] { self->Main(); });
     }
 
-    int32_t Init(const std::string& path) { return Request(WORKER_REQ_INIT, path.c_str(), path.size() + 1); }
-    int32_t Run(int64_t start) { return Request(WORKER_REQ_RUN, &start, sizeof start); }
-    int32_t Pause() { return Request(WORKER_REQ_PAUSE, nullptr, 0); }
+    int32_t Init(const std::string& path) override { return Request(WORKER_REQ_INIT, path.c_str(), path.size() + 1); }
+    int32_t Run(int64_t start) override { return Request(WORKER_REQ_RUN, &start, sizeof start); }
+    int32_t Pause() override { return Request(WORKER_REQ_PAUSE, nullptr, 0); }
+    bool ChangePriority(int priority) override { return !HasThread() || SetThreadPriority(priority); }
 
     // Posts Stop without waiting and lets go of the thread's handle: the
     // thread finishes its step, handles Stop and ends by itself; the thread
     // manager collects it.
-    void PostStop()
+    void PostStop(bool join) override
     {
         std::shared_ptr<IManagedThread> handle;
+        bool self;
         {
             std::lock_guard handleLock(m_handleMutex);
             std::lock_guard lock(m_workerMutex);
+            self = std::this_thread::get_id() == m_workerId;
             if (!m_ended) {
                 m_request = WORKER_REQ_STOP;
                 m_requestData.clear();
@@ -106,9 +134,11 @@ public:
             m_cv.notify_all();
             handle = std::move(m_thread);
         }
+        if (join && handle && !self)
+            handle->Join();
     }
 
-    void SetRate(float rate, int64_t start)
+    void SetRate(float rate, int64_t start) override
     {
         {
             std::lock_guard lock(m_workerMutex);
@@ -122,7 +152,7 @@ public:
         m_cv.notify_all();
     }
 
-    void SetDirection(int32_t direction, int64_t start)
+    void SetDirection(int32_t direction, int64_t start) override
     {
         {
             std::lock_guard lock(m_workerMutex);
@@ -148,7 +178,7 @@ public:
         m_cv.notify_all();
     }
 
-    void Seek(int64_t ms, int64_t start)
+    void Seek(int64_t ms, int64_t start) override
     {
         {
             std::lock_guard lock(m_workerMutex);
@@ -161,7 +191,7 @@ public:
         m_cv.notify_all();
     }
 
-    void SetTimeControl(bool on, int64_t start)
+    void SetTimeControl(bool on, int64_t start) override
     {
         {
             std::lock_guard lock(m_workerMutex);
@@ -177,7 +207,7 @@ public:
         m_cv.notify_all();
     }
 
-    void ReAnchor(int64_t start)
+    void ReAnchor(int64_t start) override
     {
         {
             std::lock_guard lock(m_workerMutex);
@@ -190,7 +220,7 @@ public:
     }
 
     // Time of the current entry in ms, or -1 when it lies outside the index.
-    int64_t PositionMs()
+    int64_t PositionMs() override
     {
         std::lock_guard lock(m_workerMutex);
         if (m_index < 0 || m_index >= Self().EntryCount())
@@ -227,6 +257,7 @@ protected:
     void Main()
     {
         Lock lock(m_workerMutex);
+        m_workerId = std::this_thread::get_id();
         Self().OnThreadStart();
         for (;;) {
             m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
@@ -409,6 +440,7 @@ protected:
     bool m_endReached = false;
     bool m_beginReached = false;
     bool m_ended = false;
+    std::thread::id m_workerId;
 };
 
 } // namespace zplayer

@@ -104,12 +104,6 @@ ZRESULT CStdFileMediaStreamPlayer::MakeFilePacketSample(const AVStream* stream, 
     return HandOut(sample, rc, out);
 }
 
-bool CStdFileMediaStreamPlayer::LastDecodeAllowed()
-{
-    std::lock_guard lock(m_eventLock);
-    return m_decodeAllowed;
-}
-
 ZRESULT CStdFileMediaStreamPlayer::DecodeFileAudio(ffmpeg::AudioDecoderContext* context, const AVStream* stream,
                                                    const AVPacket* packet, IQMediaSample** out)
 {

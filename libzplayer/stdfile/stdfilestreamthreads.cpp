@@ -3,6 +3,8 @@
 // forward only and keeps pace silently backward.
 #include "stdfile/stdfilemediastreamplayer.h"
 
+#include "mediaformats.h"
+
 #include <chrono>
 
 extern "C" {
@@ -100,7 +102,9 @@ void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::EnqueueSteps(uint32_t
 
 void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::CheckFormat()
 {
-    m_player->UpdateFileVideoFormat(m_file.video);
+    if (const AVStream* video = m_file.video)
+        m_player->UpdateFileVideoFormat(MediaTypeFromAVCodecId(video->codecpar->codec_id), video->codecpar->width,
+                                        video->codecpar->height);
 }
 
 int32_t CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::ReadForward(int32_t i, bool runLoop)
@@ -368,7 +372,14 @@ void CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::ReleaseDecoder()
 
 void CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::CheckFormat()
 {
-    m_player->UpdateFileAudioFormat(m_file.audio);
+    const AVStream* audio = m_file.audio;
+    if (!audio)
+        return;
+    const AVCodecParameters* par = audio->codecpar;
+    int32_t codec = MediaTypeFromAVCodecId(par->codec_id);
+    if (codec == 0)
+        codec = par->codec_id;
+    m_player->UpdateFileAudioFormat(codec, par->sample_rate, par->bits_per_coded_sample, par->ch_layout.nb_channels);
 }
 
 void CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::PlayForward(Lock& lock, int32_t i)

@@ -1,0 +1,732 @@
+#include "stdfile/fileplayerbase.h"
+
+#include "core/clock/steadyclock.h"
+#include "playbackclient/mediatexts.h"
+
+#include <zcom/result_codes.h>
+
+#include <cfloat>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace zplayer {
+
+namespace {
+
+// Which player and run the calling thread decodes for (decoder threads only).
+thread_local const void* t_outputPlayer = nullptr;
+thread_local uint64_t t_outputRun = 0;
+
+int64_t Now(int64_t start)
+{
+    return start > 0 ? start : SteadyClockNs();
+}
+
+const char* ModeName(uint32_t mode)
+{
+    return mode == 1 ? "key" : "all";
+}
+
+} // namespace
+
+CFileMediaStreamPlayerBase::CFileMediaStreamPlayerBase(const char* loggerName, uint32_t ownerInstance,
+                                                       uint32_t ownInstance, int32_t sourceType, const char* fileWord,
+                                                       const char* threadWord, bool joinOnStop)
+    : CMediaStreamPlayerBase(loggerName, ownerInstance, ownInstance), m_sourceType(sourceType), m_fileWord(fileWord),
+      m_threadWord(threadWord), m_joinOnStop(joinOnStop)
+{
+    m_source.type = sourceType;
+    m_timeToText = zplay::GetTimeFormatter(sourceType);
+}
+
+bool CFileMediaStreamPlayerBase::LastDecodeAllowed()
+{
+    std::lock_guard lock(m_eventLock);
+    return m_decodeAllowed;
+}
+
+// ------------------------------------------------------------ output gate and events
+
+void CFileMediaStreamPlayerBase::MarkOutputThread(uint64_t run)
+{
+    t_outputPlayer = run ? this : nullptr;
+    t_outputRun = run;
+}
+
+uint64_t CFileMediaStreamPlayerBase::CurrentRun()
+{
+    std::lock_guard lock(m_outputLock);
+    return m_run;
+}
+
+bool CFileMediaStreamPlayerBase::OutputOpen() const
+{
+    // Only a decoder thread of a stopped run is shut out.
+    return t_outputPlayer != this || t_outputRun == m_run;
+}
+
+void CFileMediaStreamPlayerBase::FireVideoFormat(uint8_t track, uint32_t inputType, uint32_t type,
+                                                 const VideoFormatSize* size)
+{
+    Emit([&] { CMediaStreamPlayerBase::FireVideoFormat(track, inputType, type, size); });
+}
+
+void CFileMediaStreamPlayerBase::FireAudioFormat(uint8_t track, uint32_t inputType, uint32_t type,
+                                                 const AudioFormatParams* p)
+{
+    Emit([&] { CMediaStreamPlayerBase::FireAudioFormat(track, inputType, type, p); });
+}
+
+void CFileMediaStreamPlayerBase::FireFrameDropped(uint32_t kind, uint32_t count)
+{
+    Emit([&] { CMediaStreamPlayerBase::FireFrameDropped(kind, count); });
+}
+
+void CFileMediaStreamPlayerBase::FireHwaccelActivated(uint32_t id)
+{
+    Emit([&] { CMediaStreamPlayerBase::FireHwaccelActivated(id); });
+}
+
+void CFileMediaStreamPlayerBase::FireVideoDecoderReset()
+{
+    Emit([&] { CMediaStreamPlayerBase::FireVideoDecoderReset(); });
+}
+
+void CFileMediaStreamPlayerBase::FireUnsupportedFormat(const MediaFrameInfo* info)
+{
+    Emit([&] { CMediaStreamPlayerBase::FireUnsupportedFormat(info); });
+}
+
+void CFileMediaStreamPlayerBase::FireUnavailableCodec(uint32_t kind, uint32_t mediaType)
+{
+    Emit([&] { CMediaStreamPlayerBase::FireUnavailableCodec(kind, mediaType); });
+}
+
+void CFileMediaStreamPlayerBase::FireReachEndOfFile()
+{
+    Emit([&] { CMediaStreamPlayerBase::FireReachEndOfFile(); });
+}
+
+void CFileMediaStreamPlayerBase::FireReachBeginOfFile()
+{
+    Emit([&] { CMediaStreamPlayerBase::FireReachBeginOfFile(); });
+}
+
+void CFileMediaStreamPlayerBase::DeliverFileVideoSample(IQMediaSample* sample)
+{
+    Emit([&] { DeliverVideoSample(sample); });
+}
+
+void CFileMediaStreamPlayerBase::DeliverFileAudioSample(IQMediaSample* sample)
+{
+    Emit([&] { DeliverAudioSample(sample); });
+}
+
+void CFileMediaStreamPlayerBase::FireFrameStepCompleted(uint32_t count)
+{
+    Debug("get frame step is completed notify: %u", count);
+    std::shared_ptr<IFileStreamThread> video;
+    std::shared_ptr<IFileStreamThread> audio;
+    {
+        std::lock_guard lock(m_stateLock);
+        video = m_videoThread;
+        audio = m_audioThread;
+    }
+    // Audio resumes where the picture stands.
+    if (audio && video) {
+        const int64_t position = video->PositionMs();
+        if (position != -1)
+            audio->Seek(position, m_startTime);
+    }
+    Emit([&] { CMediaStreamPlayerBase::FireFrameStepCompleted(count); });
+}
+
+void CFileMediaStreamPlayerBase::UpdateFileVideoFormat(int32_t codec, int32_t width, int32_t height)
+{
+    const int32_t format[3] = {codec, width, height};
+    {
+        std::lock_guard lock(m_recordLock);
+        if (std::memcmp(format, m_reportedVideo, sizeof format) == 0)
+            return;
+        std::memcpy(m_reportedVideo, format, sizeof format);
+    }
+    const VideoFormatSize size{width, height, -1};
+    FireVideoFormat(0, static_cast<uint32_t>(codec), static_cast<uint32_t>(codec), &size);
+}
+
+void CFileMediaStreamPlayerBase::UpdateFileAudioFormat(int32_t codec, int32_t sampleRate, int32_t bits,
+                                                       int32_t channels)
+{
+    const int32_t format[4] = {codec, sampleRate, bits, channels};
+    {
+        std::lock_guard lock(m_recordLock);
+        if (std::memcmp(format, m_reportedAudio, sizeof format) == 0)
+            return;
+        std::memcpy(m_reportedAudio, format, sizeof format);
+    }
+    const AudioFormatParams params{static_cast<uint32_t>(sampleRate), static_cast<uint16_t>(bits),
+                                   static_cast<uint16_t>(channels)};
+    FireAudioFormat(0, static_cast<uint32_t>(codec), static_cast<uint32_t>(codec), &params);
+}
+
+void CFileMediaStreamPlayerBase::ResetProbeFacts()
+{
+    ResetStreamState();
+    {
+        std::lock_guard lock(m_recordLock);
+        std::memset(m_reportedVideo, 0, sizeof m_reportedVideo);
+        std::memset(m_reportedAudio, 0, sizeof m_reportedAudio);
+    }
+    m_info = StdFileInfo();
+    m_videoFrames = m_audioFrames = 0;
+    m_totalBytes = 0;
+}
+
+ZRESULT CFileMediaStreamPlayerBase::SetMediaSource(const void* info, uint64_t size)
+{
+    std::lock_guard lock(m_stateLock);
+    Debug("SetMediaSource(0x%p, %zu)", info, static_cast<size_t>(size));
+    if (!info)
+        return ZCOM_E_POINTER;
+    if (size < sizeof(FileMediaSourceInfo) || !IsSourceTypeSupported(*static_cast<const int32_t*>(info)))
+        return ZCOM_E_INVALIDARG;
+    if (std::memcmp(info, &m_source, sizeof m_source) == 0) {
+        Debug("SetMediaSource: return S_FALSE cuz source is unchanged.");
+        return ZCOM_S_FALSE;
+    }
+    FileMediaSourceInfo record;
+    std::memcpy(&record, info, sizeof record);
+    record.path[sizeof record.path - 1] = '\0';
+    const std::string path(record.path);
+    std::error_code error;
+    if (path.empty() || !std::filesystem::exists(std::filesystem::u8path(path), error)) {
+        Error("SetMediaSource: return unexpected cuz file is not existed.");
+        return ZCOM_E_FAIL;
+    }
+    if (m_streamPlayState != STREAM_STOPPED) {
+        Error("SetMediaSource: return unexpected cuz status is not stopped.");
+        return ZCOM_E_FAIL;
+    }
+    std::memset(&m_source, 0, sizeof m_source);
+    const ZRESULT rc = ProbeFile(path);
+    if (ZFAILED(rc)) {
+        Error("SetMediaSource: return 0x%08x cuz failed to probe the file.", static_cast<uint32_t>(rc));
+        return rc;
+    }
+    m_source = record;
+    m_timeToText = zplay::GetTimeFormatter(record.type);
+    Info("SetMediaSource: set source to %s", (std::string(m_fileWord) + " " + path).c_str());
+    m_seekPosition = 0;
+    return ZCOM_S_OK;
+}
+
+ZRESULT CFileMediaStreamPlayerBase::CopyMediaSource(char* buffer, uint64_t* size)
+{
+    if (!size)
+        return ZCOM_E_POINTER;
+    if (!buffer) {
+        *size = sizeof m_source;
+        return ZCOM_S_OK;
+    }
+    if (*size < sizeof m_source)
+        return ZCOM_E_BUFFER_TOO_SMALL;
+    std::lock_guard lock(m_stateLock);
+    std::memcpy(buffer, &m_source, sizeof m_source);
+    *size = sizeof m_source;
+    return ZCOM_S_OK;
+}
+
+ZRESULT CFileMediaStreamPlayerBase::CopyStatusBlock(void* block260)
+{
+    if (!block260)
+        return ZCOM_E_POINTER;
+    std::memset(block260, 0, 260);
+    return ZCOM_S_OK;
+}
+
+bool CFileMediaStreamPlayerBase::HasSource() const
+{
+    static const FileMediaSourceInfo empty{};
+    return std::memcmp(&m_source, &empty, sizeof empty) != 0;
+}
+
+void CFileMediaStreamPlayerBase::ResetEndFlags()
+{
+    std::lock_guard lock(m_flagLock);
+    m_videoReachedEnd = m_videoReachedBegin = !m_info.hasVideo;
+    m_audioReachedEnd = m_audioReachedBegin = !m_info.hasAudio;
+}
+
+ZRESULT CFileMediaStreamPlayerBase::CreateDecoderThreads()
+{
+    ZRESULT rc = ZCOM_S_OK;
+    const std::string path(m_source.path, strnlen(m_source.path, sizeof m_source.path));
+    const uint64_t run = CurrentRun();
+    if (!HasSource()) {
+        rc = ZCOM_E_FAIL;
+    } else {
+        if (m_info.hasVideo) {
+            const std::string name = fmt::format("dec {} video ({}:{})", m_threadWord, LoggerId1(), LoggerId2());
+            auto thread = MakeVideoThread(run);
+            if (!thread)
+                return ZCOM_E_OUTOFMEMORY;
+            m_videoThread = thread;
+            rc = thread->Start(name, m_videoDecodePriority);
+            if (ZSUCCEEDED(rc))
+                rc = thread->Init(path);
+            if (ZSUCCEEDED(rc)) {
+                thread->SetTimeControl(m_timeControlEnabled, 0);
+                thread->SetDirection(m_direction, 0);
+                thread->SetFramePlaybackMode(m_framePlaybackMode, 0);
+                thread->SetRate(m_rate, 0);
+                if (m_seekPosition != 0)
+                    thread->Seek(m_seekPosition, 0);
+            }
+        }
+        if (ZSUCCEEDED(rc) && m_info.hasAudio) {
+            const std::string name = fmt::format("dec {} audio ({}:{})", m_threadWord, LoggerId1(), LoggerId2());
+            auto thread = MakeAudioThread(run);
+            if (!thread)
+                return ZCOM_E_OUTOFMEMORY;
+            m_audioThread = thread;
+            rc = thread->Start(name, m_audioDecodePriority);
+            if (ZSUCCEEDED(rc))
+                rc = thread->Init(path);
+            if (ZSUCCEEDED(rc)) {
+                thread->SetTimeControl(m_timeControlEnabled, 0);
+                thread->SetDirection(m_direction, 0);
+                thread->ReAnchor(0);
+                thread->SetRate(m_rate, 0);
+                if (m_seekPosition != 0)
+                    thread->Seek(m_seekPosition, 0);
+            }
+        }
+    }
+    ResetEndFlags();
+    Debug("create_media_stream_decoder_threads return 0x%08x.", static_cast<uint32_t>(rc));
+    return rc;
+}
+
+int64_t CFileMediaStreamPlayerBase::VideoPosition(const std::shared_ptr<IFileStreamThread>& video)
+{
+    return video ? video->PositionMs() : -1;
+}
+
+ZRESULT CFileMediaStreamPlayerBase::Play(int64_t start)
+{
+    std::unique_lock lock(m_stateLock);
+    Debug("Play(%lld)", static_cast<long long>(start));
+    if (m_streamPlayState == STREAM_PLAYING) {
+        Debug("Play: return S_FALSE cuz already in playing status.");
+        return ZCOM_S_FALSE;
+    }
+    start = Now(start);
+    if (m_streamPlayState == STREAM_PAUSED) {
+        m_startTime = start;
+        Debug("Play: set start time to %lld", static_cast<long long>(start));
+        m_streamPlayState = STREAM_PLAYING;
+        auto video = m_videoThread;
+        auto audio = m_audioThread;
+        lock.unlock();
+        const int64_t position = VideoPosition(video);
+        if (video)
+            video->Run(start);
+        if (audio) {
+            if (position != -1)
+                audio->Seek(position, start);
+            audio->Run(start);
+        }
+        Info("Play: (Paused => Playing) return S_OK.");
+        return ZCOM_S_OK;
+    }
+    const ZRESULT rc = CreateDecoderThreads();
+    if (ZFAILED(rc)) {
+        lock.unlock();
+        Error("Play: invoke Stop cuz failed to Play: 0x%08x", static_cast<uint32_t>(rc));
+        Stop();
+        return rc;
+    }
+    m_startTime = start;
+    Debug("Play: set start time to %lld", static_cast<long long>(start));
+    m_streamPlayState = STREAM_PLAYING;
+    auto video = m_videoThread;
+    auto audio = m_audioThread;
+    lock.unlock();
+    if (video)
+        video->Run(start);
+    if (audio)
+        audio->Run(start);
+    Info("Play: (Stopped => Playing). return 0x%08x.", 0u);
+    return ZCOM_S_OK;
+}
+
+ZRESULT CFileMediaStreamPlayerBase::Pause()
+{
+    std::unique_lock lock(m_stateLock);
+    Debug("Pause()");
+    if (m_streamPlayState == STREAM_PAUSED) {
+        Debug("Pause: return S_FALSE cuz already in paused status.");
+        return ZCOM_S_FALSE;
+    }
+    const bool fromStopped = m_streamPlayState == STREAM_STOPPED;
+    if (fromStopped) {
+        const ZRESULT rc = CreateDecoderThreads();
+        if (ZFAILED(rc)) {
+            lock.unlock();
+            Error("Pause: invoke Stop cuz failed to Pause: 0x%08x", static_cast<uint32_t>(rc));
+            Stop();
+            return rc;
+        }
+    }
+    m_streamPlayState = STREAM_PAUSED;
+    auto video = m_videoThread;
+    auto audio = m_audioThread;
+    lock.unlock();
+    if (video)
+        video->Pause();
+    if (audio)
+        audio->Pause();
+    if (fromStopped)
+        Info("Pause: (Stopped => Paused). return 0x%08x.", 0u);
+    else
+        Info("Pause: (Playing => Paused) return S_OK.");
+    return ZCOM_S_OK;
+}
+
+ZRESULT CFileMediaStreamPlayerBase::Stop()
+{
+    std::shared_ptr<IFileStreamThread> video;
+    std::shared_ptr<IFileStreamThread> audio;
+    {
+        std::lock_guard lock(m_stateLock);
+        Debug("Stop()");
+        m_streamPlayState = STREAM_STOPPED;
+        video = std::move(m_videoThread);
+        audio = std::move(m_audioThread);
+    }
+    if (video)
+        FireVideoDecoderReset();
+    {
+        // From here no delivery or event of this run reaches the owner; one
+        // under way is waited for.
+        std::lock_guard lock(m_outputLock);
+        ++m_run;
+    }
+    if (video)
+        video->PostStop(m_joinOnStop);
+    if (audio)
+        audio->PostStop(m_joinOnStop);
+    return ZCOM_S_OK;
+}
+
+ZRESULT CFileMediaStreamPlayerBase::Flush()
+{
+    Debug("Flush");
+    return ZCOM_S_FALSE;
+}
+
+ZRESULT CFileMediaStreamPlayerBase::EnableTimeControl(bool enable, int64_t start)
+{
+    std::unique_lock lock(m_stateLock);
+    Debug("EnableTimeControl(%d, %lld)", enable ? 1 : 0, static_cast<long long>(start));
+    if (m_timeControlEnabled == enable) {
+        Debug("EnableTimeControl: return S_FALSE cuz not changed.");
+        return ZCOM_S_FALSE;
+    }
+    m_timeControlEnabled = enable;
+    start = Now(start);
+    if (m_streamPlayState == STREAM_PLAYING) {
+        m_startTime = start;
+        Debug("EnableTimeControl: set start time to %lld", static_cast<long long>(start));
+    }
+    auto video = m_videoThread;
+    auto audio = m_audioThread;
+    lock.unlock();
+    if (video)
+        video->SetTimeControl(enable, start);
+    if (audio)
+        audio->SetTimeControl(enable, start);
+    return ZCOM_S_OK;
+}
+
+ZRESULT CFileMediaStreamPlayerBase::SetRate(float rate, int64_t start)
+{
+    Debug("SetRate(%.2f, %lld)", rate, static_cast<long long>(start));
+    if (!(rate > FLT_EPSILON)) {
+        Error("SetRate(%.2f, %lld): return invalid arg.", rate, static_cast<long long>(start));
+        return ZCOM_E_INVALIDARG;
+    }
+    std::unique_lock lock(m_stateLock);
+    if (m_rate == rate) {
+        Debug("SetRate: return S_FALSE cuz not changed.");
+        return ZCOM_S_FALSE;
+    }
+    m_rate = rate;
+    start = Now(start);
+    if (m_streamPlayState == STREAM_PLAYING) {
+        m_startTime = start;
+        Debug("SetRate(%.2f): set start time to %lld", rate, static_cast<long long>(start));
+    }
+    auto video = m_videoThread;
+    auto audio = m_audioThread;
+    lock.unlock();
+    const int64_t position = VideoPosition(video);
+    if (video)
+        video->SetRate(rate, start);
+    if (audio) {
+        if (position != -1)
+            audio->Seek(position, start);
+        audio->SetRate(rate, start);
+    }
+    return ZCOM_S_OK;
+}
+
+ZRESULT CFileMediaStreamPlayerBase::SetDirection(int32_t direction, int64_t start)
+{
+    std::unique_lock lock(m_stateLock);
+    Debug("SetDirection(%s, %lld)", DirectionName(direction), static_cast<long long>(start));
+    if (m_direction == direction) {
+        Debug("SetDirection: return S_FALSE cuz not changed.");
+        return ZCOM_S_FALSE;
+    }
+    m_direction = direction;
+    start = Now(start);
+    if (m_streamPlayState == STREAM_PLAYING) {
+        m_startTime = start;
+        Debug("SetDirection: set start time to %lld", static_cast<long long>(start));
+    }
+    auto video = m_videoThread;
+    auto audio = m_audioThread;
+    lock.unlock();
+    const int64_t position = VideoPosition(video);
+    if (video)
+        video->SetDirection(direction, start);
+    if (audio) {
+        if (position != -1)
+            audio->Seek(position, start);
+        audio->SetDirection(direction, start);
+    }
+    return ZCOM_S_OK;
+}
+
+ZRESULT CFileMediaStreamPlayerBase::SetFramePlaybackMode(uint32_t mode, int64_t start)
+{
+    std::unique_lock lock(m_stateLock);
+    Debug("SetFramePlaybackMode(%s, %lld)", ModeName(mode), static_cast<long long>(start));
+    if (m_framePlaybackMode == mode) {
+        Debug("SetFramePlaybackMode: return S_FALSE cuz not changed.");
+        return ZCOM_S_FALSE;
+    }
+    m_framePlaybackMode = mode;
+    start = Now(start);
+    if (m_streamPlayState == STREAM_PLAYING) {
+        m_startTime = start;
+        Debug("SetFramePlaybackMode: set start time to %lld", static_cast<long long>(start));
+    }
+    auto video = m_videoThread;
+    auto audio = m_audioThread;
+    lock.unlock();
+    if (video)
+        video->SetFramePlaybackMode(mode, start);
+    if (audio)
+        audio->ReAnchor(start);
+    return ZCOM_S_OK;
+}
+
+ZRESULT CFileMediaStreamPlayerBase::Seek(int64_t position, int64_t start)
+{
+    std::unique_lock lock(m_stateLock);
+    const std::string text = zplay::FormatDuration(position);
+    Debug("Seek(%lld (%s), %lld)", static_cast<long long>(position), text.c_str(), static_cast<long long>(start));
+    if (!HasSource()) {
+        Error("Seek(%lld (%s), %lld): return unexpected cuz no media source.", static_cast<long long>(position),
+              text.c_str(), static_cast<long long>(start));
+        return ZCOM_E_FAIL;
+    }
+    if (!m_info.seekable) {
+        Error("Seek(%lld (%s), %lld): return not supported cuz not seekable.", static_cast<long long>(position),
+              text.c_str(), static_cast<long long>(start));
+        return ZCOM_E_NOTSUPPORTED;
+    }
+    if (position < 0 || position >= m_info.duration) {
+        Error("Seek(%lld (%s), %lld): return invalid arg cuz invalid seek time.", static_cast<long long>(position),
+              text.c_str(), static_cast<long long>(start));
+        return ZCOM_E_INVALIDARG;
+    }
+    ResetEndFlags();
+    m_seekPosition = position;
+    start = Now(start);
+    if (m_streamPlayState == STREAM_PLAYING) {
+        m_startTime = start;
+        Debug("Seek: set start time to %lld", static_cast<long long>(start));
+    }
+    auto video = m_videoThread;
+    auto audio = m_audioThread;
+    lock.unlock();
+    if (video)
+        video->Seek(position, start);
+    if (audio)
+        audio->Seek(position, start);
+    return ZCOM_S_OK;
+}
+
+ZRESULT CFileMediaStreamPlayerBase::Step(uint32_t frames)
+{
+    std::unique_lock lock(m_stateLock);
+    Debug("Step(%u)", frames);
+    if (m_streamPlayState != STREAM_PAUSED) {
+        Error("Step(%u): return unexpected cuz not in paused status.", frames);
+        return ZCOM_E_FAIL;
+    }
+    if (frames == 0)
+        return ZCOM_S_FALSE;
+    auto video = m_videoThread;
+    lock.unlock();
+    if (!video)
+        return ZCOM_S_FALSE;
+    video->EnqueueSteps(frames);
+    return ZCOM_S_OK;
+}
+
+void CFileMediaStreamPlayerBase::OnVideoEnd()
+{
+    Debug("get reach end of video stream notify.");
+    const int32_t state = m_streamPlayState;
+    if (state == STREAM_PAUSED) {
+        FireReachEndOfFile();
+        return;
+    }
+    if (state != STREAM_PLAYING)
+        return;
+    bool fire;
+    {
+        std::lock_guard lock(m_flagLock);
+        m_videoReachedEnd = true;
+        fire = m_audioReachedEnd;
+    }
+    if (fire)
+        FireReachEndOfFile();
+}
+
+void CFileMediaStreamPlayerBase::OnAudioEnd()
+{
+    Debug("get reach end of audio stream notify.");
+    bool fire;
+    {
+        std::lock_guard lock(m_flagLock);
+        m_audioReachedEnd = true;
+        fire = m_videoReachedEnd;
+    }
+    if (fire)
+        FireReachEndOfFile();
+}
+
+void CFileMediaStreamPlayerBase::OnVideoBegin()
+{
+    Debug("get reach begin of video stream notify.");
+    const int32_t state = m_streamPlayState;
+    if (state == STREAM_PAUSED) {
+        FireReachBeginOfFile();
+        return;
+    }
+    if (state != STREAM_PLAYING)
+        return;
+    bool fire;
+    {
+        std::lock_guard lock(m_flagLock);
+        m_videoReachedBegin = true;
+        fire = m_audioReachedBegin;
+    }
+    if (fire)
+        FireReachBeginOfFile();
+}
+
+void CFileMediaStreamPlayerBase::OnAudioBegin()
+{
+    Debug("get reach begin of audio stream notify.");
+    bool fire;
+    {
+        std::lock_guard lock(m_flagLock);
+        m_audioReachedBegin = true;
+        fire = m_videoReachedBegin;
+    }
+    if (fire)
+        FireReachBeginOfFile();
+}
+
+ZRESULT CFileMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t size)
+{
+    ZRESULT rc;
+    switch (id) {
+    case MP_PROP_VIDEO_DECODE_PRIORITY:
+    case MP_PROP_AUDIO_DECODE_PRIORITY: {
+        if (!data || size < sizeof(int32_t)) {
+            rc = ZCOM_E_INVALIDARG;
+            break;
+        }
+        int32_t level;
+        std::memcpy(&level, data, sizeof level);
+        const bool video = id == MP_PROP_VIDEO_DECODE_PRIORITY;
+        Debug(video ? "set_video_decode_thread_priority(%d)" : "set_audio_decode_thread_priority(%d)", level);
+        std::lock_guard lock(m_stateLock);
+        std::atomic<int32_t>& stored = video ? m_videoDecodePriority : m_audioDecodePriority;
+        rc = ZCOM_S_OK;
+        if (stored != level) {
+            bool applied = true;
+            if (video && m_videoThread)
+                applied = m_videoThread->ChangePriority(level);
+            else if (!video && m_audioThread)
+                applied = m_audioThread->ChangePriority(level);
+            if (!applied)
+                rc = ZCOM_E_FAILED;
+            else
+                stored = level;
+        }
+        break;
+    }
+    case MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE: {
+        if (!data || size < sizeof(int32_t)) {
+            rc = ZCOM_E_INVALIDARG;
+            break;
+        }
+        int32_t mode;
+        std::memcpy(&mode, data, sizeof mode);
+        rc = SetFramePlaybackMode(static_cast<uint32_t>(mode), 0);
+        break;
+    }
+    default: return CMediaStreamPlayerBase::SetValue(id, data, size);
+    }
+    if (ZFAILED(rc))
+        Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
+    return rc;
+}
+
+ZRESULT CFileMediaStreamPlayerBase::GetValue(int32_t id, void* data, uint64_t size)
+{
+    int64_t value;
+    std::unique_lock lock(m_stateLock);
+    switch (id) {
+    case MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE: {
+        if (!data || size < sizeof(int32_t)) {
+            Error("GetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(ZCOM_E_INVALIDARG));
+            return ZCOM_E_INVALIDARG;
+        }
+        const int32_t mode = static_cast<int32_t>(m_framePlaybackMode.load());
+        std::memcpy(data, &mode, sizeof mode);
+        return ZCOM_S_OK;
+    }
+    case MP_PROP_FILE_DURATION: value = m_info.duration; break;
+    case MP_PROP_FILE_VIDEO_DURATION: value = m_info.videoDuration; break;
+    case MP_PROP_FILE_AUDIO_DURATION: value = m_info.audioDuration; break;
+    default: lock.unlock(); return CMediaStreamPlayerBase::GetValue(id, data, size);
+    }
+    if (!data || size < sizeof value) {
+        Error("GetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(ZCOM_E_INVALIDARG));
+        return ZCOM_E_INVALIDARG;
+    }
+    std::memcpy(data, &value, sizeof value);
+    return ZCOM_S_OK;
+}
+
+} // namespace zplayer

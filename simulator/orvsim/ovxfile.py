@@ -1,0 +1,157 @@
+"""Recording files (".ovx") as a recording server's export writes them.
+
+An ovx file is a RIFF AVI file whose video chunks each carry the 56-byte frame
+header of the live stream (see ``media``) in front of the coded picture; a
+header alone (payload size 0) is a filler entry without a picture.  Audio
+chunks carry raw codec frames without a header; the stream's WAVE format tag
+names the codec: 0xFAAC and 0x0AAC (AAC, one ADTS frame per chunk) or 1
+(16-bit PCM).  The index (``idx1``) has one entry per chunk, key frames
+flagged.
+
+Command line, used by the engine's tests to make fixtures::
+
+    python3 -m orvsim.ovxfile OUT [--audio faac|0aac|pcm|none] [--seconds N]
+        [--gop N] [--fps N] [--filler-every N] [--size WxH] [--cache DIR]
+"""
+
+from __future__ import annotations
+
+import argparse
+import math
+import struct
+import sys
+from pathlib import Path
+from typing import Optional
+
+from .media import (AAC_SAMPLES_PER_FRAME, AudioSpec, MediaCache, VideoSpec,
+                    pack_frame_header)
+
+WAVE_TAGS = {"faac": 0xFAAC, "0aac": 0x0AAC, "pcm": 0x0001}
+VIDEO_FOURCC = b"w264"
+AVIIF_KEYFRAME = 0x10
+PCM_CHUNK_MS = 40
+
+
+def _chunk(tag: bytes, data: bytes) -> bytes:
+    pad = b"\0" if len(data) % 2 else b""
+    return tag + struct.pack("<I", len(data)) + data + pad
+
+
+def _list(kind: bytes, body: bytes) -> bytes:
+    return b"LIST" + struct.pack("<I", len(body) + 4) + kind + body
+
+
+def pcm_chunks(sample_rate: int, seconds: int) -> list[bytes]:
+    """A 440 Hz tone as 16-bit mono PCM, in chunks of 40 ms."""
+    per_chunk = sample_rate * PCM_CHUNK_MS // 1000
+    chunks = []
+    for c in range(seconds * 1000 // PCM_CHUNK_MS):
+        samples = (int(8000 * math.sin(2 * math.pi * 440 * (c * per_chunk + i) / sample_rate))
+                   for i in range(per_chunk))
+        chunks.append(struct.pack(f"<{per_chunk}h", *samples))
+    return chunks
+
+
+def build_ovx(video_units, width: int, height: int, fps: int, *,
+              audio_kind: Optional[str] = None, audio_frames: Optional[list[bytes]] = None,
+              sample_rate: int = 16000, channels: int = 1, start_ms: int = 1_700_000_000_000,
+              filler_every: int = 0) -> bytes:
+    """The bytes of an ovx file.
+
+    ``video_units`` are (coded picture, key) pairs in decoding order; with
+    ``filler_every`` N a header-only entry follows every N-th picture.
+    """
+    frame_ms = 1000.0 / fps
+    movi = bytearray()
+    index = bytearray()
+    video_chunks = 0
+
+    def add(tag: bytes, data: bytes, key: bool):
+        offset = 4 + len(movi)  # from the "movi" fourcc, as AVI writers do
+        movi.extend(_chunk(tag, data))
+        index.extend(tag + struct.pack("<III", AVIIF_KEYFRAME if key else 0, offset, len(data)))
+
+    audio_frames = audio_frames or []
+    audio_ms = (AAC_SAMPLES_PER_FRAME * 1000.0 / sample_rate) if audio_kind in ("faac", "0aac") \
+        else float(PCM_CHUNK_MS)
+    a = 0
+    for n, (picture, key) in enumerate(video_units):
+        t = start_ms + round(n * frame_ms)
+        header = pack_frame_header(VIDEO_FOURCC, key, width, height, t, len(picture))
+        add(b"00dc", header + picture, key)
+        video_chunks += 1
+        if filler_every and (n + 1) % filler_every == 0:
+            add(b"00dc", pack_frame_header(VIDEO_FOURCC, False, width, height, t, 0), False)
+            video_chunks += 1
+        # Audio interleaved by time.
+        while audio_kind and a < len(audio_frames) and a * audio_ms <= (n + 1) * frame_ms:
+            add(b"01wb", audio_frames[a], True)
+            a += 1
+    while audio_kind and a < len(audio_frames):
+        add(b"01wb", audio_frames[a], True)
+        a += 1
+
+    streams = 2 if audio_kind else 1
+    largest = max(len(p) for p, _ in video_units) + 56
+    avih = struct.pack("<IIIIIIIIII16x", int(1_000_000 / fps), 0, 0, 0x10, len(video_units), 0, streams,
+                       largest, width, height)
+    vstrh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"vids", VIDEO_FOURCC, 0, 0, 0, 0, 1, fps, 0, video_chunks,
+                        largest, 0xFFFFFFFF, 0, 0, 0, width, height)
+    vstrf = struct.pack("<IiiHH4sIiiII", 40, width, height, 1, 24, VIDEO_FOURCC, width * height * 3, 0, 0, 0, 0)
+    hdrl = _chunk(b"avih", avih) + _list(b"strl", _chunk(b"strh", vstrh) + _chunk(b"strf", vstrf))
+    if audio_kind:
+        tag = WAVE_TAGS[audio_kind]
+        if audio_kind == "pcm":
+            scale, rate, sample_size, block, bits = 2 * channels, 2 * channels * sample_rate, 2 * channels, \
+                2 * channels, 16
+        else:
+            scale, rate, sample_size, block, bits = AAC_SAMPLES_PER_FRAME, sample_rate, 0, 1, 16
+        length = len(audio_frames) if sample_size == 0 else sum(len(f) for f in audio_frames) // sample_size
+        astrh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"auds", b"\0\0\0\0", 0, 0, 0, 0, scale, rate, 0, length,
+                            max(len(f) for f in audio_frames), 0xFFFFFFFF, sample_size, 0, 0, 0, 0)
+        astrf = struct.pack("<HHIIHHH", tag, channels, sample_rate, rate if audio_kind == "pcm" else 4000,
+                            block, bits, 0)
+        hdrl += _list(b"strl", _chunk(b"strh", astrh) + _chunk(b"strf", astrf))
+    body = _list(b"hdrl", hdrl) + _list(b"movi", bytes(movi)) + _chunk(b"idx1", bytes(index))
+    return b"RIFF" + struct.pack("<I", len(body) + 4) + b"AVI " + body
+
+
+def make_ovx(out: str | Path, *, audio: str = "faac", seconds: int = 2, gop: int = 10, fps: int = 25,
+             width: int = 320, height: int = 240, filler_every: int = 0, cache: Optional[str] = None) -> Path:
+    media = MediaCache(cache)
+    clip = media.video(VideoSpec(codec="h264", width=width, height=height, fps=fps, gop=gop, seconds=seconds))
+    units = [(u.data, u.key) for u in clip.units]
+    frames = None
+    rate = 16000
+    if audio in ("faac", "0aac"):
+        frames = media.audio(AudioSpec(codec="aac", sample_rate=rate, channels=1, seconds=seconds)).frames
+    elif audio == "pcm":
+        frames = pcm_chunks(rate, seconds)
+    data = build_ovx(units, width, height, fps, audio_kind=None if audio == "none" else audio,
+                     audio_frames=frames, sample_rate=rate, filler_every=filler_every)
+    out = Path(out)
+    tmp = out.with_name(out.name + ".part")
+    tmp.write_bytes(data)
+    tmp.replace(out)
+    return out
+
+
+def main(argv=None) -> int:
+    parser = argparse.ArgumentParser(description="Write a recording file (.ovx) from the simulator's clips.")
+    parser.add_argument("out")
+    parser.add_argument("--audio", default="faac", choices=["faac", "0aac", "pcm", "none"])
+    parser.add_argument("--seconds", type=int, default=2)
+    parser.add_argument("--gop", type=int, default=10)
+    parser.add_argument("--fps", type=int, default=25)
+    parser.add_argument("--filler-every", type=int, default=0)
+    parser.add_argument("--size", default="320x240")
+    parser.add_argument("--cache", default=None)
+    args = parser.parse_args(argv)
+    width, height = (int(v) for v in args.size.split("x"))
+    make_ovx(args.out, audio=args.audio, seconds=args.seconds, gop=args.gop, fps=args.fps, width=width,
+             height=height, filler_every=args.filler_every, cache=args.cache)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
