@@ -6,3 +6,11 @@ orv_add_gtest(stdfile_player_test
   LABELS libzplayer stdfile threaded
   TIMEOUT 300)
 target_include_directories(stdfile_player_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+# The recording-file player on ".ovx" files written by the simulator.
+orv_add_gtest(zfile_player_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/zfile_player_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_stdfile zplayer_players
+  LABELS libzplayer stdfile threaded
+  TIMEOUT 300)
+target_include_directories(zfile_player_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

@@ -1,0 +1,82 @@
+// One decoder thread's own open recording file (".ovx"): an AVI file whose
+// video chunks carry the 56-byte frame header in front of the picture. The
+// readers walk the video index by chunk position; the audio track is read
+// into memory once.
+#pragma once
+
+#include "stdfile/stdfilecontext.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CLogger2;
+
+namespace zplayer {
+
+// A video entry of this size or less holds at most a frame header.
+inline constexpr int kFrameHeaderOnly = 56;
+
+// Stream durations of a recording file (ms, -1 unknown).
+int64_t ZoltVideoDurationMs(const AVFormatContext* format, const AVStream* video);
+int64_t ZoltAudioDurationMs(const AVStream* audio);
+// Whether a video entry is a key frame with a picture.
+bool IsZoltKeyEntry(const AVStream* video, int32_t i);
+
+struct ZoltFileContext {
+    AVFormatContext* format = nullptr;
+    AVStream* video = nullptr;
+    AVStream* audio = nullptr;
+    int64_t duration = 0;
+    int64_t videoDuration = -1;
+    int64_t audioDuration = -1;
+    int32_t lastVideoRead = -1;
+    std::string url;
+    // Video facts.
+    uint32_t videoTag = 0;
+    // Audio facts: the engine's fourcc of the WAVE tag; packets numbered
+    // in file order (FAAC, 0x0AAC) rather than by their own times.
+    uint32_t audioFourcc = 0;
+    bool numberedAudio = false;
+    AVRational audioTimeBase{0, 1};
+
+    ZoltFileContext() = default;
+    ~ZoltFileContext() { Close(); }
+    ZoltFileContext(const ZoltFileContext&) = delete;
+    ZoltFileContext& operator=(const ZoltFileContext&) = delete;
+
+    // 0 opened, 1 already open on this path, 0xD100FFFF a missing file, no
+    // stream or another open file, 0xD1040001 a file libavformat cannot open.
+    int32_t Open(const std::string& path, const CLogger2& log, const char* prefix);
+    void Close();
+
+    int32_t VideoEntries() const { return StdFileContext::EntryCount(video); }
+    // The key frame with a picture at or before i, or -1.
+    int32_t KeyEntryAtOrBefore(int32_t i) const;
+
+    // Video readers: the entry read (its packet takes the entry's time and
+    // flags), -1 when the entry is out of range or its packet is not met,
+    // or a libavformat error.
+    int32_t ReadVideoFrame(int32_t i, PacketList& out, const CLogger2& log);
+    // The group of pictures from the key frame at or before i up to i; the
+    // earlier packets only when they carry a picture.
+    int32_t ReadVideoGop(int32_t i, PacketList& out, const CLogger2& log);
+    int32_t ReadVideoKeyFrame(int32_t i, PacketList& out, const CLogger2& log);
+
+    // Reads the whole audio track, one packet per index entry; 1 when the
+    // track has no entries, 0xD100FFFF when the packets and the index differ
+    // in number (nothing is kept then).
+    int32_t LoadAllAudioPackets(PacketList& cache);
+
+private:
+    int SeekVideo(int32_t entry, bool backward, const CLogger2& log);
+    // Reads up to the packet at entry `target`'s chunk; with `group` the
+    // earlier video packets with a picture are kept too.
+    int32_t ReadVideoUntil(int32_t target, bool group, PacketList& out, const CLogger2& log);
+};
+
+// Whether a video packet of a recording file carries a picture: longer than
+// its header and with a payload size in it.
+bool HasZoltPicture(const AVPacket* packet);
+
+} // namespace zplayer

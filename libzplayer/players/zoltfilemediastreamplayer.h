@@ -1,0 +1,113 @@
+// The stream player of the maker's recording files (source type 104, ".ovx"):
+// AVI files whose video chunks carry the 56-byte frame header. The file is
+// probed once when the source is set and played through a video and an audio
+// decoder thread; the audio thread holds the whole audio track in memory.
+#pragma once
+
+#include "mediaframe.h"
+#include "players/zoltfilecontext.h"
+#include "stdfile/fileplayerbase.h"
+#include "stdfile/filestreamthread.h"
+
+#include <deque>
+#include <memory>
+
+namespace zplayer {
+
+class CZoltFileMediaStreamPlayer : public CFileMediaStreamPlayerBase,
+                                   public std::enable_shared_from_this<CZoltFileMediaStreamPlayer> {
+public:
+    class CVideoStreamDecoderThread;
+    class CAudioStreamDecoderThread;
+
+    explicit CZoltFileMediaStreamPlayer(uint32_t ownerInstance);
+    ~CZoltFileMediaStreamPlayer() override;
+
+    const char* GetName() override { return "zfile"; }
+
+protected:
+    ZRESULT ProbeFile(const std::string& path) override;
+    std::shared_ptr<IFileStreamThread> MakeVideoThread(uint64_t run) override;
+    std::shared_ptr<IFileStreamThread> MakeAudioThread(uint64_t run) override;
+};
+
+class CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread
+    : public CFileMediaStreamThreadImpl<CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread,
+                                        CZoltFileMediaStreamPlayer> {
+public:
+    CVideoStreamDecoderThread(std::shared_ptr<CZoltFileMediaStreamPlayer> player, uint64_t run);
+
+    void SetFramePlaybackMode(uint32_t mode, int64_t start) override;
+    void EnqueueSteps(uint32_t count) override;
+
+    // Hooks of the thread shape.
+    int32_t OpenSource(const std::string& path) { return m_file.Open(path, *m_player, "vthd"); }
+    void CloseSource() { m_file.Close(); }
+    int32_t EntryCount() { return m_file.VideoEntries(); }
+    int64_t EntryTimeNs(int32_t i);
+    int32_t EntryForTimeMs(int64_t ms)
+    {
+        return StdFileContext::EntryForTime(m_file.video, ms, SeekBoundMs(m_file.videoDuration, m_file.duration));
+    }
+    void RunLoop(Lock& lock);
+    void PauseLoop(Lock& lock);
+    bool HasPauseLoop() { return true; }
+    void ReleaseDecoder();
+    void OnDirectionSet() { m_steps.clear(); }
+    void OnThreadStart() { m_player->MarkOutputThread(m_run); }
+    void OnThreadEnd() { m_player->MarkOutputThread(0); }
+
+private:
+    // The frame of a packet: its header turned into the frame description
+    // and the picture after it; false (logged) when the packet has none.
+    bool Prepare(const AVPacket* packet, MediaFrame& frame, bool logFourcc);
+    // Decodes a prepared frame; a sample when `out` is given.
+    ZRESULT Decode(MediaFrame& frame, IQMediaSample** out);
+    int32_t ReadForward(int32_t i, bool runLoop);
+    void PlayFrame(Lock& lock);
+    void ReportEnd(Lock& lock);
+    void ReportBegin(Lock& lock);
+    void StepForward(Lock& lock);
+    void StepBackward(Lock& lock);
+
+    uint64_t m_run;
+    ZoltFileContext m_file;
+    ffmpeg::VideoDecoderContext m_decoder;
+    PacketList m_packets;
+    uint32_t m_mode = 0;
+    std::deque<uint32_t> m_steps;
+};
+
+class CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread
+    : public CFileMediaStreamThreadImpl<CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread,
+                                        CZoltFileMediaStreamPlayer> {
+public:
+    CAudioStreamDecoderThread(std::shared_ptr<CZoltFileMediaStreamPlayer> player, uint64_t run);
+
+    int32_t OpenSource(const std::string& path);
+    void CloseSource();
+    int32_t EntryCount() { return static_cast<int32_t>(m_cache.Size()); }
+    int64_t EntryTimeNs(int32_t i);
+    int32_t EntryForTimeMs(int64_t ms);
+    void RunLoop(Lock& lock);
+    void PauseLoop(Lock&) {}
+    bool HasPauseLoop() { return false; }
+    void ReleaseDecoder();
+    void OnDirectionSet() {}
+    void OnThreadStart() { m_player->MarkOutputThread(m_run); }
+    void OnThreadEnd() { m_player->MarkOutputThread(0); }
+
+private:
+    void PlayForward(Lock& lock, int32_t i);
+    void PaceBackward(Lock& lock, int32_t i);
+
+    uint64_t m_run;
+    ZoltFileContext m_file;
+    ffmpeg::AudioDecoderContext m_decoder;
+    PacketList m_cache;
+    MediaFrameInfo m_frameInfo;
+};
+
+std::shared_ptr<IMediaStreamPlayer> CreateZoltFileMediaStreamPlayer(uint32_t ownerInstance, uint32_t decoderValue);
+
+} // namespace zplayer

@@ -1,0 +1,507 @@
+// The decoder threads of the recording-file player: the video thread walks
+// the video index by chunk position (header-only entries carry no picture),
+// the audio thread plays the audio track it loaded at Init.
+#include "players/zoltfilemediastreamplayer.h"
+
+#include "core/media/fourcc.h"
+#include "framedescription.h"
+#include "mediaformats.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace zplayer {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void SetVideoTimeRange(IQMediaSample* sample, const AVPacket* packet, const AVStream* stream)
+{
+    const int64_t t = RescaleToMs(packet->dts, stream->time_base);
+    const int64_t d = packet->duration > 0 ? RescaleToMs(packet->duration, stream->time_base) : 0;
+    const int64_t range[2] = {t, t + d};
+    sample->SetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range);
+}
+
+} // namespace
+
+// ------------------------------------------------------------ video
+
+CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::CVideoStreamDecoderThread(
+    std::shared_ptr<CZoltFileMediaStreamPlayer> player, uint64_t run)
+    : CFileMediaStreamThreadImpl(std::move(player), "vthd"), m_run(run)
+{
+}
+
+int64_t CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::EntryTimeNs(int32_t i)
+{
+    if (!m_file.video)
+        return i;
+    return RescaleToNs(StdFileContext::EntryTimestamp(m_file.video, i), m_file.video->time_base);
+}
+
+void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::ReleaseDecoder()
+{
+    av_log(m_decoder.codecContext(), AV_LOG_VERBOSE, "(%u) %s\n", m_decoder.instanceNumber, "uninit");
+    m_decoder.Uninit();
+}
+
+void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::SetFramePlaybackMode(uint32_t mode, int64_t start)
+{
+    {
+        std::lock_guard lock(m_workerMutex);
+        if (mode == m_mode)
+            return;
+        if (m_state == FILE_THREAD_RUNNING) {
+            m_position = EntryTimeNs(m_index);
+            m_startTime = start;
+        }
+        Log(fmt::format("vthd: set frame playback mode to {}.", mode != 0 ? "key" : "all"));
+        m_mode = mode;
+    }
+    m_cv.notify_all();
+}
+
+void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::EnqueueSteps(uint32_t count)
+{
+    {
+        std::lock_guard lock(m_workerMutex);
+        if (m_state != FILE_THREAD_PAUSED) {
+            Log(fmt::format("vthd: ignore step frames ({}) request cuz not in PAUSED status.", count));
+            return;
+        }
+        if (m_direction != 0 && m_beginReached) {
+            Log(fmt::format("vthd: ignore step frames ({}) request cuz has reached the begin of stream.", count));
+            m_steps.clear();
+            return;
+        }
+        if (m_direction == 0 && m_endReached) {
+            Log(fmt::format("vthd: ignore step frames ({}) request cuz has reached the end of stream.", count));
+            m_steps.clear();
+            return;
+        }
+        Log(fmt::format("vthd: enqueue step frames ({}) request.", count));
+        m_steps.push_back(count);
+    }
+    m_cv.notify_all();
+}
+
+bool CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::Prepare(const AVPacket* packet, MediaFrame& frame,
+                                                                    bool logFourcc)
+{
+    if (!HasZoltPicture(packet))
+        return false;
+    const wendix::FrameHeader header = ReadFrameHeader(packet->data);
+    const uint8_t* picture = packet->data + kFrameHeaderOnly;
+    MediaFrameInfo info;
+    const bool fits = header.payloadSize <= static_cast<uint32_t>(packet->size - kFrameHeaderOnly);
+    if (!fits || !IsZoltVideoFourcc(header.fourcc) || !ParseCodedFrameInfo(header, picture, &info) ||
+        frame.Assign(info, picture) != 0) {
+        const long long ms = RescaleToMs(packet->dts, m_file.video->time_base);
+        if (logFourcc)
+            m_player->Error("vthd: failed to transform video pkt at %6lld ms. fourcc = %s", ms,
+                            FourccToText(header.fourcc).c_str());
+        else
+            m_player->Error("vthd: failed to transform video pkt at %6lld ms.", ms);
+        return false;
+    }
+    return true;
+}
+
+ZRESULT CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::Decode(MediaFrame& frame, IQMediaSample** out)
+{
+    // The sample carries the description of the packet it was decoded from.
+    VideoSampleInfo record;
+    std::memcpy(static_cast<void*>(&record), &frame.info, sizeof record);
+    return m_player->DecodeVideo(&m_decoder, &frame, &record, out);
+}
+
+int32_t CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::ReadForward(int32_t i, bool runLoop)
+{
+    const int32_t read = i == m_file.lastVideoRead + 1 ? m_file.ReadVideoFrame(i, m_packets, *m_player)
+                                                       : m_file.ReadVideoGop(i, m_packets, *m_player);
+    if (read < 0)
+        return read;
+    const size_t earlier = m_packets.Size() - 1;
+    if (earlier > 0) {
+        Log(runLoop ? fmt::format("decode previous gop frames ({}) is started.", earlier)
+                    : fmt::format("decode previous {} gop packets", earlier));
+        MediaFrame frame;
+        for (size_t k = 0; k < earlier; ++k) {
+            if (HasZoltPicture(m_packets[k]) && Prepare(m_packets[k], frame, true))
+                Decode(frame, nullptr);
+        }
+        if (runLoop)
+            Log(fmt::format("decode previous gop frames ({}) is finished.", earlier));
+    }
+    return read;
+}
+
+void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::PlayFrame(Lock& lock)
+{
+    const AVPacket* packet = m_packets.Back();
+    if (!HasZoltPicture(packet))
+        return;
+    const int64_t t = RescaleToNs(packet->dts, m_file.video->time_base);
+    const ScheduleParams params = Snapshot();
+    lock.unlock();
+    IQMediaSample* sample = nullptr;
+    MediaFrame frame;
+    const bool prepared = Prepare(packet, frame, true);
+    if (prepared && ZSUCCEEDED(Decode(frame, &sample)) && sample)
+        SetVideoTimeRange(sample, packet, m_file.video);
+    lock.lock();
+    if (!prepared)
+        return;
+    const ScheduleResult result = Schedule(lock, t, params);
+    if (result == SCHEDULE_DUE && sample) {
+        SetScheduleValue(sample, t, params);
+        lock.unlock();
+        m_player->DeliverFileVideoSample(sample);
+        sample->Release();
+        lock.lock();
+    } else if (sample) {
+        sample->Release();
+    }
+}
+
+void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::ReportEnd(Lock& lock)
+{
+    Log("vthd: handle reaching the end of video stream.");
+    m_endReached = true;
+    lock.unlock();
+    m_player->OnVideoEnd();
+    lock.lock();
+}
+
+void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::ReportBegin(Lock& lock)
+{
+    Log("vthd: handle reaching the begin of video stream.");
+    m_beginReached = true;
+    lock.unlock();
+    m_player->OnVideoBegin();
+    lock.lock();
+}
+
+void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::RunLoop(Lock& lock)
+{
+    Log("vthd: enters run loop.");
+    auto wait = std::chrono::milliseconds(1);
+    for (;;) {
+        if (m_request == WORKER_REQ_RUN)
+            CompleteRequest(0);
+        if (LeaveRequested())
+            return;
+        bool acted = true;
+        if (m_direction == 0) {
+            if (m_index < EntryCount()) {
+                const int32_t i = m_index;
+                const int32_t read = ReadForward(i, true);
+                if (read < 0) {
+                    m_index = i + 1;
+                } else {
+                    m_index = read + 1;
+                    PlayFrame(lock);
+                }
+                wait = 1ms;
+            } else if (!m_endReached) {
+                ReportEnd(lock);
+                wait = 10000ms;
+            } else {
+                acted = false;
+            }
+        } else {
+            if (m_index >= 0) {
+                const int32_t i = m_index;
+                const int32_t key = m_file.ReadVideoKeyFrame(i, m_packets, *m_player);
+                if (key < 0) {
+                    m_index = i - 1;
+                } else {
+                    m_index = key - 1;
+                    PlayFrame(lock);
+                }
+                wait = 1ms;
+            } else if (!m_beginReached) {
+                ReportBegin(lock);
+                wait = 10000ms;
+            } else {
+                acted = false;
+            }
+        }
+        if (!acted)
+            m_cv.wait_for(lock, wait);
+    }
+}
+
+void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::PauseLoop(Lock& lock)
+{
+    Log("vthd: enters pause loop.");
+    for (;;) {
+        if (m_request == WORKER_REQ_PAUSE)
+            CompleteRequest(0);
+        if (m_request == WORKER_REQ_RUN || m_request == WORKER_REQ_STOP) {
+            Log(fmt::format("vthd: handle {} req.", WorkerRequestName(m_request)));
+            m_steps.clear();
+            return;
+        }
+        bool acted = true;
+        if (m_direction == 0) {
+            if (m_index < EntryCount() && !m_steps.empty())
+                StepForward(lock);
+            else if (m_index >= EntryCount() && !m_endReached)
+                ReportEnd(lock);
+            else
+                acted = false;
+        } else {
+            if (m_index < 0 && !m_beginReached)
+                ReportBegin(lock);
+            else if (m_index >= 0 && !m_steps.empty())
+                StepBackward(lock);
+            else
+                acted = false;
+        }
+        if (!acted)
+            m_cv.wait_for(lock, 10000ms);
+    }
+}
+
+void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::StepForward(Lock& lock)
+{
+    const uint32_t count = m_steps.front();
+    m_steps.pop_front();
+    Log(fmt::format("vthd: handle step fw ({}) req.", count));
+    int32_t v = m_index;
+    uint32_t produced = 0;
+    IQMediaSample* kept = nullptr;
+    while (produced < count && v < EntryCount()) {
+        if (v == m_file.lastVideoRead + 1) {
+            // Header-only entries are passed over.
+            while (v < EntryCount() && avformat_index_get_entry(m_file.video, v)->size <= kFrameHeaderOnly)
+                ++v;
+            if (v >= EntryCount())
+                break;
+        }
+        const int32_t read = ReadForward(v, false);
+        if (read < 0) {
+            ++v;
+            continue;
+        }
+        v = read + 1;
+        MediaFrame frame;
+        IQMediaSample* sample = nullptr;
+        if (Prepare(m_packets.Back(), frame, true) && Decode(frame, &sample) == 0 && sample) {
+            SetVideoTimeRange(sample, m_packets.Back(), m_file.video);
+            ++produced;
+            if (kept)
+                kept->Release();
+            kept = sample;
+        } else if (sample) {
+            sample->Release();
+        }
+    }
+    m_position = EntryTimeNs(v - 1);
+    m_index = v;
+    lock.unlock();
+    if (kept) {
+        m_player->DeliverFileVideoSample(kept);
+        kept->Release();
+    }
+    m_player->FireFrameStepCompleted(count);
+    lock.lock();
+}
+
+void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::StepBackward(Lock& lock)
+{
+    const uint32_t count = m_steps.front();
+    m_steps.pop_front();
+    Log(fmt::format("vthd: handle step bw frames ({}) req.", count));
+    int32_t u = m_index;
+    uint32_t produced = 0;
+    IQMediaSample* kept = nullptr;
+    while (produced < count && u >= 0) {
+        const int32_t key = m_file.ReadVideoKeyFrame(u, m_packets, *m_player);
+        if (key < 0) {
+            u = -1;
+            break;
+        }
+        u = key - 1;
+        MediaFrame frame;
+        IQMediaSample* sample = nullptr;
+        if (Prepare(m_packets.Back(), frame, false) && Decode(frame, &sample) == 0 && sample) {
+            SetVideoTimeRange(sample, m_packets.Back(), m_file.video);
+            ++produced;
+            if (kept)
+                kept->Release();
+            kept = sample;
+        } else if (sample) {
+            sample->Release();
+        }
+    }
+    m_position = EntryTimeNs(u + 1);
+    m_index = u;
+    lock.unlock();
+    if (kept) {
+        m_player->DeliverFileVideoSample(kept);
+        kept->Release();
+    }
+    m_player->FireFrameStepCompleted(count);
+    lock.lock();
+}
+
+// ------------------------------------------------------------ audio
+
+CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread::CAudioStreamDecoderThread(
+    std::shared_ptr<CZoltFileMediaStreamPlayer> player, uint64_t run)
+    : CFileMediaStreamThreadImpl(std::move(player), "athd"), m_run(run)
+{
+}
+
+int32_t CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread::OpenSource(const std::string& path)
+{
+    int32_t rc = m_file.Open(path, *m_player, "athd");
+    if (ZFAILED(rc))
+        return rc;
+    rc = m_file.LoadAllAudioPackets(m_cache);
+    if (ZFAILED(rc)) {
+        m_player->Error("athd: init failed to read all audio packets: 0x%08x.", static_cast<uint32_t>(rc));
+        return rc;
+    }
+    if (const AVStream* audio = m_file.audio) {
+        m_frameInfo = MediaFrameInfo();
+        m_frameInfo.kind = MEDIA_KIND_AUDIO;
+        m_frameInfo.mediaType = m_frameInfo.inputMediaType = MediaTypeFromFourcc(m_file.audioFourcc);
+        m_frameInfo.sampleRate = audio->codecpar->sample_rate;
+        m_frameInfo.bitsPerSample = static_cast<uint16_t>(audio->codecpar->bits_per_coded_sample);
+        m_frameInfo.channels = static_cast<uint16_t>(audio->codecpar->ch_layout.nb_channels);
+        m_frameInfo.codecId = AVCodecIdFromMediaType(m_frameInfo.mediaType);
+    }
+    return ZCOM_S_OK;
+}
+
+void CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread::CloseSource()
+{
+    m_file.Close();
+    m_cache.Clear();
+}
+
+int64_t CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread::EntryTimeNs(int32_t i)
+{
+    const int64_t dts = (i >= 0 && i < EntryCount()) ? m_cache[static_cast<size_t>(i)]->dts : i;
+    return RescaleToNs(dts, m_file.audioTimeBase);
+}
+
+int32_t CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread::EntryForTimeMs(int64_t ms)
+{
+    const int32_t count = EntryCount();
+    if (m_file.numberedAudio) {
+        const int64_t number = RescaleNearest(ms, AVRational{1, 1000}, m_file.audioTimeBase);
+        return static_cast<int32_t>(std::min<int64_t>(count, std::max<int64_t>(number, 0)));
+    }
+    const int64_t bound = SeekBoundMs(m_file.audioDuration, m_file.duration);
+    if (count == 0 || ms >= bound)
+        return count;
+    for (int32_t i = 0; i < count; ++i)
+        if (EntryTimeNs(i) / 1000000 >= ms)
+            return i;
+    return count - 1;
+}
+
+void CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread::ReleaseDecoder()
+{
+    av_log(nullptr, AV_LOG_VERBOSE, "(%u) %s\n", m_decoder.instanceNumber, "uninit");
+    m_decoder.Uninit();
+}
+
+void CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread::PlayForward(Lock& lock, int32_t i)
+{
+    m_index = i + 1;
+    if (i < 0 || i >= EntryCount())
+        return;
+    AVPacket* packet = m_cache[static_cast<size_t>(i)];
+    if (packet->size < 1)
+        return;
+    const int64_t t = EntryTimeNs(i);
+    const ScheduleParams params = Snapshot();
+    lock.unlock();
+    IQMediaSample* sample = nullptr;
+    MediaFrame frame;
+    MediaFrameInfo info = m_frameInfo;
+    info.payloadSize = packet->size;
+    info.timestamp = t / 1000000;
+    if (frame.Assign(info, packet->data) == 0 && ZSUCCEEDED(m_player->DecodeAudio(&m_decoder, &frame, &sample)) &&
+        sample) {
+        // End time from the decoded bytes; an unknown format lasts nothing.
+        const VideoSampleInfo* decoded = sample->GetFrameInfo();
+        const int64_t bytesPerSecond = static_cast<int64_t>(info.bitsPerSample) * info.channels * info.sampleRate / 8;
+        const int64_t bytes = decoded ? decoded->payloadSize : 0;
+        const int64_t start = t / 1000000;
+        const int64_t range[2] = {start, start + (bytesPerSecond > 0 ? bytes * 1000 / bytesPerSecond : 0)};
+        sample->SetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range);
+    }
+    lock.lock();
+    const ScheduleResult result = Schedule(lock, t, params);
+    if (result == SCHEDULE_DUE && sample) {
+        SetScheduleValue(sample, t, params);
+        lock.unlock();
+        m_player->DeliverFileAudioSample(sample);
+        sample->Release();
+        lock.lock();
+    } else if (sample) {
+        sample->Release();
+    }
+}
+
+void CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread::PaceBackward(Lock& lock, int32_t i)
+{
+    m_index = i - 1;
+    if (i < 0 || i >= EntryCount() || m_cache[static_cast<size_t>(i)]->size < 1)
+        return;
+    Schedule(lock, EntryTimeNs(i), Snapshot());
+}
+
+void CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread::RunLoop(Lock& lock)
+{
+    Log("athd: enters run loop.");
+    auto wait = std::chrono::milliseconds(1);
+    for (;;) {
+        if (m_request == WORKER_REQ_RUN)
+            CompleteRequest(0);
+        if (LeaveRequested())
+            return;
+        bool acted = true;
+        if (m_direction == 0) {
+            if (m_index < EntryCount()) {
+                PlayForward(lock, m_index);
+                wait = 1ms;
+            } else if (!m_endReached) {
+                Log("athd: handle reaching the end of audio stream.");
+                m_endReached = true;
+                lock.unlock();
+                m_player->OnAudioEnd();
+                lock.lock();
+                wait = 10000ms;
+            } else {
+                acted = false;
+            }
+        } else {
+            if (m_index >= 0) {
+                PaceBackward(lock, m_index);
+                wait = 1ms;
+            } else if (!m_beginReached) {
+                Log("athd: handle reaching the begin of audio stream.");
+                m_beginReached = true;
+                lock.unlock();
+                m_player->OnAudioBegin();
+                lock.lock();
+                wait = 10000ms;
+            } else {
+                acted = false;
+            }
+        }
+        if (!acted)
+            m_cv.wait_for(lock, wait);
+    }
+}
+
+} // namespace zplayer

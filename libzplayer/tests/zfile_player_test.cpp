@@ -1,0 +1,220 @@
+// The recording-file player on ".ovx" files the simulator writes from its
+// clips (H.264 with the 56-byte frame header per chunk; FAAC, 0x0AAC or PCM
+// audio): probe facts, forward play, audio times by WAVE tag, header-only
+// entries, seeks and steps, backward key frames, and Stop.
+#include "core/mediaservice/mediaservicemanager.h"
+#include "players/zoltfilemediastreamplayer.h"
+#include "stdfile_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+using namespace zplayer;
+using enginetest::WaitFor;
+using filetest::FileSource;
+using filetest::Owner;
+
+namespace {
+
+::testing::Environment* const g_env =
+    ::testing::AddGlobalTestEnvironment(new enginetest::EngineEnvironment("zfile_test_", ""));
+
+// A recording file made once by the simulator's writer (`args` after the
+// output path), checked with ffprobe.
+std::string OvxFile(const std::string& name, const std::string& args)
+{
+    const char* bin = std::getenv("ORV_BINARY_DIR");
+    const char* src = std::getenv("ORV_SOURCE_DIR");
+    if (!bin || !src)
+        return {};
+    const std::filesystem::path dir = std::filesystem::path(bin) / "test-media" / "ovx";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / name;
+    if (!std::filesystem::exists(file)) {
+        const std::string command = "cd '" + std::string(src) + "/simulator' && python3 -m orvsim.ovxfile '" +
+                                    file.string() + "' " + args + " --cache '" + (dir / "clips").string() + "'";
+        if (std::system(command.c_str()) != 0)
+            return {};
+    }
+    return file.string();
+}
+
+// Packets of each stream as ffprobe counts them ("video,50\naudio,33").
+std::string ProbeCounts(const std::string& path)
+{
+    const std::string command = "ffprobe -v error -count_packets -show_entries stream=codec_type,nb_read_packets "
+                                "-of csv=p=0 '" +
+                                path + "'";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, pipe))
+            out += line;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+std::shared_ptr<CZoltFileMediaStreamPlayer> OpenPlayer(Owner& owner, const std::string& path)
+{
+    auto player = std::static_pointer_cast<CZoltFileMediaStreamPlayer>(CreateZoltFileMediaStreamPlayer(3, 0));
+    owner.Attach(*player);
+    const FileMediaSourceInfo record = FileSource(path, MEDIA_SOURCE_ZOLT_FILE);
+    EXPECT_EQ(player->SetMediaSource(&record, sizeof record), ZCOM_S_OK) << path;
+    return player;
+}
+
+void Close(CZoltFileMediaStreamPlayer& player, Owner& owner)
+{
+    // Stop joins the threads: nothing arrives once it has returned.
+    EXPECT_EQ(player.Stop(), ZCOM_S_OK);
+    owner.closed = true;
+    player.SetSampleCallbacks(nullptr, nullptr);
+    player.SetEvent(nullptr);
+    EXPECT_EQ(owner.lateCalls, 0);
+}
+
+int64_t GetInt64(CZoltFileMediaStreamPlayer& player, int32_t id)
+{
+    int64_t value = -99;
+    EXPECT_EQ(player.GetValue(id, &value, sizeof value), ZCOM_S_OK) << id;
+    return value;
+}
+
+} // namespace
+
+// Audio times by WAVE tag: FAAC packets are numbered and last the file's
+// duration shared out over them; 0x0AAC packets are numbered in the
+// stream's own time base; PCM keeps its own times.
+TEST(ZoltFilePlayer, PlaysEachAudioKindAtItsTimes)
+{
+    // With a header-only entry after every fifth picture the video lasts
+    // until its last picture, 2360 ms, so FAAC packets take 2360 / 33 ms,
+    // rounded: 72 ms each.
+    const struct {
+        const char* audio;
+        bool fillers;
+        size_t packets;
+        int64_t step; // ms between audio packets
+    } rows[] = {
+        {"faac", false, 33, 64}, {"0aac", false, 33, 64}, {"pcm", false, 50, 40},
+        {"faac", true, 33, 72},  {"0aac", true, 33, 64},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.audio) + (row.fillers ? " with fillers" : ""));
+        const std::string name = std::string("tone_") + row.audio + (row.fillers ? "_filler" : "") + ".ovx";
+        const std::string path =
+            OvxFile(name, std::string("--audio ") + row.audio + (row.fillers ? " --filler-every 5" : ""));
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(ProbeCounts(path),
+                  (row.fillers ? "video,60\naudio," : "video,50\naudio,") + std::to_string(row.packets) + "\n");
+        Owner owner;
+        auto player = OpenPlayer(owner, path);
+        EXPECT_EQ(GetInt64(*player, MP_PROP_FILE_VIDEO_DURATION), row.fillers ? 2360 : 2000);
+        EXPECT_GT(GetInt64(*player, MP_PROP_FILE_AUDIO_DURATION), 1900);
+        EXPECT_TRUE(player->FileInfo().hasAudio);
+        player->EnableTimeControl(false, 0);
+        ASSERT_EQ(player->Play(0), ZCOM_S_OK);
+        ASSERT_TRUE(WaitFor([&] { return owner.Events(MEDIA_EVENT_REACH_END_OF_FILE) > 0; }, 30000));
+        const auto video = owner.Video();
+        ASSERT_EQ(video.size(), 50u);
+        for (size_t i = 0; i < video.size(); ++i) {
+            // Each header-only entry takes a frame's time slot.
+            EXPECT_EQ(video[i].begin, static_cast<int64_t>(row.fillers ? i + i / 5 : i) * 40);
+            EXPECT_EQ(video[i].width, 320);
+            EXPECT_EQ(video[i].mediaType, MEDIASUBTYPE_YUV420P);
+        }
+        const auto audio = owner.Audio();
+        ASSERT_EQ(audio.size(), row.packets);
+        for (size_t k = 0; k < audio.size(); ++k)
+            EXPECT_EQ(audio[k].begin, static_cast<int64_t>(k) * row.step) << k;
+        EXPECT_GT(audio[1].end, audio[1].begin);
+        Close(*player, owner);
+    }
+}
+
+// Header-only entries carry no picture: forward play and steps pass over
+// them, and no key-frame search starts at one.
+TEST(ZoltFilePlayer, HeaderOnlyEntriesAreNeverShown)
+{
+    const std::string path = OvxFile("filler.ovx", "--audio none --filler-every 5");
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(ProbeCounts(path), "video,60\n");
+    Owner owner;
+    auto player = OpenPlayer(owner, path);
+    EXPECT_FALSE(player->FileInfo().hasAudio);
+    player->EnableTimeControl(false, 0);
+    ASSERT_EQ(player->Play(0), ZCOM_S_OK);
+    ASSERT_TRUE(WaitFor([&] { return owner.Events(MEDIA_EVENT_REACH_END_OF_FILE) > 0; }, 30000));
+    EXPECT_EQ(owner.VideoCount(), 50u);
+    Close(*player, owner);
+
+    // Paused, stepping one by one shows every picture once.
+    Owner stepper;
+    auto paused = OpenPlayer(stepper, path);
+    ASSERT_EQ(paused->Pause(), ZCOM_S_OK);
+    for (uint32_t n = 1; n <= 8; ++n) {
+        ASSERT_EQ(paused->Step(1), ZCOM_S_OK);
+        ASSERT_TRUE(
+            WaitFor([&] { return stepper.Events(MEDIA_EVENT_FRAME_STEP_COMPLETED) == static_cast<int>(n); }, 10000));
+    }
+    const auto video = stepper.Video();
+    ASSERT_EQ(video.size(), 8u);
+    for (size_t i = 1; i < video.size(); ++i)
+        EXPECT_GT(video[i].begin, video[i - 1].begin);
+    Close(*paused, stepper);
+}
+
+TEST(ZoltFilePlayer, SeekStepAndBackward)
+{
+    const std::string path = OvxFile("tone_faac.ovx", "--audio faac");
+    Owner owner;
+    auto player = OpenPlayer(owner, path);
+    EXPECT_EQ(player->Seek(GetInt64(*player, MP_PROP_FILE_DURATION), 0), ZCOM_E_INVALIDARG);
+    ASSERT_EQ(player->Seek(530, 0), ZCOM_S_OK);
+    ASSERT_EQ(player->Pause(), ZCOM_S_OK);
+    ASSERT_EQ(player->Step(3), ZCOM_S_OK);
+    ASSERT_TRUE(WaitFor([&] { return owner.Events(MEDIA_EVENT_FRAME_STEP_COMPLETED) == 1; }, 10000));
+    auto video = owner.Video();
+    ASSERT_EQ(video.size(), 1u);
+    EXPECT_EQ(video[0].begin, 640); // 560, 600, 640
+
+    // Backward at rate 8 from there: the key frames at 400 and 0.
+    owner.Clear();
+    ASSERT_EQ(player->SetDirection(1, 0), ZCOM_S_OK);
+    ASSERT_EQ(player->SetRate(8.0f, 0), ZCOM_S_OK);
+    ASSERT_EQ(player->Play(0), ZCOM_S_OK);
+    ASSERT_TRUE(WaitFor([&] { return owner.Events(MEDIA_EVENT_REACH_BEGIN_OF_FILE) > 0; }, 20000));
+    video = owner.Video();
+    ASSERT_EQ(video.size(), 2u);
+    EXPECT_EQ(video[0].begin, 400);
+    EXPECT_EQ(video[1].begin, 0);
+    EXPECT_EQ(owner.AudioCount(), 0u);
+    Close(*player, owner);
+}
+
+// Forward at rate 1 with sound: paced by the clock, one end of file; Stop in
+// the middle of a later run returns with the threads gone.
+TEST(ZoltFilePlayer, PlaysAgainstTheClockAndStops)
+{
+    const std::string path = OvxFile("tone_faac.ovx", "--audio faac");
+    Owner owner;
+    auto player = OpenPlayer(owner, path);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(player->Play(0), ZCOM_S_OK);
+    ASSERT_TRUE(WaitFor([&] { return owner.Events(MEDIA_EVENT_REACH_END_OF_FILE) > 0; }, 30000));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1600));
+    EXPECT_EQ(owner.VideoCount(), 50u);
+    EXPECT_EQ(owner.AudioCount(), 33u);
+    EXPECT_EQ(player->Stop(), ZCOM_S_OK);
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_EQ(player->Play(0), ZCOM_S_OK);
+        if (round % 2)
+            WaitFor([&] { return owner.VideoCount() > 52u; }, 5000);
+        EXPECT_EQ(player->Stop(), ZCOM_S_OK);
+    }
+    Close(*player, owner);
+}
