@@ -49,7 +49,12 @@ public:
     {
         return StdFileContext::EntryForTime(m_file.video, ms, SeekBoundMs(m_file.videoDuration, m_file.duration));
     }
-    void RunLoop(Lock& lock);
+    // Frames are described from their headers by the base's decoding.
+    void CheckFormat() {}
+    void Forward(Lock& lock, int32_t i);
+    void Backward(Lock& lock, int32_t i);
+    void OnStreamEnd() { m_player->OnVideoEnd(); }
+    void OnStreamBegin() { m_player->OnVideoBegin(); }
     void PauseLoop(Lock& lock);
     bool HasPauseLoop() { return true; }
     void ReleaseDecoder();
@@ -65,8 +70,6 @@ private:
     ZRESULT Decode(MediaFrame& frame, IQMediaSample** out);
     int32_t ReadForward(int32_t i, bool runLoop);
     void PlayFrame(Lock& lock);
-    void ReportEnd(Lock& lock);
-    void ReportBegin(Lock& lock);
     void StepForward(Lock& lock);
     void StepBackward(Lock& lock);
 
@@ -89,7 +92,11 @@ public:
     int32_t EntryCount() { return static_cast<int32_t>(m_cache.Size()); }
     int64_t EntryTimeNs(int32_t i);
     int32_t EntryForTimeMs(int64_t ms);
-    void RunLoop(Lock& lock);
+    void CheckFormat() {}
+    void Forward(Lock& lock, int32_t i);
+    void Backward(Lock& lock, int32_t i);
+    void OnStreamEnd() { m_player->OnAudioEnd(); }
+    void OnStreamBegin() { m_player->OnAudioBegin(); }
     void PauseLoop(Lock&) {}
     bool HasPauseLoop() { return false; }
     void ReleaseDecoder();
@@ -98,9 +105,6 @@ public:
     void OnThreadEnd() { m_player->MarkOutputThread(0); }
 
 private:
-    void PlayForward(Lock& lock, int32_t i);
-    void PaceBackward(Lock& lock, int32_t i);
-
     uint64_t m_run;
     ZoltFileContext m_file;
     ffmpeg::AudioDecoderContext m_decoder;

@@ -154,84 +154,29 @@ void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::PlayFrame(Lock& lock
     lock.lock();
     if (!prepared)
         return;
-    const ScheduleResult result = Schedule(lock, t, params);
-    if (result == SCHEDULE_DUE && sample) {
-        SetScheduleValue(sample, t, params);
-        lock.unlock();
-        m_player->DeliverFileVideoSample(sample);
-        sample->Release();
-        lock.lock();
-    } else if (sample) {
-        sample->Release();
+    ScheduleAndDeliver(lock, t, params, sample);
+}
+
+void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::Forward(Lock& lock, int32_t i)
+{
+    const int32_t read = ReadForward(i, true);
+    if (read < 0) {
+        m_index = i + 1;
+        return;
     }
+    m_index = read + 1;
+    PlayFrame(lock);
 }
 
-void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::ReportEnd(Lock& lock)
+void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::Backward(Lock& lock, int32_t i)
 {
-    Log("vthd: handle reaching the end of video stream.");
-    m_endReached = true;
-    lock.unlock();
-    m_player->OnVideoEnd();
-    lock.lock();
-}
-
-void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::ReportBegin(Lock& lock)
-{
-    Log("vthd: handle reaching the begin of video stream.");
-    m_beginReached = true;
-    lock.unlock();
-    m_player->OnVideoBegin();
-    lock.lock();
-}
-
-void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::RunLoop(Lock& lock)
-{
-    Log("vthd: enters run loop.");
-    auto wait = std::chrono::milliseconds(1);
-    for (;;) {
-        if (m_request == WORKER_REQ_RUN)
-            CompleteRequest(0);
-        if (LeaveRequested())
-            return;
-        bool acted = true;
-        if (m_direction == 0) {
-            if (m_index < EntryCount()) {
-                const int32_t i = m_index;
-                const int32_t read = ReadForward(i, true);
-                if (read < 0) {
-                    m_index = i + 1;
-                } else {
-                    m_index = read + 1;
-                    PlayFrame(lock);
-                }
-                wait = 1ms;
-            } else if (!m_endReached) {
-                ReportEnd(lock);
-                wait = 10000ms;
-            } else {
-                acted = false;
-            }
-        } else {
-            if (m_index >= 0) {
-                const int32_t i = m_index;
-                const int32_t key = m_file.ReadVideoKeyFrame(i, m_packets, *m_player);
-                if (key < 0) {
-                    m_index = i - 1;
-                } else {
-                    m_index = key - 1;
-                    PlayFrame(lock);
-                }
-                wait = 1ms;
-            } else if (!m_beginReached) {
-                ReportBegin(lock);
-                wait = 10000ms;
-            } else {
-                acted = false;
-            }
-        }
-        if (!acted)
-            m_cv.wait_for(lock, wait);
+    const int32_t key = m_file.ReadVideoKeyFrame(i, m_packets, *m_player);
+    if (key < 0) {
+        m_index = i - 1;
+        return;
     }
+    m_index = key - 1;
+    PlayFrame(lock);
 }
 
 void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::PauseLoop(Lock& lock)
@@ -293,22 +238,12 @@ void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::StepForward(Lock& lo
         if (Prepare(m_packets.Back(), frame, true) && Decode(frame, &sample) == 0 && sample) {
             SetVideoTimeRange(sample, m_packets.Back(), m_file.video);
             ++produced;
-            if (kept)
-                kept->Release();
-            kept = sample;
+            Keep(kept, sample);
         } else if (sample) {
             sample->Release();
         }
     }
-    m_position = EntryTimeNs(v - 1);
-    m_index = v;
-    lock.unlock();
-    if (kept) {
-        m_player->DeliverFileVideoSample(kept);
-        kept->Release();
-    }
-    m_player->FireFrameStepCompleted(count);
-    lock.lock();
+    FinishStep(lock, v, EntryTimeNs(v - 1), kept, count);
 }
 
 void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::StepBackward(Lock& lock)
@@ -331,22 +266,12 @@ void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::StepBackward(Lock& l
         if (Prepare(m_packets.Back(), frame, false) && Decode(frame, &sample) == 0 && sample) {
             SetVideoTimeRange(sample, m_packets.Back(), m_file.video);
             ++produced;
-            if (kept)
-                kept->Release();
-            kept = sample;
+            Keep(kept, sample);
         } else if (sample) {
             sample->Release();
         }
     }
-    m_position = EntryTimeNs(u + 1);
-    m_index = u;
-    lock.unlock();
-    if (kept) {
-        m_player->DeliverFileVideoSample(kept);
-        kept->Release();
-    }
-    m_player->FireFrameStepCompleted(count);
-    lock.lock();
+    FinishStep(lock, u, EntryTimeNs(u + 1), kept, count);
 }
 
 // ------------------------------------------------------------ audio
@@ -413,7 +338,7 @@ void CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread::ReleaseDecoder()
     m_decoder.Uninit();
 }
 
-void CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread::PlayForward(Lock& lock, int32_t i)
+void CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread::Forward(Lock& lock, int32_t i)
 {
     m_index = i + 1;
     if (i < 0 || i >= EntryCount())
@@ -440,68 +365,15 @@ void CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread::PlayForward(Lock& lo
         sample->SetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range);
     }
     lock.lock();
-    const ScheduleResult result = Schedule(lock, t, params);
-    if (result == SCHEDULE_DUE && sample) {
-        SetScheduleValue(sample, t, params);
-        lock.unlock();
-        m_player->DeliverFileAudioSample(sample);
-        sample->Release();
-        lock.lock();
-    } else if (sample) {
-        sample->Release();
-    }
+    ScheduleAndDeliver(lock, t, params, sample);
 }
 
-void CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread::PaceBackward(Lock& lock, int32_t i)
+void CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread::Backward(Lock& lock, int32_t i)
 {
     m_index = i - 1;
     if (i < 0 || i >= EntryCount() || m_cache[static_cast<size_t>(i)]->size < 1)
         return;
     Schedule(lock, EntryTimeNs(i), Snapshot());
-}
-
-void CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread::RunLoop(Lock& lock)
-{
-    Log("athd: enters run loop.");
-    auto wait = std::chrono::milliseconds(1);
-    for (;;) {
-        if (m_request == WORKER_REQ_RUN)
-            CompleteRequest(0);
-        if (LeaveRequested())
-            return;
-        bool acted = true;
-        if (m_direction == 0) {
-            if (m_index < EntryCount()) {
-                PlayForward(lock, m_index);
-                wait = 1ms;
-            } else if (!m_endReached) {
-                Log("athd: handle reaching the end of audio stream.");
-                m_endReached = true;
-                lock.unlock();
-                m_player->OnAudioEnd();
-                lock.lock();
-                wait = 10000ms;
-            } else {
-                acted = false;
-            }
-        } else {
-            if (m_index >= 0) {
-                PaceBackward(lock, m_index);
-                wait = 1ms;
-            } else if (!m_beginReached) {
-                Log("athd: handle reaching the begin of audio stream.");
-                m_beginReached = true;
-                lock.unlock();
-                m_player->OnAudioBegin();
-                lock.lock();
-                wait = 10000ms;
-            } else {
-                acted = false;
-            }
-        }
-        if (!acted)
-            m_cv.wait_for(lock, wait);
-    }
 }
 
 } // namespace zplayer

@@ -6,6 +6,7 @@
 #include <zcom/result_codes.h>
 
 #include <cfloat>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -44,6 +45,33 @@ bool CFileMediaStreamPlayerBase::LastDecodeAllowed()
 {
     std::lock_guard lock(m_eventLock);
     return m_decodeAllowed;
+}
+
+CFileMediaStreamPlayerBase::Threads CFileMediaStreamPlayerBase::Anchor(std::unique_lock<std::recursive_mutex>& lock,
+                                                                       int64_t* start, const std::string& what)
+{
+    *start = Now(*start);
+    if (m_streamPlayState == STREAM_PLAYING) {
+        m_startTime = *start;
+        Debug("%s %lld", what.c_str(), static_cast<long long>(*start));
+    }
+    Threads threads{m_videoThread, m_audioThread};
+    lock.unlock();
+    return threads;
+}
+
+void CFileMediaStreamPlayerBase::WithAudioFollowing(const Threads& threads, int64_t start,
+                                                    const std::function<void(IFileStreamThread&)>& change)
+{
+    const int64_t position = VideoPosition(threads.video);
+    if (threads.video)
+        change(*threads.video);
+    if (threads.audio) {
+        // The sound follows the picture to where it stands.
+        if (position != -1)
+            threads.audio->Seek(position, start);
+        change(*threads.audio);
+    }
 }
 
 // ------------------------------------------------------------ output gate and events
@@ -435,14 +463,8 @@ ZRESULT CFileMediaStreamPlayerBase::EnableTimeControl(bool enable, int64_t start
         return ZCOM_S_FALSE;
     }
     m_timeControlEnabled = enable;
-    start = Now(start);
-    if (m_streamPlayState == STREAM_PLAYING) {
-        m_startTime = start;
-        Debug("EnableTimeControl: set start time to %lld", static_cast<long long>(start));
-    }
-    auto video = m_videoThread;
-    auto audio = m_audioThread;
-    lock.unlock();
+    const Threads threads = Anchor(lock, &start, "EnableTimeControl: set start time to");
+    const auto& [video, audio] = threads;
     if (video)
         video->SetTimeControl(enable, start);
     if (audio)
@@ -463,22 +485,8 @@ ZRESULT CFileMediaStreamPlayerBase::SetRate(float rate, int64_t start)
         return ZCOM_S_FALSE;
     }
     m_rate = rate;
-    start = Now(start);
-    if (m_streamPlayState == STREAM_PLAYING) {
-        m_startTime = start;
-        Debug("SetRate(%.2f): set start time to %lld", rate, static_cast<long long>(start));
-    }
-    auto video = m_videoThread;
-    auto audio = m_audioThread;
-    lock.unlock();
-    const int64_t position = VideoPosition(video);
-    if (video)
-        video->SetRate(rate, start);
-    if (audio) {
-        if (position != -1)
-            audio->Seek(position, start);
-        audio->SetRate(rate, start);
-    }
+    const Threads threads = Anchor(lock, &start, fmt::format("SetRate({:.2f}): set start time to", rate));
+    WithAudioFollowing(threads, start, [&](IFileStreamThread& t) { t.SetRate(rate, start); });
     return ZCOM_S_OK;
 }
 
@@ -491,22 +499,8 @@ ZRESULT CFileMediaStreamPlayerBase::SetDirection(int32_t direction, int64_t star
         return ZCOM_S_FALSE;
     }
     m_direction = direction;
-    start = Now(start);
-    if (m_streamPlayState == STREAM_PLAYING) {
-        m_startTime = start;
-        Debug("SetDirection: set start time to %lld", static_cast<long long>(start));
-    }
-    auto video = m_videoThread;
-    auto audio = m_audioThread;
-    lock.unlock();
-    const int64_t position = VideoPosition(video);
-    if (video)
-        video->SetDirection(direction, start);
-    if (audio) {
-        if (position != -1)
-            audio->Seek(position, start);
-        audio->SetDirection(direction, start);
-    }
+    const Threads threads = Anchor(lock, &start, "SetDirection: set start time to");
+    WithAudioFollowing(threads, start, [&](IFileStreamThread& t) { t.SetDirection(direction, start); });
     return ZCOM_S_OK;
 }
 
@@ -519,14 +513,8 @@ ZRESULT CFileMediaStreamPlayerBase::SetFramePlaybackMode(uint32_t mode, int64_t 
         return ZCOM_S_FALSE;
     }
     m_framePlaybackMode = mode;
-    start = Now(start);
-    if (m_streamPlayState == STREAM_PLAYING) {
-        m_startTime = start;
-        Debug("SetFramePlaybackMode: set start time to %lld", static_cast<long long>(start));
-    }
-    auto video = m_videoThread;
-    auto audio = m_audioThread;
-    lock.unlock();
+    const Threads threads = Anchor(lock, &start, "SetFramePlaybackMode: set start time to");
+    const auto& [video, audio] = threads;
     if (video)
         video->SetFramePlaybackMode(mode, start);
     if (audio)
@@ -556,14 +544,8 @@ ZRESULT CFileMediaStreamPlayerBase::Seek(int64_t position, int64_t start)
     }
     ResetEndFlags();
     m_seekPosition = position;
-    start = Now(start);
-    if (m_streamPlayState == STREAM_PLAYING) {
-        m_startTime = start;
-        Debug("Seek: set start time to %lld", static_cast<long long>(start));
-    }
-    auto video = m_videoThread;
-    auto audio = m_audioThread;
-    lock.unlock();
+    const Threads threads = Anchor(lock, &start, "Seek: set start time to");
+    const auto& [video, audio] = threads;
     if (video)
         video->Seek(position, start);
     if (audio)
@@ -589,70 +571,34 @@ ZRESULT CFileMediaStreamPlayerBase::Step(uint32_t frames)
     return ZCOM_S_OK;
 }
 
-void CFileMediaStreamPlayerBase::OnVideoEnd()
+// The end (or the beginning) of the file is fired once both streams are
+// there; a missing stream counts as there already. While paused the video's
+// report fires at once (a step reached it).
+void CFileMediaStreamPlayerBase::OnVideoEdge(bool end)
 {
-    Debug("get reach end of video stream notify.");
+    Debug(end ? "get reach end of video stream notify." : "get reach begin of video stream notify.");
     const int32_t state = m_streamPlayState;
-    if (state == STREAM_PAUSED) {
-        FireReachEndOfFile();
-        return;
-    }
-    if (state != STREAM_PLAYING)
-        return;
-    bool fire;
-    {
+    bool fire = state == STREAM_PAUSED;
+    if (state == STREAM_PLAYING) {
         std::lock_guard lock(m_flagLock);
-        m_videoReachedEnd = true;
-        fire = m_audioReachedEnd;
+        (end ? m_videoReachedEnd : m_videoReachedBegin) = true;
+        fire = end ? m_audioReachedEnd : m_audioReachedBegin;
     }
     if (fire)
-        FireReachEndOfFile();
+        end ? FireReachEndOfFile() : FireReachBeginOfFile();
 }
 
-void CFileMediaStreamPlayerBase::OnAudioEnd()
+void CFileMediaStreamPlayerBase::OnAudioEdge(bool end)
 {
-    Debug("get reach end of audio stream notify.");
+    Debug(end ? "get reach end of audio stream notify." : "get reach begin of audio stream notify.");
     bool fire;
     {
         std::lock_guard lock(m_flagLock);
-        m_audioReachedEnd = true;
-        fire = m_videoReachedEnd;
+        (end ? m_audioReachedEnd : m_audioReachedBegin) = true;
+        fire = end ? m_videoReachedEnd : m_videoReachedBegin;
     }
     if (fire)
-        FireReachEndOfFile();
-}
-
-void CFileMediaStreamPlayerBase::OnVideoBegin()
-{
-    Debug("get reach begin of video stream notify.");
-    const int32_t state = m_streamPlayState;
-    if (state == STREAM_PAUSED) {
-        FireReachBeginOfFile();
-        return;
-    }
-    if (state != STREAM_PLAYING)
-        return;
-    bool fire;
-    {
-        std::lock_guard lock(m_flagLock);
-        m_videoReachedBegin = true;
-        fire = m_audioReachedBegin;
-    }
-    if (fire)
-        FireReachBeginOfFile();
-}
-
-void CFileMediaStreamPlayerBase::OnAudioBegin()
-{
-    Debug("get reach begin of audio stream notify.");
-    bool fire;
-    {
-        std::lock_guard lock(m_flagLock);
-        m_audioReachedBegin = true;
-        fire = m_videoReachedBegin;
-    }
-    if (fire)
-        FireReachBeginOfFile();
+        end ? FireReachEndOfFile() : FireReachBeginOfFile();
 }
 
 ZRESULT CFileMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t size)

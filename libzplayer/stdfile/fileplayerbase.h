@@ -10,7 +10,9 @@
 
 #include <zplayer/mediasourceinfo.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <mutex>
 
 struct AVStream;
@@ -73,11 +75,14 @@ public:
     void DeliverFileVideoSample(IQMediaSample* sample);
     void DeliverFileAudioSample(IQMediaSample* sample);
 
-    // Reports of the decoder threads.
-    void OnVideoEnd();
-    void OnAudioEnd();
-    void OnVideoBegin();
-    void OnAudioBegin();
+    // Reports of the decoder threads: the end (forward) or the beginning
+    // (backward) of their stream.
+    void OnVideoEdge(bool end);
+    void OnAudioEdge(bool end);
+    void OnVideoEnd() { OnVideoEdge(true); }
+    void OnAudioEnd() { OnAudioEdge(true); }
+    void OnVideoBegin() { OnVideoEdge(false); }
+    void OnAudioBegin() { OnAudioEdge(false); }
 
     // Fire the format events when the stream's format differs from the one
     // last reported.
@@ -116,6 +121,18 @@ protected:
     uint64_t m_totalBytes = 0;
 
 private:
+    struct Threads {
+        std::shared_ptr<IFileStreamThread> video;
+        std::shared_ptr<IFileStreamThread> audio;
+    };
+    // After a change (player mutex held by `lock`, released here): a start
+    // time of 0 or less becomes now and, while playing, the player's start
+    // time (logged with `what`); the threads to tell.
+    Threads Anchor(std::unique_lock<std::recursive_mutex>& lock, int64_t* start, const std::string& what);
+    // Applies a change to the video thread, then re-syncs the audio thread to
+    // the video position and applies it there too.
+    static void WithAudioFollowing(const Threads& threads, int64_t start,
+                                   const std::function<void(IFileStreamThread&)>& change);
     ZRESULT CreateDecoderThreads();
     // False while the stored record is all zero (after a failed source).
     bool HasSource() const;

@@ -86,7 +86,11 @@ public:
 //   int32_t EntryCount();
 //   int64_t EntryTimeNs(int32_t i);                // "time of entry i"
 //   int32_t EntryForTimeMs(int64_t ms);            // the seek rule
-//   void RunLoop(Lock&);  void PauseLoop(Lock&);   // pause loop: video only
+//   void CheckFormat();                            // at each loop's start
+//   void Forward(Lock&, int32_t i);                // play entry i forward
+//   void Backward(Lock&, int32_t i);               // play entry i backward
+//   void OnStreamEnd(); void OnStreamBegin();      // the player's reports
+//   void PauseLoop(Lock&);                         // video only
 //   bool HasPauseLoop();
 //   void ReleaseDecoder();
 //   void OnDirectionSet();                         // video: clears its steps
@@ -304,7 +308,7 @@ protected:
                 m_state = FILE_THREAD_RUNNING;
                 m_startTime = RequestInt64();
                 CompleteRequest(0);
-                Self().RunLoop(lock);
+                RunLoop(lock);
                 break;
             case WORKER_REQ_PAUSE:
                 if (m_state == FILE_THREAD_RUNNING)
@@ -343,6 +347,66 @@ protected:
         m_request = WORKER_REQ_NONE;
         Self().OnThreadEnd();
     }
+
+    // The run loop: requests first, then the next entry in the current
+    // direction, then the end or the beginning, reported once; with nothing
+    // to do it waits for a request or a setter (10 s after a report).
+    void RunLoop(Lock& lock)
+    {
+        Log(fmt::format("{}: enters run loop.", m_prefix));
+        Self().CheckFormat();
+        auto wait = std::chrono::milliseconds(1);
+        for (;;) {
+            if (m_request == WORKER_REQ_RUN)
+                CompleteRequest(0);
+            if (LeaveRequested())
+                return;
+            bool acted = true;
+            if (m_direction == 0) {
+                if (m_index < Self().EntryCount()) {
+                    Self().Forward(lock, m_index);
+                    wait = std::chrono::milliseconds(1);
+                } else if (!m_endReached) {
+                    ReportEnd(lock);
+                    wait = std::chrono::milliseconds(10000);
+                } else {
+                    acted = false;
+                }
+            } else {
+                if (m_index >= 0) {
+                    Self().Backward(lock, m_index);
+                    wait = std::chrono::milliseconds(1);
+                } else if (!m_beginReached) {
+                    ReportBegin(lock);
+                    wait = std::chrono::milliseconds(10000);
+                } else {
+                    acted = false;
+                }
+            }
+            if (!acted)
+                m_cv.wait_for(lock, wait);
+        }
+    }
+
+    void ReportEnd(Lock& lock)
+    {
+        Log(fmt::format("{}: handle reaching the end of {} stream.", m_prefix, StreamWord()));
+        m_endReached = true;
+        lock.unlock();
+        Self().OnStreamEnd();
+        lock.lock();
+    }
+
+    void ReportBegin(Lock& lock)
+    {
+        Log(fmt::format("{}: handle reaching the begin of {} stream.", m_prefix, StreamWord()));
+        m_beginReached = true;
+        lock.unlock();
+        Self().OnStreamBegin();
+        lock.lock();
+    }
+
+    const char* StreamWord() const { return m_prefix[0] == 'v' ? "video" : "audio"; }
 
     ScheduleParams Snapshot() const
     {
@@ -406,6 +470,52 @@ protected:
                 return SCHEDULE_ABORTED_BY_CHANGE;
             }
         }
+    }
+
+    // Waits for frame time t; a due sample gets value 25002 and goes to the
+    // owner (locks released meanwhile). The sample is released either way.
+    void ScheduleAndDeliver(Lock& lock, int64_t t, const ScheduleParams& params, IQMediaSample* sample)
+    {
+        const ScheduleResult result = Schedule(lock, t, params);
+        if (result == SCHEDULE_DUE && sample) {
+            SetScheduleValue(sample, t, params);
+            lock.unlock();
+            Deliver(sample);
+            lock.lock();
+        }
+        if (sample)
+            sample->Release();
+    }
+
+    void Deliver(IQMediaSample* sample)
+    {
+        if (m_prefix[0] == 'v')
+            m_player->DeliverFileVideoSample(sample);
+        else
+            m_player->DeliverFileAudioSample(sample);
+    }
+
+    // A step's picture replaces the one kept before it.
+    static void Keep(IQMediaSample*& kept, IQMediaSample* sample)
+    {
+        if (kept)
+            kept->Release();
+        kept = sample;
+    }
+
+    // The end of a step: the new index and position, the last picture shown
+    // at once (no scheduling), then the completion.
+    void FinishStep(Lock& lock, int32_t index, int64_t position, IQMediaSample* kept, uint32_t count)
+    {
+        m_position = position;
+        m_index = index;
+        lock.unlock();
+        if (kept) {
+            Deliver(kept);
+            kept->Release();
+        }
+        m_player->FireFrameStepCompleted(count);
+        lock.lock();
     }
 
     // Sample value 25002: elapsed clock time, scheduled media time and their

@@ -69,7 +69,11 @@ public:
     {
         return StdFileContext::EntryForTime(m_file.video, ms, SeekBoundMs(m_file.videoDuration, m_file.duration));
     }
-    void RunLoop(Lock& lock);
+    void CheckFormat();
+    void Forward(Lock& lock, int32_t i);
+    void Backward(Lock& lock, int32_t i);
+    void OnStreamEnd() { m_player->OnVideoEnd(); }
+    void OnStreamBegin() { m_player->OnVideoBegin(); }
     void PauseLoop(Lock& lock);
     bool HasPauseLoop() { return true; }
     void ReleaseDecoder();
@@ -78,13 +82,8 @@ public:
     void OnThreadEnd() { m_player->MarkOutputThread(0); }
 
 private:
-    void CheckFormat();
     // Reads the frame at i as the run loop does; the result entry or negative.
     int32_t ReadForward(int32_t i, bool logPrevious);
-    void DecodeForward(Lock& lock, int32_t i);
-    void DecodeBackward(Lock& lock, int32_t i);
-    void ReportEnd(Lock& lock);
-    void ReportBegin(Lock& lock);
     void StepForward(Lock& lock);
     void StepBackward(Lock& lock);
     // Decodes, values and (when due) delivers the frame in m_packets.Back().
@@ -113,7 +112,11 @@ public:
     {
         return StdFileContext::EntryForTime(m_file.audio, ms, SeekBoundMs(m_file.audioDuration, m_file.duration));
     }
-    void RunLoop(Lock& lock);
+    void CheckFormat();
+    void Forward(Lock& lock, int32_t i);
+    void Backward(Lock& lock, int32_t i);
+    void OnStreamEnd() { m_player->OnAudioEnd(); }
+    void OnStreamBegin() { m_player->OnAudioBegin(); }
     void PauseLoop(Lock&) {}
     bool HasPauseLoop() { return false; }
     void ReleaseDecoder();
@@ -122,10 +125,6 @@ public:
     void OnThreadEnd() { m_player->MarkOutputThread(0); }
 
 private:
-    void CheckFormat();
-    void PlayForward(Lock& lock, int32_t i);
-    void PaceBackward(Lock& lock, int32_t i);
-
     uint64_t m_run;
     StdFileContext m_file;
     ffmpeg::AudioDecoderContext m_decoder;

@@ -140,19 +140,10 @@ void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::PlayFrame(Lock& lock,
     if (sample)
         SetPacketTimeRange(sample, packet, m_file.video);
     lock.lock();
-    const ScheduleResult result = Schedule(lock, t, params);
-    if (result == SCHEDULE_DUE && sample) {
-        SetScheduleValue(sample, t, params);
-        lock.unlock();
-        m_player->DeliverFileVideoSample(sample);
-        sample->Release();
-        lock.lock();
-    } else if (sample) {
-        sample->Release();
-    }
+    ScheduleAndDeliver(lock, t, params, sample);
 }
 
-void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::DecodeForward(Lock& lock, int32_t i)
+void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::Forward(Lock& lock, int32_t i)
 {
     const int32_t read = ReadForward(i, true);
     if (read < 0) {
@@ -163,7 +154,7 @@ void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::DecodeForward(Lock& l
     PlayFrame(lock, false);
 }
 
-void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::DecodeBackward(Lock& lock, int32_t i)
+void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::Backward(Lock& lock, int32_t i)
 {
     const int32_t key = m_file.ReadVideoKeyFrame(i, m_packets, *m_player);
     if (key < 0) {
@@ -172,61 +163,6 @@ void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::DecodeBackward(Lock& 
     }
     m_index = key - 1;
     PlayFrame(lock, true);
-}
-
-void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::ReportEnd(Lock& lock)
-{
-    Log("vthd: handle reaching the end of video stream.");
-    m_endReached = true;
-    lock.unlock();
-    m_player->OnVideoEnd();
-    lock.lock();
-}
-
-void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::ReportBegin(Lock& lock)
-{
-    Log("vthd: handle reaching the begin of video stream.");
-    m_beginReached = true;
-    lock.unlock();
-    m_player->OnVideoBegin();
-    lock.lock();
-}
-
-void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::RunLoop(Lock& lock)
-{
-    Log("vthd: enters run loop.");
-    CheckFormat();
-    auto wait = std::chrono::milliseconds(1);
-    for (;;) {
-        if (m_request == WORKER_REQ_RUN)
-            CompleteRequest(0);
-        if (LeaveRequested())
-            return;
-        bool acted = true;
-        if (m_direction == 0) {
-            if (m_index < EntryCount()) {
-                DecodeForward(lock, m_index);
-                wait = 1ms;
-            } else if (!m_endReached) {
-                ReportEnd(lock);
-                wait = 10000ms;
-            } else {
-                acted = false;
-            }
-        } else {
-            if (m_index >= 0) {
-                DecodeBackward(lock, m_index);
-                wait = 1ms;
-            } else if (!m_beginReached) {
-                ReportBegin(lock);
-                wait = 10000ms;
-            } else {
-                acted = false;
-            }
-        }
-        if (!acted)
-            m_cv.wait_for(lock, wait);
-    }
 }
 
 void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::PauseLoop(Lock& lock)
@@ -290,19 +226,9 @@ void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::StepForward(Lock& loc
             continue;
         SetPacketTimeRange(sample, packet, m_file.video);
         ++produced;
-        if (kept)
-            kept->Release();
-        kept = sample;
+        Keep(kept, sample);
     }
-    m_position = EntryTimeNs(i - 1);
-    m_index = i;
-    lock.unlock();
-    if (kept) {
-        m_player->DeliverFileVideoSample(kept);
-        kept->Release();
-    }
-    m_player->FireFrameStepCompleted(count);
-    lock.lock();
+    FinishStep(lock, i, EntryTimeNs(i - 1), kept, count);
 }
 
 void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::StepBackward(Lock& lock)
@@ -326,22 +252,12 @@ void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::StepBackward(Lock& lo
             if (sample) {
                 SetPacketTimeRange(sample, packet, m_file.video);
                 ++produced;
-                if (kept)
-                    kept->Release();
-                kept = sample;
+                Keep(kept, sample);
             }
         }
         b = key - 1;
     }
-    m_position = EntryTimeNs(b + 1);
-    m_index = b;
-    lock.unlock();
-    if (kept) {
-        m_player->DeliverFileVideoSample(kept);
-        kept->Release();
-    }
-    m_player->FireFrameStepCompleted(count);
-    lock.lock();
+    FinishStep(lock, b, EntryTimeNs(b + 1), kept, count);
 }
 
 // ------------------------------------------------------------ audio
@@ -382,7 +298,7 @@ void CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::CheckFormat()
     m_player->UpdateFileAudioFormat(codec, par->sample_rate, par->bits_per_coded_sample, par->ch_layout.nb_channels);
 }
 
-void CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::PlayForward(Lock& lock, int32_t i)
+void CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::Forward(Lock& lock, int32_t i)
 {
     m_index = i + 1;
     if (m_file.ReadAudio(i, m_packets, *m_player) < 0)
@@ -398,19 +314,10 @@ void CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::PlayForward(Lock& loc
     if (sample)
         SetPacketTimeRange(sample, packet, m_file.audio);
     lock.lock();
-    const ScheduleResult result = Schedule(lock, t, params);
-    if (result == SCHEDULE_DUE && sample) {
-        SetScheduleValue(sample, t, params);
-        lock.unlock();
-        m_player->DeliverFileAudioSample(sample);
-        sample->Release();
-        lock.lock();
-    } else if (sample) {
-        sample->Release();
-    }
+    ScheduleAndDeliver(lock, t, params, sample);
 }
 
-void CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::PaceBackward(Lock& lock, int32_t i)
+void CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::Backward(Lock& lock, int32_t i)
 {
     m_index = i - 1;
     if (m_file.ReadAudio(i, m_packets, *m_player) < 0)
@@ -420,51 +327,6 @@ void CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::PaceBackward(Lock& lo
         return;
     const int64_t t = RescaleToNs(PacketDecodeTime(packet), m_file.audio->time_base);
     Schedule(lock, t, Snapshot());
-}
-
-void CStdFileMediaStreamPlayer::CAudioStreamDecoderThread::RunLoop(Lock& lock)
-{
-    Log("athd: enters run loop.");
-    CheckFormat();
-    auto wait = std::chrono::milliseconds(1);
-    for (;;) {
-        if (m_request == WORKER_REQ_RUN)
-            CompleteRequest(0);
-        if (LeaveRequested())
-            return;
-        bool acted = true;
-        if (m_direction == 0) {
-            if (m_index < EntryCount()) {
-                PlayForward(lock, m_index);
-                wait = 1ms;
-            } else if (!m_endReached) {
-                Log("athd: handle reaching the end of audio stream.");
-                m_endReached = true;
-                lock.unlock();
-                m_player->OnAudioEnd();
-                lock.lock();
-                wait = 10000ms;
-            } else {
-                acted = false;
-            }
-        } else {
-            if (m_index >= 0) {
-                PaceBackward(lock, m_index);
-                wait = 1ms;
-            } else if (!m_beginReached) {
-                Log("athd: handle reaching the begin of audio stream.");
-                m_beginReached = true;
-                lock.unlock();
-                m_player->OnAudioBegin();
-                lock.lock();
-                wait = 10000ms;
-            } else {
-                acted = false;
-            }
-        }
-        if (!acted)
-            m_cv.wait_for(lock, wait);
-    }
 }
 
 } // namespace zplayer
