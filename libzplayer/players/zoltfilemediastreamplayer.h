@@ -32,13 +32,10 @@ protected:
 };
 
 class CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread
-    : public CFileMediaStreamThreadImpl<CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread,
+    : public CFileVideoStreamThreadImpl<CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread,
                                         CZoltFileMediaStreamPlayer> {
 public:
     CVideoStreamDecoderThread(std::shared_ptr<CZoltFileMediaStreamPlayer> player, uint64_t run);
-
-    void SetFramePlaybackMode(uint32_t mode, int64_t start) override;
-    void EnqueueSteps(uint32_t count) override;
 
     // Hooks of the thread shape.
     int32_t OpenSource(const std::string& path) { return m_file.Open(path, *m_player, "vthd"); }
@@ -55,10 +52,9 @@ public:
     void Backward(Lock& lock, int32_t i);
     void OnStreamEnd() { m_player->OnVideoEnd(); }
     void OnStreamBegin() { m_player->OnVideoBegin(); }
-    void PauseLoop(Lock& lock);
-    bool HasPauseLoop() { return true; }
     void ReleaseDecoder();
-    void OnDirectionSet() { m_steps.clear(); }
+    void StepForward(Lock& lock);
+    void StepBackward(Lock& lock);
     void OnThreadStart() { m_player->MarkOutputThread(m_run); }
     void OnThreadEnd() { m_player->MarkOutputThread(0); }
 
@@ -70,15 +66,11 @@ private:
     ZRESULT Decode(MediaFrame& frame, IQMediaSample** out);
     int32_t ReadForward(int32_t i, bool runLoop);
     void PlayFrame(Lock& lock);
-    void StepForward(Lock& lock);
-    void StepBackward(Lock& lock);
 
     uint64_t m_run;
     ZoltFileContext m_file;
     ffmpeg::VideoDecoderContext m_decoder;
     PacketList m_packets;
-    uint32_t m_mode = 0;
-    std::deque<uint32_t> m_steps;
 };
 
 class CZoltFileMediaStreamPlayer::CAudioStreamDecoderThread

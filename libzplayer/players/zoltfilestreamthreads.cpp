@@ -30,7 +30,7 @@ void SetVideoTimeRange(IQMediaSample* sample, const AVPacket* packet, const AVSt
 
 CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::CVideoStreamDecoderThread(
     std::shared_ptr<CZoltFileMediaStreamPlayer> player, uint64_t run)
-    : CFileMediaStreamThreadImpl(std::move(player), "vthd"), m_run(run)
+    : CFileVideoStreamThreadImpl(std::move(player), "vthd"), m_run(run)
 {
 }
 
@@ -45,46 +45,6 @@ void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::ReleaseDecoder()
 {
     av_log(m_decoder.codecContext(), AV_LOG_VERBOSE, "(%u) %s\n", m_decoder.instanceNumber, "uninit");
     m_decoder.Uninit();
-}
-
-void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::SetFramePlaybackMode(uint32_t mode, int64_t start)
-{
-    {
-        std::lock_guard lock(m_workerMutex);
-        if (mode == m_mode)
-            return;
-        if (m_state == FILE_THREAD_RUNNING) {
-            m_position = EntryTimeNs(m_index);
-            m_startTime = start;
-        }
-        Log(fmt::format("vthd: set frame playback mode to {}.", mode != 0 ? "key" : "all"));
-        m_mode = mode;
-    }
-    m_cv.notify_all();
-}
-
-void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::EnqueueSteps(uint32_t count)
-{
-    {
-        std::lock_guard lock(m_workerMutex);
-        if (m_state != FILE_THREAD_PAUSED) {
-            Log(fmt::format("vthd: ignore step frames ({}) request cuz not in PAUSED status.", count));
-            return;
-        }
-        if (m_direction != 0 && m_beginReached) {
-            Log(fmt::format("vthd: ignore step frames ({}) request cuz has reached the begin of stream.", count));
-            m_steps.clear();
-            return;
-        }
-        if (m_direction == 0 && m_endReached) {
-            Log(fmt::format("vthd: ignore step frames ({}) request cuz has reached the end of stream.", count));
-            m_steps.clear();
-            return;
-        }
-        Log(fmt::format("vthd: enqueue step frames ({}) request.", count));
-        m_steps.push_back(count);
-    }
-    m_cv.notify_all();
 }
 
 bool CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::Prepare(const AVPacket* packet, MediaFrame& frame,
@@ -179,42 +139,9 @@ void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::Backward(Lock& lock,
     PlayFrame(lock);
 }
 
-void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::PauseLoop(Lock& lock)
-{
-    Log("vthd: enters pause loop.");
-    for (;;) {
-        if (m_request == WORKER_REQ_PAUSE)
-            CompleteRequest(0);
-        if (m_request == WORKER_REQ_RUN || m_request == WORKER_REQ_STOP) {
-            Log(fmt::format("vthd: handle {} req.", WorkerRequestName(m_request)));
-            m_steps.clear();
-            return;
-        }
-        bool acted = true;
-        if (m_direction == 0) {
-            if (m_index < EntryCount() && !m_steps.empty())
-                StepForward(lock);
-            else if (m_index >= EntryCount() && !m_endReached)
-                ReportEnd(lock);
-            else
-                acted = false;
-        } else {
-            if (m_index < 0 && !m_beginReached)
-                ReportBegin(lock);
-            else if (m_index >= 0 && !m_steps.empty())
-                StepBackward(lock);
-            else
-                acted = false;
-        }
-        if (!acted)
-            m_cv.wait_for(lock, 10000ms);
-    }
-}
-
 void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::StepForward(Lock& lock)
 {
-    const uint32_t count = m_steps.front();
-    m_steps.pop_front();
+    const uint32_t count = TakeStep();
     Log(fmt::format("vthd: handle step fw ({}) req.", count));
     int32_t v = m_index;
     uint32_t produced = 0;
@@ -248,8 +175,7 @@ void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::StepForward(Lock& lo
 
 void CZoltFileMediaStreamPlayer::CVideoStreamDecoderThread::StepBackward(Lock& lock)
 {
-    const uint32_t count = m_steps.front();
-    m_steps.pop_front();
+    const uint32_t count = TakeStep();
     Log(fmt::format("vthd: handle step bw frames ({}) req.", count));
     int32_t u = m_index;
     uint32_t produced = 0;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -551,6 +552,114 @@ protected:
     bool m_beginReached = false;
     bool m_ended = false;
     std::thread::id m_workerId;
+};
+
+// The video threads of the file players add the frame playback mode (kept
+// and logged; every frame is decoded) and steps while paused. Derived gives
+// StepForward(Lock&) and StepBackward(Lock&).
+template <class Derived, class Player>
+class CFileVideoStreamThreadImpl : public CFileMediaStreamThreadImpl<Derived, Player> {
+    using Base = CFileMediaStreamThreadImpl<Derived, Player>;
+
+public:
+    using Base::Base;
+    using typename Base::Lock;
+
+    void SetFramePlaybackMode(uint32_t mode, int64_t start) override
+    {
+        {
+            std::lock_guard lock(this->m_workerMutex);
+            if (mode == m_mode)
+                return;
+            if (this->m_state == FILE_THREAD_RUNNING) {
+                this->m_position = this->Self().EntryTimeNs(this->m_index);
+                this->m_startTime = start;
+            }
+            this->Log(fmt::format("vthd: set frame playback mode to {}", mode != 0 ? "key" : "all"));
+            m_mode = mode;
+        }
+        this->m_cv.notify_all();
+    }
+
+    void EnqueueSteps(uint32_t count) override
+    {
+        {
+            std::lock_guard lock(this->m_workerMutex);
+            if (this->m_state != FILE_THREAD_PAUSED) {
+                this->Log(fmt::format("vthd: ignore step frames ({}) request cuz not in PAUSED status.", count));
+                return;
+            }
+            if (this->m_direction == 0 && this->m_endReached) {
+                this->Log(
+                    fmt::format("vthd: ignore step frames ({}) request cuz has reached the end of stream.", count));
+                m_steps.clear();
+                return;
+            }
+            if (this->m_direction != 0 && this->m_beginReached) {
+                this->Log(
+                    fmt::format("vthd: ignore step frames ({}) request cuz has reached the begin of stream.", count));
+                m_steps.clear();
+                return;
+            }
+            m_steps.push_back(count);
+            this->Log(fmt::format("vthd: enqueue step frames ({}) request.", count));
+        }
+        this->m_cv.notify_all();
+    }
+
+    bool HasPauseLoop() { return true; }
+    void OnDirectionSet() { m_steps.clear(); }
+
+    // While paused: queued steps, and the end or the beginning reported once
+    // (which also drops the steps still queued).
+    void PauseLoop(Lock& lock)
+    {
+        this->Log("vthd: enters pause loop.");
+        this->Self().CheckFormat();
+        for (;;) {
+            if (this->m_request == WORKER_REQ_PAUSE)
+                this->CompleteRequest(0);
+            if (this->m_request == WORKER_REQ_RUN || this->m_request == WORKER_REQ_STOP) {
+                this->Log(fmt::format("vthd: handle {} req.", WorkerRequestName(this->m_request)));
+                m_steps.clear();
+                return;
+            }
+            const int32_t count = this->Self().EntryCount();
+            bool acted = true;
+            if (this->m_direction == 0) {
+                if (this->m_index < count && !m_steps.empty()) {
+                    this->Self().StepForward(lock);
+                } else if (this->m_index >= count && !this->m_endReached) {
+                    m_steps.clear();
+                    this->ReportEnd(lock);
+                } else {
+                    acted = false;
+                }
+            } else {
+                if (this->m_index < 0 && !this->m_beginReached) {
+                    m_steps.clear();
+                    this->ReportBegin(lock);
+                } else if (this->m_index >= 0 && !m_steps.empty()) {
+                    this->Self().StepBackward(lock);
+                } else {
+                    acted = false;
+                }
+            }
+            if (!acted)
+                this->m_cv.wait_for(lock, std::chrono::milliseconds(10000));
+        }
+    }
+
+protected:
+    uint32_t TakeStep()
+    {
+        const uint32_t count = m_steps.front();
+        m_steps.pop_front();
+        return count;
+    }
+
+    uint32_t m_mode = 0;
+    std::deque<uint32_t> m_steps;
 };
 
 } // namespace zplayer

@@ -51,14 +51,11 @@ private:
 };
 
 class CStdFileMediaStreamPlayer::CVideoStreamDecoderThread
-    : public CFileMediaStreamThreadImpl<CStdFileMediaStreamPlayer::CVideoStreamDecoderThread,
+    : public CFileVideoStreamThreadImpl<CStdFileMediaStreamPlayer::CVideoStreamDecoderThread,
                                         CStdFileMediaStreamPlayer> {
 public:
     CVideoStreamDecoderThread(std::shared_ptr<CStdFileMediaStreamPlayer> player, uint64_t run);
     ~CVideoStreamDecoderThread();
-
-    void SetFramePlaybackMode(uint32_t mode, int64_t start) override;
-    void EnqueueSteps(uint32_t count) override;
 
     // Hooks of the thread shape.
     int32_t OpenSource(const std::string& path);
@@ -74,18 +71,15 @@ public:
     void Backward(Lock& lock, int32_t i);
     void OnStreamEnd() { m_player->OnVideoEnd(); }
     void OnStreamBegin() { m_player->OnVideoBegin(); }
-    void PauseLoop(Lock& lock);
-    bool HasPauseLoop() { return true; }
     void ReleaseDecoder();
-    void OnDirectionSet() { m_steps.clear(); }
+    void StepForward(Lock& lock);
+    void StepBackward(Lock& lock);
     void OnThreadStart() { m_player->MarkOutputThread(m_run); }
     void OnThreadEnd() { m_player->MarkOutputThread(0); }
 
 private:
     // Reads the frame at i as the run loop does; the result entry or negative.
     int32_t ReadForward(int32_t i, bool logPrevious);
-    void StepForward(Lock& lock);
-    void StepBackward(Lock& lock);
     // Decodes, values and (when due) delivers the frame in m_packets.Back().
     void PlayFrame(Lock& lock, bool alone);
 
@@ -94,8 +88,6 @@ private:
     ffmpeg::VideoDecoderContext m_decoder;
     SwsContext* m_scaler = nullptr;
     PacketList m_packets;
-    uint32_t m_mode = 0;
-    std::deque<uint32_t> m_steps;
 };
 
 class CStdFileMediaStreamPlayer::CAudioStreamDecoderThread
