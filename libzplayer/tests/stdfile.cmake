@@ -14,3 +14,13 @@ orv_add_gtest(zfile_player_test
   LABELS libzplayer stdfile threaded
   TIMEOUT 300)
 target_include_directories(zfile_player_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+# Both file players through the shared library, as a host uses them.
+orv_add_gtest(fileplayers_dlopen_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fileplayers_dlopen_test.cpp
+  LIBS zcom ${CMAKE_DL_LIBS}
+  LABELS libzplayer stdfile threaded
+  TIMEOUT 180)
+target_include_directories(fileplayers_dlopen_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+  ${CMAKE_CURRENT_SOURCE_DIR}/../include ${CMAKE_CURRENT_SOURCE_DIR}/.. ${CMAKE_CURRENT_SOURCE_DIR}/../player)
+add_dependencies(fileplayers_dlopen_test zplayer)
