@@ -13,6 +13,13 @@ orv_add_gtest(videoplayer_balancer_test
   LABELS videoplayer
   TIMEOUT 60)
 
+# The synchronised playback controller with recording players.
+orv_add_gtest(videoplayer_sync_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_sync_test.cpp
+  LIBS orv_videoplayer orv_client_testsupport Qt6::Test
+  LABELS videoplayer
+  TIMEOUT 60)
+
 # The audio output on a private PulseAudio server with null sinks.
 orv_add_gtest(videoplayer_audio_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_audio_test.cpp

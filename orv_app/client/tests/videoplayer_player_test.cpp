@@ -8,6 +8,7 @@
 #include "sessionbox/ifederatebox.h"
 #include "videoplayer/audioplayer.h"
 #include "videoplayer/zoltchannelcontroller.h"
+#include "videoplayer/zoltsynccontroller.h"
 #include "videoplayer/zoltplayerwencodec.h"
 #include "videoplayer/zoltvideosurface.h"
 
@@ -310,6 +311,39 @@ TEST_F(PlayerTest, CameraSoundIsPlayedOnTheDefaultOutput)
     EXPECT_LT(g_pulse->playedLevel(1000), 100);
     player->release();
     delete player;
+    m_surface->uploadSample(nullptr);
+}
+
+TEST_F(PlayerTest, SyncGroupOfLiveCamerasFollowsTheGroupActions)
+{
+    ZoltSyncController group;
+    ZoltPlayerWenCodec* a = newPlayer(QStringLiteral("1"));
+    ZoltPlayerWenCodec* b = newPlayer(QStringLiteral("2"));
+    for (ZoltPlayerWenCodec* p : {a, b}) {
+        p->setSyncController(&group);
+        p->setIsSync(true);
+        p->create();
+    }
+    EXPECT_EQ(group.players().size(), 2);
+    ASSERT_TRUE(orvtest::waitFor(
+        [&] { return a->connectState() == ZoltPlayer::Connected && b->connectState() == ZoltPlayer::Connected; },
+        15000));
+    group.onSyncAction(QStringLiteral("pause"), 0);
+    EXPECT_EQ(a->playState(), ZoltPlayer::Paused);
+    EXPECT_EQ(b->playState(), ZoltPlayer::Paused);
+    group.onSyncAction(QStringLiteral("play"), 0);
+    EXPECT_EQ(a->playState(), ZoltPlayer::Playing);
+    EXPECT_EQ(b->playState(), ZoltPlayer::Playing);
+    group.onSyncAction(QStringLiteral("keyFrame"), 1);
+    EXPECT_TRUE(a->isKeyFrameOnly() && b->isKeyFrameOnly());
+    group.onSyncAction(QStringLiteral("keyFrame"), 0);
+    // A released stream leaves the group.
+    a->release();
+    EXPECT_EQ(group.players().size(), 1);
+    b->release();
+    delete a;
+    delete b;
+    EXPECT_EQ(group.syncTimeStamp(), 0);
     m_surface->uploadSample(nullptr);
 }
 

@@ -1,21 +1,16 @@
 #pragma once
 
 // Player-side QML types: video and image surfaces, the player object, synchronised playback and sound effects.
-// ZoltPlayer, ZoltPlayerWenCodec and ZoltVideoSurface are built (their own headers);
+// ZoltPlayer, ZoltPlayerWenCodec, ZoltVideoSurface and ZoltSyncController are built (their own headers);
 // the others are stand-ins with only what the QML registry needs.
 
 #include "videoplayer/zoltplayer.h"
 #include "videoplayer/zoltplayerwencodec.h"
+#include "videoplayer/zoltsynccontroller.h"
 #include "videoplayer/zoltvideosurface.h"
 
 #include <QObject>
 #include <QQuickItem>
-
-class ZoltSyncController : public QObject {
-    Q_OBJECT
-public:
-    explicit ZoltSyncController(QObject* parent = nullptr) : QObject(parent) {}
-};
 
 class ZoltImageSurface : public QQuickItem {
     Q_OBJECT

@@ -1,7 +1,9 @@
 #include "videoplayer/zoltplayer.h"
 
+#include "videoplayer/zoltsynccontroller.h"
 #include "videoplayer/zoltvideosurface.h"
 
+#include <QDebug>
 #include <QQmlEngine>
 #include <QTimeZone>
 #include <QTimer>
@@ -14,7 +16,47 @@ ZoltPlayer::ZoltPlayer(QObject* parent) : QObject(parent)
     m_orvTimestampOffset = qlonglong(QDateTime::currentDateTime().offsetFromUtc()) * 1000;
 }
 
-ZoltPlayer::~ZoltPlayer() = default;
+ZoltPlayer::~ZoltPlayer()
+{
+    if (m_syncController)
+        m_syncController->unregisterPlayer(this);
+}
+
+void ZoltPlayer::setIsSync(bool on)
+{
+    if (on && !m_syncController) {
+        qCritical() << "Set sync without syncController is invalid, plz check syncController is assign to player";
+        return;
+    }
+    if (m_syncController) {
+        if (on)
+            m_syncController->registerPlayer(this);
+        else
+            m_syncController->unregisterPlayer(this);
+    }
+    store(m_isSync, on, &ZoltPlayer::isSyncChanged);
+}
+
+ZoltSyncController* ZoltPlayer::syncController() const
+{
+    return m_syncController.data();
+}
+
+void ZoltPlayer::setSyncController(ZoltSyncController* controller)
+{
+    if (controller == m_syncController)
+        return;
+    if (m_syncController)
+        m_syncController->unregisterPlayer(this);
+    m_syncController = controller;
+    if (controller && m_isSync)
+        controller->registerPlayer(this);
+}
+
+void ZoltPlayer::setDirection(Direction direction)
+{
+    store(m_direction, direction, &ZoltPlayer::directionChanged);
+}
 
 ZoltVideoSurface* ZoltPlayer::output() const
 {

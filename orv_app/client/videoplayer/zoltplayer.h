@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <limits>
 #include <cstdint>
 
 class ZoltVideoSurface;
@@ -66,6 +67,10 @@ class ZoltPlayer : public QObject {
     Q_PROPERTY(uint gopCount READ gopCount NOTIFY gopCountChanged)
     Q_PROPERTY(bool supportGOP READ supportGOP NOTIFY supportGOPChanged)
     Q_PROPERTY(bool isKeyFrameOnly READ isKeyFrameOnly WRITE setIsKeyFrameOnly NOTIFY isKeyFrameOnlyChanged)
+    Q_PROPERTY(bool isSync READ isSync WRITE setIsSync NOTIFY isSyncChanged)
+    Q_PROPERTY(ZoltSyncController* syncController READ syncController WRITE setSyncController)
+    Q_PROPERTY(Direction direction READ direction NOTIFY directionChanged)
+    Q_PROPERTY(bool isWaitingFrameSchedule READ isWaitingFrameSchedule)
 
 public:
     enum ErrorReason { ErrorReasonNone = 0, ErrorReasonConnectionTimeout = 1 };
@@ -158,6 +163,20 @@ public:
     virtual void setSupportGOP(bool value);
     virtual bool isKeyFrameOnly() const { return m_isKeyFrameOnly; }
     Q_INVOKABLE virtual void setIsKeyFrameOnly(bool value);
+    // Synchronised playback: a player with sync on is a member of its
+    // controller's group; sync cannot be switched on without a controller.
+    bool isSync() const { return m_isSync; }
+    virtual void setIsSync(bool on);
+    ZoltSyncController* syncController() const;
+    void setSyncController(ZoltSyncController* controller);
+    Direction direction() const { return m_direction; }
+    // The frame time the engine waits to be released at (ms since the
+    // epoch); INT64_MAX while the player is not waiting. Any thread.
+    qint64 scheduledFrameTime() const { return m_scheduledFrameTime.load(); }
+    void setScheduledFrameTime(qint64 t) { m_scheduledFrameTime = t; }
+    bool isWaitingFrameSchedule() const { return scheduledFrameTime() != std::numeric_limits<qint64>::max(); }
+    // Runs the engine player at the group's speed on the group's clock.
+    virtual void applySyncSpeed(double speed) { Q_UNUSED(speed); }
 
     Q_INVOKABLE virtual void create() {}
     Q_INVOKABLE virtual void release() {}
@@ -168,6 +187,19 @@ public:
     Q_INVOKABLE virtual bool stop() { return true; }
     Q_INVOKABLE void live() { setStreamMode(Live); }
     Q_INVOKABLE virtual double getIdealSpeed() { return speed(); }
+    Q_INVOKABLE virtual bool seek(qlonglong target)
+    {
+        Q_UNUSED(target);
+        return false;
+    }
+    Q_INVOKABLE virtual bool setTargetSpeed(double speed)
+    {
+        Q_UNUSED(speed);
+        return false;
+    }
+    Q_INVOKABLE virtual bool nextFrame() { return false; }
+    Q_INVOKABLE virtual bool prevFrame() { return false; }
+    Q_INVOKABLE virtual void setDirection(Direction direction);
     Q_INVOKABLE qlonglong getTimestamp() const { return m_lastFrameTimeMs.load(); }
 
 signals:
@@ -208,6 +240,10 @@ signals:
     void gopCountChanged();
     void supportGOPChanged();
     void isKeyFrameOnlyChanged();
+    void isSyncChanged();
+    void directionChanged();
+    void syncTimeChanged();
+    void needSyncSeek(qlonglong t);
     void networkSettingChanged();
     void endOfStream();
 
@@ -273,4 +309,8 @@ protected:
     uint m_gopCount = 0;
     bool m_supportGOP = false;
     bool m_isKeyFrameOnly = false;
+    bool m_isSync = false;
+    QPointer<ZoltSyncController> m_syncController;
+    Direction m_direction = PD_FORWARD;
+    std::atomic<qint64> m_scheduledFrameTime{std::numeric_limits<qint64>::max()};
 };

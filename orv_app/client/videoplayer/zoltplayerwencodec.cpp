@@ -8,6 +8,7 @@
 #include "settings/zoltsetting.h"
 #include "videoplayer/audioplayer.h"
 #include "videoplayer/zoltchannelcontroller.h"
+#include "videoplayer/zoltsynccontroller.h"
 #include "videoplayer/zoltvideosurface.h"
 
 #include <zplayer/mediaservice.h>
@@ -317,6 +318,8 @@ void ZoltPlayerWenCodec::createStream()
     }
     // Through the player's own setter: the engine decodes audio from now on.
     setAudioEnabled(true);
+    if (m_isSync && syncController())
+        syncController()->registerPlayer(this);
     m_statisticsTimer.start();
 }
 
@@ -327,6 +330,8 @@ void ZoltPlayerWenCodec::DestroyStream()
     m_running = false;
     m_createQueued = false;
     m_statisticsTimer.stop();
+    if (syncController())
+        syncController()->unregisterPlayer(this);
     QMetaObject::invokeMethod(m_audioPlayer, &AudioPlayer::releaseAudioOutput, Qt::QueuedConnection);
     m_playState = Stop;
     if (!m_engine) {

@@ -90,6 +90,8 @@ public:
     Q_INVOKABLE void setEnableHwAccel(bool on) override;
     void enableSuppressDecode(bool enable);
     void doFlush();
+    Q_INVOKABLE void setDirection(Direction direction) override;
+    void applySyncSpeed(double speed) override;
 
     // Engine callbacks (engine threads), reached through the forwarder.
     void onEngineEvent(uint32_t id, const void* data);

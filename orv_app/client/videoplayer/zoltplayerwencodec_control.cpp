@@ -5,6 +5,7 @@
 
 #include "appstate/globaldata.h"
 #include "videoplayer/zoltchannelcontroller.h"
+#include "videoplayer/zoltsynccontroller.h"
 
 #include <zplayer/playerinterfaces.h>
 
@@ -68,4 +69,27 @@ void ZoltPlayerWenCodec::setEnableHwAccel(bool on)
     if (!on)
         ZoltChannelController::instance()->removeHwAccelUser(this);
     emit enableHwAccelChanged();
+}
+
+void ZoltPlayerWenCodec::setDirection(Direction direction)
+{
+    if (!m_engine || ZFAILED(m_engine->SetDirection(uint32_t(direction), 0)))
+        return;
+    ZoltPlayer::setDirection(direction);
+}
+
+void ZoltPlayerWenCodec::applySyncSpeed(double speed)
+{
+    if (!m_engine)
+        return;
+    // Every member runs on the group clock, anchored at the group's time.
+    ZoltSyncController* group = m_isSync ? syncController() : nullptr;
+    int64_t reference = 0;
+    if (group)
+        reference = (getTimestamp() - group->syncTimeStamp()) * group->ticksPerMillisecond() + group->clockTime();
+    const ZRESULT hr = m_engine->SetRate(float(speed), reference);
+    if (ZFAILED(hr))
+        qWarning().noquote() << m_channelID << "set rate" << speed << "failed"
+                             << QStringLiteral("0x%1").arg(uint(hr), 8, 16, QLatin1Char('0'));
+    emit speedChanged();
 }
