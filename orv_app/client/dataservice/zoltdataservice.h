@@ -505,6 +505,9 @@ public:
     void setEMapRecordList(const std::shared_ptr<ArdunAgentData::UserAddedResource::EMap>& list);
     // Parents and levels of the e-maps from the icons that link them.
     void rebuildEMapTree();
+    // A removed e-map's sub-maps: levels below it from its tree icons, its
+    // direct children become roots.
+    void rerootBelow(QArdunEMap* removed);
 
     // ---- bookmark and PTZ queries, channel and server lookups ----
     Q_INVOKABLE void queryAllBookmarkInfo(qlonglong startMSec, qlonglong endMSec);
@@ -731,6 +734,7 @@ signals:
     void removeChannelAdded(const QString& channelId);
     void removeChannelDeleted(const QString& channelId);
     void notifyAddView(const QString& viewID, const QString& parentID);
+    void notifyRemoveView(const QString& viewID, const QString& parentID);
     void viewEmapMembershipChanged();
     // At least one channel's calendar became complete.
     void calendarDataReady();
@@ -778,6 +782,9 @@ public slots:
     void onNotifyCalendarUpdate();
     void updateViewAll();
     void updateEMapAll();
+    // Changes of single views and e-maps another client made.
+    void onNotifyViewChanged();
+    void onNotifyEMapChanged();
     void onNotifyBookmarkAllData();
     void onNotifyChannelStatusData();
     void onNotifyPTZInfoUpdate();
@@ -949,6 +956,8 @@ private:
     Pending<ArdunAgentData::RealtimeEvent::LogObj> m_pendingLogs;
     Pending<ArdunAgentData::RealtimeEvent::ChannelStatusObj> m_pendingChannelStatus;
     Pending<ArdunAgentData::LongResponseData::PTZInfoObj> m_pendingPtz;
+    Pending<ArdunAgentData::UserAddedResource::View::ViewObj> m_pendingViewChanges;
+    Pending<ArdunAgentData::UserAddedResource::EMap::EMapObj> m_pendingEmapChanges;
     // GUI thread only: PTZ records whose camera is not created yet.
     QHash<QString, std::shared_ptr<ArdunAgentData::LongResponseData::PTZInfoObj>> m_ptzAwaitingChannel;
     QList<QArdunEventLog*> m_logList;              // newest first

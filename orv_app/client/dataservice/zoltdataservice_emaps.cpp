@@ -16,6 +16,28 @@
 
 using namespace ArdunAgentData;
 
+namespace {
+
+QString linkedEMap(const QArdunEMapIcon* icon, bool treeOnly)
+{
+    if (auto* t = qobject_cast<const QArdunEMapEMapTreeIcon*>(icon))
+        return t->emapId;
+    if (auto* e = qobject_cast<const QArdunEMapEMapIcon*>(icon); e && !treeOnly)
+        return e->emapId;
+    return {};
+}
+
+// Whether the map's picture on disk is the one the server names now (an
+// OpenStreetMap map has none to fetch).
+bool pictureIsCurrent(const QArdunEMap* emap)
+{
+    return emap->mapType() == 1 || (QFileInfo::exists(emap->source()) &&
+                                    GlobalData::instance()->readKeyValue(QStringLiteral("emapHash"), emap->guid()) ==
+                                        QString::fromLatin1(emap->imageMd5()));
+}
+
+} // namespace
+
 QObject* ZoltDataService::emapModelObject() const
 {
     return m_emapModel;
@@ -71,11 +93,7 @@ void ZoltDataService::updateEMapAll()
             // picture download, which this client does not have yet: the map
             // then stays not downloaded, and no hash is stored for a picture
             // that was never written.
-            const bool current = emap->mapType() == 1 ||
-                                 (QFileInfo::exists(emap->source()) &&
-                                  GlobalData::instance()->readKeyValue(QStringLiteral("emapHash"), emap->guid()) ==
-                                      QString::fromLatin1(emap->imageMd5()));
-            if (current)
+            if (pictureIsCurrent(emap))
                 emap->setDownloaded(true);
             else
                 qDebug() << "emap image not fetched (no picture download yet):" << emap->guid();
@@ -97,12 +115,7 @@ void ZoltDataService::rebuildEMapTree()
 {
     for (QArdunEMap* parent : std::as_const(m_emapTable)) {
         for (const QArdunEMapIcon* icon : parent->icons()) {
-            QString child;
-            if (auto* e = qobject_cast<const QArdunEMapEMapIcon*>(icon))
-                child = e->emapId;
-            else if (auto* t = qobject_cast<const QArdunEMapEMapTreeIcon*>(icon))
-                child = t->emapId;
-            if (QArdunEMap* c = m_emapTable.value(child); c && c != parent)
+            if (QArdunEMap* c = m_emapTable.value(linkedEMap(icon, false)); c && c != parent)
                 c->setParentEmapGuid(parent->guid());
         }
     }
@@ -118,4 +131,111 @@ void ZoltDataService::rebuildEMapTree()
         }
         emap->setLevel(level);
     }
+}
+
+void ZoltDataService::rerootBelow(QArdunEMap* removed)
+{
+    removed->setLevel(-1);
+    QList<QArdunEMap*> queue{removed};
+    QSet<QArdunEMap*> seen{removed};
+    while (!queue.isEmpty()) {
+        QArdunEMap* holder = queue.takeFirst();
+        for (const QArdunEMapIcon* icon : holder->icons()) {
+            QArdunEMap* child = m_emapTable.value(linkedEMap(icon, true));
+            if (!child || seen.contains(child))
+                continue;
+            seen.insert(child);
+            child->setLevel(holder->level() + 1);
+            if (child->level() == 0)
+                child->setParentEmapGuid(QString());
+            queue << child;
+        }
+    }
+}
+
+void ZoltDataService::onNotifyEMapChanged()
+{
+    bool processed = false;
+    bool modelChanged = false;
+    auto markCameras = [this](const QArdunEMap* emap, bool placed) {
+        for (const QString& channelId : emap->getChannelIDList())
+            if (QArdunChannel* ch = m_channelTable.value(channelId))
+                ch->setIsInEmap(placed);
+    };
+    while (auto rec = m_pendingEmapChanges.take()) {
+        processed = true;
+        const QString guid = QString::fromStdString(rec->guid);
+        QArdunEMap* emap = m_emapTable.value(guid);
+        switch (rec->retrieve) {
+        case 0:
+            qDebug() << "on emap added";
+            if (emap) {
+                emap->updateFromEMapObj(rec.get());
+                break;
+            }
+            emap = new QArdunEMap(rec.get(), this);
+            markCameras(emap, true);
+            m_emapTable.insert(guid, emap);
+            appendToModel(m_emapModel, emap);
+            modelChanged = true;
+            break;
+        case 1:
+            qDebug() << "on emap removed";
+            if (emap) {
+                rerootBelow(emap);
+                m_emapModel->removeRowByData(QVariant::fromValue<QObject*>(emap));
+                m_emapTable.remove(guid);
+                markCameras(emap, false);
+                emit emap->removed(true);
+                QTimer::singleShot(3000, emap, &QObject::deleteLater);
+                modelChanged = true;
+            }
+            break;
+        case 2: {
+            qDebug() << "on emap updated";
+            if (!emap)
+                break;
+            markCameras(emap, false);
+            const auto treeLinks = [](const auto& icons, auto linkOf) {
+                int n = 0;
+                for (const auto& icon : icons)
+                    n += linkOf(icon) ? 1 : 0;
+                return n;
+            };
+            const int before = treeLinks(
+                emap->icons(), [](const QArdunEMapIcon* i) { return i->iconType() == QArdunEMapIcon::EmapTree; });
+            const int after = treeLinks(rec->icon_list, [](const auto& i) { return i && i->icon_type == 3; });
+            if (after < before) {
+                // Sub-map links go: the maps they pointed to stand alone
+                // until the rebuild below links them again.
+                for (const QArdunEMapIcon* icon : emap->icons())
+                    if (QArdunEMap* child = m_emapTable.value(linkedEMap(icon, true))) {
+                        child->setLevel(0);
+                        child->setParentEmapGuid(QString());
+                    }
+            }
+            emap->updateFromEMapObj(rec.get());
+            markCameras(emap, true);
+            // The picture itself is not fetched (no picture download yet); a
+            // map that needs none counts as downloaded.
+            if (pictureIsCurrent(emap) && !emap->downloaded())
+                emap->setDownloaded(true);
+            rebuildEMapTree();
+            modelChanged = true;
+            break;
+        }
+        case 0x10000000:
+            if (emap) {
+                emap->setName(QString::fromStdString(rec->name));
+                emit emap->updated(false);
+                modelChanged = true;
+            }
+            break;
+        default: break;
+        }
+    }
+    if (modelChanged)
+        emit emapModelChanged();
+    if (processed)
+        emit viewEmapMembershipChanged();
 }

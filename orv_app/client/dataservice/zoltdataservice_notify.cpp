@@ -375,19 +375,35 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         break;
     }
     case View_Layout:
-        // Changes of single views (5002, 5004) are applied by the view-change
-        // handling, which is not built yet.
+        // The full list (5000), or changes of single views (5002, 5004).
         if (reason == 5000) {
             setViewRecordList(r.view);
             queue("updateViewAll");
+        } else if ((reason == 5002 || reason == 5004) && r.view) {
+            m_pendingViewChanges.append(r.view->view_list);
+            queue("onNotifyViewChanged");
         }
         break;
     case EMap:
-        // Changes of single e-maps (7002, 7004, 7005) are applied by the
-        // e-map change handling, which is not built yet.
+        // The full list (7000), or changes of single e-maps (7002; 7004 a
+        // rename). A picture refresh (7005) needs the picture download,
+        // which this client does not have yet.
         if (reason == 7000) {
             setEMapRecordList(r.emap);
             queue("updateEMapAll");
+        } else if ((reason == 7002 || reason == 7004) && r.emap) {
+            auto list = r.emap->emap_list;
+            if (reason == 7004) {
+                // A rename: the entries are copied before their change field
+                // is set, the box may still hold the record.
+                for (auto& e : list)
+                    if (e) {
+                        e = std::make_shared<UserAddedResource::EMap::EMapObj>(*e);
+                        e->retrieve = 0x10000000;
+                    }
+            }
+            m_pendingEmapChanges.append(list);
+            queue("onNotifyEMapChanged");
         }
         break;
     case Calendar_list: {

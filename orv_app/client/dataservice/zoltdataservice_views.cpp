@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QQmlEngine>
+#include <QTimer>
 
 using namespace ArdunAgentData;
 
@@ -153,4 +154,65 @@ QString ZoltDataService::addEmptyView(const QString& viewName, const QString& pa
 QString ZoltDataService::addFolder(const QString& folderName, const QString& parentID)
 {
     return addLocalView(folderName, parentID, true);
+}
+
+void ZoltDataService::onNotifyViewChanged()
+{
+    bool processed = false;
+    bool modelChanged = false;
+    while (auto rec = m_pendingViewChanges.take()) {
+        processed = true;
+        const QString id = QString::fromStdString(rec->guid);
+        QArdunView* view = m_viewTable.value(id);
+        switch (rec->retrieve) {
+        case 0: {
+            qDebug() << "on view added";
+            if (view) {
+                view->updateFromViewObj(rec.get());
+                break;
+            }
+            view = new QArdunView(rec.get(), this);
+            QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
+            if (!view->parentGUID().isEmpty() && !m_viewTable.contains(view->parentGUID())) {
+                qDebug() << "view" << view->viewID() << view->viewName() << view->parentGUID()
+                         << "parent not existed. set parent to root";
+                view->setParentGUID(QString());
+            }
+            m_viewTable.insert(view->viewID(), view);
+            appendToModel(m_viewModel, view);
+            emit notifyAddView(view->viewID(), view->parentGUID());
+            modelChanged = true;
+            break;
+        }
+        case 1:
+            qDebug() << "on view removed";
+            if (view) {
+                m_viewModel->removeRowByData(QVariant::fromValue<QObject*>(view));
+                emit notifyRemoveView(view->viewID(), view->parentGUID());
+                m_viewTable.remove(id);
+                emit view->removed(true);
+                QTimer::singleShot(3000, view, &QObject::deleteLater);
+                modelChanged = true;
+            }
+            break;
+        case 2:
+            qDebug() << "on view updated";
+            if (view)
+                view->updateFromViewObj(rec.get());
+            break;
+        case 0x10000000:
+            qDebug() << "on view renamed";
+            if (view) {
+                view->setViewName(QString::fromStdString(rec->name));
+                emit view->updated(false);
+                modelChanged = true;
+            }
+            break;
+        default: qWarning() << rec->retrieve << "unknown view change reason, ignored"; break;
+        }
+    }
+    if (modelChanged)
+        emit viewModelChanged();
+    if (processed)
+        emit viewEmapMembershipChanged();
 }

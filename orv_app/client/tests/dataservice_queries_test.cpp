@@ -579,6 +579,173 @@ TEST_F(DataServiceQueries, DemoEMapsReachTheEMapModel)
         EXPECT_FALSE(c->isInEmap());
 }
 
+namespace {
+
+void pushNotice(int type, int action, std::shared_ptr<UserAddedResource::View> views,
+                std::shared_ptr<UserAddedResource::EMap> emaps = {})
+{
+    ArdunServerInfo n;
+    n.notice_reason.type = type;
+    n.notice_reason.action = action;
+    n.view = std::move(views);
+    n.emap = std::move(emaps);
+    std::thread([&] { ds()->OnFederateBoxDataReady(&n); }).join();
+}
+
+std::shared_ptr<UserAddedResource::View::ViewObj> viewRecord(const char* guid, const char* name, int reason,
+                                                             const char* parent = "")
+{
+    auto v = std::make_shared<UserAddedResource::View::ViewObj>();
+    v->guid = guid;
+    v->name = name;
+    v->parent_guid = parent;
+    v->rows = v->cols = 1;
+    v->retrieve = reason;
+    return v;
+}
+
+std::shared_ptr<UserAddedResource::View> views(std::vector<std::shared_ptr<UserAddedResource::View::ViewObj>> list)
+{
+    auto v = std::make_shared<UserAddedResource::View>();
+    v->view_list = std::move(list);
+    return v;
+}
+
+std::shared_ptr<UserAddedResource::EMap::EMapIconObj> icon(int type, const std::string& target)
+{
+    auto i = std::make_shared<UserAddedResource::EMap::EMapIconObj>();
+    i->icon_guid = "icon-" + target;
+    i->icon_type = type;
+    (type == 0 ? i->channel_guid : i->emap_guid) = target;
+    return i;
+}
+
+std::shared_ptr<UserAddedResource::EMap> emaps(std::vector<std::shared_ptr<UserAddedResource::EMap::EMapObj>> list)
+{
+    auto e = std::make_shared<UserAddedResource::EMap>();
+    e->emap_list = std::move(list);
+    return e;
+}
+
+std::shared_ptr<UserAddedResource::EMap::EMapObj>
+emapRecord(const char* guid, int reason, std::vector<std::shared_ptr<UserAddedResource::EMap::EMapIconObj>> icons)
+{
+    auto e = std::make_shared<UserAddedResource::EMap::EMapObj>();
+    e->guid = guid;
+    e->name = guid;
+    e->image_format = "osm";
+    e->retrieve = reason;
+    e->icon_list = std::move(icons);
+    return e;
+}
+
+} // namespace
+
+TEST_F(DataServiceQueries, ViewChangesOfAnotherClient)
+{
+    ZoltDataService* s = ds();
+    QSignalSpy model(s, &ZoltDataService::viewModelChanged);
+    pushNotice(ZoltDataService::View_Layout, 5000,
+               views({viewRecord("V-FOLDER", "Floor", -1), viewRecord("V-CHILD", "Door", -1, "V-FOLDER")}));
+    ASSERT_TRUE(waitFor([&] { return model.count() == 1; }));
+    QArdunView* child = s->getViewById(QStringLiteral("V-CHILD"));
+    ASSERT_NE(nullptr, child);
+    const int rows = s->viewModel()->rowCount();
+
+    QSignalSpy added(s, &ZoltDataService::notifyAddView);
+    QSignalSpy removedSpy(s, &ZoltDataService::notifyRemoveView);
+    QSignalSpy membership(s, &ZoltDataService::viewEmapMembershipChanged);
+    QSignalSpy renamed(child, &QArdunView::updated);
+    QSignalSpy childRemoved(child, &QArdunView::removed);
+    // Added with a parent nobody has: moved to the root; an unknown reason is
+    // ignored.
+    pushNotice(ZoltDataService::View_Layout, 5002,
+               views({viewRecord("V-NEW", "Gate", 0, "V-GONE"), viewRecord("V-CHILD", "Door", 7)}));
+    ASSERT_TRUE(waitFor([&] { return membership.count() == 1; }));
+    EXPECT_EQ(2, model.count());
+    ASSERT_EQ(1, added.count());
+    EXPECT_EQ((QVariantList{QStringLiteral("V-NEW"), QString()}), added.first());
+    EXPECT_EQ(rows + 1, s->viewModel()->rowCount());
+    EXPECT_EQ(QString(), s->getViewById(QStringLiteral("V-NEW"))->parentGUID());
+
+    // An update changes the object only; a rename is a model change.
+    auto update = viewRecord("V-CHILD", "Door", 2, "V-FOLDER");
+    update->rows = 3;
+    pushNotice(ZoltDataService::View_Layout, 5004, views({update}));
+    ASSERT_TRUE(waitFor([&] { return membership.count() == 2; }));
+    EXPECT_EQ(2, model.count());
+    EXPECT_EQ(3, child->rows());
+    pushNotice(ZoltDataService::View_Layout, 5004, views({viewRecord("V-CHILD", "Back door", 0x10000000)}));
+    ASSERT_TRUE(waitFor([&] { return membership.count() == 3; }));
+    EXPECT_EQ(3, model.count());
+    EXPECT_EQ(QStringLiteral("Back door"), child->viewName());
+    ASSERT_FALSE(renamed.isEmpty());
+    EXPECT_FALSE(renamed.last().first().toBool());
+
+    // Removed: out of the table and model at once, deleted 3 s later.
+    QPointer<QArdunView> guard(child);
+    pushNotice(ZoltDataService::View_Layout, 5002, views({viewRecord("V-CHILD", "", 1)}));
+    ASSERT_TRUE(waitFor([&] { return membership.count() == 4; }));
+    EXPECT_EQ(nullptr, s->getViewById(QStringLiteral("V-CHILD")));
+    ASSERT_EQ(1, removedSpy.count());
+    EXPECT_EQ((QVariantList{QStringLiteral("V-CHILD"), QStringLiteral("V-FOLDER")}), removedSpy.first());
+    ASSERT_EQ(1, childRemoved.count());
+    EXPECT_TRUE(childRemoved.first().first().toBool());
+    EXPECT_EQ(rows, s->viewModel()->rowCount());
+    EXPECT_TRUE(guard);
+    ASSERT_TRUE(waitFor([&] { return guard.isNull(); }, 6000));
+}
+
+TEST_F(DataServiceQueries, EMapChangesOfAnotherClient)
+{
+    ZoltDataService* s = ds();
+    const std::string entrance = channelNamed(QStringLiteral("Entrance"))->channelID().toStdString();
+    const std::string lobby = channelNamed(QStringLiteral("Lobby"))->channelID().toStdString();
+    QSignalSpy model(s, &ZoltDataService::emapModelChanged);
+    pushNotice(ZoltDataService::EMap, 7000, {},
+               emaps({emapRecord("E-TOP", -1, {icon(3, "E-SUB")}), emapRecord("E-SUB", -1, {icon(0, entrance)})}));
+    ASSERT_TRUE(waitFor([&] { return model.count() == 1; }));
+    QArdunEMap* top = s->getEMapById(QStringLiteral("E-TOP"));
+    QArdunEMap* sub = s->getEMapById(QStringLiteral("E-SUB"));
+    ASSERT_TRUE(top && sub);
+    EXPECT_EQ(1, sub->level());
+    EXPECT_TRUE(channelNamed(QStringLiteral("Entrance"))->isInEmap());
+
+    // An update that drops the sub-map link makes the sub-map a root.
+    QSignalSpy membership(s, &ZoltDataService::viewEmapMembershipChanged);
+    pushNotice(ZoltDataService::EMap, 7002, {}, emaps({emapRecord("E-TOP", 2, {})}));
+    ASSERT_TRUE(waitFor([&] { return membership.count() == 1; }));
+    EXPECT_EQ(0, sub->level());
+    EXPECT_EQ(QString(), sub->parentEmapGuid());
+    EXPECT_TRUE(top->icons().isEmpty());
+    EXPECT_TRUE(top->downloaded()); // a map without a picture to fetch
+
+    // A rename (7004) names the map anew.
+    auto rename = emapRecord("E-SUB", -1, {});
+    rename->name = "Cellar";
+    QSignalSpy subUpdated(sub, &QArdunEMap::updated);
+    pushNotice(ZoltDataService::EMap, 7004, {}, emaps({rename}));
+    ASSERT_TRUE(waitFor([&] { return membership.count() == 2; }));
+    EXPECT_EQ(sub, s->getEMapById(QStringLiteral("E-SUB")));
+    EXPECT_EQ(QStringLiteral("Cellar"), sub->name());
+    ASSERT_EQ(1, subUpdated.count());
+    EXPECT_FALSE(subUpdated.first().first().toBool());
+    EXPECT_EQ(-1, rename->retrieve); // the record the box handed over stays as it was
+
+    // Removed: its cameras lose their mark; a new map places its cameras.
+    QPointer<QArdunEMap> guard(sub);
+    pushNotice(ZoltDataService::EMap, 7002, {},
+               emaps({emapRecord("E-SUB", 1, {}), emapRecord("E-NEW", 0, {icon(0, lobby)})}));
+    ASSERT_TRUE(waitFor([&] { return membership.count() == 3; }));
+    EXPECT_EQ(nullptr, s->getEMapById(QStringLiteral("E-SUB")));
+    EXPECT_EQ(-1, sub->level());
+    EXPECT_FALSE(channelNamed(QStringLiteral("Entrance"))->isInEmap());
+    EXPECT_TRUE(channelNamed(QStringLiteral("Lobby"))->isInEmap());
+    EXPECT_EQ((QStringList{QStringLiteral("E-NEW"), QStringLiteral("E-TOP")}), s->getEMapIdList());
+    EXPECT_EQ(2, s->emapModel()->rowCount());
+    ASSERT_TRUE(waitFor([&] { return guard.isNull(); }, 6000));
+}
+
 TEST(DataServiceQueriesNoSession, NothingIsAskedWithoutABox)
 {
     // Runs last: the suite above stopped its session.
