@@ -734,7 +734,6 @@ signals:
     void removeChannelAdded(const QString& channelId);
     void removeChannelDeleted(const QString& channelId);
     void notifyAddView(const QString& viewID, const QString& parentID);
-    void notifyRemoveView(const QString& viewID, const QString& parentID);
     void viewEmapMembershipChanged();
     // At least one channel's calendar became complete.
     void calendarDataReady();
@@ -1087,8 +1086,6 @@ public:
     Q_INVOKABLE void updateAutonomySupportService();
     Q_INVOKABLE void onNotifyLoaclMultiViewChanged();
     Q_INVOKABLE void onNotifyStreamChange();
-    Q_INVOKABLE void onNotifyViewChanged();
-    Q_INVOKABLE void onNotifyEMapChanged();
     Q_INVOKABLE void onViewManagementRightChanged();
     Q_INVOKABLE void onEmapManagementRightChanged();
     Q_INVOKABLE void onCheckTimeZone();

@@ -90,16 +90,6 @@ void ZoltDataService::onNotifyStreamChange()
     notBuilt("onNotifyStreamChange");
 }
 
-void ZoltDataService::onNotifyViewChanged()
-{
-    notBuilt("onNotifyViewChanged");
-}
-
-void ZoltDataService::onNotifyEMapChanged()
-{
-    notBuilt("onNotifyEMapChanged");
-}
-
 void ZoltDataService::onViewManagementRightChanged()
 {
     notBuilt("onViewManagementRightChanged");
