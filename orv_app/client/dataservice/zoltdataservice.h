@@ -645,7 +645,30 @@ public:
     Q_INVOKABLE void updateTaskTimeText();
     Q_INVOKABLE QString formatHostForUrl(const QString& host) const;
     Q_INVOKABLE void checkHEVCNotify();
+    // ---- probes and network log (zoltdataservice_probes.cpp) ----
+    // A line for the session box's network log of `serverId` (empty: the
+    // session's own); nothing without a box.
     Q_INVOKABLE void writeNetworkLog(const QString& serverId, const QString& text);
+    // Asks "/orventry" ("/orvcenterentry" for a Center) without following
+    // redirects; answers serverRedirectProbed with the request id.
+    Q_INVOKABLE void probeServerRedirect(bool useSSL, QString ip, int port, qlonglong requestID, bool isCenter = false);
+    Q_INVOKABLE bool migrationSupported() const;
+    Q_INVOKABLE QString migrationStatus() const;
+    Q_INVOKABLE QString migrationNewName() const;
+    Q_INVOKABLE QString migrationPeerPrefix() const;
+    Q_INVOKABLE QString migrationPeerName() const;
+    Q_INVOKABLE QString migrationPeerProduct() const;
+    Q_INVOKABLE bool migrationHasConnectablePeer() const;
+    Q_INVOKABLE bool migrationIsCompleted() const;
+    Q_INVOKABLE bool migrationOfferEligible() const;
+    Q_INVOKABLE void setMigrationPeerSession(bool isPeer, QString pinnedPrefix);
+    Q_INVOKABLE void writeNetworkLogByChannelID(QString channelID, QString content);
+    Q_INVOKABLE void setupSequentialViewList(QStringList list);
+    // The probe with any completion (redirected, newUseSSL, newHost, newPort).
+    void sendRedirectProbe(bool useSSL, const QString& host, int port,
+                           std::function<void(bool, bool, QString, int)> completion, bool isCenter = false);
+    // Reads the migration facts of an entry document (an empty one resets them).
+    void parseMigrationInfo(const QJsonObject& entry);
     QStringList sentAgentCommands() const { return m_sentAgentCommands; }
 
     bool forceEnableAiAgent = false;
@@ -897,6 +920,14 @@ private:
     QString m_deviceID;
     LoginWaits m_loginWaits;
     QNetworkAccessManager* m_platformNam = nullptr;
+    QNetworkAccessManager* probeNam();
+    struct Migration {
+        bool supported = false, present = false, peerInstalled = false, peerEnabled = false;
+        QString status, newName, peerPrefix, peerName, peerProduct, peerStatus;
+        int errorCode = 0;
+    } m_migration;
+    bool m_migrationPeerSession = false;
+    QString m_migrationPinnedPrefix;
     int m_certificateProbeMs = 10000;
     bool m_useZidLogin = false;
     int m_connectStatus = Disconnected;
@@ -1105,20 +1136,8 @@ public:
     void onQueryFailOverHistoryCompleted(std::shared_ptr<ArdunAgentData::FailoverHistroyData> spResult);
     void onQueryFailoverGroupStatusCompleted(std::shared_ptr<ArdunAgentData::FailOverGroup> statusData);
     Q_INVOKABLE void sleep(long milliseconds);
-    Q_INVOKABLE void probeServerRedirect(bool useSSL, QString ip, int port, qlonglong requestID, bool isCenter = false);
     Q_INVOKABLE bool isCentralized(int type);
     Q_INVOKABLE bool isLegacy(int type);
-    Q_INVOKABLE bool migrationSupported() const;
-    Q_INVOKABLE QString migrationStatus() const;
-    Q_INVOKABLE QString migrationNewName() const;
-    Q_INVOKABLE QString migrationPeerPrefix() const;
-    Q_INVOKABLE QString migrationPeerName() const;
-    Q_INVOKABLE QString migrationPeerProduct() const;
-    Q_INVOKABLE bool migrationHasConnectablePeer() const;
-    Q_INVOKABLE bool migrationIsCompleted() const;
-    Q_INVOKABLE bool migrationOfferEligible() const;
-    Q_INVOKABLE void setMigrationPeerSession(bool isPeer, QString pinnedPrefix);
-    Q_INVOKABLE void writeNetworkLogByChannelID(QString channelID, QString content);
     Q_INVOKABLE void loadProxyConfig();
     Q_INVOKABLE QDateTime getServerTime();
     Q_INVOKABLE bool isNetworkOnline();
@@ -1174,7 +1193,6 @@ public:
     Q_INVOKABLE QStringList channelIDsInAnyEmap() const;
     Q_INVOKABLE bool hasUnplacedInView() const;
     Q_INVOKABLE bool hasUnplacedInEmap() const;
-    Q_INVOKABLE void setupSequentialViewList(QStringList list);
     Q_INVOKABLE void verifySequentialViewList();
     Q_INVOKABLE QString addEMap(QString name, QString source, bool keepAspectRatio, QString description);
     Q_INVOKABLE QString addOsmEMap(QString name, QString description);

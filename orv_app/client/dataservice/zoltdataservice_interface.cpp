@@ -201,16 +201,6 @@ void ZoltDataService::sleep(long milliseconds)
     notBuilt("sleep");
 }
 
-void ZoltDataService::probeServerRedirect(bool useSSL, QString ip, int port, qlonglong requestID, bool isCenter)
-{
-    Q_UNUSED(useSSL);
-    Q_UNUSED(ip);
-    Q_UNUSED(port);
-    Q_UNUSED(requestID);
-    Q_UNUSED(isCenter);
-    notBuilt("probeServerRedirect");
-}
-
 bool ZoltDataService::isCentralized(int type)
 {
     Q_UNUSED(type);
@@ -223,74 +213,6 @@ bool ZoltDataService::isLegacy(int type)
     Q_UNUSED(type);
     notBuilt("isLegacy");
     return false;
-}
-
-bool ZoltDataService::migrationSupported() const
-{
-    notBuilt("migrationSupported");
-    return false;
-}
-
-QString ZoltDataService::migrationStatus() const
-{
-    notBuilt("migrationStatus");
-    return {};
-}
-
-QString ZoltDataService::migrationNewName() const
-{
-    notBuilt("migrationNewName");
-    return {};
-}
-
-QString ZoltDataService::migrationPeerPrefix() const
-{
-    notBuilt("migrationPeerPrefix");
-    return {};
-}
-
-QString ZoltDataService::migrationPeerName() const
-{
-    notBuilt("migrationPeerName");
-    return {};
-}
-
-QString ZoltDataService::migrationPeerProduct() const
-{
-    notBuilt("migrationPeerProduct");
-    return {};
-}
-
-bool ZoltDataService::migrationHasConnectablePeer() const
-{
-    notBuilt("migrationHasConnectablePeer");
-    return false;
-}
-
-bool ZoltDataService::migrationIsCompleted() const
-{
-    notBuilt("migrationIsCompleted");
-    return false;
-}
-
-bool ZoltDataService::migrationOfferEligible() const
-{
-    notBuilt("migrationOfferEligible");
-    return false;
-}
-
-void ZoltDataService::setMigrationPeerSession(bool isPeer, QString pinnedPrefix)
-{
-    Q_UNUSED(isPeer);
-    Q_UNUSED(pinnedPrefix);
-    notBuilt("setMigrationPeerSession");
-}
-
-void ZoltDataService::writeNetworkLogByChannelID(QString channelID, QString content)
-{
-    Q_UNUSED(channelID);
-    Q_UNUSED(content);
-    notBuilt("writeNetworkLogByChannelID");
 }
 
 void ZoltDataService::loadProxyConfig()
@@ -645,12 +567,6 @@ bool ZoltDataService::hasUnplacedInEmap() const
 {
     notBuilt("hasUnplacedInEmap");
     return false;
-}
-
-void ZoltDataService::setupSequentialViewList(QStringList list)
-{
-    Q_UNUSED(list);
-    notBuilt("setupSequentialViewList");
 }
 
 void ZoltDataService::verifySequentialViewList()

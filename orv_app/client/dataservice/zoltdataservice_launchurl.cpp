@@ -390,33 +390,3 @@ void ZoltDataService::continueWebLogin(bool hasPass, const QUrl& url)
                                m_user, m_ip)
                           .arg(m_port));
 }
-
-void ZoltDataService::checkNasPlatform(std::function<void()> then)
-{
-    if (!m_platformNam)
-        m_platformNam = m_namFactory->create(this);
-    QUrl entry;
-    entry.setScheme(m_useSSL ? QStringLiteral("https") : QStringLiteral("http"));
-    entry.setHost(m_ip);
-    if (m_port > 0 && m_port < 65536)
-        entry.setPort(int(m_port));
-    entry.setPath(QStringLiteral("/orventry"));
-    QNetworkRequest request(entry);
-    request.setTransferTimeout(kPlatformCheckMs);
-    QNetworkReply* reply = m_platformNam->get(request);
-    qDebug().noquote() << "[checkNasPlatform]" << entry.toString();
-    connect(reply, &QNetworkReply::finished, this, [this, reply, then = std::move(then)] {
-        reply->deleteLater();
-        const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
-        const QJsonObject o = doc.object();
-        if (reply->error() == QNetworkReply::NoError &&
-            o.value(QStringLiteral("error_code")).toVariant().toInt() == 0 &&
-            o.contains(QStringLiteral("fw_web_ui_prefix"))) {
-            setApiPrefix(o.value(QStringLiteral("fw_web_ui_prefix")).toString());
-            setNasOsType(o.value(QStringLiteral("os")).toString());
-        } else {
-            qDebug().noquote() << "[checkNasPlatform] failed:" << reply->errorString();
-        }
-        then();
-    });
-}

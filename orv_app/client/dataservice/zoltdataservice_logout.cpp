@@ -13,6 +13,7 @@
 #include "settings/listmodeltypes.h"
 
 #include <QDebug>
+#include <QJsonObject>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -162,6 +163,9 @@ void ZoltDataService::clearData()
         emit isVodizChanged();
     }
     setApiPrefix(QStringLiteral("orvpro"));
+    m_migrationPeerSession = false;
+    m_migrationPinnedPrefix.clear();
+    parseMigrationInfo(QJsonObject());
     resetAccessRight();
     if (GlobalData* gd = GlobalData::instance())
         emit gd->timeZoneChanged();

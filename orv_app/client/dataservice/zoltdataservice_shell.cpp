@@ -40,9 +40,3 @@ QString ZoltDataService::formatHostForUrl(const QString& host) const
 }
 
 void ZoltDataService::checkHEVCNotify() {}
-
-void ZoltDataService::writeNetworkLog(const QString& serverId, const QString& text)
-{
-    // The per-agent network logs are not built; keep the line in the debug log.
-    qDebug().noquote() << "[network]" << serverId << text;
-}

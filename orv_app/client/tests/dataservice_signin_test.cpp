@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMetaMethod>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -352,6 +354,95 @@ TEST(DataServiceLaunchUrl, CredentialBlobBothFormsAndDamaged)
         EXPECT_FALSE(ZoltDataService::decryptCryptData(bad, user, pass)) << bad;
         EXPECT_TRUE(user.empty() && pass.empty()) << bad;
     }
+}
+
+// The redirect probe's answers and the platform check against the
+// simulator's entry document, shaped by faults.
+TEST(DataServiceProbes, RedirectAnswersAndPlatformCheck)
+{
+    clearFaults();
+    ZoltDataService* s = ds();
+    const int port = g_sim->httpPort();
+    const QString host = QStringLiteral("127.0.0.1");
+    auto fault = [](const QString& json) { g_sim->control("POST", "/faults", json.toStdString()); };
+    auto entryFault = [&](int status, const QString& body, const QString& location = QString()) {
+        const QString headers =
+            location.isEmpty() ? QStringLiteral("[]") : QStringLiteral("[[\"Location\",\"%1\"]]").arg(location);
+        fault(
+            QStringLiteral(R"({"kind":"status","status":%1,"body":%2,"content_type":"application/json",)"
+                           R"("headers":%3,"path":"/orventry","count":1})")
+                .arg(status)
+                .arg(
+                    QString::fromUtf8(QJsonDocument(QJsonArray{body}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
+                    headers));
+    };
+    const struct {
+        int status;
+        const char* body;
+        QString location;
+        bool redirected, ssl;
+        int newPort;
+    } cases[] = {
+        {0, "", QString(), false, false, port}, // the simulator's own entry document
+        {200, R"({"error_code":0,"force_ssl":1,"https_port":"8443"})", QString(), true, true, 8443},
+        {200, R"({"error_code":0,"force_ssl":1})", QString(), true, true, 443},
+        {302, "", QStringLiteral("https://127.0.0.1/orventry"), true, true, 443},
+        {301, "", QStringLiteral("http://127.0.0.1:%1/elsewhere").arg(port), false, false, port},
+    };
+    qlonglong id = 100;
+    for (const auto& c : cases) {
+        if (c.status)
+            entryFault(c.status, QString::fromLatin1(c.body), c.location);
+        QSignalSpy answer(s, &ZoltDataService::serverRedirectProbed);
+        s->probeServerRedirect(false, host, port, ++id);
+        ASSERT_TRUE(orvtest::waitFor([&] { return !answer.isEmpty(); }, 15000)) << c.body;
+        const QList<QVariant> a = answer.at(0);
+        EXPECT_EQ(a.at(0).toLongLong(), id);
+        EXPECT_EQ(a.at(1).toBool(), c.redirected) << c.status << c.body;
+        EXPECT_EQ(a.at(2).toBool(), c.ssl) << c.status << c.body;
+        EXPECT_EQ(a.at(3).toString(), host);
+        EXPECT_EQ(a.at(4).toInt(), c.newPort) << c.status << c.body;
+    }
+
+    // The platform check: an unknown prefix is not taken but the system is;
+    // a pinned migration prefix wins; the migration offer's queries.
+    s->setIp(host);
+    s->setPort(uint(port));
+    s->setUseSSL(false);
+    auto check = [&] {
+        bool done = false;
+        s->checkNasPlatform([&] { done = true; });
+        EXPECT_TRUE(orvtest::waitFor([&] { return done; }, 15000));
+    };
+    s->setApiPrefix(QStringLiteral("orvpro"));
+    entryFault(200, R"({"error_code":0,"fw_web_ui_prefix":"other","os":"daros"})");
+    check();
+    EXPECT_EQ(s->apiPrefix(), QStringLiteral("orvpro"));
+    EXPECT_EQ(s->nasOSType(), int(ZoltDataService::Daros));
+    s->setNasOsType(QStringLiteral("meros"));
+
+    s->setMigrationPeerSession(true, QStringLiteral("orvpro"));
+    const char* migrating = R"({"error_code":0,"fw_web_ui_prefix":"dirododa","support_migration":true,)"
+                            R"("migration":{"status":"%1","error_code":0,"peer_info":{"installed":true,)"
+                            R"("enabled":true,"fw_web_ui_prefix":"orvpro","fw_display_name":"ORV Pro"}}})";
+    entryFault(200, QString::fromLatin1(migrating).arg(QStringLiteral("running")));
+    check();
+    EXPECT_EQ(s->apiPrefix(), QStringLiteral("orvpro"));
+    EXPECT_TRUE(s->migrationOfferEligible());
+    EXPECT_EQ(s->migrationPeerName(), QStringLiteral("ORV Pro"));
+    entryFault(200, QString::fromLatin1(migrating).arg(QStringLiteral("Completed")));
+    check();
+    EXPECT_TRUE(s->migrationIsCompleted());
+    EXPECT_FALSE(s->migrationOfferEligible());
+    s->setMigrationPeerSession(false, QString());
+    entryFault(200, R"({"error_code":0,"fw_web_ui_prefix":"dirododa","support_migration":true,"migration":{}})");
+    check();
+    EXPECT_EQ(s->apiPrefix(), QStringLiteral("dirododa"));
+    EXPECT_FALSE(s->migrationHasConnectablePeer()); // no peer_info
+    s->logout();
+    EXPECT_EQ(s->apiPrefix(), QStringLiteral("orvpro"));
+    EXPECT_FALSE(s->migrationSupported());
+    clearFaults();
 }
 
 // The QML contract of dataService offscreen: every property bound, every
