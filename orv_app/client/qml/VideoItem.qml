@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import com.zolt.video 1.0
 import com.zolt.ardundata 1.0
+import QtQuick.Controls 2.12
 import "component"
 
 // The camera tile of the live grid: it owns the player of its channel and the
@@ -63,6 +64,11 @@ BaseItem {
     property bool noRecording: false
     property bool isShowHEVCMsg: player ? player.recvUnsupportH265Notify : false
     property int proper_downScale: 1
+    // Digital zoom: percent of the picture cut away (0 to 95) and the crop's centre.
+    property int zoomFactor: 0
+    property int lastZoomFactor: 0
+    property point zoomCenterPoint: Qt.point(0.5, 0.5)
+    property bool isAudioSupported: channelData !== null && player !== null
 
     // channel, server and rights
     property var channelData: null
@@ -348,6 +354,33 @@ BaseItem {
         function onResolutionChanged() { videoItem.updateProperDownScale() }
     }
 
+    // The crop of a zoom factor: zooming out keeps the crop's place and grows
+    // it towards the top left, zooming in centres it on the zoom centre.
+    function zoomCrop(zoom, last, current, centre) {
+        if (zoom <= 0)
+            return Qt.rect(0, 0, 1, 1)
+        const w = 1 - Math.min(95, zoom) / 100
+        const clamp = function(v) { return Math.max(0, Math.min(1 - w, v)) }
+        if (last > zoom)
+            return Qt.rect(clamp(current.x - (last - zoom) / 200), clamp(current.y - (last - zoom) / 200), w, w)
+        return Qt.rect(clamp(centre.x - w / 2), clamp(centre.y - w / 2), w, w)
+    }
+    onZoomFactorChanged: {
+        videoSurface.cropRect = zoomCrop(zoomFactor, lastZoomFactor, videoSurface.cropRect, zoomCenterPoint)
+        lastZoomFactor = zoomFactor
+        if (!isFreezed)
+            layoutCellChanged()
+    }
+    function adjustZoomCenter(px, py) {
+        zoomCenterPoint = Qt.point((3 * zoomCenterPoint.x + px) / 4, (3 * zoomCenterPoint.y + py) / 4)
+    }
+    function toggleAudio() {
+        if (!player)
+            return
+        player.audioEnabled = !player.audioEnabled
+        if (typeof setting.persistAudioStateForChannel === "function")
+            setting.persistAudioStateForChannel(dataService.loginProfileGUID, channelID, player.audioEnabled)
+    }
     function setROIChildRect(areaZoom) {
         videoSurface.cropRect = areaZoom
         videoSurface.cropEnabled = true
@@ -533,6 +566,41 @@ BaseItem {
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
             spacing: 2 * videoItem.xScaleRatio
             GlyphButton {
+                objectName: "video_moreBtn"
+                glyph: "\u22ef"
+                tooltip: qsTr("More")
+                visible: videoItem.videoRight
+                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+                onClicked: cameraMenu.popup()
+            }
+            GlyphButton {
+                objectName: "video_audioBtn"
+                glyph: videoItem.player && videoItem.player.audioEnabled
+                       ? (videoItem.player.hasAudio ? "\u{1F50A}" : "\u{1F507}") : "\u{1F508}"
+                tooltip: qsTr("Audio")
+                visible: videoItem.player !== null && videoItem.isAudioSupported && videoItem.videoRight && videoItem.hasFrame
+                enabled: globalData.audioVolume > 0.001
+                opacity: enabled ? 1 : 0.4
+                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+                onClicked: if (enabled) videoItem.toggleAudio()
+            }
+            GlyphButton {
+                objectName: "video_zoomBtn"
+                glyph: "\u2295"
+                tooltip: qsTr("Digital zoom")
+                visible: videoItem.hasFrame && videoItem.childItemCount === 0 && !videoItem.isROI_Child
+                         && !videoItem.isSupportedFisheye && videoItem.videoRight
+                enabled: !videoItem.isEnableROI
+                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+                onClicked: {
+                    videoSurface.cropEnabled = !videoSurface.cropEnabled
+                    if (!videoSurface.cropEnabled)
+                        videoItem.zoomFactor = 0
+                    else
+                        videoItem.windowClicked(videoItem.guid)
+                }
+            }
+            GlyphButton {
                 objectName: "video_snapshotBtn"
                 glyph: "\u25a3"
                 tooltip: qsTr("Snapshot")
@@ -574,6 +642,59 @@ BaseItem {
         snapshotFinished(r.ok, r.path, r.name, channelID)
     }
 
+    // ---- camera menu ----
+    Menu {
+        id: cameraMenu
+        objectName: "cameraMenu"
+        MenuItem {
+            text: videoItem.cameraName
+            enabled: false
+        }
+        MenuItem {
+            objectName: "keepAspectRatioItem"
+            text: qsTr("Keep aspect ratio")
+            checkable: true
+            checked: videoItem.keepAspectRatio
+            onTriggered: {
+                videoItem.keepAspectRatio = !videoItem.keepAspectRatio
+                if (!videoItem.isParentLockDrag && !videoItem.isFreezed)
+                    videoItem.layoutCellChanged()
+            }
+        }
+        MenuItem {
+            objectName: "autoStreamItem"
+            text: qsTr("Auto") + (videoItem.autoSelectStreamEnabled ? " (" + (videoItem.streamId + 1) + ")" : "")
+            visible: videoItem.streamInfos && videoItem.streamInfos.length > 1 && !videoItem.isPlayback
+            height: visible ? implicitHeight : 0
+            checkable: true
+            checked: videoItem.autoSelectStreamEnabled
+            onTriggered: {
+                videoItem.realPlayerItem.autoSelectStreamEnabled = !videoItem.realPlayerItem.autoSelectStreamEnabled
+                if (videoItem.realPlayerItem.autoSelectStreamEnabled)
+                    videoItem.realPlayerItem.autoSelectStream()
+                videoItem.layoutCellChanged()
+            }
+        }
+        // One entry per stream, for the first five streams.
+        StreamMenuItem { streamIndex: 0 }
+        StreamMenuItem { streamIndex: 1 }
+        StreamMenuItem { streamIndex: 2 }
+        StreamMenuItem { streamIndex: 3 }
+        StreamMenuItem { streamIndex: 4 }
+    }
+    component StreamMenuItem: MenuItem {
+        property int streamIndex: 0
+        readonly property var info: videoItem.streamInfos && streamIndex < videoItem.streamInfos.length
+                                    ? videoItem.streamInfos[streamIndex] : null
+        visible: info !== null && videoItem.streamInfos.length > 1 && !videoItem.isPlayback
+        height: visible ? implicitHeight : 0
+        text: (streamIndex + 1) + ": " + (info ? info.videoCodec + " " + info.resolution : "")
+        checkable: true
+        checked: !videoItem.autoSelectStreamEnabled && videoItem.streamId === streamIndex
+        enabled: !videoItem.wantsLargestStream()
+        onTriggered: videoItem.realPlayerItem.manualSelectStream(streamIndex)
+    }
+
     // ---- pointer on the picture ----
     MouseArea {
         id: pictureArea
@@ -588,7 +709,23 @@ BaseItem {
             if (mouse.button === Qt.RightButton)
                 videoItem.showViewConfigMenu(mouse.x, mouse.y)
         }
-        onDoubleClicked: videoItem.windowDoubleClicked(videoItem.guid)
+        onDoubleClicked: function(mouse) {
+            if (videoSurface.cropEnabled && !videoItem.isROI_Child) {
+                videoItem.adjustZoomCenter(mouse.x / width, mouse.y / height)
+                videoItem.zoomFactor = Math.min(95, videoItem.zoomFactor + 5)
+                return
+            }
+            videoItem.windowDoubleClicked(videoItem.guid)
+        }
+        onWheel: function(wheel) {
+            if (videoItem.isFreezed || !videoSurface.cropEnabled || videoItem.isROI_Child) {
+                wheel.accepted = false
+                return
+            }
+            videoItem.adjustZoomCenter(wheel.x / width, wheel.y / height)
+            const step = wheel.angleDelta.y > 0 ? 5 : -5
+            videoItem.zoomFactor = Math.max(0, Math.min(95, videoItem.zoomFactor + step))
+        }
         onPositionChanged: function(mouse) {
             if (drag.active)
                 videoItem.windowPositionChanged(videoItem.guid, true, mouse.x + videoSurface.x, mouse.y + videoSurface.y)

@@ -682,3 +682,45 @@ TEST(LiveGridHostDefault, ReachesTheDataServiceByName)
     EXPECT_EQ(host->channel(QStringLiteral("no such channel")), nullptr);
     EXPECT_EQ(host->setting("no such setting", 7).toInt(), 7);
 }
+
+TEST_F(GridTest, DigitalZoomCropAndCameraMenu)
+{
+    QQuickItem* tile = grid->createLiveChannelByAutoPos("A");
+    ASSERT_NE(tile, nullptr);
+    settle();
+    auto* surface = tile->property("surface").value<QObject*>();
+    ASSERT_NE(surface, nullptr);
+    QSignalSpy changed(tile, SIGNAL(layoutCellChanged()));
+    tile->setProperty("zoomCenterPoint", QPointF(0.9, 0.9));
+    struct Step {
+        int zoom;
+        QRectF crop;
+    } steps[] = {
+        {50, QRectF(0.5, 0.5, 0.5, 0.5)}, // centred on (0.9, 0.9), kept inside the picture
+        {40, QRectF(0.4, 0.4, 0.6, 0.6)}, // zooming out grows towards the top left: 0.45 clamped
+        {95, QRectF(0.875, 0.875, 0.05, 0.05)},
+        {0, QRectF(0, 0, 1, 1)},
+    };
+    for (const Step& st : steps) {
+        tile->setProperty("zoomFactor", st.zoom);
+        const QRectF crop = surface->property("cropRect").toRectF();
+        EXPECT_NEAR(crop.x(), st.crop.x(), 1e-9) << st.zoom;
+        EXPECT_NEAR(crop.y(), st.crop.y(), 1e-9) << st.zoom;
+        EXPECT_NEAR(crop.width(), st.crop.width(), 1e-9) << st.zoom;
+        EXPECT_NEAR(crop.height(), st.crop.height(), 1e-9) << st.zoom;
+    }
+    EXPECT_EQ(changed.count(), 4) << "every zoom change is a cell change";
+
+    // The camera menu's aspect-ratio entry is a cell change too.
+    QObject* keep = tile->findChild<QObject*>(QStringLiteral("keepAspectRatioItem"));
+    ASSERT_NE(keep, nullptr);
+    QMetaObject::invokeMethod(keep, "triggered");
+    EXPECT_TRUE(tile->property("keepAspectRatio").toBool());
+    EXPECT_EQ(changed.count(), 5);
+    // Buttons that need a picture stay hidden without one.
+    for (const char* name : {"video_snapshotBtn", "video_audioBtn", "video_zoomBtn"}) {
+        QQuickItem* button = tile->findChild<QQuickItem*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(button->property("visible").toBool()) << name;
+    }
+}

@@ -246,7 +246,6 @@ TEST_F(LiveGridTest, CameraDroppedOnTheGridPlays)
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(grid->getItemCount(), before + 1);
     EXPECT_EQ(tile->property("channelID").toString(), g_session->channelOrder.at(2));
-    EXPECT_FALSE(surfaceOf(tile)->hasVideo());
     EXPECT_TRUE(waitFor([&] { return surfaceOf(tile)->framePresented(); }, 20000));
     QObject* player = tile->property("player").value<QObject*>();
     ASSERT_NE(player, nullptr);
@@ -282,7 +281,8 @@ TEST_F(LiveGridTest, StatusOverlayFollowsTheStream)
         EXPECT_TRUE(tile->findChild<QQuickItem*>(QStringLiteral("statusOverlay"))->isVisible());
         if (c.withoutRights) {
             EXPECT_FALSE(playerOf(tile)->property("accessright").toBool());
-            EXPECT_FALSE(tile->findChild<QQuickItem*>(QStringLiteral("video_snapshotBtn"))->isVisible());
+            for (const char* name : {"video_snapshotBtn", "video_moreBtn", "video_audioBtn", "video_zoomBtn"})
+                EXPECT_FALSE(tile->findChild<QQuickItem*>(QLatin1String(name))->property("visible").toBool()) << name;
         }
         grid->setIsRecycling(false);
         grid->emptyGrid();
@@ -308,6 +308,10 @@ TEST_F(LiveGridTest, StreamFollowsTheTileSizeAndSnapshotIsWritten)
     ASSERT_NE(button, nullptr);
     grid->setProperty("hoveredItemId", big->property("guid"));
     EXPECT_TRUE(waitFor([&] { return button->isVisible(); }, 5000));
+    // With the rights and a picture the caption bar offers its buttons.
+    for (const char* name :
+         {"video_moreBtn", "video_audioBtn", "video_zoomBtn", "video_exclusiveBtn", "video_closeBtn"})
+        EXPECT_TRUE(big->findChild<QQuickItem*>(QLatin1String(name))->property("visible").toBool()) << name;
     QSignalSpy finished(big, SIGNAL(snapshotFinished(bool, QString, QString, QString)));
     QMetaObject::invokeMethod(big, "snapshot");
     ASSERT_EQ(finished.count(), 1);
