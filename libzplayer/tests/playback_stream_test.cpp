@@ -126,7 +126,8 @@ protected:
     }
 
     // An open2 (open) session on the simulator; its id.
-    std::string OpenSession(const zplayer::PlaybackMediaSourceInfo& rec, bool backward = false, bool open2 = true)
+    std::string OpenSession(const zplayer::PlaybackMediaSourceInfo& rec, bool backward = false, bool open2 = true,
+                            bool tls = false, const std::string& host = "127.0.0.1")
     {
         auto done = std::make_shared<std::promise<std::string>>();
         auto releaser = [done](zplay::ISessionRequest* r) {
@@ -138,7 +139,7 @@ protected:
         };
         {
             auto r = zplay::CreateOpenSessionRequest(
-                rec.type, 7, m_io.io, "127.0.0.1", static_cast<uint16_t>(sim().httpPort()), false,
+                rec.type, 7, m_io.io, host, static_cast<uint16_t>(tls ? sim().httpsPort() : sim().httpPort()), tls,
                 open2 ? zplay::BuildOpen2RequestWithDirection(rec, backward, 0)
                       : zplay::BuildOpenRequestWithDirection(rec, backward, 0),
                 5000, [](zplay::ISessionRequest*) {}, releaser);
@@ -153,7 +154,7 @@ protected:
     // deleter, as the control threads do.
     StreamOutcome Stream(Sink& sink, const std::string& host, uint16_t port, const std::string& request,
                          uint32_t streamTimeoutMs = 30000, std::function<void(CGetGOPv2StreamConnection&)> tune = {},
-                         std::function<void(CGetGOPv2StreamConnection&)> whileOpen = {})
+                         std::function<void(CGetGOPv2StreamConnection&)> whileOpen = {}, bool tls = false)
     {
         auto done = std::make_shared<std::promise<StreamOutcome>>();
         auto deleter = [done](zplayer::IGetMediaStreamConnection* c) {
@@ -172,7 +173,7 @@ protected:
             conn->SetTimeout(10000, streamTimeoutMs);
             if (tune)
                 tune(*conn);
-            EXPECT_EQ(conn->Open(host, port, false, 0, request), 0);
+            EXPECT_EQ(conn->Open(host, port, tls, 0, request), 0);
             if (whileOpen)
                 whileOpen(*conn);
         }
@@ -536,4 +537,29 @@ TEST_F(GOPStream, MakerFrames)
     o = StreamV1(stop, rec, OpenSession(rec, false, false), true);
     EXPECT_EQ(o.result, 1);
     EXPECT_EQ(stop.frames.size(), 5u);
+}
+
+// Over TLS the server is checked against the trust store (the simulator's
+// test CA here); an untrusted chain fails the handshake.
+TEST_F(GOPStream, TlsChecksTheServer)
+{
+    const auto rec = Record(NowMs() / 1000 * 1000 - 8 * 3600 * 1000);
+    const uint16_t port = static_cast<uint16_t>(sim().httpsPort());
+    ::setenv("SSL_CERT_FILE", sim().caFile().c_str(), 1);
+    for (const char* host : {"127.0.0.1"}) {
+        SCOPED_TRACE(host);
+        Sink sink;
+        sink.stopAfter = 2;
+        const std::string sess = OpenSession(rec, false, true, true);
+        const StreamOutcome o = Stream(sink, host, port, zplay::BuildGetStreamRequest(rec, sess), 30000, {}, {}, true);
+        EXPECT_EQ(o.result, 0x1234);
+        EXPECT_EQ(sink.keys.size(), 2u);
+    }
+    ::setenv("SSL_CERT_FILE", "/nonexistent-ca.pem", 1);
+    Sink untrusted;
+    const StreamOutcome o =
+        Stream(untrusted, "127.0.0.1", port, zplay::BuildGetStreamRequest(rec, OpenSession(rec)), 30000, {}, {}, true);
+    ::unsetenv("SSL_CERT_FILE");
+    EXPECT_EQ(o.result, zplay::kConnHandshake);
+    EXPECT_TRUE(untrusted.keys.empty());
 }

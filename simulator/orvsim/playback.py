@@ -217,7 +217,11 @@ async def _stream(ctx, request, reader, writer, server, fault) -> None:
     sent = 0
     try:
         for what, gop in rec.gops(state["position"], state["direction"] > 0, state.get("end") or 0):
-            if watcher.done():
+            # A client gone away ends the stream at once; writes to a closed
+            # TLS transport do not fail, so look at the transport too, and
+            # let the watcher run between groups.
+            await asyncio.sleep(0)
+            if watcher.done() or writer.is_closing():
                 return
             if kind in ("gop_status", "oversized_gop", "close_mid_gop", "stall") and sent == after:
                 if kind == "gop_status":
