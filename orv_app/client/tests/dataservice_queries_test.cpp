@@ -3,10 +3,8 @@
 // codecs, calendars, channel status, PTZ, bookmark pages), the calendar
 // answers applied to the channels, the 10-minute re-query rule, the bookmark
 // paging rules, and the channel and server lookups.
-#include "SimulatorFixture.h"
+#include "dataservice_testsupport.h"
 #include "appstate/globaldata.h"
-#include "cardunagent.h"
-#include "clienttestsupport.h"
 #include "dataservice/zoltdataservice.h"
 #include "registry/qmlregistry.h"
 #include "registry/serverobjecthostwiring.h"
@@ -97,18 +95,7 @@ protected:
     static void SetUpTestSuite()
     {
         ZoltDataService* s = ds();
-        IFederateBox* box = s->createFederateBox(0);
-        ASSERT_NE(nullptr, box);
-        ASSERT_EQ(0u, box->Init(0, "127.0.0.1", g_sim->httpPort(), "", 0, "admin", "admin", 0, "", ""));
-        ASSERT_EQ(0u, box->SetNotify(s));
-        auto login = std::make_shared<AuthLoginData>();
-        ASSERT_EQ(0u, box->AuthLogin(s->nextRequestId(), true, true, login));
-        s->setIp(QStringLiteral("127.0.0.1"));
-        s->setPort(uint(g_sim->httpPort()));
-        s->setUsername(QStringLiteral("admin"));
-        s->setSessionId(QString::fromStdString(login->auth_sid));
-        ASSERT_EQ(0u, s->run(false));
-        ASSERT_TRUE(waitFor([&] { return s->quickDataReady() && s->channelTable().size() == 4; }));
+        ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4));
         ASSERT_TRUE(waitFor([&] { return s->accessright()->hasAnyLogManagementRight(); }));
         ASSERT_TRUE(waitFor([&] { return s->viewDataReady() && s->emapDataReady(); }));
     }
@@ -761,32 +748,9 @@ TEST(DataServiceQueriesNoSession, NothingIsAskedWithoutABox)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/docs").toLocal8Bit());
-    qunsetenv("ORVPROCLIENT_DATABASE_NAME");
-    qputenv("DISABLE_HANG_DETECT", "1");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
-    QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!GlobalData::instance()->createLocalDatabase())
-        return 2;
-    CArdunAgent::CurlGlobalInit();
-    // The objects ask this program's session what they need.
-    orv::registry::installServerObjectHost();
-    orv::registry::registerQmlTypes();
-    g_sim = orvsim::Simulator::start("demo");
-    setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(g_sim->caFile())));
-    QSslConfiguration::setDefaultConfiguration(tls);
-    const int rc = RUN_ALL_TESTS();
-    ds()->shutdown();
-    g_sim.reset();
-    CArdunAgent::CurlGlobalCleanup();
-    return rc;
+    return orvtest::runDataServiceTests(argc, argv, "demo", g_sim, [] {
+        // The objects ask this program's session what they need.
+        orv::registry::installServerObjectHost();
+        orv::registry::registerQmlTypes();
+    });
 }

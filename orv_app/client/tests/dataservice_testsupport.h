@@ -1,0 +1,83 @@
+// What the data-service test programs on the simulator share: the program's
+// set-up (private home folders, the client's names, a fresh local database,
+// the simulator's certificate authority trusted) and the data service signed
+// in through a direct session box.
+#pragma once
+
+#include "SimulatorFixture.h"
+#include "appstate/globaldata.h"
+#include "cardunagent.h"
+#include "clienttestsupport.h"
+#include "dataservice/zoltdataservice.h"
+
+#include <QGuiApplication>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace orvtest {
+
+// Signs the data service in as admin to the simulator server at `httpPort`
+// and waits until quick data brought `cameras` cameras.
+inline ::testing::AssertionResult signInDataService(int httpPort, int cameras, int ms = 20000)
+{
+    ZoltDataService* s = ZoltDataService::instance();
+    IFederateBox* box = s->createFederateBox(0);
+    if (!box)
+        return ::testing::AssertionFailure() << "no session box";
+    if (box->Init(0, "127.0.0.1", httpPort, "", 0, "admin", "admin", 0, "", "") != 0 || box->SetNotify(s) != 0)
+        return ::testing::AssertionFailure() << "box not initialised";
+    auto login = std::make_shared<ArdunAgentData::AuthLoginData>();
+    if (const uint32_t code = box->AuthLogin(s->nextRequestId(), true, true, login))
+        return ::testing::AssertionFailure() << "sign-in failed " << std::hex << code;
+    s->setIp(QStringLiteral("127.0.0.1"));
+    s->setPort(uint(httpPort));
+    s->setUsername(QStringLiteral("admin"));
+    s->setSessionId(QString::fromStdString(login->auth_sid));
+    if (s->run(false) != 0)
+        return ::testing::AssertionFailure() << "run failed";
+    if (!waitFor([&] { return s->quickDataReady() && s->channelTable().size() == cameras; }, ms))
+        return ::testing::AssertionFailure() << s->channelTable().size() << " cameras";
+    return ::testing::AssertionSuccess();
+}
+
+// main() of a data-service test program on one simulator scenario; `prepare`
+// runs after the set-up, before the tests.
+inline int runDataServiceTests(int argc, char** argv, const char* scenario, std::unique_ptr<orvsim::Simulator>& sim,
+                               const std::function<void()>& prepare = {})
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    qunsetenv("ORVPROCLIENT_DATABASE_NAME");
+    qputenv("DISABLE_HANG_DETECT", "1");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
+    QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!GlobalData::instance()->createLocalDatabase())
+        return 2;
+    CArdunAgent::CurlGlobalInit();
+    if (prepare)
+        prepare();
+    sim = orvsim::Simulator::start(scenario);
+    setenv("SSL_CERT_FILE", sim->caFile().c_str(), 1);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(sim->caFile())));
+    QSslConfiguration::setDefaultConfiguration(tls);
+    const int rc = RUN_ALL_TESTS();
+    ZoltDataService::instance()->shutdown();
+    sim.reset();
+    CArdunAgent::CurlGlobalCleanup();
+    return rc;
+}
+
+} // namespace orvtest
