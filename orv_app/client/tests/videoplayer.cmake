@@ -60,3 +60,17 @@ if(TARGET videoplayer_player_test)
   set_tests_properties(videoplayer_player_xvfb_test PROPERTIES TIMEOUT 180 LABELS "videoplayer;xvfb;client"
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;${_env}")
 endif()
+
+# Benchmark (built, not run by CI): N tiles of live 1080p cameras in one
+# window, against the engine's decode-only figure. See the program's head.
+if(ORV_BUILD_BENCHMARKS AND ORV_BUILD_TESTS)
+  add_executable(videoplayer_tiles_bench ${CMAKE_CURRENT_LIST_DIR}/videoplayer_tiles_bench.cpp)
+  target_link_libraries(videoplayer_tiles_bench PRIVATE orv_videoplayer orv_simfixture orv_client_testsupport)
+  target_compile_definitions(videoplayer_tiles_bench PRIVATE
+    LIVE_BENCH_SCENARIO="${PROJECT_SOURCE_DIR}/libzplayer/bench/live_bench_scenario.json"
+    ORV_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}" ORV_BINARY_DIR_DEFAULT="${PROJECT_BINARY_DIR}")
+  add_dependencies(videoplayer_tiles_bench zplayer)
+  if(TARGET live_streams_bench)
+    add_dependencies(videoplayer_tiles_bench live_streams_bench)
+  endif()
+endif()
