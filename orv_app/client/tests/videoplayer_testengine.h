@@ -1,29 +1,19 @@
 #pragma once
 
 // The engine and the session as the program has them, for the player test
-// and the tiles benchmark: libzplayer.so loaded with dlopen and its media
-// service published in GlobalData, and a directory that answers every
-// channel with one server record (the simulator's).
+// and the tiles benchmark: the engine of enginetestsupport.h, and a directory
+// that answers every channel with one server record (the simulator's).
 #include "appstate/globaldata.h"
 #include "serverdata/channelinformation.h"
 #include "serverobjects/qardunchannel.h"
 #include "sessionbox/ifederatebox.h"
 #include "videoplayer/zoltplayerwencodec.h"
 
-#include <zplayer/mediaservice.h>
-#include <zplayer/zplayer.h>
-#include <zplayer/zplayer_ids.h>
+#include "enginetestsupport.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
-#include <dlfcn.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <map>
-#include <stdexcept>
 #include <string>
 
 namespace videotest {
@@ -61,46 +51,7 @@ public:
     bool centerUseSsl() override { return false; }
 };
 
-// The engine as the program starts it: libzplayer.so beside the binaries, its
-// media service published in GlobalData.
-class Engine {
-public:
-    Engine()
-    {
-        // The default configuration beside the library, with the local
-        // daemon off (this host is the simulator, not a daemon).
-        const QString folder = m_dir.path();
-        const std::string bin = std::string(std::getenv("ORV_BINARY_DIR")) + "/bin";
-        std::ifstream defaults(bin + "/libzplayer.cfg");
-        std::ofstream config(QDir(folder).filePath("libzplayer.cfg").toStdString());
-        config << defaults.rdbuf() << "\n[ld]\nenable=0\n";
-        config.close();
-        ::setenv("LIBZPLAYER_CFG_PATH", folder.toLocal8Bit().constData(), 1);
-        ::setenv("LIBZPLAYER_LOG_PATH", folder.toLocal8Bit().constData(), 1);
-        const std::string path = bin + "/libzplayer.so";
-        m_library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!m_library)
-            throw std::runtime_error(::dlerror());
-        auto create = reinterpret_cast<PFN_ZPlayerCreateInstance>(::dlsym(m_library, "ZPlayerCreateInstance"));
-        void* out = nullptr;
-        if (!create || create(&zplayer::CLSID_MediaService, &zplayer::IID_IQMediaService, &out) != 0)
-            throw std::runtime_error("no media service");
-        m_service = static_cast<zplayer::IQMediaService*>(out);
-        m_service->Initialize();
-        GlobalData::instance()->setMediaService(m_service);
-    }
-    QString logFile() const { return QDir(m_dir.path()).filePath("engine/libzplayer.log"); }
-    ~Engine()
-    {
-        GlobalData::instance()->setMediaService(nullptr);
-        m_service->Uninitialize();
-        m_service->Release();
-    }
-
-private:
-    QTemporaryDir m_dir;
-    void* m_library = nullptr;
-    zplayer::IQMediaService* m_service = nullptr;
-};
+// The engine as the program starts it.
+using Engine = orvtest::ZPlayerEngine;
 
 } // namespace videotest

@@ -1,6 +1,6 @@
 // The media engine as the client starts it, for tests that play video:
-// libzplayer.so from the build's bin folder, its default configuration with
-// the local playback daemon off, the media service published in GlobalData.
+// libzplayer.so from the build's bin folder, its default configuration (the
+// copy beside it) with the local playback daemon off, the media service published in GlobalData.
 // Needs ORV_SOURCE_DIR and ORV_BINARY_DIR (set by the test registration).
 #pragma once
 
@@ -28,7 +28,7 @@ public:
     {
         const QString folder = m_dir.path();
         const std::string bin = std::string(std::getenv("ORV_BINARY_DIR")) + "/bin";
-        std::ifstream defaults(std::string(std::getenv("ORV_SOURCE_DIR")) + "/libzplayer/libzplayer.cfg");
+        std::ifstream defaults(bin + "/libzplayer.cfg");
         std::ofstream config(QDir(folder).filePath("libzplayer.cfg").toStdString());
         config << defaults.rdbuf() << "\n[ld]\nenable=0\n";
         config.close();
@@ -52,7 +52,7 @@ public:
         m_service->Uninitialize();
         m_service->Release();
     }
-    QString logFile() const { return QDir(m_dir.path()).filePath("libzplayer.log"); }
+    QString logFile() const { return QDir(m_dir.path()).filePath("engine/libzplayer.log"); }
 
 private:
     QTemporaryDir m_dir;
