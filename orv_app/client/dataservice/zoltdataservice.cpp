@@ -126,6 +126,7 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
 
     for (auto sig : {&ZoltDataService::ipChanged, &ZoltDataService::portChanged, &ZoltDataService::useSSLChanged})
         connect(this, sig, this, &ZoltDataService::urlChanged);
+    connect(this, &ZoltDataService::viewDataReadyChanged, this, &ZoltDataService::verifySequentialViewList);
     // The shell's readers of these flags follow its state signal.
     for (auto sig : {&ZoltDataService::isFederateChanged, &ZoltDataService::isKeldrumChanged,
                      &ZoltDataService::loginProfileGUIDChanged, &ZoltDataService::loginRequestIDChanged})

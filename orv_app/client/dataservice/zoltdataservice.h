@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QQmlListProperty>
 #include <QDateTime>
+#include <QTimeZone>
 #include <QRectF>
 #include <QVector3D>
 #include <QVariantList>
@@ -645,6 +646,27 @@ public:
     Q_INVOKABLE void updateTaskTimeText();
     Q_INVOKABLE QString formatHostForUrl(const QString& host) const;
     Q_INVOKABLE void checkHEVCNotify();
+    // ---- time-zone check (zoltdataservice_timezone.cpp) ----
+    // Compares the server's clock and zone with this computer's; raises
+    // notifyTimeZoneAlert on a mismatch.
+    Q_INVOKABLE void onCheckTimeZone();
+    struct TimeZoneCheck {
+        bool mismatch = false;
+        bool mustShow = false;
+        QString message;
+    };
+    // The rule alone, for any zones and clocks (an invalid server time counts
+    // as no clock difference).
+    static TimeZoneCheck checkTimeZone(const QTimeZone& serverZone, const QDateTime& serverTime,
+                                       const QTimeZone& clientZone, const QDateTime& clientNow);
+    // The server's last reported time (invalid when unknown) and this
+    // computer's clock (tests inject both).
+    void setServerTime(const QDateTime& t) { m_serverTime = t; }
+    void setClock(std::function<QDateTime()> now) { m_clock = std::move(now); }
+    // Drops views that no longer exist or are not shown to the user from the
+    // sequential view list.
+    Q_INVOKABLE void verifySequentialViewList();
+
     // ---- probes and network log (zoltdataservice_probes.cpp) ----
     // A line for the session box's network log of `serverId` (empty: the
     // session's own); nothing without a box.
@@ -927,6 +949,8 @@ private:
         int errorCode = 0;
     } m_migration;
     bool m_migrationPeerSession = false;
+    QDateTime m_serverTime;
+    std::function<QDateTime()> m_clock;
     QString m_migrationPinnedPrefix;
     int m_certificateProbeMs = 10000;
     bool m_useZidLogin = false;
@@ -1119,7 +1143,6 @@ public:
     Q_INVOKABLE void onNotifyStreamChange();
     Q_INVOKABLE void onViewManagementRightChanged();
     Q_INVOKABLE void onEmapManagementRightChanged();
-    Q_INVOKABLE void onCheckTimeZone();
     Q_INVOKABLE void onOpenORVFinished(QObject* socket);
     Q_INVOKABLE void updateSearchResult(QString taskid, QString status, int progress);
     Q_INVOKABLE void updateExportByServerResult(QString taskid, QString fileName, QString exportPath, double totalSize,
@@ -1193,7 +1216,6 @@ public:
     Q_INVOKABLE QStringList channelIDsInAnyEmap() const;
     Q_INVOKABLE bool hasUnplacedInView() const;
     Q_INVOKABLE bool hasUnplacedInEmap() const;
-    Q_INVOKABLE void verifySequentialViewList();
     Q_INVOKABLE QString addEMap(QString name, QString source, bool keepAspectRatio, QString description);
     Q_INVOKABLE QString addOsmEMap(QString name, QString description);
     Q_INVOKABLE void renameEMap(QString id, QString name);

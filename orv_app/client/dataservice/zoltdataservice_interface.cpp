@@ -100,11 +100,6 @@ void ZoltDataService::onEmapManagementRightChanged()
     notBuilt("onEmapManagementRightChanged");
 }
 
-void ZoltDataService::onCheckTimeZone()
-{
-    notBuilt("onCheckTimeZone");
-}
-
 void ZoltDataService::onOpenORVFinished(QObject* socket)
 {
     Q_UNUSED(socket);
@@ -567,11 +562,6 @@ bool ZoltDataService::hasUnplacedInEmap() const
 {
     notBuilt("hasUnplacedInEmap");
     return false;
-}
-
-void ZoltDataService::verifySequentialViewList()
-{
-    notBuilt("verifySequentialViewList");
 }
 
 QString ZoltDataService::addEMap(QString name, QString source, bool keepAspectRatio, QString description)

@@ -427,7 +427,8 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
                 list.insert(list.end(), r.channel_information.failover_channel_list.begin(),
                             r.channel_information.failover_channel_list.end());
             }
-            QMetaObject::invokeMethod(this, [this] { m_failoverChannelTimer.start(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { m_failoverChannelTimer.start(); }, Qt::QueuedConnection);
         }
         break;
     case Failover:

@@ -216,7 +216,9 @@ Item {
         pendingHints = pendingHints.slice(1)
         showHint(next.title, next.message)
     }
-    function checkTimezone() { console.log("time-zone check not built") }
+    // The data service compares the clocks and zones; a mismatch comes back
+    // as notifyTimeZoneAlert, shown by the main window.
+    function checkTimezone() { dataService.onCheckTimeZone() }
     function checkForFwUpdate() { console.log("firmware check not built") }
     function checkStorageWarnings(ctx) { return topPanel.checkStorageWarnings(ctx) }
     function showInfoPopup() { infoPopup.open() }

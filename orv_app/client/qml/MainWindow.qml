@@ -101,6 +101,21 @@ ApplicationWindow {
     }
 
     MessageDialog {
+        id: timeZoneNotice
+        objectName: "timeZoneNotice"
+        topLevelWindow: appwin
+        title: qsTr("Notice")
+        strCloseBtnText: qsTr("Ok")
+    }
+    Connections {
+        target: dataService
+        function onNotifyTimeZoneAlert(msg, mustShow) {
+            timeZoneNotice.text = qsTr("The time or time zone of this computer differs from the server's.") + "\n\n" + msg
+            timeZoneNotice.show()
+        }
+    }
+
+    MessageDialog {
         id: passwordNotice
         objectName: "passwordNotice"
         topLevelWindow: appwin

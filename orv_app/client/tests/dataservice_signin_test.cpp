@@ -27,6 +27,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -443,6 +444,60 @@ TEST(DataServiceProbes, RedirectAnswersAndPlatformCheck)
     EXPECT_EQ(s->apiPrefix(), QStringLiteral("orvpro"));
     EXPECT_FALSE(s->migrationSupported());
     clearFaults();
+}
+
+// The time-zone rule on fixed clocks.
+TEST(DataServiceTimeZone, ClockAndOffsetTable)
+{
+    const QTimeZone taipei("Asia/Taipei"), paris("Europe/Paris"), athens("Europe/Athens"), tokyo("Asia/Tokyo");
+    const QDateTime server(QDate(2026, 7, 1), QTime(10, 0, 0), taipei);
+    const struct {
+        QTimeZone serverZone, clientZone;
+        QDateTime serverTime;
+        int clientAfterSecs;
+        bool mismatch, mustShow;
+    } cases[] = {
+        {taipei, taipei, server, 299, false, false},
+        {taipei, taipei, server, 301, true, false},
+        {taipei, taipei, server, -301, true, false},
+        {taipei, taipei, server, 1201, true, true},
+        {taipei, tokyo, server, 0, true, false},
+        // Paris in summer time (UTC+2) against Athens in summer (UTC+3)
+        // differs; against Johannesburg (UTC+2, standard time) it does not.
+        {paris, athens, QDateTime(QDate(2026, 7, 1), QTime(10, 0), paris), 0, true, false},
+        {paris, QTimeZone("Africa/Johannesburg"), QDateTime(QDate(2026, 7, 1), QTime(10, 0), paris), 0, false, false},
+        // No server time: only the zones count.
+        {taipei, taipei, QDateTime(), 5000, false, false},
+    };
+    for (const auto& c : cases) {
+        const QDateTime base = c.serverTime.isValid() ? c.serverTime : server;
+        const auto r = ZoltDataService::checkTimeZone(c.serverZone, c.serverTime, c.clientZone,
+                                                      base.addSecs(c.clientAfterSecs).toTimeZone(c.clientZone));
+        EXPECT_EQ(r.mismatch, c.mismatch) << c.serverZone.id().toStdString() << " " << c.clientAfterSecs;
+        EXPECT_EQ(r.mustShow, c.mustShow) << c.serverZone.id().toStdString() << " " << c.clientAfterSecs;
+    }
+    const auto r = ZoltDataService::checkTimeZone(taipei, server, tokyo, server.toTimeZone(tokyo));
+    EXPECT_EQ(r.message, QStringLiteral("Client System Time: (UTC+09:00) Asia/Tokyo 01/07/2026 11:00:00\n"
+                                        "NAS System Time: (UTC+08:00) Asia/Taipei 01/07/2026 10:00:00"));
+    const auto summer = ZoltDataService::checkTimeZone(paris, QDateTime(QDate(2026, 7, 1), QTime(10, 0), paris), tokyo,
+                                                       QDateTime(QDate(2026, 7, 1), QTime(17, 0), tokyo));
+    EXPECT_TRUE(summer.message.contains(QStringLiteral("(UTC+02:00D) Europe/Paris"))) << summer.message.toStdString();
+
+    // Through the service: the alert signal, on the injected clock.
+    ZoltDataService* s = ds();
+    s->setServerTime(QDateTime::currentDateTimeUtc().addSecs(-2000));
+    QSignalSpy alert(s, &ZoltDataService::notifyTimeZoneAlert);
+    s->onCheckTimeZone();
+    ASSERT_EQ(alert.size(), 1);
+    EXPECT_TRUE(alert.at(0).at(1).toBool());
+    s->setClock([] { return QDateTime::currentDateTimeUtc().addSecs(-2000); });
+    s->onCheckTimeZone();
+    const QDateTime now = QDateTime::currentDateTime();
+    const bool zonesDiffer =
+        QTimeZone::systemTimeZone().offsetFromUtc(now) != GlobalData::instance()->displayTimeZone().offsetFromUtc(now);
+    EXPECT_EQ(alert.size(), zonesDiffer ? 2 : 1); // same clocks: only differing zones alert
+    s->setClock({});
+    s->setServerTime(QDateTime());
 }
 
 // The QML contract of dataService offscreen: every property bound, every
