@@ -25,6 +25,10 @@ PACKAGES=(
   python3 python3-websockets nats-server
   xvfb xauth mesa-utils libgl1-mesa-dri libegl1 libxkbcommon-x11-0 fonts-dejavu-core
   libdbus-1-dev procps psmisc
+  # GStreamer's RTSP server and its Python bindings: the simulator's RTSP
+  # camera (simulator/orvsim/rtspserver.py) for the engine's RTSP player; the
+  # ffmpeg program cannot answer an RTSP player
+  gir1.2-gst-rtsp-server-1.0 gir1.2-gstreamer-1.0 python3-gi gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   # gdb: the dump writer takes every thread's stack with it
   gdb
   x11-xserver-utils fonts-roboto-unhinted
