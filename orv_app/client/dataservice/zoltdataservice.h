@@ -392,6 +392,13 @@ public:
     // The shared manager of the service's REST calls (HTTP/1.1, 10 s transfer
     // time-out, pinned certificates honoured).
     QNetworkAccessManager* restAccessManager() const;
+    // ---- e-map pictures (zoltdataservice_emapimage.cpp) ----
+    // Fetches an e-map's picture through the box into `path` (a temporary
+    // file renamed into place); only then stores `hash` under the e-map in
+    // "emapHash" and marks the e-map downloaded. Runs on a pool thread; false
+    // when nothing was written.
+    bool downloadEMapImage(const QString& guid, const QString& path, const QByteArray& hash);
+    void startEMapImageDownload(const QString& guid, const QString& path, const QByteArray& hash);
     // A guard change asked for a reconnect in 10 s.
     bool reconnectScheduled() const { return m_reconnectTimer.isActive(); }
     // Asks the box on the pool for the failover group of the login server;

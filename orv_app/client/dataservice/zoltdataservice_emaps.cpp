@@ -89,14 +89,13 @@ void ZoltDataService::updateEMapAll()
             for (const QString& channelId : emap->getChannelIDList())
                 placed.insert(channelId);
             // A picture is current when its file exists and was fetched for
-            // the image the server names now. Fetching it needs the box's
-            // picture download, which this client does not have yet: the map
-            // then stays not downloaded, and no hash is stored for a picture
-            // that was never written.
+            // the image the server names now. Otherwise it is fetched; the
+            // map stays not downloaded until its picture is written, and no
+            // hash is stored for a picture that was never written.
             if (pictureIsCurrent(emap))
                 emap->setDownloaded(true);
             else
-                qDebug() << "emap image not fetched (no picture download yet):" << emap->guid();
+                startEMapImageDownload(emap->guid(), emap->source(), emap->imageMd5());
         }
     }
     for (QArdunChannel* ch : std::as_const(m_channelTable))
@@ -216,9 +215,11 @@ void ZoltDataService::onNotifyEMapChanged()
             }
             emap->updateFromEMapObj(rec.get());
             markCameras(emap, true);
-            // The picture itself is not fetched (no picture download yet); a
-            // map that needs none counts as downloaded.
-            if (pictureIsCurrent(emap) && !emap->downloaded())
+            // A changed picture is fetched (its hash is stored once it is
+            // written); a map that needs none counts as downloaded.
+            if (!pictureIsCurrent(emap))
+                startEMapImageDownload(emap->guid(), emap->source(), emap->imageMd5());
+            else if (!emap->downloaded())
                 emap->setDownloaded(true);
             rebuildEMapTree();
             modelChanged = true;

@@ -1277,57 +1277,96 @@ uint32_t CAutonomy::InsertUserActionLog(uint32_t, std::shared_ptr<UserActionLog>
 {
     return notBuilt("InsertUserActionLog");
 }
-uint32_t CAutonomy::AddView(const std::shared_ptr<UserAddedResource::View::ViewObj>&)
+template <typename Call> uint32_t CAutonomy::edit(uint32_t missingSlot, int32_t echoes, Call call)
 {
-    return notBuilt("AddView");
+    // The agent and queue are held for the call; Uninit waits for the pool
+    // before it deletes the queue.
+    IArdunAgent* agent = m_agent.load();
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    if (!agent || !queue)
+        return slotCode(missingSlot);
+    const auto requestId = static_cast<int32_t>(queue->NextRequestId());
+    return call(agent, requestId, queue->MakeRequestId(true, echoes));
 }
-uint32_t CAutonomy::RemoveView(const std::string&)
+
+uint32_t CAutonomy::AddView(const std::shared_ptr<UserAddedResource::View::ViewObj>& view)
 {
-    return notBuilt("RemoveView");
+    return edit(0x15, 3, [&](IArdunAgent* a, int32_t id, const std::string& tag) { return a->AddView(id, tag, view); });
 }
-uint32_t CAutonomy::UpdateView(const std::shared_ptr<UserAddedResource::View::ViewObj>&)
+uint32_t CAutonomy::RemoveView(const std::string& viewId)
 {
-    return notBuilt("UpdateView");
+    return edit(0x16, 3,
+                [&](IArdunAgent* a, int32_t id, const std::string& tag) { return a->RemoveView(id, tag, viewId); });
+}
+uint32_t CAutonomy::UpdateView(const std::shared_ptr<UserAddedResource::View::ViewObj>& view)
+{
+    return edit(0x17, 3,
+                [&](IArdunAgent* a, int32_t id, const std::string& tag) { return a->EditView(id, tag, view); });
 }
 uint32_t CAutonomy::RenameView(std::string, std::string)
 {
-    return slotCode(0x3A);
+    qWarning() << "RenameView not implemented";
+    return slotCode(0x18);
 }
-uint32_t CAutonomy::AddEMap(const std::shared_ptr<UserAddedResource::EMap::EMapObj>&)
+uint32_t CAutonomy::AddEMap(const std::shared_ptr<UserAddedResource::EMap::EMapObj>& emap)
 {
-    return notBuilt("AddEMap");
+    const uint32_t r =
+        edit(0x19, 3, [&](IArdunAgent* a, int32_t id, const std::string& tag) { return a->AddEmap(id, tag, emap); });
+    if (r != 0 || !emap || emap->image_base64.empty())
+        return r;
+    // The picture goes up under a tag of its own.
+    return edit(0x19, 1, [&](IArdunAgent* a, int32_t id, const std::string& tag) {
+        return a->SetEmapImage(id, tag, emap->guid, emap->image_base64, emap->image_format, emap->image_md5);
+    });
 }
-uint32_t CAutonomy::RemoveEMap(const std::string&)
+uint32_t CAutonomy::RemoveEMap(const std::string& emapId)
 {
-    return notBuilt("RemoveEMap");
+    return edit(0x1A, 3,
+                [&](IArdunAgent* a, int32_t id, const std::string& tag) { return a->RemoveEmap(id, tag, emapId); });
 }
-uint32_t CAutonomy::UpdateEMap(const std::shared_ptr<UserAddedResource::EMap::EMapObj>&)
+uint32_t CAutonomy::UpdateEMap(const std::shared_ptr<UserAddedResource::EMap::EMapObj>& emap)
 {
-    return notBuilt("UpdateEMap");
+    return edit(0x1B, 3,
+                [&](IArdunAgent* a, int32_t id, const std::string& tag) { return a->EditEmap(id, tag, emap); });
 }
-uint32_t CAutonomy::SaveEMapIcons(const std::shared_ptr<UserAddedResource::EMap::EMapObj>&)
+uint32_t CAutonomy::SaveEMapIcons(const std::shared_ptr<UserAddedResource::EMap::EMapObj>& emap)
 {
-    return notBuilt("SaveEMapIcons");
+    return edit(0x1C, 3, [&](IArdunAgent* a, int32_t id, const std::string& tag) {
+        return a->EditEmapIcons(id, tag, emap ? emap->guid : std::string(), emap);
+    });
 }
 uint32_t CAutonomy::RenameEMap(std::string, std::string)
 {
-    return slotCode(0x3F);
+    qWarning() << "Rename EMap not implemented";
+    return slotCode(0x1D);
 }
-uint32_t CAutonomy::DownloadEMapImage(const std::string&, std::string&, std::string&, std::string&)
+uint32_t CAutonomy::DownloadEMapImage(const std::string& emapId, std::string& image, std::string&, std::string&)
 {
-    return notBuilt("DownloadEMapImage");
+    return edit(0x1E, 1, [&](IArdunAgent* a, int32_t id, const std::string& tag) {
+        return a->GetEmapImage(id, tag, emapId, image);
+    });
 }
 uint32_t CAutonomy::UploadEMapImage(std::string, std::string)
 {
-    return slotCode(0x41);
+    return slotCode(0x1F);
 }
-uint32_t CAutonomy::AddBookmark(const std::shared_ptr<UserAddedResource::MetaData::MetaDataObj>&)
+uint32_t CAutonomy::AddBookmark(const std::shared_ptr<UserAddedResource::MetaData::MetaDataObj>& bookmark)
 {
-    return notBuilt("AddBookmark");
+    IArdunAgent* agent = m_agent.load();
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    if (!agent)
+        return slotCode(0x20);
+    const auto id = static_cast<int32_t>(queue ? queue->NextRequestId() : 0);
+    return agent->NotifyBookmark(id, queue ? queue->MakeRequestId(true, 1) : std::string(), bookmark);
 }
-uint32_t CAutonomy::RemoveBookmark(const std::string&, const std::string&)
+uint32_t CAutonomy::RemoveBookmark(const std::string& bookmarkId, const std::string&)
 {
-    return notBuilt("RemoveBookmark");
+    IArdunAgent* agent = m_agent.load();
+    CArduneQueryProcess* queue = m_queryProcess.load();
+    if (!agent)
+        return slotCode(0x21);
+    const auto id = static_cast<int32_t>(queue ? queue->NextRequestId() : 0);
+    return agent->RemoveMetadata(id, queue ? queue->MakeRequestId(true, 1) : std::string(), bookmarkId);
 }
 uint32_t CAutonomy::DownloadServerLog(uint32_t, std::shared_ptr<ServerLogDownloadData>)
 {

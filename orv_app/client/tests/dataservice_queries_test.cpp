@@ -25,6 +25,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
@@ -527,9 +528,12 @@ TEST_F(DataServiceQueries, DemoEMapsReachTheEMapModel)
     // Cameras 1, 3 and 4 are on an e-map; 2 (Parking) is not.
     for (QArdunChannel* c : s->channelTable())
         EXPECT_EQ(c->channelName() != QLatin1String("Parking"), c->isInEmap()) << c->channelName().toStdString();
-    // No picture was fetched: not downloaded, and no hash stored for it.
-    EXPECT_FALSE(g->downloaded());
-    EXPECT_EQ(QString(), GlobalData::instance()->readKeyValue(QStringLiteral("emapHash"), ground));
+    // The pictures are fetched through the box; a map counts as downloaded
+    // once its file is written.
+    ASSERT_TRUE(waitFor([&] { return g->downloaded() && w->downloaded(); }));
+    QFile picture(g->source());
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly)) << g->source().toStdString();
+    EXPECT_TRUE(picture.readAll().startsWith("\x89PNG"));
 
     // A second full list: maps linking each other end their level chain; a
     // camera no longer placed loses its mark; an OpenStreetMap map counts as
@@ -731,6 +735,58 @@ TEST_F(DataServiceQueries, EMapChangesOfAnotherClient)
     EXPECT_EQ((QStringList{QStringLiteral("E-NEW"), QStringLiteral("E-TOP")}), s->getEMapIdList());
     EXPECT_EQ(2, s->emapModel()->rowCount());
     ASSERT_TRUE(waitFor([&] { return guard.isNull(); }, 6000));
+}
+
+TEST_F(DataServiceQueries, EMapPictureHashIsStoredOnlyForAWrittenPicture)
+{
+    ZoltDataService* s = ds();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("maps/M-PIC.png"));
+    auto hashOf = [](const char* guid) {
+        return GlobalData::instance()->readKeyValue(QStringLiteral("emapHash"), QString::fromLatin1(guid));
+    };
+    // The server drops the picture request: nothing written, no hash.
+    g_sim->control("POST", "/faults",
+                   R"({"kind":"close","path_prefix":"/orvpro/management/emaps/M-PIC/image","count":1})");
+    EXPECT_FALSE(s->downloadEMapImage(QStringLiteral("M-PIC"), path, "feed01"));
+    EXPECT_FALSE(QFile::exists(path));
+    pump(50);
+    EXPECT_EQ(QString(), hashOf("M-PIC"));
+    // Fetched: the file holds the picture and the hash it was fetched for.
+    ASSERT_TRUE(s->downloadEMapImage(QStringLiteral("M-PIC"), path, "feed01"));
+    QFile picture(path);
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(picture.readAll().startsWith("\x89PNG"));
+    ASSERT_TRUE(waitFor([&] { return hashOf("M-PIC") == QLatin1String("feed01"); }));
+    // An e-map list whose picture cannot be fetched stores no hash either.
+    g_sim->control("POST", "/faults",
+                   R"({"kind":"close","path_prefix":"/orvpro/management/emaps/M-PIC2/image","count":1})");
+    auto list = std::make_shared<UserAddedResource::EMap>();
+    auto rec = std::make_shared<UserAddedResource::EMap::EMapObj>();
+    rec->guid = "M-PIC2";
+    rec->name = "M-PIC2";
+    rec->image_format = "png";
+    rec->image_md5 = "feed03";
+    list->emap_list = {rec};
+    ArdunServerInfo notice;
+    notice.notice_reason.type = ZoltDataService::EMap;
+    notice.notice_reason.action = 7000;
+    notice.emap = list;
+    std::thread([&] { s->OnFederateBoxDataReady(&notice); }).join();
+    ASSERT_TRUE(waitFor([&] { return g_sim->control("GET", "/faults").find("M-PIC2") == std::string::npos; }));
+    QThreadPool::globalInstance()->waitForDone();
+    pump(100);
+    QArdunEMap* failed = s->getEMapById(QStringLiteral("M-PIC2"));
+    ASSERT_NE(nullptr, failed);
+    EXPECT_FALSE(failed->downloaded());
+    EXPECT_EQ(QString(), hashOf("M-PIC2"));
+    // A later failure keeps the written picture and its hash.
+    g_sim->control("POST", "/faults",
+                   R"({"kind":"close","path_prefix":"/orvpro/management/emaps/M-PIC/image","count":1})");
+    EXPECT_FALSE(s->downloadEMapImage(QStringLiteral("M-PIC"), path, "feed02"));
+    pump(50);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(QStringLiteral("feed01"), hashOf("M-PIC"));
 }
 
 TEST(DataServiceQueriesNoSession, NothingIsAskedWithoutABox)

@@ -48,6 +48,52 @@ void pushNotice(int type, int action, const std::string& commandId,
 
 } // namespace
 
+TEST_F(AutonomyTest, ViewEMapAndBookmarkEditsReachTheServer)
+{
+    using namespace ArdunAgentData;
+    auto b = startBox();
+    IFederateBox* box = b->box;
+    auto view = std::make_shared<UserAddedResource::View::ViewObj>();
+    view->guid = "V-EDIT";
+    auto emap = std::make_shared<UserAddedResource::EMap::EMapObj>();
+    emap->guid = "M-EDIT";
+    emap->image_base64 = "iVBORw0KGgo=";
+    emap->image_format = "png";
+    auto bookmark = std::make_shared<UserAddedResource::MetaData::MetaDataObj>();
+    bookmark->utc_time = 1700000000000;
+    std::string image, second, third;
+    struct Case {
+        const char* what;
+        std::function<uint32_t()> call;
+        const char* method;
+        const char* path; // below the server's prefix
+    } cases[] = {
+        {"AddView", [&] { return box->AddView(view); }, "POST", "/management/views"},
+        {"UpdateView", [&] { return box->UpdateView(view); }, "PATCH", "/management/views/V-EDIT"},
+        {"RemoveView", [&] { return box->RemoveView("V-EDIT"); }, "DELETE", "/management/views/V-EDIT"},
+        {"AddEMap", [&] { return box->AddEMap(emap); }, "PUT", "/management/emaps/M-EDIT/image"},
+        {"UpdateEMap", [&] { return box->UpdateEMap(emap); }, "PATCH", "/management/emaps/M-EDIT"},
+        {"SaveEMapIcons", [&] { return box->SaveEMapIcons(emap); }, "PATCH", "/management/emaps/M-EDIT"},
+        {"RemoveEMap", [&] { return box->RemoveEMap("M-EDIT"); }, "DELETE", "/management/emaps/M-EDIT"},
+        {"DownloadEMapImage", [&] { return box->DownloadEMapImage("M-EDIT", image, second, third); }, "GET",
+         "/management/emaps/M-EDIT/image"},
+        {"AddBookmark", [&] { return box->AddBookmark(bookmark); }, "POST", "/orvip/Event/recvNotify/Bookmark"},
+        {"RemoveBookmark", [&] { return box->RemoveBookmark("BM-1", ""); }, "DELETE", "/orvip/Metadata/Remove"},
+    };
+    for (const auto& c : cases) {
+        sim().control("DELETE", "/requests");
+        EXPECT_EQ(0u, c.call()) << c.what;
+        bool seen = false;
+        for (const auto& r : nlohmann::json::parse(sim().control("GET", "/requests?prefix=/orvpro/")))
+            seen = seen || (r.value("method", "") == c.method && r.value("path", "").find(c.path) != std::string::npos);
+        EXPECT_TRUE(seen) << c.what << " " << sim().control("GET", "/requests?prefix=/orvpro/");
+    }
+    EXPECT_EQ(0u, image.rfind("\x89PNG", 0));
+    // Renames are not offered by this kind of server.
+    EXPECT_EQ(0xD3100318u, box->RenameView("V-EDIT", "x"));
+    EXPECT_EQ(0xD310031Du, box->RenameEMap("M-EDIT", "x"));
+}
+
 TEST_F(AutonomyTest, StartUpChainRunsInOrderAndDeliversTheFourCameras)
 {
     // A slow owner: the answers to the topics that follow the quick data must

@@ -356,6 +356,19 @@ TEST(Factory, TypesAndRelease)
     IFederateBox::ChannelList list;
     EXPECT_FALSE(box->GetTotalCameraList(list));
     EXPECT_NE(0u, box->SetNotify(nullptr));
+    // The view, e-map and bookmark edits answer their own codes.
+    std::string image, second, third;
+    EXPECT_EQ(0xD3100315u, box->AddView(nullptr));
+    EXPECT_EQ(0xD3100316u, box->RemoveView("v"));
+    EXPECT_EQ(0xD3100317u, box->UpdateView(nullptr));
+    EXPECT_EQ(0xD3100319u, box->AddEMap(nullptr));
+    EXPECT_EQ(0xD310031Au, box->RemoveEMap("m"));
+    EXPECT_EQ(0xD310031Bu, box->UpdateEMap(nullptr));
+    EXPECT_EQ(0xD310031Cu, box->SaveEMapIcons(nullptr));
+    EXPECT_EQ(0xD310031Eu, box->DownloadEMapImage("m", image, second, third));
+    EXPECT_EQ(0xD310031Fu, box->UploadEMapImage("m", "x"));
+    EXPECT_EQ(0xD3100320u, box->AddBookmark(nullptr));
+    EXPECT_EQ(0xD3100321u, box->RemoveBookmark("b", "c"));
     ReleaseFederateBox(&box);
     EXPECT_EQ(nullptr, box);
     ReleaseFederateBox(&box);

@@ -1,0 +1,60 @@
+// The picture of an e-map fetched through the session box and kept beside
+// the client's other e-map files; its hash is remembered only for a picture
+// that was written.
+#include "dataservice/zoltdataservice.h"
+
+#include "appstate/globaldata.h"
+#include "serverobjects/qardunemap.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThreadPool>
+
+void ZoltDataService::startEMapImageDownload(const QString& guid, const QString& path, const QByteArray& hash)
+{
+    QThreadPool::globalInstance()->start([this, guid, path, hash] { downloadEMapImage(guid, path, hash); });
+}
+
+bool ZoltDataService::downloadEMapImage(const QString& guid, const QString& path, const QByteArray& hash)
+{
+    qDebug().noquote() << "downloadEMapImage to" << path;
+    // The releaser's Uninit waits for the pool, so a box seen here outlives
+    // this call.
+    IFederateBox* box = m_federateBox.load();
+    if (!box) {
+        qDebug() << "downloadEMapImage skipped: federate box released (logout in progress)";
+        return false;
+    }
+    std::string image, second, third;
+    const uint32_t r = box->DownloadEMapImage(guid.toStdString(), image, second, third);
+    if (r != 0) {
+        qDebug().noquote() << "downloadEMapImage fail 0x" + QString::number(r, 16);
+        return false;
+    }
+    // The picture may come as Base64 text or as the file's bytes.
+    const QByteArray raw = QByteArray::fromStdString(image);
+    const auto decoded = QByteArray::fromBase64Encoding(raw, QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray bytes = decoded ? *decoded : raw;
+    // Written to a temporary file and renamed over the old picture, so a
+    // failed write never leaves a cut picture under the map's name.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    const bool written =
+        !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!written) {
+        qDebug() << "downloadEMapImage fail";
+        return false;
+    }
+    qDebug() << "downloadEMapImage done size:" << raw.size() << QString::fromStdString(second);
+    // The hash this download was started for, now that its picture exists;
+    // stored through the GUI thread's database connection.
+    QMetaObject::invokeMethod(this, [this, guid, hash] {
+        if (GlobalData* gd = GlobalData::instance())
+            gd->writeKeyValue(QStringLiteral("emapHash"), guid, QString::fromLatin1(hash));
+        if (QArdunEMap* emap = m_emapTable.value(guid); emap && !emap->downloaded())
+            emap->setDownloaded(true);
+    });
+    return true;
+}
