@@ -399,8 +399,6 @@ public:
     // when nothing was written.
     bool downloadEMapImage(const QString& guid, const QString& path, const QByteArray& hash);
     void startEMapImageDownload(const QString& guid, const QString& path, const QByteArray& hash);
-    // A guard change asked for a reconnect in 10 s.
-    bool reconnectScheduled() const { return m_reconnectTimer.isActive(); }
     // Asks the box on the pool for the failover group of the login server;
     // the answer is published by the box.
     void queryFailoverGroupStatus();

@@ -227,12 +227,6 @@ bool ZoltDataService::isNetworkOnline()
     return false;
 }
 
-bool ZoltDataService::isGuardStatusTimerActive()
-{
-    notBuilt("isGuardStatusTimerActive");
-    return false;
-}
-
 void ZoltDataService::triggerActionIconRequest(QString guid, QString channelID, QString method, QString url,
                                                QString contentType, QString body, QString headersJson)
 {

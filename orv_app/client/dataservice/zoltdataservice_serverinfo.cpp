@@ -155,6 +155,11 @@ void ZoltDataService::setGuardStatus(int status)
         emit guardStatusChanged();
 }
 
+bool ZoltDataService::isGuardStatusTimerActive()
+{
+    return m_reconnectTimer.isActive();
+}
+
 QNetworkAccessManager* ZoltDataService::restAccessManager() const
 {
     return m_restAccessManager;

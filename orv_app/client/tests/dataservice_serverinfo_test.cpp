@@ -170,25 +170,25 @@ TEST(DataServiceServerInfo, GuardStateAndReconnectRule)
     EXPECT_TRUE(s->isGuard());
     EXPECT_EQ(QStringLiteral("--"), s->protectedServerIp());
     EXPECT_EQ(2, s->guardStatus());
-    EXPECT_FALSE(s->reconnectScheduled());
+    EXPECT_FALSE(s->isGuardStatusTimerActive());
     EXPECT_EQ(QStringLiteral("ORV Guard"), s->appId());
     // A take-over after a normal report does, once.
     server.guard_status = 1;
     push(server);
     EXPECT_TRUE(s->isGuardTakeOver());
-    EXPECT_TRUE(s->reconnectScheduled());
+    EXPECT_TRUE(s->isGuardStatusTimerActive());
     EXPECT_EQ(2, status.count());
     EXPECT_EQ(1, takeOver.count());
     EXPECT_EQ(1, guard.count());
     s->reconnect(); // without a box: only ends the wait
-    EXPECT_FALSE(s->reconnectScheduled());
+    EXPECT_FALSE(s->isGuardStatusTimerActive());
     // A new protected server is a change too.
     ServerObj::GuardProtectedUnit unit;
     unit.ipaddr = "10.0.0.9";
     server.guard_protected_list = {unit};
     push(server);
     EXPECT_EQ(QStringLiteral("10.0.0.9"), s->protectedServerIp());
-    EXPECT_TRUE(s->reconnectScheduled());
+    EXPECT_TRUE(s->isGuardStatusTimerActive());
     s->reconnect();
     // Leaving the guard server behind.
     server = identity();
