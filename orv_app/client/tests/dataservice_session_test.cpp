@@ -556,6 +556,7 @@ TEST(DataServiceSession, RenewalSucceedsTimesOutAndRunsOneAtATime)
     EXPECT_TRUE(s->renewalRunning());
     s->reconnect(); // a tick while the renewal runs returns at once
     s->reconnect();
+    ASSERT_TRUE(waitFor([&] { return calls.load() > 0; }));
     pump(100);
     EXPECT_EQ(1, calls.load());
     release = true;
