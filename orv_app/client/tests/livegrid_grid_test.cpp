@@ -14,6 +14,7 @@
 #include "serverobjects/qardunview.h"
 
 #include "clienttestsupport.h"
+#include "qmlclienttestsupport.h"
 #include "serverobjects_testsupport.h"
 
 #include <QGuiApplication>
@@ -32,7 +33,6 @@
 
 namespace {
 
-QTemporaryDir* g_home = nullptr;
 QStringList g_qmlWarnings;
 
 // QML warnings of the documents under test fail the test that caused them.
@@ -43,38 +43,21 @@ void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& t
     if (type != QtDebugMsg)
         fprintf(stderr, "%s\n", qPrintable(text));
 }
-QGuiApplication* g_app = nullptr;
+orvtest::ClientQmlProgram g_program;
 QQmlApplicationEngine* g_engine = nullptr;
 
 class GridEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        g_home = new QTemporaryDir;
-        const QString h = g_home->path();
-        qputenv("HOME", h.toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (h + "/data").toLocal8Bit());
-        qputenv("XDG_CACHE_HOME", (h + "/cache").toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (h + "/config").toLocal8Bit());
-        qputenv("XDG_RUNTIME_DIR", (h + "/run").toLocal8Bit());
-        static int argc = 1;
-        static char a0[] = "livegrid_grid_test";
-        static char* argv[] = {a0, nullptr};
-        g_app = new QGuiApplication(argc, argv);
-        QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
-        QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
-        orv::registry::registerQt5CompatModules();
-        g_engine = new QQmlApplicationEngine;
-        ASSERT_TRUE(GlobalData::instance()->init(g_engine));
-        orv::registry::registerAll(g_engine, true);
+        ASSERT_TRUE(g_program.start("livegrid_grid_test"));
+        g_engine = g_program.engine();
         qInstallMessageHandler(collectWarnings);
     }
     void TearDown() override
     {
         qInstallMessageHandler(nullptr);
-        ZoltDataService::instance()->shutdown();
-        GlobalData::instance()->close();
-        delete g_engine;
+        g_program.stop();
         g_engine = nullptr;
     }
 };

@@ -19,6 +19,7 @@
 
 #include "SimulatorFixture.h"
 #include "clienttestsupport.h"
+#include "qmlclienttestsupport.h"
 #include "enginetestsupport.h"
 #include "gridsessiontestsupport.h"
 
@@ -41,8 +42,7 @@ using namespace ArdunAgentData;
 
 namespace {
 
-QTemporaryDir* g_home = nullptr;
-QGuiApplication* g_app = nullptr;
+orvtest::ClientQmlProgram g_program;
 QQmlApplicationEngine* g_engine = nullptr;
 orvsim::Simulator* g_sim = nullptr;
 orvtest::ZPlayerEngine* g_media = nullptr;
@@ -59,23 +59,8 @@ class LiveEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        g_home = new QTemporaryDir;
-        const QString h = g_home->path();
-        qputenv("HOME", h.toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (h + "/data").toLocal8Bit());
-        qputenv("XDG_CACHE_HOME", (h + "/cache").toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (h + "/config").toLocal8Bit());
-        qputenv("XDG_RUNTIME_DIR", (h + "/run").toLocal8Bit());
-        static int argc = 1;
-        static char a0[] = "livegrid_live_test";
-        static char* argv[] = {a0, nullptr};
-        g_app = new QGuiApplication(argc, argv);
-        QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
-        QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
-        orv::registry::registerQt5CompatModules();
-        g_engine = new QQmlApplicationEngine;
-        ASSERT_TRUE(GlobalData::instance()->init(g_engine));
-        orv::registry::registerAll(g_engine, true);
+        ASSERT_TRUE(g_program.start("livegrid_live_test"));
+        g_engine = g_program.engine();
         qInstallMessageHandler(printWarnings);
 
         g_sim = orvsim::Simulator::start("demo").release();
@@ -91,9 +76,7 @@ public:
         delete g_media;
         delete g_sim;
         delete g_session;
-        ZoltDataService::instance()->shutdown();
-        GlobalData::instance()->close();
-        delete g_engine;
+        g_program.stop();
         g_engine = nullptr;
     }
 };

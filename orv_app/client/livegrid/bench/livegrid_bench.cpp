@@ -19,6 +19,7 @@
 #include "clienttestsupport.h"
 #include "enginetestsupport.h"
 #include "gridsessiontestsupport.h"
+#include "qmlclienttestsupport.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -63,13 +64,6 @@ struct TileWatch {
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    const QString h = home.path();
-    qputenv("HOME", h.toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (h + "/data").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (h + "/cache").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (h + "/config").toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", (h + "/run").toLocal8Bit());
     if (!qEnvironmentVariableIsSet("ORV_SOURCE_DIR"))
         qputenv("ORV_SOURCE_DIR", ORV_SOURCE_DIR_DEFAULT);
     if (!qEnvironmentVariableIsSet("ORV_BINARY_DIR"))
@@ -80,15 +74,10 @@ int main(int argc, char** argv)
     if (counts.empty())
         counts = {1, 4, 16, 36, 64, 81};
 
-    int appArgc = 1;
-    QGuiApplication app(appArgc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
-    QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
-    orv::registry::registerQt5CompatModules();
-    auto* engine = new QQmlApplicationEngine;
-    if (!GlobalData::instance()->init(engine))
+    orvtest::ClientQmlProgram program;
+    if (!program.start("livegrid_bench"))
         return 1;
-    orv::registry::registerAll(engine, true);
+    QQmlApplicationEngine* engine = program.engine();
 
     auto sim = orvsim::Simulator::start(GRID_BENCH_SCENARIO, {}, 120000);
     auto media = std::make_unique<orvtest::ZPlayerEngine>();
@@ -223,8 +212,6 @@ int main(int argc, char** argv)
     session.reset();
     media.reset();
     sim.reset();
-    ZoltDataService::instance()->shutdown();
-    GlobalData::instance()->close();
-    delete engine;
+    program.stop();
     return 0;
 }

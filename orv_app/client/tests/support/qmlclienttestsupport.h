@@ -1,0 +1,64 @@
+// The client's QML set-up for test and benchmark programs that load its
+// documents: a private home (data, cache, config, runtime folders in a
+// temporary folder), the application object, and the QML engine with
+// GlobalData and the whole registry, in the client's start-up order; torn
+// down in the client's shutdown order.
+#pragma once
+
+#include "appstate/globaldata.h"
+#include "dataservice/zoltdataservice.h"
+#include "registry/qmlregistry.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace orvtest {
+
+class ClientQmlProgram {
+public:
+    // `name` is the program's name as the application object sees it; false
+    // when GlobalData cannot start.
+    bool start(const char* name)
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        const QString h = m_home->path();
+        qputenv("HOME", h.toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (h + "/data").toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", (h + "/cache").toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (h + "/config").toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", (h + "/run").toLocal8Bit());
+        static int argc = 1;
+        static char* argv[] = {nullptr, nullptr};
+        argv[0] = const_cast<char*>(name);
+        // Kept to the end of the process: objects of the registry outlive
+        // any point at which it could be deleted safely.
+        m_app = new QGuiApplication(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
+        QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
+        orv::registry::registerQt5CompatModules();
+        m_engine = new QQmlApplicationEngine;
+        if (!GlobalData::instance()->init(m_engine))
+            return false;
+        orv::registry::registerAll(m_engine, true);
+        return true;
+    }
+    void stop()
+    {
+        ZoltDataService::instance()->shutdown();
+        GlobalData::instance()->close();
+        delete m_engine;
+        m_engine = nullptr;
+    }
+    QQmlApplicationEngine* engine() const { return m_engine; }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    QGuiApplication* m_app = nullptr;
+    QQmlApplicationEngine* m_engine = nullptr;
+};
+
+} // namespace orvtest
