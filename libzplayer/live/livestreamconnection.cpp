@@ -216,7 +216,7 @@ private:
             m_tlsContext = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
             m_tlsContext->set_default_verify_paths(ec); // a failure leaves verification to fail later
             m_tls = std::make_shared<asio::ssl::stream<asio::ip::tcp::socket&>>(m_tcp, *m_tlsContext);
-            VerifyServerOf(*m_tls, m_host);
+            VerifyServerOf(*m_tls, m_host, m_port);
         } else {
             m_tls.reset();
             m_tlsContext.reset();

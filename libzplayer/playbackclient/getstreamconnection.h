@@ -267,7 +267,7 @@ private:
             m_tlsContext = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_client);
             m_tlsContext->set_default_verify_paths(ec); // without a store the handshake fails
             m_tls = std::make_shared<boost::asio::ssl::stream<tcp::socket&>>(m_socket, *m_tlsContext);
-            zplayer::VerifyServerOf(*m_tls, host);
+            zplayer::VerifyServerOf(*m_tls, host, m_port);
         } else {
             m_tls.reset();
             m_tlsContext.reset();

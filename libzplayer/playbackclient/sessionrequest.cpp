@@ -152,7 +152,7 @@ protected:
             m_tlsContext = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
             m_tlsContext->set_default_verify_paths(ec); // a failure makes the handshake fail later
             m_tls = std::make_unique<asio::ssl::stream<asio::ip::tcp::socket&>>(m_socket, *m_tlsContext);
-            zplayer::VerifyServerOf(*m_tls, m_host);
+            zplayer::VerifyServerOf(*m_tls, m_host, m_port);
         } else {
             m_tls.reset();
             m_tlsContext.reset();

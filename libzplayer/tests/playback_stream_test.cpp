@@ -9,6 +9,10 @@
 #include "playback/gopv2streamconnection.h"
 #include "playbackclient/gopstreamconnection.h"
 #include "playbackclient/zoltstreamconnection.h"
+#include "core/media/tlspins.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ssl.hpp>
 #include "playbackclient/playbackrequests.h"
 #include "playbackclient/sessionrequest.h"
 
@@ -562,4 +566,66 @@ TEST_F(GOPStream, TlsChecksTheServer)
     ::unsetenv("SSL_CERT_FILE");
     EXPECT_EQ(o.result, zplay::kConnHandshake);
     EXPECT_TRUE(untrusted.keys.empty());
+}
+
+namespace {
+// The certificate the server at 127.0.0.1:port presents, taken without any
+// check, as an operator's pin would record it.
+std::array<uint8_t, 32> PresentedCertificate(uint16_t port)
+{
+    namespace ssl = boost::asio::ssl;
+    boost::asio::io_context io;
+    ssl::context ctx(ssl::context::tls_client);
+    ctx.set_verify_mode(ssl::verify_none);
+    ssl::stream<boost::asio::ip::tcp::socket> s(io, ctx);
+    s.lowest_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    s.handshake(ssl::stream_base::client);
+    X509* cert = SSL_get1_peer_certificate(s.native_handle());
+    const auto sha = zplayer::CertificateSha256(cert);
+    X509_free(cert);
+    boost::system::error_code ec;
+    s.lowest_layer().close(ec);
+    return sha;
+}
+} // namespace
+
+// A server whose chain does not verify is accepted only through a pin of its
+// own certificate for that host and port.
+TEST_F(GOPStream, TlsPinnedServerWhoseChainFails)
+{
+    const auto rec = Record(NowMs() / 1000 * 1000 - 9 * 3600 * 1000);
+    const uint16_t port = static_cast<uint16_t>(sim().httpsPort());
+    ::setenv("SSL_CERT_FILE", sim().caFile().c_str(), 1);
+    const std::string session = OpenSession(rec, false, true, true);
+    ::setenv("SSL_CERT_FILE", "/nonexistent-ca.pem", 1);
+    zplayer::TlsPinRecord pin{};
+    std::strcpy(pin.host, "127.0.0.1");
+    const auto sha = PresentedCertificate(port);
+    std::memcpy(pin.sha256, sha.data(), 32);
+    struct Case {
+        const char* name;
+        uint16_t port;
+        uint8_t flip;
+        int32_t result;
+    } cases[] = {
+        {"pinned", port, 0, 0x1234},
+        {"pin of another port", static_cast<uint16_t>(port + 1), 0, zplay::kConnHandshake},
+        {"another certificate", port, 1, zplay::kConnHandshake},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zplayer::TlsPinRecord p = pin;
+        p.port = c.port;
+        p.sha256[0] ^= c.flip;
+        ASSERT_TRUE(zplayer::CTlsPinList::Instance().Set(&p, sizeof p));
+        Sink sink;
+        sink.stopAfter = 1;
+        const StreamOutcome o =
+            Stream(sink, "127.0.0.1", port, zplay::BuildGetStreamRequest(rec, session), 30000, {}, {}, true);
+        EXPECT_EQ(o.result, c.result);
+    }
+    EXPECT_FALSE(zplayer::CTlsPinList::Instance().Set(&pin, sizeof pin - 1)); // not whole records
+    EXPECT_TRUE(zplayer::CTlsPinList::Instance().Set(nullptr, 0));
+    EXPECT_TRUE(zplayer::CTlsPinList::Instance().Get().empty());
+    ::unsetenv("SSL_CERT_FILE");
 }

@@ -1,4 +1,5 @@
 // CMediaService: what a host creates to start and hold the engine.
+#include "core/media/tlspins.h"
 #include "core/classtable.h"
 #include "core/config/globalresourcemanager.h"
 #include "core/fisheye/fisheyebinding.h"
@@ -92,6 +93,13 @@ public:
             m_manager->SetHevcEnabled(v != 0);
             break;
         }
+        case MEDIA_SERVICE_PROP_TLS_PINS:
+            if (!CTlsPinList::Instance().Set(data, size)) {
+                r = ZCOM_E_INVALIDARG;
+                break;
+            }
+            LogInfo("set_tls_pins(%u)", static_cast<unsigned>(size / sizeof(TlsPinRecord)));
+            break;
         default: r = ZCOM_E_NOTSUPPORTED;
         }
         if (ZFAILED(r))
@@ -129,6 +137,17 @@ public:
             // The HEVC decoder this system offers is FFmpeg's own.
             *static_cast<uint8_t*>(data) = avcodec_find_decoder(AV_CODEC_ID_HEVC) ? 1 : 0;
             break;
+        case MEDIA_SERVICE_PROP_TLS_PINS: {
+            const auto pins = CTlsPinList::Instance().Get();
+            const size_t bytes = pins.size() * sizeof(TlsPinRecord);
+            if ((!data && bytes > 0) || size < bytes) {
+                r = ZCOM_E_INVALIDARG;
+                break;
+            }
+            if (bytes > 0)
+                std::memcpy(data, pins.data(), bytes);
+            break;
+        }
         default: r = ZCOM_E_NOTSUPPORTED;
         }
         if (ZFAILED(r))

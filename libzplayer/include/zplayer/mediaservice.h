@@ -16,7 +16,21 @@ enum MediaServicePropertyId : int32_t {
     MEDIA_SERVICE_PROP_ENABLE_HEVC = 10002,
     // 1 byte, read-only: 1 when an HEVC decoder is available on this system.
     MEDIA_SERVICE_PROP_HEVC_DECODER_AVAILABLE = 10003,
+    // TlsPinRecord[n] (any whole number of records, 0 clears): the servers
+    // whose own certificate the engine accepts when its chain does not verify,
+    // each by host, port and the SHA-256 of its certificate. Replaces the list.
+    MEDIA_SERVICE_PROP_TLS_PINS = 10004,
 };
+
+#pragma pack(push, 1)
+struct TlsPinRecord {
+    char host[256]; // NUL-terminated, compared without case
+    uint16_t port;
+    uint8_t reserved[2];
+    uint8_t sha256[32]; // of the DER certificate the server presents
+};
+#pragma pack(pop)
+static_assert(sizeof(TlsPinRecord) == 292, "pin record layout");
 
 struct IQMediaService : IQUnknown {
     ZCOM_INTERFACE_ID("D4CDD72E-34EC-4E0E-BEF4-2F276BDD3C58");
