@@ -71,6 +71,28 @@ template <class Item> void MergeRuns(std::vector<Item>& items, size_t middle)
     items.swap(out);
 }
 
+// The video frames presented before t, in table order (a frame that fails to
+// read is left out); the read position moves to the first frame not before t.
+template <class Item, class Read>
+std::vector<MediaFrame> VideoFramesBefore(const std::vector<Item>& table, int64_t t, size_t& next, Read read)
+{
+    std::vector<MediaFrame> frames;
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (table[i].kind != 0 || table[i].presentationTime >= t)
+            continue;
+        MediaFrame f;
+        if (read(i, f) == 0)
+            frames.push_back(std::move(f));
+    }
+    next = table.size();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].presentationTime >= t) {
+            next = i;
+            break;
+        }
+    return frames;
+}
+
 bool IsH26xFourcc(uint32_t f)
 {
     switch (f) {
@@ -512,21 +534,8 @@ int32_t CGOPMediaFrame::ReadFrame(size_t position, MediaFrame& out, int32_t form
 
 std::vector<MediaFrame> CGOPMediaFrame::ReadVideoFramesBefore(int64_t t)
 {
-    std::vector<MediaFrame> frames;
-    for (size_t i = 0; i < index_table_.size(); ++i) {
-        if (index_table_[i].kind != 0 || index_table_[i].presentationTime >= t)
-            continue;
-        MediaFrame f;
-        if (ReadFrame(i, f, GOP_READ_DECODER) == 0)
-            frames.push_back(std::move(f));
-    }
-    next_index_ = index_table_.size();
-    for (size_t i = 0; i < index_table_.size(); ++i)
-        if (index_table_[i].presentationTime >= t) {
-            next_index_ = i;
-            break;
-        }
-    return frames;
+    return VideoFramesBefore(index_table_, t, next_index_,
+                             [this](size_t i, MediaFrame& f) { return ReadFrame(i, f, GOP_READ_DECODER); });
 }
 
 void CGOPMediaFrame::Reset()
@@ -693,21 +702,7 @@ int32_t CGOPMediaFrameV2::ReadFrame(size_t position, MediaFrame& out) const
 
 std::vector<MediaFrame> CGOPMediaFrameV2::ReadVideoFramesBefore(int64_t t)
 {
-    std::vector<MediaFrame> frames;
-    for (size_t i = 0; i < index_table_.size(); ++i) {
-        if (index_table_[i].kind != 0 || index_table_[i].presentationTime >= t)
-            continue;
-        MediaFrame f;
-        if (ReadFrame(i, f) == 0)
-            frames.push_back(std::move(f));
-    }
-    next_index_ = index_table_.size();
-    for (size_t i = 0; i < index_table_.size(); ++i)
-        if (index_table_[i].presentationTime >= t) {
-            next_index_ = i;
-            break;
-        }
-    return frames;
+    return VideoFramesBefore(index_table_, t, next_index_, [this](size_t i, MediaFrame& f) { return ReadFrame(i, f); });
 }
 
 void CGOPMediaFrameV2::Reset()

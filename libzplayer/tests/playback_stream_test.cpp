@@ -408,16 +408,6 @@ TEST_F(GOPStream, ConnectTimeoutAndRefusal)
 // as a server's do.
 TEST_F(GOPStream, LoopbackHostsGoToTheLocalDaemon)
 {
-    namespace ip = boost::asio::ip;
-    boost::asio::io_context io;
-    ip::tcp::acceptor daemon(io);
-    boost::system::error_code ec;
-    daemon.open(ip::tcp::v4(), ec);
-    daemon.set_option(ip::tcp::acceptor::reuse_address(true), ec);
-    daemon.bind({ip::make_address("127.0.0.1"), zplay::kLocalDaemonPort}, ec);
-    if (!ec)
-        daemon.listen(1, ec);
-    ASSERT_FALSE(ec) << "port 10217 taken: " << ec.message();
     wendix::GOPHeaderInfoV2 h;
     const playbacktest::Bytes payload = playbacktest::SimpleGopV2(1700000000000, 5).Build(&h);
     std::string answer = "HTTP/1.0 200 OK\r\nX: y\r\n\r\n\n0\n";
@@ -425,18 +415,8 @@ TEST_F(GOPStream, LoopbackHostsGoToTheLocalDaemon)
     answer.append(payload.begin(), payload.end());
     const wendix::GOPHeaderInfoV2 eos{0, 0, wendix::GHS_EOS, 0};
     answer.append(reinterpret_cast<const char*>(&eos), sizeof eos);
-    std::string received;
-    std::thread peer([&] {
-        boost::system::error_code e;
-        ip::tcp::socket s(io);
-        daemon.accept(s, e);
-        boost::asio::read_until(s, boost::asio::dynamic_buffer(received), "\r\n\r\n", e);
-        if (!e)
-            boost::asio::write(s, boost::asio::buffer(answer), e);
-        s.shutdown(ip::tcp::socket::shutdown_send, e);
-        char c;
-        s.read_some(boost::asio::buffer(&c, 1), e); // until the client closes
-    });
+    playbacktest::LocalDaemon daemon(answer);
+    ASSERT_EQ(daemon.Error(), "") << "port 10217 taken";
     enginetest::WriteEngineConfig("gopv2_cfg_", "[ld]\nenable=1\n");
     auto rec = Record(1700000000000);
     livetest::SetText(rec.host, sizeof rec.host, "localhost");
@@ -444,11 +424,7 @@ TEST_F(GOPStream, LoopbackHostsGoToTheLocalDaemon)
     Sink sink;
     const StreamOutcome o =
         Stream(sink, "localhost", 9, text, 30000, [](CGetGOPv2StreamConnection& c) { c.SetTimeout(5000, 5000); });
-    if (received.empty()) { // the request went elsewhere: let the peer go
-        ip::tcp::socket wake(io);
-        wake.connect({ip::make_address("127.0.0.1"), zplay::kLocalDaemonPort}, ec);
-    }
-    peer.join();
+    const std::string received = daemon.Finish();
     enginetest::WriteEngineConfig("gopv2_cfg_", "");
     EXPECT_EQ(o.result, zplay::kConnEndOfStream);
     EXPECT_EQ(received, text);

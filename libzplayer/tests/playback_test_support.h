@@ -5,9 +5,17 @@
 
 #include "core/media/fourcc.h"
 #include "core/media/wendix_records.h"
+#include "playbackclient/playbackrequests.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/write.hpp>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace playbacktest {
@@ -164,5 +172,59 @@ inline GopV1 SimpleGopV1(int64_t start, int count, int64_t step = 40, size_t siz
         g.video.push_back({start + i * step, H264Frame(size, static_cast<uint8_t>(i))});
     return g;
 }
+
+// A stand-in for the local playback daemon on its fixed port
+// 127.0.0.1:10217 (CTest lock "zplayd_10217"): takes one request, answers it
+// with `answer` and waits for the client to close.
+class LocalDaemon {
+public:
+    explicit LocalDaemon(std::string answer) : m_acceptor(m_io)
+    {
+        namespace ip = boost::asio::ip;
+        m_acceptor.open(ip::tcp::v4(), m_error);
+        m_acceptor.set_option(ip::tcp::acceptor::reuse_address(true), m_error);
+        m_acceptor.bind({ip::make_address("127.0.0.1"), zplay::kLocalDaemonPort}, m_error);
+        if (!m_error)
+            m_acceptor.listen(1, m_error);
+        if (m_error)
+            return;
+        m_peer = std::thread([this, answer = std::move(answer)] {
+            boost::system::error_code e;
+            ip::tcp::socket s(m_io);
+            m_acceptor.accept(s, e);
+            m_served = true;
+            boost::asio::read_until(s, boost::asio::dynamic_buffer(m_received), "\r\n\r\n", e);
+            if (!e)
+                boost::asio::write(s, boost::asio::buffer(answer), e);
+            s.shutdown(ip::tcp::socket::shutdown_send, e);
+            char c;
+            s.read_some(boost::asio::buffer(&c, 1), e);
+        });
+    }
+    ~LocalDaemon() { Finish(); }
+    // Why the port could not be taken (empty when listening).
+    std::string Error() const { return m_error ? m_error.message() : std::string(); }
+    // Waits for the exchange; a request that went elsewhere lets the peer go.
+    std::string Finish()
+    {
+        if (!m_peer.joinable())
+            return m_received;
+        if (!m_served) {
+            boost::system::error_code e;
+            boost::asio::ip::tcp::socket wake(m_io);
+            wake.connect({boost::asio::ip::make_address("127.0.0.1"), zplay::kLocalDaemonPort}, e);
+        }
+        m_peer.join();
+        return m_received;
+    }
+
+private:
+    boost::asio::io_context m_io;
+    boost::asio::ip::tcp::acceptor m_acceptor;
+    boost::system::error_code m_error;
+    std::string m_received; // the peer's until it is joined
+    std::atomic<bool> m_served{false};
+    std::thread m_peer;
+};
 
 } // namespace playbacktest

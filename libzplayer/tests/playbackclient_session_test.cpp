@@ -2,6 +2,7 @@
 // the open/control exchange, each refusal and fault of the response head,
 // time-outs, and the releaser's one call per request.
 #include "live_test_support.h"
+#include "playback_test_support.h"
 
 #include "playbackclient/playbackrequests.h"
 #include "playbackclient/sessionrequest.h"
@@ -204,26 +205,8 @@ TEST_F(PlaybackSessionRequests, TlsVerifiesTheServerAgainstTheTrustStore)
 // it one at a time (resource lock "zplayd_10217").
 TEST_F(PlaybackSessionRequests, LoopbackHostsGoToTheLocalDaemonWhenItIsEnabled)
 {
-    namespace ip = boost::asio::ip;
-    boost::asio::io_context io;
-    ip::tcp::acceptor daemon(io);
-    boost::system::error_code ec;
-    daemon.open(ip::tcp::v4(), ec);
-    daemon.set_option(ip::tcp::acceptor::reuse_address(true), ec);
-    daemon.bind({ip::make_address("127.0.0.1"), zplay::kLocalDaemonPort}, ec);
-    if (!ec)
-        daemon.listen(1, ec);
-    ASSERT_FALSE(ec) << "port 10217 taken: " << ec.message();
-    std::string received;
-    std::thread peer([&] {
-        boost::system::error_code e;
-        ip::tcp::socket s(io);
-        daemon.accept(s, e);
-        boost::asio::read_until(s, boost::asio::dynamic_buffer(received), "\r\n\r\n", e);
-        if (!e)
-            boost::asio::write(s, boost::asio::buffer(std::string("HTTP/1.0 200 OK\r\nX: y\r\n\r\n\n0\n")), e);
-        s.shutdown(ip::tcp::socket::shutdown_both, e);
-    });
+    playbacktest::LocalDaemon daemon("HTTP/1.0 200 OK\r\nX: y\r\n\r\n\n0\n");
+    ASSERT_EQ(daemon.Error(), "") << "port 10217 taken";
     enginetest::WriteEngineConfig("pbsess_cfg_", "[ld]\nenable=1\n");
     auto rec = Record();
     rec.type = 302;
@@ -231,11 +214,7 @@ TEST_F(PlaybackSessionRequests, LoopbackHostsGoToTheLocalDaemonWhenItIsEnabled)
     const std::string text = zplay::BuildPlayRequest(rec, "S9");
     // The given port and TLS flag do not matter: the daemon is plain TCP.
     const Outcome o = Run(false, text, 5000, 9, "localhost", true, 302);
-    if (o.result.result != 0) { // the request went elsewhere: let the peer go
-        ip::tcp::socket wake(io);
-        wake.connect({ip::make_address("127.0.0.1"), zplay::kLocalDaemonPort}, ec);
-    }
-    peer.join();
+    const std::string received = daemon.Finish();
     enginetest::WriteEngineConfig("pbsess_cfg_", "");
     EXPECT_EQ(o.result.result, 0);
     EXPECT_EQ(received, text);
