@@ -873,6 +873,8 @@ private:
     bool failAuthentication(uint32_t code);
     static QString maskSessionId(const QString& sid);
     void normaliseLoginHost();
+    // "[Connection] Connect to …" in the user history log, for the login fields.
+    void logConnectionLine() const;
     void probeServerCertificate(const QString& host, int port,
                                 std::function<void(const QString&, const QVariantMap&)> done);
     void refreshLoginUrl();

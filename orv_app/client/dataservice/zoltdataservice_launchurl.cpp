@@ -383,10 +383,5 @@ void ZoltDataService::continueWebLogin(bool hasPass, const QUrl& url)
         authentication(false, -1);
         return;
     }
-    if (GlobalData* gd = GlobalData::instance())
-        gd->clientLog(QStringLiteral("[Connection] %1 %2 %3@%4:%5")
-                          .arg(m_useSSL ? QStringLiteral("Secure connect to") : QStringLiteral("Connect to"),
-                               m_isFederate ? QStringLiteral("ORV Pro Center") : QStringLiteral("ORV Pro / Vodiz"),
-                               m_user, m_ip)
-                          .arg(m_port));
+    logConnectionLine();
 }

@@ -82,6 +82,15 @@ bool ZoltDataService::waitForPoolCall(std::function<uint32_t()> call, int ms, bo
     return finished && !*gone;
 }
 
+void ZoltDataService::logConnectionLine() const
+{
+    clientLog(QStringLiteral("[Connection] %1 %2 %3@%4:%5")
+                  .arg(m_useSSL ? QStringLiteral("Secure connect to") : QStringLiteral("Connect to"),
+                       m_isFederate ? QStringLiteral("ORV Pro Center") : QStringLiteral("ORV Pro / Vodiz"), m_user,
+                       m_ip)
+                  .arg(m_port));
+}
+
 // ---- box creation ----
 
 void ZoltDataService::normaliseLoginHost()
@@ -270,11 +279,7 @@ bool ZoltDataService::authentication(bool isVodiz, qlonglong requestID)
         m_isVodiz = !m_isFederate;
         emit isVodizChanged();
     }
-    clientLog(QStringLiteral("[Connection] %1 %2 %3@%4:%5")
-                  .arg(m_useSSL ? QStringLiteral("Secure connect to") : QStringLiteral("Connect to"),
-                       m_isFederate ? QStringLiteral("ORV Pro Center") : QStringLiteral("ORV Pro / Vodiz"), m_user,
-                       m_ip)
-                  .arg(m_port));
+    logConnectionLine();
     if (m_nasOSType == Daros)
         return darosAuthentication(box, requestID);
     return merosAuthentication(box, requestID);

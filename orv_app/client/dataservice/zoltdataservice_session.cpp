@@ -137,12 +137,7 @@ void ZoltDataService::reconnect()
         requestRelogin();
         return;
     }
-    if (GlobalData* gd = GlobalData::instance())
-        gd->clientLog(QStringLiteral("[Connection] %1 %2 %3@%4:%5")
-                          .arg(m_useSSL ? QStringLiteral("Secure connect to") : QStringLiteral("Connect to"),
-                               m_isFederate ? QStringLiteral("ORV Pro Center") : QStringLiteral("ORV Pro / Vodiz"),
-                               m_user, m_ip)
-                          .arg(m_port));
+    logConnectionLine();
     const int nas = m_nasOSType;
     if (nas != Meros && nas != Peloscloud && nas != Daros) {
         qWarning() << "Unknown nasOSType" << nas;

@@ -4,6 +4,7 @@
 // the logout back to signed out; the launch URL reader, its private file and
 // the credential blob.
 #include "SimulatorFixture.h"
+#include "dataservice_testsupport.h"
 #include "appstate/globaldata.h"
 #include "ardunagentresult.h"
 #include "cardunagent.h"
@@ -570,28 +571,5 @@ TEST(DataServiceInterface, QmlContractBindsConnectsAndCalls)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qunsetenv("ORVPROCLIENT_DATABASE_NAME");
-    qputenv("DISABLE_HANG_DETECT", "1");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
-    QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!GlobalData::instance()->createLocalDatabase())
-        return 2;
-    CArdunAgent::CurlGlobalInit();
-    g_sim = orvsim::Simulator::start("demo");
-    setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(g_sim->caFile())));
-    QSslConfiguration::setDefaultConfiguration(tls);
-    const int rc = RUN_ALL_TESTS();
-    ds()->shutdown();
-    g_sim.reset();
-    CArdunAgent::CurlGlobalCleanup();
-    return rc;
+    return orvtest::runDataServiceTests(argc, argv, "demo", g_sim);
 }

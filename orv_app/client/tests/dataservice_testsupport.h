@@ -48,9 +48,10 @@ inline ::testing::AssertionResult signInDataService(int httpPort, int cameras, i
 }
 
 // main() of a data-service test program on one simulator scenario; `prepare`
-// runs after the set-up, before the tests.
+// runs after the set-up, before the tests. Without `trustSimulatorCa` the
+// simulator's certificate authority stays unknown (untrusted-server tests).
 inline int runDataServiceTests(int argc, char** argv, const char* scenario, std::unique_ptr<orvsim::Simulator>& sim,
-                               const std::function<void()>& prepare = {})
+                               const std::function<void()>& prepare = {}, bool trustSimulatorCa = true)
 {
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
@@ -69,10 +70,14 @@ inline int runDataServiceTests(int argc, char** argv, const char* scenario, std:
     if (prepare)
         prepare();
     sim = orvsim::Simulator::start(scenario);
-    setenv("SSL_CERT_FILE", sim->caFile().c_str(), 1);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(sim->caFile())));
-    QSslConfiguration::setDefaultConfiguration(tls);
+    if (trustSimulatorCa) {
+        setenv("SSL_CERT_FILE", sim->caFile().c_str(), 1);
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(sim->caFile())));
+        QSslConfiguration::setDefaultConfiguration(tls);
+    } else {
+        unsetenv("SSL_CERT_FILE");
+    }
     const int rc = RUN_ALL_TESTS();
     ZoltDataService::instance()->shutdown();
     sim.reset();

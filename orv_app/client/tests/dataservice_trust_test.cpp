@@ -4,6 +4,7 @@
 // in, a pin of another certificate shows as changed, and a fingerprint the
 // server no longer shows is never pinned. The trust dialog on the same port.
 #include "SimulatorFixture.h"
+#include "dataservice_testsupport.h"
 #include "appstate/certificatepinstore.h"
 #include "appstate/globaldata.h"
 #include "appstate/localdatabase.h"
@@ -176,27 +177,6 @@ TEST(DataServiceTrust, DialogTrustsAndCancels)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qunsetenv("ORVPROCLIENT_DATABASE_NAME");
-    // The simulator's authority stays unknown to this program.
-    qunsetenv("SSL_CERT_FILE");
-    qputenv("DISABLE_HANG_DETECT", "1");
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
-    QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!GlobalData::instance()->createLocalDatabase())
-        return 2;
-    CArdunAgent::CurlGlobalInit();
-    g_sim = orvsim::Simulator::start("demo");
-    const int rc = RUN_ALL_TESTS();
-    ds()->shutdown();
-    g_sim.reset();
-    CArdunAgent::CurlGlobalCleanup();
-    return rc;
+    return orvtest::runDataServiceTests(argc, argv, "demo", g_sim, {}, false);
 }
