@@ -518,12 +518,35 @@ ZoltDynamicGridView {
             createEMapByDrop(x, y, source.emapId)
         }
     }
+    // Nothing shown: a drop first makes and loads a new view, then lands in
+    // the middle of the usable area.
+    function dropOnEmptyGrid(drop) {
+        const id = typeof dataService.addEmptyView === "function" ? dataService.addEmptyView(qsTr("Untitled View"), "")
+                                                                  : ""
+        if (id === "") {
+            console.log("no view to drop into")
+            return
+        }
+        loadView(id)
+        const x = gridLineStartDelta.x + (width - gridLineStartDelta.x - gridLineEndDelta.x) / 2
+        const y = gridLineStartDelta.y + (height - gridLineStartDelta.y - gridLineEndDelta.y) / 2
+        handleDrop(drop, x, y)
+    }
+    DropArea {
+        id: emptyDropArea
+        objectName: "emptyGridDropArea"
+        anchors.fill: parent
+        keys: ["channel", "emap", "event", "emapTree", "vdMetaData", "aiService"]
+        enabled: root.inactived && !root.dropTemplateMode
+        visible: enabled
+        onDropped: function(drop) { root.dropOnEmptyGrid(drop) }
+    }
     DropArea {
         id: mainDropArea
         objectName: "main_gridViewDropArea"
         anchors.fill: parent
         keys: ["channel", "emap", "event", "emapTree", "vdMetaData", "aiService"]
-        enabled: !root.dropTemplateMode
+        enabled: !root.dropTemplateMode && !root.inactived
         onPositionChanged: function(drag) { root.onDropPositionChange(drag.x, drag.y) }
         onExited: root.onDropPositionChange(-100000, -100000, false)
         onDropped: function(drop) {

@@ -707,3 +707,22 @@ TEST_F(GridTest, DigitalZoomCropAndCameraMenu)
         EXPECT_FALSE(button->property("visible").toBool()) << name;
     }
 }
+
+TEST_F(GridTest, DropOnAnEmptyGridMakesAView)
+{
+    grid->setProperty("activeViewId", QString());
+    ASSERT_TRUE(grid->property("inactived").toBool());
+    // What a drag from the camera list carries, as the drop area hands it on.
+    DragList cameras({"A", "B"});
+    QQmlComponent sourceComponent(g_engine);
+    sourceComponent.setData("import QtQml 2.12\nQtObject { property var dragItems }", QUrl());
+    std::unique_ptr<QObject> source(sourceComponent.create());
+    ASSERT_TRUE(source);
+    source->setProperty("dragItems", cameras.value());
+    QVariantMap drop{{"source", QVariant::fromValue<QObject*>(source.get())}, {"keys", QStringList{"channel"}}};
+    LiveGridHost::install(nullptr); // the data service makes the view
+    QMetaObject::invokeMethod(grid, "dropOnEmptyGrid", Q_ARG(QVariant, drop));
+    LiveGridHost::install(&host);
+    EXPECT_FALSE(grid->property("activeViewId").toString().isEmpty());
+    EXPECT_EQ(grid->getItemCount(), 2);
+}
