@@ -982,6 +982,8 @@ private:
     TreeModel* m_viewModel = nullptr;
     QMap<QString, QArdunView*> m_viewTable; // ascending view id
     QString addLocalView(const QString& name, const QString& parentID, bool folder);
+    // A camera the user may watch that is not among `placedIds`.
+    bool hasUnplacedCamera(const QStringList& placedIds) const;
     TreeModel* m_emapModel = nullptr;
     QMap<QString, QArdunEMap*> m_emapTable; // ascending guid
 

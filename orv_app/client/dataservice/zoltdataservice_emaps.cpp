@@ -240,3 +240,26 @@ void ZoltDataService::onNotifyEMapChanged()
     if (processed)
         emit viewEmapMembershipChanged();
 }
+
+QStringList ZoltDataService::channelIDsInAnyEmap() const
+{
+    QStringList ids;
+    for (const QArdunEMap* emap : m_emapTable)
+        if (emap)
+            ids << emap->getChannelIDList();
+    return ids;
+}
+
+bool ZoltDataService::hasUnplacedInEmap() const
+{
+    return hasUnplacedCamera(channelIDsInAnyEmap());
+}
+
+void ZoltDataService::recheckEmapCameraIconIsInEmap()
+{
+    const QStringList ids = channelIDsInAnyEmap();
+    const QSet<QString> placed(ids.cbegin(), ids.cend());
+    for (QArdunChannel* ch : std::as_const(m_channelTable))
+        ch->setIsInEmap(placed.contains(ch->channelID()));
+    emit sortCameraList();
+}

@@ -534,30 +534,6 @@ void ZoltDataService::removeView(QString id)
     notBuilt("removeView");
 }
 
-QStringList ZoltDataService::channelIDsInAnyView() const
-{
-    notBuilt("channelIDsInAnyView");
-    return {};
-}
-
-QStringList ZoltDataService::channelIDsInAnyEmap() const
-{
-    notBuilt("channelIDsInAnyEmap");
-    return {};
-}
-
-bool ZoltDataService::hasUnplacedInView() const
-{
-    notBuilt("hasUnplacedInView");
-    return false;
-}
-
-bool ZoltDataService::hasUnplacedInEmap() const
-{
-    notBuilt("hasUnplacedInEmap");
-    return false;
-}
-
 QString ZoltDataService::addEMap(QString name, QString source, bool keepAspectRatio, QString description)
 {
     Q_UNUSED(name);
@@ -609,11 +585,6 @@ void ZoltDataService::locateToEmapTreeActiveItem(QString guid)
     notBuilt("locateToEmapTreeActiveItem");
 }
 
-void ZoltDataService::recheckEmapCameraIconIsInEmap()
-{
-    notBuilt("recheckEmapCameraIconIsInEmap");
-}
-
 void ZoltDataService::addLog(QString channelID, int id, qlonglong timestamp, int level)
 {
     Q_UNUSED(channelID);
@@ -638,13 +609,6 @@ void ZoltDataService::queryLog(QString autonomySn)
 {
     Q_UNUSED(autonomySn);
     notBuilt("queryLog");
-}
-
-QString ZoltDataService::getEventNameById(int id)
-{
-    Q_UNUSED(id);
-    notBuilt("getEventNameById");
-    return {};
 }
 
 uint ZoltDataService::ptzControl(QString channelID, int iPTZCommand)
@@ -732,12 +696,6 @@ void ZoltDataService::enableAllManualRecording(bool enable)
 {
     Q_UNUSED(enable);
     notBuilt("enableAllManualRecording");
-}
-
-bool ZoltDataService::isQueryingTimelineDebug()
-{
-    notBuilt("isQueryingTimelineDebug");
-    return false;
 }
 
 void ZoltDataService::addBookmark(QString channelID, qlonglong tmiestamp, QString name, QString description)

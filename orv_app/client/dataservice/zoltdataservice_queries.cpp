@@ -9,6 +9,7 @@
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
+#include "serverobjects/qarduneventlog.h"
 #include "serverobjects/safefilename.h"
 
 #include <QDateTime>
@@ -420,4 +421,16 @@ bool ZoltDataService::getProjectionParam(const QString& channelID, uint mode, ui
 {
     IFederateBox* box = m_federateBox.load();
     return box && box->GetProjectionParam(channelID.toStdString(), mode, width, height, inOut);
+}
+
+// ---- event names, diagnostics ----
+
+QString ZoltDataService::getEventNameById(int id)
+{
+    return QArdunEventLog::eventNameById(id);
+}
+
+bool ZoltDataService::isQueryingTimelineDebug()
+{
+    return false;
 }

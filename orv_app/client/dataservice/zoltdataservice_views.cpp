@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QQmlEngine>
+#include <QSet>
 #include <QTimer>
 
 using namespace ArdunAgentData;
@@ -215,4 +216,35 @@ void ZoltDataService::onNotifyViewChanged()
         emit viewModelChanged();
     if (processed)
         emit viewEmapMembershipChanged();
+}
+
+QStringList ZoltDataService::channelIDsInAnyView() const
+{
+    QStringList ids;
+    for (const QArdunView* view : m_viewTable)
+        ids << view->getChannelIDList();
+    return ids;
+}
+
+bool ZoltDataService::hasUnplacedCamera(const QStringList& placedIds) const
+{
+    const QSet<QString> placed(placedIds.cbegin(), placedIds.cend());
+    for (auto it = m_channelTable.cbegin(); it != m_channelTable.cend(); ++it) {
+        if (!it.value() || placed.contains(it.key()))
+            continue;
+        // Only cameras the user may watch count; without a rights object
+        // every camera does.
+        if (m_accessright) {
+            QArdunChannelRight* right = m_accessright->getArdunChannelRight(it.key());
+            if (!right || !right->videoRight())
+                continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool ZoltDataService::hasUnplacedInView() const
+{
+    return hasUnplacedCamera(channelIDsInAnyView());
 }

@@ -12,6 +12,7 @@
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
 #include "serverobjects/qardunemap.h"
+#include "serverobjects/qarduneventlog.h"
 #include "serverobjects/qardunview.h"
 #include "settings/listmodeltypes.h"
 
@@ -449,6 +450,10 @@ TEST_F(DataServiceQueries, DemoViewsReachTheViewModel)
     EXPECT_EQ(cameras, ids);
     EXPECT_EQ(nullptr, s->getViewById(QString()));
     EXPECT_EQ(nullptr, s->getViewById(QStringLiteral("no-such-view")));
+    // Every camera is in a view ("All cameras"); the panel has nothing to offer.
+    QStringList placed = s->channelIDsInAnyView();
+    EXPECT_EQ(6, placed.size()); // one entry per placement: 4 + 2
+    EXPECT_FALSE(s->hasUnplacedInView());
     EXPECT_EQ(QStringLiteral("Outside (1)"), s->makeUniqueViewName(QStringLiteral("Outside")));
     EXPECT_EQ(QStringLiteral("outside"), s->makeUniqueViewName(QStringLiteral("outside")));
 
@@ -534,6 +539,15 @@ TEST_F(DataServiceQueries, DemoEMapsReachTheEMapModel)
     QFile picture(g->source());
     ASSERT_TRUE(picture.open(QIODevice::ReadOnly)) << g->source().toStdString();
     EXPECT_TRUE(picture.readAll().startsWith("\x89PNG"));
+    // Parking is on no e-map, and the user may watch it.
+    EXPECT_EQ(3, s->channelIDsInAnyEmap().size());
+    EXPECT_TRUE(s->hasUnplacedInEmap());
+    QArdunChannel* parking = channelNamed(QStringLiteral("Parking"));
+    parking->setIsInEmap(true);
+    QSignalSpy sort(s, &ZoltDataService::sortCameraList);
+    s->recheckEmapCameraIconIsInEmap();
+    EXPECT_FALSE(parking->isInEmap());
+    EXPECT_EQ(1, sort.count());
 
     // A second full list: maps linking each other end their level chain; a
     // camera no longer placed loses its mark; an OpenStreetMap map counts as
@@ -791,6 +805,9 @@ TEST_F(DataServiceQueries, EMapPictureHashIsStoredOnlyForAWrittenPicture)
 
 TEST(DataServiceQueriesNoSession, NothingIsAskedWithoutABox)
 {
+    EXPECT_EQ(QArdunEventLog::eventNameById(0x20010001), ds()->getEventNameById(0x20010001));
+    EXPECT_FALSE(ds()->getEventNameById(0x20010001).isEmpty());
+    EXPECT_FALSE(ds()->isQueryingTimelineDebug());
     // Runs last: the suite above stopped its session.
     ZoltDataService* s = ds();
     if (s->federateBox())
