@@ -174,6 +174,15 @@ TEST(StdFilePlayer, SourceRefusals)
     EXPECT_EQ(player->SetRate(16.0f, 0), ZCOM_S_FALSE);
     EXPECT_EQ(player->Flush(), ZCOM_S_FALSE);
     EXPECT_EQ(player->Step(1), ZCOM_E_FAIL);
+    // The frame playback mode as a value: set through the mode's operation.
+    int32_t mode = 1;
+    EXPECT_EQ(player->SetValue(MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE, &mode, sizeof mode), ZCOM_S_OK);
+    EXPECT_EQ(player->SetValue(MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE, &mode, sizeof mode), ZCOM_S_FALSE);
+    int32_t read = 0;
+    EXPECT_EQ(player->GetValue(MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE, &read, sizeof read), ZCOM_S_OK);
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(player->GetFramePlaybackMode(), 1u);
+    EXPECT_EQ(player->GetValue(MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE, &read, 2), ZCOM_E_INVALIDARG);
 
     Owner owner;
     owner.Attach(*player);
