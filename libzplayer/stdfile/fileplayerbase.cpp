@@ -1,5 +1,7 @@
 #include "stdfile/fileplayerbase.h"
 
+#include "stdfile/stdfilecontext.h"
+
 #include "core/clock/steadyclock.h"
 #include "playbackclient/mediatexts.h"
 
@@ -39,6 +41,29 @@ CFileMediaStreamPlayerBase::CFileMediaStreamPlayerBase(const char* loggerName, u
 {
     m_source.type = sourceType;
     m_timeToText = zplay::GetTimeFormatter(sourceType);
+}
+
+ZRESULT CFileMediaStreamPlayerBase::OpenForProbe(const std::string& path, AVFormatContext** format, AVStream** video,
+                                                 AVStream** audio)
+{
+    ResetProbeFacts();
+    Debug("probe the %s: %s", m_fileWord, path.c_str());
+    const int opened = OpenLocalMediaFile(format, path);
+    if (opened < 0) {
+        Error("failed to open the %s: %s", m_fileWord, AVErrorText(opened).substr(0, 64).c_str());
+        return ZPLAYER_E_OPEN_FILE_FAILED;
+    }
+    if (avformat_find_stream_info(*format, nullptr) < 0)
+        Warn("can't find stream info of the %s: %s", m_fileWord, path.c_str());
+    *video = LastStreamOfType(*format, AVMEDIA_TYPE_VIDEO);
+    *audio = LastStreamOfType(*format, AVMEDIA_TYPE_AUDIO);
+    if (!*video && !*audio) {
+        Error("no video or audio stream in the %s.", m_fileWord);
+        avformat_close_input(format);
+        ResetProbeFacts();
+        return ZCOM_E_FAILED;
+    }
+    return ZCOM_S_OK;
 }
 
 bool CFileMediaStreamPlayerBase::LastDecodeAllowed()

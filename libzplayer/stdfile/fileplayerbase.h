@@ -16,6 +16,7 @@
 #include <mutex>
 
 struct AVStream;
+struct AVFormatContext;
 
 namespace zplayer {
 
@@ -110,6 +111,10 @@ protected:
     }
     // The owner's last traffic-control answer (m_eventLock).
     bool LastDecodeAllowed();
+    // The start of a probe: facts cleared, the file opened, its streams (the
+    // last video and the last audio stream) chosen; 0xD1040001 when the file
+    // cannot be opened, 0xD1000008 (file closed) when it has neither stream.
+    ZRESULT OpenForProbe(const std::string& path, AVFormatContext** format, AVStream** video, AVStream** audio);
     // Clears what a probe fills (the stream facts and the reported formats).
     void ResetProbeFacts();
     void ResetEndFlags();

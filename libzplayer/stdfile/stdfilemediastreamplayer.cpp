@@ -50,28 +50,18 @@ CStdFileMediaStreamPlayer::~CStdFileMediaStreamPlayer()
 
 ZRESULT CStdFileMediaStreamPlayer::ProbeFile(const std::string& path)
 {
-    ResetProbeFacts();
-    Debug("probe the std file: %s", path.c_str());
     AVFormatContext* format = nullptr;
-    const int opened = OpenLocalMediaFile(&format, path);
-    if (opened < 0) {
-        Error("failed to open the std file: %s", AVErrorText(opened).substr(0, 64).c_str());
-        return ZPLAYER_E_OPEN_FILE_FAILED;
-    }
+    AVStream* video = nullptr;
+    AVStream* audio = nullptr;
+    const ZRESULT opened = OpenForProbe(path, &format, &video, &audio);
+    if (ZFAILED(opened))
+        return opened;
     auto fail = [&](ZRESULT rc) {
         ResetProbeFacts();
         avformat_close_input(&format);
         return rc;
     };
-    if (avformat_find_stream_info(format, nullptr) < 0)
-        Warn("can't find stream info of the std file: %s", path.c_str());
-    AVStream* video = LastStreamOfType(format, AVMEDIA_TYPE_VIDEO);
-    AVStream* audio = LastStreamOfType(format, AVMEDIA_TYPE_AUDIO);
     CompleteStreamIndex(format, video, audio);
-    if (!video && !audio) {
-        Error("no video or audio stream in the std file.");
-        return fail(ZCOM_E_FAILED);
-    }
     const int64_t duration = FileDurationMs(format);
     const bool seekable = format->pb && (format->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
     Info("file info: %u streams, file duration: %lld ms, seekable: %d", format->nb_streams,
