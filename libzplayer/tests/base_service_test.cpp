@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <dlfcn.h>
 
 #include <string>
@@ -70,6 +72,24 @@ TEST_F(ServiceFixture, InitialiseUseAndRelease)
     EXPECT_EQ(ZCOM_E_NOTSUPPORTED, props->GetValue(4711, &got, 1));
     EXPECT_EQ(ZCOM_E_NOTSUPPORTED, props->SetValue(zplayer::MEDIA_SERVICE_PROP_HEVC_DECODER_AVAILABLE, &on, 1));
     EXPECT_EQ(ZCOM_E_INVALIDARG, props->GetValue(zplayer::MEDIA_SERVICE_PROP_STREAM_THREAD_POOL_COUNT, &count, 3));
+
+    // The TLS pin list: whole records replace it, 0 bytes clear it.
+    zplayer::TlsPinRecord pins[2] = {};
+    std::strcpy(pins[0].host, "nvr.example");
+    pins[0].port = 443;
+    pins[0].sha256[0] = 7;
+    std::strcpy(pins[1].host, "10.0.0.2");
+    pins[1].port = 8443;
+    EXPECT_EQ(ZCOM_S_OK, props->SetValue(zplayer::MEDIA_SERVICE_PROP_TLS_PINS, pins, sizeof pins));
+    zplayer::TlsPinRecord back[2] = {};
+    EXPECT_EQ(ZCOM_E_INVALIDARG, props->GetValue(zplayer::MEDIA_SERVICE_PROP_TLS_PINS, back, sizeof back[0]));
+    EXPECT_EQ(ZCOM_S_OK, props->GetValue(zplayer::MEDIA_SERVICE_PROP_TLS_PINS, back, sizeof back));
+    EXPECT_STREQ(back[0].host, "nvr.example");
+    EXPECT_EQ(back[1].port, 8443);
+    EXPECT_EQ(ZCOM_E_INVALIDARG, props->SetValue(zplayer::MEDIA_SERVICE_PROP_TLS_PINS, pins, sizeof pins - 1));
+    EXPECT_EQ(ZCOM_S_OK, props->SetValue(zplayer::MEDIA_SERVICE_PROP_TLS_PINS, nullptr, 0));
+    uint8_t none = 0;
+    EXPECT_EQ(ZCOM_S_OK, props->GetValue(zplayer::MEDIA_SERVICE_PROP_TLS_PINS, &none, 0)); // nothing to copy
 
     // CreateInstance of the service is the export itself.
     zcom::ComPtr<zplayer::IQReferenceClock> clock;
