@@ -9,6 +9,7 @@
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunlayoutcell.h"
 #include "serverobjects/qardunview.h"
+#include "videoplayer/zoltchannelcontroller.h"
 #include "videoplayer/zoltvideosurface.h"
 
 #include "dataservice/zoltdataservice.h"
@@ -516,7 +517,7 @@ void ZoltDynamicGridView::emptyGrid()
         if (entry.pVideoItem)
             items.append({entry.guid, entry.pVideoItem});
     }
-    qDebug() << "decode balancing forgets every channel (balancer not built)";
+    ZoltChannelController::instance()->removeAllChannel();
     for (const auto& [guid, item] : items) {
         if (item)
             item->setProperty("state", QStringLiteral("delete"));

@@ -14,6 +14,7 @@
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunview.h"
 #include "sessionbox/ifederatebox.h"
+#include "videoplayer/zoltchannelcontroller.h"
 #include "videoplayer/zoltplayerwencodec.h"
 #include "videoplayer/zoltvideosurface.h"
 
@@ -213,6 +214,11 @@ TEST_F(LiveGridTest, DemoViewPlaysFourLiveTiles)
     orvtest::pump(1000);
     for (size_t i = 0; i < tiles.size(); ++i)
         EXPECT_GT(difference(first[i], tileShot(tiles[i])), 2.0) << i;
+    // The decode balancer knows the four live players; an emptied grid makes
+    // it forget them.
+    EXPECT_EQ(ZoltChannelController::instance()->channels().size(), 4);
+    grid->emptyGrid();
+    EXPECT_TRUE(ZoltChannelController::instance()->channels().isEmpty());
 }
 
 TEST_F(LiveGridTest, CameraDroppedOnTheGridPlays)
