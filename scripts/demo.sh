@@ -4,11 +4,21 @@
 # loopback, and runs the client in its window. Without a display the client
 # runs under Xvfb with Mesa's software OpenGL. ORV_DEMO_SECONDS=<n> stops the
 # client after n seconds with SIGTERM, which the client turns into an ordinary
-# quit (full shutdown order). The simulator stops with the client.
+# quit (full shutdown order); so does a SIGTERM or SIGINT sent to this script.
+# The simulator stops with the client, and the script ends with the client's
+# exit status.
+#
+# The client signs in as the demo server's "admin" with a session this script
+# obtains from the simulator, handed over in a launch-URL file readable only
+# by the user (the client reads and deletes it); no password or session id
+# appears on a command line. ORV_DEMO_SKIP_BUILD=1 runs an existing build as
+# it is (the end-to-end test does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup-deps.sh
-./scripts/build.sh
+if [ "${ORV_DEMO_SKIP_BUILD:-0}" != 1 ]; then
+  ./scripts/setup-deps.sh
+  ./scripts/build.sh
+fi
 BUILD_DIR=${ORV_BUILD_DIR:-build}
 CLIENT="$BUILD_DIR/bin/OrvProClient"
 
@@ -21,6 +31,7 @@ SIM_PID=$!
 cleanup() {
   kill -TERM "$SIM_PID" 2>/dev/null || true
   wait "$SIM_PID" 2>/dev/null || true
+  rm -rf "$SIM_STATE"
 }
 trap cleanup EXIT
 for _ in $(seq 1 200); do
@@ -31,27 +42,48 @@ done
 grep '^SIMULATOR READY' "$SIM_LOG" || { cat "$SIM_LOG"; echo "simulator did not become ready" >&2; exit 1; }
 SIM_CA=$(sed -n 's/^SIMULATOR READY .*"ca": *"\([^"]*\)".*/\1/p' "$SIM_LOG" | head -n1)
 [ -n "$SIM_CA" ] && export SSL_CERT_FILE="$SIM_CA"
+SIM_HTTP=$(sed -n 's/^SIMULATOR READY {"http": *\([0-9]*\).*/\1/p' "$SIM_LOG" | head -n1)
+
+# A session of the demo user; the Base64 password travels in the request
+# body, not in a command line or URL.
+SID=$(printf 'user=admin&serviceKey=1&pwd=%s' "$(printf admin | base64)" |
+  curl -sf --max-time 20 --data-binary @- "http://127.0.0.1:$SIM_HTTP/cgi-bin/authLogin.cgi" |
+  sed -n 's/.*<authSid><!\[CDATA\[\([^]]*\)\]\]>.*/\1/p')
+[ -n "$SID" ] || { cat "$SIM_LOG"; echo "could not sign in to the simulator" >&2; exit 1; }
+LAUNCH_FILE="$SIM_STATE/launch.url"
+(umask 077; printf 'orvpro://admin:%s@127.0.0.1:%s' "$SID" "$SIM_HTTP" >"$LAUNCH_FILE")
+unset SID
 
 run_client() {
   "$@" &
   local pid=$!
+  trap 'kill -TERM "$pid" 2>/dev/null || true' TERM INT
   if [ -n "${ORV_DEMO_SECONDS:-}" ]; then
-    sleep "$ORV_DEMO_SECONDS"
+    sleep "$ORV_DEMO_SECONDS" &
+    wait $! || true
     kill -TERM "$pid" 2>/dev/null || true
   fi
-  wait "$pid"
+  # A signal interrupts wait; wait again for the client's own status.
+  local status=0
+  wait "$pid" || status=$?
+  while kill -0 "$pid" 2>/dev/null; do
+    status=0
+    wait "$pid" || status=$?
+  done
+  return "$status"
 }
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb
   # xvfb-run forwards no signal to its child; run the client inside it and
-  # signal the client itself.
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  # signal the client itself. No server reset: the client's start-up probe of
+  # the screens is a first X client that disconnects.
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
     "$0" "${@}" & pid=$!
     if [ -n "${ORV_DEMO_SECONDS:-}" ]; then
       sleep "$ORV_DEMO_SECONDS"; kill -TERM "$pid" 2>/dev/null || true
     fi
-    wait "$pid"' "$CLIENT" "$@"
+    wait "$pid"' "$CLIENT" -launchurl-file="$LAUNCH_FILE" "$@"
 else
-  run_client "$CLIENT" "$@"
+  run_client "$CLIENT" -launchurl-file="$LAUNCH_FILE" "$@"
 fi

@@ -173,7 +173,8 @@ def plan_for(camera, stream) -> StreamPlan:
     craw = camera.raw or {}
     video = media.VideoSpec(codec=stream.codec, width=stream.width, height=stream.height,
                             fps=stream.fps, gop=int(sraw.get("gop", stream.fps)),
-                            seconds=int(sraw.get("seconds", 4)), bframes=int(sraw.get("bframes", 0)))
+                            seconds=int(sraw.get("seconds", 4)), bframes=int(sraw.get("bframes", 0)),
+                            counter=bool(sraw.get("counter", False)))
     audio = None
     codec = camera.audio
     if codec:

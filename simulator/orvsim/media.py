@@ -109,6 +109,7 @@ class VideoSpec:
     gop: int = 25
     seconds: int = 4             # clip length; rounded up to whole GOPs
     bframes: int = 0             # B-frames between references (sent in decode order)
+    counter: bool = False        # a machine-readable frame-number strip (COUNTER_BITS)
 
     def __post_init__(self):
         if self.codec not in VIDEO_FOURCC:
@@ -131,7 +132,7 @@ class VideoSpec:
 
     def key(self) -> str:
         base = f"{self.codec}_{self.width}x{self.height}_{self.fps}fps_g{self.gop}_{self.frames}f"
-        return base + (f"_b{self.bframes}" if self.bframes else "")
+        return base + (f"_b{self.bframes}" if self.bframes else "") + ("_c" if self.counter else "")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -308,15 +309,69 @@ def _font() -> Optional[str]:
     return None
 
 
+# The frame-number strip along the bottom of a counter clip, in cells of
+# equal width: black margin, white end mark, black separator, COUNTER_BITS
+# bits (most significant first, white = 1), black separator, white end mark,
+# black margin. A reader finds a white run between black neighbours, takes
+# its length as the cell width and checks the other mark at its place.
+COUNTER_BITS = 12
+COUNTER_CELLS = COUNTER_BITS + 6
+
+
+def counter_geometry(width: int, height: int) -> tuple[int, int, int, int]:
+    """(x, y, cell width, cell height) of the strip in a picture of that size."""
+    cell = width // COUNTER_CELLS
+    cell_h = max(8, height // 10)
+    return (width - cell * COUNTER_CELLS) // 2, height - cell_h, cell, cell_h
+
+
+def read_counter(luma, width: int, height: int) -> Optional[int]:
+    """The frame number in a decoded picture of that size (luma(x, y) -> 0..255),
+    or None when the strip cannot be read."""
+    x0, y0, cell, cell_h = counter_geometry(width, height)
+    y = y0 + cell_h // 2
+    def bit(i):
+        v = luma(x0 + cell * i + cell // 2, y)
+        return 1 if v > 160 else (0 if v < 96 else None)
+    marks = [bit(i) for i in (0, 1, 2, COUNTER_CELLS - 3, COUNTER_CELLS - 2, COUNTER_CELLS - 1)]
+    if marks != [0, 1, 0, 0, 1, 0]:
+        return None
+    value = 0
+    for i in range(COUNTER_BITS):
+        b = bit(3 + i)
+        if b is None:
+            return None
+        value = value * 2 + b
+    return value
+
+
+def counter_filters(spec: VideoSpec) -> list[str]:
+    x0, y0, cell, cell_h = counter_geometry(spec.width, spec.height)
+    box = "drawbox=x={}:y={}:w={}:h={}:color={}:t=fill{}"
+    out = [box.format(x0, y0, cell * COUNTER_CELLS, cell_h, "black", "")]
+    for i in (1, COUNTER_CELLS - 2):
+        out.append(box.format(x0 + cell * i, y0, cell, cell_h, "white", ""))
+    for k in range(COUNTER_BITS):
+        weight = 1 << (COUNTER_BITS - 1 - k)
+        out.append(box.format(x0 + cell * (3 + k), y0, cell, cell_h, "white",
+                              f":enable='eq(mod(floor(n/{weight}),2),1)'"))
+    return out
+
+
 def video_command(spec: VideoSpec, out: str) -> list[str]:
     src = f"testsrc2=size={spec.width}x{spec.height}:rate={spec.fps}"
     cmd = ["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
            "-f", "lavfi", "-i", src]
+    filters = []
     font = _font()
     if font:
         size = max(12, spec.height // 15)
-        cmd += ["-vf", (f"drawtext=fontfile={font}:text='%{{pts\\:hms}} #%{{n}}'"
-                        f":x=8:y=8:fontsize={size}:fontcolor=white:box=1:boxcolor=black@0.6")]
+        filters.append(f"drawtext=fontfile={font}:text='%{{pts\\:hms}} #%{{n}}'"
+                       f":x=8:y=8:fontsize={size}:fontcolor=white:box=1:boxcolor=black@0.6")
+    if spec.counter:
+        filters += counter_filters(spec)
+    if filters:
+        cmd += ["-vf", ",".join(filters)]
     cmd += ["-frames:v", str(spec.frames), "-pix_fmt", "yuv420p"]
     if spec.codec == "h264":
         cmd += ["-c:v", "libx264", "-preset", "ultrafast", "-bf", str(spec.bframes),

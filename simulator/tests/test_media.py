@@ -91,6 +91,27 @@ class VideoClips(unittest.TestCase):
             f.write(b"".join(u.data for u in units[10:]))
         self.assertEqual(int(ffprobe(tail)["nb_read_frames"]), 10)
 
+    def test_counter_strip_reads_back_every_frame_number(self):
+        # Decoded in display order, B-frames too: frame i shows the number i.
+        for codec, bframes in (("h264", 0), ("h264", 2), ("h265", 2)):
+            with self.subTest(codec=codec, bframes=bframes):
+                spec = media.VideoSpec(codec=codec, width=320, height=180, fps=10, gop=10, seconds=2,
+                                       bframes=bframes, counter=True)
+                clip = self.cache.video(spec)
+                path = os.path.join(self.tmp.name, f"counter-{codec}-{bframes}.es")
+                with open(path, "wb") as f:
+                    f.write(b"".join(u.data for u in clip.units))
+                raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", path, "-f", "rawvideo",
+                                      "-pix_fmt", "gray", "-"], capture_output=True, check=True).stdout
+                size = 320 * 180
+                frames = [raw[i * size:(i + 1) * size] for i in range(len(raw) // size)]
+                self.assertEqual(len(frames), 20)
+                got = [media.read_counter(lambda x, y, f=f: f[y * 320 + x], 320, 180) for f in frames]
+                self.assertEqual(got, list(range(20)))
+        # A picture without the strip reads as nothing.
+        self.assertIsNone(media.read_counter(lambda x, y: 128, 320, 180))
+        self.assertNotEqual(media.VideoSpec(counter=True).key(), media.VideoSpec().key())
+
     def test_bad_specs_are_refused(self):
         cases = [dict(codec="vp9"), dict(width=641), dict(fps=0), dict(gop=-1),
                  dict(width=10000)]

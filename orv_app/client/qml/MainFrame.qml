@@ -241,7 +241,13 @@ Item {
             rightPanelVisible = false
             toggleFullScreen()
         }
-        Qt.callLater(dataService.isKeldrum ? initKeldrum : initView)
+        Qt.callLater(dataService.isKeldrum ? initKeldrum : initViewOnce)
+    }
+    // The first content is chosen once per login: the quick data and the view
+    // list may both arrive after init, in either order.
+    function initViewOnce() {
+        if (!mainWin || mainWin.initViewed !== true)
+            initView()
     }
     function initKeldrum() {
         if (!dataService.quickDataReady)
@@ -260,7 +266,10 @@ Item {
     function contentEnv() {
         const ds = dataService
         const list = function(name) { return ds[name] !== undefined && ds[name] !== null ? ds[name] : [] }
-        const views = list("visibleViewIds"), cameras = list("channelIds"), emaps = list("emapIds")
+        const views = ds.visibleViewIds !== undefined ? list("visibleViewIds") : visibleViewIds()
+        const cameras = ds.channelIds !== undefined ? list("channelIds")
+                        : (ds.getChannelIdList ? ds.getChannelIdList() : [])
+        const emaps = list("emapIds")
         return {
             defaultOpenItem: setting.defaultOpenItem,
             activeCameraIds: list("activeChannelIds"),
@@ -279,6 +288,19 @@ Item {
             hasVideoRight: function(id) { return ds.hasVideoRight ? ds.hasVideoRight(id) : true },
             firstVisibleView: function() { return views.length > 0 ? String(views[0]) : "" }
         }
+    }
+    // The views the user may see, in the view list's order (folders skipped).
+    function visibleViewIds() {
+        const out = []
+        const model = dataService.viewModel
+        if (!model)
+            return out
+        for (let i = 0; i < model.rowCount(); ++i) {
+            const v = model.data(i)
+            if (v && !v.isFolder && (!dataService.accessright || dataService.accessright.viewShowRight(v.viewID)))
+                out.push(v.viewID)
+        }
+        return out
     }
     function initView() {
         if (!dataService.viewDataReady)
@@ -524,6 +546,16 @@ Item {
     }
     Connections {
         target: dataService
+        // After a login: once the quick data is in, the frame sets up and
+        // shows the first content as soon as the views are known too.
+        function onQuickDataReadyChanged() {
+            if (dataService.quickDataReady && dataService.isLoggedIn && !main_root.isSubWindowFrame)
+                main_root.init()
+        }
+        function onViewDataReadyChanged() {
+            if (dataService.viewDataReady && dataService.quickDataReady && !main_root.isSubWindowFrame)
+                Qt.callLater(main_root.initViewOnce)
+        }
         function onIsLoggedInChanged() {
             if (dataService.isLoggedIn)
                 ++main_root.loginGeneration

@@ -54,7 +54,7 @@ public:
         g_xvfb = new QProcess;
         g_xvfb->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                              QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp")});
+                             QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!g_xvfb->waitForStarted(5000)) {
             g_skip = QStringLiteral("Xvfb did not start");
             return;

@@ -30,7 +30,10 @@ protected:
         // -displayfd picks a free display number and writes it to stdout.
         m_xvfb.start(xvfb,
                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                      QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                      // The client probes the screens with a first X connection and
+                      // closes it; a resetting server would refuse the next one.
+                      QStringLiteral("-noreset")});
         ASSERT_TRUE(m_xvfb.waitForStarted(5000));
         QByteArray out;
         QElapsedTimer t;
