@@ -31,6 +31,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -601,6 +603,38 @@ std::string jsonText(const std::string& s)
         .mid(1)
         .chopped(1)
         .toStdString();
+}
+
+// A launch-URL login whose server accepts the package check's connection but
+// never answers: after 15 s the operator is back at the login dialog with a
+// message, and no session was started.
+TEST_F(ShellProbe, SilentPackageCheckEndsAtTheLoginDialog)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { held << silent.nextPendingConnection(); });
+    ZoltDataService* ds = ZoltDataService::instance();
+    ds->setLoginUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())));
+    ds->setIsWebLogin(true);
+    ds->setSessionId(QStringLiteral("sid-of-the-url"));
+    QObject* w = win();
+    w->setProperty("checkPlatformSuccess", false);
+    QObject* frame = w->findChild<QQuickItem*>(QStringLiteral("main_root"));
+    ASSERT_NE(frame, nullptr);
+    frame->setProperty("loginDialogShown", false);
+    QElapsedTimer clock;
+    clock.start();
+    QMetaObject::invokeMethod(w, "packageCheck");
+    ASSERT_TRUE(waitFor([&] { return frame->property("loginDialogShown").toBool(); }, 25000));
+    EXPECT_GE(clock.elapsed(), 14000);
+    EXPECT_FALSE(ds->isWebLogin());
+    EXPECT_FALSE(ds->isLoggedIn());
+    EXPECT_FALSE(held.isEmpty()); // the check did reach the server
+    QQuickItem* error = item(w, "loginError");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->property("text").toString(), QStringLiteral("The server did not answer."));
+    ds->setSessionId(QString());
 }
 
 TEST_F(ShellProbe, UpdateCheckFindsANewerReleaseThatCanBeDownloaded)
