@@ -501,6 +501,79 @@ TEST(DataServiceTimeZone, ClockAndOffsetTable)
     s->setServerTime(QDateTime());
 }
 
+// The login dialog's readers of history and device entries, whose texts
+// percent-encode the pieces that may hold the separators.
+TEST(DataServiceLoginEntries, HistoryAndDeviceEntriesTable)
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    const QString script =
+        QUrl::fromLocalFile(QString::fromLocal8Bit(qgetenv("ORV_SOURCE_DIR")) + "/orv_app/client/qml/loginentries.js")
+            .toString();
+    component.setData(QStringLiteral("import QtQml\nimport \"%1\" as E\nQtObject {\n"
+                                     "  function history(t) { return JSON.stringify(E.parseHistoryEntry(t)) }\n"
+                                     "  function device(t) { return JSON.stringify(E.parseDeviceEntry(t)) }\n"
+                                     "  function address(t) { return JSON.stringify(E.splitAddress(t)) }\n}\n")
+                          .arg(script)
+                          .toUtf8(),
+                      QUrl(QStringLiteral("file:///entries.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto call = [&](const char* fn, const QString& text) {
+        QVariant out;
+        QMetaObject::invokeMethod(root.get(), fn, Q_RETURN_ARG(QVariant, out), Q_ARG(QVariant, text));
+        return QJsonDocument::fromJson(out.toString().toUtf8()).object().toVariantMap();
+    };
+    const struct {
+        const char* entry;
+        const char* user;
+        const char* password;
+        const char* host;
+        const char* port;
+        const char* alias;
+        const char* hostName;
+    } history[] = {
+        {"ann:pw@10.0.0.5:8080@Front%20desk@nvr1@1700000000", "ann", "pw", "10.0.0.5", "8080", "Front desk", "nvr1"},
+        {"https://a%40b:p@ss:w@[::1]:443@a%3Ab%2Fc%40d@h%40n@1", "a@b", "p@ss:w", "::1", "443", "a:b/c@d", "h@n"},
+        {"u:@host.example@@@5", "u", "", "host.example", "", "", ""},
+    };
+    for (const auto& c : history) {
+        const QVariantMap r = call("history", QString::fromLatin1(c.entry));
+        EXPECT_EQ(r.value("user").toString(), QString::fromLatin1(c.user)) << c.entry;
+        EXPECT_EQ(r.value("password").toString(), QString::fromLatin1(c.password)) << c.entry;
+        EXPECT_EQ(r.value("host").toString(), QString::fromLatin1(c.host)) << c.entry;
+        EXPECT_EQ(r.value("port").toString(), QString::fromLatin1(c.port)) << c.entry;
+        EXPECT_EQ(r.value("alias").toString(), QString::fromLatin1(c.alias)) << c.entry;
+        EXPECT_EQ(r.value("hostName").toString(), QString::fromLatin1(c.hostName)) << c.entry;
+    }
+    const struct {
+        const char* entry;
+        const char* deviceName;
+        const char* host;
+        const char* port;
+        const char* user;
+        const char* alias;
+        const char* method;
+    } devices[] = {
+        {"uid:dev1:https@My%3ANAS@192.168.1.5:8080:bob:pw:Home%2FOffice@lan@9", "My:NAS", "192.168.1.5", "8080", "bob",
+         "Home/Office", "lan"},
+        {"uid:dev2:http@N%40S@[::1]:80:a%40b:p:x@ddns@9", "N@S", "::1", "80", "a@b", "x", "ddns"},
+        {"uid:dev3:https@Cloud@Cloud::u:p:@cloud@9", "Cloud", "", "", "u", "", "cloud"},
+    };
+    for (const auto& c : devices) {
+        const QVariantMap r = call("device", QString::fromLatin1(c.entry));
+        EXPECT_EQ(r.value("deviceName").toString(), QString::fromLatin1(c.deviceName)) << c.entry;
+        EXPECT_EQ(r.value("host").toString(), QString::fromLatin1(c.host)) << c.entry;
+        EXPECT_EQ(r.value("port").toString(), QString::fromLatin1(c.port)) << c.entry;
+        EXPECT_EQ(r.value("user").toString(), QString::fromLatin1(c.user)) << c.entry;
+        EXPECT_EQ(r.value("alias").toString(), QString::fromLatin1(c.alias)) << c.entry;
+        EXPECT_EQ(r.value("method").toString(), QString::fromLatin1(c.method)) << c.entry;
+    }
+    EXPECT_EQ(call("address", "[fe80::1]:81").value("host").toString(), QStringLiteral("fe80::1"));
+    EXPECT_EQ(call("address", "fe80::1").value("port").toString(), QString());
+    EXPECT_EQ(call("address", "nvr.local:8080").value("port").toString(), QStringLiteral("8080"));
+}
+
 // The QML contract of dataService offscreen: every property bound, every
 // signal connected by its parameter names, every invokable that needs no
 // argument called (defaults applied by the engine); no QML warning.
