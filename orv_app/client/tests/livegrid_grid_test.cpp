@@ -8,6 +8,7 @@
 #include "dataservice/zoltdataservice.h"
 #include "livegrid/livegridhost.h"
 #include "livegrid/tilesnapshot.h"
+#include "videoplayer/zoltimagesurface.h"
 #include "livegrid/zoltdynamicgridview.h"
 #include "registry/qmlregistry.h"
 #include "serverobjects/qardunlayoutcell.h"
@@ -725,4 +726,24 @@ TEST_F(GridTest, DropOnAnEmptyGridMakesAView)
     LiveGridHost::install(&host);
     EXPECT_FALSE(grid->property("activeViewId").toString().isEmpty());
     EXPECT_EQ(grid->getItemCount(), 2);
+}
+
+TEST(ImageSurface, EventReadsNullOnceGone)
+{
+    ZoltImageSurface surface;
+    QSignalSpy changed(&surface, &ZoltImageSurface::eventChanged);
+    auto* event = new QEventLogSnapshot;
+    surface.setEvent(event);
+    EXPECT_EQ(surface.event(), event);
+    EXPECT_EQ(changed.count(), 1);
+    surface.setEvent(event);
+    EXPECT_EQ(changed.count(), 1) << "the same event again changes nothing";
+    EXPECT_EQ(surface.getImageWidth(), 0) << "no picture yet";
+    EXPECT_EQ(surface.property("imageHeight").toInt(), 0);
+    delete event;
+    EXPECT_EQ(surface.event(), nullptr);
+    EXPECT_EQ(surface.property("event").value<QObject*>(), nullptr);
+    EXPECT_EQ(surface.getImageWidth(), 0);
+    EXPECT_EQ(surface.getImageHeight(), 0);
+    EXPECT_EQ(changed.count(), 2) << "bindings hear of the event's going";
 }

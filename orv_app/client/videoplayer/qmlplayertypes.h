@@ -6,17 +6,13 @@
 
 #include "videoplayer/zoltplayer.h"
 #include "videoplayer/zoltplayerwencodec.h"
+#include "videoplayer/zoltimagesurface.h"
 #include "videoplayer/zoltsynccontroller.h"
 #include "videoplayer/zoltvideosurface.h"
 
 #include <QObject>
 #include <QQuickItem>
 
-class ZoltImageSurface : public QQuickItem {
-    Q_OBJECT
-public:
-    explicit ZoltImageSurface(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
-};
 
 class ZoltSoundEffect : public QObject {
     Q_OBJECT
