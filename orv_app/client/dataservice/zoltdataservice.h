@@ -982,6 +982,9 @@ private:
     TreeModel* m_viewModel = nullptr;
     QMap<QString, QArdunView*> m_viewTable; // ascending view id
     QString addLocalView(const QString& name, const QString& parentID, bool folder);
+    // Fetches an e-map's picture again when the file is missing or was
+    // fetched for another picture.
+    void refreshEMapImage(const QString& guid);
     // A camera the user may watch that is not among `placedIds`.
     bool hasUnplacedCamera(const QStringList& placedIds) const;
     TreeModel* m_emapModel = nullptr;

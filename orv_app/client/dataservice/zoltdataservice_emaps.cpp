@@ -263,3 +263,11 @@ void ZoltDataService::recheckEmapCameraIconIsInEmap()
         ch->setIsInEmap(placed.contains(ch->channelID()));
     emit sortCameraList();
 }
+
+void ZoltDataService::refreshEMapImage(const QString& guid)
+{
+    QArdunEMap* emap = getEMapById(guid);
+    if (!emap || emap->mapType() == 1 || pictureIsCurrent(emap))
+        return;
+    startEMapImageDownload(guid, emap->source(), emap->imageMd5());
+}

@@ -385,9 +385,8 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         }
         break;
     case EMap:
-        // The full list (7000), or changes of single e-maps (7002; 7004 a
-        // rename). A picture refresh (7005) needs the picture download,
-        // which this client does not have yet.
+        // The full list (7000), changes of single e-maps (7002; 7004 a
+        // rename), or a changed picture (7005).
         if (reason == 7000) {
             setEMapRecordList(r.emap);
             queue("updateEMapAll");
@@ -404,6 +403,11 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
             }
             m_pendingEmapChanges.append(list);
             queue("onNotifyEMapChanged");
+        } else if (reason == 7005 && r.emap && !r.emap->emap_list.empty() && r.emap->emap_list.front() &&
+                   r.emap->emap_list.front()->retrieve == 2) {
+            const QString guid = QString::fromStdString(r.emap->emap_list.front()->guid);
+            QMetaObject::invokeMethod(
+                this, [this, guid] { refreshEMapImage(guid); }, Qt::QueuedConnection);
         }
         break;
     case Calendar_list: {

@@ -801,6 +801,29 @@ TEST_F(DataServiceQueries, EMapPictureHashIsStoredOnlyForAWrittenPicture)
     pump(50);
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(QStringLiteral("feed01"), hashOf("M-PIC"));
+
+    // A changed-picture notice (7005, change field 2) fetches the picture the
+    // earlier failure left missing; another change field does nothing.
+    auto refresh = [&](int change) {
+        auto entry = std::make_shared<UserAddedResource::EMap::EMapObj>();
+        entry->guid = "M-PIC2";
+        entry->retrieve = change;
+        auto changed = std::make_shared<UserAddedResource::EMap>();
+        changed->emap_list = {entry};
+        ArdunServerInfo n;
+        n.notice_reason.type = ZoltDataService::EMap;
+        n.notice_reason.action = 7005;
+        n.emap = changed;
+        std::thread([&] { s->OnFederateBoxDataReady(&n); }).join();
+        pump(100);
+        QThreadPool::globalInstance()->waitForDone();
+    };
+    refresh(0);
+    EXPECT_FALSE(failed->downloaded());
+    refresh(2);
+    ASSERT_TRUE(waitFor([&] { return failed->downloaded(); }));
+    EXPECT_TRUE(QFile::exists(failed->source()));
+    EXPECT_EQ(QStringLiteral("feed03"), hashOf("M-PIC2"));
 }
 
 TEST(DataServiceQueriesNoSession, NothingIsAskedWithoutABox)
