@@ -322,7 +322,8 @@ public:
     qint64 lastQueriedLogTime() const { return m_lastQueriedLogTime; }
     QArdunAccessRight* accessright() const { return m_accessright; }
     // The user setting that folds repeats of an event into one entry.
-    void setMergeConsecutiveEvent(bool on) { m_mergeConsecutiveEvent = on; }
+    // (the setting mergeConsecutiveEvent).
+    void setMergeConsecutiveEvent(bool on);
     TreeModel* cameraModel() const { return m_cameraModel; }
     QObject* cameraModelObject() const;
     QMap<QString, QArdunChannel*> channelTable() const { return m_channelTable; }
@@ -1030,7 +1031,6 @@ private:
     QMultiMap<qint64, QArdunEventLog*> m_logOrder; // oldest first
     QHash<QString, QArdunEventLog*> m_logByGuid;
     qint64 m_lastQueriedLogTime = 0;
-    bool m_mergeConsecutiveEvent = false;
     QArdunAccessRight* m_accessright = nullptr;
 
     mutable QMutex m_failoverMutex; // spare and take-over tables

@@ -8,6 +8,7 @@
 #include "serverobjects/qardunchannelinfo.h"
 #include "serverobjects/qarduneventlog.h"
 #include "settings/listmodeltypes.h"
+#include "settings/zoltsetting.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -200,8 +201,14 @@ QArdunEventLog* ZoltDataService::addLogEntry(const RealtimeEvent::LogObj& rec)
     return e;
 }
 
+void ZoltDataService::setMergeConsecutiveEvent(bool on)
+{
+    ZoltSetting::instance()->setMergeConsecutiveEvent(on);
+}
+
 void ZoltDataService::onNotifyLog()
 {
+    const bool merge = ZoltSetting::instance()->mergeConsecutiveEvent();
     while (auto recPtr = m_pendingLogs.take()) {
         const RealtimeEvent::LogObj& rec = *recPtr;
         const bool legacy = rec.server_type == 9 || rec.server_type == 10;
@@ -212,7 +219,7 @@ void ZoltDataService::onNotifyLog()
                    : !QArdunEventLog::isUserFilterableEventType(uint(rec.event_id)))
             continue;
         // 2. Repeats within 15 s fold into one entry.
-        if (m_mergeConsecutiveEvent) {
+        if (merge) {
             QArdunEventLog* repeat = nullptr;
             const QStringList args = argsOf(rec);
             for (auto it = m_logOrder.end(); it != m_logOrder.begin();) {

@@ -737,6 +737,7 @@ TEST(DataServiceNotify, EventLogBoundedAtNinetyNineWithRightsAndRepeats)
     ZoltDataService* s = ds();
     s->setSessionId(QStringLiteral("events"));
     s->setUsername(QString());
+    s->setMergeConsecutiveEvent(false); // the setting's default folds repeats
     s->run(false);
     s->clearLogs();
     auto quick = notice(ZoltDataService::Quick_Data, 0);
