@@ -68,8 +68,10 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     LABELS dataservice
     TIMEOUT 180)
 endif()
-orv_add_gtest(dataservice_serverinfo_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_serverinfo_test.cpp
-  LIBS orv_dataservice orv_client_testsupport Qt6::Test Qt6::Gui
-  LABELS dataservice
-  TIMEOUT 60)
+if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(dataservice_serverinfo_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_serverinfo_test.cpp
+    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+    LABELS dataservice
+    TIMEOUT 60)
+endif()

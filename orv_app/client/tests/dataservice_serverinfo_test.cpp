@@ -2,16 +2,15 @@
 // with the connection-history host name, the KLX rule, the avatar, the guard
 // state with its reconnect rule, the capability flags and the product name.
 // Records arrive as Server_Info notices from a box thread.
+#include "dataservice_testsupport.h"
 #include "appstate/globaldata.h"
 #include "appstate/zolthttp1nam.h"
 #include "clienttestsupport.h"
 #include "dataservice/zoltdataservice.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -260,20 +259,6 @@ TEST(DataServiceServerInfo, ProductNameFollowsTheSessionKind)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qunsetenv("ORVPROCLIENT_DATABASE_NAME");
-    qputenv("DISABLE_HANG_DETECT", "1");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
-    QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!GlobalData::instance()->createLocalDatabase())
-        return 2;
-    const int rc = RUN_ALL_TESTS();
-    ds()->shutdown();
-    return rc;
+    std::unique_ptr<orvsim::Simulator> sim; // not used by these tests, the shared set-up starts one
+    return orvtest::runDataServiceTests(argc, argv, "demo", sim);
 }
