@@ -490,6 +490,28 @@ ZoltDynamicGridView {
     function setTwoWayAudioDialogState(bSuccess, iReturnCode) {}
     function setTwoWayAudioVolume(vol) {}
 
+    // ---- session changes ----
+    Connections {
+        target: dataService
+        ignoreUnknownSignals: true
+        function onCameraRemovedChanged() { root.visibleChannelsChanged() }
+    }
+    Connections {
+        target: dataService.accessright
+        ignoreUnknownSignals: true
+        function onViewManagementRightChanged() {
+            if (dataService.accessright && dataService.accessright.viewManagementRight === false)
+                root.reloadActivedView()
+        }
+        function onViewShowRightChanged(id) {
+            if (id !== root.activeViewId || root.isLocal || !dataService.accessright
+                    || dataService.accessright.viewShowRight(id))
+                return
+            root.activeViewId = ""
+            root.emptyGrid()
+        }
+    }
+
     // ---- drops from the side panels ----
     function dropCount(source) { return source && source.dragItems ? source.dragItems.length : 1 }
     function handleDrop(drop, x, y) {

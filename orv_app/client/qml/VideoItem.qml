@@ -432,6 +432,27 @@ BaseItem {
         id: playerComponent
         ZoltPlayer {}
     }
+    // The channel's record may arrive, change or go after the tile was made.
+    Connections {
+        target: dataService
+        ignoreUnknownSignals: true
+        function onCameraAdded(id) {
+            if (id !== videoItem.channelID)
+                return
+            videoItem.bindingToChannel()
+            if (videoItem.player && typeof videoItem.player.onSidValidityChanged === "function")
+                videoItem.player.onSidValidityChanged(0)
+        }
+        function onCameraUpdated(id) { if (id === videoItem.channelID) videoItem.bindingToChannel() }
+        function onCameraRemovedChanged() { videoItem.bindingToChannel() }
+        function onTakeoverNotify() { videoItem.bindingToChannel() }
+    }
+    Connections {
+        target: videoItem.channelData
+        ignoreUnknownSignals: true
+        function onRemoved() { videoItem.bindingToChannel() }
+        function onUpdated() { videoItem.bindingToChannel() }
+    }
 
     // ---- picture ----
     ZoltVideoSurface {

@@ -747,3 +747,18 @@ TEST(ImageSurface, EventReadsNullOnceGone)
     EXPECT_EQ(surface.getImageHeight(), 0);
     EXPECT_EQ(changed.count(), 2) << "bindings hear of the event's going";
 }
+
+TEST_F(GridTest, ChannelRecordArrivingLaterIsBound)
+{
+    host.unknown << "LATE";
+    QQuickItem* tile = grid->createLiveChannelByAutoPos("LATE");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->property("channelData").value<QObject*>(), nullptr);
+    EXPECT_FALSE(tile->property("videoRight").toBool());
+    host.unknown.clear();
+    emit ZoltDataService::instance()->cameraAdded(QStringLiteral("OTHER"));
+    EXPECT_EQ(tile->property("channelData").value<QObject*>(), nullptr) << "another channel's record";
+    emit ZoltDataService::instance()->cameraAdded(QStringLiteral("LATE"));
+    EXPECT_EQ(tile->property("channelData").value<QObject*>(), host.channel("LATE"));
+    EXPECT_TRUE(tile->property("videoRight").toBool());
+}
