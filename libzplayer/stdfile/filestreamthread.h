@@ -368,6 +368,7 @@ protected:
                     Self().Forward(lock, m_index);
                     wait = std::chrono::milliseconds(1);
                 } else if (!m_endReached) {
+                    Self().BeforeEnd(lock);
                     ReportEnd(lock);
                     wait = std::chrono::milliseconds(10000);
                 } else {
@@ -406,6 +407,10 @@ protected:
         Self().OnStreamBegin();
         lock.lock();
     }
+
+    // Forward play is about to report the end (a derived thread may show
+    // what its decoder still holds).
+    void BeforeEnd(Lock&) {}
 
     const char* StreamWord() const { return m_prefix[0] == 'v' ? "video" : "audio"; }
 

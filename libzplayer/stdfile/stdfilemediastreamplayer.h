@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 #include <mutex>
 
 namespace zplayer {
@@ -36,9 +37,15 @@ public:
     ZRESULT DecodeFileAudio(ffmpeg::AudioDecoderContext* context, const AVStream* stream, const AVPacket* packet,
                             IQMediaSample** out);
     ZRESULT MakeFilePacketSample(const AVStream* stream, const AVPacket* packet, IQMediaSample** out);
+    // At the end of a forward play: the pictures a reordering decoder still
+    // holds, as samples (the decoder starts afresh afterwards).
+    void DrainFileVideo(ffmpeg::VideoDecoderContext* context, SwsContext** scaler, const AVStream* stream,
+                        std::vector<IQMediaSample*>& out);
 
 protected:
     ZRESULT ProbeFile(const std::string& path) override;
+    // A decoded picture as a YUV 4:2:0 (or hardware) sample.
+    ZRESULT PictureSample(const AVStream* stream, AVFrame* picture, SwsContext** scaler, IQMediaSample** out);
     std::shared_ptr<IFileStreamThread> MakeVideoThread(uint64_t run) override;
     std::shared_ptr<IFileStreamThread> MakeAudioThread(uint64_t run) override;
 
@@ -71,6 +78,7 @@ public:
     void Backward(Lock& lock, int32_t i);
     void OnStreamEnd() { m_player->OnVideoEnd(); }
     void OnStreamBegin() { m_player->OnVideoBegin(); }
+    void BeforeEnd(Lock& lock);
     void ReleaseDecoder();
     void StepForward(Lock& lock);
     void StepBackward(Lock& lock);

@@ -295,6 +295,13 @@ ZRESULT CStdFileMediaStreamPlayer::DecodeFileVideo(ffmpeg::VideoDecoderContext* 
     if (!out)
         return ZCOM_S_OK;
 
+    return PictureSample(stream, picture, scaler, out);
+}
+
+ZRESULT CStdFileMediaStreamPlayer::PictureSample(const AVStream* stream, AVFrame* picture, SwsContext** scaler,
+                                                 IQMediaSample** out)
+{
+    ZRESULT rc;
     if (ffmpeg::IsHardwareAVFrame(picture)) {
         rc = CreateHardwareVideoSample(stream, picture, out);
         if (rc != ZCOM_E_NOTSUPPORTED) {
@@ -332,6 +339,21 @@ ZRESULT CStdFileMediaStreamPlayer::DecodeFileVideo(ffmpeg::VideoDecoderContext* 
         return rc;
     }
     return ZCOM_S_OK;
+}
+
+void CStdFileMediaStreamPlayer::DrainFileVideo(ffmpeg::VideoDecoderContext* context, SwsContext** scaler,
+                                               const AVStream* stream, std::vector<IQMediaSample*>& out)
+{
+    if (!context || !context->initialized || !context->codecContext() || !m_videoEnabled || m_videoDecodeSuppressed)
+        return;
+    avcodec_send_packet(context->codecContext(), nullptr);
+    int error = 0;
+    while (AVFrame* picture = context->ReceiveFrame(&error)) {
+        IQMediaSample* sample = nullptr;
+        if (ZSUCCEEDED(PictureSample(stream, picture, scaler, &sample)) && sample)
+            out.push_back(sample);
+    }
+    avcodec_flush_buffers(context->codecContext());
 }
 
 } // namespace zplayer

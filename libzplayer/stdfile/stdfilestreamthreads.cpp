@@ -116,6 +116,28 @@ void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::Forward(Lock& lock, i
     PlayFrame(lock, false);
 }
 
+void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::BeforeEnd(Lock& lock)
+{
+    // Nothing of the file is lost: a decoder that reorders still holds the
+    // last pictures, each shown at its own (presentation) time.
+    if (!m_decoder.initialized || !m_file.video)
+        return;
+    const ScheduleParams params = Snapshot();
+    const AVRational rate = m_file.video->avg_frame_rate;
+    const int64_t frameMs = rate.num > 0 ? static_cast<int64_t>(1000LL * rate.den / rate.num) : 0;
+    lock.unlock();
+    std::vector<IQMediaSample*> held;
+    m_player->DrainFileVideo(&m_decoder, &m_scaler, m_file.video, held);
+    lock.lock();
+    for (IQMediaSample* sample : held) {
+        const VideoSampleInfo* info = sample->GetFrameInfo();
+        const int64_t ms = info ? info->timestamp : 0;
+        const int64_t range[2] = {ms, ms + frameMs};
+        sample->SetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range);
+        ScheduleAndDeliver(lock, ms * 1000000, params, sample);
+    }
+}
+
 void CStdFileMediaStreamPlayer::CVideoStreamDecoderThread::Backward(Lock& lock, int32_t i)
 {
     const int32_t key = m_file.ReadVideoKeyFrame(i, m_packets, *m_player);

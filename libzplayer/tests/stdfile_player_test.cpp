@@ -207,10 +207,9 @@ TEST(StdFilePlayer, PlaysForwardAgainstTheClock)
     // A 2-second file takes its time at rate 1 (a lower bound only).
     EXPECT_GE(took, std::chrono::milliseconds(1600));
 
+    // Every picture, the two a reordering decoder holds back at the end too.
     const auto video = owner.Video();
-    // A decoder that reorders holds two pictures back at the end.
-    EXPECT_GE(video.size(), 46u);
-    EXPECT_LE(video.size(), 50u);
+    EXPECT_EQ(video.size(), 50u);
     for (size_t i = 1; i < video.size(); ++i) {
         EXPECT_GT(video[i].begin, video[i - 1].begin);
         EXPECT_EQ(video[i].end - video[i].begin, 40);
@@ -438,11 +437,10 @@ TEST(StdFilePlayer, ConfigurationChangeResetsTheDecoder)
     EXPECT_EQ(owner.negotiations, 3);
     EXPECT_EQ(owner.Events(MEDIA_EVENT_VIDEO_DECODER_RESET), 1);
     EXPECT_EQ(owner.Events(MEDIA_EVENT_HWACCEL_ACTIVATED), 2);
-    // Frames 3 to 9 wait for the key frame; a two-thread decoder holds its
-    // last picture back.
+    // Frames 3 to 9 wait for the key frame; what the two-thread decoder
+    // holds at the end is shown too.
     const auto video = owner.Video();
-    EXPECT_GE(video.size(), 42u);
-    EXPECT_LE(video.size(), 43u);
+    EXPECT_EQ(video.size(), 43u);
     for (const auto& s : video)
         EXPECT_FALSE(s.begin > 80 && s.begin < 400) << s.begin;
     owner.onVideo = nullptr;
