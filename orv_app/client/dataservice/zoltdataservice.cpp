@@ -102,6 +102,7 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
     m_emapModel = new TreeModel({QStringLiteral("Name")}, this);
     QQmlEngine::setObjectOwnership(m_emapModel, QQmlEngine::CppOwnership);
     m_accessright = new QArdunAccessRight(this);
+    setupCameraListModel();
     // Objects QML reaches through the service; the engine never deletes them.
     m_deepSearch = new QDeepSearchJobSet(this);
     m_eventRuleModel = new QArdunEventRuleModel(this);

@@ -858,6 +858,8 @@ private:
     // Table entry and timeline links of a new channel object; a row too unless
     // the caller lays the rows out itself.
     void adoptChannel(QArdunChannel* ch, bool appendRow);
+    // sortedCameraModel over cameraModel, with the session's rights.
+    void setupCameraListModel();
     QArdunChannel* addRemovedChannel(const ArdunAgentData::ChannelInformation::RemovedChannelObj& rec, bool failover);
     void applyPtzRecord(QArdunChannel* ch, const ArdunAgentData::LongResponseData::PTZInfoObj& rec);
     QArdunEventLog* addLogEntry(const ArdunAgentData::RealtimeEvent::LogObj& rec);

@@ -3,7 +3,9 @@
 // failover-removed lists, with their rows in cameraModel and the lookups.
 #include "dataservice/zoltdataservice.h"
 
+#include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
+#include "settings/camerasortfilterproxymodel.h"
 #include "settings/listmodeltypes.h"
 
 #include <QDebug>
@@ -213,4 +215,35 @@ int ZoltDataService::getActiveChannelCount() const
             ++n;
     }
     return n;
+}
+
+void ZoltDataService::setupCameraListModel()
+{
+    auto* list = new CameraSortFilterProxyModel(this);
+    QQmlEngine::setObjectOwnership(list, QQmlEngine::CppOwnership);
+    CameraSortFilterProxyModel::Session session;
+    // A channel without a rights record is hidden; no rights object at all
+    // shows everything.
+    session.videoRight = [this](const QString& id) {
+        if (!m_accessright)
+            return true;
+        QArdunChannelRight* right = m_accessright->getArdunChannelRight(id);
+        return right && right->videoRight();
+    };
+    session.hasServerCameraRight = [this](const QString& guid) {
+        return !m_accessright || m_accessright->hasAnyAutonomyCameraRight(guid);
+    };
+    session.isFederate = [this] { return isFederate(); };
+    session.channelIDsInAnyView = [this] { return channelIDsInAnyView(); };
+    session.channelIDsInAnyEmap = [this] { return channelIDsInAnyEmap(); };
+    list->setSession(std::move(session));
+    list->setSourceModel(m_cameraModel);
+    connect(this, &ZoltDataService::cameraModelChanged, list, &CameraSortFilterProxyModel::scheduleRefresh);
+    connect(this, &ZoltDataService::autonomyListChanged, list,
+            [this, list] { list->setAutonomies(m_iface.autonomyList); });
+    connect(this, &ZoltDataService::viewEmapMembershipChanged, list, [list] {
+        if (list->filterNotInView() || list->filterNotInEmap())
+            list->scheduleRefresh();
+    });
+    m_iface.sortedCameraModel = list;
 }

@@ -8,6 +8,7 @@
 #include "clienttestsupport.h"
 #include "dataservice/zoltdataservice.h"
 #include "serverobjects/qardunchannel.h"
+#include "settings/camerasortfilterproxymodel.h"
 #include "settings/listmodeltypes.h"
 
 #include <QElapsedTimer>
@@ -94,6 +95,20 @@ protected:
     }
 };
 } // namespace
+
+TEST_F(ChannelLists, SortedCameraListSearchesTheSessionsCameras)
+{
+    auto* list = qobject_cast<CameraSortFilterProxyModel*>(ds()->sortedCameraModel());
+    ASSERT_NE(list, nullptr);
+    list->setSortOrder(CameraSortFilterProxyModel::NameAscending);
+    list->setFilterText(QStringLiteral("A"));
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names << list->data(list->index(i), Qt::DisplayRole).toString();
+    EXPECT_EQ(names, (QStringList{"Entrance", "Parking", "Warehouse"}));
+    list->setFilterText(QString());
+    list->setSortOrder(CameraSortFilterProxyModel::ByIndexAscending);
+}
 
 TEST_F(ChannelLists, RemovedCamerasStayListedUntilTheServerForgetsThem)
 {

@@ -9,3 +9,7 @@ orv_add_gtest(settings_treemodel_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_treemodel_test.cpp
   LIBS orv_settings Qt6::Test
   TIMEOUT 60)
+orv_add_gtest(settings_cameralist_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_cameralist_test.cpp
+  LIBS orv_settings Qt6::Test
+  TIMEOUT 60)
