@@ -6,6 +6,7 @@
 #include "live_test_support.h"
 #include "playback/controlplaybackstreamthread.h"
 #include "playback/gopmediaframe.h"
+#include "playback_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -88,17 +89,7 @@ protected:
 
     zplayer::PlaybackMediaSourceInfo Record(int64_t begin, int64_t end = 0) const
     {
-        zplayer::PlaybackMediaSourceInfo r{};
-        r.type = 202;
-        r.authType = 2;
-        r.dataType = 1;
-        livetest::SetText(r.authToken, sizeof r.authToken, s_sid);
-        livetest::SetText(r.host, sizeof r.host, "127.0.0.1");
-        r.port = static_cast<uint16_t>(sim().httpPort());
-        livetest::SetText(r.channelId, sizeof r.channelId, "1");
-        r.beginTime = begin;
-        r.endTime = end;
-        return r;
+        return playbacktest::PlaybackRecord(s_sid, static_cast<uint16_t>(sim().httpPort()), begin, end);
     }
 
     std::shared_ptr<CORVProControlPlaybackStreamThread> Start(StreamSink& sink,
@@ -127,14 +118,7 @@ protected:
 
     std::vector<std::string> Commands()
     {
-        const std::string body = sim().control("GET", "/playback-log");
-        std::vector<std::string> out;
-        for (size_t at = body.find("\"cmd\""); at != std::string::npos; at = body.find("\"cmd\"", at + 1)) {
-            const size_t q1 = body.find('"', body.find(':', at) + 1);
-            const size_t q2 = body.find('"', q1 + 1);
-            out.push_back(body.substr(q1 + 1, q2 - q1 - 1));
-        }
-        return out;
+        return playbacktest::PlaybackCommands(sim().control("GET", "/playback-log"));
     }
     void Fault(const std::string& json) { sim().control("POST", "/faults", json); }
 

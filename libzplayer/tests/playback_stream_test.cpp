@@ -98,6 +98,20 @@ public:
     std::vector<int64_t> keys;
 };
 
+// The connection's deleter, as the control threads have it: reads the
+// outcome, destroys the connection and hands the outcome over.
+zplay::MediaStreamConnectionDeleter OutcomeDeleter(std::shared_ptr<std::promise<StreamOutcome>> done)
+{
+    return [done](zplayer::IGetMediaStreamConnection* c) {
+        StreamOutcome o;
+        o.result = c->GetResult();
+        o.status = c->GetResponseStatus(&o.reason);
+        o.returnCode = c->GetServerReturnCode();
+        delete c;
+        done->set_value(o);
+    };
+}
+
 int64_t NowMs()
 {
     using namespace std::chrono;
@@ -116,17 +130,7 @@ protected:
 
     zplayer::PlaybackMediaSourceInfo Record(int64_t begin, int64_t end = 0) const
     {
-        zplayer::PlaybackMediaSourceInfo r{};
-        r.type = 202; // the demo server is of the second generation
-        r.authType = 2;
-        r.dataType = 1;
-        livetest::SetText(r.authToken, sizeof r.authToken, s_sid);
-        livetest::SetText(r.host, sizeof r.host, "127.0.0.1");
-        r.port = static_cast<uint16_t>(sim().httpPort());
-        livetest::SetText(r.channelId, sizeof r.channelId, "1");
-        r.beginTime = begin;
-        r.endTime = end;
-        return r;
+        return playbacktest::PlaybackRecord(s_sid, static_cast<uint16_t>(sim().httpPort()), begin, end);
     }
 
     // An open2 (open) session on the simulator; its id.
@@ -161,14 +165,7 @@ protected:
                          std::function<void(CGetGOPv2StreamConnection&)> whileOpen = {}, bool tls = false)
     {
         auto done = std::make_shared<std::promise<StreamOutcome>>();
-        auto deleter = [done](zplayer::IGetMediaStreamConnection* c) {
-            StreamOutcome o;
-            o.result = c->GetResult();
-            o.status = c->GetResponseStatus(&o.reason);
-            o.returnCode = c->GetServerReturnCode();
-            delete c;
-            done->set_value(o);
-        };
+        auto deleter = OutcomeDeleter(done);
         {
             auto conn = zplay::orv_pro::CreateGOPv2StreamConnection(deleter, m_io.io);
             EXPECT_TRUE(conn->IsSourceTypeSupported(202));
@@ -192,14 +189,7 @@ protected:
                            bool frames = false)
     {
         auto done = std::make_shared<std::promise<StreamOutcome>>();
-        auto deleter = [done](zplayer::IGetMediaStreamConnection* c) {
-            StreamOutcome o;
-            o.result = c->GetResult();
-            o.status = c->GetResponseStatus(&o.reason);
-            o.returnCode = c->GetServerReturnCode();
-            delete c;
-            done->set_value(o);
-        };
+        auto deleter = OutcomeDeleter(done);
         {
             std::shared_ptr<zplayer::IGetMediaStreamConnection> conn;
             if (frames)

@@ -7,6 +7,8 @@
 #include "core/media/wendix_records.h"
 #include "playbackclient/playbackrequests.h"
 
+#include <zplayer/mediasourceinfo.h>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -171,6 +174,40 @@ inline GopV1 SimpleGopV1(int64_t start, int count, int64_t step = 40, size_t siz
     for (int i = 0; i < count; ++i)
         g.video.push_back({start + i * step, H264Frame(size, static_cast<uint8_t>(i))});
     return g;
+}
+
+// A second-generation playback record (type 202, data type 1, token kind 2)
+// of channel 1 at a plain-TCP server on 127.0.0.1.
+inline zplayer::PlaybackMediaSourceInfo PlaybackRecord(const std::string& sid, uint16_t port, int64_t begin,
+                                                       int64_t end = 0)
+{
+    zplayer::PlaybackMediaSourceInfo r{};
+    r.type = 202;
+    r.authType = 2;
+    r.dataType = 1;
+    const auto set = [](char* field, size_t size, const std::string& text) {
+        std::memset(field, 0, size);
+        std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+    };
+    set(r.authToken, sizeof r.authToken, sid);
+    set(r.host, sizeof r.host, "127.0.0.1");
+    r.port = port;
+    set(r.channelId, sizeof r.channelId, "1");
+    r.beginTime = begin;
+    r.endTime = end;
+    return r;
+}
+
+// The "cmd" values of the simulator's playback log (GET /playback-log), in order.
+inline std::vector<std::string> PlaybackCommands(const std::string& logJson)
+{
+    std::vector<std::string> out;
+    for (size_t at = logJson.find("\"cmd\""); at != std::string::npos; at = logJson.find("\"cmd\"", at + 1)) {
+        const size_t q1 = logJson.find('"', logJson.find(':', at) + 1);
+        const size_t q2 = logJson.find('"', q1 + 1);
+        out.push_back(logJson.substr(q1 + 1, q2 - q1 - 1));
+    }
+    return out;
 }
 
 // A stand-in for the local playback daemon on its fixed port

@@ -2,6 +2,7 @@
 // call in call order, the session id kept between open and close, requests
 // that need no exchange, and the records it accepts.
 #include "live_test_support.h"
+#include "playback_test_support.h"
 
 #include "playbackclient/playbacksession.h"
 
@@ -95,16 +96,7 @@ protected:
 
     zplayer::PlaybackMediaSourceInfo Record() const
     {
-        zplayer::PlaybackMediaSourceInfo r{};
-        r.type = 202;
-        r.authType = 2;
-        r.dataType = 1;
-        livetest::SetText(r.authToken, sizeof r.authToken, s_sid);
-        livetest::SetText(r.host, sizeof r.host, "127.0.0.1");
-        r.port = static_cast<uint16_t>(sim().httpPort());
-        livetest::SetText(r.channelId, sizeof r.channelId, "1");
-        r.beginTime = 1704164645000;
-        return r;
+        return playbacktest::PlaybackRecord(s_sid, static_cast<uint16_t>(sim().httpPort()), 1704164645000);
     }
 
     std::shared_ptr<zplay::IPlaybackSession> Session(Recorder& rec, const zplayer::PlaybackMediaSourceInfo* record)
@@ -121,14 +113,8 @@ protected:
     // The commands the simulator received since the last call.
     std::vector<std::string> Commands()
     {
-        const std::string body = sim().control("GET", "/playback-log");
+        const auto out = playbacktest::PlaybackCommands(sim().control("GET", "/playback-log"));
         sim().control("DELETE", "/playback-log");
-        std::vector<std::string> out;
-        for (size_t at = body.find("\"cmd\""); at != std::string::npos; at = body.find("\"cmd\"", at + 1)) {
-            const size_t q1 = body.find('"', body.find(':', at) + 1);
-            const size_t q2 = body.find('"', q1 + 1);
-            out.push_back(body.substr(q1 + 1, q2 - q1 - 1));
-        }
         return out;
     }
 
