@@ -78,6 +78,10 @@ class ZoltDataService : public QObject, public IFederateBoxNotify {
     Q_PROPERTY(QString url READ url NOTIFY urlChanged)
     Q_PROPERTY(QString username READ username WRITE setUsername NOTIFY usernameChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
+    Q_PROPERTY(QString userID READ userID WRITE setUserID NOTIFY userIDChanged)
+    Q_PROPERTY(QString deviceID READ deviceID WRITE setDeviceID NOTIFY deviceIDChanged)
+    Q_PROPERTY(bool useZidLogin READ useZidLogin WRITE setUseZidLogin NOTIFY useZidLoginChanged)
+    Q_PROPERTY(QString connectingMethod READ connectingMethod WRITE setConnectingMethod NOTIFY connectingMethodChanged)
     Q_PROPERTY(QString darosTokenType READ darosTokenType NOTIFY darosTokenTypeChanged)
     Q_PROPERTY(qlonglong loginRequestID READ loginRequestID WRITE setLoginRequestID NOTIFY loginRequestIDChanged)
     Q_PROPERTY(QString loginProfileGUID READ loginProfileGUID WRITE setLoginProfileGUID NOTIFY loginProfileGUIDChanged)
@@ -613,6 +617,16 @@ public:
     QObject* eventRuleModel() const { return m_eventRuleModel; }
     QObject* localMultiServerControl() const { return m_localMultiServerControl; }
     // ---- sign-in (zoltdataservice_login.cpp) ----
+    // The account login: account user, cloud device, account-token sign-in
+    // and the connection method ("cloud" for a relay).
+    QString userID() const { return m_userID; }
+    void setUserID(const QString& value);
+    QString deviceID() const { return m_deviceID; }
+    void setDeviceID(const QString& value);
+    bool useZidLogin() const { return m_useZidLogin; }
+    void setUseZidLogin(bool value);
+    QString connectingMethod() const { return m_connectingMethod; }
+    void setConnectingMethod(const QString& value);
     // (Re)creates the session box for the login fields now set; with reset
     // false a present box is kept.
     Q_INVOKABLE void setupArdunAgent(bool reset);
@@ -1099,10 +1113,6 @@ private:
     // their signed-out values, methods log "<name> not built" and return
     // their failure value (zoltdataservice_interface.cpp). Whoever builds one
     // moves it out of this block.
-    Q_PROPERTY(QString userID READ userID WRITE setUserID NOTIFY userIDChanged)
-    Q_PROPERTY(QString deviceID READ deviceID WRITE setDeviceID NOTIFY deviceIDChanged)
-    Q_PROPERTY(bool useZidLogin READ useZidLogin WRITE setUseZidLogin NOTIFY useZidLoginChanged)
-    Q_PROPERTY(QString connectingMethod READ connectingMethod WRITE setConnectingMethod NOTIFY connectingMethodChanged)
     Q_PROPERTY(bool agentConnected READ agentConnected NOTIFY agentConnectedChanged)
     Q_PROPERTY(bool isArmModel READ isArmModel NOTIFY isArmModelChanged)
     Q_PROPERTY(QObject* sortedCameraModel READ sortedCameraModel CONSTANT)
@@ -1122,14 +1132,6 @@ private:
     Q_PROPERTY(int serverTotalMemoryInMB READ serverTotalMemoryInMB NOTIFY serverTotalMemoryInMBChanged)
 
 public:
-    QString userID() const { return m_iface.userID; }
-    void setUserID(const QString& value);
-    QString deviceID() const { return m_iface.deviceID; }
-    void setDeviceID(const QString& value);
-    bool useZidLogin() const { return m_iface.useZidLogin; }
-    void setUseZidLogin(bool value);
-    QString connectingMethod() const { return m_iface.connectingMethod; }
-    void setConnectingMethod(const QString& value);
     bool agentConnected() const { return m_iface.agentConnected; }
     bool isArmModel() const { return m_iface.isArmModel; }
     QObject* sortedCameraModel() const { return m_iface.sortedCameraModel; }
@@ -1447,10 +1449,6 @@ signals:
 private:
     static void notBuilt(const char* member);
     struct InterfaceState {
-        QString userID;
-        QString deviceID;
-        bool useZidLogin = false;
-        QString connectingMethod;
         bool agentConnected = false;
         bool isArmModel = false;
         QObject* sortedCameraModel = nullptr;

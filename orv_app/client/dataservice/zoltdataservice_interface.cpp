@@ -15,38 +15,6 @@ void ZoltDataService::notBuilt(const char* member)
     qDebug().noquote() << member << "not built";
 }
 
-void ZoltDataService::setUserID(const QString& value)
-{
-    if (value == m_iface.userID)
-        return;
-    m_iface.userID = value;
-    emit userIDChanged();
-}
-
-void ZoltDataService::setDeviceID(const QString& value)
-{
-    if (value == m_iface.deviceID)
-        return;
-    m_iface.deviceID = value;
-    emit deviceIDChanged();
-}
-
-void ZoltDataService::setUseZidLogin(bool value)
-{
-    if (value == m_iface.useZidLogin)
-        return;
-    m_iface.useZidLogin = value;
-    emit useZidLoginChanged();
-}
-
-void ZoltDataService::setConnectingMethod(const QString& value)
-{
-    if (value == m_iface.connectingMethod)
-        return;
-    m_iface.connectingMethod = value;
-    emit connectingMethodChanged();
-}
-
 void ZoltDataService::setSipInfo(QObject* value)
 {
     if (value == m_iface.sipInfo)

@@ -91,6 +91,38 @@ void ZoltDataService::logConnectionLine() const
                   .arg(m_port));
 }
 
+void ZoltDataService::setUserID(const QString& value)
+{
+    if (value == m_userID)
+        return;
+    m_userID = value;
+    emit userIDChanged();
+}
+
+void ZoltDataService::setDeviceID(const QString& value)
+{
+    if (value == m_deviceID)
+        return;
+    m_deviceID = value;
+    emit deviceIDChanged();
+}
+
+void ZoltDataService::setUseZidLogin(bool value)
+{
+    if (value == m_useZidLogin)
+        return;
+    m_useZidLogin = value;
+    emit useZidLoginChanged();
+}
+
+void ZoltDataService::setConnectingMethod(const QString& value)
+{
+    if (value == m_connectingMethod)
+        return;
+    m_connectingMethod = value;
+    emit connectingMethodChanged();
+}
+
 // ---- box creation ----
 
 void ZoltDataService::normaliseLoginHost()
