@@ -458,6 +458,33 @@ ZoltDynamicGridView {
         doSaveView(id)
     }
 
+    // ---- confirmation ----
+    property alias confirmDlg: confirmLoader
+    Loader {
+        id: confirmLoader
+        active: false
+        source: "qrc:/dialog/ConfirmDialog.qml"
+    }
+    // Asks with the grid's confirmation dialog ("Yes" / "No", non-modal);
+    // `accepted` or `rejected` runs with the answer.
+    function askConfirm(text, accepted, rejected) {
+        confirmLoader.active = true
+        const dlg = confirmLoader.item
+        if (!dlg) {
+            console.log("confirmation dialog unavailable:", text)
+            return
+        }
+        dlg.topLevelWindow = topLevelWindow
+        dlg.isModalDialog = false
+        dlg.title = qsTr("Warning")
+        dlg.description = text
+        dlg.okBtnText = qsTr("Yes")
+        dlg.cancelBtnText = qsTr("No")
+        dlg.acceptHandler = accepted || null
+        dlg.rejectHandler = rejected || null
+        dlg.show()
+    }
+
     // ---- messages ----
     function showMessage(title, text) {
         lastMessage = text

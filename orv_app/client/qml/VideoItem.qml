@@ -646,15 +646,17 @@ BaseItem {
             }
         }
     }
+    function closeROIChild() { state = "manualDelete" }
     function closeClicked() {
-        if (childItemCount > 0) {
+        const ask = gridView && typeof gridView.askConfirm === "function" ? gridView.askConfirm : null
+        if (childItemCount > 0 && ask) {
+            ask(qsTr("All child windows will be closed. Do you want to continue?"), closeROIChild)
+        } else if (isExclusive && ask) {
+            ask(qsTr("Do you want to remove this content from the view?"), closeROIChild,
+                function() { videoItem.windowDoubleClicked(videoItem.guid) })
+        } else {
             state = "manualDelete"
-            return
         }
-        if (isExclusive) {
-            windowDoubleClicked(guid)
-        }
-        state = "manualDelete"
     }
     function snapshot() {
         if (!player || !gridView)

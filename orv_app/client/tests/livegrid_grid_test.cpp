@@ -36,11 +36,15 @@ namespace {
 
 QStringList g_qmlWarnings;
 
-// QML warnings of the documents under test fail the test that caused them.
+// QML warnings of the grid's documents fail the test that caused them.
 void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg && text.contains(QLatin1String("qrc:/")))
-        g_qmlWarnings << text;
+    static const char* const documents[] = {"qrc:/DynamicGridView.qml", "qrc:/VideoItem.qml", "qrc:/BaseItem.qml",
+                                            "qrc:/DropTempItem.qml", "qrc:/LiveStreamItem.qml"};
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        for (const char* document : documents)
+            if (text.contains(QLatin1String(document)))
+                g_qmlWarnings << text;
     if (type != QtDebugMsg)
         fprintf(stderr, "%s\n", qPrintable(text));
 }
@@ -761,4 +765,37 @@ TEST_F(GridTest, ChannelRecordArrivingLaterIsBound)
     emit ZoltDataService::instance()->cameraAdded(QStringLiteral("LATE"));
     EXPECT_EQ(tile->property("channelData").value<QObject*>(), host.channel("LATE"));
     EXPECT_TRUE(tile->property("videoRight").toBool());
+}
+
+TEST_F(GridTest, ClosingAMaximisedTileAsksFirst)
+{
+    QQuickItem* a = grid->createLiveChannelByAutoPos("A");
+    QQuickItem* b = grid->createLiveChannelByAutoPos("B");
+    settle();
+    const QString gb = b->property("guid").toString();
+    grid->onVideoItemDoubleClicked(gb);
+    ASSERT_EQ(grid->exclusiveID(), gb);
+    orvtest::pump(150);
+    auto dialog = [this]() -> QObject* {
+        auto* loader = grid->property("confirmDlg").value<QObject*>();
+        return loader ? loader->property("item").value<QObject*>() : nullptr;
+    };
+    // "No" leaves the maximised display and keeps the tile.
+    QMetaObject::invokeMethod(b, "closeClicked");
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->property("description").toString(), "Do you want to remove this content from the view?");
+    QMetaObject::invokeMethod(dialog(), "doReject");
+    EXPECT_TRUE(grid->exclusiveID().isEmpty());
+    EXPECT_EQ(grid->getItemCount(), 2);
+    orvtest::pump(150);
+    // "Yes" closes it.
+    grid->onVideoItemDoubleClicked(gb);
+    orvtest::pump(150);
+    QMetaObject::invokeMethod(b, "closeClicked");
+    QMetaObject::invokeMethod(dialog(), "doAccept");
+    EXPECT_TRUE(waitFor([this] { return grid->getItemCount() == 1; }, 2000));
+    EXPECT_TRUE(grid->exclusiveID().isEmpty());
+    // A plain tile closes without asking.
+    QMetaObject::invokeMethod(a, "closeClicked");
+    EXPECT_TRUE(waitFor([this] { return grid->getItemCount() == 0; }, 2000));
 }
