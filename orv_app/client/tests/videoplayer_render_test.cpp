@@ -179,6 +179,42 @@ TEST_F(RenderTest, DeletedSurfaceReleasesItsFrameOnTheRenderThread)
     EXPECT_TRUE(orvtest::waitFor([&] { return sample->refs == 1u; }, 5000)) << sample->refs;
 }
 
+TEST_F(RenderTest, MirrorShowsItsSourcesPicture)
+{
+    // The right half of the window mirrors the surface on the left half.
+    m_surface->setSize(QSizeF(kWidth * 2, kHeight * 4));
+    auto* mirror = new ZoltVideoSurface(m_window->contentItem());
+    mirror->setPosition(QPointF(kWidth * 2, 0));
+    mirror->setSize(QSizeF(kWidth * 2, kHeight * 4));
+    mirror->shareImageFrom(nullptr); // refused with a warning
+    EXPECT_EQ(mirror->sharedSource(), nullptr);
+    mirror->shareImageFrom(m_surface);
+    std::unique_ptr<TestSample> sample(makeYuvBars(1, 1));
+    ASSERT_TRUE(show(sample.get()));
+    EXPECT_TRUE(orvtest::waitFor([&] { return mirror->hasVideo() && mirror->framePresented(); }, 5000));
+    EXPECT_TRUE(orvtest::waitFor(
+        [&] {
+            const QImage s = m_window->grabWindow();
+            bool same = true;
+            for (int bar = 0; bar < 8; ++bar)
+                same = same && channelDiff(windowPixel(s, 0.5 + (bar + 0.5) / 16, 0.5), kBars[bar]) <= 16;
+            return same;
+        },
+        5000));
+    // Its own picture comes from the source's frame.
+    EXPECT_EQ(mirror->getCurrentImage().size(), QSize(kWidth, kHeight));
+    // The source goes: the mirror has nothing to show.
+    delete m_surface;
+    m_surface = nullptr;
+    EXPECT_FALSE(mirror->hasVideo());
+    EXPECT_TRUE(orvtest::waitFor(
+        [&] {
+            return channelDiff(windowPixel(m_window->grabWindow(), 0.75, 0.5), Rgb{0, 0, 0}) <= 8;
+        },
+        5000));
+    EXPECT_TRUE(orvtest::waitFor([&] { return sample->refs == 1u; }, 5000)) << sample->refs;
+}
+
 TEST(BaseRenderRules, ColourIndexAndProgramSources)
 {
     // BT.709 for space 1, BT.601 otherwise; full for range 2, limited otherwise.

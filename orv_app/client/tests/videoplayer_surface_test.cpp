@@ -98,6 +98,27 @@ TEST(VideoSurface, PackedRgbFramesAndSampleReferences)
     EXPECT_TRUE(surface.getCurrentImage().isNull());
 }
 
+TEST(VideoSurface, MirrorFollowsItsSource)
+{
+    ZoltVideoSurface source;
+    ZoltVideoSurface mirror;
+    mirror.shareImageFrom(&source);
+    EXPECT_FALSE(mirror.hasVideo());
+    QSignalSpy changed(&mirror, &ZoltVideoSurface::imageChanged);
+    TestSample* sample = makeYuvBars(5, 1);
+    ASSERT_TRUE(source.uploadSample(sample));
+    EXPECT_TRUE(mirror.hasVideo());
+    // The source's size reaches the mirror through its queued notice.
+    ASSERT_TRUE(orvtest::waitFor([&] { return changed.count() > 0; }, 2000));
+    EXPECT_EQ(mirror.sourceRect(), QRectF(0, 0, kWidth, kHeight));
+    const QImage image = mirror.getCurrentImage();
+    ASSERT_EQ(image.size(), QSize(kWidth, kHeight));
+    EXPECT_LE(channelDiff(image.pixel(4, kHeight / 2), kBars[0]), 12);
+    source.uploadSample(nullptr);
+    EXPECT_FALSE(mirror.hasVideo());
+    delete sample;
+}
+
 TEST(VideoSurface, GeometryFollowsFillModeCropAndOutputSize)
 {
     ZoltVideoSurface surface;

@@ -168,8 +168,12 @@ QSize ZoltTexture::textureSize() const
 void ZoltTexture::commitTextureOperations(QRhi*, QRhiResourceUpdateBatch*)
 {
     const GLuint id = shownTextureId();
-    if (id == 0 || m_frameSize.isEmpty())
+    if (id == 0 || m_frameSize.isEmpty()) {
+        // Nothing to show (a mirrored source went): no wrapper of an old id.
+        m_rhiWrapper.reset();
+        m_rhiKey = 0;
         return;
+    }
     if (QOpenGLContext::currentContext()) {
         if (!m_glResolved) {
             initializeOpenGLFunctions();
@@ -472,10 +476,9 @@ void ZoltTexture::setSample(IQMediaSample* sample, const QSize& size)
 
 void ZoltTexture::shareFrom(ZoltTexture* source)
 {
+    // The scene-graph wrapper follows the shown id and size by itself
+    // (commitTextureOperations), so sharing again every frame costs nothing.
     m_sharedSource = source;
-    m_rhiWrapper.reset();
-    m_rhiKey = 0;
-    m_rhiSize = QSize();
     if (!source)
         return;
     m_frameSize = source->textureSize();

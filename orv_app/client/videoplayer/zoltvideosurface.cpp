@@ -135,15 +135,139 @@ void ZoltVideoSurface::setChannelID(const QString& id)
     emit channelIDChanged();
 }
 
+// A mirror of a mirror is followed; a chain longer than this is a loop.
+constexpr int kMaxShareDepth = 8;
+
+const ZoltVideoSurface* ZoltVideoSurface::lastLiveSource() const
+{
+    const ZoltVideoSurface* surface = this;
+    for (int depth = 0; depth < kMaxShareDepth && surface->m_sharedSource; ++depth)
+        surface = surface->m_sharedSource.data();
+    return surface;
+}
+
 bool ZoltVideoSurface::hasVideo() const
 {
-    QMutexLocker lock(&m_frameMutex);
-    return m_sample != nullptr;
+    {
+        QMutexLocker lock(&m_frameMutex);
+        if (m_sample)
+            return true;
+    }
+    const ZoltVideoSurface* source = lastLiveSource();
+    if (source == this)
+        return false;
+    QMutexLocker lock(&source->m_frameMutex);
+    return source->m_sample != nullptr;
 }
 
 bool ZoltVideoSurface::framePresented() const
 {
-    return hasVideo() && (m_firstFramePresented.load() || !m_contentVisible);
+    const ZoltVideoSurface* source = lastLiveSource();
+    return source->hasVideo() && (source->m_firstFramePresented.load() || !source->m_contentVisible);
+}
+
+void ZoltVideoSurface::shareImageFrom(QObject* object)
+{
+    auto* source = qobject_cast<ZoltVideoSurface*>(object);
+    if (!source || source == this) {
+        qWarning() << "shareImageFrom: source surface is null";
+        return;
+    }
+    if (m_sharedSource)
+        disconnect(m_sharedSource, nullptr, this, nullptr);
+    {
+        QMutexLocker sourceLock(&source->m_frameMutex);
+        QMutexLocker lock(&m_frameMutex);
+        const qint64 previous = m_timestamp.load();
+        m_sharedSource = source;
+        if (source->m_sample) {
+            m_textureSize = source->m_textureSize;
+            m_sourceRect = source->m_sourceRect;
+            m_videoSize = source->m_videoSize;
+            m_timestamp = source->m_timestamp.load();
+            m_sizeChanged = true;
+            if (m_convertOnArrival) {
+                m_image = source->m_image;
+                m_imageFresh = !m_image.isNull();
+                if (m_timestamp.load() != previous)
+                    emit timestampChanged();
+            }
+            m_framePending = true;
+        }
+    }
+    emit imageUpdated();
+    emit imageChanged();
+    if (m_convertOnArrival)
+        connect(source, &ZoltVideoSurface::imageUpdated, this, &ZoltVideoSurface::onSharedImageUpdated);
+    else
+        connect(source, &ZoltVideoSurface::imageUpdated, this, &ZoltVideoSurface::imageUpdated);
+    connect(source, &ZoltVideoSurface::imageChanged, this, &ZoltVideoSurface::onSharedImageChanged);
+    // Each new picture of the source's texture repaints the mirror (its first
+    // one may come after the mirror's paint found no texture to share).
+    connect(source, &ZoltVideoSurface::textureUploaded, this, &QQuickItem::update);
+    connect(source, &ZoltVideoSurface::hasVideoChanged, this, &ZoltVideoSurface::hasVideoChanged);
+    connect(source, &ZoltVideoSurface::framePresentedChanged, this, &ZoltVideoSurface::framePresentedChanged,
+            Qt::UniqueConnection);
+    emit framePresentedChanged();
+}
+
+void ZoltVideoSurface::onSharedImageChanged()
+{
+    ZoltVideoSurface* source = m_sharedSource.data();
+    if (!source)
+        return;
+    QSize textureSize;
+    QRectF sourceRect;
+    QImage image;
+    qint64 timestamp = 0;
+    {
+        QMutexLocker sourceLock(&source->m_frameMutex);
+        textureSize = source->m_textureSize;
+        sourceRect = source->m_sourceRect;
+        timestamp = source->m_timestamp.load();
+        if (m_convertOnArrival)
+            image = source->m_image;
+    }
+    bool timeChanged = false;
+    {
+        QMutexLocker lock(&m_frameMutex);
+        m_textureSize = textureSize;
+        m_sourceRect = sourceRect;
+        m_videoSize = sourceRect.size().toSize();
+        timeChanged = m_timestamp.exchange(timestamp) != timestamp;
+        m_image = image;
+        m_imageFresh = !image.isNull();
+        m_sizeChanged = true;
+        m_framePending = true;
+    }
+    if (m_convertOnArrival && timeChanged)
+        emit timestampChanged();
+    emit imageChanged();
+}
+
+void ZoltVideoSurface::onSharedImageUpdated()
+{
+    ZoltVideoSurface* source = m_sharedSource.data();
+    if (!source)
+        return;
+    QImage image;
+    qint64 timestamp = 0;
+    {
+        QMutexLocker sourceLock(&source->m_frameMutex);
+        image = source->m_image;
+        timestamp = source->m_timestamp.load();
+    }
+    bool timeChanged = false;
+    {
+        QMutexLocker lock(&m_frameMutex);
+        m_image = image;
+        m_imageFresh = !image.isNull();
+        timeChanged = m_timestamp.exchange(timestamp) != timestamp;
+        m_framePending = true;
+    }
+    if (timeChanged)
+        emit timestampChanged();
+    emit imageUpdated();
 }
 
 void ZoltVideoSurface::setContentVisible(bool visible)
@@ -460,6 +584,27 @@ QSGNode* ZoltVideoSurface::updateTextureNode(QSGNode* oldNode)
     bool sizeChanged = false;
     bool pending = false;
     QSize textureSize;
+    // Mirroring: the source's texture is shown, nothing is uploaded here.
+    ZoltVideoSurface* source = m_sharedSource ? const_cast<ZoltVideoSurface*>(lastLiveSource()) : nullptr;
+    if (source == this)
+        source = nullptr;
+    if (source && source->m_texture) {
+        m_texture->shareFrom(source->m_texture);
+        QSize size;
+        {
+            QMutexLocker lock(&m_frameMutex);
+            size = m_textureSize;
+            m_framePending = false;
+            if (std::exchange(m_sizeChanged, false))
+                node->setSourceRect(QRectF());
+        }
+        if (m_texture->textureSize() != size)
+            return node;
+        node->setSourceRect(m_cropEnabled ? pixelCropRect() : sourceRect());
+        node->setRect(m_dstRect);
+        node->markDirty(QSGNode::DirtyMaterial);
+        return node;
+    }
     {
         QMutexLocker lock(&m_frameMutex);
         m_texture->setSample(m_sample, m_textureSize);
@@ -553,6 +698,15 @@ void ZoltVideoSurface::doCalcDstRect()
     emit dstRectChanged(m_dstRect);
 }
 
+QImage ZoltVideoSurface::heldFrameImage()
+{
+    QMutexLocker lock(&m_frameMutex);
+    if (!m_sample || m_sample->GetSampleType() != zplayer::MEDIA_SAMPLE_SOFTWARE)
+        return {};
+    const zplayer::VideoSampleInfo* info = m_sample->GetFrameInfo();
+    return info ? convertToImage(m_sample, info->mediaType, info->width, std::abs(info->height)) : QImage();
+}
+
 QImage ZoltVideoSurface::getCurrentImage()
 {
     if (!hasVideo())
@@ -561,11 +715,11 @@ QImage ZoltVideoSurface::getCurrentImage()
     {
         QMutexLocker lock(&m_frameMutex);
         image = m_image;
-        // Frames drawn by the texture have no picture of their own yet.
-        if (image.isNull() && m_sample && m_sample->GetSampleType() == zplayer::MEDIA_SAMPLE_SOFTWARE) {
-            if (const zplayer::VideoSampleInfo* info = m_sample->GetFrameInfo())
-                image = convertToImage(m_sample, info->mediaType, info->width, std::abs(info->height));
-        }
+    }
+    // Frames drawn by the texture have no picture of their own yet.
+    if (image.isNull()) {
+        ZoltVideoSurface* source = m_sharedSource ? const_cast<ZoltVideoSurface*>(lastLiveSource()) : this;
+        image = source->heldFrameImage();
     }
     if (!image.isNull()) {
         const QRectF src = sourceRect();

@@ -81,6 +81,10 @@ public:
     std::shared_ptr<SurfaceGate> gate() const { return m_gate; }
 
     Q_INVOKABLE QImage getCurrentImage();
+    // Shows `source`'s picture (a ZoltVideoSurface) without a frame of its
+    // own; null logs a warning and changes nothing.
+    Q_INVOKABLE void shareImageFrom(QObject* source);
+    ZoltVideoSurface* sharedSource() const { return m_sharedSource.data(); }
     Q_INVOKABLE static bool doSnapshot(const QString& serverAliasName, const QString& cameraName,
                                        const QString& filePath, QImage img, const QString& timestamp);
     static QImage saveSnapshotImage(const QString& serverAlias, const QString& cameraName, QImage image,
@@ -112,6 +116,8 @@ signals:
 public slots:
     void onImageUpdated();
     void redrawTexture();
+    void onSharedImageChanged();
+    void onSharedImageUpdated();
     void calcDstRect();
     void doCalcDstRect();
 
@@ -131,6 +137,10 @@ private:
     void scheduleTextureDeletion();
     QRectF aspectFitRect() const;
     QRectF pixelCropRect() const;
+    // The surface at the end of the shared-source chain (this one without).
+    const ZoltVideoSurface* lastLiveSource() const;
+    // The held frame as a 32-bit picture (converted now); null without one.
+    QImage heldFrameImage();
 
     std::shared_ptr<SurfaceGate> m_gate;
     mutable QRecursiveMutex m_frameMutex;
@@ -142,6 +152,7 @@ private:
     bool m_sizeChanged = false;
     QSize m_textureSize{-1, -1};
     ZoltTexture* m_texture = nullptr; // lives and dies on the render thread
+    QPointer<ZoltVideoSurface> m_sharedSource;
     const bool m_softwareRendering;
     // Frames become pictures on arrival: the software scene graph draws them.
     std::atomic<bool> m_convertOnArrival{false};
