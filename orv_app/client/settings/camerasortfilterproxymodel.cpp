@@ -11,6 +11,26 @@ QString text(const QObject* o, const char* name)
 }
 } // namespace
 
+CameraSortFilterProxyModel::Row CameraSortFilterProxyModel::serverRow(const QString& guid, bool hasChildren)
+{
+    Row r;
+    r.id = guid;
+    r.isServerFolder = true;
+    r.hasChildren = hasChildren;
+    r.key = QStringLiteral("F:") + guid;
+    return r;
+}
+
+CameraSortFilterProxyModel::Row CameraSortFilterProxyModel::cameraRow(int sourceRow, int level, const QString& id)
+{
+    Row r;
+    r.sourceRow = sourceRow;
+    r.level = level;
+    r.id = id;
+    r.key = QStringLiteral("C:") + id;
+    return r;
+}
+
 CameraSortFilterProxyModel::CameraSortFilterProxyModel(QObject* parent) : QAbstractListModel(parent)
 {
     m_refreshTimer.setSingleShot(true);
@@ -237,13 +257,6 @@ QList<CameraSortFilterProxyModel::Row> CameraSortFilterProxyModel::buildRows()
         return rows;
     }
     QList<Camera> cameras = visibleCameras();
-    auto cameraRow = [](const Camera& c, int level) {
-        Row r;
-        r.sourceRow = c.sourceRow;
-        r.level = level;
-        r.id = c.id;
-        return r;
-    };
 
     if (!m_filterText.isEmpty() || m_filterNotInView || m_filterNotInEmap) {
         const QString needle = m_filterText.toLower();
@@ -267,7 +280,7 @@ QList<CameraSortFilterProxyModel::Row> CameraSortFilterProxyModel::buildRows()
         }
         sortCameras(passing);
         for (const Camera& c : std::as_const(passing))
-            rows << cameraRow(c, 0);
+            rows << cameraRow(c.sourceRow, 0, c.id);
         return rows;
     }
 
@@ -325,16 +338,12 @@ QList<CameraSortFilterProxyModel::Row> CameraSortFilterProxyModel::buildRows()
         const QString guid = text(a, "guid");
         QList<Camera> own = byServer.value(guid);
         counts.insert(guid, int(own.size()));
-        Row folder;
-        folder.id = guid;
-        folder.isServerFolder = true;
-        folder.hasChildren = !own.isEmpty();
-        rows << folder;
+        rows << serverRow(guid, !own.isEmpty());
         if (m_collapsed.contains(guid))
             continue;
         sortCameras(own);
         for (const Camera& c : std::as_const(own))
-            rows << cameraRow(c, 1);
+            rows << cameraRow(c.sourceRow, 1, c.id);
     }
     if (counts != m_serverVisibleCounts) {
         m_serverVisibleCounts = counts;
@@ -357,15 +366,15 @@ void CameraSortFilterProxyModel::apply(const QList<Row>& next)
     if (!sameShape) {
         QSet<QString> keys;
         for (const Row& r : next)
-            keys.insert(r.key());
+            keys.insert(r.key);
         // Rows that went, a run at a time.
         for (int i = 0; i < m_rows.size();) {
-            if (keys.contains(m_rows.at(i).key())) {
+            if (keys.contains(m_rows.at(i).key)) {
                 ++i;
                 continue;
             }
             int last = i;
-            while (last + 1 < m_rows.size() && !keys.contains(m_rows.at(last + 1).key()))
+            while (last + 1 < m_rows.size() && !keys.contains(m_rows.at(last + 1).key))
                 ++last;
             beginRemoveRows({}, i, last);
             m_rows.erase(m_rows.begin() + i, m_rows.begin() + last + 1);
@@ -373,11 +382,11 @@ void CameraSortFilterProxyModel::apply(const QList<Row>& next)
         }
         // New and moved rows, one at a time, in the new order.
         for (int i = 0; i < next.size(); ++i) {
-            const QString key = next.at(i).key();
-            if (i < m_rows.size() && m_rows.at(i).key() == key)
+            const QString key = next.at(i).key;
+            if (i < m_rows.size() && m_rows.at(i).key == key)
                 continue;
             for (int j = i + 1; j < m_rows.size(); ++j) {
-                if (m_rows.at(j).key() == key) {
+                if (m_rows.at(j).key == key) {
                     beginRemoveRows({}, j, j);
                     m_rows.removeAt(j);
                     endRemoveRows();
@@ -437,13 +446,8 @@ void CameraSortFilterProxyModel::toggleFolderExpand(const QString& federationID)
         sortCameras(own);
         if (!own.isEmpty()) {
             beginInsertRows({}, at + 1, at + int(own.size()));
-            for (int k = 0; k < own.size(); ++k) {
-                Row r;
-                r.sourceRow = own.at(k).sourceRow;
-                r.level = 1;
-                r.id = own.at(k).id;
-                m_rows.insert(at + 1 + k, r);
-            }
+            for (int k = 0; k < own.size(); ++k)
+                m_rows.insert(at + 1 + k, cameraRow(own.at(k).sourceRow, 1, own.at(k).id));
             endInsertRows();
         }
         m_rows[at].hasChildren = !own.isEmpty();

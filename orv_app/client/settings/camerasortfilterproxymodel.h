@@ -105,8 +105,10 @@ private:
         QString id;
         bool isServerFolder = false;
         bool hasChildren = false;
-        QString key() const { return (isServerFolder ? QStringLiteral("F:") : QStringLiteral("C:")) + id; }
+        QString key; // "F:" + id for a server row, "C:" + id for a camera row
     };
+    static Row serverRow(const QString& guid, bool hasChildren);
+    static Row cameraRow(int sourceRow, int level, const QString& id);
     // One channel as read once per rebuild.
     struct Camera {
         int sourceRow = -1;
