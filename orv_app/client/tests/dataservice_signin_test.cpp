@@ -12,6 +12,7 @@
 #include "dataservice/zoltdataservice.h"
 #include "serverobjects/qardunchannel.h"
 #include "settings/listmodeltypes.h"
+#include "settings/zoltsetting.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -572,6 +573,52 @@ TEST(DataServiceLoginEntries, HistoryAndDeviceEntriesTable)
     EXPECT_EQ(call("address", "[fe80::1]:81").value("host").toString(), QStringLiteral("fe80::1"));
     EXPECT_EQ(call("address", "fe80::1").value("port").toString(), QString());
     EXPECT_EQ(call("address", "nvr.local:8080").value("port").toString(), QStringLiteral("8080"));
+}
+
+// A stored trusted-device token goes with a password sign-in only while the
+// user keeps passwords; a refused sign-in is retried once without it only
+// when it was sent.
+TEST(DataServiceSignIn, TrustedDeviceTokenRetriedOnlyWhenSent)
+{
+    clearFaults();
+    GlobalData* gd = GlobalData::instance();
+    const QString profile = QStringLiteral("profile-ztoken");
+    ASSERT_TRUE(gd->updateLoginProfile(profile, QStringLiteral("Demo"), false, QString()));
+    ASSERT_TRUE(gd->writeServerToLoginProfile(
+        profile, QStringLiteral("member-1"), QStringLiteral("127.0.0.1"), QString::number(g_sim->httpPort()), QString(),
+        false, QStringLiteral("admin"), QString(), QStringLiteral("nvr1"), QStringLiteral("meros"), QStringLiteral("0"),
+        QStringLiteral("orvpro"), QString(), QString(), QString(), QString()));
+    const QString key = gd->getSingleServerLoginMemberGUID(profile);
+    ASSERT_FALSE(key.isEmpty());
+    ASSERT_TRUE(gd->updateDBRecordEncrypt(QStringLiteral("ztoken"), key, QStringLiteral("stale-token")));
+    ds()->setLoginProfileGUID(profile);
+    auto logins = [] {
+        const QJsonArray list =
+            QJsonDocument::fromJson(
+                QByteArray::fromStdString(g_sim->control("GET", "/requests?path=/cgi-bin/authLogin.cgi")))
+                .array();
+        QStringList texts;
+        for (const QJsonValue& v : list)
+            texts << v.toObject().value(QStringLiteral("body")).toString() +
+                         v.toObject().value(QStringLiteral("target")).toString();
+        return texts;
+    };
+    for (const bool savePwd : {false, true}) {
+        ZoltSetting::instance()->setProperty("savePwd", savePwd);
+        g_sim->control("DELETE", "/requests");
+        QSignalSpy result(ds(), &ZoltDataService::authenticationResult);
+        EXPECT_FALSE(signIn(QStringLiteral("admin"), QStringLiteral("wrong")));
+        EXPECT_EQ(codes(result), QList<uint>{ServerDataResult::kLoginRejected});
+        // Sent: one sign-in with the token, one retry without; not sent: no retry.
+        const QStringList texts = logins();
+        const int withToken = int(texts.filter(QStringLiteral("ztoken=stale-token")).size());
+        EXPECT_EQ(texts.size(), savePwd ? 2 : 1) << texts.join('\n').toStdString();
+        EXPECT_EQ(withToken, savePwd ? 1 : 0) << texts.join('\n').toStdString();
+    }
+    ZoltSetting::instance()->setProperty("savePwd", false);
+    gd->updateDBRecordEncrypt(QStringLiteral("ztoken"), key, QString());
+    gd->removeLoginProfileAndMembers(profile);
+    ds()->setLoginProfileGUID(QString());
 }
 
 // The QML contract of dataService offscreen: every property bound, every
