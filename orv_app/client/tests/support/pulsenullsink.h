@@ -37,11 +37,14 @@ public:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path());
         env.remove(QStringLiteral("DISPLAY"));
         m_server.setProcessEnvironment(env);
+        // A test that crashes or is killed never runs the destructor: with no
+        // client left (Qt's audio keeps one connected while the program
+        // lives) the server ends by itself 30 s later.
         // Into a file: a pipe nobody reads would fill and stall the server.
         m_server.setProcessChannelMode(QProcess::MergedChannels);
         m_server.setStandardOutputFile(m_dir.filePath(QStringLiteral("pulseaudio.log")));
         m_server.start(QStringLiteral("pulseaudio"),
-                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=30"),
                         QStringLiteral("--disable-shm=yes"), QStringLiteral("--use-pid-file=no"),
                         QStringLiteral("--log-target=stderr"), QStringLiteral("-L"),
                         QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(m_socket),
@@ -133,8 +136,11 @@ private:
         QFile::remove(file);
         rec.setStandardInputFile(QProcess::nullDevice());
         rec.setStandardOutputFile(file);
-        rec.start(QStringLiteral("parec"),
-                  {QStringLiteral("--raw"), QStringLiteral("--latency-msec=20"), QStringLiteral("--format=s16le"),
+        // Under timeout(1): a recorder outliving a killed test would keep the
+        // server from ending.
+        rec.start(QStringLiteral("timeout"),
+                  {QString::number(ms / 1000 + 5), QStringLiteral("parec"), QStringLiteral("--raw"),
+                   QStringLiteral("--latency-msec=20"), QStringLiteral("--format=s16le"),
                    QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
                    QStringLiteral("--device=%1.monitor").arg(sink)});
         if (!rec.waitForStarted(5000))
