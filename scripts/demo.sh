@@ -45,10 +45,17 @@ SIM_CA=$(sed -n 's/^SIMULATOR READY .*"ca": *"\([^"]*\)".*/\1/p' "$SIM_LOG" | he
 SIM_HTTP=$(sed -n 's/^SIMULATOR READY {"http": *\([0-9]*\).*/\1/p' "$SIM_LOG" | head -n1)
 
 # A session of the demo user; the Base64 password travels in the request
-# body, not in a command line or URL.
-SID=$(printf 'user=admin&serviceKey=1&pwd=%s' "$(printf admin | base64)" |
-  curl -sf --max-time 20 --data-binary @- "http://127.0.0.1:$SIM_HTTP/cgi-bin/authLogin.cgi" |
-  sed -n 's/.*<authSid><!\[CDATA\[\([^]]*\)\]\]>.*/\1/p')
+# body, and the program reading it comes on standard input, so neither is on a
+# command line.
+SID=$(SIM_HTTP="$SIM_HTTP" /usr/bin/env python3 - <<'PY'
+import base64, os, re, urllib.request
+body = ("user=admin&serviceKey=1&pwd=" + base64.b64encode(b"admin").decode()).encode()
+url = f"http://127.0.0.1:{os.environ['SIM_HTTP']}/cgi-bin/authLogin.cgi"
+with urllib.request.urlopen(urllib.request.Request(url, data=body), timeout=20) as reply:
+    found = re.search(r"<authSid><!\[CDATA\[([^\]]*)\]\]>", reply.read().decode())
+print(found.group(1) if found else "")
+PY
+)
 [ -n "$SID" ] || { cat "$SIM_LOG"; echo "could not sign in to the simulator" >&2; exit 1; }
 LAUNCH_FILE="$SIM_STATE/launch.url"
 (umask 077; printf 'orvpro://admin:%s@127.0.0.1:%s' "$SID" "$SIM_HTTP" >"$LAUNCH_FILE")

@@ -108,7 +108,7 @@ def region_difference(a, b, x0, y0, w, h):
 
 class DemoEndToEnd(unittest.TestCase):
     def setUp(self):
-        for tool in ("Xvfb", "ffmpeg", "curl"):
+        for tool in ("Xvfb", "ffmpeg"):
             if shutil.which(tool) is None:
                 self.skipTest(f"{tool} is not installed")
         self.binary = os.environ.get("ORV_BINARY_DIR")
