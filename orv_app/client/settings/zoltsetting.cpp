@@ -622,22 +622,24 @@ void ZoltSetting::setExportClientPath(const QString& path)
     emit exportClientPathChanged();
 }
 
+void ZoltSetting::assignSecret(QString& member, const QString& key, const QString& value,
+                               void (ZoltSetting::*changed)())
+{
+    if (value == member)
+        return;
+    member = value;
+    storeSecret(key, value);
+    emit(this->*changed)();
+}
+
 void ZoltSetting::setProxyPassword(const QString& password)
 {
-    if (password == m_proxyPassword)
-        return;
-    m_proxyPassword = password;
-    storeSecret(QStringLiteral("proxyPassword"), password);
-    emit proxyPasswordChanged();
+    assignSecret(m_proxyPassword, QStringLiteral("proxyPassword"), password, &ZoltSetting::proxyPasswordChanged);
 }
 
 void ZoltSetting::setProxyOSPassword(const QString& password)
 {
-    if (password == m_proxyOSPassword)
-        return;
-    m_proxyOSPassword = password;
-    storeSecret(QStringLiteral("proxyOSPassword"), password);
-    emit proxyOSPasswordChanged();
+    assignSecret(m_proxyOSPassword, QStringLiteral("proxyOSPassword"), password, &ZoltSetting::proxyOSPasswordChanged);
 }
 
 void ZoltSetting::setAnalyticsOptIn(bool on)

@@ -251,6 +251,7 @@ private:
     bool writeText(Store store, const QString& key, const QString& text);
     QString loadSecret(const QString& key) const;
     void storeSecret(const QString& key, const QString& value);
+    void assignSecret(QString& member, const QString& key, const QString& value, void (ZoltSetting::*changed)());
     QStringList readStringList(const QString& key) const;
     void writeSequentialColumn(const char* column, const QString& text);
     void loadHistoryTextRecords();
