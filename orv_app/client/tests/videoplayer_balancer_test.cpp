@@ -43,7 +43,7 @@ void lowLoad()
 } // namespace
 
 // One sequence: the unit weight only ever shrinks in a process, so the cases
-// follow each other as the Part's example describes them.
+// follow each other in the order the balancer walks through them.
 TEST(Balancer, StepsDownHeaviestFirstThenFlushesByWeightAndResumesInReverse)
 {
     ZoltChannelController* c = ZoltChannelController::instance();
