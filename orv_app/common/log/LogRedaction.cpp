@@ -463,6 +463,11 @@ private:
                         ve = r - 1;
                         return;
                     }
+                    // An unescaped quote ends the string that holds this JSON
+                    // text, so the value cannot run past it; searching on
+                    // would make the end depend on what later masks change.
+                    if (backslashes % 2 == 0)
+                        break;
                 }
                 ve = tokenEnd(vs, false);
                 return;
@@ -496,8 +501,20 @@ bool redactSensitiveText(const char* text, std::size_t length, std::string& out)
 {
     if (!text || length == 0)
         return false;
-    Scanner scanner(reinterpret_cast<const unsigned char*>(text), length);
-    return scanner.run(out);
+    if (!Scanner(reinterpret_cast<const unsigned char*>(text), length).run(out))
+        return false;
+    // A mask can change how the text around it reads (a quote or a run of
+    // backslashes it replaced), so a second pass may find a value the first
+    // one ended elsewhere. Passes repeat until nothing more is masked, so a
+    // redacted line stays as it is when redacted again; each pass only adds
+    // masks, and the bound keeps a pathological line cheap.
+    for (int pass = 0; pass < 8; ++pass) {
+        std::string next;
+        if (!Scanner(reinterpret_cast<const unsigned char*>(out.data()), out.size()).run(next) || next == out)
+            break;
+        out.swap(next);
+    }
+    return true;
 }
 
 QByteArray redactForLog(const QString& message)

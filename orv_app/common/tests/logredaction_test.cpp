@@ -102,6 +102,11 @@ const Case kCases[] = {
     // bytes
     {"utf-8 inside value", "password=p\xC3\xA4ss\xE2\x82\xAC&x", "password=***&x"},
     {"plain text", "nothing secret here: 42 items", "nothing secret here: 42 items"},
+    // A value of JSON text inside a string ends at the string's own quote at
+    // the latest, wherever a later escaped quote lies (found by fuzzing: the
+    // later mask shortened a backslash run and redacting again masked more).
+    {"escaped json value ends at a bare quote", R"({\"token\":\"ab" refreshtoken=\\\\\\\"c)",
+     R"({\"token\":\"***" refreshtoken=***\"c)"},
 };
 
 TEST(LogRedaction, Table)
