@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include "support/xvfbdisplay.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -23,37 +25,14 @@ class ClientUnderXvfb : public testing::Test {
 protected:
     void SetUp() override
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
+        if (!orvtest::XvfbDisplay::available())
             GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(m_home.isValid());
-        // -displayfd picks a free display number and writes it to stdout.
-        m_xvfb.start(xvfb,
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                      // The client probes the screens with a first X connection and
-                      // closes it; a resetting server would refuse the next one.
-                      QStringLiteral("-noreset")});
-        ASSERT_TRUE(m_xvfb.waitForStarted(5000));
-        QByteArray out;
-        QElapsedTimer t;
-        t.start();
-        while (!out.contains('\n') && t.elapsed() < 15000) {
-            m_xvfb.waitForReadyRead(500);
-            out += m_xvfb.readAllStandardOutput();
-        }
-        ASSERT_TRUE(out.contains('\n')) << "Xvfb reported no display";
-        m_display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
+        m_display = m_xvfb.start();
+        ASSERT_FALSE(m_display.isEmpty()) << "Xvfb reported no display";
     }
 
-    void TearDown() override
-    {
-        if (m_xvfb.state() != QProcess::NotRunning) {
-            m_xvfb.terminate();
-            if (!m_xvfb.waitForFinished(5000))
-                m_xvfb.kill();
-        }
-    }
+    void TearDown() override { m_xvfb.stop(); }
 
     QProcessEnvironment environment() const
     {
@@ -93,7 +72,7 @@ protected:
     }
 
     QTemporaryDir m_home;
-    QProcess m_xvfb;
+    orvtest::XvfbDisplay m_xvfb;
     QString m_display;
 };
 
