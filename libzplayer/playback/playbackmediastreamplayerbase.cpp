@@ -77,6 +77,19 @@ char* CPlaybackMediaStreamPlayerBase::TokenField()
     return reinterpret_cast<char*>(m_source) + kTokenOffset;
 }
 
+// Under the player lock: a change while playing takes its start time (now
+// when none is given) as the play-out anchor; the decoder thread gets the same.
+auto CPlaybackMediaStreamPlayerBase::AnchorStartLocked(const char* operation, int64_t& startTime)
+    -> std::shared_ptr<IMediaStreamDecoderThread>
+{
+    startTime = StartOrNow(startTime);
+    if (m_streamPlayState == STREAM_PLAYING) {
+        Trace("%s: set start time to %lld", operation, static_cast<long long>(startTime));
+        m_startTime = startTime;
+    }
+    return m_decoderThread;
+}
+
 ZRESULT CPlaybackMediaStreamPlayerBase::EnableTimeControl(bool enable, int64_t startTime)
 {
     std::shared_ptr<IMediaStreamDecoderThread> thread;
@@ -88,12 +101,7 @@ ZRESULT CPlaybackMediaStreamPlayerBase::EnableTimeControl(bool enable, int64_t s
             return 1;
         }
         m_timeControlEnabled = enable;
-        startTime = StartOrNow(startTime);
-        if (m_streamPlayState == STREAM_PLAYING) {
-            Trace("EnableTimeControl: set start time to %lld", static_cast<long long>(startTime));
-            m_startTime = startTime;
-        }
-        thread = m_decoderThread;
+        thread = AnchorStartLocked("EnableTimeControl", startTime);
     }
     if (thread)
         thread->EnableTimeControl(enable, startTime);
@@ -116,12 +124,7 @@ ZRESULT CPlaybackMediaStreamPlayerBase::SetRate(float rate, int64_t startTime)
             return 1;
         }
         m_rate = rate;
-        startTime = StartOrNow(startTime);
-        if (m_streamPlayState == STREAM_PLAYING) {
-            Trace("SetRate: set start time to %lld", static_cast<long long>(startTime));
-            m_startTime = startTime;
-        }
-        thread = m_decoderThread;
+        thread = AnchorStartLocked("SetRate", startTime);
     }
     if (thread)
         thread->SetRate(rate, startTime);
@@ -141,12 +144,7 @@ ZRESULT CPlaybackMediaStreamPlayerBase::Seek(int64_t time, int64_t startTime)
             return kInvalidArg;
         }
         m_seekPosition = time;
-        startTime = StartOrNow(startTime);
-        if (m_streamPlayState == STREAM_PLAYING) {
-            Trace("Seek: set start time to %lld", static_cast<long long>(startTime));
-            m_startTime = startTime;
-        }
-        thread = m_decoderThread;
+        thread = AnchorStartLocked("Seek", startTime);
     }
     if (thread)
         thread->Seek(time, startTime);
@@ -164,12 +162,7 @@ ZRESULT CPlaybackMediaStreamPlayerBase::SetDirection(int32_t direction, int64_t 
             return 1;
         }
         m_direction = direction;
-        startTime = StartOrNow(startTime);
-        if (m_streamPlayState == STREAM_PLAYING) {
-            Trace("SetDirection: set start time to %lld", static_cast<long long>(startTime));
-            m_startTime = startTime;
-        }
-        thread = m_decoderThread;
+        thread = AnchorStartLocked("SetDirection", startTime);
     }
     if (thread)
         thread->SetDirection(direction, startTime);
@@ -187,12 +180,7 @@ ZRESULT CPlaybackMediaStreamPlayerBase::SetFramePlaybackMode(uint32_t mode, int6
             return 1;
         }
         m_framePlaybackMode = mode;
-        startTime = StartOrNow(startTime);
-        if (m_streamPlayState == STREAM_PLAYING) {
-            Trace("SetFramePlaybackMode: set start time to %lld", static_cast<long long>(startTime));
-            m_startTime = startTime;
-        }
-        thread = m_decoderThread;
+        thread = AnchorStartLocked("SetFramePlaybackMode", startTime);
     }
     if (thread)
         thread->SetFramePlaybackMode(static_cast<int32_t>(mode), startTime);

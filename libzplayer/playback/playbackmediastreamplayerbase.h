@@ -93,6 +93,8 @@ protected:
     std::shared_ptr<IMediaStreamDecoderThread> DecoderThread();
     // The record's token field, or null for a type without one.
     char* TokenField();
+    // Called with the player lock held by the play-out changes.
+    std::shared_ptr<IMediaStreamDecoderThread> AnchorStartLocked(const char* operation, int64_t& startTime);
 
     MediaSourceInfo* m_source = nullptr; // the concrete player's own record
     uint32_t m_bufferLimit;
