@@ -198,7 +198,10 @@ TEST_F(CenterTest, FailedLoginsReportOnce)
         EXPECT_STREQ(ev.token, "");
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_EQ(sink.Count(), 1u);
-        EXPECT_EQ(server->Login(), 1); // no token held
+        EXPECT_EQ(server->Login(), 1); // no token held: a new login starts
+        // That login must end before the next case installs its fault, or it
+        // could take a one-shot fault meant for the next case's request.
+        EXPECT_TRUE(sink.Wait(1, nullptr, 10000));
         server->SetEvent(nullptr);
         sim().control("DELETE", "/faults");
     }
@@ -234,7 +237,10 @@ TEST_F(CenterTest, SimulatorTokenFaultsEndTheLoginWithOneEvent)
         EXPECT_STREQ(ev.token, "");
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_EQ(sink.Count(), 1u);
-        EXPECT_EQ(server->Login(), 1); // no token held
+        EXPECT_EQ(server->Login(), 1); // no token held: a new login starts
+        // That login must end before the next case installs its fault, or it
+        // could take a one-shot fault meant for the next case's request.
+        EXPECT_TRUE(sink.Wait(1, nullptr, 10000));
         server->SetEvent(nullptr);
         sim().control("DELETE", "/faults");
     }
