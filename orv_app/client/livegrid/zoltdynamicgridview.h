@@ -12,7 +12,8 @@
 // zoltdynamicgridview_layout.cpp (drags, swaps, edge resizing, rows and
 // columns, view fitting, grid lines), zoltdynamicgridview_drop.cpp (drops
 // and stream choice), zoltdynamicgridview_view.cpp (views, queries,
-// active / exclusive / lock, automation operations).
+// active / exclusive / lock, automation operations),
+// zoltdynamicgridview_arrange.cpp (stepping, moves, sorting, auto shift).
 
 #include <QColor>
 #include <QDateTime>
@@ -281,6 +282,14 @@ public:
     bool replaceItemChannel(const QString& guid, const QString& channelID);
     bool setChannelAtCell(int row, int col, const QString& channelID, QString* outGuid = nullptr);
 
+    // ---- auto shift (zoltdynamicgridview_arrange.cpp) ----
+    QQuickItem* dropMultiChannels(int x, int y, const QVariant& channelList);
+    bool placeItemsAsBlock(int col, int row, QList<CreateItemData>& list);
+    void makeRoomForArea(const QRect& area);
+    void finishItemResize(const QString& guid);
+    void pushAsideForResize(CreateItemData& rec, bool left, bool top, bool right, bool bottom);
+    bool moveAnimationRunning() const { return m_moveAnimation.state() == QAbstractAnimation::Running; }
+
 signals:
     void gridViewMarginsChanged();
     void layoutCellsChanged();
@@ -344,6 +353,7 @@ private:
     QArdunLayoutCell* cellFromItem(const VideoItemData& entry, const QRect& matrix, const QString& guid,
                                    const QString& parentGuid, bool clearDropTemplate, bool* wasDropItem) const;
     void rebuildLayoutCells();
+    void stepActiveSource(bool next);
 
     // geometry and layout (zoltdynamicgridview_layout.cpp)
     void onCreateGridLine(QMap<int, QQuickItem*>& map, int& minIdx, int& maxIdx);

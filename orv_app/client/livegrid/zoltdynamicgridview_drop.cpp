@@ -50,7 +50,7 @@ QQuickItem* ZoltDynamicGridView::createMultiChannelsByDrop(int x, int y, const Q
                                                            const QString& subject)
 {
     if (m_shiftMode == 1)
-        qDebug() << "auto shift not built; the drop is placed as in auto sort";
+        return dropMultiChannels(x, y, qryChannelList);
     if (!isPointInGridArea(QPointF(x, y)))
         return nullptr;
     const QPoint start = cellAtGridPoint(QPointF(x, y));

@@ -516,8 +516,9 @@ void ZoltDynamicGridView::mouseReleaseEvent(QMouseEvent* event)
     if (m_strResizeItemId.isEmpty() || event->button() != Qt::LeftButton)
         return;
     if (m_shiftMode == 1)
-        qDebug() << "auto shift not built; the resize ends as in auto sort";
-    finishEdgeResize();
+        finishItemResize(m_strResizeItemId);
+    else
+        finishEdgeResize();
     m_bResizeLeft = m_bResizeTop = m_bResizeRight = m_bResizeBottom = false;
     m_strResizeItemId.clear();
     ungrabMouse();

@@ -839,14 +839,6 @@ void ZoltDynamicGridView::showOriginalFisheye(const QString&)
 {
     notBuilt("showing the original fisheye");
 }
-void ZoltDynamicGridView::showAllVideoItemPlayPauseIcon()
-{
-    notBuilt("synchronised play/pause icons");
-}
-void ZoltDynamicGridView::moveItem(const QString&, int, int, bool)
-{
-    notBuilt("moving tiles");
-}
 void ZoltDynamicGridView::disableAllVideoItemAudio()
 {
     for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
@@ -870,16 +862,4 @@ void ZoltDynamicGridView::recvRTSPUrl(const QString&, int)
 void ZoltDynamicGridView::addWebItem(const QString&, bool, const QString&, float, bool, bool, int, bool, const QString&)
 {
     notBuilt("web tiles");
-}
-void ZoltDynamicGridView::changeActiveVideoItem(bool)
-{
-    notBuilt("active tile stepping");
-}
-void ZoltDynamicGridView::recheckAllUserActionResource()
-{
-    notBuilt("user-action resources");
-}
-void ZoltDynamicGridView::autoSortAllItemPos()
-{
-    notBuilt("auto sort");
 }

@@ -537,6 +537,28 @@ BaseItem {
         }
     }
 
+    // The play or pause glyph flashing over the picture when a synchronised
+    // tile is toggled, so every tile shows the change.
+    Text {
+        id: playPauseIcon
+        objectName: "playPauseIcon"
+        anchors.centerIn: videoSurface
+        text: videoItem.paused ? "\u23f8" : "\u25b6"
+        font.family: "DejaVu Sans"
+        font.pixelSize: Math.max(12, Math.min(videoSurface.width, videoSurface.height) / 5)
+        color: "white"
+        opacity: 0
+        visible: opacity > 0
+        z: 4
+        SequentialAnimation {
+            id: playPauseAnimation
+            NumberAnimation { target: playPauseIcon; property: "opacity"; to: 0.8; duration: 100 }
+            PauseAnimation { duration: 400 }
+            NumberAnimation { target: playPauseIcon; property: "opacity"; to: 0; duration: 300 }
+        }
+    }
+    function showPlayPauseIcon() { playPauseAnimation.restart() }
+
     // ---- caption bar ----
     Rectangle {
         id: captionBar

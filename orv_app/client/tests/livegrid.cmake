@@ -5,6 +5,9 @@ orv_add_gtest(livegrid_grid_test
   LIBS orv_registry orv_client_testsupport Qt6::Test
   LABELS livegrid
   TIMEOUT 120)
+if(TARGET livegrid_grid_test)
+  set_target_properties(livegrid_grid_test PROPERTIES AUTOMOC ON)
+endif()
 
 # Live tiles from the simulator's demo server through libzplayer.so: the
 # demo's views and a dropped camera. Registered twice: offscreen, and under

@@ -105,6 +105,10 @@ public:
         return id;
     }
     void saveView(const QString& id) override { saved << id; }
+    bool supportUserActionLog() const override { return actionLog != nullptr; }
+    QObject* userActionLog() const override { return actionLog; }
+    bool isFederate() const override { return federate; }
+    QString username() const override { return QStringLiteral("tester"); }
     QVariant setting(const char* name, const QVariant& fallback) const override
     {
         return settings.contains(name) ? settings.value(name) : fallback;
@@ -115,6 +119,8 @@ public:
     QStringList unknown;
     QStringList saved;
     QVariantMap settings;
+    QObject* actionLog = nullptr;
+    bool federate = false;
 };
 
 // What a drag from the camera list carries: objects with a channel id.
@@ -184,6 +190,15 @@ protected:
         const VideoItemData* entry = grid->findVideoItemData(item->property("guid").toString());
         return entry ? entry->rect : QRect();
     }
+    // A tile of `channel` on cell (c, r), as automation places one.
+    bool place(int c, int r, const QString& channel) { return grid->setChannelAtCell(r + 1, c + 1, channel); }
+    QString guidOf(const QString& channel) const
+    {
+        for (const VideoItemData& entry : grid->itemData())
+            if (entry.channelID == channel)
+                return entry.guid;
+        return {};
+    }
     QRect rectOfChannel(const QString& channel) const
     {
         for (const VideoItemData& entry : grid->itemData())
@@ -191,11 +206,34 @@ protected:
                 return entry.rect;
         return {};
     }
+    // Drags the right edge of `tile` by `cells` unit widths with the mouse.
+    void dragRightEdgeOf(QQuickItem* tile, double cells)
+    {
+        const QString guid = tile->property("guid").toString();
+        const QRectF g(tile->x(), tile->y(), tile->property("scaledWidth").toDouble(),
+                       tile->property("scaledHeight").toDouble());
+        grid->onVideoItemResize(guid, int(tile->width() - 1), int(tile->height() / 2), false, false, true, false);
+        EXPECT_TRUE(grid->isResizeItem());
+        const QRectF unit = grid->unitRect();
+        const QPointF from = grid->mapFromItem(grid->groupItem(), QPointF(g.right(), g.center().y()));
+        const QPointF to =
+            grid->mapFromItem(grid->groupItem(), QPointF(g.right() + cells * unit.width(), g.center().y()));
+        for (int step = 1; step <= 4; ++step) {
+            const QPointF p = from + (to - from) * step / 4.0;
+            QMouseEvent move(QEvent::MouseMove, p, grid->mapToScene(p), grid->mapToGlobal(p), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(grid, &move);
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, to, grid->mapToScene(to), grid->mapToGlobal(to), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid, &release);
+        EXPECT_FALSE(grid->isResizeItem());
+    }
     void settle()
     {
         waitFor(
             [this] {
-                return !grid->createAnimationRunning() &&
+                return !grid->createAnimationRunning() && !grid->moveAnimationRunning() &&
                        !grid->groupItem()->property("autoPosAnimationRunning").toBool();
             },
             3000);
@@ -596,25 +634,7 @@ TEST_F(GridTest, EdgeResizeGrowsIntoFreeCellsOnly)
     QQuickItem* a = grid->createLiveChannelByAutoPos("A"); // (0, 0)
     settle();
     const QString ga = a->property("guid").toString();
-    auto dragRightEdge = [&](double cells) {
-        const QRectF g(a->x(), a->y(), a->property("scaledWidth").toDouble(), a->property("scaledHeight").toDouble());
-        grid->onVideoItemResize(ga, int(a->width() - 1), int(a->height() / 2), false, false, true, false);
-        EXPECT_TRUE(grid->isResizeItem());
-        const QRectF unit = grid->unitRect();
-        const QPointF from = grid->mapFromItem(grid->groupItem(), QPointF(g.right(), g.center().y()));
-        const QPointF to =
-            grid->mapFromItem(grid->groupItem(), QPointF(g.right() + cells * unit.width(), g.center().y()));
-        for (int step = 1; step <= 4; ++step) {
-            const QPointF p = from + (to - from) * step / 4.0;
-            QMouseEvent move(QEvent::MouseMove, p, grid->mapToScene(p), grid->mapToGlobal(p), Qt::NoButton,
-                             Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(grid, &move);
-        }
-        QMouseEvent release(QEvent::MouseButtonRelease, to, grid->mapToScene(to), grid->mapToGlobal(to), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(grid, &release);
-        EXPECT_FALSE(grid->isResizeItem());
-    };
+    auto dragRightEdge = [&](double cells) { dragRightEdgeOf(a, cells); };
     QSignalSpy cells(grid, &ZoltDynamicGridView::layoutCellsChanged);
     dragRightEdge(0.5);
     EXPECT_EQ(rectOf(a), QRect(0, 0, 2, 1)) << "half a cell more covers the next cell";
@@ -799,3 +819,263 @@ TEST_F(GridTest, ClosingAMaximisedTileAsksFirst)
     QMetaObject::invokeMethod(a, "closeClicked");
     EXPECT_TRUE(waitFor([this] { return grid->getItemCount() == 0; }, 2000));
 }
+
+TEST_F(GridTest, ActiveTileStepsInReadingOrderThenToTheNextSource)
+{
+    QSignalSpy views(grid, &ZoltDynamicGridView::loadNextPrevView);
+    QSignalSpy cameras(grid, &ZoltDynamicGridView::loadNextPrevCamera);
+    // An empty grid showing a camera steps to the neighbouring camera.
+    const QString viewId = grid->property("activeViewId").toString();
+    grid->setProperty("activeViewId", QString());
+    grid->setProperty("activeCameraId", QStringLiteral("CAM"));
+    grid->changeActiveVideoItem(false);
+    ASSERT_EQ(cameras.count(), 1);
+    EXPECT_EQ(cameras.first().at(0).toString(), "CAM");
+    EXPECT_FALSE(cameras.first().at(1).toBool());
+    grid->setProperty("activeCameraId", QString());
+    grid->setProperty("activeViewId", viewId);
+
+    // Reading order is row first: C (0, 1) comes after B (2, 0).
+    for (const auto& [c, r, id] : {std::tuple{0, 0, "A"}, {2, 0, "B"}, {0, 1, "C"}})
+        ASSERT_TRUE(place(c, r, id));
+    settle();
+    grid->activateVideoItem(guidOf("A"));
+    auto activeChannel = [this] { return grid->activeVideoItem()->property("channelID").toString(); };
+    ASSERT_EQ(activeChannel(), "A");
+    grid->changeActiveVideoItem(true);
+    EXPECT_EQ(activeChannel(), "B");
+    grid->changeActiveVideoItem(true);
+    EXPECT_EQ(activeChannel(), "C");
+    EXPECT_EQ(views.count(), 0);
+    grid->changeActiveVideoItem(true);
+    EXPECT_EQ(activeChannel(), "C") << "the last tile hands over to the next view";
+    ASSERT_EQ(views.count(), 1);
+    EXPECT_EQ(views.last().at(0).toString(), viewId);
+    EXPECT_TRUE(views.last().at(1).toBool());
+    grid->changeActiveVideoItem(false);
+    grid->changeActiveVideoItem(false);
+    EXPECT_EQ(activeChannel(), "A");
+    grid->changeActiveVideoItem(false);
+    ASSERT_EQ(views.count(), 2);
+    EXPECT_FALSE(views.last().at(1).toBool());
+}
+
+TEST_F(GridTest, AutoSortPacksTilesInReadingOrder)
+{
+    auto waitForMoves = [this] {
+        EXPECT_TRUE(waitFor([this] { return !grid->moveAnimationRunning(); }, 3000));
+        settle();
+    };
+    // Five scattered tiles: three columns, in the reading order of their
+    // old places.
+    for (const auto& [c, r, id] : {std::tuple{4, 0, "A"}, {3, 1, "B"}, {1, 2, "C"}, {5, 2, "D"}, {0, 3, "E"}})
+        ASSERT_TRUE(place(c, r, id));
+    settle();
+    QSignalSpy cells(grid, &ZoltDynamicGridView::layoutCellsChanged);
+    grid->autoSortAllItemPos();
+    EXPECT_EQ(cells.count(), 1);
+    EXPECT_TRUE(grid->moveAnimationRunning());
+    // A move asked for while the moves run is refused.
+    grid->moveItem(guidOf("A"), 9, 9, false);
+    EXPECT_EQ(rectOfChannel("A"), QRect(0, 0, 1, 1));
+    const std::map<QString, QRect> expected{{"A", QRect(0, 0, 1, 1)},
+                                            {"B", QRect(1, 0, 1, 1)},
+                                            {"C", QRect(2, 0, 1, 1)},
+                                            {"D", QRect(0, 1, 1, 1)},
+                                            {"E", QRect(1, 1, 1, 1)}};
+    for (const auto& [id, rect] : expected)
+        EXPECT_EQ(rectOfChannel(id), rect) << id.toStdString();
+    waitForMoves();
+    // The tiles end where their cells are.
+    for (const VideoItemData& entry : grid->itemData()) {
+        const QRectF want = grid->cellRectToItemRect(entry.rect);
+        EXPECT_NEAR(entry.pVideoItem->x(), want.x(), 0.5) << entry.channelID.toStdString();
+        EXPECT_NEAR(entry.pVideoItem->y(), want.y(), 0.5) << entry.channelID.toStdString();
+    }
+    // Sorted already: nothing moves, nothing is announced.
+    grid->autoSortAllItemPos();
+    EXPECT_EQ(cells.count(), 1);
+    EXPECT_FALSE(grid->moveAnimationRunning());
+
+    // A 2 x 2 tile first and one 1 x 1 tile (two columns): the small one
+    // takes the first slot the large one does not cover.
+    grid->setIsRecycling(false);
+    grid->emptyGrid();
+    ASSERT_TRUE(place(3, 3, "L"));
+    ASSERT_TRUE(place(0, 6, "S"));
+    settle();
+    grid->findVideoItemData(guidOf("L"))->rect = QRect(3, 3, 2, 2);
+    grid->autoSortAllItemPos();
+    EXPECT_EQ(rectOfChannel("L"), QRect(0, 0, 2, 2));
+    EXPECT_EQ(rectOfChannel("S"), QRect(0, 2, 1, 1));
+    waitForMoves();
+
+    // moveItem with a missing tile changes nothing.
+    grid->moveItem("NO-SUCH-TILE", 1, 1, false);
+    EXPECT_FALSE(grid->moveAnimationRunning());
+}
+
+TEST_F(GridTest, AutoShiftDropPushesTilesAside)
+{
+    ASSERT_TRUE(place(1, 0, "L"));
+    ASSERT_TRUE(place(3, 0, "R"));
+    settle();
+    grid->setShiftMode(1);
+    // Three cameras on (2, 0): a block two wide; the tile at (1, 0) already
+    // ends next to it, the one at (3, 0) moves one column right.
+    drop(2, 0, {"N1", "N2", "N3"});
+    EXPECT_EQ(rectOfChannel("N1"), QRect(2, 0, 1, 1));
+    EXPECT_EQ(rectOfChannel("N2"), QRect(3, 0, 1, 1));
+    EXPECT_EQ(rectOfChannel("N3"), QRect(2, 1, 1, 1));
+    EXPECT_EQ(rectOfChannel("L"), QRect(1, 0, 1, 1));
+    EXPECT_EQ(rectOfChannel("R"), QRect(4, 0, 1, 1));
+    EXPECT_TRUE(waitFor([this] { return !grid->moveAnimationRunning(); }, 3000));
+    settle();
+    // One camera on a free cell moves nobody.
+    std::map<QString, QRect> before;
+    for (const VideoItemData& entry : grid->itemData())
+        before[entry.channelID] = entry.rect;
+    drop(3, 1, {"F"});
+    EXPECT_FALSE(grid->moveAnimationRunning());
+    EXPECT_EQ(rectOfChannel("F"), QRect(3, 1, 1, 1));
+    for (const auto& [id, rect] : before)
+        EXPECT_EQ(rectOfChannel(id), rect) << id.toStdString();
+    // A list without channel objects makes nothing.
+    const int count = grid->getItemCount();
+    const QPointF p = cellCentre(5, 5);
+    EXPECT_EQ(grid->createMultiChannelsByDrop(int(p.x()), int(p.y()), QVariantList{QVariant(3)}), nullptr);
+    EXPECT_EQ(grid->getItemCount(), count);
+}
+
+TEST_F(GridTest, AutoShiftResizeMovesTheNeighboursItReaches)
+{
+    for (const auto& [c, r, id] : {std::tuple{0, 0, "A"}, {1, 0, "B"}, {1, 1, "C"}})
+        ASSERT_TRUE(place(c, r, id));
+    settle();
+    QQuickItem* a = grid->getVideoItem(guidOf("A"));
+    grid->setShiftMode(1);
+    QSignalSpy cells(grid, &ZoltDynamicGridView::layoutCellsChanged);
+    dragRightEdgeOf(a, 0.5);
+    EXPECT_EQ(rectOf(a), QRect(0, 0, 2, 1));
+    EXPECT_EQ(rectOfChannel("B"), QRect(2, 0, 1, 1)) << "pushed right";
+    EXPECT_EQ(rectOfChannel("C"), QRect(1, 1, 1, 1)) << "below the growth: stays";
+    EXPECT_GE(cells.count(), 1);
+    EXPECT_TRUE(waitFor([this] { return !grid->moveAnimationRunning(); }, 3000));
+    settle();
+
+    // Which neighbour moves where, by the edges dragged: the old rectangle,
+    // the new one, the neighbour before and after.
+    struct Case {
+        const char* what;
+        bool left, top, right, bottom;
+        QRect oldRect, newRect, tile, moved;
+    } cases[] = {
+        {"right edge: the tile on the right", false, false, true, false, QRect(0, 0, 1, 1), QRect(0, 0, 2, 1),
+         QRect(1, 0, 1, 1), QRect(2, 0, 1, 1)},
+        {"right edge: a tile below stays", false, false, true, false, QRect(0, 0, 1, 1), QRect(0, 0, 2, 1),
+         QRect(1, 1, 1, 1), QRect(1, 1, 1, 1)},
+        {"top-right corner: a tile above-right far away", false, true, true, false, QRect(2, 2, 1, 1),
+         QRect(2, 1, 2, 2), QRect(9, -5, 1, 1), QRect(10, -6, 1, 1)},
+        {"left and bottom: the tile below moves left and down", true, false, false, true, QRect(2, 2, 2, 1),
+         QRect(1, 2, 3, 2), QRect(2, 3, 1, 1), QRect(1, 4, 1, 1)},
+        {"bottom alone: the tile below moves down", false, false, false, true, QRect(2, 2, 2, 1), QRect(2, 2, 2, 2),
+         QRect(2, 3, 1, 1), QRect(2, 4, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid->setIsRecycling(false);
+        grid->emptyGrid();
+        QQuickItem* t = grid->createLiveChannelByAutoPos("T");
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(waitFor([this] { return !grid->moveAnimationRunning(); }, 3000));
+        const QString guid = t->property("guid").toString();
+        grid->findVideoItemData(guid)->rect = c.tile;
+        CreateItemData resized;
+        resized.guid = QStringLiteral("RESIZED");
+        resized.areaRect = c.oldRect;
+        resized.rect = c.newRect;
+        grid->pushAsideForResize(resized, c.left, c.top, c.right, c.bottom);
+        EXPECT_EQ(rectOf(t), c.moved);
+    }
+}
+
+TEST_F(GridTest, AutoShiftResizeBeyondTheIndexRangeIsUndone)
+{
+    grid->setShiftMode(1);
+    QList<CreateItemData> list(1);
+    ASSERT_TRUE(grid->placeItemsAsBlock(75, 0, list));
+    EXPECT_EQ(list[0].rect, QRect(75, 0, 1, 1));
+    EXPECT_FALSE(grid->placeItemsAsBlock(76, 0, list));
+    QList<CreateItemData> two(2);
+    EXPECT_FALSE(grid->placeItemsAsBlock(75, 0, two)) << "the second cell would be column 76";
+    EXPECT_TRUE(two[0].placed);
+    EXPECT_FALSE(two[1].placed);
+
+    QQuickItem* t = grid->createLiveChannelByAutoPos("T");
+    ASSERT_NE(t, nullptr);
+    settle();
+    const QString guid = t->property("guid").toString();
+    VideoItemData* entry = grid->findVideoItemData(guid);
+    const QRectF start = grid->cellRectToItemRect(QRect(75, 0, 1, 1));
+    entry->rect = QRect(75, 0, 1, 1);
+    entry->resizeStartRect = start;
+    // The tile was dragged two cells wider: past column 75.
+    t->setX(start.x());
+    t->setY(start.y());
+    t->setProperty("scaledWidth", start.width() * 2.6);
+    t->setProperty("scaledHeight", start.height());
+    grid->finishItemResize(guid);
+    EXPECT_EQ(rectOf(t), QRect(75, 0, 1, 1));
+    EXPECT_DOUBLE_EQ(t->property("scaledWidth").toDouble(), start.width());
+}
+
+// The audit log as the grid reaches it: by member name.
+class ActionRecorder : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void addUserActionLog(const QString& id, const QStringList& args, const QString& resource)
+    {
+        entries << QStringList{id, args.join("|"), resource};
+    }
+    QList<QStringList> entries;
+};
+
+TEST_F(GridTest, UserActionsAndPlayPauseIcons)
+{
+    ActionRecorder log;
+    host.actionLog = &log;
+    const QString viewId = grid->property("activeViewId").toString();
+    drop(0, 0, {"A"});
+    settle();
+    host.unknown << "GONE";
+    drop(1, 0, {"GONE"});
+    settle();
+    log.entries.clear();
+    grid->recheckAllUserActionResource();
+    QArdunChannel* a = host.channel("A");
+    const QList<QStringList> expected{
+        {"OpenView", "tester|Test", viewId},
+        {"OpenLive", "tester|" + QString::number(a->channelIndex() + 1) + "." + a->channelName(), "A"},
+    };
+    EXPECT_EQ(log.entries, expected) << "a tile of an unknown channel is skipped";
+    host.federate = true;
+    log.entries.clear();
+    grid->recheckAllUserActionResource();
+    ASSERT_EQ(log.entries.size(), 2);
+    EXPECT_EQ(log.entries[0][0], "CenterOpenView");
+    EXPECT_EQ(log.entries[1][0], "CenterOpenLive");
+    // Without the log object nothing is recorded, and nothing breaks.
+    host.actionLog = nullptr;
+    grid->recheckAllUserActionResource();
+    EXPECT_EQ(log.entries.size(), 2);
+
+    // Every tile with a player flashes its play or pause glyph.
+    QQuickItem* icon = grid->getVideoItem(guidOf("A"))->findChild<QQuickItem*>(QStringLiteral("playPauseIcon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->opacity(), 0);
+    grid->showAllVideoItemPlayPauseIcon();
+    EXPECT_TRUE(waitFor([&] { return icon->opacity() > 0.5; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return icon->opacity() == 0; }, 3000));
+}
+
+#include "livegrid_grid_test.moc"
