@@ -144,6 +144,7 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
     m_restAccessManager->setTransferTimeout(10000);
     QQmlEngine::setObjectOwnership(m_guardServerInfo, QQmlEngine::CppOwnership);
 
+    setUpAutonomies();
     m_failoverChannelTimer.setSingleShot(true);
     m_failoverChannelTimer.setInterval(1000);
     connect(&m_failoverChannelTimer, &QTimer::timeout, this, &ZoltDataService::updateFailoverChannel);

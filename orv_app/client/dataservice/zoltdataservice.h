@@ -59,6 +59,7 @@ class QArdunEMap;
 class QThread;
 class QWebSocket;
 class TreeModel;
+class QArdunAutonomy;
 
 class ZoltDataService : public QObject, public IFederateBoxNotify {
     Q_OBJECT
@@ -1107,6 +1108,43 @@ private:
     QPointer<QObject> m_deepSearch;
     QPointer<QObject> m_eventRuleModel;
     QPointer<QObject> m_localMultiServerControl;
+
+    // ---- Recording-server objects (zoltdataservice_autonomies.cpp) ----
+public:
+    using ServiceSupportRecord = ArdunAgentData::SystemInformation::ServerObj::ServiceSupportObj;
+    // The login-server object, null before the first server-information
+    // update; the object of a listed server by guid; the listed objects in
+    // box order.
+    QArdunAutonomy* loginAutonomy() const;
+    QArdunAutonomy* autonomyById(const QString& id) const;
+    QList<QArdunAutonomy*> autonomyObjects() const;
+    // Base URL of an autonomy's mount on the Center's reverse proxy; empty
+    // for an empty lid or outside a Center session.
+    Q_INVOKABLE QString getAutonomyBaseUrl(QString lid, bool webSocket) const;
+    // supportExportByServer = whether any server object can export.
+    void refreshSupportExportByServer();
+    // From box threads: a server's service table for its object, and an
+    // autonomy-list notice with its reason.
+    void queueAutonomySupportService(const ServiceSupportRecord& list);
+    void onAutonomyListNotice(int reason);
+
+private:
+    void setUpAutonomies();
+    void wireAutonomy(QArdunAutonomy* a, bool withSpaceList);
+    // Creates the login-server object on first use and refreshes it and its
+    // service table from the session.
+    void updateLoginAutonomy();
+    // Session end: every object reset and deleted a second later.
+    void releaseAutonomies();
+    struct AutonomyState {
+        QMap<QString, QArdunAutonomy*> table; // by guid
+        QPointer<QArdunAutonomy> login;
+        QMap<QString, ServiceSupportRecord> pendingSupport;
+        QMutex queueMutex; // supportQueue
+        std::deque<ServiceSupportRecord> supportQueue;
+        QTimer listTimer;
+        QTimer statusTimer;
+    } m_autonomies;
 
     // ---- The rest of the QML interface ----
     // Members of screens and features that are not built yet: properties hold

@@ -33,21 +33,6 @@ void ZoltDataService::updatePasswordInfo()
     notBuilt("updatePasswordInfo");
 }
 
-void ZoltDataService::updateAutonomyList()
-{
-    notBuilt("updateAutonomyList");
-}
-
-void ZoltDataService::updateAutonomyStatus()
-{
-    notBuilt("updateAutonomyStatus");
-}
-
-void ZoltDataService::updateAutonomySupportService()
-{
-    notBuilt("updateAutonomySupportService");
-}
-
 void ZoltDataService::onNotifyLoaclMultiViewChanged()
 {
     notBuilt("onNotifyLoaclMultiViewChanged");
@@ -101,16 +86,6 @@ void ZoltDataService::updateServerLoadingInfo(float idlePercent, uint64_t memAva
     Q_UNUSED(memAvailiable);
     Q_UNUSED(memTotal);
     notBuilt("updateServerLoadingInfo");
-}
-
-void ZoltDataService::updateServerLoadingInfoForAutonomy(QString srcIP, float idlePercent, uint64_t memAvailiable,
-                                                         uint64_t memTotal)
-{
-    Q_UNUSED(srcIP);
-    Q_UNUSED(idlePercent);
-    Q_UNUSED(memAvailiable);
-    Q_UNUSED(memTotal);
-    notBuilt("updateServerLoadingInfoForAutonomy");
 }
 
 void ZoltDataService::onTimelapseListTasksResult(QJsonObject result)
@@ -283,26 +258,6 @@ void ZoltDataService::downloadORVClientInstaller(QString guid)
 {
     Q_UNUSED(guid);
     notBuilt("downloadORVClientInstaller");
-}
-
-QObject* ZoltDataService::getAutonomy(QString autonomyID) const
-{
-    Q_UNUSED(autonomyID);
-    notBuilt("getAutonomy");
-    return nullptr;
-}
-
-QObject* ZoltDataService::getLoginAutonomy() const
-{
-    notBuilt("getLoginAutonomy");
-    return nullptr;
-}
-
-QObject* ZoltDataService::getAutonomyByChannelID(QString channelID)
-{
-    Q_UNUSED(channelID);
-    notBuilt("getAutonomyByChannelID");
-    return nullptr;
 }
 
 QString ZoltDataService::getAutonomyGuid(QString autonomySn)
@@ -807,24 +762,6 @@ void ZoltDataService::setIntermediateState(QString guid, int state)
     Q_UNUSED(guid);
     Q_UNUSED(state);
     notBuilt("setIntermediateState");
-}
-
-bool ZoltDataService::isServiceSupported(QString serviceName, QString functionName, QString capabilityName)
-{
-    Q_UNUSED(serviceName);
-    Q_UNUSED(functionName);
-    Q_UNUSED(capabilityName);
-    notBuilt("isServiceSupported");
-    return false;
-}
-
-bool ZoltDataService::isAnyAutonomyServiceSupported(QString serviceName, QString functionName, QString capabilityName)
-{
-    Q_UNUSED(serviceName);
-    Q_UNUSED(functionName);
-    Q_UNUSED(capabilityName);
-    notBuilt("isAnyAutonomyServiceSupported");
-    return false;
 }
 
 bool ZoltDataService::isServiceSupportedByChannelID(QString channelID, QString serviceName, QString functionName,

@@ -166,6 +166,7 @@ void ZoltDataService::clearData()
     m_migrationPeerSession = false;
     m_migrationPinnedPrefix.clear();
     parseMigrationInfo(QJsonObject());
+    releaseAutonomies();
     resetAccessRight();
     if (GlobalData* gd = GlobalData::instance())
         emit gd->timeZoneChanged();

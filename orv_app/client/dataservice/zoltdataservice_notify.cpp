@@ -315,6 +315,8 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         queue("updateQuickData");
         if (!m_isFederate)
             break;
+        // A member server's services go to its own object.
+        queueAutonomySupportService({r.system_information.server.server_id, r.system_information.server.services});
         if (r.system_information.server.is_support_failover)
             QMetaObject::invokeMethod(this, "onNotifyFailoverStatus", Qt::QueuedConnection, Q_ARG(int, 2));
         else
@@ -459,6 +461,7 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         }
         break;
     case Event_Rule: QMetaObject::invokeMethod(this, "notifyEventRuleChanged", Qt::QueuedConnection); break;
+    case Autonomy_list: onAutonomyListNotice(reason); break;
     case Center_User_Disabled: {
         QString snt;
         {

@@ -288,6 +288,7 @@ void ZoltDataService::updateServerInfo()
             .arg(proxyKey ? "true" : "false", proxyEnabled ? "true" : "false", m_isFederate ? "true" : "false");
     qInfo().noquote() << proxyLine;
     writeNetworkLog(QString(), proxyLine);
+    updateLoginAutonomy();
     emit serverInfoUpdated();
 }
 

@@ -10,6 +10,7 @@
 #include "ondeviceai/ondeviceaitypes.h"
 #include "registry/zoltdropfilearea.h"
 #include "search/searchtypes.h"
+#include "serverautonomy/qardunautonomy.h"
 #include "serverobjects/serverobjecttypes.h"
 #include "settings/listmodeltypes.h"
 #include "timeline/timelinetypes.h"

@@ -3,7 +3,8 @@
 // Every server-object class the QML registry names. Channels with their
 // information objects, layout cells and views are built in their own files;
 // the classes below are still stand-ins with only what the registry needs:
-// the documents can create them and read the members they use.
+// the documents can create them and read the members they use. The
+// recording-server object lives in ../serverautonomy.
 
 #include <QDebug>
 #include <QObject>
@@ -20,12 +21,6 @@
 #include "serverobjects/qardunfacesearchitem.h"
 #include "serverobjects/qardunguardserverinfo.h"
 #include "serverobjects/qardunview.h"
-
-class QArdunAutonomy : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunAutonomy(QObject* parent = nullptr) : QObject(parent) {}
-};
 
 class QArdunSIPObj : public QObject {
     Q_OBJECT

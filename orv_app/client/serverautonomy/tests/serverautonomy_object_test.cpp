@@ -1,0 +1,328 @@
+// The recording-server object: its addresses, status and health rules, the
+// service table and the features that hang on it, and the data service's
+// objects for a real direct session on the simulator's demo server (login
+// object, server list, handed-over service tables, reset), read from QML.
+#include "dataservice_testsupport.h"
+#include "serverautonomy/qardunautonomy.h"
+
+#include <QMetaProperty>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<orvsim::Simulator> g_sim;
+
+ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+AutonomyConnectInfo record(int type, bool ssl, int port)
+{
+    AutonomyConnectInfo info;
+    info.serverType = type;
+    info.useSSL = ssl;
+    info.port = port;
+    info.host = "nvr.example";
+    info.serverKey = "S1";
+    info.status = 0;
+    return info;
+}
+
+using ServiceSupport = ArdunAgentData::SystemInformation::ServerObj::ServiceSupportObj;
+
+ArdunAgentData::ThirdPartyFunction fn(const char* name, const char* status, std::vector<std::string> caps,
+                                      const char* path = "")
+{
+    ArdunAgentData::ThirdPartyFunction f;
+    f.name = name;
+    f.status = status;
+    f.path = path;
+    f.capabilities = std::move(caps);
+    return f;
+}
+
+ServiceSupport services(const std::string& id, std::vector<ArdunAgentData::ThirdPartySupport> list)
+{
+    ServiceSupport s;
+    s.server_id = id;
+    s.services = std::move(list);
+    return s;
+}
+
+} // namespace
+
+TEST(ServerObject, PrefixAndBaseUrlFollowTypeSchemeAndPort)
+{
+    struct Case {
+        int type;
+        bool ssl;
+        int port;
+        const char* url;
+    } cases[] = {
+        {QArdunAutonomy::ORVPro, true, 443, "https://nvr.example/orvpro"},
+        {QArdunAutonomy::ORVPro, false, 80, "http://nvr.example/orvpro"},
+        {QArdunAutonomy::ORVPro, false, 443, "http://nvr.example:443/orvpro"},
+        {QArdunAutonomy::ORVPro, true, 80, "https://nvr.example:80/orvpro"},
+        {QArdunAutonomy::ORVProCentralized, false, 8080, "http://nvr.example:8080/orvpro"},
+        {QArdunAutonomy::ORVVodiz, false, 8080, "http://nvr.example:8080/dirododa"},
+        {QArdunAutonomy::ORVVodizCentralized, true, 8443, "https://nvr.example:8443/dirododa"},
+        {QArdunAutonomy::ORVSurveillanceCentralized, false, 8080, "http://nvr.example:8080/orvsurveillance"},
+        {QArdunAutonomy::ZUZAvoruru, false, 8080, "http://nvr.example:8080/zuzavoruru"},
+        {QArdunAutonomy::ORVCenter, false, 8080, "http://nvr.example:8080/orvcenter"},
+        {QArdunAutonomy::ORV, false, 8080, "http://nvr.example:8080/orvpro"},
+        {QArdunAutonomy::VIVED, false, 8080, "http://nvr.example:8080/orvpro"},
+        {QArdunAutonomy::UknowAutonomyType, false, 8080, "http://nvr.example:8080/orvpro"},
+    };
+    for (const Case& c : cases) {
+        QArdunAutonomy a(record(c.type, c.ssl, c.port), nullptr);
+        EXPECT_EQ(c.url, a.url().toStdString()) << c.type << " " << c.ssl << " " << c.port;
+    }
+}
+
+TEST(ServerObject, StatusSignalsOnlyRealChangesAndAvailableFollowsIt)
+{
+    QArdunAutonomy a(record(0, false, 8080), nullptr);
+    QSignalSpy spy(&a, &QArdunAutonomy::statusChanged);
+    struct Case {
+        int status;
+        bool available;
+    } cases[] = {{QArdunAutonomy::Warning, true},         {QArdunAutonomy::UpdatingZPKG, true},
+                 {QArdunAutonomy::Disconnected, false},   {QArdunAutonomy::Error, false},
+                 {QArdunAutonomy::NetworkOffline, false}, {QArdunAutonomy::Connecting, true},
+                 {QArdunAutonomy::Connected, true}};
+    int expected = 0;
+    for (const Case& c : cases) {
+        a.setStatus(c.status);
+        a.setStatus(c.status);
+        EXPECT_EQ(++expected, spy.count()) << c.status;
+        EXPECT_EQ(c.available, a.available()) << c.status;
+    }
+    EXPECT_EQ("Warning", QArdunAutonomy::statusName(19).toStdString());
+    EXPECT_EQ("Unknown", QArdunAutonomy::statusName(18).toStdString());
+}
+
+TEST(ServerObject, ServerListRecordFillsTheObjectAndRoutesByIdWithoutLocalId)
+{
+    AutonomyConnectInfo info = record(0, false, 8080);
+    info.name = "Front";
+    info.serverName = "nvr-front";
+    info.sid = "sid-1";
+    info.health = "Good"; // differs only in letter case: still a warning
+    info.nasOSType = "daros";
+    info.extraValue = 12;
+    QArdunAutonomy a(info, nullptr);
+    EXPECT_EQ("S1", a.guid().toStdString());
+    EXPECT_EQ("S1", a.lid().toStdString());
+    EXPECT_EQ("sid-1", a.sid().toStdString());
+    EXPECT_EQ(3, a.nasOSType());
+    EXPECT_EQ(12, a.channelNumber());
+    EXPECT_TRUE(a.sysHealthWarning());
+
+    QSignalSpy name(&a, &QArdunAutonomy::nameChanged), ip(&a, &QArdunAutonomy::ipChanged),
+        warning(&a, &QArdunAutonomy::sysHealthWarningChanged), channels(&a, &QArdunAutonomy::channelNumberChanged);
+    info.lid = "L1";
+    info.host = "10.0.0.9";
+    info.health = "good";
+    EXPECT_FALSE(a.updateFromConnectInfo(info)); // same session id
+    EXPECT_EQ("L1", a.lid().toStdString());
+    EXPECT_EQ("10.0.0.9", a.ip().toStdString());
+    EXPECT_EQ(0, ip.count()); // the address changes silently
+    EXPECT_EQ(0, name.count());
+    EXPECT_EQ(0, channels.count());
+    EXPECT_EQ(1, warning.count());
+    EXPECT_FALSE(a.sysHealthWarning());
+
+    info.health = "good ";
+    info.name = "Front 2";
+    info.sid = "sid-2";
+    EXPECT_TRUE(a.updateFromConnectInfo(info));
+    EXPECT_EQ(1, name.count());
+    EXPECT_TRUE(a.sysHealthWarning());
+}
+
+TEST(ServerObject, ServiceTableKeepsStatusRules)
+{
+    QArdunAutonomy a(record(0, false, 8080), nullptr);
+    ArdunAgentData::ThirdPartySupport exportSvc{
+        "file_export", "", {fn("server_export_svc", "disable", {"export_file"})}};
+    ArdunAgentData::ThirdPartySupport ai{"ai_search", "", {fn("SmartSearch", "uninstall", {"motion_search_by_roi"})}};
+    const ServiceSupport list = services("S1", {exportSvc, ai});
+    EXPECT_FALSE(a.updateServiceSupport(nullptr));
+    ASSERT_TRUE(a.updateServiceSupport(&list));
+    struct Case {
+        const char *s, *f, *c;
+        bool supported;
+    } cases[] = {
+        {"file_export", "server_export_svc", "export_file", false}, // disabled: no capabilities
+        {"file_export", "server_export_svc", "installed", true},
+        {"file_export", "server_export_svc", "", true},
+        {"ai_search", "SmartSearch", "", true}, // uninstalled: only listed
+        {"ai_search", "SmartSearch", "installed", false},
+        {"ai_search", "SmartSearch", "motion_search_by_roi", false},
+        {"ai_search", "Other", "", false},
+        {"metadata", "Bookmark", "", false}, // only older servers have it without a table
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.supported, a.isServiceSupported(c.s, c.f, c.c)) << c.s << "/" << c.f << "/" << c.c;
+    EXPECT_FALSE(a.exportByServerProbe());
+
+    QArdunAutonomy old(record(QArdunAutonomy::ORV, false, 8080), nullptr);
+    EXPECT_TRUE(old.isServiceSupported("metadata", "Bookmark", "anything"));
+    EXPECT_FALSE(old.isServiceSupported("metadata", "Other", ""));
+}
+
+TEST(ServerObject, NatsWebSocketPathNeedsAnEnabledFunctionWithAPath)
+{
+    struct Case {
+        const char* status;
+        const char* path;
+        const char* expected;
+    } cases[] = {{"enable", "/nats-ws", "/nats-ws"}, {"disable", "/nats-ws", ""}, {"enable", "", ""}};
+    for (const Case& c : cases) {
+        QArdunAutonomy a(record(0, false, 8080), nullptr);
+        ArdunAgentData::ThirdPartySupport nats{
+            "nats", "", {fn("nats", "enable", {"nats_server"}), fn("websocket", c.status, {}, c.path)}};
+        const ServiceSupport list = services("S1", {nats});
+        ASSERT_TRUE(a.updateServiceSupport(&list));
+        EXPECT_EQ(c.expected, a.natsWsPath().toStdString()) << c.status << " " << c.path;
+    }
+}
+
+class SignedIn : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4)); }
+};
+
+TEST_F(SignedIn, LoginServerObjectCarriesTheSessionAndItsServices)
+{
+    ASSERT_TRUE(orvtest::waitFor([] { return ds()->loginAutonomy() != nullptr; }, 10000));
+    QArdunAutonomy* a = ds()->loginAutonomy();
+    EXPECT_EQ(a, ds()->getLoginAutonomy());
+    EXPECT_EQ(a, ds()->getAutonomy("anything")); // direct session: always the login server
+    EXPECT_EQ(a, ds()->getAutonomyByChannelID("whatever"));
+    EXPECT_EQ("standlone", a->guid().toStdString());
+    EXPECT_EQ(QArdunAutonomy::ORVPro, a->type());
+    EXPECT_EQ("127.0.0.1", a->ip().toStdString());
+    EXPECT_EQ(g_sim->httpPort(), a->port());
+    EXPECT_EQ(ds()->getSessionId(), a->sid());
+    EXPECT_EQ(4, a->channelNumber());
+    EXPECT_EQ("nvr1", a->name().toStdString());
+    EXPECT_EQ(QString("http://127.0.0.1:%1/orvpro").arg(g_sim->httpPort()), a->url());
+    // The demo server announces export by server and bookmarks, smart search disabled.
+    EXPECT_TRUE(a->isServiceSupported("file_export", "server_export_svc", "export_file"));
+    EXPECT_TRUE(ds()->isServiceSupported("metadata", "Bookmark", ""));
+    EXPECT_FALSE(ds()->isServiceSupported("ai_search", "SmartSearch", "motion_search_by_roi"));
+    EXPECT_TRUE(ds()->supportExportByServer());
+    EXPECT_FALSE(ds()->isAnyAutonomyServiceSupported("metadata", "Bookmark", "")); // direct session
+}
+
+TEST_F(SignedIn, ServerListObjectsGetLaterServiceTablesAndTheExportFlagIsTheirUnion)
+{
+    QSignalSpy listChanged(ds(), &ZoltDataService::autonomyListChanged);
+    ds()->updateAutonomyList();
+    ASSERT_EQ(1, listChanged.count());
+    const QList<QArdunAutonomy*> listed = ds()->autonomyObjects();
+    ASSERT_EQ(1, int(listed.size()));
+    QArdunAutonomy* member = listed.front();
+    EXPECT_EQ(QArdunAutonomy::Connected, member->status());
+    EXPECT_TRUE(member->hasReady());
+    EXPECT_EQ(member, ds()->autonomyById(member->guid()));
+
+    // A table for a server that is not listed waits for its object.
+    QSignalSpy supportChanged(ds(), &ZoltDataService::autonomySupportServiceChanged);
+    ArdunAgentData::ThirdPartySupport vendra{"vendra", "", {fn("vendra", "enable", {"logistics"})}};
+    ds()->queueAutonomySupportService(services("later", {vendra}));
+    ds()->updateAutonomySupportService();
+    EXPECT_EQ(0, supportChanged.count());
+
+    // The member's table has no export: the login server still exports, so
+    // the flag stays set whichever object was updated last.
+    ArdunAgentData::ThirdPartySupport meta{"metadata", "", {fn("Bookmark", "enable", {})}};
+    ds()->queueAutonomySupportService(services(member->guid().toStdString(), {meta}));
+    ds()->updateAutonomySupportService();
+    EXPECT_EQ(1, supportChanged.count());
+    EXPECT_TRUE(member->isServiceSupported("metadata", "Bookmark", ""));
+    EXPECT_TRUE(ds()->supportExportByServer());
+
+    // A server's load notice reaches the one object at that address.
+    ds()->updateServerLoadingInfoForAutonomy(member->ip(), 37.6f, 5200000, 8167000);
+    EXPECT_EQ(63, member->cpuUsagePercent());
+    EXPECT_EQ(5078, member->memoryAvailableMB());
+    EXPECT_EQ(7975, member->memoryTotalMB());
+}
+
+TEST_F(SignedIn, QmlReadsEveryPropertyAndEnumeration)
+{
+    ASSERT_TRUE(orvtest::waitFor([] { return ds()->loginAutonomy() != nullptr; }, 10000));
+    QArdunAutonomy* a = ds()->loginAutonomy();
+    qmlRegisterType<QArdunAutonomy>("com.zolt.ardundata", 1, 0, "QArdunAutonomy");
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty("server", a);
+    QQmlComponent component(&engine);
+    component.setData("import QtQml 2.15\nimport com.zolt.ardundata 1.0\n"
+                      "QtObject {\n"
+                      "  function read(names) { var out = {}; for (var i = 0; i < names.length; ++i)"
+                      " out[names[i]] = server[names[i]]; return out }\n"
+                      "  property var enums: [QArdunAutonomy.ORVCenter, QArdunAutonomy.Warning,"
+                      " QArdunAutonomy.ServerNameExists, QArdunAutonomy.ClientDisconnected,"
+                      " QArdunAutonomy.UknowAutonomyType]\n"
+                      "  property var created: QArdunAutonomy {}\n"
+                      "}\n",
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    QStringList names;
+    const QMetaObject* mo = a->metaObject();
+    for (int i = QObject::staticMetaObject.propertyCount(); i < mo->propertyCount(); ++i)
+        names << QString::fromLatin1(mo->property(i).name());
+    ASSERT_EQ(31, names.size());
+    QVariant values;
+    ASSERT_TRUE(QMetaObject::invokeMethod(root.get(), "read", Q_RETURN_ARG(QVariant, values),
+                                          Q_ARG(QVariant, QVariant(names))));
+    const QVariantMap read = values.toMap();
+    for (int i = QObject::staticMetaObject.propertyCount(); i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        ASSERT_TRUE(read.contains(p.name())) << p.name();
+        const QVariant cpp = p.read(a);
+        if (p.isEnumType())
+            EXPECT_EQ(cpp.toInt(), read.value(p.name()).toInt()) << p.name();
+        else if (cpp.metaType().flags() & QMetaType::PointerToQObject)
+            EXPECT_EQ(cpp.value<QObject*>(), read.value(p.name()).value<QObject*>()) << p.name();
+        else
+            EXPECT_EQ(cpp.toString(), read.value(p.name()).toString()) << p.name();
+    }
+    EXPECT_EQ(QVariantList({7, 19, 33, 2, 11}), root->property("enums").toList());
+    auto* created = qvariant_cast<QArdunAutonomy*>(root->property("created"));
+    ASSERT_TRUE(created);
+    // Built like the login-server object.
+    EXPECT_EQ("standlone", created->guid().toStdString());
+    EXPECT_EQ(a->ip(), created->ip());
+}
+
+TEST_F(SignedIn, ResetObjectNoLongerReachesTheDataService)
+{
+    QArdunAutonomy* a = new QArdunAutonomy(record(0, false, 8080), ds());
+    QQmlEngine::setObjectOwnership(a, QQmlEngine::CppOwnership);
+    QObject::connect(a, &QArdunAutonomy::sysHealthWarningChanged, ds(), &ZoltDataService::autonomyStatusChanged);
+    QSignalSpy status(ds(), &ZoltDataService::autonomyStatusChanged);
+    a->setSysHealthWarning(true);
+    EXPECT_EQ(1, status.count());
+    a->resetConnection(); // clears the health issues first, then cuts the wiring
+    EXPECT_FALSE(a->sysHealthWarning());
+    EXPECT_EQ(2, status.count());
+    a->setSysHealthWarning(true);
+    a->setSysHealthWarning(false);
+    EXPECT_EQ(2, status.count());
+    delete a;
+}
+
+int main(int argc, char** argv)
+{
+    return orvtest::runDataServiceTests(argc, argv, "demo", g_sim);
+}
