@@ -497,6 +497,16 @@ public:
     // returns its id.
     Q_INVOKABLE QString addEmptyView(const QString& viewName = QString(), const QString& parentID = QString());
     Q_INVOKABLE QString addFolder(const QString& folderName = QString(), const QString& parentID = QString());
+    // The client-only view the grid shows alarmed cameras in, made on first
+    // use; never listed.
+    Q_INVOKABLE QString getAlertViewID();
+    // Sets the name only; it reaches the server with the next save.
+    Q_INVOKABLE void renameView(QString id, QString name);
+    // Adds a local view on the server, or updates a saved one. The view stays
+    // local and modified until the server took it; a refusal is reported by
+    // viewSaveFailed.
+    Q_INVOKABLE void saveView(QString id);
+    Q_INVOKABLE void removeView(QString id);
     // `wanted`, or `wanted` + " (n)" with the smallest free n from 1.
     QString makeUniqueViewName(const QString& wanted) const;
     // Model insertion of new objects: the QML engine never owns them; channels,
@@ -800,6 +810,9 @@ signals:
     void removeChannelAdded(const QString& channelId);
     void removeChannelDeleted(const QString& channelId);
     void notifyAddView(const QString& viewID, const QString& parentID);
+    // The server refused a view save or could not be reached; the view stays
+    // as it was edited (local views stay local).
+    void viewSaveFailed(QString viewId, uint code);
     void viewEmapMembershipChanged();
     // At least one channel's calendar became complete.
     void calendarDataReady();
@@ -1000,6 +1013,18 @@ private:
     TreeModel* m_viewModel = nullptr;
     QMap<QString, QArdunView*> m_viewTable; // ascending view id
     QString addLocalView(const QString& name, const QString& parentID, bool folder);
+    QPointer<QArdunView> m_alertView;
+    // Views whose save is on its way to the server; true when another save
+    // was asked meanwhile (it follows once the first is answered).
+    QHash<QString, bool> m_viewSavesInFlight;
+    // Local views removed while their first save was on its way: once the
+    // server took them they are removed there too.
+    QSet<QString> m_viewsRemovedDuringSave;
+    void startViewSave(QArdunView* view);
+    void finishViewSave(const QString& id, uint32_t code, bool added);
+    void markViewSaved(QArdunView* view, bool added);
+    // Local multi-server sessions keep their views in the control, not the box.
+    void handViewsToLocalMultiServer();
     // Fetches an e-map's picture again when the file is missing or was
     // fetched for another picture.
     void refreshEMapImage(const QString& guid);
@@ -1259,13 +1284,9 @@ public:
     Q_INVOKABLE QString createTempViewFromView(QString viewID);
     Q_INVOKABLE QString createTempViewFromEmap(QString viewID);
     Q_INVOKABLE QString createTempViewFromDropLayout(int layoutType, QStringList cameraList = {});
-    Q_INVOKABLE QString getAlertViewID();
     Q_INVOKABLE QString addActiveTempViewToList();
     Q_INVOKABLE void saveSequentialLayoutView(QString viewName, int layoutType, int page, QString description,
                                               QStringList pageChannelIDs);
-    Q_INVOKABLE void renameView(QString id, QString name);
-    Q_INVOKABLE void saveView(QString id);
-    Q_INVOKABLE void removeView(QString id);
     Q_INVOKABLE QStringList channelIDsInAnyView() const;
     Q_INVOKABLE QStringList channelIDsInAnyEmap() const;
     Q_INVOKABLE bool hasUnplacedInView() const;

@@ -415,12 +415,6 @@ QString ZoltDataService::createTempViewFromDropLayout(int layoutType, QStringLis
     return {};
 }
 
-QString ZoltDataService::getAlertViewID()
-{
-    notBuilt("getAlertViewID");
-    return {};
-}
-
 QString ZoltDataService::addActiveTempViewToList()
 {
     notBuilt("addActiveTempViewToList");
@@ -436,25 +430,6 @@ void ZoltDataService::saveSequentialLayoutView(QString viewName, int layoutType,
     Q_UNUSED(description);
     Q_UNUSED(pageChannelIDs);
     notBuilt("saveSequentialLayoutView");
-}
-
-void ZoltDataService::renameView(QString id, QString name)
-{
-    Q_UNUSED(id);
-    Q_UNUSED(name);
-    notBuilt("renameView");
-}
-
-void ZoltDataService::saveView(QString id)
-{
-    Q_UNUSED(id);
-    notBuilt("saveView");
-}
-
-void ZoltDataService::removeView(QString id)
-{
-    Q_UNUSED(id);
-    notBuilt("removeView");
 }
 
 QString ZoltDataService::addEMap(QString name, QString source, bool keepAspectRatio, QString description)

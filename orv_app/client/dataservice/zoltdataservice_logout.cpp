@@ -145,6 +145,11 @@ void ZoltDataService::clearData()
     for (QArdunView* view : std::as_const(m_viewTable))
         deleteAfterASecond(view);
     m_viewTable.clear();
+    if (m_alertView)
+        deleteAfterASecond(m_alertView);
+    m_alertView = nullptr;
+    m_viewSavesInFlight.clear();
+    m_viewsRemovedDuringSave.clear();
     emit viewModelChanged();
     m_emapModel->clear();
     for (QArdunEMap* emap : std::as_const(m_emapTable))

@@ -11,9 +11,11 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFutureWatcher>
 #include <QQmlEngine>
 #include <QSet>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace ArdunAgentData;
 
@@ -101,7 +103,11 @@ void ZoltDataService::updateViewTree()
 
 QArdunView* ZoltDataService::getViewById(const QString& guid) const
 {
-    return guid.isEmpty() ? nullptr : m_viewTable.value(guid);
+    if (guid.isEmpty())
+        return nullptr;
+    if (m_alertView && m_alertView->viewID() == guid)
+        return m_alertView;
+    return m_viewTable.value(guid);
 }
 
 bool ZoltDataService::hasAvailableView() const
@@ -247,4 +253,153 @@ bool ZoltDataService::hasUnplacedCamera(const QStringList& placedIds) const
 bool ZoltDataService::hasUnplacedInView() const
 {
     return hasUnplacedCamera(channelIDsInAnyView());
+}
+
+QString ZoltDataService::getAlertViewID()
+{
+    if (m_alertView)
+        return m_alertView->viewID();
+    auto* view = new QArdunView(this);
+    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
+    view->setViewName(QStringLiteral("Alert View"));
+    view->setCols(1);
+    view->setRows(1);
+    view->setDescription(QString());
+    view->setModified(true);
+    view->setIsLocal(true);
+    view->setCreateUser(m_user);
+    view->setLastModifiedUser(m_user);
+    const QDateTime now = QDateTime::currentDateTime();
+    view->setCreateTime(now);
+    view->setLastModifiedTime(now);
+    m_alertView = view;
+    if (m_accessright)
+        m_accessright->updateViewShowRight(view->viewID(), true, false);
+    return view->viewID();
+}
+
+void ZoltDataService::renameView(QString id, QString name)
+{
+    if (QArdunView* view = m_viewTable.value(id))
+        view->setViewName(name);
+}
+
+void ZoltDataService::handViewsToLocalMultiServer()
+{
+    QObject* control = m_localMultiServerControl;
+    QVariantMap views;
+    for (auto it = m_viewTable.cbegin(); it != m_viewTable.cend(); ++it)
+        views.insert(it.key(), QVariant::fromValue<QObject*>(it.value()));
+    if (!control || control->metaObject()->indexOfMethod("buildViewCommand(QVariantMap)") < 0) {
+        qWarning() << "local multi-server views not stored: no control takes them";
+        return;
+    }
+    QMetaObject::invokeMethod(control, "buildViewCommand", Q_ARG(QVariantMap, views));
+}
+
+void ZoltDataService::saveView(QString id)
+{
+    QArdunView* view = m_viewTable.value(id);
+    if (!view || !m_federateBox.load())
+        return;
+    if (inLocalMultiServerMode()) {
+        handViewsToLocalMultiServer();
+        markViewSaved(view, view->isLocal());
+    } else if (m_viewSavesInFlight.contains(id)) {
+        // One save at a time per view: a second AddView of a view still
+        // local would add it twice.
+        m_viewSavesInFlight[id] = true;
+    } else {
+        startViewSave(view);
+    }
+    qDebug() << "Save view" << view->viewName() << id;
+}
+
+void ZoltDataService::startViewSave(QArdunView* view)
+{
+    IFederateBox* box = m_federateBox.load();
+    const QString id = view->viewID();
+    if (!box)
+        return;
+    const bool add = view->isLocal();
+    m_viewSavesInFlight.insert(id, false);
+    auto record = view->toViewObj();
+    auto* watcher = new QFutureWatcher<uint32_t>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, add] {
+        watcher->deleteLater();
+        finishViewSave(id, watcher->result(), add);
+    });
+    // The box's Uninit waits for the pool, so the box outlives the call.
+    watcher->setFuture(
+        QtConcurrent::run([box, record, add] { return add ? box->AddView(record) : box->UpdateView(record); }));
+}
+
+void ZoltDataService::finishViewSave(const QString& id, uint32_t code, bool added)
+{
+    const bool again = m_viewSavesInFlight.take(id);
+    QArdunView* view = m_viewTable.value(id);
+    if (!view) {
+        // Removed meanwhile: a view the server just added goes there too.
+        IFederateBox* box = m_federateBox.load();
+        if (m_viewsRemovedDuringSave.remove(id) && added && code == 0 && box) {
+            const std::string viewId = id.toStdString();
+            (void)QtConcurrent::run([box, viewId] { return box->RemoveView(viewId); });
+        }
+        return;
+    }
+    if (code != 0) {
+        // The operator's edits stay: a local view stays local, so the next
+        // rebuild from the server's list keeps it, and it can be saved again.
+        qWarning().noquote() << "Save view" << view->viewName() << id << "failed, 0x" + QString::number(code, 16);
+        emit viewSaveFailed(id, code);
+        if (again)
+            startViewSave(view);
+        return;
+    }
+    markViewSaved(view, added);
+    if (again)
+        startViewSave(view);
+}
+
+void ZoltDataService::markViewSaved(QArdunView* view, bool added)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    view->setModified(false);
+    view->setLastModifiedTime(now);
+    view->setLastModifiedUser(m_user);
+    if (added) {
+        view->setCreateTime(now);
+        view->setIsLocal(false);
+    }
+    emit view->updated(false);
+    view->releaseLayoutBackup();
+    emit viewModelChanged();
+    emit viewEmapMembershipChanged();
+}
+
+void ZoltDataService::removeView(QString id)
+{
+    QArdunView* view = m_viewTable.value(id);
+    if (!view)
+        return;
+    m_viewModel->removeRowByData(QVariant::fromValue<QObject*>(view));
+    emit notifyRemoveView(id, view->parentGUID());
+    const bool localMulti = inLocalMultiServerMode();
+    if (!localMulti) {
+        if (IFederateBox* box = m_federateBox.load(); box && !view->isLocal()) {
+            const std::string viewId = id.toStdString();
+            (void)QtConcurrent::run([box, viewId] { return box->RemoveView(viewId); });
+        }
+        if (m_accessright && m_accessright->viewManagementRight())
+            m_accessright->updateViewShowRight(id, false, false);
+    }
+    if (m_viewSavesInFlight.contains(id) && view->isLocal())
+        m_viewsRemovedDuringSave.insert(id);
+    m_viewTable.remove(id);
+    emit view->removed(false);
+    view->deleteLater();
+    if (localMulti)
+        handViewsToLocalMultiServer();
+    emit viewModelChanged();
+    emit viewEmapMembershipChanged();
 }
