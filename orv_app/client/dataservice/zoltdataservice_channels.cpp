@@ -6,6 +6,7 @@
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "settings/camerasortfilterproxymodel.h"
+#include "settings/foldersortfilterproxymodel.h"
 #include "settings/listmodeltypes.h"
 
 #include <QDebug>
@@ -224,12 +225,13 @@ void ZoltDataService::setupCameraListModel()
     CameraSortFilterProxyModel::Session session;
     // A channel without a rights record is hidden; no rights object at all
     // shows everything.
-    session.videoRight = [this](const QString& id) {
+    const auto videoRight = [this](const QString& id) {
         if (!m_accessright)
             return true;
         QArdunChannelRight* right = m_accessright->getArdunChannelRight(id);
         return right && right->videoRight();
     };
+    session.videoRight = videoRight;
     session.hasServerCameraRight = [this](const QString& guid) {
         return !m_accessright || m_accessright->hasAnyAutonomyCameraRight(guid);
     };
@@ -246,4 +248,11 @@ void ZoltDataService::setupCameraListModel()
             list->scheduleRefresh();
     });
     m_iface.sortedCameraModel = list;
+
+    // The operator's own camera folders, over the same channels.
+    auto* folders = new FolderSortFilterProxyModel(this);
+    QQmlEngine::setObjectOwnership(folders, QQmlEngine::CppOwnership);
+    folders->setVideoRight(videoRight);
+    folders->setSourceModel(m_cameraModel);
+    m_iface.sortedFolderModel = folders;
 }

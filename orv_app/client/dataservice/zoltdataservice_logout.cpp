@@ -3,6 +3,7 @@
 // calls that still hold them drain first), and the notice queues the box
 // threads fill are emptied under their own mutexes, one at a time.
 #include "dataservice/zoltdataservice.h"
+#include "settings/foldersortfilterproxymodel.h"
 
 #include "appstate/globaldata.h"
 #include "serverobjects/qardunaccessright.h"
@@ -163,6 +164,8 @@ void ZoltDataService::clearData()
         deleteAfterASecond(ch);
     m_channelTable.clear();
     emit cameraModelChanged();
+    if (auto* folders = qobject_cast<FolderSortFilterProxyModel*>(m_iface.sortedFolderModel))
+        folders->refresh();
     if (m_isVodiz) {
         m_isVodiz = false;
         emit isVodizChanged();

@@ -13,3 +13,7 @@ orv_add_gtest(settings_cameralist_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_cameralist_test.cpp
   LIBS orv_settings Qt6::Test
   TIMEOUT 60)
+orv_add_gtest(settings_folderlist_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_folderlist_test.cpp
+  LIBS orv_settings Qt6::Test
+  TIMEOUT 60)
