@@ -378,9 +378,13 @@ def server_object(server, user_name: str) -> Dict[str, Any]:
            "client_capability": server.raw.get("client_capability", {}),
            "server_loading": server_loading(),
            "passwd_info": [{"user": user_name, "min_alert_day": 7, "timeout_day": -1}]}
-    return {"orvpro_server": orv,
-            "meros": {"model_name": server.model, "server_name": server.name,
+    out = {"orvpro_server": orv,
+           "meros": {"model_name": server.model, "server_name": server.name,
                       "version": server.raw.get("os_version", "5.1.0"), "build_date": "20240601"}}
+    # What client a server asks for; a Center names the lowest client version.
+    if "client_required" in server.raw:
+        out["orvpro_pc_client_required"] = {"lower": server.raw["client_required"]}
+    return out
 
 
 def view_object(server, view) -> Dict[str, Any]:
@@ -595,13 +599,23 @@ class NoticeHub:
             raise NoticeError(ERR_SESSION, "session is not valid")
         conn.user = session.user
         server = conn.server
-        caps = server.raw.get("capabilities", DEFAULT_CAPABILITIES)
+        default_caps = DEFAULT_CAPABILITIES
+        if server.is_center:
+            from .center import CENTER_CAPABILITIES
+            default_caps = CENTER_CAPABILITIES
+        caps = server.raw.get("capabilities", default_caps)
         entry = next((c for c in caps if c.get("type") == ntype), None)
         if entry is None or (action and action not in entry.get("action", [])):
             raise NoticeError(ERR_UNSUPPORTED, f"notice {ntype}/{action} is not supported")
         head = self.header(reason)
         user = session.user
         body: Dict[str, Any]
+
+        if server.is_center:
+            from .center import center_answer
+            special = center_answer(self.ctx, server, ntype, action, user)
+            if special is not None:
+                return {"server": dict({"notice_reason": head}, **special)}
 
         if ntype == CAPABILITY_LIST:
             body = {"notice_capability_list": caps}
@@ -615,6 +629,9 @@ class NoticeHub:
                 "notice_reason": head,
                 "system_information": {"server": server_object(server, user),
                                        "time_information": time_information(server)}}}
+            if server.is_center and server.raw.get("quick_channel_lists"):
+                from .center import member_channel_lists
+                body["system_information"]["autonomy_information"] = member_channel_lists(self.ctx, server, user)
         elif ntype == CHANNEL_LIST:
             body = {"channel_information": {"channel_list": [channel_object(server, c) for c in visible_cameras(server, user)]}}
         elif ntype == SERVER_INFO:

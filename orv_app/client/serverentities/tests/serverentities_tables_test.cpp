@@ -1,0 +1,272 @@
+// Version checks, list-entry conversion, the legacy credential text, and what
+// the entities answer without an agent.
+#include "autonomyentry.h"
+#include "cfederate.h"
+#include "cruledautonomy.h"
+#include "serverversion.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using ArdunAgentData::AutonomyList;
+
+TEST(ServerVersion, CompareVersionTable)
+{
+    const struct {
+        const char* version;
+        const char* reference;
+        bool atLeast;
+    } rows[] = {
+        {"2.1.3.0", "2.0.0.0", true}, {"1.9.9", "2.0.0.0", false}, {"2.0", "1.0.0.0", false}, // two parts
+        {"2.x.0", "1.0.0", false},    {"2.0.0", "2.0.0.99", true}, // further parts are ignored
+        {"1.10.0", "2.0.0", false},                                // parts in order, not a weighted sum
+        {"2.0.0", "1.10.0", true},    {"1.10.0", "1.9.0", true},   {"2.10.0", "2.9.0", true}, {"1.0.0.0", "", false},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(CompareVersion(r.version, r.reference), r.atLeast) << r.version << " vs " << r.reference;
+
+    EXPECT_TRUE(CompareVersion4("2.0.0.8", "2.0.0.8"));
+    EXPECT_FALSE(CompareVersion4("2.0.0.7", "2.0.0.8"));
+    EXPECT_TRUE(CompareVersion4("2.0.0.10", "2.0.0.8")); // by parts, not by digits
+    EXPECT_TRUE(CompareVersion4("2.1", "2.0.0.8"));
+    EXPECT_FALSE(CompareVersion4("", "2.0.0.8"));
+}
+
+TEST(ServerVersion, ServerAndCenterChecks)
+{
+    const struct {
+        const char* version;
+        uint32_t code;
+    } server[] = {
+        {"2.9.0.1800", kVersionNeedsNewerBuild},
+        {"2.9.0.1700", 0},
+        {"2.9.0.1770", 0},
+        {"2.9.1.0", kVersionNeedsNewerClient},
+        {"2.8.5.9999", 0},
+        {"0.9.0.0", kVersionTooOld},
+        {"2.9", kVersionTooOld},
+        {"2.09.0.1800", 0}, // parts compared as texts in the build step
+        {"2.9.0", 0},       // a release without a build is accepted
+        {"2.10.0.0", kVersionNeedsNewerClient},
+    };
+    for (const auto& r : server)
+        EXPECT_EQ(CheckServerVersion(r.version), r.code) << r.version;
+
+    EXPECT_EQ(CheckCenterVersion("2.8.0.0", "3.0.0.0"), kVersionNeedsNewerClient);
+    EXPECT_EQ(CheckCenterVersion("2.8.0.0", "2.0.0.0"), 0u);
+    EXPECT_EQ(CheckCenterVersion("2.9.0.1800", "2.0.0.0"), kVersionNeedsNewerBuild);
+    EXPECT_EQ(CheckCenterVersion("0.5.0.0", "2.0.0.0"), kVersionTooOld);
+    EXPECT_EQ(CheckCenterVersion("2.8", "2.0.0.0"), kVersionTooOld);
+
+    std::string s = "x", c = "y";
+    ReadVersionLowerBounds(s, c);
+    EXPECT_EQ(s, "1.0.0.0");
+    EXPECT_EQ(c, "1.0.0.0");
+    EXPECT_FALSE(IsLidPresent(""));
+    EXPECT_TRUE(IsLidPresent("L1"));
+}
+
+TEST(CredentialText, DecodeRows)
+{
+    std::string user = "keep", password = "keep";
+    // Key 0x5A, "ab:c:d" (two colons: the password keeps the second).
+    const std::string text = EncodeCredentialText("ab", "c:d", 0x5A);
+    ASSERT_TRUE(DecodeCredentialText(text, user, password));
+    EXPECT_EQ(user, "ab");
+    EXPECT_EQ(password, "c:d");
+
+    // Only the key group's low byte matters.
+    std::string other = text;
+    other.replace(0, 6, "ABCDEF");
+    std::string u2, p2;
+    ASSERT_TRUE(DecodeCredentialText(other, u2, p2));
+    EXPECT_EQ(u2, "ab");
+    EXPECT_EQ(p2, "c:d");
+
+    // An empty user name, trailing characters ignored, upper-case digits.
+    std::string u3 = "x", p3;
+    std::string upper = EncodeCredentialText("", "pw", 0x11);
+    for (auto& ch : upper)
+        ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    ASSERT_TRUE(DecodeCredentialText(upper + "123", u3, p3));
+    EXPECT_EQ(u3, "");
+    EXPECT_EQ(p3, "pw");
+
+    const std::string refused[] = {"", "0000005a", "0000005a1234", std::string(1024, '0'),
+                                   EncodeCredentialText("nocolon", "", 0x5A).substr(0, 8 * 8)};
+    for (const auto& r : refused) {
+        std::string u = "keep", p = "keep";
+        EXPECT_FALSE(DecodeCredentialText(r, u, p)) << r;
+        EXPECT_EQ(u, "keep");
+        EXPECT_EQ(p, "keep");
+    }
+}
+
+TEST(EntryConversion, ModesAddressesTokensAndHealth)
+{
+    const struct {
+        const char* mode;
+        int32_t code;
+    } modes[] = {{"orv_pro", 0},
+                 {"orv_pro_centralized", 1},
+                 {"orv_vodiz", 2},
+                 {"orv_vodiz_centralized", 3},
+                 {"orv_surveillance", 4},
+                 {"orv_surveillance_centralized", 5},
+                 {"orv_center", 7},
+                 {"orv_51", 9},
+                 {"orv_ss", 10},
+                 {"ORV_PRO_CENTRALIZED", 0},
+                 {"", 0}};
+    for (const auto& m : modes)
+        EXPECT_EQ(ServerTypeOfMode(m.mode), m.code) << m.mode;
+
+    const struct {
+        const char* address;
+        const char* host;
+        int32_t port;
+        bool https;
+    } addresses[] = {
+        {"https://10.0.0.5:8443", "10.0.0.5", 8443, true},
+        {"http://10.0.0.5:8080", "10.0.0.5", 8080, false},
+        {"https://nas.example", "nas.example", -1, true},
+        {"xhttps://h:1", "", 1, true}, // "https://" anywhere counts
+        {"https:/", "", -1, false},    // shorter than eight characters
+    };
+    for (const auto& a : addresses) {
+        AutonomyList::AutonomyListObj e;
+        e.autonomy_address = a.address;
+        const RuledAutonomyParam p = ToAutonomyListObj(e);
+        EXPECT_EQ(p.https, a.https) << a.address;
+        EXPECT_EQ(p.port, a.port) << a.address;
+        if (*a.host) {
+            EXPECT_EQ(p.host, a.host) << a.address;
+        }
+    }
+
+    const struct {
+        const char* mode;
+        const char* os;
+        const char* daros;
+        int32_t kind;
+        const char* key;
+        const char* token;
+    } tokens[] = {
+        {"orv_pro_centralized", "daros", "D", 1, "autonomy_token", "T"},
+        {"orv_pro", "daros5", "", 3, "autonomy_sid", "S"},
+        {"orv_pro", "linux", "D", 3, "daros_token", "D"},
+        {"orv_vodiz", "linux", "", 0, "autonomy_sid", "S"},
+    };
+    for (const auto& t : tokens) {
+        AutonomyList::AutonomyListObj e;
+        e.autonomy_mode = t.mode;
+        e.os_type = t.os;
+        e.daros_token = t.daros;
+        e.autonomy_sid = "S";
+        e.autonomy_token = "T";
+        const RuledAutonomyParam p = ToAutonomyListObj(e);
+        EXPECT_EQ(p.tokenKind, t.kind) << t.mode << "/" << t.os;
+        EXPECT_EQ(p.tokenKey, t.key) << t.mode << "/" << t.os;
+        EXPECT_EQ(p.token, t.token) << t.mode << "/" << t.os;
+    }
+
+    // Password from Base64; legacy entries take user and password from auth_data.
+    AutonomyList::AutonomyListObj legacy;
+    legacy.autonomy_mode = "orv_ss";
+    legacy.autonomy_username = "ignored";
+    legacy.autonomy_password = "c2VjcmV0"; // "secret"
+    legacy.auth_data = EncodeCredentialText("old", "pass", 0x33);
+    const RuledAutonomyParam lp = ToAutonomyListObj(legacy);
+    EXPECT_EQ(lp.user, "old");
+    EXPECT_EQ(lp.password, "pass");
+    legacy.autonomy_mode = "orv_pro";
+    EXPECT_EQ(ToAutonomyListObj(legacy).password, "secret");
+    EXPECT_EQ(ToAutonomyListObj(legacy).user, "ignored");
+
+    const int32_t health[][2] = {
+        {0, 0},   {1, 9},   {2, 9},   {3, 4},   {4, 10},  {27, 10}, {5, 11},  {6, 5},   {9, 5},   {7, 1},   {8, 6},
+        {10, 7},  {13, 20}, {15, 21}, {16, 22}, {17, 23}, {19, 24}, {20, 25}, {21, 26}, {22, 27}, {23, 28}, {24, 29},
+        {25, 30}, {26, 31}, {28, 32}, {29, 33}, {31, 19}, {12, 18}, {14, 18}, {18, 18}, {30, 18}, {-1, 18}, {32, 18}};
+    for (const auto& h : health) {
+        int32_t s = -5;
+        RuledAutonomyParam::EntityStatus(h[0], &s);
+        EXPECT_EQ(s, h[1]) << "health " << h[0];
+    }
+}
+
+TEST(Entities, ControlsAndCodesWithoutAgent)
+{
+    CFederate center;
+    CRuledAutonomy server("L1", "G1", nullptr, false);
+    void* p = reinterpret_cast<void*>(0x1);
+
+    // Kinds each class hands out; others leave the pointer alone.
+    for (int kind = 0; kind <= 10; ++kind) {
+        const bool centerHas = kind == 2 || kind == 3 || kind == 6 || kind == 7 || kind == 8 || kind == 9;
+        void* out = p;
+        EXPECT_EQ(center.GetControl(kind, &out), centerHas) << kind;
+        EXPECT_EQ(out != p, centerHas) << kind;
+        const bool serverHas = kind == 1 || kind == 4 || kind == 5 || kind == 6 || kind == 7 || kind == 8;
+        out = p;
+        EXPECT_EQ(server.GetControl(kind, &out), serverHas) << kind;
+        if (kind == 6) {
+            EXPECT_EQ(out, nullptr); // answered, but this class has no failover control
+        }
+    }
+
+    ArdunAgentData::ArdunServerInfo info;
+    EXPECT_EQ(center.GetServerData(4, &info), 0xD310050Cu);
+    EXPECT_EQ(server.GetServerData(4, &info), 0u);
+    EXPECT_EQ(center.RenameView("v", "n"), 0xD3100511u);
+    EXPECT_EQ(center.RenameEMap("e", "n"), 0xD3100516u);
+    EXPECT_EQ(center.SetEntityNotify(nullptr), 0xD3100214u);
+    EXPECT_EQ(server.SetEntityNotify(nullptr), 0xD3100214u);
+    EXPECT_EQ(center.SetDataNotify(nullptr), 0xD310051Au);
+    EXPECT_EQ(center.SetNotify(nullptr), 0xD3100213u);
+    EXPECT_EQ(center.AuthLogin(1, false, true, std::make_shared<ArdunAgentData::AuthLoginData>()), 0xD3100504u);
+    EXPECT_TRUE(center.IsDataReady({}));
+    EXPECT_TRUE(center.IsInitialLoading());
+    EXPECT_TRUE(center.IsOnline());
+    ArdunAgentData::LongResponseData::PtzInfoList ptz{nullptr};
+    EXPECT_FALSE(center.GetPtzList(ptz));
+    EXPECT_EQ(ptz.size(), 1u); // left untouched
+
+    const struct {
+        uint32_t got, want;
+    } codes[] = {
+        {center.Run(-1), 0xD3100502},
+        {center.Stop(), 0xD3100503},
+        {center.RestartWS(), 0xD3100508},
+        {center.CancelRequest(-1), 0xD3100507},
+        {center.SendNoticeRequest({}), 0xD3100519},
+        {center.EnableLog(true, true, L"/tmp", 1), 0xD3100509},
+        {center.RequestViewList(5000, "x"), 0xD310050A},
+        {center.RequestEmapList(7000, "x"), 0xD310050B},
+        {center.LogoutSID(1), 0xD3100505},
+        {center.AddView({}), 0xD310050E},
+        {center.QueryWatermarkList(1, {}), 0xD3100224},
+        {center.InsertUserActionLog({}), 0xD3100523},
+        {server.Run(-1), 0xD3100202},
+        {server.Stop(), 0xD3100203},
+        {server.RestartWS(), 0xD3100205},
+        {server.CancelRequest(-1), 0xD3100204},
+        {server.SendNoticeRequest({}), 0xD3100215},
+        {server.WriteLog("x"), 0xD3100206},
+        {server.RequestViewList(5000, "x"), 0xD3100207},
+        {server.RequestEmapList(7000, "x"), 0xD3100208},
+        {server.UpdateSession("t"), 0xD310051E},
+        {server.PTZGoToPreset(1, "c", 1), 0xD310020F},
+        {server.AiQuery(1, {}, {}), 0xD3100217},
+        {server.DeleteWatermark(1, {}, {}), 0xD3100228},
+    };
+    for (std::size_t i = 0; i < std::size(codes); ++i)
+        EXPECT_EQ(codes[i].got, codes[i].want) << "row " << i;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
