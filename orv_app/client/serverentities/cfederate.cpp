@@ -461,7 +461,6 @@ void CFederate::RefreshToken()
     // schedule stays, so the next tick tries again.
     if (token.empty()) {
         qDebug() << "refresh token answered no token";
-        reportError(kSignInAgain, {}, {}, {});
         return;
     }
     {

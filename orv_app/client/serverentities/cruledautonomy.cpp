@@ -316,6 +316,11 @@ bool CRuledAutonomy::ReconnectPending() const
     return m_reconnectTimer->isActive();
 }
 
+int CRuledAutonomy::ReconnectIntervalMs() const
+{
+    return m_reconnectTimer->interval();
+}
+
 void CRuledAutonomy::ReportStatusChange()
 {
     IFederateBoxNotify* notify = m_dataNotify.load();
@@ -1025,6 +1030,8 @@ uint32_t CRuledAutonomy::HandleNotice(ArdunServerInfo* notice)
             QMutexLocker lock(&m_mutex);
             ArdunServerInfo snapshot = m_cache;
             lock.unlock();
+            // The whole cache, under the header of the quick data it follows.
+            snapshot.notice_reason = notice->notice_reason;
             box->ServerUpdateData(EntityKey{8, m_autonomyId}, &snapshot);
         } else {
             box->ServerUpdateData(EntityKey{kind, m_key.id}, notice);

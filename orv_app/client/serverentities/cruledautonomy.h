@@ -174,6 +174,7 @@ public:
     int32_t CenterStatus() const { return m_centerStatus.load(); }
     int32_t RetryCount() const { return m_retryCount.load(); }
     bool ReconnectPending() const;
+    int ReconnectIntervalMs() const;
 
 public slots:
     bool WaitforConnected();

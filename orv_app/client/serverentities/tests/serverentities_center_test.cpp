@@ -1,0 +1,760 @@
+// The Center entity and the recording-server entities against the
+// simulator's Center scenario: sign-in, the Center's notice chain and server
+// list, token upkeep on a fake clock, the member servers' initial loads and
+// connection records, and the callback guard across Stop and Run.
+#include "SimulatorFixture.h"
+#include "autonomyentry.h"
+#include "cardunagent.h"
+#include "cfederate.h"
+#include "clienttestsupport.h"
+#include "cruledautonomy.h"
+#include "serverversion.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QCoreApplication>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+using ArdunAgentData::ArdunServerInfo;
+using nlohmann::json;
+
+static ArdunAgentData::NoticeReason::NoticeReasonBase key(int32_t type, int32_t action = 0)
+{
+    ArdunAgentData::NoticeReason::NoticeReasonBase k;
+    k.type = type;
+    k.action = action;
+    return k;
+}
+
+namespace {
+
+std::unique_ptr<orvsim::Simulator> g_sim;
+orvsim::Simulator& sim()
+{
+    return *g_sim;
+}
+
+bool waitFor(const std::function<bool()>& cond, int ms = 20000)
+{
+    return orvtest::waitFor(cond, ms);
+}
+
+json noticeRequests(const std::string& server)
+{
+    json out = json::array();
+    for (const auto& r : json::parse(sim().control("GET", "/notice-requests"))) {
+        if (r.value("server", "") == server)
+            out.push_back(r);
+    }
+    return out;
+}
+
+int tokenRequests(const std::string& grant)
+{
+    int n = 0;
+    for (const auto& r : json::parse(sim().control("GET", "/requests?path=/orvcenter/auth/token"))) {
+        if (r.value("body", "").find("grant_type=" + grant) != std::string::npos)
+            ++n;
+    }
+    return n;
+}
+
+class DataSink : public IFederateBoxNotify {
+public:
+    std::mutex m;
+    std::vector<std::pair<int32_t, int32_t>> notices;
+    std::vector<std::string> noticeIds;
+    std::vector<FederateErrorRecord> errors;
+    std::vector<std::string> sids;
+    std::atomic<int> connected{0}, channelStatusLists{0}, subjects{0};
+
+    int count(int32_t type, int32_t action = -1)
+    {
+        std::lock_guard<std::mutex> l(m);
+        int n = 0;
+        for (const auto& x : notices)
+            n += x.first == type && (action < 0 || x.second == action);
+        return n;
+    }
+    bool hasError(uint32_t code)
+    {
+        std::lock_guard<std::mutex> l(m);
+        for (const auto& e : errors)
+            if (uint32_t(e.error_code) == code)
+                return true;
+        return false;
+    }
+    std::size_t sidCount()
+    {
+        std::lock_guard<std::mutex> l(m);
+        return sids.size();
+    }
+
+    uint32_t OnArdunConnected() override { return ++connected, 0; }
+    uint32_t OnArdunDisconnected() override { return 0; }
+    uint32_t OnArdunConnectFail() override { return 0; }
+    uint32_t OnFederateBoxDataReady(ArdunServerInfo* info) override
+    {
+        std::lock_guard<std::mutex> l(m);
+        notices.emplace_back(info->notice_reason.type, info->notice_reason.action);
+        noticeIds.push_back(info->notice_reason.command_id);
+        return 0;
+    }
+    uint32_t OnRecordingCodecInfoReady(const ArdunAgentData::LongResponseData::TimelineList*) override { return 0; }
+    uint32_t OnLogReceived(const ArdunAgentData::RealtimeEvent::LogList*) override { return 0; }
+    uint32_t OnChannelStatusReceived(const ArdunAgentData::RealtimeEvent::ChannelStatusList*) override
+    {
+        return ++channelStatusLists, 0;
+    }
+    uint32_t OnErrorCode(const FederateErrorRecord* e) override
+    {
+        std::lock_guard<std::mutex> l(m);
+        errors.push_back(*e);
+        return 0;
+    }
+    uint32_t OnServerObjectUpdated(const ArdunAgentData::ClientOsdDataObj*) override { return 0; }
+    uint32_t OnSearchResult(const ArdunAgentData::IvaInfoObj*) override { return 0; }
+    uint32_t OnExportByServerResult(const ArdunAgentData::RealtimeEvent::ExportByServerResultObj*) override
+    {
+        return 0;
+    }
+    uint32_t OnSidChanged(const ArdunAgentData::DarosTokenData* t) override
+    {
+        std::lock_guard<std::mutex> l(m);
+        sids.push_back(t->access_token);
+        return 0;
+    }
+    uint32_t OnServiceSubjectAdded(const std::string&, const std::string&, const std::string&, bool) override
+    {
+        return ++subjects, 0;
+    }
+    uint32_t OnLocalMultiServerNotify(const LocalMultiServerNotice*) override { return 0; }
+};
+
+struct Update {
+    int32_t kind;
+    std::string id;
+    int32_t type;
+    int32_t action;
+};
+
+class BoxSink : public IServerEnityNotify, public IFederateNotify {
+public:
+    std::mutex m;
+    std::vector<Update> updates;
+    std::vector<std::pair<int32_t, std::string>> received;
+    ArdunAgentData::AutonomyListObjs list;
+    std::vector<std::string> tokens;
+    std::atomic<bool> failover{false};
+
+    uint32_t ServerUpdateData(const EntityKey& key, ArdunServerInfo* info) override
+    {
+        std::lock_guard<std::mutex> l(m);
+        updates.push_back({key.kind, key.id, info->notice_reason.type, info->notice_reason.action});
+        return 0;
+    }
+    bool IsFailoverSupported() override { return failover.load(); }
+    uint32_t OnDataReceived(const EntityKey& key, ArdunServerInfo* info) override
+    {
+        std::lock_guard<std::mutex> l(m);
+        received.emplace_back(key.kind, key.id);
+        if (key.kind == 0)
+            list = info->autonomy_list;
+        return 0;
+    }
+    uint32_t OnFederateTokenRefresh(const std::string& token, const std::string&) override
+    {
+        std::lock_guard<std::mutex> l(m);
+        tokens.push_back(token);
+        return 0;
+    }
+    int updateCount(int32_t kind, int32_t type = -1)
+    {
+        std::lock_guard<std::mutex> l(m);
+        int n = 0;
+        for (const auto& u : updates)
+            n += u.kind == kind && (type < 0 || u.type == type);
+        return n;
+    }
+    bool hasReceived(int32_t kind, const std::string& id = {})
+    {
+        std::lock_guard<std::mutex> l(m);
+        for (const auto& r : received)
+            if (r.first == kind && (id.empty() || r.second == id))
+                return true;
+        return false;
+    }
+};
+
+// A Center signed in and running, with its server list received.
+struct SignedInCenter {
+    DataSink data;
+    BoxSink box;
+    CFederate center;
+    std::shared_ptr<ArdunAgentData::AuthLoginData> login = std::make_shared<ArdunAgentData::AuthLoginData>();
+
+    uint32_t signIn(const char* password = "admin")
+    {
+        center.SetNotify(&box);
+        center.SetDataNotify(&data);
+        const uint32_t c =
+            center.Connect(&box, 0, "localhost", sim().httpsPort("center1"), "", 1, "admin", password, 0, "", "");
+        if (c != 0)
+            return c;
+        return center.AuthLogin(1, false, true, login);
+    }
+    bool runUntilList()
+    {
+        return center.Run(-1) == 0 && waitFor([&] { return box.hasReceived(0); });
+    }
+    ~SignedInCenter() { center.Disconnect(); }
+};
+
+class CenterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim().control("DELETE", "/faults");
+        sim().control("DELETE", "/notice-requests");
+        sim().control("DELETE", "/requests");
+        CFederate::SetTiming(CFederate::DefaultTiming());
+        CRuledAutonomy::SetTiming(CRuledAutonomy::DefaultTiming());
+    }
+    void TearDown() override
+    {
+        CFederate::SetTiming(CFederate::DefaultTiming());
+        orvtest::pump(50);
+    }
+};
+
+std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> entryOf(const ArdunAgentData::AutonomyListObjs& list,
+                                                                       const std::string& lname)
+{
+    for (const auto& e : list)
+        if (e && e->autonomy_lname == lname)
+            return std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>(*e);
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(CenterTest, SignInRunsTheNoticeChainAndHandsOnTheServerList)
+{
+    SignedInCenter c;
+    ASSERT_EQ(c.signIn(), 0u);
+    EXPECT_FALSE(c.login->ztoken.empty());
+    EXPECT_EQ(c.center.Session(), c.login->ztoken);
+    {
+        std::lock_guard<std::mutex> l(c.box.m);
+        ASSERT_EQ(c.box.tokens.size(), 1u);
+        EXPECT_EQ(c.box.tokens[0], c.login->ztoken);
+    }
+    ASSERT_TRUE(c.runUntilList());
+    EXPECT_EQ(c.center.GetConnectStatus(), 0);
+    ASSERT_TRUE(waitFor([&] { return c.box.updateCount(9, 2) == 1 && c.box.updateCount(6, 10) >= 1; }));
+    EXPECT_TRUE(c.center.IsQuickDataReady());
+
+    // capability list -> server info, access right, time; access right ->
+    // quick data; quick data -> server info; server info -> server list.
+    std::vector<int> order;
+    for (const auto& r : noticeRequests("center1"))
+        order.push_back(r.value("type", -1));
+    auto first = [&](int type, std::size_t from = 0) {
+        auto it = std::find(order.begin() + std::ptrdiff_t(from), order.end(), type);
+        return std::size_t(it - order.begin());
+    };
+    std::string seen;
+    for (int t : order)
+        seen += std::to_string(t) + " ";
+    ASSERT_LT(first(23), order.size()) << seen;
+    EXPECT_EQ(order[0], 0) << seen;
+    EXPECT_LT(first(0), first(12)) << seen;
+    EXPECT_LT(first(0), first(10)) << seen;
+    EXPECT_LT(first(0), first(17)) << seen;
+    EXPECT_LT(first(10), first(2)) << seen;
+    EXPECT_LT(first(12), first(23)) << seen;
+    EXPECT_LT(first(2), first(12, first(2) + 1)) << "quick data asks for the server information again: " << seen;
+    EXPECT_EQ(std::count(order.begin(), order.end(), 2), 1) << "quick data asked once: " << seen;
+
+    ArdunAgentData::AutonomyListObjs list;
+    ASSERT_TRUE(c.center.GetAutonomyList(list));
+    ASSERT_EQ(list.size(), 2u);
+    const RuledAutonomyParam rs1 = ToAutonomyListObj(*entryOf(list, "Front building"));
+    EXPECT_EQ(rs1.serverType, 1);
+    EXPECT_EQ(rs1.tokenKey, "autonomy_token");
+    EXPECT_TRUE(rs1.https);
+    EXPECT_EQ(rs1.port, sim().httpsPort("rs1"));
+    EXPECT_FALSE(rs1.token.empty());
+
+    // Server loading polls and the logistics rows of the list.
+    EXPECT_EQ(c.center.GetVendraLogisticsServers(), std::list<std::string>{"7a1e0000-0000-4000-8000-0000000000a1"});
+    EXPECT_TRUE(c.center.HasAiService("vendra", "vendra", "logistics"));
+    std::vector<ArdunAgentData::ThirdPartySupport> services(3);
+    c.center.FillVendraServiceInfo(services);
+    ASSERT_EQ(services.size(), 1u);
+    EXPECT_EQ(services[0].name, "vendra");
+    ASSERT_EQ(services[0].functions.size(), 1u);
+    EXPECT_EQ(services[0].functions[0].status, "enable");
+
+    // A Center from 2.0.0.8 on that offers channel lists is asked for them.
+    c.center.OnCenterQuickData();
+    ASSERT_TRUE(waitFor([&] { return c.box.hasReceived(10); }));
+
+    // Status changes: one key per server in notice order; a status without a
+    // change kind is skipped.
+    json body = {{"autonomy_list", json::array({{{"autonomy_id", "A"}, {"autonomy_health_status", 0}},
+                                                {{"autonomy_id", "B"}, {"autonomy_health_status", 1}},
+                                                {{"autonomy_id", "X"}, {"autonomy_health_status", 5}},
+                                                {{"autonomy_id", "C"}, {"autonomy_health_status", 2}}})}};
+    sim().control("POST", "/notices",
+                  json({{"server", "center1"}, {"type", 23}, {"action", 23000}, {"body", body}}).dump());
+    ASSERT_TRUE(waitFor([&] { return c.box.hasReceived(3, "C"); }));
+    EXPECT_TRUE(c.box.hasReceived(1, "A"));
+    EXPECT_TRUE(c.box.hasReceived(2, "B"));
+    std::lock_guard<std::mutex> l(c.box.m);
+    EXPECT_EQ(
+        std::count_if(c.box.received.begin(), c.box.received.end(), [](const auto& r) { return r.second == "X"; }), 0);
+}
+
+TEST_F(CenterTest, EchoesVersionMismatchAndAccessRightRequests)
+{
+    DataSink data;
+    BoxSink box;
+    CFederate center;
+    center.SetDataNotify(&data);
+    center.SetNotify(&box);
+    center.Connect(&box, 7, "localhost", sim().httpsPort("center1"), "", 1, "admin", "admin", 0, "", "");
+
+    // Three notices carrying an own request's id are swallowed, the fourth is handled.
+    const std::string id = center.NewRequestId(true, 3);
+    for (int i = 0; i < 4; ++i) {
+        ArdunServerInfo n;
+        n.notice_reason.type = 5;
+        n.notice_reason.command_id = id;
+        center.HandleNotice(&n);
+    }
+    EXPECT_EQ(data.count(5), 1);
+    EXPECT_FALSE(center.ConsumeOwnEcho(id));
+
+    // A Center that asks for a newer client is refused and its list not asked.
+    sim().control("DELETE", "/notice-requests");
+    ArdunServerInfo info;
+    info.notice_reason.type = 12;
+    info.system_information.server.version = "2.1.0.0";
+    info.system_information.server.client_version = "2.8.0.0";
+    info.system_information.server.pc_client_required_lower = "3.0.0.0";
+    center.HandleNotice(&info);
+    ASSERT_TRUE(data.hasError(kVersionNeedsNewerClient));
+    {
+        std::lock_guard<std::mutex> l(data.m);
+        EXPECT_EQ(data.errors.back().message, "Version unmatched");
+        EXPECT_EQ(data.errors.back().port, sim().httpsPort("center1"));
+    }
+
+    // Sub-code 10001 only asks for the rights again; a second access right
+    // after the quick data asks for nothing.
+    ArdunServerInfo rights;
+    rights.notice_reason.type = 10;
+    rights.notice_reason.action = 10001;
+    center.HandleNotice(&rights);
+    EXPECT_EQ(box.updateCount(6), 0);
+    ArdunServerInfo quick;
+    quick.notice_reason.type = 2;
+    center.HandleNotice(&quick);
+    rights.notice_reason.action = 0;
+    center.HandleNotice(&rights);
+    EXPECT_EQ(box.updateCount(6), 1);
+    EXPECT_EQ(box.updateCount(9), 1);
+    center.Disconnect();
+}
+
+TEST_F(CenterTest, TokenUpkeepOnAFakeClock)
+{
+    std::atomic<int64_t> clock{int64_t(std::time(nullptr))};
+    CFederate::Timing t = CFederate::DefaultTiming();
+    t.refreshTickMs = 3600000; // ticks are driven by the test
+    t.now = [&] { return clock.load(); };
+    CFederate::SetTiming(t);
+
+    // Before any sign-in nothing is scheduled: neither a tick nor a connect refreshes.
+    {
+        CFederate idle;
+        DataSink d;
+        idle.SetDataNotify(&d);
+        idle.Connect(nullptr, 7, "localhost", sim().httpsPort("center1"), "", 1, "admin", "admin", 0, "", "");
+        EXPECT_EQ(idle.RefreshAt(), CFederate::kNothingScheduled);
+        QMetaObject::invokeMethod(&idle, "onRefreshTick");
+        idle.OnConnected();
+        orvtest::pump(200);
+        EXPECT_FALSE(idle.IsRefreshRunning());
+        EXPECT_EQ(tokenRequests("refresh_token") + tokenRequests("password"), 0);
+        idle.Disconnect();
+    }
+
+    SignedInCenter c;
+    ASSERT_EQ(c.signIn(), 0u);
+    const int64_t at = int64_t(c.center.RefreshAt());
+    EXPECT_NEAR(double(at), double(std::time(nullptr) + 3600 - 240), 30.0);
+
+    // Ticks and a connect at the scheduled time: one refresh grant.
+    clock.store(at);
+    for (int i = 0; i < 3; ++i)
+        QMetaObject::invokeMethod(&c.center, "onRefreshTick");
+    c.center.OnConnected();
+    QMetaObject::invokeMethod(&c.center, "onRefreshTick");
+    ASSERT_TRUE(waitFor([&] { return c.data.sidCount() == 1 && !c.center.IsRefreshRunning(); }));
+    orvtest::pump(200);
+    EXPECT_EQ(tokenRequests("refresh_token"), 1);
+    EXPECT_GE(int64_t(c.center.RefreshAt()), at);
+    {
+        std::lock_guard<std::mutex> l(c.data.m);
+        EXPECT_NE(c.data.sids[0], c.login->ztoken) << "a refresh hands out a new token";
+        EXPECT_EQ(c.center.Session(), c.data.sids[0]);
+    }
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> l(c.box.m);
+        return c.box.tokens.size() == 2;
+    }));
+
+    // The Center says the token expired: the password grant, not the refresh grant.
+    ArdunAgentData::NoticeErrorRecord expired;
+    expired.error_code = int32_t(0x9600001D);
+    c.center.OnErrorCode(expired);
+    ASSERT_TRUE(waitFor([&] { return c.data.sidCount() == 2 && !c.center.IsRefreshRunning(); }));
+    EXPECT_EQ(tokenRequests("password"), 2); // the sign-in and this one
+    EXPECT_EQ(tokenRequests("refresh_token"), 1);
+    EXPECT_FALSE(c.data.hasError(0x9600001D)) << "an expired token is renewed, not reported";
+
+    // A failed grant keeps the schedule; the next tick tries again.
+    sim().control("POST", "/faults",
+                  R"({"kind":"status","status":500,"body":"{}","path":"/orvcenter/auth/token","count":1})");
+    const uint64_t before = c.center.RefreshAt();
+    clock.store(int64_t(before));
+    QMetaObject::invokeMethod(&c.center, "onRefreshTick");
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> l(c.data.m);
+        return !c.data.errors.empty() && !c.center.IsRefreshRunning();
+    }));
+    EXPECT_EQ(c.center.RefreshAt(), before);
+    EXPECT_EQ(c.data.sidCount(), 2u);
+    QMetaObject::invokeMethod(&c.center, "onRefreshTick");
+    ASSERT_TRUE(waitFor([&] { return c.data.sidCount() == 3 && !c.center.IsRefreshRunning(); }));
+
+    // No stored password and an expired token: sign in again, timer stopped.
+    CFederate tokenOnly;
+    DataSink d2;
+    tokenOnly.SetDataNotify(&d2);
+    tokenOnly.Connect(nullptr, 7, "localhost", sim().httpsPort("center1"), c.center.Session().c_str(), 1, "admin", "",
+                      0, "", "");
+    QMetaObject::invokeMethod(&tokenOnly, "enabledRefreshToken");
+    ASSERT_TRUE(tokenOnly.IsRefreshTimerActive());
+    tokenOnly.OnErrorCode(expired);
+    ASSERT_TRUE(waitFor([&] { return d2.hasError(0xD3000008) && !tokenOnly.IsRefreshTimerActive(); }));
+    {
+        std::lock_guard<std::mutex> l(d2.m);
+        EXPECT_EQ(d2.errors.size(), 1u);
+        EXPECT_EQ(d2.errors[0].port, sim().httpsPort("center1"));
+    }
+    tokenOnly.Disconnect();
+}
+
+TEST_F(CenterTest, DisconnectDuringASlowGrantWaitsAndReportsNothing)
+{
+    std::atomic<int64_t> clock{int64_t(std::time(nullptr))};
+    CFederate::Timing t = CFederate::DefaultTiming();
+    t.refreshTickMs = 3600000;
+    t.now = [&] { return clock.load(); };
+    CFederate::SetTiming(t);
+
+    SignedInCenter c;
+    ASSERT_EQ(c.signIn(), 0u);
+    sim().control("POST", "/faults", R"({"kind":"slow","delay":30,"path":"/orvcenter/auth/token","count":1})");
+    clock.store(int64_t(c.center.RefreshAt()));
+    QMetaObject::invokeMethod(&c.center, "onRefreshTick");
+    ASSERT_TRUE(waitFor([&] { return c.center.IsRefreshRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return tokenRequests("refresh_token") == 1; }));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(c.center.Disconnect());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_FALSE(c.center.IsRefreshRunning());
+    orvtest::pump(200);
+    EXPECT_EQ(c.data.sidCount(), 0u);
+    std::lock_guard<std::mutex> l(c.data.m);
+    EXPECT_TRUE(c.data.errors.empty()) << "a cancelled refresh of a stopped entity is not reported";
+}
+
+TEST_F(CenterTest, CallbacksQueuedBeforeStopAreDroppedAfterANewRun)
+{
+    SignedInCenter c;
+    ASSERT_EQ(c.signIn(), 0u);
+    ASSERT_TRUE(c.runUntilList());
+    CRuledAutonomy server("L9", "G9", &c.box, false);
+    server.SetDataNotify(&c.data);
+    server.Connect(&c.box, 0, "127.0.0.1", sim().httpsPort("rs2"), "", 1, "admin", "admin", 0, "", "");
+
+    auto notice = [](const char* id) {
+        ArdunServerInfo n;
+        n.notice_reason.type = 17;
+        n.notice_reason.command_id = id;
+        return n;
+    };
+    // Queued from a foreign thread, then Stop and Run before they are delivered.
+    std::thread([&] {
+        ArdunServerInfo a = notice("before-stop"), b = notice("before-stop-server");
+        c.center.OnNoticeData(&a);
+        b.notice_reason.type = 12;
+        server.OnNoticeData(&b);
+    }).join();
+    c.center.Stop();
+    c.center.Run(-1);
+    server.Stop();
+    server.Run(-1);
+    std::thread([&] {
+        ArdunServerInfo a = notice("after-run"), b = notice("after-run-server");
+        c.center.OnNoticeData(&a);
+        b.notice_reason.type = 12;
+        server.OnNoticeData(&b);
+    }).join();
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> l(c.data.m);
+        return std::count(c.data.noticeIds.begin(), c.data.noticeIds.end(), "after-run") == 1 &&
+               std::count(c.data.noticeIds.begin(), c.data.noticeIds.end(), "after-run-server") == 1;
+    }));
+    std::lock_guard<std::mutex> l(c.data.m);
+    EXPECT_EQ(std::count(c.data.noticeIds.begin(), c.data.noticeIds.end(), "before-stop"), 0);
+    EXPECT_EQ(std::count(c.data.noticeIds.begin(), c.data.noticeIds.end(), "before-stop-server"), 0);
+    server.Disconnect();
+}
+
+TEST_F(CenterTest, ServersConnectWithTheListedCredentialAndLoad)
+{
+    SignedInCenter c;
+    ASSERT_EQ(c.signIn(), 0u);
+    ASSERT_TRUE(c.runUntilList());
+    ArdunAgentData::AutonomyListObjs list;
+    {
+        std::lock_guard<std::mutex> l(c.box.m);
+        list = c.box.list;
+    }
+    auto rs1Entry = entryOf(list, "Front building"); // type 1, server token
+    auto rs2Entry = entryOf(list, "Back yard");      // type 0, session id
+    ASSERT_TRUE(rs1Entry && rs2Entry);
+
+    BoxSink box;
+    DataSink data;
+    CRuledAutonomy rs1(rs1Entry->autonomy_lid, rs1Entry->autonomy_id, &box, false);
+    CRuledAutonomy rs2(rs2Entry->autonomy_lid, rs2Entry->autonomy_id, &box, false);
+    for (auto* e : {&rs1, &rs2}) {
+        e->SetDataNotify(&data);
+        e->SetInitialLoading(true);
+    }
+    ASSERT_TRUE(rs1.UpdateAutonomy(rs1Entry));
+    ASSERT_TRUE(rs2.UpdateAutonomy(rs2Entry));
+    ASSERT_TRUE(waitFor([&] { return !rs1.IsInitialLoading() && !rs2.IsInitialLoading(); }));
+    EXPECT_EQ(rs1.GetConnectStatus(), 0);
+    EXPECT_EQ(rs1.CenterStatus(), 0);
+    for (int type : {2, 10, 18, 20})
+        EXPECT_TRUE(rs1.IsDataReady(key(type))) << type;
+    ASSERT_TRUE(waitFor([&] { return rs1.IsDataReady(key(24, 24001)) && rs2.IsDataReady(key(24, 0)); }));
+
+    // Load order: capability list, then rights (not for a centralized
+    // server), quick data, then PTZ, fisheye and projection; PTZ leads to the
+    // removed and failover lists.
+    auto types = [](const std::string& server) {
+        std::vector<int> out;
+        for (const auto& r : noticeRequests(server))
+            out.push_back(r.value("type", -1));
+        return out;
+    };
+    const std::vector<int> t1 = types("rs1"), t2 = types("rs2");
+    ASSERT_GE(t1.size(), 6u);
+    EXPECT_EQ(t1[0], 0);
+    EXPECT_EQ(t1[1], 2) << "a centralized server has its rights from the Center";
+    EXPECT_EQ(std::count(t1.begin(), t1.end(), 10), 0);
+    ASSERT_GE(t2.size(), 3u);
+    EXPECT_EQ(t2[0], 0);
+    EXPECT_EQ(t2[1], 10);
+    EXPECT_EQ(t2[2], 2);
+    for (int type : {20, 18, 26, 24})
+        EXPECT_EQ(std::count(t2.begin(), t2.end(), type) >= 1, true) << type;
+
+    // The box saw the initial load as kind 5 and nothing twice.
+    EXPECT_GE(box.updateCount(5, 2), 2);
+    EXPECT_EQ(box.updateCount(6, 2), 0);
+    EXPECT_EQ(box.updateCount(7), 0);
+    EXPECT_GE(data.subjects.load(), 2);
+
+    // Channels carry their server.
+    IServerEntity::ChannelList channels;
+    ASSERT_TRUE(rs1.GetChannelList(channels));
+    ASSERT_EQ(channels.size(), 2u);
+    for (const auto& ch : channels) {
+        EXPECT_EQ(ch->federation_id, rs1Entry->autonomy_lid);
+        EXPECT_EQ(ch->federation_guid, rs1Entry->autonomy_id);
+        EXPECT_EQ(ch->server_alias_name, "Front building");
+    }
+    ArdunAgentData::AccessRightObj rights;
+    EXPECT_FALSE(rs1.GetAccessRight(rights)) << "type 1 has its rights from the Center";
+    EXPECT_TRUE(rs2.GetAccessRight(rights));
+
+    // Connection records: prefix and version flag by type and cached version.
+    AutonomyConnectInfo i1, i2;
+    ASSERT_EQ(rs1.GetAutonomyInfo(&i1), 0u);
+    ASSERT_EQ(rs2.GetAutonomyInfo(&i2), 0u);
+    EXPECT_EQ(i1.webPrefix, "orvpro");
+    EXPECT_TRUE(i1.newApi);  // 2.1.0.0
+    EXPECT_FALSE(i2.newApi); // 1.9.9.0
+    EXPECT_EQ(i1.status, 0);
+    EXPECT_EQ(i1.clientConnectStatus, 0);
+    EXPECT_EQ(i1.serverType, 1);
+    EXPECT_EQ(i1.serverKey, rs1Entry->autonomy_lid);
+    EXPECT_EQ(i1.extraText3, rs1Entry->autonomy_id);
+    EXPECT_EQ(i1.sid, rs1Entry->autonomy_token);
+    EXPECT_EQ(i1.loginKind, "autonomy_token");
+    EXPECT_EQ(i1.nasOSType, "center");
+    EXPECT_EQ(i1.port, sim().httpsPort("rs1"));
+    EXPECT_EQ(i2.loginKind, "autonomy_sid");
+    EXPECT_EQ(i2.nasOSType, "meros");
+    EXPECT_EQ(i2.name, "Back yard");
+    EXPECT_EQ(i2.extraValue, 2);
+
+    // UpdateAutonomy: a new display name does not reconnect, a new credential does.
+    auto capabilityRequests = [&](const std::string& server) {
+        const auto t = types(server);
+        return std::count(t.begin(), t.end(), 0);
+    };
+    const auto before = capabilityRequests("rs2");
+    auto renamed = std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>(*rs2Entry);
+    renamed->autonomy_lname = "Back yard (east)";
+    rs2.UpdateAutonomy(renamed);
+    orvtest::pump(500);
+    EXPECT_EQ(capabilityRequests("rs2"), before);
+    ASSERT_EQ(rs2.GetAutonomyInfo(&i2), 0u);
+    EXPECT_EQ(i2.name, "Back yard (east)");
+    EXPECT_EQ(rs2.GetConnectStatus(), 0);
+
+    // Connecting (7) while connected keeps Connected; a health warning shows.
+    auto connecting = std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>(*renamed);
+    connecting->autonomy_health_status = 7;
+    rs2.UpdateAutonomy(connecting);
+    EXPECT_EQ(rs2.CenterStatus(), 0);
+    auto warned = std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>(*connecting);
+    warned->autonomy_health_status = 0;
+    warned->sys_health = "disk";
+    rs2.UpdateAutonomy(warned);
+    EXPECT_EQ(rs2.CenterStatus(), 19);
+
+    auto newCredential = std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>(*warned);
+    newCredential->autonomy_sid = rs1Entry->autonomy_token; // another valid session of the simulator
+    const int statusListsBefore = data.channelStatusLists.load();
+    rs2.UpdateAutonomy(newCredential);
+    EXPECT_EQ(data.channelStatusLists.load(), statusListsBefore + 1) << "cached channels reported offline first";
+    ASSERT_TRUE(waitFor([&] { return capabilityRequests("rs2") == before + 1; }));
+
+    // The Center reports the server stopped: offline, every kind ready.
+    auto stopped = std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>(*newCredential);
+    stopped->autonomy_health_status = 3;
+    rs2.SetInitialLoading(true);
+    rs2.UpdateAutonomy(stopped);
+    EXPECT_FALSE(rs2.IsOnline());
+    EXPECT_EQ(rs2.CenterStatus(), 4);
+    EXPECT_TRUE(rs2.IsDataReady(key(24, 0)));
+    rs1.Disconnect();
+    rs2.Disconnect();
+}
+
+TEST_F(CenterTest, SpareAndBackOff)
+{
+    SignedInCenter c;
+    ASSERT_EQ(c.signIn(), 0u);
+    ASSERT_TRUE(c.runUntilList());
+    ArdunAgentData::AutonomyListObjs list;
+    {
+        std::lock_guard<std::mutex> l(c.box.m);
+        list = c.box.list;
+    }
+    auto entry = entryOf(list, "Front building");
+    ASSERT_TRUE(entry);
+
+    // A spare: kind 7 when connected (id = lid), its quick data as kind 8
+    // (id = its autonomy id), the removed list never counted as delivered.
+    BoxSink box;
+    DataSink data;
+    CRuledAutonomy spare("SPARE-LID", "SPARE-ID", &box, true);
+    spare.SetDataNotify(&data);
+    spare.SetActiveLid(entry->autonomy_lid);
+    spare.SetActiveGuid("ACTIVE-GUID");
+    spare.SetInitialLoading(true);
+    spare.UpdateAutonomy(entry);
+    ASSERT_TRUE(waitFor([&] { return box.updateCount(8, 2) == 1 && !spare.IsInitialLoading(); }));
+    {
+        std::lock_guard<std::mutex> l(box.m);
+        ASSERT_FALSE(box.updates.empty());
+        EXPECT_EQ(box.updates[0].kind, 7);
+        EXPECT_EQ(box.updates[0].id, "SPARE-LID");
+        for (const auto& u : box.updates) {
+            if (u.kind == 8) {
+                EXPECT_EQ(u.id, "SPARE-ID");
+            }
+        }
+    }
+    EXPECT_FALSE(spare.IsDataReady(key(24, 0)));
+    AutonomyConnectInfo info;
+    spare.GetAutonomyInfo(&info);
+    EXPECT_TRUE(info.extraFlag);
+    EXPECT_EQ(info.lid, entry->autonomy_lid);
+    EXPECT_EQ(info.extraText6, "ACTIVE-GUID");
+    IServerEntity::ChannelList channels;
+    ASSERT_TRUE(spare.GetChannelList(channels));
+    ASSERT_FALSE(channels.empty());
+    EXPECT_EQ(channels[0]->server_alias_name, "ACTIVE-GUID");
+    spare.Disconnect();
+
+    // A server that never answers: after a lost link each wait grows by 5 s
+    // up to 60 s; no retry is scheduled while the initial load is pending.
+    auto dead = std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>(*entry);
+    dead->autonomy_address = "https://127.0.0.1:1";
+    CRuledAutonomy server("DEAD", "DEAD-ID", &box, false);
+    server.SetInitialLoading(true);
+    server.UpdateAutonomy(dead);
+    ASSERT_TRUE(waitFor([&] { return !server.IsInitialLoading(); })) << "a failed connect ends the initial load";
+    // Going offline stopped the timers; the Center says it is back.
+    server.SetOnline(true);
+    ASSERT_TRUE(waitFor([&] { return server.GetConnectStatus() == 2; }));
+    std::vector<int> waits;
+    for (int i = 0; i < 14; ++i) {
+        server.WaitforConnected();
+        orvtest::pump(1);
+        waits.push_back(server.ReconnectIntervalMs());
+    }
+    const std::vector<int> expected = {5000,  10000, 15000, 20000, 25000, 30000, 35000,
+                                       40000, 45000, 50000, 55000, 60000, 60000, 60000};
+    EXPECT_EQ(waits, expected);
+    EXPECT_TRUE(server.ReconnectPending());
+    server.Disconnect();
+    EXPECT_FALSE(server.IsOnline() && server.ReconnectPending());
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    CArdunAgent::CurlGlobalInit();
+    g_sim = orvsim::Simulator::start("center");
+    setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(g_sim->caFile())));
+    QSslConfiguration::setDefaultConfiguration(tls);
+    const int rc = RUN_ALL_TESTS();
+    g_sim.reset();
+    CArdunAgent::CurlGlobalCleanup();
+    return rc;
+}
