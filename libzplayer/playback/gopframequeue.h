@@ -59,6 +59,8 @@ public:
     uint64_t BufferedBytes() const { return buffered_; }
     // Key of the active group; false when none is active.
     bool ActiveKey(int64_t* key) const;
+    // The active group itself (null when none), for reads inside it.
+    std::shared_ptr<Entry> ActiveEntry() const { return active_ == gops_.end() ? nullptr : active_->second; }
 
 protected:
     CGOPFrameQueueBase(const CLogger1& logger, int32_t sourceType, uint64_t byteLimit, SteadyClockNs clock,

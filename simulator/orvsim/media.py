@@ -33,6 +33,7 @@ Cache folder: ``$ORVSIM_CACHE`` when set, else ``<state folder>/media-cache``
 from __future__ import annotations
 
 import asyncio
+import bisect
 import dataclasses
 import hashlib
 import os
@@ -166,6 +167,8 @@ class AudioSpec:
 class AccessUnit:
     data: bytes
     key: bool
+    offset: int = 0     # first byte of its first NAL unit in the clip's stream
+    order: int = -1     # presentation index in the clip (-1: not known)
 
 
 @dataclasses.dataclass
@@ -191,6 +194,11 @@ class AudioClip:
 
 def split_nal_units(stream: bytes) -> list[bytes]:
     """NAL units of an Annex B byte stream, without their start codes."""
+    return [nal for _, nal in _nal_units_at(stream)]
+
+
+def _nal_units_at(stream: bytes) -> list[tuple[int, bytes]]:
+    """(offset, NAL unit) pairs of an Annex B byte stream."""
     starts = []
     i, n = 0, len(stream)
     while True:
@@ -206,8 +214,34 @@ def split_nal_units(stream: bytes) -> list[bytes]:
         # trailing zeros are never part of a NAL unit.
         nal = stream[s:end].rstrip(b"\0")
         if nal:
-            units.append(nal)
+            units.append((s, nal))
     return units
+
+
+def set_presentation_order(path, units: list[AccessUnit]) -> None:
+    """Gives each unit of a clip with B-frames its presentation index.
+
+    The decoder (ffprobe) lists the pictures in presentation order with the
+    stream position of the packet each came from; a recording stamps its
+    frames with presentation times, so the simulator needs the order.
+    """
+    proc = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "frame=pkt_pos", "-of", "csv=p=0",
+                           str(path)], capture_output=True, check=False)
+    if proc.returncode != 0:
+        raise MediaError(f"ffprobe failed on {path}: {proc.stderr.decode(errors='replace').strip()[-300:]}")
+    starts = [u.offset for u in units]
+    rank = 0
+    for line in proc.stdout.decode().split():
+        field = line.strip().strip(",")
+        if not field.isdigit():
+            continue
+        # A packet starts at its first start code (3 or 4 bytes before the NAL).
+        i = bisect.bisect_right(starts, int(field) + 4) - 1
+        if 0 <= i < len(units) and units[i].order < 0:
+            units[i].order = rank
+            rank += 1
+    if any(u.order < 0 for u in units):
+        raise MediaError(f"{path}: not every picture has a presentation position")
 
 
 def _h264_info(nal: bytes):
@@ -237,6 +271,7 @@ def cut_access_units(stream: bytes, codec: str) -> list[AccessUnit]:
     params: dict[int, bytes] = {}
     units: list[AccessUnit] = []
     current: list[bytes] = []
+    current_at = 0
     has_vcl = False
 
     def flush():
@@ -248,13 +283,15 @@ def cut_access_units(stream: bytes, codec: str) -> list[AccessUnit]:
         if key:
             missing = [params[t] for t in param_order if t in params and t not in types]
             current = missing + current
-        units.append(AccessUnit(b"".join(b"\0\0\0\1" + n for n in current), key))
+        units.append(AccessUnit(b"".join(b"\0\0\0\1" + n for n in current), key, current_at))
         current, has_vcl = [], False
 
-    for nal in split_nal_units(stream):
+    for at, nal in _nal_units_at(stream):
         t, vcl, first_slice, _key, is_param, opens_au = info(nal)
         if has_vcl and (opens_au or (vcl and first_slice)):
             flush()
+        if not current:
+            current_at = at
         if is_param:
             params[t] = nal
         current.append(nal)
@@ -443,6 +480,8 @@ class MediaCache:
             clip = VideoClip(spec, cut_access_units(path.read_bytes(), spec.codec))
             if not clip.units[0].key:
                 raise MediaError(f"{path} does not start with a key frame")
+            if spec.bframes:
+                set_presentation_order(path, clip.units)
             self._video[spec] = clip
         return clip
 

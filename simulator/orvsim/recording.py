@@ -100,11 +100,16 @@ class Recording:
         units = self.video.units
         first = (k * self.gop_frames) % len(units)
         video = []
+        base = units[first].order
         for i in range(self.gop_frames):
-            t = start + int(i * self.frame_ms)
+            unit = units[(first + i) % len(units)]
+            # Frames go out in decode order stamped with presentation times;
+            # with B-frames the two orders differ inside the group.
+            shown = unit.order - base if unit.order >= 0 and base >= 0 else i
+            t = start + int(shown * self.frame_ms)
             if t >= _end(span):
-                break
-            video.append((t, self.extension + units[(first + i) % len(units)].data))
+                continue
+            video.append((t, self.extension + unit.data))
         audio = []
         g = Gop(start, video, audio, self.video.spec.width, self.video.spec.height, self.video_fourcc,
                 self.audio_fourcc, extension=self.extension)

@@ -1,0 +1,452 @@
+// CPlaybackGOPMediaStreamPlayer2: the second-generation GOP playback player.
+// Its decoder thread is in gopv2decoderthread.cpp.
+#include "playback/gopplaybackplayer2.h"
+
+#include "core/config/globalresourcemanager.h"
+#include "player/mediaplayerbase.h"
+#include "playbackclient/mediatexts.h"
+
+#include <zcom/result_codes.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace zplayer {
+
+namespace {
+
+constexpr ZRESULT kNullPointer = static_cast<ZRESULT>(0xD1000005u);
+constexpr ZRESULT kInvalidArg = static_cast<ZRESULT>(0xD1000003u);
+constexpr ZRESULT kNotSupported = static_cast<ZRESULT>(0xD100000Au);
+constexpr ZRESULT kUnexpected = static_cast<ZRESULT>(0xD100FFFFu);
+constexpr ZRESULT kNoMemory = static_cast<ZRESULT>(0xD1000002u);
+constexpr ZRESULT kFailure = static_cast<ZRESULT>(0xD1000008u);
+constexpr ZRESULT kBufferTooSmall = static_cast<ZRESULT>(0xD100000Bu);
+
+std::atomic<uint32_t> g_gop2Instances{0};
+
+const bool g_registered = [] {
+    SetStreamPlayerCreator(StreamPlayerKind::OrvProPlayback2, &CreatePlaybackGOPMediaStreamPlayer2);
+    return true;
+}();
+
+int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool AllZero(const void* p, size_t n)
+{
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i)
+        if (b[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<IMediaStreamPlayer> CreatePlaybackGOPMediaStreamPlayer2(uint32_t ownerInstance, uint32_t bufferLimit)
+{
+    (void)g_registered;
+    return CPlaybackGOPMediaStreamPlayer2::Create(ownerInstance, bufferLimit);
+}
+
+std::shared_ptr<CPlaybackGOPMediaStreamPlayer2> CPlaybackGOPMediaStreamPlayer2::Create(uint32_t parentId,
+                                                                                       uint32_t bufferLimit)
+{
+    return std::make_shared<CPlaybackGOPMediaStreamPlayer2>(parentId, bufferLimit);
+}
+
+CPlaybackGOPMediaStreamPlayer2::CPlaybackGOPMediaStreamPlayer2(uint32_t parentId, uint32_t bufferLimit)
+    : CPlaybackMediaStreamPlayerBase("msp.gpb2", parentId, ++g_gop2Instances, bufferLimit)
+{
+    m_source = reinterpret_cast<MediaSourceInfo*>(&m_record);
+    Trace("Construct(0x%p)", static_cast<void*>(this));
+    if (auto config = CGlobalResourceManager::GetInstance())
+        m_dumpFrames = config->GetIntValue("gpb2.dump_frame", 0) != 0;
+}
+
+CPlaybackGOPMediaStreamPlayer2::~CPlaybackGOPMediaStreamPlayer2()
+{
+    Trace("Destruct(0x%p)", static_cast<void*>(this));
+}
+
+bool CPlaybackGOPMediaStreamPlayer2::IsSourceTypeSupported(int32_t type)
+{
+    return type == 202 || type == 302 || type == 402;
+}
+
+int32_t CPlaybackGOPMediaStreamPlayer2::CheckSource(const void* info, uint64_t size)
+{
+    if (!info)
+        return kNullPointer;
+    const auto* r = static_cast<const PlaybackMediaSourceInfo*>(info);
+    if (!IsSourceTypeSupported(r->type))
+        return kNotSupported;
+    if (size < sizeof(PlaybackMediaSourceInfo))
+        return kInvalidArg;
+    if (!IsValidMediaSourceInfo(static_cast<const MediaSourceInfo*>(info))) {
+        Error("invalid auth info.");
+        return kInvalidArg;
+    }
+    if (r->dataType != 1 && r->dataType != 3) {
+        Error("invalid data type: %d", r->dataType);
+        return kInvalidArg;
+    }
+    if (r->beginTime == 0) {
+        Error("invalid start time: can't be zero");
+        return kInvalidArg;
+    }
+    if (!IsValidTimeMs(r->beginTime)) {
+        Error("invalid start time: %lld", static_cast<long long>(r->beginTime));
+        return kInvalidArg;
+    }
+    if (r->endTime == 0)
+        return 0;
+    if (r->beginTime >= r->endTime) {
+        Error("invalid start, end time: %lld ~ %lld", static_cast<long long>(r->beginTime),
+              static_cast<long long>(r->endTime));
+        return kInvalidArg;
+    }
+    if (!IsValidTimeMs(r->endTime)) {
+        Error("invalid end time: %lld", static_cast<long long>(r->endTime));
+        return kInvalidArg;
+    }
+    return 0;
+}
+
+ZRESULT CPlaybackGOPMediaStreamPlayer2::SetMediaSource(const void* info, uint64_t size)
+{
+    std::lock_guard lock(m_stateLock);
+    Trace("SetMediaSource(0x%p, %zu)", info, static_cast<size_t>(size));
+    const int32_t rc = CheckSource(info, size);
+    if (rc != 0)
+        return rc;
+    if (std::memcmp(info, &m_record, sizeof m_record) == 0) {
+        Trace("SetMediaSource: return S_FALSE cuz source is unchanged.");
+        return 1;
+    }
+    if (m_streamPlayState != STREAM_STOPPED) {
+        Trace("SetMediaSource: return E_FAIL cuz status is not stopped.");
+        return kUnexpected;
+    }
+    {
+        std::lock_guard tokenLock(m_tokenMutex);
+        std::memcpy(&m_record, info, sizeof m_record);
+        m_record.authToken[sizeof m_record.authToken - 1] = 0;
+        m_token = m_record.authToken;
+    }
+    m_timeToText = zplay::GetTimeFormatter(m_record.type);
+    Trace("SetMediaSource: set source to %s", zplay::FormatPlaybackSourceInfo(m_record));
+    m_seekPosition = 0;
+    return 0;
+}
+
+ZRESULT CPlaybackGOPMediaStreamPlayer2::CopyMediaSource(char* buffer, uint64_t* size)
+{
+    std::lock_guard lock(m_stateLock);
+    if (!size)
+        return kNullPointer;
+    if (!buffer) {
+        *size = sizeof m_record;
+        return 0;
+    }
+    if (*size < sizeof m_record)
+        return kBufferTooSmall;
+    std::memcpy(buffer, &m_record, sizeof m_record);
+    *size = sizeof m_record;
+    return 0;
+}
+
+PlaybackMediaSourceInfo CPlaybackGOPMediaStreamPlayer2::SourceRecord()
+{
+    std::lock_guard tokenLock(m_tokenMutex);
+    return m_record;
+}
+
+std::string CPlaybackGOPMediaStreamPlayer2::CurrentToken()
+{
+    std::lock_guard tokenLock(m_tokenMutex);
+    return m_token;
+}
+
+void CPlaybackGOPMediaStreamPlayer2::CountReceivedGop(uint64_t bytes, uint32_t videoFrames, uint32_t audioFrames)
+{
+    std::lock_guard lock(m_recordLock);
+    if (m_firstReceivedMs == 0)
+        m_firstReceivedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+    m_receivedBytes += bytes;
+    // Bytes, then video and audio frames received, after the GOP length and rate.
+    uint64_t counts[2] = {0, 0};
+    std::memcpy(counts, m_statistics + 24, sizeof counts);
+    counts[0] += videoFrames;
+    counts[1] += audioFrames;
+    std::memcpy(m_statistics + 8, &m_receivedBytes, 8);
+    std::memcpy(m_statistics + 24, counts, sizeof counts);
+}
+
+void CPlaybackGOPMediaStreamPlayer2::SetGopStatistics(uint32_t gopLength, float frameRate)
+{
+    std::lock_guard lock(m_recordLock);
+    std::memcpy(m_statistics, &gopLength, 4);
+    std::memcpy(m_statistics + 4, &frameRate, 4);
+}
+
+int32_t CPlaybackGOPMediaStreamPlayer2::CreateDecoderThreadLocked()
+{
+    int32_t rc = 0;
+    if (AllZero(&m_record, sizeof m_record))
+        rc = kUnexpected;
+    if (rc == 0)
+        rc = CheckSource(&m_record, sizeof m_record);
+    std::shared_ptr<CGOPv2PlaybackDecoderThread> thread;
+    if (rc == 0) {
+        try {
+            thread = std::make_shared<CGOPv2PlaybackDecoderThread>(shared_from_this(), m_bufferLimit);
+        } catch (...) {
+            rc = kNoMemory;
+        }
+    }
+    if (rc == 0) {
+        m_thread = thread;
+        m_decoderThread = thread;
+        const std::string name = fmt::format("dec pb gop ({}:{})", LoggerId1(), LoggerId2());
+        rc = thread->StartThread(name.c_str(), m_videoDecodePriority);
+    }
+    if (rc == 0) {
+        thread->EnableTimeControl(m_timeControlEnabled, 0);
+        thread->SetDirection(m_direction, 0);
+        thread->SetFramePlaybackMode(static_cast<int32_t>(m_framePlaybackMode.load()), 0);
+        thread->SetNextVideoFrameStepNum(m_nextStepCount);
+        thread->SetRate(m_rate, 0);
+        if (m_seekPosition != 0)
+            thread->Seek(m_seekPosition, 0);
+        rc = thread->SendRequest(MSR_INITIALIZE);
+        if (rc > 0)
+            rc = 0;
+    }
+    Trace("create_media_stream_decoder_threads return 0x%08x.", static_cast<uint32_t>(rc));
+    return rc;
+}
+
+ZRESULT CPlaybackGOPMediaStreamPlayer2::Play(int64_t start)
+{
+    if (start <= 0)
+        start = SteadyNs();
+    std::unique_lock lock(m_stateLock);
+    Trace("Play(%lld)", static_cast<long long>(start));
+    if (m_streamPlayState == STREAM_PLAYING) {
+        Trace("Play: return S_FALSE cuz already in playing status.");
+        return 1;
+    }
+    if (m_streamPlayState == STREAM_PAUSED) {
+        Trace("Play: set start time to %lld", static_cast<long long>(start));
+        m_startTime = start;
+        m_streamPlayState = STREAM_PLAYING;
+        auto thread = m_thread;
+        lock.unlock();
+        if (thread)
+            thread->SendRequest(MSR_RUN, &start, sizeof start);
+        Trace("Play: (Paused => Playing) return S_OK.");
+        return 0;
+    }
+    int32_t rc = CheckSource(&m_record, sizeof m_record) != 0 ? kUnexpected : 0;
+    if (rc == 0)
+        rc = CreateDecoderThreadLocked();
+    if (rc == 0) {
+        Trace("Play: set start time to %lld", static_cast<long long>(start));
+        m_startTime = start;
+        auto thread = m_thread;
+        lock.unlock();
+        rc = thread->SendRequest(MSR_RUN, &start, sizeof start);
+        if (rc >= 0) {
+            lock.lock();
+            m_streamPlayState = STREAM_PLAYING;
+            Trace("Play: (Stopped => Playing). return S_OK");
+            return 0;
+        }
+    } else {
+        lock.unlock();
+    }
+    Trace("Play: invoke Stop cuz failed to Play: 0x%08x", static_cast<uint32_t>(rc));
+    Stop();
+    return rc;
+}
+
+ZRESULT CPlaybackGOPMediaStreamPlayer2::Pause()
+{
+    std::unique_lock lock(m_stateLock);
+    Trace("Pause()");
+    if (m_streamPlayState == STREAM_PAUSED) {
+        Trace("Pause: return S_FALSE cuz already in paused status.");
+        return 1;
+    }
+    if (m_streamPlayState == STREAM_PLAYING) {
+        auto thread = m_thread;
+        lock.unlock();
+        if (thread)
+            thread->SendRequest(MSR_PAUSE);
+        lock.lock();
+        m_streamPlayState = STREAM_PAUSED;
+        Trace("Pause: (Playing => Paused) return S_OK.");
+        return 0;
+    }
+    int32_t rc = CreateDecoderThreadLocked();
+    if (rc == 0) {
+        auto thread = m_thread;
+        lock.unlock();
+        rc = thread->SendRequest(MSR_PAUSE);
+        if (rc >= 0) {
+            lock.lock();
+            m_streamPlayState = STREAM_PAUSED;
+            Trace("Pause: (Stopped => Paused). return S_OK");
+            return 0;
+        }
+    } else {
+        lock.unlock();
+    }
+    Trace("Pause: invoke Stop cuz failed to Pause: 0x%08x", static_cast<uint32_t>(rc));
+    Stop();
+    return rc;
+}
+
+ZRESULT CPlaybackGOPMediaStreamPlayer2::Stop()
+{
+    std::shared_ptr<CGOPv2PlaybackDecoderThread> thread;
+    {
+        std::lock_guard lock(m_stateLock);
+        Trace("Stop()");
+        m_seekPosition = 0;
+        {
+            // Waits for a delivery in progress; none starts after this.
+            std::lock_guard gate(m_deliveryMutex);
+            m_streamPlayState = STREAM_STOPPED;
+        }
+        ResetStreamState();
+        ResetStatisticsTime();
+        thread = std::move(m_thread);
+        m_decoderThread.reset();
+    }
+    if (thread) {
+        FireVideoDecoderReset();
+        thread->PostRequest(MSR_STOP);
+        thread->ReleaseThread();
+    }
+    return 0;
+}
+
+void CPlaybackGOPMediaStreamPlayer2::DeliverPicture(IQMediaSample* sample)
+{
+    std::lock_guard gate(m_deliveryMutex);
+    if (m_streamPlayState != STREAM_STOPPED)
+        DeliverVideoSample(sample);
+}
+
+void CPlaybackGOPMediaStreamPlayer2::DeliverSound(IQMediaSample* sample)
+{
+    std::lock_guard gate(m_deliveryMutex);
+    if (m_streamPlayState != STREAM_STOPPED)
+        DeliverAudioSample(sample);
+}
+
+ZRESULT CPlaybackGOPMediaStreamPlayer2::SetValue(int32_t id, const void* data, uint64_t size)
+{
+    ZRESULT rc = 0;
+    switch (id) {
+    case PBV_AUTH_TOKEN: {
+        rc = CPlaybackMediaStreamPlayerBase::SetValue(id, data, size);
+        if (rc == 0) {
+            std::lock_guard lock(m_stateLock);
+            std::lock_guard tokenLock(m_tokenMutex);
+            m_token = m_record.authToken;
+        }
+        return rc;
+    }
+    case MP_PROP_VIDEO_DECODE_PRIORITY: {
+        if (!data || size < 4)
+            return kInvalidArg;
+        int32_t level = 0;
+        std::memcpy(&level, data, 4);
+        std::lock_guard lock(m_stateLock);
+        Trace("set_video_decode_thread_priority(%d)", level);
+        if (level != m_videoDecodePriority && m_thread && !m_thread->ChangePriority(level))
+            rc = kFailure;
+        else
+            m_videoDecodePriority = level;
+        break;
+    }
+    case MP_PROP_AUDIO_DECODE_PRIORITY: {
+        if (!data || size < 4)
+            return kInvalidArg;
+        int32_t level = 0;
+        std::memcpy(&level, data, 4);
+        Trace("set_audio_decode_thread_priority(%d)", level);
+        m_audioDecodePriority = level;
+        break;
+    }
+    case 40001:
+        // This player never transcodes.
+        m_mtsEnabled = false;
+        return 1;
+    case 40002:
+        if (!data || size < sizeof m_mtsServer)
+            return kInvalidArg;
+        std::memcpy(&m_mtsServer, data, sizeof m_mtsServer);
+        break;
+    case 40003:
+        if (!data || size < sizeof m_mtsHwDevice)
+            return kInvalidArg;
+        std::memcpy(&m_mtsHwDevice, data, sizeof m_mtsHwDevice);
+        break;
+    case 40004:
+        if (!data || size < sizeof m_mtsEncoder)
+            return kInvalidArg;
+        std::memcpy(&m_mtsEncoder, data, sizeof m_mtsEncoder);
+        break;
+    case 40005:
+        if (!data || size < sizeof m_mtsCrop)
+            return kInvalidArg;
+        std::memcpy(m_mtsCrop, data, sizeof m_mtsCrop);
+        break;
+    case 40006:
+        if (!data || size < sizeof m_mtsFps)
+            return kInvalidArg;
+        std::memcpy(&m_mtsFps, data, sizeof m_mtsFps);
+        break;
+    default: return CPlaybackMediaStreamPlayerBase::SetValue(id, data, size);
+    }
+    if (rc < 0)
+        Trace("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
+    return rc;
+}
+
+ZRESULT CPlaybackGOPMediaStreamPlayer2::GetValue(int32_t id, void* data, uint64_t size)
+{
+    ZRESULT rc = 0;
+    switch (id) {
+    case 40001:
+        if (!data || size < 1)
+            rc = kInvalidArg;
+        else
+            *static_cast<uint8_t*>(data) = 0;
+        break;
+    case 40009:
+        if (!data || size < 4)
+            rc = kInvalidArg;
+        else
+            std::memset(data, 0, 4);
+        break;
+    default: return CPlaybackMediaStreamPlayerBase::GetValue(id, data, size);
+    }
+    if (rc < 0)
+        Trace("GetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
+    return rc;
+}
+
+} // namespace zplayer

@@ -1,0 +1,1387 @@
+// The decoder thread of the second-generation GOP playback player: request
+// loop, run and pause loops, the state evaluation that turns queue, seek,
+// session and parameter state into one action at a time, the scheduler, and
+// the sink the control-session thread feeds.
+//
+// Lock rules: the state lock guards every field and the queue; it is released
+// around every call into the control thread, the decoders and the player.
+// Whether the control thread is fetching is kept here (m_fetching) rather
+// than asked of it, because the control thread calls this sink while holding
+// its own state lock.
+#include "core/ioservice/ioservicemanager.h"
+#include "core/media/fourcc.h"
+#include "core/media/media_stream_connection_interfaces.h"
+#include "playback/gopplaybackplayer2.h"
+#include "playbackclient/mediatexts.h"
+#include "player/framedescription.h"
+
+#include <zplayer/sampleinterfaces.h>
+
+#include <fmt/format.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <chrono>
+#include <cstring>
+
+namespace zplayer {
+
+namespace {
+
+constexpr int32_t kNoMemory = static_cast<int32_t>(0xD1000002u);
+constexpr int32_t kUnexpected = static_cast<int32_t>(0xD100FFFFu);
+constexpr int32_t kEmptyFrame = static_cast<int32_t>(0xD1040200u);
+constexpr int32_t kUnknownFourcc = static_cast<int32_t>(0xD1040202u);
+
+constexpr int32_t kAuthFailed = static_cast<int32_t>(0xD1040400u);
+constexpr int32_t kEndOfStream = static_cast<int32_t>(0xD1040401u);
+constexpr int32_t kGetStreamTimeout = static_cast<int32_t>(0xD1040402u);
+constexpr int32_t kServerFull = static_cast<int32_t>(0xD104F001u);
+constexpr int32_t kUserAbort = static_cast<int32_t>(0xD104F002u);
+constexpr int32_t kStreamError = static_cast<int32_t>(0xD104F003u);
+constexpr int32_t kOpenLater = static_cast<int32_t>(0xD104F004u);
+
+enum Reach : int32_t { REACH_NONE = 0, REACH_EOS = 1, REACH_TIMEOUT = 2, REACH_AUTH = 100, REACH_LATER = 102 };
+
+enum Action : int32_t {
+    A_NONE = 0,
+    A_RUN_REQ = 100,
+    A_PAUSE_REQ = 101,
+    A_STOP_REQ = 102,
+    A_INIT = 200,
+    A_TIMER = 201,
+    A_SESSION = 300,
+    A_DIRECTION = 400,
+    A_FRAME_MODE = 401,
+    A_SEEK_HIT = 500,
+    A_SEEK_HOLE = 501,
+    A_SEEK_MISS = 502,
+    A_VIDEO = 600,
+    A_AUDIO = 601,
+    A_RESTART = 700,
+    A_READY = 701,
+    A_REACH_AUTH = 800,
+    A_REACH_LATER = 801,
+    A_REACH_EOS = 802,
+    A_REACH_TIMEOUT = 803,
+};
+
+enum Condition : int32_t {
+    C_WAIT = 0,
+    C_RUN_REQUEST = 0x1000,
+    C_OTHER_REQUEST = 0x1001,
+    C_SESSION_EVENT = 0x1002,
+    C_NO_WAIT = 0x2000,
+    C_DUE = 0x2001,
+    C_TIMEOUT = 0x2002,
+    C_DIRECTION = 0x4001,
+    C_START_TIME = 0x4002,
+    C_ANCHOR = 0x4003,
+    C_RATE = 0x4004,
+};
+
+// A picture that a decode after a seek may still owe (decoder delay of
+// streams with B-frames) is looked for in at most this many further frames.
+constexpr int kMaxPictureDelayFrames = 16;
+
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+const char* DirectionText(int32_t d)
+{
+    return d == 0 ? "forward" : d == 1 ? "backward" : "Unknown";
+}
+
+const char* RequestName(int32_t id)
+{
+    switch (id) {
+    case MSR_NONE: return "None";
+    case MSR_INITIALIZE: return "Init";
+    case MSR_RUN: return "Run";
+    case MSR_PAUSE: return "Pause";
+    case MSR_STOP: return "Stop";
+    default: return "Unknown";
+    }
+}
+
+std::string FourccText(uint32_t fourcc)
+{
+    std::string s(4, ' ');
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((fourcc >> (8 * i)) & 0xFF);
+        s[i] = c ? c : ' ';
+    }
+    return s;
+}
+
+// The time a decoded picture stands for: its own presentation time, which
+// follows the decoder's reordering, else the frame it was decoded from.
+int64_t PictureTime(IQMediaSample* sample, int64_t frameTime)
+{
+    if (const VideoSampleInfo* info = sample->GetFrameInfo(); info && info->timestamp != 0)
+        return info->timestamp;
+    return frameTime;
+}
+
+void SetTimeRange(IQMediaSample* sample, int64_t begin, int64_t end)
+{
+    const int64_t range[2] = {begin, end};
+    sample->SetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range);
+}
+
+} // namespace
+
+CGOPv2PlaybackDecoderThread::CGOPv2PlaybackDecoderThread(std::shared_ptr<Player> player, uint32_t bufferLimit)
+    : CLogger2("msp.gpb2", player->LoggerId1(), player->LoggerId2()), m_player(std::move(player)),
+      m_queue(CLogger1(GetLogger(), LoggerId2()), m_player->GetMediaSourceType(), bufferLimit),
+      m_timeText(zplay::GetTimeFormatter(m_player->GetMediaSourceType())), m_sourceType(m_player->GetMediaSourceType())
+{
+    Trace("Construct(0x%p)", static_cast<void*>(this));
+}
+
+CGOPv2PlaybackDecoderThread::~CGOPv2PlaybackDecoderThread()
+{
+    Trace("Destruct(0x%p)", static_cast<void*>(this));
+}
+
+bool CGOPv2PlaybackDecoderThread::ChangePriority(int level)
+{
+    std::lock_guard requestLock(m_requestMutex);
+    return !m_thread || m_thread->SetPriority(level);
+}
+
+std::string CGOPv2PlaybackDecoderThread::PositionText(int64_t t) const
+{
+    return fmt::format("{} ({})", t, m_timeText ? m_timeText(t) : std::string());
+}
+
+// ---- setters (the player's threads) ----
+
+void CGOPv2PlaybackDecoderThread::ClearSessionState()
+{
+    m_sessionEventPending = false;
+    m_sessionResult = 0;
+    m_reachState = REACH_NONE;
+}
+
+void CGOPv2PlaybackDecoderThread::EnableTimeControl(bool enable, int64_t startTime)
+{
+    {
+        std::scoped_lock lock(m_requestMutex, m_stateMutex);
+        if (m_timeControl == enable)
+            return;
+        Trace("thd: set time control to %d.", static_cast<int>(enable));
+        if (m_status == 1) {
+            if (m_lastPosition)
+                m_anchor = m_lastPosition;
+            m_startTime = startTime;
+        }
+        m_timeControl = enable;
+    }
+    m_wakeUp.notify_all();
+}
+
+void CGOPv2PlaybackDecoderThread::SetRate(float rate, int64_t startTime)
+{
+    {
+        std::scoped_lock lock(m_requestMutex, m_stateMutex);
+        Trace("thd: set rate to %.3f.", static_cast<double>(rate));
+        if (m_status == 1) {
+            if (m_lastPosition)
+                m_anchor = m_lastPosition;
+            m_startTime = startTime;
+        }
+        m_rate = rate;
+    }
+    m_wakeUp.notify_all();
+}
+
+void CGOPv2PlaybackDecoderThread::Seek(int64_t time, int64_t startTime)
+{
+    {
+        std::scoped_lock lock(m_requestMutex, m_stateMutex);
+        Trace("thd: set seek time to: %s", PositionText(time));
+        m_seekTarget = time;
+        const GOPBufferedRange range = m_queue.GetBufferedRange();
+        if (m_queue.Count() > 0 && range.first <= time && time <= range.last)
+            m_gotFirstFrameAfterSeeking = m_fireReadyToPlay = true;
+        DropSteps();
+        ClearSessionState();
+        m_retryDelayMs = 0;
+        if (m_status == 1)
+            m_startTime = startTime;
+    }
+    m_wakeUp.notify_all();
+}
+
+ZRESULT CGOPv2PlaybackDecoderThread::Step(uint32_t frames)
+{
+    {
+        std::scoped_lock lock(m_requestMutex, m_stateMutex);
+        if (m_status != 2) {
+            Trace("thd: ignore step frames (%u) request cuz not in PAUSED status.", frames);
+            return 1;
+        }
+        Trace("thd: enqueue step frames (%u) request.", frames);
+        m_steps.push_back(frames);
+    }
+    m_wakeUp.notify_all();
+    return 0;
+}
+
+void CGOPv2PlaybackDecoderThread::SetDirection(int32_t direction, int64_t startTime)
+{
+    {
+        std::scoped_lock lock(m_requestMutex, m_stateMutex);
+        if (m_direction == direction)
+            return;
+        Trace("thd: set direction to: %s", DirectionText(direction));
+        DropSteps();
+        ClearSessionState();
+        if (m_status == 1)
+            m_startTime = startTime;
+        m_direction = direction;
+    }
+    m_wakeUp.notify_all();
+}
+
+void CGOPv2PlaybackDecoderThread::SetFramePlaybackMode(int32_t mode, int64_t startTime)
+{
+    {
+        std::scoped_lock lock(m_requestMutex, m_stateMutex);
+        if (m_frameMode == mode)
+            return;
+        Trace("thd: set frame mode to: %s", mode ? "key" : "all");
+        ClearSessionState();
+        if (m_status == 1) {
+            if (m_lastPosition)
+                m_anchor = m_lastPosition;
+            m_startTime = startTime;
+        }
+        m_frameMode = mode;
+    }
+    m_wakeUp.notify_all();
+}
+
+void CGOPv2PlaybackDecoderThread::SetNextVideoFrameStepNum(uint32_t n)
+{
+    {
+        std::scoped_lock lock(m_requestMutex, m_stateMutex);
+        if (m_nextStep == n)
+            return;
+        Trace("thd: set next video frame step number to %u", n);
+        ClearSessionState();
+        m_nextStep = n;
+    }
+    m_wakeUp.notify_all();
+}
+
+PlaybackBufferInfo CGOPv2PlaybackDecoderThread::GetBufferInfo()
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_bufferInfo;
+}
+
+float CGOPv2PlaybackDecoderThread::GetActiveRate()
+{
+    return m_activeRate;
+}
+
+// ---- the control thread's sink ----
+
+void CGOPv2PlaybackDecoderThread::RefreshBufferInfo()
+{
+    const GOPBufferedRange r = m_queue.GetBufferedRange();
+    m_bufferInfo.first = r.first;
+    m_bufferInfo.last = r.last;
+    m_bufferInfo.bytes = r.bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(r.bytes);
+    if (m_direction == 1)
+        std::swap(m_bufferInfo.first, m_bufferInfo.last);
+}
+
+PlaybackBufferInfo CGOPv2PlaybackDecoderThread::BufferRange() const
+{
+    return m_bufferInfo;
+}
+
+int32_t CGOPv2PlaybackDecoderThread::InsertGop(const void* header, const uint8_t* payload, bool v1)
+{
+    const auto& h1 = *static_cast<const wendix::GOPHeaderInfo*>(header);
+    const auto& h2 = *static_cast<const wendix::GOPHeaderInfoV2*>(header);
+    const uint64_t size = v1 ? h1.bufferSize : h2.payloadSize;
+    if (m_player->DumpFrames() && size && payload) {
+        if (v1)
+            DumpGOPMediaFrame(GetLogger(), LoggerId2(), m_timeText, h1, payload);
+        else if (CheckGOPv2Layout(h2, payload).ok)
+            DumpGOPMediaFrame(GetLogger(), LoggerId2(), m_timeText, h2, payload);
+    }
+    if (size == 0 || !payload) {
+        Trace("thd: rec empty frame. no data.");
+        return kEmptyFrame;
+    }
+    if (v1) {
+        if (MediaTypeFromFourcc(h1.videoFourcc) == 0) {
+            Error("thd: rec gop frame: unknown video fourcc: %s", FourccText(h1.videoFourcc));
+            return kUnknownFourcc;
+        }
+        if (h1.noAudio == 0 && h1.audioCount > 0 && MediaTypeFromFourcc(h1.audioFourcc) == 0) {
+            Error("thd: rec gop frame: unknown audio fourcc: %s", FourccText(h1.audioFourcc));
+            return kUnknownFourcc;
+        }
+    }
+    bool full = false;
+    {
+        std::lock_guard lock(m_stateMutex);
+        uint32_t video = 0, audio = 0;
+        if (v1) {
+            video = h1.videoCount;
+            audio = h1.noAudio ? 0 : h1.audioCount;
+        } else if (h2.videoStreams > 0 && h2.payloadSize >= sizeof(wendix::GOPv2VideoRecord)) {
+            wendix::GOPv2VideoRecord first{};
+            std::memcpy(&first, payload, sizeof first);
+            video = first.entryCount;
+        }
+        m_player->CountReceivedGop(size, video, audio);
+        const int32_t rc = v1 ? m_queue.InsertGOPv1(h1, payload, &full) : m_queue.Insert(h2, payload, &full);
+        if (rc >= 0) {
+            RefreshBufferInfo();
+            if (full) {
+                const GOPBufferedRange r = m_queue.GetBufferedRange();
+                Debug(fmt::format("buffer is full. stop buffering. ({}). {} => {} ({}) {:.2f} MB.", m_queue.Count(),
+                                  PositionText(r.first), PositionText(r.last), zplay::FormatDuration(r.last - r.first),
+                                  static_cast<double>(r.bytes) / 1048576.0));
+            }
+            if (rc == 0 && !m_gotFirstFrameAfterSeeking) {
+                Trace("thd: set got_first_frame_after_seeking_flag_ and fire_ready_to_play_notify_flag_.");
+                m_gotFirstFrameAfterSeeking = m_fireReadyToPlay = true;
+            }
+        }
+    }
+    m_wakeUp.notify_all();
+    return full ? 1 : 0;
+}
+
+int32_t CGOPv2PlaybackDecoderThread::OnGOPv2Frame(const wendix::GOPHeaderInfoV2& header, const uint8_t* payload)
+{
+    return InsertGop(&header, payload, false);
+}
+
+int32_t CGOPv2PlaybackDecoderThread::OnGOPFrame(const wendix::GOPHeaderInfo& header, const uint8_t* payload)
+{
+    return InsertGop(&header, payload, true);
+}
+
+void CGOPv2PlaybackDecoderThread::OnSessionEvent(void*, int32_t id, const void* data)
+{
+    int32_t code = 0;
+    int32_t reach = REACH_NONE;
+    uint32_t http = 0;
+    int32_t server = 0;
+    int32_t detail = 0;
+    if (data) {
+        if (id == zplay::PSE_END_OF_STREAM || id == zplay::PSE_USER_ABORT || id == zplay::PSE_OPEN_LATER) {
+            const auto* s = static_cast<const zplay::PlaybackStreamStatus*>(data);
+            http = s->httpStatus;
+            server = s->returnCode;
+        } else if (id == zplay::PSE_STREAM_ERROR) {
+            const auto* e = static_cast<const zplay::PlaybackStreamError*>(data);
+            detail = e->code;
+            http = e->httpStatus;
+            server = e->returnCode;
+        } else if (id == zplay::PSE_AUTH_FAILED || id == zplay::PSE_SERVER_FULL) {
+            http = *static_cast<const uint32_t*>(data);
+        }
+    }
+    const auto triple = [&](const char* f) {
+        Trace(f, static_cast<uint32_t>(detail), http, static_cast<uint32_t>(server));
+    };
+    switch (id) {
+    case zplay::PSE_END_OF_STREAM:
+        triple("thd: get session end of stream event: (0x%08x, %u, 0x%08x)");
+        code = kEndOfStream;
+        reach = REACH_EOS;
+        break;
+    case zplay::PSE_GET_TIMEOUT: {
+        int64_t elapsed = 0;
+        if (data)
+            std::memcpy(&elapsed, data, sizeof elapsed);
+        Trace("thd: get session get stream timeout event: %llu", static_cast<unsigned long long>(elapsed));
+        code = kGetStreamTimeout;
+        reach = REACH_TIMEOUT;
+        break;
+    }
+    case zplay::PSE_USER_ABORT:
+        triple("thd: get session user abort event: (0x%08x, %u, 0x%08x)");
+        code = kUserAbort;
+        break;
+    case zplay::PSE_STREAM_ERROR:
+        triple("thd: get session error event: (0x%08x, %u, 0x%08x)");
+        code = kStreamError;
+        break;
+    case zplay::PSE_AUTH_FAILED:
+        triple("thd: get session auth failed event: (0x%08x, %u, 0x%08x)");
+        code = kAuthFailed;
+        reach = REACH_AUTH;
+        break;
+    case zplay::PSE_SERVER_FULL:
+        triple("thd: get session full event: (0x%08x, %u, 0x%08x)");
+        code = kServerFull;
+        break;
+    case zplay::PSE_OPEN_LATER:
+        triple("thd: get session open later event: (0x%08x, %u, 0x%08x)");
+        code = kOpenLater;
+        reach = REACH_LATER;
+        break;
+    default: m_wakeUp.notify_all(); return;
+    }
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_sessionEventPending = true;
+        if (code != m_sessionResult) {
+            m_sessionResult = code;
+            m_reachState = reach;
+        }
+    }
+    m_wakeUp.notify_all();
+}
+
+// ---- the thread ----
+
+void CGOPv2PlaybackDecoderThread::Run()
+{
+    Lock lock(m_stateMutex);
+    for (;;) {
+        m_wakeUp.wait(lock, [this] { return m_pendingRequest != MSR_NONE; });
+        if (m_pendingRequest == MSR_INITIALIZE)
+            break;
+        CompleteRequest(kUnexpected);
+    }
+    lock.unlock();
+    const int32_t init = Initialize();
+    if (init < 0) {
+        Uninitialize();
+        lock.lock();
+        CompleteRequest(init);
+        return;
+    }
+    lock.lock();
+    CompleteRequest(0);
+    for (;;) {
+        m_wakeUp.wait(lock, [this] { return m_pendingRequest != MSR_NONE; });
+        switch (m_pendingRequest) {
+        case MSR_RUN:
+            m_status = 1;
+            m_startTime = RequestInt64();
+            CompleteRequest(0);
+            RunLoop(lock, false);
+            break;
+        case MSR_PAUSE:
+            if (m_status == 1 && m_lastPosition)
+                m_anchor = m_lastPosition;
+            m_status = 2;
+            CompleteRequest(0);
+            RunLoop(lock, true);
+            break;
+        case MSR_STOP:
+            EnterStopped();
+            CompleteRequest(0);
+            lock.unlock();
+            Uninitialize();
+            return;
+        default: CompleteRequest(kWorkerUnknownRequest);
+        }
+    }
+}
+
+int32_t CGOPv2PlaybackDecoderThread::Initialize()
+{
+    std::shared_ptr<zplay::CORVProControlPlaybackStreamThread> control;
+    try {
+        control = zplay::CORVProControlPlaybackStreamThread::Create(LoggerId2(), 2);
+    } catch (...) {
+    }
+    if (!control)
+        return kNoMemory;
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_control = control;
+    }
+    const std::string name = fmt::format("ctrl stream ({}:{})", LoggerId1(), LoggerId2());
+    int32_t rc = control->StartThread(name.c_str(), 4);
+    if (rc == 0)
+        rc = control->SendRequest(MSR_INITIALIZE);
+    if (rc < 0)
+        return rc;
+    const PlaybackMediaSourceInfo record = m_player->SourceRecord();
+    rc = control->SetMediaSource(&record);
+    if (rc != 0)
+        return rc < 0 ? rc : kUnexpected;
+    int32_t direction;
+    uint32_t step;
+    {
+        std::lock_guard lock(m_stateMutex);
+        direction = m_direction;
+        step = m_ctrlStep = KeyFrameStep();
+    }
+    control->SetDirection(direction);
+    control->SetFrameMode(step);
+    control->SetEvent(this);
+    control->SetTimeout(m_player->GetStreamTimeoutMs(), m_player->ConnectTimeoutMs(), m_player->StreamTimeoutMs());
+    return 0;
+}
+
+void CGOPv2PlaybackDecoderThread::ResetVideoDecoder()
+{
+    // A decoder that reorders (B-frames) still holds pictures of the old
+    // position; they must not come out after a jump.
+    if (!m_video.initialized)
+        return;
+    av_log(m_video.codecContext(), AV_LOG_INFO, "(%u) %s\n", m_video.instanceNumber, "uninit");
+    m_video.Uninit();
+}
+
+void CGOPv2PlaybackDecoderThread::ClearPlayState()
+{
+    ClearSessionState();
+    m_anchor = m_seekTarget = 0;
+    DropSteps();
+    m_lastPosition = 0;
+    m_queue.Clear();
+    RefreshBufferInfo();
+    av_log(m_video.codecContext(), AV_LOG_INFO, "(%u) %s\n", m_video.instanceNumber, "uninit");
+    m_video.Uninit();
+    for (auto& a : m_audio) {
+        av_log(nullptr, AV_LOG_VERBOSE, "(%u) %s\n", a.instanceNumber, "uninit");
+        a.Uninit();
+    }
+    m_gotFirstFrameAfterSeeking = m_fireReadyToPlay = false;
+}
+
+void CGOPv2PlaybackDecoderThread::Uninitialize()
+{
+    std::shared_ptr<zplay::CORVProControlPlaybackStreamThread> control;
+    {
+        std::lock_guard lock(m_stateMutex);
+        control = std::move(m_control);
+        m_fetching = false;
+    }
+    if (control) {
+        // Frames still on their way go to the null sink, not to a thread that ends.
+        control->SetEvent(nullptr);
+        control->SendRequest(MSR_STOP);
+        control->StopThread();
+    }
+    std::lock_guard lock(m_stateMutex);
+    ClearPlayState();
+}
+
+void CGOPv2PlaybackDecoderThread::EnterStopped()
+{
+    m_lastBufferingChangeNs = 0;
+    ClearPlayState();
+    m_status = 0;
+    Trace("thd: enters stopped status.");
+    m_wakeUp.notify_all();
+}
+
+void CGOPv2PlaybackDecoderThread::StartBuffering(int64_t position)
+{
+    std::shared_ptr<zplay::CORVProControlPlaybackStreamThread> control;
+    {
+        std::lock_guard lock(m_stateMutex);
+        Trace("thd: start buffering (%s) from %s", DirectionText(m_direction), PositionText(position));
+        m_lastBufferingChangeNs = NowNs();
+        m_fetching = true;
+        m_lastBufferingFrom = position;
+        control = m_control;
+    }
+    if (control) {
+        control->SetAuthToken(m_player->CurrentToken());
+        control->SendRequest(MSR_RUN, &position, sizeof position);
+    }
+    m_player->FireStartBuffering(position);
+}
+
+void CGOPv2PlaybackDecoderThread::StopBuffering(const PlaybackBufferInfo& range)
+{
+    std::shared_ptr<zplay::CORVProControlPlaybackStreamThread> control;
+    {
+        std::lock_guard lock(m_stateMutex);
+        Trace("thd: stop buffering.");
+        m_fetching = false;
+        control = m_control;
+    }
+    if (control)
+        control->SendRequest(MSR_PAUSE);
+    const StopBufferingInfo info{range.first, range.last, range.bytes};
+    m_player->FireStopBuffering(&info);
+    std::lock_guard lock(m_stateMutex);
+    m_lastBufferingChangeNs = NowNs();
+}
+
+void CGOPv2PlaybackDecoderThread::ComputeRestart(Loop& loop)
+{
+    if (NowNs() - m_lastBufferingChangeNs < m_retryDelayMs * 1000000)
+        return;
+    loop.restartNeeded = true;
+    int64_t p = 0;
+    if (m_queue.Count() > 0) {
+        const GOPBufferedRange r = m_queue.GetBufferedRange();
+        p = loop.activeDirection == 0 ? r.last + 1 : r.first - 1;
+    }
+    if (p == 0)
+        p = m_lastPosition;
+    if (p == 0)
+        p = m_player->SourceRecord().beginTime;
+    loop.restartPosition = p;
+}
+
+int32_t CGOPv2PlaybackDecoderThread::ReachCode() const
+{
+    switch (m_reachState) {
+    case REACH_EOS: return A_REACH_EOS;
+    case REACH_TIMEOUT: return A_REACH_TIMEOUT;
+    case REACH_AUTH: return A_REACH_AUTH;
+    case REACH_LATER: return A_REACH_LATER;
+    default: return A_NONE;
+    }
+}
+
+int32_t CGOPv2PlaybackDecoderThread::EvaluateSeek(Loop& loop)
+{
+    const int64_t t = m_seekTarget;
+    const bool forward = loop.activeDirection == 0;
+    bool needMore = false;
+    if (m_queue.Seek(t, forward, needMore)) {
+        if (!m_fetching && needMore)
+            ComputeRestart(loop);
+        if (m_frameMode == 1 || m_queue.ActiveGOPContains(t))
+            return A_SEEK_HIT;
+        // In a hole: play on from the group after it.
+        if (forward) {
+            bool ignored = false;
+            m_queue.Seek(t, false, ignored);
+        }
+        return A_SEEK_HOLE;
+    }
+    if (m_fetching && t == m_lastBufferingFrom) {
+        if (m_queue.Count() == 0)
+            return A_NONE;
+        const GOPBufferedRange r = m_queue.GetBufferedRange();
+        const int64_t edge = forward ? r.first : r.last;
+        if (forward ? t >= edge : t <= edge)
+            return A_NONE; // its group is still to come
+        // The recording has nothing at t: play on from what arrived.
+        bool ignored = false;
+        m_queue.Seek(edge, forward, ignored);
+        loop.restartPosition = edge;
+        loop.restartNeeded = false;
+        return A_SEEK_HOLE;
+    }
+    if (!m_fetching) {
+        if (const int32_t reach = ReachCode(); reach != A_NONE)
+            return reach;
+        if (NowNs() - m_lastBufferingChangeNs < m_retryDelayMs * 1000000)
+            return A_NONE;
+    }
+    loop.restartNeeded = true;
+    loop.restartPosition = t;
+    return A_SEEK_MISS;
+}
+
+int32_t CGOPv2PlaybackDecoderThread::Evaluate(Loop& loop)
+{
+    switch (m_pendingRequest) {
+    case MSR_RUN: return A_RUN_REQ;
+    case MSR_PAUSE: return A_PAUSE_REQ;
+    case MSR_STOP: return A_STOP_REQ;
+    case MSR_NONE: break;
+    default: CompleteRequest(kWorkerUnknownRequest); break;
+    }
+    if (!loop.initialised)
+        return A_INIT;
+    if (loop.timer && loop.timer->Flag())
+        return A_TIMER;
+    if (m_sessionEventPending)
+        return A_SESSION;
+    if (loop.activeDirection != m_direction)
+        return A_DIRECTION;
+    if (m_ctrlStep != KeyFrameStep())
+        return A_FRAME_MODE;
+    if (m_seekTarget != 0)
+        return EvaluateSeek(loop);
+    if (m_fireReadyToPlay)
+        return A_READY;
+    const bool forward = loop.activeDirection == 0;
+    bool needMore = false;
+    bool got = false;
+    if (loop.pause) {
+        if (!m_steps.empty()) {
+            if (!forward)
+                got = m_queue.ReadPreviousKeyFrame(m_frame, needMore);
+            else if (m_frameMode == 0)
+                got = m_queue.ReadNextVideoFrame(m_frame, needMore);
+            else
+                got = m_queue.ReadNextKeyFrame(m_frame, needMore);
+            if (!m_fetching && needMore)
+                ComputeRestart(loop);
+            if (got)
+                return A_VIDEO;
+        } else {
+            if (m_fetching)
+                return A_NONE;
+            const bool has = !forward           ? m_queue.HasPreviousKeyFrame(needMore)
+                             : m_frameMode == 0 ? m_queue.HasNextFrame(needMore)
+                                                : m_queue.HasNextGOP(needMore);
+            if (!has)
+                if (const int32_t reach = ReachCode(); reach != A_NONE)
+                    return reach;
+            if (needMore)
+                ComputeRestart(loop);
+            return loop.restartNeeded ? A_RESTART : A_NONE;
+        }
+    } else {
+        if (!forward)
+            got = m_queue.ReadPreviousKeyFrame(m_frame, needMore);
+        else if (m_frameMode == 0 || m_rate < 1.0f)
+            got = m_queue.ReadNextFrame(m_frame, needMore);
+        else
+            got = m_queue.ReadNextKeyFrame(m_frame, needMore);
+        if (!m_fetching && needMore)
+            ComputeRestart(loop);
+        if (got)
+            return m_frame.info.kind == MEDIA_KIND_AUDIO ? A_AUDIO : A_VIDEO;
+    }
+    if (const int32_t reach = ReachCode(); reach != A_NONE)
+        return reach;
+    return loop.restartNeeded ? A_RESTART : A_NONE;
+}
+
+void CGOPv2PlaybackDecoderThread::RunLoop(Lock& lock, bool pause)
+{
+    Trace(pause ? "thd: enters pause loop." : "thd: enters run loop.");
+    Loop loop;
+    loop.pause = pause;
+    if (!pause)
+        if (auto bg = CIoServiceManager::GetInstance().GetIoService(IO_SERVICE_BG))
+            loop.timer = MakeSignalFlagTimer(*bg, &m_wakeUp);
+    auto waitLimit = std::chrono::milliseconds(1000);
+    for (;;) {
+        const auto deadline = std::chrono::steady_clock::now() + waitLimit;
+        int32_t code = Evaluate(loop);
+        while (code == A_NONE) {
+            if (m_wakeUp.wait_until(lock, deadline) == std::cv_status::timeout) {
+                code = Evaluate(loop);
+                break;
+            }
+            code = Evaluate(loop);
+        }
+        if (code == A_NONE) {
+            waitLimit = std::chrono::milliseconds(1000);
+            continue;
+        }
+        waitLimit = std::chrono::milliseconds(pause ? 1000 : 10);
+        const bool leave = code == A_STOP_REQ || (pause ? code == A_RUN_REQ : code == A_PAUSE_REQ);
+        Act(code, loop, lock);
+        if (leave)
+            break;
+    }
+    if (loop.timer)
+        loop.timer->Release();
+}
+
+void CGOPv2PlaybackDecoderThread::HandleSessionEvent(Lock& lock)
+{
+    m_retryDelayMs = 0;
+    switch (m_sessionResult) {
+    case kAuthFailed:
+        Trace("thd: session event: auth failed.");
+        m_retryDelayMs = 60000;
+        break;
+    case kEndOfStream:
+        Trace("thd: session event: end of stream.");
+        m_retryDelayMs = 30000;
+        break;
+    case kGetStreamTimeout: Trace("thd: session event: get stream timeout."); break;
+    case kServerFull:
+        Trace("thd: session event: full.");
+        m_retryDelayMs = 5000;
+        break;
+    case kUserAbort: Trace("thd: session event: user abort."); break;
+    case kStreamError:
+        Trace("thd: session event: error (0x%08x)", static_cast<uint32_t>(m_sessionResult));
+        m_retryDelayMs = 5000;
+        break;
+    case kOpenLater:
+        Trace("thd: session event: open later.");
+        m_retryDelayMs = 10000;
+        break;
+    default: Trace("thd (run): session event: 0x%08x.", static_cast<uint32_t>(m_sessionResult)); break;
+    }
+    m_sessionEventPending = false;
+    const PlaybackBufferInfo range = BufferRange();
+    lock.unlock();
+    StopBuffering(range);
+    lock.lock();
+}
+
+void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
+{
+    const char* where = loop.pause ? "thd (pause)" : "thd (run)";
+    const char* dir = DirectionText(loop.activeDirection);
+    switch (code) {
+    case A_RUN_REQ:
+        Trace("%s: run req.", where);
+        if (loop.pause)
+            DropSteps();
+        else
+            CompleteRequest(0);
+        return;
+    case A_PAUSE_REQ:
+        Trace("%s: pause req.", where);
+        if (loop.pause)
+            CompleteRequest(0);
+        return;
+    case A_STOP_REQ: {
+        Trace("%s: stop req.", where);
+        DropSteps();
+        const PlaybackBufferInfo range = BufferRange();
+        if (m_fetching) {
+            lock.unlock();
+            StopBuffering(range);
+            lock.lock();
+        }
+        return;
+    }
+    case A_INIT: {
+        Trace("%s: init req.", where);
+        loop.initialised = true;
+        loop.activeDirection = m_direction;
+        if (!m_fetching && m_seekTarget == 0 && m_lastPosition == 0) {
+            if (m_queue.Count() > 0) {
+                const GOPBufferedRange r = m_queue.GetBufferedRange();
+                m_seekTarget = m_direction == 0 ? r.last + 1 : r.first - 1;
+            } else {
+                m_seekTarget = m_player->SourceRecord().beginTime;
+            }
+        }
+        switch (m_sessionResult) {
+        case kAuthFailed: m_reachState = REACH_AUTH; break;
+        case kEndOfStream: m_reachState = REACH_EOS; break;
+        case kGetStreamTimeout: m_reachState = REACH_TIMEOUT; break;
+        case kOpenLater: m_reachState = REACH_LATER; break;
+        default: m_reachState = REACH_NONE; break;
+        }
+        m_retryDelayMs = 0;
+        if (!loop.pause) {
+            m_startTime = NowNs();
+            Trace("thd (run): INITIALIZE set start time to %lld", static_cast<long long>(m_startTime));
+        }
+        const bool fetching = m_fetching;
+        const int32_t active = loop.activeDirection;
+        auto control = m_control;
+        const PlaybackBufferInfo range = BufferRange();
+        lock.unlock();
+        if (control) {
+            if (fetching && control->GetDirection() != active) {
+                Trace("%s: ctrl's direction is diff than active one.", where);
+                StopBuffering(range);
+            }
+            control->SetDirection(active);
+        }
+        if (loop.timer)
+            loop.timer->ExpiresAfter(1000);
+        lock.lock();
+        return;
+    }
+    case A_TIMER: {
+        loop.timer->ClearFlag();
+        if (auto entry = m_queue.ActiveEntry())
+            m_player->SetGopStatistics(entry->VideoEntryCount(), m_queue.GetFrameRate());
+        lock.unlock();
+        loop.timer->ExpiresAfter(1000);
+        lock.lock();
+        return;
+    }
+    case A_SESSION: HandleSessionEvent(lock); return;
+    case A_DIRECTION: {
+        Trace("thd: change direction req: %s", DirectionText(m_direction));
+        ResetVideoDecoder();
+        const PlaybackBufferInfo range = BufferRange();
+        loop.activeDirection = m_direction;
+        if (m_lastPosition && (m_frameMode == 1 || m_direction == 0))
+            m_seekTarget = m_lastPosition;
+        RefreshBufferInfo();
+        const bool fetching = m_fetching;
+        const int32_t active = loop.activeDirection;
+        auto control = m_control;
+        lock.unlock();
+        if (fetching)
+            StopBuffering(range);
+        if (control)
+            control->SetDirection(active);
+        lock.lock();
+        return;
+    }
+    case A_FRAME_MODE: {
+        Trace("thd: change frame playback mode req: %s", m_frameMode ? "key" : "all");
+        ResetVideoDecoder();
+        const PlaybackBufferInfo range = BufferRange();
+        if (m_lastPosition && (m_frameMode == 1 || loop.activeDirection == 0))
+            m_seekTarget = m_lastPosition;
+        const bool fetching = m_fetching;
+        lock.unlock();
+        if (fetching)
+            StopBuffering(range);
+        lock.lock();
+        m_queue.Clear();
+        RefreshBufferInfo();
+        m_gotFirstFrameAfterSeeking = m_fireReadyToPlay = false;
+        const uint32_t step = m_ctrlStep = KeyFrameStep();
+        auto control = m_control;
+        lock.unlock();
+        if (control)
+            control->SetFrameMode(step);
+        lock.lock();
+        return;
+    }
+    case A_SEEK_HIT:
+        if (loop.pause)
+            PauseSeekHit(loop, lock);
+        else
+            SeekHit(loop, lock);
+        return;
+    case A_SEEK_HOLE: SeekHole(loop, lock); return;
+    case A_SEEK_MISS: {
+        Trace("%s: seek %s req (miss): %s", where, dir, PositionText(m_seekTarget));
+        ResetVideoDecoder();
+        const PlaybackBufferInfo range = BufferRange();
+        const bool fetching = m_fetching;
+        lock.unlock();
+        if (fetching)
+            StopBuffering(range);
+        lock.lock();
+        m_queue.Clear();
+        RefreshBufferInfo();
+        m_gotFirstFrameAfterSeeking = m_fireReadyToPlay = false;
+        const int64_t from = loop.restartPosition;
+        loop.restartNeeded = false;
+        lock.unlock();
+        StartBuffering(from);
+        lock.lock();
+        return;
+    }
+    case A_VIDEO:
+        if (loop.pause)
+            PauseStep(loop, lock);
+        else
+            PlayVideo(loop, lock);
+        return;
+    case A_AUDIO: PlayAudio(loop, lock); return;
+    case A_RESTART: {
+        const int64_t from = loop.restartPosition;
+        loop.restartNeeded = false;
+        lock.unlock();
+        StartBuffering(from);
+        lock.lock();
+        return;
+    }
+    case A_READY: {
+        Trace("thd: ready to play signaled (%s)", dir);
+        m_fireReadyToPlay = false;
+        m_sessionResult = 0;
+        m_reachState = REACH_NONE;
+        int64_t key = 0;
+        if (!m_queue.ActiveKey(&key))
+            key = m_queue.GetBufferedRange().first;
+        lock.unlock();
+        m_player->FireReadyToPlay(key);
+        lock.lock();
+        return;
+    }
+    case A_REACH_AUTH:
+    case A_REACH_TIMEOUT:
+    case A_REACH_LATER:
+    case A_REACH_EOS: {
+        const int32_t result = m_sessionResult;
+        if (code == A_REACH_AUTH)
+            Trace("%s: reach session auth failed (%s): 0x%08x", where, dir, static_cast<uint32_t>(result));
+        else if (code == A_REACH_TIMEOUT)
+            Trace(loop.pause ? "%s: reach session get stream (%s): 0x%08x"
+                             : "%s: reach session get stream timeout (%s): 0x%08x",
+                  where, dir, static_cast<uint32_t>(result));
+        else if (code == A_REACH_LATER)
+            Trace("%s: reach session open later (%s).", where, dir);
+        else
+            Trace("%s: reach session end of stream (%s).", where, dir);
+        if (loop.pause) {
+            Trace("thd (pause): clean up all frame step requests.");
+            DropSteps();
+        }
+        m_reachState = REACH_NONE;
+        const bool end = code == A_REACH_LATER || code == A_REACH_EOS;
+        if (end)
+            m_gotFirstFrameAfterSeeking = m_fireReadyToPlay = false;
+        const PlaybackBufferInfo range = BufferRange();
+        const int64_t last = m_queue.GetBufferedRange().last;
+        const bool fetching = m_fetching;
+        lock.unlock();
+        if (fetching)
+            StopBuffering(range);
+        if (end)
+            m_player->FireEndOfStream(last);
+        else
+            m_player->FirePlaybackError(result);
+        lock.lock();
+        return;
+    }
+    default: return;
+    }
+}
+
+ZRESULT CGOPv2PlaybackDecoderThread::DecodePicture(MediaFrame& frame, IQMediaSample** out)
+{
+    VideoSampleInfo record;
+    std::memcpy(static_cast<void*>(&record), &frame.info, sizeof record);
+    return m_player->DecodeVideo(&m_video, &frame, &record, out);
+}
+
+void CGOPv2PlaybackDecoderThread::SeekHit(Loop& loop, Lock& lock)
+{
+    const int64_t t = m_seekTarget;
+    Trace("thd (run): seek %s req (hit): %s", DirectionText(loop.activeDirection), PositionText(t));
+    ResetVideoDecoder();
+    std::vector<MediaFrame> before;
+    if (loop.activeDirection == 0 && m_frameMode == 0)
+        if (auto entry = m_queue.ActiveEntry())
+            before = entry->ReadVideoFramesBefore(t);
+    if (!before.empty()) {
+        Trace("thd (run): transform previous %zu gop pkts.", before.size());
+        lock.unlock();
+        // Only to bring the decoder to the target: the next picture is the target's.
+        for (auto& f : before)
+            DecodePicture(f, nullptr);
+        lock.lock();
+    }
+    m_anchor = m_lastPosition = t;
+    m_seekTarget = 0;
+    const bool fire = m_fireReadyToPlay;
+    if (fire) {
+        m_gotFirstFrameAfterSeeking = true;
+        m_fireReadyToPlay = false;
+        m_startTime = NowNs();
+        Trace("thd (run): SEEK_HIT set start time to %lld", static_cast<long long>(m_startTime));
+    }
+    const bool restart = loop.restartNeeded;
+    const int64_t from = loop.restartPosition;
+    loop.restartNeeded = false;
+    lock.unlock();
+    if (fire)
+        m_player->FireReadyToPlay(t);
+    if (restart)
+        StartBuffering(from);
+    lock.lock();
+}
+
+void CGOPv2PlaybackDecoderThread::SeekHole(Loop& loop, Lock& lock)
+{
+    const int64_t t = m_seekTarget;
+    Trace("%s: seek %s req (hole): %s", loop.pause ? "thd (pause)" : "thd (run)", DirectionText(loop.activeDirection),
+          PositionText(t));
+    ResetVideoDecoder();
+    m_anchor = m_lastPosition = t;
+    m_seekTarget = 0;
+    const bool fire = m_fireReadyToPlay;
+    if (fire) {
+        m_gotFirstFrameAfterSeeking = true;
+        m_fireReadyToPlay = false;
+        if (!loop.pause) {
+            m_startTime = NowNs();
+            Trace("thd (run): SEEK_TO_HOLE set start time to %lld", static_cast<long long>(m_startTime));
+        }
+    }
+    int64_t key = 0;
+    if (!m_queue.ActiveKey(&key))
+        key = t;
+    const bool restart = loop.restartNeeded;
+    const int64_t from = loop.restartPosition;
+    loop.restartNeeded = false;
+    lock.unlock();
+    if (fire)
+        m_player->FireReadyToPlay(key);
+    if (restart)
+        StartBuffering(from);
+    lock.lock();
+}
+
+void CGOPv2PlaybackDecoderThread::PauseSeekHit(Loop& loop, Lock& lock)
+{
+    const int64_t t = m_seekTarget;
+    const bool forward = loop.activeDirection == 0;
+    Trace("thd (pause): seek %s req (hit): %s", DirectionText(loop.activeDirection), PositionText(t));
+    ResetVideoDecoder();
+    std::vector<MediaFrame> frames;
+    bool needMore = false;
+    if (forward) {
+        if (auto entry = m_queue.ActiveEntry())
+            frames = entry->ReadVideoFramesBefore(t);
+        MediaFrame at;
+        if (m_queue.ReadNextVideoFrame(at, needMore))
+            frames.push_back(std::move(at));
+    } else {
+        MediaFrame key;
+        if (m_queue.ReadPreviousKeyFrame(key, needMore))
+            frames.push_back(std::move(key));
+    }
+    lock.unlock();
+    IQMediaSample* picture = nullptr;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (i + 1 < frames.size())
+            DecodePicture(frames[i], nullptr);
+        else
+            DecodePicture(frames[i], &picture);
+    }
+    // A decoder that reorders (B-frames) may owe the target's picture until
+    // later frames went in: feed on until it comes out.
+    for (int extra = 0; forward && !picture && !frames.empty() && extra < kMaxPictureDelayFrames; ++extra) {
+        MediaFrame next;
+        lock.lock();
+        const bool got = m_queue.ReadNextVideoFrame(next, needMore);
+        lock.unlock();
+        if (!got)
+            break;
+        DecodePicture(next, &picture);
+    }
+    lock.lock();
+    if (picture) {
+        const int64_t pt = PictureTime(picture, t);
+        SetTimeRange(picture, pt, pt);
+        m_lastPosition = pt;
+    }
+    m_anchor = t;
+    m_seekTarget = 0;
+    const bool fire = m_fireReadyToPlay;
+    if (fire) {
+        m_gotFirstFrameAfterSeeking = true;
+        m_fireReadyToPlay = false;
+    }
+    const bool restart = loop.restartNeeded;
+    const int64_t from = loop.restartPosition;
+    loop.restartNeeded = false;
+    lock.unlock();
+    if (picture) {
+        m_player->DeliverPicture(picture);
+        picture->Release();
+    }
+    if (fire)
+        m_player->FireReadyToPlay(t);
+    if (restart)
+        StartBuffering(from);
+    lock.lock();
+}
+
+void CGOPv2PlaybackDecoderThread::PauseStep(Loop& loop, Lock& lock)
+{
+    Trace("thd (pause): step %s req.", DirectionText(loop.activeDirection));
+    lock.unlock();
+    IQMediaSample* picture = nullptr;
+    DecodePicture(m_frame, &picture);
+    lock.lock();
+    uint32_t stepped = 0;
+    int64_t pt = 0;
+    if (picture) {
+        if (!m_steps.empty()) {
+            stepped = m_steps.front();
+            m_steps.pop_front();
+        }
+        pt = PictureTime(picture, m_frame.info.timestamp);
+        m_anchor = m_lastPosition = pt;
+        SetTimeRange(picture, pt, pt);
+    }
+    const bool restart = loop.restartNeeded;
+    const int64_t from = loop.restartPosition;
+    loop.restartNeeded = false;
+    lock.unlock();
+    if (picture) {
+        m_player->DeliverPicture(picture);
+        picture->Release();
+        if (stepped == 1) {
+            Trace("thd (pause): step %s frame: %s", DirectionText(loop.activeDirection), PositionText(pt));
+            m_player->FireFrameStepCompleted(1);
+        }
+    }
+    if (restart)
+        StartBuffering(from);
+    lock.lock();
+}
+
+void CGOPv2PlaybackDecoderThread::PlayVideo(Loop& loop, Lock& lock)
+{
+    if (loop.restartNeeded) {
+        const int64_t from = loop.restartPosition;
+        loop.restartNeeded = false;
+        lock.unlock();
+        StartBuffering(from);
+        lock.lock();
+    }
+    const ScheduleState state{m_direction, m_startTime, m_anchor, m_rate};
+    lock.unlock();
+    IQMediaSample* picture = nullptr;
+    DecodePicture(m_frame, &picture);
+    lock.lock();
+    if (!picture)
+        return;
+    const int64_t t = PictureTime(picture, m_frame.info.timestamp);
+    SetTimeRange(picture, t, t);
+    const int32_t shown = ScheduleFrame(picture, t, state, lock);
+    if (shown == 1) {
+        lock.unlock();
+        m_player->DeliverPicture(picture);
+        lock.lock();
+    }
+    lock.unlock();
+    picture->Release();
+    lock.lock();
+}
+
+void CGOPv2PlaybackDecoderThread::PlayAudio(Loop& loop, Lock& lock)
+{
+    if (loop.restartNeeded) {
+        const int64_t from = loop.restartPosition;
+        loop.restartNeeded = false;
+        lock.unlock();
+        StartBuffering(from);
+        lock.lock();
+    }
+    const bool decode = m_rate == 1.0f;
+    lock.unlock();
+    if (decode) {
+        const uint8_t track = m_frame.info.trackIndex & 1;
+        IQMediaSample* sound = nullptr;
+        if (m_player->DecodeAudio(&m_audio[track], &m_frame, &sound) >= 0 && sound) {
+            const VideoSampleInfo* info = sound->GetFrameInfo();
+            const int64_t t = m_frame.info.timestamp;
+            int64_t duration = 0;
+            if (info) {
+                // A zero rate, channel count or sample size gives no duration
+                // rather than a division by zero.
+                const uint64_t perSecond = static_cast<uint64_t>(info->sampleRate > 0 ? info->sampleRate : 0) *
+                                           info->channels * info->bitsPerSample / 8;
+                if (perSecond > 0 && info->payloadSize > 0)
+                    duration = static_cast<int64_t>(static_cast<uint64_t>(info->payloadSize) * 1000 / perSecond);
+            }
+            SetTimeRange(sound, t, t + duration);
+            if (m_player->IsAudioEnabled(track))
+                m_player->DeliverSound(sound);
+            sound->Release();
+        }
+    }
+    lock.lock();
+}
+
+int32_t CGOPv2PlaybackDecoderThread::ScheduleCondition(const ScheduleState& state) const
+{
+    if (m_pendingRequest == MSR_RUN)
+        return C_RUN_REQUEST;
+    if (m_pendingRequest != MSR_NONE)
+        return C_OTHER_REQUEST;
+    if (m_sessionEventPending)
+        return C_SESSION_EVENT;
+    if (!m_timeControl)
+        return C_NO_WAIT;
+    if (m_direction != state.direction)
+        return C_DIRECTION;
+    if (m_startTime != state.startTime)
+        return C_START_TIME;
+    if (m_anchor != state.anchor)
+        return C_ANCHOR;
+    if (m_rate != state.rate)
+        return C_RATE;
+    return C_WAIT;
+}
+
+int32_t CGOPv2PlaybackDecoderThread::ScheduleFrame(IQMediaSample* picture, int64_t frameTime,
+                                                   const ScheduleState& state, Lock& lock)
+{
+    int64_t offsetNs = (state.direction == 0 ? frameTime - state.anchor : state.anchor - frameTime) * 1000000;
+    if (state.rate != 1.0f && state.rate > 0)
+        offsetNs = static_cast<int64_t>(static_cast<double>(offsetNs) / state.rate);
+    int64_t due = state.startTime + offsetNs - 1000000;
+    const int64_t now = NowNs();
+    const int64_t leadMs = (due - now) / 1000000;
+    if (m_timeControl && leadMs >= m_player->ScheduleFrameNotifyThreshold()) {
+        lock.unlock();
+        m_player->FireScheduleFrame(frameTime, leadMs);
+        lock.lock();
+    }
+    const int64_t limit = m_player->ScheduleFrameTimeout();
+    bool timeoutApplies = false;
+    if (limit > 999 && limit < leadMs) {
+        due = now + limit * 1000000 - 1000000;
+        timeoutApplies = true;
+    }
+    const auto deadline = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(due));
+    for (;;) {
+        int32_t cond = ScheduleCondition(state);
+        while (cond == C_WAIT) {
+            if (m_wakeUp.wait_until(lock, deadline) == std::cv_status::timeout) {
+                cond = ScheduleCondition(state);
+                if (cond == C_WAIT)
+                    cond = timeoutApplies ? C_TIMEOUT : C_DUE;
+                break;
+            }
+            cond = ScheduleCondition(state);
+        }
+        switch (cond) {
+        case C_RUN_REQUEST: CompleteRequest(0); continue;
+        case C_SESSION_EVENT: HandleSessionEvent(lock); continue;
+        case C_OTHER_REQUEST:
+            Trace("thd: abort scheduler: %s request is signaled", RequestName(m_pendingRequest));
+            OnScheduleResult(SR_ABORTED_BY_REQUEST, frameTime);
+            return -1;
+        case C_DIRECTION:
+        case C_START_TIME:
+        case C_ANCHOR:
+        case C_RATE:
+            Trace("thd: abort scheduler: parameter is changed: 0x%08x", static_cast<uint32_t>(cond));
+            OnScheduleResult(SR_ABORTED_BY_CHANGE, frameTime);
+            return 0;
+        case C_NO_WAIT:
+        case C_DUE: {
+            const int64_t elapsedNs = NowNs() - state.startTime;
+            const int64_t value[3] = {elapsedNs / 1000000, offsetNs / 1000000, (offsetNs - elapsedNs) / 1000000};
+            picture->SetValue(SAMPLE_VALUE_SCHEDULE, value, sizeof value);
+            float active = state.rate;
+            if (cond == C_NO_WAIT && elapsedNs > 0)
+                active =
+                    static_cast<float>(static_cast<double>(offsetNs) * state.rate / static_cast<double>(elapsedNs));
+            m_activeRate = active;
+            OnScheduleResult(SR_SHOWN, frameTime);
+            return 1;
+        }
+        default: // C_TIMEOUT
+            OnScheduleResult(SR_SHOWN_EARLY, frameTime);
+            return 1;
+        }
+    }
+}
+
+void CGOPv2PlaybackDecoderThread::OnScheduleResult(int32_t result, int64_t frameTime)
+{
+    if (result == SR_SHOWN) {
+        m_lastPosition = frameTime;
+    } else if (result == SR_SHOWN_EARLY) {
+        if (m_direction == 1)
+            m_lastPosition = m_anchor = frameTime;
+        else
+            m_seekTarget = frameTime;
+        m_startTime = NowNs();
+    }
+}
+
+} // namespace zplayer

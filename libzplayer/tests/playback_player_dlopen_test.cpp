@@ -1,0 +1,423 @@
+// Second-generation playback seen from a host: libzplayer.so loaded with
+// dlopen, a CMediaPlayer3 made through its export, and a simulator camera's
+// recording (H.264 and H.265, both with B-frames, recorded in two spans with
+// a gap) played to a recording sink: picture times, seek hit, miss and hole,
+// rate, backward play, pause and step, end of stream, the error after a
+// refused session, and nothing delivered after Stop returns.
+#include "SimulatorFixture.h"
+
+#include <zplayer/mediaservice.h>
+#include <zplayer/mediasourceinfo.h>
+#include <zplayer/playerinterfaces.h>
+#include <zplayer/sampleinterfaces.h>
+#include <zplayer/zplayer.h>
+#include <zplayer/zplayer_ids.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace zplayer;
+
+namespace {
+
+int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+template <class Pred> bool WaitFor(Pred pred, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pred();
+}
+
+struct Event {
+    uint32_t id;
+    int64_t value; // the first int64 of the data, or the status change's hresult
+};
+
+class Sink final : public IQMediaEvent, public IQMediaPlayerStreamSink2 {
+public:
+    ZRESULT QueryInterface(const ZIID* iid, void** out) override
+    {
+        if (*iid == IQMediaEvent::kIid)
+            *out = static_cast<IQMediaEvent*>(this);
+        else if (*iid == IQMediaPlayerStreamSink2::kIid)
+            *out = static_cast<IQMediaPlayerStreamSink2*>(this);
+        else {
+            *out = nullptr;
+            return ZCOM_E_NOINTERFACE;
+        }
+        AddRef();
+        return 0;
+    }
+    uint32_t AddRef() override { return ++refs; }
+    uint32_t Release() override { return --refs; }
+    ZRESULT OnEvent(IQUnknown*, uint32_t id, const void* data, uint64_t) override
+    {
+        int64_t v = 0;
+        if (id == MEDIA_EVENT_STREAM_STATUS_CHANGED && data)
+            v = static_cast<const StreamStatusEventData*>(data)->hresult;
+        else if (data && (id == MEDIA_EVENT_READY_TO_PLAY || id == MEDIA_EVENT_START_BUFFERING ||
+                          id == MEDIA_EVENT_END_OF_STREAM || id == MEDIA_EVENT_FRAME_STEP_COMPLETED))
+            std::memcpy(&v, data, id == MEDIA_EVENT_FRAME_STEP_COMPLETED ? 4 : 8);
+        std::lock_guard lock(m);
+        events.push_back({id, v});
+        return 0;
+    }
+    ZRESULT OnVideoSample(IQMediaSample* sample) override
+    {
+        int64_t range[2] = {0, 0};
+        sample->GetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range);
+        std::lock_guard lock(m);
+        pictures.push_back(range[0]);
+        return 0;
+    }
+    ZRESULT OnAudioSample(IQMediaSample*) override
+    {
+        ++sounds;
+        return 0;
+    }
+    ZRESULT NegotiateVideoDecodeConfig(const MediaFrameInfo*, int32_t*, uint32_t*) override { return 0; }
+
+    size_t PictureCount()
+    {
+        std::lock_guard lock(m);
+        return pictures.size();
+    }
+    std::vector<int64_t> PicturesFrom(size_t first)
+    {
+        std::lock_guard lock(m);
+        return first < pictures.size() ? std::vector<int64_t>(pictures.begin() + first, pictures.end())
+                                       : std::vector<int64_t>();
+    }
+    // The value of the first event `id` at or after index `from` of the event list.
+    bool FindEvent(uint32_t id, size_t from, int64_t* value = nullptr)
+    {
+        std::lock_guard lock(m);
+        for (size_t i = from; i < events.size(); ++i)
+            if (events[i].id == id) {
+                if (value)
+                    *value = events[i].value;
+                return true;
+            }
+        return false;
+    }
+    size_t EventCount()
+    {
+        std::lock_guard lock(m);
+        return events.size();
+    }
+
+    std::atomic<uint32_t> refs{0};
+    std::atomic<int> sounds{0};
+    std::mutex m;
+    std::vector<int64_t> pictures;
+    std::vector<Event> events;
+};
+
+// The recording: camera 1 (H.264, two B-frames, AAC) in two spans with a 20 s
+// gap; camera 2 (H.265, two B-frames) recording continuously.
+std::string WriteScenario(int64_t t0)
+{
+    const std::string spans =
+        "[[" + std::to_string(t0) + "," + std::to_string(t0 + 60000) + "],[" + std::to_string(t0 + 80000) + ",0]]";
+    const std::string text = R"({"name": "playback", "servers": [{"name": "nvr1", "type": 0, "prefix": "/orvpro",
+      "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
+      "cameras": [
+        {"channel": 1, "name": "Gate", "live_type": 101, "audio": "aac", "recordings": )" +
+                             spans + R"(,
+         "streams": [{"index": 0, "codec": "h264", "width": 320, "height": 240, "fps": 25, "gop": 25,
+                      "seconds": 4, "bframes": 2}]},
+        {"channel": 2, "name": "Yard", "live_type": 101,
+         "streams": [{"index": 0, "codec": "h265", "width": 320, "height": 240, "fps": 25, "gop": 25,
+                      "seconds": 4, "bframes": 2}]}]}]})";
+    const auto path =
+        std::filesystem::temp_directory_path() / ("playback-player-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(path) << text;
+    return path.string();
+}
+
+class PlaybackPlayer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_t0 = NowMs() / 1000 * 1000 - 600000;
+        s_sim = orvsim::Simulator::start(WriteScenario(s_t0));
+        s_sid = orvsim::adminSessionId(s_sim->httpPort());
+        const char* bin = std::getenv("ORV_BINARY_DIR");
+        ASSERT_NE(bin, nullptr);
+        s_library = dlopen((std::string(bin) + "/bin/libzplayer.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(s_library, nullptr) << dlerror();
+        s_create = reinterpret_cast<PFN_ZPlayerCreateInstance>(dlsym(s_library, "ZPlayerCreateInstance"));
+        ASSERT_NE(s_create, nullptr);
+        ASSERT_GE(s_create(&CLSID_MediaService, &IQMediaService::kIid, reinterpret_cast<void**>(&s_service)), 0);
+        ASSERT_GE(s_service->Initialize(), 0);
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_service)
+            s_service->Release();
+        s_service = nullptr;
+        // The library stays loaded: its engine threads may still be winding down.
+        s_sim.reset();
+    }
+
+    void SetUp() override
+    {
+        if (!s_sim || !s_create)
+            GTEST_SKIP() << "no simulator or library";
+        s_sim->control("DELETE", "/faults");
+    }
+
+    void TearDown() override
+    {
+        if (m_player) {
+            m_player->Stop();
+            EXPECT_EQ(m_player->Release(), 0u);
+            m_player = nullptr;
+            // The player let go of the host's sinks.
+            EXPECT_TRUE(WaitFor([&] { return m_sink.refs == 0u; }, 10000));
+        }
+    }
+
+    static PlaybackMediaSourceInfo Record(int32_t channel, int64_t begin, int64_t end = 0)
+    {
+        PlaybackMediaSourceInfo r{};
+        r.type = 202;
+        r.authType = 2;
+        r.dataType = 1;
+        const auto set = [](char* field, size_t size, const std::string& text) {
+            std::memset(field, 0, size);
+            std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+        };
+        set(r.authToken, sizeof r.authToken, s_sid);
+        set(r.host, sizeof r.host, "127.0.0.1");
+        r.port = static_cast<uint16_t>(s_sim->httpPort());
+        set(r.channelId, sizeof r.channelId, std::to_string(channel));
+        r.beginTime = begin;
+        r.endTime = end;
+        return r;
+    }
+
+    IQMediaPlayer2* Open(const PlaybackMediaSourceInfo& record)
+    {
+        EXPECT_EQ(s_create(&CLSID_MediaPlayer3, &IQMediaPlayer2::kIid, reinterpret_cast<void**>(&m_player)), 0);
+        if (!m_player)
+            return nullptr;
+        EXPECT_EQ(m_player->SetEvent(static_cast<IQMediaEvent*>(&m_sink)), 0);
+        EXPECT_EQ(m_player->SetStreamSink(static_cast<IQMediaEvent*>(&m_sink)), 0);
+        EXPECT_TRUE(m_player->IsMediaSourceTypeSupported(202));
+        EXPECT_EQ(m_player->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&record), sizeof record), 0);
+        return m_player;
+    }
+
+    // Waits for `count` pictures after index `from`; returns their times.
+    std::vector<int64_t> Pictures(size_t from, size_t count, int timeoutMs = 30000)
+    {
+        EXPECT_TRUE(WaitFor([&] { return m_sink.PictureCount() >= from + count; }, timeoutMs))
+            << m_sink.PictureCount() - from << " of " << count << " pictures";
+        auto p = m_sink.PicturesFrom(from);
+        if (p.size() > count)
+            p.resize(count);
+        return p;
+    }
+
+    static std::unique_ptr<orvsim::Simulator> s_sim;
+    static std::string s_sid;
+    static int64_t s_t0;
+    static void* s_library;
+    static PFN_ZPlayerCreateInstance s_create;
+    static IQMediaService* s_service;
+
+    Sink m_sink;
+    IQMediaPlayer2* m_player = nullptr;
+};
+
+std::unique_ptr<orvsim::Simulator> PlaybackPlayer::s_sim;
+std::string PlaybackPlayer::s_sid;
+int64_t PlaybackPlayer::s_t0 = 0;
+void* PlaybackPlayer::s_library = nullptr;
+PFN_ZPlayerCreateInstance PlaybackPlayer::s_create = nullptr;
+IQMediaService* PlaybackPlayer::s_service = nullptr;
+
+bool Ascending(const std::vector<int64_t>& v)
+{
+    return std::is_sorted(v.begin(), v.end());
+}
+
+} // namespace
+
+TEST_F(PlaybackPlayer, PlaysSeeksPausesAndStepsAnH264RecordingWithBFrames)
+{
+    const int64_t start = s_t0 + 10000;
+    IQMediaPlayer2* player = Open(Record(1, start));
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->Play(0), 0);
+
+    // Pictures in presentation order from the start position, one every 40 ms.
+    auto first = Pictures(0, 40);
+    ASSERT_EQ(first.size(), 40u);
+    EXPECT_TRUE(Ascending(first));
+    EXPECT_GE(first.front(), start - 1000);
+    EXPECT_LE(first.back(), start + 5000);
+    int64_t ready = 0;
+    EXPECT_TRUE(m_sink.FindEvent(MEDIA_EVENT_READY_TO_PLAY, 0, &ready));
+    EXPECT_TRUE(m_sink.FindEvent(MEDIA_EVENT_START_BUFFERING, 0));
+    EXPECT_TRUE(WaitFor([&] { return m_sink.sounds > 10; }, 10000)) << m_sink.sounds << " sounds";
+
+    // Seek inside what is buffered (hit), far beyond it (miss), into the gap
+    // between the spans (hole: playback goes on at the next span's start).
+    struct Row {
+        const char* what;
+        int64_t target;
+        int64_t lowest; // no picture before this
+        int64_t ready;  // the ready-to-play time (0: the target)
+    };
+    const Row rows[] = {
+        {"hit", start + 2000, start + 2000 - 40, 0},
+        {"miss", s_t0 + 150000, s_t0 + 150000 - 40, 0},
+        {"hole", s_t0 + 70000, s_t0 + 80000, s_t0 + 80000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const size_t events = m_sink.EventCount();
+        const size_t from = m_sink.PictureCount();
+        ASSERT_EQ(player->Seek(row.target, 0), 0);
+        EXPECT_TRUE(WaitFor([&] { return m_sink.FindEvent(MEDIA_EVENT_READY_TO_PLAY, events, &ready); }, 30000));
+        EXPECT_EQ(ready, row.ready ? row.ready : row.target);
+        // Pictures decoded before the seek took effect may still arrive:
+        // look at the last ones of a run.
+        auto after = Pictures(from, 30);
+        ASSERT_FALSE(after.empty());
+        const std::vector<int64_t> tail(after.end() - std::min<size_t>(after.size(), 10), after.end());
+        EXPECT_TRUE(Ascending(tail));
+        EXPECT_GE(tail.front(), row.lowest);
+        EXPECT_LE(tail.back(), row.lowest + 5000);
+    }
+
+    // Paused, a step shows exactly one more picture and says so.
+    ASSERT_EQ(player->Pause(), 0);
+    ASSERT_TRUE(WaitFor([&] { return player->GetPlayState() != 0; }, 1000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const size_t paused = m_sink.PictureCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_sink.PictureCount(), paused);
+    const size_t events = m_sink.EventCount();
+    ASSERT_EQ(player->Step(1), 0);
+    int64_t stepped = 0;
+    EXPECT_TRUE(WaitFor([&] { return m_sink.FindEvent(MEDIA_EVENT_FRAME_STEP_COMPLETED, events, &stepped); }, 10000));
+    EXPECT_EQ(stepped, 1);
+    EXPECT_EQ(m_sink.PictureCount(), paused + 1);
+
+    // Nothing reaches the host once Stop has returned.
+    ASSERT_EQ(player->Play(0), 0);
+    Pictures(paused + 1, 5);
+    ASSERT_EQ(player->Stop(), 0);
+    const size_t stopped = m_sink.PictureCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(m_sink.PictureCount(), stopped);
+}
+
+TEST_F(PlaybackPlayer, RateAndDirectionOfAnH265Recording)
+{
+    const int64_t start = NowMs() - 120000;
+    IQMediaPlayer2* player = Open(Record(2, start));
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->Play(0), 0);
+    Pictures(0, 10);
+
+    // At rate 4 the media time runs well ahead of the wall clock.
+    ASSERT_EQ(player->SetRate(4.0f, 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto before = m_sink.PicturesFrom(0);
+    const auto wall0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    const auto after = m_sink.PicturesFrom(0);
+    const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
+    ASSERT_GT(after.size(), before.size());
+    const double mediaMs = static_cast<double>(after.back() - before.back());
+    EXPECT_GT(mediaMs, 2.0 * wallMs) << mediaMs << " ms of media in " << wallMs << " ms";
+
+    // Backward: key frames only, one group back at a time.
+    ASSERT_EQ(player->SetRate(1.0f, 0), 0);
+    ASSERT_EQ(player->SetDirection(1, 0), 0);
+    const size_t from = m_sink.PictureCount();
+    auto back = Pictures(from, 12);
+    ASSERT_GE(back.size(), 12u);
+    const std::vector<int64_t> tail(back.end() - 6, back.end());
+    EXPECT_TRUE(std::is_sorted(tail.rbegin(), tail.rend())) << tail.front() << " .. " << tail.back();
+    EXPECT_GT(tail.front(), tail.back());
+    for (size_t i = 1; i < tail.size(); ++i)
+        EXPECT_GE(tail[i - 1] - tail[i], 900) << "one picture per group (1 s)";
+}
+
+TEST_F(PlaybackPlayer, EndOfStreamAndRefusedSession)
+{
+    // A record that ends 2 s after its start: end of stream after the last picture.
+    {
+        const int64_t start = s_t0 + 20000;
+        IQMediaPlayer2* player = Open(Record(1, start, start + 2000));
+        ASSERT_NE(player, nullptr);
+        player->EnableTimeControl(false, 0);
+        ASSERT_EQ(player->Play(0), 0);
+        int64_t end = 0;
+        EXPECT_TRUE(WaitFor([&] { return m_sink.FindEvent(MEDIA_EVENT_END_OF_STREAM, 0, &end); }, 30000));
+        const auto all = m_sink.PicturesFrom(0);
+        ASSERT_FALSE(all.empty());
+        EXPECT_LE(all.back(), start + 2000);
+        EXPECT_GE(end, start);
+        TearDown();
+    }
+    // The server refuses the session as unauthenticated (its own code): a
+    // playback error with the engine's code, no picture.
+    m_sink.events.clear();
+    m_sink.pictures.clear();
+    for (const char* cmd : {"open2", "open"})
+        s_sim->control("POST", "/faults",
+                       std::string(R"({"kind":"return_code","code":-1828651002,"count":-1,"cmd":")") + cmd + "\"}");
+    IQMediaPlayer2* player = Open(Record(1, s_t0 + 20000));
+    ASSERT_NE(player, nullptr);
+    const ZRESULT played = player->Play(0);
+    int64_t code = 0;
+    if (played == 0)
+        EXPECT_TRUE(WaitFor([&] { return m_sink.FindEvent(MEDIA_EVENT_STREAM_STATUS_CHANGED, 0, &code); }, 30000));
+    else
+        code = played;
+    EXPECT_EQ(static_cast<uint32_t>(code), 0xD1040400u);
+    EXPECT_EQ(m_sink.PictureCount(), 0u);
+}
+
+TEST_F(PlaybackPlayer, CreatePlayStopRepeatedly)
+{
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        IQMediaPlayer2* player = Open(Record(1 + i % 2, s_t0 + 5000 + i * 3000));
+        ASSERT_NE(player, nullptr);
+        ASSERT_EQ(player->Play(0), 0);
+        if (i % 2)
+            Pictures(0, 1);
+        TearDown();
+        m_sink.pictures.clear();
+        m_sink.events.clear();
+    }
+}
