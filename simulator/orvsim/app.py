@@ -27,7 +27,7 @@ import sys
 import tempfile
 from typing import List
 
-from . import accelerator, agent_rest, agentpage, analytics, auth, center, cloud, control, helpdesk, notices, rest, scenario as scenario_mod, tls
+from . import accelerator, agent_rest, agentpage, analytics, auth, center, cloud, control, helpdesk, nats, notices, rest, scenario as scenario_mod, tls
 from .context import Context
 from .http import HttpServer, Router
 
@@ -42,7 +42,7 @@ except ImportError:  # pragma: no cover
 
 def build_router(ctx, server) -> Router:
     router = Router()
-    for module in (auth, rest, center, notices, agent_rest, cloud, helpdesk, agentpage, analytics):
+    for module in (auth, rest, center, notices, agent_rest, cloud, helpdesk, agentpage, analytics, nats):
         module.register(router, ctx, server)
     if live is not None:
         live.register(router, ctx, server)
@@ -91,6 +91,8 @@ class App:
             ca, crt, key = tls.make_certificates(state)
             ctx.ca_file = ca
             ssl_ctx = tls.server_context(crt, key)
+        # Before the routers: a server with NATS announces the service.
+        nats.start(ctx, scen)
         for i, server in enumerate(scen.servers):
             router = build_router(ctx, server)
             http_port = a.http_port if i == 0 else server.http_port
@@ -102,8 +104,12 @@ class App:
                 secure = HttpServer(ctx, router, server, ssl_ctx)
                 ports["https"] = await secure.start(a.bind, https_port)
                 self.listeners.append(secure)
+            if server.name in ctx.nats:
+                ports["nats"] = ctx.nats[server.name].port
+                ports["nats_ws"] = ctx.nats[server.name].ws_port
             ctx.ports[server.name] = ports
         # The control port is for local tests only, whatever --bind says.
+        nats.start_clients(ctx)
         ctl = HttpServer(control.QuietContext(ctx), control.build_router(ctx))
         control_port = await ctl.start("127.0.0.1", a.control_port)
         self.listeners.append(ctl)
@@ -132,6 +138,8 @@ class App:
             self.ctx.notices.drop(None, graceful=False)
         for l in self.listeners:
             await l.close()
+        if getattr(self, "ctx", None) is not None:
+            nats.stop(self.ctx)
 
 
 async def run(argv: List[str]) -> int:

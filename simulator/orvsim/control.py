@@ -174,6 +174,19 @@ def build_router(ctx) -> Router:
     r.add("/analytics", analytics_state, ("GET", "DELETE"))
     r.add("/analytics/faults", analytics_faults, ("POST", "DELETE"))
     r.add("/analytics/expire", analytics_expire, ("POST",))
+    async def nats_state(ctx_, request, reader, writer):
+        from . import nats
+        return Response.json(nats.control_list(ctx))
+
+    async def nats_rotate(ctx_, request, reader, writer):
+        from . import nats
+        try:
+            return Response.json(nats.control_rotate(ctx, _body(request)))
+        except KeyError as e:
+            raise HttpError(404, str(e))
+
+    r.add("/nats", nats_state, ("GET",))
+    r.add("/nats/rotate", nats_rotate, ("POST",))
     r.add("/helpdesk", helpdesk_state, ("GET", "DELETE"))
     r.add("/helpdesk/faults", helpdesk_faults, ("POST", "DELETE"))
     return r

@@ -2,6 +2,7 @@
 
 #include "aiservices/aiservicetypes.h"
 #include "appstate/zolthttp1nam.h"
+#include "nats/natsclient.h"
 #include "dataservice/zoltdataservice.h"
 #include "ifederatebox.h"
 #include "serverobjects/qardunaccessright.h"
@@ -48,6 +49,17 @@ void dropPendingReply(QPointer<QNetworkReply>& reply, QObject* receiver)
         r->deleteLater();
     }
     reply.clear();
+}
+
+void capReplySize(QNetworkReply* reply)
+{
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > QArdunAutonomy::MaxReplyBytes || total > QArdunAutonomy::MaxReplyBytes) {
+            qWarning().noquote() << "reply above" << QArdunAutonomy::MaxReplyBytes
+                                 << "bytes dropped:" << reply->url().path();
+            reply->abort();
+        }
+    });
 }
 
 // ---- construction ----
@@ -127,6 +139,9 @@ void QArdunAutonomy::init(bool sessionWiring)
 QArdunAutonomy::~QArdunAutonomy()
 {
     m_natsToken.clear();
+    m_subjectInfos.clear();
+    m_taskSubjects.clear();
+    releaseNatsClient(false);
 }
 
 QObject* QArdunAutonomy::smartSearchObject() const
@@ -503,10 +518,17 @@ bool QArdunAutonomy::updateServiceSupport(const ArdunAgentData::SystemInformatio
             if (!m_natsWsPath.isEmpty())
                 qDebug().noquote() << m_ip << "nats websocket supported, path:" << m_natsWsPath;
         }
+        m_natsRetryCount = 0;
+        if (m_natsToken.isEmpty())
+            getNatsToken();
     } else {
         qDebug().noquote() << m_ip << "nats not supported";
         m_natsToken.clear();
         m_natsWsPath.clear();
+        m_subjectInfos.clear();
+        m_taskSubjects.clear();
+        cancelNatsSteps();
+        releaseNatsClient(true);
         clearAiServiceLists();
     }
     if (supportsDiskCgi() != diskBefore)
@@ -520,22 +542,36 @@ void QArdunAutonomy::onAutonomyProxyRouteChanged(QString changedLid, bool usePro
 {
     if (changedLid.isEmpty() || changedLid != m_lid)
         return;
+    const QString wsUrl = buildNatsWsUrl();
+    if (!wsUrl.isEmpty() && wsUrl == m_natsUrl && m_natsClient) {
+        qDebug().noquote() << QStringLiteral("[AutonomyProxy] route change for lid=%1 but NATS WS URL unchanged (%2) — "
+                                             "keeping live connection")
+                                  .arg(m_lid, wsUrl);
+        return;
+    }
     qInfo().noquote() << QStringLiteral("[AutonomyProxy] route flipped for lid=%1 useProxy=%2 — reconnecting NATS")
                              .arg(m_lid, useProxy ? "true" : "false");
+    m_natsRetryCount = 0;
+    scheduleNatsReconnect();
 }
 
 void QArdunAutonomy::onPermissionChanged()
 {
     ZoltDataService* ds = ZoltDataService::instance();
     QArdunAccessRight* right = ds ? ds->accessright() : nullptr;
-    if (ds && !localMultiServer(ds) && right && right->logManagementRight())
+    if (ds && !localMultiServer(ds) && right && right->logManagementRight()) {
+        if (m_natsClient)
+            m_natsClient->request(QStringLiteral("show.subject"), QStringLiteral("show subject"),
+                                  [this](QString m, QString i, QString s) { onSubjectReceived(m, i, s, false); });
         return;
+    }
     clearAiServiceLists();
 }
 
 void QArdunAutonomy::onConnecting()
 {
     m_natsToken.clear();
+    cancelNatsSteps();
     stopHealthPolling();
 }
 
@@ -576,5 +612,9 @@ void QArdunAutonomy::resetConnection()
     if (ZoltDataService* ds = ZoltDataService::instance())
         disconnect(ds, nullptr, this, nullptr);
     m_natsToken.clear();
+    m_subjectInfos.clear();
+    m_taskSubjects.clear();
+    cancelNatsSteps();
+    releaseNatsClient(false);
     clearAiServiceLists();
 }

@@ -17,6 +17,9 @@
 
 #include "systeminformation.h"
 
+namespace Nats {
+class Client;
+}
 class QNetworkReply;
 class QSmartSearchService;
 class ZoltHttp1Nam;
@@ -34,9 +37,34 @@ struct QuickDataAutonomyEntry {
     int channelCount = 0;
 };
 
+// Delays and ports of the NATS link; tests shorten them.
+struct NatsTiming {
+    int backoffBaseMs = 5000;
+    int backoffMaxMs = 600000;
+    int coalesceMs = 300;
+    int tokenTimeoutMs = 30000;
+    int connectTimeoutMs = 30000;
+    int slowConnectTimeoutMs = 60000;
+    int proxyWarningIntervalMs = 30000;
+    quint16 tcpPort = 10274;
+};
+
 class QArdunAutonomy : public QObject {
     Q_OBJECT
 public:
+    // What the server object keeps per AI subject it is subscribed to.
+    struct SubjectInfo {
+        int eventUsers = 0;
+        int liveUsers = 0;
+        quint64 eventSid = 0;
+        quint64 liveSid = 0;
+        quint64 pingSid = 0;
+        QString eventSubject;
+        QString liveSubject;
+        QString pingSubject;
+        bool useAPIv2 = false;
+    };
+
     enum AutonomyType {
         ORVPro = 0,
         ORVProCentralized = 1,
@@ -209,6 +237,18 @@ public:
     // The text of an AutonomyStatus value ("Connected", …); the number when
     // it has no name.
     static QString statusName(int status);
+    // Largest HTTP reply body the object reads; a larger one fails.
+    static constexpr qint64 MaxReplyBytes = 8 * 1024 * 1024;
+    static void setNatsTiming(const NatsTiming& timing);
+    static const NatsTiming& natsTiming();
+    // The back-off before retry step n: base × 2^min(n, 20), at most max.
+    static int natsBackoffDelay(int step);
+    int natsRetryCount() const { return m_natsRetryCount; }
+    Nats::Client* natsClient() const { return m_natsClient; }
+    bool hasNatsToken() const { return !m_natsToken.isEmpty(); }
+    // The pending retry or reconnection, in ms (-1: none).
+    int pendingNatsStepMs() const;
+    QString natsUrl() const { return m_natsUrl; }
     static int nasOSTypeFromText(const QString& text);
 
 signals:
@@ -241,6 +281,14 @@ signals:
     void memoryTotalMBChanged();
     void memoryAvailableMBChanged();
 
+public slots:
+    void getNatsToken();
+    void onReceiveNatsToken();
+    void natsConnect();
+    void natsReconnect();
+    QString buildNatsWsUrl();
+    void scheduleNatsReconnect();
+
 private slots:
     void onPermissionChanged();
     void onConnecting();
@@ -260,6 +308,15 @@ private:
     void setDiskErrorList(const QVariantList& list);
     void clearHealthIssues();
     void stopHealthPolling();
+    enum class NatsStep { Token, Connect };
+    // The one pending token or connect retry: a new one replaces it.
+    void scheduleNatsStep(NatsStep step, int delayMs);
+    void cancelNatsSteps();
+    void releaseNatsClient(bool logIt);
+    // Replies of the service-list subjects; the list itself is applied by
+    // the AI-service layer.
+    void onSubjectReceived(const QString& message, const QString& inbox, const QString& subject, bool isUpdate);
+    bool natsSupported();
     void clearAiServiceLists();
 
     AutonomyType m_type = ORVPro;
@@ -309,6 +366,15 @@ private:
     bool m_exportByServerProbe = false;
     QString m_natsToken;
     QString m_natsWsPath;
+    QString m_natsUrl;
+    QMap<QString, SubjectInfo> m_subjectInfos;
+    QMap<QString, QString> m_taskSubjects;
+    int m_natsRetryCount = 0;
+    Nats::Client* m_natsClient = nullptr;
+    QTimer m_natsStepTimer;
+    NatsStep m_natsStep = NatsStep::Token;
+    QTimer* m_natsReconnectTimer = nullptr;
+    qint64 m_lastProxySuppressLogMs = 0;
     QVariantList m_faceServiceList;
     QVariantList m_humanServiceList;
     QMetaObject::Connection m_rightConnection;
@@ -318,3 +384,6 @@ private:
 // Disconnects, aborts and schedules for deletion a pending reply, and clears
 // the pointer.
 void dropPendingReply(QPointer<QNetworkReply>& reply, QObject* receiver);
+// Aborts the reply (it then finishes as failed) once its body passes
+// QArdunAutonomy::MaxReplyBytes.
+void capReplySize(QNetworkReply* reply);

@@ -1,0 +1,248 @@
+// The server object's NATS link against the simulator with its nats-server:
+// the token from the configuration CGI (and the replies that give none), the
+// connection and its service-list request, back-off, coalescing of retries,
+// token rotation, TLS that an INFO line cannot switch off, and reset.
+#include "dataservice_testsupport.h"
+#include "nats/natsclient.h"
+#include "serverautonomy/qardunautonomy.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<orvsim::Simulator> g_sim;
+int g_natsPort = 0;
+std::string g_sid;
+
+ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+using orvtest::pump;
+using orvtest::waitFor;
+
+// Log lines of the test program, to count what the objects did.
+QStringList g_lines;
+QtMessageHandler g_previous = nullptr;
+void keepLines(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    g_lines << msg;
+    if (g_previous)
+        g_previous(type, ctx, msg);
+}
+int linesWith(const QString& text)
+{
+    int n = 0;
+    for (const QString& l : std::as_const(g_lines))
+        n += l.contains(text) ? 1 : 0;
+    return n;
+}
+
+QString currentToken()
+{
+    const auto reply = orvsim::httpRequest(g_sim->httpPort(), "GET",
+                                           "/orvpro/apis/nats_config.cgi?act=get_security_token&sid=" + g_sid);
+    return QJsonDocument::fromJson(QByteArray::fromStdString(reply.body)).object()["orv-nats-token"].toString();
+}
+
+void addFault(const QJsonObject& rule)
+{
+    g_sim->control("POST", "/faults", QJsonDocument(rule).toJson(QJsonDocument::Compact).toStdString());
+}
+
+// An object of the server list pointing at the simulator, with services
+// that announce NATS over TCP.
+std::unique_ptr<QArdunAutonomy> member(const char* host, bool tls = false)
+{
+    AutonomyConnectInfo info;
+    info.serverKey = std::string("member-") + host + (tls ? "-tls" : "");
+    info.host = host;
+    info.port = tls ? g_sim->httpsPort() : g_sim->httpPort();
+    info.useSSL = tls;
+    info.sid = g_sid;
+    info.userName = "admin";
+    info.status = 0;
+    return std::make_unique<QArdunAutonomy>(info, nullptr);
+}
+
+void announceNats(QArdunAutonomy* a)
+{
+    ArdunAgentData::ThirdPartyFunction f;
+    f.name = "nats";
+    f.status = "enable";
+    f.capabilities = {"nats_server"};
+    ArdunAgentData::SystemInformation::ServerObj::ServiceSupportObj list;
+    list.services.push_back({"nats", "", {f}});
+    a->updateServiceSupport(&list);
+}
+
+bool linkUp(QArdunAutonomy* a, int ms = 15000)
+{
+    return waitFor([a] { return a->natsClient() && a->natsClient()->isConnected() && a->hasNatsToken(); }, ms);
+}
+
+} // namespace
+
+TEST(NatsTiming, BackOffDoublesFromFiveSecondsToTenMinutes)
+{
+    const NatsTiming saved = QArdunAutonomy::natsTiming();
+    QArdunAutonomy::setNatsTiming(NatsTiming{});
+    const int expected[] = {5000, 10000, 20000, 40000, 80000, 160000, 320000, 600000, 600000};
+    for (int step = 0; step < 9; ++step)
+        EXPECT_EQ(expected[step], QArdunAutonomy::natsBackoffDelay(step)) << step;
+    EXPECT_EQ(600000, QArdunAutonomy::natsBackoffDelay(40));
+    QArdunAutonomy::setNatsTiming(saved);
+}
+
+class NatsLink : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Short delays: the back-off rule is the same, only its unit differs.
+        NatsTiming timing;
+        timing.backoffBaseMs = 100;
+        timing.backoffMaxMs = 2000;
+        timing.connectTimeoutMs = 3000;
+        timing.slowConnectTimeoutMs = 3000;
+        const QJsonObject ready = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->readyJson())).object();
+        g_natsPort = ready["servers"].toObject()["nvr1"].toObject()["nats"].toInt();
+        ASSERT_GT(g_natsPort, 0) << "the simulator runs no nats-server";
+        timing.tcpPort = quint16(g_natsPort);
+        QArdunAutonomy::setNatsTiming(timing);
+        g_sid = orvsim::adminSessionId(g_sim->httpPort());
+        ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4));
+    }
+    void TearDown() override { g_sim->control("DELETE", "/faults"); }
+};
+
+TEST_F(NatsLink, LoginServerConnectsWithItsTokenAndGetsItsServiceList)
+{
+    ASSERT_TRUE(waitFor([] { return ds()->loginAutonomy() != nullptr; }, 10000));
+    QArdunAutonomy* login = ds()->loginAutonomy();
+    ASSERT_TRUE(login->isServiceSupported("nats", "nats", "nats_server"));
+    ASSERT_TRUE(linkUp(login));
+    EXPECT_EQ("TCP", login->natsClient()->transportKind().toStdString());
+
+    // The server's own client serves the list: the object stays connected
+    // and its back-off starts over.
+    auto served = [] {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/nats")))
+            .object()["nvr1"]
+            .toObject()["served_lists"]
+            .toInt();
+    };
+    ASSERT_TRUE(waitFor([&] { return served() > 0 && login->natsRetryCount() == 0 && linkUp(login, 10); }, 20000));
+}
+
+TEST_F(NatsLink, TokenRepliesWithoutATokenAreRetriedWithBackOff)
+{
+    struct Case {
+        const char* name;
+        QJsonObject fault;
+    } cases[] = {
+        {"no token key", {{"kind", "status"}, {"status", 200}, {"body", "{\"ret_code\": 0}"}}},
+        {"refused with a token",
+         {{"kind", "status"}, {"status", 200}, {"body", "{\"ret_code\": 3, \"orv-nats-token\": \"x\"}"}}},
+        {"no JSON", {{"kind", "status"}, {"status", 200}, {"body", "<html>busy</html>"}}},
+        {"server error", {{"kind", "status"}, {"status", 500}, {"body", "oops"}}},
+        {"oversized", {{"kind", "oversized"}, {"size", 9 * 1024 * 1024}}},
+    };
+    for (const Case& c : cases) {
+        QJsonObject rule = c.fault;
+        rule["path"] = "/orvpro/apis/nats_config.cgi";
+        rule["count"] = 1;
+        addFault(rule);
+        auto a = member("127.0.0.1");
+        announceNats(a.get()); // asks for the token at once
+        ASSERT_TRUE(waitFor([&] { return a->pendingNatsStepMs() > 0; }, 15000)) << c.name;
+        EXPECT_FALSE(a->hasNatsToken()) << c.name;
+        EXPECT_EQ(1, a->natsRetryCount()) << c.name;
+        EXPECT_EQ(QArdunAutonomy::natsBackoffDelay(0), a->pendingNatsStepMs()) << c.name;
+        // The retry (no fault left) gets the token and connects.
+        ASSERT_TRUE(linkUp(a.get())) << c.name;
+        a->resetConnection();
+        EXPECT_EQ(-1, a->pendingNatsStepMs());
+        EXPECT_EQ(nullptr, a->natsClient());
+    }
+}
+
+TEST_F(NatsLink, DisconnectRouteChangeAndNoRespondersInOneStepGiveOneConnect)
+{
+    auto a = member("localhost");
+    announceNats(a.get());
+    ASSERT_TRUE(linkUp(a.get()));
+    pump(200);
+    g_lines.clear();
+    a->natsReconnect();         // the link was lost
+    a->scheduleNatsReconnect(); // the proxy route changed
+    a->natsReconnect();         // the service list found no responders
+    ASSERT_TRUE(waitFor([&] { return linesWith("localhost nats close connection") >= 1; }, 10000));
+    pump(1000); // well past any back-off step these counts give
+    EXPECT_EQ(1, linesWith("localhost nats close connection"));
+    ASSERT_TRUE(linkUp(a.get()));
+
+    // Reset cancels what is pending: nothing connects afterwards.
+    a->natsReconnect();
+    EXPECT_GT(a->pendingNatsStepMs(), 0);
+    a->resetConnection();
+    EXPECT_EQ(-1, a->pendingNatsStepMs());
+    g_lines.clear();
+    pump(1000);
+    EXPECT_EQ(0, linesWith("localhost nats"));
+}
+
+TEST_F(NatsLink, RotatedTokenIsFetchedAgain)
+{
+    auto a = member("127.0.0.1");
+    announceNats(a.get());
+    ASSERT_TRUE(linkUp(a.get()));
+    const Nats::Client* before = a->natsClient();
+    const QString oldToken = currentToken();
+    g_sim->control("POST", "/nats/rotate", "{\"server\":\"nvr1\"}");
+    ASSERT_NE(oldToken, currentToken());
+    ASSERT_TRUE(waitFor([&] { return a->natsClient() != before && linkUp(a.get(), 10); }, 20000));
+}
+
+TEST_F(NatsLink, HttpsServerAsksForTlsOnItsNatsPort)
+{
+    // The simulator's NATS has no TLS: the TLS handshake fails at every step
+    // and the token never goes out in clear.
+    g_lines.clear();
+    auto a = member("localhost", true);
+    announceNats(a.get());
+    ASSERT_TRUE(waitFor([&] { return a->natsClient() != nullptr; }, 15000));
+    EXPECT_EQ("TLS", a->natsClient()->transportKind().toStdString());
+    ASSERT_TRUE(waitFor([&] { return a->natsRetryCount() >= 2; }, 20000));
+    EXPECT_FALSE(a->natsClient() && a->natsClient()->isConnected());
+    EXPECT_GE(linesWith("localhost nats TLS error:"), 1);
+    a->resetConnection();
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    QFile demo(qEnvironmentVariable("ORV_SOURCE_DIR") + "/simulator/scenarios/demo.json");
+    if (!demo.open(QIODevice::ReadOnly))
+        return 2;
+    QJsonObject scenario = QJsonDocument::fromJson(demo.readAll()).object();
+    QJsonArray servers = scenario["servers"].toArray();
+    QJsonObject first = servers[0].toObject();
+    first["nats"] = QJsonObject{};
+    servers[0] = first;
+    scenario["servers"] = servers;
+    const QString path = dir.path() + "/nats.json";
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return 2;
+    out.write(QJsonDocument(scenario).toJson());
+    out.close();
+    g_previous = qInstallMessageHandler(keepLines);
+    return orvtest::runDataServiceTests(argc, argv, path.toStdString().c_str(), g_sim);
+}

@@ -1,0 +1,256 @@
+"""NATS service of the simulated servers.
+
+A server whose scenario entry has ``"nats": {...}`` gets its own
+``nats-server`` process on 127.0.0.1 (ports chosen by nats-server, read back
+from its log), protected by a per-server token that the client fetches from
+``<prefix>/apis/nats_config.cgi?act=get_security_token``. The server then
+announces the "nats" service (function "nats" with capability "nats_server",
+and a "websocket" function with the WebSocket path when ``"websocket"`` is
+set). Options of the entry: ``"websocket"`` (bool), ``"ws_path"`` (text,
+default "nats").
+
+The server's own client (``ServerClient``) answers "show.subject" with the
+scenario entry's ``iva_info_list``.
+
+Control API (control.py): ``POST /nats/rotate {"server": name}`` gives the
+server a new token and makes nats-server reload it, so clients holding the
+old one are refused; ``GET /nats`` lists ports and whether a server runs.
+The READY line lists each server's ``nats`` and ``nats_ws`` ports under
+"servers".
+"""
+
+from __future__ import annotations
+
+import asyncio
+import json
+import logging
+import os
+import re
+import secrets
+import shutil
+import signal
+import subprocess
+import threading
+import time
+from typing import Dict, Optional
+
+from .http import Response
+
+log = logging.getLogger("orvsim.nats")
+
+CONFIG_PATH = "/apis/nats_config.cgi"
+
+
+def _die_with_parent() -> None:
+    # A simulator that is killed outright takes its nats-server with it.
+    try:
+        import ctypes
+        ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except OSError:
+        pass
+
+
+class NatsServer:
+    def __init__(self, state_dir: str, name: str, websocket: bool):
+        self.dir = os.path.join(state_dir, "nats", re.sub(r"[^A-Za-z0-9_-]", "_", name))
+        os.makedirs(self.dir, mode=0o700, exist_ok=True)
+        self.conf = os.path.join(self.dir, "nats.conf")
+        self.websocket = websocket
+        self.token = secrets.token_urlsafe(18)
+        self.port = 0
+        self.ws_port = 0
+        self.proc: Optional[subprocess.Popen] = None
+        self._log = b""
+        self._lock = threading.Lock()
+
+    def _write_config(self) -> None:
+        lines = ["listen: 127.0.0.1:%d" % (self.port or -1),
+                 'authorization { token: "%s" }' % self.token]
+        if self.websocket:
+            lines.append('websocket { listen: "127.0.0.1:%d", no_tls: true }' % (self.ws_port or -1))
+        with open(self.conf, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        os.chmod(self.conf, 0o600)
+
+    def start(self, timeout: float = 15.0) -> bool:
+        self._write_config()
+        self.proc = subprocess.Popen(["nats-server", "-c", self.conf], stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
+        deadline = time.time() + timeout
+        buf = b""
+        while time.time() < deadline:
+            line = self.proc.stdout.readline()
+            if not line:
+                break
+            buf += line
+            if b"Server is ready" in line:
+                text = buf.decode("utf-8", "replace")
+                m = re.search(r"client connections on [^:\s]+:(\d+)", text)
+                w = re.search(r"websocket clients on wss?://[^:\s]+:(\d+)", text)
+                self.port = int(m.group(1)) if m else 0
+                self.ws_port = int(w.group(1)) if w else 0
+                threading.Thread(target=self._drain, daemon=True).start()
+                return self.port != 0
+        log.warning("nats-server did not start: %s", buf.decode("utf-8", "replace"))
+        return False
+
+    def _drain(self) -> None:
+        # nats-server's log must be read, or the pipe fills and it blocks.
+        for line in self.proc.stdout:
+            with self._lock:
+                self._log = (self._log + line)[-65536:]
+
+    def rotate(self) -> str:
+        self.token = secrets.token_urlsafe(18)
+        self._write_config()
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGHUP)
+        return self.token
+
+    def stop(self) -> None:
+        if self.proc is None:
+            return
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(5)
+        self.proc = None
+
+
+def _services(server, ns: NatsServer, ws_path: str) -> None:
+    services = server.raw.setdefault("services", {})
+    functions = [{"name": "nats", "status": "enable", "path": "", "capability": ["nats_server"]}]
+    if ns.websocket:
+        functions.append({"name": "websocket", "status": "enable", "path": ws_path, "capability": []})
+    services["nats"] = {"functions": functions}
+
+
+class ServerClient:
+    """The recording server's own NATS client: it answers "show.subject"
+    with the scenario's ``iva_info_list`` and comes back with the current
+    token after a rotation or a restart of nats-server."""
+
+    def __init__(self, server, ns: NatsServer):
+        self.server = server
+        self.ns = ns
+        self.task: Optional[asyncio.Task] = None
+        self.writer: Optional[asyncio.StreamWriter] = None
+        self.requests = 0
+
+    def service_list(self) -> bytes:
+        return json.dumps({"iva_info_list": self.server.raw.get("iva_info_list", [])},
+                          separators=(",", ":")).encode()
+
+    async def run(self) -> None:
+        while True:
+            try:
+                await self._session()
+            except (OSError, asyncio.IncompleteReadError, ValueError):
+                pass
+            await asyncio.sleep(0.2)
+
+    async def _session(self) -> None:
+        reader, writer = await asyncio.open_connection("127.0.0.1", self.ns.port)
+        self.writer = writer
+        try:
+            await reader.readline()  # INFO
+            connect = {"verbose": False, "pedantic": False, "name": "orvsim", "lang": "python",
+                       "headers": False, "auth_token": self.ns.token}
+            writer.write(b"CONNECT " + json.dumps(connect).encode() + b"\r\nSUB show.subject 1\r\nPING\r\n")
+            await writer.drain()
+            while True:
+                line = await reader.readline()
+                if not line:
+                    return
+                if line.startswith(b"PING"):
+                    writer.write(b"PONG\r\n")
+                elif line.startswith(b"MSG "):
+                    parts = line.split()
+                    size = int(parts[-1])
+                    await reader.readexactly(size + 2)
+                    if len(parts) == 5:  # with a reply subject
+                        self.requests += 1
+                        body = self.service_list()
+                        writer.write(b"PUB " + parts[3] + b" " + str(len(body)).encode() + b"\r\n" + body + b"\r\n")
+                elif line.startswith(b"-ERR"):
+                    return
+                await writer.drain()
+        finally:
+            self.writer = None
+            writer.close()
+
+
+def start_clients(ctx) -> None:
+    """Starts each NATS server's own client (call from the event loop)."""
+    ctx.nats_clients = {}
+    for name, ns in getattr(ctx, "nats", {}).items():
+        server = next(s for s in ctx.scenario.servers if s.name == name)
+        c = ServerClient(server, ns)
+        c.task = asyncio.get_running_loop().create_task(c.run())
+        ctx.nats_clients[name] = c
+
+
+def start(ctx, scenario) -> Dict[str, NatsServer]:
+    """Starts one nats-server per server that asks for NATS."""
+    ctx.nats = {}
+    wanted = [s for s in scenario.servers if isinstance(s.raw.get("nats"), dict)]
+    if not wanted:
+        return ctx.nats
+    if shutil.which("nats-server") is None:
+        log.warning("nats-server is not installed: no NATS service")
+        return ctx.nats
+    for server in wanted:
+        opts = server.raw["nats"]
+        ns = NatsServer(ctx.state_dir, server.name, bool(opts.get("websocket", False)))
+        if not ns.start():
+            ns.stop()
+            continue
+        _services(server, ns, str(opts.get("ws_path", "nats")))
+        ctx.nats[server.name] = ns
+    return ctx.nats
+
+
+def stop(ctx) -> None:
+    for c in getattr(ctx, "nats_clients", {}).values():
+        if c.task is not None:
+            c.task.cancel()
+    for ns in getattr(ctx, "nats", {}).values():
+        ns.stop()
+
+
+async def nats_config(ctx, request, reader, writer) -> Response:
+    from .agent_rest import PASS, fault_response
+    r = await fault_response(ctx.faults.take_request(request))
+    if r is not PASS:
+        return r
+    if ctx.sessions.validate(request) is None:
+        return Response.json({"ret_code": -1, "error_message": "session is not valid"}, 401)
+    if request.query.get("act") != "get_security_token":
+        return Response.json({"ret_code": -2, "error_message": "unknown act"})
+    ns = getattr(ctx, "nats", {}).get(request.server.name)
+    if ns is None:
+        return Response.json({"ret_code": -3, "error_message": "nats not running"})
+    return Response.json({"ret_code": 0, "orv-nats-token": ns.token})
+
+
+def register(router, ctx, server) -> None:
+    router.add(server.prefix + CONFIG_PATH, nats_config, ("GET",))
+
+
+def control_list(ctx) -> dict:
+    clients = getattr(ctx, "nats_clients", {})
+    return {name: {"port": ns.port, "ws_port": ns.ws_port,
+                   "running": ns.proc is not None and ns.proc.poll() is None,
+                   "served_lists": clients[name].requests if name in clients else 0}
+            for name, ns in getattr(ctx, "nats", {}).items()}
+
+
+def control_rotate(ctx, body: dict) -> dict:
+    ns = getattr(ctx, "nats", {}).get(str(body.get("server", "")))
+    if ns is None:
+        raise KeyError("no nats service on that server")
+    ns.rotate()
+    return {"rotated": True}
