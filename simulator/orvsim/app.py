@@ -27,7 +27,7 @@ import sys
 import tempfile
 from typing import List
 
-from . import accelerator, agent_rest, agentpage, analytics, auth, center, cloud, control, helpdesk, nats, notices, rest, scenario as scenario_mod, tls
+from . import accelerator, agent_rest, agentpage, analytics, auth, center, cloud, control, health, helpdesk, nats, notices, rest, scenario as scenario_mod, tls
 from .context import Context
 from .http import HttpServer, Router
 
@@ -42,7 +42,7 @@ except ImportError:  # pragma: no cover
 
 def build_router(ctx, server) -> Router:
     router = Router()
-    for module in (auth, rest, center, notices, agent_rest, cloud, helpdesk, agentpage, analytics, nats):
+    for module in (auth, rest, center, notices, agent_rest, cloud, helpdesk, agentpage, analytics, nats, health):
         module.register(router, ctx, server)
     if live is not None:
         live.register(router, ctx, server)

@@ -185,6 +185,13 @@ def build_router(ctx) -> Router:
         except KeyError as e:
             raise HttpError(404, str(e))
 
+    async def health_state(ctx_, request, reader, writer):
+        from . import health
+        if request.method == "POST":
+            return Response.json(health.control_set(_body(request)))
+        return Response.json(health.control_counts())
+
+    r.add("/health", health_state, ("GET", "POST"))
     r.add("/nats", nats_state, ("GET",))
     r.add("/nats/rotate", nats_rotate, ("POST",))
     r.add("/helpdesk", helpdesk_state, ("GET", "DELETE"))

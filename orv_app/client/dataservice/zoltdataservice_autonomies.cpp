@@ -99,6 +99,7 @@ void ZoltDataService::updateLoginAutonomy()
     }
     if (m_autonomies.login->updateServiceSupport(&own))
         emit supportServicesChanged();
+    m_autonomies.login->refreshHealthIssues();
 }
 
 void ZoltDataService::queueAutonomySupportService(const ServiceSupportObj& list)
@@ -136,6 +137,7 @@ void ZoltDataService::updateAutonomyList()
     QSet<QString> seen;
     bool sessionChanged = false;
     bool supportApplied = false;
+    const bool localMulti = isLocalMulti(m_localMultiServerControl);
     for (const AutonomyConnectInfo& info : list) {
         const QString guid = QString::fromStdString(info.serverKey);
         seen.insert(guid);
@@ -148,6 +150,8 @@ void ZoltDataService::updateAutonomyList()
             m_autonomies.table.insert(guid, a);
         }
         m_iface.autonomyList.append(a);
+        if (localMulti && !m_isFederate)
+            a->refreshHealthIssues();
         const auto pending = m_autonomies.pendingSupport.find(guid);
         if (pending != m_autonomies.pendingSupport.end()) {
             a->updateServiceSupport(&pending.value());

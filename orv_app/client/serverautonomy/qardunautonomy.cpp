@@ -125,6 +125,7 @@ void QArdunAutonomy::init(bool sessionWiring)
     m_networkManager = new ZoltHttp1Nam(this);
     m_healthPollTimer.setInterval(300000);
     m_healthPollTimer.setSingleShot(false);
+    connect(&m_healthPollTimer, &QTimer::timeout, this, &QArdunAutonomy::onHealthPollTimer);
     if (sessionWiring) {
         if (ZoltDataService* ds = ZoltDataService::instance()) {
             if (QArdunAccessRight* right = ds->accessright())
@@ -209,6 +210,7 @@ bool QArdunAutonomy::updateFromSession()
     m_federateID.clear();
     setChannelNumber(cameraRows(ds));
     const bool sidChanged = assign(m_sid, ds->getSessionId());
+    restartHealthPolling();
     return sidChanged;
 }
 
@@ -240,6 +242,7 @@ bool QArdunAutonomy::updateFromConnectInfo(const AutonomyConnectInfo& info)
     }
     setChannelNumber(info.extraValue);
     const bool sidChanged = assign(m_sid, text(info.sid));
+    restartHealthPolling();
     return sidChanged;
 }
 
@@ -405,7 +408,7 @@ void QArdunAutonomy::recomputeHealthWarning()
     if (next == m_sysHealthWarning)
         return;
     qInfo().noquote() << QStringLiteral("[Health] %1 sysHealthWarning %2 -> %3 (center=%4 storageErr=%5 diskErr=%6)")
-                             .arg(m_ip, m_sysHealthWarning ? "true" : "false", next ? "true" : "false",
+                             .arg(m_guid, m_sysHealthWarning ? "true" : "false", next ? "true" : "false",
                                   m_centerHealthWarning ? "true" : "false")
                              .arg(m_storageErrorList.size())
                              .arg(m_diskErrorList.size());
@@ -414,6 +417,7 @@ void QArdunAutonomy::recomputeHealthWarning()
 
 void QArdunAutonomy::clearHealthIssues()
 {
+    m_knownDiskNames.clear();
     setStorageErrorList({});
     setDiskErrorList({});
     recomputeHealthWarning();
@@ -531,8 +535,8 @@ bool QArdunAutonomy::updateServiceSupport(const ArdunAgentData::SystemInformatio
         releaseNatsClient(true);
         clearAiServiceLists();
     }
-    if (supportsDiskCgi() != diskBefore)
-        qDebug().noquote() << m_ip << "disk cgi support changed";
+    if (supportsDiskCgi() != diskBefore && !m_sid.isEmpty() && canPollHealth())
+        QMetaObject::invokeMethod(this, &QArdunAutonomy::refreshHealthIssues, Qt::QueuedConnection);
     return true;
 }
 

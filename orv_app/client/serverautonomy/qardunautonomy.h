@@ -5,6 +5,7 @@
 // the login server and one per server of the box's server list; it creates,
 // refreshes, resets and deletes them on the GUI thread.
 
+#include <QJsonObject>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -228,6 +229,10 @@ public:
 
     Q_INVOKABLE bool isServiceSupported(QString serviceName, QString functionName, QString capabilityName);
     Q_INVOKABLE bool supportsDiskCgi();
+    Q_INVOKABLE void refreshHealthIssues();
+    Q_INVOKABLE void queryStorageUsage();
+    Q_INVOKABLE void dismissDiskUnplugged(QString diskName);
+    Q_INVOKABLE void debugSetHealthIssues(QVariantList storageErrors, QVariantList diskErrors);
     Q_INVOKABLE QString sid() const { return m_sid; }
     Q_INVOKABLE QString url() const;
     Q_INVOKABLE QString urlWoPrefix() const;
@@ -249,6 +254,8 @@ public:
     // The pending retry or reconnection, in ms (-1: none).
     int pendingNatsStepMs() const;
     QString natsUrl() const { return m_natsUrl; }
+    // Health replies still awaited in the current poll.
+    int pendingHealthReplies() const { return m_pendingHealthReplies; }
     static int nasOSTypeFromText(const QString& text);
 
 signals:
@@ -293,6 +300,9 @@ private slots:
     void onPermissionChanged();
     void onConnecting();
     void onAutonomyProxyRouteChanged(QString changedLid, bool useProxy);
+    void onHealthPollTimer();
+    void onStorageHealthReply();
+    void onDiskHealthReply();
 
 private:
     void init(bool sessionWiring);
@@ -308,6 +318,10 @@ private:
     void setDiskErrorList(const QVariantList& list);
     void clearHealthIssues();
     void stopHealthPolling();
+    bool canPollHealth() const;
+    void restartHealthPolling();
+    QNetworkReply* sendHealthRequest(const QString& cgi, const QString& act);
+    static QVariantList parseStorageErrors(const QJsonObject& reply);
     enum class NatsStep { Token, Connect };
     // The one pending token or connect retry: a new one replaces it.
     void scheduleNatsStep(NatsStep step, int delayMs);
@@ -355,7 +369,8 @@ private:
     QString m_lid;
     bool m_centerHealthWarning = false;
     QTimer m_healthPollTimer;
-    int m_healthGeneration = 0;
+    uint m_healthGeneration = 0;
+    QStringList m_knownDiskNames;
     int m_pendingHealthReplies = 0;
     QPointer<QNetworkReply> m_storageReply;
     QPointer<QNetworkReply> m_diskReply;

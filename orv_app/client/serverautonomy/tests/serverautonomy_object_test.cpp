@@ -5,6 +5,9 @@
 #include "dataservice_testsupport.h"
 #include "serverautonomy/qardunautonomy.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -53,6 +56,11 @@ ServiceSupport services(const std::string& id, std::vector<ArdunAgentData::Third
     s.server_id = id;
     s.services = std::move(list);
     return s;
+}
+
+void addFault(const QJsonObject& rule)
+{
+    g_sim->control("POST", "/faults", QJsonDocument(rule).toJson(QJsonDocument::Compact).toStdString());
 }
 
 } // namespace
@@ -320,6 +328,150 @@ TEST_F(SignedIn, ResetObjectNoLongerReachesTheDataService)
     a->setSysHealthWarning(false);
     EXPECT_EQ(2, status.count());
     delete a;
+}
+
+// ---- health polling ----
+
+namespace {
+
+QVariantMap entry(const char* type, const char* name, int cameras = 0)
+{
+    return {{"type", type}, {"name", name}, {"cameraCount", cameras}};
+}
+
+void setHealthReply(const char* kind, const QJsonObject& reply)
+{
+    QJsonObject body{{"server", "nvr1"}, {kind, reply}};
+    g_sim->control("POST", "/health", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+}
+
+QJsonObject space(const char* name, int status, double total, int limit, double used)
+{
+    return {{"space_name", name},
+            {"space_status", status},
+            {"total_space", total},
+            {"space_limit", limit},
+            {"use_space", used}};
+}
+
+QJsonObject disk(const char* alias, const char* status, int raw, const char* health)
+{
+    return {{"disk_alias", alias}, {"slot", ""}, {"disk_status", status}, {"disk_status_raw", raw}, {"health", health}};
+}
+
+std::unique_ptr<QArdunAutonomy> polledServer(bool diskCgi)
+{
+    AutonomyConnectInfo info = record(0, false, g_sim->httpPort());
+    info.host = "127.0.0.1";
+    info.sid = ds()->getSessionId().toStdString();
+    auto a = std::make_unique<QArdunAutonomy>(info, nullptr);
+    ArdunAgentData::ThirdPartySupport caps{"client_capability", "", {fn("DISKCGI", "", {"CLIENT_ENABLED"})}};
+    const ServiceSupport list = services("S1", diskCgi ? std::vector<ArdunAgentData::ThirdPartySupport>{caps}
+                                                       : std::vector<ArdunAgentData::ThirdPartySupport>{});
+    a->updateServiceSupport(&list);
+    return a;
+}
+
+bool poll(QArdunAutonomy* a)
+{
+    a->refreshHealthIssues();
+    return orvtest::waitFor([a] { return a->pendingHealthReplies() <= 0; }, 10000);
+}
+
+} // namespace
+
+TEST_F(SignedIn, StorageIssuesFollowTheSpaceList)
+{
+    struct Case {
+        const char* name;
+        QJsonObject reply;
+        QVariantList issues;
+    } cases[] = {
+        {"error and full",
+         {{"space_list", QJsonArray{space("R1", 7, 100, 80, 90)}}},
+         {entry("recording_error", "R1"), entry("recording_full", "R1")}},
+        {"no total or no limit",
+         {{"space_list", QJsonArray{space("R1", 0, 0, 80, 90), space("R2", 0, 100, 0, 90)}}},
+         {}},
+        {"truncated percentage", {{"space_list", QJsonArray{space("R1", 0, 100, 50, 50.9)}}}, {}},
+        {"cameras without space",
+         {{"space_list", QJsonArray{space("R1", 0, 100, 90, 10)}}, {"no_space_cameras", 3}},
+         {entry("recording_full", "", 3)}},
+        {"cameras and a full space",
+         {{"space_list", QJsonArray{space("", 6, 100, 50, 60)}}, {"no_space_cameras", 3}},
+         {entry("recording_error", "Space 1"), entry("recording_full", "Space 1")}},
+    };
+    auto a = polledServer(false);
+    for (const Case& c : cases) {
+        setHealthReply("storage", c.reply);
+        ASSERT_TRUE(poll(a.get())) << c.name;
+        EXPECT_EQ(c.issues, a->storageErrorList()) << c.name;
+        EXPECT_EQ(!c.issues.isEmpty(), a->sysHealthWarning()) << c.name;
+        EXPECT_EQ(c.reply["space_list"].toArray().size(), a->spaceList().size()) << c.name;
+    }
+    // A failed or unreadable reply leaves the issues as they were.
+    setHealthReply("storage", cases[0].reply);
+    ASSERT_TRUE(poll(a.get()));
+    for (const char* body : {"not json", "[1, 2]"}) {
+        addFault(
+            {{"kind", "status"}, {"status", 200}, {"body", body}, {"path", "/orvpro/apis/storage.cgi"}, {"count", 1}});
+        ASSERT_TRUE(poll(a.get()));
+        EXPECT_EQ(cases[0].issues, a->storageErrorList()) << body;
+    }
+    setHealthReply("storage", QJsonObject{{"space_list", QJsonArray{}}});
+}
+
+TEST_F(SignedIn, DisksAreExaminedRememberedAndDismissed)
+{
+    auto a = polledServer(true);
+    // The second element is an empty slot: neither named nor examined; the
+    // fourth has no name and keeps its place in the array.
+    setHealthReply("disks", {{"success", true},
+                             {"disks", QJsonArray{disk("A", "present", 0, "OK"), disk("X", "EMPTY", 0, ""),
+                                                  disk("B", "present", 18, "ok"), disk("", "Present", 0, "0"),
+                                                  disk("C", "present", 0, "Degraded")}}});
+    ASSERT_TRUE(poll(a.get()));
+    EXPECT_EQ(QVariantList({entry("disk_error", "B"), entry("disk_error", "C")}), a->diskErrorList());
+
+    setHealthReply("disks", {{"success", true}, {"disks", QJsonArray{disk("A", "present", 0, "OK")}}});
+    ASSERT_TRUE(poll(a.get()));
+    EXPECT_EQ(
+        QVariantList({entry("disk_unplugged", "B"), entry("disk_unplugged", "Disk 4"), entry("disk_unplugged", "C")}),
+        a->diskErrorList());
+    a->dismissDiskUnplugged("B");
+    EXPECT_EQ(QVariantList({entry("disk_unplugged", "Disk 4"), entry("disk_unplugged", "C")}), a->diskErrorList());
+    ASSERT_TRUE(poll(a.get()));
+    EXPECT_EQ(QVariantList({entry("disk_unplugged", "Disk 4"), entry("disk_unplugged", "C")}), a->diskErrorList());
+    // B is back: known again, and missed again when it goes.
+    setHealthReply("disks", {{"success", true},
+                             {"disks", QJsonArray{disk("A", "present", 0, "OK"), disk("B", "present", 0, "OK")}}});
+    ASSERT_TRUE(poll(a.get()));
+    EXPECT_EQ(QVariantList({entry("disk_unplugged", "Disk 4"), entry("disk_unplugged", "C")}), a->diskErrorList());
+
+    // Rejected replies change nothing.
+    const QVariantList before = a->diskErrorList();
+    setHealthReply("disks", {{"success", false}, {"disks", QJsonArray{}}});
+    ASSERT_TRUE(poll(a.get()));
+    setHealthReply("disks", {{"success", true}, {"disks", "none"}});
+    ASSERT_TRUE(poll(a.get()));
+    EXPECT_EQ(before, a->diskErrorList());
+
+    // A storage query while the disk request is out makes its reply stale.
+    setHealthReply("disks", {{"success", true}, {"disks", QJsonArray{disk("A", "failed", 0, "OK")}}});
+    addFault({{"kind", "slow"}, {"delay", 0.5}, {"path", "/orvpro/apis/disk.cgi"}, {"count", 1}});
+    a->refreshHealthIssues();
+    a->queryStorageUsage();
+    ASSERT_TRUE(orvtest::waitFor([&] { return a->pendingHealthReplies() <= 0; }, 10000));
+    orvtest::pump(800); // the slow disk reply arrives, stale
+    EXPECT_EQ(before, a->diskErrorList());
+
+    // Without the disk CGI the disk list is emptied at the next poll.
+    ArdunAgentData::ThirdPartySupport none{"metadata", "", {fn("Bookmark", "enable", {})}};
+    const ServiceSupport plain = services("S1", {none});
+    a->updateServiceSupport(&plain);
+    ASSERT_TRUE(orvtest::waitFor([&] { return a->diskErrorList().isEmpty(); }, 10000));
+    a->resetConnection();
+    setHealthReply("disks", {{"success", true}, {"disks", QJsonArray{disk("A", "present", 0, "OK")}}});
 }
 
 int main(int argc, char** argv)
