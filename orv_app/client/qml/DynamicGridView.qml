@@ -2,6 +2,7 @@ import QtQuick 2.12
 import com.zolt.dynamicgridview 1.0
 import com.zolt.ardundata 1.0
 import com.zolt.video 1.0
+import QtQuick.Controls 2.12
 
 // The live-view area: hosts the native tile grid, supplies the child items it
 // looks up by name, wires every new tile to it, shows a view, a camera or a
@@ -354,17 +355,20 @@ ZoltDynamicGridView {
             return
         isLocal = true
         hasChange = false
-        if (typeof dataService.createTempViewFromCamera === "function") {
-            loadGridFromView(dataService.createTempViewFromCamera(id))
+        const tempId = typeof dataService.createTempViewFromCamera === "function"
+                       ? dataService.createTempViewFromCamera(id) : ""
+        if (tempId && findView(tempId)) {
+            loadGridFromView(tempId)
         } else {
-            // Without temporary views the camera is placed as a drop would.
+            // Without a temporary view the camera is placed as a drop would.
             createLiveChannelByAutoPos(id)
         }
         visible = true
     }
     function loadLayout(id, channels) {
+        const parts = String(id).split("_")
+        const type = parseInt(parts[0])
         if (id !== "") {
-            const type = parseInt(String(id).split("_")[0])
             if (isNaN(type) || typeof dataService.hasLayoutType !== "function" || !dataService.hasLayoutType(type)) {
                 console.log("load layout: no such layout type", id)
                 return
@@ -372,15 +376,28 @@ ZoltDynamicGridView {
         }
         alertViewLoaded = false
         unloadActiveItemExcept(ZoltDynamicGridView.Layout)
-        const key = (channels || []).join(",")
+        const pageChannels = channels || []
+        const key = pageChannels.join(",")
         if (id !== "" && id === activeLayoutId && key === activeLayoutChannelsKey)
             return
         emptyGrid()
         activeLayoutId = id
-        activeLayoutChannelsKey = id === "" ? "" : key
-        if (id === "")
+        activeLayoutChannelsKey = key
+        if (typeof dataService.getActiveChannelCount === "function" && dataService.getActiveChannelCount() === 0)
+            activeLayoutId = ""
+        if (activeLayoutId === "") {
+            activeLayoutChannelsKey = ""
             return
-        console.log("default layout pages not built", id)
+        }
+        isLocal = true
+        hasChange = false
+        const page = parts.length > 1 ? parseInt(parts[1]) : 0
+        const tempId = dataService.createTempViewFromLayout(type, isNaN(page) ? 0 : page, "", pageChannels)
+        if (tempId && findView(tempId))
+            loadGridFromView(tempId)
+        else
+            console.log("load layout: no page view for", id)
+        visible = true
     }
     function loadEmap(id) {
         unloadActiveItemExcept(ZoltDynamicGridView.Emap)
@@ -388,8 +405,28 @@ ZoltDynamicGridView {
             return
         emptyGrid()
         activeEmapId = id
-        if (id !== "")
-            console.log("e-map tiles not built", id)
+        const emap = id !== "" && typeof dataService.getEMapById === "function" ? dataService.getEMapById(id) : null
+        if (!emap) {
+            if (id !== "")
+                console.log("emap not existed", id)
+            activeEmapId = ""
+            return
+        }
+        const rights = dataService.accessright
+        if (rights && typeof rights.emapShowRight === "function" && !rights.emapShowRight(id)) {
+            console.log("emap not permitted", id)
+            activeEmapId = ""
+            return
+        }
+        isLocal = true
+        hasChange = false
+        const tempId = typeof dataService.createTempViewFromEmap === "function" ? dataService.createTempViewFromEmap(id)
+                                                                              : ""
+        if (tempId && findView(tempId))
+            loadGridFromView(tempId)
+        else
+            console.log("load emap: no e-map view for", id)
+        visible = true
     }
     function loadDropLayout(type, viewID) {
         alertViewLoaded = false
@@ -451,11 +488,302 @@ ZoltDynamicGridView {
             dataService.saveView(id)
         }
     }
-    function saveView(id) {
+    // A client-side view or folder is named first; a server view is stored
+    // as it is. `newFolder`: the folder was just made for this naming, and a
+    // cancel removes it again.
+    function saveView(id, newFolder) {
         const view = findView(id)
-        if (view && view.isLocal)
-            console.log("save dialog not built; saving", id, "as it is")
-        doSaveView(id)
+        if (!view || !view.isLocal) {
+            doSaveView(id)
+            return
+        }
+        openSaveDialog(qsTr("Save"), view.isFolder ? qsTr("Folder Name") : qsTr("View name"), "", function(name, desc) {
+            view.viewName = name
+            view.description = desc
+            doSaveView(id)
+        }, function() {
+            if (view.isFolder && newFolder === true) {
+                console.log("user cancel new folder naming. so delete folder", id)
+                if (typeof dataService.removeView === "function")
+                    dataService.removeView(id)
+            }
+        })
+    }
+    // The shown camera or layout page becomes a view of its own.
+    function saveTempView() {
+        openSaveDialog(qsTr("Save as view"), qsTr("View name"), "", function(name, desc) {
+            const id = typeof dataService.addActiveTempViewToList === "function" ? dataService.addActiveTempViewToList()
+                                                                                 : ""
+            const view = findView(id)
+            if (!view) {
+                console.log("save temp view: no view to save")
+                return
+            }
+            activeCameraId = ""
+            activeLayoutId = ""
+            activeLayoutChannelsKey = ""
+            resetToTempView(id)
+            view.viewName = name
+            view.description = desc
+            doSaveView(id)
+        })
+    }
+    function saveSequentialLayoutView(type, page, channels) {
+        openSaveDialog(qsTr("Save"), qsTr("View name"), "", function(name, desc) {
+            if (typeof dataService.saveSequentialLayoutView === "function")
+                dataService.saveSequentialLayoutView(name, type, page, desc, channels || [])
+        })
+    }
+    function saveAsView(id) {
+        const view = findView(id)
+        if (!view && activeCameraId === "") {
+            console.log("save as: view not existed", id)
+            return
+        }
+        openSaveDialog(qsTr("Save as"), qsTr("View name"), view ? view.viewName : "", function(name, desc) {
+            if (view && id === activeViewId) {
+                const newId = saveGridToNewView(name, desc)
+                view.recoverLayoutData()
+                view.modified = false
+                hasChange = false
+                const made = findView(newId)
+                if (made)
+                    made.modified = false
+                loadView(newId)
+            } else if (view) {
+                const copyId = typeof dataService.createTempViewFromView === "function"
+                             ? dataService.createTempViewFromView(id) : ""
+                const copy = findView(copyId)
+                if (!copy) {
+                    console.log("save as: no copy of view", id)
+                    return
+                }
+                copy.viewName = name
+                copy.description = desc
+                if (typeof dataService.addActiveTempViewToList === "function")
+                    dataService.addActiveTempViewToList()
+                doSaveView(copyId)
+                copy.modified = false
+            } else if (typeof dataService.saveAsViewFromCamera === "function") {
+                const camId = dataService.saveAsViewFromCamera(activeCameraId)
+                const camView = findView(camId)
+                if (!camView)
+                    return
+                camView.viewName = name
+                camView.description = desc
+                doSaveView(camId)
+                camView.modified = false
+            }
+        })
+    }
+    function resetToTempView(viewID) {
+        disconnectShownView()
+        activeViewId = viewID
+        const view = findView(viewID)
+        if (!view)
+            return
+        const rights = dataService.accessright
+        isLocal = Qt.binding(function() { return rights && rights.viewManagementRight === false ? true : view.isLocal })
+        shownView = view
+        if (view.removed)
+            view.removed.connect(root.activedViewRemoved)
+        if (view.updated)
+            view.updated.connect(root.activedViewUpdated)
+    }
+
+    // ---- save dialog ----
+    property alias saveDlg: saveDialogLoader
+    Loader {
+        id: saveDialogLoader
+        active: false
+        asynchronous: true
+        source: "qrc:/dialog/RenameDialog.qml"
+        property var acceptHandler: null
+        property var rejectHandler: null
+        onLoaded: root.showSaveDialog()
+    }
+    Connections {
+        target: saveDialogLoader.item
+        function onAccept() {
+            const done = saveDialogLoader.acceptHandler
+            saveDialogLoader.acceptHandler = null
+            saveDialogLoader.rejectHandler = null
+            if (done)
+                done(saveDialogLoader.item.targetName.trim(), saveDialogLoader.item.secondField)
+        }
+        function onReject() {
+            const undo = saveDialogLoader.rejectHandler
+            saveDialogLoader.acceptHandler = null
+            saveDialogLoader.rejectHandler = null
+            if (undo)
+                undo()
+        }
+    }
+    property var _pendingSaveDialog: null
+    // Names may not hold characters the views' storage and the file system
+    // of exports refuse.
+    readonly property var viewNameForbidden: /[\/|\\:?<>*"']/
+    function openSaveDialog(title, label, name, accepted, rejected) {
+        _pendingSaveDialog = {"title": title, "label": label, "name": name}
+        saveDialogLoader.acceptHandler = accepted || null
+        saveDialogLoader.rejectHandler = rejected || null
+        if (saveDialogLoader.status === Loader.Ready)
+            showSaveDialog()
+        else
+            saveDialogLoader.active = true
+    }
+    function showSaveDialog() {
+        const dlg = saveDialogLoader.item
+        const pending = _pendingSaveDialog
+        if (!dlg || !pending)
+            return
+        _pendingSaveDialog = null
+        dlg.topLevelWindow = topLevelWindow
+        dlg.isModalDialog = false
+        dlg.title = pending.title
+        dlg.targetLabel = pending.label
+        dlg.secondLabel = qsTr("Description")
+        dlg.skipPattern = viewNameForbidden
+        dlg.targetName = pending.name
+        dlg.secondField = ""
+        dlg.show()
+    }
+
+    // ---- preloading players ----
+    function preloadView(id) {
+        const view = findView(id)
+        if (!view)
+            return
+        const unit = getViewUnitRectRealSize(id)
+        for (let i = 0; i < view.cells.length; ++i) {
+            const cell = view.cells[i]
+            if (!cell || cell.type !== 1)
+                continue
+            const channel = getChannel(cell.channelID)
+            let streamId = cell.streamIndex !== undefined ? cell.streamIndex : 0
+            if (cell.autoStreamEnabled === true && channel) {
+                if (setting.preferVideoSizePolicy === 2) {
+                    streamId = 0
+                } else if (typeof channel.getAutoSelectStreamId === "function") {
+                    const w = cell.colSpan * unit.width, h = cell.rowSpan * unit.height
+                    streamId = channel.getAutoSelectStreamId(Math.sqrt(w * w + h * h), setting.preferVideoCodec)
+                }
+                console.log("pre-allocate player auto select stream", cell.channelID, streamId)
+            }
+            const player = playerComponent.createObject(root, {
+                useSSL: dataService.useSSL, ip: dataService.ip, port: dataService.port,
+                username: dataService.username, channelID: cell.channelID, streamId: streamId,
+                streamMode: ZoltPlayer.Live, audioEnabled: false
+            })
+            if (!player)
+                continue
+            console.log("pre-allocate player channelID = " + cell.channelID)
+            const old = playerPools[cell.guid]
+            if (old)
+                releasePooledPlayer(old)
+            playerPools[cell.guid] = player
+            player.create()
+            player.play()
+            player.pause()
+        }
+    }
+    function releasePooledPlayer(player) {
+        player.release()
+        player.output = null
+        player.detachAndDeleteLater(3000)
+    }
+    function cleanPreload() {
+        for (const guid in playerPools)
+            releasePooledPlayer(playerPools[guid])
+        playerPools = ({})
+    }
+
+    // ---- row and column menu ----
+    property alias insertDeleteRowColMenu: rowColMenu
+    Menu {
+        id: rowColMenu
+        objectName: "insertDeleteRowColMenu"
+        property point target: Qt.point(0, 0)
+        MenuItem {
+            id: rowAbove
+            objectName: "insertRowAboveItem"
+            text: qsTr("Insert row above")
+            property bool offered: false
+            visible: offered
+            height: offered ? implicitHeight : 0
+            onTriggered: root.insertRowCol(true, rowColMenu.target)
+        }
+        MenuItem {
+            id: rowBelow
+            objectName: "insertRowBelowItem"
+            text: qsTr("Insert row below")
+            property bool offered: false
+            visible: offered
+            height: offered ? implicitHeight : 0
+            onTriggered: root.insertRowCol(true, Qt.point(rowColMenu.target.x, rowColMenu.target.y + 1))
+        }
+        MenuItem {
+            id: colLeft
+            objectName: "insertColumnLeftItem"
+            text: qsTr("Insert column left")
+            property bool offered: false
+            visible: offered
+            height: offered ? implicitHeight : 0
+            onTriggered: root.insertRowCol(false, rowColMenu.target)
+        }
+        MenuItem {
+            id: colRight
+            objectName: "insertColumnRightItem"
+            text: qsTr("Insert column right")
+            property bool offered: false
+            visible: offered
+            height: offered ? implicitHeight : 0
+            onTriggered: root.insertRowCol(false, Qt.point(rowColMenu.target.x + 1, rowColMenu.target.y))
+        }
+        MenuItem {
+            id: rowDelete
+            objectName: "deleteRowItem"
+            text: qsTr("Delete row")
+            property bool offered: false
+            visible: offered
+            height: offered ? implicitHeight : 0
+            onTriggered: root.deleteRowCol(true, rowColMenu.target)
+        }
+        MenuItem {
+            id: colDelete
+            objectName: "deleteColumnItem"
+            text: qsTr("Delete column")
+            property bool offered: false
+            visible: offered
+            height: offered ? implicitHeight : 0
+            onTriggered: root.deleteRowCol(false, rowColMenu.target)
+        }
+        MenuItem {
+            id: showInserted
+            objectName: "showInsertedItem"
+            text: "show inserted row col"
+            property bool offered: false
+            visible: offered
+            height: offered ? implicitHeight : 0
+            onTriggered: root.showInsertedRowCol()
+        }
+    }
+    function refreshMenuItem(po, poTargetIdx, poIdxRB, poIdxLT, bIsWindowOnRow, bIsWindowOnCol) {
+        if (inactived)
+            return
+        rowColMenu.target = poTargetIdx
+        rowAbove.offered = poTargetIdx.y <= poIdxLT.y
+        rowBelow.offered = poTargetIdx.y >= poIdxRB.y
+        colLeft.offered = poTargetIdx.x <= poIdxLT.x
+        colRight.offered = poTargetIdx.x >= poIdxRB.x
+        rowDelete.offered = poTargetIdx.y !== poIdxLT.y && poTargetIdx.y !== poIdxRB.y
+                            && isRowColInserted(true, poTargetIdx)
+        colDelete.offered = poTargetIdx.x !== poIdxLT.x && poTargetIdx.x !== poIdxRB.x
+                            && isRowColInserted(false, poTargetIdx)
+        showInserted.offered = globalData.enableDebug === true
+        if (rowAbove.offered || rowBelow.offered || colLeft.offered || colRight.offered || rowDelete.offered
+                || colDelete.offered || showInserted.offered)
+            rowColMenu.popup(po.x, po.y)
     }
 
     // ---- confirmation ----

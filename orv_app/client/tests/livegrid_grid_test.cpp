@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <memory>
 
@@ -1076,6 +1077,193 @@ TEST_F(GridTest, UserActionsAndPlayPauseIcons)
     grid->showAllVideoItemPlayPauseIcon();
     EXPECT_TRUE(waitFor([&] { return icon->opacity() > 0.5; }, 2000));
     EXPECT_TRUE(waitFor([&] { return icon->opacity() == 0; }, 3000));
+}
+
+namespace {
+// A view of `n` camera cells in one row.
+QString makeView(TestHost& host, const QString& name, int n)
+{
+    const QString id = host.addEmptyView(name, "");
+    QArdunView* view = host.view(id);
+    for (int i = 0; i < n; ++i) {
+        auto* cell = new QArdunCameraCell;
+        cell->setGuid(QStringLiteral("%1CELL%2").arg(name).arg(i));
+        cell->setChannelID(QStringLiteral("%1CH%2").arg(name).arg(i));
+        view->addCell(i, 1, 0, 1, cell);
+    }
+    return id;
+}
+} // namespace
+
+TEST_F(GridTest, SaveDialogsNameTheViewAndSaveAs)
+{
+    const QString id = makeView(host, "Lobby", 2);
+    QArdunView* view = host.view(id);
+    grid->setProperty("activeViewId", QString());
+    QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, id));
+    ASSERT_EQ(grid->getItemCount(), 2);
+    auto* loader = grid->property("saveDlg").value<QObject*>();
+    ASSERT_NE(loader, nullptr);
+    auto dialog = [&]() -> QObject* {
+        QObject* dlg = nullptr;
+        waitFor(
+            [&] {
+                dlg = loader->property("item").value<QObject*>();
+                return dlg && dlg->property("visible").toBool();
+            },
+            5000);
+        return dlg;
+    };
+
+    // A local view is named first; characters a name may not hold are dropped.
+    QMetaObject::invokeMethod(grid, "saveView", Q_ARG(QVariant, id), Q_ARG(QVariant, false));
+    QObject* dlg = dialog();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->property("title").toString(), "Save");
+    EXPECT_EQ(dlg->property("targetLabel").toString(), "View name");
+    QObject* field = dlg->findChild<QObject*>(QStringLiteral("nameField"));
+    ASSERT_NE(field, nullptr);
+    field->setProperty("text", QStringLiteral("Front/Desk:\"1\"?"));
+    EXPECT_TRUE(waitFor([&] { return dlg->property("targetName").toString() == "FrontDesk1"; }, 2000))
+        << dlg->property("targetName").toString().toStdString();
+    dlg->setProperty("secondField", QStringLiteral("ground floor"));
+    // One tile moved before the save: the view takes the grid's cells.
+    grid->findVideoItemData("LobbyCELL1")->rect = QRect(0, 1, 1, 1);
+    QMetaObject::invokeMethod(dlg, "tryAccept");
+    EXPECT_EQ(view->viewName(), "FrontDesk1");
+    EXPECT_EQ(view->description(), "ground floor");
+    QPoint second;
+    for (QArdunLayoutCell* cell : view->cells())
+        if (cell->guid() == "LobbyCELL1")
+            second = QPoint(cell->col(), cell->row());
+    EXPECT_EQ(second, QPoint(0, 1));
+
+    // Cancelled: nothing changes.
+    QMetaObject::invokeMethod(grid, "saveView", Q_ARG(QVariant, id), Q_ARG(QVariant, false));
+    dlg = dialog();
+    ASSERT_NE(dlg, nullptr);
+    dlg->setProperty("targetName", QStringLiteral("Other"));
+    QMetaObject::invokeMethod(dlg, "doReject");
+    EXPECT_EQ(view->viewName(), "FrontDesk1");
+
+    // Save as: the grid becomes a new view, which is shown; the view it
+    // came from keeps its stored layout.
+    grid->findVideoItemData("LobbyCELL0")->rect = QRect(3, 3, 1, 1);
+    grid->updateItemsBounds();
+    QMetaObject::invokeMethod(grid, "saveAsView", Q_ARG(QVariant, id));
+    dlg = dialog();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->property("title").toString(), "Save as");
+    EXPECT_EQ(dlg->property("targetName").toString(), "FrontDesk1") << "the current name is offered";
+    dlg->setProperty("targetName", QStringLiteral("Lobby copy"));
+    QMetaObject::invokeMethod(dlg, "tryAccept");
+    ASSERT_EQ(host.saved.size(), 1);
+    const QString copyId = host.saved.first();
+    QArdunView* copy = host.view(copyId);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->viewName(), "Lobby copy");
+    EXPECT_EQ(copy->cells().size(), 2);
+    EXPECT_FALSE(copy->modified());
+    EXPECT_EQ(grid->property("activeViewId").toString(), copyId);
+    EXPECT_EQ(grid->getItemCount(), 2);
+    EXPECT_EQ(view->viewName(), "FrontDesk1");
+    QPoint first;
+    for (QArdunLayoutCell* cell : view->cells())
+        if (cell->guid() == "LobbyCELL0")
+            first = QPoint(cell->col(), cell->row());
+    EXPECT_EQ(first, QPoint(0, 0)) << "the source view is restored";
+}
+
+TEST_F(GridTest, RowColumnMenuOffersWhatTheTargetAllows)
+{
+    ASSERT_TRUE(place(0, 0, "A"));
+    ASSERT_TRUE(place(3, 3, "B"));
+    settle();
+    grid->insertRowCol(true, QPoint(0, 1));
+    auto* menu = grid->property("insertDeleteRowColMenu").value<QObject*>();
+    ASSERT_NE(menu, nullptr);
+    const char* const names[] = {"insertRowAboveItem",    "insertRowBelowItem", "insertColumnLeftItem",
+                                 "insertColumnRightItem", "deleteRowItem",      "deleteColumnItem"};
+    struct Case {
+        QPoint target;
+        std::array<bool, 6> visible; // in the order of `names`
+    } cases[] = {
+        {QPoint(1, 0), {true, false, false, false, false, false}},
+        {QPoint(0, 3), {false, true, true, false, false, false}},
+        {QPoint(3, 0), {true, false, false, true, false, false}},
+        {QPoint(2, 2), {false, false, false, false, false, false}},
+        {QPoint(1, 3), {false, true, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target.x() << "," << c.target.y());
+        QMetaObject::invokeMethod(menu, "close");
+        QMetaObject::invokeMethod(grid, "refreshMenuItem", Q_ARG(QVariant, QPointF(10, 10)),
+                                  Q_ARG(QVariant, QPointF(c.target)), Q_ARG(QVariant, QPointF(3, 3)),
+                                  Q_ARG(QVariant, QPointF(0, 0)), Q_ARG(QVariant, false), Q_ARG(QVariant, false));
+        bool any = false;
+        for (size_t i = 0; i < 6; ++i) {
+            auto* entry = menu->findChild<QObject*>(QLatin1String(names[i]));
+            ASSERT_NE(entry, nullptr) << names[i];
+            EXPECT_EQ(entry->property("offered").toBool(), c.visible[i]) << names[i];
+            any = any || c.visible[i];
+        }
+        EXPECT_EQ(menu->property("opened").toBool() || menu->property("visible").toBool(), any);
+    }
+    // The inserted row 1 between the first and the last row can go again.
+    QMetaObject::invokeMethod(menu, "close");
+    QMetaObject::invokeMethod(grid, "refreshMenuItem", Q_ARG(QVariant, QPointF(10, 10)), Q_ARG(QVariant, QPointF(0, 1)),
+                              Q_ARG(QVariant, QPointF(3, 3)), Q_ARG(QVariant, QPointF(0, 0)), Q_ARG(QVariant, true),
+                              Q_ARG(QVariant, false));
+    auto* deleteRow = menu->findChild<QObject*>(QStringLiteral("deleteRowItem"));
+    EXPECT_TRUE(deleteRow->property("offered").toBool());
+    QMetaObject::invokeMethod(deleteRow, "triggered");
+    EXPECT_FALSE(grid->isRowColInserted(true, QPoint(0, 1)));
+}
+
+TEST_F(GridTest, PreloadedPlayersGoToTheTilesOfTheView)
+{
+    const QString id = makeView(host, "Gate", 2);
+    QMetaObject::invokeMethod(grid, "preloadView", Q_ARG(QVariant, id));
+    const QVariantMap pools = grid->property("playerPools").toMap();
+    ASSERT_EQ(pools.size(), 2);
+    QObject* pooled = pools.value("GateCELL0").value<QObject*>();
+    ASSERT_NE(pooled, nullptr);
+    EXPECT_EQ(pooled->property("channelID").toString(), "GateCH0");
+    EXPECT_FALSE(pooled->property("audioEnabled").toBool());
+    grid->setProperty("activeViewId", QString());
+    QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, id));
+    QQuickItem* tile = grid->getVideoItem("GateCELL0");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->property("player").value<QObject*>(), pooled);
+    EXPECT_TRUE(grid->property("playerPools").toMap().isEmpty()) << "each pooled player is handed out once";
+
+    // What is not taken is released.
+    QMetaObject::invokeMethod(grid, "preloadView", Q_ARG(QVariant, id));
+    EXPECT_EQ(grid->property("playerPools").toMap().size(), 2);
+    QMetaObject::invokeMethod(grid, "cleanPreload");
+    EXPECT_TRUE(grid->property("playerPools").toMap().isEmpty());
+}
+
+TEST_F(GridTest, CameraLayoutAndEmapLoads)
+{
+    // A camera without a temporary view of the session is placed as a drop.
+    QMetaObject::invokeMethod(grid, "loadCamera", Q_ARG(QVariant, QStringLiteral("CAM1")));
+    EXPECT_EQ(grid->property("activeViewId").toString(), QString()) << "the view was unloaded";
+    EXPECT_EQ(grid->property("activeCameraId").toString(), "CAM1");
+    ASSERT_EQ(grid->getItemCount(), 1);
+    EXPECT_FALSE(rectOfChannel("CAM1").isNull());
+    // A layout id the session does not know leaves the display as it was.
+    for (const char* layout : {"x_1", "999_0"}) {
+        QMetaObject::invokeMethod(grid, "loadLayout", Q_ARG(QVariant, QString::fromLatin1(layout)),
+                                  Q_ARG(QVariant, QVariantList()));
+        EXPECT_EQ(grid->getItemCount(), 1) << layout;
+        EXPECT_EQ(grid->property("activeCameraId").toString(), "CAM1") << layout;
+    }
+    // An unknown e-map clears its id and shows nothing.
+    QMetaObject::invokeMethod(grid, "loadEmap", Q_ARG(QVariant, QStringLiteral("NO-SUCH-EMAP")));
+    EXPECT_EQ(grid->property("activeEmapId").toString(), QString());
+    EXPECT_EQ(grid->property("activeCameraId").toString(), QString());
+    EXPECT_EQ(grid->getItemCount(), 0);
 }
 
 #include "livegrid_grid_test.moc"
