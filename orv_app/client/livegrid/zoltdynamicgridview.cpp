@@ -961,7 +961,7 @@ QObject* ZoltDynamicGridView::getChannel(const QString& channelID) const
 
 QObject* ZoltDynamicGridView::getView(const QString& viewID) const
 {
-    return LiveGridHost::instance()->view(viewID);
+    return keptBySession(LiveGridHost::instance()->view(viewID));
 }
 
 QQuickItem* ZoltDynamicGridView::getVideoItem(const QString& id) const

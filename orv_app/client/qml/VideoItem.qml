@@ -84,6 +84,9 @@ BaseItem {
     property bool isGuard: dataService.isGuard === true
     property bool isGuardTakeOver: false
     property var recordingStatus: null
+    property bool inVodizServer: false
+    readonly property bool manualRecording: !!recordingStatus && recordingStatus.manualRecInProgress === true
+    onChannelManagementRightChanged: if (!channelManagementRight) manualRecordMenu.close()
     property bool isFailoverRemovedCh: false
     property bool isWendixSS: channelData ? channelData.isORV === true : false
     property bool subtitlesEnabled: false
@@ -176,6 +179,10 @@ BaseItem {
         autonomyData = channelData && typeof dataService.getAutonomy === "function"
                        ? dataService.getAutonomy(channelData.federationId) : null
         channelManagementRight = !!rights && rights.channelManagementRight === true
+        recordingStatus = channelData && !channelData.isRemoved && !(isGuard && !isGuardTakeOver)
+                          ? channelData.recordingStatus : null
+        inVodizServer = channelID !== "" && typeof dataService.isChanneelInVodiz === "function"
+                        && dataService.isChanneelInVodiz(channelID)
     }
     function computeCameraName() {
         if (rtspURL !== "")
@@ -644,6 +651,18 @@ BaseItem {
                 }
             }
             GlyphButton {
+                objectName: "video_manualRecordBtn"
+                // Filled while manual recording runs.
+                glyph: videoItem.manualRecording ? "\u25cf" : "\u25cb"
+                tooltip: qsTr("Manual Recording")
+                visible: !videoItem.inVodizServer && !!videoItem.recordingStatus
+                         && videoItem.recordingStatus.manualRecEnable === true && !videoItem.isRemoved
+                         && videoItem.channelManagementRight && videoItem.player !== null
+                         && videoItem.player.connectState === ZoltPlayer.Connected && videoItem.videoRight
+                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+                onClicked: manualRecordMenu.popup()
+            }
+            GlyphButton {
                 objectName: "video_snapshotBtn"
                 glyph: "\u25a3"
                 tooltip: qsTr("Snapshot")
@@ -687,13 +706,81 @@ BaseItem {
         snapshotFinished(r.ok, r.path, r.name, channelID)
     }
 
+    readonly property bool hasStreamChoice: !!streamInfos && streamInfos.length > 1 && !isPlayback
+
+    // ---- right-click and manual recording menus ----
+    Menu {
+        id: rightClickMenu
+        objectName: "rightClickMenu"
+        property point at: Qt.point(0, 0)
+        MenuItem {
+            objectName: "viewMenuItem"
+            text: qsTr("View")
+            onTriggered: videoItem.showViewConfigMenu(rightClickMenu.at.x, rightClickMenu.at.y)
+        }
+        MenuItem {
+            objectName: "cameraMenuItem"
+            text: qsTr("Camera")
+            onTriggered: cameraMenu.popup(pictureArea, rightClickMenu.at.x, rightClickMenu.at.y)
+        }
+    }
+    Menu {
+        id: manualRecordMenu
+        objectName: "manualRecordMenu"
+        MenuItem {
+            objectName: "enableManualRecordingItem"
+            text: qsTr("Enable Manual Recording")
+            checkable: true
+            checked: videoItem.manualRecording
+            onTriggered: dataService.enableManualRecording(videoItem.channelID, true)
+        }
+        MenuItem {
+            objectName: "disableManualRecordingItem"
+            text: qsTr("Disable Manual Recording")
+            checkable: true
+            checked: !videoItem.manualRecording
+            onTriggered: dataService.enableManualRecording(videoItem.channelID, false)
+        }
+    }
+
     // ---- camera menu ----
     Menu {
         id: cameraMenu
         objectName: "cameraMenu"
         MenuItem {
-            text: videoItem.cameraName
+            objectName: "cameraTitleItem"
             enabled: false
+            height: 50 + setting.fontOffset
+            readonly property var maker: videoItem.channelData ? videoItem.channelData.manufacturerInfo : null
+            contentItem: Column {
+                Text { text: videoItem.cameraName; font.pixelSize: 14; color: "#dddddd" }
+                Text {
+                    objectName: "cameraModelText"
+                    text: qsTr("Model : ") + (parent.parent.maker ? parent.parent.maker.cameraBrandText + " "
+                                                                    + parent.parent.maker.cameraModelText : "")
+                    font.pixelSize: 12
+                    color: "#aaaaaa"
+                }
+            }
+        }
+        MenuItem {
+            objectName: "cameraHomePageItem"
+            text: qsTr("Camera home page")
+            visible: !globalData.isZOLTMachine && dataService.isKeldrum !== true
+            height: visible ? implicitHeight : 0
+            enabled: videoItem.channelData !== null && videoItem.channelData.isSupportCameraHomePage === true
+            onTriggered: videoItem.showCameraPage(videoItem.channelID)
+        }
+        MenuItem {
+            objectName: "cameraSettingsItem"
+            text: qsTr("Camera settings")
+            visible: dataService.isFederate !== true && dataService.isKeldrum !== true
+            height: visible ? implicitHeight : 0
+            onTriggered: dataService.editChannel(videoItem.channelID)
+        }
+        MenuSeparator {
+            visible: dataService.isKeldrum !== true
+            height: visible ? implicitHeight : 0
         }
         MenuItem {
             objectName: "keepAspectRatioItem"
@@ -707,9 +794,43 @@ BaseItem {
             }
         }
         MenuItem {
+            id: hwAccelItem
+            objectName: "hwAccelItem"
+            text: qsTr("Hardware acceleration")
+            checkable: true
+            checked: videoItem.player !== null && videoItem.player.hwAccelSupported && videoItem.player.enableHwAccel
+            enabled: videoItem.player !== null && videoItem.player.hwAccelSupported && !videoItem.useVendorDewarp
+                     && (checked || setting.isMaxHwAccelReached !== true)
+            ToolTip.visible: hovered
+            ToolTip.text: qsTr("Disable this option if you experience video artifacts or stability issues with your GPU driver.")
+            onTriggered: if (videoItem.player) videoItem.player.enableHwAccel = !videoItem.player.enableHwAccel
+        }
+        MenuItem {
+            objectName: "showMetadataItem"
+            text: qsTr("Show metadata")
+            checkable: true
+            checked: videoItem.showMetaDataOSD
+            enabled: !videoItem.isPlayback && videoItem.videoRight
+            onTriggered: {
+                videoItem.showMetaDataOSD = !videoItem.showMetaDataOSD
+                videoItem.layoutCellChanged()
+            }
+        }
+        MenuSeparator {
+            visible: videoItem.hasStreamChoice && !videoItem.isROI_Child
+            height: visible ? implicitHeight : 0
+        }
+        MenuItem {
+            objectName: "streamOptionLabel"
+            text: qsTr("Stream option")
+            enabled: false
+            visible: videoItem.hasStreamChoice
+            height: visible ? implicitHeight : 0
+        }
+        MenuItem {
             objectName: "autoStreamItem"
             text: qsTr("Auto") + (videoItem.autoSelectStreamEnabled ? " (" + (videoItem.streamId + 1) + ")" : "")
-            visible: videoItem.streamInfos && videoItem.streamInfos.length > 1 && !videoItem.isPlayback
+            visible: videoItem.hasStreamChoice
             height: visible ? implicitHeight : 0
             checkable: true
             checked: videoItem.autoSelectStreamEnabled
@@ -731,7 +852,7 @@ BaseItem {
         property int streamIndex: 0
         readonly property var info: videoItem.streamInfos && streamIndex < videoItem.streamInfos.length
                                     ? videoItem.streamInfos[streamIndex] : null
-        visible: info !== null && videoItem.streamInfos.length > 1 && !videoItem.isPlayback
+        visible: info !== null && videoItem.hasStreamChoice
         height: visible ? implicitHeight : 0
         text: (streamIndex + 1) + ": " + (info ? info.videoCodec + " " + info.resolution : "")
         checkable: true
@@ -751,8 +872,10 @@ BaseItem {
         onEntered: videoItem.windowEntered(videoItem.guid)
         onClicked: function(mouse) {
             videoItem.windowClicked(videoItem.guid)
-            if (mouse.button === Qt.RightButton)
-                videoItem.showViewConfigMenu(mouse.x, mouse.y)
+            if (mouse.button === Qt.RightButton) {
+                rightClickMenu.at = Qt.point(mouse.x, mouse.y)
+                rightClickMenu.popup(pictureArea, mouse.x, mouse.y)
+            }
         }
         onDoubleClicked: function(mouse) {
             if (videoSurface.cropEnabled && !videoItem.isROI_Child) {

@@ -25,7 +25,9 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -1264,6 +1266,100 @@ TEST_F(GridTest, CameraLayoutAndEmapLoads)
     EXPECT_EQ(grid->property("activeEmapId").toString(), QString());
     EXPECT_EQ(grid->property("activeCameraId").toString(), QString());
     EXPECT_EQ(grid->getItemCount(), 0);
+}
+
+TEST_F(GridTest, ViewsAndChannelsHandedToQmlStayTheSessions)
+{
+    // The documents look views and channels up through the grid; the
+    // engine's collector must not take them for its own.
+    const QString id = makeView(host, "Kept", 1);
+    QPointer<QArdunView> view(host.view(id));
+    QPointer<QArdunChannel> channel(host.channel("KeptCH0"));
+    grid->setProperty("activeViewId", QString());
+    QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, id));
+    ASSERT_EQ(grid->getItemCount(), 1);
+    QVariant found;
+    QMetaObject::invokeMethod(grid, "findView", Q_RETURN_ARG(QVariant, found), Q_ARG(QVariant, id));
+    EXPECT_EQ(found.value<QObject*>(), view.data());
+    grid->setProperty("activeViewId", QString());
+    QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, QString()));
+    m_window.reset();
+    grid = nullptr;
+    g_engine->collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view.isNull());
+    EXPECT_FALSE(channel.isNull());
+}
+
+// A channel's recording state as the tile reads it.
+class RecordingState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool manualRecEnable MEMBER manualRecEnable CONSTANT)
+    Q_PROPERTY(bool manualRecInProgress MEMBER manualRecInProgress NOTIFY manualRecInProgressChanged)
+public:
+    bool manualRecEnable = true;
+    bool manualRecInProgress = false;
+signals:
+    void manualRecInProgressChanged();
+};
+
+TEST_F(GridTest, TileRightClickCameraAndRecordingMenus)
+{
+    QQuickItem* tile = grid->createLiveChannelByAutoPos("A");
+    ASSERT_NE(tile, nullptr);
+    settle();
+    auto* rightClick = tile->findChild<QObject*>(QStringLiteral("rightClickMenu"));
+    auto* cameraMenu = tile->findChild<QObject*>(QStringLiteral("cameraMenu"));
+    ASSERT_NE(rightClick, nullptr);
+    ASSERT_NE(cameraMenu, nullptr);
+    // A right click on the picture opens the tile's menu at the pointer.
+    QQuickItem* surface = tile->property("surface").value<QQuickItem*>();
+    const QPoint at = surface->mapToScene(QPointF(surface->width() / 2, surface->height() / 2)).toPoint();
+    QTest::mouseClick(m_window.get(), Qt::RightButton, Qt::NoModifier, at);
+    EXPECT_TRUE(waitFor([&] { return rightClick->property("opened").toBool(); }, 2000));
+    QSignalSpy viewMenu(tile, SIGNAL(showViewConfigMenu(int, int)));
+    QMetaObject::invokeMethod(tile->findChild<QObject*>(QStringLiteral("viewMenuItem")), "triggered");
+    ASSERT_EQ(viewMenu.count(), 1);
+    EXPECT_NEAR(viewMenu.first().at(0).toInt(), surface->width() / 2, 1);
+    QMetaObject::invokeMethod(tile->findChild<QObject*>(QStringLiteral("cameraMenuItem")), "triggered");
+    EXPECT_TRUE(waitFor([&] { return cameraMenu->property("opened").toBool(); }, 2000));
+
+    // The camera menu: the model line, and the stream options of a channel
+    // with two streams.
+    auto* model = tile->findChild<QObject*>(QStringLiteral("cameraModelText"));
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->property("text").toString().startsWith("Model : "));
+    for (const char* name : {"streamOptionLabel", "autoStreamItem"})
+        EXPECT_TRUE(tile->findChild<QObject*>(QLatin1String(name))->property("height").toDouble() > 0) << name;
+    QSignalSpy cellChanged(tile, SIGNAL(layoutCellChanged()));
+    QObject* metadata = tile->findChild<QObject*>(QStringLiteral("showMetadataItem"));
+    ASSERT_NE(metadata, nullptr);
+    QMetaObject::invokeMethod(metadata, "triggered");
+    EXPECT_FALSE(tile->property("showMetaDataOSD").toBool());
+    EXPECT_EQ(cellChanged.count(), 1);
+    QMetaObject::invokeMethod(cameraMenu, "close");
+
+    // The manual recording menu checks what runs, and closes when the
+    // channel management right goes.
+    RecordingState state;
+    tile->setProperty("recordingStatus", QVariant::fromValue<QObject*>(&state));
+    auto* enable = tile->findChild<QObject*>(QStringLiteral("enableManualRecordingItem"));
+    auto* disable = tile->findChild<QObject*>(QStringLiteral("disableManualRecordingItem"));
+    EXPECT_FALSE(enable->property("checked").toBool());
+    EXPECT_TRUE(disable->property("checked").toBool());
+    state.manualRecInProgress = true;
+    emit state.manualRecInProgressChanged();
+    EXPECT_TRUE(enable->property("checked").toBool());
+    EXPECT_FALSE(disable->property("checked").toBool());
+    tile->setProperty("channelManagementRight", true);
+    auto* recordMenu = tile->findChild<QObject*>(QStringLiteral("manualRecordMenu"));
+    QMetaObject::invokeMethod(recordMenu, "open");
+    EXPECT_TRUE(waitFor([&] { return recordMenu->property("opened").toBool(); }, 2000));
+    tile->setProperty("channelManagementRight", false);
+    EXPECT_TRUE(waitFor([&] { return !recordMenu->property("visible").toBool(); }, 2000));
+    // Without a connected player the button stays hidden.
+    EXPECT_FALSE(tile->findChild<QQuickItem*>(QStringLiteral("video_manualRecordBtn"))->property("visible").toBool());
+    tile->setProperty("recordingStatus", QVariant());
 }
 
 #include "livegrid_grid_test.moc"

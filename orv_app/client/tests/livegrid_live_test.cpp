@@ -30,6 +30,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QDir>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -109,6 +110,7 @@ protected:
             grid->setIsRecycling(false);
             grid->emptyGrid();
             grid->release();
+            deleteRemovedTiles();
         }
         m_window.reset();
         g_sim->control("DELETE", "/faults");
@@ -116,6 +118,11 @@ protected:
         EXPECT_TRUE(waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 15000));
     }
     QString viewId(const QString& name) const { return g_session->viewId(name); }
+    // Removed tiles are deleted later. Outside an event loop that would be
+    // whenever some nested loop runs, in the middle of another step; the
+    // test deletes them at once instead, as the client's event loop does
+    // when the step that removed them returns.
+    static void deleteRemovedTiles() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     static ZoltVideoSurface* surfaceOf(QQuickItem* tile)
     {
         return tile ? tile->property("surface").value<ZoltVideoSurface*>() : nullptr;
@@ -219,6 +226,7 @@ TEST_F(LiveGridTest, DemoViewPlaysFourLiveTiles)
     EXPECT_EQ(ZoltChannelController::instance()->channels().size(), 4);
     grid->emptyGrid();
     EXPECT_TRUE(ZoltChannelController::instance()->channels().isEmpty());
+    deleteRemovedTiles();
 }
 
 TEST_F(LiveGridTest, CameraDroppedOnTheGridPlays)
@@ -273,8 +281,13 @@ TEST_F(LiveGridTest, StatusOverlayFollowsTheStream)
             for (const char* name : {"video_snapshotBtn", "video_moreBtn", "video_audioBtn", "video_zoomBtn"})
                 EXPECT_FALSE(tile->findChild<QQuickItem*>(QLatin1String(name))->property("visible").toBool()) << name;
         }
+        // The case ends with its tile gone, before the rights object it
+        // was given goes out of scope and before the next fault is set.
+        QPointer<QQuickItem> gone(tile);
         grid->setIsRecycling(false);
         grid->emptyGrid();
+        deleteRemovedTiles();
+        EXPECT_TRUE(gone.isNull());
         g_sim->control("DELETE", "/faults");
         EXPECT_TRUE(waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 15000));
     }
@@ -314,6 +327,7 @@ TEST_F(LiveGridTest, StreamFollowsTheTileSizeAndSnapshotIsWritten)
 
     grid->setIsRecycling(false);
     grid->emptyGrid();
+    deleteRemovedTiles();
     grid->insertRowCol(true, QPoint(0, 5));
     grid->insertRowCol(false, QPoint(9, 0));
     waitFor([this] { return !grid->groupItem()->property("autoPosAnimationRunning").toBool(); }, 2000);

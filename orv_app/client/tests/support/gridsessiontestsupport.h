@@ -100,6 +100,8 @@ public:
     }
     QArdunView* view(const QString& id) const override
     {
+        if (id.isEmpty())
+            return nullptr;
         for (const auto& v : views)
             if (v->viewID() == id)
                 return v.get();
