@@ -421,7 +421,7 @@ public:
     bool isDuvra() const { return false; }
     bool isDaros() const { return false; }
     // The recorder appliance with a local display; never on a desktop.
-    bool isNelvo() const { return false; }
+    Q_INVOKABLE bool isNelvo() const { return false; }
     bool isZOLTMachine() const { return isDuvra() || isDaros(); }
     bool isKPD() const { return false; }
     bool isMacOS() const { return false; }

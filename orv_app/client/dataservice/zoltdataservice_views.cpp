@@ -313,6 +313,9 @@ void ZoltDataService::saveView(QString id)
         startViewSave(view);
     }
     qDebug() << "Save view" << view->viewName() << id;
+    // The edit backup goes now, as the grid takes a fresh one right after
+    // asking for the save.
+    view->releaseLayoutBackup();
 }
 
 void ZoltDataService::startViewSave(QArdunView* view)
@@ -372,7 +375,6 @@ void ZoltDataService::markViewSaved(QArdunView* view, bool added)
         view->setIsLocal(false);
     }
     emit view->updated(false);
-    view->releaseLayoutBackup();
     emit viewModelChanged();
     emit viewEmapMembershipChanged();
 }

@@ -50,6 +50,8 @@ Item {
             objectName: "sidePanel"
             anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
             visible: main_root.sidePanelVisible
+            cameraList.activedCameraID: dynamicGridView.activeCameraId
+            onLoadChannel: function(id) { dynamicGridView.loadCamera(id) }
         }
         RightPanel {
             id: rightPanel

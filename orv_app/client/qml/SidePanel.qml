@@ -8,6 +8,9 @@ Rectangle {
     property bool keldrumOnly: false
     property real viewsHeight: 250
     property real emapsHeight: 200
+    property alias cameraList: cameraPanel
+    // A camera the operator double-clicked in the camera panel.
+    signal loadChannel(string channelID)
 
     function resetHeights(quickDataReady) {
         if (keldrumOnly) {
@@ -25,8 +28,8 @@ Rectangle {
                     visible: !root.keldrumOnly; border.color: "#3a4047" }
         Rectangle { objectName: "emapList"; width: parent.width; height: root.emapsHeight; color: "transparent"
                     visible: !root.keldrumOnly; border.color: "#3a4047" }
-        Rectangle { objectName: "cameraList"; width: parent.width
-                    height: Math.max(0, root.height - root.viewsHeight - root.emapsHeight)
-                    color: "transparent"; border.color: "#3a4047" }
+        CameraList { id: cameraPanel; width: parent.width
+                     height: Math.max(0, root.height - root.viewsHeight - root.emapsHeight)
+                     onLoadChannel: function(id) { root.loadChannel(id) } }
     }
 }

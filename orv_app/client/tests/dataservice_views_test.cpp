@@ -169,6 +169,8 @@ TEST_F(DataServiceViews, SaveAddsOnceThenUpdates)
     QSignalSpy updated(view, &QArdunView::updated);
     QSignalSpy failed(s, &ZoltDataService::viewSaveFailed);
     s->saveView(id);
+    EXPECT_EQ(-1, view->backupRows()); // the edit backup is dropped at once
+    view->backupLayoutData(true);      // (the grid takes a fresh one)
     // Nothing is marked before the server answered.
     EXPECT_TRUE(view->isLocal());
     EXPECT_TRUE(view->modified());
@@ -176,8 +178,7 @@ TEST_F(DataServiceViews, SaveAddsOnceThenUpdates)
     EXPECT_FALSE(view->modified());
     EXPECT_EQ(1, updated.count());
     EXPECT_EQ(QVariantList{false}, updated.first());
-    EXPECT_EQ(-1, view->backupRows()); // the edit backup is dropped
-    EXPECT_EQ(QStringLiteral("NONE"), view->parentGUIDBackup());
+    EXPECT_EQ(1, view->backupRows()); // the grid's fresh backup stays
     EXPECT_EQ(QStringList{QStringLiteral("POST ")}, viewRequests());
     // Later saves update it, also a second one asked while the first runs.
     view->setModified(true);

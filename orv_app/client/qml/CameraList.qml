@@ -1,0 +1,722 @@
+import QtQuick
+import QtQuick.Controls
+import "cameralist.js" as Rules
+
+// The "Camera" section of the side panel: every camera the user may watch,
+// searched, sorted and filtered, handed to the live grid by drag and drop
+// (key "channel", the selected channels as `dragItems`) or by double click.
+//
+// Three presentations, only the visible one bound to its model: the flat
+// list (sorted and filtered here, over dataService.cameraModel), the server
+// tree (sortedCameraModel; all servers of a Center or server list) and the
+// folder tree (sortedFolderModel).
+Rectangle {
+    id: root
+    objectName: "main_cameraList"
+    color: "#2b3035"
+    implicitWidth: 260
+    implicitHeight: 400
+
+    // ---- set and read by the main window ----
+    property string activedCameraID: ""
+    property bool enableDragItem: true
+    property bool isEmapEditMode: false
+    property string activedEmapId: ""
+    property var itemInfoMenu: null
+    property bool isFolderMode: false
+    property bool folderModeLoaded: false
+    property bool showAllAutonomy: autonomyCombo.currentIndex <= 0
+    readonly property bool multiServer: dataService.isFederate === true || isLocalMultiServer
+    readonly property bool isLocalMultiServer: !!dataService.localMultiServerControl
+                                               && dataService.localMultiServerControl.isLocalMultiServer === true
+    readonly property bool useTreeView: showAllAutonomy && !isFolderMode && multiServer
+    property string activeAutonomyID: ""
+    property string activeAutonomyName: ""
+    readonly property bool channelManagementRight: {
+        var rights = dataService.accessright
+        if (!rights)
+            return false
+        if (!multiServer)
+            return rights.channelManagementRight === true
+        return activeAutonomyID !== "" && rights.getAutonomyChannelManagementRight(activeAutonomyID)
+    }
+    property bool sequentialModeRunning: false
+    property bool dragActive: false
+    property bool showCameraPreview: false
+    property point cameraPreviewPos: Qt.point(0, 0)
+    property string mouseHoverChannelID: ""
+
+    // ---- panel state ----
+    property int sortOrder: setting.cameraSortOrder
+    property bool removedOnBottom: true
+    property bool filterNotInView: false
+    property bool filterNotInEmap: false
+    readonly property bool resourceFilterOn: filterNotInView || filterNotInEmap
+    property string searchText: ""
+    readonly property int shownCount: shownModel.count
+    // Selection of the flat list: channel id -> true, and the anchor row.
+    property var selection: ({})
+    property string anchorID: ""
+    property var dragItems: []
+
+    signal loadChannel(string channelID)
+    signal loadChannelWithAiService(string channelID, string subject)
+    signal loadSequentialLayout(int type, int page, var channels)
+    signal saveSequentialLayoutView(int type, int page, var channels)
+    signal addWebBrowser()
+    signal addChannel(string autonomyID)
+    signal requestEditNativeRule(string ruleGUID)
+    signal requestAddEventForCamera(string channelID)
+
+    // ---- flat list bookkeeping ----
+    // Every camera row is in exactly one group: unsorted (to be examined),
+    // shown (sorted, in shownModel), forbidden (no live right) or hidden.
+    property var unsorted: []
+    property var shown: []
+    property var forbidden: []
+    property var hidden: []
+    property var viewPlaced: ({})
+    property var emapPlaced: ({})
+    property bool passScheduled: false
+    property string lastSearch: ""
+    property string topCameraID: ""
+
+    ListModel { id: shownModel }
+
+    function allChannels() {
+        var out = []
+        var m = dataService.cameraModel
+        if (!m)
+            return out
+        for (var i = 0; i < m.rowCount(); ++i)
+            out.push(m.data(i))
+        return out
+    }
+    function schedulePass() {
+        if (passScheduled)
+            return
+        passScheduled = true
+        Qt.callLater(runPass)
+    }
+    // Everything back to unsorted.
+    function resetList() {
+        unsorted = allChannels()
+        shown = []; forbidden = []; hidden = []
+        shownModel.clear()
+        schedulePass()
+    }
+    // Moves the rows of one group back to unsorted.
+    function reexamine(group) {
+        var rows = group === "shown" ? shown : hidden
+        if (group === "shown") {
+            shown = []
+            shownModel.clear()
+        } else {
+            hidden = []
+        }
+        unsorted = unsorted.concat(rows)
+        schedulePass()
+    }
+    function placedSets() {
+        var set = function(ids) { var s = {}; for (var i = 0; i < ids.length; ++i) s[ids[i]] = true; return s }
+        viewPlaced = filterNotInView ? set(dataService.channelIDsInAnyView()) : ({})
+        emapPlaced = filterNotInEmap ? set(dataService.channelIDsInAnyEmap()) : ({})
+    }
+    function context() {
+        return {
+            rights: dataService.accessright,
+            displayRemoved: setting.displayRemovedChannel === true,
+            localMulti: isLocalMultiServer,
+            keldrum: dataService.isKeldrum === true,
+            multiServer: multiServer,
+            serverGuid: activeAutonomyID,
+            serverName: activeAutonomyName,
+            notInView: filterNotInView, notInEmap: filterNotInEmap,
+            viewPlaced: viewPlaced, emapPlaced: emapPlaced,
+            search: searchText,
+            sortOrder: sortOrder, removedOnBottom: removedOnBottom
+        }
+    }
+    function runPass() {
+        passScheduled = false
+        if (resourceFilterOn)
+            placedSets()
+        var ctx = context()
+        var rows = unsorted
+        unsorted = []
+        for (var i = 0; i < rows.length; ++i) {
+            var ch = rows[i]
+            var verdict = Rules.classify(ch, ctx)
+            if (verdict === "forbidden") {
+                forbidden.push(ch)
+            } else if (verdict === "hidden") {
+                hidden.push(ch)
+            } else {
+                var at = Rules.insertionPoint(shown, ch, ctx)
+                shown.splice(at, 0, ch)
+                shownModel.insert(at, { channelID: ch ? ch.channelID : "" })
+            }
+        }
+        if (topCameraID !== "" && !isFolderMode) {
+            var row = indexOfShown(topCameraID)
+            if (row >= 0)
+                flatList.positionViewAtIndex(row, ListView.Beginning)
+        }
+        if (isFolderMode && dataService.sortedFolderModel)
+            dataService.sortedFolderModel.checkNewCameras(allChannels().map(function(c) { return c ? c.channelID : "" })
+                                                           .filter(function(id) { return id !== "" }))
+    }
+    function indexOfShown(id) {
+        for (var i = 0; i < shown.length; ++i)
+            if (shown[i] && shown[i].channelID === id)
+                return i
+        return -1
+    }
+    function indexOfHidden(id) {
+        for (var i = 0; i < hidden.length; ++i)
+            if (hidden[i] && hidden[i].channelID === id)
+                return i
+        return -1
+    }
+
+    // ---- functions for the main window and other panels ----
+    function firstOf(list, live) {
+        for (var i = 0; i < list.length; ++i)
+            if (list[i] && (!live || list[i].isRemoved !== true))
+                return list[i].channelID
+        return ""
+    }
+    function getFirstCameraId() { return firstOf(shown, false) || firstOf(hidden, false) }
+    function getFirstLiveCameraId() { return firstOf(shown, true) || firstOf(hidden, true) }
+    function stepFrom(id, step) {
+        var groups = [shown, hidden]
+        for (var g = 0; g < groups.length; ++g) {
+            var list = groups[g]
+            var at = -1
+            for (var i = 0; i < list.length; ++i)
+                if (list[i] && list[i].channelID === id) { at = i; break }
+            if (at < 0)
+                continue
+            if (list.length < 2)
+                return ""
+            var next = list[(at + step + list.length) % list.length]
+            return next ? next.channelID : ""
+        }
+        return ""
+    }
+    function getNextCameraId(id) { return stepFrom(id, 1) }
+    function getPrevCameraId(id) { return stepFrom(id, -1) }
+    function locateToActiveItem() {
+        var row = indexOfShown(activedCameraID)
+        if (row >= 0)
+            flatList.positionViewAtIndex(row, ListView.Center)
+    }
+    function selectAutonomyWithID(id) {
+        for (var i = 0; i < autonomyCombo.entries.length; ++i)
+            if (autonomyCombo.entries[i].guid === id) { autonomyCombo.currentIndex = i; return }
+    }
+    function getCameraIconSource(channel) { return Rules.cameraIcon(channel, dataService.isKeldrum === true,
+                                                                   dataService.isGuard === true,
+                                                                   dataService.isGuardTakeOver === true) }
+    function hasFaceOrHumanAiService(channel) { return Rules.hasFaceOrHumanAiService(channel) }
+    function rowText(channel) {
+        return Rules.rowText(channel, { multiServer: multiServer, showIndex: setting.showChannelIndex === true,
+                                        standby: dataService.isGuard === true && dataService.isGuardTakeOver !== true,
+                                        keldrum: dataService.isKeldrum === true })
+    }
+
+    // ---- sort order, filters, server ----
+    onSortOrderChanged: {
+        if (setting.cameraSortOrder !== sortOrder)
+            setting.cameraSortOrder = sortOrder
+        resetList()
+        pushToTree()
+    }
+    onRemovedOnBottomChanged: resetList()
+    onFilterNotInViewChanged: {
+        if (dataService.sortedCameraModel)
+            dataService.sortedCameraModel.filterNotInView = filterNotInView
+        resetList()
+    }
+    onFilterNotInEmapChanged: {
+        if (dataService.sortedCameraModel)
+            dataService.sortedCameraModel.filterNotInEmap = filterNotInEmap
+        resetList()
+    }
+    onActiveAutonomyIDChanged: resetList()
+    onIsEmapEditModeChanged: resetList()
+    onActivedEmapIdChanged: { markEmapCameras(); resetList() }
+    onUseTreeViewChanged: pushToTree()
+    function setSearch(value) {
+        var text = value.trim().toLowerCase()
+        if (text === searchText)
+            return
+        var previous = searchText
+        searchText = text
+        pushToTree()
+        if (dataService.sortedFolderModel)
+            dataService.sortedFolderModel.filterText = text
+        // A longer text can only hide more; a shorter one only show more.
+        if (text.indexOf(previous) >= 0)
+            reexamine("shown")
+        else if (previous.indexOf(text) >= 0)
+            reexamine("hidden")
+        else
+            resetList()
+    }
+    function pushToTree() {
+        var m = dataService.sortedCameraModel
+        if (!useTreeView || !m)
+            return
+        m.sortOrder = sortOrder
+        m.filterText = searchText
+    }
+    // A resource filter whose kind has nothing unplaced left switches off.
+    function checkResourceFilters() {
+        if (filterNotInView && !dataService.hasUnplacedInView())
+            filterNotInView = false
+        if (filterNotInEmap && !dataService.hasUnplacedInEmap())
+            filterNotInEmap = false
+    }
+    function markEmapCameras() {
+        var emap = activedEmapId !== "" && dataService.getEMapById ? dataService.getEMapById(activedEmapId) : null
+        if (!emap || !emap.getChannelIDList)
+            return
+        var ids = emap.getChannelIDList()
+        for (var i = 0; i < shown.length; ++i)
+            if (shown[i] && ids.indexOf(shown[i].channelID) >= 0)
+                shown[i].isInEmap = true
+    }
+
+    Connections {
+        target: dataService
+        ignoreUnknownSignals: true
+        function onCameraModelChanged() { root.resetList() }
+        function onEmapModelChanged() { root.resetList() }
+        function onSortCameraList() { root.resetList() }
+        function onViewEmapMembershipChanged() {
+            if (!root.resourceFilterOn)
+                return
+            root.checkResourceFilters()
+            Qt.callLater(root.resetList)
+        }
+        function onIsLoggedInChanged() {
+            if (dataService.isLoggedIn)
+                return
+            root.topCameraID = ""
+            autonomyCombo.currentIndex = 0
+            root.isFolderMode = false
+            root.folderModeLoaded = false
+            root.selection = ({})
+        }
+        function onAutonomyListChanged() { if (root.multiServer || dataService.isKeldrum) autonomyCombo.rebuild() }
+        function onAutonomyStatusChanged() { if (root.multiServer || dataService.isKeldrum) autonomyCombo.rebuild() }
+        function onTakeoverNotify() { if (root.multiServer) autonomyCombo.rebuild() }
+    }
+    Connections {
+        target: dataService.cameraModel
+        ignoreUnknownSignals: true
+        function onAboutToReset() { root.resetList() }
+        function onRowsInserted() { root.resetList() }
+        function onRowsRemoved() { root.resetList() }
+    }
+    Connections {
+        target: dataService.accessright
+        ignoreUnknownSignals: true
+        function onRemovedChannelRightChanged() { root.resetList() }
+        function onAutonomyRightChanged() { root.resetList() }
+        function onSomeChannelRightChanged() { root.resetList() }
+    }
+    Connections {
+        target: setting
+        ignoreUnknownSignals: true
+        function onDisplayRemovedChannelChanged() { root.reexamine(setting.displayRemovedChannel ? "hidden" : "shown") }
+        function onEnableDynamicViewIconChanged() {
+            if (!setting.enableDynamicViewIcon) {
+                root.filterNotInView = false
+                root.filterNotInEmap = false
+            }
+        }
+    }
+    Component.onCompleted: resetList()
+
+    // ---- selection ----
+    function isSelected(id) { return selection[id] === true }
+    function select(ids, anchor) {
+        var s = {}
+        for (var i = 0; i < ids.length; ++i)
+            s[ids[i]] = true
+        selection = s
+        if (anchor !== undefined)
+            anchorID = anchor
+    }
+    function clickRow(id, modifiers) {
+        if (modifiers & Qt.ControlModifier) {
+            var s = Object.assign({}, selection)
+            if (s[id]) delete s[id]; else s[id] = true
+            selection = s
+            anchorID = id
+        } else if (modifiers & Qt.ShiftModifier) {
+            var from = indexOfShown(anchorID !== "" ? anchorID : id)
+            var to = indexOfShown(id)
+            if (from < 0) from = to
+            var ids = []
+            for (var i = Math.min(from, to); i <= Math.max(from, to); ++i)
+                ids.push(shown[i].channelID)
+            select(ids)
+        } else {
+            select([id], id)
+        }
+    }
+    function selectedChannels() {
+        var out = []
+        for (var i = 0; i < shown.length; ++i)
+            if (shown[i] && selection[shown[i].channelID])
+                out.push(shown[i])
+        return out
+    }
+    onActiveFocusChanged: if (!activeFocus) selection = ({})
+
+    // ---- layout ----
+    Column {
+        id: header
+        width: parent.width
+        Rectangle {
+            width: parent.width; height: 30 + setting.fontOffset; color: "#23272b"
+            Text { anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
+                   text: qsTr("Camera"); color: "white"; font.pixelSize: 13 + setting.fontOffset; font.bold: true }
+        }
+        Row {
+            id: toolbar
+            height: 30 + setting.fontOffset
+            spacing: 2
+            ToolButton {
+                id: addButton
+                objectName: "main_cameraAddButton"
+                text: "+"
+                visible: dataService.isKeldrum !== true && !root.resourceFilterOn
+                readonly property bool addCameraEnabled: dataService.quickDataReady === true
+                                                         && (root.channelManagementRight || (root.multiServer && root.showAllAutonomy))
+                                                         && dataService.isGuard !== true
+                onClicked: addMenu.popup()
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("Add folder") + " / " + qsTr("Add camera")
+            }
+            ToolButton {
+                objectName: "main_cameraFolderModeButton"
+                text: "\u25A4"
+                checkable: true
+                checked: root.isFolderMode
+                visible: !root.resourceFilterOn && globalData.isNelvo() !== true
+                enabled: dataService.quickDataReady === true
+                onClicked: root.isFolderMode = !root.isFolderMode
+                ToolTip.visible: hovered
+                ToolTip.text: root.isFolderMode ? qsTr("Hide folders") : qsTr("Show folders")
+            }
+            ToolButton {
+                objectName: "main_cameraFilterButton"
+                text: "\u2315"
+                enabled: dataService.quickDataReady === true
+                onClicked: {
+                    searchBar.visible = !searchBar.visible
+                    searchField.text = ""
+                    if (searchBar.visible) searchField.forceActiveFocus(); else root.forceActiveFocus()
+                }
+            }
+            ToolButton {
+                objectName: "main_cameraSortButton"
+                text: "\u21C5"
+                enabled: dataService.quickDataReady === true
+                onClicked: { root.checkResourceFilters(); sortMenu.popup() }
+            }
+        }
+        Rectangle {
+            id: searchBar
+            visible: false
+            width: parent.width; height: visible ? 30 : 0; color: "#23272b"
+            TextField {
+                id: searchField
+                objectName: "main_cameraSearchField"
+                anchors.fill: parent
+                placeholderText: qsTr("Search camera")
+                onTextChanged: root.setSearch(text)
+            }
+        }
+        Row {
+            id: serverRow
+            visible: root.multiServer || dataService.isKeldrum === true
+            height: visible ? 30 : 0
+            spacing: 6
+            Text { text: qsTr("Server"); color: "#a0a6ad"; anchors.verticalCenter: parent.verticalCenter }
+            ComboBox {
+                id: autonomyCombo
+                objectName: "main_cameraServerFilter"
+                width: root.width - 60
+                property var entries: [{ text: qsTr("All"), value: "", guid: "", type: 0 }]
+                model: entries.map(function(e) { return e.text })
+                function rebuild() {
+                    var keep = currentIndex > 0 && currentIndex < entries.length ? entries[currentIndex].guid : ""
+                    var list = [{ text: qsTr("All"), value: "", guid: "", type: 0 }]
+                    var autonomies = dataService.autonomyList || []
+                    for (var i = 0; i < autonomies.length; ++i) {
+                        var a = autonomies[i]
+                        if (dataService.isFederate && dataService.accessright
+                                && !dataService.accessright.hasAnyAutonomyCameraRight(a.guid))
+                            continue
+                        var spare = dataService.getTookoverSpareName(dataService.getAutonomyGuid(a.guid))
+                        list.push({ text: a.name + " (" + (spare !== "" ? spare : a.ip) + ")", value: a.name,
+                                    guid: a.guid, type: a.type })
+                    }
+                    entries = list
+                    var at = 0
+                    for (var j = 0; j < list.length; ++j)
+                        if (list[j].guid === keep) at = j
+                    currentIndex = at
+                }
+                onCurrentIndexChanged: {
+                    var e = currentIndex >= 0 && currentIndex < entries.length ? entries[currentIndex] : entries[0]
+                    root.activeAutonomyID = e.guid
+                    root.activeAutonomyName = e.value
+                }
+            }
+        }
+    }
+
+    Menu {
+        id: addMenu
+        MenuItem { text: qsTr("Add folder"); visible: globalData.isNelvo() !== true
+                   onTriggered: root.isFolderMode = true }
+        MenuItem {
+            text: qsTr("Add camera")
+            enabled: addButton.addCameraEnabled && !(root.multiServer && root.showAllAutonomy)
+            onTriggered: root.addChannel(root.multiServer ? root.activeAutonomyID : "")
+        }
+        MenuItem { text: qsTr("Add web page viewer"); enabled: !root.isEmapEditMode
+                   onTriggered: root.addWebBrowser() }
+    }
+    Menu {
+        id: sortMenu
+        objectName: "main_cameraSortMenu"
+        Repeater {
+            model: [qsTr("Index (A to Z)"), qsTr("Index (Z to A)"), qsTr("Name (Z to A)"), qsTr("Name (A to Z)")]
+            MenuItem { text: modelData; checkable: true; checked: root.sortOrder === index
+                       onTriggered: root.sortOrder = index }
+        }
+        MenuSeparator { visible: root.isAdmin() }
+        MenuItem { text: qsTr("Display removed channels at the bottom"); checkable: true; checked: root.removedOnBottom
+                   visible: root.isAdmin() && setting.displayRemovedChannel === true
+                   height: visible ? implicitHeight : 0
+                   onTriggered: root.removedOnBottom = !root.removedOnBottom }
+        MenuItem { text: qsTr("Display removed channel"); checkable: true; checked: setting.displayRemovedChannel === true
+                   visible: root.isAdmin(); height: visible ? implicitHeight : 0
+                   onTriggered: setting.displayRemovedChannel = !setting.displayRemovedChannel }
+        MenuSeparator { visible: setting.enableDynamicViewIcon === true }
+        MenuItem { text: qsTr("Only cameras not in any view"); checkable: true; checked: root.filterNotInView
+                   visible: setting.enableDynamicViewIcon === true && (root.filterNotInView || dataService.hasUnplacedInView())
+                   height: visible ? implicitHeight : 0
+                   onTriggered: root.filterNotInView = !root.filterNotInView }
+        MenuItem { text: qsTr("Only cameras not in any e-map"); checkable: true; checked: root.filterNotInEmap
+                   visible: setting.enableDynamicViewIcon === true && (root.filterNotInEmap || dataService.hasUnplacedInEmap())
+                   height: visible ? implicitHeight : 0
+                   onTriggered: root.filterNotInEmap = !root.filterNotInEmap }
+    }
+    function isAdmin() {
+        var r = dataService.accessright
+        return !!r && (r.isAdminGroup === true || r.isAdminRole === true)
+    }
+
+    // The drag proxy: the grid's drop areas read `dragItems` of the source.
+    Item {
+        id: dragProxy
+        objectName: "cameraDragProxy"
+        width: 20; height: 20
+        property var dragItems: root.dragItems
+        Drag.active: root.dragActive
+        Drag.keys: ["channel"]
+        Drag.hotSpot: Qt.point(0, 0)
+    }
+
+    // ---- flat list ----
+    ListView {
+        id: flatList
+        objectName: "main_cameraFlatList"
+        anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        clip: true
+        visible: !root.useTreeView && !root.isFolderMode
+        model: visible ? shownModel : null
+        onContentYChanged: {
+            var row = indexAt(10, contentY + 1)
+            if (row >= 0 && row < root.shown.length && root.shown[row])
+                root.topCameraID = root.shown[row].channelID
+        }
+        delegate: Rectangle {
+            id: row
+            readonly property var channel: index < root.shown.length ? root.shown[index] : null
+            readonly property string channelID: model.channelID
+            readonly property bool selected: root.isSelected(channelID)
+            width: flatList.width; height: 30
+            color: rowMouse.dragging && selected ? "#50FFFFFF"
+                 : rowMouse.pressed ? "#393b40"
+                 : channelID === root.activedCameraID ? (selected ? "#82C8FA" : "#0096ff")
+                 : selected ? "#50FFFFFF"
+                 : rowMouse.containsMouse ? "#4c555f" : "transparent"
+            Image {
+                id: rowIcon
+                anchors { left: parent.left; leftMargin: 6; verticalCenter: parent.verticalCenter }
+                width: 16; height: 16
+                source: root.getCameraIconSource(row.channel)
+            }
+            Text {
+                anchors { left: rowIcon.right; leftMargin: 4; right: parent.right; verticalCenter: parent.verticalCenter }
+                text: root.rowText(row.channel)
+                color: row.channel && row.channel.isRemoved ? "#888888" : "white"
+                elide: Text.ElideRight
+                font.pixelSize: 13 + setting.fontOffset
+            }
+            MouseArea {
+                id: rowMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                // A press on a row drags cameras; the list scrolls by wheel.
+                preventStealing: true
+                property bool dragging: false
+                onCanceled: { root.dragActive = false; dragging = false }
+                property point pressAt
+                onPressed: function(mouse) {
+                    root.forceActiveFocus()
+                    pressAt = Qt.point(mouse.x, mouse.y)
+                    var p = mapToItem(root, mouse.x, mouse.y)
+                    dragProxy.x = p.x + 2; dragProxy.y = p.y + 2
+                    if (!(mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier)) && !row.selected)
+                        root.select([row.channelID], row.channelID)
+                }
+                onPositionChanged: function(mouse) {
+                    if (!pressed || mouse.buttons !== Qt.LeftButton)
+                        return
+                    var p = mapToItem(root, mouse.x, mouse.y)
+                    dragProxy.x = p.x + 2; dragProxy.y = p.y + 2
+                    if (!dragging && root.enableDragItem
+                            && Math.abs(mouse.x - pressAt.x) + Math.abs(mouse.y - pressAt.y) > 8) {
+                        dragging = true
+                        root.showCameraPreview = false
+                        root.dragItems = root.selectedChannels()
+                        root.dragActive = true
+                    }
+                }
+                onReleased: function(mouse) {
+                    var p = mapToItem(root, mouse.x, mouse.y)
+                    dragProxy.x = p.x; dragProxy.y = p.y
+                    if (dragging) {
+                        dragProxy.Drag.drop()
+                        root.dragActive = false
+                        dragging = false
+                    }
+                    if (!(mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier)))
+                        root.selection = ({})
+                }
+                onClicked: function(mouse) {
+                    if (mouse.button === Qt.RightButton) {
+                        if (dataService.isGuard === true || dataService.isKeldrum === true)
+                            root.clickRow(row.channelID, 0)
+                        else
+                            root.selection = ({})
+                        return
+                    }
+                    root.clickRow(row.channelID, mouse.modifiers)
+                }
+                onDoubleClicked: function(mouse) {
+                    if (mouse.button === Qt.LeftButton)
+                        root.loadChannel(row.channelID)
+                }
+                onEntered: {
+                    root.mouseHoverChannelID = row.channelID
+                    root.cameraPreviewPos = mapToItem(root, row.width, 0)
+                    root.showCameraPreview = Rules.mayPreview(row.channel, dataService.isKeldrum === true,
+                                                              dataService.isGuard === true,
+                                                              dataService.isGuardTakeOver === true)
+                }
+                onExited: {
+                    if (root.mouseHoverChannelID === row.channelID) {
+                        root.mouseHoverChannelID = ""
+                        root.showCameraPreview = false
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- server tree and folder tree ----
+    ListView {
+        id: treeList
+        objectName: root.isFolderMode ? "main_cameraFolderTree" : "main_cameraServerTree"
+        anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        clip: true
+        visible: root.useTreeView || root.isFolderMode
+        model: !visible ? null : root.isFolderMode ? dataService.sortedFolderModel : dataService.sortedCameraModel
+        delegate: Rectangle {
+            id: treeRow
+            readonly property bool folder: root.isFolderMode ? model.isFolder === true : model.isServerFolder === true
+            readonly property var channel: folder ? null : model.channelPtr
+            readonly property string channelID: folder ? "" : model.channelID
+            width: treeList.width; height: 30
+            color: treeMouse.pressed ? "#393b40"
+                 : !folder && channelID === root.activedCameraID ? "#0096ff"
+                 : treeMouse.containsMouse ? "#4c555f" : "transparent"
+            Text {
+                anchors { left: parent.left; leftMargin: (treeRow.folder ? 5 : 6) + 15 * model.level
+                          right: parent.right; verticalCenter: parent.verticalCenter }
+                text: treeRow.folder ? (model.isExpanded ? "\u25BE " : "\u25B8 ")
+                                       + (root.isFolderMode ? model.folderName : model.display)
+                                     : root.rowText(treeRow.channel)
+                font.bold: treeRow.folder
+                color: treeRow.channel && treeRow.channel.isRemoved ? "#888888" : "white"
+                elide: Text.ElideRight
+                font.pixelSize: 13 + setting.fontOffset
+            }
+            MouseArea {
+                id: treeMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                preventStealing: true
+                property bool dragging: false
+                onCanceled: { root.dragActive = false; dragging = false }
+                onPressed: function(mouse) {
+                    var p = mapToItem(root, mouse.x, mouse.y)
+                    dragProxy.x = p.x + 2; dragProxy.y = p.y + 2
+                }
+                onPositionChanged: function(mouse) {
+                    if (!pressed || treeRow.folder)
+                        return
+                    var p = mapToItem(root, mouse.x, mouse.y)
+                    dragProxy.x = p.x + 2; dragProxy.y = p.y + 2
+                    if (!dragging && root.enableDragItem && treeRow.channel) {
+                        dragging = true
+                        root.dragItems = [treeRow.channel]
+                        root.dragActive = true
+                    }
+                }
+                onReleased: {
+                    if (dragging) {
+                        dragProxy.Drag.drop()
+                        root.dragActive = false
+                        dragging = false
+                    }
+                }
+                onClicked: {
+                    if (!treeRow.folder)
+                        return
+                    var m = treeList.model
+                    m.toggleFolderExpand(root.isFolderMode ? model.folderID : model.federationID)
+                }
+                onDoubleClicked: if (!treeRow.folder) root.loadChannel(treeRow.channelID)
+            }
+        }
+        Text {
+            anchors.centerIn: parent
+            visible: treeList.count === 0 && !root.isFolderMode
+            text: qsTr("No cameras available.")
+            color: "#a0a6ad"
+        }
+    }
+}

@@ -1,0 +1,333 @@
+// The camera panel (CameraList.qml) in an offscreen scene beside the real
+// live grid, on the data service signed in to the simulator's demo server:
+// the listed cameras (never one without live right), their order and search,
+// selection by mouse, double click, a drag the grid accepts, and the server
+// tree.
+#include "dataservice_testsupport.h"
+#include "qmlclienttestsupport.h"
+
+#include "livegrid/zoltdynamicgridview.h"
+#include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunview.h"
+#include "settings/camerasortfilterproxymodel.h"
+#include "settings/zoltsetting.h"
+
+#include <QQmlComponent>
+#include <QScopeGuard>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+orvtest::ClientQmlProgram g_program;
+std::unique_ptr<orvsim::Simulator> g_sim;
+
+ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+QVariant eval(QObject* scope, const QString& expression)
+{
+    QQmlExpression e(qmlContext(scope), scope, expression);
+    const QVariant v = e.evaluate();
+    if (e.hasError())
+        ADD_FAILURE() << e.error().toString().toStdString();
+    return v;
+}
+
+class CameraPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QQmlComponent component(g_program.engine());
+        component.setData("import QtQuick\nimport QtQuick.Window\n"
+                          "Window { width: 1100; height: 600; visible: true; color: 'black'\n"
+                          "  property alias list: list\n  property alias grid: grid\n"
+                          "  CameraList { id: list; width: 260; height: 600 }\n"
+                          "  DynamicGridView { id: grid; x: 280; width: 800; height: 600; itemFullGridMode: true;"
+                          " itemMarginRatio: 0.01 } }",
+                          QUrl(QStringLiteral("qrc:/cameralist_panel_test.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        list = window->property("list").value<QQuickItem*>();
+        grid = window->property("grid").value<ZoltDynamicGridView*>();
+        ASSERT_TRUE(list && grid);
+        ASSERT_TRUE(orvtest::waitFor([this] { return window->isExposed() && shownNames().size() == 4; }));
+    }
+    void TearDown() override
+    {
+        eval(list, "setSearch('')");
+        if (grid) {
+            grid->setIsRecycling(false);
+            grid->emptyGrid();
+            grid->release();
+        }
+        window.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        orvtest::pump(50);
+    }
+    QStringList shownNames() const
+    {
+        return eval(list, "shown.map(function(c) { return c.channelName })").toStringList();
+    }
+    QString idOf(const QString& name) const
+    {
+        for (QArdunChannel* c : ds()->channelTable())
+            if (c->channelName() == name)
+                return c->channelID();
+        return {};
+    }
+    QStringList selected() const
+    {
+        QStringList names = eval(list, "selectedChannels().map(function(c) { return c.channelName })").toStringList();
+        return names;
+    }
+    // Centre of a flat-list row in window coordinates.
+    QPoint rowCentre(int row) const
+    {
+        auto* view = list->findChild<QQuickItem*>(QStringLiteral("main_cameraFlatList"));
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, row));
+        if (!item)
+            return {};
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    void click(int row, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::mouseClick(window.get(), Qt::LeftButton, mods, rowCentre(row));
+        orvtest::pump(20);
+    }
+
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem* list = nullptr;
+    ZoltDynamicGridView* grid = nullptr;
+};
+
+} // namespace
+
+TEST_F(CameraPanelTest, ListsOnlyLiveCamerasInTheChosenOrderAndSearch)
+{
+    ASSERT_EQ(ds()->channelTable().size(), 4);
+    list->setProperty("sortOrder", 3);
+    ASSERT_TRUE(orvtest::waitFor([&] {
+        return shownNames() == QStringList({"Entrance", "Lobby", "Parking", "Warehouse"});
+    }));
+    // Without live right a camera is not listed, whatever else changes.
+    QArdunChannelRight* lobby = ds()->accessright()->getArdunChannelRight(idOf("Lobby"));
+    QArdunChannelRight* warehouse = ds()->accessright()->getArdunChannelRight(idOf("Warehouse"));
+    ASSERT_TRUE(lobby && warehouse);
+    auto revoke = [](QArdunChannelRight* r, bool live) {
+        r->setRights(live, r->playbackRight(), r->ptzRight(), r->audioRight(), r->bookmarkRight(), r->exportRight(),
+                     r->supportExportRight(), true);
+    };
+    revoke(lobby, false);
+    revoke(warehouse, false);
+    emit ds()->accessright()->someChannelRightChanged();
+    ASSERT_TRUE(orvtest::waitFor([&] { return shownNames() == QStringList({"Entrance", "Parking"}); }));
+    const auto restore = qScopeGuard([&] {
+        revoke(lobby, true);
+        revoke(warehouse, true);
+        emit ds()->accessright()->someChannelRightChanged();
+    });
+    list->setProperty("sortOrder", 2);
+    ASSERT_TRUE(orvtest::waitFor([&] { return shownNames() == QStringList({"Parking", "Entrance"}); }));
+    EXPECT_EQ(ZoltSetting::instance()->property("cameraSortOrder").toInt(), 2); // remembered
+    EXPECT_EQ(eval(list, "getFirstCameraId()").toString(), idOf("Parking"));
+    EXPECT_EQ(eval(list, "getNextCameraId('" + idOf("Parking") + "')").toString(), idOf("Entrance"));
+    EXPECT_EQ(eval(list, "getNextCameraId('" + idOf("Entrance") + "')").toString(), idOf("Parking")); // wraps
+    EXPECT_EQ(eval(list, "getPrevCameraId('" + idOf("Lobby") + "')").toString(), QString());          // not listed
+
+    // Search: narrowing, widening and a fresh text each give the right rows.
+    struct Step {
+        const char* text;
+        QStringList names;
+    };
+    const std::vector<Step> steps = {
+        {"  en ", {"Entrance"}}, {"ent", {"Entrance"}}, {"n", {"Parking", "Entrance"}},
+        {"park", {"Parking"}},   {"lobby", {}},         {"", {"Parking", "Entrance"}},
+        {"house", {}}, // a camera without live right is not found either
+    };
+    for (const Step& s : steps) {
+        eval(list, QStringLiteral("setSearch('%1')").arg(s.text));
+        EXPECT_TRUE(orvtest::waitFor([&] { return shownNames() == s.names; }, 2000))
+            << s.text << ": " << shownNames().join(',').toStdString();
+    }
+    // Only one camera shown: no next or previous.
+    eval(list, "setSearch('park')");
+    ASSERT_TRUE(orvtest::waitFor([&] { return shownNames().size() == 1; }, 2000));
+    EXPECT_EQ(eval(list, "getNextCameraId('" + idOf("Parking") + "')").toString(), QString());
+    EXPECT_EQ(eval(list, "getPrevCameraId('" + idOf("Parking") + "')").toString(), QString());
+    eval(list, "setSearch('')");
+    EXPECT_TRUE(orvtest::waitFor([&] { return shownNames().size() == 2; }, 2000));
+
+    // Row texts follow the channel-index setting.
+    ZoltSetting* settings = ZoltSetting::instance();
+    const QVariant was = settings->property("showChannelIndex");
+    settings->setProperty("showChannelIndex", true);
+    QArdunChannel* parking = ds()->getChannel(idOf("Parking"));
+    EXPECT_EQ(eval(list, "rowText(shown[0])").toString(), QString::number(parking->channelIndex() + 1) + ". Parking");
+    settings->setProperty("showChannelIndex", was);
+}
+
+TEST_F(CameraPanelTest, MouseSelectsAndDoubleClickLoads)
+{
+    list->setProperty("sortOrder", 3);
+    eval(list, "setSearch('n')"); // Entrance, Parking
+    ASSERT_TRUE(orvtest::waitFor([&] { return shownNames() == QStringList({"Entrance", "Parking"}); }));
+    QSignalSpy load(list, SIGNAL(loadChannel(QString)));
+    // A plain release clears the selection again; a modifier keeps it.
+    click(0, Qt::ControlModifier);
+    EXPECT_EQ(selected(), QStringList{"Entrance"});
+    click(1, Qt::ControlModifier);
+    EXPECT_EQ(selected(), (QStringList{"Entrance", "Parking"}));
+    click(0, Qt::ControlModifier); // on a selected row: out again
+    EXPECT_EQ(selected(), QStringList{"Parking"});
+    eval(list, "anchorID = ''; selection = ({})");
+    click(1, Qt::ShiftModifier); // no anchor: just this row
+    EXPECT_EQ(selected(), QStringList{"Parking"});
+    eval(list, "anchorID = shown[0].channelID");
+    click(1, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (QStringList{"Entrance", "Parking"}));
+
+    QTest::mouseDClick(window.get(), Qt::LeftButton, {}, rowCentre(1));
+    ASSERT_EQ(load.count(), 1);
+    EXPECT_EQ(load.first().at(0).toString(), idOf("Parking"));
+}
+
+TEST_F(CameraPanelTest, ACameraDraggedOntoTheGridBecomesATile)
+{
+    list->setProperty("sortOrder", 3);
+    eval(list, "setSearch('n')"); // Entrance, Parking
+    ASSERT_TRUE(orvtest::waitFor([&] { return shownNames() == QStringList({"Entrance", "Parking"}); }));
+    ASSERT_EQ(grid->getItemCount(), 0);
+    const QPoint from = rowCentre(1);
+    const QPoint to(280 + 400, 300);
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 10; ++i) {
+        QTest::mouseMove(window.get(), from + (to - from) * i / 10);
+        orvtest::pump(10);
+    }
+    EXPECT_TRUE(list->property("dragActive").toBool());
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to);
+    orvtest::pump(50);
+    EXPECT_FALSE(list->property("dragActive").toBool());
+    // Dropped on the empty grid: a new local view with the camera in it.
+    ASSERT_TRUE(orvtest::waitFor([&] { return grid->getItemCount() == 1; }, 5000));
+    const QString view = grid->property("activeViewId").toString();
+    ASSERT_NE(ds()->getViewById(view), nullptr);
+    EXPECT_TRUE(ds()->getViewById(view)->isLocal());
+    bool tileOfParking = false;
+    for (QQuickItem* item : grid->findChildren<QQuickItem*>())
+        tileOfParking |= item->property("channelID").toString() == idOf("Parking");
+    EXPECT_TRUE(tileOfParking);
+    EXPECT_EQ(list->property("selection").toMap().size(), 0);
+    ds()->removeView(view);
+}
+
+TEST_F(CameraPanelTest, AllServersOfACenterShowAsAServerTree)
+{
+    auto* tree = qobject_cast<CameraSortFilterProxyModel*>(ds()->sortedCameraModel());
+    ASSERT_NE(tree, nullptr);
+    // One recording server holding the demo's cameras.
+    QObject server;
+    const QString federation = ds()->getChannel(idOf("Entrance"))->property("federationID").toString();
+    server.setProperty("guid", federation.isEmpty() ? QStringLiteral("nvr1") : federation);
+    server.setProperty("name", "nvr1");
+    server.setProperty("ip", "127.0.0.1");
+    server.setProperty("isSpare", false);
+    server.setProperty("pairedName", QString());
+    const bool wasFederate = ds()->isFederate();
+    ds()->setIsFederate(true);
+    // The Center's rights name the server and its cameras.
+    auto rightsFor = [&](bool center) {
+        ArdunAgentData::AccessRightObj rights;
+        std::vector<ArdunAgentData::AccessRightObj::ChannelRightUnit> cameras;
+        for (const QString& id : ds()->channelTable().keys()) {
+            ArdunAgentData::AccessRightObj::ChannelRightUnit c;
+            c.channel_guid = id.toStdString();
+            cameras.push_back(c);
+        }
+        if (center) {
+            ArdunAgentData::AccessRightObj::AutonomyRightUnit unit;
+            unit.autonomy_lid = server.property("guid").toString().toStdString();
+            unit.autonomy_lname = "nvr1";
+            unit.permission = true;
+            unit.channel_right_list = cameras;
+            rights.autonomy_right_list = {unit};
+        } else {
+            rights.channel_right_list = cameras;
+        }
+        return rights;
+    };
+    const ArdunAgentData::AccessRightObj centerRights = rightsFor(true);
+    ds()->accessright()->applyAccessRight(&centerRights);
+    // The session's servers come with the list after the rights.
+    tree->setAutonomies({&server});
+    ASSERT_TRUE(list->property("useTreeView").toBool());
+    auto* view = list->findChild<QQuickItem*>(QStringLiteral("main_cameraServerTree"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    list->setProperty("sortOrder", 3);
+    EXPECT_EQ(tree->sortOrder(), 3); // handed to the tree model
+    ASSERT_TRUE(orvtest::waitFor([&] { return tree->count() == 5; }, 3000)) << tree->count();
+    EXPECT_TRUE(tree->isServerFolderAt(0));
+    // A click on the server row folds it.
+    QQuickItem* first = nullptr;
+    ASSERT_TRUE(orvtest::waitFor([&] {
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+        return first != nullptr;
+    }));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, first->mapToScene(QPointF(40, 15)).toPoint());
+    EXPECT_TRUE(orvtest::waitFor([&] { return tree->count() == 1; }, 2000));
+    tree->toggleFolderExpand(tree->data(tree->index(0), CameraSortFilterProxyModel::FederationIDRole).toString());
+    ds()->setIsFederate(wasFederate);
+    const ArdunAgentData::AccessRightObj plainRights = rightsFor(false);
+    ds()->accessright()->applyAccessRight(&plainRights);
+    tree->setAutonomies({});
+    EXPECT_FALSE(list->property("useTreeView").toBool());
+}
+
+int main(int argc, char** argv)
+{
+    if (!g_program.start("cameralist_panel_test"))
+        return 2;
+    ::testing::InitGoogleTest(&argc, argv);
+    CArdunAgent::CurlGlobalInit();
+    g_sim = orvsim::Simulator::start("demo");
+    setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(g_sim->caFile())));
+    QSslConfiguration::setDefaultConfiguration(tls);
+    int rc = 3;
+    const ::testing::AssertionResult signedIn = orvtest::signInDataService(g_sim->httpPort(), 4);
+    if (!signedIn)
+        fprintf(stderr, "sign-in: %s\n", signedIn.message());
+    if (signedIn) {
+        // The rights arrive with their own notice.
+        orvtest::waitFor(
+            [] {
+                int live = 0;
+                for (const QString& id : ds()->channelTable().keys())
+                    if (QArdunChannelRight* r = ds()->accessright()->getArdunChannelRight(id); r && r->videoRight())
+                        ++live;
+                return live == 4 && ds()->viewDataReady();
+            },
+            15000);
+        rc = RUN_ALL_TESTS();
+        ds()->stop();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    g_sim.reset();
+    g_program.stop();
+    CArdunAgent::CurlGlobalCleanup();
+    return rc;
+}
