@@ -262,15 +262,44 @@ def channel_status(server, user: str) -> Dict[str, Any]:
     return {"realtime_event": {"channel_status_list": out}}
 
 
-def event_logs(server, reason: Dict[str, Any], system: bool) -> Dict[str, Any]:
-    """15/0 event logs or 15/15001 system logs: the scenario's "logs" (each
-    {"event_id", "channel", "args", "time_ms", "level"}); default one motion
-    event per camera. System logs carry "date_time" and "channel_guid"."""
+def _logs_in_window(logs, reason: Dict[str, Any]):
+    """The entries a 15001 query asks for: inside [start_time, end_time]
+    (milliseconds, when given), of the listed event ids (when any), newest
+    first, at most max_results (when positive); without window and count in
+    the scenario's order. Log type 3 (events) or no
+    type asks for the scenario's logs; other types get none."""
+    inp = _input(reason)
+    if "log_type" in inp and int(inp.get("log_type") or 0) not in (0, 3):
+        return []
+    start = int(inp.get("start_time") or 0)
+    end = int(inp.get("end_time") or 0)
+    wanted = {int(i) for i in inp.get("event_id") or []}
+    picked = [e for e in logs
+              if (not wanted or int(e.get("event_id", 0)) in wanted)
+              and (not start or int(e.get("time_ms", 0)) >= start)
+              and (not end or int(e.get("time_ms", 0)) <= end)]
+    limit = int(inp.get("max_results") or 0)
+    if not (start or end or limit):
+        return picked  # an unbounded query: the scenario's order
+    picked.sort(key=lambda e: int(e.get("time_ms", 0)), reverse=True)
+    return picked[:limit] if limit > 0 else picked
+
+
+def event_logs(server, reason: Dict[str, Any], query: bool) -> Dict[str, Any]:
+    """15/0 live event logs or 15/15001 answers to an event-log query (the
+    window, ids and count of _logs_in_window): the scenario's "logs" (each
+    {"event_id", "channel", "args", "time_ms", "level"}, optionally
+    "channel_idx": the action-recording channel indexes, by default the
+    camera's own); default one motion event per camera. Query answers carry
+    "UTC_time_s" and "global_channel_id", live logs "date_time" and
+    "channel_guid"."""
     logs = server.raw.get("logs")
     if logs is None:
         logs = [{"event_id": 0x20010001, "channel": c.channel, "args": [c.name, "VMD"],
                  "time_ms": 1_700_000_000_000 + 60_000 * i, "level": 1}
                 for i, c in enumerate(server.cameras)]
+    if query:
+        logs = _logs_in_window(logs, reason)
     out = []
     for entry in logs:
         cam = server.camera(entry.get("channel", 0))
@@ -278,12 +307,13 @@ def event_logs(server, reason: Dict[str, Any], system: bool) -> Dict[str, Any]:
                "level": int(entry.get("level", 0)), "nas_ip": "127.0.0.1", "nas_name": server.name,
                "source_ip": "127.0.0.1", "source_name": cam.name if cam else "", "user": "",
                "is_point_event": True, "is_start_event": False,
-               "act_recording_info": {"channel_idx": [cam.channel - 1] if cam else []}}
+               "act_recording_info": {"channel_idx": [int(i) for i in entry["channel_idx"]] if "channel_idx" in entry
+                                      else ([cam.channel - 1] if cam else [])}}
         when = str(int(entry.get("time_ms", 1_700_000_000_000)))
-        if system:
-            rec.update({"date_time": when, "channel_guid": cam.guid if cam else ""})
-        else:
+        if query:
             rec.update({"UTC_time_s": when, "global_channel_id": cam.guid if cam else ""})
+        else:
+            rec.update({"date_time": when, "channel_guid": cam.guid if cam else ""})
         out.append(rec)
     return {"realtime_event": {"log_list": out}}
 
@@ -661,7 +691,7 @@ class NoticeHub:
         elif ntype == CHANNEL_STATUS_LIST:
             body = channel_status(server, user)
         elif ntype == EVENT_LOG:
-            body = event_logs(server, reason, system=action == 15001)
+            body = event_logs(server, reason, query=action == 15001)
         elif ntype == FISHEYE_SUPPORT:
             body = {"system_information": {"fisheye_support": fisheye_support(server)}}
         elif ntype == PROJECTION_SUPPORT:

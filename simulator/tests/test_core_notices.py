@@ -133,8 +133,8 @@ class NoticeTest(unittest.TestCase):
         self.assertEqual(cal, [{"date": "2023-11-15", "type": 1}])
         status = a["status"]["server"]["realtime_event"]["channel_status_list"]
         self.assertEqual(status[0]["living_status"][0]["connection_status"], 6)
-        self.assertIn("UTC_time_s", a["logs"]["server"]["realtime_event"]["log_list"][0])
-        self.assertIn("date_time", a["syslogs"]["server"]["realtime_event"]["log_list"][0])
+        self.assertIn("date_time", a["logs"]["server"]["realtime_event"]["log_list"][0])
+        self.assertIn("UTC_time_s", a["syslogs"]["server"]["realtime_event"]["log_list"][0])
         self.assertEqual(a["bad"]["server"]["notice_reason"]["type"], -1)
 
     def test_pushed_notice_notice_fault_and_dropped_socket(self):

@@ -52,12 +52,6 @@ public:
     QNetworkAccessManager* create(QObject* parent) override { return new PinCheckingNam(parent); }
 };
 
-bool isSecretKey(const QString& key)
-{
-    static const QRegularExpression re(QStringLiteral("pass|pwd|token|sid|secret|auth|key|cred|code"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re.match(key).hasMatch();
-}
 } // namespace
 
 ZoltDataService* ZoltDataService::instance()
@@ -415,11 +409,6 @@ void ZoltDataService::setPassword(const QString& password)
     emit passwordChanged();
 }
 
-QString ZoltDataService::maskUrlSecrets(QString url)
-{
-    return maskUrlSecretsInList({url}).value(0);
-}
-
 bool ZoltDataService::inLocalMultiServerMode() const
 {
     const QObject* control = m_localMultiServerControl;
@@ -430,8 +419,7 @@ QString ZoltDataService::url() const
 {
     const QString path = m_isFederate ? QStringLiteral("orvcenter") : m_apiPrefix;
     const QString s = m_useSSL ? QStringLiteral("s") : QString();
-    QString host = formatHostForUrl(m_ip);
-    host.replace(QLatin1Char('%'), QLatin1String("%25"));
+    const QString host = formatHostForUrl(m_ip);
     if (m_port == (m_useSSL ? 443u : 80u))
         return QStringLiteral("http%1://%2/%3").arg(s, host, path);
     return QStringLiteral("http%1://%2:%3/%4").arg(s, host).arg(m_port).arg(path);
@@ -506,35 +494,6 @@ void ZoltDataService::connectLocalSecureSockets()
         m_agentLink = openAgentSocket(QUrl(QStringLiteral("wss://localhost:9184")));
     if (!m_instanceRegistry)
         m_instanceRegistry = openAgentSocket(QUrl(QStringLiteral("wss://localhost:9143")));
-}
-
-QStringList ZoltDataService::maskUrlSecretsInList(const QStringList& list)
-{
-    QStringList out;
-    static const QRegularExpression userInfo(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://)(.*)@"));
-    for (QString s : list) {
-        const auto m = userInfo.match(s);
-        if (m.hasMatch()) {
-            // Up to the last "@": a password may itself hold "@".
-            const int at = s.lastIndexOf(QLatin1Char('@'));
-            s = m.captured(1) + QStringLiteral("***") + s.mid(at);
-        }
-        const int q = s.indexOf(QLatin1Char('?'));
-        if (q >= 0 && s.contains(QLatin1String("://"))) {
-            QStringList items = s.mid(q + 1).split(QLatin1Char('&'));
-            for (QString& item : items) {
-                const int eq = item.indexOf(QLatin1Char('='));
-                if (eq > 0 && isSecretKey(item.left(eq)))
-                    item = item.left(eq + 1) + QStringLiteral("***");
-            }
-            s = s.left(q + 1) + items.join(QLatin1Char('&'));
-        }
-        const int eq = s.indexOf(QLatin1Char('='));
-        if (s.startsWith(QLatin1Char('-')) && eq > 0 && isSecretKey(s.left(eq)))
-            s = s.left(eq + 1) + QStringLiteral("***");
-        out << s;
-    }
-    return out;
 }
 
 QString ZoltDataService::getSessionId() const

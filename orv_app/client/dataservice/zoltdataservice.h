@@ -241,11 +241,6 @@ public:
     static bool decryptCryptData(const std::string& blob, std::string& userName, std::string& passwordBase64);
     static QString encryptCryptData(const QString& userName, const QString& passwordBase64);
 
-    // A copy of `list` with every URL's user information and the values of
-    // secret-bearing query items replaced by "***", for logging an argument
-    // list.
-    static QStringList maskUrlSecretsInList(const QStringList& list);
-
     // Runs once: stops the timers, unregisters from the agent, stops the
     // automation server, stops the session, ends the watchdog, closes the
     // agent link and delivers pending deferred deletions.
@@ -294,8 +289,6 @@ public:
     // "daros_klx" and "peloscloud".
     Q_INVOKABLE QString getNasOSType();
     Q_INVOKABLE void setNasOsType(QString os);
-    // `url` with user information and secret-bearing query values masked.
-    Q_INVOKABLE QString maskUrlSecrets(QString url);
     QString darosTokenType() const { return m_darosTokenType; }
     void setDarosTokenType(const QString& type);
     qlonglong loginRequestID() const { return m_loginRequestID; }
@@ -416,6 +409,9 @@ public:
     // first, so pinned servers can be reached.
     IFederateBox* createFederateBox(int boxType);
     IFederateBox* federateBox() const { return m_federateBox.load(); }
+    // Puts another box in place without releasing the current one, which is
+    // handed back; the caller owns both (tests stand a recording box in).
+    IFederateBox* replaceFederateBox(IFederateBox* box) { return m_federateBox.exchange(box); }
     // Makes a box current that was created and signed in elsewhere; a box
     // still current is released first.
     void adoptFederateBox(IFederateBox* box);
@@ -554,6 +550,19 @@ public:
     bool getProjectionParam(const QString& channelID, uint mode, uint width, int height, ProjectionParam* inOut) const;
     QMap<QString, QMap<QString, QArdunBookmarkData*>> bookmarkCache() const { return m_bookmarkCache; }
 
+    // ---- the live event list (zoltdataservice_update.cpp) ----
+    // An entry made on the client (tests, demonstrations), by the user's
+    // event rules; at the bound the oldest entry is reused.
+    Q_INVOKABLE void addLog(QString channelID, int id, qlonglong timestamp, int level = 0);
+    // Changes nothing: entries leave the list only all at once.
+    Q_INVOKABLE void removeLog(int index);
+    // Empties the list; the entries are deleted 1000 ms later.
+    Q_INVOKABLE void removeAllLog();
+    // Asks the servers (one serial, or all when empty) for the 72 hours of
+    // events before the oldest one asked for so far.
+    Q_INVOKABLE void queryLog(QString autonomySn = "");
+    static const QList<int>& queriedLogEventIds();
+    void setLogClock(std::function<qint64()> clock) { m_logClock = std::move(clock); }
     // ---- bookmarks ----
     // Asks the box for the next page (100) of a channel's bookmarks in a
     // time range; a new query starts over once the previous one completed.
@@ -670,13 +679,60 @@ public:
     void setCertificateProbeMs(int ms) { m_certificateProbeMs = ms; }
     // Reads the "savePwd" user setting (false while it does not exist).
     bool savePasswordSetting() const;
-    Q_INVOKABLE bool checkHasUnsaveData() const { return false; }
     Q_INVOKABLE void sendCommandToAgent(const QString& command);
     Q_INVOKABLE void logout();
     Q_INVOKABLE void updateUnfinishTask();
     Q_INVOKABLE void updateTaskTimeText();
-    Q_INVOKABLE QString formatHostForUrl(const QString& host) const;
     Q_INVOKABLE void checkHEVCNotify();
+    // ---- server URLs and redaction (zoltdataservice_urls.cpp) ----
+    // A host ready for a URL: IPv6 literals bracketed, a zone id's "%" as "%25".
+    Q_INVOKABLE QString formatHostForUrl(const QString& host) const;
+    Q_INVOKABLE bool isCentralized(int type);
+    Q_INVOKABLE bool isLegacy(int type);
+    // Path `api` (and query `arg`, both as given) on the server of a channel;
+    // an empty channel id, or a direct session, addresses the login server.
+    Q_INVOKABLE QString formatUrlWithChannelID(QString channelID, QString api, QString arg);
+    // The same with the URL-authentication query form for the login server.
+    Q_INVOKABLE QString formatUrlWithChannelID2(QString channelID, QString api, QString arg);
+    Q_INVOKABLE QString formatUrlWithAutonomyID(QString autonomyID, QString api, QString arg);
+    QString formatAutonomyUrl(const AutonomyConnectInfo& info, const QString& api, const QString& arg);
+    // The picture of one AI result; empty when no server can be named.
+    Q_INVOKABLE QString getResultImageUrl(QString channelID, int eventId, QString resultID, QString subject);
+    // `url` with the values of secret query keys replaced by "***".
+    Q_INVOKABLE QString maskUrlSecrets(QString url);
+    static QString maskSecretsInUrl(QString url);
+    // A copy of `list` with user information, secret query values and
+    // secret "-key=value" arguments masked, for logging an argument list.
+    static QStringList maskUrlSecretsInList(const QStringList& list);
+    Q_INVOKABLE bool checkHasUnsaveData() const;
+    Q_INVOKABLE bool checkHasUnsaveViewData();
+    // Routing decisions of the Center proxy, keyed by the autonomy's lid (or
+    // guid): whether it is reached through the Center and the proxied base.
+    Q_INVOKABLE bool shouldRouteAutonomyViaProxy(QString lid) const;
+    QString getAutonomyBaseUrl(const QString& lid) const;
+    void setAutonomyRoute(const QString& lid, bool useProxy, const QString& proxiedBase);
+    QSet<QString> reportedProxySwitches() const { return m_reportedProxySwitch; }
+    bool inMultiServerSession() const;
+    bool autonomyInfoById(const QString& autonomyID, AutonomyConnectInfo& out) const;
+    // The network-OS login's refresh token and client id (the URL builders
+    // append them).
+    void setDarosTokens(const QString& refreshToken, const QString& clientId);
+    // ---- server identity, clock, loading and proxy (zoltdataservice_identity.cpp) ----
+    bool isClientCapabilityEnabled(const QString& key) const;
+    Q_INVOKABLE bool isChanneelInVodiz(QString channlGUID);
+    // The server's time as last reported, moved on by the client's steady clock.
+    Q_INVOKABLE QDateTime getServerTime();
+    void setServerTime(const QDateTime& t);
+    void setUptimeClock(std::function<qint64()> seconds) { m_uptimeClock = std::move(seconds); }
+    Q_INVOKABLE void queryAllServerLoadings();
+    // Loading report of the login server (memory in KiB).
+    Q_INVOKABLE void updateServerLoadingInfo(float idlePercent, uint64_t memAvailiable, uint64_t memTotal);
+    // Loading report of the one server object at `srcIP`.
+    Q_INVOKABLE void updateServerLoadingInfoForAutonomy(QString srcIP, float idlePercent, uint64_t memAvailiable,
+                                                        uint64_t memTotal);
+    // Applies the user's proxy settings to the application and the box.
+    Q_INVOKABLE void loadProxyConfig();
+    std::shared_ptr<ArdunAgentData::ProxyConfig> proxyConfig() const { return m_proxyConfig; }
     // ---- time-zone check (zoltdataservice_timezone.cpp) ----
     // Compares the server's clock and zone with this computer's; raises
     // notifyTimeZoneAlert on a mismatch.
@@ -692,7 +748,6 @@ public:
                                        const QTimeZone& clientZone, const QDateTime& clientNow);
     // The server's last reported time (invalid when unknown) and this
     // computer's clock (tests inject both).
-    void setServerTime(const QDateTime& t) { m_serverTime = t; }
     void setClock(std::function<QDateTime()> now) { m_clock = std::move(now); }
     // Drops views that no longer exist or are not shown to the user from the
     // sequential view list.
@@ -1133,6 +1188,22 @@ private:
     QPointer<QObject> m_deepSearch;
     QPointer<QObject> m_eventRuleModel;
     QPointer<QObject> m_localMultiServerControl;
+    struct AutonomyRoute {
+        bool useProxy = false;
+        QString proxiedBase;
+    };
+    QHash<QString, AutonomyRoute> m_autonomyRoutes;
+    QSet<QString> m_reportedProxySwitch; // lids whose proxied URL was logged
+    std::function<qint64()> m_logClock;  // tests fix the query window's end
+    bool m_logQueryAnswered = false;     // an answer to the last queryLog arrived
+    qint64 logClockNow() const;
+    std::function<qint64()> m_uptimeClock;
+    qint64 m_serverTimeUptime = 0;
+    qint64 uptimeSeconds() const;
+    int m_loadingLogCounter = -1; // one loading report in 180 is checked for the log
+    std::shared_ptr<ArdunAgentData::ProxyConfig> m_proxyConfig;
+    static bool isSecretArgumentKey(const QString& key);
+    bool mayEditViews() const;
 
     // ---- Recording-server objects (zoltdataservice_autonomies.cpp) ----
 public:
@@ -1226,9 +1297,6 @@ public:
     Q_INVOKABLE void updateSearchResult(QString taskid, QString status, int progress);
     Q_INVOKABLE void updateExportByServerResult(QString taskid, QString fileName, QString exportPath, double totalSize,
                                                 int state, int progress, int errorCode);
-    Q_INVOKABLE void updateServerLoadingInfo(float idlePercent, uint64_t memAvailiable, uint64_t memTotal);
-    Q_INVOKABLE void updateServerLoadingInfoForAutonomy(QString srcIP, float idlePercent, uint64_t memAvailiable,
-                                                        uint64_t memTotal);
     Q_INVOKABLE void onTimelapseListTasksResult(QJsonObject result);
     Q_INVOKABLE void onTimelapseCurrentTaskResult(QJsonObject result);
     Q_INVOKABLE void parseAndUpdateTimelapseTask(QJsonObject taskJson);
@@ -1238,10 +1306,6 @@ public:
     void onQueryFailOverHistoryCompleted(std::shared_ptr<ArdunAgentData::FailoverHistroyData> spResult);
     void onQueryFailoverGroupStatusCompleted(std::shared_ptr<ArdunAgentData::FailOverGroup> statusData);
     Q_INVOKABLE void sleep(long milliseconds);
-    Q_INVOKABLE bool isCentralized(int type);
-    Q_INVOKABLE bool isLegacy(int type);
-    Q_INVOKABLE void loadProxyConfig();
-    Q_INVOKABLE QDateTime getServerTime();
     Q_INVOKABLE bool isNetworkOnline();
     Q_INVOKABLE bool isGuardStatusTimerActive();
     Q_INVOKABLE void triggerActionIconRequest(QString guid, QString channelID, QString method, QString url,
@@ -1265,15 +1329,8 @@ public:
     Q_INVOKABLE QObject* getAutonomyByChannelID(QString channelID);
     Q_INVOKABLE QString getAutonomyGuid(QString autonomySn);
     Q_INVOKABLE QObject* getSpareAutonomyByChannelID(QString channelID);
-    Q_INVOKABLE void queryAllServerLoadings();
-    Q_INVOKABLE bool shouldRouteAutonomyViaProxy(QString lid) const;
     Q_INVOKABLE QString formatAutonomyProxyPrefix(QString lid, QString autonomyPrefix) const;
     Q_INVOKABLE QArdunAccessRight* getArdunAccessRight();
-    Q_INVOKABLE QString formatUrlWithChannelID(QString channelID, QString api, QString arg);
-    Q_INVOKABLE QString formatUrlWithChannelID2(QString channelID, QString api, QString arg);
-    Q_INVOKABLE QString formatUrlWithAutonomyID(QString autonomyID, QString api, QString arg);
-    Q_INVOKABLE QString getResultImageUrl(QString channelID, int eventId, QString resultID, QString subject);
-    Q_INVOKABLE bool checkHasUnsaveViewData();
     Q_INVOKABLE QString addViewFromDewarpedLayout(QString channelID, QString dewarpedViewType, int mountType);
     Q_INVOKABLE QString createTempViewFromFisheyeCamera(QString channelID, int viewtype, int mountType, QVector3D);
     Q_INVOKABLE QString createTempViewFromCamera(QString channelID);
@@ -1299,10 +1356,6 @@ public:
     Q_INVOKABLE void removeEMap(QString id);
     Q_INVOKABLE void locateToEmapTreeActiveItem(QString guid);
     Q_INVOKABLE void recheckEmapCameraIconIsInEmap();
-    Q_INVOKABLE void addLog(QString channelID, int id, qlonglong timestamp, int level = 0);
-    Q_INVOKABLE void removeLog(int index);
-    Q_INVOKABLE void removeAllLog();
-    Q_INVOKABLE void queryLog(QString autonomySn = "");
     Q_INVOKABLE QString getEventNameById(int id);
     Q_INVOKABLE uint ptzControl(QString channelID, int iPTZCommand);
     Q_INVOKABLE uint PTZStartMove(QString channelID, PTZcommand::NVR_PTZ_ACTION ePTZCommand);
@@ -1350,7 +1403,6 @@ public:
     Q_INVOKABLE bool isAnyAutomonyTookover();
     Q_INVOKABLE QString getTookoverSpareName(QString activeAutomonyGUID);
     Q_INVOKABLE QString getTookoverSpareNameByChannelID(QString channelID);
-    Q_INVOKABLE bool isChanneelInVodiz(QString channlGUID);
     Q_INVOKABLE QObject* getSIPInfo();
     Q_INVOKABLE void sipTest();
     Q_INVOKABLE int saveLogFiles(QString filePath, bool withClient, bool withServer);

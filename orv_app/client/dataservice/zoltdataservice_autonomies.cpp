@@ -261,7 +261,7 @@ void ZoltDataService::updateServerLoadingInfoForAutonomy(QString srcIP, float id
     }
     if (!match)
         return;
-    match->setCpuUsagePercent(100 - int(idlePercent));
+    match->setCpuUsagePercent(int(100 - idlePercent)); // 12.7 % idle is 87 % busy
     match->setMemoryAvailableMB(int(memAvailiable / 1024));
     match->setMemoryTotalMB(int(memTotal / 1024));
 }

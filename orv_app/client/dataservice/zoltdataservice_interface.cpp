@@ -80,14 +80,6 @@ void ZoltDataService::updateExportByServerResult(QString taskid, QString fileNam
     notBuilt("updateExportByServerResult");
 }
 
-void ZoltDataService::updateServerLoadingInfo(float idlePercent, uint64_t memAvailiable, uint64_t memTotal)
-{
-    Q_UNUSED(idlePercent);
-    Q_UNUSED(memAvailiable);
-    Q_UNUSED(memTotal);
-    notBuilt("updateServerLoadingInfo");
-}
-
 void ZoltDataService::onTimelapseListTasksResult(QJsonObject result)
 {
     Q_UNUSED(result);
@@ -137,31 +129,6 @@ void ZoltDataService::sleep(long milliseconds)
 {
     Q_UNUSED(milliseconds);
     notBuilt("sleep");
-}
-
-bool ZoltDataService::isCentralized(int type)
-{
-    Q_UNUSED(type);
-    notBuilt("isCentralized");
-    return false;
-}
-
-bool ZoltDataService::isLegacy(int type)
-{
-    Q_UNUSED(type);
-    notBuilt("isLegacy");
-    return false;
-}
-
-void ZoltDataService::loadProxyConfig()
-{
-    notBuilt("loadProxyConfig");
-}
-
-QDateTime ZoltDataService::getServerTime()
-{
-    notBuilt("getServerTime");
-    return {};
 }
 
 bool ZoltDataService::isNetworkOnline()
@@ -274,18 +241,6 @@ QObject* ZoltDataService::getSpareAutonomyByChannelID(QString channelID)
     return nullptr;
 }
 
-void ZoltDataService::queryAllServerLoadings()
-{
-    notBuilt("queryAllServerLoadings");
-}
-
-bool ZoltDataService::shouldRouteAutonomyViaProxy(QString lid) const
-{
-    Q_UNUSED(lid);
-    notBuilt("shouldRouteAutonomyViaProxy");
-    return false;
-}
-
 QString ZoltDataService::formatAutonomyProxyPrefix(QString lid, QString autonomyPrefix) const
 {
     Q_UNUSED(lid);
@@ -298,49 +253,6 @@ QArdunAccessRight* ZoltDataService::getArdunAccessRight()
 {
     notBuilt("getArdunAccessRight");
     return nullptr;
-}
-
-QString ZoltDataService::formatUrlWithChannelID(QString channelID, QString api, QString arg)
-{
-    Q_UNUSED(channelID);
-    Q_UNUSED(api);
-    Q_UNUSED(arg);
-    notBuilt("formatUrlWithChannelID");
-    return {};
-}
-
-QString ZoltDataService::formatUrlWithChannelID2(QString channelID, QString api, QString arg)
-{
-    Q_UNUSED(channelID);
-    Q_UNUSED(api);
-    Q_UNUSED(arg);
-    notBuilt("formatUrlWithChannelID2");
-    return {};
-}
-
-QString ZoltDataService::formatUrlWithAutonomyID(QString autonomyID, QString api, QString arg)
-{
-    Q_UNUSED(autonomyID);
-    Q_UNUSED(api);
-    Q_UNUSED(arg);
-    notBuilt("formatUrlWithAutonomyID");
-    return {};
-}
-
-QString ZoltDataService::getResultImageUrl(QString channelID, int eventId, QString resultID, QString subject)
-{
-    Q_UNUSED(channelID);
-    Q_UNUSED(eventId);
-    Q_UNUSED(resultID);
-    Q_UNUSED(subject);
-    notBuilt("getResultImageUrl");
-    return {};
-}
-
-bool ZoltDataService::checkHasUnsaveViewData()
-{
-    notBuilt("checkHasUnsaveViewData");
-    return false;
 }
 
 QString ZoltDataService::addViewFromDewarpedLayout(QString channelID, QString dewarpedViewType, int mountType)
@@ -481,32 +393,6 @@ void ZoltDataService::locateToEmapTreeActiveItem(QString guid)
 {
     Q_UNUSED(guid);
     notBuilt("locateToEmapTreeActiveItem");
-}
-
-void ZoltDataService::addLog(QString channelID, int id, qlonglong timestamp, int level)
-{
-    Q_UNUSED(channelID);
-    Q_UNUSED(id);
-    Q_UNUSED(timestamp);
-    Q_UNUSED(level);
-    notBuilt("addLog");
-}
-
-void ZoltDataService::removeLog(int index)
-{
-    Q_UNUSED(index);
-    notBuilt("removeLog");
-}
-
-void ZoltDataService::removeAllLog()
-{
-    notBuilt("removeAllLog");
-}
-
-void ZoltDataService::queryLog(QString autonomySn)
-{
-    Q_UNUSED(autonomySn);
-    notBuilt("queryLog");
 }
 
 uint ZoltDataService::ptzControl(QString channelID, int iPTZCommand)
@@ -786,13 +672,6 @@ QString ZoltDataService::getTookoverSpareNameByChannelID(QString channelID)
     Q_UNUSED(channelID);
     notBuilt("getTookoverSpareNameByChannelID");
     return {};
-}
-
-bool ZoltDataService::isChanneelInVodiz(QString channlGUID)
-{
-    Q_UNUSED(channlGUID);
-    notBuilt("isChanneelInVodiz");
-    return false;
 }
 
 QObject* ZoltDataService::getSIPInfo()

@@ -231,26 +231,6 @@ QUrl ZoltDataService::maskLaunchUrlForLog(const QUrl& url)
     return masked;
 }
 
-void ZoltDataService::setNasOsType(QString os)
-{
-    const QString t = os.toLower();
-    if (t.startsWith(QLatin1String("daros")))
-        setNasOSType(Daros);
-    else if (t == QLatin1String("peloscloud"))
-        setNasOSType(Peloscloud);
-    else
-        setNasOSType(Meros);
-}
-
-QString ZoltDataService::getNasOSType()
-{
-    switch (m_nasOSType) {
-    case Daros: return QStringLiteral("Daros");
-    case Peloscloud: return QStringLiteral("Peloscloud");
-    default: return QStringLiteral("Meros");
-    }
-}
-
 bool ZoltDataService::openWithUrl(const QUrl& url)
 {
     const QString scheme = url.scheme();

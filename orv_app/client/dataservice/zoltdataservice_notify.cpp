@@ -162,7 +162,11 @@ uint32_t ZoltDataService::OnSidChanged(const DarosTokenData* tokens)
     if (!tokens)
         return 0;
     const QString sid = QString::fromStdString(tokens->access_token);
-    QMetaObject::invokeMethod(this, [this, sid] { setSessionId(sid); });
+    // Only Center and network-OS sessions renew their session id this way.
+    QMetaObject::invokeMethod(this, [this, sid] {
+        if (m_isFederate || m_nasOSType == Daros)
+            setSessionId(sid);
+    });
     return 0;
 }
 
@@ -324,8 +328,15 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         break;
     }
     case Server_Info:
-        if (reason == 12001)
-            break; // the loading figures are shown by the server-status item
+        if (reason == 12001) {
+            const auto& l = r.system_information.server.server_loading;
+            const float idle = l.idle_pcnt;
+            const uint64_t available = uint64_t(std::max<int64_t>(0, l.mem_available));
+            const uint64_t total = uint64_t(std::max<int64_t>(0, l.mem_total));
+            QMetaObject::invokeMethod(
+                this, [this, idle, available, total] { updateServerLoadingInfo(idle, available, total); });
+            break;
+        }
         if (reason == 12002) {
             QMutexLocker lock(&m_serverInfoMutex);
             m_serverInfo.system_information.server.passwd_info = r.system_information.server.passwd_info;

@@ -212,6 +212,8 @@ void ZoltDataService::updateServerInfo()
         server = m_serverInfo.system_information.server;
     }
     auto text = [](const std::string& s) { return QString::fromStdString(s); };
+    // A proxied URL is logged once per server and login-server update.
+    m_reportedProxySwitch.clear();
 
     if (!server.meros_server_name.empty()) {
         setHostname(text(server.meros_server_name));

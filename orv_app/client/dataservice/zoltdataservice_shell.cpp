@@ -30,13 +30,3 @@ void ZoltDataService::updateUnfinishTask() {}
 
 void ZoltDataService::updateTaskTimeText() {}
 
-QString ZoltDataService::formatHostForUrl(const QString& host) const
-{
-    QHostAddress address;
-    if (!host.startsWith(QLatin1Char('[')) && address.setAddress(host) &&
-        address.protocol() == QAbstractSocket::IPv6Protocol)
-        return QLatin1Char('[') + host + QLatin1Char(']');
-    return host;
-}
-
-void ZoltDataService::checkHEVCNotify() {}

@@ -214,9 +214,11 @@ void ZoltDataService::onNotifyLog()
         const bool legacy = rec.server_type == 9 || rec.server_type == 10;
         const QString channelId = QString::fromStdString(rec.channel_guid);
         const qint64 ts = qint64(rec.date_time);
-        // 1. The user's event filter (no event rules stored yet: all enabled).
-        if (legacy ? legacySettingType(rec.event_id) == 0
-                   : !QArdunEventLog::isUserFilterableEventType(uint(rec.event_id)))
+        // 1. The user's event filter.
+        const uint settingType =
+            legacy ? legacySettingType(rec.event_id)
+                   : (QArdunEventLog::isUserFilterableEventType(uint(rec.event_id)) ? uint(rec.event_id) : 0u);
+        if (settingType == 0 || !ZoltSetting::instance()->isEventEnabled(int(settingType), channelId))
             continue;
         // 2. Repeats within 15 s fold into one entry.
         if (merge) {
@@ -224,6 +226,10 @@ void ZoltDataService::onNotifyLog()
             const QStringList args = argsOf(rec);
             for (auto it = m_logOrder.end(); it != m_logOrder.begin();) {
                 --it;
+                // Only an entry up to 15 s older is a repeat: an older answer
+                // of a log query never folds into a newer entry.
+                if (it.key() > ts)
+                    continue;
                 if (ts - it.key() > 15000)
                     break;
                 QArdunEventLog* e = it.value();
@@ -286,13 +292,122 @@ void ZoltDataService::onNotifyLog()
                         emit eventOccured(rec.event_id, c->channelID());
         }
         // 4.
-        if (rec.source_kind == 1)
-            m_lastQueriedLogTime = ts;
+        // The box hands answers over oldest first: the next page ends before
+        // the oldest answered entry, not the last one handled.
+        if (rec.source_kind == 1) {
+            m_lastQueriedLogTime = m_logQueryAnswered ? std::min(m_lastQueriedLogTime, ts) : ts;
+            m_logQueryAnswered = true;
+        }
         if (entry) {
             emit logAdded(entry->guid(), isSurvEvent(entry->id()));
             emit logCountChanged();
         }
     }
+}
+
+// ---- the live event list: client-made entries, clearing, older events ----
+
+void ZoltDataService::addLog(QString channelID, int id, qlonglong timestamp, int level)
+{
+    if (!QArdunEventLog::isUserFilterableEventType(uint(id)) || !ZoltSetting::instance()->isEventEnabled(id, channelID))
+        return;
+    GlobalData* gd = GlobalData::instance();
+    const int bound = gd ? gd->maxLogCount() : 99;
+    QArdunEventLog* entry = nullptr;
+    if (m_logList.size() < bound || m_logOrder.isEmpty()) {
+        // Made from a record so that it gets a guid of its own, in the form
+        // server entries have: one entry per guid in the index.
+        RealtimeEvent::LogObj rec;
+        rec.channel_guid = channelID.toStdString();
+        rec.date_time = uint64_t(timestamp);
+        rec.event_id = id;
+        rec.level = level;
+        rec.source_kind = 1; // not a pushed entry: its snapshot is fetched
+        entry = new QArdunEventLog(rec, this);
+        QQmlEngine::setObjectOwnership(entry, QQmlEngine::CppOwnership);
+        m_logList.append(entry);
+        m_logOrder.insert(timestamp, entry);
+        m_logByGuid.insert(entry->guid(), entry);
+    } else {
+        entry = takeOldestLogForOverwrite();
+        entry->resetForNewEvent(channelID, timestamp, id, level);
+        reinsertOverwrittenLog(entry);
+        emit logChanged();
+    }
+    if (QArdunChannel* ch = m_channelTable.value(channelID); ch && hasVideoRight(channelID))
+        entry->attachChannel(ch, false);
+    emit eventOccured(id, entry->channelID());
+    emit logAdded(entry->guid(), isSurvEvent(entry->id()));
+    emit logCountChanged();
+}
+
+void ZoltDataService::removeLog(int index)
+{
+    Q_UNUSED(index); // entries leave the list only all at once
+}
+
+void ZoltDataService::removeAllLog()
+{
+    clearLogs();
+}
+
+const QList<int>& ZoltDataService::queriedLogEventIds()
+{
+    static const QList<int> ids = [] {
+        QList<int> v;
+        for (uint id : {0x20010001u, 0x20020001u, 0x20030001u, 0x20040001u, 0x20060001u, 0x20060002u, 0x20060003u,
+                        0x20060004u, 0x20060005u, 0x20060006u, 0x2006000Au, 0x2006000Cu, 0x2006000Eu, 0x20060010u,
+                        0x20060012u, 0x20060014u, 0x20060016u, 0x20060018u, 0x2006001Au, 0x20050001u, 0x20050002u,
+                        0x20050003u, 0x20050004u, 0x20050005u, 0x20090001u, 0x20090002u, 0x20090003u, 0x20090004u,
+                        0x200A0002u, 0x200A0004u, 0x200A0009u, 0x200C0001u, 0x200C0002u, 0x200C0003u})
+            v << int(id);
+        for (uint id = 0x23010001u; id <= 0x23010009u; ++id)
+            v << int(id);
+        for (uint id : {0x23020001u, 0x23020002u, 0x23020003u})
+            v << int(id);
+        for (uint id = 0x23030001u; id <= 0x23030005u; ++id)
+            v << int(id);
+        for (uint id :
+             {0x23040001u, 0x23040002u, 0x24010001u, 0x25010001u, 0x25010002u, 0x25010003u, 0x25020001u, 0x25020002u,
+              0x25020003u, 0x27010002u, 0x27010003u, 0x27010004u, 0x27010005u, 0x28010000u, 0x28010001u, 0x28020000u,
+              0x28020001u, 0x28030000u, 0x28030001u, 0x28040001u, 0x28040002u, 0x30010001u})
+            v << int(id);
+        return v;
+    }();
+    return ids;
+}
+
+void ZoltDataService::queryLog(QString autonomySn)
+{
+    IFederateBox* box = m_federateBox.load();
+    if (!box)
+        return;
+    auto r = std::make_shared<NoticeReason::NoticeReason15001>();
+    r->type = int32_t(NoticeType::Log_List);
+    r->action = 15001;
+    r->command_id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    r->autonomy_sn = autonomySn.toStdString();
+    for (int id : queriedLogEventIds())
+        r->event_id.push_back(id);
+    r->max_results = inLocalMultiServerMode() ? 9 : (m_isFederate ? 50 : 20);
+    r->log_type = 3;
+    const qint64 end = m_lastQueriedLogTime != 0 ? m_lastQueriedLogTime - 1 : logClockNow();
+    const qint64 start = end - 259200000;
+    r->start_time = uint64_t(start);
+    r->end_time = uint64_t(end);
+    m_lastQueriedLogTime = start;
+    m_logQueryAnswered = false;
+    box->QueryServerData(r);
+    const auto text = [](qint64 ms) {
+        return QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(ms), QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    };
+    qDebug() << "queryLog" << text(start) << text(end);
+    emit queryLogStarted();
+}
+
+qint64 ZoltDataService::logClockNow() const
+{
+    return m_logClock ? m_logClock() : QDateTime::currentMSecsSinceEpoch();
 }
 
 // ---- bookmarks ----
@@ -356,6 +471,7 @@ void ZoltDataService::clearLogs()
     m_logOrder.clear();
     m_logByGuid.clear();
     m_lastQueriedLogTime = 0;
+    m_logQueryAnswered = false;
 }
 
 void ZoltDataService::onNotifyBookmarkAllData()

@@ -16,6 +16,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -203,8 +204,19 @@ public:
     Q_INVOKABLE bool isScreenUiInfoChange() const;
     Q_INVOKABLE void saveScreenUiInfo(const QRect& rect, bool maximized, bool sidePanel, bool timelinePanel,
                                       bool rightPanel, bool fullScreen);
-    Q_INVOKABLE QString loadEventSettingJSON(const QString& profileGUID);
-    Q_INVOKABLE void setEventEnabledRule(const QString& value);
+
+    // Event display rules (zoltsetting_events.cpp): one JSON document per
+    // login profile, class (hex of the code's upper 16 bits) -> channel id
+    // or "all" -> {"display": bool, ...}.
+    Q_INVOKABLE QString loadEventSettingJSON(const QString& key);
+    Q_INVOKABLE void saveEventSettingJSON(const QString& key, const QString& value);
+    // Replaces the rules in force; a document that is not an object keeps them.
+    Q_INVOKABLE void setEventEnabledRule(const QString& map);
+    Q_INVOKABLE QString loadMultiChSettingJSON(const QString& key);
+    Q_INVOKABLE void saveMultiChSettingJSON(const QString& key, const QString& value);
+    // Whether an event of this type and channel is listed.
+    bool isEventEnabled(int eventType, const QString& channelId) const;
+    QMap<QString, QMap<QString, bool>> eventEnabledRules() const { return m_eventEnabledRules; }
 
 signals:
     void migrationSucceededChanged();
@@ -293,7 +305,7 @@ private:
     double m_liveFaceBlurThreshold = 0.2;
     QStringList m_audioKeywords;
     QStringList m_audioSedCategories;
-    QString m_eventEnabledRule;
+    QMap<QString, QMap<QString, bool>> m_eventEnabledRules;
     QStringList m_historyRecordIds;
     QHash<QString, QStringList> m_historyTextRecords;
 };

@@ -40,14 +40,3 @@ void ZoltSetting::saveScreenUiInfo(const QRect& rect, bool maximized, bool sideP
     setShowTimelinePanel(timelinePanel);
     setShowRightPanel(rightPanel);
 }
-
-QString ZoltSetting::loadEventSettingJSON(const QString& profileGUID)
-{
-    qDebug() << "event settings not built; profile" << profileGUID;
-    return QString();
-}
-
-void ZoltSetting::setEventEnabledRule(const QString& value)
-{
-    m_eventEnabledRule = value;
-}

@@ -253,7 +253,9 @@ TEST_F(ServerObjectsSimulatorTest, RightsViewsEMapsAndLogs)
     EXPECT_EQ(ground.icons()[3]->iconType(), QArdunEMapIcon::View);
     EXPECT_EQ(ground.getChannelIDList().size(), 2);
 
-    auto logs = ws_->ask(request<NoticeReason::NoticeReason15001>(15, 0));
+    // An event-log query (15001) is answered in the query form, live logs
+    // (action 0) in the pushed form.
+    auto logs = ws_->ask(request<NoticeReason::NoticeReason15001>(15, 15001));
     ASSERT_TRUE(logs);
     RealtimeEvent::LogList logList;
     ASSERT_EQ(RealtimeEvent::ParseEventLogNotice(logs->c_str(), logList), 0u) << *logs;
@@ -262,7 +264,7 @@ TEST_F(ServerObjectsSimulatorTest, RightsViewsEMapsAndLogs)
     EXPECT_EQ(first.name(), "Motion Detection");
     EXPECT_EQ(first.message(), "Motion detected on camera Entrance by VMD");
     EXPECT_EQ(first.channelID(), QString::fromStdString(records_[0]->channel_guid));
-    auto system = ws_->ask(request<NoticeReason::NoticeReason15001>(15, 15001));
+    auto system = ws_->ask(request<NoticeReason::NoticeReason15001>(15, 0));
     ASSERT_TRUE(system);
     RealtimeEvent::LogList systemList;
     ASSERT_EQ(RealtimeEvent::ParseSystemLogNotice(system->c_str(), systemList), 0u);

@@ -260,7 +260,7 @@ TEST_F(SignedIn, ServerListObjectsGetLaterServiceTablesAndTheExportFlagIsTheirUn
 
     // A server's load notice reaches the one object at that address.
     ds()->updateServerLoadingInfoForAutonomy(member->ip(), 37.6f, 5200000, 8167000);
-    EXPECT_EQ(63, member->cpuUsagePercent());
+    EXPECT_EQ(62, member->cpuUsagePercent()); // 100 - 37.6, truncated
     EXPECT_EQ(5078, member->memoryAvailableMB());
     EXPECT_EQ(7975, member->memoryTotalMB());
 }
