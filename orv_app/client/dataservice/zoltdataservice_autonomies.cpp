@@ -5,7 +5,9 @@
 #include "dataservice/zoltdataservice.h"
 
 #include "ifederatebox.h"
+#include "failover.h"
 #include "serverautonomy/qardunautonomy.h"
+#include "serverautonomy/qardunprovodizfailoverinfo.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "settings/treemodel.h"
@@ -41,6 +43,9 @@ void deleteLaterAfter(QObject* object, int ms)
 
 void ZoltDataService::setUpAutonomies()
 {
+    auto* failover = new QArdunProVodizFailoverInfo(this);
+    QQmlEngine::setObjectOwnership(failover, QQmlEngine::CppOwnership);
+    m_iface.proVodizFailoverInfo = failover;
     m_autonomies.listTimer.setSingleShot(true);
     m_autonomies.listTimer.setInterval(1000);
     connect(&m_autonomies.listTimer, &QTimer::timeout, this, &ZoltDataService::updateAutonomyList);
@@ -288,6 +293,8 @@ void ZoltDataService::releaseAutonomies()
         deleteLaterAfter(login, 1000);
         m_autonomies.login = nullptr;
     }
+    if (auto* failover = qobject_cast<QArdunProVodizFailoverInfo*>(m_iface.proVodizFailoverInfo))
+        failover->clearData();
     if (m_supportExportByServer) {
         m_supportExportByServer = false;
         emit supportExportByServerChanged();
@@ -342,4 +349,30 @@ bool ZoltDataService::isAnyAutonomyServiceSupported(QString serviceName, QString
         if (a->isServiceSupported(serviceName, functionName, capabilityName))
             return true;
     return false;
+}
+
+// ---- failover status of the direct-login server ----
+
+void ZoltDataService::onNotifyProVodizFailoverStatus()
+{
+    ArdunAgentData::FailoverGroupInfo record;
+    {
+        QMutexLocker lock(&m_serverInfoMutex);
+        record = m_serverInfo.failover_group;
+    }
+    auto* failover = qobject_cast<QArdunProVodizFailoverInfo*>(m_iface.proVodizFailoverInfo);
+    if (!failover) {
+        qDebug() << "ERROR!!! pro/vodiz failover object is null!!!";
+        return;
+    }
+    failover->updateFromGroupInfo(record);
+    qDebug().noquote() << "update pro/vodiz failover information." << failover->describe();
+}
+
+void ZoltDataService::onQueryFailoverGroupStatusCompleted(std::shared_ptr<ArdunAgentData::FailOverGroup> statusData)
+{
+    if (m_isFederate || !statusData)
+        return;
+    if (auto* failover = qobject_cast<QArdunProVodizFailoverInfo*>(m_iface.proVodizFailoverInfo))
+        failover->updateFromGroupInfo(statusData->info);
 }

@@ -103,11 +103,6 @@ void ZoltDataService::onNotifyFailoverSpareDataReady()
     notBuilt("onNotifyFailoverSpareDataReady");
 }
 
-void ZoltDataService::onNotifyProVodizFailoverStatus()
-{
-    notBuilt("onNotifyProVodizFailoverStatus");
-}
-
 void ZoltDataService::onNotifySipInfo()
 {
     notBuilt("onNotifySipInfo");
@@ -117,12 +112,6 @@ void ZoltDataService::onQueryFailOverHistoryCompleted(std::shared_ptr<ArdunAgent
 {
     Q_UNUSED(spResult);
     notBuilt("onQueryFailOverHistoryCompleted");
-}
-
-void ZoltDataService::onQueryFailoverGroupStatusCompleted(std::shared_ptr<ArdunAgentData::FailOverGroup> statusData)
-{
-    Q_UNUSED(statusData);
-    notBuilt("onQueryFailoverGroupStatusCompleted");
 }
 
 void ZoltDataService::sleep(long milliseconds)

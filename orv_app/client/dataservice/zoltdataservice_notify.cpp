@@ -452,8 +452,11 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         if (reason == 11001) {
             QMetaObject::invokeMethod(this, "failoverGroupChanged", Qt::QueuedConnection);
         } else if (reason == 11002) {
-            QMutexLocker lock(&m_serverInfoMutex);
-            m_serverInfo.failover_group = r.failover_group;
+            {
+                QMutexLocker lock(&m_serverInfoMutex);
+                m_serverInfo.failover_group = r.failover_group;
+            }
+            queue("onNotifyProVodizFailoverStatus");
         } else {
             dispatchFailover(r);
         }

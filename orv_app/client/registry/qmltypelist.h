@@ -11,6 +11,7 @@
 #include "registry/zoltdropfilearea.h"
 #include "search/searchtypes.h"
 #include "serverautonomy/qardunautonomy.h"
+#include "serverautonomy/qardunprovodizfailoverinfo.h"
 #include "serverobjects/serverobjecttypes.h"
 #include "settings/listmodeltypes.h"
 #include "timeline/timelinetypes.h"

@@ -4,7 +4,8 @@
 // information objects, layout cells and views are built in their own files;
 // the classes below are still stand-ins with only what the registry needs:
 // the documents can create them and read the members they use. The
-// recording-server object lives in ../serverautonomy.
+// recording-server object and the failover status object live in
+// ../serverautonomy.
 
 #include <QDebug>
 #include <QObject>
@@ -32,12 +33,6 @@ class QArdunSIPInfo : public QObject {
     Q_OBJECT
 public:
     explicit QArdunSIPInfo(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class QArdunProVodizFailoverInfo : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunProVodizFailoverInfo(QObject* parent = nullptr) : QObject(parent) {}
 };
 
 class QArdunUserActionLog : public QObject {

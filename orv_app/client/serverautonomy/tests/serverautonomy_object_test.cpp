@@ -3,7 +3,9 @@
 // objects for a real direct session on the simulator's demo server (login
 // object, server list, handed-over service tables, reset), read from QML.
 #include "dataservice_testsupport.h"
+#include "failover.h"
 #include "serverautonomy/qardunautonomy.h"
+#include "serverautonomy/qardunprovodizfailoverinfo.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -472,6 +474,99 @@ TEST_F(SignedIn, DisksAreExaminedRememberedAndDismissed)
     ASSERT_TRUE(orvtest::waitFor([&] { return a->diskErrorList().isEmpty(); }, 10000));
     a->resetConnection();
     setHealthReply("disks", {{"success", true}, {"disks", QJsonArray{disk("A", "present", 0, "OK")}}});
+}
+
+// ---- failover status ----
+
+namespace {
+
+ArdunAgentData::FailoverGroupInfo group(const char* role, int value)
+{
+    ArdunAgentData::FailoverGroupInfo g;
+    g.active_server_ipaddr = "10.0.0.1";
+    g.active_server_name = "nvr-a";
+    g.active_server_port = 8080;
+    g.spare_server_ipaddr = "10.0.0.2";
+    g.spare_server_name = "nvr-s";
+    g.spare_server_port = 8081;
+    g.group_id = 4;
+    g.group_name = "G";
+    g.enabled = true;
+    g.group_enabled = true;
+    g.server_type = role;
+    g.status = "ok";
+    g.ui_status = value;
+    return g;
+}
+
+} // namespace
+
+TEST(FailoverInfo, StatusValueIsReadByRoleAndOnlyChangesSignal)
+{
+    QArdunProVodizFailoverInfo f;
+    QStringList order;
+    QObject::connect(&f, &QArdunProVodizFailoverInfo::recordingServerStatusChanghed, [&] { order << "recording"; });
+    QObject::connect(&f, &QArdunProVodizFailoverInfo::standbyServerStatusChanghed, [&] { order << "standby"; });
+    QSignalSpy name(&f, &QArdunProVodizFailoverInfo::activeServerNameChanghed),
+        group4(&f, &QArdunProVodizFailoverInfo::groupIDChanghed);
+
+    f.updateFromGroupInfo(group("active", 99));
+    EXPECT_EQ(99, f.recordingServerStatus());
+    EXPECT_EQ(-1, f.standbyServerStatus());
+    EXPECT_TRUE(f.describe().contains("recording server status: RECORDING_SERVER_CONFIGURING"));
+    EXPECT_EQ(QStringList{"recording"}, order);
+    f.updateFromGroupInfo(group("active", 99)); // the same record: nothing
+    EXPECT_EQ(1, name.count());
+    EXPECT_EQ(QStringList{"recording"}, order);
+
+    order.clear();
+    f.updateFromGroupInfo(group("spare", 99)); // role flips: -1 first, then the standby value
+    EXPECT_EQ(QStringList({"recording", "standby"}), order);
+    EXPECT_EQ(-1, f.recordingServerStatus());
+    EXPECT_EQ(99, f.standbyServerStatus());
+    EXPECT_TRUE(f.describe().contains("standby server status: STANDYBY_SERVER_CONFIGURING"));
+
+    f.updateFromGroupInfo(group("Active", 1)); // the role is compared exactly
+    EXPECT_EQ(-1, f.recordingServerStatus());
+    EXPECT_EQ(1, f.standbyServerStatus());
+
+    f.clearData();
+    EXPECT_EQ(-1, f.property("groupID").toInt());
+    EXPECT_EQ(-1, f.recordingServerStatus());
+    EXPECT_EQ(-1, f.standbyServerStatus());
+    EXPECT_FALSE(f.property("enabled").toBool());
+    EXPECT_TRUE(f.property("activeServerName").toString().isEmpty());
+    const int names = name.count(), groups = group4.count();
+    ArdunAgentData::FailoverGroupInfo defaults;
+    f.updateFromGroupInfo(defaults);
+    EXPECT_EQ(names, name.count());
+    EXPECT_EQ(groups, group4.count());
+}
+
+TEST_F(SignedIn, PushedFailoverNoticeReachesTheStatusObject)
+{
+    auto* f = qobject_cast<QArdunProVodizFailoverInfo*>(ds()->proVodizFailoverInfo());
+    ASSERT_TRUE(f);
+    const QJsonObject status{{"active_server_ipaddr", "10.1.1.1"},
+                             {"active_server_name", "front"},
+                             {"active_server_port", 8080},
+                             {"server_type", "active"},
+                             {"group_id", 7},
+                             {"group_name", "Lobby"},
+                             {"enabled", true},
+                             {"group_enabled", true},
+                             {"status", "protected"},
+                             {"ui_status", 1}};
+    const QJsonObject notice{{"server", "nvr1"},
+                             {"type", 11},
+                             {"action", 11002},
+                             {"body", QJsonObject{{"failover_information", QJsonObject{{"failover_status", status}}}}}};
+    g_sim->control("POST", "/notices", QJsonDocument(notice).toJson(QJsonDocument::Compact).toStdString());
+    ASSERT_TRUE(orvtest::waitFor([&] { return f->property("groupID").toInt() == 7; }, 10000));
+    EXPECT_EQ("front", f->property("activeServerName").toString().toStdString());
+    EXPECT_EQ(QArdunProVodizFailoverInfo::ABNORMAL_PROTECTED, f->recordingServerStatus());
+    EXPECT_EQ(-1, f->standbyServerStatus());
+    EXPECT_EQ("Lobby", f->property("groupName").toString().toStdString());
 }
 
 int main(int argc, char** argv)
