@@ -196,8 +196,33 @@ async def daros_logout(ctx, request, reader, writer) -> Response:
     return Response.json({"success": True})
 
 
+def package_document(server) -> str:
+    """The NAS package list of a server (``packages``: [{"name", "enable"}]),
+    in the XML form of the package query."""
+    from xml.sax.saxutils import escape
+    packages = server.raw.get("packages", [{"name": "ORVProServer", "enable": True}])
+    items = "".join(
+        "<qItem><name>%s</name><attr><enable>%s</enable></attr></qItem>"
+        % (escape(str(p.get("name", ""))), escape(str(p.get("enable", True)).lower())) for p in packages)
+    return "<?xml version=\"1.0\"?><QDocRoot><func><ownContent>%s</ownContent></func></QDocRoot>" % items
+
+
+async def app_request(ctx, request, reader, writer) -> Response:
+    from .agent_rest import PASS, fault_response
+    r = await fault_response(ctx.faults.take_request(request))
+    if r is not PASS:
+        return r
+    q = request.query
+    if q.get("subfunc") != "zpkg" or q.get("apply") != "10":
+        return Response(400, "unknown request\n")
+    if ctx.sessions.lookup(q.get("sid", ""), request.server.name) is None:
+        return Response(200, "<?xml version=\"1.0\"?><QDocRoot></QDocRoot>", content_type="text/xml")
+    return Response(200, package_document(request.server), content_type="text/xml")
+
+
 def register(router, ctx, server) -> None:
     router.add("/orventry", orventry, ("GET", "HEAD"))
+    router.add("/cgi-bin/application/appRequest.cgi", app_request, ("GET",))
     router.add(server.prefix + "/auth/token", auth_token, ("POST",))
     router.add(server.prefix + "/auth/v1/invalidate_token", invalidate_token, ("POST",))
     router.add(server.prefix + "/apis/orvuser.cgi", orvuser, ("GET",))

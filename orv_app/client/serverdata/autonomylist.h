@@ -56,6 +56,9 @@ struct AutonomyList {
         int32_t zid_port = 0; // LAN port of the cloud device
         bool zid_use_ssl = false;
         bool zid_login = false;  // sign in with the cloud account
+        std::string zid_account;    // the cloud account the member signs in with
+        std::string two_step_token; // stored two-step verification token; empty when none
+        std::string security_code;  // the member's security code, sent with its sign-in
         std::string member_guid; // login-profile member the entry came from
         int32_t port = 0;
         bool use_ssl = false;

@@ -149,7 +149,7 @@ uint32_t CRuledAutonomy::Run(int32_t)
 {
     m_linkStatus.store(EntityConnecting);
     SetCenterStatus(1);
-    startConnectTimer(timing().connectTimeoutMs);
+    armConnectTimer(timing().connectTimeoutMs);
     std::size_t sidLength;
     QString host;
     {
@@ -298,7 +298,7 @@ void CRuledAutonomy::SetOnline(bool online)
     stopTimers();
 }
 
-void CRuledAutonomy::startConnectTimer(int ms)
+void CRuledAutonomy::armConnectTimer(int ms)
 {
     QMetaObject::invokeMethod(
         m_connectTimer, [t = m_connectTimer, ms] { t->start(ms); }, Qt::AutoConnection);
@@ -454,10 +454,10 @@ bool CRuledAutonomy::UpdateAutonomy(std::shared_ptr<AutonomyList::AutonomyListOb
                     SetCenterStatus(3);
             } else {
                 m_agent.load()->SetServerTypeAndStart(own.serverType);
-                startConnectTimer(m_initialLoad.load() ? timing().connectTimeoutMs : timing().connectTimeoutLoadedMs);
+                armConnectTimer(m_initialLoad.load() ? timing().connectTimeoutMs : timing().connectTimeoutLoadedMs);
             }
         } else if (m_initialLoad.load()) {
-            startConnectTimer(timing().connectTimeoutMs);
+            armConnectTimer(timing().connectTimeoutMs);
         }
     }
     if (!m_online.load() && m_initialLoad.load()) {

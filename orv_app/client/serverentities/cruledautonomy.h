@@ -170,14 +170,14 @@ public:
 
     // The notice cache: merges one notice, asks for what it leads to, tells
     // the box and the data service.
-    uint32_t HandleNotice(ArdunAgentData::ArdunServerInfo* notice);
+    virtual uint32_t HandleNotice(ArdunAgentData::ArdunServerInfo* notice);
     int32_t CenterStatus() const { return m_centerStatus.load(); }
     int32_t RetryCount() const { return m_retryCount.load(); }
     bool ReconnectPending() const;
     int ReconnectIntervalMs() const;
 
 public slots:
-    bool WaitforConnected();
+    virtual bool WaitforConnected();
     void queryServerLoading();
     void reconnect();
     void onNotifyArdunDisconnected();
@@ -188,9 +188,11 @@ protected:
     void SetCenterStatus(int32_t status);
     void FinishInitialLoad();
     void UpdateChannelCount();
-    void startConnectTimer(int ms);
+    void armConnectTimer(int ms);
     void stopTimers();
     void linkLost(bool connectFail);
+    IArdunAgent* agent() const { return m_agent.load(); }
+    CArduneQueryProcess* queryProcess() const { return m_queryProcess.load(); }
     void stampChannels(ChannelList& list);
     bool isCentralized() const;
     EntityKey key() const { return m_key; }

@@ -1,9 +1,38 @@
 #include "cauthloginobj.h"
 
+#include <QByteArray>
+
+namespace {
+
+// RFC 3986 percent-encoding: a stored token or code is one parameter value,
+// whatever characters it holds ("&" would otherwise start a parameter).
+std::string encoded(const std::string& value)
+{
+    return QByteArray::fromStdString(value).toPercentEncoding().toStdString();
+}
+
+} // namespace
+
 CAuthLoginObj::CAuthLoginObj(std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> entry, IArdunAgent* agent,
                              int32_t nasOsType)
     : m_entry(std::move(entry)), m_agent(agent), m_nasOsType(nasOsType)
 {
+}
+
+std::string CAuthLoginObj::LoginParameters(const ArdunAgentData::AutonomyList::AutonomyListObj& entry, bool* tokenLogin)
+{
+    if (tokenLogin)
+        *tokenLogin = false;
+    if (entry.zid_login && !entry.zid_account.empty()) {
+        if (tokenLogin)
+            *tokenLogin = true;
+        return "zid_access_token=" + encoded(entry.zid_access_token) + "&zid_user_id=" + encoded(entry.zid_user_id);
+    }
+    if (!entry.two_step_token.empty())
+        return "force_to_check_2sv=1&ztoken=" + encoded(entry.two_step_token);
+    if (!entry.security_code.empty())
+        return "security_code=" + encoded(entry.security_code);
+    return {};
 }
 
 void CAuthLoginObj::DoAuthLogin()
@@ -18,6 +47,8 @@ void CAuthLoginObj::DoAuthLogin()
             sid = QString::fromStdString(tokens->access_token);
         } else {
             auto login = std::make_shared<ArdunAgentData::AuthLoginData>();
+            if (m_entry)
+                login->auth_sid = LoginParameters(*m_entry, &login->use_token_login);
             r = m_agent->Login(id, true, login);
             sid = QString::fromStdString(login->auth_sid);
             twoStep = QString::fromStdString(login->ztoken);
@@ -26,5 +57,6 @@ void CAuthLoginObj::DoAuthLogin()
     if (r != 0)
         sid.clear();
     emit sendSID(r, sid, twoStep);
+    // Always: the owner ends the thread on finished and waits for it.
     emit finished();
 }

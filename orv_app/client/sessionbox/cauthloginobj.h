@@ -20,6 +20,10 @@ public:
     CAuthLoginObj(std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> entry, IArdunAgent* agent,
                   int32_t nasOsType);
 
+    // The extra sign-in parameters of an entry: a cloud account's tokens, a
+    // stored two-step token or a security code, each value percent-encoded.
+    static std::string LoginParameters(const ArdunAgentData::AutonomyList::AutonomyListObj& entry, bool* tokenLogin);
+
 signals:
     void finished();
     // Once per run, before finished: the agent's result, the session id (or

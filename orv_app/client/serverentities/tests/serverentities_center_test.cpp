@@ -6,6 +6,7 @@
 #include "autonomyentry.h"
 #include "cardunagent.h"
 #include "cfederate.h"
+#include "clocalruledautonomy.h"
 #include "clienttestsupport.h"
 #include "cruledautonomy.h"
 #include "serverversion.h"
@@ -136,7 +137,21 @@ public:
     {
         return ++subjects, 0;
     }
-    uint32_t OnLocalMultiServerNotify(const LocalMultiServerNotice*) override { return 0; }
+    std::vector<LocalMultiServerNotice> local;
+    uint32_t OnLocalMultiServerNotify(const LocalMultiServerNotice* n) override
+    {
+        std::lock_guard<std::mutex> l(m);
+        local.push_back(*n);
+        return 0;
+    }
+    std::vector<uint32_t> localCodes()
+    {
+        std::lock_guard<std::mutex> l(m);
+        std::vector<uint32_t> out;
+        for (const auto& n : local)
+            out.push_back(uint32_t(n.code));
+        return out;
+    }
 };
 
 struct Update {
@@ -741,6 +756,256 @@ TEST_F(CenterTest, SpareAndBackOff)
     EXPECT_TRUE(server.ReconnectPending());
     server.Disconnect();
     EXPECT_FALSE(server.IsOnline() && server.ReconnectPending());
+}
+
+namespace {
+
+std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj>
+localEntry(const std::string& server, const std::string& user, const std::string& password, int health = 0)
+{
+    auto e = std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>();
+    e->autonomy_mode = "orv_pro";
+    e->autonomy_address = "https://127.0.0.1:" + std::to_string(sim().httpsPort(server));
+    e->autonomy_username = user;
+    e->autonomy_password = QByteArray::fromStdString(password).toBase64().toStdString();
+    e->autonomy_lid = server;
+    e->autonomy_id = server;
+    e->autonomy_lname = server;
+    e->autonomy_health_status = health;
+    return e;
+}
+
+int authLogins(const std::string& server)
+{
+    int n = 0;
+    for (const auto& r : json::parse(sim().control("GET", "/requests?path=/cgi-bin/authLogin.cgi")))
+        n += r.value("server", "") == server;
+    return n;
+}
+
+} // namespace
+
+TEST_F(CenterTest, LocalServerSignInResultRows)
+{
+    const struct {
+        const char* name;
+        const char* user;
+        const char* password;
+        const char* twoStepToken;
+        const char* securityCode;
+        uint32_t code;
+        int32_t state;
+        bool connectTimer;
+    } rows[] = {
+        {"password", "admin", "admin", "", "", 0xD2900000, 0, true},
+        {"wrong password", "admin", "nope", "", "", 0xD2900001, 3, true},
+        {"two-step needed", "secure", "secure", "", "", 0xD2900002, 17, false},
+        {"security code", "secure", "secure", "", "12&34", 0xD2900000, 0, true},
+        {"stale two-step token", "secure", "secure", "old&token=1", "", 0xD2900002, 17, false},
+        {"stale token, wrong password", "secure", "nope", "old&token=1", "", 0xD2900001, 3, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim().control("DELETE", "/requests");
+        BoxSink box;
+        DataSink data;
+        CLocalRuledAutonomy server("rs2", "rs2", &box, false, false);
+        server.SetDataNotify(&data);
+        auto entry = localEntry("rs2", row.user, row.password);
+        entry->two_step_token = row.twoStepToken;
+        entry->security_code = row.securityCode;
+        server.StartLocal(entry);
+        ASSERT_TRUE(waitFor([&] { return !data.localCodes().empty(); }));
+        EXPECT_EQ(data.localCodes().front(), row.code);
+        if (row.code == 0xD2900000) {
+            ASSERT_TRUE(waitFor([&] { return server.GetConnectStatus() == 0 && server.CenterStatus() == 0; }));
+        } else {
+            EXPECT_EQ(server.CenterStatus(), row.state);
+        }
+        {
+            std::lock_guard<std::mutex> l(data.m);
+            EXPECT_EQ(data.local.front().host, "127.0.0.1");
+            EXPECT_EQ(data.local.front().userName, row.user);
+        }
+        // Stored tokens and codes travel as one parameter value each.
+        if (*row.twoStepToken || *row.securityCode) {
+            bool sawEncoded = false;
+            for (const auto& r : json::parse(sim().control("GET", "/requests?path=/cgi-bin/authLogin.cgi"))) {
+                const std::string all = r.value("target", "") + r.value("body", "");
+                sawEncoded |= all.find(*row.twoStepToken ? "ztoken=old%26token%3D1" : "security_code=12%2634") !=
+                              std::string::npos;
+            }
+            EXPECT_TRUE(sawEncoded);
+        }
+        server.Disconnect();
+        EXPECT_FALSE(server.LoginThreadRunning());
+    }
+
+    // The platform probe reads the display name; the package rows.
+    const struct {
+        const char* xml;
+        uint32_t code;
+    } packages[] = {
+        {"<r><func><ownContent><qItem><name>ORVProServer</name><attr><enable>TRUE</enable></attr></qItem>"
+         "</ownContent></func></r>",
+         0xD2900000},
+        {"<r><func><ownContent><qItem><name>ORVVodizServer</name><attr><enable>false</enable></attr>"
+         "<attr><enable>true</enable></attr></qItem></ownContent></func></r>",
+         0xD2900000},
+        {"<r><func><ownContent><qItem><name>ORVProServer</name><attr><enable>false</enable></attr></qItem>"
+         "</ownContent></func></r>",
+         0xD2900006},
+        {"<r><func><ownContent><qItem><name>Other</name><attr><enable>true</enable></attr></qItem>"
+         "</ownContent></func></r>",
+         0xD2900006},
+        {"<r/>", 0xD2900006},
+        {"not xml", 0xD2900006},
+    };
+    for (const auto& p : packages)
+        EXPECT_EQ(CLocalRuledAutonomy::PackageResult(p.xml, "h"), p.code) << p.xml;
+    const struct {
+        bool ssl;
+        int port;
+        const char* url;
+    } urls[] = {
+        {true, 443, "https://h/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid=a%26b"},
+        {false, 80, "http://h/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid=a%26b"},
+        {true, 80, "https://h:80/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid=a%26b"},
+        {false, 8080, "http://h:8080/cgi-bin/application/appRequest.cgi?subfunc=zpkg&apply=10&sid=a%26b"},
+    };
+    for (const auto& u : urls)
+        EXPECT_EQ(CLocalRuledAutonomy::PackageProbeUrl(u.ssl, "h", u.port, "a&b").toStdString(), u.url);
+
+    // A server whose package is disabled, and a package query that fails.
+    for (const char* fault : {"", R"({"kind":"status","status":500,"path":"/cgi-bin/application/appRequest.cgi"})"}) {
+        sim().control("DELETE", "/faults");
+        if (*fault)
+            sim().control("POST", "/faults", fault);
+        BoxSink box;
+        DataSink data;
+        CLocalRuledAutonomy server(*fault ? "rs2" : "nas4", "id", &box, false, false);
+        server.SetDataNotify(&data);
+        server.StartLocal(localEntry(*fault ? "rs2" : "nas4", "admin", "admin"));
+        ASSERT_TRUE(waitFor([&] { return !data.localCodes().empty(); }));
+        EXPECT_EQ(data.localCodes().front(), 0xD2900006u) << fault;
+        server.Disconnect();
+    }
+}
+
+TEST_F(CenterTest, LocalServerReconnectDuringAStalledSignIn)
+{
+    sim().control("POST", "/faults", R"({"kind":"slow","delay":30,"path":"/cgi-bin/authLogin.cgi","count":1})");
+    BoxSink box;
+    DataSink data;
+    CLocalRuledAutonomy server("rs2", "rs2", &box, false, false);
+    server.SetDataNotify(&data);
+    server.StartLocal(localEntry("rs2", "admin", "admin", 7)); // reachable, connecting
+    ASSERT_TRUE(waitFor([&] { return server.LoginThreadRunning() && authLogins("rs2") == 1; }));
+    const auto start = std::chrono::steady_clock::now();
+    server.Reconnect(); // cancels the stalled sign-in and signs in again
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    ASSERT_TRUE(waitFor([&] { return !data.localCodes().empty(); }));
+    orvtest::pump(300);
+    EXPECT_EQ(data.localCodes(), std::vector<uint32_t>{0xD2900000}) << "the cancelled sign-in's answer is dropped";
+    server.Disconnect();
+}
+
+TEST_F(CenterTest, LocalServerRetriesRightsAndSessionErrors)
+{
+    CLocalRuledAutonomy::LocalTiming t = CLocalRuledAutonomy::DefaultLocalTiming();
+    CLocalRuledAutonomy::SetLocalTiming(t);
+    BoxSink box;
+    DataSink data;
+    CLocalRuledAutonomy server("rs2", "rs2", &box, false, false);
+    server.SetDataNotify(&data);
+    server.StartLocal(localEntry("rs2", "admin", "wrong"));
+    ASSERT_TRUE(waitFor([&] { return data.localCodes().size() == 1; }));
+    EXPECT_EQ(server.ConnectTimerIntervalMs(), 15000);
+
+    // Each timeout signs in again; the wait grows after the third, the
+    // seventh does nothing until the retry count is reset.
+    std::vector<int> waits;
+    for (int i = 1; i <= 6; ++i) {
+        server.WaitforConnected();
+        ASSERT_TRUE(waitFor([&] { return data.localCodes().size() == std::size_t(i) + 1; })) << i;
+        waits.push_back(server.ConnectTimerIntervalMs());
+    }
+    EXPECT_EQ(waits, (std::vector<int>{15000, 15000, 300000, 300000, 300000, 300000}));
+    const int before = authLogins("rs2");
+    server.WaitforConnected();
+    orvtest::pump(300);
+    EXPECT_EQ(authLogins("rs2"), before);
+    server.ResetRetryTimer();
+    EXPECT_EQ(server.RetryCount(), 0);
+    EXPECT_EQ(server.ConnectTimerIntervalMs(), 15000);
+    server.Disconnect();
+
+    // Rights: the local user is added once however many notices come.
+    CLocalRuledAutonomy local("rs2", "rs2", &box, false, false);
+    ArdunServerInfo rights;
+    rights.notice_reason.type = 10;
+    rights.access_right.log_management = true;
+    local.HandleNotice(&rights);
+    local.HandleNotice(&rights);
+    AutonomyConnectInfo info;
+    local.GetAutonomyInfo(&info);
+    EXPECT_EQ(info.flags[5], 1) << "ORV administrator";
+    EXPECT_EQ(info.flags[0], 1);
+    EXPECT_EQ(info.flags[3], 1);
+    ArdunAgentData::AccessRightObj cached;
+    ASSERT_TRUE(local.GetAccessRight(cached));
+    EXPECT_EQ(std::count(cached.username_list.begin(), cached.username_list.end(), "localUser"), 1);
+    EXPECT_EQ(std::count(cached.privilege_list.begin(), cached.privilege_list.end(), "administrator-orv"), 1);
+
+    // A refused session: state 11, and a lost link then starts no reconnect.
+    CLocalRuledAutonomy refused("rs2", "rs2", &box, false, false);
+    refused.SetDataNotify(&data);
+    refused.StartLocal(localEntry("rs2", "admin", "admin"));
+    ASSERT_TRUE(waitFor([&] { return refused.GetConnectStatus() == 0; }));
+    ArdunAgentData::NoticeErrorRecord e;
+    e.error_code = int32_t(0x96000018);
+    refused.OnErrorCode(e);
+    EXPECT_EQ(refused.CenterStatus(), 11);
+    refused.OnDisconnected();
+    EXPECT_EQ(refused.GetConnectStatus(), 2);
+    EXPECT_EQ(refused.RetryCount(), 0);
+    EXPECT_EQ(refused.CenterStatus(), 11) << "no reconnect after a refused session";
+    refused.Disconnect();
+}
+
+TEST_F(CenterTest, LocalDarosServerSignsInWithTokensAndSchedulesRefresh)
+{
+    std::atomic<int64_t> nowMs{int64_t(std::time(nullptr)) * 1000};
+    CLocalRuledAutonomy::LocalTiming t = CLocalRuledAutonomy::DefaultLocalTiming();
+    t.nowMs = [&] { return nowMs.load(); };
+    CLocalRuledAutonomy::SetLocalTiming(t);
+    BoxSink box;
+    DataSink data;
+    CLocalRuledAutonomy server("nas3", "nas3", &box, false, false);
+    server.SetDataNotify(&data);
+    server.StartLocal(localEntry("nas3", "admin", "admin"));
+    ASSERT_TRUE(waitFor([&] { return !data.localCodes().empty(); }));
+    EXPECT_EQ(server.LoginType(), 3);
+    EXPECT_EQ(data.localCodes().front(), 0xD2900000u);
+    EXPECT_GE(json::parse(sim().control("GET", "/requests?path=/daros/oauth/token")).size(), 1u);
+
+    auto tokens = std::make_shared<ArdunAgentData::DarosTokenData>();
+    ASSERT_EQ(server.RefreshDarosToken(7, tokens), 0u);
+    EXPECT_EQ(server.ExtendIntervalMs(), 900000); // a quarter of 3600 s
+    AutonomyConnectInfo info;
+    server.GetAutonomyInfo(&info);
+    EXPECT_EQ(info.sid, tokens->access_token);
+    EXPECT_EQ(info.nasOSType, "daros");
+    // Never later than 60 s before the token expires; at least 5 s.
+    const int64_t expiry = nowMs.load() + 3600 * 1000;
+    nowMs.store(expiry - 30000);
+    EXPECT_EQ(server.NextExtendMs(240000), 5000);
+    nowMs.store(expiry - 120000);
+    EXPECT_EQ(server.NextExtendMs(240000), 60000);
+    nowMs.store(expiry - 3000000);
+    EXPECT_EQ(server.NextExtendMs(240000), 240000);
+    server.Disconnect();
+    CLocalRuledAutonomy::SetLocalTiming(CLocalRuledAutonomy::DefaultLocalTiming());
 }
 
 int main(int argc, char** argv)

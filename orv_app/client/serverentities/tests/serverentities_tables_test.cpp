@@ -3,9 +3,17 @@
 #include "autonomyentry.h"
 #include "cfederate.h"
 #include "cruledautonomy.h"
+#include "serverentityreleaser.h"
 #include "serverversion.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +270,79 @@ TEST(Entities, ControlsAndCodesWithoutAgent)
     };
     for (std::size_t i = 0; i < std::size(codes); ++i)
         EXPECT_EQ(codes[i].got, codes[i].want) << "row " << i;
+}
+
+namespace {
+bool pumpUntil(const std::function<bool()>& cond, int ms = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+class CountingNotify : public IFederateBoxNotify {
+public:
+    std::atomic<int> data{0};
+    uint32_t OnArdunConnected() override { return 0; }
+    uint32_t OnArdunDisconnected() override { return 0; }
+    uint32_t OnArdunConnectFail() override { return 0; }
+    uint32_t OnFederateBoxDataReady(ArdunAgentData::ArdunServerInfo*) override { return ++data, 0; }
+    uint32_t OnRecordingCodecInfoReady(const ArdunAgentData::LongResponseData::TimelineList*) override { return 0; }
+    uint32_t OnLogReceived(const ArdunAgentData::RealtimeEvent::LogList*) override { return 0; }
+    uint32_t OnChannelStatusReceived(const ArdunAgentData::RealtimeEvent::ChannelStatusList*) override { return 0; }
+    uint32_t OnErrorCode(const FederateErrorRecord*) override { return 0; }
+    uint32_t OnServerObjectUpdated(const ArdunAgentData::ClientOsdDataObj*) override { return 0; }
+    uint32_t OnSearchResult(const ArdunAgentData::IvaInfoObj*) override { return 0; }
+    uint32_t OnExportByServerResult(const ArdunAgentData::RealtimeEvent::ExportByServerResultObj*) override
+    {
+        return 0;
+    }
+    uint32_t OnSidChanged(const ArdunAgentData::DarosTokenData*) override { return 0; }
+    uint32_t OnServiceSubjectAdded(const std::string&, const std::string&, const std::string&, bool) override
+    {
+        return 0;
+    }
+    uint32_t OnLocalMultiServerNotify(const LocalMultiServerNotice*) override { return 0; }
+};
+} // namespace
+
+TEST(EntityReleaser, SilencesAtOnceAndDeletesAfterThePoolDrained)
+{
+    CountingNotify notify;
+    auto* entity = new CRuledAutonomy("L1", "G1", nullptr, false);
+    entity->SetDataNotify(&notify);
+    QPointer<QObject> alive(entity);
+
+    // A pool task that still uses the entity when it is handed over.
+    std::atomic<bool> release{false}, inside{false};
+    QFuture<void> user = QtConcurrent::run(QThreadPool::globalInstance(), [&] {
+        inside = true;
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    ASSERT_TRUE(pumpUntil([&] { return inside.load(); }));
+    new CServerEntityReleaser(entity);
+
+    // Silenced before it is deleted: a status report reaches nobody.
+    entity->Run(-1);
+    EXPECT_EQ(notify.data.load(), 0);
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive.isNull()) << "deleted while a pool task could still use it";
+    release = true;
+    user.waitForFinished();
+    EXPECT_TRUE(pumpUntil([&] { return alive.isNull(); }));
+
+    // Nothing held: finished at once, nothing deleted.
+    auto* empty = new CServerEntityReleaser(nullptr);
+    QPointer<QObject> releaser(empty);
+    EXPECT_TRUE(pumpUntil([&] { return releaser.isNull(); }));
 }
 
 int main(int argc, char** argv)
