@@ -13,7 +13,8 @@ Runs under the system interpreter, which has Debian's GObject bindings
 (python3-gi, gir1.2-gst-rtsp-server-1.0)::
 
     /usr/bin/python3 -m orvsim.rtspserver [--port 0] [--user U --password P]
-        [--audio] [--seconds N] [--stall-after S] [--end-after S] [--cache DIR]
+        [--audio] [--bframes N] [--seconds N] [--size WxH] [--stall-after S] [--end-after S]
+        [--cache DIR]
 
 It prints ``port N`` once it listens and runs until killed (SIGTERM/SIGINT).
 """
@@ -35,9 +36,9 @@ gi.require_version("GstRtspServer", "1.0")
 from gi.repository import GLib, Gst, GstRtspServer  # noqa: E402
 
 
-def make_clip(cache: Path, seconds: int, audio: bool, width: int, height: int) -> Path:
-    """An MP4 clip made once with ffmpeg (H.264, no B-frames, GOP 25)."""
-    name = f"rtsp_{width}x{height}_{seconds}s{'_aac' if audio else ''}.mp4"
+def make_clip(cache: Path, seconds: int, audio: bool, width: int, height: int, bframes: int = 0) -> Path:
+    """An MP4 clip made once with ffmpeg (H.264, GOP 25, B-frames when asked)."""
+    name = f"rtsp_{width}x{height}_{seconds}s{'_aac' if audio else ''}{f'_bf{bframes}' if bframes else ''}.mp4"
     path = cache / name
     if path.is_file() and path.stat().st_size > 0:
         return path
@@ -49,7 +50,8 @@ def make_clip(cache: Path, seconds: int, audio: bool, width: int, height: int) -
            "-f", "lavfi", "-i", f"testsrc2=size={width}x{height}:rate=25"]
     if audio:
         cmd += ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=16000"]
-    cmd += ["-t", str(seconds), "-c:v", "libx264", "-preset", "ultrafast", "-bf", "0", "-g", "25",
+    cmd += ["-t", str(seconds), "-c:v", "libx264", "-preset", "ultrafast", "-bf", str(bframes), "-g", "25",
+           "-keyint_min", "25", "-sc_threshold", "0",
             "-pix_fmt", "yuv420p"]
     if audio:
         cmd += ["-c:a", "aac", "-b:a", "32k"]
@@ -126,6 +128,7 @@ def main(argv=None) -> int:
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
     parser.add_argument("--audio", action="store_true")
+    parser.add_argument("--bframes", type=int, default=0, help="B-frames between reference frames")
     parser.add_argument("--seconds", type=int, default=60)
     parser.add_argument("--size", default="640x360")
     parser.add_argument("--stall-after", type=float, default=0.0)
@@ -134,7 +137,7 @@ def main(argv=None) -> int:
     args = parser.parse_args(argv)
     width, height = (int(v) for v in args.size.split("x"))
     Gst.init(None)
-    clip = make_clip(Path(args.cache), args.seconds, args.audio, width, height)
+    clip = make_clip(Path(args.cache), args.seconds, args.audio, width, height, args.bframes)
     server = build_server(args.port, clip, args.audio, args.user, args.password, args.stall_after, args.end_after)
     loop = GLib.MainLoop()
     if server.attach(None) == 0:
