@@ -132,6 +132,10 @@ public:
             std::lock_guard lock(m_workerMutex);
             self = std::this_thread::get_id() == m_workerId;
             if (!m_ended) {
+                // A sender still waiting for an earlier request is let go
+                // with an answer, not a broken promise.
+                if (m_promise)
+                    m_promise->set_value(ZCOM_E_ABORT);
                 m_request = WORKER_REQ_STOP;
                 m_requestData.clear();
                 m_promise.reset();
