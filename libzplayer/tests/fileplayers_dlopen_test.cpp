@@ -1,7 +1,11 @@
-// The file players seen from a host: libzplayer.so loaded with dlopen, a
-// media player made through its export, and a standard file (type 1002) and
-// a recording file (type 104) played through it to the host's sample sink.
+// The file and RTSP players seen from a host: libzplayer.so loaded with
+// dlopen, a media player made through its export, and a standard file (type
+// 1002), a recording file (type 104) and an RTSP camera (type 1001) played
+// through it to the host's sample sink.
 #include "stdfile_test_support.h"
+#ifdef ORV_TEST_SYSTEM_PYTHON3
+#include "rtsp_test_support.h"
+#endif
 
 #include <zplayer/mediaservice.h>
 
@@ -67,21 +71,53 @@ std::string RecordingFile()
     return file.string();
 }
 
+// The library loaded as a host loads it, with the media service running the
+// engine (thread manager, I/O services).
+class Host {
+public:
+    Host()
+    {
+        const char* bin = std::getenv("ORV_BINARY_DIR");
+        if (!bin)
+            return;
+        library = dlopen((std::string(bin) + "/bin/libzplayer.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return;
+        create = reinterpret_cast<PFN_ZPlayerCreateInstance>(dlsym(library, "ZPlayerCreateInstance"));
+        if (create && create(&CLSID_MediaService, &IQMediaService::kIid, reinterpret_cast<void**>(&service)) >= 0 &&
+            service->Initialize() >= 0)
+            ready = true;
+    }
+    ~Host()
+    {
+        if (service)
+            service->Release();
+        if (library)
+            dlclose(library);
+    }
+    // A media player wired to the sink.
+    IQMediaPlayer2* Player(Sink& sink)
+    {
+        IQMediaPlayer2* player = nullptr;
+        if (create(&CLSID_MediaPlayer2, &IQMediaPlayer2::kIid, reinterpret_cast<void**>(&player)) != 0)
+            return nullptr;
+        player->SetEvent(static_cast<IQMediaEvent*>(&sink));
+        player->SetStreamSink(static_cast<IQMediaEvent*>(&sink));
+        return player;
+    }
+
+    void* library = nullptr;
+    PFN_ZPlayerCreateInstance create = nullptr;
+    IQMediaService* service = nullptr;
+    bool ready = false;
+};
+
 } // namespace
 
 TEST(FilePlayersDlopen, HostPlaysBothFileKinds)
 {
-    const char* bin = std::getenv("ORV_BINARY_DIR");
-    ASSERT_NE(bin, nullptr);
-    void* library = dlopen((std::string(bin) + "/bin/libzplayer.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto create = reinterpret_cast<PFN_ZPlayerCreateInstance>(dlsym(library, "ZPlayerCreateInstance"));
-    ASSERT_NE(create, nullptr);
-
-    // The media service runs the engine (thread manager, I/O services).
-    IQMediaService* service = nullptr;
-    ASSERT_GE(create(&CLSID_MediaService, &IQMediaService::kIid, reinterpret_cast<void**>(&service)), 0);
-    ASSERT_GE(service->Initialize(), 0);
+    Host host;
+    ASSERT_TRUE(host.ready) << dlerror();
 
     const struct {
         std::string path;
@@ -96,10 +132,8 @@ TEST(FilePlayersDlopen, HostPlaysBothFileKinds)
         SCOPED_TRACE(row.path);
         ASSERT_FALSE(row.path.empty());
         Sink sink;
-        IQMediaPlayer2* player = nullptr;
-        ASSERT_EQ(create(&CLSID_MediaPlayer2, &IQMediaPlayer2::kIid, reinterpret_cast<void**>(&player)), 0);
-        ASSERT_EQ(player->SetEvent(static_cast<IQMediaEvent*>(&sink)), 0);
-        ASSERT_EQ(player->SetStreamSink(static_cast<IQMediaEvent*>(&sink)), 0);
+        IQMediaPlayer2* player = host.Player(sink);
+        ASSERT_NE(player, nullptr);
         ASSERT_TRUE(player->IsMediaSourceTypeSupported(row.type));
         const FileMediaSourceInfo record = filetest::FileSource(row.path, row.type);
         ASSERT_EQ(player->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&record), sizeof record), 0);
@@ -112,6 +146,26 @@ TEST(FilePlayersDlopen, HostPlaysBothFileKinds)
         // The player let go of the host's sinks.
         EXPECT_TRUE(enginetest::WaitFor([&] { return sink.refs == 0u; }, 5000));
     }
-    service->Release();
-    dlclose(library);
 }
+
+#ifdef ORV_TEST_SYSTEM_PYTHON3
+TEST(FilePlayersDlopen, HostPlaysAnRtspCamera)
+{
+    rtsptest::Camera camera({"--audio", "--bframes", "2", "--size", "320x240", "--seconds", "20"});
+    ASSERT_GT(camera.port(), 0);
+    Host host;
+    ASSERT_TRUE(host.ready) << dlerror();
+    Sink sink;
+    IQMediaPlayer2* player = host.Player(sink);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->IsMediaSourceTypeSupported(MEDIA_SOURCE_RTSP));
+    const RtspMediaSourceInfo record = rtsptest::RtspSource(camera.Url(), RTSP_TCP);
+    ASSERT_EQ(player->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&record), sizeof record), 0);
+    ASSERT_EQ(player->Play(0), 0);
+    EXPECT_TRUE(enginetest::WaitFor([&] { return sink.pictures >= 25 && sink.sounds > 10; }, 30000))
+        << sink.pictures << " pictures, " << sink.sounds << " sounds";
+    EXPECT_EQ(player->Stop(), 0);
+    EXPECT_EQ(player->Release(), 0u);
+    EXPECT_TRUE(enginetest::WaitFor([&] { return sink.refs == 0u; }, 5000));
+}
+#endif
