@@ -319,8 +319,13 @@ ZRESULT CRTSPMediaStreamPlayer::Play(int64_t start)
         return ZCOM_S_OK;
     }
     ZRESULT rc = m_source.url[0] ? ZCOM_S_OK : ZCOM_E_INVALIDARG;
-    if (ZSUCCEEDED(rc))
+    if (ZSUCCEEDED(rc)) {
+        // The threads' Init runs under the player mutex only: a decoder
+        // thread looks at the buffer under its own lock.
+        buffer.unlock();
         rc = CreateThreads();
+        buffer.lock();
+    }
     if (ZFAILED(rc)) {
         buffer.unlock();
         state.unlock();
@@ -367,8 +372,13 @@ ZRESULT CRTSPMediaStreamPlayer::Pause()
         return ZCOM_S_OK;
     }
     ZRESULT rc = m_source.url[0] ? ZCOM_S_OK : ZCOM_E_INVALIDARG;
-    if (ZSUCCEEDED(rc))
+    if (ZSUCCEEDED(rc)) {
+        // The threads' Init runs under the player mutex only: a decoder
+        // thread looks at the buffer under its own lock.
+        buffer.unlock();
         rc = CreateThreads();
+        buffer.lock();
+    }
     if (ZFAILED(rc)) {
         buffer.unlock();
         state.unlock();

@@ -163,16 +163,21 @@ void CRTSPMediaStreamPlayer::CGetMediaStreamThread::Main()
 void CRTSPMediaStreamPlayer::CGetMediaStreamThread::RunLoop(Lock& lock)
 {
     for (;;) {
+        // The player's settings are read without this thread's lock: the
+        // player holds its own lock when it talks to this thread.
+        lock.unlock();
+        const uint32_t delayMs = m_player->ReconnectDelayMs();
+        lock.lock();
         int code = 0;
-        while (code == 0) {
-            if (Pending())
-                code = m_request == WORKER_REQ_RUN ? 100 : m_request == WORKER_REQ_PAUSE ? 101 : 102;
-            else if (m_connection)
-                code = 300;
-            else if (SteadyClockNs() - LastClose() >= int64_t(m_player->ReconnectDelayMs()) * kMs)
-                code = 200;
-            else
-                m_cv.wait_for(lock, std::chrono::milliseconds(500));
+        if (Pending())
+            code = m_request == WORKER_REQ_RUN ? 100 : m_request == WORKER_REQ_PAUSE ? 101 : 102;
+        else if (m_connection)
+            code = 300;
+        else if (SteadyClockNs() - LastClose() >= int64_t(delayMs) * kMs)
+            code = 200;
+        if (code == 0) {
+            m_cv.wait_for(lock, std::chrono::milliseconds(500));
+            continue;
         }
         if (code == 100) {
             m_log.Debug("sthd: handle Run req.");
@@ -192,14 +197,14 @@ void CRTSPMediaStreamPlayer::CGetMediaStreamThread::RunLoop(Lock& lock)
         }
         if (code == 200) {
             m_log.Debug("sthd: make connection.");
-            m_sourceCopy = m_player->SourceCopy();
             lock.unlock();
+            m_sourceCopy = m_player->SourceCopy();
             m_log.Debug("sthd: enter make connection loop.");
             ConnectLoop(lock);
             m_log.Debug("sthd: leave make connection loop.");
-            lock.lock();
             if (!m_connection)
                 m_log.Debug("reconnect to server after %u ms.", m_player->ReconnectDelayMs());
+            lock.lock();
             continue;
         }
         lock.unlock();
