@@ -103,6 +103,25 @@ public:
             thread->Join();
     }
 
+    // Posts Stop without waiting for it, unless the thread has `ended`; a
+    // sender still waiting for an earlier request is answered ZCOM_E_ABORT
+    // rather than left with a broken promise. Returns the thread's handle,
+    // for the caller to join or let go (the thread manager collects it).
+    std::shared_ptr<IManagedThread> PostStopRequest(const bool& ended)
+    {
+        std::lock_guard handleLock(m_handleMutex);
+        std::lock_guard lock(m_workerMutex);
+        if (!ended) {
+            if (m_promise)
+                m_promise->set_value(ZCOM_E_ABORT);
+            m_request = WORKER_REQ_STOP;
+            m_requestData.clear();
+            m_promise.reset();
+        }
+        m_cv.notify_all();
+        return std::move(m_thread);
+    }
+
     bool StopThread()
     {
         std::shared_ptr<IManagedThread> thread;

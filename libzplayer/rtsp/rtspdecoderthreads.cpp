@@ -160,9 +160,9 @@ void CRTSPMediaStreamPlayer::CStreamDecoderThread::RunLoop(Lock& lock)
         if (due == SCHEDULE_ON_TIME && rc == ZCOM_S_OK && sample) {
             SetDeliveryValues(sample, timeNs, durationNs, offset);
             if (m_video)
-                m_player->DeliverRtspVideo(sample);
+                m_player->DeliverGatedVideo(sample);
             else
-                m_player->DeliverRtspAudio(sample);
+                m_player->DeliverGatedAudio(sample);
         }
         if (sample)
             sample->Release();

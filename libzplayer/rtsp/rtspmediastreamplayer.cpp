@@ -24,9 +24,6 @@ namespace {
 
 std::atomic<uint32_t> g_rtspPlayerSerial{0};
 
-thread_local const void* t_outputPlayer = nullptr;
-thread_local uint64_t t_outputRun = 0;
-
 const bool g_registered = [] {
     SetStreamPlayerCreator(StreamPlayerKind::Rtsp, &CreateRTSPMediaStreamPlayer);
     return true;
@@ -139,7 +136,7 @@ const RtspStreamFacts& RtspPacketEntry::Stream() const
 // ------------------------------------------------------------ player
 
 CRTSPMediaStreamPlayer::CRTSPMediaStreamPlayer(uint32_t ownerInstance)
-    : CLiveMediaStreamPlayerBase("msp.rtsp", ownerInstance, ++g_rtspPlayerSerial),
+    : COutputGated("msp.rtsp", ownerInstance, ++g_rtspPlayerSerial),
       m_frameDump(ReadPlayerConfigInt("rtsp.dump_frame", 0, false) != 0), m_rtspHevcAllowed([] {
           const auto service = CMediaServiceManager::Current();
           return service && service->IsHevcEnabled();
@@ -215,28 +212,10 @@ RtspMediaSourceInfo CRTSPMediaStreamPlayer::SourceCopy()
     return m_source;
 }
 
-uint32_t CRTSPMediaStreamPlayer::ConnectTimeoutMs()
+CRTSPMediaStreamPlayer::ConnectionSettings CRTSPMediaStreamPlayer::Settings()
 {
     std::lock_guard lock(m_stateLock);
-    return m_connectTimeoutMs;
-}
-
-uint32_t CRTSPMediaStreamPlayer::StreamTimeoutMs()
-{
-    std::lock_guard lock(m_stateLock);
-    return m_streamTimeoutMs;
-}
-
-uint32_t CRTSPMediaStreamPlayer::ConnectionAttempts()
-{
-    std::lock_guard lock(m_stateLock);
-    return m_maxRetryCount;
-}
-
-uint32_t CRTSPMediaStreamPlayer::ReconnectDelayMs()
-{
-    std::lock_guard lock(m_stateLock);
-    return m_retryIntervalMs;
+    return {m_connectTimeoutMs, m_streamTimeoutMs, m_maxRetryCount, m_retryIntervalMs};
 }
 
 void CRTSPMediaStreamPlayer::ResetScheduleParams(const char* what)
@@ -261,7 +240,7 @@ std::shared_ptr<CWorkerThread> CRTSPMediaStreamPlayer::DecoderThread(bool video)
 
 ZRESULT CRTSPMediaStreamPlayer::CreateThreads()
 {
-    const uint64_t run = m_run;
+    const uint64_t run = CurrentRun();
     const auto self = SharedSelf<CRTSPMediaStreamPlayer>();
     const std::string ids = fmt::format("({}:{})", LoggerId1(), LoggerId2());
     try {
@@ -287,6 +266,26 @@ ZRESULT CRTSPMediaStreamPlayer::CreateThreads()
         return ZCOM_E_OUTOFMEMORY;
     }
     return ZCOM_S_OK;
+}
+
+ZRESULT CRTSPMediaStreamPlayer::StartFromStopped(std::unique_lock<std::recursive_mutex>& state,
+                                                 std::unique_lock<std::mutex>& buffer, const char* failure)
+{
+    ZRESULT rc = m_source.url[0] ? ZCOM_S_OK : ZCOM_E_INVALIDARG;
+    if (ZSUCCEEDED(rc)) {
+        // The threads' Init runs under the player mutex only: a decoder
+        // thread looks at the buffer under its own lock.
+        buffer.unlock();
+        rc = CreateThreads();
+        buffer.lock();
+    }
+    if (ZSUCCEEDED(rc))
+        return rc;
+    buffer.unlock();
+    state.unlock();
+    Error(failure, static_cast<uint32_t>(rc));
+    Stop();
+    return rc;
 }
 
 ZRESULT CRTSPMediaStreamPlayer::Play(int64_t start)
@@ -318,21 +317,10 @@ ZRESULT CRTSPMediaStreamPlayer::Play(int64_t start)
         Info("Play: (Paused => Playing) return S_OK.");
         return ZCOM_S_OK;
     }
-    ZRESULT rc = m_source.url[0] ? ZCOM_S_OK : ZCOM_E_INVALIDARG;
-    if (ZSUCCEEDED(rc)) {
-        // The threads' Init runs under the player mutex only: a decoder
-        // thread looks at the buffer under its own lock.
-        buffer.unlock();
-        rc = CreateThreads();
-        buffer.lock();
-    }
-    if (ZFAILED(rc)) {
-        buffer.unlock();
-        state.unlock();
-        Error("Play: (Stopped => Playing). failed to Play: 0x%08x, Go stop now.", static_cast<uint32_t>(rc));
-        Stop();
+    const ZRESULT rc =
+        StartFromStopped(state, buffer, "Play: (Stopped => Playing). failed to Play: 0x%08x, Go stop now.");
+    if (ZFAILED(rc))
         return rc;
-    }
     Debug("Play: set start time to %lld", static_cast<long long>(start));
     m_startTime = start;
     m_streamPlayState = STREAM_PLAYING;
@@ -371,21 +359,10 @@ ZRESULT CRTSPMediaStreamPlayer::Pause()
         Info("Pause: (Playing => Pause) return S_OK.");
         return ZCOM_S_OK;
     }
-    ZRESULT rc = m_source.url[0] ? ZCOM_S_OK : ZCOM_E_INVALIDARG;
-    if (ZSUCCEEDED(rc)) {
-        // The threads' Init runs under the player mutex only: a decoder
-        // thread looks at the buffer under its own lock.
-        buffer.unlock();
-        rc = CreateThreads();
-        buffer.lock();
-    }
-    if (ZFAILED(rc)) {
-        buffer.unlock();
-        state.unlock();
-        Error("Pause: (Stopped => Paused). failed to Pause: 0x%08x, Go stop now.", static_cast<uint32_t>(rc));
-        Stop();
+    const ZRESULT rc =
+        StartFromStopped(state, buffer, "Pause: (Stopped => Paused). failed to Pause: 0x%08x, Go stop now.");
+    if (ZFAILED(rc))
         return rc;
-    }
     m_streamPlayState = STREAM_PAUSED;
     StartStatisticsTimers();
     ResetScheduleParams("Pause");
@@ -421,12 +398,9 @@ ZRESULT CRTSPMediaStreamPlayer::Stop()
     }
     if (threads.video)
         FireVideoDecoderReset();
-    {
-        // From here on the threads of this run are shut out: a frame being
-        // decoded now is not delivered, and no event of theirs gets through.
-        std::lock_guard lock(m_outputLock);
-        m_currentRun = ++m_run;
-    }
+    // From here on the threads of this run are shut out: a frame being
+    // decoded now is not delivered, and no event of theirs gets through.
+    CloseRun();
     if (threads.video)
         threads.video->PostStop();
     if (threads.audio)
@@ -587,76 +561,6 @@ void CRTSPMediaStreamPlayer::SetCodecAvailability(bool video, bool audio)
 {
     m_videoCodecAvailable = video;
     m_audioCodecAvailable = audio;
-}
-
-// ------------------------------------------------------------ output gate
-
-void CRTSPMediaStreamPlayer::MarkOutputThread(uint64_t run)
-{
-    t_outputPlayer = run ? this : nullptr;
-    t_outputRun = run;
-}
-
-bool CRTSPMediaStreamPlayer::IsCurrentRun(uint64_t run)
-{
-    return run == m_currentRun.load();
-}
-
-bool CRTSPMediaStreamPlayer::CallerInCurrentRun() const
-{
-    return t_outputPlayer != this || t_outputRun == m_currentRun.load();
-}
-
-bool CRTSPMediaStreamPlayer::OutputOpen() const
-{
-    return t_outputPlayer != this || t_outputRun == m_run;
-}
-
-void CRTSPMediaStreamPlayer::FireVideoFormat(uint8_t track, uint32_t inputType, uint32_t type,
-                                             const VideoFormatSize* size)
-{
-    Emit([&] { CMediaStreamPlayerBase::FireVideoFormat(track, inputType, type, size); });
-}
-
-void CRTSPMediaStreamPlayer::FireAudioFormat(uint8_t track, uint32_t inputType, uint32_t type,
-                                             const AudioFormatParams* p)
-{
-    Emit([&] { CMediaStreamPlayerBase::FireAudioFormat(track, inputType, type, p); });
-}
-
-void CRTSPMediaStreamPlayer::FireFrameDropped(uint32_t kind, uint32_t count)
-{
-    Emit([&] { CMediaStreamPlayerBase::FireFrameDropped(kind, count); });
-}
-
-void CRTSPMediaStreamPlayer::FireHwaccelActivated(uint32_t id)
-{
-    Emit([&] { CMediaStreamPlayerBase::FireHwaccelActivated(id); });
-}
-
-void CRTSPMediaStreamPlayer::FireVideoDecoderReset()
-{
-    Emit([&] { CMediaStreamPlayerBase::FireVideoDecoderReset(); });
-}
-
-void CRTSPMediaStreamPlayer::FireUnsupportedFormat(const MediaFrameInfo* info)
-{
-    Emit([&] { CMediaStreamPlayerBase::FireUnsupportedFormat(info); });
-}
-
-void CRTSPMediaStreamPlayer::FireUnavailableCodec(uint32_t kind, uint32_t mediaType)
-{
-    Emit([&] { CMediaStreamPlayerBase::FireUnavailableCodec(kind, mediaType); });
-}
-
-void CRTSPMediaStreamPlayer::DeliverRtspVideo(IQMediaSample* sample)
-{
-    Emit([&] { DeliverVideoSample(sample); });
-}
-
-void CRTSPMediaStreamPlayer::DeliverRtspAudio(IQMediaSample* sample)
-{
-    Emit([&] { DeliverAudioSample(sample); });
 }
 
 // ------------------------------------------------------------ receive buffer

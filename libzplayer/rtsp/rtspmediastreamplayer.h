@@ -6,6 +6,7 @@
 
 #include "live/livemediastreamplayerbase.h"
 #include "live/workerthread.h"
+#include "outputgate.h"
 
 #include <zplayer/mediasourceinfo.h>
 
@@ -71,7 +72,7 @@ using RtspEntry = std::unique_ptr<RtspPacketEntry>;
 // The URL with the password of its user information masked, for logs.
 std::string MaskRtspUrl(const char* url);
 
-class CRTSPMediaStreamPlayer : public CLiveMediaStreamPlayerBase {
+class CRTSPMediaStreamPlayer : public COutputGated<CLiveMediaStreamPlayerBase> {
 public:
     class CRtspWorker;
     class CGetMediaStreamThread;
@@ -102,16 +103,6 @@ public:
     int32_t OnVideoFrame(IMediaSourceStream*, const uint8_t*, const uint8_t*) override { return 0; }
     int32_t OnAudioFrame(IMediaSourceStream*, const uint8_t*, const uint8_t*) override { return 0; }
 
-    // Events of the threads pass the output gate: once Stop has returned,
-    // nothing of the stopped run reaches the owner.
-    void FireVideoFormat(uint8_t track, uint32_t inputType, uint32_t type, const VideoFormatSize* size) override;
-    void FireAudioFormat(uint8_t track, uint32_t inputType, uint32_t type, const AudioFormatParams* p) override;
-    void FireFrameDropped(uint32_t kind, uint32_t count) override;
-    void FireHwaccelActivated(uint32_t id) override;
-    void FireVideoDecoderReset() override;
-    void FireUnsupportedFormat(const MediaFrameInfo* info) override;
-    void FireUnavailableCodec(uint32_t kind, uint32_t mediaType) override;
-
     // ---- for the reader thread
     // Reports a stream status (status 1 and 4 flush the buffer first).
     void ReportStreamStatus(uint32_t status, int32_t code, uint32_t httpStatus, int32_t libraryError);
@@ -120,10 +111,14 @@ public:
     void ReceiveVideo(RtspEntry entry);
     void ReceiveAudio(RtspEntry entry);
     bool FrameDumpEnabled() const { return m_frameDump; }
-    uint32_t ConnectTimeoutMs();
-    uint32_t StreamTimeoutMs();
-    uint32_t ConnectionAttempts();
-    uint32_t ReconnectDelayMs();
+    // The connection settings (values 20101 and 20106) as they are now.
+    struct ConnectionSettings {
+        uint32_t connectTimeoutMs;
+        uint32_t streamTimeoutMs;
+        uint32_t attempts;
+        uint32_t reconnectDelayMs;
+    };
+    ConnectionSettings Settings();
     RtspMediaSourceInfo SourceCopy();
 
     // ---- for the decoder threads
@@ -133,19 +128,6 @@ public:
     RtspEntry DequeueAudio(ScheduleParams* params);
     bool VideoCodecAvailable() const { return m_videoCodecAvailable; }
     bool AudioCodecAvailable() const { return m_audioCodecAvailable; }
-    void DeliverRtspVideo(IQMediaSample* sample);
-    void DeliverRtspAudio(IQMediaSample* sample);
-    // Runs `emit` unless the calling thread belongs to a stopped run.
-    template <class F> void Emit(F&& emit)
-    {
-        std::lock_guard lock(m_outputLock);
-        if (OutputOpen())
-            emit();
-    }
-    // Marks the calling thread as one of the threads of the given run (0
-    // clears the mark).
-    void MarkOutputThread(uint64_t run);
-    bool IsCurrentRun(uint64_t run);
     bool HevcAllowed() const { return m_rtspHevcAllowed; }
     // Hard caps of the audio entries of the receive buffer. Video is cut
     // back to a key frame when the buffer is full, audio is not: a paused or
@@ -166,6 +148,11 @@ private:
     std::shared_ptr<CWorkerThread> DecoderThread(bool video) override;
     std::shared_ptr<mts::CZFrameTranscodeImpl> VideoTranscoder() override { return nullptr; }
     ZRESULT CreateThreads();
+    // From stopped: the threads made and initialised (both locks held by the
+    // caller); on failure the locks are let go, `failure` is logged and the
+    // player stopped.
+    ZRESULT StartFromStopped(std::unique_lock<std::recursive_mutex>& state, std::unique_lock<std::mutex>& buffer,
+                             const char* failure);
     void ResetScheduleParams(const char* what);
     // Both player locks held.
     void ClearBuffer(std::list<RtspEntry>& released);
@@ -179,9 +166,6 @@ private:
     // Drops the oldest audio entries past the hard limits (buffer lock held);
     // the number dropped.
     uint32_t CapAudioLocked(std::list<RtspEntry>& removed);
-    bool OutputOpen() const;
-    // False for a thread of a stopped run (unmarked threads count as current).
-    bool CallerInCurrentRun() const;
 
     RtspMediaSourceInfo m_source{};
     const bool m_frameDump;
@@ -201,10 +185,6 @@ private:
     bool m_waitKeyFrame = true;
     std::atomic<bool> m_videoCodecAvailable{false};
     std::atomic<bool> m_audioCodecAvailable{false};
-
-    std::recursive_mutex m_outputLock;
-    uint64_t m_run = 1;
-    std::atomic<uint64_t> m_currentRun{1};
 };
 
 // A worker of the RTSP player: the request slot, with Stop posted without

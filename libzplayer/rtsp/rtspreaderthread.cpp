@@ -60,22 +60,8 @@ CRTSPMediaStreamPlayer::CRtspWorker::CRtspWorker(std::shared_ptr<CRTSPMediaStrea
 
 void CRTSPMediaStreamPlayer::CRtspWorker::PostStop()
 {
-    std::shared_ptr<IManagedThread> handle;
-    {
-        std::lock_guard handleLock(m_handleMutex);
-        std::lock_guard lock(m_workerMutex);
-        if (!m_ended) {
-            // A sender still waiting for an earlier request is let go.
-            if (m_promise)
-                m_promise->set_value(ZCOM_E_ABORT);
-            m_request = WORKER_REQ_STOP;
-            m_requestData.clear();
-            m_promise.reset();
-        }
-        m_cv.notify_all();
-        handle = std::move(m_thread);
-    }
     // The thread manager joins the thread once it has ended.
+    PostStopRequest(m_ended);
 }
 
 void CRTSPMediaStreamPlayer::CRtspWorker::Wake()
@@ -166,7 +152,7 @@ void CRTSPMediaStreamPlayer::CGetMediaStreamThread::RunLoop(Lock& lock)
         // The player's settings are read without this thread's lock: the
         // player holds its own lock when it talks to this thread.
         lock.unlock();
-        const uint32_t delayMs = m_player->ReconnectDelayMs();
+        const uint32_t delayMs = m_player->Settings().reconnectDelayMs;
         lock.lock();
         int code = 0;
         if (Pending())
@@ -203,7 +189,7 @@ void CRTSPMediaStreamPlayer::CGetMediaStreamThread::RunLoop(Lock& lock)
             ConnectLoop(lock);
             m_log.Debug("sthd: leave make connection loop.");
             if (!m_connection)
-                m_log.Debug("reconnect to server after %u ms.", m_player->ReconnectDelayMs());
+                m_log.Debug("reconnect to server after %u ms.", m_player->Settings().reconnectDelayMs);
             lock.lock();
             continue;
         }
@@ -252,7 +238,7 @@ int32_t CRTSPMediaStreamPlayer::CGetMediaStreamThread::ConnectLoop(Lock& lock)
                 m_player->ReportStreamStatus(RTSP_STATUS_ERROR, ZPLAYER_E_PROTOCOL, 200, rc);
                 return rc;
             }
-            if (static_cast<uint32_t>(attempt) < m_player->ConnectionAttempts())
+            if (static_cast<uint32_t>(attempt) < m_player->Settings().attempts)
                 continue;
             m_player->ReportStreamStatus(RTSP_STATUS_DISCONNECTED, ZPLAYER_E_CONNECT_TIMEOUT, 200, rc);
             return rc;
@@ -318,8 +304,9 @@ int CRTSPMediaStreamPlayer::CGetMediaStreamThread::Interrupt(void* opaque)
 
 int32_t CRTSPMediaStreamPlayer::CGetMediaStreamThread::Open(int attempt, std::shared_ptr<RtspConnection>* out)
 {
-    m_connectTimeoutMs = m_player->ConnectTimeoutMs();
-    m_streamTimeoutMs = m_player->StreamTimeoutMs();
+    const ConnectionSettings settings = m_player->Settings();
+    m_connectTimeoutMs = settings.connectTimeoutMs;
+    m_streamTimeoutMs = settings.streamTimeoutMs;
     AVFormatContext* format = avformat_alloc_context();
     if (!format)
         return AVERROR(ENOMEM);

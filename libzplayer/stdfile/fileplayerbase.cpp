@@ -18,8 +18,6 @@ namespace zplayer {
 namespace {
 
 // Which player and run the calling thread decodes for (decoder threads only).
-thread_local const void* t_outputPlayer = nullptr;
-thread_local uint64_t t_outputRun = 0;
 
 int64_t Now(int64_t start)
 {
@@ -36,7 +34,7 @@ const char* ModeName(uint32_t mode)
 CFileMediaStreamPlayerBase::CFileMediaStreamPlayerBase(const char* loggerName, uint32_t ownerInstance,
                                                        uint32_t ownInstance, int32_t sourceType, const char* fileWord,
                                                        const char* threadWord, bool joinOnStop)
-    : CMediaStreamPlayerBase(loggerName, ownerInstance, ownInstance), m_sourceType(sourceType), m_fileWord(fileWord),
+    : COutputGated(loggerName, ownerInstance, ownInstance), m_sourceType(sourceType), m_fileWord(fileWord),
       m_threadWord(threadWord), m_joinOnStop(joinOnStop)
 {
     m_source.type = sourceType;
@@ -101,61 +99,6 @@ void CFileMediaStreamPlayerBase::WithAudioFollowing(const Threads& threads, int6
 
 // ------------------------------------------------------------ output gate and events
 
-void CFileMediaStreamPlayerBase::MarkOutputThread(uint64_t run)
-{
-    t_outputPlayer = run ? this : nullptr;
-    t_outputRun = run;
-}
-
-uint64_t CFileMediaStreamPlayerBase::CurrentRun()
-{
-    std::lock_guard lock(m_outputLock);
-    return m_run;
-}
-
-bool CFileMediaStreamPlayerBase::OutputOpen() const
-{
-    // Only a decoder thread of a stopped run is shut out.
-    return t_outputPlayer != this || t_outputRun == m_run;
-}
-
-void CFileMediaStreamPlayerBase::FireVideoFormat(uint8_t track, uint32_t inputType, uint32_t type,
-                                                 const VideoFormatSize* size)
-{
-    Emit([&] { CMediaStreamPlayerBase::FireVideoFormat(track, inputType, type, size); });
-}
-
-void CFileMediaStreamPlayerBase::FireAudioFormat(uint8_t track, uint32_t inputType, uint32_t type,
-                                                 const AudioFormatParams* p)
-{
-    Emit([&] { CMediaStreamPlayerBase::FireAudioFormat(track, inputType, type, p); });
-}
-
-void CFileMediaStreamPlayerBase::FireFrameDropped(uint32_t kind, uint32_t count)
-{
-    Emit([&] { CMediaStreamPlayerBase::FireFrameDropped(kind, count); });
-}
-
-void CFileMediaStreamPlayerBase::FireHwaccelActivated(uint32_t id)
-{
-    Emit([&] { CMediaStreamPlayerBase::FireHwaccelActivated(id); });
-}
-
-void CFileMediaStreamPlayerBase::FireVideoDecoderReset()
-{
-    Emit([&] { CMediaStreamPlayerBase::FireVideoDecoderReset(); });
-}
-
-void CFileMediaStreamPlayerBase::FireUnsupportedFormat(const MediaFrameInfo* info)
-{
-    Emit([&] { CMediaStreamPlayerBase::FireUnsupportedFormat(info); });
-}
-
-void CFileMediaStreamPlayerBase::FireUnavailableCodec(uint32_t kind, uint32_t mediaType)
-{
-    Emit([&] { CMediaStreamPlayerBase::FireUnavailableCodec(kind, mediaType); });
-}
-
 void CFileMediaStreamPlayerBase::FireReachEndOfFile()
 {
     Emit([&] { CMediaStreamPlayerBase::FireReachEndOfFile(); });
@@ -164,16 +107,6 @@ void CFileMediaStreamPlayerBase::FireReachEndOfFile()
 void CFileMediaStreamPlayerBase::FireReachBeginOfFile()
 {
     Emit([&] { CMediaStreamPlayerBase::FireReachBeginOfFile(); });
-}
-
-void CFileMediaStreamPlayerBase::DeliverFileVideoSample(IQMediaSample* sample)
-{
-    Emit([&] { DeliverVideoSample(sample); });
-}
-
-void CFileMediaStreamPlayerBase::DeliverFileAudioSample(IQMediaSample* sample)
-{
-    Emit([&] { DeliverAudioSample(sample); });
 }
 
 void CFileMediaStreamPlayerBase::FireFrameStepCompleted(uint32_t count)
@@ -460,12 +393,9 @@ ZRESULT CFileMediaStreamPlayerBase::Stop()
     }
     if (video)
         FireVideoDecoderReset();
-    {
-        // From here no delivery or event of this run reaches the owner; one
-        // under way is waited for.
-        std::lock_guard lock(m_outputLock);
-        ++m_run;
-    }
+    // From here no delivery or event of this run reaches the owner; one
+    // under way is waited for.
+    CloseRun();
     if (video)
         video->PostStop(m_joinOnStop);
     if (audio)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "mediastreamplayerbase.h"
+#include "outputgate.h"
 #include "stdfile/filestreamthread.h"
 
 #include <zplayer/mediasourceinfo.h>
@@ -32,7 +33,7 @@ struct StdFileInfo {
     bool audioDecodable = false;
 };
 
-class CFileMediaStreamPlayerBase : public CMediaStreamPlayerBase {
+class CFileMediaStreamPlayerBase : public COutputGated<CMediaStreamPlayerBase> {
 public:
     // `fileWord` names the file kind in the log ("std file"), `threadWord`
     // the decoder threads ("sfile": "dec sfile video (%u:%u)").
@@ -61,20 +62,11 @@ public:
     ZRESULT SetValue(int32_t id, const void* data, uint64_t size) override;
     ZRESULT GetValue(int32_t id, void* data, uint64_t size) override;
 
-    // Events and deliveries of the decoder threads pass the output gate: a
-    // thread of a stopped run reaches the owner no more.
-    void FireVideoFormat(uint8_t track, uint32_t inputType, uint32_t type, const VideoFormatSize* size) override;
-    void FireAudioFormat(uint8_t track, uint32_t inputType, uint32_t type, const AudioFormatParams* p) override;
-    void FireFrameDropped(uint32_t kind, uint32_t count) override;
-    void FireHwaccelActivated(uint32_t id) override;
-    void FireVideoDecoderReset() override;
+    // Events of the decoder threads pass the output gate (the others are
+    // the gate's own): a thread of a stopped run reaches the owner no more.
     void FireFrameStepCompleted(uint32_t count) override;
-    void FireUnsupportedFormat(const MediaFrameInfo* info) override;
-    void FireUnavailableCodec(uint32_t kind, uint32_t mediaType) override;
     void FireReachEndOfFile() override;
     void FireReachBeginOfFile() override;
-    void DeliverFileVideoSample(IQMediaSample* sample);
-    void DeliverFileAudioSample(IQMediaSample* sample);
 
     // Reports of the decoder threads: the end (forward) or the beginning
     // (backward) of their stream.
@@ -91,10 +83,6 @@ public:
     void UpdateFileAudioFormat(int32_t codec, int32_t sampleRate, int32_t bits, int32_t channels);
 
     const StdFileInfo& FileInfo() const { return m_info; }
-    // Marks the calling thread as one of this player's decoder threads of
-    // the given run (0 leaves it unmarked).
-    void MarkOutputThread(uint64_t run);
-    uint64_t CurrentRun();
 
 protected:
     // Learns the facts of the file into m_info (player mutex held).
@@ -102,13 +90,6 @@ protected:
     virtual std::shared_ptr<IFileStreamThread> MakeVideoThread(uint64_t run) = 0;
     virtual std::shared_ptr<IFileStreamThread> MakeAudioThread(uint64_t run) = 0;
 
-    // Runs `emit` unless the calling thread belongs to a stopped run.
-    template <class F> void Emit(F&& emit)
-    {
-        std::lock_guard lock(m_outputLock);
-        if (OutputOpen())
-            emit();
-    }
     // The owner's last traffic-control answer (m_eventLock).
     bool LastDecodeAllowed();
     // The start of a probe: facts cleared, the file opened, its streams (the
@@ -141,8 +122,6 @@ private:
     ZRESULT CreateDecoderThreads();
     // False while the stored record is all zero (after a failed source).
     bool HasSource() const;
-    // m_outputLock held.
-    bool OutputOpen() const;
     static int64_t VideoPosition(const std::shared_ptr<IFileStreamThread>& video);
 
     const int32_t m_sourceType;
@@ -158,11 +137,6 @@ private:
     bool m_audioReachedEnd = true;
     bool m_videoReachedBegin = true;
     bool m_audioReachedBegin = true;
-
-    // Held across every delivery and event of the decoder threads; Stop
-    // moves the run on under it.
-    std::recursive_mutex m_outputLock;
-    uint64_t m_run = 1;
 
     // The formats last reported (m_recordLock).
     int32_t m_reportedVideo[3] = {};

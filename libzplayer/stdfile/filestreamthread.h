@@ -125,24 +125,12 @@ public:
     // manager collects it.
     void PostStop(bool join) override
     {
-        std::shared_ptr<IManagedThread> handle;
         bool self;
         {
-            std::lock_guard handleLock(m_handleMutex);
             std::lock_guard lock(m_workerMutex);
             self = std::this_thread::get_id() == m_workerId;
-            if (!m_ended) {
-                // A sender still waiting for an earlier request is let go
-                // with an answer, not a broken promise.
-                if (m_promise)
-                    m_promise->set_value(ZCOM_E_ABORT);
-                m_request = WORKER_REQ_STOP;
-                m_requestData.clear();
-                m_promise.reset();
-            }
-            m_cv.notify_all();
-            handle = std::move(m_thread);
         }
+        const std::shared_ptr<IManagedThread> handle = PostStopRequest(m_ended);
         if (join && handle && !self)
             handle->Join();
     }
@@ -500,9 +488,9 @@ protected:
     void Deliver(IQMediaSample* sample)
     {
         if (m_prefix[0] == 'v')
-            m_player->DeliverFileVideoSample(sample);
+            m_player->DeliverGatedVideo(sample);
         else
-            m_player->DeliverFileAudioSample(sample);
+            m_player->DeliverGatedAudio(sample);
     }
 
     // A step's picture replaces the one kept before it.
