@@ -2,6 +2,7 @@
 
 #include "core/media/fourcc.h"
 #include "core/utils/log_utils.h"
+#include "framedescription.h"
 
 #include <zcom/result_codes.h>
 
@@ -146,6 +147,8 @@ int ZoltFileContext::SeekVideo(int32_t entry, bool backward, const CLogger2& log
 
 int32_t ZoltFileContext::ReadVideoUntil(int32_t target, bool group, PacketList& out, const CLogger2& log)
 {
+    // Audio read on from here would miss the packets this read passes.
+    lastAudioRead = -1;
     const AVIndexEntry* wanted = Entry(video, target);
     // A chunk's packet starts after its 8-byte chunk header.
     const int64_t position = wanted->pos + 8;
@@ -227,6 +230,135 @@ int32_t ZoltFileContext::ReadVideoKeyFrame(int32_t i, PacketList& out, const CLo
     if (SeekVideo(key, true, log) < 0)
         return -1;
     return ReadVideoUntil(key, false, out, log);
+}
+
+int ZoltFileContext::SeekAudio(int32_t a, int64_t timestamp, const CLogger2& log)
+{
+    const int rc = av_seek_frame(format, audio->index, timestamp, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) {
+        lastAudioRead = -1;
+        log.Error(fmt::format("failed to seek to {}-th audio frame: {}", a, AVErrorText(rc).substr(0, 64)));
+    }
+    return rc;
+}
+
+int32_t ZoltFileContext::ReadAudioFrame(int32_t a, AVPacket* out, const CLogger2& log)
+{
+    const AVIndexEntry* wanted = Entry(audio, a);
+    if (!wanted || !out)
+        return -1;
+    // Video read on from here would miss the packets this read passes.
+    lastVideoRead = -1;
+    const bool qaac = audioFourcc == kFourccQAAC;
+    const bool faac = audioFourcc == kFourccFAAC;
+    bool sought = false;
+    if (a != lastAudioRead + 1) {
+        // The demuxer counts a PCM stream's index times in blocks of its
+        // block size: an entry's time is sought in the stream's own units,
+        // and the entry is then found by its chunk's position.
+        const int64_t to = qaac ? a / 9 : faac ? 0 : wanted->timestamp / std::max(audio->codecpar->block_align, 1);
+        const int rc = SeekAudio(a, to, log);
+        if (rc < 0)
+            return rc;
+        sought = true;
+        lastAudioRead = -1;
+    }
+    for (;;) {
+        const int rc = av_read_frame(format, out);
+        if (rc < 0) {
+            lastAudioRead = -1;
+            log.Error(fmt::format("failed to read {}-th audio frame: {}", a, AVErrorText(rc).substr(0, 64)));
+            return rc;
+        }
+        if (out->stream_index != audio->index) {
+            av_packet_unref(out);
+            continue;
+        }
+        if (!qaac && !faac && lastAudioRead == -1) {
+            // After a seek: the packet of entry a's chunk, or nothing.
+            if (out->pos == wanted->pos + 8) {
+                lastAudioRead = a;
+                return 1;
+            }
+            const bool passed = out->pos > wanted->pos + 8;
+            av_packet_unref(out);
+            if (passed)
+                return -1;
+            continue;
+        }
+        if (qaac && lastAudioRead == -1) {
+            // After a seek the packet's place in the index is its chunk's.
+            int32_t k = 0;
+            if (sought) {
+                const int32_t entries = StdFileContext::EntryCount(audio);
+                while (k < entries && Entry(audio, k)->pos + 8 < out->pos)
+                    ++k;
+            }
+            lastAudioRead = k;
+        } else {
+            ++lastAudioRead;
+        }
+        if (lastAudioRead == a) {
+            if (qaac || faac)
+                out->pts = out->dts = a;
+            return 1;
+        }
+        av_packet_unref(out);
+        if (lastAudioRead > a) {
+            // The wanted packet was passed: the index and the file disagree.
+            lastAudioRead = -1;
+            return -1;
+        }
+    }
+}
+
+int32_t WalkZoltFile(AVFormatContext* format, const std::atomic<bool>& abort, const ZoltWalkVideo& onVideo,
+                     const ZoltWalkAudio& onAudio)
+{
+    if (!format)
+        return AVERROR(EINVAL);
+    av_seek_frame(format, -1, 0, AVSEEK_FLAG_ANY);
+    const AVStream* video = nullptr;
+    const AVStream* audio = nullptr;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* stream = format->streams[i];
+        if (!video && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            video = stream;
+        if (!audio && stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            audio = stream;
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVPacket* picture = av_packet_alloc();
+    int rc = packet && picture ? 0 : AVERROR(ENOMEM);
+    while (rc >= 0 && !abort) {
+        rc = av_read_frame(format, packet);
+        if (rc < 0)
+            break;
+        if (!packet->data || packet->size <= 0) {
+            av_packet_unref(packet);
+            continue;
+        }
+        if (video && packet->stream_index == video->index && onVideo && HasZoltPicture(packet)) {
+            const wendix::FrameHeader header = ReadFrameHeader(packet->data);
+            MediaFrameInfo info;
+            // A payload size past the packet's end is a damaged chunk.
+            const bool fits = header.payloadSize <= static_cast<uint32_t>(packet->size - kFrameHeaderOnly);
+            if (fits && ParseCodedFrameInfo(header, packet->data + kFrameHeaderOnly, &info) &&
+                av_packet_ref(picture, packet) == 0) {
+                picture->data += kFrameHeaderOnly;
+                picture->size = static_cast<int>(header.payloadSize);
+                picture->flags = info.IsKey() ? AV_PKT_FLAG_KEY : 0;
+                onVideo(video, packet, header, info, picture);
+                av_packet_unref(picture);
+            }
+        } else if (audio && packet->stream_index == audio->index && onAudio) {
+            onAudio(audio, packet);
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    av_packet_free(&picture);
+    return abort ? 0 : rc;
 }
 
 int32_t ZoltFileContext::LoadAllAudioPackets(PacketList& cache)

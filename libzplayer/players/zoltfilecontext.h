@@ -4,11 +4,16 @@
 // into memory once.
 #pragma once
 
+#include "core/media/wendix_records.h"
 #include "stdfile/stdfilecontext.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <zplayer/playerframeinfo.h>
 
 class CLogger2;
 
@@ -31,6 +36,7 @@ struct ZoltFileContext {
     int64_t videoDuration = -1;
     int64_t audioDuration = -1;
     int32_t lastVideoRead = -1;
+    int32_t lastAudioRead = -1;
     std::string url;
     // Video facts.
     uint32_t videoTag = 0;
@@ -63,12 +69,22 @@ struct ZoltFileContext {
     int32_t ReadVideoGop(int32_t i, PacketList& out, const CLogger2& log);
     int32_t ReadVideoKeyFrame(int32_t i, PacketList& out, const CLogger2& log);
 
+    // Audio entry a into `out`: 1 found, -1 out of range or not met, or a
+    // libavformat error. Reading on from the last entry never seeks. The
+    // reader follows the audio kind: QAAC packets are found by their chunk
+    // positions after a seek to a / 9, FAAC packets by counting from the
+    // start (both then carry their number as time), others from their own
+    // index entry with their own times.
+    int32_t ReadAudioFrame(int32_t a, AVPacket* out, const CLogger2& log);
+
     // Reads the whole audio track, one packet per index entry; 1 when the
     // track has no entries, 0xD100FFFF when the packets and the index differ
     // in number (nothing is kept then).
     int32_t LoadAllAudioPackets(PacketList& cache);
 
 private:
+    // Seeks the audio stream to `timestamp` (logged for entry a on failure).
+    int SeekAudio(int32_t a, int64_t timestamp, const CLogger2& log);
     int SeekVideo(int32_t entry, bool backward, const CLogger2& log);
     // Reads up to the packet at entry `target`'s chunk; with `group` the
     // earlier video packets with a picture are kept too.
@@ -78,5 +94,17 @@ private:
 // Whether a video packet of a recording file carries a picture: longer than
 // its header and with a payload size in it.
 bool HasZoltPicture(const AVPacket* packet);
+
+// The whole-file walk of a recording file, for converting it: every video
+// packet with a picture (its stream, the packet, its frame header, its frame
+// description and a packet of the picture alone) and every audio packet (its
+// stream and the packet), in file order, until `abort` is set. 0 when
+// aborted, else the read result that ended the walk (end of file included).
+using ZoltWalkVideo =
+    std::function<void(const AVStream* stream, const AVPacket* packet, const wendix::FrameHeader& header,
+                       const MediaFrameInfo& info, const AVPacket* picture)>;
+using ZoltWalkAudio = std::function<void(const AVStream* stream, const AVPacket* packet)>;
+int32_t WalkZoltFile(AVFormatContext* format, const std::atomic<bool>& abort, const ZoltWalkVideo& onVideo,
+                     const ZoltWalkAudio& onAudio);
 
 } // namespace zplayer

@@ -3,6 +3,7 @@
 // audio): probe facts, forward play, audio times by WAVE tag, header-only
 // entries, seeks and steps, backward key frames, and Stop.
 #include "core/mediaservice/mediaservicemanager.h"
+#include "players/zoltfilecontext.h"
 #include "players/zoltfilemediastreamplayer.h"
 #include "stdfile_test_support.h"
 
@@ -217,4 +218,80 @@ TEST(ZoltFilePlayer, PlaysAgainstTheClockAndStops)
         EXPECT_EQ(player->Stop(), ZCOM_S_OK);
     }
     Close(*player, owner);
+}
+
+// The readers a converter uses: every audio entry by number, read on or
+// reached by a seek, for each audio kind; and the whole-file walk, which
+// passes pictures only and every audio packet, and stops when told.
+TEST(ZoltFileReaders, AudioEntriesByNumberAndTheWholeFileWalk)
+{
+    const CLogger2 log("zfile.test", 0, 0);
+    const struct {
+        const char* audio;
+        bool numbered; // packets carry their number as time
+    } rows[] = {{"faac", true}, {"0aac", true}, {"pcm", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.audio);
+        const std::string path = OvxFile(std::string("tone_") + row.audio + "_filler.ovx",
+                                         std::string("--audio ") + row.audio + " --filler-every 5");
+        ASSERT_FALSE(path.empty());
+        ZoltFileContext file;
+        ASSERT_EQ(file.Open(path, log, "test"), ZCOM_S_OK);
+        const int32_t entries = avformat_index_get_entries_count(file.audio);
+        ASSERT_GT(entries, 20);
+        // Read on from the start: every entry in turn.
+        std::vector<std::string> bytes;
+        int64_t previous = 0;
+        AVPacket* packet = av_packet_alloc();
+        for (int32_t a = 0; a < entries; ++a) {
+            ASSERT_EQ(file.ReadAudioFrame(a, packet, log), 1) << a;
+            // Other kinds keep their own times.
+            if (row.numbered)
+                EXPECT_EQ(packet->pts, a);
+            else if (a > 0)
+                EXPECT_GT(packet->pts, previous);
+            previous = packet->pts;
+            bytes.emplace_back(reinterpret_cast<const char*>(packet->data), packet->size);
+            av_packet_unref(packet);
+        }
+        EXPECT_EQ(file.ReadAudioFrame(entries, packet, log), -1);
+        // Reached by seeks, out of order: the same packets.
+        for (const int32_t a : {18, 5, 6, entries - 1, 0}) {
+            ASSERT_EQ(file.ReadAudioFrame(a, packet, log), 1) << a;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(packet->data), packet->size), bytes[a]) << a;
+            if (row.numbered)
+                EXPECT_EQ(packet->pts, a);
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+
+        int pictures = 0;
+        int sounds = 0;
+        std::atomic<bool> abort{false};
+        const auto onVideo = [&](const AVStream*, const AVPacket* whole, const wendix::FrameHeader& header,
+                                 const MediaFrameInfo& info, const AVPacket* picture) {
+            ++pictures;
+            EXPECT_EQ(picture->size, static_cast<int>(header.payloadSize));
+            EXPECT_EQ(picture->data, whole->data + kFrameHeaderOnly);
+            EXPECT_EQ(info.kind, MEDIA_KIND_VIDEO);
+            EXPECT_EQ((picture->flags & AV_PKT_FLAG_KEY) != 0, info.IsKey());
+        };
+        const auto onAudio = [&](const AVStream* stream, const AVPacket* p) {
+            EXPECT_EQ(p->stream_index, stream->index);
+            ++sounds;
+        };
+        EXPECT_EQ(WalkZoltFile(file.format, abort, onVideo, onAudio), AVERROR_EOF);
+        // 60 video entries, 10 of them a header alone.
+        EXPECT_EQ(pictures, 50);
+        EXPECT_EQ(sounds, entries);
+        pictures = 0;
+        const auto stopAtTen = [&](const AVStream* s, const AVPacket* w, const wendix::FrameHeader& h,
+                                   const MediaFrameInfo& i, const AVPacket* p) {
+            onVideo(s, w, h, i, p);
+            if (pictures == 10)
+                abort = true;
+        };
+        EXPECT_EQ(WalkZoltFile(file.format, abort, stopAtTen, nullptr), 0);
+        EXPECT_EQ(pictures, 10);
+    }
 }
