@@ -182,12 +182,11 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // A new second-generation player, or nullptr.
-    zplayer::IQMediaPlayer2* CreatePlayer() const
+    // A new second-generation player (or of the class given), or nullptr.
+    zplayer::IQMediaPlayer2* CreatePlayer(const ZCLSID& clsid = zplayer::CLSID_MediaPlayer2) const
     {
         zplayer::IQMediaPlayer2* player = nullptr;
-        if (create_(&zplayer::CLSID_MediaPlayer2, &zplayer::IQMediaPlayer2::kIid, reinterpret_cast<void**>(&player)) !=
-            0)
+        if (create_(&clsid, &zplayer::IQMediaPlayer2::kIid, reinterpret_cast<void**>(&player)) != 0)
             return nullptr;
         return player;
     }
