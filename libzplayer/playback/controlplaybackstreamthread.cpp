@@ -351,7 +351,8 @@ bool CORVProControlPlaybackStreamThread::MakeSession(LoopState& loop, const char
         Trace("%s ss from: %lld ~ %lld (%s ~ %s)", verb, static_cast<long long>(m_record.beginTime),
               static_cast<long long>(m_record.endTime), m_timeText(m_record.beginTime), m_timeText(m_record.endTime));
     m_session->SetMediaSource(&m_record, sizeof m_record);
-    m_session->SetEvent(this);
+    // The session holds this thread while it may still answer.
+    m_session->SetEvent(this, shared_from_this());
     m_session->SetTimeout(10000);
     (void)loop;
     return true;

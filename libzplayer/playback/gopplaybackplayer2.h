@@ -59,6 +59,17 @@ public:
     // waits for a delivery in progress, so none arrives after it returns.
     void DeliverPicture(IQMediaSample* sample);
     void DeliverSound(IQMediaSample* sample);
+    // Runs a decode unless the player was stopped (false then). Stop waits
+    // for a decode in progress, so the owner may let go of the player's
+    // event sink once Stop has returned.
+    template <class F> bool WhileNotStopped(F&& f)
+    {
+        std::lock_guard gate(m_deliveryMutex);
+        if (m_streamPlayState == STREAM_STOPPED)
+            return false;
+        f();
+        return true;
+    }
 
     // The stored record, copied for a new decoder thread.
     PlaybackMediaSourceInfo SourceRecord();

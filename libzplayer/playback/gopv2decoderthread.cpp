@@ -1048,7 +1048,9 @@ ZRESULT CGOPv2PlaybackDecoderThread::DecodePicture(MediaFrame& frame, IQMediaSam
 {
     VideoSampleInfo record;
     std::memcpy(static_cast<void*>(&record), &frame.info, sizeof record);
-    return m_player->DecodeVideo(&m_video, &frame, &record, out);
+    ZRESULT rc = 1;
+    m_player->WhileNotStopped([&] { rc = m_player->DecodeVideo(&m_video, &frame, &record, out); });
+    return rc;
 }
 
 void CGOPv2PlaybackDecoderThread::SeekHit(Loop& loop, Lock& lock)
@@ -1263,7 +1265,9 @@ void CGOPv2PlaybackDecoderThread::PlayAudio(Loop& loop, Lock& lock)
     if (decode) {
         const uint8_t track = m_frame.info.trackIndex & 1;
         IQMediaSample* sound = nullptr;
-        if (m_player->DecodeAudio(&m_audio[track], &m_frame, &sound) >= 0 && sound) {
+        ZRESULT rc = 1;
+        m_player->WhileNotStopped([&] { rc = m_player->DecodeAudio(&m_audio[track], &m_frame, &sound); });
+        if (rc >= 0 && sound) {
             const VideoSampleInfo* info = sound->GetFrameInfo();
             const int64_t t = m_frame.info.timestamp;
             int64_t duration = 0;

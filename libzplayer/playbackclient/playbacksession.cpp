@@ -44,7 +44,17 @@ void CPlaybackSessionEx::SetTimeout(uint32_t ms)
 
 void CPlaybackSessionEx::SetEvent(IPlaybackSessionEvent* sink)
 {
-    m_sink.store(sink ? sink : CNullPlaybackSessionEvent::Instance());
+    SetEvent(sink, nullptr);
+}
+
+void CPlaybackSessionEx::SetEvent(IPlaybackSessionEvent* sink, std::shared_ptr<void> keepAlive)
+{
+    std::shared_ptr<void> previous;
+    {
+        std::lock_guard lock(m_sinkMutex);
+        m_sink = sink ? sink : CNullPlaybackSessionEvent::Instance();
+        previous = std::exchange(m_sinkOwner, sink ? std::move(keepAlive) : nullptr);
+    }
 }
 
 int32_t CPlaybackSessionEx::SetMediaSource(const void* record, size_t size)
@@ -317,7 +327,13 @@ void CPlaybackSessionEx::OnRequestReleased(const Request& r, ISessionRequest* re
 
 void CPlaybackSessionEx::Complete(const Request& r, const SessionRequestResult& result, const std::string* session)
 {
-    IPlaybackSessionEvent* sink = m_sink.load();
+    IPlaybackSessionEvent* sink;
+    std::shared_ptr<void> owner; // keeps the sink's owner for this call
+    {
+        std::lock_guard lock(m_sinkMutex);
+        sink = m_sink;
+        owner = m_sinkOwner;
+    }
     switch (r.kind) {
     case kOpen:
     case kOpenWithDirection:

@@ -89,6 +89,10 @@ public:
     virtual int32_t Forward() = 0;
     virtual int32_t Backward() = 0;
     virtual int32_t SetFrameMode(uint32_t frameMode) = 0;
+    // SetEvent, and `keepAlive` (the sink's owner) is held until the sink is
+    // replaced and for the length of every call into the sink: an answer
+    // already on its way never reaches a sink whose owner has gone.
+    virtual void SetEvent(IPlaybackSessionEvent* sink, std::shared_ptr<void> keepAlive) = 0;
 };
 
 class CPlaybackSessionEx : public IPlaybackSession,
@@ -126,6 +130,7 @@ public:
 
     void SetTimeout(uint32_t ms) override;
     void SetEvent(IPlaybackSessionEvent* sink) override;
+    void SetEvent(IPlaybackSessionEvent* sink, std::shared_ptr<void> keepAlive) override;
     int32_t SetMediaSource(const void* record, size_t size) override;
     std::string GetSession() const override;
     int32_t OpenWithDirection(bool backward, uint32_t frameMode) override;
@@ -155,7 +160,9 @@ private:
 
     std::shared_ptr<boost::asio::io_context> m_io;
     boost::asio::strand<boost::asio::io_context::executor_type> m_strand;
-    std::atomic<IPlaybackSessionEvent*> m_sink;
+    std::mutex m_sinkMutex;
+    IPlaybackSessionEvent* m_sink;
+    std::shared_ptr<void> m_sinkOwner;
     std::atomic<uint32_t> m_timeoutMs{10000};
     mutable std::mutex m_mutex; // the record and the session id: owner thread and strand
     zplayer::PlaybackMediaSourceInfo m_record{};

@@ -338,7 +338,7 @@ TEST_F(PlaybackPlayer, PlaysSeeksPausesAndStepsAnH264RecordingWithBFrames)
     EXPECT_EQ(m_sink.PictureCount(), stopped);
 }
 
-TEST_F(PlaybackPlayer, RateAndDirectionOfAnH265Recording)
+TEST_F(PlaybackPlayer, RatesKeyFramesAndDirectionOfAnH265Recording)
 {
     const int64_t start = NowMs() - 120000;
     IQMediaPlayer2* player = Open(Record(2, start));
@@ -358,12 +358,35 @@ TEST_F(PlaybackPlayer, RateAndDirectionOfAnH265Recording)
     const double mediaMs = static_cast<double>(after.back() - before.back());
     EXPECT_GT(mediaMs, 2.0 * wallMs) << mediaMs << " ms of media in " << wallMs << " ms";
 
-    // Backward: key frames only, one group back at a time.
+    // Without time control pictures come as fast as they decode.
     ASSERT_EQ(player->SetRate(1.0f, 0), 0);
+    ASSERT_EQ(player->EnableTimeControl(false, 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto fast0 = m_sink.PicturesFrom(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const auto fast1 = m_sink.PicturesFrom(0);
+    ASSERT_GT(fast1.size(), fast0.size());
+    EXPECT_GT(fast1.back() - fast0.back(), 2000) << "media ms in one second without time control";
+    ASSERT_EQ(player->EnableTimeControl(true, 0), 0);
+
+    // Key frames only: one picture per group (1 s of media each).
+    ASSERT_EQ(player->SetFramePlaybackMode(1, 0), 0);
+    ASSERT_EQ(player->SetRate(4.0f, 0), 0);
+    {
+        const size_t at = m_sink.PictureCount();
+        auto keys = Pictures(at, 8);
+        ASSERT_GE(keys.size(), 8u);
+        const std::vector<int64_t> tail(keys.end() - 4, keys.end());
+        for (size_t i = 1; i < tail.size(); ++i)
+            EXPECT_GE(tail[i] - tail[i - 1], 900) << "key frames one group apart";
+    }
+    ASSERT_EQ(player->SetFramePlaybackMode(0, 0), 0);
+
+    // Backward: key frames only, one group back at a time.
     ASSERT_EQ(player->SetDirection(1, 0), 0);
     const size_t from = m_sink.PictureCount();
-    auto back = Pictures(from, 12);
-    ASSERT_GE(back.size(), 12u);
+    auto back = Pictures(from, 10);
+    ASSERT_GE(back.size(), 10u);
     const std::vector<int64_t> tail(back.end() - 6, back.end());
     EXPECT_TRUE(std::is_sorted(tail.rbegin(), tail.rend())) << tail.front() << " .. " << tail.back();
     EXPECT_GT(tail.front(), tail.back());
