@@ -8,6 +8,7 @@
 #include "pulsenullsink.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -138,6 +139,39 @@ TEST_F(AudioTest, OutputListNoticeWithTheSameDefaultKeepsTheSink)
     EXPECT_FALSE(m_audio->hasSink());
     push(tone(20));
     EXPECT_TRUE(orvtest::waitFor([&] { return m_audio->hasSink(); }, 5000));
+}
+
+TEST(AudioLifetime, ReleasedAndDeletedInOneTurnOfTheEventLoop)
+{
+    if (!g_pulse || !g_pulse->ready())
+        GTEST_SKIP() << "no PulseAudio server (packages pulseaudio, pulseaudio-utils)";
+    // A player whose stream is released and which is deleted at once queues
+    // the release, then the AudioPlayer's deletion. A sink's destructor runs
+    // the event loop, which can deliver that deletion while the release is
+    // still on the stack (here forced by delivering both in one pass): the
+    // sink must not be destroyed twice. A second round replaces the sink by
+    // a new format first, leaving a retired sink behind as well.
+    for (const unsigned rate : {16000u, 8000u}) {
+        SCOPED_TRACE(rate);
+        auto* audio = new AudioPlayer;
+        QPointer<AudioPlayer> guard(audio);
+        const QByteArray pcm = tone(300);
+        audio->push(pcm.constData(), int(pcm.size()), 16000, 1, 16);
+        ASSERT_TRUE(orvtest::waitFor([&] { return audio->hasSink(); }, 5000));
+        audio->push(pcm.constData(), int(pcm.size()), 16000, 1, 16);
+        if (rate != 16000)
+            audio->push(pcm.constData(), int(pcm.size()), rate, 1, 16);
+        QMetaObject::invokeMethod(audio, &AudioPlayer::releaseAudioOutput, Qt::QueuedConnection);
+        audio->deleteLater();
+        QCoreApplication::sendPostedEvents();
+        // (Outside an event loop a deferred deletion needs asking for.)
+        EXPECT_TRUE(orvtest::waitFor(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return guard.isNull();
+            },
+            5000));
+    }
 }
 
 int main(int argc, char** argv)

@@ -40,22 +40,42 @@ AudioPlayer::AudioPlayer()
     connect(m_devices, &QMediaDevices::audioOutputsChanged, this, &AudioPlayer::onAudioOutputsChanged);
 }
 
-// QAudioSink's reset and destruction run the thread's event loop while the
-// stream drains, which delivers the queued state reports: the mutex is never
-// held across them.
+// A QAudioSink's destructor runs the thread's event loop (processEvents) while
+// its stream drains. Deleted from inside one of our slots, that nested loop
+// can deliver this player's own pending deletion (a deleteLater posted from
+// another thread is allowed in any nested loop), whose child deletion then
+// destroys the sink a second time. So sinks are not our children and are
+// never deleted while our code is on the stack: a sink is stopped and left
+// to the event loop. The mutex is never held across sink calls that report
+// state either.
+void AudioPlayer::retireSink(QAudioSink* sink)
+{
+    if (!sink)
+        return;
+    disconnect(sink, nullptr, this, nullptr);
+    sink->reset();
+    sink->deleteLater();
+}
 
 AudioPlayer::~AudioPlayer()
 {
-    QAudioSink* sink = nullptr;
     {
         QMutexLocker lock(&m_mutex);
         m_volume = 0;
         m_pending.clear();
-        sink = m_sink;
     }
-    if (sink)
-        sink->reset();
     releaseAudioOutput();
+}
+
+void AudioPlayer::retireReplacedSinks()
+{
+    QList<QAudioSink*> replaced;
+    {
+        QMutexLocker lock(&m_mutex);
+        replaced.swap(m_replaced);
+    }
+    for (QAudioSink* sink : replaced)
+        retireSink(sink);
 }
 
 void AudioPlayer::push(const char* data, int size, unsigned sampleRate, unsigned channels, unsigned sampleBits)
@@ -75,8 +95,9 @@ void AudioPlayer::push(const char* data, int size, unsigned sampleRate, unsigned
         QMetaObject::invokeMethod(this, &AudioPlayer::onAudioNotify, Qt::QueuedConnection);
         return;
     }
+    // The sink lives on the audio thread: it is retired there.
     if (m_sink)
-        m_sink->deleteLater();
+        m_replaced.append(m_sink);
     m_sink = nullptr;
     m_outputDevice = nullptr;
     m_deviceLost = false;
@@ -90,6 +111,7 @@ void AudioPlayer::push(const char* data, int size, unsigned sampleRate, unsigned
 
 void AudioPlayer::createAudioOutput(double vol, unsigned sampleRate, unsigned channel, unsigned sampleSize)
 {
+    retireReplacedSinks();
     QMutexLocker lock(&m_mutex);
     m_volume = vol;
     if (m_sink)
@@ -109,7 +131,9 @@ void AudioPlayer::createAudioOutput(double vol, unsigned sampleRate, unsigned ch
         emit audioError();
         return;
     }
-    m_sink = new QAudioSink(device, format, this);
+    // No parent (see retireSink): Qt gives the sink's backend object the same
+    // parent, so a parented sink could not outlive this object safely.
+    m_sink = new QAudioSink(device, format);
     m_sink->setVolume(m_volume);
     m_bufferBytes = bytesPerSample(format.sampleFormat()) * int(sampleRate) * int(channel);
     m_sink->setBufferSize(m_bufferBytes);
@@ -183,7 +207,8 @@ void AudioPlayer::releaseAudioOutput()
     QAudioSink* sink = std::exchange(m_sink, nullptr);
     m_deviceLost = false;
     lock.unlock();
-    delete sink;
+    retireSink(sink);
+    retireReplacedSinks();
 }
 
 void AudioPlayer::handleAudioOutputStateChanged(QAudio::State state)

@@ -14,6 +14,7 @@
 
 #include <QAudio>
 #include <QByteArray>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 
@@ -54,10 +55,14 @@ public slots:
     void onAudioOutputsChanged();
 
 private:
+    void retireSink(QAudioSink* sink);
+    void retireReplacedSinks();
+
     mutable QMutex m_mutex;
     double m_volume = 1.0;
     int m_bufferBytes = 0;
     QAudioSink* m_sink = nullptr;
+    QList<QAudioSink*> m_replaced;       // replaced by a producer, retired on the audio thread
     QIODevice* m_outputDevice = nullptr; // owned by the sink
     QByteArray m_pending;
     QTimer* m_feedTimer = nullptr;
