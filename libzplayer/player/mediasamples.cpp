@@ -458,7 +458,9 @@ ZRESULT CVideoMediaSample::AttachStreamFrame(const AVStream* stream, AVFrame* fr
         return ZCOM_E_INVALIDARG;
     const VideoSampleInfo record =
         MakeStreamFrameRecord(stream, frame, PixelFormatFromAVPixelFormat(static_cast<AVPixelFormat>(frame->format)));
-    return AttachYUV420P(record, frame);
+    const ZRESULT rc = AttachYUV420P(record, frame);
+    m_info.timestamp = record.timestamp; // ms, not the frame's pts in the stream's time base
+    return rc;
 }
 
 ZRESULT CVideoMediaSample::AttachStreamFrameConverted(const AVStream* stream, AVFrame* frame, SwsContext* scaler)
@@ -467,7 +469,9 @@ ZRESULT CVideoMediaSample::AttachStreamFrameConverted(const AVStream* stream, AV
         return ZCOM_E_INVALIDARG;
     const VideoSampleInfo record =
         MakeStreamFrameRecord(stream, frame, PixelFormatFromAVPixelFormat(static_cast<AVPixelFormat>(frame->format)));
-    return AttachConverted(record, frame, scaler);
+    const ZRESULT rc = AttachConverted(record, frame, scaler);
+    m_info.timestamp = record.timestamp; // ms, not the frame's pts in the stream's time base
+    return rc;
 }
 
 ZRESULT CVideoMediaSample::AttachHardware(const VideoSampleInfo& record, AVFrame* frame, int32_t mediaType)

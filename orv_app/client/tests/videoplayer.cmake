@@ -61,6 +61,17 @@ if(TARGET videoplayer_player_test)
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;${_env}")
 endif()
 
+# Playback control on the engine's standard-file player (a local file stands
+# in for a recording).
+orv_add_gtest(videoplayer_playback_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_playback_test.cpp
+  LIBS orv_videoplayer orv_client_testsupport Qt6::Test
+  LABELS videoplayer
+  TIMEOUT 180)
+if(TARGET videoplayer_playback_test)
+  add_dependencies(videoplayer_playback_test zplayer)
+endif()
+
 # Benchmark (built, not run by CI): N tiles of live 1080p cameras in one
 # window, against the engine's decode-only figure. See the program's head.
 if(ORV_BUILD_BENCHMARKS AND ORV_BUILD_TESTS)

@@ -9,6 +9,8 @@
 #include "appstate/globaldata.h"
 #include "settings/zoltsetting.h"
 
+#include "videoplayer_testengine.h"
+
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
@@ -177,7 +179,9 @@ TEST(Balancer, UnknownCodecWeighsNothingAndALeavingPlayerIsRestored)
     EXPECT_FALSE(p->isKeyFrameOnly());
     EXPECT_FALSE(c->degraded().contains(p));
 
-    // Leaving live mode leaves the balancer at once.
+    // Leaving live mode (a session that grants playback) leaves the balancer at once.
+    videotest::TestDirectory rights;
+    PlayerDirectory::setCurrent(&rights);
     c->addChannel(p, QSize(1920, 1080), QStringLiteral("H.264"));
     overload();
     ASSERT_TRUE(p->isKeyFrameOnly());
@@ -189,6 +193,7 @@ TEST(Balancer, UnknownCodecWeighsNothingAndALeavingPlayerIsRestored)
     p->setStreamMode(ZoltPlayer::Live);
     c->addChannel(p, QSize(1920, 1080), QStringLiteral("H.264"));
     players.clear();
+    PlayerDirectory::setCurrent(nullptr);
     EXPECT_TRUE(c->channels().isEmpty());
     lowLoad();
     lowLoad();

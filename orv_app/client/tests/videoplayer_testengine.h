@@ -24,6 +24,8 @@ class TestDirectory final : public PlayerDirectory {
 public:
     AutonomyConnectInfo record;
     std::map<QString, QArdunChannel*> channels;
+    bool liveRight = true;
+    bool playbackRight = true;
     bool autonomyInfoByChannelID(const QString&, AutonomyConnectInfo* info) override
     {
         *info = record;
@@ -49,6 +51,12 @@ public:
     QString centerHost() override { return {}; }
     uint16_t centerPort() override { return 0; }
     bool centerUseSsl() override { return false; }
+    bool channelRights(const QString&, bool* live, bool* playback) override
+    {
+        *live = liveRight;
+        *playback = playbackRight;
+        return true;
+    }
 };
 
 // The engine as the program starts it.

@@ -134,6 +134,29 @@ void ZoltPlayer::setStreamMode(StreamMode mode)
         emit streamModeChanged();
 }
 
+void ZoltPlayer::setPlaybackStreamId(uint id)
+{
+    store(m_playbackStreamId, id, &ZoltPlayer::playbackStreamIdChanged);
+}
+
+void ZoltPlayer::setRecordingType(RecordingType type)
+{
+    store(m_recordingType, type, &ZoltPlayer::recordingTypeChanged);
+}
+
+void ZoltPlayer::setIsSeeking(bool value)
+{
+    if (!value)
+        m_scheduledFrameTime = std::numeric_limits<qint64>::max();
+    if (m_isSeeking.exchange(value) != value)
+        emit isSeekingChanged();
+}
+
+void ZoltPlayer::setIsPlaybackPendingFirstFrame(bool value)
+{
+    store(m_isPlaybackPendingFirstFrame, value, &ZoltPlayer::isPlaybackPendingFirstFrameChanged);
+}
+
 void ZoltPlayer::setStartTimeMs(qlonglong ms)
 {
     store(m_startTimeMs, ms, &ZoltPlayer::startTimeMsChanged);

@@ -71,6 +71,13 @@ class ZoltPlayer : public QObject {
     Q_PROPERTY(ZoltSyncController* syncController READ syncController WRITE setSyncController)
     Q_PROPERTY(Direction direction READ direction NOTIFY directionChanged)
     Q_PROPERTY(bool isWaitingFrameSchedule READ isWaitingFrameSchedule)
+    Q_PROPERTY(uint playbackStreamId READ playbackStreamId WRITE setPlaybackStreamId NOTIFY playbackStreamIdChanged)
+    Q_PROPERTY(RecordingType recordingType READ recordingType WRITE setRecordingType NOTIFY recordingTypeChanged)
+    Q_PROPERTY(bool isSeeking READ isSeeking NOTIFY isSeekingChanged)
+    Q_PROPERTY(
+        bool isPlaybackPendingFirstFrame READ isPlaybackPendingFirstFrame NOTIFY isPlaybackPendingFirstFrameChanged)
+    Q_PROPERTY(qlonglong finalPlaybackTimestamp READ finalPlaybackTimestamp NOTIFY finalPlaybackTimestampChanged)
+    Q_PROPERTY(QDateTime syncTime READ syncTime NOTIFY syncTimeChanged)
 
 public:
     enum ErrorReason { ErrorReasonNone = 0, ErrorReasonConnectionTimeout = 1 };
@@ -91,6 +98,8 @@ public:
     Q_ENUM(RTSPTransportProtocolType)
     enum Direction { PD_FORWARD = 0, PD_BACKWARD = 1, PD_UNKNOW = 2 };
     Q_ENUM(Direction)
+    enum RecordingType { ALL_RECORDING = 0, ALARM_ONLY_RECORDING = 1, NORMAL_ONLY_RECORDING = 2 };
+    Q_ENUM(RecordingType)
 
     explicit ZoltPlayer(QObject* parent = nullptr);
     ~ZoltPlayer() override;
@@ -202,6 +211,19 @@ public:
     Q_INVOKABLE virtual void setDirection(Direction direction);
     Q_INVOKABLE qlonglong getTimestamp() const { return m_lastFrameTimeMs.load(); }
 
+    uint playbackStreamId() const { return m_playbackStreamId; }
+    void setPlaybackStreamId(uint id);
+    RecordingType recordingType() const { return m_recordingType; }
+    void setRecordingType(RecordingType type);
+    bool isSeeking() const { return m_isSeeking.load(); }
+    // Ending a seek first ends any wait for a scheduled frame.
+    void setIsSeeking(bool value);
+    bool isPlaybackPendingFirstFrame() const { return m_isPlaybackPendingFirstFrame; }
+    void setIsPlaybackPendingFirstFrame(bool value);
+    qlonglong finalPlaybackTimestamp() const { return m_finalPlaybackTimestamp; }
+    // The group time of synchronised playback; invalid here.
+    virtual QDateTime syncTime() const { return {}; }
+
 signals:
     void enableMultiThreadChanged();
     void hwAccelSupportedChanged();
@@ -246,6 +268,11 @@ signals:
     void needSyncSeek(qlonglong t);
     void networkSettingChanged();
     void endOfStream();
+    void playbackStreamIdChanged();
+    void recordingTypeChanged();
+    void isSeekingChanged();
+    void isPlaybackPendingFirstFrameChanged();
+    void finalPlaybackTimestampChanged();
 
 protected:
     // Stores a value and emits its signal when it changed (GUI thread).
@@ -313,4 +340,9 @@ protected:
     QPointer<ZoltSyncController> m_syncController;
     Direction m_direction = PD_FORWARD;
     std::atomic<qint64> m_scheduledFrameTime{std::numeric_limits<qint64>::max()};
+    uint m_playbackStreamId = 0;
+    RecordingType m_recordingType = ALL_RECORDING;
+    std::atomic<bool> m_isSeeking{false};
+    bool m_isPlaybackPendingFirstFrame = false;
+    qlonglong m_finalPlaybackTimestamp = 0;
 };

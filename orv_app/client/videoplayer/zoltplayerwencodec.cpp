@@ -2,6 +2,7 @@
 
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
+#include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunstreaminfo.h"
 #include "sessionbox/ifederatebox.h"
@@ -67,11 +68,29 @@ public:
     QString centerHost() override { return ZoltDataService::instance()->ip(); }
     uint16_t centerPort() override { return uint16_t(ZoltDataService::instance()->port()); }
     bool centerUseSsl() override { return ZoltDataService::instance()->useSSL(); }
+    bool channelRights(const QString& channelId, bool* live, bool* playback) override
+    {
+        QArdunAccessRight* rights = ZoltDataService::instance()->accessright();
+        QArdunChannelRight* right = rights ? rights->getArdunChannelRight(channelId) : nullptr;
+        if (!right)
+            return false;
+        *live = right->videoRight();
+        *playback = right->playbackRight();
+        return true;
+    }
+    bool isArchiveEdition() override { return ZoltDataService::instance()->isKeldrum(); }
 };
 
 std::atomic<PlayerDirectory*> g_directory{nullptr};
 
 } // namespace
+
+bool PlayerDirectory::channelRights(const QString&, bool* live, bool* playback)
+{
+    *live = true;
+    *playback = true;
+    return true;
+}
 
 PlayerDirectory* PlayerDirectory::current()
 {
@@ -144,7 +163,16 @@ public:
             m_player->onEngineAudioSample(sample);
         return 0;
     }
-    ZRESULT NegotiateVideoDecodeConfig(const MediaFrameInfo*, int32_t*, uint32_t*) override { return 0; }
+    ZRESULT NegotiateVideoDecodeConfig(const MediaFrameInfo* info, int32_t* hwaccelId, uint32_t* singleThread) override
+    {
+        if (!info || !hwaccelId || !singleThread)
+            return ZRESULT(kErrPointer);
+        std::shared_lock lock(m_mutex);
+        if (m_player)
+            m_player->onNegotiateVideoDecodeConfig(info->inputMediaType, uint32_t(std::abs(info->height)), hwaccelId,
+                                                   singleThread);
+        return 0;
+    }
 
 private:
     ~EngineCallbackForwarder() = default;
@@ -184,8 +212,32 @@ ZoltPlayerWenCodec::ZoltPlayerWenCodec(QObject* parent) : ZoltPlayer(parent)
         // the balancer at once, not at its next video format.
         if (streamMode() != Live)
             ZoltChannelController::instance()->removeChannel(this);
-        if (running())
+        // A seek that switches to playback re-opens the source itself.
+        if (!running() || m_switchingFromSeek)
+            return;
+        if (streamMode() == Live) {
             updateSourceInfo(true);
+            return;
+        }
+        setConnectState(Connecting);
+        setIsPlaybackPendingFirstFrame(true);
+        setErrorReason(ErrorReasonNone);
+        m_playStateBeforeSeek = Playing;
+        m_seekTarget = startTimeMs();
+        setIsSeeking(true);
+        setSupportGOP(false);
+        setGopCount(0);
+        m_gopCounter = 0;
+        setIsBuffering(true);
+        reopenPlaybackSourceAsync();
+    });
+    connect(this, &ZoltPlayer::playbackStreamIdChanged, this, [this] {
+        if (running() && streamMode() == Playback)
+            updateSourceInfo(false);
+    });
+    connect(this, &ZoltPlayer::recordingTypeChanged, this, [this] {
+        if (running() && streamMode() == Playback)
+            updateSourceInfo(false);
     });
 }
 
@@ -329,6 +381,11 @@ void ZoltPlayerWenCodec::DestroyStream()
         return;
     m_running = false;
     m_createQueued = false;
+    m_reopenRunning = false;
+    m_reopenQueued = false;
+    m_switchingFromSeek = false;
+    setIsPlaybackPendingFirstFrame(false);
+    setIsSeeking(false);
     m_statisticsTimer.stop();
     if (syncController())
         syncController()->unregisterPlayer(this);
@@ -401,22 +458,39 @@ void ZoltPlayerWenCodec::detachAndDeleteLater(int delayMs)
 
 bool ZoltPlayerWenCodec::play()
 {
-    if (!m_engine)
+    if (!isModePermitted(streamMode()) || !m_engine)
         return false;
+    if (m_reopenRunning) {
+        qInfo().noquote() << m_channelID << "play() deferred: playback source reopen in progress";
+        return true;
+    }
+    if (m_playState == Playing)
+        return true;
     const ZRESULT hr = m_engine->Play(0);
     if (ZFAILED(hr))
         return false;
+    m_statisticsTimer.start();
     m_playState = Playing;
     emit playStateChanged();
+    setIsSeeking(false);
     return true;
 }
 
 bool ZoltPlayerWenCodec::pause()
 {
+    if (!isModePermitted(streamMode())) {
+        qInfo() << "No permission to pause player.";
+        return false;
+    }
     if (!m_engine)
         return false;
+    if (m_playState == Paused) {
+        qInfo() << "Player already paused.";
+        return true;
+    }
     if (ZFAILED(m_engine->Pause()))
         return false;
+    m_statisticsTimer.stop();
     m_playState = Paused;
     emit playStateChanged();
     return true;
@@ -426,6 +500,8 @@ bool ZoltPlayerWenCodec::stop()
 {
     if (!m_engine)
         return false;
+    if (m_playState == Stop)
+        return true;
     // The engine's Stop may block: it runs on the pool with its own reference.
     IQMediaPlayer2* engine = m_engine;
     engine->AddRef();
@@ -433,9 +509,20 @@ bool ZoltPlayerWenCodec::stop()
         engine->Stop();
         engine->Release();
     });
+    clearShownState();
+    return true;
+}
+
+void ZoltPlayerWenCodec::clearShownState()
+{
+    m_statisticsTimer.stop();
+    setResolution(QSize(0, 0));
+    setVideoType(QStringLiteral("--"));
+    setIsSeeking(false);
+    setLastFrameTime(0);
+    setChannelName(QString());
     m_playState = Stop;
     emit playStateChanged();
-    return true;
 }
 
 int ZoltPlayerWenCodec::getHTTPResponse()
@@ -470,6 +557,21 @@ qulonglong ZoltPlayerWenCodec::getBandWidthInByte()
     if (!m_store || ZFAILED(m_store->GetValue(MP_PROP_BANDWIDTH, value, sizeof value)))
         return 0;
     return value[0];
+}
+
+void ZoltPlayerWenCodec::setHighLatencyMode(bool value)
+{
+    m_highLatencyMode = value;
+    const QVariant buffer = ZoltSetting::instance()->property("liveBufferLength");
+    if (m_store && buffer.isValid()) {
+        int64_t cache = buffer.toLongLong();
+        if (value)
+            cache = std::max<int64_t>(cache, 1000);
+        const int64_t max = cache + 3000;
+        setEngineValue(MP_PROP_LIVE_MAX_CACHE_BUFFER, &cache, sizeof cache, "live cache");
+        setEngineValue(MP_PROP_LIVE_MAX_BUFFER, &max, sizeof max, "live buffer");
+    }
+    emit highLatencyModeChanged();
 }
 
 void ZoltPlayerWenCodec::enableSDKAudio(bool enable)
@@ -516,6 +618,7 @@ bool ZoltPlayerWenCodec::fillLiveSource(LiveMediaSourceInfo* record)
         return false;
     }
     const bool firstGeneration = info.serverType >= 9;
+    m_firstGeneration = firstGeneration;
     m_username = QString::fromStdString(info.userName);
     m_password = QString::fromStdString(info.password);
     setIp(QString::fromStdString(info.host));
@@ -555,15 +658,88 @@ bool ZoltPlayerWenCodec::fillLiveSource(LiveMediaSourceInfo* record)
 
 bool ZoltPlayerWenCodec::fillRtspSource(RtspMediaSourceInfo* record)
 {
+    m_firstGeneration = false;
     record->type = MEDIA_SOURCE_RTSP;
     setField(record->url, sizeof record->url, m_rtspURL.toLatin1());
     record->transport = int32_t(m_rtspProtocolType);
     return true;
 }
 
+bool ZoltPlayerWenCodec::fillPlaybackSource(PlaybackMediaSourceInfo* record)
+{
+    PlayerDirectory* directory = PlayerDirectory::current();
+    AutonomyConnectInfo info;
+    if (!directory->autonomyInfoByChannelID(m_channelID, &info))
+        return false;
+    const bool firstGeneration = info.serverType >= 9;
+    m_firstGeneration = firstGeneration;
+    const bool archive = directory->isArchiveEdition();
+    m_username = QString::fromStdString(info.userName);
+    m_password = QString::fromStdString(info.password);
+    setIp(QString::fromStdString(info.host));
+    if (firstGeneration)
+        record->type = MEDIA_SOURCE_ORV_PLAYBACK;
+    else if (directory->isChannelInVodiz(m_channelID))
+        record->type = MEDIA_SOURCE_VODIZ_PLAYBACK;
+    else if (archive)
+        record->type = MEDIA_SOURCE_KELDRUM_PLAYBACK;
+    else
+        record->type = MEDIA_SOURCE_PRO_PLAYBACK;
+    if (!firstGeneration && !archive)
+        setField(record->pathPrefix, sizeof record->pathPrefix, QByteArray::fromStdString(info.webPrefix));
+    record->authType = autonomyAuthKind(info);
+    setField(record->authToken, sizeof record->authToken, QByteArray::fromStdString(info.sid));
+    if (firstGeneration) {
+        setField(record->credentials, sizeof record->credentials,
+                 QStringLiteral("%1:%2").arg(m_username, m_password).toUtf8());
+        bool ok = false;
+        const uint number = m_channelID.right(4).toUInt(&ok, 16);
+        setField(record->channelId, sizeof record->channelId, QByteArray::number(ok ? number : 0));
+    } else {
+        setField(record->channelId, sizeof record->channelId, m_channelID.toLatin1());
+    }
+    setField(record->host, sizeof record->host, ip().toLatin1());
+    record->port = uint16_t(info.port);
+    record->useSsl = info.useSSL ? 1 : 0;
+    record->mobile = 0;
+    // Stream 0 of a recording is asked for as 255.
+    record->streamId = firstGeneration ? 0 : uint16_t(m_playbackStreamId == 0 ? 255 : m_playbackStreamId);
+    record->recordingType = int32_t(m_recordingType);
+    record->dataType = PLAYBACK_DATA_TYPE_1;
+    record->beginTime = startTimeMs() + (firstGeneration ? orvTimestampOffset() : 0);
+    record->endTime = 0;
+    if (m_isSync && syncController())
+        syncController()->setSyncTimeStamp(startTimeMs(), true);
+    return true;
+}
+
+void ZoltPlayerWenCodec::routeViaCenterProxy(ServerSourceHead* record, const QString& routeKey, const char* kind)
+{
+    PlayerDirectory* directory = PlayerDirectory::current();
+    const QByteArray old(record->pathPrefix);
+    const QString prefix = QStringLiteral("orvcenter/autonomies/%1/%2")
+                               .arg(routeKey, old.isEmpty() ? QStringLiteral("orvpro") : QString::fromLatin1(old));
+    setField(record->pathPrefix, sizeof record->pathPrefix, prefix.toLatin1());
+    setField(record->host, sizeof record->host, directory->centerHost().toLatin1());
+    record->port = directory->centerPort();
+    record->useSsl = directory->centerUseSsl() ? 1 : 0;
+    qInfo().noquote() << QStringLiteral("[AutonomyProxy] %1 via Center proxy source_type=%2 channel=%3 streamId=%4 "
+                                        "mobile=%5 host=%6 port=%7 ssl=%8 prefix=%9 auth_type=%10 token_len=%11")
+                             .arg(QString::fromLatin1(kind))
+                             .arg(record->type)
+                             .arg(m_channelID)
+                             .arg(record->streamId)
+                             .arg(record->mobile)
+                             .arg(QString::fromLatin1(record->host))
+                             .arg(record->port)
+                             .arg(record->useSsl)
+                             .arg(prefix)
+                             .arg(record->authType)
+                             .arg(qstrnlen(record->authToken, sizeof record->authToken));
+}
+
 uint ZoltPlayerWenCodec::applyMediaSource(bool playAfter, bool pauseAfter)
 {
-    Q_UNUSED(pauseAfter);
     if (!m_engine)
         return kErrPointer;
     PlayerDirectory* directory = PlayerDirectory::current();
@@ -571,11 +747,43 @@ uint ZoltPlayerWenCodec::applyMediaSource(bool playAfter, bool pauseAfter)
     setGopCount(0);
     m_gopCounter = 0;
     ZRESULT hr = 0;
-    if (streamMode() != Live) {
-        // Recorded streams come with the playback item.
+    const StreamMode mode = streamMode();
+    if (mode == Playback) {
+        emit currentTimeChanged();
+        emit currentTimeSecChanged();
+        AutonomyConnectInfo info;
+        if (!directory->autonomyInfoByChannelID(m_channelID, &info)) {
+            setConnectState(Error);
+            return kErrSource;
+        }
+        PlaybackMediaSourceInfo record;
+        std::memset(&record, 0, sizeof record);
+        if (!fillPlaybackSource(&record)) {
+            setConnectState(Error);
+            return kErrSource;
+        }
+        // No failover spares yet: a recording comes from the channel's own server.
+        const QString routeKey = directory->autonomyNameByChannelID(m_channelID);
+        const bool proxy =
+            info.serverType != 9 && info.serverType != 10 && directory->shouldRouteAutonomyViaProxy(routeKey);
+        qInfo().noquote() << QStringLiteral("[AutonomyProxy] Playback source decision channel=%1 servedBySpare=%2 "
+                                            "effectiveLid=%3 useCenterProxy=%4 host=%5:%6")
+                                 .arg(m_channelID)
+                                 .arg(false)
+                                 .arg(routeKey)
+                                 .arg(proxy)
+                                 .arg(QString::fromLatin1(record.host))
+                                 .arg(record.port);
+        if (proxy)
+            routeViaCenterProxy(&record, routeKey, "Playback");
+        hr = m_engine->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&record), sizeof record);
+        setPlaybackScheduleTimeout();
+        setSyncNotifyThreshold();
+        const int64_t interval = 3000;
+        setEngineValue(MP_PROP_BANDWIDTH_INTERVAL, &interval, sizeof interval, "bandwidth interval");
+    } else if (mode != Live) {
         return kErrNotSupported;
-    }
-    if (m_rtspURL.isEmpty()) {
+    } else if (m_rtspURL.isEmpty()) {
         AutonomyConnectInfo info;
         const bool hasRecord = directory->autonomyInfoByChannelID(m_channelID, &info);
         const QString routeKey = hasRecord ? directory->autonomyNameByChannelID(m_channelID) : QString();
@@ -592,25 +800,8 @@ uint ZoltPlayerWenCodec::applyMediaSource(bool playAfter, bool pauseAfter)
             setConnectState(Error);
             return kErrSource;
         }
-        if (proxy) {
-            const QByteArray old(record.pathPrefix);
-            const QString prefix =
-                QStringLiteral("orvcenter/autonomies/%1/%2")
-                    .arg(routeKey, old.isEmpty() ? QStringLiteral("orvpro") : QString::fromLatin1(old));
-            setField(record.pathPrefix, sizeof record.pathPrefix, prefix.toLatin1());
-            setField(record.host, sizeof record.host, directory->centerHost().toLatin1());
-            record.port = directory->centerPort();
-            record.useSsl = directory->centerUseSsl() ? 1 : 0;
-            qInfo().noquote() << QStringLiteral("[AutonomyProxy] Live via Center proxy source_type=%1 channel=%2 "
-                                                "streamId=%3 host=%4 port=%5 ssl=%6 prefix=%7")
-                                     .arg(record.type)
-                                     .arg(m_channelID)
-                                     .arg(record.streamId)
-                                     .arg(QString::fromLatin1(record.host))
-                                     .arg(record.port)
-                                     .arg(record.useSsl)
-                                     .arg(prefix);
-        }
+        if (proxy)
+            routeViaCenterProxy(&record, routeKey, "Live");
         hr = m_engine->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&record), sizeof record);
     } else {
         RtspMediaSourceInfo record;
@@ -627,12 +818,35 @@ uint ZoltPlayerWenCodec::applyMediaSource(bool playAfter, bool pauseAfter)
         setConnectState(Error);
     }
     m_speed = 1.0;
-    setIsBuffering(false);
-    bool startNow = !m_rtspURL.isEmpty();
-    if (QArdunChannel* channel = directory->channel(m_channelID))
-        startNow = startNow || !channel->isRemoved();
-    if (startNow && hr >= 0)
-        play();
+    m_idealSpeed = 1.0;
+    // A recording played backward shows key frames only; otherwise forward, every frame.
+    bool keyFrameOnly = false;
+    if (mode == Playback && direction() == PD_BACKWARD) {
+        setDirection(PD_BACKWARD);
+        keyFrameOnly = true;
+    } else {
+        ZoltPlayer::setDirection(PD_FORWARD);
+    }
+    if (keyFrameOnly != m_isKeyFrameOnly) {
+        m_isKeyFrameOnly = keyFrameOnly;
+        emit isKeyFrameOnlyChanged();
+    }
+    setKeyFrameOnly(keyFrameOnly);
+    if (mode == Playback) {
+        m_playStateBeforeSeek = Playing;
+        m_seekTarget = startTimeMs();
+        setIsSeeking(true);
+        setIsBuffering(true);
+        if (pauseAfter && hr >= 0)
+            pause();
+    } else {
+        setIsBuffering(false);
+        bool startNow = !m_rtspURL.isEmpty();
+        if (QArdunChannel* channel = directory->channel(m_channelID))
+            startNow = startNow || !channel->isRemoved();
+        if (startNow && hr >= 0)
+            play();
+    }
     setHasAudio(false);
     setAudioDecoding();
     const int32_t hwaccel = m_enableHwAccel ? m_hwAccelId : 0;
@@ -646,15 +860,65 @@ uint ZoltPlayerWenCodec::updateSourceInfo(bool streamModeChanged)
 {
     Q_UNUSED(streamModeChanged);
     setConnectState(Connecting);
+    setIsSeeking(false);
+    setIsPlaybackPendingFirstFrame(streamMode() == Playback);
     setErrorReason(ErrorReasonNone);
     if (!m_engine) {
         setConnectState(Error);
         return kErrPointer;
     }
-    if (streamMode() != Live)
-        return kErrNotSupported;
+    if (streamMode() == Playback) {
+        // The engine's Stop can block: never on the GUI thread for a running
+        // stream, so a recording's source is re-opened like a seek does it;
+        // it plays once it is ready.
+        m_playStateBeforeSeek = Playing;
+        setIsBuffering(true);
+        reopenPlaybackSourceAsync();
+        return 0;
+    }
     updateLiveSourceInfoAsync();
     return 0;
+}
+
+void ZoltPlayerWenCodec::reopenPlaybackSourceAsync()
+{
+    if (m_reopenRunning) {
+        qInfo().noquote()
+            << m_channelID << "playback source reopen in progress; queue latest target"
+            << QDateTime::fromMSecsSinceEpoch(startTimeMs()).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+        m_reopenQueued = true;
+        return;
+    }
+    if (!m_engine)
+        return;
+    m_reopenRunning = true;
+    IQMediaPlayer2* engine = m_engine;
+    engine->AddRef();
+    QPointer<ZoltPlayerWenCodec> self(this);
+    QThreadPool::globalInstance()->start([engine, self] {
+        engine->Stop();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [engine, self] {
+                if (self && self->m_reopenRunning) {
+                    self->m_reopenRunning = false;
+                    // A queued request needs no run of its own: the source
+                    // reads the newest start time.
+                    self->m_reopenQueued = false;
+                    if (self->running() && self->m_engine == engine && self->streamMode() == Playback) {
+                        const PlayState before = self->m_playStateBeforeSeek;
+                        // The engine player stopped: its state starts again from Stop.
+                        self->m_playState = Stop;
+                        const uint result = self->applyMediaSource(false, false);
+                        self->m_playStateBeforeSeek = before;
+                        if (result == 0)
+                            self->play();
+                    }
+                }
+                engine->Release();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void ZoltPlayerWenCodec::updateLiveSourceInfoAsync()
@@ -673,8 +937,11 @@ void ZoltPlayerWenCodec::updateLiveSourceInfoAsync()
             [engine, self] {
                 if (self) {
                     self->m_liveUpdateRunning = false;
-                    if (self->running() && self->m_engine == engine)
+                    if (self->running() && self->m_engine == engine) {
+                        // The engine player stopped: play() must start it again.
+                        self->m_playState = Stop;
                         self->applyMediaSource(false, true);
+                    }
                 }
                 engine->Release();
             },

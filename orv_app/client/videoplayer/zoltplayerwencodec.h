@@ -30,6 +30,8 @@ struct IQMediaSample;
 struct ServerSourceHead;
 struct LiveMediaSourceInfo;
 struct RtspMediaSourceInfo;
+struct PlaybackMediaSourceInfo;
+struct ServerSourceHead;
 } // namespace zplayer
 struct AutonomyConnectInfo;
 struct SurfaceGate;
@@ -55,6 +57,12 @@ public:
     virtual QString centerHost() = 0;
     virtual uint16_t centerPort() = 0;
     virtual bool centerUseSsl() = 0;
+    // The channel's rights to view live and to play recordings; false when
+    // the session has no right for the channel. A host without a rights
+    // table (a test) allows both.
+    virtual bool channelRights(const QString& channelId, bool* live, bool* playback);
+    // The session is on the archive edition (its own playback source type).
+    virtual bool isArchiveEdition() { return false; }
 
     // The directory players use; the data service's unless one was set.
     static PlayerDirectory* current();
@@ -93,10 +101,34 @@ public:
     Q_INVOKABLE void setDirection(Direction direction) override;
     void applySyncSpeed(double speed) override;
 
+    // Playback control (GUI thread).
+    Q_INVOKABLE bool seek(qlonglong target) override;
+    Q_INVOKABLE double getTargetSpeed() const { return m_speed; }
+    Q_INVOKABLE bool setTargetSpeed(double speed) override;
+    Q_INVOKABLE double getIdealSpeed() override { return m_idealSpeed; }
+    Q_INVOKABLE bool nextFrame() override;
+    Q_INVOKABLE bool prevFrame() override;
+    Q_INVOKABLE bool isSyncBuffering() const;
+    Q_INVOKABLE void reconnect();
+    Q_INVOKABLE void doSwitchStream() {}
+    void setStreamMode(StreamMode mode) override;
+    void setIsSync(bool on) override;
+    void setHighLatencyMode(bool value) override;
+    QDateTime syncTime() const override;
+    // Whether the channel's rights allow a mode (an RTSP live source always).
+    bool isModePermitted(StreamMode mode) const;
+    // How long the engine waits for the next scheduled frame of a recording
+    // (engine value 20205, ms).
+    static qint64 playbackScheduleTimeout(bool sync, bool keyFrameOnly, bool backward, bool archiveEdition);
+    // Multi-threaded decoding is worth it for big pictures and fast playback
+    // (`atNegotiation`: the decoder's own threshold for H.265).
+    static bool isHeavyDecode(const QString& codec, int height, double speed, bool atNegotiation);
+
     // Engine callbacks (engine threads), reached through the forwarder.
     void onEngineEvent(uint32_t id, const void* data);
     void onEngineVideoSample(zplayer::IQMediaSample* sample);
     void onEngineAudioSample(zplayer::IQMediaSample* sample);
+    void onNegotiateVideoDecodeConfig(int32_t codec, uint32_t height, int32_t* hwaccelId, uint32_t* singleThread);
 
     // The codec name of an engine media-type code ("H.264", "MJPEG", …).
     static QString codecName(int32_t code);
@@ -117,13 +149,21 @@ public slots:
     void updateVideoInfoString();
     void onEndOfStream();
     void setKeyFrameOnly(bool value);
+    void onUseMultiThreadDecodeChanged();
+
+signals:
+    // Asks the QML to rebuild the player.
+    void reset();
 
 protected:
     virtual void createStream();
     virtual void DestroyStream();
     virtual bool fillLiveSource(zplayer::LiveMediaSourceInfo* record);
     virtual bool fillRtspSource(zplayer::RtspMediaSourceInfo* record);
+    virtual bool fillPlaybackSource(zplayer::PlaybackMediaSourceInfo* record);
     uint applyMediaSource(bool playAfter, bool pauseAfter);
+    // The engine player of the running stream (null when none).
+    zplayer::IQMediaPlayer2* enginePlayer() const { return m_engine; }
 
 private:
     void handleStreamStatus(int32_t status, int32_t hresult, uint32_t httpStatus, int32_t returnCode);
@@ -132,6 +172,11 @@ private:
     void setEngineValue(int32_t id, const void* data, uint32_t size, const char* what);
     void setAudioDecoding();
     void postFrameInfo();
+    void reopenPlaybackSourceAsync();
+    void setPlaybackScheduleTimeout();
+    void setSyncNotifyThreshold();
+    void routeViaCenterProxy(zplayer::ServerSourceHead* record, const QString& routeKey, const char* kind);
+    void clearShownState();
 
     EngineCallbackForwarder* m_forwarder = nullptr;
     // Lives on GlobalData's audio thread; deleted there after the player.
@@ -148,6 +193,14 @@ private:
     int m_deleteDelayMs = 0;
     std::atomic<bool> m_liveUpdateRunning{false};
     PlayState m_playState = Stop;
+    PlayState m_playStateBeforeSeek = Stop;
+    std::atomic<qint64> m_seekTarget{0};
+    double m_idealSpeed = 1.0;
+    bool m_reopenRunning = false;
+    bool m_reopenQueued = false;
+    bool m_switchingFromSeek = false; // a seek switches the mode: no re-application of its own
+    std::atomic<bool> m_singleThread{true};
+    std::atomic<bool> m_firstGeneration{false}; // the source's server numbers times in local time
     int32_t m_hwAccelId = 0;
 
     QTimer m_statisticsTimer;

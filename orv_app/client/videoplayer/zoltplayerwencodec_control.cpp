@@ -1,15 +1,28 @@
-// Decode control of ZoltPlayerWenCodec: key frames only, suppressed decoding,
-// queue flushing and the hardware-decoding switch, the levers the decoder
-// load balancer pulls (GUI thread).
+// Playback and decode control of ZoltPlayerWenCodec: the transport commands
+// of recorded streams (seek, rate, steps, direction, sync membership) and the
+// levers the decoder load balancer pulls (key frames only, suppressed
+// decoding, queue flushing, the hardware-decoding switch). GUI thread, except
+// the decoder negotiation, which the engine's decoder threads call.
 #include "videoplayer/zoltplayerwencodec.h"
 
 #include "appstate/globaldata.h"
+#include "sessionbox/ifederatebox.h"
+#include "settings/zoltsetting.h"
 #include "videoplayer/zoltchannelcontroller.h"
 #include "videoplayer/zoltsynccontroller.h"
+#include "videoplayer/zoltvideosurface.h"
 
 #include <zplayer/playerinterfaces.h>
 
 #include <QDebug>
+#include <QReadLocker>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+constexpr qint64 kNoTimeout = std::numeric_limits<qint64>::max();
+}
 
 using namespace zplayer;
 
@@ -29,6 +42,7 @@ void ZoltPlayerWenCodec::setKeyFrameOnly(bool value)
         if (ZFAILED(hr))
             qWarning().noquote() << m_channelID << " Failed to setKeyFrameOnly, hr = "
                                  << QStringLiteral("0x%1").arg(uint(hr), 8, 16, QLatin1Char('0'));
+        setPlaybackScheduleTimeout();
     }
     setIsDroppingFrame(m_isKeyFrameOnly);
 }
@@ -76,6 +90,7 @@ void ZoltPlayerWenCodec::setDirection(Direction direction)
     if (!m_engine || ZFAILED(m_engine->SetDirection(uint32_t(direction), 0)))
         return;
     ZoltPlayer::setDirection(direction);
+    setPlaybackScheduleTimeout();
 }
 
 void ZoltPlayerWenCodec::applySyncSpeed(double speed)
@@ -92,4 +107,250 @@ void ZoltPlayerWenCodec::applySyncSpeed(double speed)
         qWarning().noquote() << m_channelID << "set rate" << speed << "failed"
                              << QStringLiteral("0x%1").arg(uint(hr), 8, 16, QLatin1Char('0'));
     emit speedChanged();
+}
+
+// ------------------------------------------------------------ playback
+
+bool ZoltPlayerWenCodec::isModePermitted(StreamMode mode) const
+{
+    if (mode == Live && !m_rtspURL.isEmpty())
+        return true;
+    bool live = false;
+    bool playback = false;
+    if (!PlayerDirectory::current()->channelRights(m_channelID, &live, &playback))
+        return false;
+    if (mode == Playback)
+        return playback;
+    if (mode == Live)
+        return live;
+    return true;
+}
+
+void ZoltPlayerWenCodec::setStreamMode(StreamMode mode)
+{
+    if (mode == streamMode() || !isModePermitted(mode))
+        return;
+    if (streamMode() == Playback) {
+        const qlonglong final = isSeeking() ? m_seekTarget.load() : isBuffering() ? startTimeMs() : getTimestamp();
+        store(m_finalPlaybackTimestamp, final, &ZoltPlayer::finalPlaybackTimestampChanged);
+    }
+    if (mode == Live)
+        ZoltPlayer::setDirection(PD_FORWARD);
+    ZoltPlayer::setStreamMode(mode);
+    if (m_output)
+        emit m_output->hasVideoChanged();
+}
+
+bool ZoltPlayerWenCodec::seek(qlonglong target)
+{
+    if (!isModePermitted(Playback))
+        return false;
+    setStartTimeMs(target);
+    if (!m_engine)
+        return false;
+    ZoltSyncController* group = (m_isSync && syncController()) ? syncController() : nullptr;
+    if (streamMode() == Playback) {
+        if (connectState() == Error) {
+            pause();
+            qInfo().noquote() << "connect state error. send reset signal" << m_channelID;
+            QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::reset, Qt::QueuedConnection);
+            return true;
+        }
+        if (!isBuffering() && scheduledFrameTime() != 0)
+            m_playStateBeforeSeek = m_playState;
+        pause();
+        setIsPlaybackPendingFirstFrame(true);
+        setErrorReason(ErrorReasonNone);
+        AutonomyConnectInfo info;
+        const bool firstGeneration =
+            PlayerDirectory::current()->autonomyInfoByChannelID(m_channelID, &info) && info.serverType >= 9;
+        const ZRESULT hr = m_engine->Seek(target + (firstGeneration ? orvTimestampOffset() : 0), 0);
+        if (ZFAILED(hr))
+            qWarning().noquote() << m_channelID << "seek failed"
+                                 << QStringLiteral("0x%1").arg(uint(hr), 8, 16, QLatin1Char('0'));
+    } else {
+        setIsBuffering(true);
+        // Into playback without the mode's own re-application: the seek
+        // re-opens the source below.
+        m_switchingFromSeek = true;
+        setStreamMode(Playback);
+        m_switchingFromSeek = false;
+        if (streamMode() != Playback)
+            return false;
+        setConnectState(Connecting);
+        setIsPlaybackPendingFirstFrame(true);
+        setErrorReason(ErrorReasonNone);
+        m_playStateBeforeSeek = Playing;
+    }
+    m_seekTarget = target;
+    setIsSeeking(true);
+    setSupportGOP(false);
+    setGopCount(0);
+    m_gopCounter = 0;
+    emit currentTimeChanged();
+    emit currentTimeSecChanged();
+    if (group)
+        group->setSyncTimeStamp(target, true);
+    setIsBuffering(true);
+    reopenPlaybackSourceAsync();
+    return true;
+}
+
+bool ZoltPlayerWenCodec::setTargetSpeed(double speed)
+{
+    if (!isModePermitted(Playback) || !m_engine || streamMode() != Playback)
+        return false;
+    if (std::abs(speed - m_speed) < 0.01)
+        return true;
+    // Past 16x only key frames can keep up.
+    setIsKeyFrameOnly(speed >= 16);
+    m_speed = speed;
+    m_idealSpeed = speed;
+    applySyncSpeed(speed);
+    onUseMultiThreadDecodeChanged();
+    return true;
+}
+
+bool ZoltPlayerWenCodec::nextFrame()
+{
+    if (!isModePermitted(Playback) || !m_engine)
+        return false;
+    pause();
+    if (direction() != PD_FORWARD)
+        setDirection(PD_FORWARD);
+    return !ZFAILED(m_engine->Step(1));
+}
+
+bool ZoltPlayerWenCodec::prevFrame()
+{
+    if (!isModePermitted(Playback) || !m_engine)
+        return false;
+    pause();
+    if (direction() != PD_BACKWARD)
+        setDirection(PD_BACKWARD);
+    return !ZFAILED(m_engine->Step(1));
+}
+
+qint64 ZoltPlayerWenCodec::playbackScheduleTimeout(bool sync, bool keyFrameOnly, bool backward, bool archiveEdition)
+{
+    if (sync)
+        return kNoTimeout;
+    if (keyFrameOnly)
+        return backward ? 1000 : 30000;
+    return archiveEdition ? 2000 : 3000;
+}
+
+void ZoltPlayerWenCodec::setPlaybackScheduleTimeout()
+{
+    if (streamMode() != Playback)
+        return;
+    if (!m_store) {
+        qInfo().noquote() << "ch:" << m_channelID << "when set playback timeout. media player property is nullptr!";
+        return;
+    }
+    const int64_t timeout = playbackScheduleTimeout(m_isSync, m_isKeyFrameOnly, direction() == PD_BACKWARD,
+                                                    PlayerDirectory::current()->isArchiveEdition());
+    const ZRESULT hr = m_store->SetValue(MP_PROP_PLAYBACK_SCHEDULE_TIMEOUT, &timeout, sizeof timeout);
+    if (ZFAILED(hr))
+        qWarning().noquote() << "set playback timeout fail"
+                             << QStringLiteral("0x%1").arg(uint(hr), 8, 16, QLatin1Char('0')) << timeout;
+    else
+        qInfo().noquote() << "ch:" << m_channelID << "set playback timeout:" << timeout;
+}
+
+void ZoltPlayerWenCodec::setSyncNotifyThreshold()
+{
+    if (!m_store)
+        return;
+    const int64_t threshold = m_isSync ? 5000 : kNoTimeout;
+    const ZRESULT hr = m_store->SetValue(MP_PROP_PLAYBACK_SCHEDULE_NOTIFY_THRESHOLD, &threshold, sizeof threshold);
+    if (ZFAILED(hr))
+        qWarning().noquote() << "set wait next frame fail"
+                             << QStringLiteral("0x%1").arg(uint(hr), 8, 16, QLatin1Char('0'));
+}
+
+void ZoltPlayerWenCodec::setIsSync(bool on)
+{
+    if (on && !syncController()) {
+        ZoltPlayer::setIsSync(on); // logs the refusal
+        return;
+    }
+    const bool changed = on != m_isSync;
+    ZoltPlayer::setIsSync(on);
+    if (!changed)
+        return;
+    if (streamMode() == Playback) {
+        setPlaybackScheduleTimeout();
+        setSyncNotifyThreshold();
+    }
+    if (!on) {
+        // Out of the group: back to the player's own pace.
+        if (!isBuffering())
+            QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::play, Qt::QueuedConnection);
+        if (m_engine)
+            applySyncSpeed(m_idealSpeed);
+    }
+}
+
+bool ZoltPlayerWenCodec::isSyncBuffering() const
+{
+    ZoltSyncController* group = syncController();
+    if (!group)
+        return false;
+    for (ZoltPlayer* member : group->players())
+        if (member->isBuffering())
+            return true;
+    return false;
+}
+
+void ZoltPlayerWenCodec::reconnect()
+{
+    qInfo().noquote() << "player reconnect. send reset signal." << m_channelID;
+    QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::reset, Qt::QueuedConnection);
+}
+
+QDateTime ZoltPlayerWenCodec::syncTime() const
+{
+    ZoltSyncController* group = syncController();
+    if (!m_isSync || !group || streamMode() != Playback)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(group->syncTimeStamp());
+}
+
+// ------------------------------------------------------------ decoding threads
+
+bool ZoltPlayerWenCodec::isHeavyDecode(const QString& codec, int height, double speed, bool atNegotiation)
+{
+    const int hevcLines = atNegotiation ? 1000 : 1200;
+    return (codec.startsWith(QLatin1String("H.265")) && height >= hevcLines) ||
+           (codec.startsWith(QLatin1String("H.264")) && height >= 2000) || speed >= 16;
+}
+
+void ZoltPlayerWenCodec::onUseMultiThreadDecodeChanged()
+{
+    if (!m_store)
+        return;
+    const bool wanted = ZoltSetting::instance()->property("useMultiThreadDecode").toBool();
+    const bool single = !wanted || (m_enableHwAccel && m_hwAccelSupported) ||
+                        !isHeavyDecode(m_videoType, m_resolution.height(), m_speed, false);
+    m_singleThread = single;
+    store(m_enableMultiThread, !single, &ZoltPlayer::enableMultiThreadChanged);
+    const uint32_t value = single ? 1 : 0;
+    setEngineValue(MP_PROP_VIDEO_DECODE_THREAD_COUNT, &value, sizeof value, "decode threads");
+}
+
+void ZoltPlayerWenCodec::onNegotiateVideoDecodeConfig(int32_t codec, uint32_t height, int32_t* hwaccelId,
+                                                      uint32_t* singleThread)
+{
+    // No hardware-acceleration checker has recorded a decodable size on this
+    // platform, so every decoder is a software one.
+    *hwaccelId = 0;
+    const bool wanted = ZoltSetting::instance()->property("useMultiThreadDecode").toBool();
+    const bool single = !wanted || !isHeavyDecode(codecName(codec), int(height), m_speed, true) || *hwaccelId != 0;
+    m_singleThread = single;
+    const bool multi = !single;
+    QMetaObject::invokeMethod(
+        this, [this, multi] { store(m_enableMultiThread, multi, &ZoltPlayer::enableMultiThreadChanged); },
+        Qt::QueuedConnection);
+    *singleThread = single ? 1 : 0;
 }

@@ -6,11 +6,15 @@
 #include "appstate/globaldata.h"
 #include "videoplayer/audioplayer.h"
 #include "videoplayer/zoltchannelcontroller.h"
+#include "videoplayer/zoltsynccontroller.h"
 #include "videoplayer/zoltvideosurface.h"
 
 #include <zplayer/playerinterfaces.h>
 
+#include <QDateTime>
 #include <QDebug>
+
+#include <limits>
 
 #include <cstring>
 
@@ -151,12 +155,40 @@ void ZoltPlayerWenCodec::onEngineEvent(uint32_t id, const void* data)
             Qt::QueuedConnection);
         break;
     }
+    case MEDIA_EVENT_SCHEDULE_FRAME: {
+        if (!data)
+            return;
+        int64_t frameTime = 0;
+        std::memcpy(&frameTime, data, sizeof frameTime);
+        setScheduledFrameTime(frameTime - (m_firstGeneration ? orvTimestampOffset() : 0));
+        // Every member of the group waits for its next frame: the group
+        // goes on from the earliest of them.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                ZoltSyncController* group = syncController();
+                if (!group)
+                    return;
+                qInfo().noquote() << m_channelID << "next frame time"
+                                  << QDateTime::fromMSecsSinceEpoch(scheduledFrameTime())
+                                         .toString(QStringLiteral("yyyy/MM/dd hh:mm:ss.zzz"));
+                const qint64 t = group->earliestScheduledFrameTime();
+                if (t == std::numeric_limits<qint64>::max())
+                    return;
+                qInfo() << "sync seek to" << t;
+                group->releaseScheduledPlayers(t);
+                emit needSyncSeek(t);
+            },
+            Qt::QueuedConnection);
+        break;
+    }
     case MEDIA_EVENT_READY_TO_PLAY:
         qInfo().noquote() << m_channelID << "ready to play";
         QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::stopBuffering, Qt::QueuedConnection);
         break;
     case MEDIA_EVENT_END_OF_STREAM:
         qInfo().noquote() << m_channelID << "end of stream";
+        setScheduledFrameTime(0);
         QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::onEndOfStream, Qt::QueuedConnection);
         break;
     case MEDIA_EVENT_MTS_ACTIVATED: {
@@ -189,6 +221,7 @@ void ZoltPlayerWenCodec::onEngineEvent(uint32_t id, const void* data)
 void ZoltPlayerWenCodec::updateVideoFormat(const QString& videoType, const QSize& resolution, bool)
 {
     setConnectState(Connected);
+    setIsPlaybackPendingFirstFrame(false);
     setResolution(resolution);
     setVideoType(videoType);
     if (streamMode() == Live && !resolution.isEmpty())
@@ -200,6 +233,21 @@ void ZoltPlayerWenCodec::updateVideoFormat(const QString& videoType, const QSize
 void ZoltPlayerWenCodec::stopBuffering()
 {
     setIsBuffering(false);
+    switch (m_playStateBeforeSeek) {
+    case Playing:
+        if (m_isSync && syncController())
+            syncController()->playWhenAllReady();
+        else
+            play();
+        break;
+    case Paused:
+        // Paused before the seek: show the picture at the new position.
+        pause();
+        if (m_engine)
+            m_engine->Step(1);
+        break;
+    case Stop: break;
+    }
 }
 
 void ZoltPlayerWenCodec::onFrameDropping()
@@ -212,7 +260,11 @@ void ZoltPlayerWenCodec::onEndOfStream()
 {
     emit endOfStream();
     setIsBuffering(true);
-    pause();
+    setTargetSpeed(1.0);
+    if (m_isSync && syncController())
+        syncController()->playWhenAllReady();
+    else
+        pause();
 }
 
 void ZoltPlayerWenCodec::onEngineVideoSample(IQMediaSample* sample)
@@ -247,7 +299,7 @@ void ZoltPlayerWenCodec::onEngineVideoSample(IQMediaSample* sample)
         m_frameInfo.supportGOP = supportGOP;
         if (gopCount >= 0)
             m_frameInfo.gopCount = gopCount;
-        m_frameInfo.time = info->timestamp;
+        m_frameInfo.time = info->timestamp - (m_firstGeneration ? orvTimestampOffset() : 0);
         char name[25] = {};
         std::memcpy(name, info->headerField24, 24);
         m_frameInfo.name = QString::fromUtf8(name);
@@ -290,7 +342,25 @@ void ZoltPlayerWenCodec::postFrameInfo()
     setResolution(frame.size);
     if (frame.codec != m_videoType)
         setVideoType(m_rtspURL.isEmpty() ? frame.codec : m_videoType);
-    setLastFrameTime(frame.time);
+    const qint64 previous = getTimestamp();
+    if (frame.time != previous) {
+        if (isSeeking()) {
+            // A seek back ends with a frame between its target and where it
+            // started; a seek forward when the target is reached.
+            const qint64 target = m_seekTarget.load();
+            const bool reached =
+                target < previous ? (frame.time >= target && frame.time <= previous) : frame.time >= target;
+            if (reached)
+                setIsSeeking(false);
+        } else if (m_isSync && streamMode() == Playback && syncController() && !syncController()->isSeeking()) {
+            syncController()->setSyncTimeStamp(frame.time, false);
+        }
+        if (streamMode() == Live || !isSeeking()) {
+            if (scheduledFrameTime() <= frame.time)
+                setScheduledFrameTime(std::numeric_limits<qint64>::max());
+            setLastFrameTime(frame.time);
+        }
+    }
     setChannelName(frame.name);
     if (frame.codec == QLatin1String("MJPEG"))
         setSupportGOP(false);
