@@ -56,6 +56,8 @@ class QArdunChannel;
 class QNetworkAccessManager;
 class QArdunView;
 class QArdunEMap;
+class QArdunCameraCell;
+class QDefaultLayoutManager;
 class QThread;
 class QWebSocket;
 class TreeModel;
@@ -503,6 +505,24 @@ public:
     // viewSaveFailed.
     Q_INVOKABLE void saveView(QString id);
     Q_INVOKABLE void removeView(QString id);
+    // ---- temporary views and layout pages (zoltdataservice_tempviews.cpp) ----
+    // Views built on the fly for what the grid opens; at most one active
+    // temporary view, found by getViewById but not listed.
+    Q_INVOKABLE QString createTempViewFromCamera(QString channelID);
+    Q_INVOKABLE QString createTempViewFromEmap(QString viewID);
+    Q_INVOKABLE QString createTempViewFromView(QString viewID);
+    Q_INVOKABLE QString createTempViewFromLayout(int layoutType, int page, QString defaultViewName,
+                                                 QStringList pageChannelIDs = {});
+    Q_INVOKABLE QString createTempViewFromDropLayout(int layoutType, QStringList cameraList = {});
+    // A local listed view: the fisheye picture and one of its regions.
+    Q_INVOKABLE QString createTempViewFromFisheyeCamera(QString channelID, int viewtype, int mountType, QVector3D);
+    Q_INVOKABLE QString addActiveTempViewToList();
+    Q_INVOKABLE void saveSequentialLayoutView(QString viewName, int layoutType, int page, QString description,
+                                              QStringList pageChannelIDs);
+    Q_INVOKABLE bool hasLayoutType(int layoutType);
+    // Pages needed to show every active channel in that layout.
+    Q_INVOKABLE int layoutPageCount(int layoutType);
+    QDefaultLayoutManager* defaultLayoutManager();
     // `wanted`, or `wanted` + " (n)" with the smallest free n from 1.
     QString makeUniqueViewName(const QString& wanted) const;
     // Model insertion of new objects: the QML engine never owns them; channels,
@@ -1069,6 +1089,15 @@ private:
     QMap<QString, QArdunView*> m_viewTable; // ascending view id
     QString addLocalView(const QString& name, const QString& parentID, bool folder);
     QPointer<QArdunView> m_alertView;
+    QPointer<QArdunView> m_activeTempView;
+    QDefaultLayoutManager* m_defaultLayouts = nullptr;
+    // Drops the active temporary view (deleted later) and makes a new one.
+    QArdunView* replaceTempView();
+    void applyLocalDefaults(QArdunView* view);
+    QArdunCameraCell* newCameraCell(const QString& channelID);
+    bool fillSequentialLayoutCells(QArdunView* view, int layoutType, int page, const QStringList& pageChannelIDs);
+    // Show right, view table, model row and notifyAddView of a new listed view.
+    void listNewView(QArdunView* view);
     // Views whose save is on its way to the server; true when another save
     // was asked meanwhile (it follows once the first is answered).
     QHash<QString, bool> m_viewSavesInFlight;
@@ -1332,18 +1361,6 @@ public:
     Q_INVOKABLE QString formatAutonomyProxyPrefix(QString lid, QString autonomyPrefix) const;
     Q_INVOKABLE QArdunAccessRight* getArdunAccessRight();
     Q_INVOKABLE QString addViewFromDewarpedLayout(QString channelID, QString dewarpedViewType, int mountType);
-    Q_INVOKABLE QString createTempViewFromFisheyeCamera(QString channelID, int viewtype, int mountType, QVector3D);
-    Q_INVOKABLE QString createTempViewFromCamera(QString channelID);
-    Q_INVOKABLE bool hasLayoutType(int layoutType);
-    Q_INVOKABLE int layoutPageCount(int layoutType);
-    Q_INVOKABLE QString createTempViewFromLayout(int layoutType, int page, QString defaultViewName,
-                                                 QStringList pageChannelIDs = {});
-    Q_INVOKABLE QString createTempViewFromView(QString viewID);
-    Q_INVOKABLE QString createTempViewFromEmap(QString viewID);
-    Q_INVOKABLE QString createTempViewFromDropLayout(int layoutType, QStringList cameraList = {});
-    Q_INVOKABLE QString addActiveTempViewToList();
-    Q_INVOKABLE void saveSequentialLayoutView(QString viewName, int layoutType, int page, QString description,
-                                              QStringList pageChannelIDs);
     Q_INVOKABLE QStringList channelIDsInAnyView() const;
     Q_INVOKABLE QStringList channelIDsInAnyEmap() const;
     Q_INVOKABLE bool hasUnplacedInView() const;

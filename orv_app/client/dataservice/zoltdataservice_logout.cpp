@@ -149,6 +149,9 @@ void ZoltDataService::clearData()
     if (m_alertView)
         deleteAfterASecond(m_alertView);
     m_alertView = nullptr;
+    if (m_activeTempView)
+        deleteAfterASecond(m_activeTempView);
+    m_activeTempView = nullptr;
     m_viewSavesInFlight.clear();
     m_viewsRemovedDuringSave.clear();
     emit viewModelChanged();

@@ -105,6 +105,8 @@ QArdunView* ZoltDataService::getViewById(const QString& guid) const
 {
     if (guid.isEmpty())
         return nullptr;
+    if (m_activeTempView && m_activeTempView->viewID() == guid)
+        return m_activeTempView;
     if (m_alertView && m_alertView->viewID() == guid)
         return m_alertView;
     return m_viewTable.value(guid);

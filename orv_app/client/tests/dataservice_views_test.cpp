@@ -3,10 +3,12 @@
 // that add and then update a view (and a refused save that keeps it local),
 // renames, removals and the client-only alert view.
 #include "dataservice_testsupport.h"
+#include "dataservice/qdefaultlayoutmanager.h"
 #include "dataservice/zoltdataservice.h"
 #include "registry/qmlregistry.h"
 #include "registry/serverobjecthostwiring.h"
 #include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qardunlayoutcell.h"
 #include "serverobjects/qardunview.h"
 #include "settings/listmodeltypes.h"
 #include "settings/zoltsetting.h"
@@ -16,6 +18,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -301,6 +304,162 @@ TEST_F(DataServiceViews, TreeFollowsTheSortOrder)
     }
     settings->setProperty("viewSortOrder", was);
     EXPECT_TRUE(s->hasAvailableView());
+}
+
+// Channel ids of a view's camera cells in cell order ("-" for an empty cell).
+QStringList cellChannels(const QArdunView* view)
+{
+    QStringList out;
+    for (const QArdunLayoutCell* cell : view->cells()) {
+        const QString id = cell->property("channelID").toString();
+        out << (id.isEmpty() ? QStringLiteral("-") : id);
+    }
+    return out;
+}
+
+TEST(DefaultLayouts, TemplatesGiveEachTypeItsCells)
+{
+    QDefaultLayoutManager layouts;
+    EXPECT_EQ(nullptr, layouts.findLayout(32));
+    EXPECT_EQ(nullptr, layouts.findLayout(-1));
+    EXPECT_EQ(0, layouts.cellCount(32));
+    for (const auto& [type, cells] : std::vector<std::pair<int, int>>{{0, 1}, {13, 6}, {20, 10}, {22, 16}, {31, 81}})
+        EXPECT_EQ(cells, layouts.cellCount(type)) << type;
+    const auto* six = layouts.findLayout(QDefaultLayoutManager::E6Ch_1);
+    ASSERT_NE(nullptr, six);
+    EXPECT_EQ(QStringLiteral("6ch_1"), six->name);
+    EXPECT_EQ(3, six->cols);
+    EXPECT_EQ((std::tuple{0, 2, 0, 2}), (std::tuple{six->cells.first().col, six->cells.first().colSpan,
+                                                    six->cells.first().row, six->cells.first().rowSpan}));
+    EXPECT_EQ((std::tuple{0, 1, 2, 1}), (std::tuple{six->cells.last().col, six->cells.last().colSpan,
+                                                    six->cells.last().row, six->cells.last().rowSpan}));
+    EXPECT_EQ(QStringLiteral("../images/ic_10ch_layout.svg"), layouts.findLayout(21)->image);
+
+    // Of two templates of one type the first by name wins; a broken file
+    // and a missing number are no harm.
+    QTemporaryDir dir;
+    auto write = [&](const char* name, const QByteArray& text) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(
+        "b.xml",
+        R"(<ViewInfo Name="second" Cols="1" Rows="1" type="3"><LayoutCellStack><Cell Col="0" ColSpan="1" Row="0" RowSpan="1"/></LayoutCellStack></ViewInfo>)");
+    write(
+        "A.xml",
+        R"(<ViewInfo Name="first" Cols="2" Rows="1" type="3"><Other/><LayoutCellStack><Cell Col="0" ColSpan="1" Row="0" RowSpan="1"></Cell><Skip/><Cell Col="1" ColSpan="x" Row="0" RowSpan="1"/></LayoutCellStack></ViewInfo>)");
+    write("c.xml", "<ViewInfo Name=\"broken\" type=\"4\"><LayoutCellStack>");
+    QDefaultLayoutManager own(nullptr, dir.path());
+    ASSERT_NE(nullptr, own.findLayout(3));
+    EXPECT_EQ(QStringLiteral("first"), own.findLayout(3)->name);
+    EXPECT_EQ(2, own.cellCount(3));
+    EXPECT_EQ(0, own.findLayout(3)->cells.last().colSpan); // not a number
+    EXPECT_EQ(nullptr, own.findLayout(4));
+}
+
+TEST_F(DataServiceViews, TemporaryViewsAndLayoutPages)
+{
+    ZoltDataService* s = ds();
+    const QStringList ids = s->channelTable().keys(); // id order
+    ASSERT_EQ(4, ids.size());
+    struct Pages {
+        int type, pages;
+    };
+    for (const Pages& p : {Pages{0, 4}, Pages{7, 1}, Pages{22, 1}, Pages{32, 0}})
+        EXPECT_EQ(p.pages, s->layoutPageCount(p.type)) << p.type;
+    EXPECT_TRUE(s->hasLayoutType(31));
+    EXPECT_FALSE(s->hasLayoutType(32));
+
+    // One camera; the next builder replaces it.
+    const QString one = s->createTempViewFromCamera(ids[1]);
+    QPointer<QArdunView> first = s->getViewById(one);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(QStringList{ids[1]}, cellChannels(first));
+    EXPECT_EQ(QStringLiteral("Untitled View"), first->viewName());
+    EXPECT_TRUE(first->isLocal());
+    EXPECT_FALSE(s->getViewIdList().contains(one));
+    struct Page {
+        int type, page;
+        QStringList list, cells;
+    };
+    const std::vector<Page> pages = {
+        {0, 5, {}, {ids[1]}}, // 5 x 1 modulo 4 channels
+        {7, 0, {}, {ids[0], ids[1], ids[2], ids[3]}},
+        {2, 1, {}, {ids[2], ids[3]}},
+        {2, 0, {ids[3], "no-such", ids[0], ids[1]}, {ids[3], ids[0]}}, // a list longer than the layout
+        {7, 0, {ids[2]}, {ids[2]}},                                    // the rest stays empty
+    };
+    for (const Page& p : pages) {
+        const QString id = s->createTempViewFromLayout(p.type, p.page, QString(), p.list);
+        ASSERT_NE(nullptr, s->getViewById(id)) << p.type;
+        EXPECT_EQ(p.cells, cellChannels(s->getViewById(id))) << p.type << "/" << p.page;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()); // replaced
+    EXPECT_EQ(QString(), s->createTempViewFromLayout(32, 0, QString()));
+
+    // A camera without live right gets no cell: a listed one gives its slot
+    // to the next, a paged one leaves its slot empty.
+    QArdunChannelRight* right = s->accessright()->getArdunChannelRight(ids[0]);
+    ASSERT_NE(nullptr, right);
+    auto live = [&](bool on) {
+        right->setRights(on, right->playbackRight(), right->ptzRight(), right->audioRight(), right->bookmarkRight(),
+                         right->exportRight(), right->supportExportRight(), true);
+    };
+    live(false);
+    EXPECT_EQ((QStringList{ids[1], ids[2]}),
+              cellChannels(s->getViewById(s->createTempViewFromLayout(2, 0, QString(), {ids[0], ids[1], ids[2]}))));
+    const QString paged = s->createTempViewFromLayout(7, 0, QString());
+    EXPECT_EQ((QStringList{ids[1], ids[2], ids[3]}), cellChannels(s->getViewById(paged)));
+    live(true);
+
+    // A copy of a view, never of the temporary view itself.
+    s->createTempViewFromLayout(7, 0, QString());
+    const QString all = s->addActiveTempViewToList(); // a listed view of four cameras
+    const QString copy = s->createTempViewFromView(all);
+    ASSERT_NE(nullptr, s->getViewById(copy));
+    EXPECT_EQ(cellChannels(s->getViewById(all)), cellChannels(s->getViewById(copy)));
+    EXPECT_NE(s->getViewById(all)->cells().first()->guid(), s->getViewById(copy)->cells().first()->guid());
+    EXPECT_TRUE(s->getViewById(copy)->viewName().startsWith(s->getViewById(all)->viewName() + " ("));
+    EXPECT_EQ(QString(), s->createTempViewFromView(copy));
+
+    // A drop template, an e-map, then the temporary view listed.
+    const QString drop = s->createTempViewFromDropLayout(3, {ids[2], "no-such"});
+    ASSERT_NE(nullptr, s->getViewById(drop));
+    EXPECT_TRUE(s->getViewById(drop)->isDropTepmlate());
+    EXPECT_EQ((QStringList{ids[2], "-", "-"}), cellChannels(s->getViewById(drop)));
+    EXPECT_EQ(QString(), s->createTempViewFromDropLayout(-1));
+    const QString map = s->createTempViewFromEmap(QStringLiteral("E-1"));
+    EXPECT_EQ(QStringLiteral("E-1"), s->getViewById(map)->cells().first()->property("emapId").toString());
+    QSignalSpy added(s, &ZoltDataService::notifyAddView);
+    EXPECT_EQ(map, s->addActiveTempViewToList());
+    EXPECT_TRUE(s->getViewIdList().contains(map));
+    EXPECT_EQ((QVariantList{map, QString()}), added.first());
+    EXPECT_EQ(QString(), s->addActiveTempViewToList()); // none left
+
+    // A fisheye camera with one region, listed at once.
+    const QString fisheye = s->createTempViewFromFisheyeCamera(ids[3], 1, 2, QVector3D(10, 70, 7));
+    QArdunView* f = s->getViewById(fisheye);
+    ASSERT_NE(nullptr, f);
+    ASSERT_EQ(2, f->cells().size());
+    auto* region = qobject_cast<QArdunFisheyeCell*>(f->cells().last());
+    ASSERT_NE(nullptr, region);
+    EXPECT_EQ(f->cells().first()->guid(), region->parentCellId());
+    EXPECT_EQ(1, region->fisheyeViewType());
+    EXPECT_FLOAT_EQ(70, region->ptzPositions[0].tilt);
+    EXPECT_TRUE(s->getViewIdList().contains(fisheye));
+
+    // A layout page saved under a name already taken keeps the name.
+    clearRequests();
+    const QString taken = s->getViewById(all)->viewName();
+    s->saveSequentialLayoutView(taken, 7, 0, QStringLiteral("tour"), {});
+    ASSERT_TRUE(waitFor([&] { return viewRequests().size() == 1; }));
+    EXPECT_EQ(QStringLiteral("POST "), viewRequests().first());
+    int named = 0;
+    for (QArdunView* v : s->viewTable())
+        named += v->viewName() == taken;
+    EXPECT_EQ(2, named);
 }
 
 int main(int argc, char** argv)
