@@ -544,27 +544,215 @@ BaseItem {
         }
     }
 
-    // The play or pause glyph flashing over the picture when a synchronised
-    // tile is toggled, so every tile shows the change.
+    // The play or pause glyph over the picture when play or pause is
+    // toggled, so every synchronised tile shows the change.
     Text {
         id: playPauseIcon
         objectName: "playPauseIcon"
         anchors.centerIn: videoSurface
         text: videoItem.paused ? "\u23f8" : "\u25b6"
         font.family: "DejaVu Sans"
-        font.pixelSize: Math.max(12, Math.min(videoSurface.width, videoSurface.height) / 5)
+        font.pixelSize: 110
         color: "white"
         opacity: 0
-        visible: opacity > 0
+        visible: false
         z: 4
-        SequentialAnimation {
+        ParallelAnimation {
             id: playPauseAnimation
-            NumberAnimation { target: playPauseIcon; property: "opacity"; to: 0.8; duration: 100 }
-            PauseAnimation { duration: 400 }
-            NumberAnimation { target: playPauseIcon; property: "opacity"; to: 0; duration: 300 }
+            NumberAnimation { target: playPauseIcon; property: "font.pixelSize"; from: 80; to: 140; duration: 800
+                              easing.type: Easing.OutQuad }
+            NumberAnimation { target: playPauseIcon; property: "opacity"; from: 0; to: 0.8; duration: 800
+                              easing.type: Easing.OutQuad }
+            onStarted: playPauseIcon.visible = true
+            onFinished: playPauseIcon.visible = false
         }
     }
     function showPlayPauseIcon() { playPauseAnimation.restart() }
+
+    // ---- picture lines: playback time, server messages, stream details ----
+    readonly property real screenWidth: width * xScale
+    function formatTime(ms, withMs) {
+        const format = (dataService.dateFormat ? dataService.dateFormat : "yyyy/MM/dd")
+                       + (withMs ? " hh:mm:ss.zzz" : " hh:mm:ss")
+        return Qt.formatDateTime(new Date(ms), format)
+    }
+    Column {
+        id: playbackLine
+        objectName: "playbackLine"
+        x: videoSurface.x + 6
+        y: captionBar.y + captionBar.height + 2
+        z: 3
+        visible: (videoItem.isPlayback || videoItem.paused) && videoItem.videoRight && !videoItem.isROI_Child
+                 && setting.hidePlaybackOsd !== true
+        Row {
+            spacing: 6
+            Text {
+                objectName: "playbackGlyph"
+                visible: videoItem.isPlayback
+                text: videoItem.paused ? "\u23f8" : (videoItem.player && videoItem.player.speed > 1.0 ? "\u25b6\u25b6"
+                                                                                                        : "\u25b6")
+                font.family: "DejaVu Sans"
+                color: "white"
+                font.pixelSize: (14 + setting.fontOffset) / Math.max(0.01, videoItem.yScale)
+            }
+            Text {
+                objectName: "playbackTime"
+                visible: videoItem.hasFrame || videoItem.rtspURL !== ""
+                width: Math.min(implicitWidth, videoItem.width * 0.95)
+                elide: Text.ElideRight
+                color: "white"
+                font.pixelSize: (14 + setting.fontOffset) / Math.max(0.01, videoItem.yScale)
+                text: (videoItem.player ? videoItem.player.speed.toFixed(1) : "1.0") + "X  "
+                      + videoItem.formatTime(videoSurface.timestamp, setting.showPlaybackMilliSec === true)
+            }
+        }
+    }
+
+    // Server messages of the channel: at most five, each for a minute.
+    property int osdMessageLifeMs: 60000
+    ListModel { id: osdMessages }
+    function addOsdMessage(type, timestamp, message) {
+        if (isPlayback || !videoRight || !showMetaDataOSD)
+            return
+        osdMessages.append({"type": type, "timestamp": timestamp, "message": message, "shownAt": Date.now()})
+        while (osdMessages.count > 5)
+            osdMessages.remove(0)
+        scheduleOsdExpiry()
+    }
+    function scheduleOsdExpiry() {
+        if (osdMessages.count === 0) {
+            osdExpiry.stop()
+            return
+        }
+        osdExpiry.interval = Math.max(1, osdMessageLifeMs - (Date.now() - osdMessages.get(0).shownAt))
+        osdExpiry.restart()
+    }
+    function dropExpiredOsdMessages() {
+        const now = Date.now()
+        while (osdMessages.count > 0 && now - osdMessages.get(0).shownAt >= osdMessageLifeMs)
+            osdMessages.remove(0)
+        scheduleOsdExpiry()
+    }
+    Timer {
+        id: osdExpiry
+        onTriggered: videoItem.dropExpiredOsdMessages()
+    }
+    // A message's time, but never later than six seconds ago, which the
+    // server has recorded by now.
+    function seekToOsdMessage(timestamp) {
+        const target = Math.min(timestamp, Date.now() - 6000)
+        console.log("[PlaybackControl] seek to", target)
+        if (player)
+            player.seek(target)
+        return target
+    }
+    Connections {
+        target: videoItem.channelData
+        ignoreUnknownSignals: true
+        function onOsdMessage(type, timestamp, message) { videoItem.addOsdMessage(type, timestamp, message) }
+        function onAlarmTypeChanged() { videoItem.startAlarmFlash() }
+    }
+    Column {
+        id: osdColumn
+        objectName: "osdMessages"
+        anchors { left: videoSurface.left; leftMargin: 6; top: playbackLine.visible ? playbackLine.bottom : captionBar.bottom }
+        z: 3
+        visible: !videoItem.isPlayback && videoItem.videoRight && videoItem.showMetaDataOSD
+        Repeater {
+            model: osdMessages
+            Text {
+                required property var model
+                width: videoItem.width * 0.95
+                textFormat: Text.MarkdownText
+                wrapMode: Text.Wrap
+                color: osdArea.containsMouse ? Qt.lighter(setting.osdColor || "#bbdaff", 1.2)
+                                             : (setting.osdColor || "#bbdaff")
+                font.pixelSize: (13 + setting.fontOffset) / Math.max(0.01, videoItem.yScale)
+                text: " " + videoItem.formatTime(model.timestamp, false) + " " + model.message
+                MouseArea {
+                    id: osdArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: videoItem.seekToOsdMessage(parent.model.timestamp)
+                }
+            }
+        }
+    }
+
+    Item {
+        id: streamDetails
+        objectName: "streamDetails"
+        anchors { left: videoSurface.left; right: videoSurface.right; bottom: videoSurface.bottom; margins: 4 }
+        height: detailText.implicitHeight
+        z: 3
+        visible: setting.showCellDetail === true && videoItem.hasFrame && !videoItem.isROI_Child
+        readonly property int fontSize: (videoItem.screenWidth >= 200 ? 16 + setting.fontOffset
+                                         : videoItem.screenWidth >= 150 ? 15 : videoItem.screenWidth >= 100 ? 14 : 12)
+                                        / Math.max(0.01, videoItem.yScale)
+        Text {
+            id: detailText
+            objectName: "streamDetailsText"
+            anchors.left: parent.left
+            text: videoItem.player ? videoItem.player.videoInfo : ""
+            color: "white"
+            font.pixelSize: streamDetails.fontSize
+        }
+        Text {
+            objectName: "streamDropText"
+            anchors.right: parent.right
+            text: !videoItem.player ? "" : videoItem.player.isKeyFrameOnly ? qsTr("Key frame only")
+                                         : videoItem.player.isDroppingFrame ? qsTr("Drop Frame") : ""
+            color: "#ffcc00"
+            font.pixelSize: streamDetails.fontSize
+        }
+    }
+
+    // Alarm flash: red and clear in turn, twenty times, when the channel
+    // reports an alarm and the cell-flash setting is on.
+    property bool alarmOn: false
+    property color alarmColor: alarmOn ? "red" : "transparent"
+    property int alarmFlashesLeft: 0
+    function startAlarmFlash() {
+        if (!channelData || channelData.alarmType === 0 || setting.enableCellFlash !== true)
+            return
+        alarmFlashesLeft = 20
+        alarmOn = true
+        alarmFlashTimer.restart()
+    }
+    function stopAlarmFlash() {
+        alarmFlashTimer.stop()
+        alarmFlashesLeft = 0
+        alarmOn = false
+    }
+    Timer {
+        id: alarmFlashTimer
+        interval: 250 * globalData.animationDurationRatio
+        repeat: true
+        onTriggered: {
+            videoItem.alarmFlashesLeft -= 1
+            if (videoItem.alarmFlashesLeft <= 0 || setting.enableCellFlash !== true)
+                videoItem.stopAlarmFlash()
+            else
+                videoItem.alarmOn = !videoItem.alarmOn
+        }
+    }
+    Connections {
+        target: setting
+        ignoreUnknownSignals: true
+        function onEnableCellFlashChanged() {
+            if (setting.enableCellFlash !== true)
+                videoItem.stopAlarmFlash()
+        }
+    }
+    Rectangle {
+        objectName: "alarmFrame"
+        anchors.fill: parent
+        color: "transparent"
+        border.color: videoItem.alarmColor
+        border.width: 3
+        visible: videoItem.alarmOn
+        z: 4
+    }
 
     // ---- caption bar ----
     Rectangle {

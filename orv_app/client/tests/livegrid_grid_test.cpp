@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -1072,13 +1073,14 @@ TEST_F(GridTest, UserActionsAndPlayPauseIcons)
     grid->recheckAllUserActionResource();
     EXPECT_EQ(log.entries.size(), 2);
 
-    // Every tile with a player flashes its play or pause glyph.
+    // Every tile with a player shows its play or pause glyph for a moment.
     QQuickItem* icon = grid->getVideoItem(guidOf("A"))->findChild<QQuickItem*>(QStringLiteral("playPauseIcon"));
     ASSERT_NE(icon, nullptr);
-    EXPECT_EQ(icon->opacity(), 0);
+    EXPECT_FALSE(icon->isVisible());
     grid->showAllVideoItemPlayPauseIcon();
+    EXPECT_TRUE(icon->isVisible());
     EXPECT_TRUE(waitFor([&] { return icon->opacity() > 0.5; }, 2000));
-    EXPECT_TRUE(waitFor([&] { return icon->opacity() == 0; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !icon->isVisible(); }, 3000));
 }
 
 namespace {
@@ -1289,6 +1291,59 @@ TEST_F(GridTest, ViewsAndChannelsHandedToQmlStayTheSessions)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(view.isNull());
     EXPECT_FALSE(channel.isNull());
+}
+
+TEST_F(GridTest, ServerMessagesAndAlarmFlash)
+{
+    QQuickItem* tile = grid->createLiveChannelByAutoPos("A");
+    ASSERT_NE(tile, nullptr);
+    settle();
+    QArdunChannel* channel = host.channel("A");
+    auto* list = tile->findChild<QQuickItem*>(QStringLiteral("osdMessages"));
+    ASSERT_NE(list, nullptr);
+    auto shown = [&] {
+        QStringList texts;
+        for (QQuickItem* child : list->childItems())
+            if (child->metaObject()->indexOfProperty("textFormat") >= 0)
+                texts << child->property("text").toString();
+        return texts;
+    };
+    // Six messages: the oldest goes, five stay, newest last.
+    tile->setProperty("osdMessageLifeMs", 400);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (int i = 1; i <= 6; ++i)
+        emit channel->osdMessage(1, now, QStringLiteral("door %1").arg(i));
+    QStringList texts = shown();
+    ASSERT_EQ(texts.size(), 5);
+    EXPECT_TRUE(texts.first().endsWith("door 2")) << texts.first().toStdString();
+    EXPECT_TRUE(texts.last().endsWith("door 6"));
+    // A message of now seeks to six seconds ago.
+    QVariant target;
+    QMetaObject::invokeMethod(tile, "seekToOsdMessage", Q_RETURN_ARG(QVariant, target), Q_ARG(QVariant, now));
+    EXPECT_NEAR(target.toDouble(), double(now - 6000), 1000);
+    // Each message goes after its lifetime.
+    EXPECT_TRUE(waitFor([&] { return shown().isEmpty(); }, 3000));
+    // Without the metadata display nothing is added.
+    tile->setProperty("showMetaDataOSD", false);
+    emit channel->osdMessage(1, now, QStringLiteral("hidden"));
+    EXPECT_TRUE(shown().isEmpty());
+
+    // An alarm flashes the tile until the setting goes off.
+    QObject* setting = g_engine->rootContext()->contextProperty("setting").value<QObject*>();
+    ASSERT_NE(setting, nullptr);
+    const QVariant flashBefore = setting->property("enableCellFlash");
+    setting->setProperty("enableCellFlash", true);
+    channel->setAlarmType(QArdunChannel::Motion);
+    EXPECT_EQ(tile->property("alarmFlashesLeft").toInt(), 20);
+    QQuickItem* frame = tile->findChild<QQuickItem*>(QStringLiteral("alarmFrame"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(waitFor([&] { return tile->property("alarmFlashesLeft").toInt() < 20; }, 2000));
+    setting->setProperty("enableCellFlash", false);
+    EXPECT_EQ(tile->property("alarmFlashesLeft").toInt(), 0);
+    EXPECT_FALSE(frame->isVisible());
+    setting->setProperty("enableCellFlash", flashBefore);
+    channel->setAlarmType(QArdunChannel::NoAlarm);
 }
 
 // A channel's recording state as the tile reads it.
