@@ -755,6 +755,12 @@ BaseItem {
     }
 
     // ---- caption bar ----
+    property bool forceShow: false
+    // The row fits when it leaves the camera name 57 screen units.
+    readonly property bool buttonRowFits: buttonRow.implicitWidth
+                                          <= captionBar.width - closeButton.width - expandButton.width
+                                             - 12 * xScaleRatio - 57 * xScaleRatio
+    onForceShowChanged: z = forceShow ? 3 : 2
     Rectangle {
         id: captionBar
         objectName: "captionBar"
@@ -764,8 +770,11 @@ BaseItem {
         height: videoItem.barHeight
         color: "#d82e3135"
         z: 5
-        opacity: (videoItem.showToolbar || setting.alwaysShowToolbar === true) && videoItem.state !== "animating" ? 1 : 0
+        opacity: (videoItem.showToolbar || setting.alwaysShowToolbar === true || videoItem.forceShow
+                  || cameraMenu.opened || rightClickMenu.opened || manualRecordMenu.opened)
+                 && videoItem.state !== "animating" ? 1 : 0
         visible: opacity > 0
+        onVisibleChanged: if (visible) videoItem.forceShow = false
         Behavior on opacity { NumberAnimation { duration: 300 } }
         MouseArea {
             id: barArea
@@ -781,6 +790,7 @@ BaseItem {
             drag.onActiveChanged: {
                 if (drag.active) {
                     videoItem.z = 6
+                    videoItem.forceShow = false
                     videoItem.windowDragActived(videoItem.guid)
                 } else {
                     videoItem.z = 2
@@ -791,7 +801,8 @@ BaseItem {
         Text {
             objectName: "cameraNameText"
             anchors { left: parent.left; leftMargin: 6 * videoItem.xScaleRatio; verticalCenter: parent.verticalCenter
-                      right: buttonRow.left }
+                      right: buttonRow.visible && !videoItem.forceShow ? buttonRow.left
+                             : expandButton.visible ? expandButton.left : barSeparator.left }
             text: videoItem.cameraName
             color: "white"
             elide: Text.ElideRight
@@ -799,9 +810,56 @@ BaseItem {
             visible: videoItem.videoRight
             transform: Scale { xScale: videoItem.ratio }
         }
+        // The close button, a separator and the expand button stand alone
+        // at the right; the other buttons form a right-to-left row shown
+        // when it fits beside the camera name, or on a band below the bar
+        // while the expand button holds it open.
+        GlyphButton {
+            id: closeButton
+            objectName: "video_closeBtn"
+            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            glyph: "\u2715"
+            tooltip: qsTr("Close")
+            visible: !videoItem.isParentLockDrag && (videoItem.viewManagementRight || videoItem.isInLocalView)
+            width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+            onClicked: videoItem.closeClicked()
+        }
+        Rectangle {
+            id: barSeparator
+            objectName: "barSeparator"
+            anchors { right: closeButton.visible ? closeButton.left : parent.right; verticalCenter: parent.verticalCenter
+                      rightMargin: 3 * videoItem.xScaleRatio }
+            width: 1 * videoItem.xScaleRatio
+            height: 16 * videoItem.yScaleRatio
+            color: "#80ffffff"
+        }
+        GlyphButton {
+            id: expandButton
+            objectName: "video_expandBtn"
+            anchors { right: barSeparator.left; verticalCenter: parent.verticalCenter; rightMargin: 3 * videoItem.xScaleRatio }
+            glyph: videoItem.forceShow ? "\u25b4" : "\u25be"
+            tooltip: videoItem.forceShow ? qsTr("Collapse") : qsTr("Expand")
+            visible: !videoItem.buttonRowFits || videoItem.forceShow
+            width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+            onClicked: videoItem.forceShow = !videoItem.forceShow
+        }
+        Rectangle {
+            objectName: "expandedButtonBand"
+            visible: videoItem.forceShow
+            x: 0
+            y: parent.height
+            width: parent.width
+            height: 35 * videoItem.yScaleRatio
+            color: "#d8555555"
+        }
         Row {
             id: buttonRow
-            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            objectName: "buttonRow"
+            layoutDirection: Qt.RightToLeft
+            anchors { right: expandButton.visible ? expandButton.left : barSeparator.left
+                      rightMargin: 3 * videoItem.xScaleRatio }
+            y: videoItem.forceShow ? parent.height + (35 * videoItem.yScaleRatio - height) / 2 : (parent.height - height) / 2
+            visible: videoItem.buttonRowFits || videoItem.forceShow
             spacing: 2 * videoItem.xScaleRatio
             GlyphButton {
                 objectName: "video_moreBtn"
@@ -864,14 +922,6 @@ BaseItem {
                 tooltip: videoItem.isExclusive ? qsTr("Restore window size") : qsTr("Maximize")
                 width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
                 onClicked: videoItem.windowDoubleClicked(videoItem.guid)
-            }
-            GlyphButton {
-                objectName: "video_closeBtn"
-                glyph: "\u2715"
-                tooltip: qsTr("Close")
-                visible: !videoItem.isParentLockDrag && (videoItem.viewManagementRight || videoItem.isInLocalView)
-                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
-                onClicked: videoItem.closeClicked()
             }
         }
     }

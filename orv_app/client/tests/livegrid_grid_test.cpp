@@ -1346,6 +1346,37 @@ TEST_F(GridTest, ServerMessagesAndAlarmFlash)
     channel->setAlarmType(QArdunChannel::NoAlarm);
 }
 
+TEST_F(GridTest, NarrowTileFoldsItsButtonsBehindExpand)
+{
+    QQuickItem* tile = grid->createLiveChannelByAutoPos("A");
+    ASSERT_NE(tile, nullptr);
+    settle();
+    grid->setProperty("isLocal", true); // a local view: the tile may be closed
+    grid->setProperty("hoveredItemId", tile->property("guid"));
+    auto find = [&](const char* name) { return tile->findChild<QQuickItem*>(QLatin1String(name)); };
+    QQuickItem* row = find("buttonRow");
+    QQuickItem* expand = find("video_expandBtn");
+    QQuickItem* close = find("video_closeBtn");
+    ASSERT_TRUE(row && expand && close);
+    EXPECT_TRUE(waitFor([&] { return find("captionBar")->isVisible(); }, 2000));
+    EXPECT_TRUE(row->isVisible()) << "a wide tile shows its row";
+    EXPECT_FALSE(expand->isVisible());
+    // Too narrow: close, separator and expand only.
+    tile->setWidth(90);
+    EXPECT_FALSE(row->isVisible());
+    EXPECT_TRUE(expand->isVisible());
+    EXPECT_TRUE(close->isVisible());
+    // Expanded, the row drops below the bar and the tile rises by one.
+    const double z = tile->z();
+    QMetaObject::invokeMethod(expand, "clicked");
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_GE(row->y(), find("captionBar")->height());
+    EXPECT_EQ(tile->z(), z + 1);
+    QMetaObject::invokeMethod(expand, "clicked");
+    EXPECT_FALSE(row->isVisible());
+    EXPECT_EQ(tile->z(), z);
+}
+
 // A channel's recording state as the tile reads it.
 class RecordingState : public QObject {
     Q_OBJECT
