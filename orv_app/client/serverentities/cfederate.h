@@ -180,7 +180,7 @@ public:
     uint32_t DeleteWatermark(uint32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkParamData> q,
                              std::shared_ptr<ArdunAgentData::WatermarkParamData> r) override;
 
-    uint32_t HandleNotice(ArdunAgentData::ArdunServerInfo* notice);
+    virtual uint32_t HandleNotice(ArdunAgentData::ArdunServerInfo* notice);
     std::string NewRequestId(bool registerEcho, int32_t count);
     bool ConsumeOwnEcho(const std::string& requestId);
 

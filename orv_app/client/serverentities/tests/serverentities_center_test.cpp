@@ -7,6 +7,7 @@
 #include "cardunagent.h"
 #include "cfederate.h"
 #include "clocalruledautonomy.h"
+#include "localruledfederate.h"
 #include "clienttestsupport.h"
 #include "cruledautonomy.h"
 #include "serverversion.h"
@@ -429,11 +430,13 @@ TEST_F(CenterTest, TokenUpkeepOnAFakeClock)
     orvtest::pump(200);
     EXPECT_EQ(tokenRequests("refresh_token"), 1);
     EXPECT_GE(int64_t(c.center.RefreshAt()), at);
+    std::string renewed;
     {
         std::lock_guard<std::mutex> l(c.data.m);
-        EXPECT_NE(c.data.sids[0], c.login->ztoken) << "a refresh hands out a new token";
-        EXPECT_EQ(c.center.Session(), c.data.sids[0]);
+        renewed = c.data.sids[0];
     }
+    EXPECT_NE(renewed, c.login->ztoken) << "a refresh hands out a new token";
+    EXPECT_EQ(c.center.Session(), renewed);
     ASSERT_TRUE(waitFor([&] {
         std::lock_guard<std::mutex> l(c.box.m);
         return c.box.tokens.size() == 2;
@@ -1006,6 +1009,93 @@ TEST_F(CenterTest, LocalDarosServerSignsInWithTokensAndSchedulesRefresh)
     EXPECT_EQ(server.NextExtendMs(240000), 240000);
     server.Disconnect();
     CLocalRuledAutonomy::SetLocalTiming(CLocalRuledAutonomy::DefaultLocalTiming());
+}
+
+TEST_F(CenterTest, LocalCenterSignsInReportsAndRetries)
+{
+    auto centerEntry = [](const char* password) {
+        auto e = localEntry("center1", "admin", password);
+        e->autonomy_mode = "orv_center";
+        return e;
+    };
+    static const char kUnreadable[] =
+        R"({"kind":"status","status":200,"body":"not json","path":"/orvcenter/auth/token"})";
+    const struct {
+        const char* name;
+        const char* password;
+        const char* fault;
+        const char* twoStepToken;
+        uint32_t code;
+        int32_t state;
+        bool retries;
+    } rows[] = {
+        {"password", "admin", "", "", 0xD2900000, 0, false},
+        {"wrong password", "nope", "", "", 0xD2900008, 3, true},
+        {"unreadable answer", "admin", kUnreadable, "", 0xD2900001, 3, true},
+        {"unreadable answer, stored two-step token", "admin", kUnreadable, "t", 0xD2900003, 17, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim().control("DELETE", "/faults");
+        if (*row.fault)
+            sim().control("POST", "/faults", row.fault);
+        BoxSink box;
+        DataSink data;
+        LocalRuledFederate center("center1", "center1", &box, false);
+        center.SetDataNotify(&data);
+        center.SetNotify(&box);
+        auto entry = centerEntry(row.password);
+        entry->two_step_token = row.twoStepToken;
+        center.StartLocal(entry);
+        ASSERT_TRUE(waitFor([&] { return !data.localCodes().empty(); }));
+        EXPECT_EQ(data.localCodes().front(), row.code);
+        if (row.code == 0xD2900000) {
+            ASSERT_TRUE(waitFor([&] { return center.ServerState() == 0 && box.hasReceived(4); }));
+            std::lock_guard<std::mutex> l(box.m);
+            EXPECT_TRUE(box.list.empty()) << "kind 4 is the local box's, kind 0 is not sent";
+        } else {
+            EXPECT_EQ(center.ServerState(), row.state);
+            EXPECT_EQ(center.RefreshAt(), CFederate::kNothingScheduled) << "no token, no schedule";
+        }
+        orvtest::pump(100);
+        if (row.code == 0xD2900000) {
+            // A wait still runs after the token; once connected it does nothing.
+        } else if (row.retries) {
+            // The wait runs (0 ms at retry 0); a disconnected Center then
+            // retries after 5 s, growing by 5 s.
+            ASSERT_TRUE(waitFor([&] { return center.RetryCount() == 1; }));
+            EXPECT_EQ(center.RetryIntervalMs(), 5000);
+        } else {
+            EXPECT_EQ(center.RetryCount(), 0);
+        }
+        center.Disconnect();
+    }
+    sim().control("DELETE", "/faults");
+
+    // The schedule grows by 5 s per attempt up to 300 s.
+    BoxSink box;
+    LocalRuledFederate idle("c", "c", &box, false);
+    std::vector<int> waits;
+    for (int i = 0; i < 62; ++i) {
+        QMetaObject::invokeMethod(&idle, "waitForReconnect");
+        orvtest::pump(1);
+        waits.push_back(idle.RetryIntervalMs());
+    }
+    EXPECT_EQ(waits[0], 5000);
+    EXPECT_EQ(waits[1], 10000);
+    EXPECT_EQ(waits[59], 300000);
+    EXPECT_EQ(waits[61], 300000);
+    idle.ResetRetryTimer();
+    EXPECT_EQ(idle.RetryCount(), 0);
+    orvtest::pump(50);
+    EXPECT_EQ(idle.WaitIntervalMs(), 0);
+    EXPECT_EQ(idle.RetryCount(), 1) << "the 0 ms wait found it disconnected and scheduled a retry";
+    EXPECT_EQ(idle.RetryIntervalMs(), 5000);
+    AutonomyConnectInfo info;
+    EXPECT_EQ(idle.GetAutonomyInfo(&info), 0u);
+    EXPECT_EQ(info.serverKey, "c");
+    EXPECT_FALSE(idle.IsInitialLoading());
+    EXPECT_EQ(idle.UpdateSession("t"), 1u);
 }
 
 int main(int argc, char** argv)
