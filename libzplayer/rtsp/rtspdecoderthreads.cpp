@@ -352,6 +352,12 @@ ZRESULT CRTSPMediaStreamPlayer::CStreamDecoderThread::DecodeVideoEntry(const Rts
         if (!allowed)
             return PacketSample(entry, info, out);
     }
+    // Key frames alone: a decoder that reorders (B-frames) would hand out a
+    // picture it still holds, or hold this one back until the next key frame.
+    // It starts afresh and is drained for this frame's own picture.
+    const bool alone = p.m_framePlaybackMode == FRAME_PLAYBACK_KEY && decoder.codecContext();
+    if (alone)
+        avcodec_flush_buffers(decoder.codecContext());
     int error = 0;
     ZRESULT rc = decoder.TrySendPacket(entry.packet, &error);
     if (created)
@@ -363,6 +369,12 @@ ZRESULT CRTSPMediaStreamPlayer::CStreamDecoderThread::DecodeVideoEntry(const Rts
         return rc;
     }
     AVFrame* picture = decoder.ReceiveFrame(&error);
+    if (!picture && alone) {
+        avcodec_send_packet(decoder.codecContext(), nullptr);
+        picture = decoder.ReceiveFrame(&error);
+        if (!picture)
+            avcodec_flush_buffers(decoder.codecContext());
+    }
     if (!picture) {
         m_log.Trace("no frame for video %c %lld (%s) %u: 0x%08x", key ? 'I' : 'P',
                     static_cast<long long>(info.timestamp), p.m_timeToText(info.timestamp),
@@ -371,8 +383,14 @@ ZRESULT CRTSPMediaStreamPlayer::CStreamDecoderThread::DecodeVideoEntry(const Rts
     }
     struct Drain {
         ffmpeg::VideoDecoderContext& d;
-        ~Drain() { DrainVideo(d); }
-    } drain{decoder};
+        bool flush;
+        ~Drain()
+        {
+            DrainVideo(d);
+            if (flush && d.codecContext())
+                avcodec_flush_buffers(d.codecContext());
+        }
+    } drain{decoder, alone};
     // A decoder that reorders (B-frames) hands out an earlier packet's
     // picture: the sample shows at that picture's own time.
     const int64_t shown = picture->best_effort_timestamp != AV_NOPTS_VALUE ? picture->best_effort_timestamp

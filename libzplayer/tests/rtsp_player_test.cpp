@@ -270,7 +270,7 @@ TEST(RtspPlayer, StalledAndEndedStreamsReconnect)
     }
 }
 
-TEST(RtspPlayer, PauseBuffersWithoutDeliveringAndKeyFramesOnly)
+TEST(RtspPlayer, PauseBuffersWithoutDeliveringTimeControlOffAndKeyFramesOnly)
 {
     Camera camera(kBFramesWithAudio);
     ASSERT_GT(camera.port(), 0);
@@ -283,6 +283,15 @@ TEST(RtspPlayer, PauseBuffersWithoutDeliveringAndKeyFramesOnly)
     EXPECT_GT(player->BufferedEntries(), 20u);
     ASSERT_EQ(player->Play(0), ZCOM_S_OK);
     ASSERT_TRUE(WaitFor([&] { return owner.VideoCount() >= 10 && owner.AudioCount() >= 5; }, 5000));
+
+    // Time control off: pictures go out as decoded, against no base time.
+    ASSERT_EQ(player->EnableTimeControl(false, 0), ZCOM_S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    owner.Clear();
+    ASSERT_TRUE(WaitFor([&] { return owner.VideoCount() >= 10; }, 5000));
+    for (const auto& seen : owner.Video())
+        EXPECT_LT(seen.schedule[0], -1000000000000LL);
+    ASSERT_EQ(player->EnableTimeControl(true, 0), ZCOM_S_OK);
 
     // Key frames only: one picture per group of 25, a second apart.
     ASSERT_EQ(player->SetFramePlaybackMode(1, 0), ZCOM_S_OK);
