@@ -9,6 +9,7 @@
 #include <zplayer/mediaservice.h>
 #include <zplayer/mediasourceinfo.h>
 #include <zplayer/playerinterfaces.h>
+#include <zplayer/propertystore.h>
 #include <zplayer/sampleinterfaces.h>
 #include <zplayer/zplayer.h>
 #include <zplayer/zplayer_ids.h>
@@ -219,11 +220,19 @@ protected:
         return r;
     }
 
-    IQMediaPlayer2* Open(const PlaybackMediaSourceInfo& record)
+    IQMediaPlayer2* Open(const PlaybackMediaSourceInfo& record, int64_t scheduleTimeoutMs = 0)
     {
         EXPECT_EQ(s_create(&CLSID_MediaPlayer3, &IQMediaPlayer2::kIid, reinterpret_cast<void**>(&m_player)), 0);
         if (!m_player)
             return nullptr;
+        if (scheduleTimeoutMs) {
+            IQPropertyStore* props = nullptr;
+            EXPECT_EQ(m_player->QueryInterface(&IQPropertyStore::kIid, reinterpret_cast<void**>(&props)), 0);
+            if (props) {
+                EXPECT_EQ(props->SetValue(MP_PROP_PLAYBACK_SCHEDULE_TIMEOUT, &scheduleTimeoutMs, 8), 0);
+                props->Release();
+            }
+        }
         EXPECT_EQ(m_player->SetEvent(static_cast<IQMediaEvent*>(&m_sink)), 0);
         EXPECT_EQ(m_player->SetStreamSink(static_cast<IQMediaEvent*>(&m_sink)), 0);
         EXPECT_TRUE(m_player->IsMediaSourceTypeSupported(202));
@@ -270,7 +279,9 @@ bool Ascending(const std::vector<int64_t>& v)
 TEST_F(PlaybackPlayer, PlaysSeeksPausesAndStepsAnH264RecordingWithBFrames)
 {
     const int64_t start = s_t0 + 10000;
-    IQMediaPlayer2* player = Open(Record(1, start));
+    // A picture due more than 5 s ahead is shown at once and the clock
+    // re-based on it, so a gap of the recording is not waited out.
+    IQMediaPlayer2* player = Open(Record(1, start), 5000);
     ASSERT_NE(player, nullptr);
     ASSERT_EQ(player->Play(0), 0);
 
@@ -302,6 +313,7 @@ TEST_F(PlaybackPlayer, PlaysSeeksPausesAndStepsAnH264RecordingWithBFrames)
         SCOPED_TRACE(row.what);
         const size_t events = m_sink.EventCount();
         const size_t from = m_sink.PictureCount();
+        const auto sought = std::chrono::steady_clock::now();
         ASSERT_EQ(player->Seek(row.target, 0), 0);
         EXPECT_TRUE(WaitFor([&] { return m_sink.FindEvent(MEDIA_EVENT_READY_TO_PLAY, events, &ready); }, 30000));
         EXPECT_EQ(ready, row.ready ? row.ready : row.target);
@@ -313,6 +325,8 @@ TEST_F(PlaybackPlayer, PlaysSeeksPausesAndStepsAnH264RecordingWithBFrames)
         EXPECT_TRUE(Ascending(tail));
         EXPECT_GE(tail.front(), row.lowest);
         EXPECT_LE(tail.back(), row.lowest + 5000);
+        // The hole's 10 s are not waited out (the time-out is 5 s).
+        EXPECT_LT(std::chrono::steady_clock::now() - sought, std::chrono::milliseconds(9500));
     }
 
     // Paused, a step shows exactly one more picture and says so.
