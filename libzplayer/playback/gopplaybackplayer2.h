@@ -161,10 +161,19 @@ private:
     int32_t EvaluateSeek(Loop& loop);
     int32_t ReachCode() const;
     void ComputeRestart(Loop& loop);
+    // Starts buffering from the restart position when one is due.
+    void RestartIfNeeded(Loop& loop, Lock& lock);
+    // Stop buffering when the control thread fetches (state lock released
+    // around it); the second also empties the queue and clears the seek flags.
+    void StopFetching(Lock& lock);
+    void StopFetchingAndEmpty(Lock& lock);
     void Act(int32_t code, Loop& loop, Lock& lock);
     void StartBuffering(int64_t position);
     void StopBuffering(const PlaybackBufferInfo& range);
     void HandleSessionEvent(Lock& lock);
+    // The target becomes the schedule's reference; ready to play (when due)
+    // carries `readyTime`; in the run loop the clock restarts (`startLog`).
+    void FinishSeek(Loop& loop, Lock& lock, int64_t target, int64_t readyTime, const char* startLog);
     void SeekHit(Loop& loop, Lock& lock);
     void SeekHole(Loop& loop, Lock& lock);
     void PlayVideo(Loop& loop, Lock& lock);
@@ -179,6 +188,8 @@ private:
     int32_t InsertGop(const void* header, const uint8_t* payload, bool v1);
     void DropSteps() { m_steps.clear(); }
     void ClearSessionState();
+    void ContinueFromShownPicture(int64_t startTime); // state lock held
+    template <class F> void Change(F&& f);
     std::string PositionText(int64_t t) const;
     uint32_t KeyFrameStep() const { return m_frameMode == 1 ? m_nextStep : 0; }
     void Deliver(IQMediaSample* picture);

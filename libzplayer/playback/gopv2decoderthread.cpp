@@ -23,6 +23,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -169,42 +170,50 @@ void CGOPv2PlaybackDecoderThread::ClearSessionState()
     m_reachState = REACH_NONE;
 }
 
-void CGOPv2PlaybackDecoderThread::EnableTimeControl(bool enable, int64_t startTime)
+// A setter's change under both locks, then a wake-up of the thread.
+template <class F> void CGOPv2PlaybackDecoderThread::Change(F&& f)
 {
     {
         std::scoped_lock lock(m_requestMutex, m_stateMutex);
+        f();
+    }
+    m_wakeUp.notify_all();
+}
+
+// While running, a pace change keeps the picture on screen where it is: the
+// schedule continues from it at the given start time.
+void CGOPv2PlaybackDecoderThread::ContinueFromShownPicture(int64_t startTime)
+{
+    if (m_status != 1)
+        return;
+    if (m_lastPosition)
+        m_anchor = m_lastPosition;
+    m_startTime = startTime;
+}
+
+void CGOPv2PlaybackDecoderThread::EnableTimeControl(bool enable, int64_t startTime)
+{
+    Change([&] {
         if (m_timeControl == enable)
             return;
         Trace("thd: set time control to %d.", static_cast<int>(enable));
-        if (m_status == 1) {
-            if (m_lastPosition)
-                m_anchor = m_lastPosition;
-            m_startTime = startTime;
-        }
+        ContinueFromShownPicture(startTime);
         m_timeControl = enable;
-    }
-    m_wakeUp.notify_all();
+    });
 }
 
 void CGOPv2PlaybackDecoderThread::SetRate(float rate, int64_t startTime)
 {
-    {
-        std::scoped_lock lock(m_requestMutex, m_stateMutex);
+    Change([&] {
         Trace("thd: set rate to %.3f.", static_cast<double>(rate));
-        if (m_status == 1) {
-            if (m_lastPosition)
-                m_anchor = m_lastPosition;
-            m_startTime = startTime;
-        }
+        ContinueFromShownPicture(startTime);
         m_rate = rate;
-    }
-    m_wakeUp.notify_all();
+    });
 }
 
 void CGOPv2PlaybackDecoderThread::Seek(int64_t time, int64_t startTime)
 {
-    {
-        std::scoped_lock lock(m_requestMutex, m_stateMutex);
+    Change([&] {
         Trace("thd: set seek time to: %s", PositionText(time));
         m_seekTarget = time;
         const GOPBufferedRange range = m_queue.GetBufferedRange();
@@ -215,8 +224,7 @@ void CGOPv2PlaybackDecoderThread::Seek(int64_t time, int64_t startTime)
         m_retryDelayMs = 0;
         if (m_status == 1)
             m_startTime = startTime;
-    }
-    m_wakeUp.notify_all();
+    });
 }
 
 ZRESULT CGOPv2PlaybackDecoderThread::Step(uint32_t frames)
@@ -236,8 +244,7 @@ ZRESULT CGOPv2PlaybackDecoderThread::Step(uint32_t frames)
 
 void CGOPv2PlaybackDecoderThread::SetDirection(int32_t direction, int64_t startTime)
 {
-    {
-        std::scoped_lock lock(m_requestMutex, m_stateMutex);
+    Change([&] {
         if (m_direction == direction)
             return;
         Trace("thd: set direction to: %s", DirectionText(direction));
@@ -246,39 +253,30 @@ void CGOPv2PlaybackDecoderThread::SetDirection(int32_t direction, int64_t startT
         if (m_status == 1)
             m_startTime = startTime;
         m_direction = direction;
-    }
-    m_wakeUp.notify_all();
+    });
 }
 
 void CGOPv2PlaybackDecoderThread::SetFramePlaybackMode(int32_t mode, int64_t startTime)
 {
-    {
-        std::scoped_lock lock(m_requestMutex, m_stateMutex);
+    Change([&] {
         if (m_frameMode == mode)
             return;
         Trace("thd: set frame mode to: %s", mode ? "key" : "all");
         ClearSessionState();
-        if (m_status == 1) {
-            if (m_lastPosition)
-                m_anchor = m_lastPosition;
-            m_startTime = startTime;
-        }
+        ContinueFromShownPicture(startTime);
         m_frameMode = mode;
-    }
-    m_wakeUp.notify_all();
+    });
 }
 
 void CGOPv2PlaybackDecoderThread::SetNextVideoFrameStepNum(uint32_t n)
 {
-    {
-        std::scoped_lock lock(m_requestMutex, m_stateMutex);
+    Change([&] {
         if (m_nextStep == n)
             return;
         Trace("thd: set next video frame step number to %u", n);
         ClearSessionState();
         m_nextStep = n;
-    }
-    m_wakeUp.notify_all();
+    });
 }
 
 PlaybackBufferInfo CGOPv2PlaybackDecoderThread::GetBufferInfo()
@@ -397,47 +395,38 @@ void CGOPv2PlaybackDecoderThread::OnSessionEvent(void*, int32_t id, const void* 
             http = *static_cast<const uint32_t*>(data);
         }
     }
-    const auto triple = [&](const char* f) {
-        Trace(f, static_cast<uint32_t>(detail), http, static_cast<uint32_t>(server));
+    // What each event is recorded as, and its log line.
+    static constexpr struct {
+        int32_t id;
+        int32_t code;
+        int32_t reach;
+        const char* text;
+    } kEvents[] = {
+        {zplay::PSE_END_OF_STREAM, kEndOfStream, REACH_EOS,
+         "thd: get session end of stream event: (0x%08x, %u, 0x%08x)"},
+        {zplay::PSE_USER_ABORT, kUserAbort, REACH_NONE, "thd: get session user abort event: (0x%08x, %u, 0x%08x)"},
+        {zplay::PSE_STREAM_ERROR, kStreamError, REACH_NONE, "thd: get session error event: (0x%08x, %u, 0x%08x)"},
+        {zplay::PSE_AUTH_FAILED, kAuthFailed, REACH_AUTH, "thd: get session auth failed event: (0x%08x, %u, 0x%08x)"},
+        {zplay::PSE_SERVER_FULL, kServerFull, REACH_NONE, "thd: get session full event: (0x%08x, %u, 0x%08x)"},
+        {zplay::PSE_OPEN_LATER, kOpenLater, REACH_LATER, "thd: get session open later event: (0x%08x, %u, 0x%08x)"},
     };
-    switch (id) {
-    case zplay::PSE_END_OF_STREAM:
-        triple("thd: get session end of stream event: (0x%08x, %u, 0x%08x)");
-        code = kEndOfStream;
-        reach = REACH_EOS;
-        break;
-    case zplay::PSE_GET_TIMEOUT: {
+    if (id == zplay::PSE_GET_TIMEOUT) {
         int64_t elapsed = 0;
         if (data)
             std::memcpy(&elapsed, data, sizeof elapsed);
         Trace("thd: get session get stream timeout event: %llu", static_cast<unsigned long long>(elapsed));
         code = kGetStreamTimeout;
         reach = REACH_TIMEOUT;
-        break;
-    }
-    case zplay::PSE_USER_ABORT:
-        triple("thd: get session user abort event: (0x%08x, %u, 0x%08x)");
-        code = kUserAbort;
-        break;
-    case zplay::PSE_STREAM_ERROR:
-        triple("thd: get session error event: (0x%08x, %u, 0x%08x)");
-        code = kStreamError;
-        break;
-    case zplay::PSE_AUTH_FAILED:
-        triple("thd: get session auth failed event: (0x%08x, %u, 0x%08x)");
-        code = kAuthFailed;
-        reach = REACH_AUTH;
-        break;
-    case zplay::PSE_SERVER_FULL:
-        triple("thd: get session full event: (0x%08x, %u, 0x%08x)");
-        code = kServerFull;
-        break;
-    case zplay::PSE_OPEN_LATER:
-        triple("thd: get session open later event: (0x%08x, %u, 0x%08x)");
-        code = kOpenLater;
-        reach = REACH_LATER;
-        break;
-    default: m_wakeUp.notify_all(); return;
+    } else {
+        const auto* row =
+            std::find_if(std::begin(kEvents), std::end(kEvents), [id](const auto& r) { return r.id == id; });
+        if (row == std::end(kEvents)) {
+            m_wakeUp.notify_all();
+            return;
+        }
+        Trace(row->text, static_cast<uint32_t>(detail), http, static_cast<uint32_t>(server));
+        code = row->code;
+        reach = row->reach;
     }
     {
         std::lock_guard lock(m_stateMutex);
@@ -622,6 +611,35 @@ void CGOPv2PlaybackDecoderThread::StopBuffering(const PlaybackBufferInfo& range)
     m_player->FireStopBuffering(&info);
     std::lock_guard lock(m_stateMutex);
     m_lastBufferingChangeNs = NowNs();
+}
+
+void CGOPv2PlaybackDecoderThread::RestartIfNeeded(Loop& loop, Lock& lock)
+{
+    if (!loop.restartNeeded)
+        return;
+    const int64_t from = loop.restartPosition;
+    loop.restartNeeded = false;
+    lock.unlock();
+    StartBuffering(from);
+    lock.lock();
+}
+
+void CGOPv2PlaybackDecoderThread::StopFetching(Lock& lock)
+{
+    if (!m_fetching)
+        return;
+    const PlaybackBufferInfo range = BufferRange();
+    lock.unlock();
+    StopBuffering(range);
+    lock.lock();
+}
+
+void CGOPv2PlaybackDecoderThread::StopFetchingAndEmpty(Lock& lock)
+{
+    StopFetching(lock);
+    m_queue.Clear();
+    RefreshBufferInfo();
+    m_gotFirstFrameAfterSeeking = m_fireReadyToPlay = false;
 }
 
 void CGOPv2PlaybackDecoderThread::ComputeRestart(Loop& loop)
@@ -850,12 +868,7 @@ void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
     case A_STOP_REQ: {
         Trace("%s: stop req.", where);
         DropSteps();
-        const PlaybackBufferInfo range = BufferRange();
-        if (m_fetching) {
-            lock.unlock();
-            StopBuffering(range);
-            lock.lock();
-        }
+        StopFetching(lock);
         return;
     }
     case A_INIT: {
@@ -912,17 +925,14 @@ void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
     case A_DIRECTION: {
         Trace("thd: change direction req: %s", DirectionText(m_direction));
         ResetVideoDecoder();
-        const PlaybackBufferInfo range = BufferRange();
+        StopFetching(lock);
         loop.activeDirection = m_direction;
         if (m_lastPosition && (m_frameMode == 1 || m_direction == 0))
             m_seekTarget = m_lastPosition;
         RefreshBufferInfo();
-        const bool fetching = m_fetching;
         const int32_t active = loop.activeDirection;
         auto control = m_control;
         lock.unlock();
-        if (fetching)
-            StopBuffering(range);
         if (control)
             control->SetDirection(active);
         lock.lock();
@@ -931,17 +941,9 @@ void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
     case A_FRAME_MODE: {
         Trace("thd: change frame playback mode req: %s", m_frameMode ? "key" : "all");
         ResetVideoDecoder();
-        const PlaybackBufferInfo range = BufferRange();
         if (m_lastPosition && (m_frameMode == 1 || loop.activeDirection == 0))
             m_seekTarget = m_lastPosition;
-        const bool fetching = m_fetching;
-        lock.unlock();
-        if (fetching)
-            StopBuffering(range);
-        lock.lock();
-        m_queue.Clear();
-        RefreshBufferInfo();
-        m_gotFirstFrameAfterSeeking = m_fireReadyToPlay = false;
+        StopFetchingAndEmpty(lock);
         const uint32_t step = m_ctrlStep = KeyFrameStep();
         auto control = m_control;
         lock.unlock();
@@ -960,20 +962,8 @@ void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
     case A_SEEK_MISS: {
         Trace("%s: seek %s req (miss): %s", where, dir, PositionText(m_seekTarget));
         ResetVideoDecoder();
-        const PlaybackBufferInfo range = BufferRange();
-        const bool fetching = m_fetching;
-        lock.unlock();
-        if (fetching)
-            StopBuffering(range);
-        lock.lock();
-        m_queue.Clear();
-        RefreshBufferInfo();
-        m_gotFirstFrameAfterSeeking = m_fireReadyToPlay = false;
-        const int64_t from = loop.restartPosition;
-        loop.restartNeeded = false;
-        lock.unlock();
-        StartBuffering(from);
-        lock.lock();
+        StopFetchingAndEmpty(lock);
+        RestartIfNeeded(loop, lock);
         return;
     }
     case A_VIDEO:
@@ -983,14 +973,7 @@ void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
             PlayVideo(loop, lock);
         return;
     case A_AUDIO: PlayAudio(loop, lock); return;
-    case A_RESTART: {
-        const int64_t from = loop.restartPosition;
-        loop.restartNeeded = false;
-        lock.unlock();
-        StartBuffering(from);
-        lock.lock();
-        return;
-    }
+    case A_RESTART: RestartIfNeeded(loop, lock); return;
     case A_READY: {
         Trace("thd: ready to play signaled (%s)", dir);
         m_fireReadyToPlay = false;
@@ -1027,12 +1010,9 @@ void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
         const bool end = code == A_REACH_LATER || code == A_REACH_EOS;
         if (end)
             m_gotFirstFrameAfterSeeking = m_fireReadyToPlay = false;
-        const PlaybackBufferInfo range = BufferRange();
         const int64_t last = m_queue.GetBufferedRange().last;
-        const bool fetching = m_fetching;
+        StopFetching(lock);
         lock.unlock();
-        if (fetching)
-            StopBuffering(range);
         if (end)
             m_player->FireEndOfStream(last);
         else
@@ -1053,6 +1033,29 @@ ZRESULT CGOPv2PlaybackDecoderThread::DecodePicture(MediaFrame& frame, IQMediaSam
     return rc;
 }
 
+void CGOPv2PlaybackDecoderThread::FinishSeek(Loop& loop, Lock& lock, int64_t target, int64_t readyTime,
+                                             const char* startLog)
+{
+    m_anchor = target;
+    // A seek that came while this one was decoded stays to be done.
+    if (m_seekTarget == target)
+        m_seekTarget = 0;
+    const bool fire = m_fireReadyToPlay;
+    if (fire) {
+        m_gotFirstFrameAfterSeeking = true;
+        m_fireReadyToPlay = false;
+        if (!loop.pause && startLog) {
+            m_startTime = NowNs();
+            Trace(startLog, static_cast<long long>(m_startTime));
+        }
+    }
+    lock.unlock();
+    if (fire)
+        m_player->FireReadyToPlay(readyTime);
+    lock.lock();
+    RestartIfNeeded(loop, lock);
+}
+
 void CGOPv2PlaybackDecoderThread::SeekHit(Loop& loop, Lock& lock)
 {
     const int64_t t = m_seekTarget;
@@ -1070,24 +1073,8 @@ void CGOPv2PlaybackDecoderThread::SeekHit(Loop& loop, Lock& lock)
             DecodePicture(f, nullptr);
         lock.lock();
     }
-    m_anchor = m_lastPosition = t;
-    m_seekTarget = 0;
-    const bool fire = m_fireReadyToPlay;
-    if (fire) {
-        m_gotFirstFrameAfterSeeking = true;
-        m_fireReadyToPlay = false;
-        m_startTime = NowNs();
-        Trace("thd (run): SEEK_HIT set start time to %lld", static_cast<long long>(m_startTime));
-    }
-    const bool restart = loop.restartNeeded;
-    const int64_t from = loop.restartPosition;
-    loop.restartNeeded = false;
-    lock.unlock();
-    if (fire)
-        m_player->FireReadyToPlay(t);
-    if (restart)
-        StartBuffering(from);
-    lock.lock();
+    m_lastPosition = t;
+    FinishSeek(loop, lock, t, t, "thd (run): SEEK_HIT set start time to %lld");
 }
 
 void CGOPv2PlaybackDecoderThread::SeekHole(Loop& loop, Lock& lock)
@@ -1096,29 +1083,12 @@ void CGOPv2PlaybackDecoderThread::SeekHole(Loop& loop, Lock& lock)
     Trace("%s: seek %s req (hole): %s", loop.pause ? "thd (pause)" : "thd (run)", DirectionText(loop.activeDirection),
           PositionText(t));
     ResetVideoDecoder();
-    m_anchor = m_lastPosition = t;
-    m_seekTarget = 0;
-    const bool fire = m_fireReadyToPlay;
-    if (fire) {
-        m_gotFirstFrameAfterSeeking = true;
-        m_fireReadyToPlay = false;
-        if (!loop.pause) {
-            m_startTime = NowNs();
-            Trace("thd (run): SEEK_TO_HOLE set start time to %lld", static_cast<long long>(m_startTime));
-        }
-    }
+    m_lastPosition = t;
+    // Playback goes on at the group after the gap: ready to play says so.
     int64_t key = 0;
     if (!m_queue.ActiveKey(&key))
         key = t;
-    const bool restart = loop.restartNeeded;
-    const int64_t from = loop.restartPosition;
-    loop.restartNeeded = false;
-    lock.unlock();
-    if (fire)
-        m_player->FireReadyToPlay(key);
-    if (restart)
-        StartBuffering(from);
-    lock.lock();
+    FinishSeek(loop, lock, t, key, "thd (run): SEEK_TO_HOLE set start time to %lld");
 }
 
 void CGOPv2PlaybackDecoderThread::PauseSeekHit(Loop& loop, Lock& lock)
@@ -1165,26 +1135,14 @@ void CGOPv2PlaybackDecoderThread::PauseSeekHit(Loop& loop, Lock& lock)
         SetTimeRange(picture, pt, pt);
         m_lastPosition = pt;
     }
-    m_anchor = t;
-    m_seekTarget = 0;
-    const bool fire = m_fireReadyToPlay;
-    if (fire) {
-        m_gotFirstFrameAfterSeeking = true;
-        m_fireReadyToPlay = false;
-    }
-    const bool restart = loop.restartNeeded;
-    const int64_t from = loop.restartPosition;
-    loop.restartNeeded = false;
-    lock.unlock();
     if (picture) {
+        // Shown at once: a paused player has no schedule.
+        lock.unlock();
         m_player->DeliverPicture(picture);
         picture->Release();
+        lock.lock();
     }
-    if (fire)
-        m_player->FireReadyToPlay(t);
-    if (restart)
-        StartBuffering(from);
-    lock.lock();
+    FinishSeek(loop, lock, t, t, nullptr);
 }
 
 void CGOPv2PlaybackDecoderThread::PauseStep(Loop& loop, Lock& lock)
@@ -1205,9 +1163,6 @@ void CGOPv2PlaybackDecoderThread::PauseStep(Loop& loop, Lock& lock)
         m_anchor = m_lastPosition = pt;
         SetTimeRange(picture, pt, pt);
     }
-    const bool restart = loop.restartNeeded;
-    const int64_t from = loop.restartPosition;
-    loop.restartNeeded = false;
     lock.unlock();
     if (picture) {
         m_player->DeliverPicture(picture);
@@ -1217,20 +1172,13 @@ void CGOPv2PlaybackDecoderThread::PauseStep(Loop& loop, Lock& lock)
             m_player->FireFrameStepCompleted(1);
         }
     }
-    if (restart)
-        StartBuffering(from);
     lock.lock();
+    RestartIfNeeded(loop, lock);
 }
 
 void CGOPv2PlaybackDecoderThread::PlayVideo(Loop& loop, Lock& lock)
 {
-    if (loop.restartNeeded) {
-        const int64_t from = loop.restartPosition;
-        loop.restartNeeded = false;
-        lock.unlock();
-        StartBuffering(from);
-        lock.lock();
-    }
+    RestartIfNeeded(loop, lock);
     const ScheduleState state{m_direction, m_startTime, m_anchor, m_rate};
     lock.unlock();
     IQMediaSample* picture = nullptr;
@@ -1253,13 +1201,7 @@ void CGOPv2PlaybackDecoderThread::PlayVideo(Loop& loop, Lock& lock)
 
 void CGOPv2PlaybackDecoderThread::PlayAudio(Loop& loop, Lock& lock)
 {
-    if (loop.restartNeeded) {
-        const int64_t from = loop.restartPosition;
-        loop.restartNeeded = false;
-        lock.unlock();
-        StartBuffering(from);
-        lock.lock();
-    }
+    RestartIfNeeded(loop, lock);
     const bool decode = m_rate == 1.0f;
     lock.unlock();
     if (decode) {
