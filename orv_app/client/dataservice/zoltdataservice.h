@@ -1252,6 +1252,8 @@ public:
     // autonomy-list notice with its reason.
     void queueAutonomySupportService(const ServiceSupportRecord& list);
     void onAutonomyListNotice(int reason);
+    // The client machine's address as the session knows it.
+    QString clientAddress() const { return m_localAddress; }
 
 private:
     void setUpAutonomies();

@@ -8,6 +8,7 @@
 #include "failover.h"
 #include "serverautonomy/qardunautonomy.h"
 #include "serverautonomy/qardunprovodizfailoverinfo.h"
+#include "serverautonomy/qardunuseractionlog.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "settings/treemodel.h"
@@ -46,6 +47,9 @@ void ZoltDataService::setUpAutonomies()
     auto* failover = new QArdunProVodizFailoverInfo(this);
     QQmlEngine::setObjectOwnership(failover, QQmlEngine::CppOwnership);
     m_iface.proVodizFailoverInfo = failover;
+    auto* audit = new QArdunUserActionLog(this);
+    QQmlEngine::setObjectOwnership(audit, QQmlEngine::CppOwnership);
+    m_iface.userActionLog = audit;
     m_autonomies.listTimer.setSingleShot(true);
     m_autonomies.listTimer.setInterval(1000);
     connect(&m_autonomies.listTimer, &QTimer::timeout, this, &ZoltDataService::updateAutonomyList);
@@ -105,6 +109,9 @@ void ZoltDataService::updateLoginAutonomy()
     if (m_autonomies.login->updateServiceSupport(&own))
         emit supportServicesChanged();
     m_autonomies.login->refreshHealthIssues();
+    if (auto* audit = qobject_cast<QArdunUserActionLog*>(m_iface.userActionLog);
+        audit && m_supportUserActionLog && !audit->recheckTimer()->isActive())
+        audit->recheckTimer()->start(3600 * 1000);
 }
 
 void ZoltDataService::queueAutonomySupportService(const ServiceSupportObj& list)
@@ -295,6 +302,8 @@ void ZoltDataService::releaseAutonomies()
     }
     if (auto* failover = qobject_cast<QArdunProVodizFailoverInfo*>(m_iface.proVodizFailoverInfo))
         failover->clearData();
+    if (auto* audit = qobject_cast<QArdunUserActionLog*>(m_iface.userActionLog))
+        audit->reset();
     if (m_supportExportByServer) {
         m_supportExportByServer = false;
         emit supportExportByServerChanged();

@@ -12,6 +12,7 @@
 #include "search/searchtypes.h"
 #include "serverautonomy/qardunautonomy.h"
 #include "serverautonomy/qardunprovodizfailoverinfo.h"
+#include "serverautonomy/qardunuseractionlog.h"
 #include "serverobjects/serverobjecttypes.h"
 #include "settings/listmodeltypes.h"
 #include "timeline/timelinetypes.h"

@@ -4,7 +4,7 @@
 // information objects, layout cells and views are built in their own files;
 // the classes below are still stand-ins with only what the registry needs:
 // the documents can create them and read the members they use. The
-// recording-server object and the failover status object live in
+// recording-server object, the failover status object and the audit log live in
 // ../serverautonomy.
 
 #include <QDebug>
@@ -33,12 +33,6 @@ class QArdunSIPInfo : public QObject {
     Q_OBJECT
 public:
     explicit QArdunSIPInfo(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class QArdunUserActionLog : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunUserActionLog(QObject* parent = nullptr) : QObject(parent) {}
 };
 
 class QArdunWatrermarkItem : public QObject {

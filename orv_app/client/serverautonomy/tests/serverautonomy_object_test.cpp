@@ -6,10 +6,13 @@
 #include "failover.h"
 #include "serverautonomy/qardunautonomy.h"
 #include "serverautonomy/qardunprovodizfailoverinfo.h"
+#include "serverautonomy/qardunuseractionlog.h"
+#include "useractionlog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHostInfo>
 #include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -21,6 +24,23 @@
 namespace {
 
 std::unique_ptr<orvsim::Simulator> g_sim;
+
+// Log lines of the program, to see what the objects reported.
+QStringList g_lines;
+QtMessageHandler g_previous = nullptr;
+void keepLines(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    g_lines << msg;
+    if (g_previous)
+        g_previous(type, ctx, msg);
+}
+int linesWith(const QString& text)
+{
+    int n = 0;
+    for (const QString& l : std::as_const(g_lines))
+        n += l.contains(text) ? 1 : 0;
+    return n;
+}
 
 ZoltDataService* ds()
 {
@@ -569,7 +589,105 @@ TEST_F(SignedIn, PushedFailoverNoticeReachesTheStatusObject)
     EXPECT_EQ("Lobby", f->property("groupName").toString().toStdString());
 }
 
+// ---- user action audit log ----
+
+namespace {
+
+struct PostRecorder {
+    std::vector<std::shared_ptr<ArdunAgentData::UserActionLog>> entries;
+    uint32_t result = 0;
+    QArdunUserActionLog::Poster poster()
+    {
+        return [this](std::shared_ptr<ArdunAgentData::UserActionLog> e, std::function<void(uint32_t)> done) {
+            entries.push_back(e);
+            done(result);
+        };
+    }
+};
+
+} // namespace
+
+TEST(UserActionLog, HourlyRuleAlwaysPostedIdsAndFailedPosts)
+{
+    QArdunUserActionLog log;
+    qint64 now = 1000000;
+    log.setClock([&] { return now; });
+    PostRecorder posts;
+    log.setPoster(posts.poster());
+    const QStringList args{"admin", "1.Entrance"};
+
+    log.addUserActionLog(QArdunUserActionLog::OpenLive, args, "ch1");
+    log.addUserActionLog(QArdunUserActionLog::OpenLive, args, "ch1");
+    log.addUserActionLog(QArdunUserActionLog::OpenLive, {"admin", "2.Parking"}, "ch2");
+    EXPECT_EQ(2u, posts.entries.size());
+    now += 3599 * 1000 + 999; // still within the hour in whole seconds
+    log.addUserActionLog(QArdunUserActionLog::OpenLive, args, "ch1");
+    EXPECT_EQ(2u, posts.entries.size());
+    now += 1;
+    log.addUserActionLog(QArdunUserActionLog::OpenLive, args, "ch1");
+    EXPECT_EQ(3u, posts.entries.size());
+
+    log.addUserActionLog(QArdunUserActionLog::ExportVideo, args, "ch1");
+    log.addUserActionLog(QArdunUserActionLog::ExportVideo, args, "ch1");
+    EXPECT_EQ(5u, posts.entries.size());
+    log.addUserActionLog(5, {}, "x"); // not an id of ours: hourly
+    log.addUserActionLog(5, {}, "x");
+    EXPECT_EQ(6u, posts.entries.size());
+    log.addUserActionLog(QArdunUserActionLog::DismissDiskAlert, {"admin", "now"}, "");
+    EXPECT_EQ(7u, posts.entries.size());
+    EXPECT_EQ("", posts.entries.back()->resource_id);
+    const auto& first = *posts.entries.front();
+    EXPECT_EQ(QArdunUserActionLog::OpenLive, first.event_id);
+    EXPECT_EQ(0, first.time);
+    EXPECT_EQ("ch1", first.resource_id);
+    EXPECT_EQ((std::vector<std::string>{"admin", "1.Entrance"}), first.args);
+    EXPECT_EQ(QHostInfo::localHostName().toStdString(), first.source_name);
+
+    // A failed post is forgotten once its result is back: the next report posts.
+    posts.result = 0xD3100330;
+    log.addUserActionLog(QArdunUserActionLog::OpenView, {"admin", "Lobby"}, "v1");
+    log.addUserActionLog(QArdunUserActionLog::OpenView, {"admin", "Lobby"}, "v1"); // still counted while posting
+    EXPECT_EQ(8u, posts.entries.size());
+    orvtest::pump(50);
+    posts.result = 0;
+    log.addUserActionLog(QArdunUserActionLog::OpenView, {"admin", "Lobby"}, "v1");
+    EXPECT_EQ(9u, posts.entries.size());
+
+    // Without a session nothing is posted and nothing is counted.
+    log.setPoster({});
+    log.addUserActionLog(QArdunUserActionLog::OpenEmap, {"admin", "Map"}, "m1");
+    log.setPoster(posts.poster());
+    log.addUserActionLog(QArdunUserActionLog::OpenEmap, {"admin", "Map"}, "m1");
+    EXPECT_EQ(10u, posts.entries.size());
+
+    // The recheck asks the UI to report again; logout forgets every pair.
+    QSignalSpy recheck(&log, &QArdunUserActionLog::recheckAllUserAction);
+    log.recheckTimer()->start(10);
+    ASSERT_TRUE(orvtest::waitFor([&] { return recheck.count() >= 1; }, 5000));
+    log.reset();
+    EXPECT_FALSE(log.recheckTimer()->isActive());
+    log.addUserActionLog(QArdunUserActionLog::OpenLive, args, "ch2");
+    EXPECT_EQ(11u, posts.entries.size());
+}
+
+TEST_F(SignedIn, AuditPostTheSessionBoxRefusesIsPostedAgain)
+{
+    auto* log = qobject_cast<QArdunUserActionLog*>(ds()->userActionLog());
+    ASSERT_TRUE(log);
+    int refused = 0;
+    // The direct box does not take audit entries yet: every post fails and
+    // the pair is not kept as posted.
+    for (int i = 0; i < 2; ++i) {
+        g_lines.clear();
+        log->addUserActionLog(QArdunUserActionLog::OpenPlayback, {"admin", "1.Entrance"}, "ch-audit");
+        ASSERT_TRUE(orvtest::waitFor([&] { return linesWith("user action log 0x40030006 not posted") == 1; }, 10000));
+        ++refused;
+    }
+    EXPECT_EQ(2, refused);
+}
+
 int main(int argc, char** argv)
 {
+    g_previous = qInstallMessageHandler(keepLines);
     return orvtest::runDataServiceTests(argc, argv, "demo", g_sim);
 }
