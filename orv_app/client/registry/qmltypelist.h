@@ -13,6 +13,7 @@
 #include "serverautonomy/qardunautonomy.h"
 #include "serverautonomy/qardunprovodizfailoverinfo.h"
 #include "serverautonomy/qardunuseractionlog.h"
+#include "serverautonomy/qardunwatrermarkitem.h"
 #include "serverobjects/serverobjecttypes.h"
 #include "settings/listmodeltypes.h"
 #include "timeline/timelinetypes.h"

@@ -4,7 +4,8 @@
 // information objects, layout cells and views are built in their own files;
 // the classes below are still stand-ins with only what the registry needs:
 // the documents can create them and read the members they use. The
-// recording-server object, the failover status object and the audit log live in
+// recording-server object, the failover status object, the audit log and the
+// watermark setting item live in
 // ../serverautonomy.
 
 #include <QDebug>
@@ -35,8 +36,3 @@ public:
     explicit QArdunSIPInfo(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class QArdunWatrermarkItem : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunWatrermarkItem(QObject* parent = nullptr) : QObject(parent) {}
-};

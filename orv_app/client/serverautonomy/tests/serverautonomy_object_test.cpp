@@ -7,12 +7,17 @@
 #include "serverautonomy/qardunautonomy.h"
 #include "serverautonomy/qardunprovodizfailoverinfo.h"
 #include "serverautonomy/qardunuseractionlog.h"
+#include "serverautonomy/qardunwatrermarkitem.h"
 #include "useractionlog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
+#include <QFileInfo>
 #include <QHostInfo>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -684,6 +689,80 @@ TEST_F(SignedIn, AuditPostTheSessionBoxRefusesIsPostedAgain)
         ++refused;
     }
     EXPECT_EQ(2, refused);
+}
+
+// ---- watermark setting item ----
+
+TEST(WatermarkItem, RectanglesColourAndContentDocument)
+{
+    QArdunWatrermarkItem item;
+    QSignalSpy text(&item, &QArdunWatrermarkItem::textWaterMarkRectChanged),
+        image(&item, &QArdunWatrermarkItem::imageWaterMarkRectChanged);
+    item.setTextWaterMarkRect(QRectF(0.1, 0.1, 0.25, 0.1));
+    EXPECT_EQ(0, text.count());
+    item.setImageWaterMarkRect(QRectF(0.5, 0.5, 0.2, 0.2));
+    EXPECT_EQ(0, text.count());
+    EXPECT_EQ(1, image.count());
+
+    QJsonObject doc = item.contentDocument();
+    EXPECT_EQ(24, doc.size());
+    doc["textWaterMarkColorR"] = 18;
+    doc["textWaterMarkColorG"] = 52;
+    doc["textWaterMarkColorB"] = 86;
+    doc["textWaterMark"] = "Confidential \"A\"";
+    QArdunWatrermarkItem read;
+    read.applyContent(QJsonDocument(doc).toJson(QJsonDocument::Compact).toBase64());
+    EXPECT_EQ(QColor("#123456"), read.textWaterMarkColor());
+    EXPECT_EQ(255, read.textWaterMarkColor().alpha());
+    EXPECT_EQ("Confidential \"A\"", read.textWaterMark().toStdString());
+    EXPECT_EQ(QRectF(0.5, 0.5, 0.2, 0.2), read.imageWaterMarkRect());
+    EXPECT_EQ(doc, read.contentDocument());
+
+    // Unreadable documents give the JSON defaults, not the initial values.
+    for (const QByteArray& bad : {QByteArray("not base64 json"), QByteArray("W10=") /* [] */}) {
+        QArdunWatrermarkItem none;
+        none.applyContent(bad);
+        EXPECT_EQ(0, none.textWaterMarkOpacity());
+        EXPECT_EQ(0, none.imageWaterMarkOpacity());
+        EXPECT_EQ(QRectF(), none.textWaterMarkRect());
+        EXPECT_FALSE(none.hasTextWaterMark());
+        EXPECT_EQ(QColor(0, 0, 0), none.textWaterMarkColor());
+    }
+}
+
+TEST(WatermarkItem, OnlyTheEditorsOwnCopiesInTheDataFolderAreDeleted)
+{
+    const QString data = GlobalData::instance()->dataDirPath();
+    ASSERT_TRUE(QDir().mkpath(data));
+    QTemporaryDir outside;
+    auto makeFile = [](const QString& path) {
+        QImage img(4, 4, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        return img.save(path, "PNG");
+    };
+    const QString own = data + "/wm-own.png", served = data + "/wm-served.png", other = outside.path() + "/wm.png";
+    ASSERT_TRUE(makeFile(own) && makeFile(served) && makeFile(other));
+
+    QArdunWatrermarkItem item;
+    item.setImageWaterMarkPath("file:///" + own); // the editor's copy
+    item.setImageWaterMarkPath(other);
+    EXPECT_FALSE(QFile::exists(own));
+    item.setImageWaterMarkPath("/elsewhere.png"); // never deletes outside the data folder
+    EXPECT_TRUE(QFile::exists(other));
+
+    // A path that came in a server's document is no copy of ours, even in
+    // the data folder.
+    QJsonObject doc = item.contentDocument();
+    doc["imageWaterMarkPath"] = served;
+    item.applyContent(QJsonDocument(doc).toJson(QJsonDocument::Compact).toBase64());
+    item.setImageWaterMarkPath(other);
+    EXPECT_TRUE(QFile::exists(served));
+
+    // The text picture loads from a file URL.
+    item.setWatermarkTextImage("file:///" + other);
+    EXPECT_EQ(QSize(4, 4), item.textImage().size());
+    item.setWatermarkTextImage("file:///" + outside.path() + "/missing.png");
+    EXPECT_EQ(QSize(4, 4), item.textImage().size());
 }
 
 int main(int argc, char** argv)
