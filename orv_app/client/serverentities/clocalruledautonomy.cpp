@@ -327,27 +327,6 @@ void CLocalRuledAutonomy::onCheckIsORVExist()
 
 // ---- sign-in ------------------------------------------------------------------
 
-void CLocalRuledAutonomy::reportOfflineChannels()
-{
-    IServerEnityNotify* box = m_boxNotify.load();
-    IFederateBoxNotify* data = m_dataNotify.load();
-    if (!box || !data || box->IsFailoverSupported() || m_spare.load())
-        return;
-    RealtimeEvent::ChannelStatusList offline;
-    {
-        QMutexLocker lock(&m_mutex);
-        for (const auto& c : m_cache.channel_information.channel_list) {
-            if (!c)
-                continue;
-            auto s = std::make_shared<RealtimeEvent::ChannelStatusObj>();
-            s->channel_guid = c->channel_guid;
-            offline.push_back(std::move(s));
-        }
-    }
-    if (!offline.empty())
-        data->OnChannelStatusReceived(&offline);
-}
-
 void CLocalRuledAutonomy::signIn(bool fromProbe)
 {
     if (fromProbe)

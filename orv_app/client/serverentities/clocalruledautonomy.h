@@ -94,7 +94,6 @@ private:
     void reportResult(uint32_t code, const QString& twoStepToken, bool startTimer);
     void report(uint32_t code, const QString& twoStepToken, const QString& displayName = {},
                 const QString& prefix = {});
-    void reportOfflineChannels();
     void scheduleExtend(int intervalMs);
     void checkSession();
     int64_t nowMs() const;

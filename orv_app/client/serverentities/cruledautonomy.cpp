@@ -416,23 +416,7 @@ bool CRuledAutonomy::UpdateAutonomy(std::shared_ptr<AutonomyList::AutonomyListOb
         m_own.nasOSType = p.tokenKind == 3 ? "daros" : p.tokenKind == 1 ? "center" : "meros";
     }
     if (changed) {
-        IServerEnityNotify* box = m_boxNotify.load();
-        IFederateBoxNotify* data = m_dataNotify.load();
-        if (box && data && !box->IsFailoverSupported() && !m_spare.load()) {
-            RealtimeEvent::ChannelStatusList offline;
-            {
-                QMutexLocker lock(&m_mutex);
-                for (const auto& c : m_cache.channel_information.channel_list) {
-                    if (!c)
-                        continue;
-                    auto s = std::make_shared<RealtimeEvent::ChannelStatusObj>();
-                    s->channel_guid = c->channel_guid;
-                    offline.push_back(std::move(s));
-                }
-            }
-            if (!offline.empty())
-                data->OnChannelStatusReceived(&offline);
-        }
+        reportOfflineChannels();
         Disconnect();
         if (IsOnline() && onlineNow) {
             AutonomyConnectInfo own;
@@ -465,6 +449,35 @@ bool CRuledAutonomy::UpdateAutonomy(std::shared_ptr<AutonomyList::AutonomyListOb
         SetOnline(false);
     }
     return true;
+}
+
+RealtimeEvent::ChannelStatusList CRuledAutonomy::OfflineStatuses(const ChannelList& channels)
+{
+    RealtimeEvent::ChannelStatusList offline;
+    for (const auto& c : channels) {
+        if (!c)
+            continue;
+        auto s = std::make_shared<RealtimeEvent::ChannelStatusObj>();
+        s->channel_guid = c->channel_guid;
+        offline.push_back(std::move(s));
+    }
+    return offline;
+}
+
+void CRuledAutonomy::reportOfflineChannels()
+{
+    // While the box's Center supports failover the Center reports them.
+    IServerEnityNotify* box = m_boxNotify.load();
+    IFederateBoxNotify* data = m_dataNotify.load();
+    if (!box || !data || box->IsFailoverSupported() || m_spare.load())
+        return;
+    RealtimeEvent::ChannelStatusList offline;
+    {
+        QMutexLocker lock(&m_mutex);
+        offline = OfflineStatuses(m_cache.channel_information.channel_list);
+    }
+    if (!offline.empty())
+        data->OnChannelStatusReceived(&offline);
 }
 
 // ---- link events --------------------------------------------------------------

@@ -174,6 +174,8 @@ public:
     int32_t CenterStatus() const { return m_centerStatus.load(); }
     int32_t RetryCount() const { return m_retryCount.load(); }
     bool ReconnectPending() const;
+    // One status record per channel, carrying only its id: the channels offline.
+    static ArdunAgentData::RealtimeEvent::ChannelStatusList OfflineStatuses(const ChannelList& channels);
     int ReconnectIntervalMs() const;
 
 public slots:
@@ -187,6 +189,7 @@ protected:
     void ReportStatusChange();
     void SetCenterStatus(int32_t status);
     void FinishInitialLoad();
+    void reportOfflineChannels();
     void UpdateChannelCount();
     void armConnectTimer(int ms);
     void stopTimers();

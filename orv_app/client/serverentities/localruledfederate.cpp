@@ -1,6 +1,7 @@
 #include "localruledfederate.h"
 
 #include "autonomyentry.h"
+#include "cruledautonomy.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -107,13 +108,7 @@ void LocalRuledFederate::StartLocal(std::shared_ptr<AutonomyList::AutonomyListOb
         RealtimeEvent::ChannelStatusList offline;
         {
             QMutexLocker lock(&m_cacheLock);
-            for (const auto& c : m_cache.channel_information.channel_list) {
-                if (!c)
-                    continue;
-                auto s = std::make_shared<RealtimeEvent::ChannelStatusObj>();
-                s->channel_guid = c->channel_guid;
-                offline.push_back(std::move(s));
-            }
+            offline = CRuledAutonomy::OfflineStatuses(m_cache.channel_information.channel_list);
         }
         if (!offline.empty())
             data->OnChannelStatusReceived(&offline);
