@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslSocket>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -258,6 +260,42 @@ std::shared_ptr<ArdunAgentData::AutonomyList::AutonomyListObj> entryOf(const Ard
         if (e && e->autonomy_lname == lname)
             return std::make_shared<ArdunAgentData::AutonomyList::AutonomyListObj>(*e);
     return nullptr;
+}
+
+// Opens camera 1's live stream the way a player does with a connection
+// record: the record's host, port, TLS flag, product prefix and credential.
+// True when the server accepts (return code 0) and the first frame header
+// follows.
+bool liveStreamStarts(const AutonomyConnectInfo& info, const std::string& credentialKey)
+{
+    QSslSocket socket;
+    if (info.useSSL)
+        socket.connectToHostEncrypted(QString::fromStdString(info.host), quint16(info.port));
+    else
+        socket.connectToHost(QString::fromStdString(info.host), quint16(info.port));
+    if (!(info.useSSL ? socket.waitForEncrypted(10000) : socket.waitForConnected(10000)))
+        return false;
+    const std::string target = "/" + info.webPrefix + "/streaming/getstream.cgi?ch=1&stream_id=0&buf_sz=1000&" +
+                               credentialKey + "=" +
+                               QUrl::toPercentEncoding(QString::fromStdString(info.sid)).toStdString();
+    socket.write(QByteArray::fromStdString("GET " + target + " HTTP/1.0\r\nHost: " + info.host + "\r\n\r\n"));
+    QByteArray got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < end) {
+        socket.waitForReadyRead(200);
+        got += socket.readAll();
+        const int head = got.indexOf("\r\n\r\n");
+        if (head < 0)
+            continue;
+        const int line = got.indexOf("\r\n", head + 4);
+        if (line < 0)
+            continue;
+        if (got.mid(head + 4, line - head - 4).trimmed() != "0")
+            return false;
+        if (got.size() >= line + 2 + 56)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -643,6 +681,10 @@ TEST_F(CenterTest, ServersConnectWithTheListedCredentialAndLoad)
     EXPECT_EQ(i2.nasOSType, "meros");
     EXPECT_EQ(i2.name, "Back yard");
     EXPECT_EQ(i2.extraValue, 2);
+
+    // The records open the servers' live streams (rs1's H.264 has B-frames).
+    EXPECT_TRUE(liveStreamStarts(i1, "orvcenter_token"));
+    EXPECT_TRUE(liveStreamStarts(i2, "sid"));
 
     // UpdateAutonomy: a new display name does not reconnect, a new credential does.
     auto capabilityRequests = [&](const std::string& server) {
