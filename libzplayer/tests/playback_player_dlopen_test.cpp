@@ -2,8 +2,9 @@
 // dlopen, a CMediaPlayer3 made through its export, and a simulator camera's
 // recording (H.264 and H.265, both with B-frames, recorded in two spans with
 // a gap) played to a recording sink: picture times, seek hit, miss and hole,
-// rate, backward play, pause and step, end of stream, the error after a
-// refused session, and nothing delivered after Stop returns.
+// rate, key frames, backward play, pause and step, end of stream (span end
+// and the present), the error after a refused session, and nothing
+// delivered after Stop returns.
 #include "SimulatorFixture.h"
 
 #include <zplayer/mediaservice.h>
@@ -408,7 +409,7 @@ TEST_F(PlaybackPlayer, RatesKeyFramesAndDirectionOfAnH265Recording)
         EXPECT_GE(tail[i - 1] - tail[i], 900) << "one picture per group (1 s)";
 }
 
-TEST_F(PlaybackPlayer, EndOfStreamAndRefusedSession)
+TEST_F(PlaybackPlayer, EndsOfTheRecordingAndARefusedSession)
 {
     // A record that ends 2 s after its start: end of stream after the last picture.
     {
@@ -423,6 +424,21 @@ TEST_F(PlaybackPlayer, EndOfStreamAndRefusedSession)
         ASSERT_FALSE(all.empty());
         EXPECT_LE(all.back(), start + 2000);
         EXPECT_GE(end, start);
+        TearDown();
+    }
+    // Reaching the present ("open later"): end of stream once the queue ran dry.
+    m_sink.events.clear();
+    m_sink.pictures.clear();
+    {
+        const int64_t start = NowMs() - 3000;
+        IQMediaPlayer2* player = Open(Record(2, start));
+        ASSERT_NE(player, nullptr);
+        player->EnableTimeControl(false, 0);
+        ASSERT_EQ(player->Play(0), 0);
+        int64_t end = 0;
+        EXPECT_TRUE(WaitFor([&] { return m_sink.FindEvent(MEDIA_EVENT_END_OF_STREAM, 0, &end); }, 30000));
+        EXPECT_GE(end, start - 1000);
+        EXPECT_GT(m_sink.PictureCount(), 0u);
         TearDown();
     }
     // The server refuses the session as unauthenticated (its own code): a
