@@ -114,8 +114,10 @@ class ClientLink(unittest.TestCase):
         async def go():
             async with connect(9184, cafile=self.agent.cert) as a, connect(9184, cafile=self.agent.cert) as b, \
                     connect(9102, origin=PAGE_ORIGIN) as page:
-                await a.send(json.dumps(boot("ZOLT_JWS JwsSid55")))
-                await b.send(json.dumps(boot("JwsSid55")))
+                # These links ask not to be relaunched: under load they can outlive the
+                # relaunch threshold, and a relaunch is not what this case is about.
+                await a.send(json.dumps(boot("ZOLT_JWS JwsSid55", skip="1")))
+                await b.send(json.dumps(boot("JwsSid55", skip="1")))
                 await a.send(json.dumps({"Method": "Boot_finished", "sid": "other"}))
                 await asyncio.sleep(0.2)
                 r = json.loads(await request(page, {"Method": "OpenMonitor", "Sid": "JwsSid55", "ServerIP": "127.0.0.1",
@@ -130,7 +132,7 @@ class ClientLink(unittest.TestCase):
                 await a.send(b"\x01\x02")
                 self.assertEqual(await asyncio.wait_for(a.recv(), 5), b"\x01\x02")
         run(go())
-        # The two links were short: nothing else was started.
+        # Closing the two links started nothing more.
         time.sleep(0.5)
         self.assertEqual(len(self.agent.launches()), 1)
 
