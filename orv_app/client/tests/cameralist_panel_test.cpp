@@ -91,19 +91,37 @@ protected:
         QStringList names = eval(list, "selectedChannels().map(function(c) { return c.channelName })").toStringList();
         return names;
     }
-    // Centre of a flat-list row in window coordinates.
+    // Centre of a flat-list row in window coordinates, once the list has laid
+    // out a delegate for the camera shown in that row. The list applies model
+    // changes only when it is next polished, so until then the row may have
+    // no delegate, or a stale one that the coming layout destroys: a press
+    // there would never reach the row meant.
     QPoint rowCentre(int row) const
     {
         auto* view = list->findChild<QQuickItem*>(QStringLiteral("main_cameraFlatList"));
-        QQuickItem* item = nullptr;
-        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, row));
-        if (!item)
+        if (!view) {
+            ADD_FAILURE() << "no flat list";
             return {};
+        }
+        const QString wanted = eval(list, QStringLiteral("shown[%1] ? shown[%1].channelID : ''").arg(row)).toString();
+        QQuickItem* item = nullptr;
+        const bool laidOut = orvtest::waitFor([&] {
+            QMetaObject::invokeMethod(view, "forceLayout");
+            item = nullptr;
+            QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, row));
+            return item && !wanted.isEmpty() && item->property("channelID").toString() == wanted;
+        });
+        if (!laidOut) {
+            ADD_FAILURE() << "row " << row << " not laid out for " << wanted.toStdString();
+            return {};
+        }
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     }
     void click(int row, Qt::KeyboardModifiers mods = {})
     {
-        QTest::mouseClick(window.get(), Qt::LeftButton, mods, rowCentre(row));
+        const QPoint at = rowCentre(row);
+        ASSERT_FALSE(at.isNull());
+        QTest::mouseClick(window.get(), Qt::LeftButton, mods, at);
         orvtest::pump(20);
     }
 
@@ -198,7 +216,9 @@ TEST_F(CameraPanelTest, MouseSelectsAndDoubleClickLoads)
     click(1, Qt::ShiftModifier);
     EXPECT_EQ(selected(), (QStringList{"Entrance", "Parking"}));
 
-    QTest::mouseDClick(window.get(), Qt::LeftButton, {}, rowCentre(1));
+    const QPoint second = rowCentre(1);
+    ASSERT_FALSE(second.isNull());
+    QTest::mouseDClick(window.get(), Qt::LeftButton, {}, second);
     ASSERT_EQ(load.count(), 1);
     EXPECT_EQ(load.first().at(0).toString(), idOf("Parking"));
 }
@@ -210,6 +230,7 @@ TEST_F(CameraPanelTest, ACameraDraggedOntoTheGridBecomesATile)
     ASSERT_TRUE(orvtest::waitFor([&] { return shownNames() == QStringList({"Entrance", "Parking"}); }));
     ASSERT_EQ(grid->getItemCount(), 0);
     const QPoint from = rowCentre(1);
+    ASSERT_FALSE(from.isNull());
     const QPoint to(280 + 400, 300);
     QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
     for (int i = 1; i <= 10; ++i) {
