@@ -3,8 +3,8 @@
 #   scripts/test.sh          ./build, every test
 #   scripts/test.sh --asan   ./build-asan under AddressSanitizer and
 #                            UndefinedBehaviorSanitizer, every test (leak
-#                            checks off for the labels "client" and
-#                            "leaks_known", see below)
+#                            checks off for the labels "client" and "mesa",
+#                            see below)
 #   scripts/test.sh --tsan   ./build-tsan under ThreadSanitizer, the engine's
 #                            threaded test programs (CTest label "threaded")
 # $ORV_BUILD_DIR names another build folder. Arguments after the switch go to
@@ -40,14 +40,11 @@ case "$mode" in
     # - the client's programs (label "client"): Qt, QML and OpenSSL keep
     #   process-wide state the leak check reports at exit, much of it without
     #   a frame of ours to tell the client's own leaks apart;
-    # - "leaks_known": engine programs whose leaks are known and not mended
-    #   yet (threads of the transcoding tests never joined, so their result
-    #   states and sessions outlive main).
     # - "mesa": programs that draw through Mesa's OpenGL; its driver is
     #   loaded and unloaded at run time, so what it keeps is reported with no
     #   module a suppression could name.
-    leak_checked=(-LE '^(client|leaks_known|mesa)$')
-    leak_check_off=(-L '^(client|leaks_known|mesa)$')
+    leak_checked=(-LE '^(client|mesa)$')
+    leak_check_off=(-L '^(client|mesa)$')
     ;;
   tsan)
     export ORV_BUILD_DIR=${ORV_BUILD_DIR:-build-tsan}

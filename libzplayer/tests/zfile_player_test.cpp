@@ -246,10 +246,11 @@ TEST(ZoltFileReaders, AudioEntriesByNumberAndTheWholeFileWalk)
         for (int32_t a = 0; a < entries; ++a) {
             ASSERT_EQ(file.ReadAudioFrame(a, packet, log), 1) << a;
             // Other kinds keep their own times.
-            if (row.numbered)
+            if (row.numbered) {
                 EXPECT_EQ(packet->pts, a);
-            else if (a > 0)
+            } else if (a > 0) {
                 EXPECT_GT(packet->pts, previous);
+            }
             previous = packet->pts;
             bytes.emplace_back(reinterpret_cast<const char*>(packet->data), packet->size);
             av_packet_unref(packet);
@@ -259,8 +260,9 @@ TEST(ZoltFileReaders, AudioEntriesByNumberAndTheWholeFileWalk)
         for (const int32_t a : {18, 5, 6, entries - 1, 0}) {
             ASSERT_EQ(file.ReadAudioFrame(a, packet, log), 1) << a;
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(packet->data), packet->size), bytes[a]) << a;
-            if (row.numbered)
+            if (row.numbered) {
                 EXPECT_EQ(packet->pts, a);
+            }
             av_packet_unref(packet);
         }
         av_packet_free(&packet);
