@@ -304,8 +304,9 @@ TEST(DataServiceLaunchUrl, LaunchUrlFileIsCheckedReadOnceAndDeleted)
         const QString text = ZoltDataService::readLaunchUrlFile(c.path, &why);
         EXPECT_EQ(why, QString::fromLatin1(c.why)) << c.path.toStdString();
         EXPECT_EQ(text, *c.why ? QString() : url) << c.path.toStdString();
-        if (c.path != dir.path())
+        if (c.path != dir.path()) {
             EXPECT_EQ(!QFileInfo::exists(c.path), c.goneAfter) << c.path.toStdString();
+        }
     }
     EXPECT_TRUE(QFileInfo::exists(target)); // the link's target is left alone
     if (canChown) {

@@ -16,7 +16,9 @@
 #include "replyrecords.h"
 #include "SimulatorFixture.h"
 
-namespace {
+// A named namespace: the grid session of tests/support keeps a socket in a
+// header-defined class, which a type of an unnamed namespace cannot be part of.
+namespace orvtest {
 
 class NoticeSocket {
 public:
@@ -104,4 +106,7 @@ inline std::string simulatorAdminSid(int httpPort)
     return login.auth_sid;
 }
 
-} // namespace
+} // namespace orvtest
+
+using orvtest::NoticeSocket;
+using orvtest::simulatorAdminSid;

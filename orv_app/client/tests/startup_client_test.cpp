@@ -182,8 +182,9 @@ TEST_F(ClientUnderXvfb, SmokeModePlainStartAndInterrupt)
     EXPECT_TRUE(log.contains("Using software render"));
     // The settings' one-time consent resolution is the only analytics line.
     for (const QByteArray& line : log.split('\n')) {
-        if (line.contains("[ZapAnalytics]"))
+        if (line.contains("[ZapAnalytics]")) {
             EXPECT_TRUE(line.contains("analyticsOptIn not stored")) << line.toStdString();
+        }
     }
     EXPECT_TRUE(log.contains("exit app"));
     // Without a launch URL no session lock file (a Base64 name, no dot) is
