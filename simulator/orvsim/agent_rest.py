@@ -108,6 +108,8 @@ def _answer(ctx, request, prefix: str) -> Response:
         return _ok({"ReturnStatus": {"statusCode": 0, "statusString": "", "extra": {"count": 0, key: []}}})
     if rel.startswith("/ptz/v1/channel_list/") or rel == "/apis/mrec.cgi":
         return _ok({"error_code": "0", "error_message": ""})
+    if rel == "/open_ai/orv_ai_cgi/iva/cmd":
+        return _ai_command(ctx, request)
     if rel == "/open_ai/orv_ai_cgi/search/name":
         return _ok({"success": "TRUE", "error_code": 0, "error_message": ""})
     if rel == "/open_ai/orv_ai_cgi/search/photo":
@@ -128,6 +130,47 @@ def _answer(ctx, request, prefix: str) -> Response:
     if rel in ("/logs/centerSystemClient", "/logs/surveillanceSystemClient"):
         return _ok({"code": "0", "mesg": ""})
     return Response(404, "not found\n")
+
+
+# How the AI command endpoint answers a service's capability query, by
+# subject: "json" (the default; a v2 service), "404" (a "404…" text: the
+# command does not exist), "html" (a web server page), "fail" (HTTP 500),
+# "garbage" (no JSON).
+def _ai_state(ctx) -> dict:
+    return ctx.__dict__.setdefault("ai_supports", {"modes": {}, "queries": {}})
+
+
+def _ai_command(ctx, request) -> Response:
+    envelope = request.json() if request.body else None
+    if not isinstance(envelope, dict) or not isinstance(envelope.get("cmd"), str):
+        return Response(400, "bad envelope\n")
+    subject = str(envelope.get("subject_name", ""))
+    state = _ai_state(ctx)
+    if envelope["cmd"].startswith("/orv/supports"):
+        state["queries"][subject] = state["queries"].get(subject, 0) + 1
+        mode = state["modes"].get(subject, "json")
+        if mode == "404":
+            return Response(200, "404 Not Found\n", "text/plain")
+        if mode == "html":
+            return Response(200, "  <html><body>not here</body></html>", "text/html")
+        if mode == "fail":
+            return Response(500, "internal error\n")
+        if mode == "garbage":
+            return Response(200, "{oops", "application/json")
+        return _ok({"error_code": 0, "error_message": "", "min_client_version": "2.0.0",
+                    "human_search": {"condition": True, "semantics": False, "has_result": True},
+                    "image_search": {"human": True}})
+    return _ok({"error_code": 0, "error_message": "", "data": {}})
+
+
+def control_ai_supports(ctx, method: str, body: dict) -> dict:
+    state = _ai_state(ctx)
+    if method == "DELETE":
+        state["modes"].clear()
+        state["queries"].clear()
+    elif method == "POST":
+        state["modes"][str(body.get("subject", ""))] = str(body.get("mode", "json"))
+    return state
 
 
 def register(router, ctx, server) -> None:

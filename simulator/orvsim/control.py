@@ -185,6 +185,24 @@ def build_router(ctx) -> Router:
         except KeyError as e:
             raise HttpError(404, str(e))
 
+    async def nats_publish(ctx_, request, reader, writer):
+        from . import nats
+        try:
+            return Response.json(await nats.control_publish(ctx, _body(request)))
+        except KeyError as e:
+            raise HttpError(404, str(e))
+
+    async def nats_stream(ctx_, request, reader, writer):
+        from . import nats
+        try:
+            return Response.json(await nats.control_stream(ctx, _body(request)))
+        except KeyError as e:
+            raise HttpError(404, str(e))
+
+    async def ai_supports(ctx_, request, reader, writer):
+        from . import agent_rest
+        return Response.json(agent_rest.control_ai_supports(ctx, request.method, _body(request)))
+
     async def health_state(ctx_, request, reader, writer):
         from . import health
         if request.method == "POST":
@@ -194,6 +212,9 @@ def build_router(ctx) -> Router:
     r.add("/health", health_state, ("GET", "POST"))
     r.add("/nats", nats_state, ("GET",))
     r.add("/nats/rotate", nats_rotate, ("POST",))
+    r.add("/nats/publish", nats_publish, ("POST",))
+    r.add("/nats/stream", nats_stream, ("POST",))
+    r.add("/ai/supports", ai_supports, ("GET", "POST", "DELETE"))
     r.add("/helpdesk", helpdesk_state, ("GET", "DELETE"))
     r.add("/helpdesk/faults", helpdesk_faults, ("POST", "DELETE"))
     return r

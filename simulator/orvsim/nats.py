@@ -10,11 +10,18 @@ set). Options of the entry: ``"websocket"`` (bool), ``"ws_path"`` (text,
 default "nats").
 
 The server's own client (``ServerClient``) answers "show.subject" with the
-scenario entry's ``iva_info_list``.
+scenario entry's ``iva_info_list`` and answers the AI services' interest
+pings ("task.<provider>.ping.<service>" requests) with ``{"error_code":0}``,
+keeping each ping it got.
 
 Control API (control.py): ``POST /nats/rotate {"server": name}`` gives the
 server a new token and makes nats-server reload it, so clients holding the
-old one are refused; ``GET /nats`` lists ports and whether a server runs.
+old one are refused; ``GET /nats`` lists ports, whether a server runs and the
+pings received; ``POST /nats/publish {"server", "subject", "payload"}``
+publishes one message (payload text, or an object sent as compact JSON);
+``POST /nats/stream {"server", "subject", "rate", "count"}`` publishes
+HumanDetection events at a rate, each stamped with CLOCK_MONOTONIC in µs
+("timestamp"), for the event benchmark.
 The READY line lists each server's ``nats`` and ``nats_ws`` ports under
 "servers".
 """
@@ -139,6 +146,8 @@ class ServerClient:
         self.task: Optional[asyncio.Task] = None
         self.writer: Optional[asyncio.StreamWriter] = None
         self.requests = 0
+        self.pings = []  # [subject, payload] of every interest ping
+        self.published = 0
 
     def service_list(self) -> bytes:
         return json.dumps({"iva_info_list": self.server.raw.get("iva_info_list", [])},
@@ -159,7 +168,8 @@ class ServerClient:
             await reader.readline()  # INFO
             connect = {"verbose": False, "pedantic": False, "name": "orvsim", "lang": "python",
                        "headers": False, "auth_token": self.ns.token}
-            writer.write(b"CONNECT " + json.dumps(connect).encode() + b"\r\nSUB show.subject 1\r\nPING\r\n")
+            writer.write(b"CONNECT " + json.dumps(connect).encode() +
+                         b"\r\nSUB show.subject 1\r\nSUB task.*.ping.* 2\r\nPING\r\n")
             await writer.drain()
             while True:
                 line = await reader.readline()
@@ -170,17 +180,52 @@ class ServerClient:
                 elif line.startswith(b"MSG "):
                     parts = line.split()
                     size = int(parts[-1])
-                    await reader.readexactly(size + 2)
-                    if len(parts) == 5:  # with a reply subject
+                    payload = (await reader.readexactly(size + 2))[:-2]
+                    if len(parts) != 5:  # no reply subject: nothing to answer
+                        pass
+                    elif parts[2] == b"2":
+                        self.pings.append([parts[1].decode(), payload.decode("utf-8", "replace")])
+                        self._pub(parts[3], b'{"error_code":0,"error_message":""}')
+                    else:
                         self.requests += 1
-                        body = self.service_list()
-                        writer.write(b"PUB " + parts[3] + b" " + str(len(body)).encode() + b"\r\n" + body + b"\r\n")
+                        self._pub(parts[3], self.service_list())
                 elif line.startswith(b"-ERR"):
                     return
                 await writer.drain()
         finally:
             self.writer = None
             writer.close()
+
+
+    def _pub(self, subject: bytes, body: bytes) -> None:
+        self.writer.write(b"PUB " + subject + b" " + str(len(body)).encode() + b"\r\n" + body + b"\r\n")
+
+    async def publish(self, subject: str, body: bytes) -> bool:
+        if self.writer is None or not re.fullmatch(r"[^\s]+", subject):
+            return False
+        self._pub(subject.encode(), body)
+        self.published += 1
+        await self.writer.drain()
+        return True
+
+    async def stream(self, subject: str, rate: float, count: int) -> int:
+        """HumanDetection events at `rate` per second; returns how many went out."""
+        sent = 0
+        start = time.monotonic()
+        while sent < count:
+            due = start + sent / rate
+            now = time.monotonic()
+            if due > now:
+                await asyncio.sleep(due - now)
+            msg = {"timestamp": time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000, "outputFps": 15.0,
+                   "function": {"funcName": "HumanDetection", "settingData": [],
+                                "funcResult": {"objects": [{"position": [
+                                    {"x": 0.1, "y": 0.1}, {"x": 0.3, "y": 0.1},
+                                    {"x": 0.3, "y": 0.5}, {"x": 0.1, "y": 0.5}]}]}}}
+            if not await self.publish(subject, json.dumps(msg, separators=(",", ":")).encode()):
+                break
+            sent += 1
+        return sent
 
 
 def start_clients(ctx) -> None:
@@ -244,7 +289,9 @@ def control_list(ctx) -> dict:
     clients = getattr(ctx, "nats_clients", {})
     return {name: {"port": ns.port, "ws_port": ns.ws_port,
                    "running": ns.proc is not None and ns.proc.poll() is None,
-                   "served_lists": clients[name].requests if name in clients else 0}
+                   "served_lists": clients[name].requests if name in clients else 0,
+                   "pings": clients[name].pings if name in clients else [],
+                   "published": clients[name].published if name in clients else 0}
             for name, ns in getattr(ctx, "nats", {}).items()}
 
 
@@ -254,3 +301,27 @@ def control_rotate(ctx, body: dict) -> dict:
         raise KeyError("no nats service on that server")
     ns.rotate()
     return {"rotated": True}
+
+
+def _client(ctx, body: dict) -> "ServerClient":
+    c = getattr(ctx, "nats_clients", {}).get(str(body.get("server", "")))
+    if c is None:
+        raise KeyError("no nats service on that server")
+    return c
+
+
+async def control_publish(ctx, body: dict) -> dict:
+    c = _client(ctx, body)
+    payload = body.get("payload", "")
+    data = payload.encode() if isinstance(payload, str) else json.dumps(payload, separators=(",", ":")).encode()
+    return {"published": await c.publish(str(body.get("subject", "")), data)}
+
+
+async def control_stream(ctx, body: dict) -> dict:
+    c = _client(ctx, body)
+    rate = max(0.1, float(body.get("rate", 1)))
+    count = max(0, min(int(body.get("count", 1)), 1000000))
+    started = time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000
+    sent = await c.stream(str(body.get("subject", "")), rate, count)
+    return {"published": sent, "started_us": started,
+            "ended_us": time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000}

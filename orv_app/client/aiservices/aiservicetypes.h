@@ -1,8 +1,9 @@
 #pragma once
 
-// Server AI QML types: AI services and areas, face profiles, smart search and deep search.
-// Each class is a stand-in with only what the QML registry needs: the documents
-// can create it and read the members they use. The owning subsystem fills it in.
+// Server AI QML types: AI services and areas (qaiservice.h), face profiles,
+// smart search and deep search. Each class of this header is a stand-in with
+// only what the QML registry needs: the documents can create it and read the
+// members they use. The owning subsystem fills it in.
 
 #include <QDebug>
 #include <QObject>
@@ -11,17 +12,7 @@
 #include <QVariant>
 #include <QAbstractListModel>
 
-class QAiService : public QObject {
-    Q_OBJECT
-public:
-    explicit QAiService(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class QAiDetectArea : public QObject {
-    Q_OBJECT
-public:
-    explicit QAiDetectArea(QObject* parent = nullptr) : QObject(parent) {}
-};
+#include "qaiservice.h"
 
 class QFaceProfileOperationController : public QObject {
     Q_OBJECT

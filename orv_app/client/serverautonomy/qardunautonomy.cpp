@@ -570,6 +570,7 @@ void QArdunAutonomy::onPermissionChanged()
         return;
     }
     clearAiServiceLists();
+    dropAllSubjects();
 }
 
 void QArdunAutonomy::onConnecting()

@@ -48,22 +48,32 @@ struct NatsTiming {
     int slowConnectTimeoutMs = 60000;
     int proxyWarningIntervalMs = 30000;
     quint16 tcpPort = 10274;
+    // AI service version checks that stay undetermined are retried after
+    // base × 2^n ms, at most max.
+    int apiRetryBaseMs = 5000;
+    int apiRetryMaxMs = 60000;
 };
 
 class QArdunAutonomy : public QObject {
     Q_OBJECT
 public:
-    // What the server object keeps per AI subject it is subscribed to.
+    // What the server object keeps per AI subject of its service list:
+    // who uses the subject and which NATS subscriptions serve them.
     struct SubjectInfo {
-        int eventUsers = 0;
-        int liveUsers = 0;
-        quint64 eventSid = 0;
+        quint64 eventSid = 0; // event subject (v2) or the AI subject (v1); 0: none
         quint64 liveSid = 0;
         quint64 pingSid = 0;
-        QString eventSubject;
+        quint64 userCount = 0;     // subscribe calls not yet matched by unsubscribe
+        quint64 liveUserCount = 0; // the same, with live true
+        QString channelId;
+        QString type;
+        QString eventSubject; // task.<provider>.event.<service>
         QString liveSubject;
         QString pingSubject;
-        bool useAPIv2 = false;
+        bool useV2 = false;
+        bool needApiCheck = false; // the API version must still be asked
+        bool checkPending = false; // a version check runs, or a subscription waits for one
+        quint64 apiRetryCount = 0; // retries after undetermined checks; never reset
     };
 
     enum AutonomyType {
@@ -238,6 +248,12 @@ public:
     Q_INVOKABLE QString urlWoPrefix() const;
     Q_INVOKABLE QString prefix() const;
     Q_INVOKABLE void setSysHealthWarning(bool val);
+    // One more user of an AI subject's results (live: of its live stream too)
+    // while an overlay, e-map or panel shows them; nothing without a NATS link
+    // or for a subject the service list did not name.
+    Q_INVOKABLE void subscribe(QString subj, bool live = false);
+    // One user less; subscriptions nobody needs are dropped.
+    Q_INVOKABLE void unsubscribe(QString subj, bool live = false);
 
     // The text of an AutonomyStatus value ("Connected", …); the number when
     // it has no name.
@@ -254,6 +270,14 @@ public:
     // The pending retry or reconnection, in ms (-1: none).
     int pendingNatsStepMs() const;
     QString natsUrl() const { return m_natsUrl; }
+    // The record of an AI subject; null when the service list has none.
+    const SubjectInfo* subjectInfo(const QString& subject) const;
+    QStringList aiSubjects() const { return m_subjectInfos.keys(); }
+    QVariantList faceServiceList() const { return m_faceServiceList; }
+    QVariantList humanServiceList() const { return m_humanServiceList; }
+    // The version-check retry delay after n undetermined checks (n ≥ 1):
+    // 10 s, 20 s, 40 s, then 60 s; base and cap follow the NATS timing.
+    static int apiCheckRetryDelay(quint64 n);
     // Health replies still awaited in the current poll.
     int pendingHealthReplies() const { return m_pendingHealthReplies; }
     static int nasOSTypeFromText(const QString& text);
@@ -295,8 +319,11 @@ public slots:
     void natsReconnect();
     QString buildNatsWsUrl();
     void scheduleNatsReconnect();
+    // Tells a v2 service whether anybody wants its events and live stream.
+    void pingAiService(QString subject);
 
 private slots:
+    void retryDoSubscribe();
     void onPermissionChanged();
     void onConnecting();
     void onAutonomyProxyRouteChanged(QString changedLid, bool useProxy);
@@ -327,9 +354,16 @@ private:
     void scheduleNatsStep(NatsStep step, int delayMs);
     void cancelNatsSteps();
     void releaseNatsClient(bool logIt);
-    // Replies of the service-list subjects; the list itself is applied by
-    // the AI-service layer.
+    // The service list (reply of "show.subject", messages of "update.subject").
     void onSubjectReceived(const QString& message, const QString& inbox, const QString& subject, bool isUpdate);
+    // Event, live and v1 subject messages: the service's areas and signals.
+    void onTaskMessageReceived(const QString& message, const QString& inbox, const QString& subject);
+    void doSubscribe(SubjectInfo& info, const QString& subject);
+    void releaseSubscriptions(SubjectInfo& info, const QString& subject);
+    // Removes the channel's service, the subscriptions and the routes of a
+    // subject, and its record.
+    void dropSubject(const QString& subject);
+    void dropAllSubjects();
     bool natsSupported();
     void clearAiServiceLists();
 

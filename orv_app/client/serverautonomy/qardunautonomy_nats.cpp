@@ -294,24 +294,3 @@ void QArdunAutonomy::scheduleNatsReconnect()
     m_natsReconnectTimer->setInterval(g_timing.coalesceMs);
     m_natsReconnectTimer->start();
 }
-
-void QArdunAutonomy::onSubjectReceived(const QString& message, const QString& inbox, const QString& subject,
-                                       bool isUpdate)
-{
-    Q_UNUSED(inbox)
-    if (message == QLatin1String(Nats::Client::NoRespondersText)) {
-        // Nobody serves the list yet: try a fresh connection later.
-        qDebug().noquote() << m_ip << "nats" << subject << "no responders";
-        if (!isUpdate)
-            natsReconnect();
-        return;
-    }
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        qWarning().noquote() << m_ip << "nats" << subject << "unreadable service list";
-        return;
-    }
-    // A well-formed list means the link works: the back-off starts over.
-    m_natsRetryCount = 0;
-}

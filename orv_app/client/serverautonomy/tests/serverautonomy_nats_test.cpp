@@ -4,6 +4,7 @@
 // token rotation, TLS that an INFO line cannot switch off, and reset.
 #include "dataservice_testsupport.h"
 #include "nats/natsclient.h"
+#include "natsscenario.h"
 #include "serverautonomy/qardunautonomy.h"
 
 #include <QFile>
@@ -228,21 +229,9 @@ TEST_F(NatsLink, HttpsServerAsksForTlsOnItsNatsPort)
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    QFile demo(qEnvironmentVariable("ORV_SOURCE_DIR") + "/simulator/scenarios/demo.json");
-    if (!demo.open(QIODevice::ReadOnly))
+    const QString path = orvtest::writeNatsScenario(dir.path());
+    if (path.isEmpty())
         return 2;
-    QJsonObject scenario = QJsonDocument::fromJson(demo.readAll()).object();
-    QJsonArray servers = scenario["servers"].toArray();
-    QJsonObject first = servers[0].toObject();
-    first["nats"] = QJsonObject{};
-    servers[0] = first;
-    scenario["servers"] = servers;
-    const QString path = dir.path() + "/nats.json";
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return 2;
-    out.write(QJsonDocument(scenario).toJson());
-    out.close();
     g_previous = qInstallMessageHandler(keepLines);
     return orvtest::runDataServiceTests(argc, argv, path.toStdString().c_str(), g_sim);
 }

@@ -1,0 +1,363 @@
+#include "qaiservice.h"
+
+#include "appstate/zolthttp1nam.h"
+#include "dataservice/zoltdataservice.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+
+// ---- QAiDetectArea ----
+
+QAiDetectArea::QAiDetectArea(const QString& id, const QString& serviceType, QObject* parent)
+    : QObject(parent), m_id(id), m_serviceType(serviceType)
+{
+}
+
+namespace {
+template <typename T, typename S>
+void store(QAiDetectArea* self, T& field, const T& value, S signal)
+{
+    if (field == value)
+        return;
+    field = value;
+    emit(self->*signal)();
+}
+} // namespace
+
+bool QAiDetectArea::sameLine(const QList<QPointF>& a, const QList<QPointF>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) // QPointF compares fuzzily
+            return false;
+    }
+    return true;
+}
+
+void QAiDetectArea::setName(const QString& v) { store(this, m_name, v, &QAiDetectArea::nameChanged); }
+void QAiDetectArea::setLineType(LineType v) { store(this, m_lineType, v, &QAiDetectArea::lineTypeChanged); }
+void QAiDetectArea::setColor(const QColor& v) { store(this, m_color, v, &QAiDetectArea::colorChanged); }
+void QAiDetectArea::setInbound(int v) { store(this, m_inbound, v, &QAiDetectArea::inboundChanged); }
+void QAiDetectArea::setOutbound(int v) { store(this, m_outbound, v, &QAiDetectArea::outboundChanged); }
+void QAiDetectArea::setNum(int v) { store(this, m_num, v, &QAiDetectArea::numChanged); }
+void QAiDetectArea::setIsAlerted(bool v) { store(this, m_isAlerted, v, &QAiDetectArea::isAlertedChanged); }
+void QAiDetectArea::setCounterLabel(const QString& v)
+{
+    store(this, m_counterLabel, v, &QAiDetectArea::counterLabelChanged);
+}
+void QAiDetectArea::setServiceName(const QString& v)
+{
+    store(this, m_serviceName, v, &QAiDetectArea::serviceNameChanged);
+}
+
+void QAiDetectArea::setLine(const QList<QPointF>& v)
+{
+    if (sameLine(m_line, v))
+        return;
+    m_line = v;
+    emit lineChanged();
+}
+
+bool QAiDetectArea::applyAreaStaySettings(const QJsonArray& settings)
+{
+    QStringList lines;
+    QStringList keys;
+    for (const QJsonValue& v : settings) {
+        const QJsonObject o = v.toObject();
+        const QString name = o.value(QLatin1String("name")).toString();
+        lines << name + QStringLiteral(": ") + o.value(QLatin1String("summary")).toString();
+        keys << o.value(QLatin1String("setting_id")).toString() + QLatin1Char('|') + name;
+    }
+    setCounterLabel(lines.join(QLatin1Char('\n')));
+    const QString joined = keys.join(QLatin1Char(';'));
+    const bool changed = joined != m_settingKeys;
+    m_settingKeys = joined;
+    return changed;
+}
+
+// ---- QAiService ----
+
+QAiService::QAiService(QObject* parent) : QObject(parent), m_network(new ZoltHttp1Nam(this))
+{
+    m_pingTimer.setInterval(PingIntervalMs);
+}
+
+QAiService::QAiService(const AiServiceInfo& info, QObject* creator, QObject* parent)
+    : QObject(parent),
+      m_subject(info.subject),
+      m_type(info.type),
+      m_channelID(info.channelID),
+      m_taskID(info.taskID),
+      m_hw(info.hw),
+      m_address(info.address),
+      m_appName(info.appName),
+      m_provider(info.provider),
+      m_name(info.name),
+      m_network(new ZoltHttp1Nam(this))
+{
+    const QStringList parts = m_subject.split(QLatin1Char('.'));
+    if (parts.size() == 4) {
+        m_providerID = parts[2];
+        m_serviceID = parts[3];
+    }
+    m_pingTimer.setInterval(PingIntervalMs);
+    if (creator && creator->metaObject()->indexOfSlot("pingAiService(QString)") >= 0) {
+        QPointer<QObject> target(creator);
+        connect(&m_pingTimer, &QTimer::timeout, this, [this, target] {
+            if (target)
+                QMetaObject::invokeMethod(target, "pingAiService", Q_ARG(QString, m_subject));
+        });
+    }
+    ZoltDataService* ds = ZoltDataService::instance();
+    QObject* server = ds ? ds->getAutonomyByChannelID(m_channelID) : nullptr;
+    const QString serverIp = server ? server->property("ip").toString() : QString();
+    if (m_address == QLatin1String("127.0.0.1") || m_address == QLatin1String("localhost")) {
+        if (server)
+            m_address = serverIp;
+        m_sameMachine = true;
+    } else {
+        m_sameMachine = server && serverIp == m_address;
+    }
+}
+
+bool QAiService::hasSnapshot() const
+{
+    return m_type == QLatin1String("FaceRecognition") || m_type == QLatin1String("HumanDetection") ||
+           m_type == QLatin1String("AreaIntrusion") || m_type == QLatin1String("AreaStay");
+}
+
+void QAiService::setFlag(bool& field, bool value, void (QAiService::*signal)())
+{
+    if (field == value)
+        return;
+    field = value;
+    emit(this->*signal)();
+}
+
+void QAiService::setName(const QString& v)
+{
+    if (m_name == v)
+        return;
+    m_name = v;
+    emit nameChanged();
+}
+
+void QAiService::setEnabled(bool on) { setFlag(m_enabled, on, &QAiService::enabledChanged); }
+void QAiService::setIsArea(bool on) { setFlag(m_isArea, on, &QAiService::isAreaChanged); }
+void QAiService::setActived(bool on) { setFlag(m_actived, on, &QAiService::activedChanged); }
+void QAiService::setUseAPIv2(bool on) { setFlag(m_useAPIv2, on, &QAiService::useAPIv2Changed); }
+
+void QAiService::setFps(double v)
+{
+    if (m_fps == v)
+        return;
+    m_fps = v;
+    emit fpsChanged();
+}
+
+bool QAiService::setStatus(const QString& status)
+{
+    if (status == m_status)
+        return false;
+    m_status = status;
+    setEnabled(status.compare(QLatin1String("enable"), Qt::CaseInsensitive) == 0);
+    emit statusChanged();
+    return true;
+}
+
+bool QAiService::applyServiceInfo(const AiServiceInfo& info)
+{
+    bool changed = false;
+    if (info.taskStatus != m_taskStatus) {
+        m_taskStatus = info.taskStatus;
+        emit taskStatusChanged();
+        changed = true;
+    }
+    QString status = info.status;
+    if (!info.taskStatus.isEmpty()) {
+        if (info.taskStatus == QLatin1String("MS_CONNECTED") || info.taskStatus == QLatin1String("MS_CONNECTING") ||
+            info.taskStatus == QLatin1String("waiting"))
+            status = QStringLiteral("enable");
+        else if (info.taskStatus.startsWith(QLatin1String("terminat")))
+            status = QStringLiteral("disable");
+    }
+    return setStatus(status) || changed;
+}
+
+QQmlListProperty<QAiDetectArea> QAiService::detectAreasList()
+{
+    return QQmlListProperty<QAiDetectArea>(this, &m_detectAreas);
+}
+
+QAiDetectArea* QAiService::detectArea(const QString& id) const
+{
+    for (QAiDetectArea* a : m_detectAreas) {
+        if (a->id() == id)
+            return a;
+    }
+    return nullptr;
+}
+
+bool QAiService::setDetectArea(const QString& id, const QString& name, const QList<QPointF>& points,
+                               QAiDetectArea::LineType lineType, const QColor& color)
+{
+    // Set for lines, clear for zones: the overlay draws the two differently.
+    setIsArea(lineType == QAiDetectArea::Line);
+    if (QAiDetectArea* area = detectArea(id)) {
+        const bool changed =
+            !QAiDetectArea::sameLine(area->line(), points) || area->lineType() != lineType || area->color() != color;
+        area->setName(name);
+        area->setLine(points);
+        area->setLineType(lineType);
+        area->setColor(color);
+        area->setServiceName(m_name);
+        return changed;
+    }
+    auto* area = new QAiDetectArea(id, m_type, this);
+    area->setName(name);
+    area->setLine(points);
+    area->setLineType(lineType);
+    area->setColor(color);
+    area->setServiceName(m_name);
+    QQmlEngine::setObjectOwnership(area, QQmlEngine::CppOwnership);
+    m_detectAreas.append(area);
+    return true;
+}
+
+void QAiService::removeDetectAreasExcept(const QSet<QString>& ids, bool notify)
+{
+    bool removed = false;
+    for (qsizetype i = m_detectAreas.size() - 1; i >= 0; --i) {
+        if (!ids.contains(m_detectAreas[i]->id())) {
+            delete m_detectAreas.takeAt(i);
+            removed = true;
+        }
+    }
+    if (removed || notify)
+        emit detectAreasChanged();
+}
+
+void QAiService::setDetectAreaCounts(const QString& id, int inbound, int outbound, int num)
+{
+    if (QAiDetectArea* area = detectArea(id)) {
+        area->setInbound(inbound);
+        area->setOutbound(outbound);
+        area->setNum(num);
+    }
+}
+
+// ---- capability query ----
+
+QList<int> QAiService::parseVersion(const QString& text)
+{
+    QList<int> out;
+    for (const QString& part : text.trimmed().split(QLatin1Char('.'))) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok || part.isEmpty() || n < 0)
+            break;
+        out << n;
+    }
+    return out;
+}
+
+int QAiService::compareVersions(const QList<int>& a, const QList<int>& b)
+{
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+void QAiService::fetchSupports(std::function<void(int)> done)
+{
+    ZoltDataService* ds = ZoltDataService::instance();
+    const QString url =
+        ds ? ds->formatUrlWithChannelID(m_channelID, QStringLiteral("/open_ai/orv_ai_cgi/iva/cmd"), QString())
+           : QString();
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json;charset=UTF-8"));
+    const QJsonObject envelope{{QStringLiteral("cmd"), QStringLiteral("/orv/supports?from=non_mobile")},
+                               {QStringLiteral("subject_name"), m_subject},
+                               {QStringLiteral("method"), QStringLiteral("GET")},
+                               {QStringLiteral("body"), QJsonObject()}};
+    QNetworkReply* reply = m_network->post(request, QJsonDocument(envelope).toJson(QJsonDocument::Compact));
+    // A reply far larger than any capability answer is no answer.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > 1024 * 1024)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
+        reply->deleteLater();
+        int result = 1;
+        if (reply->error() != QNetworkReply::NoError) {
+            qDebug().noquote() << "/orv/supports network error," << reply->errorString();
+            result = -1;
+        } else {
+            const QByteArray body = reply->readAll();
+            QJsonParseError error{};
+            const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+            if (body.startsWith("404")) {
+                result = 0;
+            } else if (body.trimmed().startsWith('<')) {
+                qDebug().noquote() << "/orv/supports not available (HTML error page)";
+                result = 0;
+            } else if (error.error != QJsonParseError::NoError) {
+                qDebug().noquote() << "/orv/supports json error," << error.errorString() << body.left(200);
+                result = -1;
+            } else if (!doc.isObject() || doc.object().isEmpty()) {
+                qDebug().noquote() << "/orv/supports empty object";
+            } else {
+                applySupports(doc.object());
+            }
+        }
+        if (done)
+            done(result);
+    });
+}
+
+void QAiService::applySupports(const QJsonObject& reply)
+{
+    const QJsonValue codeValue = reply.value(QLatin1String("error_code"));
+    const int code = codeValue.isDouble() ? codeValue.toInt() : -1;
+    const QString minText = reply.value(QLatin1String("min_client_version")).toString().trimmed();
+    const QList<int> minimum = parseVersion(minText);
+    const QList<int> client = parseVersion(QLatin1String(ClientVersion));
+    const bool unsupported = !minimum.isEmpty() && !client.isEmpty() && compareVersions(client, minimum) < 0;
+    if (unsupported)
+        qWarning().noquote() << "/orv/supports min_client_version mismatch subject=" + m_subject << "min=" + minText
+                             << "cur=" + QLatin1String(ClientVersion);
+    const QString newMin = unsupported ? minText : QString();
+    if (unsupported != m_unsupported || newMin != m_minClientVersion) {
+        m_unsupported = unsupported;
+        m_minClientVersion = newMin;
+        emit unsupportedChanged();
+    }
+    if (code != 0)
+        qDebug().noquote() << "/orv/supports error code=" << code;
+    const QJsonObject human = reply.value(QLatin1String("human_search")).toObject();
+    setFlag(m_humanSearchCondition, human.value(QLatin1String("condition")).toBool(false),
+            &QAiService::humanSearchConditionChanged);
+    setFlag(m_humanSearchSemantics, human.value(QLatin1String("semantics")).toBool(false),
+            &QAiService::humanSearchSemanticsChanged);
+    setFlag(m_humanSearchCaptioning, human.value(QLatin1String("captioning")).toBool(false),
+            &QAiService::humanSearchCaptioningChanged);
+    setFlag(m_humanSearchHasResult, human.value(QLatin1String("has_result")).toBool(true),
+            &QAiService::humanSearchHasResultChanged);
+    const QString model = human.value(QLatin1String("model_type")).toString();
+    if (!model.isEmpty())
+        qInfo().noquote() << QStringLiteral("[QTranslator] server %1 human_search.model_type=%2").arg(m_subject, model);
+    const QJsonObject image = reply.value(QLatin1String("image_search")).toObject();
+    setFlag(m_imageSearchHuman, image.value(QLatin1String("human")).toBool(false), &QAiService::imageSearchHumanChanged);
+}

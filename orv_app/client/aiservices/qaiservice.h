@@ -1,0 +1,269 @@
+#pragma once
+// The channel-bound AI service object and its detection areas. The server
+// object (serverautonomy) creates services from its AI service list, keeps
+// their areas and state, and emits the detection signals on them from the
+// service's NATS messages; QML binds to both. GUI thread only.
+
+#include "aiserviceinfo.h"
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QQmlListProperty>
+#include <QRectF>
+#include <QString>
+#include <QTimer>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+
+class QNetworkAccessManager;
+
+class QAiDetectArea : public QObject {
+    Q_OBJECT
+public:
+    enum LineType { Line = 0, AreaInside = 1, AreaOutside = 2 };
+    Q_ENUM(LineType)
+
+    Q_PROPERTY(QString id READ id CONSTANT)
+    Q_PROPERTY(QString name READ name NOTIFY nameChanged)
+    Q_PROPERTY(QList<QPointF> line READ line NOTIFY lineChanged)
+    Q_PROPERTY(LineType lineType READ lineType NOTIFY lineTypeChanged)
+    Q_PROPERTY(QColor color READ color NOTIFY colorChanged)
+    Q_PROPERTY(int inbound READ inbound NOTIFY inboundChanged)
+    Q_PROPERTY(int outbound READ outbound NOTIFY outboundChanged)
+    Q_PROPERTY(int num READ num NOTIFY numChanged)
+    Q_PROPERTY(bool isAlerted READ isAlerted NOTIFY isAlertedChanged)
+    Q_PROPERTY(QString counterLabel READ counterLabel NOTIFY counterLabelChanged)
+    Q_PROPERTY(QString serviceType READ serviceType CONSTANT)
+    Q_PROPERTY(QString serviceName READ serviceName NOTIFY serviceNameChanged)
+
+    explicit QAiDetectArea(QObject* parent = nullptr) : QObject(parent) {}
+    QAiDetectArea(const QString& id, const QString& serviceType, QObject* parent);
+
+    QString id() const { return m_id; }
+    QString name() const { return m_name; }
+    QList<QPointF> line() const { return m_line; }
+    LineType lineType() const { return m_lineType; }
+    QColor color() const { return m_color; }
+    int inbound() const { return m_inbound; }
+    int outbound() const { return m_outbound; }
+    int num() const { return m_num; }
+    bool isAlerted() const { return m_isAlerted; }
+    QString counterLabel() const { return m_counterLabel; }
+    QString serviceType() const { return m_serviceType; }
+    QString serviceName() const { return m_serviceName; }
+
+    // Each setter emits its signal only when the value changes.
+    void setName(const QString& v);
+    void setLine(const QList<QPointF>& v);
+    void setLineType(LineType v);
+    void setColor(const QColor& v);
+    void setInbound(int v);
+    void setOutbound(int v);
+    void setNum(int v);
+    void setIsAlerted(bool v);
+    void setCounterLabel(const QString& v);
+    void setServiceName(const QString& v);
+    // The counter label from {"setting_id","name","summary"} rows ("name:
+    // summary" lines); true when the set of rows (ids and names) differs
+    // from the previous call's.
+    bool applyAreaStaySettings(const QJsonArray& settings);
+    // Point lists compared with Qt's fuzzy equality.
+    static bool sameLine(const QList<QPointF>& a, const QList<QPointF>& b);
+
+signals:
+    void nameChanged();
+    void lineChanged();
+    void lineTypeChanged();
+    void colorChanged();
+    void inboundChanged();
+    void outboundChanged();
+    void numChanged();
+    void isAlertedChanged();
+    void counterLabelChanged();
+    void serviceNameChanged();
+
+private:
+    QString m_id;
+    QString m_name;
+    QList<QPointF> m_line;
+    LineType m_lineType = Line;
+    QColor m_color;
+    int m_inbound = 0;
+    int m_outbound = 0;
+    int m_num = 0;
+    bool m_isAlerted = false;
+    QString m_counterLabel;
+    QString m_serviceType;
+    QString m_serviceName;
+    QString m_settingKeys;
+};
+
+class QAiService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString subject READ subject CONSTANT)
+    Q_PROPERTY(QString serviceID READ serviceID CONSTANT)
+    Q_PROPERTY(QString type READ type CONSTANT)
+    Q_PROPERTY(QString channelID READ channelID CONSTANT)
+    Q_PROPERTY(QString taskID READ taskID CONSTANT)
+    Q_PROPERTY(QString hw READ hw CONSTANT)
+    Q_PROPERTY(QString address READ address CONSTANT)
+    Q_PROPERTY(QString appName READ appName CONSTANT)
+    Q_PROPERTY(QString provider READ provider CONSTANT)
+    Q_PROPERTY(QString name READ name NOTIFY nameChanged)
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString taskStatus READ taskStatus NOTIFY taskStatusChanged)
+    Q_PROPERTY(QQmlListProperty<QAiDetectArea> detectAreas READ detectAreasList NOTIFY detectAreasChanged)
+    Q_PROPERTY(double fps READ fps NOTIFY fpsChanged)
+    Q_PROPERTY(bool isArea READ isArea NOTIFY isAreaChanged)
+    Q_PROPERTY(bool actived READ actived NOTIFY activedChanged)
+    Q_PROPERTY(bool sameMachine READ sameMachine CONSTANT)
+    Q_PROPERTY(bool humanSearchCondition READ humanSearchCondition NOTIFY humanSearchConditionChanged)
+    Q_PROPERTY(bool humanSearchSemantics READ humanSearchSemantics NOTIFY humanSearchSemanticsChanged)
+    Q_PROPERTY(bool humanSearchCaptioning READ humanSearchCaptioning NOTIFY humanSearchCaptioningChanged)
+    Q_PROPERTY(bool humanSearchHasResult READ humanSearchHasResult NOTIFY humanSearchHasResultChanged)
+    Q_PROPERTY(bool imageSearchHuman READ imageSearchHuman NOTIFY imageSearchHumanChanged)
+    Q_PROPERTY(bool unsupported READ unsupported NOTIFY unsupportedChanged)
+    Q_PROPERTY(QString minClientVersion READ minClientVersion NOTIFY unsupportedChanged)
+
+public:
+    // The client build's version, compared with a service's minimum.
+    static constexpr const char* ClientVersion = "2.9.0.1770";
+    // Time between two interest pings of a subscribed v2 service.
+    static constexpr int PingIntervalMs = 480000;
+
+    // What QML creates: empty identity, no ping wiring.
+    explicit QAiService(QObject* parent = nullptr);
+    // A service of the list `creator` (a server object) received; pings go to
+    // its pingAiService(subject).
+    QAiService(const AiServiceInfo& info, QObject* creator, QObject* parent);
+
+    QString subject() const { return m_subject; }
+    QString serviceID() const { return m_serviceID; }
+    // The third of four dot-separated parts of the subject.
+    QString providerID() const { return m_providerID; }
+    QString type() const { return m_type; }
+    QString channelID() const { return m_channelID; }
+    QString taskID() const { return m_taskID; }
+    QString hw() const { return m_hw; }
+    QString address() const { return m_address; }
+    QString appName() const { return m_appName; }
+    QString provider() const { return m_provider; }
+    QString name() const { return m_name; }
+    bool enabled() const { return m_enabled; }
+    QString status() const { return m_status; }
+    QString taskStatus() const { return m_taskStatus; }
+    double fps() const { return m_fps; }
+    bool isArea() const { return m_isArea; }
+    bool actived() const { return m_actived; }
+    bool useAPIv2() const { return m_useAPIv2; }
+    bool sameMachine() const { return m_sameMachine; }
+    bool humanSearchCondition() const { return m_humanSearchCondition; }
+    bool humanSearchSemantics() const { return m_humanSearchSemantics; }
+    bool humanSearchCaptioning() const { return m_humanSearchCaptioning; }
+    bool humanSearchHasResult() const { return m_humanSearchHasResult; }
+    bool imageSearchHuman() const { return m_imageSearchHuman; }
+    bool unsupported() const { return m_unsupported; }
+    QString minClientVersion() const { return m_minClientVersion; }
+    const QList<QAiDetectArea*>& detectAreas() const { return m_detectAreas; }
+    QTimer& pingTimer() { return m_pingTimer; }
+
+    Q_INVOKABLE bool hasSnapshot() const;
+
+    // ---- written by the server object (each emits on change) ----
+    void setName(const QString& v);
+    void setEnabled(bool on);
+    void setFps(double v);
+    void setIsArea(bool on);
+    void setActived(bool on);
+    void setUseAPIv2(bool on);
+    // Applies the entry's status and task status; true when either changed.
+    bool applyServiceInfo(const AiServiceInfo& info);
+    // Creates or updates an area; true when its drawing (points, type or
+    // colour) changed. A name change alone returns false.
+    bool setDetectArea(const QString& id, const QString& name, const QList<QPointF>& points,
+                       QAiDetectArea::LineType lineType, const QColor& color);
+    // Deletes the areas whose id is not in `ids`; detectAreasChanged when
+    // one went, or when `notify` is set.
+    void removeDetectAreasExcept(const QSet<QString>& ids, bool notify);
+    void setDetectAreaCounts(const QString& id, int inbound, int outbound, int num);
+    QAiDetectArea* detectArea(const QString& id) const;
+
+    // Asks the service which API it speaks. `done` runs once on the GUI
+    // thread: -1 undetermined (network error, no JSON), 0 not available
+    // ("404…" or an HTML page), 1 answered. Not run when the service is
+    // destroyed first.
+    void fetchSupports(std::function<void(int)> done);
+    // Dotted version order: segment by segment, more segments higher when
+    // the shared ones are equal; a text without a leading number is empty.
+    static QList<int> parseVersion(const QString& text);
+    static int compareVersions(const QList<int>& a, const QList<int>& b);
+
+signals:
+    void typeChanged();
+    void nameChanged();
+    void detectAreasChanged();
+    void enabledChanged();
+    void statusChanged();
+    void taskStatusChanged();
+    void fpsChanged();
+    void isAreaChanged();
+    void activedChanged();
+    void useAPIv2Changed();
+    void humanSearchConditionChanged();
+    void humanSearchSemanticsChanged();
+    void humanSearchCaptioningChanged();
+    void humanSearchHasResultChanged();
+    void imageSearchHumanChanged();
+    void showLiveCounterNameChanged();
+    void unsupportedChanged();
+    void detectOccurred(QRectF box, double time);
+    void detectStart(int objID, QRectF box, double time);
+    void detectEnd(int objID, double time);
+    void faceDetect(QString objID, bool isRegistered, QString profileID, QString profileName, QRectF box,
+                    double time);
+    void recognizedFaceDetectStart(bool isRegistered, QString profileID, QString profileName, QString profileKey,
+                                   QString resultID, double score, QRectF box, double time, QString json);
+    void recognizedFaceDetectEnd(QString profileID, QString resultID, double time);
+    void humanDetect(QRectF box, double timestamp);
+
+private:
+    QQmlListProperty<QAiDetectArea> detectAreasList();
+    bool setStatus(const QString& status);
+    void applySupports(const QJsonObject& reply);
+    void setFlag(bool& field, bool value, void (QAiService::*signal)());
+
+    QString m_subject;
+    QString m_serviceID;
+    QString m_providerID;
+    QString m_type;
+    QString m_channelID;
+    QString m_taskID;
+    QString m_hw;
+    QString m_address;
+    QString m_appName;
+    QString m_provider;
+    QString m_name;
+    bool m_enabled = true;
+    QString m_status = QStringLiteral("enable");
+    QString m_taskStatus;
+    double m_fps = 0;
+    bool m_isArea = false;
+    bool m_actived = false;
+    bool m_useAPIv2 = false;
+    bool m_sameMachine = false;
+    bool m_humanSearchCondition = false;
+    bool m_humanSearchSemantics = false;
+    bool m_humanSearchCaptioning = false;
+    bool m_humanSearchHasResult = true;
+    bool m_imageSearchHuman = false;
+    bool m_unsupported = false;
+    QString m_minClientVersion;
+    QList<QAiDetectArea*> m_detectAreas;
+    QNetworkAccessManager* m_network = nullptr;
+    QTimer m_pingTimer;
+};

@@ -1,0 +1,477 @@
+// AI services of the login server over NATS, against the simulator's
+// nats-server and its own NATS client: the service list builds the channels'
+// services, areas and subscription records; users subscribe and unsubscribe;
+// v2 services are pinged; the version check decides v1 or v2 (with retries);
+// event messages reach the services' signals; a list update drops a subject.
+#include "aiservices/qaiservice.h"
+#include "dataservice_testsupport.h"
+#include "nats/natsclient.h"
+#include "natsscenario.h"
+#include "serverautonomy/qardunautonomy.h"
+#include "serverobjects/qardunchannel.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<orvsim::Simulator> g_sim;
+
+const char* const kEntrance = "0b7d3c1e-0000-4000-8000-00000000e001";
+const char* const kParking = "0b7d3c1e-0000-4000-8000-00000000e002";
+
+// Human detection v2 by version; face recognition whose version asks for the
+// check; a camera line (never checked, v1); a counting line v2; a human
+// detection whose check the server fails.
+const char* const kHuman = "iva.sub.prov1.hd1";
+const char* const kFace = "iva.sub.prov1.fr1";
+const char* const kCamLine = "iva.sub.prov2.cl1";
+const char* const kCounter = "iva.sub.prov2.xc1";
+const char* const kOld = "iva.sub.prov3.old1";
+
+using orvtest::pump;
+using orvtest::waitFor;
+
+ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+QJsonObject entry(const char* subject, const char* type, const char* channel, const char* version,
+                  const QJsonArray& settingData = {})
+{
+    QJsonObject data{{"ai_service_name", QString(type) + " service"},
+                     {"version", version},
+                     {"address", "10.0.0.9"},
+                     {"app_display_name", "Analyser"},
+                     {"hardware_info", "GPU"},
+                     {"status", "enable"}};
+    if (!settingData.isEmpty())
+        data["settingData"] = settingData;
+    return {{"subj_name", subject}, {"type", type}, {"channel_guid", channel}, {"data", data}};
+}
+
+QJsonArray serviceList()
+{
+    const QJsonArray humanAreas{
+        QJsonObject{{"type", "zone"}, {"zone_id", "z1"}, {"name", "Door"}, {"side", "inside"},
+                    {"points", QJsonArray{QJsonObject{{"x", 0}, {"y", 0}}, QJsonObject{{"x", 1}, {"y", 0}},
+                                          QJsonObject{{"x", 1}, {"y", 1}}}}},
+        QJsonObject{{"type", "line"}, {"zone_id", "l1"}, {"name", "Gate"},
+                    {"points", QJsonArray{QJsonObject{{"x", 0.5}, {"y", 0}}, QJsonObject{{"x", 0.5}, {"y", 1}}}}},
+        QJsonObject{{"type", "zone"}, {"name", "no id"}}};
+    // The counting service's element has no type: a counting line is implied.
+    const QJsonArray counterAreas{QJsonObject{{"zone_id", "c1"}, {"name", "Hall"}, {"color", " #00 FF 00"},
+                                              {"points", QJsonArray{QJsonObject{{"x", 0}, {"y", 0.5}},
+                                                                    QJsonObject{{"x", 1}, {"y", 0.5}}}}}};
+    return {entry(kHuman, "HumanDetection", kEntrance, "2.4.0", humanAreas),
+            entry(kFace, "FaceRecognition", kEntrance, "2.2"),
+            entry(kCamLine, "CrossLineDetection", kParking, "9.9.9"),
+            entry(kCounter, "CrossLineCounting", kParking, " 2.10.1 ", counterAreas),
+            entry(kOld, "HumanDetection", kParking, "2.3.9")};
+}
+
+QJsonObject natsState()
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/nats")))
+        .object()["nvr1"]
+        .toObject();
+}
+
+int pingsOn(const QString& subject, QString* last = nullptr)
+{
+    int n = 0;
+    for (const QJsonValue& v : natsState()["pings"].toArray()) {
+        if (v.toArray()[0].toString() == subject) {
+            ++n;
+            if (last)
+                *last = v.toArray()[1].toString();
+        }
+    }
+    return n;
+}
+
+void publish(const QString& subject, const QJsonValue& payload)
+{
+    const QJsonObject body{{"server", "nvr1"}, {"subject", subject}, {"payload", payload}};
+    const std::string reply = g_sim->control("POST", "/nats/publish", QJsonDocument(body).toJson().toStdString());
+    ASSERT_NE(std::string::npos, reply.find("true")) << reply;
+}
+
+QArdunAutonomy* login()
+{
+    return ds()->loginAutonomy();
+}
+
+const QArdunAutonomy::SubjectInfo& record(const char* subject)
+{
+    static const QArdunAutonomy::SubjectInfo none;
+    const QArdunAutonomy::SubjectInfo* info = login()->subjectInfo(subject);
+    return info ? *info : none;
+}
+
+QAiService* service(const char* channel, const char* subject)
+{
+    QArdunChannel* c = ds()->getChannel(channel);
+    return c ? qobject_cast<QAiService*>(c->getAiService(subject)) : nullptr;
+}
+
+int supportQueries(const char* subject)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/ai/supports")))
+        .object()["queries"]
+        .toObject()[subject]
+        .toInt();
+}
+
+// Waits until the server has seen every SUB and UNSUB the link sent so far:
+// the link's own request on "show.subject" is answered only after them.
+void barrier()
+{
+    bool answered = false;
+    login()->natsClient()->request("show.subject", "barrier", [&](QString, QString, QString) { answered = true; });
+    ASSERT_TRUE(waitFor([&] { return answered; }, 5000));
+}
+
+QJsonArray corners(std::initializer_list<std::pair<double, double>> points)
+{
+    QJsonArray out;
+    for (auto [x, y] : points)
+        out.append(QJsonObject{{"x", x}, {"y", y}});
+    return out;
+}
+
+class AiServices : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const QJsonObject ready = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->readyJson())).object();
+        const int port = ready["servers"].toObject()["nvr1"].toObject()["nats"].toInt();
+        ASSERT_GT(port, 0) << "the simulator runs no nats-server";
+        NatsTiming timing;
+        timing.backoffBaseMs = 100;
+        timing.backoffMaxMs = 2000;
+        timing.apiRetryBaseMs = 5;
+        timing.apiRetryMaxMs = 30;
+        timing.tcpPort = quint16(port);
+        QArdunAutonomy::setNatsTiming(timing);
+        g_sim->control("POST", "/ai/supports", QString("{\"subject\":\"%1\",\"mode\":\"fail\"}").arg(kOld).toStdString());
+        ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4));
+        ASSERT_TRUE(waitFor([] { return login() && login()->aiSubjects().size() == 5; }, 20000));
+    }
+};
+
+TEST_F(AiServices, ServiceListBuildsServicesAreasAndRecords)
+{
+    QAiService* human = service(kEntrance, kHuman);
+    ASSERT_NE(nullptr, human);
+    EXPECT_EQ("prov1", human->providerID().toStdString());
+    EXPECT_EQ("hd1", human->serviceID().toStdString());
+    EXPECT_EQ("Analyser (GPU@10.0.0.9)", human->provider().toStdString());
+    EXPECT_TRUE(human->enabled());
+    ASSERT_EQ(2, human->detectAreas().size()) << "a zone without id is ignored";
+    const QAiDetectArea* zone = human->detectArea("z1");
+    ASSERT_NE(nullptr, zone);
+    EXPECT_EQ(QAiDetectArea::AreaInside, zone->lineType());
+    EXPECT_EQ(QColor("#00A5FF"), zone->color());
+    EXPECT_EQ(3, zone->line().size());
+    EXPECT_EQ("HumanDetection service", zone->serviceName().toStdString());
+    const QAiDetectArea* gate = human->detectArea("l1");
+    ASSERT_NE(nullptr, gate);
+    EXPECT_EQ(QColor("#FFA500"), gate->color());
+    const QAiDetectArea* hall = service(kParking, kCounter)->detectArea("c1");
+    ASSERT_NE(nullptr, hall);
+    EXPECT_EQ(QAiDetectArea::Line, hall->lineType());
+    EXPECT_EQ(QColor("#00FF00"), hall->color()) << "blanks in the colour text are removed";
+
+    // The list itself decides by version; the rest is the check's.
+    struct Row {
+        const char* subject;
+        bool useV2;
+        int checks; // -1: any number (capability refreshes of v2 human services)
+    } rows[] = {
+        {kHuman, true, -1},   // 2.4.0 is the threshold of human detection
+        {kFace, true, 1},     // "2.2" is below 2.2.0: one check, answered
+        {kCamLine, false, 0}, // camera lines are never version-gated
+        {kCounter, true, -1}, // 2.10.1 counts as above 2.4.0
+        {kOld, false, 11},    // one check and ten retries, all failed: v1
+    };
+    ASSERT_TRUE(waitFor([] { return !record(kOld).needApiCheck && !record(kFace).needApiCheck; }, 15000));
+    for (const Row& r : rows) {
+        const QArdunAutonomy::SubjectInfo* info = login()->subjectInfo(r.subject);
+        ASSERT_NE(nullptr, info) << r.subject;
+        EXPECT_EQ(r.useV2, info->useV2) << r.subject;
+        EXPECT_FALSE(info->needApiCheck) << r.subject;
+        EXPECT_EQ(r.useV2, service(info->channelId.toUtf8().constData(), r.subject)->useAPIv2()) << r.subject;
+        EXPECT_EQ(0u, info->userCount) << r.subject;
+        if (r.checks >= 0) {
+            EXPECT_EQ(r.checks, supportQueries(r.subject)) << r.subject;
+        }
+    }
+    EXPECT_EQ(10u, record(kOld).apiRetryCount);
+    EXPECT_EQ("task.prov1.event.hd1", record(kHuman).eventSubject.toStdString());
+    EXPECT_EQ("task.prov1.ping.hd1", record(kHuman).pingSubject.toStdString());
+    EXPECT_EQ(1, login()->faceServiceList().size());
+    EXPECT_EQ(3, login()->humanServiceList().size());
+}
+
+TEST_F(AiServices, HumanDetectionV2IsPingedOnlyWhenAskedAndLiveEventsReachTheService)
+{
+    QAiService* human = service(kEntrance, kHuman);
+    ASSERT_NE(nullptr, human);
+    const int pingsBefore = pingsOn("task.prov1.ping.hd1");
+    login()->subscribe(kHuman, false);
+    EXPECT_NE(0u, record(kHuman).pingSid);
+    EXPECT_EQ(0u, record(kHuman).eventSid) << "a v2 human service has no event subscription";
+    EXPECT_TRUE(human->actived());
+    EXPECT_TRUE(human->pingTimer().isActive());
+    barrier();
+    pump(200);
+    EXPECT_EQ(pingsBefore, pingsOn("task.prov1.ping.hd1")) << "pinged without being asked";
+
+    // The service asks for a ping.
+    publish("task.prov1.ping.hd1", "ping please");
+    QString last;
+    ASSERT_TRUE(waitFor([&] { return pingsOn("task.prov1.ping.hd1", &last) == pingsBefore + 1; }, 5000));
+    EXPECT_EQ(R"({"event":true,"live":false,"provider_id":"prov1","service_id":"hd1"})", last.toStdString());
+
+    // A live user: live subscription and a ping that says so.
+    login()->subscribe(kHuman, true);
+    login()->subscribe(kHuman, true);
+    EXPECT_NE(0u, record(kHuman).liveSid);
+    ASSERT_TRUE(waitFor([&] { return pingsOn("task.prov1.ping.hd1", &last) == pingsBefore + 2; }, 5000));
+    EXPECT_EQ(R"({"event":true,"live":true,"provider_id":"prov1","service_id":"hd1"})", last.toStdString());
+    barrier();
+
+    QSignalSpy humans(human, &QAiService::humanDetect);
+    QSignalSpy fps(human, &QAiService::fpsChanged);
+    const QJsonObject event{
+        {"timestamp", 123456.0},
+        {"function",
+         QJsonObject{{"funcName", "HumanDetection"},
+                     {"funcResult",
+                      QJsonObject{{"objects",
+                                   QJsonArray{QJsonObject{{"position", corners({{0.4, 0.6}, {0.1, 0.6}, {0.1, 0.2}})}},
+                                              QJsonObject{{"position", corners({{0.1, 0.1}})}}}}}}}}};
+    publish("task.prov1.live.hd1", event);
+    ASSERT_TRUE(waitFor([&] { return humans.size() == 1; }, 5000));
+    EXPECT_EQ(QRectF(QPointF(0.1, 0.2), QPointF(0.4, 0.6)), humans[0][0].toRectF());
+    EXPECT_DOUBLE_EQ(123456.0, humans[0][1].toDouble());
+    EXPECT_DOUBLE_EQ(1.0, human->fps()) << "a message without outputFps means 1 fps";
+    EXPECT_EQ(1, fps.size());
+
+    // Two live users, one goes: the live subscription stays.
+    login()->unsubscribe(kHuman, true);
+    EXPECT_NE(0u, record(kHuman).liveSid);
+    login()->unsubscribe(kHuman, true);
+    EXPECT_EQ(0u, record(kHuman).liveSid);
+    EXPECT_NE(0u, record(kHuman).pingSid);
+    login()->unsubscribe(kHuman, false);
+    login()->unsubscribe(kHuman, false); // one too many: the counts stay at 0
+    EXPECT_EQ(0u, record(kHuman).userCount);
+    EXPECT_EQ(0u, record(kHuman).liveUserCount);
+    EXPECT_EQ(0u, record(kHuman).pingSid);
+    EXPECT_FALSE(human->actived());
+    EXPECT_FALSE(human->pingTimer().isActive());
+}
+
+TEST_F(AiServices, FaceV2GetsEventsAndRecognitionsReachServiceAndDataService)
+{
+    QAiService* face = service(kEntrance, kFace);
+    ASSERT_NE(nullptr, face);
+    ASSERT_TRUE(waitFor([] { return record(kFace).useV2; }, 10000));
+    login()->subscribe(kFace, false);
+    EXPECT_NE(0u, record(kFace).eventSid);
+    EXPECT_NE(0u, record(kFace).pingSid);
+    EXPECT_TRUE(face->humanSearchCondition()) << "the capability reply is applied";
+    EXPECT_TRUE(face->imageSearchHuman());
+    EXPECT_FALSE(face->unsupported());
+    ASSERT_TRUE(waitFor([&] { return pingsOn("task.prov1.ping.fr1") >= 1; }, 5000))
+        << "a new v2 event subscription pings at once";
+    barrier();
+
+    QSignalSpy faces(face, &QAiService::faceDetect);
+    QSignalSpy starts(face, &QAiService::recognizedFaceDetectStart);
+    QSignalSpy announced(ds(), &ZoltDataService::activeServiceFaceDetect);
+    const QJsonArray box = corners({{0.1, 0.1}, {0.2, 0.1}, {0.2, 0.3}, {0.1, 0.3}});
+    const QJsonObject message{
+        {"timestamp", 42.5},
+        {"outputFps", 7.5},
+        {"function",
+         QJsonObject{{"funcName", "FaceRecognition"},
+                     {"funcResult",
+                      QJsonObject{{"objects", QJsonArray{QJsonObject{{"objectType", "detect"}, {"objectId", "o1"},
+                                                                     {"profileId", "ignored"}, {"position", box}},
+                                                         QJsonObject{{"objectType", "register"}, {"objectId", "o2"},
+                                                                     {"profileId", "p7"}, {"profileName", "Ann"},
+                                                                     {"position", box}},
+                                                         QJsonObject{{"objectType", "stranger"}, {"objectId", "o3"},
+                                                                     {"strangerId", "s9"}, {"position", box}}}},
+                                  {"tubes", QJsonArray{QJsonObject{{"objectType", "register"}, {"status", "start"},
+                                                                   {"profileId", "p7"}, {"profileName", "Ann"},
+                                                                   {"profileKey", "k7"}, {"resultId", "r1"},
+                                                                   {"score", 0.93}, {"position", box}},
+                                                       QJsonObject{{"objectType", "register"}, {"status", "end"},
+                                                                   {"resultId", "r2"}, {"position", box}}}}}}}}};
+    publish("task.prov1.event.fr1", message);
+    ASSERT_TRUE(waitFor([&] { return starts.size() == 1; }, 5000));
+    ASSERT_EQ(3, faces.size());
+    EXPECT_EQ("", faces[0][2].toString().toStdString()) << "a detected face has no profile id";
+    EXPECT_TRUE(faces[1][1].toBool());
+    EXPECT_EQ("p7", faces[1][2].toString().toStdString());
+    EXPECT_FALSE(faces[2][1].toBool());
+    EXPECT_EQ("s9", faces[2][2].toString().toStdString());
+    EXPECT_EQ("r1", starts[0][4].toString().toStdString());
+    EXPECT_DOUBLE_EQ(0.93, starts[0][5].toDouble());
+    EXPECT_EQ(QRectF(0.1, 0.1, 0.1, 0.2), starts[0][6].toRectF());
+    EXPECT_EQ("r1", QJsonDocument::fromJson(starts[0][8].toString().toUtf8())
+                        .object()["resultId"]
+                        .toString()
+                        .toStdString());
+    ASSERT_EQ(1, announced.size()) << "a tube that does not start is not announced";
+    EXPECT_EQ(kFace, announced[0][0].toString().toStdString());
+    EXPECT_EQ(kEntrance, announced[0][1].toString().toStdString());
+    EXPECT_DOUBLE_EQ(7.5, face->fps());
+    login()->unsubscribe(kFace, false);
+    EXPECT_EQ(0u, record(kFace).eventSid);
+}
+
+TEST_F(AiServices, ServiceLeftV1AfterFailedChecksGetsEventsOnItsAiSubject)
+{
+    ASSERT_TRUE(waitFor([] { return !record(kOld).needApiCheck; }, 15000));
+    login()->subscribe(kOld, false);
+    EXPECT_NE(0u, record(kOld).eventSid);
+    EXPECT_EQ(0u, record(kOld).pingSid) << "a v1 service is not pinged";
+    barrier();
+
+    // v1 events arrive on the AI subject itself.
+    QAiService* old = service(kParking, kOld);
+    QSignalSpy humans(old, &QAiService::humanDetect);
+    publish(kOld, QJsonObject{{"function", QJsonObject{{"funcName", "AreaIntrusion"},
+                                                       {"funcResult", QJsonObject{{"objects", QJsonArray{QJsonObject{
+                                                                                       {"position", corners({{0, 0}, {1, 0}, {1, 1}})}}}}}}}}});
+    ASSERT_TRUE(waitFor([&] { return humans.size() == 1; }, 5000));
+    login()->unsubscribe(kOld, false);
+}
+
+TEST_F(AiServices, RetryDelaysDoubleFromTenSecondsToAMinute)
+{
+    const NatsTiming saved = QArdunAutonomy::natsTiming();
+    QArdunAutonomy::setNatsTiming(NatsTiming{});
+    const int expected[] = {10000, 20000, 40000, 60000, 60000, 60000};
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_EQ(expected[n - 1], QArdunAutonomy::apiCheckRetryDelay(quint64(n))) << n;
+    QArdunAutonomy::setNatsTiming(saved);
+}
+
+TEST_F(AiServices, CameraLineAndCountingMessages)
+{
+    QAiService* line = service(kParking, kCamLine);
+    QAiService* counter = service(kParking, kCounter);
+    ASSERT_TRUE(line && counter);
+    login()->subscribe(kCamLine, false);
+    login()->subscribe(kCounter, true);
+    ASSERT_NE(0u, record(kCamLine).eventSid);
+    ASSERT_NE(0u, record(kCounter).liveSid);
+    barrier();
+
+    QSignalSpy points(line, &QAiService::detectOccurred);
+    QSignalSpy starts(line, &QAiService::detectStart);
+    QSignalSpy ends(line, &QAiService::detectEnd);
+    auto camLine = [](const char* action, const QJsonArray& box) {
+        QJsonObject result{{"action", action}, {"objectType", "car"}, {"objectID", 5}};
+        if (!box.isEmpty())
+            result["boundingBox"] = box;
+        return QJsonObject{{"timestamp", 9.0},
+                           {"function", QJsonObject{{"funcName", "CAM_CrossLineDetection"}, {"funcResult", result}}}};
+    };
+    const QJsonArray shuffled{QJsonArray{0.5, 0.9}, QJsonArray{0.2, 0.1}, QJsonArray{0.5, 0.1}, QJsonArray{0.2, 0.9}};
+    const QJsonArray three{QJsonArray{0.5, 0.9}, QJsonArray{0.2, 0.1}, QJsonArray{0.5, 0.1}};
+    publish(kCamLine, camLine("start", three)); // not four corners: dropped
+    publish(kCamLine, camLine("point", shuffled));
+    publish(kCamLine, camLine("start", shuffled));
+    publish(kCamLine, camLine("stop", {}));
+    ASSERT_TRUE(waitFor([&] { return ends.size() == 1; }, 5000));
+    ASSERT_EQ(1, points.size());
+    EXPECT_EQ(QRectF(QPointF(0.2, 0.1), QPointF(0.5, 0.9)), points[0][0].toRectF());
+    ASSERT_EQ(1, starts.size());
+    EXPECT_EQ(5, starts[0][0].toInt());
+    EXPECT_EQ(5, ends[0][0].toInt());
+
+    QAiDetectArea* hall = counter->detectArea("c1");
+    ASSERT_NE(nullptr, hall);
+    QSignalSpy label(hall, &QAiDetectArea::counterLabelChanged);
+    const QJsonObject counts{
+        {"zones", QJsonArray{QJsonObject{{"zone_id", "c1"}, {"in", 4}, {"out", 2},
+                                         {"rtt_settings", QJsonArray{QJsonObject{
+                                                              {"setting_id", "s1"}, {"name", "Today"}, {"summary", "6"}}}}},
+                             QJsonObject{{"zone_id", "nobody"}, {"in", 9}, {"out", 9}}}},
+        {"function", QJsonObject{{"funcName", "CrossLineCounting"}, {"funcResult", QJsonObject{{"objects", QJsonArray{}}}}}}};
+    publish("task.prov2.live.xc1", counts);
+    ASSERT_TRUE(waitFor([&] { return hall->inbound() == 4; }, 5000));
+    EXPECT_EQ(2, hall->outbound());
+    EXPECT_EQ("Today: 6", hall->counterLabel().toStdString());
+    EXPECT_EQ(1, label.size());
+    login()->unsubscribe(kCamLine, false);
+    login()->unsubscribe(kCounter, true);
+}
+
+TEST_F(AiServices, UpdateWithoutASubjectDropsItsRecordAndServiceUntilItComesBack)
+{
+    login()->subscribe(kCamLine, false);
+    ASSERT_NE(0u, record(kCamLine).eventSid);
+    QSignalSpy faces(ds(), &ZoltDataService::faceServiceChanged);
+    QJsonArray list = serviceList();
+    list.removeAt(2); // the camera line
+    list.removeAt(0); // the human detection: the face list stays as it was
+    publish("update.subject", QJsonObject{{"iva_info_list", list}});
+    ASSERT_TRUE(waitFor([&] { return login()->subjectInfo(kCamLine) == nullptr; }, 5000));
+    EXPECT_EQ(nullptr, login()->subjectInfo(kHuman));
+    EXPECT_EQ(nullptr, service(kParking, kCamLine));
+    EXPECT_EQ(3, login()->aiSubjects().size());
+    EXPECT_EQ(0, faces.size()) << "an unchanged face list is not announced";
+    EXPECT_EQ(2, login()->humanServiceList().size());
+
+    // Malformed lists change nothing.
+    publish("update.subject", "{not json");
+    publish("update.subject", "{}");
+    barrier();
+    pump(200);
+    EXPECT_EQ(3, login()->aiSubjects().size());
+
+    // The subject comes back with the next list, without users.
+    publish("update.subject", QJsonObject{{"iva_info_list", serviceList()}});
+    ASSERT_TRUE(waitFor([&] { return login()->aiSubjects().size() == 5; }, 5000));
+    EXPECT_EQ(0u, record(kCamLine).userCount);
+    EXPECT_EQ(0u, record(kCamLine).eventSid);
+    ASSERT_NE(nullptr, service(kParking, kCamLine));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    const QString path = orvtest::writeNatsScenario(dir.path(), [](QJsonObject& server) {
+        server["iva_info_list"] = serviceList();
+        QJsonArray cameras = server["cameras"].toArray();
+        for (qsizetype i = 0; i < cameras.size(); ++i) {
+            QJsonObject c = cameras[i].toObject();
+            if (c["name"] == "Entrance")
+                c["guid"] = kEntrance;
+            if (c["name"] == "Parking")
+                c["guid"] = kParking;
+            cameras[i] = c;
+        }
+        server["cameras"] = cameras;
+    });
+    if (path.isEmpty())
+        return 2;
+    return orvtest::runDataServiceTests(argc, argv, path.toStdString().c_str(), g_sim);
+}
