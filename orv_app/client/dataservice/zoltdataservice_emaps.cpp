@@ -1,18 +1,24 @@
 // The session's e-maps: the full list of an e-map notice rebuilt into
 // QArdunEMap objects, their table (by guid), the flat emapModel QML lists,
-// the cameras' placed-on-an-e-map marks and the tree the linking icons make.
+// the cameras' placed-on-an-e-map marks and the tree the linking icons make;
+// the operator's new, saved and removed e-maps.
 #include "dataservice/zoltdataservice.h"
 
 #include "appstate/globaldata.h"
+#include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunemap.h"
 #include "settings/listmodeltypes.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QSet>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace ArdunAgentData;
 
@@ -35,6 +41,42 @@ bool pictureIsCurrent(const QArdunEMap* emap)
                                     GlobalData::instance()->readKeyValue(QStringLiteral("emapHash"), emap->guid()) ==
                                         QString::fromLatin1(emap->imageMd5()));
 }
+
+// Local multi-server sessions keep their e-maps in the control, not the box.
+void handEMapsToControl(QObject* control, const QMap<QString, QArdunEMap*>& table)
+{
+    QVariantMap emaps;
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        emaps.insert(it.key(), QVariant::fromValue<QObject*>(it.value()));
+    if (!control || control->metaObject()->indexOfMethod("buildEmapCommand(QVariantMap)") < 0) {
+        qWarning() << "local multi-server e-maps not stored: no control takes them";
+        return;
+    }
+    QMetaObject::invokeMethod(control, "buildEmapCommand", Q_ARG(QVariantMap, emaps));
+}
+
+// A new e-map is the operator's own: shown to this user, stamped with the
+// user and time, its picture local, listed. Gives the record to send.
+std::shared_ptr<UserAddedResource::EMap::EMapObj> takeNewEMap(QArdunEMap* emap, const QString& user,
+                                                              QArdunAccessRight* rights, bool localMulti,
+                                                              TreeModel* model, QMap<QString, QArdunEMap*>& table)
+{
+    if (rights && (localMulti || rights->emapManagementRight()))
+        rights->updateEmapShowRight(emap->guid(), true, false);
+    const QDateTime now = QDateTime::currentDateTime();
+    emap->setCreateUser(user);
+    emap->setLastModifiedUser(user);
+    emap->setCreateTime(now);
+    emap->setLastModifiedTime(now);
+    emap->setDownloaded(true);
+    ZoltDataService::appendToModel(model, emap);
+    table.insert(emap->guid(), emap);
+    return emap->toEMapObj();
+}
+
+// E-maps whose save waits for the server in a nested loop (the service is
+// the process's one instance).
+QSet<QString> g_emapSavesInFlight;
 
 } // namespace
 
@@ -270,4 +312,134 @@ void ZoltDataService::refreshEMapImage(const QString& guid)
     if (!emap || emap->mapType() == 1 || pictureIsCurrent(emap))
         return;
     startEMapImageDownload(guid, emap->source(), emap->imageMd5());
+}
+
+// ---- e-map editing ----
+
+// A new e-map is listed at once and goes to the server (or, in a local
+// multi-server session, to the local store); the answer is not awaited: the
+// next full list replaces the client's copy.
+QString ZoltDataService::addEMap(QString name, QString source, bool keepAspectRatio, QString description)
+{
+    auto* emap = new QArdunEMap(name, source, description, keepAspectRatio, this);
+    if (source.isEmpty() || !QFile::copy(source, emap->source())) {
+        qWarning() << "Copy emap image to app data fail";
+        emap->deleteLater();
+        return {};
+    }
+    const auto record = takeNewEMap(emap, m_user, m_accessright, inLocalMultiServerMode(), m_emapModel, m_emapTable);
+    if (inLocalMultiServerMode())
+        handEMapsToControl(m_localMultiServerControl, m_emapTable);
+    else if (IFederateBox* box = m_federateBox.load())
+        (void)QtConcurrent::run([box, record] { return box->AddEMap(record); });
+    // The picture sent is the one the next list names: not fetched again.
+    GlobalData::instance()->writeKeyValue(QStringLiteral("emapHash"), emap->guid(),
+                                          QString::fromLatin1(emap->imageMd5()));
+    emit emapModelChanged();
+    return emap->guid();
+}
+
+QString ZoltDataService::addOsmEMap(QString name, QString description)
+{
+    auto* emap = new QArdunEMap(this);
+    emap->setName(name);
+    emap->setDescription(description);
+    emap->setMapType(1);
+    emap->setMapCenter(QArdunEMap::defaultOsmCenter());
+    emap->setZoomLevel(12);
+    emap->setKeepAspectRatio(true);
+    const auto record = takeNewEMap(emap, m_user, m_accessright, inLocalMultiServerMode(), m_emapModel, m_emapTable);
+    if (inLocalMultiServerMode())
+        handEMapsToControl(m_localMultiServerControl, m_emapTable);
+    else if (IFederateBox* box = m_federateBox.load())
+        (void)QtConcurrent::run([box, record] { return box->AddEMap(record); });
+    emit emapModelChanged();
+    return emap->guid();
+}
+
+void ZoltDataService::renameEMap(QString id, QString name)
+{
+    // Sent with the next save.
+    if (QArdunEMap* emap = m_emapTable.value(id))
+        emap->setName(name);
+}
+
+bool ZoltDataService::saveEMap(QString id)
+{
+    bool ok = true;
+    QArdunEMap* emap = m_emapTable.value(id);
+    IFederateBox* box = m_federateBox.load();
+    if (emap && box) {
+        uint32_t code = 0;
+        const QPointer<QArdunEMap> guard(emap);
+        const auto record = emap->toEMapObj();
+        if (!inLocalMultiServerMode()) {
+            if (g_emapSavesInFlight.contains(id)) {
+                // The first save's wait is still open further down this stack.
+                qWarning() << "Save emap" << id << "already waiting for the server";
+                return false;
+            }
+            g_emapSavesInFlight.insert(id);
+            const bool online = m_connectStatus == Connecting || m_connectStatus == Connected;
+            bool gone = false;
+            const bool finished = waitForPoolCall([box, record] { return box->UpdateEMap(record); },
+                                                  online ? 10000 : 3000, true, &code, &gone);
+            if (gone)
+                return false;
+            g_emapSavesInFlight.remove(id);
+            ok = finished && code == 0;
+            if (!finished)
+                code = 0; // a time-out
+        }
+        if (guard.isNull() || m_emapTable.value(id) != guard.data()) {
+            qWarning() << "Save emap: e-map" << id << "was removed or replaced during save; skipping post-save update";
+        } else if (ok) {
+            emap->setModified(false);
+            emap->setLastModifiedTime(QDateTime::currentDateTime());
+            emap->setLastModifiedUser(m_user);
+            emap->releaseBackupIconList();
+            emit emap->updated(false);
+            if (inLocalMultiServerMode())
+                handEMapsToControl(m_localMultiServerControl, m_emapTable);
+            qDebug() << "Save emap" << emap->name() << id << "size=" << record->image_base64.size();
+            emit viewEmapMembershipChanged();
+        } else {
+            qWarning().noquote() << "Save emap FAILED" << emap->name() << id
+                                 << QStringLiteral("ret=0x%1").arg(code, 0, 16);
+            emit emapSaveFailed(id, code);
+        }
+    }
+    recheckEmapCameraIconIsInEmap();
+    return ok;
+}
+
+bool ZoltDataService::saveEMapIcons(QString id)
+{
+    return saveEMap(id);
+}
+
+void ZoltDataService::removeEMap(QString id)
+{
+    QArdunEMap* emap = m_emapTable.value(id);
+    if (!emap)
+        return;
+    rerootBelow(emap);
+    m_emapModel->removeRowByData(QVariant::fromValue<QObject*>(emap));
+    IFederateBox* box = m_federateBox.load();
+    if (box && !inLocalMultiServerMode()) {
+        const std::string guid = id.toStdString();
+        (void)QtConcurrent::run([box, guid] { return box->RemoveEMap(guid); });
+    }
+    if (m_accessright)
+        m_accessright->updateEmapShowRight(id, false, false);
+    // The picture goes; its hash entry stays, harmless for an unknown guid.
+    if (!emap->source().isEmpty() && QFile::exists(emap->source()))
+        QFile::remove(emap->source());
+    m_emapTable.remove(id);
+    if (inLocalMultiServerMode())
+        handEMapsToControl(m_localMultiServerControl, m_emapTable);
+    emit emap->removed(false);
+    emap->deleteLater();
+    emit emapModelChanged();
+    emit viewEmapMembershipChanged();
 }

@@ -223,13 +223,6 @@ QString ZoltDataService::getAutonomyGuid(QString autonomySn)
     return {};
 }
 
-QObject* ZoltDataService::getSpareAutonomyByChannelID(QString channelID)
-{
-    Q_UNUSED(channelID);
-    notBuilt("getSpareAutonomyByChannelID");
-    return nullptr;
-}
-
 QString ZoltDataService::formatAutonomyProxyPrefix(QString lid, QString autonomyPrefix) const
 {
     Q_UNUSED(lid);
@@ -251,51 +244,6 @@ QString ZoltDataService::addViewFromDewarpedLayout(QString channelID, QString de
     Q_UNUSED(mountType);
     notBuilt("addViewFromDewarpedLayout");
     return {};
-}
-
-QString ZoltDataService::addEMap(QString name, QString source, bool keepAspectRatio, QString description)
-{
-    Q_UNUSED(name);
-    Q_UNUSED(source);
-    Q_UNUSED(keepAspectRatio);
-    Q_UNUSED(description);
-    notBuilt("addEMap");
-    return {};
-}
-
-QString ZoltDataService::addOsmEMap(QString name, QString description)
-{
-    Q_UNUSED(name);
-    Q_UNUSED(description);
-    notBuilt("addOsmEMap");
-    return {};
-}
-
-void ZoltDataService::renameEMap(QString id, QString name)
-{
-    Q_UNUSED(id);
-    Q_UNUSED(name);
-    notBuilt("renameEMap");
-}
-
-bool ZoltDataService::saveEMap(QString id)
-{
-    Q_UNUSED(id);
-    notBuilt("saveEMap");
-    return false;
-}
-
-bool ZoltDataService::saveEMapIcons(QString id)
-{
-    Q_UNUSED(id);
-    notBuilt("saveEMapIcons");
-    return false;
-}
-
-void ZoltDataService::removeEMap(QString id)
-{
-    Q_UNUSED(id);
-    notBuilt("removeEMap");
 }
 
 void ZoltDataService::locateToEmapTreeActiveItem(QString guid)
@@ -560,26 +508,6 @@ QVariantList ZoltDataService::getFaceProfileStores()
 QVariantList ZoltDataService::getHumanServices()
 {
     notBuilt("getHumanServices");
-    return {};
-}
-
-bool ZoltDataService::isAnyAutomonyTookover()
-{
-    notBuilt("isAnyAutomonyTookover");
-    return false;
-}
-
-QString ZoltDataService::getTookoverSpareName(QString activeAutomonyGUID)
-{
-    Q_UNUSED(activeAutomonyGUID);
-    notBuilt("getTookoverSpareName");
-    return {};
-}
-
-QString ZoltDataService::getTookoverSpareNameByChannelID(QString channelID)
-{
-    Q_UNUSED(channelID);
-    notBuilt("getTookoverSpareNameByChannelID");
     return {};
 }
 

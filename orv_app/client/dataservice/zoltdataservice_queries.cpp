@@ -235,8 +235,65 @@ bool ZoltDataService::isSupportFailover() const
 
 bool ZoltDataService::isAutomonyTookover(const QString& activeAutomonyGUID) const
 {
+    // Taken over while the spare named for it still serves: a spare that
+    // stands by again leaves a stale pairing behind until the next status.
     QMutexLocker lock(&m_failoverMutex);
-    return m_takeoverTable.contains(activeAutomonyGUID);
+    const auto pair = m_takeoverTable.constFind(activeAutomonyGUID);
+    if (pair == m_takeoverTable.cend())
+        return false;
+    const auto spare = m_spareTable.constFind(pair.value());
+    return spare != m_spareTable.cend() && spare->takingOver;
+}
+
+bool ZoltDataService::isAnyAutomonyTookover()
+{
+    QMutexLocker lock(&m_failoverMutex);
+    for (const SpareRecord& spare : std::as_const(m_spareTable))
+        if (spare.takingOver)
+            return true;
+    return false;
+}
+
+QString ZoltDataService::getTookoverSpareName(QString activeAutomonyGUID)
+{
+    QString spareId;
+    {
+        QMutexLocker lock(&m_failoverMutex);
+        spareId = m_takeoverTable.value(activeAutomonyGUID);
+    }
+    IFederateBox* box = m_federateBox.load();
+    AutonomyConnectInfo spare;
+    if (spareId.isEmpty() || !box || box->GetAutonomyInfoByGuid(spareId.toStdString(), &spare) != 0)
+        return {};
+    return QString::fromStdString(spare.name);
+}
+
+QString ZoltDataService::getTookoverSpareNameByChannelID(QString channelID)
+{
+    AutonomyConnectInfo info;
+    if (!getAutonomyInfoByChannelID(channelID, info))
+        return {};
+    return getTookoverSpareName(QString::fromStdString(info.lid.empty() ? info.serverKey : info.lid));
+}
+
+QObject* ZoltDataService::getSpareAutonomyByChannelID(QString channelID)
+{
+    AutonomyConnectInfo info;
+    if (!isSupportFailover() || !getAutonomyInfoByChannelID(channelID, info))
+        return nullptr;
+    const QString activeId = QString::fromStdString(info.lid.empty() ? info.serverKey : info.lid);
+    if (!isAutomonyTookover(activeId))
+        return nullptr;
+    QString spareId;
+    {
+        QMutexLocker lock(&m_failoverMutex);
+        spareId = m_takeoverTable.value(activeId);
+    }
+    IFederateBox* box = m_federateBox.load();
+    AutonomyConnectInfo spare;
+    if (!box || box->GetAutonomyInfoByGuid(spareId.toStdString(), &spare) != 0)
+        return nullptr;
+    return getAutonomy(QString::fromStdString(spare.lid.empty() ? spare.serverKey : spare.lid));
 }
 
 bool ZoltDataService::isChannelTookover(const QString& channelID)

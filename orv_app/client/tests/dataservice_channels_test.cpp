@@ -209,6 +209,54 @@ TEST_F(ChannelLists, FailoverRemovalsAreAppliedOnceAfterTheBurst)
     EXPECT_TRUE(s->getChannel(b)->isRemoved());
 }
 
+TEST_F(ChannelLists, TakeOverNoticesDecideWhoServesAServer)
+{
+    ZoltDataService* s = ds();
+    const QString camera = idOf(QStringLiteral("Entrance"));
+    AutonomyConnectInfo own;
+    ASSERT_TRUE(s->getAutonomyInfoByChannelID(camera, own));
+    const QString active = QString::fromStdString(own.lid.empty() ? own.serverKey : own.lid);
+    const QString other = QStringLiteral("active-2");
+    const bool wasReady = s->spareDataReady();
+    s->setSpareDataReady(true);
+    // The spare's notice: it takes over (1) or hands back (0) one server.
+    auto notice = [&](const QString& activeId, int type) {
+        push(ZoltDataService::Failover, 11000, [&](ArdunServerInfo& r) {
+            r.failover_takeover.type = type;
+            r.failover_takeover.spare_autonomy_id = "spare-1";
+            r.failover_takeover.spare_server_ipaddr = "10.0.0.9";
+            r.failover_takeover.spare_server_port = 443;
+            r.failover_takeover.active_autonomy_id = activeId.toStdString();
+        });
+    };
+    EXPECT_FALSE(s->isAutomonyTookover(active));
+    EXPECT_FALSE(s->isAnyAutomonyTookover());
+    EXPECT_EQ(QString(), s->getTookoverSpareNameByChannelID(camera));
+
+    notice(active, 1);
+    EXPECT_TRUE(s->isAutomonyTookover(active));
+    EXPECT_TRUE(s->isAnyAutomonyTookover());
+    // The spare's name is what the session box knows of that server; a
+    // direct session knows its one server.
+    EXPECT_EQ(QString::fromStdString(own.name), s->getTookoverSpareNameByChannelID(camera));
+    EXPECT_EQ(s->getTookoverSpareName(active), s->getTookoverSpareNameByChannelID(camera));
+    EXPECT_EQ(nullptr, s->getSpareAutonomyByChannelID(camera)); // a direct session has no failover
+
+    // The same spare goes on to a second server and then hands that one
+    // back: it stands by again, so neither server counts as taken over,
+    // though the first pairing is still recorded.
+    notice(other, 1);
+    notice(other, 0);
+    EXPECT_TRUE(s->takeoverTable().contains(active));
+    EXPECT_FALSE(s->isAutomonyTookover(active));
+    EXPECT_FALSE(s->isAutomonyTookover(other));
+    EXPECT_FALSE(s->isAnyAutomonyTookover());
+    notice(active, 0);
+    EXPECT_EQ(QString(), s->getTookoverSpareName(active));
+    s->setSpareDataReady(wasReady);
+    orvtest::pump(100);
+}
+
 int main(int argc, char** argv)
 {
     return orvtest::runDataServiceTests(argc, argv, "demo", g_sim);

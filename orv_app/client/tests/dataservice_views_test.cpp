@@ -3,6 +3,7 @@
 // that add and then update a view (and a refused save that keeps it local),
 // renames, removals and the client-only alert view.
 #include "dataservice_testsupport.h"
+#include "simrequests_testsupport.h"
 #include "dataservice/qdefaultlayoutmanager.h"
 #include "dataservice/zoltdataservice.h"
 #include "registry/qmlregistry.h"
@@ -13,9 +14,6 @@
 #include "settings/listmodeltypes.h"
 #include "settings/zoltsetting.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -41,34 +39,17 @@ bool waitFor(const std::function<bool()>& cond, int ms = 15000)
     return orvtest::waitFor(cond, ms);
 }
 
-// "METHOD last-path-segment" of each view request the server received.
+// "METHOD rest" of each view request the server received.
 QStringList viewRequests()
 {
-    QStringList out;
-    const QJsonArray all =
-        QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/requests"))).array();
-    for (const QJsonValue& v : all) {
-        const QJsonObject o = v.toObject();
-        const QString path = o.value("path").toString();
-        const int at = path.indexOf(QStringLiteral("/management/views"));
-        if (at < 0)
-            continue;
-        out << o.value("method").toString() + QLatin1Char(' ') + path.mid(at + int(strlen("/management/views")));
-    }
-    return out;
-}
-
-// The server's view resource, where the faults of a case apply.
-std::string viewsPath()
-{
-    const QJsonObject status =
-        QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/status"))).object();
-    return status["servers"].toArray().first().toObject()["prefix"].toString().toStdString() + "/management/views";
+    return orvtest::requestsTo(*g_sim, QStringLiteral("/management/views"));
 }
 
 void addViewFault(const std::string& rule)
 {
-    g_sim->control("POST", "/faults", R"({"path":")" + viewsPath() + R"(","method":"POST","count":1,)" + rule + "}");
+    g_sim->control("POST", "/faults",
+                   R"({"path":")" + orvtest::serverPath(*g_sim, "/management/views") +
+                       R"(","method":"POST","count":1,)" + rule + "}");
 }
 
 void clearRequests()
