@@ -662,6 +662,10 @@ class NoticeHub:
             if server.is_center and server.raw.get("quick_channel_lists"):
                 from .center import member_channel_lists
                 body["system_information"]["autonomy_information"] = member_channel_lists(self.ctx, server, user)
+        elif ntype == CHANNEL_LIST and server.is_center and action == 0:
+            # A Center answers with its servers' channel lists, one per server.
+            from .center import member_channel_lists
+            body = {"autonomy_information": member_channel_lists(self.ctx, server, user)}
         elif ntype == CHANNEL_LIST:
             body = {"channel_information": {"channel_list": [channel_object(server, c) for c in visible_cameras(server, user)]}}
         elif ntype == SERVER_INFO:

@@ -1,6 +1,7 @@
-// The session box factory. Only the direct-server box exists so far; the
-// Center and local multi-server types answer null like unknown types.
+// The session box factory: the direct-server box (type 0) and the Center box
+// (type 7); other types answer null.
 #include "cautonomy.h"
+#include "cfederatebox.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -9,6 +10,8 @@ IFederateBox* CreateFederateBox(int32_t boxType)
 {
     if (boxType == 0)
         return new CAutonomy;
+    if (boxType == 7)
+        return new CFederateBox;
     return nullptr;
 }
 
@@ -18,6 +21,8 @@ bool IsFederateBoxOfType(int32_t boxType, IFederateBox** box)
         return false;
     if (boxType == 0)
         return dynamic_cast<CAutonomy*>(*box) != nullptr;
+    if (boxType == 7)
+        return dynamic_cast<CFederateBox*>(*box) != nullptr;
     return false;
 }
 
@@ -36,6 +41,12 @@ void ReleaseFederateBox(IFederateBox** box)
             // on its own thread once they are over.
             QCoreApplication::postEvent(autonomy, new QEvent(CAutonomy::ReleaseEventType()));
         }
+    } else if (auto* center = dynamic_cast<CFederateBox*>(*box)) {
+        QThread* home = center->thread();
+        if (!home || home == QThread::currentThread() || home->isFinished())
+            delete center;
+        else
+            QCoreApplication::postEvent(center, new QEvent(CFederateBox::ReleaseEventType()));
     }
     *box = nullptr;
 }
@@ -43,4 +54,5 @@ void ReleaseFederateBox(IFederateBox** box)
 void FinishFederateBoxReleases()
 {
     QCoreApplication::sendPostedEvents(nullptr, CAutonomy::ReleaseEventType());
+    QCoreApplication::sendPostedEvents(nullptr, CFederateBox::ReleaseEventType());
 }

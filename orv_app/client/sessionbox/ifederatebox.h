@@ -227,7 +227,7 @@ public:
 };
 
 // Box types: 0 direct server (CAutonomy), 7 Center, 8 local multi-server list.
-// Types 7 and 8 are not built yet and answer null like any unknown type.
+// Type 8 is not built yet and answers null like any unknown type.
 IFederateBox* CreateFederateBox(int32_t boxType);
 bool IsFederateBoxOfType(int32_t boxType, IFederateBox** box);
 // Deletes the box and clears *box. On a thread other than the box's own (a

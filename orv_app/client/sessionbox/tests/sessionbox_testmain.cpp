@@ -1,5 +1,6 @@
 // main() of the session-box tests: a Qt application object (box slots and the
-// notification thread need one), libcurl once, one simulator per program.
+// notification thread need one), libcurl once, one simulator per program
+// (the scenario BOXTEST_SCENARIO names, "demo" unless the program says).
 #include "sessionbox_testsupport.h"
 
 #include "cardunagent.h"
@@ -10,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#ifndef BOXTEST_SCENARIO
+#define BOXTEST_SCENARIO "demo"
+#endif
 
 namespace boxtest {
 namespace {
@@ -26,7 +31,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     CArdunAgent::CurlGlobalInit();
-    boxtest::g_sim = orvsim::Simulator::start("demo");
+    boxtest::g_sim = orvsim::Simulator::start(BOXTEST_SCENARIO);
     setenv("SSL_CERT_FILE", boxtest::g_sim->caFile().c_str(), 1);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(boxtest::g_sim->caFile())));

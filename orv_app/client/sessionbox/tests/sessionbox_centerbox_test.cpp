@@ -1,0 +1,307 @@
+// The Center box against the simulator's Center scenario: the session
+// operations without a Center, a sign-in that ends in one quick-data push
+// with every server's cameras, routing by channel and by server, and the
+// server list's partial changes and repeated full lists.
+#include "sessionbox_testsupport.h"
+
+#include "cfederatebox.h"
+#include "serverversion.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using nlohmann::json;
+
+using namespace boxtest;
+
+namespace {
+
+const std::string kRs1Lid = "00000000000000000000000000000A01";
+const std::string kRs2Lid = "00000000000000000000000000000A02";
+const std::string kRs2Id = "7a1e0000-0000-4000-8000-0000000000a2";
+
+class CenterBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim().control("DELETE", "/faults");
+        sim().control("DELETE", "/notice-requests");
+        CFederateBox::Timing t;
+        t.quickDataCountdownMs = 3000;
+        t.entityDeleteDelayMs = 10;
+        CFederateBox::SetTiming(t);
+    }
+    void TearDown() override
+    {
+        CFederateBox::SetTiming(CFederateBox::DefaultTiming());
+        pump(100);
+    }
+};
+
+// A box signed in to center1 and started, its notices in the sink.
+struct SignedInBox {
+    Sink sink;
+    CFederateBox* box = new CFederateBox;
+
+    uint32_t signIn()
+    {
+        const uint32_t init =
+            box->Init(0, "localhost", sim().httpsPort("center1"), "", 1, "admin", "admin", 0, "", "");
+        if (init != 0)
+            return init;
+        if (box->SetNotify(&sink) != 0)
+            return 1;
+        auto login = std::make_shared<ArdunAgentData::AuthLoginData>();
+        const uint32_t auth = box->AuthLogin(1, false, true, login);
+        if (auth != 0)
+            return auth;
+        return box->Start(7);
+    }
+    int count(int32_t type, int32_t action = -1)
+    {
+        std::lock_guard<std::mutex> l(sink.m);
+        int n = 0;
+        for (const auto& x : sink.notices)
+            n += x.first == type && (action < 0 || x.second == action);
+        return n;
+    }
+    std::vector<std::string> quickDataChannels()
+    {
+        std::lock_guard<std::mutex> l(sink.m);
+        return sink.quickDataChannels;
+    }
+    ~SignedInBox()
+    {
+        box->Stop();
+        // The data service releases from a thread of its own.
+        QThread releaser;
+        releaser.start();
+        QObject job;
+        job.moveToThread(&releaser);
+        IFederateBox* b = box;
+        QMetaObject::invokeMethod(&job, [&b] {
+            b->Uninit();
+            ReleaseFederateBox(&b);
+        }, Qt::BlockingQueuedConnection);
+        releaser.quit();
+        releaser.wait();
+        pump(200);
+    }
+};
+
+// The channel records the session's quick data carried, by GUID.
+struct QuickDataCapture {
+    std::mutex m;
+    std::vector<std::shared_ptr<ArdunAgentData::ChannelInformation::ChannelObj>> channels;
+    void attach(Sink& sink)
+    {
+        sink.onData = [this](ArdunAgentData::ArdunServerInfo* info) {
+            if (info->notice_reason.type != 2)
+                return;
+            std::lock_guard<std::mutex> l(m);
+            channels = info->channel_information.channel_list;
+        };
+    }
+};
+
+json entryJson(const AutonomyConnectInfo& info, const std::string& mode, int health, int retrieve)
+{
+    json e = {{"autonomy_mode", mode},
+              {"autonomy_address", "https://127.0.0.1:" + std::to_string(info.port)},
+              {"autonomy_lid", info.serverKey},
+              {"autonomy_id", info.extraText3},
+              {"autonomy_lname", info.name},
+              {"autonomy_health_status", health},
+              {"autonomy_username", "admin"},
+              {"retrieve", retrieve}};
+    e[info.loginKind.empty() ? "autonomy_sid" : info.loginKind] = info.sid;
+    return e;
+}
+
+void pushList(int action, const json& entries)
+{
+    sim().control("POST", "/notices",
+                  json({{"server", "center1"}, {"type", 23}, {"action", action},
+                        {"body", {{"autonomy_list", entries}}}})
+                      .dump());
+}
+
+} // namespace
+
+TEST_F(CenterBoxTest, OperationsWithoutACenterAnswerTheirCodes)
+{
+    CFederateBox box;
+    Sink sink;
+    std::string channel = "none";
+    struct Row {
+        const char* what;
+        uint32_t got, want;
+    } rows[] = {
+        {"Start", box.Start(7), 0xD3100402},
+        {"Stop", box.Stop(), 0xD3100403},
+        {"AbortCGI", box.AbortCGI(uint32_t(-1)), 0xD3100407},
+        {"RestartWS", box.RestartWS(), 0xD3100408},
+        {"AuthLogin", box.AuthLogin(1, false, true, std::make_shared<ArdunAgentData::AuthLoginData>()), 0xD3100404},
+        {"LogoutSID", box.LogoutSID(1), 0xD3100405},
+        {"QueryUser", box.QueryUser(1, "x"), 0xD310042A},
+        {"SetNotify(null)", box.SetNotify(nullptr), 0xD3100421},
+        {"SetNotify", box.SetNotify(&sink), 0xD3100421},
+        {"SetDumpLogPath", box.SetDumpLogPath(1, 1, L"/tmp/ArdunCMSDmp", true), 0xD3100409},
+        {"WriteNetworkLog", box.WriteNetworkLog("", "x"), 0xD3100409},
+        {"PTZControl", box.PTZControl(1, channel, 0), 0xD310040A},
+        {"PTZGoToPreset", box.PTZGoToPreset(1, channel, 1), 0xD3100411},
+        {"EnableManualRecording", box.EnableManualRecording(1, channel, true), 0xD3100426},
+        {"AddView", box.AddView(nullptr), 0xD3100414},
+        {"RenameEMap", box.RenameEMap("e", "n"), 0xD310041C},
+        {"QueryFailoverGroupStatus", box.QueryFailoverGroupStatus(1, nullptr), 0xD310021A},
+        {"QueryWatermarkList", box.QueryWatermarkList(1, nullptr), 0xD3100224},
+        {"AiVendraQuery", box.AiVendraQuery(1, nullptr, nullptr), 0xD3100222},
+        {"AiVendraColumnQuery", box.AiVendraColumnQuery(1, "s", nullptr), 0xD3100223},
+        {"AddBookmark", box.AddBookmark(nullptr), 0xD310041F},
+        {"DarosTokenLogin", box.DarosTokenLogin(1, false, false, nullptr), 0xD3010002},
+        {"AiAskProviderList", box.AiAskProviderList(1, nullptr), 0xD3010002},
+        {"GetAutonomyInfo", box.GetAutonomyInfo("x", nullptr), 0xD3100427},
+        {"GetAutonomyInfoByChannelID", box.GetAutonomyInfoByChannelID("x", nullptr), 0xD3100425},
+        {"QueryServerData (not started)", box.QueryServerData(std::make_shared<ArdunAgentData::NoticeReason::NoticeReasonBase>()), 0xD3000006},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(r.got, r.want) << r.what << std::hex << " got 0x" << r.got;
+    std::vector<AutonomyConnectInfo> list(1);
+    EXPECT_FALSE(box.GetAutonomyInfoList(list));
+    EXPECT_TRUE(list.empty());
+    IFederateBox::ChannelList cameras;
+    EXPECT_FALSE(box.GetTotalCameraList(cameras));
+    EXPECT_EQ(box.GetTethraVersion(), "no_p2p");
+    EXPECT_EQ(box.GetTethraState(), -1);
+    EXPECT_FALSE(box.IsStarted());
+    EXPECT_TRUE(box.Uninit());
+    EXPECT_TRUE(box.Uninit()) << "a second Uninit finds empty tables";
+
+    IFederateBox* made = CreateFederateBox(7);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(IsFederateBoxOfType(7, &made));
+    EXPECT_FALSE(IsFederateBoxOfType(0, &made));
+    ReleaseFederateBox(&made);
+    EXPECT_EQ(made, nullptr);
+}
+
+TEST_F(CenterBoxTest, SignInPushesOneQuickDataWithEveryServersCamerasAndRoutesByChannel)
+{
+    SignedInBox s;
+    QuickDataCapture quick;
+    quick.attach(s.sink);
+    ASSERT_EQ(s.signIn(), 0u);
+    ASSERT_TRUE(waitFor([&] { return s.count(2) >= 1; }, 30000));
+    EXPECT_TRUE(s.box->QuickDataSent());
+    EXPECT_GE(s.count(23), 1) << "the server list was pushed";
+
+    std::vector<std::string> names = s.quickDataChannels();
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 4u) << "two cameras of each server in one quick data";
+    EXPECT_EQ(s.box->AutonomyCount(), 2u);
+
+    // Every camera routes to the server that records it; the records the
+    // box handed on carry that server.
+    std::vector<std::shared_ptr<ArdunAgentData::ChannelInformation::ChannelObj>> channels;
+    {
+        std::lock_guard<std::mutex> l(quick.m);
+        channels = quick.channels;
+    }
+    std::set<std::string> servers;
+    for (const auto& ch : channels) {
+        AutonomyConnectInfo info;
+        ASSERT_EQ(s.box->GetAutonomyInfoByChannelID(ch->channel_guid, &info), 0u) << ch->channel_name;
+        EXPECT_EQ(info.serverKey, ch->federation_id) << ch->channel_name;
+        EXPECT_FALSE(ch->federation_guid.empty());
+        servers.insert(info.serverKey);
+    }
+    EXPECT_EQ(servers, (std::set<std::string>{kRs1Lid, kRs2Lid}));
+
+    std::vector<AutonomyConnectInfo> list;
+    ASSERT_TRUE(s.box->GetAutonomyInfoList(list));
+    ASSERT_EQ(list.size(), 2u);
+    AutonomyConnectInfo rs2;
+    ASSERT_EQ(s.box->GetAutonomyInfo(kRs2Lid, &rs2), 0u);
+    EXPECT_EQ(rs2.extraText3, kRs2Id);
+    EXPECT_EQ(rs2.port, sim().httpsPort("rs2"));
+    ArdunAgentData::SystemInformationObj serverInfo;
+    EXPECT_FALSE(s.box->GetServerInfo("unknown", &serverInfo));
+    EXPECT_TRUE(waitFor([&] { return s.box->GetServerInfo(kRs2Lid, &serverInfo) && !serverInfo.server.version.empty(); }));
+    EXPECT_EQ(serverInfo.server.version, "1.9.9.0");
+
+    // The session's quick data comes once per start.
+    pump(500);
+    EXPECT_EQ(s.count(2), 1);
+    QMetaObject::invokeMethod(s.box, "notifyQuickData");
+    pump(100);
+    EXPECT_EQ(s.count(2), 1);
+
+    // A PTZ command reaches the camera's server; an unknown channel answers
+    // the no-target code.
+    std::string unknown = "no-such-channel";
+    EXPECT_EQ(s.box->PTZGoToPreset(1, unknown, 1), 0xD3100411u);
+    std::string known = channels.front()->channel_guid;
+    EXPECT_NE(s.box->PTZGoToPreset(1, known, 1), 0xD3100411u);
+}
+
+TEST_F(CenterBoxTest, ServerListChangesAddAndRemoveEntities)
+{
+    SignedInBox s;
+    ASSERT_EQ(s.signIn(), 0u);
+    ASSERT_TRUE(waitFor([&] { return s.count(2) >= 1; }, 30000));
+    AutonomyConnectInfo rs1, rs2;
+    ASSERT_EQ(s.box->GetAutonomyInfo(kRs1Lid, &rs1), 0u);
+    ASSERT_EQ(s.box->GetAutonomyInfo(kRs2Lid, &rs2), 0u);
+
+    // A partial change that removes rs2: its cameras go out as removed
+    // channels and the list is pushed with the change code.
+    std::mutex m;
+    std::vector<std::pair<std::string, int32_t>> removed; // server, retrieve
+    s.sink.onData = [&](ArdunAgentData::ArdunServerInfo* info) {
+        if (info->notice_reason.type != 3 || info->notice_reason.action != 3000)
+            return;
+        std::lock_guard<std::mutex> l(m);
+        for (const auto& ch : info->channel_information.channel_list)
+            if (ch->retrieve == 1)
+                removed.emplace_back(ch->federation_id, ch->retrieve);
+    };
+    pushList(23000, json::array({entryJson(rs2, "orv_pro", 2, 1)}));
+    ASSERT_TRUE(waitFor([&] { return s.box->AutonomyCount() == 1; }));
+    EXPECT_EQ(s.box->AutonomyKeys(), std::vector<std::string>{kRs1Lid});
+    EXPECT_TRUE(waitFor([&] { return s.count(23, 23000) >= 1; }));
+    {
+        std::lock_guard<std::mutex> l(m);
+        EXPECT_EQ(removed, (std::vector<std::pair<std::string, int32_t>>{{kRs2Lid, 1}, {kRs2Lid, 1}}));
+    }
+    AutonomyConnectInfo gone;
+    EXPECT_EQ(s.box->GetAutonomyInfo(kRs2Lid, &gone), 0xD3100427u);
+
+    // The Center comes back with a full list that names rs2 again: the
+    // entity returns and connects.
+    s.sink.onData = nullptr;
+    pushList(0, json::array({entryJson(rs1, "orv_pro_centralized", 0, -1), entryJson(rs2, "orv_pro", 0, -1)}));
+    ASSERT_TRUE(waitFor([&] { return s.box->AutonomyCount() == 2; }));
+    AutonomyConnectInfo back;
+    ASSERT_TRUE(waitFor([&] { return s.box->GetAutonomyInfo(kRs2Lid, &back) == 0 && back.clientConnectStatus == 0; },
+                        20000));
+
+    // A full list without rs1 drops it.
+    pushList(0, json::array({entryJson(rs2, "orv_pro", 0, -1)}));
+    ASSERT_TRUE(waitFor([&] { return s.box->AutonomyCount() == 1; }));
+    EXPECT_EQ(s.box->AutonomyKeys(), std::vector<std::string>{kRs2Lid});
+
+    // A partial change naming a server without serial makes no entity and
+    // reports the error.
+    AutonomyConnectInfo noLid = rs1;
+    noLid.serverKey.clear();
+    noLid.extraText3 = "7a1e0000-0000-4000-8000-0000000000ff";
+    pushList(23000, json::array({entryJson(noLid, "orv_pro", 0, 0)}));
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> l(s.sink.m);
+        return !s.sink.errors.empty();
+    }));
+    EXPECT_EQ(s.box->AutonomyCount(), 1u);
+}
