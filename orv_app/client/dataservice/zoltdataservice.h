@@ -51,6 +51,7 @@ class QArdunEventLog;
 class QArdunGuardServerInfo;
 class QImage;
 class QNetworkAccessManager;
+class QNetworkReply;
 class ZoltHttp1Nam;
 class QArdunChannel;
 class QNetworkAccessManager;
@@ -1056,6 +1057,8 @@ private:
     LoginWaits m_loginWaits;
     QNetworkAccessManager* m_platformNam = nullptr;
     QNetworkAccessManager* probeNam();
+    void finishActionIconRequest(QNetworkReply* reply, const QString& guid, const QString& method,
+                                 const QString& logUrl);
     struct Migration {
         bool supported = false, present = false, peerInstalled = false, peerEnabled = false;
         QString status, newName, peerPrefix, peerName, peerProduct, peerStatus;

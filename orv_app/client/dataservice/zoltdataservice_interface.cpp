@@ -126,19 +126,6 @@ bool ZoltDataService::isNetworkOnline()
     return false;
 }
 
-void ZoltDataService::triggerActionIconRequest(QString guid, QString channelID, QString method, QString url,
-                                               QString contentType, QString body, QString headersJson)
-{
-    Q_UNUSED(guid);
-    Q_UNUSED(channelID);
-    Q_UNUSED(method);
-    Q_UNUSED(url);
-    Q_UNUSED(contentType);
-    Q_UNUSED(body);
-    Q_UNUSED(headersJson);
-    notBuilt("triggerActionIconRequest");
-}
-
 void ZoltDataService::createSubwinProcess(int)
 {
     notBuilt("createSubwinProcess");

@@ -74,6 +74,11 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
     LABELS dataservice
     TIMEOUT 60)
+  orv_add_gtest(dataservice_actionicon_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_actionicon_test.cpp
+    LIBS orv_dataservice orv_simfixture orv_client_testsupport nlohmann_json::nlohmann_json Qt6::Test Qt6::Gui
+    LABELS dataservice
+    TIMEOUT 120)
 endif()
 if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
   orv_add_gtest(dataservice_views_test
