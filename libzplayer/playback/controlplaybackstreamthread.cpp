@@ -19,7 +19,6 @@ constexpr int32_t kUnknownFourcc = static_cast<int32_t>(0xD1040202u);
 constexpr int32_t kNoConnection = static_cast<int32_t>(0xD1000002u);
 constexpr int32_t kServerAuthFailed = static_cast<int32_t>(0x93010006u);
 constexpr int32_t kServerFull = static_cast<int32_t>(0x93010007u);
-constexpr auto kOpenThrottle = std::chrono::milliseconds(1000);
 constexpr auto kLoopWait = std::chrono::milliseconds(500);
 
 enum Action : int32_t {
@@ -273,6 +272,7 @@ void CORVProControlPlaybackStreamThread::RunLoop(std::unique_lock<std::recursive
         m_watchdog->ExpiresAfter(m_getStreamTimeoutMs);
     }
     LoopState loop;
+    loop.lock = &lock;
     loop.useOpen2 = m_record.type == 202 && m_gopVersion == 2;
     m_lastActivityNs = NowNs();
     while (!loop.end) {
@@ -297,6 +297,20 @@ void CORVProControlPlaybackStreamThread::RunLoop(std::unique_lock<std::recursive
         m_status = 2;
         Trace("enters paused status.");
     }
+    if (loop.endEvent != 0)
+        Fire(loop.endEvent, loop.endData);
+}
+
+void CORVProControlPlaybackStreamThread::EndWithEvent(LoopState& loop, int32_t id, const void* data, size_t size)
+{
+    (void)size;
+    Fire(id, data);
+    loop.end = true;
+}
+
+int64_t CORVProControlPlaybackStreamThread::SteadyNowNs()
+{
+    return NowNs();
 }
 
 int32_t CORVProControlPlaybackStreamThread::NextAction(const LoopState& loop)
@@ -310,7 +324,7 @@ int32_t CORVProControlPlaybackStreamThread::NextAction(const LoopState& loop)
     if (m_watchdog && m_watchdog->Flag())
         return A_WATCHDOG;
     if (!m_session) {
-        if (std::chrono::steady_clock::now() - loop.lastOpen < kOpenThrottle)
+        if (std::chrono::steady_clock::now() - loop.lastOpen < loop.openThrottle)
             return A_NONE;
         return loop.useOpen2 ? A_OPEN2 : A_OPEN;
     }
@@ -414,8 +428,7 @@ void CORVProControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop
             break;
         }
         Warn("fire session get stream timeout event: %lld", static_cast<long long>(elapsed));
-        Fire(PSE_GET_TIMEOUT, &elapsed);
-        loop.end = true;
+        EndWithEvent(loop, PSE_GET_TIMEOUT, &elapsed, sizeof elapsed);
         break;
     }
     case A_OPEN2:
@@ -477,8 +490,7 @@ void CORVProControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop
         const uint32_t status = static_cast<uint32_t>(r.statusCode);
         if (r.result == static_cast<int32_t>(0xD104010Au) && r.errorCode == kServerAuthFailed) {
             Error("fire ss auth failed event.");
-            Fire(PSE_AUTH_FAILED, &status);
-            loop.end = true;
+            EndWithEvent(loop, PSE_AUTH_FAILED, &status, sizeof status);
         } else if (r.result == static_cast<int32_t>(0xD104010Au) && r.errorCode == kServerFull) {
             Warn("fire ss full event.");
             Fire(PSE_SERVER_FULL, &status);
@@ -501,8 +513,7 @@ void CORVProControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop
             // full server or another refusal, as for the session requests.
             if (r.returnCode == kServerAuthFailed) {
                 Error("fire ss auth failed event.");
-                Fire(PSE_AUTH_FAILED, &r.httpStatus);
-                loop.end = true;
+                EndWithEvent(loop, PSE_AUTH_FAILED, &r.httpStatus, sizeof r.httpStatus);
             } else if (r.returnCode == kServerFull) {
                 Warn("fire ss full event.");
                 Fire(PSE_SERVER_FULL, &r.httpStatus);
@@ -512,8 +523,7 @@ void CORVProControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop
             }
         } else if (r.code == 1) {
             Trace("fire ss user abort event.");
-            Fire(PSE_USER_ABORT, &st);
-            loop.end = true;
+            EndWithEvent(loop, PSE_USER_ABORT, &st, sizeof st);
         } else if (r.code == static_cast<int32_t>(0xD104F004u)) {
             Trace("fire ss open later event.");
             Fire(PSE_OPEN_LATER, &st);
@@ -598,6 +608,7 @@ void CORVProControlPlaybackStreamThread::OnConnectionClosed(zplayer::IGetMediaSt
 
 void CORVProControlPlaybackStreamThread::CloseSession(std::unique_lock<std::recursive_mutex>& lock)
 {
+    BeforeCloseSession(lock);
     Trace("start to close ss.");
     bool closingConnection = false;
     LoopState loop;

@@ -111,21 +111,35 @@ public:
         STEP_CLOSED = 19,
     };
 
-private:
+protected:
     struct LoopState {
         bool initialised = false;
         bool stopStreamingSent = false;
         bool closeSent = false;
         std::chrono::steady_clock::time_point lastOpen{};
+        std::chrono::milliseconds openThrottle{1000};
         int32_t openMode = 1;
         bool useOpen2 = false;
         bool end = false;
+        bool historyProcessed = false;
+        // The event that ends the loop once the session is closed (0: none).
+        int32_t endEvent = 0;
+        alignas(8) unsigned char endData[16]{};
+        std::unique_lock<std::recursive_mutex>* lock = nullptr;
     };
     using Timer = zplayer::signal_flag_timer<std::condition_variable_any>;
 
+    // The run loop's decisions; a thread of another server kind overrides
+    // the actions it handles differently and passes the others on.
+    virtual int32_t NextAction(const LoopState& loop);
+    virtual void Perform(int32_t action, LoopState& loop);
+    // Ends the loop with a sink event: here at once, before the session is
+    // closed; a derived thread may keep it for after the close instead.
+    virtual void EndWithEvent(LoopState& loop, int32_t id, const void* data, size_t size);
+    // Runs first when a loop closes its session, with the state lock held.
+    virtual void BeforeCloseSession(std::unique_lock<std::recursive_mutex>& lock) { (void)lock; }
+
     void RunLoop(std::unique_lock<std::recursive_mutex>& lock);
-    int32_t NextAction(const LoopState& loop);
-    void Perform(int32_t action, LoopState& loop);
     bool MakeSession(LoopState& loop, const char* verb);
     void ResetSessionState(LoopState& loop);
     void CloseSessionRequest(LoopState& loop);
@@ -138,6 +152,8 @@ private:
     void Notify(bool all);
     std::string ResultText(const SessionRequestResult& r) const;
     void Fire(int32_t id, const void* data);
+
+    static int64_t SteadyNowNs();
 
     uint32_t m_gopVersion;
     zplayer::PlaybackMediaSourceInfo m_record{};

@@ -3,13 +3,13 @@
 orv_add_gtest(playback_gop_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/playback_gop_test.cpp
-  LIBS zplayer_base zplayer_player zplayer_playback
+  LIBS zplayer_base zplayer_player zplayer_playback zplayer_session
   LABELS libzplayer)
 target_include_directories(playback_gop_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 
 orv_add_gtest(playback_queue_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback_queue_test.cpp
-  LIBS zplayer_base zplayer_player zplayer_playback
+  LIBS zplayer_base zplayer_player zplayer_playback zplayer_session
   LABELS libzplayer)
 target_include_directories(playback_queue_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 
@@ -23,7 +23,7 @@ target_include_directories(playback_worker_test PRIVATE ${CMAKE_CURRENT_LIST_DIR
 # listens on the local playback daemon's port 127.0.0.1:10217 too.
 orv_add_gtest(playback_stream_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback_stream_test.cpp
-  LIBS zplayer_base zplayer_player zplayer_playback orv_simfixture
+  LIBS zplayer_base zplayer_player zplayer_playback zplayer_session orv_simfixture
   LABELS libzplayer simulator threaded
   RESOURCE_LOCK zplayd_10217
   TIMEOUT 180)
@@ -32,14 +32,14 @@ target_include_directories(playback_stream_test PRIVATE ${CMAKE_CURRENT_LIST_DIR
 # The second-generation control-session thread against the simulator.
 orv_add_gtest(playback_control_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback_control_test.cpp
-  LIBS zplayer_base zplayer_player zplayer_playback orv_simfixture
+  LIBS zplayer_base zplayer_player zplayer_playback zplayer_session orv_simfixture
   LABELS libzplayer simulator threaded
   TIMEOUT 240)
 target_include_directories(playback_control_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 
 orv_add_gtest(playback_playerbase_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback_playerbase_test.cpp
-  LIBS zplayer_base zplayer_player zplayer_playback
+  LIBS zplayer_base zplayer_player zplayer_playback zplayer_session
   LABELS libzplayer threaded)
 target_include_directories(playback_playerbase_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 
@@ -52,3 +52,12 @@ orv_add_gtest(playback_player_dlopen_test
   TIMEOUT 300)
 target_include_directories(playback_player_dlopen_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../include)
 add_dependencies(playback_player_dlopen_test zplayer)
+
+# The Center's failover control-session thread against the simulator (a
+# Center, a recording server and its spare over TLS).
+orv_add_gtest(playback_failover_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback_failover_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_playback zplayer_session orv_simfixture
+  LABELS libzplayer simulator threaded
+  TIMEOUT 240)
+target_include_directories(playback_failover_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

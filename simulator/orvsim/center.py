@@ -7,6 +7,8 @@ notices.py at "/orvcenter/ardun/".
 
 from __future__ import annotations
 
+import asyncio
+
 from .http import Response
 from .rest import apply_fault, entry_document
 
@@ -21,10 +23,32 @@ async def orvcenterentry(ctx, request, reader, writer) -> Response:
 
 
 async def failover_history(ctx, request, reader, writer) -> Response:
+    fault = ctx.faults.take_request(request)
+    if fault is not None:
+        if fault["kind"] == "slow":
+            await asyncio.sleep(float(fault.get("ms", 5000)) / 1000)
+        else:
+            r = apply_fault(fault)
+            if r is not None:
+                return r
     if ctx.sessions.validate(request) is None:
         return Response.json({"success": False, "error": "invalid_token"}, 401)
-    history = request.server.raw.get("failover_history", [])
+    history = history_from(request.server.raw.get("failover_history", []), request.query)
     return Response.json({"success": True, "datas": [{"failover_history": history}] if history else []})
+
+
+def history_from(history: list, q) -> list:
+    """The spare periods that matter from a position on (times in seconds):
+    forward those not ended before it, earliest first; backward those begun
+    by then, latest first. Without a position the whole list."""
+    try:
+        at = int(q.get("start_time", ""))
+    except ValueError:
+        return list(history)
+    if q.get("direction") == "backward":
+        return sorted((h for h in history if int(h.get("start_time", 0)) <= at),
+                      key=lambda h: -int(h.get("start_time", 0)))
+    return sorted((h for h in history if int(h.get("end_time", 0)) >= at), key=lambda h: int(h.get("start_time", 0)))
 
 
 def register(router, ctx, server) -> None:

@@ -20,6 +20,9 @@ GET    /playback-log                playback CGI commands received, in order:
                                     [{"server", "cmd", "session"}]
 DELETE /playback-log                forget them
 GET    /sessions                    issued sessions
+POST   /failover-history {"server", "history": [...]}  a Center's spare
+                                    periods (entries as its get_history
+                                    reply lists them, times in seconds)
 POST   /sessions/expire {"credential"|"user"}  make sessions expire now
 """
 
@@ -150,6 +153,16 @@ def build_router(ctx) -> Router:
     r.add("/live-streams", live_streams, ("GET", "DELETE"))
     r.add("/sessions", sessions, ("GET",))
     r.add("/sessions/expire", expire, ("POST",))
+
+    async def failover_history(ctx_, request, reader, writer):
+        body = _body(request)
+        server = ctx.scenario.server(body.get("server", ""))
+        if server is None or not isinstance(body.get("history"), list):
+            raise HttpError(400, "server and history list needed")
+        server.raw["failover_history"] = body["history"]
+        return Response.json({"server": server.name, "entries": len(body["history"])})
+
+    r.add("/failover-history", failover_history, ("POST",))
 
     async def helpdesk_state(ctx_, request, reader, writer):
         from . import helpdesk

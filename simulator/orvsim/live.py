@@ -246,6 +246,12 @@ def token_session(ctx, request, server):
             s = ctx.sessions.lookup(q[key], server.name)
             if s is not None:
                 return s
+    if q.get("orvcenter_token"):
+        # A Center's own token is good on the servers it manages.
+        s = ctx.sessions.lookup(q["orvcenter_token"])
+        center = ctx.scenario.server(s.server) if s is not None else None
+        if center is not None and any(a.get("server") == server.name for a in center.raw.get("autonomies", [])):
+            return s
     if q.get("zsauth_token") and q.get("zsauth_type") in ("3", "5"):
         return ctx.sessions.lookup(q["zsauth_token"], server.name)
     return None
