@@ -143,25 +143,14 @@ void CCenterControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop
 {
     switch (action) {
     case A_RUN: {
-        Trace("handle Run req.");
-        int64_t p = RequestInt64();
-        if (p == 0)
-            p = m_source.beginTime;
-        if (p != m_startTime) {
-            m_startTime = p;
-            m_source.beginTime = p;
-            m_step = STEP_CLOSING;
+        const int64_t before = m_startTime;
+        CORVProControlPlaybackStreamThread::Perform(action, loop);
+        if (m_startTime != before)
             loop.openThrottle = std::chrono::milliseconds(0);
-        }
-        CompleteRequest(0);
         break;
     }
     case A_INIT:
-        Trace("handle init req.");
-        loop.initialised = true;
-        if (m_startTime == 0)
-            m_startTime = m_source.beginTime;
-        m_source.beginTime = m_startTime;
+        CORVProControlPlaybackStreamThread::Perform(action, loop);
         Error("Initialized start time %lld, end time %lld", static_cast<long long>(m_startTime),
               static_cast<long long>(m_source.endTime));
         loop.openThrottle = std::chrono::milliseconds(0);

@@ -36,6 +36,7 @@ protected:
     void Perform(int32_t action, LoopState& loop) override;
     void EndWithEvent(LoopState& loop, int32_t id, const void* data, size_t size) override;
     void BeforeCloseSession(std::unique_lock<std::recursive_mutex>& lock) override;
+    int64_t& Position() override { return m_source.beginTime; }
 
 private:
     using HistoryPromise = std::promise<center::FailoverGetHistoryRequestResult>;

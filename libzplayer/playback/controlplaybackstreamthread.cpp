@@ -398,10 +398,10 @@ void CORVProControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop
         Trace("handle Run req.");
         int64_t p = RequestInt64();
         if (p == 0)
-            p = m_record.beginTime;
+            p = Position();
         if (p != m_startTime) {
             m_startTime = p;
-            m_record.beginTime = p;
+            Position() = p;
             m_step = STEP_CLOSING;
         }
         CompleteRequest(0);
@@ -415,8 +415,8 @@ void CORVProControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop
         Trace("handle init req.");
         loop.initialised = true;
         if (m_startTime == 0)
-            m_startTime = m_record.beginTime;
-        m_record.beginTime = m_startTime;
+            m_startTime = Position();
+        Position() = m_startTime;
         break;
     case A_WATCHDOG: {
         Trace("handle check get stream timeout req.");

@@ -136,6 +136,8 @@ protected:
     // Ends the loop with a sink event: here at once, before the session is
     // closed; a derived thread may keep it for after the close instead.
     virtual void EndWithEvent(LoopState& loop, int32_t id, const void* data, size_t size);
+    // The record's start time that run requests move.
+    virtual int64_t& Position() { return m_record.beginTime; }
     // Runs first when a loop closes its session, with the state lock held.
     virtual void BeforeCloseSession(std::unique_lock<std::recursive_mutex>& lock) { (void)lock; }
 
