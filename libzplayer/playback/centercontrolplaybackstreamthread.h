@@ -26,7 +26,7 @@ public:
     int32_t ValidateMediaSource(const zplayer::CenterPlaybackMediaSourceInfo* record);
     // The stored record's end time is 0: spans come from the history.
     int32_t SetMediaSource(const zplayer::CenterPlaybackMediaSourceInfo* record);
-    void SetAuthToken(const std::string& token);
+    void SetAuthToken(const std::string& token) override;
 
     // The current span (type, server, start and end), for tests and logs.
     zplayer::CenterPlaybackMediaSourceInfo GetSpan();

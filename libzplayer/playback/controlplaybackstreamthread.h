@@ -57,7 +57,7 @@ public:
     void SetEvent(IPlaybackStreamEvent* sink);
     void SetTimeout(uint32_t getStreamMs, uint32_t connectMs, uint32_t streamMs);
     int32_t SetMediaSource(const zplayer::PlaybackMediaSourceInfo* record);
-    void SetAuthToken(const std::string& token);
+    virtual void SetAuthToken(const std::string& token);
     void SetDirection(int32_t direction);
     void SetFrameMode(uint32_t frameMode);
     int32_t ValidateMediaSource(const zplayer::PlaybackMediaSourceInfo* record);

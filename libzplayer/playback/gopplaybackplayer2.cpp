@@ -62,12 +62,18 @@ std::shared_ptr<CPlaybackGOPMediaStreamPlayer2> CPlaybackGOPMediaStreamPlayer2::
 }
 
 CPlaybackGOPMediaStreamPlayer2::CPlaybackGOPMediaStreamPlayer2(uint32_t parentId, uint32_t bufferLimit)
-    : CPlaybackMediaStreamPlayerBase("msp.gpb2", parentId, ++g_gop2Instances, bufferLimit)
+    : CPlaybackGOPMediaStreamPlayer2(parentId, bufferLimit, "msp.gpb2", ++g_gop2Instances, false)
+{
+}
+
+CPlaybackGOPMediaStreamPlayer2::CPlaybackGOPMediaStreamPlayer2(uint32_t parentId, uint32_t bufferLimit,
+                                                               const char* loggerName, uint32_t instance, bool failover)
+    : CPlaybackMediaStreamPlayerBase(loggerName, parentId, instance, bufferLimit), m_failover(failover)
 {
     m_source = reinterpret_cast<MediaSourceInfo*>(&m_record);
     Trace("Construct(0x%p)", static_cast<void*>(this));
     if (auto config = CGlobalResourceManager::GetInstance())
-        m_dumpFrames = config->GetIntValue("gpb2.dump_frame", 0) != 0;
+        m_dumpFrames = config->GetIntValue(failover ? "fpb2.dump_frame" : "gpb2.dump_frame", 0) != 0;
 }
 
 CPlaybackGOPMediaStreamPlayer2::~CPlaybackGOPMediaStreamPlayer2()
@@ -87,7 +93,7 @@ int32_t CPlaybackGOPMediaStreamPlayer2::CheckSource(const void* info, uint64_t s
     const auto* r = static_cast<const PlaybackMediaSourceInfo*>(info);
     if (!IsSourceTypeSupported(r->type))
         return kNotSupported;
-    if (size < sizeof(PlaybackMediaSourceInfo))
+    if (size < RecordSize())
         return kInvalidArg;
     if (!IsValidMediaSourceInfo(static_cast<const MediaSourceInfo*>(info))) {
         Error("invalid auth info.");
@@ -126,7 +132,7 @@ ZRESULT CPlaybackGOPMediaStreamPlayer2::SetMediaSource(const void* info, uint64_
     const int32_t rc = CheckSource(info, size);
     if (rc != 0)
         return rc;
-    if (std::memcmp(info, &m_record, sizeof m_record) == 0) {
+    if (std::memcmp(info, &m_record, RecordSize()) == 0) {
         Trace("SetMediaSource: return S_FALSE cuz source is unchanged.");
         return 1;
     }
@@ -136,12 +142,13 @@ ZRESULT CPlaybackGOPMediaStreamPlayer2::SetMediaSource(const void* info, uint64_
     }
     {
         std::lock_guard tokenLock(m_tokenMutex);
-        std::memcpy(&m_record, info, sizeof m_record);
+        std::memcpy(&m_record, info, RecordSize());
         m_record.authToken[sizeof m_record.authToken - 1] = 0;
         m_token = m_record.authToken;
     }
     m_timeToText = zplay::GetTimeFormatter(m_record.type);
-    Trace("SetMediaSource: set source to %s", zplay::FormatPlaybackSourceInfo(m_record));
+    Trace("SetMediaSource: set source to %s",
+          m_failover ? zplay::FormatAutoPlaybackSourceInfo(m_record) : zplay::FormatPlaybackSourceInfo(m_record));
     m_seekPosition = 0;
     return 0;
 }
@@ -152,17 +159,23 @@ ZRESULT CPlaybackGOPMediaStreamPlayer2::CopyMediaSource(char* buffer, uint64_t* 
     if (!size)
         return kNullPointer;
     if (!buffer) {
-        *size = sizeof m_record;
+        *size = RecordSize();
         return 0;
     }
-    if (*size < sizeof m_record)
+    if (*size < RecordSize())
         return kBufferTooSmall;
-    std::memcpy(buffer, &m_record, sizeof m_record);
-    *size = sizeof m_record;
+    std::memcpy(buffer, &m_record, RecordSize());
+    *size = RecordSize();
     return 0;
 }
 
 PlaybackMediaSourceInfo CPlaybackGOPMediaStreamPlayer2::SourceRecord()
+{
+    std::lock_guard tokenLock(m_tokenMutex);
+    return m_record;
+}
+
+CenterPlaybackMediaSourceInfo CPlaybackGOPMediaStreamPlayer2::FailoverRecord()
 {
     std::lock_guard tokenLock(m_tokenMutex);
     return m_record;
@@ -201,10 +214,10 @@ void CPlaybackGOPMediaStreamPlayer2::SetGopStatistics(uint32_t gopLength, float 
 int32_t CPlaybackGOPMediaStreamPlayer2::CreateDecoderThreadLocked()
 {
     int32_t rc = 0;
-    if (AllZero(&m_record, sizeof m_record))
+    if (AllZero(&m_record, RecordSize()))
         rc = kUnexpected;
     if (rc == 0)
-        rc = CheckSource(&m_record, sizeof m_record);
+        rc = CheckSource(&m_record, RecordSize());
     std::shared_ptr<CGOPv2PlaybackDecoderThread> thread;
     if (rc == 0) {
         try {
@@ -216,7 +229,8 @@ int32_t CPlaybackGOPMediaStreamPlayer2::CreateDecoderThreadLocked()
     if (rc == 0) {
         m_thread = thread;
         m_decoderThread = thread;
-        const std::string name = fmt::format("dec pb gop ({}:{})", LoggerId1(), LoggerId2());
+        const std::string name = fmt::format(fmt::runtime(m_failover ? "dec pb ({}:{})" : "dec pb gop ({}:{})"),
+                                             LoggerId1(), LoggerId2());
         rc = thread->StartThread(name.c_str(), m_videoDecodePriority);
     }
     if (rc == 0) {
@@ -256,7 +270,7 @@ ZRESULT CPlaybackGOPMediaStreamPlayer2::Play(int64_t start)
         Trace("Play: (Paused => Playing) return S_OK.");
         return 0;
     }
-    int32_t rc = CheckSource(&m_record, sizeof m_record) != 0 ? kUnexpected : 0;
+    int32_t rc = CheckSource(&m_record, RecordSize()) != 0 ? kUnexpected : 0;
     if (rc == 0)
         rc = CreateDecoderThreadLocked();
     if (rc == 0) {
@@ -391,9 +405,10 @@ ZRESULT CPlaybackGOPMediaStreamPlayer2::SetValue(int32_t id, const void* data, u
         break;
     }
     case 40001:
-        // This player never transcodes.
+        // This player never transcodes; the failover player reports the
+        // switch-off as done.
         m_mtsEnabled = false;
-        return 1;
+        return m_failover ? 0 : 1;
     case 40002:
         if (!data || size < sizeof m_mtsServer)
             return kInvalidArg;

@@ -40,6 +40,10 @@ public:
 
     CPlaybackGOPMediaStreamPlayer2(uint32_t parentId, uint32_t bufferLimit);
     ~CPlaybackGOPMediaStreamPlayer2() override;
+    // The failover player's base: its logger, instance numbers and the
+    // 2736-byte automatic-playback record.
+    CPlaybackGOPMediaStreamPlayer2(uint32_t parentId, uint32_t bufferLimit, const char* loggerName, uint32_t instance,
+                                   bool failover);
 
     static std::shared_ptr<CPlaybackGOPMediaStreamPlayer2> Create(uint32_t parentId, uint32_t bufferLimit);
 
@@ -73,6 +77,9 @@ public:
 
     // The stored record, copied for a new decoder thread.
     PlaybackMediaSourceInfo SourceRecord();
+    // Automatic playback through a Center: the whole stored record.
+    bool IsFailover() const { return m_failover; }
+    CenterPlaybackMediaSourceInfo FailoverRecord();
     bool DumpFrames() const { return m_dumpFrames; }
 
     // Statistics the decoder thread keeps in the base's block.
@@ -83,7 +90,14 @@ private:
     int32_t CheckSource(const void* info, uint64_t size);
     int32_t CreateDecoderThreadLocked();
 
-    PlaybackMediaSourceInfo m_record{};
+    size_t RecordSize() const
+    {
+        return m_failover ? sizeof(CenterPlaybackMediaSourceInfo) : sizeof(PlaybackMediaSourceInfo);
+    }
+
+    const bool m_failover = false;
+    // Its first 2408 bytes are the playback record of the server players.
+    CenterPlaybackMediaSourceInfo m_record{};
     std::shared_ptr<CGOPv2PlaybackDecoderThread> m_thread;
     std::recursive_mutex m_deliveryMutex;
     std::mutex m_tokenMutex; // the record's token, read by the decoder thread

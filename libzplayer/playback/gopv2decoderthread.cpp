@@ -11,6 +11,7 @@
 #include "core/ioservice/ioservicemanager.h"
 #include "core/media/fourcc.h"
 #include "core/media/media_stream_connection_interfaces.h"
+#include "playback/centercontrolplaybackstreamthread.h"
 #include "playback/gopplaybackplayer2.h"
 #include "playbackclient/mediatexts.h"
 #include "player/framedescription.h"
@@ -491,7 +492,10 @@ int32_t CGOPv2PlaybackDecoderThread::Initialize()
 {
     std::shared_ptr<zplay::CORVProControlPlaybackStreamThread> control;
     try {
-        control = zplay::CORVProControlPlaybackStreamThread::Create(LoggerId2(), 2);
+        if (m_player->IsFailover())
+            control = zplay::CCenterControlPlaybackStreamThread::Create(LoggerId2(), 2);
+        else
+            control = zplay::CORVProControlPlaybackStreamThread::Create(LoggerId2(), 2);
     } catch (...) {
     }
     if (!control)
@@ -506,8 +510,13 @@ int32_t CGOPv2PlaybackDecoderThread::Initialize()
         rc = control->SendRequest(MSR_INITIALIZE);
     if (rc < 0)
         return rc;
-    const PlaybackMediaSourceInfo record = m_player->SourceRecord();
-    rc = control->SetMediaSource(&record);
+    if (m_player->IsFailover()) {
+        const CenterPlaybackMediaSourceInfo record = m_player->FailoverRecord();
+        rc = static_cast<zplay::CCenterControlPlaybackStreamThread&>(*control).SetMediaSource(&record);
+    } else {
+        const PlaybackMediaSourceInfo record = m_player->SourceRecord();
+        rc = control->SetMediaSource(&record);
+    }
     if (rc != 0)
         return rc < 0 ? rc : kUnexpected;
     int32_t direction;

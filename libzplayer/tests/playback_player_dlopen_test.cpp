@@ -3,8 +3,9 @@
 // recording (H.264 and H.265, both with B-frames, recorded in two spans with
 // a gap) played to a recording sink: picture times, seek hit, miss and hole,
 // rate, key frames, backward play, pause and step, end of stream (span end
-// and the present), the error after a refused session, and nothing
-// delivered after Stop returns.
+// and the present), the error after a refused session, nothing delivered
+// after Stop returns, and automatic playback through a Center whose history
+// hands a span to the camera's spare server.
 #include "SimulatorFixture.h"
 
 #include <zplayer/mediaservice.h>
@@ -138,7 +139,8 @@ public:
 };
 
 // The recording: camera 1 (H.264, two B-frames, AAC) in two spans with a 20 s
-// gap; camera 2 (H.265, two B-frames) recording continuously.
+// gap; camera 2 (H.265, two B-frames) recording continuously. A Center lists
+// the server and a spare that recorded camera 1 continuously.
 std::string WriteScenario(int64_t t0)
 {
     const std::string spans =
@@ -152,6 +154,15 @@ std::string WriteScenario(int64_t t0)
                       "seconds": 4, "bframes": 2}]},
         {"channel": 2, "name": "Yard", "live_type": 101,
          "streams": [{"index": 0, "codec": "h265", "width": 320, "height": 240, "fps": 25, "gop": 25,
+                      "seconds": 4, "bframes": 2}]}]},
+      {"name": "center1", "type": 7, "version": "2.1.0.0", "cameras": [],
+       "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
+       "autonomies": [{"server": "nvr1", "mode": "orv_pro", "id": "auto-nvr1"},
+                      {"server": "sp1", "mode": "orv_pro", "id": "auto-sp1"}]},
+      {"name": "sp1", "type": 0, "prefix": "/orvpro",
+       "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
+       "cameras": [{"channel": 1, "name": "Gate", "live_type": 101,
+         "streams": [{"index": 0, "codec": "h264", "width": 320, "height": 240, "fps": 25, "gop": 25,
                       "seconds": 4, "bframes": 2}]}]}]})";
     const auto path =
         std::filesystem::temp_directory_path() / ("playback-player-" + std::to_string(::getpid()) + ".json");
@@ -458,6 +469,64 @@ TEST_F(PlaybackPlayer, EndsOfTheRecordingAndARefusedSession)
         code = played;
     EXPECT_EQ(static_cast<uint32_t>(code), 0xD1040400u);
     EXPECT_EQ(m_sink.PictureCount(), 0u);
+}
+
+TEST_F(PlaybackPlayer, FailoverPlaybackTakesTheSparePeriodFromTheSpare)
+{
+    const auto reply = orvsim::httpRequest(s_sim->httpPort("center1"), "POST",
+                                           "/orvcenter/auth/token?grant_type=password&username=admin&password=YWRtaW4=");
+    const size_t at = reply.body.find("\"access_token\"");
+    ASSERT_NE(at, std::string::npos) << reply.body;
+    const size_t q1 = reply.body.find('"', reply.body.find(':', at) + 1);
+    const std::string token = reply.body.substr(q1 + 1, reply.body.find('"', q1 + 1) - q1 - 1);
+    // The spare kept camera 1 from t0 + 20 s to t0 + 25 s; it is reached over TLS.
+    s_sim->control("POST", "/failover-history",
+                   R"({"server": "center1", "history": [{"spare_server_mode": "orvpro", "spare_server_ipaddr": "127.0.0.1",)"
+                   R"( "spare_server_port": )" + std::to_string(s_sim->httpsPort("sp1")) +
+                       R"(, "spare_autonomy_id": "auto-sp1", "start_time": )" + std::to_string(s_t0 / 1000 + 20) +
+                       R"(, "end_time": )" + std::to_string(s_t0 / 1000 + 25) + "}]}");
+    ::setenv("SSL_CERT_FILE", s_sim->caFile().c_str(), 1);
+    s_sim->control("DELETE", "/playback-log");
+
+    CenterPlaybackMediaSourceInfo r{};
+    static_cast<PlaybackMediaSourceInfo&>(r) = Record(1, s_t0 + 17000);
+    r.type = 231;
+    r.authType = 3;
+    std::memset(r.authToken, 0, sizeof r.authToken);
+    std::memcpy(r.authToken, token.data(), std::min(token.size(), sizeof r.authToken - 1));
+    std::strcpy(r.center.autonomyId, "auto-nvr1");
+    std::strcpy(r.center.host2, "127.0.0.1");
+    r.center.port2 = static_cast<uint16_t>(s_sim->httpPort("center1"));
+
+    ASSERT_EQ(s_create(&CLSID_MediaPlayer3, &IQMediaPlayer2::kIid, reinterpret_cast<void**>(&m_player)), 0);
+    ASSERT_EQ(m_player->SetEvent(static_cast<IQMediaEvent*>(&m_sink)), 0);
+    ASSERT_EQ(m_player->SetStreamSink(static_cast<IQMediaEvent*>(&m_sink)), 0);
+    EXPECT_TRUE(m_player->IsMediaSourceTypeSupported(231));
+    // The automatic-playback record is the longer one.
+    EXPECT_NE(m_player->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&r), sizeof r - 1), 0);
+    ASSERT_EQ(m_player->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&r), sizeof r), 0);
+    m_player->EnableTimeControl(false, 0);
+    ASSERT_EQ(m_player->Play(0), 0);
+
+    // Pictures from the server up to a second before the spare's period, the
+    // spare's five seconds, then the server again, in order.
+    ASSERT_TRUE(WaitFor([&] {
+        const auto p = m_sink.PicturesFrom(0);
+        return !p.empty() && p.back() > s_t0 + 27000;
+    }, 60000)) << m_sink.PictureCount();
+    const auto pictures = m_sink.PicturesFrom(0);
+    ::unsetenv("SSL_CERT_FILE");
+    EXPECT_TRUE(Ascending(pictures));
+    EXPECT_GE(pictures.front(), s_t0 + 16000);
+    const auto within = [&](int64_t from, int64_t to) {
+        return std::count_if(pictures.begin(), pictures.end(), [&](int64_t t) { return t >= from && t < to; });
+    };
+    EXPECT_GT(within(s_t0 + 20000, s_t0 + 25000), 100);
+    EXPECT_EQ(within(s_t0 + 19000, s_t0 + 20000), 0);
+    EXPECT_GT(within(s_t0 + 26000, s_t0 + 27000), 0);
+    const std::string log = s_sim->control("GET", "/playback-log");
+    EXPECT_NE(log.find("\"sp1\""), std::string::npos);
+    EXPECT_LT(log.find("\"nvr1\""), log.find("\"sp1\""));
 }
 
 TEST_F(PlaybackPlayer, CreatePlayStopRepeatedly)
