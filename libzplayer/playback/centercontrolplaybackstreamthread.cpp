@@ -23,9 +23,7 @@ constexpr int64_t kNearPresentMs = 10000;
 enum Action : int32_t {
     A_NONE = 0,
     A_RUN = 100,
-    A_PAUSE_OR_STOP = 101,
     A_INIT = 200,
-    A_WATCHDOG = 300,
     A_QUERY_HISTORY = 350,
     A_PROCESS_HISTORY = 351,
     A_OPEN2 = 400,
@@ -113,14 +111,8 @@ zplayer::CenterPlaybackMediaSourceInfo CCenterControlPlaybackStreamThread::GetSp
 
 int32_t CCenterControlPlaybackStreamThread::NextAction(const LoopState& loop)
 {
-    if (m_pendingRequest == zplayer::MSR_RUN)
-        return A_RUN;
-    if (m_pendingRequest == zplayer::MSR_PAUSE || m_pendingRequest == zplayer::MSR_STOP)
-        return A_PAUSE_OR_STOP;
-    if (!loop.initialised)
-        return A_INIT;
-    if (m_watchdog && m_watchdog->Flag())
-        return A_WATCHDOG;
+    if (const int32_t action = RequestAction(loop))
+        return action;
     if (!m_history.valid())
         return A_QUERY_HISTORY;
     if (m_history.wait_for(std::chrono::seconds(0)) != std::future_status::ready)

@@ -313,7 +313,7 @@ int64_t CORVProControlPlaybackStreamThread::SteadyNowNs()
     return NowNs();
 }
 
-int32_t CORVProControlPlaybackStreamThread::NextAction(const LoopState& loop)
+int32_t CORVProControlPlaybackStreamThread::RequestAction(const LoopState& loop)
 {
     if (m_pendingRequest == zplayer::MSR_RUN)
         return A_RUN;
@@ -323,6 +323,13 @@ int32_t CORVProControlPlaybackStreamThread::NextAction(const LoopState& loop)
         return A_INIT;
     if (m_watchdog && m_watchdog->Flag())
         return A_WATCHDOG;
+    return A_NONE;
+}
+
+int32_t CORVProControlPlaybackStreamThread::NextAction(const LoopState& loop)
+{
+    if (const int32_t action = RequestAction(loop))
+        return action;
     if (!m_session) {
         if (std::chrono::steady_clock::now() - loop.lastOpen < loop.openThrottle)
             return A_NONE;

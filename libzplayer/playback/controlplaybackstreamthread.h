@@ -132,6 +132,8 @@ protected:
     // The run loop's decisions; a thread of another server kind overrides
     // the actions it handles differently and passes the others on.
     virtual int32_t NextAction(const LoopState& loop);
+    // The requests, initialisation and the watchdog come before any session step.
+    int32_t RequestAction(const LoopState& loop);
     virtual void Perform(int32_t action, LoopState& loop);
     // Ends the loop with a sink event: here at once, before the session is
     // closed; a derived thread may keep it for after the close instead.
