@@ -360,6 +360,25 @@ bool ZoltDataService::isAnyAutonomyServiceSupported(QString serviceName, QString
     return false;
 }
 
+bool ZoltDataService::isServiceSupportedByChannelID(QString channelID, QString serviceName, QString functionName,
+                                                    QString capabilityName)
+{
+    if (!m_isFederate && !isLocalMulti(m_localMultiServerControl))
+        return isServiceSupported(serviceName, functionName, capabilityName);
+    if (!getChannel(channelID))
+        return false;
+    // A camera whose server a spare serves now has the spare's services.
+    QObject* server =
+        isChannelTookover(channelID) ? getSpareAutonomyByChannelID(channelID) : getAutonomyByChannelID(channelID);
+    auto* autonomy = qobject_cast<QArdunAutonomy*>(server);
+    return autonomy && autonomy->isServiceSupported(serviceName, functionName, capabilityName);
+}
+
+void ZoltDataService::onNotifyFailoverSpareDataReady()
+{
+    setSpareDataReady(true); // signals only the first time
+}
+
 // ---- failover status of the direct-login server ----
 
 void ZoltDataService::onNotifyProVodizFailoverStatus()

@@ -98,11 +98,6 @@ void ZoltDataService::parseAndUpdateTimelapseTask(QJsonObject taskJson)
     notBuilt("parseAndUpdateTimelapseTask");
 }
 
-void ZoltDataService::onNotifyFailoverSpareDataReady()
-{
-    notBuilt("onNotifyFailoverSpareDataReady");
-}
-
 void ZoltDataService::onNotifySipInfo()
 {
     notBuilt("onNotifySipInfo");
@@ -467,17 +462,6 @@ void ZoltDataService::setIntermediateState(QString guid, int state)
     Q_UNUSED(guid);
     Q_UNUSED(state);
     notBuilt("setIntermediateState");
-}
-
-bool ZoltDataService::isServiceSupportedByChannelID(QString channelID, QString serviceName, QString functionName,
-                                                    QString capabilityName)
-{
-    Q_UNUSED(channelID);
-    Q_UNUSED(serviceName);
-    Q_UNUSED(functionName);
-    Q_UNUSED(capabilityName);
-    notBuilt("isServiceSupportedByChannelID");
-    return false;
 }
 
 QVariantList ZoltDataService::getFaceServices()

@@ -293,7 +293,8 @@ QObject* ZoltDataService::getSpareAutonomyByChannelID(QString channelID)
     AutonomyConnectInfo spare;
     if (!box || box->GetAutonomyInfoByGuid(spareId.toStdString(), &spare) != 0)
         return nullptr;
-    return getAutonomy(QString::fromStdString(spare.lid.empty() ? spare.serverKey : spare.lid));
+    // Server objects are kept under the key the box lists them by.
+    return getAutonomy(QString::fromStdString(spare.serverKey));
 }
 
 bool ZoltDataService::isChannelTookover(const QString& channelID)

@@ -218,7 +218,13 @@ TEST_F(ChannelLists, TakeOverNoticesDecideWhoServesAServer)
     const QString active = QString::fromStdString(own.lid.empty() ? own.serverKey : own.lid);
     const QString other = QStringLiteral("active-2");
     const bool wasReady = s->spareDataReady();
-    s->setSpareDataReady(true);
+    // The spare-data notice makes the state ready once.
+    s->setSpareDataReady(false);
+    QSignalSpy ready(s, &ZoltDataService::spareDataReadyChanged);
+    s->onNotifyFailoverSpareDataReady();
+    s->onNotifyFailoverSpareDataReady();
+    EXPECT_TRUE(s->spareDataReady());
+    EXPECT_EQ(1, ready.count());
     // The spare's notice: it takes over (1) or hands back (0) one server.
     auto notice = [&](const QString& activeId, int type) {
         push(ZoltDataService::Failover, 11000, [&](ArdunServerInfo& r) {
@@ -255,6 +261,26 @@ TEST_F(ChannelLists, TakeOverNoticesDecideWhoServesAServer)
     EXPECT_EQ(QString(), s->getTookoverSpareName(active));
     s->setSpareDataReady(wasReady);
     orvtest::pump(100);
+}
+
+TEST_F(ChannelLists, ACamerasServicesAreThoseOfItsServer)
+{
+    ZoltDataService* s = ds();
+    const QString camera = idOf(QStringLiteral("Parking"));
+    struct Case {
+        const char *service, *function, *capability;
+        bool supported;
+    };
+    // A direct session asks the login server, whatever the camera.
+    for (const Case& c :
+         {Case{"file_export", "server_export_svc", "export_file", true},
+          Case{"file_export", "server_export_svc", "", true},
+          Case{"file_export", "server_export_svc", "no_such", false}, Case{"no_such", "cmd", "", false}}) {
+        EXPECT_EQ(c.supported, s->isServiceSupported(c.service, c.function, c.capability)) << c.service;
+        EXPECT_EQ(c.supported, s->isServiceSupportedByChannelID(camera, c.service, c.function, c.capability))
+            << c.service << "/" << c.capability;
+        EXPECT_EQ(c.supported, s->isServiceSupportedByChannelID("no-such-camera", c.service, c.function, c.capability));
+    }
 }
 
 int main(int argc, char** argv)
