@@ -53,6 +53,9 @@ inline constexpr uint32_t kBookmarkNoRecord = 0xD2110101;
 inline constexpr uint32_t kMetadataRequestFailed = 0xD2203001; // also: refused for a Center
 inline constexpr uint32_t kMetadataRefused = 0xD2203002;       // the server's statusCode was not 0
 
+// PTZ.
+inline constexpr uint32_t kPtzNoActionWord = 0xD2200103; // the PTZ command has no word for its request path
+
 // The agent itself.
 inline constexpr uint32_t kNoTemplate = 0xD2401200;         // no connection template after it was made
 inline constexpr uint32_t kNoSuchRequest = 0xD2401400;      // CancelRequest found nothing under the id

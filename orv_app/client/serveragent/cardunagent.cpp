@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include <unistd.h>
@@ -544,6 +545,19 @@ uint32_t CArdunAgent::CancelRequest(int32_t requestId)
         return 0;
     }
     return AbortRunningRequests(requestId) > 0 ? 0 : kNoSuchRequest;
+}
+
+uint32_t CArdunAgent::PtzActionWord(int32_t command, std::string& word)
+{
+    static const char* const words[] = {"up",        "down",       "left",     "right",    "up_left",
+                                        "up_right",  "down_left",  "down_right", "zoom_in", "zoom_out",
+                                        "focus_far", "focus_near", "home",     "auto_focus"};
+    if (command < 0 || command >= int32_t(std::size(words))) {
+        word.clear();
+        return kPtzNoActionWord;
+    }
+    word = words[command];
+    return 0;
 }
 
 uint32_t CArdunAgent::EnableLog(bool noticeLog, bool httpLog, const std::wstring& folder, bool force)

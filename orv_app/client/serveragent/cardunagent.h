@@ -42,6 +42,14 @@ public:
     // The process-wide notification thread, created on first use.
     static QThread* NotificationThread();
 
+    // The word of a PTZ command in the PTZ request paths ("up", "zoom_in",
+    // … "auto_focus" for 0 to 13); any other command gives "" and 0xD2200103.
+    static uint32_t PtzActionWord(int32_t command, std::string& word);
+    // The integer between the first <tag> and the next </tag> (CDATA allowed);
+    // 0 when either is missing, the text is no decimal number or it leaves
+    // the int32 range.
+    static int32_t XmlTagInt(const std::string& xml, const std::string& tag);
+
     // IArdunAgent
     uint32_t Connect(int32_t flags) override;
     uint32_t Disconnect() override;

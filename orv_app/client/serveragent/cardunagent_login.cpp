@@ -3,7 +3,9 @@
 #include "cardunagent.h"
 #include "restendpoints.h"
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <random>
@@ -57,21 +59,26 @@ bool hasTokenType(const std::string& reply)
 
 } // namespace
 
-int32_t ReadXmlIntElement(const std::string& text, const std::string& tag)
+int32_t CArdunAgent::XmlTagInt(const std::string& xml, const std::string& tag)
 {
     const std::string open = "<" + tag + ">";
-    const std::size_t a = text.find(open);
+    const std::size_t a = xml.find(open);
     if (a == std::string::npos)
         return 0;
     const std::size_t start = a + open.size();
-    const std::size_t b = text.find("</" + tag + ">", start);
+    const std::size_t b = xml.find("</" + tag + ">", start);
     if (b == std::string::npos)
         return 0;
-    std::string inner = text.substr(start, b - start);
+    std::string inner = xml.substr(start, b - start);
     // The value may come as CDATA.
     if (inner.rfind("<![CDATA[", 0) == 0)
         inner = inner.substr(9);
-    return static_cast<int32_t>(std::strtol(inner.c_str(), nullptr, 10));
+    errno = 0;
+    const long long value = std::strtoll(inner.c_str(), nullptr, 10);
+    // A value past int32 would wrap into another number: it reads as none.
+    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+        return 0;
+    return static_cast<int32_t>(value);
 }
 
 void CArdunAgent::SetCenterOAuthClient(const std::string& clientId, const std::string& clientSecret)
@@ -129,7 +136,7 @@ uint32_t CArdunAgent::Login(int32_t requestId, bool perform, std::shared_ptr<Ard
         if (reader == 0)
             UpdateSession(login->auth_sid);
         else if (login->use_token_login)
-            login->access_token_ret = ReadXmlIntElement(reply, "access_token_ret");
+            login->access_token_ret = XmlTagInt(reply, "access_token_ret");
         return reader;
     };
 

@@ -454,5 +454,41 @@ TEST_P(OpsTest, EditToAnUnreachableServerFails)
     EXPECT_EQ(kEmapRequestFailed, a->SetEmapImage(1, "t", "e", "i", "", ""));
 }
 
+TEST(AgentHelpers, PtzActionWords)
+{
+    const struct {
+        int32_t command;
+        const char* word;
+        uint32_t result;
+    } rows[] = {{0, "up", 0},           {3, "right", 0},          {7, "down_right", 0},
+                {8, "zoom_in", 0},      {11, "focus_near", 0},    {13, "auto_focus", 0},
+                {14, "", kPtzNoActionWord}, {-1, "", kPtzNoActionWord}};
+    for (const auto& r : rows) {
+        std::string word = "stale";
+        EXPECT_EQ(r.result, CArdunAgent::PtzActionWord(r.command, word)) << r.command;
+        EXPECT_EQ(r.word, word) << r.command;
+    }
+}
+
+TEST(AgentHelpers, XmlTagIntReadsOneElement)
+{
+    const struct {
+        const char* xml;
+        int32_t value;
+    } rows[] = {
+        {"<r><access_token_ret>1</access_token_ret></r>", 1},
+        {"<access_token_ret>12abc</access_token_ret>", 12},
+        {"<access_token_ret> -3</access_token_ret>", -3},
+        {"<access_token_ret><![CDATA[7]]></access_token_ret>", 7},
+        {"<access_token_ret></access_token_ret>", 0},
+        {"<access_token_ret>abc</access_token_ret>", 0},
+        {"<access_token_ret>4294967297</access_token_ret>", 0}, // past int32: not read as 1
+        {"<access_token_ret>5", 0},
+        {"<other>5</other>", 0},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(r.value, CArdunAgent::XmlTagInt(r.xml, "access_token_ret")) << r.xml;
+}
+
 INSTANTIATE_TEST_SUITE_P(HttpAndHttps, OpsTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Https" : "Http"; });
