@@ -198,6 +198,11 @@ public:
     qint64 installedMemoryKiB() const { return m_installedMemoryKiB; }
     qint64 msecsSinceStart() const { return m_startInstant.elapsed(); }
     QTimeZone displayTimeZone() const { return m_displayTimeZone; }
+    // Set only by the data service on the GUI thread: the server's zone after
+    // a login, this computer's at logout. Always raises timeZoneChanged.
+    void setDisplayTimeZone(const QTimeZone& zone);
+    // This computer's own zone.
+    static QTimeZone systemTimeZone() { return QTimeZone::systemTimeZone(); }
 
     // Command-line state.
     bool skipRelaunch() const { return m_skipRelaunch; }
@@ -372,6 +377,8 @@ public:
     Q_INVOKABLE QString getZIDDevicesConnectionAliasName(const QString& deviceID, const QString& userAccount,
                                                          const QString& scheme, const QString& lanIP);
     Q_INVOKABLE QString getZIDCloudDeviceName(const QString& deviceID);
+    // The device's stored LAN port for HTTPS (`secure`) or HTTP; -1 when unknown.
+    qint32 getZIDDevicePort(const QString& userID, const QString& deviceID, bool secure);
     Q_INVOKABLE QString getUserIDByDeviceID(const QString& deviceID);
     Q_INVOKABLE bool transZIDDeviceToNormalDevice(const QString& userID, const QString& deviceID);
     Q_INVOKABLE QStringList getZIDAccountsHistory(const QString& order);

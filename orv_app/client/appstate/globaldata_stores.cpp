@@ -126,6 +126,11 @@ QString GlobalData::getZIDCloudDeviceName(const QString& deviceID)
     return m_accountDevices->getZIDCloudDeviceName(deviceID);
 }
 
+qint32 GlobalData::getZIDDevicePort(const QString& userID, const QString& deviceID, bool secure)
+{
+    return m_accountDevices->getZIDDevicePort(userID, deviceID, secure);
+}
+
 QString GlobalData::getUserIDByDeviceID(const QString& deviceID)
 {
     return m_accountDevices->getUserIDByDeviceID(deviceID);

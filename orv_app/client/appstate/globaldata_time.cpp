@@ -10,6 +10,12 @@
 #include <QNetworkInterface>
 #include <QTimeZone>
 
+void GlobalData::setDisplayTimeZone(const QTimeZone& zone)
+{
+    m_displayTimeZone = zone;
+    emit timeZoneChanged();
+}
+
 QDateTime GlobalData::getTime(int y, int M, int d, int h, int m, int s) const
 {
     return QDateTime(QDate(y, M + 1, d), QTime(h, m, s, 0), m_displayTimeZone);

@@ -176,6 +176,11 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
                      &ZoltDataService::usernameChanged, &ZoltDataService::connectStatusChanged})
         connect(this, sig, this, &ZoltDataService::sendAutomationRegister, Qt::QueuedConnection);
 
+    m_relayWarningTimer.setSingleShot(true);
+    m_relayTimeoutTimer.setSingleShot(true);
+    connect(&m_relayWarningTimer, &QTimer::timeout, this, &ZoltDataService::relayDisconnectTimer90sLeft);
+    connect(&m_relayTimeoutTimer, &QTimer::timeout, this, &ZoltDataService::relayDisconnectTimerTimeout);
+
     // The hang watchdog's first tick comes a minute after start-up.
     startWatchdog(1000, 60000);
 
@@ -260,6 +265,11 @@ void ZoltDataService::releaseFederateBox()
         QMutexLocker lock(&m_sidMutex);
         m_sid.clear();
         m_sntCode.clear();
+    }
+    if (m_connectingMethod == QLatin1String("cloud") && !m_deviceID.isEmpty()) {
+        TethraP2PManager::instance()->closeP2PConnection(m_deviceID);
+        m_relayWarningTimer.stop();
+        m_relayTimeoutTimer.stop();
     }
     m_connectingMethod.clear();
     qDebug() << "release federate box";

@@ -688,6 +688,16 @@ public:
         int authMs = 30000, retryMs = 15000, darosMs = 15000, twoStepMs = 15000;
     };
     void setLoginWaits(const LoginWaits& w) { m_loginWaits = w; }
+    // Relay tunnel set-up (tests shorten it): the bound of one attempt's
+    // wait, the pause before a retry, the progress line's period, and the
+    // limits of a relayed session (warning, then end).
+    struct RelayTiming {
+        int attemptMs = 90000, retryPauseMs = 1000, progressMs = 30000;
+        int warningMs = 1710000, timeoutMs = 1800000;
+    };
+    void setRelayTiming(const RelayTiming& t) { m_relayTiming = t; }
+    bool relayConnecting() const { return m_relayConnecting; }
+    bool relayTimersActive() const { return m_relayWarningTimer.isActive() || m_relayTimeoutTimer.isActive(); }
     // ---- certificate trust (zoltdataservice_certificate.cpp) ----
     // Probes the TLS certificate of host:port against the system's
     // authorities and the pins; answers serverCertificateChecked with the
@@ -754,7 +764,15 @@ public:
     // Applies the user's proxy settings to the application and the box.
     Q_INVOKABLE void loadProxyConfig();
     std::shared_ptr<ArdunAgentData::ProxyConfig> proxyConfig() const { return m_proxyConfig; }
-    // ---- time-zone check (zoltdataservice_timezone.cpp) ----
+    // ---- server time zone and its check (zoltdataservice_timezone.cpp) ----
+    // Installs the zone, clock and date patterns of the server's last time
+    // information, then runs the time-zone check.
+    Q_INVOKABLE void updateTimezone();
+    // The server's zone from its id (an IANA id, an alias or a zone-file
+    // path) or, failing those, the GMT/UTC offset of its display text;
+    // invalid when nothing fits.
+    static QTimeZone resolveServerTimeZone(const QByteArray& id, const QByteArray& display);
+    QByteArray serverTimeZoneText() const { return m_serverTimeZoneText; }
     // Compares the server's clock and zone with this computer's; raises
     // notifyTimeZoneAlert on a mismatch.
     Q_INVOKABLE void onCheckTimeZone();
@@ -874,7 +892,6 @@ signals:
     void notifyPsswordWarring(int days);
     void authenticationRequested(bool isVodiz, double requestID);
     void serverInfoUpdated();
-    void timezoneUpdated();
     void searchStatusChanged(int status);
     void bookmarkUpdated(const QString& channelId, const QString& guid);
     void bookmarkRemoved(const QString& channelId, const QString& guid);
@@ -973,7 +990,9 @@ private:
     // Runs `call` on the pool and waits for it in a local event loop for at
     // most `ms` (ended early by abortLoopExec when `abortable`). False when it
     // did not finish, or when the service went away meanwhile (`gone`).
-    bool waitForPoolCall(std::function<uint32_t()> call, int ms, bool abortable, uint32_t* result, bool* gone);
+    // `onLate` receives the result of a call that finished after its wait.
+    bool waitForPoolCall(std::function<uint32_t()> call, int ms, bool abortable, uint32_t* result, bool* gone,
+                         std::function<void(uint32_t)> onLate = {});
     bool darosAuthentication(IFederateBox* box, qlonglong requestID);
     void resetAccessRight();
     bool merosAuthentication(IFederateBox* box, qlonglong requestID);
@@ -1051,6 +1070,12 @@ private:
     std::atomic_bool m_sessionBoxBusy{false};
     std::atomic<qint64> m_lastLoginRequestId{0};
     bool m_relayConnecting = false;
+    RelayTiming m_relayTiming;
+    QTimer m_relayWarningTimer;
+    QTimer m_relayTimeoutTimer;
+    // The relay part of a box creation: true when the tunnel stands and
+    // `port` is its local port.
+    bool buildRelayTunnel();
     QString m_connectingMethod;
     QString m_userID;
     QString m_deviceID;
@@ -1066,6 +1091,7 @@ private:
     } m_migration;
     bool m_migrationPeerSession = false;
     QDateTime m_serverTime;
+    QByteArray m_serverTimeZoneText;
     std::function<QDateTime()> m_clock;
     QString m_migrationPinnedPrefix;
     int m_certificateProbeMs = 10000;
@@ -1318,7 +1344,6 @@ public:
     int serverCpuUsage() const { return m_iface.serverCpuUsage; }
     int serverAvailableMemoryInMB() const { return m_iface.serverAvailableMemoryInMB; }
     int serverTotalMemoryInMB() const { return m_iface.serverTotalMemoryInMB; }
-    Q_INVOKABLE void updateTimezone();
     Q_INVOKABLE void updatePasswordInfo();
     Q_INVOKABLE void updateAutonomyList();
     Q_INVOKABLE void updateAutonomyStatus();

@@ -23,11 +23,6 @@ void ZoltDataService::setSipInfo(QObject* value)
     emit sipInfoCahnged();
 }
 
-void ZoltDataService::updateTimezone()
-{
-    notBuilt("updateTimezone");
-}
-
 void ZoltDataService::updatePasswordInfo()
 {
     notBuilt("updatePasswordInfo");

@@ -11,10 +11,12 @@
 #include "dataservice/zoltdataservice.h"
 
 #include "appstate/globaldata.h"
+#include "discovery/discoverytypes.h"
 #include "settings/zoltsetting.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QPointer>
@@ -56,7 +58,7 @@ bool ZoltDataService::savePasswordSetting() const
 }
 
 bool ZoltDataService::waitForPoolCall(std::function<uint32_t()> call, int ms, bool abortable, uint32_t* result,
-                                      bool* gone)
+                                      bool* gone, std::function<void(uint32_t)> onLate)
 {
     QPointer<ZoltDataService> self(this);
     auto* watcher = new QFutureWatcher<uint32_t>;
@@ -77,7 +79,14 @@ bool ZoltDataService::waitForPoolCall(std::function<uint32_t()> call, int ms, bo
     if (finished)
         *result = watcher->result();
     // A call that outlived its wait finishes on its own; the watcher only
-    // detaches.
+    // detaches, or hands its result over when the caller asked for it.
+    if (!finished && onLate) {
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, onLate] {
+            onLate(watcher->result());
+            watcher->deleteLater();
+        });
+        return false;
+    }
     watcher->deleteLater();
     return finished && !*gone;
 }
@@ -163,14 +172,8 @@ int ZoltDataService::createArdunAgent()
     if (!box)
         return -1;
     normaliseLoginHost();
-    if (m_connectingMethod == QLatin1String("cloud")) {
-        // The relay library is not part of this client (platform stand-in):
-        // no tunnel can be built, so the creation fails like an exhausted
-        // set of attempts.
-        qDebug().noquote() << "[P2P] All connection attempts failed, deviceID:" << m_deviceID
-                           << ", cloudDeviceName:" << QString();
+    if (m_connectingMethod == QLatin1String("cloud") && !buildRelayTunnel())
         return -1;
-    }
     if (m_clientId.isEmpty()) {
         QString mac;
         if (GlobalData* gd = GlobalData::instance())
@@ -509,4 +512,175 @@ bool ZoltDataService::twoStepAuthentication(bool isCode, QString code)
     qDebug() << "SID Length:" << sid.size();
     emit authenticationResult(0);
     return true;
+}
+
+// ---- relay tunnel ----
+
+namespace {
+constexpr int kRelayAttempts = 5;
+constexpr int kRelayStateNetwork = 6;
+constexpr int kRelayStateAuth = 7;
+constexpr int kRelayModeRelayed = 2;
+
+// Pauses in a local event loop (the GUI stays responsive).
+void pauseInLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+} // namespace
+
+bool ZoltDataService::buildRelayTunnel()
+{
+    IFederateBox* const remembered = m_federateBox.load();
+    m_relayConnecting = true;
+    m_sessionBoxBusy = true;
+    const auto finish = [this](bool built) {
+        m_relayConnecting = false;
+        m_sessionBoxBusy = false;
+        return built;
+    };
+    GlobalData* gd = GlobalData::instance();
+    OauthManager* oauth = OauthManager::instance();
+    TethraP2PManager* relay = TethraP2PManager::instance();
+    const QString deviceID = m_deviceID;
+    const QString userID = m_userID;
+    const QString cloudName = gd ? gd->getZIDCloudDeviceName(deviceID) : QString();
+    int remotePort = gd ? gd->getZIDDevicePort(userID, deviceID, m_useSSL) : -1;
+    QString accessToken = gd ? gd->getZIDAccessToken(userID) : QString();
+
+    // A refreshed access token in `accessToken`; false when the account's
+    // refresh token was rejected and the user must sign in to it again.
+    const auto refresh = [&](const char* refreshedLine, const char* rejectedLine, const char* failedLine) {
+        const QString refreshToken = gd ? gd->getZIDRefreshToken(userID) : QString();
+        const QStringList tokens = oauth->refreshToken(userID, accessToken, refreshToken, false);
+        if (tokens.size() >= 2 && !tokens.first().isEmpty()) {
+            accessToken = tokens.first();
+            qDebug() << refreshedLine;
+            return true;
+        }
+        if (oauth->isZidReauthRequired(userID)) {
+            qDebug() << rejectedLine << userID;
+            QMetaObject::invokeMethod(
+                this, [this, userID, cloudName] { emit zidReauthRequiredOnConnect(userID, cloudName); },
+                Qt::QueuedConnection);
+            return false;
+        }
+        qDebug() << failedLine;
+        return true;
+    };
+
+    if (gd && !gd->getZIDRefreshToken(userID).isEmpty()) {
+        qDebug() << "[P2P] Pre-flight token refresh before P2P connect";
+        if (!refresh("[P2P] Token refreshed successfully",
+                     "[P2P] Refresh token rejected (invalid_grant); ZOLT ID re-login required, aborting connect, "
+                     "userID:",
+                     "[P2P] Token refresh failed, proceeding with existing token"))
+            return finish(false);
+    }
+    if (remotePort < 1) {
+        qDebug() << "[P2P] ZID device port missing, resolving NAS entry across all categories, deviceID:" << deviceID;
+        oauth->getThisZOLTCloudNASEntry(userID, deviceID);
+        remotePort = gd ? gd->getZIDDevicePort(userID, deviceID, m_useSSL) : -1;
+        qDebug() << "[P2P] ZID device port after cross-category resolve =" << remotePort << ", deviceID:" << deviceID;
+    }
+
+    QPointer<ZoltDataService> self(this);
+    for (int attempt = 1; attempt <= kRelayAttempts; ++attempt) {
+        qDebug() << "[P2P] Connection attempt" << attempt << "of" << kRelayAttempts;
+        if (attempt > 1) {
+            relay->closeP2PConnection(deviceID);
+            pauseInLoop(m_relayTiming.retryPauseMs);
+            if (!self)
+                return false;
+        }
+        if (m_federateBox.load() != remembered) {
+            qDebug() << "[P2P] login torn down before attempt" << attempt << ", deviceID:" << deviceID;
+            return finish(false);
+        }
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QTimer progress;
+        progress.setInterval(m_relayTiming.progressMs);
+        connect(&progress, &QTimer::timeout, this, [&elapsed, attempt, deviceID] {
+            qDebug() << "[P2P] attempt" << attempt << "still connecting after" << elapsed.elapsed() / 1000
+                     << "s, waiting for the SDK, deviceID:" << deviceID;
+        });
+        progress.start();
+        uint32_t result = 0;
+        bool gone = false;
+        // A tunnel that stands only after the wait was given up belongs to
+        // no login: it is closed, unless a newer set-up already uses it.
+        const auto late = [self, relay, deviceID](uint32_t port) {
+            if (int(port) <= 0)
+                return;
+            if (self && (self->m_relayConnecting || (self->m_connectingMethod == QLatin1String("cloud") &&
+                                                     self->m_deviceID == deviceID && self->m_port == port)))
+                return;
+            qDebug() << "[P2P] closing a tunnel that stood after its wait, deviceID:" << deviceID << ", localPort:"
+                     << port;
+            relay->closeP2PConnection(deviceID);
+        };
+        bool aborted = false;
+        const QMetaObject::Connection onAbort =
+            connect(this, &ZoltDataService::abortLoopExec, this, [&aborted] { aborted = true; });
+        const bool answered = waitForPoolCall(
+            [relay, deviceID, accessToken, remotePort, cloudName] {
+                return uint32_t(relay->createTethraP2PLocalPort(deviceID, accessToken, remotePort, cloudName, false));
+            },
+            m_relayTiming.attemptMs, true, &result, &gone, late);
+        if (gone)
+            return false;
+        disconnect(onAbort);
+        progress.stop();
+        if (!answered) {
+            if (aborted)
+                qDebug() << "[P2P] application quitting while connecting, deviceID:" << deviceID;
+            else
+                qDebug() << "[P2P] no tunnel within" << m_relayTiming.attemptMs / 1000 << "s, deviceID:" << deviceID;
+            return finish(false);
+        }
+        const int localPort = int(result);
+        if (m_federateBox.load() != remembered) {
+            qDebug() << "[P2P] login torn down while connecting, closing the new session, deviceID:" << deviceID
+                     << ", localPort:" << localPort;
+            if (localPort > 0)
+                relay->closeP2PConnection(deviceID);
+            return finish(false);
+        }
+        if (localPort > 0) {
+            qDebug() << "[P2P] Connection succeeded on attempt" << attempt << ", localPort =" << localPort;
+            m_port = uint(localPort);
+            const int mode = relay->getP2PConnectionMode(deviceID);
+            qDebug() << "[P2P] connection mode" << mode << ", deviceID:" << deviceID << ", cloudDeviceName:"
+                     << cloudName;
+            if (mode == kRelayModeRelayed) {
+                // A session relayed through the service lasts 30 minutes.
+                m_relayWarningTimer.start(m_relayTiming.warningMs);
+                m_relayTimeoutTimer.start(m_relayTiming.timeoutMs);
+            }
+            return finish(true);
+        }
+        const int state = relay->getP2PConnectionState(deviceID);
+        qDebug() << "[P2P] Connection failed on attempt" << attempt << ", port =" << localPort
+                 << ", sessionState =" << state;
+        if (attempt == kRelayAttempts)
+            break;
+        if (state == kRelayStateAuth) {
+            qDebug() << "[P2P] Auth error detected, refreshing token before retry";
+            if (!refresh("[P2P] Token refreshed for retry",
+                         "[P2P] Refresh token rejected (invalid_grant); ZOLT ID re-login required, stopping retries, "
+                         "userID:",
+                         "[P2P] Token refresh failed, retrying with existing token"))
+                break;
+        } else if (state == kRelayStateNetwork) {
+            qDebug() << "[P2P] Network/ICE failure, retrying without token refresh";
+        } else {
+            qDebug() << "[P2P] Unexpected session state" << state << ", stopping retries";
+            break;
+        }
+    }
+    qDebug() << "[P2P] All connection attempts failed, deviceID:" << deviceID << ", cloudDeviceName:" << cloudName;
+    return finish(false);
 }

@@ -121,6 +121,10 @@ void ZoltDataService::clearData()
         m_serverInfo.metadata = std::make_shared<ArdunAgentData::UserAddedResource::MetaData>();
         m_calendarNotices.clear();
     }
+    // Times are shown in this computer's zone again until the next server
+    // reports its own.
+    if (GlobalData* gd = GlobalData::instance())
+        gd->setDisplayTimeZone(GlobalData::systemTimeZone());
     m_nasOSType = Meros;
     m_refreshToken.clear();
     m_clientId.clear();

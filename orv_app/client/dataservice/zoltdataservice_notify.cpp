@@ -352,7 +352,7 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         QMutexLocker lock(&m_serverInfoMutex);
         m_serverInfo.system_information.time_information = r.system_information.time_information;
     }
-        queue("timezoneUpdated");
+        queue("updateTimezone");
         break;
     case Channel_List:
         if (reason == 0) {

@@ -1,11 +1,18 @@
 #pragma once
 
 // Discovery, account sign-in and relay objects the QML registry publishes or
-// registers. They are stand-ins that answer as "nothing found, nothing signed in".
+// registers. Discovery and account sign-in are stand-ins that answer as
+// "nothing found, nothing signed in"; relay tunnels go to the platform's
+// relay backend, which builds none unless one is installed.
 
 #include <QDebug>
+#include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QLocalMultiServerControl : public QObject {
     Q_OBJECT
@@ -29,18 +36,33 @@ public:
         static OauthManager manager;
         return &manager;
     }
-    // Renews a saved account's tokens; the account service is not built yet.
-    Q_INVOKABLE void refreshToken(const QString& userId, const QString& accessToken, const QString& refreshToken)
-    {
-        Q_UNUSED(accessToken)
-        Q_UNUSED(refreshToken)
-        qDebug() << "[oauthManager] refreshToken not built; user" << userId;
-    }
+    // Renews an account's tokens with the account service. On success the
+    // list holds the new access token first, then the refresh token; empty
+    // on failure. A rejected refresh token marks the account as needing a
+    // new sign-in (isZidReauthRequired).
+    Q_INVOKABLE QStringList refreshToken(const QString& userID, const QString& accessToken,
+                                         const QString& refreshToken, bool skipDbUpdate = false);
+    // True when the account's stored refresh token was rejected.
+    Q_INVOKABLE bool isZidReauthRequired(const QString& userID) const;
+    // Looks the device up in every device list of the account and stores
+    // its entry, ports included.
+    Q_INVOKABLE void getThisZOLTCloudNASEntry(const QString& userID, const QString& deviceID);
+
+    // The account service is not part of this client yet: without a
+    // refresher every refresh fails. Tests install one; `rejected` set true
+    // means the service refused the refresh token.
+    using TokenRefresher = std::function<QStringList(const QString& userID, const QString& refreshToken, bool* rejected)>;
+    void setTokenRefresher(TokenRefresher refresher);
 
 private:
     OauthManager() = default;
+    mutable QMutex m_mutex;
+    TokenRefresher m_refresher;
+    QSet<QString> m_reauthRequired;
 };
 
+// Relay tunnels to account devices, through the platform's relay backend.
+// One session per device, from its first tunnel request until it is closed.
 class TethraP2PManager : public QObject {
     Q_OBJECT
 public:
@@ -49,9 +71,23 @@ public:
         static TethraP2PManager manager;
         return &manager;
     }
+    // Builds (or reuses) a tunnel to the device's remote port; the local
+    // port that forwards to it, 0 or less on failure. Blocking: run it on
+    // the thread pool.
+    Q_INVOKABLE int createTethraP2PLocalPort(const QString& deviceID, const QString& accessToken, int remotePort,
+                                             const QString& cloudDeviceName, bool useLocalProxy = false);
+    Q_INVOKABLE void closeP2PConnection(const QString& deviceID);
+    // The device session's state (6 network failure, 7 authentication
+    // failure) and connection mode (2 relayed); -1 without a session.
+    Q_INVOKABLE int getP2PConnectionState(const QString& deviceID) const;
+    Q_INVOKABLE int getP2PConnectionMode(const QString& deviceID) const;
 
 private:
     TethraP2PManager() = default;
+    // Logs, for `asker`, a device without a session.
+    bool hasSession(const QString& deviceID, const char* asker) const;
+    mutable QMutex m_mutex;
+    QSet<QString> m_sessions;
 };
 
 class SearchLanManager : public QObject {

@@ -101,3 +101,17 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     LABELS dataservice
     TIMEOUT 180)
 endif()
+if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(dataservice_timezone_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_timezone_test.cpp
+    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+    LABELS dataservice
+    TIMEOUT 60)
+endif()
+if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(dataservice_relay_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_relay_test.cpp
+    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+    LABELS dataservice
+    TIMEOUT 120)
+endif()

@@ -1,0 +1,338 @@
+// Session boxes reached through a relay tunnel: the attempts against a
+// scripted relay backend (failures by state, token refresh, the bound of one
+// attempt, abort, a tunnel that stands too late), the box being busy while a
+// tunnel is built, the relayed session's time limit, and a sign-in through
+// the tunnel to the simulator's demo server. Without a backend no tunnel is
+// built at all.
+#include "dataservice_testsupport.h"
+#include "appstate/accountdevicestore.h"
+#include "appstate/globaldata.h"
+#include "clienttestsupport.h"
+#include "dataservice/zoltdataservice.h"
+#include "discovery/discoverytypes.h"
+#include "relay/relaytunnel.h"
+#include "settings/listmodeltypes.h"
+
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using orvtest::LogCapture;
+
+std::unique_ptr<orvsim::Simulator> g_sim;
+
+ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+// Plays one scripted answer per tunnel request.
+class ScriptedRelay : public orv::platform::RelayTunnelBackend {
+public:
+    struct Step {
+        int port = 0;
+        int state = 0;
+        int delayMs = 0;
+    };
+    explicit ScriptedRelay(std::deque<Step> steps, int mode = 0) : m_steps(std::move(steps)), m_mode(mode) {}
+
+    int openLocalPort(const orv::platform::RelayTunnelRequest& r) override
+    {
+        Step step;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_tokens.push_back(r.accessToken);
+            m_remotePorts.push_back(r.remotePort);
+            if (!m_steps.empty()) {
+                step = m_steps.front();
+                m_steps.pop_front();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(step.delayMs));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_state = step.state;
+        return step.port;
+    }
+    void close(const std::string&) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_closes;
+    }
+    int sessionState(const std::string&) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_state;
+    }
+    int connectionMode(const std::string&) override { return m_mode; }
+
+    std::vector<std::string> tokens() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_tokens;
+    }
+    std::vector<int> remotePorts() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_remotePorts;
+    }
+    int closes() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_closes;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::deque<Step> m_steps;
+    std::vector<std::string> m_tokens;
+    std::vector<int> m_remotePorts;
+    int m_state = 0;
+    int m_closes = 0;
+    int m_mode = 0;
+};
+
+const char* kUser = "zid-user-1";
+const char* kDevice = "dev-0001";
+
+std::shared_ptr<ScriptedRelay> install(std::deque<ScriptedRelay::Step> steps, int mode = 0)
+{
+    auto relay = std::make_shared<ScriptedRelay>(std::move(steps), mode);
+    orv::platform::setRelayTunnelBackend(relay);
+    return relay;
+}
+
+// The login fields of a device reached through the relay service.
+void cloudLoginFields()
+{
+    ZoltDataService* s = ds();
+    s->releaseFederateBox();
+    s->setIsWebLogin(false);
+    s->setIp(QStringLiteral("127.0.0.1"));
+    s->setPort(1);
+    s->setUseSSL(false);
+    s->setUsername(QStringLiteral("admin"));
+    s->setPassword(QStringLiteral("admin"));
+    s->setUserID(QString::fromLatin1(kUser));
+    s->setDeviceID(QString::fromLatin1(kDevice));
+    s->setConnectingMethod(QStringLiteral("cloud"));
+    ZoltDataService::RelayTiming t;
+    t.attemptMs = 3000;
+    t.retryPauseMs = 20;
+    t.progressMs = 100;
+    s->setRelayTiming(t);
+}
+
+struct Refresh {
+    QStringList answer;
+    bool rejected = false;
+};
+
+void scriptRefresh(std::deque<Refresh> answers, int* calls)
+{
+    OauthManager::instance()->setTokenRefresher(
+        [answers = std::make_shared<std::deque<Refresh>>(std::move(answers)), calls](
+            const QString&, const QString&, bool* rejected) {
+            ++*calls;
+            if (answers->empty())
+                return QStringList();
+            Refresh r = answers->front();
+            answers->pop_front();
+            *rejected = r.rejected;
+            return r.answer;
+        });
+}
+
+void prepareAccount()
+{
+    AccountDeviceStore& store = GlobalData::instance()->accountDevices();
+    store.writeZIDAccountToDB(QString::fromLatin1(kUser), QStringLiteral("owner@example.com"), QString(),
+                              QStringLiteral("access-0"), QStringLiteral("refresh-0"));
+    store.writeZIDDeviceToDB(QString::fromLatin1(kUser), QStringLiteral("Office NAS"), QString::fromLatin1(kDevice),
+                             QString(), QStringLiteral("192.0.2.10"), 0, 8080, 0, 8443, QString());
+}
+
+} // namespace
+
+TEST(RelayTunnel, WithoutARelayLibraryNoTunnelIsBuilt)
+{
+    orv::platform::setRelayTunnelBackend(nullptr);
+    int refreshes = 0;
+    scriptRefresh({}, &refreshes);
+    cloudLoginFields();
+    ZoltDataService* s = ds();
+    LogCapture log;
+    EXPECT_EQ(s->createArdunAgent(), -1);
+    EXPECT_EQ(log.count(QStringLiteral("[P2P] Connection attempt")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Unexpected session state 0")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("All connection attempts failed")), 1);
+    // The pre-flight refresh found no account service and went on.
+    EXPECT_EQ(log.count(QStringLiteral("Token refresh failed, proceeding with existing token")), 1);
+    EXPECT_FALSE(s->sessionBoxBusy());
+    EXPECT_FALSE(s->relayConnecting());
+}
+
+TEST(RelayTunnel, FourNetworkFailuresThenASessionThroughTheTunnel)
+{
+    // The "tunnel" of the fifth attempt is the demo server's own port.
+    const int port = g_sim->httpPort();
+    cloudLoginFields();
+    auto relay = install({{0, 6}, {0, 6}, {0, 6}, {0, 6}, {port, 0}, {port, 0}});
+    int refreshes = 0;
+    scriptRefresh({{{QStringLiteral("access-1"), QStringLiteral("refresh-1")}}}, &refreshes);
+    ZoltDataService* s = ds();
+    LogCapture log;
+    EXPECT_EQ(s->createArdunAgent(), 1);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(relay->tokens(), std::vector<std::string>(5, "access-1"));
+    EXPECT_EQ(relay->remotePorts().front(), 8080);
+    EXPECT_EQ(relay->closes(), 4); // before attempts 2 to 5
+    EXPECT_EQ(log.count(QStringLiteral("Network/ICE failure, retrying without token refresh")), 4);
+    EXPECT_EQ(s->port(), uint(port));
+    EXPECT_FALSE(s->sessionBoxBusy());
+    EXPECT_FALSE(s->relayTimersActive()); // a direct tunnel has no time limit
+
+    ASSERT_TRUE(s->authentication(false, -1));
+    EXPECT_EQ(s->run(false), 0u);
+    EXPECT_TRUE(orvtest::waitFor([&] { return s->quickDataReady() && s->cameraModel()->rowCount() == 4; }, 15000));
+    s->logout();
+    EXPECT_EQ(relay->closes(), 5); // the release closed the tunnel
+}
+
+TEST(RelayTunnel, AuthenticationFailuresRefreshTheToken)
+{
+    cloudLoginFields();
+    ZoltDataService* s = ds();
+    {
+        // Refreshed for the retry, which then succeeds.
+        auto relay = install({{0, 7}, {4100, 0}});
+        int refreshes = 0;
+        scriptRefresh({{{QStringLiteral("access-1"), QStringLiteral("refresh-1")}},
+                       {{QStringLiteral("access-2"), QStringLiteral("refresh-2")}}},
+                      &refreshes);
+        EXPECT_EQ(s->createArdunAgent(), 1);
+        EXPECT_EQ(relay->tokens(), (std::vector<std::string>{"access-1", "access-2"}));
+        s->releaseFederateBox();
+    }
+    {
+        // A rejected refresh token stops the retries and asks for the account.
+        cloudLoginFields();
+        auto relay = install({{0, 7}, {4100, 0}});
+        int refreshes = 0;
+        scriptRefresh({{{QStringLiteral("access-1"), QStringLiteral("refresh-1")}}, {{}, true}}, &refreshes);
+        QSignalSpy reauth(s, &ZoltDataService::zidReauthRequiredOnConnect);
+        EXPECT_EQ(s->createArdunAgent(), -1);
+        EXPECT_EQ(relay->tokens().size(), 1u);
+        ASSERT_TRUE(reauth.count() == 1 || reauth.wait(2000));
+        EXPECT_EQ(reauth.at(0).at(0).toString(), QString::fromLatin1(kUser));
+        EXPECT_EQ(reauth.at(0).at(1).toString(), QStringLiteral("Office NAS"));
+        s->releaseFederateBox();
+    }
+    {
+        // Rejected already before the first attempt: no tunnel is asked for.
+        cloudLoginFields();
+        auto relay = install({{4100, 0}});
+        int refreshes = 0;
+        scriptRefresh({{{}, true}}, &refreshes);
+        EXPECT_EQ(s->createArdunAgent(), -1);
+        EXPECT_TRUE(relay->tokens().empty());
+        s->releaseFederateBox();
+    }
+    {
+        // Any other state ends the retries at once.
+        cloudLoginFields();
+        auto relay = install({{0, 3}, {4100, 0}});
+        int refreshes = 0;
+        scriptRefresh({}, &refreshes);
+        EXPECT_EQ(s->createArdunAgent(), -1);
+        EXPECT_EQ(relay->tokens().size(), 1u);
+        s->releaseFederateBox();
+    }
+}
+
+TEST(RelayTunnel, BusyWhileBuildingAbortAndTheBoundOfAnAttempt)
+{
+    ZoltDataService* s = ds();
+    int refreshes = 0;
+    scriptRefresh({}, &refreshes);
+    {
+        // The box is not released while its tunnel is being built.
+        cloudLoginFields();
+        auto relay = install({{4100, 0, 400}});
+        LogCapture log;
+        bool keptDuringWait = false;
+        QTimer::singleShot(100, s, [&] {
+            IFederateBox* before = s->federateBox();
+            s->releaseFederateBox();
+            keptDuringWait = before && s->federateBox() == before && s->sessionBoxBusy();
+        });
+        EXPECT_EQ(s->createArdunAgent(), 1);
+        EXPECT_TRUE(keptDuringWait);
+        EXPECT_EQ(log.count(QStringLiteral("release federate box skipped: box busy, p2pConnecting: true")), 1);
+        s->releaseFederateBox();
+        EXPECT_EQ(s->federateBox(), nullptr);
+    }
+    {
+        // A cancelled sign-in ends the wait; the tunnel that stands later
+        // is closed.
+        cloudLoginFields();
+        auto relay = install({{4100, 0, 600}});
+        LogCapture log;
+        QTimer::singleShot(100, s, [s] { emit s->abortLoopExec(); });
+        EXPECT_EQ(s->createArdunAgent(), -1);
+        EXPECT_EQ(log.count(QStringLiteral("application quitting while connecting")), 1);
+        EXPECT_FALSE(s->sessionBoxBusy());
+        EXPECT_TRUE(orvtest::waitFor([&] { return relay->closes() == 1; }, 3000));
+        s->releaseFederateBox();
+    }
+    {
+        // An attempt is waited for only so long; progress lines meanwhile.
+        cloudLoginFields();
+        ZoltDataService::RelayTiming t;
+        t.attemptMs = 300;
+        t.retryPauseMs = 20;
+        t.progressMs = 100;
+        s->setRelayTiming(t);
+        auto relay = install({{4100, 0, 900}});
+        LogCapture log;
+        EXPECT_EQ(s->createArdunAgent(), -1);
+        EXPECT_EQ(log.count(QStringLiteral("no tunnel within")), 1);
+        EXPECT_GE(log.count(QStringLiteral("still connecting after")), 1);
+        EXPECT_TRUE(orvtest::waitFor([&] { return relay->closes() == 1; }, 3000));
+        s->releaseFederateBox();
+    }
+}
+
+TEST(RelayTunnel, RelayedSessionIsLimitedAndItsReleaseStopsTheTimers)
+{
+    ZoltDataService* s = ds();
+    int refreshes = 0;
+    scriptRefresh({}, &refreshes);
+    cloudLoginFields();
+    ZoltDataService::RelayTiming t;
+    t.retryPauseMs = 20;
+    t.warningMs = 100;
+    t.timeoutMs = 5000;
+    s->setRelayTiming(t);
+    auto relay = install({{4100, 0}}, 2);
+    QSignalSpy warning(s, &ZoltDataService::relayDisconnectTimer90sLeft);
+    EXPECT_EQ(s->createArdunAgent(), 1);
+    EXPECT_TRUE(s->relayTimersActive());
+    EXPECT_TRUE(warning.wait(2000));
+    s->releaseFederateBox();
+    EXPECT_FALSE(s->relayTimersActive());
+    EXPECT_EQ(relay->closes(), 1);
+}
+
+int main(int argc, char** argv)
+{
+    return orvtest::runDataServiceTests(argc, argv, "demo", g_sim, prepareAccount);
+}
