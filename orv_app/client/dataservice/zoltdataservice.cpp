@@ -95,6 +95,8 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNa
     QQmlEngine::setObjectOwnership(m_viewModel, QQmlEngine::CppOwnership);
     m_emapModel = new TreeModel({QStringLiteral("Name")}, this);
     QQmlEngine::setObjectOwnership(m_emapModel, QQmlEngine::CppOwnership);
+    m_bgTaskModel = new TreeModel({QStringLiteral("Name")}, this);
+    QQmlEngine::setObjectOwnership(m_bgTaskModel, QQmlEngine::CppOwnership);
     m_accessright = new QArdunAccessRight(this);
     setupCameraListModel();
     // Objects QML reaches through the service; the engine never deletes them.

@@ -16,6 +16,7 @@
 #include "automation/qautomationserver.h"
 #include "ifederatebox.h"
 #include "serverdata/noticetype.h"
+#include "timeline/backgroundtaskobject.h"
 
 #include <QFutureWatcher>
 #include <QHostInfo>
@@ -108,7 +109,7 @@ class ZoltDataService : public QObject, public IFederateBoxNotify {
     Q_PROPERTY(QString apiPrefix READ apiPrefix WRITE setApiPrefix NOTIFY apiPrefixChanged)
     // Members the main window shell reads and calls (zoltdataservice_shell.cpp).
     Q_PROPERTY(bool justLoggedIn MEMBER m_justLoggedIn NOTIFY shellStateChanged)
-    Q_PROPERTY(int unfinishedTaskNum MEMBER m_unfinishedTaskNum NOTIFY shellStateChanged)
+    Q_PROPERTY(int unfinishedTaskNum READ unfinishedTaskNum NOTIFY unfinishedTaskNumChanged)
     Q_PROPERTY(bool viewDataReady MEMBER m_viewDataReady NOTIFY viewDataReadyChanged)
     Q_PROPERTY(QString serverOSType MEMBER m_serverOSType NOTIFY shellStateChanged)
     Q_PROPERTY(QString loginAddress READ loginAddress NOTIFY shellStateChanged)
@@ -1237,7 +1238,6 @@ private:
     qlonglong m_loginRequestID = 0;
     QString m_loginProfileGUID;
     bool m_isGuard = false;
-    int m_unfinishedTaskNum = 0;
     bool m_viewDataReady = false;
     bool m_isKeldrum = false;
     QString m_serverOSType;
@@ -1302,6 +1302,95 @@ private:
         QTimer statusTimer;
     } m_autonomies;
 
+    // ---- AI service lists and face-profile stores (zoltdataservice_aiservices.cpp) ----
+public:
+    // The face-recognition (people-search) services: the login server's in a
+    // direct session, else every server's in guid order.
+    Q_INVOKABLE QVariantList getFaceServices();
+    Q_INVOKABLE QVariantList getHumanServices();
+    // The face services grouped into profile stores, one map each.
+    Q_INVOKABLE QVariantList getFaceProfileStores();
+
+private:
+    QVariantList aiServices(QVariantList (QArdunAutonomy::*list)() const);
+
+    // ---- Background tasks (zoltdataservice_tasks.cpp) ----
+    // One flat list of long-running jobs: system tasks of the server, smart
+    // searches, server exports, time-lapse videos and local exports; newest
+    // on top, indexed by task guid (one entry per guid). GUI thread only.
+    Q_PROPERTY(QObject* bgTaskModel READ bgTaskModel NOTIFY bgTaskModelChanged)
+
+public:
+    QObject* bgTaskModel() const;
+    TreeModel* backgroundTaskModel() const { return m_bgTaskModel; }
+    // Entries not yet finished (NotStarted or Ongoing).
+    int unfinishedTaskNum() const;
+    BackgroundTaskObject* backgroundTask(const QString& guid) const { return m_backgroundTasks.value(guid); }
+    Q_INVOKABLE void updateSearchResult(QString taskid, QString status, int progress);
+    Q_INVOKABLE void updateExportByServerResult(QString taskid, QString fileName, QString exportPath, double totalSize,
+                                                int state, int progress, int errorCode);
+    Q_INVOKABLE void onTimelapseListTasksResult(QJsonObject result);
+    Q_INVOKABLE void onTimelapseCurrentTaskResult(QJsonObject result);
+    Q_INVOKABLE void parseAndUpdateTimelapseTask(QJsonObject taskJson);
+    Q_INVOKABLE void updateSystemTask(QString guid, QString name, QString type, int remainTime, int progress);
+    Q_INVOKABLE void removeBgTask(QString guid);
+    Q_INVOKABLE void updateExportByServerTask(QString guid, QString channelID, int streamID, QString account,
+                                              int recType, QString filePrefix, QString fileName, QString exportPath,
+                                              double totalSize, QDateTime startTime, QDateTime endTime,
+                                              QDateTime createdTime, int state, int progress);
+    Q_INVOKABLE void removeExportByServerTask(QString guid);
+    void addExportByServerTask(ArdunAgentData::RealtimeEvent::ExportByServerResultObj obj);
+    Q_INVOKABLE void updateTimelapseTask(QString guid, QString serverTaskId, QString channelID, int streamId,
+                                         int timeCompressRatio, QString outputPath, QString outputFilename,
+                                         QDateTime startTime, QDateTime endTime, QDateTime createdTime, int state,
+                                         int progress, QString failureReason = "");
+    Q_INVOKABLE void removeTimelapseTask(QString guid);
+    Q_INVOKABLE void startTimelapseDownload(QString guid, QString localPath);
+    Q_INVOKABLE void addSearchTask(QString guid, QString channelID, int streamID, QDateTime startTime,
+                                   QDateTime endTime);
+    Q_INVOKABLE void updateSearchTask(QString guid, QString channelID, int streamID, QDateTime startTime,
+                                      QDateTime endTime, QDateTime createdTime, int state, int progress, int resultnum,
+                                      int searchType, QString data, QString processor = "");
+    Q_INVOKABLE void removeSearchTask(QString guid);
+    Q_INVOKABLE void setIntermediateState(QString guid, int state);
+    // Guids of the search tasks of one server (all servers for an empty guid).
+    QStringList getSearchTaskObjects(const QString& autonomyGuid) const;
+    // Marks the search tasks of one server; tasks still running on a server
+    // that went offline become errors.
+    void markSearchTasksServerOffline(const QString& autonomyGuid, bool online);
+    // Drops finished, failed and cancelled local exports.
+    void clearAllFinishedTasks();
+    // Drops every entry (logout).
+    void clearBackgroundTasks();
+    // The time-lapse service client whose list, current-task and download
+    // signals feed the time-lapse entries; it is polled while a task runs.
+    void setTimelapseApi(QObject* api);
+    // The task state of a time-lapse service state text (case-sensitive).
+    static int timelapseStateToTaskState(const QString& state);
+
+    // Lists a new entry on top and indexes it (the service's child or not,
+    // owned by native code); an entry already indexed under its guid loses
+    // its row and is deleted a second later. The local export queue lists
+    // its tasks this way.
+    void addBackgroundTask(BackgroundTaskObject* task);
+
+private:
+    // Removes the entry of the kind ("" any) with this guid from the model
+    // and the index; deleted a second later. False when there was none.
+    bool removeTaskEntry(const QString& guid, const QString& kind);
+    template <typename T> T* taskOfKind(const QString& guid) const
+    {
+        return qobject_cast<T*>(m_backgroundTasks.value(guid));
+    }
+    TreeModel* m_bgTaskModel = nullptr;
+    QMap<QString, BackgroundTaskObject*> m_backgroundTasks;
+    QString m_downloadingTimelapseGuid;
+private slots:
+    void onTimelapseDownloadProgress(qint64 received, qint64 total);
+    void onTimelapseDownloadFinished(const QString& localPath);
+    void onTimelapseDownloadFailed(const QString& errorMessage);
+
+private:
     // ---- The rest of the QML interface ----
     // Members of screens and features that are not built yet: properties hold
     // their signed-out values, methods log "<name> not built" and return
@@ -1312,7 +1401,6 @@ private:
     Q_PROPERTY(QObject* sortedCameraModel READ sortedCameraModel CONSTANT)
     Q_PROPERTY(QObject* sortedFolderModel READ sortedFolderModel CONSTANT)
     Q_PROPERTY(QObject* sortedViewModel READ sortedViewModel CONSTANT)
-    Q_PROPERTY(QObject* bgTaskModel READ bgTaskModel NOTIFY bgTaskModelChanged)
     Q_PROPERTY(QQmlListProperty<QObject> autonomyList READ autonomyList NOTIFY autonomyListChanged)
     Q_PROPERTY(QStringList sequentialViewList READ sequentialViewList NOTIFY sequentialViewListChanged)
     Q_PROPERTY(QObject* searchManager READ searchManager NOTIFY searchManagerChanged)
@@ -1331,7 +1419,6 @@ public:
     QObject* sortedCameraModel() const { return m_iface.sortedCameraModel; }
     QObject* sortedFolderModel() const { return m_iface.sortedFolderModel; }
     QObject* sortedViewModel() const { return m_iface.sortedViewModel; }
-    QObject* bgTaskModel() const { return m_iface.bgTaskModel; }
     QQmlListProperty<QObject> autonomyList() { return QQmlListProperty<QObject>(this, &m_iface.autonomyList); }
     QStringList sequentialViewList() const { return m_iface.sequentialViewList; }
     QObject* searchManager() const { return m_iface.searchManager; }
@@ -1353,12 +1440,6 @@ public:
     Q_INVOKABLE void onViewManagementRightChanged();
     Q_INVOKABLE void onEmapManagementRightChanged();
     Q_INVOKABLE void onOpenORVFinished(QObject* socket);
-    Q_INVOKABLE void updateSearchResult(QString taskid, QString status, int progress);
-    Q_INVOKABLE void updateExportByServerResult(QString taskid, QString fileName, QString exportPath, double totalSize,
-                                                int state, int progress, int errorCode);
-    Q_INVOKABLE void onTimelapseListTasksResult(QJsonObject result);
-    Q_INVOKABLE void onTimelapseCurrentTaskResult(QJsonObject result);
-    Q_INVOKABLE void parseAndUpdateTimelapseTask(QJsonObject taskJson);
     Q_INVOKABLE void onNotifyFailoverSpareDataReady();
     Q_INVOKABLE void onNotifyProVodizFailoverStatus();
     Q_INVOKABLE void onNotifySipInfo();
@@ -1419,34 +1500,10 @@ public:
     Q_INVOKABLE bool isQueryingTimelineDebug();
     Q_INVOKABLE void addBookmark(QString channelID, qlonglong tmiestamp, QString name, QString description);
     Q_INVOKABLE void removeBookmark(QString bookmarkID, QString channelID);
-    Q_INVOKABLE void updateSystemTask(QString guid, QString name, QString type, int remainTime, int progress);
-    Q_INVOKABLE void removeBgTask(QString guid);
-    Q_INVOKABLE void updateExportByServerTask(QString guid, QString channelID, int streamID, QString account,
-                                              int recType, QString filePrefix, QString fileName, QString exportPath,
-                                              double totalSize, QDateTime startTime, QDateTime endTime,
-                                              QDateTime createdTime, int state, int progress);
-    Q_INVOKABLE void removeExportByServerTask(QString guid);
-    void addExportByServerTask(ArdunAgentData::RealtimeEvent::ExportByServerResultObj obj);
-    Q_INVOKABLE void updateTimelapseTask(QString guid, QString serverTaskId, QString channelID, int streamId,
-                                         int timeCompressRatio, QString outputPath, QString outputFilename,
-                                         QDateTime startTime, QDateTime endTime, QDateTime createdTime, int state,
-                                         int progress, QString failureReason = "");
-    Q_INVOKABLE void removeTimelapseTask(QString guid);
-    Q_INVOKABLE void startTimelapseDownload(QString guid, QString localPath);
-    Q_INVOKABLE void addSearchTask(QString guid, QString channelID, int streamID, QDateTime startTime,
-                                   QDateTime endTime);
-    Q_INVOKABLE void updateSearchTask(QString guid, QString channelID, int streamID, QDateTime startTime,
-                                      QDateTime endTime, QDateTime createdTime, int state, int progress, int resultnum,
-                                      int searchType, QString data, QString processor = "");
-    Q_INVOKABLE void removeSearchTask(QString guid);
-    Q_INVOKABLE void setIntermediateState(QString guid, int state);
     Q_INVOKABLE bool isServiceSupported(QString serviceName, QString functionName, QString capabilityName);
     Q_INVOKABLE bool isAnyAutonomyServiceSupported(QString serviceName, QString functionName, QString capabilityName);
     Q_INVOKABLE bool isServiceSupportedByChannelID(QString channelID, QString serviceName, QString functionName,
                                                    QString capabilityName);
-    Q_INVOKABLE QVariantList getFaceServices();
-    Q_INVOKABLE QVariantList getFaceProfileStores();
-    Q_INVOKABLE QVariantList getHumanServices();
     Q_INVOKABLE bool isAnyAutomonyTookover();
     Q_INVOKABLE QString getTookoverSpareName(QString activeAutomonyGUID);
     Q_INVOKABLE QString getTookoverSpareNameByChannelID(QString channelID);
@@ -1554,10 +1611,11 @@ signals:
     void logChanged();
     void queryLogStarted();
     void notifyTimeZoneAlert(QString msg, bool mustShow);
-    void exportByServerTaskErrorObj(QObject* obj);
+    void exportByServerTaskErrorObj(ExportByServerTaskObject* obj);
     void timelapseDownloadFinished(QString localPath);
     void timelapseDownloadFailed(QString errorMessage);
     void searchTaskChanged(QString channelID);
+    void unfinishedTaskNumChanged();
     void faceServiceChanged();
     void humanServiceChanged();
     void humanServiceCapabilityChanged();
@@ -1612,7 +1670,6 @@ private:
         QObject* sortedCameraModel = nullptr;
         QObject* sortedFolderModel = nullptr;
         QObject* sortedViewModel = nullptr;
-        QObject* bgTaskModel = nullptr;
         QList<QObject*> autonomyList;
         QStringList sequentialViewList;
         QObject* searchManager = nullptr;

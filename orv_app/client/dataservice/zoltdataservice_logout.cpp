@@ -165,6 +165,8 @@ void ZoltDataService::clearData()
     m_emapTable.clear();
     emit emapModelChanged();
 
+    clearBackgroundTasks();
+
     // (The model is emptied at once: row by row, a large list costs seconds.)
     m_cameraModel->clear();
     for (QArdunChannel* ch : std::as_const(m_channelTable))

@@ -144,8 +144,19 @@ uint32_t ZoltDataService::OnSearchResult(const IvaInfoObj* result)
 {
     if (!result || m_logoutInProgress)
         return 0;
-    // The server-search controls are not built yet; the result is only logged.
-    qDebug() << "search result" << QString::fromStdString(result->task_id) << QString::fromStdString(result->status);
+    if (result->error_code != 0) {
+        qDebug() << "search result error:" << QString::fromStdString(result->error_message) << result->error_code;
+        return 0;
+    }
+    // A task result carries its task id (the dispatcher may leave the action
+    // at its default).
+    if (result->notice_action == NoticeAction::kIvaTaskResult || !result->task_id.empty()) {
+        QMetaObject::invokeMethod(this, "updateSearchResult", Qt::QueuedConnection,
+                                  Q_ARG(QString, QString::fromStdString(result->task_id)),
+                                  Q_ARG(QString, QString::fromStdString(result->status)),
+                                  Q_ARG(int, result->progress));
+    }
+    // Face-search information (8001) goes to the search controls, not built yet.
     return 0;
 }
 
@@ -153,7 +164,19 @@ uint32_t ZoltDataService::OnExportByServerResult(const RealtimeEvent::ExportBySe
 {
     if (!result || m_logoutInProgress)
         return 0;
-    qDebug() << "export by server result" << QString::fromStdString(result->id) << result->state;
+    // The task index belongs to the GUI thread, so whether this updates a
+    // listed task or lists one the server started elsewhere is decided there.
+    QMetaObject::invokeMethod(this, [this, record = *result] {
+        const QString id = QString::fromStdString(record.id);
+        if (backgroundTask(id)) {
+            updateExportByServerResult(id, QString::fromStdString(record.file_name),
+                                       QString::fromStdString(record.dest) + QLatin1Char('/') +
+                                           QString::fromStdString(record.folder),
+                                       record.total_size, record.state, record.progress, record.error);
+        } else {
+            addExportByServerTask(record);
+        }
+    });
     return 0;
 }
 

@@ -26,7 +26,4 @@ void ZoltDataService::sendCommandToAgent(const QString& command)
     qDebug() << "agent command" << command;
 }
 
-void ZoltDataService::updateUnfinishTask() {}
-
-void ZoltDataService::updateTaskTimeText() {}
 

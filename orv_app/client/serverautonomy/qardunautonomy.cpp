@@ -593,6 +593,19 @@ void QArdunAutonomy::clearAiServiceLists()
         emit ds->humanServiceChanged();
 }
 
+void QArdunAutonomy::setAiServiceLists(const QVariantList& faces, const QVariantList& humans)
+{
+    ZoltDataService* ds = ZoltDataService::instance();
+    const bool facesChanged = faces != m_faceServiceList;
+    const bool humansChanged = humans != m_humanServiceList;
+    m_faceServiceList = faces;
+    m_humanServiceList = humans;
+    if (ds && facesChanged)
+        emit ds->faceServiceChanged();
+    if (ds && humansChanged)
+        emit ds->humanServiceChanged();
+}
+
 void QArdunAutonomy::stopHealthPolling()
 {
     m_healthPollTimer.stop();

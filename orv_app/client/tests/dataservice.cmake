@@ -115,3 +115,11 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     LABELS dataservice
     TIMEOUT 120)
 endif()
+if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  # The background task list fed by server notices and the time-lapse client.
+  orv_add_gtest(dataservice_tasks_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_tasks_test.cpp
+    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+    LABELS dataservice
+    TIMEOUT 120)
+endif()

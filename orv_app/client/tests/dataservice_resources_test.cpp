@@ -780,6 +780,52 @@ TEST_F(Resources, ProxyBypassAndHandOver)
     delete box;
 }
 
+// ---- AI services ----
+
+TEST_F(Resources, FaceServicesAndProfileStoresOfTheLoginServer)
+{
+    QArdunAutonomy* login = ds()->loginAutonomy();
+    ASSERT_TRUE(login);
+    const QString ch = ds()->getChannelIdList().value(0);
+    auto face = [](const QString& channel, const char* subject, const char* address, const char* status) {
+        return QVariantMap{{"channel_guid", channel},
+                           {"subj_name", subject},
+                           {"data", QVariantMap{{"address", address},
+                                                {"hardware_info", "AI-1"},
+                                                {"status", status},
+                                                {"optional_identifier", QString(subject) + "-task"}}}};
+    };
+    QSignalSpy faces(ds(), &ZoltDataService::faceServiceChanged);
+    QSignalSpy humans(ds(), &ZoltDataService::humanServiceChanged);
+    login->setAiServiceLists({face(ch, "Face", "", "disable"), face(ch, "FaceV2", "127.0.0.1", "disable"),
+                              face(ch, "Face", "10.1.1.9", "enable")},
+                             {QVariantMap{{"subj_name", "HumanDetection"}}});
+    EXPECT_EQ(faces.count(), 1);
+    EXPECT_EQ(humans.count(), 1);
+    EXPECT_EQ(ds()->getFaceServices().size(), 3);
+    ASSERT_EQ(ds()->getHumanServices().size(), 1);
+    EXPECT_EQ(ds()->getHumanServices().at(0).toMap().value("subj_name"), "HumanDetection");
+
+    const QVariantList stores = ds()->getFaceProfileStores();
+    ASSERT_EQ(stores.size(), 2);
+    const QVariantMap local = stores.at(0).toMap();
+    EXPECT_EQ(local.value("storeId").toString(), "server:" + login->guid());
+    EXPECT_EQ(local.value("label").toString(), login->name().isEmpty() ? "AI-1" : login->name());
+    EXPECT_EQ(local.value("subject").toString(), "Face");
+    EXPECT_EQ(local.value("taskID").toString(), "Face-task");
+    EXPECT_TRUE(local.value("disable").toBool());
+    EXPECT_EQ(local.value("channelIDs").toString(), QStringLiteral("[\"%1\",\"%1\"]").arg(ch));
+    EXPECT_EQ(local.value("subjects").toString(), R"(["Face","FaceV2"])");
+    EXPECT_EQ(local.value("taskIDs").toString(), R"(["Face-task","FaceV2-task"])");
+    const QVariantMap box = stores.at(1).toMap();
+    EXPECT_EQ(box.value("storeId").toString(), "box:10.1.1.9");
+    EXPECT_EQ(box.value("label").toString(), "10.1.1.9 (AI-1)");
+    EXPECT_FALSE(box.value("disable").toBool());
+
+    login->setAiServiceLists({}, {});
+    EXPECT_TRUE(ds()->getFaceProfileStores().isEmpty());
+}
+
 int main(int argc, char** argv)
 {
     // The demo server with an event history of one motion event a day.

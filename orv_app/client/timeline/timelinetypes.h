@@ -15,16 +15,12 @@
 #include <QQuickImageProvider>
 #include <QDateTime>
 
+#include "timeline/backgroundtaskobject.h"
+
 class ZoltLivePreview : public QQuickItem {
     Q_OBJECT
 public:
     explicit ZoltLivePreview(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
-};
-
-class BackgroundTaskObject : public QObject {
-    Q_OBJECT
-public:
-    explicit BackgroundTaskObject(QObject* parent = nullptr) : QObject(parent) {}
 };
 
 class QExportControl : public QObject {
@@ -33,17 +29,13 @@ public:
     explicit QExportControl(QObject* parent = nullptr) : QObject(parent) {}
 };
 
+// A local export; its queue fills it in. Kind, channel, range and state come
+// from the task base.
 class QExportObject : public BackgroundTaskObject {
     Q_OBJECT
 public:
     explicit QExportObject(QObject* parent = nullptr) : BackgroundTaskObject(parent) {}
-    enum TaskState { Waiting, Running, Finished, Error, Canceled };
-    Q_ENUM(TaskState)
-    Q_PROPERTY(TaskState taskState MEMBER m_taskState NOTIFY changed)
-    Q_PROPERTY(QString type MEMBER m_type NOTIFY changed)
-    Q_PROPERTY(QString channelID MEMBER m_channelID NOTIFY changed)
-    Q_PROPERTY(QDateTime startTime MEMBER m_startTime NOTIFY changed)
-    Q_PROPERTY(QDateTime endTime MEMBER m_endTime NOTIFY changed)
+    QString type() const override { return QStringLiteral("export"); }
     Q_PROPERTY(QString exportPath MEMBER m_exportPath NOTIFY changed)
     Q_PROPERTY(QString fileName MEMBER m_fileName NOTIFY changed)
     Q_PROPERTY(QString filePrefix MEMBER m_filePrefix NOTIFY changed)
@@ -51,20 +43,9 @@ signals:
     void changed();
 
 public:
-    TaskState m_taskState = Waiting;
-    QString m_type = QStringLiteral("export");
-    QString m_channelID;
-    QDateTime m_startTime;
-    QDateTime m_endTime;
     QString m_exportPath;
     QString m_fileName;
     QString m_filePrefix;
-};
-
-class MotionSearchTaskObject : public BackgroundTaskObject {
-    Q_OBJECT
-public:
-    explicit MotionSearchTaskObject(QObject* parent = nullptr) : BackgroundTaskObject(parent) {}
 };
 
 class ZoltTimelineModel : public QObject {
