@@ -457,14 +457,20 @@ void ZoltDataService::setTimelapseApi(QObject* api)
     // playback subsystem.
     const QMetaObject* from = api->metaObject();
     const QMetaObject* to = metaObject();
-    for (auto [signal, method] : {std::pair{"listTasksResult(QJsonObject)", "onTimelapseListTasksResult(QJsonObject)"},
-                                  {"currentTaskResult(QJsonObject)", "onTimelapseCurrentTaskResult(QJsonObject)"},
-                                  {"downloadProgress(qint64,qint64)", "onTimelapseDownloadProgress(qint64,qint64)"},
-                                  {"downloadFinished(QString)", "onTimelapseDownloadFinished(QString)"},
-                                  {"downloadFailed(QString)", "onTimelapseDownloadFailed(QString)"}}) {
-        const int signalIndex = from->indexOfSignal(signal);
+    static const struct {
+        const char* signal;
+        const char* method;
+    } kLinks[] = {
+        {"listTasksResult(QJsonObject)", "onTimelapseListTasksResult(QJsonObject)"},
+        {"currentTaskResult(QJsonObject)", "onTimelapseCurrentTaskResult(QJsonObject)"},
+        {"downloadProgress(qint64,qint64)", "onTimelapseDownloadProgress(qint64,qint64)"},
+        {"downloadFinished(QString)", "onTimelapseDownloadFinished(QString)"},
+        {"downloadFailed(QString)", "onTimelapseDownloadFailed(QString)"},
+    };
+    for (const auto& link : kLinks) {
+        const int signalIndex = from->indexOfSignal(link.signal);
         if (signalIndex >= 0)
-            connect(api, from->method(signalIndex), this, to->method(to->indexOfMethod(method)));
+            connect(api, from->method(signalIndex), this, to->method(to->indexOfMethod(link.method)));
     }
 }
 

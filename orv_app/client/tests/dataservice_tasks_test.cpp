@@ -251,6 +251,9 @@ TEST_F(Tasks, TimelapseDocumentsPollingAndDownload)
 {
     ScriptedTimelapse api;
     ds()->setTimelapseApi(&api);
+    struct Unhook {
+        ~Unhook() { ds()->setTimelapseApi(nullptr); }
+    } unhook;
     QJsonObject list{{"pending", QJsonObject{{"tasks", QJsonArray{lapseTask(18, "queued", 0)}}}},
                      {"completed", QJsonObject{{"tasks", QJsonArray{lapseTask(17, "completed", 100)}}}},
                      {"failed", QJsonObject{{"tasks", QJsonArray{lapseTask(19, "failed", 30, "night.avi")}}}}};
@@ -303,7 +306,6 @@ TEST_F(Tasks, TimelapseDocumentsPollingAndDownload)
 
     ds()->removeTimelapseTask("timelapse_17");
     EXPECT_EQ(model()->rowCount(), 2);
-    ds()->setTimelapseApi(nullptr);
 }
 
 int main(int argc, char** argv)
