@@ -399,7 +399,7 @@ void ZoltSetting::setSequentialIsPlaying(bool on)
     emit sequentialIsPlayingChanged();
 }
 
-void ZoltSetting::readLanguageArgument(const QStringList& arguments)
+void ZoltSetting::takeLanguageFromArguments(const QStringList& arguments)
 {
     for (const QString& arg : arguments) {
         if (arg.startsWith(QLatin1String("orvpro")) || arg.startsWith(QLatin1String("duvra"))) {

@@ -112,7 +112,7 @@ public:
 
     // The language of the first launch URL ("lang=" in its query) or of the
     // first "-lang=" argument, whichever comes first, for this run only.
-    void readLanguageArgument(const QStringList& arguments);
+    void takeLanguageFromArguments(const QStringList& arguments);
     void applyLanguage();
 
     // Stores `status` under lastAppStatus and the audio volume under volume

@@ -230,7 +230,7 @@ int runClient(int argc, char** argv)
     qDebug() << "context property initialized";
 
     // 24.
-    setting->readLanguageArgument(QCoreApplication::arguments());
+    setting->takeLanguageFromArguments(QCoreApplication::arguments());
     setting->applyLanguage();
     QObject::connect(setting, &ZoltSetting::preferLanguageChanged, engine, &QQmlEngine::retranslate);
 

@@ -426,7 +426,7 @@ TEST_F(SettingsTest, StatusVolumeAndLanguageArguments)
         {{"OrvProClient", "-other", "-lang=pt-BR"}, "pt_BR"},
     };
     for (const auto& c : cases) {
-        s->readLanguageArgument(c.args);
+        s->takeLanguageFromArguments(c.args);
         EXPECT_EQ(s->preferLanguage(), QString::fromLatin1(c.want)) << c.args.join(' ').toStdString();
     }
     EXPECT_FALSE(hasRow(kSetting, QStringLiteral("preferLanguage")));
