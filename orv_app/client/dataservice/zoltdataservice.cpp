@@ -521,10 +521,8 @@ void ZoltDataService::setSessionId(const QString& sid)
         if (sid == m_sid)
             return;
         m_sid = sid;
-        // A session token may be JSON with the Center user's "snt" code.
-        const QJsonDocument doc = QJsonDocument::fromJson(sid.toUtf8());
-        m_sntCode = doc.isObject() ? doc.object().value(QStringLiteral("snt")).toVariant().toString() : QString();
     }
+    parseSidTokenJson(sid);
     if (!sid.isEmpty())
         m_sessionStopped = false;
     emit sidChanged();

@@ -1302,6 +1302,27 @@ private:
         QTimer statusTimer;
     } m_autonomies;
 
+    // ---- Session notices (zoltdataservice_notices.cpp) ----
+public:
+    // The Center user's "snt" code from the payload of a three-part session
+    // token (standard or URL-safe Base64); a payload that cannot be read
+    // clears it. A token that is itself a JSON object gives its own "snt".
+    void parseSidTokenJson(const QString& token);
+    QString sessionTokenCode() const;
+    // Warns the signed-in user of an expiring password once a day, or
+    // reports an expired one (0x960000BF).
+    Q_INVOKABLE void updatePasswordInfo();
+    // Tests fix "today" of the password warning.
+    void setPasswordDateClock(std::function<QDate()> clock) { m_passwordDateClock = std::move(clock); }
+    // Asks the e-map tree to show an e-map, its parent first.
+    Q_INVOKABLE void locateToEmapTreeActiveItem(QString guid);
+    // Test hooks of the interface tests.
+    Q_INVOKABLE void testAllStreamInfosChanged();
+    Q_INVOKABLE void removeChannelTest();
+
+private:
+    std::function<QDate()> m_passwordDateClock;
+
     // ---- AI service lists and face-profile stores (zoltdataservice_aiservices.cpp) ----
 public:
     // The face-recognition (people-search) services: the login server's in a
@@ -1431,7 +1452,6 @@ public:
     int serverCpuUsage() const { return m_iface.serverCpuUsage; }
     int serverAvailableMemoryInMB() const { return m_iface.serverAvailableMemoryInMB; }
     int serverTotalMemoryInMB() const { return m_iface.serverTotalMemoryInMB; }
-    Q_INVOKABLE void updatePasswordInfo();
     Q_INVOKABLE void updateAutonomyList();
     Q_INVOKABLE void updateAutonomyStatus();
     Q_INVOKABLE void updateAutonomySupportService();
@@ -1482,7 +1502,6 @@ public:
     Q_INVOKABLE bool saveEMap(QString id);
     Q_INVOKABLE bool saveEMapIcons(QString id);
     Q_INVOKABLE void removeEMap(QString id);
-    Q_INVOKABLE void locateToEmapTreeActiveItem(QString guid);
     Q_INVOKABLE void recheckEmapCameraIconIsInEmap();
     Q_INVOKABLE QString getEventNameById(int id);
     Q_INVOKABLE uint ptzControl(QString channelID, int iPTZCommand);
@@ -1511,8 +1530,6 @@ public:
     Q_INVOKABLE void sipTest();
     Q_INVOKABLE int saveLogFiles(QString filePath, bool withClient, bool withServer);
     Q_INVOKABLE void doCancelGetLogs();
-    Q_INVOKABLE void testAllStreamInfosChanged();
-    Q_INVOKABLE void removeChannelTest();
     Q_INVOKABLE void fetchEventRules(QString autonomyID = "");
     Q_INVOKABLE void fetchEventRule(QString ruleGuid, QString purpose, QString autonomyID = "");
     Q_INVOKABLE void createEventRule(QVariantMap ruleData, QString autonomyID = "");

@@ -23,11 +23,6 @@ void ZoltDataService::setSipInfo(QObject* value)
     emit sipInfoCahnged();
 }
 
-void ZoltDataService::updatePasswordInfo()
-{
-    notBuilt("updatePasswordInfo");
-}
-
 void ZoltDataService::onNotifyLoaclMultiViewChanged()
 {
     notBuilt("onNotifyLoaclMultiViewChanged");
@@ -184,12 +179,6 @@ QString ZoltDataService::addViewFromDewarpedLayout(QString channelID, QString de
     return {};
 }
 
-void ZoltDataService::locateToEmapTreeActiveItem(QString guid)
-{
-    Q_UNUSED(guid);
-    notBuilt("locateToEmapTreeActiveItem");
-}
-
 uint ZoltDataService::ptzControl(QString channelID, int iPTZCommand)
 {
     Q_UNUSED(channelID);
@@ -317,16 +306,6 @@ int ZoltDataService::saveLogFiles(QString filePath, bool withClient, bool withSe
 void ZoltDataService::doCancelGetLogs()
 {
     notBuilt("doCancelGetLogs");
-}
-
-void ZoltDataService::testAllStreamInfosChanged()
-{
-    notBuilt("testAllStreamInfosChanged");
-}
-
-void ZoltDataService::removeChannelTest()
-{
-    notBuilt("removeChannelTest");
 }
 
 void ZoltDataService::fetchEventRules(QString autonomyID)

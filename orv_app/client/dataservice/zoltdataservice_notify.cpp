@@ -363,6 +363,7 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         if (reason == 12002) {
             QMutexLocker lock(&m_serverInfoMutex);
             m_serverInfo.system_information.server.passwd_info = r.system_information.server.passwd_info;
+            queue("updatePasswordInfo");
             break;
         }
         {

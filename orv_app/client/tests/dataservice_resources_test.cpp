@@ -826,6 +826,102 @@ TEST_F(Resources, FaceServicesAndProfileStoresOfTheLoginServer)
     EXPECT_TRUE(ds()->getFaceProfileStores().isEmpty());
 }
 
+// ---- Session notices ----
+
+TEST_F(Resources, SessionTokenCodeFromItsPayload)
+{
+    auto b64 = [](const QByteArray& json, QByteArray::Base64Options o) {
+        return QString::fromLatin1(json.toBase64(o | QByteArray::OmitTrailingEquals));
+    };
+    // "~~~" encodes with "+" and "/" in standard Base64, "-" and "_" URL-safe.
+    const QByteArray payload = R"({"snt":"u-42","n":"~~~?"})";
+    const QString standard = "h." + b64(payload, QByteArray::Base64Encoding) + ".s";
+    const QString urlSafe = "h." + b64(payload, QByteArray::Base64UrlEncoding) + ".s";
+    ASSERT_NE(standard, urlSafe);
+    const struct {
+        QString token;
+        QString code;
+        const char* log;
+    } cases[] = {
+        {standard, "u-42", "snt code:"},
+        {urlSafe, "u-42", "snt code:"},
+        {"h." + b64("[1]", QByteArray::Base64Encoding) + ".s", "", "token JSON is not an object"},
+        {"h.%%%.s", "", "Failed to parse token JSON"},
+        {"h." + b64(R"({"sub":"x"})", QByteArray::Base64Encoding) + ".s", "", "snt code:"},
+        {"only.two", "", nullptr},
+        {R"({"snt":"abc123"})", "abc123", nullptr},
+    };
+    for (const auto& c : cases) {
+        ds()->parseSidTokenJson(standard); // a code from before
+        const QStringList lines = captureLog([&] { ds()->parseSidTokenJson(c.token); });
+        EXPECT_EQ(ds()->sessionTokenCode(), c.code) << c.token.toStdString();
+        if (c.log)
+            EXPECT_FALSE(lines.filter(c.log).isEmpty()) << c.token.toStdString() << " " << lines.join('|').toStdString();
+    }
+    ds()->parseSidTokenJson(ds()->getSessionId());
+}
+
+TEST_F(Resources, PasswordExpiryWarnsOnceADay)
+{
+    QSignalSpy warning(ds(), &ZoltDataService::notifyPsswordWarring);
+    QSignalSpy code(ds(), &ZoltDataService::notifyErrorCode);
+    const QDate today(2026, 6, 10);
+    ds()->setPasswordDateClock([&] { return today; });
+    ZoltSetting* settings = ZoltSetting::instance();
+    const QDate saved = settings->showPasswordWarringDate();
+    settings->setShowPasswordWarringDate(QDate());
+    auto push = [](int timeout, int minAlert) {
+        const std::string body = R"({"server":"nvr1","type":12,"action":12002,"body":{"system_information":{"server":)"
+                                 R"({"orvpro_server":{"passwd_info":[{"user":"operator","min_alert_day":30,"timeout_day":1},)"
+                                 R"({"user":"admin","min_alert_day":)" +
+                                 std::to_string(minAlert) + R"(,"timeout_day":)" + std::to_string(timeout) +
+                                 "}]}}}}}";
+        g_sim->control("POST", "/notices", body);
+    };
+    push(5, 7);
+    ASSERT_TRUE(orvtest::waitFor([&] { return warning.count() == 1; }, 10000));
+    EXPECT_EQ(warning.at(0).at(0).toInt(), 5);
+    // Shown today already: no second warning.
+    settings->setShowPasswordWarringDate(today);
+    push(4, 7);
+    push(9, 7); // not yet due
+    push(0, 7); // expired
+    ASSERT_TRUE(orvtest::waitFor([&] { return code.count() >= 1; }, 10000));
+    EXPECT_EQ(code.at(0).at(0).toUInt(), 0x960000BFu);
+    EXPECT_EQ(warning.count(), 1);
+    settings->setShowPasswordWarringDate(today.addDays(-1));
+    push(3, 7);
+    ASSERT_TRUE(orvtest::waitFor([&] { return warning.count() == 2; }, 10000));
+    EXPECT_EQ(warning.at(1).at(0).toInt(), 3);
+    settings->setShowPasswordWarringDate(saved);
+    ds()->setPasswordDateClock({});
+}
+
+TEST_F(Resources, LocatingAnEMapAndTheTestHooks)
+{
+    QSignalSpy locate(ds(), &ZoltDataService::notifyEMapLoacte);
+    ASSERT_TRUE(orvtest::waitFor([] { return ds()->emapTable().size() >= 2; }, 10000));
+    QArdunEMap* child = ds()->emapTable().first();
+    QArdunEMap* parent = ds()->emapTable().last();
+    const QString oldParent = child->parentEmapGuid();
+    ds()->locateToEmapTreeActiveItem(parent->guid());
+    ASSERT_EQ(locate.count(), 1);
+    child->setParentEmapGuid(parent->guid());
+    ds()->locateToEmapTreeActiveItem(child->guid());
+    ASSERT_EQ(locate.count(), 3);
+    EXPECT_EQ(locate.at(1).at(0).toString(), parent->guid());
+    EXPECT_EQ(locate.at(2).at(0).toString(), child->guid());
+    child->setParentEmapGuid(oldParent);
+    ds()->locateToEmapTreeActiveItem("no-such-map");
+    EXPECT_EQ(locate.count(), 3);
+
+    QArdunChannel* ch = ds()->getChannel(ds()->getChannelIdList().value(0));
+    ASSERT_TRUE(ch);
+    QSignalSpy streams(ch, &QArdunChannel::streamInfosChanged);
+    ds()->testAllStreamInfosChanged();
+    EXPECT_EQ(streams.count(), 1);
+}
+
 int main(int argc, char** argv)
 {
     // The demo server with an event history of one motion event a day.

@@ -1,0 +1,126 @@
+// Session notices turned into client state: the Center token's user code,
+// the password-expiry warning, e-map locating and the interface tests' hooks.
+#include "dataservice/zoltdataservice.h"
+
+#include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunemap.h"
+#include "settings/zoltsetting.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+
+namespace {
+
+// The payload of a token part: standard or URL-safe Base64, padding optional.
+QByteArray decodeTokenPart(QString part)
+{
+    while (part.size() % 4 != 0)
+        part += QLatin1Char('=');
+    const QByteArray bytes = part.toLatin1();
+    for (auto encoding : {QByteArray::Base64Encoding, QByteArray::Base64UrlEncoding}) {
+        auto decoded = QByteArray::fromBase64Encoding(bytes, encoding | QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded)
+            return *decoded;
+    }
+    return {};
+}
+
+} // namespace
+
+void ZoltDataService::parseSidTokenJson(const QString& token)
+{
+    QString code;
+    const QStringList parts = token.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    if (parts.size() > 2) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(decodeTokenPart(parts.at(1)), &error);
+        // An unreadable payload clears the code: an old one would match
+        // another session's user-disabled notice.
+        if (error.error != QJsonParseError::NoError) {
+            qDebug() << "Failed to parse token JSON";
+        } else if (!doc.isObject()) {
+            qDebug() << "token JSON is not an object";
+        } else {
+            code = doc.object().value(QStringLiteral("snt")).toString();
+            qDebug() << "snt code:" << code;
+        }
+    } else {
+        const QJsonDocument doc = QJsonDocument::fromJson(token.toUtf8());
+        if (doc.isObject())
+            code = doc.object().value(QStringLiteral("snt")).toVariant().toString();
+    }
+    QMutexLocker lock(&m_sidMutex);
+    m_sntCode = code;
+}
+
+QString ZoltDataService::sessionTokenCode() const
+{
+    QMutexLocker lock(&m_sidMutex);
+    return m_sntCode;
+}
+
+void ZoltDataService::updatePasswordInfo()
+{
+    const QDate last = ZoltSetting::instance()->showPasswordWarringDate();
+    qDebug() << "update password info. last show warning date:" << last;
+    decltype(m_serverInfo.system_information.server.passwd_info) list;
+    {
+        QMutexLocker lock(&m_serverInfoMutex);
+        list = m_serverInfo.system_information.server.passwd_info;
+    }
+    const QDate today = m_passwordDateClock ? m_passwordDateClock() : QDate::currentDate();
+    for (const auto& record : list) {
+        if (!record)
+            continue;
+        const QString user = QString::fromStdString(record->user);
+        qDebug() << "recv password info. user:" << user << "min_alert_day:" << record->min_alert_day
+                 << "timeout_day:" << record->timeout_day;
+        if (user != m_user)
+            continue;
+        if (record->timeout_day <= 0) {
+            qDebug() << "emit password timeout notify form update";
+            emit notifyErrorCode(0x960000BF);
+        } else if (record->timeout_day <= record->min_alert_day) {
+            if (last.isValid() && last >= today) {
+                qDebug() << "skip password warning notify form update. lastShowDate:" << last << "current:" << today;
+            } else {
+                qDebug() << "emit password warning notify form update";
+                emit notifyPsswordWarring(record->timeout_day);
+            }
+        }
+        break;
+    }
+}
+
+void ZoltDataService::locateToEmapTreeActiveItem(QString guid)
+{
+    qDebug() << "locate emap guid:" << guid;
+    QArdunEMap* emap = getEMapById(guid);
+    if (!emap) {
+        qDebug() << "locate emap not found. guid:" << guid;
+        return;
+    }
+    qDebug() << "locate emap guid:" << guid << "parent:" << emap->parentEmapGuid();
+    // The tree expands the parent before it selects the child.
+    if (!emap->parentEmapGuid().isEmpty())
+        emit notifyEMapLoacte(emap->parentEmapGuid());
+    emit notifyEMapLoacte(guid);
+}
+
+void ZoltDataService::testAllStreamInfosChanged()
+{
+    for (QArdunChannel* channel : std::as_const(m_channelTable))
+        if (channel)
+            emit channel->streamInfosChanged();
+}
+
+void ZoltDataService::removeChannelTest()
+{
+    {
+        QMutexLocker lock(&m_serverInfoMutex);
+        m_serverInfo.channel_information.removed_channel_list.clear();
+    }
+    QMetaObject::invokeMethod(this, "updateRemovedChannel", Qt::QueuedConnection);
+}
