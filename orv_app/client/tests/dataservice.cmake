@@ -15,6 +15,9 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
     LABELS dataservice
     TIMEOUT 120)
+  if(TARGET dataservice_tasks_test)
+    set_target_properties(dataservice_tasks_test PROPERTIES AUTOMOC ON)
+  endif()
 endif()
 if(ORV_BUILD_TESTS)
   add_executable(dataservice_watchdog_child ${CMAKE_CURRENT_LIST_DIR}/dataservice_watchdog_child.cpp)
@@ -35,6 +38,9 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     LIBS orv_dataservice orv_simfixture Qt6::Gui
     LABELS dataservice
     TIMEOUT 120)
+  if(TARGET dataservice_tasks_test)
+    set_target_properties(dataservice_tasks_test PROPERTIES AUTOMOC ON)
+  endif()
 endif()
 if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
   orv_add_gtest(dataservice_queries_test
@@ -122,4 +128,7 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
     LABELS dataservice
     TIMEOUT 120)
+  if(TARGET dataservice_tasks_test)
+    set_target_properties(dataservice_tasks_test PROPERTIES AUTOMOC ON)
+  endif()
 endif()

@@ -901,17 +901,17 @@ TEST_F(Resources, LocatingAnEMapAndTheTestHooks)
 {
     QSignalSpy locate(ds(), &ZoltDataService::notifyEMapLoacte);
     ASSERT_TRUE(orvtest::waitFor([] { return ds()->emapTable().size() >= 2; }, 10000));
-    QArdunEMap* child = ds()->emapTable().first();
-    QArdunEMap* parent = ds()->emapTable().last();
-    const QString oldParent = child->parentEmapGuid();
+    // The scenario's second map hangs under the first.
+    QArdunEMap* parent = ds()->emapTable().first();
+    QArdunEMap* child = ds()->emapTable().last();
+    ASSERT_TRUE(parent->parentEmapGuid().isEmpty());
+    ASSERT_EQ(child->parentEmapGuid(), parent->guid());
     ds()->locateToEmapTreeActiveItem(parent->guid());
     ASSERT_EQ(locate.count(), 1);
-    child->setParentEmapGuid(parent->guid());
     ds()->locateToEmapTreeActiveItem(child->guid());
     ASSERT_EQ(locate.count(), 3);
     EXPECT_EQ(locate.at(1).at(0).toString(), parent->guid());
     EXPECT_EQ(locate.at(2).at(0).toString(), child->guid());
-    child->setParentEmapGuid(oldParent);
     ds()->locateToEmapTreeActiveItem("no-such-map");
     EXPECT_EQ(locate.count(), 3);
 
