@@ -1302,6 +1302,28 @@ private:
         QTimer statusTimer;
     } m_autonomies;
 
+    // ---- PTZ, tours, manual recording and bookmarks (zoltdataservice_ptz.cpp) ----
+private:
+    using CruisingPresets =
+        std::vector<std::shared_ptr<ArdunAgentData::ChannelInformation::ChannelObj::AutoCruisingInfo::AutoCruisingPreset>>;
+    // A tour as the channel showed it before a change, put back when the
+    // server refuses the change.
+    struct CruisingRestore {
+        bool restore = false;
+        bool enable = false;
+        bool stopWhenPtzing = false;
+        bool presets = false; // also the stop flag and the preset list
+        ArdunAgentData::ChannelInformation::ChannelObj::AutoCruisingInfo list;
+    };
+    // A PTZ move through the box: the result, or 1 without a channel or box
+    // or after the time-out (worker threads) or at once (GUI thread).
+    uint ptzPublicAPI(const std::function<uint32_t(IFederateBox*, uint32_t, std::string&)>& op,
+                      const QString& channelID, int action);
+    void stopAutoCruisingIfActive(const QString& channelID);
+    void watchAutoCruising(const QString& channelID, bool enable, uint32_t requestId, QFuture<uint32_t> future,
+                           const CruisingRestore& restore, bool silent);
+    CruisingPresets m_pendingCruisingPresets;
+
     // ---- Session notices (zoltdataservice_notices.cpp) ----
 public:
     // The Center user's "snt" code from the payload of a three-part session

@@ -132,3 +132,11 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     set_target_properties(dataservice_tasks_test PROPERTIES AUTOMOC ON)
   endif()
 endif()
+if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  # Camera commands against a scripted session box.
+  orv_add_gtest(dataservice_ptz_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_ptz_test.cpp
+    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+    LABELS dataservice
+    TIMEOUT 120)
+endif()

@@ -1,0 +1,325 @@
+// The operator's camera commands carried to the session box: PTZ moves,
+// presets and home, the auto-cruising tour, manual recording and bookmarks.
+// The box performs blocking HTTP requests, so every operation runs on the
+// global thread pool; results come back through future watchers on the GUI
+// thread.
+#include "dataservice/zoltdataservice.h"
+
+#include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunchannelinfo.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace {
+
+constexpr int kPtzTimeoutMs = 6000;
+
+bool isFocusAction(int action)
+{
+    return action == PTZcommand::NVR_PTZ_ACTION(10) || action == PTZcommand::NVR_PTZ_ACTION(11) ||
+           action == PTZcommand::NVR_PTZ_ACTION(13);
+}
+
+QString hex8(uint32_t value)
+{
+    return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+void ZoltDataService::stopAutoCruisingIfActive(const QString& channelID)
+{
+    // The tour's state belongs to the GUI thread; a PTZ worker posts the stop.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, channelID] { stopAutoCruisingIfActive(channelID); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    QArdunChannel* channel = getChannel(channelID);
+    QArdunAutoCruisingInfo* tour = channel ? channel->autoCruisingInfo() : nullptr;
+    if (tour && tour->enable() && tour->stopWhenPtzing())
+        ptzEnableAutoCruising(channelID, false, true);
+}
+
+uint ZoltDataService::ptzPublicAPI(const std::function<uint32_t(IFederateBox*, uint32_t, std::string&)>& op,
+                                   const QString& channelID, int action)
+{
+    if (!isFocusAction(action))
+        stopAutoCruisingIfActive(channelID);
+    IFederateBox* box = federateBox();
+    if (channelID.isEmpty() || !box)
+        return 1;
+    const uint32_t requestId = nextRequestId();
+    QFuture<uint32_t> task = QtConcurrent::run([op, box, requestId, id = channelID.toStdString()]() mutable {
+        return op(box, requestId, id);
+    });
+    if (QThread::currentThread() == thread()) {
+        // The GUI thread never waits for the camera: the move is on its way.
+        qWarning() << "[PTZ] ptzPublicAPI called on the GUI thread, not waiting; channelID:" << channelID
+                   << "command:" << action;
+        return 1;
+    }
+    for (int pass = 0; pass < kPtzTimeoutMs / 50 && !task.isFinished(); ++pass)
+        QThread::msleep(50);
+    box->AbortCGI(requestId);
+    if (task.isFinished())
+        return task.result();
+    qWarning() << "[PTZ] ptzPublicAPI timeout after" << kPtzTimeoutMs << "ms"
+               << "channelID:" << channelID << "command:" << action;
+    return 1;
+}
+
+uint ZoltDataService::ptzControl(QString channelID, int iPTZCommand)
+{
+    return ptzPublicAPI([iPTZCommand](IFederateBox* box, uint32_t id,
+                                      std::string& ch) { return box->PTZControl(id, ch, iPTZCommand); },
+                        channelID, iPTZCommand);
+}
+
+uint ZoltDataService::PTZStartMove(QString channelID, PTZcommand::NVR_PTZ_ACTION ePTZCommand)
+{
+    return ptzPublicAPI([ePTZCommand](IFederateBox* box, uint32_t id,
+                                      std::string& ch) { return box->PTZStartMove(id, ch, ePTZCommand); },
+                        channelID, int(ePTZCommand));
+}
+
+uint ZoltDataService::PTZStopMove(QString channelID, PTZcommand::NVR_PTZ_ACTION ePTZCommand)
+{
+    return ptzPublicAPI([ePTZCommand](IFederateBox* box, uint32_t id,
+                                      std::string& ch) { return box->PTZStopMove(id, ch, ePTZCommand); },
+                        channelID, int(ePTZCommand));
+}
+
+void ZoltDataService::ptzGoToPos(QString channelID, int xAxis, int yAxis)
+{
+    IFederateBox* box = federateBox();
+    if (channelID.isEmpty() || !box)
+        return;
+    const uint32_t requestId = nextRequestId();
+    (void)QtConcurrent::run([box, requestId, xAxis, yAxis, ch = channelID.toStdString()]() mutable {
+        return box->PTZGoToPos(requestId, ch, xAxis, yAxis);
+    });
+    stopAutoCruisingIfActive(channelID);
+}
+
+void ZoltDataService::ptzGoToPreset(QString channelID, int presetIndex)
+{
+    IFederateBox* box = federateBox();
+    if (channelID.isEmpty() || !box)
+        return;
+    const uint32_t requestId = nextRequestId();
+    (void)QtConcurrent::run([box, requestId, presetIndex, ch = channelID.toStdString()]() mutable {
+        return box->PTZGoToPreset(requestId, ch, presetIndex);
+    });
+    stopAutoCruisingIfActive(channelID);
+}
+
+void ZoltDataService::ptzGoHome(QString channelID)
+{
+    IFederateBox* box = federateBox();
+    if (channelID.isEmpty() || !box)
+        return;
+    stopAutoCruisingIfActive(channelID);
+    const uint32_t requestId = nextRequestId();
+    writeNetworkLogByChannelID(channelID, QStringLiteral("[SEND] ptz home"));
+    auto* watcher = new QFutureWatcher<uint32_t>(this);
+    connect(watcher, &QFutureWatcher<uint32_t>::finished, this, [this, watcher, channelID] {
+        watcher->deleteLater();
+        const uint32_t result = watcher->result();
+        writeNetworkLogByChannelID(channelID, QStringLiteral("[RECV] ptz home result 0x%1").arg(hex8(result)));
+        if (result != 0)
+            qWarning() << "[PTZ] home failed, channelID:" << channelID << "result: 0x" + QString::number(result, 16);
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [box, requestId, ch = channelID.toStdString()]() mutable { return box->PTZControl(requestId, ch, 12); }));
+    QTimer::singleShot(kPtzTimeoutMs, watcher, [this, watcher, box, requestId] {
+        if (!watcher->isFinished() && federateBox() == box)
+            box->AbortCGI(requestId);
+    });
+}
+
+void ZoltDataService::watchAutoCruising(const QString& channelID, bool enable, uint32_t requestId,
+                                        QFuture<uint32_t> future, const CruisingRestore& restore, bool silent)
+{
+    Q_UNUSED(requestId);
+    auto* watcher = new QFutureWatcher<uint32_t>(this);
+    connect(watcher, &QFutureWatcher<uint32_t>::finished, this, [this, watcher, channelID, enable, restore, silent] {
+        watcher->deleteLater();
+        const uint32_t result = watcher->result();
+        writeNetworkLogByChannelID(channelID, QStringLiteral("[RECV] ptz/auto_cruising/preset_list enable=%1 result 0x%2")
+                                                  .arg(enable ? 1 : 0)
+                                                  .arg(hex8(result)));
+        if (result == 0)
+            return;
+        QArdunChannel* channel = getChannel(channelID);
+        QArdunAutoCruisingInfo* tour = channel ? channel->autoCruisingInfo() : nullptr;
+        if (restore.restore && tour) {
+            tour->setEnable(restore.enable);
+            if (restore.presets) {
+                tour->setStopWhenPtzing(restore.stopWhenPtzing);
+                auto list = restore.list;
+                list.enabled = restore.enable;
+                tour->updateFromRecord(list);
+            }
+        }
+        if (!silent)
+            emit ptzAutoCruisingFailed(channelID, enable, result);
+    });
+    watcher->setFuture(future);
+}
+
+void ZoltDataService::ptzEnableAutoCruising(QString channelID, bool enable, bool silent)
+{
+    QArdunChannel* channel = getChannel(channelID);
+    QArdunAutoCruisingInfo* tour = channel ? channel->autoCruisingInfo() : nullptr;
+    if (!tour)
+        return;
+    CruisingRestore restore;
+    restore.restore = true;
+    restore.enable = tour->enable();
+    tour->setEnable(enable);
+    CruisingPresets presets;
+    for (const QArdunAutoCruisingPreset* p : tour->presets()) {
+        auto record = std::make_shared<CruisingPresets::value_type::element_type>();
+        record->interval = p->interval();
+        record->preset_index = p->presetIndex();
+        record->snapshot_support = p->snapshotSupport() != 0;
+        presets.push_back(record);
+    }
+    IFederateBox* box = federateBox();
+    if (!box)
+        return;
+    const uint32_t requestId = nextRequestId();
+    const std::string ch = channelID.toStdString();
+    if (presets.empty()) {
+        (void)QtConcurrent::run(
+            [box, requestId, c = ch, enable]() mutable { return box->PTZEnableAutoCruising(requestId, c, enable); });
+        return;
+    }
+    writeNetworkLogByChannelID(channelID, QStringLiteral("[SEND] ptz/auto_cruising/preset_list enable=%1 presets=%2")
+                                              .arg(enable ? 1 : 0)
+                                              .arg(presets.size()));
+    const bool stop = tour->stopWhenPtzing();
+    watchAutoCruising(channelID, enable, requestId,
+                      QtConcurrent::run([box, requestId, c = ch, enable, presets, stop]() mutable {
+                          return box->PTZSetAutoCruisingPresetList(requestId, c, enable, presets, stop);
+                      }),
+                      restore, silent);
+}
+
+void ZoltDataService::clearAutoCruisingPresetList()
+{
+    m_pendingCruisingPresets.clear();
+}
+
+void ZoltDataService::addAutoCruisingPresetList(bool snapshot, int presetIndex, int interval)
+{
+    auto record = std::make_shared<CruisingPresets::value_type::element_type>();
+    record->interval = interval;
+    record->preset_index = presetIndex;
+    record->snapshot_support = snapshot;
+    m_pendingCruisingPresets.push_back(record);
+    qDebug() << "addAutoCrusingPresetVectorData:" << snapshot << presetIndex << interval;
+}
+
+void ZoltDataService::setAutoCruisingPresetList(QString channelID, bool enable, bool stopWhenPTZing)
+{
+    writeNetworkLogByChannelID(channelID, QStringLiteral("[SEND] ptz/auto_cruising/preset_list enable=%1 presets=%2")
+                                              .arg(enable ? 1 : 0)
+                                              .arg(m_pendingCruisingPresets.size()));
+    QArdunChannel* channel = getChannel(channelID);
+    QArdunAutoCruisingInfo* tour = channel ? channel->autoCruisingInfo() : nullptr;
+    // A refused tour puts the channel back as it was before this change.
+    CruisingRestore restore;
+    if (tour) {
+        restore.restore = true;
+        restore.presets = true;
+        restore.enable = tour->enable();
+        restore.stopWhenPtzing = tour->stopWhenPtzing();
+        for (const QArdunAutoCruisingPreset* p : tour->presets()) {
+            auto record = std::make_shared<CruisingPresets::value_type::element_type>();
+            record->interval = p->interval();
+            record->preset_index = p->presetIndex();
+            record->snapshot_support = p->snapshotSupport() != 0;
+            restore.list.auto_cruising_list.push_back(record);
+        }
+    }
+    if (IFederateBox* box = federateBox()) {
+        const uint32_t requestId = nextRequestId();
+        CruisingPresets presets;
+        for (const auto& p : m_pendingCruisingPresets)
+            presets.push_back(std::make_shared<CruisingPresets::value_type::element_type>(*p));
+        watchAutoCruising(channelID, enable, requestId,
+                          QtConcurrent::run([box, requestId, ch = channelID.toStdString(), enable, presets,
+                                             stopWhenPTZing]() mutable {
+                              return box->PTZSetAutoCruisingPresetList(requestId, ch, enable, presets, stopWhenPTZing);
+                          }),
+                          restore, false);
+    }
+    if (!tour)
+        return;
+    tour->setEnable(enable);
+    tour->setStopWhenPtzing(stopWhenPTZing);
+    ArdunAgentData::ChannelInformation::ChannelObj::AutoCruisingInfo list;
+    list.enabled = enable;
+    list.auto_cruising_list = m_pendingCruisingPresets;
+    tour->updateFromRecord(list);
+}
+
+void ZoltDataService::enableManualRecording(QString channelID, bool enable)
+{
+    IFederateBox* box = federateBox();
+    if (!box)
+        return;
+    const uint32_t requestId = nextRequestId();
+    (void)QtConcurrent::run([box, requestId, ch = channelID.toStdString(), enable] {
+        return box->EnableManualRecording(requestId, ch, enable);
+    });
+}
+
+void ZoltDataService::enableAllManualRecording(bool enable)
+{
+    for (auto it = m_channelTable.cbegin(); it != m_channelTable.cend(); ++it)
+        enableManualRecording(it.key(), enable);
+}
+
+void ZoltDataService::addBookmark(QString channelID, qlonglong tmiestamp, QString name, QString description)
+{
+    QArdunChannel* channel = getChannel(channelID);
+    IFederateBox* box = federateBox();
+    if (!channel || !box)
+        return;
+    auto bookmark = std::make_shared<ArdunAgentData::UserAddedResource::MetaData::MetaDataObj>();
+    auto entry = std::make_shared<ArdunAgentData::UserAddedResource::MetaData::MetaDataObj::MetaDataChannelObj>();
+    entry->channel_index = channel->channelIndex();
+    entry->guid = channelID.toStdString();
+    entry->channel_name = channel->channelName().toStdString();
+    bookmark->channel_guid_list.push_back(entry);
+    bookmark->Name = name.trimmed().toStdString();
+    bookmark->Description = description.toStdString();
+    // The callers pass milliseconds; the server keeps bookmark times in seconds.
+    bookmark->utc_time = uint64_t(std::max<qlonglong>(0, tmiestamp) / 1000);
+    {
+        QMutexLocker lock(&m_serverInfoMutex);
+        bookmark->timezone = m_serverInfo.system_information.time_information.time_zone;
+    }
+    qDebug() << "addBookmark" << channelID << channel->channelName()
+             << "timezone:" << QString::fromStdString(bookmark->timezone) << "time:" << tmiestamp
+             << "name:" << name.trimmed() << "description:" << description;
+    (void)QtConcurrent::run([box, bookmark] { return box->AddBookmark(bookmark); });
+}
+
+void ZoltDataService::removeBookmark(QString bookmarkID, QString channelID)
+{
+    qDebug() << "removeBookmark bookmarkID" << bookmarkID;
+    if (IFederateBox* box = federateBox()) {
+        (void)QtConcurrent::run([box, id = bookmarkID.toStdString(), ch = channelID.toStdString()] {
+            return box->RemoveBookmark(id, ch);
+        });
+    }
+    pruneBookmarkCache(bookmarkID);
+}
