@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -37,8 +38,8 @@ public:
     std::condition_variable cv;
     QStringList calls;
     std::vector<uint32_t> aborted;
-    uint32_t answer = 0;
-    bool hang = false; // PTZ moves wait until released
+    std::atomic<uint32_t> answer{0};
+    std::atomic_bool hang{false}; // PTZ moves wait until released
     std::vector<int> lastPresets;
     std::shared_ptr<UserAddedResource::MetaData::MetaDataObj> bookmark;
 
@@ -70,7 +71,7 @@ public:
         record(call);
         std::unique_lock<std::mutex> l(m);
         cv.wait_for(l, std::chrono::seconds(10), [&] { return !hang; });
-        return answer;
+        return answer.load();
     }
     uint32_t AbortCGI(uint32_t id) override
     {
