@@ -281,11 +281,7 @@ public:
     // Health replies still awaited in the current poll.
     int pendingHealthReplies() const { return m_pendingHealthReplies; }
     static int nasOSTypeFromText(const QString& text);
-    // The server's face-recognition and people-search AI services, one JSON
-    // object each as the server reports them.
-    QVariantList faceServiceList() const { return m_faceServiceList; }
-    QVariantList humanServiceList() const { return m_humanServiceList; }
-    // Replaces both lists; the data service tells QML of each list that changed.
+    // Replaces both AI service lists; the data service tells QML of each list that changed.
     void setAiServiceLists(const QVariantList& faces, const QVariantList& humans);
 
 signals:
