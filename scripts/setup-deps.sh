@@ -35,6 +35,8 @@ PACKAGES=(
   # pulseaudio, pulseaudio-utils: a private server with null sinks for the
   # audio output tests (parec reads back what was played)
   pulseaudio pulseaudio-utils
+  # speexdsp: the noise suppressor's resamplers and denoiser
+  libspeexdsp-dev
 )
 
 missing=()

@@ -92,6 +92,22 @@ QStringList CertificatePinStore::pins(const QString& host, int port) const
     return out;
 }
 
+QList<CertificatePinStore::Pin> CertificatePinStore::allPins() const
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, true);
+    if (!db.isOpen())
+        return {};
+    QSqlQuery q(db);
+    QList<Pin> out;
+    if (!q.exec(QStringLiteral("SELECT host, port, sha256 FROM certificatePin"))) {
+        qDebug().noquote() << kTag << "allPins" << q.lastError().text();
+        return out;
+    }
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toString()});
+    return out;
+}
+
 bool CertificatePinStore::pin(const QString& host, int port, const QString& sha256)
 {
     const QString fp = normalizedFingerprint(sha256);

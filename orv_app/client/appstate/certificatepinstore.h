@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,13 @@ public:
     bool pin(const QString& host, int port, const QString& sha256);
     // The fingerprints pinned for host and port.
     QStringList pins(const QString& host, int port) const;
+    struct Pin {
+        QString host;
+        int port = 0;
+        QString sha256;
+    };
+    // Every pin, for the media engine's own list.
+    QList<Pin> allPins() const;
     // An empty fingerprint removes every pin of host and port.
     bool remove(const QString& host, int port, const QString& sha256 = QString());
 

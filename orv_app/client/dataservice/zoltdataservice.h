@@ -853,6 +853,8 @@ signals:
     void zidReauthRequiredOnConnect(QString userID, QString cloudDeviceName);
     void zidLoginFailed(int accessTokenRet);
     void serverCertificateChecked(qlonglong requestID, QString state, QVariantMap details);
+    // A server's certificate joined the pins (the media engine takes the list anew).
+    void certificatePinned(QString host, int port);
     void nasOSTypeChanged();
     void apiPrefixChanged();
     void viewDataReadyChanged();

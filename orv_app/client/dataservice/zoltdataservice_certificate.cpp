@@ -120,6 +120,7 @@ void ZoltDataService::trustServerCertificate(const QString& host, int port, cons
                 return;
             }
             qInfo().noquote() << "certificate pinned for" << host << port;
+            emit self->certificatePinned(host, port);
         }
         // Signed in again with the same fields, through a new box.
         self->setupArdunAgent(true);

@@ -11,6 +11,7 @@
 #include "settings/zoltsetting.h"
 #include "startup/cautoinitmediaservice.h"
 #include "startup/enginecalls.h"
+#include "videoplayer/enginetlspins.h"
 #include "startup/eventfilter.h"
 #include "startup/renderbackendchoice.h"
 #include "startup/screenscale.h"
@@ -247,9 +248,14 @@ int runClient(int argc, char** argv)
         CAutoInitMediaService mediaService({
             createEngineObject,
             [gd](zplayer::IQMediaService* s) { gd->setMediaService(s); },
-            [gd] { checkIsHEVCInstalled(gd->mediaService()); },
+            [gd] {
+                checkIsHEVCInstalled(gd->mediaService());
+                publishEngineTlsPins(gd->mediaService());
+            },
             [] { releaseSharedMediaControllers(); },
         });
+        QObject::connect(dataService, &ZoltDataService::certificatePinned, gd,
+                         [gd] { publishEngineTlsPins(gd->mediaService()); });
 
         // 28.
         QElapsedTimer loadClock;

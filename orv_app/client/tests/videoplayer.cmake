@@ -46,7 +46,7 @@ endif()
 # graph, and under Xvfb (OpenGL through Mesa).
 orv_add_gtest(videoplayer_player_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_player_test.cpp
-  LIBS orv_videoplayer orv_simfixture orv_client_testsupport Qt6::Test
+  LIBS orv_videoplayer orv_simfixture orv_client_testsupport Qt6::Test Qt6::Sql
   LABELS videoplayer
   TIMEOUT 180)
 if(TARGET videoplayer_player_test)
@@ -71,6 +71,13 @@ orv_add_gtest(videoplayer_playback_test
 if(TARGET videoplayer_playback_test)
   add_dependencies(videoplayer_playback_test zplayer)
 endif()
+
+# The noise suppressor and gain control on generated sound.
+orv_add_gtest(videoplayer_noise_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_noise_test.cpp
+  LIBS orv_videoplayer
+  LABELS videoplayer
+  TIMEOUT 60)
 
 # Benchmark (built, not run by CI): N tiles of live 1080p cameras in one
 # window, against the engine's decode-only figure. See the program's head.

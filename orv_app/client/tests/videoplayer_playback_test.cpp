@@ -23,6 +23,7 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -56,6 +57,8 @@ std::string mediaFile(const std::string& name, const std::string& args)
 class FilePlayer : public ZoltPlayerWenCodec {
 public:
     explicit FilePlayer(std::string path) : m_path(std::move(path)) {}
+    using ZoltPlayerWenCodec::enginePlayer;
+    std::atomic<int> playbackSources{0}; // playback source records handed over
 
     // A recording server starts the stream at the record's begin time; a
     // file record has no such field, so the engine is sent there once it
@@ -75,6 +78,7 @@ protected:
         if (!ZoltPlayerWenCodec::fillPlaybackSource(record))
             return false;
         m_startAt = record->beginTime;
+        ++playbackSources;
         writeFile(record);
         return true;
     }
@@ -276,6 +280,123 @@ TEST_F(PlaybackTest, SeeksEndAtTheirTargetAndKeepThePausedState)
     EXPECT_EQ(player->playState(), ZoltPlayer::Paused);
     EXPECT_TRUE(standsStill(player.get(), 500));
     EXPECT_GE(seeking.count(), 4); // on and off for each seek
+    close(std::move(player));
+}
+
+// A synchronised member that lags slows the group to its pace on the group
+// clock, catches up in tenths while it has a lead, and 4 s after a lag the
+// group re-aligns on its slowest member; a lone player sets its own rate.
+TEST_F(PlaybackTest, LagAndLeadReportsSteerTheEngineRate)
+{
+    ZoltSyncController group;
+    std::unique_ptr<FilePlayer> player = openPlayback();
+    timeAfter(player.get(), 500);
+    player->setSyncController(&group);
+    player->setIsSync(true);
+    ASSERT_TRUE(player->isSync());
+    ASSERT_NE(player->enginePlayer(), nullptr);
+    const auto engineRate = [&] { return double(player->enginePlayer()->GetRate()); };
+
+    const struct {
+        bool lag;      // an over-speed report, else an under-speed one
+        double delay, delayRate;
+        double ideal;  // the player's ideal speed afterwards
+    } steps[] = {
+        {true, -300, -0.3, 0.7},  // 30 % behind: 70 % of the pace
+        {false, 30, 0, 0.9},      // a lead of 25 ms or more: two tenths back
+        {false, 12, 0, 1.0},      // then one, and never past the target
+        {false, 40, 0, 1.0},      // at the target: nothing left to catch up
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.delay);
+        if (s.lag)
+            player->onOverSpeed(s.delay, s.delayRate);
+        else
+            player->onUnderSpeed(s.delay);
+        EXPECT_NEAR(player->getIdealSpeed(), s.ideal, 1e-9);
+        EXPECT_NEAR(group.syncSpeed(), s.ideal, 1e-9);
+        EXPECT_NEAR(engineRate(), s.ideal, 1e-6);
+    }
+    EXPECT_DOUBLE_EQ(player->getTargetSpeed(), 1.0);
+
+    // The lag's re-alignment: the group seeks to its slowest member's time.
+    const qint64 before = player->getTimestamp();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(orvtest::waitFor([&] { return player->isSeeking(); }, 6000));
+    EXPECT_GE(clock.elapsed(), 3000) << "the re-alignment waits 4 s after the lag";
+    EXPECT_GE(player->startTimeMs(), before);
+    EXPECT_LE(player->startTimeMs(), before + 5000);
+    close(std::move(player));
+
+    // Alone: a lag of 60 % halves the player's own rate.
+    player = openPlayback();
+    timeAfter(player.get(), 500);
+    player->onOverSpeed(-500, -0.6);
+    EXPECT_NEAR(player->getIdealSpeed(), 0.5, 1e-9);
+    EXPECT_NEAR(engineRate(), 0.5, 1e-6);
+    close(std::move(player));
+}
+
+// A recording that ends before its first picture is sought again after 3 s
+// and then 10 s; a third such end gives up, and the local timeline decides:
+// no recording there asks for the server's timeline again, a recording there
+// is a connection time-out. (The ends are the engine's event, handed to the
+// player's slot as the event does: the file player cannot end a stream
+// before its first picture.)
+TEST_F(PlaybackTest, AnEndBeforeTheFirstPictureIsRetriedTwiceThenJudgedByTheTimeline)
+{
+    std::unique_ptr<FilePlayer> player = openPlayback();
+    timeAfter(player.get(), 0);
+    QSignalSpy ends(player.get(), &ZoltPlayer::endOfStream);
+    QSignalSpy recheck(player.get(), &ZoltPlayerWenCodec::needRecheckRecordingFromServer);
+    // Past the end of the file: no picture will come.
+    constexpr qint64 kPastTheEnd = 60000;
+    const int before = player->playbackSources; // every seek opens the source anew
+    player->seek(kPastTheEnd);
+    ASSERT_TRUE(player->isPlaybackPendingFirstFrame());
+    ASSERT_TRUE(orvtest::waitFor([&] { return player->playbackSources > before; }, 5000));
+    orvtest::pump(100);
+    const int opened = player->playbackSources;
+    const auto seeks = [&] { return player->playbackSources - opened; };
+
+    QElapsedTimer clock;
+    clock.start();
+    player->handlePlaybackEos();
+    ASSERT_TRUE(orvtest::waitFor([&] { return seeks() > 0; }, 6000));
+    EXPECT_GE(clock.elapsed(), 2800); // a coarse timer, within 5 %
+    EXPECT_EQ(player->startTimeMs(), kPastTheEnd);
+    player->handlePlaybackEos(); // the second retry is due in 10 s
+    orvtest::pump(200);
+    EXPECT_EQ(seeks(), 1);
+    player->handlePlaybackEos(); // and a third end gives up
+    ASSERT_EQ(recheck.count(), 1);
+    EXPECT_EQ(recheck.first().first().toLongLong(), kPastTheEnd);
+    EXPECT_EQ(ends.count(), 0) << "no end of stream while the retries run";
+    EXPECT_FALSE(player->isPlaybackPendingFirstFrame());
+    EXPECT_FALSE(player->isBuffering());
+    EXPECT_FALSE(player->isSeeking());
+    EXPECT_EQ(player->playState(), ZoltPlayer::Stop);
+    EXPECT_NE(player->connectState(), ZoltPlayer::Error);
+    orvtest::pump(300);
+    EXPECT_EQ(seeks(), 1) << "the retry still due was called off";
+
+    // With the timeline showing a recording at the target the same end is a
+    // time-out of the server.
+    auto interval = std::make_shared<ArdunAgentData::LongResponseData::IntervalObj>();
+    interval->start_time = 50000;
+    interval->end_time = 70000;
+    interval->type = 0;
+    interval->stream_id = 0;
+    auto timeline = std::make_shared<ArdunAgentData::LongResponseData::TimelineInfoObj>();
+    timeline->hint = 0; // the answer to a timeline request
+    timeline->interval_list.push_back(interval);
+    s_directory->channel(QStringLiteral("1"))->applyTimelineInfo(timeline);
+    ASSERT_TRUE(player->seek(kPastTheEnd));
+    player->onPlaybackEosFailed();
+    EXPECT_EQ(player->connectState(), ZoltPlayer::Error);
+    EXPECT_EQ(player->errorReason(), ZoltPlayer::ErrorReasonConnectionTimeout);
+    EXPECT_EQ(recheck.count(), 1);
     close(std::move(player));
 }
 

@@ -2,9 +2,11 @@
 // simulator camera streamed live into a ZoltPlayer, its frames shown by a
 // ZoltVideoSurface in a Qt Quick window (offscreen, software scene graph or
 // Xvfb, as the test's registration chooses).
+#include "appstate/certificatepinstore.h"
 #include "appstate/globaldata.h"
 #include "serverdata/channelinformation.h"
 #include "serverobjects/qardunchannel.h"
+#include "videoplayer/enginetlspins.h"
 #include "sessionbox/ifederatebox.h"
 #include "videoplayer/audioplayer.h"
 #include "videoplayer/zoltchannelcontroller.h"
@@ -31,6 +33,8 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <gtest/gtest.h>
@@ -296,6 +300,61 @@ TEST_F(PlayerTest, ReleaseThenCreateWaitsForTheStopAndDeleteDuringStopWins)
     player->detachAndDeleteLater(0);
     EXPECT_FALSE(guard.isNull());
     EXPECT_TRUE(orvtest::waitFor([&] { return guard.isNull(); }, 10000));
+    m_surface->uploadSample(nullptr);
+}
+
+// A self-signed server: the engine refuses its live stream until the
+// client's pin of that certificate has reached the engine's own list.
+TEST_F(PlayerTest, ASelfSignedServerPlaysOnceItsPinReachesTheEngine)
+{
+    QTemporaryDir dir;
+    if (!QSqlDatabase::contains(QStringLiteral("localDB"))) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("localDB"));
+        db.setDatabaseName(dir.filePath(QStringLiteral("appData.db")));
+        ASSERT_TRUE(db.open());
+    }
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("localDB"));
+    ASSERT_TRUE(CertificatePinStore::createTable(db));
+    const int port = s_sim->httpsPort();
+    CertificatePinStore pins;
+    pins.remove(QStringLiteral("127.0.0.1"), port);
+    zplayer::IQMediaService* service = GlobalData::instance()->mediaService();
+    ASSERT_TRUE(publishEngineTlsPins(service));
+
+    const AutonomyConnectInfo plain = s_directory->record;
+    s_directory->record.useSSL = true;
+    s_directory->record.port = port;
+    const auto streamRequests = [] {
+        return s_sim->control("GET", "/requests?path=/orvpro/streaming/getstream.cgi").size();
+    };
+
+    // Not pinned: no stream request gets through the handshake, no picture.
+    const size_t before = streamRequests();
+    ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("1"));
+    player->create();
+    orvtest::pump(4000);
+    EXPECT_FALSE(m_surface->framePresented());
+    EXPECT_NE(player->connectState(), ZoltPlayer::Connected);
+    EXPECT_EQ(streamRequests(), before);
+    delete player;
+
+    // Pinned (what the trust dialog stores), handed to the engine: it plays.
+    QSslSocket probe;
+    probe.setPeerVerifyMode(QSslSocket::VerifyNone);
+    probe.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
+    ASSERT_TRUE(probe.waitForEncrypted(10000)) << probe.errorString().toStdString();
+    ASSERT_TRUE(pins.pin(QStringLiteral("127.0.0.1"), port, CertificatePinStore::fingerprint(probe.peerCertificate())));
+    ASSERT_TRUE(publishEngineTlsPins(service));
+    player = newPlayer(QStringLiteral("1"));
+    player->create();
+    EXPECT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 15000));
+    EXPECT_TRUE(orvtest::waitFor([&] { return player->connectState() == ZoltPlayer::Connected; }, 5000));
+    EXPECT_GT(streamRequests(), before);
+    delete player;
+
+    pins.remove(QStringLiteral("127.0.0.1"), port);
+    EXPECT_TRUE(publishEngineTlsPins(service));
+    s_directory->record = plain;
     m_surface->uploadSample(nullptr);
 }
 

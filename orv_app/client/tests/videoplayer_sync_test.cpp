@@ -2,6 +2,7 @@
 // group asks of them: action names and parameters, the group time and its
 // direction, the group speed, the frame-schedule release and the buffering
 // gate. (The live test drives real players with it.)
+#include "videoplayer/syncdelaymeter.h"
 #include "videoplayer/zoltplayer.h"
 #include "videoplayer/zoltsynccontroller.h"
 
@@ -126,7 +127,9 @@ TEST(SyncController, SpeedFollowsTheSlowestIdealInStepsOfAtLeastATenth)
     EXPECT_DOUBLE_EQ(g.players[1]->applied, 1.0);
     const struct {
         double lowest, want;
-    } steps[] = {{0.95, 1.0}, {0.85, 0.85}, {0.9, 0.85}, {0.7, 0.7}};
+    } steps[] = {{0.95, 1.0}, {0.85, 0.85}, {0.9, 0.85}, {0.7, 0.7},
+                 // A tenth reached by adding one (0.7999999999999999) is a step.
+                 {0.7 + 0.1, 0.7 + 0.1}};
     for (const auto& s : steps) {
         g.players[0]->ideal = s.lowest;
         g.controller.updateSyncSpeed();
@@ -165,6 +168,66 @@ TEST(SyncController, FrameScheduleAndBufferingGate)
     g.controller.playWhenAllReady();
     for (auto& p : g.players)
         EXPECT_EQ(p->calls, QStringList{QStringLiteral("play")});
+}
+
+namespace {
+
+// The meter fed one frame every 40 ms; what it reported, by frame index.
+struct Reported {
+    int frame;
+    SyncDelayMeter::Report::Kind kind;
+    int64_t delay;
+    bool operator==(const Reported&) const = default;
+};
+
+template <typename DelayOf> std::vector<Reported> meter(int frames, DelayOf delayOf, int restartAt = -1)
+{
+    SyncDelayMeter m;
+    std::vector<Reported> out;
+    for (int i = 0; i < frames; ++i) {
+        if (i == restartAt)
+            m.restart();
+        const SyncDelayMeter::Report r = m.add(delayOf(i), 1000 + 40 * int64_t(i));
+        if (r.kind != SyncDelayMeter::Report::None)
+            out.push_back({i, r.kind, r.delay});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(SyncDelayMeter, ReportsLastingFallsAndSteadyLeadsOfTheBlockMeans)
+{
+    using K = SyncDelayMeter::Report::Kind;
+    // Block k (frames 10k..10k+9) has the mean -20k: the means fall from the
+    // second block on; the eighth fall (block 8, mean -160) is past -100.
+    const auto falling = [](int i) { return int64_t(-20 * (i / 10)); };
+    EXPECT_EQ(meter(100, falling), (std::vector<Reported>{{89, K::OverSpeed, -160}}));
+    // A restart in the middle of the run forgets it: the falls count anew
+    // from a previous mean of 0, and the eighth comes only at frame 124.
+    EXPECT_EQ(meter(100, falling, 45), std::vector<Reported>{});
+    // Falls that stay above -100 ms are not a lag worth slowing for.
+    EXPECT_EQ(meter(100, [](int i) { return int64_t(-5 * (i / 10)); }), std::vector<Reported>{});
+    // Frames steadily 12 ms early: one report per 4 s, the first 4 s after
+    // the start (frame 109 is at 4360 ms, the first block end past 4000).
+    EXPECT_EQ(meter(300, [](int) { return int64_t(12); }),
+              (std::vector<Reported>{{109, K::UnderSpeed, 12}, {209, K::UnderSpeed, 12}}));
+    // Early but by less each block: no lead to use.
+    EXPECT_EQ(meter(300, [](int i) { return int64_t(400 - i); }), std::vector<Reported>{});
+    // Constant, on time: nothing.
+    EXPECT_EQ(meter(300, [](int) { return int64_t(0); }), std::vector<Reported>{});
+}
+
+TEST(SyncDelayMeter, TheOverSpeedRateIsTheRunsFallPerMillisecond)
+{
+    SyncDelayMeter m;
+    SyncDelayMeter::Report r;
+    for (int i = 0; i < 100 && r.kind == SyncDelayMeter::Report::None; ++i)
+        r = m.add(-20 * (i / 10), 40 * int64_t(i));
+    ASSERT_EQ(r.kind, SyncDelayMeter::Report::OverSpeed);
+    // Eight falls of 20 ms from block 1's end (frame 19, 760 ms) to block 8's
+    // end (frame 89, 3560 ms).
+    EXPECT_DOUBLE_EQ(r.delayRate, -160.0 / 2800.0);
 }
 
 int main(int argc, char** argv)

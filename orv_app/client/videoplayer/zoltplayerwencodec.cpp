@@ -196,11 +196,23 @@ ZoltPlayerWenCodec::ZoltPlayerWenCodec(QObject* parent) : ZoltPlayer(parent)
         setAudioDecoding();
     });
     m_enableHwAccel = ZoltSetting::instance()->property("defaultUseHwaccel").toBool();
+    // Read by the decoder thread for every sound sample: kept here as a copy.
+    m_cameraNoiseReduction = ZoltSetting::instance()->enableCameraNoiseReduction();
+    connect(ZoltSetting::instance(), &ZoltSetting::enableCameraNoiseReductionChanged, this,
+            [this] { m_cameraNoiseReduction = ZoltSetting::instance()->enableCameraNoiseReduction(); });
     m_statisticsTimer.setInterval(1000);
     connect(&m_statisticsTimer, &QTimer::timeout, this, &ZoltPlayerWenCodec::statisticsStep);
     m_droppingTimer.setSingleShot(true);
     m_droppingTimer.setInterval(2000);
     connect(&m_droppingTimer, &QTimer::timeout, this, [this] { setIsDroppingFrame(false); });
+    m_eosRetryTimer.setSingleShot(true);
+    connect(&m_eosRetryTimer, &QTimer::timeout, this, &ZoltPlayerWenCodec::onEosRetryTimerFired);
+    m_overSpeedTimer.setSingleShot(true);
+    m_overSpeedTimer.setInterval(4000);
+    connect(&m_overSpeedTimer, &QTimer::timeout, this, [this] {
+        if (m_isSync && syncController())
+            syncController()->seekToSlowestPlayer();
+    });
     auto relive = [this] {
         if (running() && streamMode() == Live)
             updateSourceInfo(false);
@@ -469,6 +481,7 @@ bool ZoltPlayerWenCodec::play()
     const ZRESULT hr = m_engine->Play(0);
     if (ZFAILED(hr))
         return false;
+    m_delayMeter.restart();
     m_statisticsTimer.start();
     m_playState = Playing;
     emit playStateChanged();

@@ -12,6 +12,8 @@
 // Stop runs on the global thread pool, never on the GUI thread (except for a
 // brand-new engine player during stream creation).
 
+#include "videoplayer/audionoiseprocessor.h"
+#include "videoplayer/syncdelaymeter.h"
 #include "videoplayer/zoltplayer.h"
 
 #include <QElapsedTimer>
@@ -150,10 +152,24 @@ public slots:
     void onEndOfStream();
     void setKeyFrameOnly(bool value);
     void onUseMultiThreadDecodeChanged();
+    // A synchronised recording falls behind the group clock (`delay` ms, the
+    // delay growing by `delayRate` ms per ms) or could keep a faster pace:
+    // the player's ideal speed moves and the group follows its slowest member.
+    void onOverSpeed(double delay, double delayRate);
+    void onUnderSpeed(double delay);
+    // The recording ended. Before its first picture this is usually a server
+    // that was not ready: the seek is retried twice (after 3 s, then 10 s)
+    // before the player gives up and asks which it was.
+    void handlePlaybackEos();
+    void onEosRetryTimerFired();
+    void onPlaybackEosFailed();
 
 signals:
     // Asks the QML to rebuild the player.
     void reset();
+    // The local timeline has no recording at `t` (ms) although the server
+    // sent none there either: the timeline should be asked for again.
+    void needRecheckRecordingFromServer(qlonglong t);
 
 protected:
     virtual void createStream();
@@ -205,6 +221,24 @@ private:
 
     QTimer m_statisticsTimer;
     QTimer m_droppingTimer;
+    // End of a recording before its first picture: retries of the seek.
+    QTimer m_eosRetryTimer;
+    int m_eosRetryCount = 0;
+    qint64 m_eosRetryTarget = 0;
+    // After an over-speed the group re-aligns on its slowest member.
+    QTimer m_overSpeedTimer;
+    SyncDelayMeter m_delayMeter; // fed on the decoder thread
+
+    // Camera noise reduction on the decoder thread; the processor is made
+    // for one sound format and remade when it changes.
+    std::atomic<bool> m_cameraNoiseReduction{false};
+    QMutex m_noiseMutex;
+    std::unique_ptr<AudioNoiseProcessor> m_noise; // guarded by m_noiseMutex
+    struct AudioFormat {
+        int rate = 0, channels = 0, bits = 0;
+        bool operator==(const AudioFormat&) const = default;
+    } m_noiseFormat;                              // guarded by m_noiseMutex
+    QByteArray m_noiseBuffer;                     // guarded by m_noiseMutex
 
     // Decoder-thread frame state and the values posted to the GUI thread once
     // per frame at most (the latest wins).

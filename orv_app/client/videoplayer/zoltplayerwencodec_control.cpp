@@ -17,6 +17,7 @@
 #include <QDebug>
 #include <QReadLocker>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -102,11 +103,39 @@ void ZoltPlayerWenCodec::applySyncSpeed(double speed)
     int64_t reference = 0;
     if (group)
         reference = (getTimestamp() - group->syncTimeStamp()) * group->ticksPerMillisecond() + group->clockTime();
+    m_delayMeter.restart();
     const ZRESULT hr = m_engine->SetRate(float(speed), reference);
     if (ZFAILED(hr))
         qWarning().noquote() << m_channelID << "set rate" << speed << "failed"
                              << QStringLiteral("0x%1").arg(uint(hr), 8, 16, QLatin1Char('0'));
     emit speedChanged();
+}
+
+void ZoltPlayerWenCodec::onOverSpeed(double delay, double delayRate)
+{
+    const double factor = std::min(1.0, std::max(0.5, delayRate + 1));
+    m_idealSpeed = std::max(0.1, std::round(factor * m_idealSpeed * 10) / 10);
+    qInfo().noquote() << m_channelID << "onOverSpeed" << delay << delayRate << factor << m_idealSpeed;
+    if (m_isSync && syncController()) {
+        syncController()->updateSyncSpeed();
+        m_overSpeedTimer.start();
+    } else {
+        applySyncSpeed(m_idealSpeed);
+    }
+}
+
+void ZoltPlayerWenCodec::onUnderSpeed(double delay)
+{
+    // Only a player slowed below its target that already runs at its ideal
+    // pace catches up; never past the speed the operator chose.
+    if (!m_engine || !(m_speed > m_idealSpeed) || std::abs(m_engine->GetRate() - m_idealSpeed) >= 0.01)
+        return;
+    m_idealSpeed = std::min(m_speed, m_idealSpeed + (delay >= 25 ? 0.2 : 0.1));
+    qInfo().noquote() << m_channelID << "onUnderSpeed" << delay << m_idealSpeed;
+    if (m_isSync && syncController())
+        syncController()->updateSyncSpeed();
+    else
+        applySyncSpeed(m_idealSpeed);
 }
 
 // ------------------------------------------------------------ playback
@@ -183,6 +212,7 @@ bool ZoltPlayerWenCodec::seek(qlonglong target)
         m_playStateBeforeSeek = Playing;
     }
     m_seekTarget = target;
+    m_delayMeter.restart();
     setIsSeeking(true);
     setSupportGOP(false);
     setGopCount(0);

@@ -4,6 +4,7 @@
 #include "videoplayer/zoltplayerwencodec.h"
 
 #include "appstate/globaldata.h"
+#include "serverobjects/qardunchannel.h"
 #include "videoplayer/audioplayer.h"
 #include "videoplayer/zoltchannelcontroller.h"
 #include "videoplayer/zoltsynccontroller.h"
@@ -189,7 +190,7 @@ void ZoltPlayerWenCodec::onEngineEvent(uint32_t id, const void* data)
     case MEDIA_EVENT_END_OF_STREAM:
         qInfo().noquote() << m_channelID << "end of stream";
         setScheduledFrameTime(0);
-        QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::onEndOfStream, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::handlePlaybackEos, Qt::QueuedConnection);
         break;
     case MEDIA_EVENT_MTS_ACTIVATED: {
         uint8_t on = 0;
@@ -222,6 +223,9 @@ void ZoltPlayerWenCodec::updateVideoFormat(const QString& videoType, const QSize
 {
     setConnectState(Connected);
     setIsPlaybackPendingFirstFrame(false);
+    m_eosRetryTimer.stop();
+    m_eosRetryCount = 0;
+    m_eosRetryTarget = 0;
     setResolution(resolution);
     setVideoType(videoType);
     if (streamMode() == Live && !resolution.isEmpty())
@@ -256,6 +260,62 @@ void ZoltPlayerWenCodec::onFrameDropping()
     m_droppingTimer.start();
 }
 
+void ZoltPlayerWenCodec::handlePlaybackEos()
+{
+    if (streamMode() != Playback || !isPlaybackPendingFirstFrame()) {
+        onEndOfStream();
+        return;
+    }
+    if (m_eosRetryCount > 1) {
+        qInfo().noquote() << m_channelID << "EOS retry exhausted; consult server timeline";
+        onPlaybackEosFailed();
+        return;
+    }
+    ++m_eosRetryCount;
+    m_eosRetryTarget = m_seekTarget != 0 ? m_seekTarget.load() : startTimeMs();
+    const int delay = m_eosRetryCount == 1 ? 3000 : 10000;
+    qInfo().noquote() << "EOS without first frame; schedule retry attempt" << m_eosRetryCount << "after" << delay
+                      << "ms; target ="
+                      << QDateTime::fromMSecsSinceEpoch(m_eosRetryTarget).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    m_eosRetryTimer.start(delay);
+}
+
+void ZoltPlayerWenCodec::onEosRetryTimerFired()
+{
+    if (m_eosRetryTarget == 0) {
+        qInfo() << "EOS retry timer fired with zero target; skip";
+        return;
+    }
+    qInfo() << "EOS retry timer fired; re-seeking to" << m_eosRetryTarget;
+    seek(m_eosRetryTarget);
+}
+
+void ZoltPlayerWenCodec::onPlaybackEosFailed()
+{
+    m_eosRetryTimer.stop();
+    m_eosRetryCount = 0;
+    const qint64 target = m_eosRetryTarget != 0 ? m_eosRetryTarget : m_seekTarget != 0 ? m_seekTarget.load() : startTimeMs();
+    m_eosRetryTarget = 0;
+    QArdunChannel* channel = PlayerDirectory::current()->channel(m_channelID);
+    // The channel's timeline is kept in whole seconds.
+    const bool recorded = channel && channel->findRecordingInfo(target / 1000);
+    setIsPlaybackPendingFirstFrame(false);
+    setHasVideo(false);
+    setIsBuffering(false);
+    setIsSeeking(false);
+    stop();
+    if (recorded) {
+        qInfo().noquote() << "EOS retry exhausted; local cache shows recording exists at" << target
+                          << "- treat as connection timeout";
+        setErrorReason(ErrorReasonConnectionTimeout);
+        setConnectState(Error);
+    } else {
+        qInfo().noquote() << "EOS retry exhausted; local cache reports no recording at" << target
+                          << "- request server timeline re-query";
+        emit needRecheckRecordingFromServer(target);
+    }
+}
+
 void ZoltPlayerWenCodec::onEndOfStream()
 {
     emit endOfStream();
@@ -275,6 +335,21 @@ void ZoltPlayerWenCodec::onEngineVideoSample(IQMediaSample* sample)
     if (!info)
         return;
     GlobalData::instance()->increaseFrameCount();
+
+    // A synchronised recording steers its pace by how late its frames come.
+    if (streamMode() == Playback && m_isSync && !isKeyFrameOnly()) {
+        int64_t schedule[3] = {};
+        if (!ZFAILED(sample->GetValue(SAMPLE_VALUE_SCHEDULE, schedule, sizeof schedule))) {
+            const SyncDelayMeter::Report report = m_delayMeter.add(schedule[2], m_clock.elapsed());
+            if (report.kind == SyncDelayMeter::Report::OverSpeed)
+                QMetaObject::invokeMethod(
+                    this, [this, d = double(report.delay), r = report.delayRate] { onOverSpeed(d, r); },
+                    Qt::QueuedConnection);
+            else if (report.kind == SyncDelayMeter::Report::UnderSpeed)
+                QMetaObject::invokeMethod(
+                    this, [this, d = double(report.delay)] { onUnderSpeed(d); }, Qt::QueuedConnection);
+        }
+    }
 
     // Group of pictures: frames from one key frame to the next.
     const QString codec = codecName(info->inputMediaType);
@@ -387,8 +462,34 @@ void ZoltPlayerWenCodec::onEngineAudioSample(IQMediaSample* sample)
     int size = info->payloadSize;
     if (data->strides && data->strides[0] > 0)
         size = std::min(size, int(data->strides[0]));
-    m_audioPlayer->push(reinterpret_cast<const char*>(data->planes[0]), size, uint32_t(info->sampleRate),
-                        info->channels, info->bitsPerSample);
+    const char* pcm = reinterpret_cast<const char*>(data->planes[0]);
+    const AudioFormat format{int(info->sampleRate), int(info->channels), int(info->bitsPerSample)};
+    QMutexLocker noiseLock(&m_noiseMutex);
+    if (m_cameraNoiseReduction && format.bits == 16 && (format.channels == 1 || format.channels == 2) &&
+        format.rate > 0) {
+        if (!m_noise || !(m_noiseFormat == format)) {
+            m_noise = std::make_unique<AudioNoiseProcessor>();
+            m_noiseFormat = format;
+            if (m_noise->init(format.rate, format.channels, format.bits)) {
+                m_noise->setNoiseSuppressionEnabled(true);
+            } else {
+                qWarning().noquote() << m_channelID << "camera NS init failed:" << format.rate << "Hz"
+                                     << format.channels << "ch" << format.bits << "bit";
+                m_noise.reset();
+            }
+        }
+        // The engine's buffer is not ours to change: the copy is processed.
+        if (m_noise && m_noise->isEnabled()) {
+            m_noiseBuffer.resize(size);
+            std::memcpy(m_noiseBuffer.data(), pcm, size_t(size));
+            m_noise->process(reinterpret_cast<int16_t*>(m_noiseBuffer.data()), size);
+            pcm = m_noiseBuffer.constData();
+        }
+    } else if (m_noise) {
+        m_noise.reset();
+        m_noiseFormat = {};
+    }
+    m_audioPlayer->push(pcm, size, uint32_t(info->sampleRate), info->channels, info->bitsPerSample);
 }
 
 void ZoltPlayerWenCodec::statisticsStep()

@@ -178,7 +178,9 @@ void ZoltSyncController::updateSyncSpeed()
         if (ideal < lowest)
             lowest = ideal;
     }
-    if (std::abs(lowest - m_syncSpeed) < 0.1)
+    // Speeds move in tenths; a step of one tenth still counts when its
+    // binary difference falls just short of 0.1.
+    if (std::abs(lowest - m_syncSpeed) < 0.1 - 1e-9)
         return;
     m_syncSpeed = lowest;
     qDebug() << "set sync speed to" << lowest;
