@@ -138,6 +138,34 @@ TEST(PlayerDecode, H264SoftwareSamples)
     player.SetEvent(nullptr);
 }
 
+// Option texts: key=value pairs separated by ";"; a text that is not such
+// pairs opens nothing and says so with the invalid-argument code, a key no
+// decoder knows is only logged.
+TEST(PlayerDecode, OptionTextsArePairsSeparatedBySemicolons)
+{
+    constexpr int32_t kInvalidArg = static_cast<int32_t>(0xD1000003);
+    const struct {
+        const char* text;
+        int32_t result;
+    } cases[] = {{"", 0},
+                 {"threads=1", 0},
+                 {"threads=2;skip_loop_filter=all", 0},
+                 {"nosuchoption=1", 0},
+                 {"threads", kInvalidArg},
+                 {"=1", kInvalidArg},
+                 {"threads=1;skip_frame", kInvalidArg}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ffmpeg::VideoDecoderContext video;
+        EXPECT_EQ(video.InitSoftware(0, {}, AV_CODEC_ID_H264, 640, 360, 1, c.text), c.result);
+        EXPECT_EQ(video.initialized, c.result == 0);
+        EXPECT_EQ(video.codecContext() != nullptr, c.result == 0);
+        ffmpeg::AudioDecoderContext audio;
+        EXPECT_EQ(audio.Init(AV_CODEC_ID_AAC, 2, 48000, 16, c.text), c.result);
+        EXPECT_EQ(audio.initialized, c.result == 0);
+    }
+}
+
 TEST(PlayerDecode, FirstPFrameIsSkippedUntilAKeyFrame)
 {
     const auto frames = LoadFrames(playertest::H264File());

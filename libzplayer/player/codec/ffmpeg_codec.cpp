@@ -58,6 +58,29 @@ bool IsFrameDamaged(const AVFrame* frame)
 {
     return frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0;
 }
+
+// Option texts are key=value pairs separated by ";". A text that does not
+// parse opens nothing: a decoder with half its options would be a guess.
+bool ParseOptions(void* logContext, uint32_t instance, const std::string& options, AVDictionary** dict)
+{
+    if (options.empty())
+        return true;
+    if (av_dict_parse_string(dict, options.c_str(), "=", ";", 0) < 0) {
+        av_log(logContext, AV_LOG_ERROR, "(%u) invalid options: %s\n", instance, options.c_str());
+        av_dict_free(dict);
+        return false;
+    }
+    return true;
+}
+
+// Entries no decoder option took: a misspelt key is worth a line.
+void LogRemainingOptions(void* logContext, uint32_t instance, const AVDictionary* dict)
+{
+    char* text = nullptr;
+    if (av_dict_count(dict) > 0 && av_dict_get_string(dict, &text, '=', ';') >= 0 && text)
+        av_log(logContext, AV_LOG_WARNING, "(%u) remain options (unaccepted): %s\n", instance, text);
+    av_freep(&text);
+}
 } // namespace
 
 const char* GetHwAccelName(int32_t kind)
@@ -176,9 +199,14 @@ int32_t VideoDecoderContext::InitSoftware(int32_t kind, const HwDeviceConfig& de
     }
 
     AVDictionary* dict = nullptr;
-    if (!options.empty())
-        av_dict_parse_string(&dict, options.c_str(), "=", ":,", 0);
+    if (!ParseOptions(context_, instanceNumber, options, &dict)) {
+        avcodec_free_context(&context_);
+        av_buffer_unref(&hwDevice_);
+        return kInvalidArg;
+    }
     const int rc = avcodec_open2(context_, decoder, &dict);
+    if (rc >= 0)
+        LogRemainingOptions(context_, instanceNumber, dict);
     av_dict_free(&dict);
     if (rc < 0) {
         av_log(context_, AV_LOG_ERROR, "open %s for %s decoder: (%d) %s\n", decoder->name, GetHwAccelName(kind), rc,
@@ -308,9 +336,13 @@ int32_t AudioDecoderContext::Init(int32_t codec, int32_t channelCount, int32_t r
     context_->sample_rate = rate;
     context_->bits_per_coded_sample = bitsPerSample;
     AVDictionary* dict = nullptr;
-    if (!options.empty())
-        av_dict_parse_string(&dict, options.c_str(), "=", ":,", 0);
+    if (!ParseOptions(context_, instanceNumber, options, &dict)) {
+        Uninit();
+        return kInvalidArg;
+    }
     const int rc = avcodec_open2(context_, decoder, &dict);
+    if (rc >= 0)
+        LogRemainingOptions(context_, instanceNumber, dict);
     av_dict_free(&dict);
     if (rc < 0) {
         av_log(context_, AV_LOG_ERROR, "open %s decoder: (%d) %s\n", decoder->name, rc, ErrorText(rc).c_str());
