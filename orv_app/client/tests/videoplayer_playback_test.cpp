@@ -307,12 +307,17 @@ TEST_F(PlaybackTest, LagAndLeadReportsSteerTheEngineRate)
         {false, 12, 0, 1.0},      // then one, and never past the target
         {false, 40, 0, 1.0},      // at the target: nothing left to catch up
     };
+    // The re-alignment is timed from the lag itself: on a loaded machine the
+    // steps after it can take a good part of the 4 s.
+    QElapsedTimer sinceLag;
     for (const auto& s : steps) {
         SCOPED_TRACE(s.delay);
-        if (s.lag)
+        if (s.lag) {
+            sinceLag.start();
             player->onOverSpeed(s.delay, s.delayRate);
-        else
+        } else {
             player->onUnderSpeed(s.delay);
+        }
         EXPECT_NEAR(player->getIdealSpeed(), s.ideal, 1e-9);
         EXPECT_NEAR(group.syncSpeed(), s.ideal, 1e-9);
         EXPECT_NEAR(engineRate(), s.ideal, 1e-6);
@@ -321,10 +326,8 @@ TEST_F(PlaybackTest, LagAndLeadReportsSteerTheEngineRate)
 
     // The lag's re-alignment: the group seeks to its slowest member's time.
     const qint64 before = player->getTimestamp();
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(orvtest::waitFor([&] { return player->isSeeking(); }, 6000));
-    EXPECT_GE(clock.elapsed(), 3000) << "the re-alignment waits 4 s after the lag";
+    ASSERT_TRUE(orvtest::waitFor([&] { return player->isSeeking(); }, 8000));
+    EXPECT_GE(sinceLag.elapsed(), 3800) << "the re-alignment waits 4 s after the lag (a coarse timer, within 5 %)";
     EXPECT_GE(player->startTimeMs(), before);
     EXPECT_LE(player->startTimeMs(), before + 5000);
     close(std::move(player));
