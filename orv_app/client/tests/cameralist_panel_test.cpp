@@ -3,6 +3,10 @@
 // the listed cameras (never one without live right), their order and search,
 // selection by mouse, double click, a drag the grid accepts, and the server
 // tree.
+// The program runs a QGuiApplication: QtTest's mouse helpers must not take
+// qApp for a QApplication because the widgets module is linked.
+#undef QT_WIDGETS_LIB
+
 #include "dataservice_testsupport.h"
 #include "qmlclienttestsupport.h"
 

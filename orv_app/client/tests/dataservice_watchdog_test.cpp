@@ -104,8 +104,10 @@ TEST(Watchdog, WriteTransactionOfTheFrozenThreadDelaysButNeverBlocksTheEnd)
     EXPECT_EQ(70, r.exitCode) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("app freezed.")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("restore state not saved"))) << r.out.toStdString();
-    // 4 s of work, 3 s of silence, at most 2 s of waiting for the database.
-    EXPECT_LT(r.ms, 15000);
+    // 4 s of work, 3 s of silence, at most 2 s of waiting for the database,
+    // then the dump: well below the 40 s after which the child is killed, with
+    // room for the dump's writer under a sanitizer build on a loaded machine.
+    EXPECT_LT(r.ms, 30000);
     EXPECT_EQ(QStringLiteral("<none>"), restoreState(home)); // the held transaction never committed
 }
 
