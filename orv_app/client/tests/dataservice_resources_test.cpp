@@ -49,22 +49,7 @@ ZoltDataService* ds()
     return ZoltDataService::instance();
 }
 
-// Debug lines written while `body` runs.
-QStringList captureLog(const std::function<void()>& body)
-{
-    static QStringList* sink = nullptr;
-    QStringList lines;
-    sink = &lines;
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-            if (sink)
-                sink->append(m);
-        });
-    body();
-    qInstallMessageHandler(previous);
-    sink = nullptr;
-    return lines;
-}
+using orvtest::captureLog;
 
 // A real direct box whose server records and proxy hand-over the test sets
 // and watches, as a Center box would hand them out.

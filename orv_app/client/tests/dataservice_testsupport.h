@@ -25,53 +25,6 @@
 
 namespace orvtest {
 
-// The log lines written while it lives, from any thread (those below
-// `least` left out); they are not printed.
-class LogCapture {
-public:
-    explicit LogCapture(QtMsgType least = QtDebugMsg) : m_least(least)
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    // Lines that contain `text`.
-    int count(const QString& text) const
-    {
-        QMutexLocker lock(&m_mutex);
-        int n = 0;
-        for (const QString& line : m_lines)
-            n += line.contains(text);
-        return n;
-    }
-    int size() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return int(m_lines.size());
-    }
-
-private:
-    // Qt's message types are not ordered by severity (QtInfoMsg is 4).
-    static int rank(QtMsgType t) { return t == QtDebugMsg ? 0 : t == QtInfoMsg ? 1 : t == QtWarningMsg ? 2 : 3; }
-    static void handler(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        LogCapture* c = s_current;
-        if (!c || rank(type) < rank(c->m_least))
-            return;
-        QMutexLocker lock(&c->m_mutex);
-        c->m_lines << text;
-    }
-    static inline LogCapture* s_current = nullptr;
-    QtMsgType m_least;
-    QtMessageHandler m_previous = nullptr;
-    mutable QMutex m_mutex;
-    QStringList m_lines;
-};
-
 // Signs the data service in as admin to the simulator server at `httpPort`
 // and waits until quick data brought `cameras` cameras.
 inline ::testing::AssertionResult signInDataService(int httpPort, int cameras, int ms = 20000)

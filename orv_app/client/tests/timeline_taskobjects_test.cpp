@@ -1,31 +1,13 @@
 // The background task entries on their own: the relative creation-time text
 // against an injected "now", the estimate that follows the progress, the
 // server's export states and the empty search entry QML creates.
+#include "clienttestsupport.h"
 #include "timeline/backgroundtaskobject.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-QStringList debugLines(const std::function<void()>& body)
-{
-    static QStringList* sink = nullptr;
-    QStringList lines;
-    sink = &lines;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-        if (sink)
-            sink->append(m);
-    });
-    body();
-    qInstallMessageHandler(previous);
-    sink = nullptr;
-    return lines;
-}
-
-} // namespace
 
 TEST(BackgroundTaskObject, CreatedTimeTextByAgeAndCalendarDay)
 {
@@ -96,7 +78,7 @@ TEST(BackgroundTaskObject, ServerExportStates)
     };
     for (const auto& c : cases) {
         B::TaskState got = B::NotStarted;
-        const QStringList lines = debugLines([&] { got = B::exportByServerStateToTaskState(c.state); });
+        const QStringList lines = orvtest::captureLog([&] { got = B::exportByServerStateToTaskState(c.state); });
         EXPECT_EQ(got, c.expected) << c.state;
         EXPECT_EQ(!lines.filter("updateExportByServerResult fail unknown status:").isEmpty(), c.logged) << c.state;
     }

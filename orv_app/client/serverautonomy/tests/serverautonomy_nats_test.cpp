@@ -30,20 +30,10 @@ using orvtest::pump;
 using orvtest::waitFor;
 
 // Log lines of the test program, to count what the objects did.
-QStringList g_lines;
-QtMessageHandler g_previous = nullptr;
-void keepLines(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
-{
-    g_lines << msg;
-    if (g_previous)
-        g_previous(type, ctx, msg);
-}
+orvtest::LogCapture* g_log = nullptr;
 int linesWith(const QString& text)
 {
-    int n = 0;
-    for (const QString& l : std::as_const(g_lines))
-        n += l.contains(text) ? 1 : 0;
-    return n;
+    return g_log->count(text);
 }
 
 QString currentToken()
@@ -180,7 +170,7 @@ TEST_F(NatsLink, DisconnectRouteChangeAndNoRespondersInOneStepGiveOneConnect)
     announceNats(a.get());
     ASSERT_TRUE(linkUp(a.get()));
     pump(200);
-    g_lines.clear();
+    g_log->clear();
     a->natsReconnect();         // the link was lost
     a->scheduleNatsReconnect(); // the proxy route changed
     a->natsReconnect();         // the service list found no responders
@@ -194,7 +184,7 @@ TEST_F(NatsLink, DisconnectRouteChangeAndNoRespondersInOneStepGiveOneConnect)
     EXPECT_GT(a->pendingNatsStepMs(), 0);
     a->resetConnection();
     EXPECT_EQ(-1, a->pendingNatsStepMs());
-    g_lines.clear();
+    g_log->clear();
     pump(1000);
     EXPECT_EQ(0, linesWith("localhost nats"));
 }
@@ -215,7 +205,7 @@ TEST_F(NatsLink, HttpsServerAsksForTlsOnItsNatsPort)
 {
     // The simulator's NATS has no TLS: the TLS handshake fails at every step
     // and the token never goes out in clear.
-    g_lines.clear();
+    g_log->clear();
     auto a = member("localhost", true);
     announceNats(a.get());
     ASSERT_TRUE(waitFor([&] { return a->natsClient() != nullptr; }, 15000));
@@ -232,6 +222,7 @@ int main(int argc, char** argv)
     const QString path = orvtest::writeNatsScenario(dir.path());
     if (path.isEmpty())
         return 2;
-    g_previous = qInstallMessageHandler(keepLines);
+    orvtest::LogCapture log(QtDebugMsg, true);
+    g_log = &log;
     return orvtest::runDataServiceTests(argc, argv, path.toStdString().c_str(), g_sim);
 }

@@ -31,20 +31,10 @@ namespace {
 std::unique_ptr<orvsim::Simulator> g_sim;
 
 // Log lines of the program, to see what the objects reported.
-QStringList g_lines;
-QtMessageHandler g_previous = nullptr;
-void keepLines(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
-{
-    g_lines << msg;
-    if (g_previous)
-        g_previous(type, ctx, msg);
-}
+orvtest::LogCapture* g_log = nullptr;
 int linesWith(const QString& text)
 {
-    int n = 0;
-    for (const QString& l : std::as_const(g_lines))
-        n += l.contains(text) ? 1 : 0;
-    return n;
+    return g_log->count(text);
 }
 
 ZoltDataService* ds()
@@ -683,7 +673,7 @@ TEST_F(SignedIn, AuditPostTheSessionBoxRefusesIsPostedAgain)
     // The direct box does not take audit entries yet: every post fails and
     // the pair is not kept as posted.
     for (int i = 0; i < 2; ++i) {
-        g_lines.clear();
+        g_log->clear();
         log->addUserActionLog(QArdunUserActionLog::OpenPlayback, {"admin", "1.Entrance"}, "ch-audit");
         ASSERT_TRUE(orvtest::waitFor([&] { return linesWith("user action log 0x40030006 not posted") == 1; }, 10000));
         ++refused;
@@ -767,6 +757,7 @@ TEST(WatermarkItem, OnlyTheEditorsOwnCopiesInTheDataFolderAreDeleted)
 
 int main(int argc, char** argv)
 {
-    g_previous = qInstallMessageHandler(keepLines);
+    orvtest::LogCapture log(QtDebugMsg, true);
+    g_log = &log;
     return orvtest::runDataServiceTests(argc, argv, "demo", g_sim);
 }
