@@ -31,40 +31,7 @@ CameraSortFilterProxyModel::Row CameraSortFilterProxyModel::cameraRow(int source
     return r;
 }
 
-CameraSortFilterProxyModel::CameraSortFilterProxyModel(QObject* parent) : QAbstractListModel(parent)
-{
-    m_refreshTimer.setSingleShot(true);
-    m_refreshTimer.setInterval(100);
-    connect(&m_refreshTimer, &QTimer::timeout, this, &CameraSortFilterProxyModel::refresh);
-}
-
-CameraSortFilterProxyModel::~CameraSortFilterProxyModel()
-{
-    m_refreshTimer.stop();
-}
-
-void CameraSortFilterProxyModel::scheduleRefresh()
-{
-    // The first change of a burst decides: later ones do not push it back.
-    if (!m_refreshTimer.isActive())
-        m_refreshTimer.start();
-}
-
-void CameraSortFilterProxyModel::setSourceModel(QAbstractItemModel* model)
-{
-    if (model == m_source)
-        return;
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = model;
-    if (model) {
-        connect(model, &QAbstractItemModel::modelReset, this, &CameraSortFilterProxyModel::onSourceChanged);
-        connect(model, &QAbstractItemModel::dataChanged, this, &CameraSortFilterProxyModel::onSourceChanged);
-        connect(model, &QAbstractItemModel::rowsInserted, this, &CameraSortFilterProxyModel::onSourceChanged);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &CameraSortFilterProxyModel::onSourceChanged);
-    }
-    scheduleRefresh();
-}
+CameraSortFilterProxyModel::CameraSortFilterProxyModel(QObject* parent) : SourceListModel(parent) {}
 
 void CameraSortFilterProxyModel::setAutonomies(const QList<QObject*>& autonomies)
 {
@@ -77,13 +44,6 @@ void CameraSortFilterProxyModel::setAutonomies(const QList<QObject*>& autonomies
 int CameraSortFilterProxyModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QObject* CameraSortFilterProxyModel::channelAt(int sourceRow) const
-{
-    if (!m_source || sourceRow < 0 || sourceRow >= m_source->rowCount())
-        return nullptr;
-    return m_source->data(m_source->index(sourceRow, 0), Qt::DisplayRole).value<QObject*>();
 }
 
 QObject* CameraSortFilterProxyModel::autonomyOf(const QString& guid) const
@@ -129,7 +89,7 @@ QVariant CameraSortFilterProxyModel::data(const QModelIndex& index, int role) co
         }
     }
     // Camera rows read their channel live; a channel gone reads as nothing.
-    QObject* ch = channelAt(row.sourceRow);
+    QObject* ch = sourceObject(row.sourceRow);
     if (!ch)
         return {};
     switch (role) {
@@ -211,7 +171,7 @@ QList<CameraSortFilterProxyModel::Camera> CameraSortFilterProxyModel::visibleCam
         return out;
     const int n = m_source->rowCount();
     for (int r = 0; r < n; ++r) {
-        QObject* ch = channelAt(r);
+        QObject* ch = sourceObject(r);
         if (!ch)
             continue;
         Camera c;
@@ -354,7 +314,7 @@ QList<CameraSortFilterProxyModel::Row> CameraSortFilterProxyModel::buildRows()
 
 void CameraSortFilterProxyModel::refresh()
 {
-    m_refreshTimer.stop();
+    cancelScheduledRefresh();
     apply(buildRows());
 }
 

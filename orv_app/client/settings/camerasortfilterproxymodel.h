@@ -13,15 +13,15 @@
 // 100 ms after a change and reach the view as a keyed diff, not a reset.
 // Objects are held weakly; nothing is owned. GUI thread only.
 
-#include <QAbstractListModel>
+#include "settings/sourcelistmodel.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QSet>
-#include <QTimer>
 
 #include <functional>
 
-class CameraSortFilterProxyModel : public QAbstractListModel {
+class CameraSortFilterProxyModel : public SourceListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(int sortOrder READ sortOrder WRITE setSortOrder NOTIFY sortOrderChanged)
@@ -58,13 +58,9 @@ public:
     };
 
     explicit CameraSortFilterProxyModel(QObject* parent = nullptr);
-    ~CameraSortFilterProxyModel() override;
 
-    void setSourceModel(QAbstractItemModel* model);
     void setAutonomies(const QList<QObject*>& autonomies);
     void setSession(Session session) { m_session = std::move(session); }
-    // The owner's triggers: a rebuild 100 ms after the first of a burst.
-    void scheduleRefresh();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -84,7 +80,7 @@ public:
     Q_INVOKABLE void toggleFolderExpand(const QString& federationID);
     Q_INVOKABLE void expandAll();
     Q_INVOKABLE void collapseAll();
-    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void refresh() override;
     Q_INVOKABLE int findCameraRow(const QString& channelID) const;
     Q_INVOKABLE bool isServerFolderAt(int row) const;
     Q_INVOKABLE int serverVisibleCameraCount(const QString& federationID) const;
@@ -116,17 +112,14 @@ private:
         int index = 0;
     };
 
-    void onSourceChanged() { scheduleRefresh(); }
     QList<Row> buildRows();
     QList<Camera> visibleCameras() const;
     bool visible(const Camera& camera) const;
     void sortCameras(QList<Camera>& cameras) const;
-    QObject* channelAt(int sourceRow) const;
     QObject* autonomyOf(const QString& guid) const;
     QString serverLabel(const QString& guid) const;
     void apply(const QList<Row>& rows);
 
-    QPointer<QAbstractItemModel> m_source;
     QList<QPointer<QObject>> m_autonomies;
     QList<Row> m_rows;
     QSet<QString> m_collapsed;
@@ -135,6 +128,5 @@ private:
     QString m_filterText;
     bool m_filterNotInView = false;
     bool m_filterNotInEmap = false;
-    QTimer m_refreshTimer;
     Session m_session;
 };

@@ -43,60 +43,7 @@ QJsonObject cameraObject(const QString& id)
 
 } // namespace
 
-FolderSortFilterProxyModel::FolderSortFilterProxyModel(QObject* parent) : QAbstractListModel(parent)
-{
-    m_refreshTimer.setSingleShot(true);
-    m_refreshTimer.setInterval(100);
-    connect(&m_refreshTimer, &QTimer::timeout, this, &FolderSortFilterProxyModel::refresh);
-}
-
-FolderSortFilterProxyModel::~FolderSortFilterProxyModel()
-{
-    m_refreshTimer.stop();
-}
-
-void FolderSortFilterProxyModel::scheduleRefresh()
-{
-    // The first change of a burst decides: later ones do not push it back.
-    if (!m_refreshTimer.isActive())
-        m_refreshTimer.start();
-}
-
-void FolderSortFilterProxyModel::setSourceModel(QAbstractItemModel* model)
-{
-    if (model == m_source)
-        return;
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = model;
-    if (model) {
-        connect(model, &QAbstractItemModel::modelReset, this, &FolderSortFilterProxyModel::onSourceModelReset);
-        connect(model, &QAbstractItemModel::dataChanged, this, &FolderSortFilterProxyModel::onSourceDataChanged);
-        connect(model, &QAbstractItemModel::rowsInserted, this, &FolderSortFilterProxyModel::onSourceRowsInserted);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &FolderSortFilterProxyModel::onSourceRowsRemoved);
-    }
-    scheduleRefresh();
-}
-
-void FolderSortFilterProxyModel::onSourceModelReset()
-{
-    scheduleRefresh();
-}
-
-void FolderSortFilterProxyModel::onSourceDataChanged(const QModelIndex&, const QModelIndex&, const QList<int>&)
-{
-    scheduleRefresh();
-}
-
-void FolderSortFilterProxyModel::onSourceRowsInserted(const QModelIndex&, int, int)
-{
-    scheduleRefresh();
-}
-
-void FolderSortFilterProxyModel::onSourceRowsRemoved(const QModelIndex&, int, int)
-{
-    scheduleRefresh();
-}
+FolderSortFilterProxyModel::FolderSortFilterProxyModel(QObject* parent) : SourceListModel(parent) {}
 
 // ---- properties ----
 
@@ -590,7 +537,7 @@ void FolderSortFilterProxyModel::refresh()
 
 void FolderSortFilterProxyModel::rebuild()
 {
-    m_refreshTimer.stop();
+    cancelScheduledRefresh();
     beginResetModel();
     rebuildIndex();
     rebuildRows();
@@ -607,7 +554,7 @@ void FolderSortFilterProxyModel::rebuildIndex()
     m_channelIndex.reserve(rows);
     m_sourceRowIndex.reserve(rows);
     for (int i = 0; i < rows; ++i) {
-        QObject* ch = m_source->data(m_source->index(i, 0), Qt::DisplayRole).value<QObject*>();
+        QObject* ch = sourceObject(i);
         if (!ch)
             continue;
         const QString id = text(ch, "channelID");

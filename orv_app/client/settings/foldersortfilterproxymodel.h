@@ -11,17 +11,17 @@
 // into one rebuild 100 ms after the first of a burst. Channels are held
 // weakly. GUI thread only.
 
-#include <QAbstractListModel>
+#include "settings/sourcelistmodel.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QPointer>
 #include <QSet>
-#include <QTimer>
 #include <QVariantList>
 
 #include <functional>
 
-class FolderSortFilterProxyModel : public QAbstractListModel {
+class FolderSortFilterProxyModel : public SourceListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(int folderCount READ folderCount NOTIFY countChanged)
@@ -57,9 +57,7 @@ public:
     static constexpr int kMaxLevel = 6;
 
     explicit FolderSortFilterProxyModel(QObject* parent = nullptr);
-    ~FolderSortFilterProxyModel() override;
 
-    void setSourceModel(QAbstractItemModel* model);
     // Whether the user may watch a channel live; left empty, every channel.
     void setVideoRight(std::function<bool(const QString& channelId)> right) { m_videoRight = std::move(right); }
 
@@ -99,7 +97,7 @@ public:
     Q_INVOKABLE void collapseAll();
     Q_INVOKABLE void fromJson(const QJsonArray& groupList);
     Q_INVOKABLE QJsonArray toJson() const;
-    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void refresh() override;
     Q_INVOKABLE int findCameraRow(const QString& channelID) const;
     Q_INVOKABLE bool isFolderAt(int row) const;
     Q_INVOKABLE QString getFolderIdAt(int row) const;
@@ -122,12 +120,6 @@ signals:
     void dataModified();
     void removedChannelsOnBottomChanged();
 
-private slots:
-    void onSourceModelReset();
-    void onSourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
-    void onSourceRowsInserted(const QModelIndex& parent, int first, int last);
-    void onSourceRowsRemoved(const QModelIndex& parent, int first, int last);
-
 private:
     struct FolderRecord {
         QString folderID, folderName, parentFolderID;
@@ -142,7 +134,6 @@ private:
         QString parentFolderID;
     };
 
-    void scheduleRefresh();
     void rebuild();
     void rebuildIndex();
     void rebuildRows();
@@ -161,7 +152,6 @@ private:
     static QString newFolderId();
     static void log(const QString& text);
 
-    QPointer<QAbstractItemModel> m_source;
     QList<FolderRecord> m_folders;
     QStringList m_rootChannelIDs;
     QList<FolderRow> m_rows;
@@ -173,6 +163,5 @@ private:
     QString m_filterFederationID;
     QString m_filterServerName;
     bool m_removedChannelsOnBottom = true;
-    QTimer m_refreshTimer;
     std::function<bool(const QString&)> m_videoRight;
 };
