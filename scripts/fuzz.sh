@@ -4,6 +4,7 @@
 #
 #   scripts/fuzz.sh short [program...]   12 s per program (CI)
 #   scripts/fuzz.sh long  [program...]   600 s per program
+#   scripts/fuzz.sh build                builds the programs and runs none
 #   scripts/fuzz.sh seeds                rewrites the seed files from the simulator
 #
 # The programs (tests/fuzz/ of each deliverable) are built with clang into
@@ -23,8 +24,9 @@ MODE=${1:-short}
 case "$MODE" in
   short) SECONDS_EACH=${ORV_FUZZ_SECONDS:-12} ;;
   long) SECONDS_EACH=${ORV_FUZZ_SECONDS:-600} ;;
+  build) SECONDS_EACH=0 ;;
   seeds) exec python3 scripts/fuzz-seeds.py ;;
-  *) echo "usage: $0 short|long|seeds [program...]" >&2; exit 2 ;;
+  *) echo "usage: $0 short|long|build|seeds [program...]" >&2; exit 2 ;;
 esac
 
 if ! command -v clang++ >/dev/null 2>&1; then
@@ -40,6 +42,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORV_FUZZ=ON -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$BUILD_DIR" --target orv_fuzz --parallel "${ORV_FUZZ_BUILD_JOBS:-$(nproc)}" >"$BUILD_DIR/fuzz-build.log" 2>&1 ||
   { tail -40 "$BUILD_DIR/fuzz-build.log"; echo "fuzz: build failed (log: $BUILD_DIR/fuzz-build.log)"; exit 1; }
+[ "$MODE" != build ] || exit 0
 
 WORK="$BUILD_DIR/fuzz"
 mkdir -p "$WORK/corpus" "$WORK/artifacts" "$WORK/logs"
