@@ -96,7 +96,13 @@ void ZoltDataService::finishActionIconRequest(QNetworkReply* reply, const QStrin
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool success = reply->error() == QNetworkReply::NoError;
-    const QString error = success ? QString() : reply->errorString();
+    QString error = success ? QString() : reply->errorString();
+    // Qt's error texts quote the whole URL, user info and query included:
+    // they are logged and shown with the URL the log carries instead.
+    for (const QUrl& url : {reply->request().url(), reply->url()})
+        for (const QString& form : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()})
+            if (!form.isEmpty())
+                error.replace(form, logUrl);
     const QString outcome = success ? QStringLiteral("ok") : error;
     writeNetworkLog(QString(), QStringLiteral("[ActionIcon][RECV] %1 %2 status=%3 %4\r\n")
                                    .arg(method, logUrl, QString::number(status), outcome));

@@ -127,6 +127,23 @@ TEST_F(ActionIconTest, RequestsReachTheCamerasServerWithTheirHeadersAndBody)
     EXPECT_EQ(header(p, "Content-Type").find('\n'), std::string::npos);
 }
 
+TEST_F(ActionIconTest, FailuresNameTheUrlWithoutItsSecrets)
+{
+    // The simulator answers an unknown path with an HTTP error, whose text
+    // Qt writes with the URL it was given.
+    const QString url = QStringLiteral("http://door:s3cret@127.0.0.1:%1/hook?token=t0ken&open=1").arg(g_sim->httpPort());
+    orvtest::LogCapture log;
+    const Outcome o = trigger(channel(), QStringLiteral("GET"), url);
+    EXPECT_FALSE(o.success);
+    EXPECT_GT(o.status, 0);
+    EXPECT_TRUE(o.error.contains(QStringLiteral("127.0.0.1:%1/hook").arg(g_sim->httpPort()))) << o.error.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("[ActionIcon][RECV]")), 1);
+    for (const QString& secret : {QStringLiteral("s3cret"), QStringLiteral("t0ken")}) {
+        EXPECT_FALSE(o.error.contains(secret)) << o.error.toStdString();
+        EXPECT_EQ(log.count(secret), 0);
+    }
+}
+
 int main(int argc, char** argv)
 {
     return orvtest::runDataServiceTests(argc, argv, "demo", g_sim);
