@@ -125,11 +125,17 @@ bool shouldBypassProxy(const QString& host, const QStringList& entries)
     return false;
 }
 
-QNetworkProxy makeNetworkProxy(const ProxyConfig& config)
+QNetworkProxy applicationProxyFor(const ProxyConfig& config)
 {
     if (config.proxy_type == 0 || config.proxy_host.empty() || config.proxy_port == 0)
         return QNetworkProxy(QNetworkProxy::NoProxy);
-    const auto type = config.proxy_type == 3 ? QNetworkProxy::Socks5Proxy : QNetworkProxy::HttpProxy;
+    QNetworkProxy::ProxyType type = QNetworkProxy::NoProxy;
+    if (config.proxy_type == 1 || config.proxy_type == 2)
+        type = QNetworkProxy::HttpProxy;
+    else if (config.proxy_type == 3)
+        type = QNetworkProxy::Socks5Proxy;
+    else
+        return QNetworkProxy(QNetworkProxy::NoProxy);
     return QNetworkProxy(type, QString::fromStdString(config.proxy_host), quint16(config.proxy_port),
                          QString::fromStdString(config.proxy_user), QString::fromStdString(config.proxy_password));
 }

@@ -32,5 +32,6 @@ bool systemBypassMatches(const QString& host);
 // Cut at spaces, semicolons and commas; empty pieces dropped.
 QStringList splitBypassList(const QString& text);
 bool shouldBypassProxy(const QString& host, const QStringList& entries);
-// The Qt proxy of a record; no proxy for type 0, an empty host or port 0.
-QNetworkProxy makeNetworkProxy(const ArdunAgentData::ProxyConfig& config);
+// The Qt proxy of a record: type codes 1 and 2 an HTTP proxy, 3 SOCKS5; no
+// proxy for any other code, an empty host or port 0.
+QNetworkProxy applicationProxyFor(const ArdunAgentData::ProxyConfig& config);

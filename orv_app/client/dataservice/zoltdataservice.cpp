@@ -1,4 +1,5 @@
 #include "dataservice/zoltdataservice.h"
+#include "dataservice/zoltnam.h"
 
 #include "agentpinlookup.h"
 #include "appstate/globaldata.h"
@@ -30,30 +31,6 @@
 #include <QUuid>
 #include <QWebSocket>
 
-namespace {
-// Requests made from QML (the platform probe, the update check) verify their
-// peers like every other connection: a certificate that fails verification is
-// accepted only when it is pinned for its host and port.
-class PinCheckingNam final : public QNetworkAccessManager {
-public:
-    using QNetworkAccessManager::QNetworkAccessManager;
-
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
-    {
-        QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
-        TlsPeerTrust::watch(reply);
-        return reply;
-    }
-};
-
-class DataServiceNamFactory final : public QQmlNetworkAccessManagerFactory {
-public:
-    QNetworkAccessManager* create(QObject* parent) override { return new PinCheckingNam(parent); }
-};
-
-} // namespace
-
 ZoltDataService* ZoltDataService::instance()
 {
     static ZoltDataService* service = new ZoltDataService; // the QML engine refers to it until exit
@@ -84,7 +61,7 @@ const ZoltDataService::HostFlags& ZoltDataService::hostFlagsForWatchdog()
     return hostFlags();
 }
 
-ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<DataServiceNamFactory>())
+ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<ZoltNamFactory>())
 {
     m_automationServer = new QAutomationServer(this);
     m_serverInfo.view = std::make_shared<ArdunAgentData::UserAddedResource::View>();

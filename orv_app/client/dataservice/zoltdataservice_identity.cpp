@@ -155,7 +155,7 @@ void ZoltDataService::loadProxyConfig()
     settings.osPassword = s->proxyOSPassword();
     settings.enableSocks5 = s->enableSocks5Proxy();
     ::loadProxyConfig(m_proxyConfig, settings, m_ip, m_useSSL);
-    QNetworkProxy::setApplicationProxy(makeNetworkProxy(*m_proxyConfig));
+    QNetworkProxy::setApplicationProxy(applicationProxyFor(*m_proxyConfig));
     if (IFederateBox* box = m_federateBox.load())
         box->SetProxyConfig(m_proxyConfig);
 }

@@ -24,7 +24,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QQmlNetworkAccessManagerFactory>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -742,7 +745,32 @@ TEST_F(Resources, ProxyBypassAndHandOver)
     // No password in the log line.
     const QStringList lines = captureLog([&] { loadProxyConfig(cfg, manual, QStringLiteral("h"), false); });
     EXPECT_FALSE(lines.join('\n').contains(QLatin1String("\"p\"")));
-    EXPECT_EQ(makeNetworkProxy(ProxyConfig{}).type(), QNetworkProxy::NoProxy);
+    const struct {
+        int type;
+        std::string host;
+        uint32_t port;
+        QNetworkProxy::ProxyType expected;
+    } proxies[] = {
+        {0, "p", 8080, QNetworkProxy::NoProxy},       {1, "p", 8080, QNetworkProxy::HttpProxy},
+        {2, "p", 8080, QNetworkProxy::HttpProxy},     {3, "p", 1080, QNetworkProxy::Socks5Proxy},
+        {4, "p", 8080, QNetworkProxy::NoProxy},       {2, "", 8080, QNetworkProxy::NoProxy},
+        {2, "p", 0, QNetworkProxy::NoProxy},
+    };
+    for (const auto& row : proxies) {
+        ProxyConfig record;
+        record.proxy_type = row.type;
+        record.proxy_host = row.host;
+        record.proxy_port = row.port;
+        record.proxy_user = "u";
+        const QNetworkProxy proxy = applicationProxyFor(record);
+        EXPECT_EQ(proxy.type(), row.expected) << row.type << " " << row.host << ":" << row.port;
+        if (row.expected != QNetworkProxy::NoProxy) {
+            EXPECT_EQ(proxy.port(), row.port);
+            EXPECT_EQ(proxy.user(), "u");
+        } else {
+            EXPECT_TRUE(proxy.hostName().isEmpty());
+        }
+    }
 
     // The service applies the user's settings to the application and the box.
     IFederateBox* real = ds()->federateBox();
@@ -766,6 +794,35 @@ TEST_F(Resources, ProxyBypassAndHandOver)
 }
 
 // ---- AI services ----
+
+// The managers QML gets: GET and HEAD from the network only, nothing over
+// HTTP/2, the caller's request untouched.
+TEST_F(Resources, QmlRequestsSkipTheCacheAndHttp2)
+{
+    QObject owner;
+    QNetworkAccessManager* nam = ds()->networkAccessManagerFactory()->create(&owner);
+    ASSERT_EQ(nam->parent(), &owner);
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/orvpro/none").arg(g_sim->httpPort()));
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    QNetworkReply* get = nam->get(request);
+    QNetworkReply* head = nam->head(request);
+    QNetworkReply* post = nam->post(request, QByteArray("x"));
+    EXPECT_EQ(get->request().attribute(QNetworkRequest::CacheLoadControlAttribute).toInt(),
+              int(QNetworkRequest::AlwaysNetwork));
+    EXPECT_EQ(head->request().attribute(QNetworkRequest::CacheLoadControlAttribute).toInt(),
+              int(QNetworkRequest::AlwaysNetwork));
+    EXPECT_EQ(post->request().attribute(QNetworkRequest::CacheLoadControlAttribute).toInt(),
+              int(QNetworkRequest::PreferCache));
+    for (QNetworkReply* r : {get, head, post})
+        EXPECT_FALSE(r->request().attribute(QNetworkRequest::Http2AllowedAttribute).toBool());
+    EXPECT_EQ(request.attribute(QNetworkRequest::CacheLoadControlAttribute).toInt(), int(QNetworkRequest::PreferCache));
+    EXPECT_FALSE(request.attribute(QNetworkRequest::Http2AllowedAttribute).isValid());
+    // The GET reaches the server and is answered by it.
+    ASSERT_TRUE(orvtest::waitFor([&] { return get->isFinished() && head->isFinished() && post->isFinished(); }, 10000));
+    EXPECT_GT(get->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 0);
+    EXPECT_FALSE(get->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool());
+}
 
 TEST_F(Resources, FaceServicesAndProfileStoresOfTheLoginServer)
 {
