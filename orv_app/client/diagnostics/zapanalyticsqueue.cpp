@@ -76,33 +76,6 @@ bool ZapAnalyticsManager::optedIn() const
     return ZoltSetting::instance()->analyticsOptIn();
 }
 
-void ZapAnalyticsManager::onAnalyticsOptInChanged()
-{
-    if (!m_initialized)
-        return;
-    const bool on = optedIn();
-    qDebug().noquote() << QStringLiteral("[ZapAnalytics][OptIn] user toggled analytics opt-in to %1\r\n")
-                              .arg(on ? QStringLiteral("ON") : QStringLiteral("OFF"));
-    if (on) {
-        qInfo() << "[ZapAnalytics] Opt-in enabled, starting collection";
-        requestToken();
-    } else {
-        qInfo() << "[ZapAnalytics] Opt-in disabled, stopping";
-        signOutToken();
-        purgeQueue();
-    }
-}
-
-QJsonObject ZapAnalyticsManager::analyticsContext() const
-{
-    // No host name: the prompt promises no personal data.
-    return {{QStringLiteral("device_uuid"), m_deviceUuid},
-            {QStringLiteral("app_version"), GlobalData::instance()->appVersion()},
-            {QStringLiteral("app_language"), QLocale().name()},
-            {QStringLiteral("os_name"), QSysInfo::productType()},
-            {QStringLiteral("os_version"), QSysInfo::productVersion()}};
-}
-
 QNetworkReply* ZapAnalyticsManager::post(const QString& url, const QByteArray& body, const QByteArray& contentType,
                                          const QByteArray& bearer)
 {

@@ -272,7 +272,7 @@ int runClient(int argc, char** argv)
         // 31.
         if (!smoke) {
             QTimer::singleShot(3000, ZapAnalyticsManager::instance(),
-                               [] { ZapAnalyticsManager::instance()->initialize(); });
+                               [] { ZapAnalyticsManager::instance()->init(); });
         }
 
         // 32.

@@ -14,7 +14,7 @@ TEST(ZapAnalytics, DeviceIdKeptAndStopIsFinal)
     const QString earlier = QStringLiteral("1b4e28ba-2fa1-11d2-883f-0016d3cca427");
     ASSERT_TRUE(gd->writeKeyValue(QStringLiteral("setting"), QStringLiteral("zapDeviceUuid"), earlier));
     ZapAnalyticsManager* m = ZapAnalyticsManager::instance();
-    m->initialize();
+    m->init();
     ASSERT_TRUE(m->isInitialized());
     EXPECT_EQ(m->deviceUuid(), earlier);
     EXPECT_EQ(gd->readKeyValue(QStringLiteral("setting"), QStringLiteral("zapDeviceUuid")), earlier);
@@ -22,7 +22,7 @@ TEST(ZapAnalytics, DeviceIdKeptAndStopIsFinal)
     m->shutdown();
     EXPECT_TRUE(m->isStopped());
     EXPECT_FALSE(m->isInitialized());
-    m->initialize(); // stopped: nothing happens
+    m->init(); // stopped: nothing happens
     EXPECT_FALSE(m->isInitialized());
 }
 

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -70,7 +71,12 @@ protected:
         GlobalData* gd = GlobalData::instance();
         ASSERT_TRUE(gd->createLocalDatabase());
         gd->writeKeyValue(QStringLiteral("setting"), QStringLiteral("analyticsOptIn"), QStringLiteral("1"));
-        ZapAnalyticsManager::instance()->initialize();
+        ZapAnalyticsManager::instance()->init();
+        // The start's token request and launch records are done before the
+        // cases count anything.
+        ASSERT_TRUE(waitFor([] {
+            return ZapAnalyticsManager::instance()->hasToken() && !ZapAnalyticsManager::instance()->uploadInFlight();
+        }));
     }
     void SetUp() override
     {
@@ -84,6 +90,7 @@ protected:
 TEST_F(AnalyticsUpload, RecordsWaitForTheTokenThenGoInBatchesOfFifty)
 {
     ZapAnalyticsManager* m = ZapAnalyticsManager::instance();
+    m->signOutToken();
     control("DELETE", "/analytics");
     m->enqueueRecords(records(120));
     EXPECT_EQ(queued(), 120); // no token yet: deferred
@@ -105,7 +112,7 @@ TEST_F(AnalyticsUpload, RecordsWaitForTheTokenThenGoInBatchesOfFifty)
               0);
     const QJsonObject ctx = batches[0].toObject().value(QStringLiteral("context")).toObject();
     EXPECT_EQ(ctx.value(QStringLiteral("device_uuid")).toString(), m->deviceUuid());
-    EXPECT_FALSE(ctx.contains(QStringLiteral("device_name")));
+    EXPECT_EQ(ctx.value(QStringLiteral("device_name")).toString(), QHostInfo::localHostName());
 }
 
 TEST_F(AnalyticsUpload, RefusedBatchesStayAndCountAttempts)
