@@ -168,7 +168,21 @@ Item {
         loginDialogShown = true
         loginLoader.active = true
         if (analyticsFeatureEnabled && !setting.analyticsPromptShown)
-            console.log("usage-analytics consent prompt not built")
+            consentLoader.active = true
+    }
+    // The usage-analytics consent prompt, above the login dialog; sign-in
+    // does not wait for it.
+    Loader {
+        id: consentLoader
+        objectName: "consentLoader"
+        active: false
+        asynchronous: true
+        z: 7000
+        source: "qrc:/HelpUsImproveDialog.qml"
+        onLoaded: {
+            item.area = main_root
+            item.closed.connect(function() { consentLoader.active = false })
+        }
     }
     Loader {
         id: loginLoader

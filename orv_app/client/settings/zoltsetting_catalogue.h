@@ -133,6 +133,7 @@
     X(QString, zidRegion, setZidRegion, Stored, "zidRegion", "unknown", None, "") \
     /* usage analytics: analyticsOptIn (by hand) reads this one first */ \
     X(bool, analyticsPromptShown, setAnalyticsPromptShown, Stored, "analyticsPromptShown", "0", None, "") \
+    X(QString, privacyPolicyUrl, setPrivacyPolicyUrl, Stored, "privacyPolicyUrl", "https://www.zolt.example/software-privacy", None, "") \
     /* feature switches */ \
     X(bool, showExperimentalFeatures, setShowExperimentalFeatures, Experiment, "showExperimentalFeatures", "0", None, "") \
     X(bool, enableH264Watermark, setEnableH264Watermark, Experiment, "enableH264Watermark", "1", None, "") \

@@ -38,3 +38,9 @@ orv_add_gtest(shell_screens_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_screens_test.cpp
   LIBS orv_appstate
   TIMEOUT 60)
+
+# The usage-analytics consent prompt in an offscreen window.
+orv_add_gtest(shell_consent_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_consent_test.cpp
+  LIBS orv_registry orv_client_testsupport Qt6::Test
+  TIMEOUT 60)

@@ -111,6 +111,10 @@ TEST_F(ClientUnderXvfb, StartsLocksAndShutsDownInOrder)
     ASSERT_EQ(logs.size(), 2);
     EXPECT_FALSE(readAll(logs.last()).contains("QML loaded take")) << "second client loaded its window";
     EXPECT_EQ(client.state(), QProcess::Running);
+    // Usage analytics starts 3 s after the window loaded; it is stopped at
+    // exit only once started.
+    for (int i = 0; i < 200 && !readAll(firstLog).contains("[ZapAnalytics] Initialized"); ++i)
+        QThread::msleep(100);
 
     ::kill(pid_t(client.processId()), SIGTERM);
     ASSERT_TRUE(client.waitForFinished(60000));
