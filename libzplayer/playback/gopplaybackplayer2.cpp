@@ -67,13 +67,17 @@ CPlaybackGOPMediaStreamPlayer2::CPlaybackGOPMediaStreamPlayer2(uint32_t parentId
 }
 
 CPlaybackGOPMediaStreamPlayer2::CPlaybackGOPMediaStreamPlayer2(uint32_t parentId, uint32_t bufferLimit,
-                                                               const char* loggerName, uint32_t instance, bool failover)
-    : CPlaybackMediaStreamPlayerBase(loggerName, parentId, instance, bufferLimit), m_failover(failover)
+                                                               const char* loggerName, uint32_t instance, bool failover,
+                                                               uint32_t gopVersion, const char* dumpKey)
+    : CPlaybackMediaStreamPlayerBase(loggerName, parentId, instance, bufferLimit), m_failover(failover),
+      m_gopVersion(gopVersion)
 {
     m_source = reinterpret_cast<MediaSourceInfo*>(&m_record);
     Trace("Construct(0x%p)", static_cast<void*>(this));
+    if (!dumpKey)
+        dumpKey = failover ? "fpb2.dump_frame" : "gpb2.dump_frame";
     if (auto config = CGlobalResourceManager::GetInstance())
-        m_dumpFrames = config->GetIntValue(failover ? "fpb2.dump_frame" : "gpb2.dump_frame", 0) != 0;
+        m_dumpFrames = config->GetIntValue(dumpKey, 0) != 0;
 }
 
 CPlaybackGOPMediaStreamPlayer2::~CPlaybackGOPMediaStreamPlayer2()
@@ -350,7 +354,12 @@ ZRESULT CPlaybackGOPMediaStreamPlayer2::Stop()
     if (thread) {
         FireVideoDecoderReset();
         thread->PostRequest(MSR_STOP);
-        thread->ReleaseThread();
+        // First-generation players return with the thread (and its control
+        // thread and session) ended; the others let the thread manager join it.
+        if (m_gopVersion == 1)
+            thread->StopThread();
+        else
+            thread->ReleaseThread();
     }
     return 0;
 }
@@ -405,10 +414,12 @@ ZRESULT CPlaybackGOPMediaStreamPlayer2::SetValue(int32_t id, const void* data, u
         break;
     }
     case 40001:
-        // This player never transcodes; the failover player reports the
-        // switch-off as done.
+        // This player never transcodes; the failover and first-generation
+        // players report the switch-off as done (value 40001 reads 0).
         m_mtsEnabled = false;
-        return m_failover ? 0 : 1;
+        if (m_gopVersion == 1 && data && size >= 1 && *static_cast<const uint8_t*>(data))
+            Warn("SetValue (40001): frame transcoding is not available; video is decoded directly.");
+        return m_failover || m_gopVersion == 1 ? 0 : 1;
     case 40002:
         if (!data || size < sizeof m_mtsServer)
             return kInvalidArg;

@@ -40,10 +40,13 @@ public:
 
     CPlaybackGOPMediaStreamPlayer2(uint32_t parentId, uint32_t bufferLimit);
     ~CPlaybackGOPMediaStreamPlayer2() override;
-    // The failover player's base: its logger, instance numbers and the
-    // 2736-byte automatic-playback record.
+    // The base of the failover and first-generation players: their logger,
+    // instance numbers, frame-dump switch, the 2736-byte automatic-playback
+    // record (failover) and the GOP version their control thread asks for
+    // (1: first-generation frames, whose players join the decoder thread in
+    // Stop).
     CPlaybackGOPMediaStreamPlayer2(uint32_t parentId, uint32_t bufferLimit, const char* loggerName, uint32_t instance,
-                                   bool failover);
+                                   bool failover, uint32_t gopVersion = 2, const char* dumpKey = nullptr);
 
     static std::shared_ptr<CPlaybackGOPMediaStreamPlayer2> Create(uint32_t parentId, uint32_t bufferLimit);
 
@@ -81,6 +84,7 @@ public:
     bool IsFailover() const { return m_failover; }
     CenterPlaybackMediaSourceInfo FailoverRecord();
     bool DumpFrames() const { return m_dumpFrames; }
+    uint32_t GopVersion() const { return m_gopVersion; }
 
     // Statistics the decoder thread keeps in the base's block.
     void CountReceivedGop(uint64_t bytes, uint32_t videoFrames, uint32_t audioFrames);
@@ -96,6 +100,7 @@ private:
     }
 
     const bool m_failover = false;
+    const uint32_t m_gopVersion = 2;
     // Its first 2408 bytes are the playback record of the server players.
     CenterPlaybackMediaSourceInfo m_record{};
     std::shared_ptr<CGOPv2PlaybackDecoderThread> m_thread;
@@ -185,6 +190,15 @@ private:
     void StartBuffering(int64_t position);
     void StopBuffering(const PlaybackBufferInfo& range);
     void HandleSessionEvent(Lock& lock);
+    void HandleSeekTimeChanged(Loop& loop, Lock& lock);
+    bool FirstGeneration() const { return m_player->GopVersion() == 1; }
+    bool FailoverV1() const { return FirstGeneration() && m_player->IsFailover(); }
+    // Only the first-generation failover thread tests a new seek position first.
+    void MarkSeekChanged()
+    {
+        if (FailoverV1())
+            m_seekChanged = true;
+    }
     // The target becomes the schedule's reference; ready to play (when due)
     // carries `readyTime`; in the run loop the clock restarts (`startLog`).
     void FinishSeek(Loop& loop, Lock& lock, int64_t target, int64_t readyTime, const char* startLog);
@@ -227,6 +241,7 @@ private:
     CGOPv2FrameQueue m_queue;
     PlaybackBufferInfo m_bufferInfo{};
     int64_t m_anchor = 0;
+    bool m_seekChanged = false; // a new seek position not yet tested against the queue
     int64_t m_seekTarget = 0;
     int64_t m_lastPosition = 0;
     std::atomic<float> m_activeRate{1.0f};

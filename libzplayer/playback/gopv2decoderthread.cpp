@@ -57,6 +57,7 @@ enum Action : int32_t {
     A_SESSION = 300,
     A_DIRECTION = 400,
     A_FRAME_MODE = 401,
+    A_SEEK_CHANGED = 402,
     A_SEEK_HIT = 500,
     A_SEEK_HOLE = 501,
     A_SEEK_MISS = 502,
@@ -217,6 +218,7 @@ void CGOPv2PlaybackDecoderThread::Seek(int64_t time, int64_t startTime)
     Change([&] {
         Trace("thd: set seek time to: %s", PositionText(time));
         m_seekTarget = time;
+        MarkSeekChanged();
         const GOPBufferedRange range = m_queue.GetBufferedRange();
         if (m_queue.Count() > 0 && range.first <= time && time <= range.last)
             m_gotFirstFrameAfterSeeking = m_fireReadyToPlay = true;
@@ -429,6 +431,14 @@ void CGOPv2PlaybackDecoderThread::OnSessionEvent(void*, int32_t id, const void* 
         code = row->code;
         reach = row->reach;
     }
+    if (FailoverV1()) {
+        if (id == zplay::PSE_END_OF_STREAM)
+            Error("eos lock");
+        else if (id == zplay::PSE_GET_TIMEOUT)
+            Error("timeout lock");
+        else if (id == zplay::PSE_STREAM_ERROR)
+            Error("session lock");
+    }
     {
         std::lock_guard lock(m_stateMutex);
         m_sessionEventPending = true;
@@ -493,9 +503,9 @@ int32_t CGOPv2PlaybackDecoderThread::Initialize()
     std::shared_ptr<zplay::CORVProControlPlaybackStreamThread> control;
     try {
         if (m_player->IsFailover())
-            control = zplay::CCenterControlPlaybackStreamThread::Create(LoggerId2(), 2);
+            control = zplay::CCenterControlPlaybackStreamThread::Create(LoggerId2(), m_player->GopVersion());
         else
-            control = zplay::CORVProControlPlaybackStreamThread::Create(LoggerId2(), 2);
+            control = zplay::CORVProControlPlaybackStreamThread::Create(LoggerId2(), m_player->GopVersion());
     } catch (...) {
     }
     if (!control)
@@ -547,6 +557,7 @@ void CGOPv2PlaybackDecoderThread::ClearPlayState()
 {
     ClearSessionState();
     m_anchor = m_seekTarget = 0;
+    m_seekChanged = false;
     DropSteps();
     m_lastPosition = 0;
     m_queue.Clear();
@@ -740,6 +751,8 @@ int32_t CGOPv2PlaybackDecoderThread::Evaluate(Loop& loop)
         return A_DIRECTION;
     if (m_ctrlStep != KeyFrameStep())
         return A_FRAME_MODE;
+    if (m_seekChanged)
+        return A_SEEK_CHANGED;
     if (m_seekTarget != 0)
         return EvaluateSeek(loop);
     if (m_fireReadyToPlay)
@@ -831,8 +844,9 @@ void CGOPv2PlaybackDecoderThread::HandleSessionEvent(Lock& lock)
         m_retryDelayMs = 60000;
         break;
     case kEndOfStream:
-        Trace("thd: session event: end of stream.");
-        m_retryDelayMs = 30000;
+        // First-generation players look again after 3 s, the others after 30 s.
+        Trace(FailoverV1() ? "thd: session event: end of stream. CD 3 sec" : "thd: session event: end of stream.");
+        m_retryDelayMs = FirstGeneration() ? 3000 : 30000;
         break;
     case kGetStreamTimeout: Trace("thd: session event: get stream timeout."); break;
     case kServerFull:
@@ -845,8 +859,8 @@ void CGOPv2PlaybackDecoderThread::HandleSessionEvent(Lock& lock)
         m_retryDelayMs = 5000;
         break;
     case kOpenLater:
-        Trace("thd: session event: open later.");
-        m_retryDelayMs = 10000;
+        Trace(FailoverV1() ? "thd: session event: open later. CD 3 sec" : "thd: session event: open later.");
+        m_retryDelayMs = FirstGeneration() ? 3000 : 10000;
         break;
     default: Trace("thd (run): session event: 0x%08x.", static_cast<uint32_t>(m_sessionResult)); break;
     }
@@ -854,6 +868,31 @@ void CGOPv2PlaybackDecoderThread::HandleSessionEvent(Lock& lock)
     const PlaybackBufferInfo range = BufferRange();
     lock.unlock();
     StopBuffering(range);
+    lock.lock();
+}
+
+// The first-generation failover thread tests every new seek position against
+// the queue first: a position the queue does not hold empties it and starts
+// fetching there at once, even while data from elsewhere is still arriving;
+// the pending seek is then served as any other.
+void CGOPv2PlaybackDecoderThread::HandleSeekTimeChanged(Loop& loop, Lock& lock)
+{
+    const int64_t t = m_seekTarget;
+    Trace("thd: seek time changed req: %s", PositionText(t));
+    m_seekChanged = false;
+    if (t == 0)
+        return;
+    const GOPBufferedRange held = m_queue.GetBufferedRange();
+    if (m_queue.Count() > 0 && held.first <= t && t <= held.last) {
+        Trace("thd: seek test: hit");
+        return;
+    }
+    Trace("thd: seek test: miss, clear q and set start buffering from %s", PositionText(t));
+    ResetVideoDecoder();
+    StopFetchingAndEmpty(lock);
+    loop.restartNeeded = false;
+    lock.unlock();
+    StartBuffering(t);
     lock.lock();
 }
 
@@ -891,6 +930,7 @@ void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
             } else {
                 m_seekTarget = m_player->SourceRecord().beginTime;
             }
+            MarkSeekChanged();
         }
         switch (m_sessionResult) {
         case kAuthFailed: m_reachState = REACH_AUTH; break;
@@ -931,13 +971,16 @@ void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
         return;
     }
     case A_SESSION: HandleSessionEvent(lock); return;
+    case A_SEEK_CHANGED: HandleSeekTimeChanged(loop, lock); return;
     case A_DIRECTION: {
         Trace("thd: change direction req: %s", DirectionText(m_direction));
         ResetVideoDecoder();
         StopFetching(lock);
         loop.activeDirection = m_direction;
-        if (m_lastPosition && (m_frameMode == 1 || m_direction == 0))
+        if (m_lastPosition && (m_frameMode == 1 || m_direction == 0)) {
             m_seekTarget = m_lastPosition;
+            MarkSeekChanged();
+        }
         RefreshBufferInfo();
         const int32_t active = loop.activeDirection;
         auto control = m_control;
@@ -950,8 +993,10 @@ void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
     case A_FRAME_MODE: {
         Trace("thd: change frame playback mode req: %s", m_frameMode ? "key" : "all");
         ResetVideoDecoder();
-        if (m_lastPosition && (m_frameMode == 1 || loop.activeDirection == 0))
+        if (m_lastPosition && (m_frameMode == 1 || loop.activeDirection == 0)) {
             m_seekTarget = m_lastPosition;
+            MarkSeekChanged();
+        }
         StopFetchingAndEmpty(lock);
         const uint32_t step = m_ctrlStep = KeyFrameStep();
         auto control = m_control;
@@ -1333,8 +1378,10 @@ void CGOPv2PlaybackDecoderThread::OnScheduleResult(int32_t result, int64_t frame
     } else if (result == SR_SHOWN_EARLY) {
         if (m_direction == 1)
             m_lastPosition = m_anchor = frameTime;
-        else
+        else {
             m_seekTarget = frameTime;
+            MarkSeekChanged();
+        }
         m_startTime = NowNs();
     }
 }

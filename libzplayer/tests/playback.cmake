@@ -43,13 +43,15 @@ orv_add_gtest(playback_playerbase_test
   LABELS libzplayer threaded)
 target_include_directories(playback_playerbase_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 
-# The second-generation playback player through a dlopened libzplayer.so
-# against the simulator (a scenario of its own: B-frame recordings with a gap).
+# The server playback players of all three player objects (second- and
+# first-generation GOP players, failover players) through a dlopened
+# libzplayer.so against the simulator (a scenario of its own: B-frame
+# recordings with a gap).
 orv_add_gtest(playback_player_dlopen_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback_player_dlopen_test.cpp
   LIBS zcom orv_simfixture ${CMAKE_DL_LIBS}
   LABELS libzplayer simulator threaded
-  TIMEOUT 300)
+  TIMEOUT 600)
 target_include_directories(playback_player_dlopen_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../include)
 add_dependencies(playback_player_dlopen_test zplayer)
 

@@ -1,5 +1,7 @@
-// Second-generation playback seen from a host: libzplayer.so loaded with
-// dlopen, a CMediaPlayer3 made through its export, and a simulator camera's
+// Server playback seen from a host: libzplayer.so loaded with dlopen, each
+// player object made through its export (CMediaPlayer3 with the
+// second-generation GOP players, CMediaPlayer2 and CMediaPlayer with the
+// first-generation ones, which fetch first-layout GOPs), and a simulator camera's
 // recording (H.264 and H.265, both with B-frames, recorded in two spans with
 // a gap) played to a recording sink: picture times, seek hit, miss and hole,
 // rate, key frames, backward play, pause and step, end of stream (span end
@@ -170,7 +172,16 @@ std::string WriteScenario(int64_t t0)
     return path.string();
 }
 
-class PlaybackPlayer : public ::testing::Test {
+// One player object and what it plays the recordings with.
+struct Generation {
+    const char* name;
+    const ZCLSID* clsid;
+    bool firstLayoutGops; // its GOP players ask for first-layout GOPs ("open")
+    bool failover;        // it plays automatic playback through a Center
+    bool frameModes;      // it has IQMediaPlayer2 (key-frame mode)
+};
+
+class PlaybackPlayer : public ::testing::TestWithParam<Generation> {
 protected:
     static void SetUpTestSuite()
     {
@@ -232,9 +243,9 @@ protected:
         return r;
     }
 
-    IQMediaPlayer2* Open(const PlaybackMediaSourceInfo& record, int64_t scheduleTimeoutMs = 0)
+    IQMediaPlayer* Open(const PlaybackMediaSourceInfo& record, int64_t scheduleTimeoutMs = 0)
     {
-        EXPECT_EQ(s_create(&CLSID_MediaPlayer3, &IQMediaPlayer2::kIid, reinterpret_cast<void**>(&m_player)), 0);
+        EXPECT_EQ(s_create(GetParam().clsid, &IQMediaPlayer::kIid, reinterpret_cast<void**>(&m_player)), 0);
         if (!m_player)
             return nullptr;
         if (scheduleTimeoutMs) {
@@ -270,8 +281,20 @@ protected:
     static PFN_ZPlayerCreateInstance s_create;
     static IQMediaService* s_service;
 
+    // Key-frame mode through IQMediaPlayer2 (the first player object has none).
+    ZRESULT SetFramePlaybackMode(uint32_t mode)
+    {
+        IQMediaPlayer2* p2 = nullptr;
+        ZRESULT rc = m_player->QueryInterface(&IQMediaPlayer2::kIid, reinterpret_cast<void**>(&p2));
+        if (rc == 0 && p2) {
+            rc = p2->SetFramePlaybackMode(mode, 0);
+            p2->Release();
+        }
+        return rc;
+    }
+
     Sink m_sink;
-    IQMediaPlayer2* m_player = nullptr;
+    IQMediaPlayer* m_player = nullptr;
 };
 
 std::unique_ptr<orvsim::Simulator> PlaybackPlayer::s_sim;
@@ -288,12 +311,13 @@ bool Ascending(const std::vector<int64_t>& v)
 
 } // namespace
 
-TEST_F(PlaybackPlayer, PlaysSeeksPausesAndStepsAnH264RecordingWithBFrames)
+TEST_P(PlaybackPlayer, PlaysSeeksPausesAndStepsAnH264RecordingWithBFrames)
 {
+    s_sim->control("DELETE", "/playback-log");
     const int64_t start = s_t0 + 10000;
     // A picture due more than 5 s ahead is shown at once and the clock
     // re-based on it, so a gap of the recording is not waited out.
-    IQMediaPlayer2* player = Open(Record(1, start), 5000);
+    IQMediaPlayer* player = Open(Record(1, start), 5000);
     ASSERT_NE(player, nullptr);
     ASSERT_EQ(player->Play(0), 0);
 
@@ -307,6 +331,12 @@ TEST_F(PlaybackPlayer, PlaysSeeksPausesAndStepsAnH264RecordingWithBFrames)
     EXPECT_TRUE(m_sink.FindEvent(MEDIA_EVENT_READY_TO_PLAY, 0, &ready));
     EXPECT_TRUE(m_sink.FindEvent(MEDIA_EVENT_START_BUFFERING, 0));
     EXPECT_TRUE(WaitFor([&] { return m_sink.sounds > 10; }, 10000)) << m_sink.sounds << " sounds";
+    // The session was opened for the GOP layout of the player generation.
+    {
+        const std::string log = s_sim->control("GET", "/playback-log");
+        EXPECT_NE(log.find(GetParam().firstLayoutGops ? "\"open\"" : "\"open2\""), std::string::npos) << log;
+        EXPECT_EQ(log.find("\"open2\"") != std::string::npos, !GetParam().firstLayoutGops) << log;
+    }
 
     // Seek inside what is buffered (hit), far beyond it (miss), into the gap
     // between the spans (hole: playback goes on at the next span's start).
@@ -364,10 +394,10 @@ TEST_F(PlaybackPlayer, PlaysSeeksPausesAndStepsAnH264RecordingWithBFrames)
     EXPECT_EQ(m_sink.PictureCount(), stopped);
 }
 
-TEST_F(PlaybackPlayer, RatesKeyFramesAndDirectionOfAnH265Recording)
+TEST_P(PlaybackPlayer, RatesKeyFramesAndDirectionOfAnH265Recording)
 {
     const int64_t start = NowMs() - 120000;
-    IQMediaPlayer2* player = Open(Record(2, start));
+    IQMediaPlayer* player = Open(Record(2, start));
     ASSERT_NE(player, nullptr);
     ASSERT_EQ(player->Play(0), 0);
     Pictures(0, 10);
@@ -396,17 +426,17 @@ TEST_F(PlaybackPlayer, RatesKeyFramesAndDirectionOfAnH265Recording)
     ASSERT_EQ(player->EnableTimeControl(true, 0), 0);
 
     // Key frames only: one picture per group (1 s of media each).
-    ASSERT_EQ(player->SetFramePlaybackMode(1, 0), 0);
-    ASSERT_EQ(player->SetRate(4.0f, 0), 0);
-    {
+    if (GetParam().frameModes) {
+        ASSERT_EQ(SetFramePlaybackMode(1), 0);
+        ASSERT_EQ(player->SetRate(4.0f, 0), 0);
         const size_t at = m_sink.PictureCount();
         auto keys = Pictures(at, 8);
         ASSERT_GE(keys.size(), 8u);
         const std::vector<int64_t> tail(keys.end() - 4, keys.end());
         for (size_t i = 1; i < tail.size(); ++i)
             EXPECT_GE(tail[i] - tail[i - 1], 900) << "key frames one group apart";
+        ASSERT_EQ(SetFramePlaybackMode(0), 0);
     }
-    ASSERT_EQ(player->SetFramePlaybackMode(0, 0), 0);
 
     // Backward: key frames only, one group back at a time.
     ASSERT_EQ(player->SetDirection(1, 0), 0);
@@ -420,12 +450,12 @@ TEST_F(PlaybackPlayer, RatesKeyFramesAndDirectionOfAnH265Recording)
         EXPECT_GE(tail[i - 1] - tail[i], 900) << "one picture per group (1 s)";
 }
 
-TEST_F(PlaybackPlayer, EndsOfTheRecordingAndARefusedSession)
+TEST_P(PlaybackPlayer, EndsOfTheRecordingAndARefusedSession)
 {
     // A record that ends 2 s after its start: end of stream after the last picture.
     {
         const int64_t start = s_t0 + 20000;
-        IQMediaPlayer2* player = Open(Record(1, start, start + 2000));
+        IQMediaPlayer* player = Open(Record(1, start, start + 2000));
         ASSERT_NE(player, nullptr);
         player->EnableTimeControl(false, 0);
         ASSERT_EQ(player->Play(0), 0);
@@ -442,7 +472,7 @@ TEST_F(PlaybackPlayer, EndsOfTheRecordingAndARefusedSession)
     m_sink.pictures.clear();
     {
         const int64_t start = NowMs() - 3000;
-        IQMediaPlayer2* player = Open(Record(2, start));
+        IQMediaPlayer* player = Open(Record(2, start));
         ASSERT_NE(player, nullptr);
         player->EnableTimeControl(false, 0);
         ASSERT_EQ(player->Play(0), 0);
@@ -459,7 +489,7 @@ TEST_F(PlaybackPlayer, EndsOfTheRecordingAndARefusedSession)
     for (const char* cmd : {"open2", "open"})
         s_sim->control("POST", "/faults",
                        std::string(R"({"kind":"return_code","code":-1828651002,"count":-1,"cmd":")") + cmd + "\"}");
-    IQMediaPlayer2* player = Open(Record(1, s_t0 + 20000));
+    IQMediaPlayer* player = Open(Record(1, s_t0 + 20000));
     ASSERT_NE(player, nullptr);
     const ZRESULT played = player->Play(0);
     int64_t code = 0;
@@ -471,8 +501,15 @@ TEST_F(PlaybackPlayer, EndsOfTheRecordingAndARefusedSession)
     EXPECT_EQ(m_sink.PictureCount(), 0u);
 }
 
-TEST_F(PlaybackPlayer, FailoverPlaybackTakesTheSparePeriodFromTheSpare)
+TEST_P(PlaybackPlayer, FailoverPlaybackTakesTheSparePeriodFromTheSpare)
 {
+    if (!GetParam().failover) {
+        // The first player object plays no automatic playback.
+        ASSERT_EQ(s_create(GetParam().clsid, &IQMediaPlayer::kIid, reinterpret_cast<void**>(&m_player)), 0);
+        EXPECT_FALSE(m_player->IsMediaSourceTypeSupported(231));
+        EXPECT_FALSE(m_player->IsMediaSourceTypeSupported(331));
+        return;
+    }
     const auto reply = orvsim::httpRequest(s_sim->httpPort("center1"), "POST",
                                            "/orvcenter/auth/token?grant_type=password&username=admin&password=YWRtaW4=");
     const size_t at = reply.body.find("\"access_token\"");
@@ -498,7 +535,7 @@ TEST_F(PlaybackPlayer, FailoverPlaybackTakesTheSparePeriodFromTheSpare)
     std::strcpy(r.center.host2, "127.0.0.1");
     r.center.port2 = static_cast<uint16_t>(s_sim->httpPort("center1"));
 
-    ASSERT_EQ(s_create(&CLSID_MediaPlayer3, &IQMediaPlayer2::kIid, reinterpret_cast<void**>(&m_player)), 0);
+    ASSERT_EQ(s_create(GetParam().clsid, &IQMediaPlayer::kIid, reinterpret_cast<void**>(&m_player)), 0);
     ASSERT_EQ(m_player->SetEvent(static_cast<IQMediaEvent*>(&m_sink)), 0);
     ASSERT_EQ(m_player->SetStreamSink(static_cast<IQMediaEvent*>(&m_sink)), 0);
     EXPECT_TRUE(m_player->IsMediaSourceTypeSupported(231));
@@ -527,13 +564,29 @@ TEST_F(PlaybackPlayer, FailoverPlaybackTakesTheSparePeriodFromTheSpare)
     const std::string log = s_sim->control("GET", "/playback-log");
     EXPECT_NE(log.find("\"sp1\""), std::string::npos);
     EXPECT_LT(log.find("\"nvr1\""), log.find("\"sp1\""));
+    EXPECT_EQ(log.find("\"open2\"") != std::string::npos, !GetParam().firstLayoutGops) << log;
+
+    // A seek before what is queued fetches again from there (through the
+    // Center, which names the server again).
+    const size_t events = m_sink.EventCount();
+    const size_t from = m_sink.PictureCount();
+    ASSERT_EQ(m_player->Seek(s_t0 + 12000, 0), 0);
+    int64_t ready = 0;
+    EXPECT_TRUE(WaitFor([&] { return m_sink.FindEvent(MEDIA_EVENT_READY_TO_PLAY, events, &ready); }, 30000));
+    EXPECT_EQ(ready, s_t0 + 12000);
+    ASSERT_TRUE(WaitFor([&] { return m_sink.PictureCount() >= from + 50; }, 30000));
+    const auto after = m_sink.PicturesFrom(from);
+    const std::vector<int64_t> tail(after.end() - 10, after.end());
+    EXPECT_TRUE(Ascending(tail));
+    EXPECT_GE(tail.front(), s_t0 + 12000 - 40);
+    EXPECT_LT(tail.front(), s_t0 + 20000);
 }
 
-TEST_F(PlaybackPlayer, CreatePlayStopRepeatedly)
+TEST_P(PlaybackPlayer, CreatePlayStopRepeatedly)
 {
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
-        IQMediaPlayer2* player = Open(Record(1 + i % 2, s_t0 + 5000 + i * 3000));
+        IQMediaPlayer* player = Open(Record(1 + i % 2, s_t0 + 5000 + i * 3000));
         ASSERT_NE(player, nullptr);
         ASSERT_EQ(player->Play(0), 0);
         if (i % 2)
@@ -543,3 +596,9 @@ TEST_F(PlaybackPlayer, CreatePlayStopRepeatedly)
         m_sink.events.clear();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PlayerObjects, PlaybackPlayer,
+                         ::testing::Values(Generation{"MediaPlayer3", &CLSID_MediaPlayer3, false, true, true},
+                                           Generation{"MediaPlayer2", &CLSID_MediaPlayer2, true, true, true},
+                                           Generation{"MediaPlayer", &CLSID_MediaPlayer, true, false, false}),
+                         [](const ::testing::TestParamInfo<Generation>& info) { return info.param.name; });

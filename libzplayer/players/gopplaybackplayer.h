@@ -1,0 +1,44 @@
+// The first-generation GOP players of CMediaPlayer and CMediaPlayer2:
+// recordings that a recording server sends as first-layout groups of pictures
+// (source types 202, 302, 402) and automatic playback through a Center with
+// such groups (231, 331). They are the second-generation players' machinery
+// (playback/gopplaybackplayer2.h) with the control thread asking for GOP
+// version 1, the first generation's retry delays after an end of stream or
+// "open later" (3 s), and a Stop that returns only once the decoder thread,
+// its control thread and its session have ended.
+#pragma once
+
+#include "playback/gopplaybackplayer2.h"
+
+namespace zplayer {
+
+class CPlaybackGOPMediaStreamPlayer : public CPlaybackGOPMediaStreamPlayer2 {
+public:
+    CPlaybackGOPMediaStreamPlayer(uint32_t parentId, uint32_t bufferLimit);
+    ~CPlaybackGOPMediaStreamPlayer() override;
+
+    static std::shared_ptr<CPlaybackGOPMediaStreamPlayer> Create(uint32_t parentId, uint32_t bufferLimit);
+
+    const char* GetName() override { return "zplay_gop"; }
+};
+
+// Its decoder thread also tests every new seek position against the queue
+// before serving it: a position outside the queue empties it and fetches
+// from there at once.
+class CPlaybackFailoverMediaStreamPlayer : public CPlaybackGOPMediaStreamPlayer2 {
+public:
+    CPlaybackFailoverMediaStreamPlayer(uint32_t parentId, uint32_t bufferLimit);
+    ~CPlaybackFailoverMediaStreamPlayer() override;
+
+    static std::shared_ptr<CPlaybackFailoverMediaStreamPlayer> Create(uint32_t parentId, uint32_t bufferLimit);
+
+    const char* GetName() override { return "zplay_gop_failover"; }
+    bool IsSourceTypeSupported(int32_t type) override { return type == 231 || type == 331; }
+};
+
+// The creators installed for the OrvProPlayback and FailoverPlayback kinds.
+std::shared_ptr<IMediaStreamPlayer> CreatePlaybackGOPMediaStreamPlayer(uint32_t ownerInstance, uint32_t bufferLimit);
+std::shared_ptr<IMediaStreamPlayer> CreatePlaybackFailoverMediaStreamPlayer(uint32_t ownerInstance,
+                                                                            uint32_t bufferLimit);
+
+} // namespace zplayer
