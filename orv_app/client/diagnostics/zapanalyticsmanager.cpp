@@ -36,6 +36,17 @@ QJsonObject record(const char* type)
     return {{QStringLiteral("record_type"), QLatin1String(type)}, {QStringLiteral("record_time"), nowText()}};
 }
 
+// The session's totals of a login record: "<prefix>_view_total" … with the
+// view count repeated as "<prefix>_view_cnt".
+void insertTotals(QJsonObject& r, const QString& prefix, int views, int channels, int emaps, int cells)
+{
+    r.insert(prefix + QStringLiteral("_view_total"), views);
+    r.insert(prefix + QStringLiteral("_ch_total"), channels);
+    r.insert(prefix + QStringLiteral("_emap_total"), emaps);
+    r.insert(prefix + QStringLiteral("_view_cnt"), views);
+    r.insert(prefix + QStringLiteral("_cellinview_cnt"), cells);
+}
+
 } // namespace
 
 ZapAnalyticsManager* ZapAnalyticsManager::instance()
@@ -429,11 +440,7 @@ QJsonObject ZapAnalyticsManager::loginServerInfoRecord() const
         type = QStringLiteral("ORV Vodiz");
     QJsonObject r = record("login_server_info");
     r.insert(QStringLiteral("login_server_type"), type);
-    r.insert(QStringLiteral("login_server_view_total"), c.views);
-    r.insert(QStringLiteral("login_server_ch_total"), c.channels);
-    r.insert(QStringLiteral("login_server_emap_total"), c.emaps);
-    r.insert(QStringLiteral("login_server_view_cnt"), c.views);
-    r.insert(QStringLiteral("login_server_cellinview_cnt"), c.cellsInView);
+    insertTotals(r, QStringLiteral("login_server"), c.views, c.channels, c.emaps, c.cellsInView);
     return r;
 }
 
@@ -468,11 +475,7 @@ QJsonObject ZapAnalyticsManager::loginGroupInfoRecord() const
     r.insert(QStringLiteral("login_group_surv_cnt"), surv);
     r.insert(QStringLiteral("login_group_center_cnt"), center);
     r.insert(QStringLiteral("login_group_keldrum_cnt"), keldrum);
-    r.insert(QStringLiteral("login_group_view_total"), c.views);
-    r.insert(QStringLiteral("login_group_ch_total"), c.channels);
-    r.insert(QStringLiteral("login_group_emap_total"), c.emaps);
-    r.insert(QStringLiteral("login_group_view_cnt"), c.views);
-    r.insert(QStringLiteral("login_group_cellinview_cnt"), c.cellsInView);
+    insertTotals(r, QStringLiteral("login_group"), c.views, c.channels, c.emaps, c.cellsInView);
     return r;
 }
 
