@@ -231,6 +231,10 @@ int32_t CPlaybackGOPMediaStreamPlayer2::CreateDecoderThreadLocked()
         }
     }
     if (rc == 0) {
+        if (auto route = MakeVideoRoute(*thread)) {
+            route->Init();
+            thread->SetVideoRoute(std::move(route));
+        }
         m_thread = thread;
         m_decoderThread = thread;
         const std::string name = fmt::format(fmt::runtime(m_failover ? "dec pb ({}:{})" : "dec pb gop ({}:{})"),
@@ -378,9 +382,24 @@ void CPlaybackGOPMediaStreamPlayer2::DeliverSound(IQMediaSample* sample)
         DeliverAudioSample(sample);
 }
 
+std::shared_ptr<CGOPv2PlaybackDecoderThread> CPlaybackGOPMediaStreamPlayer2::CurrentThread()
+{
+    std::lock_guard lock(m_stateLock);
+    return m_thread;
+}
+
 ZRESULT CPlaybackGOPMediaStreamPlayer2::SetValue(int32_t id, const void* data, uint64_t size)
 {
     ZRESULT rc = 0;
+    if (Transcodes() && id >= MP_PROP_MTS_ENABLE && id <= MP_PROP_MTS_FPS) {
+        // Stored by the base, then handed to a running thread's transcoder.
+        rc = CPlaybackMediaStreamPlayerBase::SetValue(id, data, size);
+        if (rc >= 0)
+            if (auto thread = CurrentThread())
+                if (auto route = thread->VideoRoute())
+                    route->Apply(id, data);
+        return rc;
+    }
     switch (id) {
     case PBV_AUTH_TOKEN: {
         rc = CPlaybackMediaStreamPlayerBase::SetValue(id, data, size);
@@ -414,12 +433,10 @@ ZRESULT CPlaybackGOPMediaStreamPlayer2::SetValue(int32_t id, const void* data, u
         break;
     }
     case 40001:
-        // This player never transcodes; the failover and first-generation
-        // players report the switch-off as done (value 40001 reads 0).
+        // This player never transcodes; the failover player reports the
+        // switch-off as done.
         m_mtsEnabled = false;
-        if (m_gopVersion == 1 && data && size >= 1 && *static_cast<const uint8_t*>(data))
-            Warn("SetValue (40001): frame transcoding is not available; video is decoded directly.");
-        return m_failover || m_gopVersion == 1 ? 0 : 1;
+        return m_failover ? 0 : 1;
     case 40002:
         if (!data || size < sizeof m_mtsServer)
             return kInvalidArg;
@@ -455,18 +472,25 @@ ZRESULT CPlaybackGOPMediaStreamPlayer2::SetValue(int32_t id, const void* data, u
 ZRESULT CPlaybackGOPMediaStreamPlayer2::GetValue(int32_t id, void* data, uint64_t size)
 {
     ZRESULT rc = 0;
+    std::shared_ptr<IGOPVideoRoute> route;
+    if (Transcodes() && (id == 40001 || id == 40009))
+        if (auto thread = CurrentThread())
+            route = thread->VideoRoute();
     switch (id) {
     case 40001:
+        // A running thread's switch: a failed transcoding session turns it off.
         if (!data || size < 1)
             rc = kInvalidArg;
         else
-            *static_cast<uint8_t*>(data) = 0;
+            *static_cast<uint8_t*>(data) = route ? route->IsEnabled() : Transcodes() && m_mtsEnabled;
         break;
     case 40009:
-        if (!data || size < 4)
+        if (!data || size < 4) {
             rc = kInvalidArg;
-        else
-            std::memset(data, 0, 4);
+        } else {
+            const uint32_t gop = route ? route->GopLength() : 0;
+            std::memcpy(data, &gop, 4);
+        }
         break;
     default: return CPlaybackMediaStreamPlayerBase::GetValue(id, data, size);
     }

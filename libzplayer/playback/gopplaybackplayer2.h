@@ -16,6 +16,7 @@
 #include "core/utils/log_utils.h"
 #include "playback/controlplaybackstreamthread.h"
 #include "playback/gopframequeue.h"
+#include "playback/gopvideoroute.h"
 #include "playback/playbackmediastreamplayerbase.h"
 #include "playback/playbackstreamevent.h"
 #include "player/codec/ffmpeg_codec.h"
@@ -90,6 +91,18 @@ public:
     void CountReceivedGop(uint64_t bytes, uint32_t videoFrames, uint32_t audioFrames);
     void SetGopStatistics(uint32_t gopLength, float frameRate);
 
+protected:
+    // A second road for the decoder thread's video frames (transcoding);
+    // none here. Made for each new decoder thread, with the player lock held.
+    virtual std::shared_ptr<IGOPVideoRoute> MakeVideoRoute(CGOPv2PlaybackDecoderThread& thread)
+    {
+        (void)thread;
+        return nullptr;
+    }
+    // The player transcodes through its thread's route (values 40001-40009).
+    virtual bool Transcodes() const { return false; }
+    std::shared_ptr<CGOPv2PlaybackDecoderThread> CurrentThread();
+
 private:
     int32_t CheckSource(const void* info, uint64_t size);
     int32_t CreateDecoderThreadLocked();
@@ -126,6 +139,15 @@ public:
     void Run();
     // The running thread's priority; false when the system refused it.
     bool ChangePriority(int level);
+
+    // The second road for video frames, set before the thread starts.
+    void SetVideoRoute(std::shared_ptr<IGOPVideoRoute> route) { m_route = std::move(route); }
+    std::shared_ptr<IGOPVideoRoute> VideoRoute() const { return m_route; }
+    std::recursive_mutex& StateMutex() { return m_stateMutex; }
+    void WakeUp() { m_wakeUp.notify_all(); }
+    // Decodes and shows, on this thread, a frame the route kept (state lock
+    // not held by the caller's lock object).
+    void PresentDirect(MediaFrame& frame);
 
     // IMediaStreamDecoderThread
     void EnableTimeControl(bool enable, int64_t startTime) override;
@@ -205,6 +227,11 @@ private:
     void SeekHit(Loop& loop, Lock& lock);
     void SeekHole(Loop& loop, Lock& lock);
     void PlayVideo(Loop& loop, Lock& lock);
+    void PlayFrame(MediaFrame& frame, Lock& lock);
+    void StepFrame(MediaFrame& frame, int32_t direction, Lock& lock);
+    int32_t RouteVideo(const Loop& loop);
+    void TranscodedSeekHit(Loop& loop, Lock& lock);
+    void PlayTranscoded(Loop& loop, Lock& lock);
     void PlayAudio(Loop& loop, Lock& lock);
     void PauseSeekHit(Loop& loop, Lock& lock);
     void PauseStep(Loop& loop, Lock& lock);
@@ -241,6 +268,11 @@ private:
     CGOPv2FrameQueue m_queue;
     PlaybackBufferInfo m_bufferInfo{};
     int64_t m_anchor = 0;
+    std::shared_ptr<IGOPVideoRoute> m_route;
+    bool m_frameHeld = false; // m_frame waits for the route
+    int m_routeEvent = 0;
+    int64_t m_sentTime = 0; // of the frame at the transcoder
+    bool m_paused = false;  // the pause loop runs
     bool m_seekChanged = false; // a new seek position not yet tested against the queue
     int64_t m_seekTarget = 0;
     int64_t m_lastPosition = 0;

@@ -69,6 +69,10 @@ enum Action : int32_t {
     A_REACH_LATER = 801,
     A_REACH_EOS = 802,
     A_REACH_TIMEOUT = 803,
+    A_TC_EVENT = 900,
+    A_TC_SEEK_HIT = 905,
+    A_TC_SEND = 906,
+    A_TC_PLAY = 907,
 };
 
 enum Condition : int32_t {
@@ -88,6 +92,9 @@ enum Condition : int32_t {
 // A picture that a decode after a seek may still owe (decoder delay of
 // streams with B-frames) is looked for in at most this many further frames.
 constexpr int kMaxPictureDelayFrames = 16;
+// The step request a transcoded seek hit adds in the pause loop: it shows one
+// picture without completing a step of the user's.
+constexpr uint32_t kInternalStep = 1001;
 
 int64_t NowNs()
 {
@@ -558,6 +565,7 @@ void CGOPv2PlaybackDecoderThread::ClearPlayState()
     ClearSessionState();
     m_anchor = m_seekTarget = 0;
     m_seekChanged = false;
+    m_frameHeld = false;
     DropSteps();
     m_lastPosition = 0;
     m_queue.Clear();
@@ -579,6 +587,8 @@ void CGOPv2PlaybackDecoderThread::Uninitialize()
         control = std::move(m_control);
         m_fetching = false;
     }
+    if (m_route)
+        m_route->Leave();
     if (control) {
         // Frames still on their way go to the null sink, not to a thread that ends.
         control->SetEvent(nullptr);
@@ -657,6 +667,7 @@ void CGOPv2PlaybackDecoderThread::StopFetching(Lock& lock)
 void CGOPv2PlaybackDecoderThread::StopFetchingAndEmpty(Lock& lock)
 {
     StopFetching(lock);
+    m_frameHeld = false;
     m_queue.Clear();
     RefreshBufferInfo();
     m_gotFirstFrameAfterSeeking = m_fireReadyToPlay = false;
@@ -699,7 +710,7 @@ int32_t CGOPv2PlaybackDecoderThread::EvaluateSeek(Loop& loop)
         if (!m_fetching && needMore)
             ComputeRestart(loop);
         if (m_frameMode == 1 || m_queue.ActiveGOPContains(t))
-            return A_SEEK_HIT;
+            return m_route && m_route->Engaged() ? A_TC_SEEK_HIT : A_SEEK_HIT;
         // In a hole: play on from the group after it.
         if (forward) {
             bool ignored = false;
@@ -753,6 +764,22 @@ int32_t CGOPv2PlaybackDecoderThread::Evaluate(Loop& loop)
         return A_FRAME_MODE;
     if (m_seekChanged)
         return A_SEEK_CHANGED;
+    if (m_route) {
+        const int ev = m_route->Choose(false, false);
+        if (ev != IGOPVideoRoute::kDirect && ev != IGOPVideoRoute::kWait && ev != IGOPVideoRoute::kSend &&
+            ev != IGOPVideoRoute::kTake) {
+            m_routeEvent = ev;
+            return A_TC_EVENT;
+        }
+        if (m_seekTarget != 0) {
+            // The frame in hand and a picture that came back belong to the old position.
+            m_frameHeld = false;
+            if (ev == IGOPVideoRoute::kTake)
+                m_route->Take();
+        } else if (ev == IGOPVideoRoute::kTake) {
+            return A_TC_PLAY;
+        }
+    }
     if (m_seekTarget != 0)
         return EvaluateSeek(loop);
     if (m_fireReadyToPlay)
@@ -762,7 +789,9 @@ int32_t CGOPv2PlaybackDecoderThread::Evaluate(Loop& loop)
     bool got = false;
     if (loop.pause) {
         if (!m_steps.empty()) {
-            if (!forward)
+            if (m_frameHeld)
+                got = true;
+            else if (!forward)
                 got = m_queue.ReadPreviousKeyFrame(m_frame, needMore);
             else if (m_frameMode == 0)
                 got = m_queue.ReadNextVideoFrame(m_frame, needMore);
@@ -771,7 +800,7 @@ int32_t CGOPv2PlaybackDecoderThread::Evaluate(Loop& loop)
             if (!m_fetching && needMore)
                 ComputeRestart(loop);
             if (got)
-                return A_VIDEO;
+                return m_route ? RouteVideo(loop) : A_VIDEO;
         } else {
             if (m_fetching)
                 return A_NONE;
@@ -786,7 +815,9 @@ int32_t CGOPv2PlaybackDecoderThread::Evaluate(Loop& loop)
             return loop.restartNeeded ? A_RESTART : A_NONE;
         }
     } else {
-        if (!forward)
+        if (m_frameHeld)
+            got = true;
+        else if (!forward)
             got = m_queue.ReadPreviousKeyFrame(m_frame, needMore);
         else if (m_frameMode == 0 || m_rate < 1.0f)
             got = m_queue.ReadNextFrame(m_frame, needMore);
@@ -794,8 +825,11 @@ int32_t CGOPv2PlaybackDecoderThread::Evaluate(Loop& loop)
             got = m_queue.ReadNextKeyFrame(m_frame, needMore);
         if (!m_fetching && needMore)
             ComputeRestart(loop);
-        if (got)
-            return m_frame.info.kind == MEDIA_KIND_AUDIO ? A_AUDIO : A_VIDEO;
+        if (got) {
+            if (m_frame.info.kind == MEDIA_KIND_AUDIO)
+                return A_AUDIO;
+            return m_route ? RouteVideo(loop) : A_VIDEO;
+        }
     }
     if (const int32_t reach = ReachCode(); reach != A_NONE)
         return reach;
@@ -807,6 +841,7 @@ void CGOPv2PlaybackDecoderThread::RunLoop(Lock& lock, bool pause)
     Trace(pause ? "thd: enters pause loop." : "thd: enters run loop.");
     Loop loop;
     loop.pause = pause;
+    m_paused = pause;
     if (!pause)
         if (auto bg = CIoServiceManager::GetInstance().GetIoService(IO_SERVICE_BG))
             loop.timer = MakeSignalFlagTimer(*bg, &m_wakeUp);
@@ -917,6 +952,12 @@ void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
         Trace("%s: stop req.", where);
         DropSteps();
         StopFetching(lock);
+        if (m_route && m_route->Engaged()) {
+            Trace("thd (run): destroy mts transcoder");
+            lock.unlock();
+            m_route->Leave();
+            lock.lock();
+        }
         return;
     }
     case A_INIT: {
@@ -971,9 +1012,20 @@ void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
         return;
     }
     case A_SESSION: HandleSessionEvent(lock); return;
+    case A_TC_EVENT: m_route->Handle(m_routeEvent, lock); return;
+    case A_TC_SEEK_HIT: TranscodedSeekHit(loop, lock); return;
+    case A_TC_SEND:
+        RestartIfNeeded(loop, lock);
+        Trace(loop.pause ? "thd (pause): mts transcode step %s frame." : "thd (run): mts transcode %s frame.", dir);
+        m_frameHeld = false;
+        m_sentTime = m_frame.info.timestamp;
+        m_route->Send(m_frame, lock);
+        return;
+    case A_TC_PLAY: PlayTranscoded(loop, lock); return;
     case A_SEEK_CHANGED: HandleSeekTimeChanged(loop, lock); return;
     case A_DIRECTION: {
         Trace("thd: change direction req: %s", DirectionText(m_direction));
+        m_frameHeld = false;
         ResetVideoDecoder();
         StopFetching(lock);
         loop.activeDirection = m_direction;
@@ -1202,9 +1254,17 @@ void CGOPv2PlaybackDecoderThread::PauseSeekHit(Loop& loop, Lock& lock)
 void CGOPv2PlaybackDecoderThread::PauseStep(Loop& loop, Lock& lock)
 {
     Trace("thd (pause): step %s req.", DirectionText(loop.activeDirection));
+    StepFrame(m_frame, loop.activeDirection, lock);
+    RestartIfNeeded(loop, lock);
+}
+
+// One paused step: the picture is shown at once; a user step (1) completes,
+// the internal one after a transcoded seek (kInternalStep) only shows it.
+void CGOPv2PlaybackDecoderThread::StepFrame(MediaFrame& frame, int32_t direction, Lock& lock)
+{
     lock.unlock();
     IQMediaSample* picture = nullptr;
-    DecodePicture(m_frame, &picture);
+    DecodePicture(frame, &picture);
     lock.lock();
     uint32_t stepped = 0;
     int64_t pt = 0;
@@ -1213,7 +1273,7 @@ void CGOPv2PlaybackDecoderThread::PauseStep(Loop& loop, Lock& lock)
             stepped = m_steps.front();
             m_steps.pop_front();
         }
-        pt = PictureTime(picture, m_frame.info.timestamp);
+        pt = PictureTime(picture, frame.info.timestamp);
         m_anchor = m_lastPosition = pt;
         SetTimeRange(picture, pt, pt);
     }
@@ -1222,25 +1282,29 @@ void CGOPv2PlaybackDecoderThread::PauseStep(Loop& loop, Lock& lock)
         m_player->DeliverPicture(picture);
         picture->Release();
         if (stepped == 1) {
-            Trace("thd (pause): step %s frame: %s", DirectionText(loop.activeDirection), PositionText(pt));
+            Trace("thd (pause): step %s frame: %s", DirectionText(direction), PositionText(pt));
             m_player->FireFrameStepCompleted(1);
         }
     }
     lock.lock();
-    RestartIfNeeded(loop, lock);
 }
 
 void CGOPv2PlaybackDecoderThread::PlayVideo(Loop& loop, Lock& lock)
 {
     RestartIfNeeded(loop, lock);
+    PlayFrame(m_frame, lock);
+}
+
+void CGOPv2PlaybackDecoderThread::PlayFrame(MediaFrame& frame, Lock& lock)
+{
     const ScheduleState state{m_direction, m_startTime, m_anchor, m_rate};
     lock.unlock();
     IQMediaSample* picture = nullptr;
-    DecodePicture(m_frame, &picture);
+    DecodePicture(frame, &picture);
     lock.lock();
     if (!picture)
         return;
-    const int64_t t = PictureTime(picture, m_frame.info.timestamp);
+    const int64_t t = PictureTime(picture, frame.info.timestamp);
     SetTimeRange(picture, t, t);
     const int32_t shown = ScheduleFrame(picture, t, state, lock);
     if (shown == 1) {
@@ -1251,6 +1315,85 @@ void CGOPv2PlaybackDecoderThread::PlayVideo(Loop& loop, Lock& lock)
     lock.unlock();
     picture->Release();
     lock.lock();
+}
+
+// ---- the transcoding road ----
+
+int32_t CGOPv2PlaybackDecoderThread::RouteVideo(const Loop& loop)
+{
+    // The road may change at a group's key frame, and anywhere in backward
+    // or key-frame play (every frame read there is a key frame anyway).
+    const bool groupStart = m_frame.info.IsKey() || loop.activeDirection == 1 || m_frameMode == 1;
+    const int ev = m_route->Choose(true, groupStart);
+    if (ev == IGOPVideoRoute::kDirect) {
+        m_frameHeld = false;
+        return A_VIDEO;
+    }
+    m_frameHeld = true;
+    switch (ev) {
+    case IGOPVideoRoute::kSend: return A_TC_SEND;
+    case IGOPVideoRoute::kTake: return A_TC_PLAY;
+    case IGOPVideoRoute::kWait: return A_NONE;
+    default: m_routeEvent = ev; return A_TC_EVENT;
+    }
+}
+
+void CGOPv2PlaybackDecoderThread::PlayTranscoded(Loop& loop, Lock& lock)
+{
+    const char* dir = DirectionText(loop.activeDirection);
+    Trace(loop.pause ? "thd (pause): mts step %s transcoded frame." : "thd (run): mts play %s transcoded frame.", dir);
+    MediaFrame frame = m_route->Take();
+    // A reply without a picture only frees the transcoder for the next frame.
+    if (frame.info.kind == 0 || frame.info.payloadSize == 0)
+        return;
+    // Paced and reported at the time of the recorded frame it replaces.
+    frame.info.timestamp = m_sentTime;
+    if (loop.pause) {
+        StepFrame(frame, loop.activeDirection, lock);
+    } else {
+        RestartIfNeeded(loop, lock);
+        PlayFrame(frame, lock);
+    }
+}
+
+// A seek inside the queue while transcoding: the transcoder needs the group
+// from its key frame, so playback goes on from there (paused: its first
+// picture is shown without completing a step).
+void CGOPv2PlaybackDecoderThread::TranscodedSeekHit(Loop& loop, Lock& lock)
+{
+    const int64_t t = m_seekTarget;
+    Trace(loop.pause ? "thd (paused): mts seek %s req (hit): %s" : "thd (run): mts seek %s req (hit): %s",
+          DirectionText(loop.activeDirection), PositionText(t));
+    m_frameHeld = false;
+    int64_t key = 0;
+    if (!m_queue.ActiveKey(&key))
+        key = t;
+    m_anchor = m_lastPosition = key;
+    if (m_seekTarget == t)
+        m_seekTarget = 0;
+    if (loop.pause)
+        m_steps.push_back(kInternalStep);
+    const bool fire = m_fireReadyToPlay;
+    if (fire) {
+        m_gotFirstFrameAfterSeeking = true;
+        m_fireReadyToPlay = false;
+        if (!loop.pause)
+            m_startTime = NowNs();
+    }
+    lock.unlock();
+    if (fire)
+        m_player->FireReadyToPlay(key);
+    lock.lock();
+    RestartIfNeeded(loop, lock);
+}
+
+void CGOPv2PlaybackDecoderThread::PresentDirect(MediaFrame& frame)
+{
+    Lock lock(m_stateMutex);
+    if (m_paused)
+        StepFrame(frame, m_direction, lock);
+    else
+        PlayFrame(frame, lock);
 }
 
 void CGOPv2PlaybackDecoderThread::PlayAudio(Loop& loop, Lock& lock)

@@ -1,6 +1,7 @@
 #include "players/gopplaybackplayer.h"
 
 #include "player/mediaplayerbase.h"
+#include "players/goptranscoderoute.h"
 
 #include <atomic>
 
@@ -38,6 +39,11 @@ CPlaybackGOPMediaStreamPlayer::CPlaybackGOPMediaStreamPlayer(uint32_t parentId, 
 
 CPlaybackGOPMediaStreamPlayer::~CPlaybackGOPMediaStreamPlayer() = default;
 
+std::shared_ptr<IGOPVideoRoute> CPlaybackGOPMediaStreamPlayer::MakeVideoRoute(CGOPv2PlaybackDecoderThread& thread)
+{
+    return std::make_shared<CGOPTranscodeRoute>(thread, *this);
+}
+
 std::shared_ptr<CPlaybackGOPMediaStreamPlayer> CPlaybackGOPMediaStreamPlayer::Create(uint32_t parentId,
                                                                                      uint32_t bufferLimit)
 {
@@ -51,6 +57,11 @@ CPlaybackFailoverMediaStreamPlayer::CPlaybackFailoverMediaStreamPlayer(uint32_t 
 }
 
 CPlaybackFailoverMediaStreamPlayer::~CPlaybackFailoverMediaStreamPlayer() = default;
+
+std::shared_ptr<IGOPVideoRoute> CPlaybackFailoverMediaStreamPlayer::MakeVideoRoute(CGOPv2PlaybackDecoderThread& thread)
+{
+    return std::make_shared<CGOPTranscodeRoute>(thread, *this);
+}
 
 std::shared_ptr<CPlaybackFailoverMediaStreamPlayer> CPlaybackFailoverMediaStreamPlayer::Create(uint32_t parentId,
                                                                                                uint32_t bufferLimit)

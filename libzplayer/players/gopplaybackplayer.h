@@ -20,6 +20,10 @@ public:
     static std::shared_ptr<CPlaybackGOPMediaStreamPlayer> Create(uint32_t parentId, uint32_t bufferLimit);
 
     const char* GetName() override { return "zplay_gop"; }
+
+protected:
+    std::shared_ptr<IGOPVideoRoute> MakeVideoRoute(CGOPv2PlaybackDecoderThread& thread) override;
+    bool Transcodes() const override { return true; }
 };
 
 // Its decoder thread also tests every new seek position against the queue
@@ -34,6 +38,10 @@ public:
 
     const char* GetName() override { return "zplay_gop_failover"; }
     bool IsSourceTypeSupported(int32_t type) override { return type == 231 || type == 331; }
+
+protected:
+    std::shared_ptr<IGOPVideoRoute> MakeVideoRoute(CGOPv2PlaybackDecoderThread& thread) override;
+    bool Transcodes() const override { return true; }
 };
 
 // The creators installed for the OrvProPlayback and FailoverPlayback kinds.

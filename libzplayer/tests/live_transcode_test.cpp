@@ -123,42 +123,13 @@ protected:
         }
     }
 
-    // Values 40001 to 40006 as the client sets them.
     void SetTranscoding(bool on)
     {
-        MtsServerValue server{};
-        std::strcpy(server.host, "127.0.0.1");
-        server.port1 = Peer::Get().controlPort();
-        server.port2 = Peer::Get().streamPort();
-        MtsHwDeviceValue hw{};
-        std::strcpy(hw.type, "vaapi");
-        std::strcpy(hw.device, "/dev/dri/renderD128");
-        MtsEncoderValue encoder{};
-        std::strcpy(encoder.codec, "libx264");
-        encoder.width = kEncoderWidth;
-        encoder.height = kEncoderHeight;
-        const float crop[4] = {0, 0, 1, 1};
-        const int32_t fps = 1;
-        const uint8_t enabled = on ? 1 : 0;
-        ASSERT_EQ(player->SetValue(MP_PROP_MTS_SERVER, &server, sizeof server), 0);
-        ASSERT_EQ(player->SetValue(MP_PROP_MTS_HWDEVICE, &hw, sizeof hw), 0);
-        ASSERT_EQ(player->SetValue(MP_PROP_MTS_ENCODER, &encoder, sizeof encoder), 0);
-        ASSERT_EQ(player->SetValue(MP_PROP_MTS_CROP, crop, sizeof crop), 0);
-        ASSERT_EQ(player->SetValue(MP_PROP_MTS_FPS, &fps, sizeof fps), 0);
-        ASSERT_EQ(player->SetValue(MP_PROP_MTS_ENABLE, &enabled, 1), 0);
+        tctest::SetTranscodingValues(*player, on, kEncoderWidth, kEncoderHeight, Peer::Get().controlPort(),
+                                     Peer::Get().streamPort());
     }
-    bool Enabled()
-    {
-        uint8_t v = 0xFF;
-        EXPECT_EQ(player->GetValue(MP_PROP_MTS_ENABLE, &v, 1), 0);
-        return v != 0;
-    }
-    uint32_t GopLength()
-    {
-        uint32_t v = 0xFFFFFFFF;
-        EXPECT_EQ(player->GetValue(MP_PROP_MTS_STATUS, &v, 4), 0);
-        return v;
-    }
+    bool Enabled() { return tctest::TranscodingEnabled(*player); }
+    uint32_t GopLength() { return tctest::TranscodedGopLength(*player); }
 
     Client client;
     std::shared_ptr<IMediaStreamPlayer> player;

@@ -19,3 +19,16 @@ orv_add_gtest(player_dlopen_test
   TIMEOUT 120)
 target_include_directories(player_dlopen_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../include)
 add_dependencies(player_dlopen_test zplayer)
+
+# The first-generation GOP and failover stream players: their records and
+# values, and frame transcoding against the simulator's transcoding peer
+# (the demo scenario's recordings).
+orv_add_gtest(players_gop_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/players_gopplayer_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/players_goptranscode_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_session zplayer_playback zplayer_transcode zplayer_gopplayers orv_simfixture
+  LABELS libzplayer simulator threaded
+  ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
+  TIMEOUT 300)
+target_include_directories(players_gop_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

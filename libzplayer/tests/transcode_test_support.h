@@ -8,14 +8,17 @@
 
 #include "core/ioservice/ioservicemanager.h"
 #include "core/threads/threadmanagerservice.h"
+#include "player/mediastreamplayer.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <nlohmann/json.hpp>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -79,6 +82,50 @@ public:
 
 using enginetest::IoThread;
 using enginetest::WaitFor;
+
+// Values 40001 to 40006 as a client sets them: the peer's ports, a hardware
+// device, an H.264 encoder of the given size, no crop, 1 fps; then the switch.
+inline void SetTranscodingValues(zplayer::IMediaStreamPlayer& player, bool on, int encoderWidth, int encoderHeight,
+                                 uint16_t controlPort, uint16_t streamPort)
+{
+    using namespace zplayer;
+    MtsServerValue server{};
+    std::strcpy(server.host, "127.0.0.1");
+    server.port1 = controlPort;
+    server.port2 = streamPort;
+    MtsHwDeviceValue hw{};
+    std::strcpy(hw.type, "vaapi");
+    std::strcpy(hw.device, "/dev/dri/renderD128");
+    MtsEncoderValue encoder{};
+    std::strcpy(encoder.codec, "libx264");
+    encoder.width = encoderWidth;
+    encoder.height = encoderHeight;
+    const float crop[4] = {0, 0, 1, 1};
+    const int32_t fps = 1;
+    const uint8_t enabled = on ? 1 : 0;
+    ASSERT_EQ(player.SetValue(MP_PROP_MTS_SERVER, &server, sizeof server), 0);
+    ASSERT_EQ(player.SetValue(MP_PROP_MTS_HWDEVICE, &hw, sizeof hw), 0);
+    ASSERT_EQ(player.SetValue(MP_PROP_MTS_ENCODER, &encoder, sizeof encoder), 0);
+    ASSERT_EQ(player.SetValue(MP_PROP_MTS_CROP, crop, sizeof crop), 0);
+    ASSERT_EQ(player.SetValue(MP_PROP_MTS_FPS, &fps, sizeof fps), 0);
+    ASSERT_EQ(player.SetValue(MP_PROP_MTS_ENABLE, &enabled, 1), 0);
+}
+
+// Value 40001 as the player reports it.
+inline bool TranscodingEnabled(zplayer::IMediaStreamPlayer& player)
+{
+    uint8_t v = 0xFF;
+    EXPECT_EQ(player.GetValue(zplayer::MP_PROP_MTS_ENABLE, &v, 1), 0);
+    return v != 0;
+}
+
+// Value 40009: the length of the last transcoded group of pictures.
+inline uint32_t TranscodedGopLength(zplayer::IMediaStreamPlayer& player)
+{
+    uint32_t v = 0xFFFFFFFF;
+    EXPECT_EQ(player.GetValue(zplayer::MP_PROP_MTS_STATUS, &v, 4), 0);
+    return v;
+}
 
 struct AccessUnit {
     std::vector<uint8_t> data;

@@ -1,0 +1,235 @@
+// The first-generation GOP player playing a simulator recording (channel 3 of
+// the demo scenario, H.264 640x480) with frame transcoding switched on through
+// its values: once the simulator's transcoding peer is ready the pictures are
+// the transcoded ones (of the encoder's size), switched off they are the
+// recorded ones again; a peer that never gets ready turns transcoding off with
+// the ready time-out and the pictures keep coming, decoded directly; a seek
+// while transcoding goes on from the sought group's key frame.
+#include "players/gopplaybackplayer.h"
+#include "transcode_test_support.h"
+
+#include <zcom/result_codes.h>
+#include <zplayer/mediasourceinfo.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using namespace zplayer;
+using tctest::Peer;
+
+namespace {
+
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new tctest::EngineEnvironment);
+
+constexpr int kSourceWidth = 640;
+constexpr int kEncoderWidth = 160;
+constexpr int kEncoderHeight = 96;
+
+int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Transcoding events, ready-to-play times and the pictures delivered, in order.
+class Client : public IMediaStreamPlayerEvent {
+public:
+    void OnStatusChanged(IMediaStreamPlayer*, int32_t, int32_t) override {}
+    void OnNotify(IMediaStreamPlayer*, uint32_t id, const void* data, uint64_t) override
+    {
+        int64_t v = 0;
+        if (data && (id == MEDIA_EVENT_MTS_ACTIVATED || id == MEDIA_EVENT_MTS_ERROR))
+            std::memcpy(&v, data, id == MEDIA_EVENT_MTS_ACTIVATED ? 1 : 4);
+        else if (data && id == MEDIA_EVENT_READY_TO_PLAY)
+            std::memcpy(&v, data, 8);
+        else
+            return;
+        std::lock_guard lock(mutex);
+        events.emplace_back(id, v);
+    }
+    void NegotiateVideoDecode(IMediaStreamPlayer*, const MediaFrameInfo*, int32_t*, uint32_t*) override {}
+    bool AllowVideoDecode(IMediaStreamPlayer*, int32_t, const MediaFrameInfo*) override { return true; }
+
+    void Attach(IMediaStreamPlayer& player)
+    {
+        player.SetEvent(this);
+        player.SetSampleCallbacks(nullptr, [this](IQMediaSample* s) {
+            const VideoSampleInfo* info = s->GetFrameInfo();
+            int64_t range[2] = {0, 0};
+            s->GetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range);
+            std::lock_guard lock(mutex);
+            pictures.push_back({info ? info->width : -1, info ? info->height : -1, range[0]});
+        });
+    }
+    size_t Count(uint32_t id, int64_t value)
+    {
+        std::lock_guard lock(mutex);
+        return static_cast<size_t>(std::count(events.begin(), events.end(), std::pair<uint32_t, int64_t>{id, value}));
+    }
+    size_t CountEvents(uint32_t id)
+    {
+        std::lock_guard lock(mutex);
+        return static_cast<size_t>(std::count_if(events.begin(), events.end(), [&](auto& e) { return e.first == id; }));
+    }
+    bool Last(uint32_t id, int64_t* value)
+    {
+        std::lock_guard lock(mutex);
+        for (auto it = events.rbegin(); it != events.rend(); ++it)
+            if (it->first == id) {
+                *value = it->second;
+                return true;
+            }
+        return false;
+    }
+    size_t Pictures()
+    {
+        std::lock_guard lock(mutex);
+        return pictures.size();
+    }
+    size_t Width(int w, size_t from = 0)
+    {
+        std::lock_guard lock(mutex);
+        size_t n = 0;
+        for (size_t i = from; i < pictures.size(); ++i)
+            n += pictures[i].width == w;
+        return n;
+    }
+
+    struct Picture {
+        int width;
+        int height;
+        int64_t time;
+    };
+    std::mutex mutex;
+    std::vector<std::pair<uint32_t, int64_t>> events;
+    std::vector<Picture> pictures;
+};
+
+class GopTranscoding : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Peer::Get().Reset();
+        player = CreatePlaybackGOPMediaStreamPlayer(21, 0x1000000);
+        ASSERT_NE(player, nullptr);
+        client.Attach(*player);
+        const int http = Peer::Get().sim().httpPort();
+        PlaybackMediaSourceInfo r{};
+        r.type = 202;
+        r.authType = 2;
+        const std::string sid = orvsim::adminSessionId(http);
+        std::memcpy(r.authToken, sid.data(), std::min(sid.size(), sizeof r.authToken - 1));
+        std::strcpy(r.host, "127.0.0.1");
+        r.port = static_cast<uint16_t>(http);
+        std::strcpy(r.channelId, "3");
+        r.dataType = 1;
+        start = NowMs() / 1000 * 1000 - 300000;
+        r.beginTime = start;
+        ASSERT_EQ(player->SetMediaSource(&r, sizeof r), 0);
+    }
+    void TearDown() override
+    {
+        if (player) {
+            player->Stop();
+            player->SetSampleCallbacks(nullptr, nullptr);
+            player->SetEvent(nullptr);
+        }
+    }
+
+    void SetTranscoding(bool on)
+    {
+        tctest::SetTranscodingValues(*player, on, kEncoderWidth, kEncoderHeight, Peer::Get().controlPort(),
+                                     Peer::Get().streamPort());
+    }
+    bool Enabled() { return tctest::TranscodingEnabled(*player); }
+    uint32_t GopLength() { return tctest::TranscodedGopLength(*player); }
+
+    Client client;
+    std::shared_ptr<IMediaStreamPlayer> player;
+    int64_t start = 0;
+};
+
+TEST_F(GopTranscoding, TranscodedPicturesWhileOnRecordedOnesAgainWhenSwitchedOff)
+{
+    SetTranscoding(true);
+    ASSERT_EQ(player->Play(0), 0);
+    ASSERT_TRUE(tctest::WaitFor([&] { return client.Count(MEDIA_EVENT_MTS_ACTIVATED, 1) == 1; }, 15000));
+    ASSERT_TRUE(tctest::WaitFor([&] { return client.Width(kEncoderWidth) >= 15; }, 15000));
+    EXPECT_EQ(client.CountEvents(MEDIA_EVENT_MTS_ERROR), 0u);
+    EXPECT_TRUE(Enabled());
+    {
+        // Once the session is up every picture is a transcoded one, at the
+        // times of the recorded frames, in order.
+        std::lock_guard lock(client.mutex);
+        const auto first = std::find_if(client.pictures.begin(), client.pictures.end(),
+                                        [](auto& p) { return p.width == kEncoderWidth; });
+        int64_t last = 0;
+        for (auto it = first; it != client.pictures.end(); ++it) {
+            EXPECT_EQ(it->width, kEncoderWidth);
+            EXPECT_EQ(it->height, kEncoderHeight);
+            EXPECT_GE(it->time, last);
+            EXPECT_GE(it->time, start - 1000);
+            last = it->time;
+        }
+    }
+    // The recorded frames went out under the H.264 code, a key frame first.
+    auto sent = Peer::Get().Requests("mts/frame");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0]["headers"][0][1], "Q264");
+    EXPECT_EQ(sent[0]["headers"][1][1], "1");
+    ASSERT_TRUE(tctest::WaitFor([&] { return GopLength() != 0; }, 10000));
+
+    // A seek inside what is queued goes on from the sought group's key frame
+    // (the clip has one each second), still transcoded.
+    const size_t events = client.CountEvents(MEDIA_EVENT_READY_TO_PLAY);
+    ASSERT_EQ(player->Seek(start + 1500, 0), 0);
+    ASSERT_TRUE(tctest::WaitFor([&] { return client.CountEvents(MEDIA_EVENT_READY_TO_PLAY) > events; }, 10000));
+    int64_t ready = 0;
+    ASSERT_TRUE(client.Last(MEDIA_EVENT_READY_TO_PLAY, &ready));
+    EXPECT_LE(ready, start + 1500);
+    EXPECT_GE(ready, start);
+    const size_t sought = client.Pictures();
+    ASSERT_TRUE(tctest::WaitFor([&] { return client.Width(kEncoderWidth, sought) >= 10; }, 10000));
+
+    // Off at run time: the transcoder goes at the next key frame and the
+    // recorded pictures follow.
+    const size_t before = client.Pictures();
+    const uint8_t off = 0;
+    ASSERT_EQ(player->SetValue(MP_PROP_MTS_ENABLE, &off, 1), 0);
+    ASSERT_TRUE(tctest::WaitFor([&] { return client.Count(MEDIA_EVENT_MTS_ACTIVATED, 0) == 1; }, 10000));
+    ASSERT_TRUE(tctest::WaitFor([&] { return client.Width(kSourceWidth, before) >= 15; }, 10000));
+    EXPECT_FALSE(Enabled());
+    EXPECT_EQ(client.CountEvents(MEDIA_EVENT_MTS_ERROR), 0u);
+
+    // Nothing reaches the client once Stop has returned.
+    ASSERT_EQ(player->Stop(), 0);
+    const size_t stopped = client.Pictures();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(client.Pictures(), stopped);
+}
+
+TEST_F(GopTranscoding, AServiceThatNeverGetsReadyTurnsTranscodingOff)
+{
+    Peer::Get().AddFault({{"kind", "refuse"}, {"path", "mts/create"}});
+    const uint32_t readyMs = 800;
+    ASSERT_EQ(player->SetValue(MP_PROP_MTS_GET_READY_TIMEOUT, &readyMs, 4), 0);
+    SetTranscoding(true);
+    ASSERT_EQ(player->Play(0), 0);
+    ASSERT_TRUE(tctest::WaitFor([&] { return client.Count(MEDIA_EVENT_MTS_ERROR, 0xD1040500) == 1; }, 15000));
+    ASSERT_TRUE(tctest::WaitFor([&] { return client.Count(MEDIA_EVENT_MTS_ACTIVATED, 0) == 1; }, 5000));
+    EXPECT_FALSE(Enabled()) << "the player reports transcoding as off after the failure";
+    const size_t before = client.Pictures();
+    EXPECT_TRUE(tctest::WaitFor([&] { return client.Width(kSourceWidth, before) >= 15; }, 10000))
+        << "decoding directly again";
+    EXPECT_EQ(client.Width(kEncoderWidth), 0u);
+    EXPECT_EQ(client.Count(MEDIA_EVENT_MTS_ACTIVATED, 1), 0u);
+}
+
+} // namespace
