@@ -68,10 +68,14 @@ seconds before answering), "negative_return" (return code ``code``, default
 default "ZZZZ", and a debug text in the header's extra block),
 "oversized_length" (a header announcing ``size`` payload bytes, default
 0xFFFFFFFF, followed by ``send`` bytes, default 0, then silence), and
-"drop_random": the connection is cut (aborted between two frames) after a
+"empty_frame" (one frame header announcing no payload), "codec_switch"
+(from then on the frames of the camera's stream ``to_stream``, its first
+frame a key frame), and "drop_random": the connection is cut (aborted between two frames) after a
 random time between ``min_seconds`` and ``max_seconds`` (default 5 and 20;
 ``seed`` makes the times repeatable); a rule left without ``count`` does this
-to every stream it matches, reconnections included.
+to every stream it matches, reconnections included.  "start_at" joins the
+clip at video frame ``frame`` (default 0) after ``audio_frames`` audio frames
+(default 0), as a camera does when a client connects mid-GOP.
 
 Statistics: ``ctx.live_stats`` counts per server, channel and stream index the
 connections that got frames, the video and audio frames written and the
@@ -392,9 +396,23 @@ async def serve_stream(ctx, request, reader, writer, server, form: str):
     stats = stream_stats(ctx, server.name, camera.channel, stream_index)
     if stats:
         stats["connections"] += 1
+    start = fault if kind in ("start_at", "codec_switch") else {}
     source = media.FrameSource(video, audio, base_ms=int(time.time() * 1000),
                                video_fourcc=plan.video_fourcc, audio_fourcc=plan.audio_fourcc,
-                               video_extension=plan.video_extension)
+                               video_extension=plan.video_extension,
+                               video_start=int(start.get("frame", 0)),
+                               audio_first=int(start.get("audio_frames", 0)))
+    if kind == "codec_switch":
+        other = find_stream(camera, int(fault.get("to_stream", 1)))
+        if other is not None:
+            try:
+                oplan = plan_for(camera, other)
+                ovideo = await cache.video_async(oplan.video)
+                fault = dict(fault)
+                fault["_next"] = media.FrameSource(ovideo, None, base_ms=int(time.time() * 1000),
+                                                   video_fourcc=oplan.video_fourcc)
+            except (ValueError, media.MediaError) as e:
+                log.error("codec switch of channel %s: %s", camera.channel, e)
     head = _status_line(200) + STREAM_HEADERS + b"\r\n"
     if not gen1:
         head += b"0\r\n"
@@ -431,7 +449,14 @@ async def _pump(writer, source: media.FrameSource, speed: float, fault, watcher,
     loop = asyncio.get_running_loop()
     start = loop.time()
     drop_at = _drop_time(fault, start, stats)
-    for n, frame in enumerate(source):
+    frames = iter(source)
+    n = -1
+    while True:
+        n += 1
+        frame = next(frames)
+        if kind == "codec_switch" and n == after and fault.get("_next") is not None:
+            frames = iter(fault["_next"])
+            frame = next(frames)
         if watcher.done():
             return
         if drop_at is not None and loop.time() >= drop_at:
@@ -460,6 +485,9 @@ async def _pump(writer, source: media.FrameSource, speed: float, fault, watcher,
                 await _send(writer, header + frame.payload[:int(fault.get("send", 0))])
                 await watcher
                 return
+            if kind == "empty_frame" and n == after:
+                await _send(writer, frame.header[:52] + (0).to_bytes(4, "little"))
+                continue
             if kind == "unknown_fourcc":
                 fcc = media.fourcc_bytes(fault.get("fourcc", "ZZZZ"))
                 osd = b"sim: unknown fourcc"

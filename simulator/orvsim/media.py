@@ -530,7 +530,8 @@ class FrameSource:
 
     def __init__(self, video: Optional[VideoClip], audio: Optional[AudioClip] = None, *,
                  base_ms: int, video_fourcc: Optional[bytes] = None,
-                 audio_fourcc: Optional[bytes] = None, video_extension: bytes = b""):
+                 audio_fourcc: Optional[bytes] = None, video_extension: bytes = b"",
+                 video_start: int = 0, audio_first: int = 0):
         if video is None and audio is None:
             raise ValueError("a stream needs video or audio")
         self.video = video
@@ -539,13 +540,17 @@ class FrameSource:
         self.video_fourcc = fourcc_bytes(video_fourcc or VIDEO_FOURCC[video.spec.codec]) if video else None
         self.audio_fourcc = fourcc_bytes(audio_fourcc or AUDIO_FOURCC[audio.spec.codec]) if audio else None
         self.video_extension = video_extension
+        # A stream joined mid-clip: video from clip frame video_start on,
+        # after audio_first audio frames.
+        self.video_start = max(0, int(video_start))
+        self.audio_first = max(0, int(audio_first)) if audio else 0
         if audio:
             s = audio.spec
             self._audio_desc = AUDIO_DESC.pack(s.sample_rate, s.bits, s.channels)
 
     def _video_frame(self, n: int) -> Frame:
         clip = self.video
-        unit = clip.units[n % len(clip.units)]
+        unit = clip.units[(n + self.video_start) % len(clip.units)]
         offset = n * 1000.0 / clip.spec.fps
         payload = self.video_extension + unit.data
         header = pack_frame_header(self.video_fourcc, unit.key, clip.spec.width,
@@ -564,6 +569,9 @@ class FrameSource:
 
     def __iter__(self) -> Iterator[Frame]:
         nv = na = 0
+        while na < self.audio_first:
+            na += 1
+            yield self._audio_frame(na - 1)
         while True:
             v = self._video_frame(nv) if self.video else None
             a = self._audio_frame(na) if self.audio else None
