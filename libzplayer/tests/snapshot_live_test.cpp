@@ -127,6 +127,11 @@ public:
         std::unique_lock lock(mutex);
         return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return events.size() >= n; });
     }
+    size_t Count()
+    {
+        std::lock_guard lock(mutex);
+        return events.size();
+    }
     Event Take(size_t i)
     {
         std::lock_guard lock(mutex);
@@ -189,7 +194,7 @@ protected:
     // One request and its event.
     Event Take(const LiveMediaSourceInfo& info)
     {
-        const size_t before = sink.events.size();
+        const size_t before = sink.Count();
         uint32_t id = 0;
         EXPECT_EQ(service->AsyncGetSnapshot(reinterpret_cast<void*>(uintptr_t(0x1234)),
                                             reinterpret_cast<const MediaSourceInfo*>(&info), sizeof info, &id),
@@ -373,7 +378,7 @@ TEST_F(LiveSnapshot, RequestsThatNeverStart)
                   c.result);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(sink.events.empty());
+    EXPECT_EQ(sink.Count(), 0u);
     EXPECT_TRUE(service->IsMediaSourceTypeSupported(101));
     EXPECT_TRUE(service->IsMediaSourceTypeSupported(301));
     EXPECT_FALSE(service->IsMediaSourceTypeSupported(103));
@@ -409,7 +414,7 @@ TEST_F(LiveSnapshot, TimeoutPropertiesApplyToLaterRequests)
     EXPECT_NE(e.id, early);
     EXPECT_EQ(uint32_t(e.result), uint32_t(ZPLAYER_E_STREAM_TIMEOUT));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_EQ(sink.events.size(), 1u); // the early request still waits
+    EXPECT_EQ(sink.Count(), 1u); // the early request still waits
     props->Release();
 }
 
@@ -429,7 +434,7 @@ TEST_F(LiveSnapshot, ReleaseWhileRequestsRunFiresNothing)
     EXPECT_TRUE(livetest::WaitFor(
         [&] { return zcom_ext::CComBaseObject::LiveObjectCount() == 0; }, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(sink.events.empty());
+    EXPECT_EQ(sink.Count(), 0u);
 }
 
 TEST_F(LiveSnapshot, RequestFromInsideTheCallbackKnowsItsIdFirst)
@@ -467,7 +472,7 @@ TEST_F(LiveSnapshot, RemovingTheSinkWaitsForAnEventBeingDelivered)
     ASSERT_TRUE(livetest::WaitFor([&] { return inside.load(); }, 20000));
     EXPECT_EQ(service->SetEvent(nullptr), 0);
     // SetEvent returned only after OnEvent did.
-    EXPECT_EQ(sink.events.size(), 1u);
+    EXPECT_EQ(sink.Count(), 1u);
     EXPECT_EQ(sink.refs.load(), 0);
     sink.onEvent = nullptr;
 }

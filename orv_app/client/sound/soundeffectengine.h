@@ -1,47 +1,123 @@
 #pragma once
-// Process-wide sound-effect engine: one worker object on its own thread that
-// plays the client's voices and alarm loops. Both exist only once a sound was
-// played.
+// Process-wide sound-effect engine. ZoltSoundEffect items get a voice each
+// and write what the voice should do into one shared request table; one
+// worker on the thread "SoundEffect" opens, plays and closes the audio
+// outputs and reports each end back. The GUI thread never waits for an audio
+// device: it writes requests and posts voice numbers (queued functor calls,
+// at most one outstanding per voice).
 
+#include "sound/wavclip.h"
+
+#include <QAudio>
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QString>
 #include <QThread>
-#include <atomic>
+
+#include <memory>
+
+class QAudioSink;
+class QMediaDevices;
+class LoopingPcmDevice;
+class ZoltSoundEffect;
+
+struct VoiceRequest {
+    QString path; // local file, or a Qt resource path beginning with ":"
+    int loops = 1;
+    double volume = 1.0;
+    quint64 generation = 0;
+    bool active = false;
+};
+
+struct VoiceRequests {
+    QMutex mutex; // guards the members below; never held during device work
+    QHash<int, VoiceRequest> requests;
+    QSet<int> pending; // voices posted to the worker and not yet taken
+    quint64 nextGeneration = 1;
+};
 
 class SoundEffectWorker : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
-public slots:
-    // Stops every playing voice and the looping output. Worker thread only.
-    void stopAll(const QString& reason);
+    explicit SoundEffectWorker(std::shared_ptr<VoiceRequests> requests, QObject* parent = nullptr);
+    ~SoundEffectWorker() override;
+
+    // Worker thread only; reached as queued calls from the engine.
+    void processVoice(int voice);
+    void exitStep();
+
+    // The clip of `path`, read and parsed once; a path that failed once is
+    // not read again.
+    std::shared_ptr<WavClip> loadClip(const QString& path);
+
+    // How long opens stay suspended after a failed open.
+    static constexpr int kPauseMs = 60000;
+
 signals:
-    void stopped(const QString& reason);
+    void voiceEnded(int voice, quint64 generation);
+
+private:
+    struct ActiveOutput {
+        QAudioSink* sink = nullptr;
+        LoopingPcmDevice* device = nullptr;
+        QString name;
+        quint64 generation = 0;
+        QByteArray deviceId;
+    };
+
+    bool openVoice(int voice, const VoiceRequest& request);
+    void closeVoice(int voice, const QString& reason);
+    void finishVoice(int voice, quint64 generation);
+    void suspend(const QByteArray& deviceId);
+    void resumeOpens(const QString& reason);
+    void onSinkStateChanged(int voice, quint64 generation, QAudio::State state);
+    void onEndTimeout(int voice, quint64 generation);
+    void onAudioOutputsChanged();
+
+    std::shared_ptr<VoiceRequests> m_requests;
+    QHash<int, ActiveOutput> m_outputs;
+    QHash<int, quint64> m_finished;
+    QHash<QString, std::shared_ptr<WavClip>> m_clips;
+    QSet<QString> m_unusable;
+    bool m_paused = false;
+    QDeadlineTimer m_pauseDeadline{Qt::CoarseTimer};
+    QByteArray m_pausedDeviceId;
+    int m_skipped = 0;
+    QMediaDevices* m_devices = nullptr;
 };
 
 class SoundEffectEngine : public QObject {
     Q_OBJECT
 public:
     static SoundEffectEngine& instance();
+    ~SoundEffectEngine() override;
 
-    // Starts the worker thread when it is not running yet.
-    SoundEffectWorker* ensureWorker();
-    bool isShutDown() const { return m_shutDown.load(); }
+    int registerVoice(ZoltSoundEffect* effect);
+    void releaseVoice(int voice);
+    // Makes sure the worker exists and the voice is queued for it.
+    void wakeVoice(int voice);
+    void onVoiceEnded(int voice, quint64 generation);
+    // Once, after the event loop: every request inactive, the exit step
+    // queued to the worker, the thread's quit queued behind it, at most
+    // 1000 ms of waiting.
+    void shutdown();
 
-    // Exit handling: marks the engine shut down (once), drops pending voice
-    // requests, queues stopAll("exit") to the worker and waits at most
-    // `waitMs` for its thread. A thread still busy is left running (its output
-    // may still be opening) with a warning. Returns true when nothing is left
-    // running. GUI thread only.
-    bool shutdownAtExit(int waitMs = 1000);
-
-    int pendingRequests() const { return m_pending; }
-    void queueRequest() { ++m_pending; }
+    const std::shared_ptr<VoiceRequests>& requests() const { return m_requests; }
+    bool isShuttingDown() const { return m_shuttingDown; }
+    SoundEffectWorker* worker() const { return m_worker; }
 
 private:
-    SoundEffectEngine() = default;
-    std::atomic_bool m_shutDown{false};
-    SoundEffectWorker* m_worker = nullptr; // deleted with its thread
-    QThread* m_thread = nullptr;
-    int m_pending = 0;
+    SoundEffectEngine();
+
+    std::shared_ptr<VoiceRequests> m_requests;
+    QHash<int, QPointer<ZoltSoundEffect>> m_effects;
+    QThread* m_workerThread = nullptr;
+    SoundEffectWorker* m_worker = nullptr;
+    int m_nextVoiceId = 1;
+    bool m_shuttingDown = false;
 };

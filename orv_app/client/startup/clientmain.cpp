@@ -284,7 +284,7 @@ int runClient(int argc, char** argv)
         // Shutdown, in this order.
         if (!smoke)
             ZapAnalyticsManager::instance()->shutdown();
-        SoundEffectEngine::instance().shutdownAtExit(1000);
+        SoundEffectEngine::instance().shutdown();
         dataService->shutdown();
         checkPlayersReleased();
         qDebug() << "exit app";
