@@ -1,5 +1,6 @@
 #include "snapshot/swvideodecodercontext.h"
 
+#include "core/utils/ffmpeg_log.h"
 #include "player/codec/ffmpeg_codec.h"
 
 #include <zcom/result_codes.h>
@@ -15,30 +16,9 @@ extern "C" {
 namespace ffmpeg {
 namespace {
 
-AVClass MakeClass()
-{
-    AVClass c{};
-    c.class_name = "v dec";
-    c.item_name = av_default_item_name;
-    c.version = LIBAVUTIL_VERSION_INT;
-    return c;
-}
-const AVClass kVideoDecoderClass = MakeClass();
+const AVClass kVideoDecoderClass = MakeLogClass("v dec");
 
 std::atomic<uint32_t> g_instances{0};
-
-std::string ErrorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-const char* FormatName(int format)
-{
-    const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(format));
-    return name ? name : "unknown";
-}
 
 } // namespace
 
@@ -102,7 +82,7 @@ int32_t SwVideoDecoderContext::Init(int32_t codecId, const std::string& options)
     const int rc = avcodec_open2(raw, decoder, &dict);
     if (rc < 0) {
         av_log(&class_, AV_LOG_ERROR, "(%u) open %s for %s decoder: (%d) %s\n", instance_, decoder->name,
-               avcodec_get_name(id), rc, ErrorText(rc).c_str());
+               avcodec_get_name(id), rc, AvErrorText(rc).c_str());
         av_dict_free(&dict);
         Uninit();
         return ZCOM_E_FAILED;
@@ -115,7 +95,7 @@ int32_t SwVideoDecoderContext::Init(int32_t codecId, const std::string& options)
         av_log(&class_, AV_LOG_WARNING, "(%u) remain options (unaccepted): %s\n", instance_, rest);
     av_freep(&rest);
     av_dict_free(&dict);
-    av_log(&class_, AV_LOG_VERBOSE, "(%u) decoder pix_fmt: %s\n", instance_, FormatName(raw->pix_fmt));
+    av_log(&class_, AV_LOG_VERBOSE, "(%u) decoder pix_fmt: %s\n", instance_, PixelFormatName(raw->pix_fmt));
     frame_ = av_frame_alloc();
     if (!frame_) {
         av_log(&class_, AV_LOG_ERROR, "(%u) create frame: oom\n", instance_);
@@ -150,7 +130,7 @@ int32_t SwVideoDecoderContext::SendPacket(const AVPacket* packet)
     const int rc = avcodec_send_packet(context_.get(), packet);
     if (rc < 0 && !(packet == nullptr && rc == AVERROR_EOF)) {
         av_log(&class_, AV_LOG_ERROR, "(%u) decode packet (%d): (%d) %s\n", instance_, packet ? packet->size : 0, rc,
-               ErrorText(rc).c_str());
+               AvErrorText(rc).c_str());
         return ZCOM_E_FAILED;
     }
     return 0;
@@ -192,10 +172,21 @@ bool SwVideoDecoderContext::Convert()
     scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height, srcFormat, width, height, dstFormat, flags,
                                    nullptr, nullptr, nullptr);
     if (!scaler_) {
-        av_log(&class_, AV_LOG_ERROR, "(%u) no sws from %s to %s\n", instance_, FormatName(frame_->format),
-               FormatName(format));
+        av_log(&class_, AV_LOG_ERROR, "(%u) no sws from %s to %s\n", instance_, PixelFormatName(frame_->format),
+               PixelFormatName(format));
         return false;
     }
+    // The plain twin of a full-range format would be read as studio range
+    // and lose contrast: tell the scaler the source's range.
+    const bool fullRange = frame_->color_range == AVCOL_RANGE_JPEG ||
+                           PlainPixelFormat(static_cast<AVPixelFormat>(frame_->format)) != frame_->format;
+    int* inv = nullptr;
+    int* table = nullptr;
+    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+    if (sws_getColorspaceDetails(scaler_, &inv, &srcRange, &table, &dstRange, &brightness, &contrast,
+                                 &saturation) >= 0 &&
+        srcRange != int(fullRange))
+        sws_setColorspaceDetails(scaler_, inv, fullRange ? 1 : 0, table, dstRange, brightness, contrast, saturation);
     if (!output_ || output_->width != width || output_->height != height || output_->format != format) {
         av_frame_free(&output_);
         output_ = av_frame_alloc();
@@ -231,7 +222,7 @@ AVFrame* SwVideoDecoderContext::ReceiveFrame(int32_t* result)
             *result = rc;
         if (rc < 0) {
             if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
-                av_log(&class_, AV_LOG_ERROR, "(%u) receive frame: (%d) %s\n", instance_, rc, ErrorText(rc).c_str());
+                av_log(&class_, AV_LOG_ERROR, "(%u) receive frame: (%d) %s\n", instance_, rc, AvErrorText(rc).c_str());
             return nullptr;
         }
         if (!NeedsConversion(frame_)) {

@@ -7,3 +7,9 @@ orv_add_gtest(snapshot_live_test
   ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
   TIMEOUT 300)
 target_include_directories(snapshot_live_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+orv_add_gtest(snapshot_decoder_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/snapshot_decoder_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live zplayer_snapshot
+  LABELS libzplayer snapshot
+  TIMEOUT 120)
