@@ -19,6 +19,10 @@ class ZoltSyncController;
 
 class ZoltPlayer : public QObject {
     Q_OBJECT
+    // moc needs the full types of the pointer properties (it used to get them
+    // from another header compiled beside it).
+    Q_MOC_INCLUDE("videoplayer/zoltvideosurface.h")
+    Q_MOC_INCLUDE("videoplayer/zoltsynccontroller.h")
     Q_PROPERTY(ZoltVideoSurface* output READ output WRITE setOutput)
     Q_PROPERTY(bool running READ running)
     Q_PROPERTY(bool enableMultiThread READ enableMultiThread NOTIFY enableMultiThreadChanged)
