@@ -75,7 +75,7 @@ class Registry:
 class Automation:
     """A client's automation endpoint. `handlers` maps a method to a function
     (request, connection number) -> reply object or text, a list of them
-    (sent in order), None (silence) or "close"."""
+    (sent in order), None (silence) or "close" (closes the connection)."""
 
     def __init__(self, loop, started_at="2026-12-19T10:00:00Z", secret="5ec2e7" * 5 + "ab"):
         self.loop = loop
@@ -136,10 +136,10 @@ class Automation:
             else:
                 reply = {"jsonrpc": "2.0", "id": rid, "result": {"status": "ok", "method": method,
                                                                  "params": req.get("params", {})}}
-            if reply == "close":
-                await ws.close(1001, "Idle timeout")
-                return
             for r in (reply if isinstance(reply, list) else [reply]):
+                if r == "close":
+                    await ws.close(1001, "Idle timeout")
+                    return
                 if r is not None:
                     await ws.send(r if isinstance(r, str) else json.dumps(r))
 

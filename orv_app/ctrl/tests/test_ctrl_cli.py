@@ -249,6 +249,130 @@ class CtrlProgramTest(unittest.TestCase):
         self.assertEqual((rc, out), (0, '{"right":1}\n'))
 
 
+class CtrlInteractiveTest(unittest.TestCase):
+    PROMPT = "orv_ctrl> "
+
+    @classmethod
+    def setUpClass(cls):
+        cls.fx = Fixture()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.fx.close()
+
+    def setUp(self):
+        self.auto = self.fx.automation()
+        self.fx.registry.instances(self.auto.entry())
+
+    def tearDown(self):
+        self.auto.close()
+
+    def session(self, lines, *args):
+        rc, out, err = run_ctrl(["--interactive", *args], self.fx.env, "".join(l + "\n" for l in lines))
+        return rc, out, err
+
+    def answers(self, out):
+        """The output split at the prompts: what each line printed."""
+        parts = out.replace("orv_ctrl(disconnected)> ", self.PROMPT).split(self.PROMPT)
+        self.assertEqual(parts[0], "")
+        return [p for p in parts[1:]]
+
+    def test_lines_of_a_session(self):
+        rc, out, err = self.session(["help", "--self", '{"jsonrpc":"2.0","method":"health","id":7}', "QUIT", "",
+                                     "--self --pid 1234", "{not json", "--list", "--state --json", "exit", "--self"])
+        self.assertEqual(rc, 0)
+        a = self.answers(out)
+        self.assertEqual(a[0], "Interactive commands:\n  help               show this help\n"
+                               "  quit / exit        leave interactive mode\n"
+                               "  <cli flags>        e.g. --self, --state, --list-windows\n"
+                               "  { ... }            raw JSON-RPC request\n")
+        self.assertTrue(a[1].startswith("[orv_ctrl] status=200 body={"), a[1])
+        # A numeric id is answered as its decimal text by the client's server.
+        self.assertEqual(a[2], '[orv_ctrl] status=200 body={"method":"health","params":{},"status":"ok"}\n')
+        self.assertEqual(a[3], "[orv_ctrl] invalid command\n")
+        self.assertEqual(a[4], "", "an empty line only prompts again")
+        self.assertTrue(a[5].startswith("[orv_ctrl] status=200"), "the instance chosen at start is asked")
+        self.assertEqual(a[6], "[orv_ctrl] invalid raw JSON input\n")
+        self.assertEqual(a[7], "[orv_ctrl] Use 'help' for available commands. Instance discovery is not available "
+                               "inside interactive mode.\n")
+        self.assertTrue(a[8].startswith("[orv_ctrl] status=200"), "--json on a line changes nothing")
+        self.assertEqual(a[9:], [""], "exit ends the session at its prompt")
+        self.assertEqual(self.auto.connections, 1)
+        ids = [r["id"] for _, r in self.auto.requests if r.get("method") in ("self", "state")]
+        self.assertEqual([i.rsplit("_", 1)[1] for i in ids], ["1", "2", "3"])
+        self.assertRegex(ids[0], r"^opc_\d{13}_1$")
+        raw = [r for _, r in self.auto.requests if r.get("method") == "health"][0]
+        self.assertEqual(raw, {"jsonrpc": "2.0", "method": "health", "id": 7}, "raw requests travel unchanged")
+
+    def test_json_mode_texts(self):
+        rc, out, err = self.session(["help", "{1}", "--bogus", "--list", '{"method":"x"}'], "--json")
+        self.assertEqual(rc, 0)
+        a = self.answers(out)
+        self.assertEqual(a[:4], [
+            '{"result":"INTERACTIVE_HELP","commands":["help","quit","exit","<cli flags>","<raw-json>"]}\n',
+            '{"error":"INSTANCE_BAD_ARG","message":"Raw JSON must be a valid JSON object"}\n',
+            '{"error":"INSTANCE_BAD_ARG"}\n',
+            '{"result":"INTERACTIVE_HELP","message":"Use \'help\' for available commands. Instance discovery is not '
+            'available inside interactive mode."}\n'])
+        # A raw request without id takes the first answer (the peer echoes "").
+        self.assertEqual(json.loads(a[4])["method"], "x")
+
+    def test_reconnect_and_one_resend_after_a_close(self):
+        a = self.auto
+        a.handlers["state"] = lambda r, c: "close" if c == 1 else {"id": r["id"], "result": {"again": c}}
+        a.handlers["windows.list"] = lambda r, c: [{"id": r["id"], "result": {"n": c}}, "close"]
+        rc, out, err = self.session(["--state", "--list-windows", "--self"], "--json")
+        self.assertEqual(rc, 0)
+        answers = self.answers(out)
+        self.assertEqual(answers[0], '{"again":2}\n')
+        self.assertEqual(answers[1], '{"n":2}\n')
+        self.assertIn('"pid"', answers[2])
+        self.assertEqual(err.count('{"info":"INTERACTIVE_RECONNECT","message":"Attempting reconnect"}\n'), 2)
+        self.assertEqual(a.methods(1), ["state"])
+        self.assertEqual(a.methods(2), ["state", "windows.list"])
+        self.assertEqual(a.methods(3), ["self"], "the server closed while the user typed: reconnect, then send")
+
+    def test_time_out_is_not_resent(self):
+        self.auto.handlers["views.list"] = lambda r, c: None
+        rc, out, err = self.session(['{"jsonrpc":"2.0","method":"views.list","id":"zz"}'])
+        self.assertEqual(rc, 0)
+        self.assertEqual(self.answers(out)[0], '[orv_ctrl] status=0 body={"code":"JSON_RPC_TRANSPORT_FAILED"}\n')
+        self.assertEqual(self.auto.methods(), ["views.list"], "a command that may have run is not sent twice")
+
+    def test_login_proves_the_endpoint_and_trusts_its_connection(self):
+        a = self.auto
+        rc, out, err = self.session(["--profile-login --profile-guid g", "--profile-login --profile-guid g"])
+        self.assertEqual(rc, 0)
+        self.assertTrue(all(x.startswith("[orv_ctrl] status=200") for x in self.answers(out)[:2]), out)
+        self.assertEqual(a.methods(1), ["trust.handshake", "profile.login", "trust.handshake", "profile.login"])
+        self.assertEqual(a.methods(2), ["self"])
+        self.assertNotIn(a.secret, out + err)
+
+        a.requests.clear()
+        a.handlers["trust.handshake"] = lambda r, c: error(r["id"], 403, "TRUST_HANDSHAKE_IDENTITY_MISMATCH", trust=True)
+        rc, out, _ = self.session(['{"jsonrpc":"2.0","method":"profile.login","id":"L","params":{"profileGuid":"g"}}'],
+                                  "--json")
+        body = json.loads(self.answers(out)[0])
+        self.assertEqual(body["code"], "TRUST_HANDSHAKE_FAILED")
+        self.assertEqual(body["message"], "Interactive trust handshake failed")
+        self.assertEqual(body["details"]["data"]["statusHint"], 403)
+        self.assertNotIn("profile.login", a.methods())
+
+        a.handlers.pop("trust.handshake")
+        self.fx.registry.instances(a.entry(startedAt="2026-01-01T00:00:00Z"))
+        a.requests.clear()
+        rc, out, _ = self.session(["--profile-login --profile-guid g"], "--json")
+        self.assertEqual(json.loads(self.answers(out)[0])["code"], "TRUST_ENDPOINT_IDENTITY_MISMATCH")
+        self.assertEqual(a.methods(), ["self"], "no secret goes to an endpoint that is not the listed one")
+
+    def test_first_connection_failure(self):
+        self.fx.registry.instances(self.auto.entry(port=free_port()))
+        self.assertEqual(self.session(["--self"]), (-1, "[orv_ctrl] interactive connection failed\n", ""))
+        rc, out, _ = self.session([], "--json")
+        self.assertEqual((rc, out), (-1, '{"error":"JSON_RPC_TRANSPORT_FAILED","message":"Unable to connect '
+                                         'interactive WebSocket"}\n'))
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
