@@ -145,6 +145,27 @@ const WordOption kPtzCommands[] = {{"--ptz-move", "control"},
                                    {"--ptz-goto-pos", "position"},
                                    {"--ptz-cruise", "cruise"}};
 
+// The PTZ parameters; the parser notes which were present.
+enum PtzMarker { kPtzAction, kPtzSpeed, kPtzHold, kPtzIndex, kPtzPresetName, kPtzActionType, kPtzMarkers };
+
+struct PtzOption
+{
+    const char* name;
+    PtzMarker marker;
+    Text text = nullptr;            // a text value, or
+    int CtrlOptions::*number = nullptr; // an integer
+    bool positive = false;
+};
+
+const PtzOption kPtzOptions[] = {
+    {"--ptz-action", kPtzAction, &CtrlOptions::ptzAction},
+    {"--ptz-speed", kPtzSpeed, nullptr, &CtrlOptions::ptzSpeed},
+    {"--ptz-hold-ms", kPtzHold, nullptr, &CtrlOptions::ptzHoldMs},
+    {"--ptz-index", kPtzIndex, nullptr, &CtrlOptions::ptzIndex, true},
+    {"--ptz-preset-name", kPtzPresetName, &CtrlOptions::ptzPresetName},
+    {"--ptz-action-type", kPtzActionType, nullptr, &CtrlOptions::ptzActionType},
+};
+
 template<typename T, size_t N>
 const T* findOption(const T (&table)[N], const QString& arg)
 {
@@ -245,8 +266,7 @@ private:
     qsizetype m_i = 0;
     bool m_ptzPresent = false, m_dataPresent = false;
     bool m_channelIdRouted = false;
-    bool m_ptzActionGiven = false, m_ptzSpeedGiven = false, m_ptzHoldGiven = false, m_ptzIndexGiven = false,
-         m_ptzPresetNameGiven = false, m_ptzActionTypeGiven = false;
+    bool m_ptzGiven[kPtzMarkers] = {};
 };
 
 bool Parser::walk()
@@ -372,29 +392,11 @@ bool Parser::one(const QString& arg)
         m_o.speed = d;
         return true;
     }
-    if (arg == QLatin1String("--ptz-action")) {
-        m_ptzActionGiven = true;
-        return text(m_o.ptzAction);
-    }
-    if (arg == QLatin1String("--ptz-speed")) {
-        m_ptzSpeedGiven = true;
-        return anyInt(m_o.ptzSpeed);
-    }
-    if (arg == QLatin1String("--ptz-hold-ms")) {
-        m_ptzHoldGiven = true;
-        return anyInt(m_o.ptzHoldMs);
-    }
-    if (arg == QLatin1String("--ptz-index")) {
-        m_ptzIndexGiven = true;
-        return positiveInt(m_o.ptzIndex);
-    }
-    if (arg == QLatin1String("--ptz-preset-name")) {
-        m_ptzPresetNameGiven = true;
-        return text(m_o.ptzPresetName);
-    }
-    if (arg == QLatin1String("--ptz-action-type")) {
-        m_ptzActionTypeGiven = true;
-        return anyInt(m_o.ptzActionType);
+    if (const PtzOption* p = findOption(kPtzOptions, arg)) {
+        m_ptzGiven[p->marker] = true;
+        if (p->text)
+            return text(m_o.*(p->text));
+        return p->positive ? positiveInt(m_o.*(p->number)) : anyInt(m_o.*(p->number));
     }
     if (arg == QLatin1String("--category") || arg == QLatin1String("--profile-type")) {
         QString v;
@@ -561,8 +563,8 @@ bool Parser::checkPtz() const
     const CtrlOptions& o = m_o;
     const bool xySet = o.ptzX != INT32_MIN, ySet = o.ptzY != INT32_MIN;
     if (o.ptzOperation.isEmpty()) {
-        return o.ptzChannelId.isEmpty() && !m_ptzActionGiven && !m_ptzSpeedGiven && !m_ptzHoldGiven &&
-               !m_ptzIndexGiven && !m_ptzPresetNameGiven && !m_ptzActionTypeGiven && !xySet && !ySet;
+        return o.ptzChannelId.isEmpty() && !m_ptzGiven[kPtzAction] && !m_ptzGiven[kPtzSpeed] && !m_ptzGiven[kPtzHold] &&
+               !m_ptzGiven[kPtzIndex] && !m_ptzGiven[kPtzPresetName] && !m_ptzGiven[kPtzActionType] && !xySet && !ySet;
     }
     if (!o.loadKind.isEmpty() || !o.playbackAction.isEmpty() || o.isProfileCommand())
         return false;
@@ -572,29 +574,29 @@ bool Parser::checkPtz() const
         return false;
     const QString& op = o.ptzOperation;
     if (op == QLatin1String("control")) {
-        if (!m_ptzActionGiven || m_ptzIndexGiven || m_ptzPresetNameGiven || xySet || m_ptzActionTypeGiven)
+        if (!m_ptzGiven[kPtzAction] || m_ptzGiven[kPtzIndex] || m_ptzGiven[kPtzPresetName] || xySet || m_ptzGiven[kPtzActionType])
             return false;
-        if (m_ptzSpeedGiven && (o.ptzSpeed < 1 || o.ptzSpeed > 5))
+        if (m_ptzGiven[kPtzSpeed] && (o.ptzSpeed < 1 || o.ptzSpeed > 5))
             return false;
-        return !m_ptzHoldGiven || o.ptzHoldMs >= 0;
+        return !m_ptzGiven[kPtzHold] || o.ptzHoldMs >= 0;
     }
     if (op == QLatin1String("stop"))
-        return !m_ptzActionGiven && !m_ptzSpeedGiven && !m_ptzHoldGiven && !m_ptzIndexGiven &&
-               !m_ptzPresetNameGiven && !xySet && !m_ptzActionTypeGiven;
+        return !m_ptzGiven[kPtzAction] && !m_ptzGiven[kPtzSpeed] && !m_ptzGiven[kPtzHold] && !m_ptzGiven[kPtzIndex] &&
+               !m_ptzGiven[kPtzPresetName] && !xySet && !m_ptzGiven[kPtzActionType];
     if (op == QLatin1String("preset"))
-        return m_ptzActionGiven && (m_ptzIndexGiven != m_ptzPresetNameGiven) && !m_ptzSpeedGiven &&
-               !m_ptzHoldGiven && !xySet && !m_ptzActionTypeGiven;
+        return m_ptzGiven[kPtzAction] && (m_ptzGiven[kPtzIndex] != m_ptzGiven[kPtzPresetName]) && !m_ptzGiven[kPtzSpeed] &&
+               !m_ptzGiven[kPtzHold] && !xySet && !m_ptzGiven[kPtzActionType];
     if (op == QLatin1String("position")) {
         if (!xySet || o.ptzX < 0 || o.ptzX > 640 || o.ptzY < 0 || o.ptzY > 480)
             return false;
-        if (m_ptzActionTypeGiven && o.ptzActionType < 0)
+        if (m_ptzGiven[kPtzActionType] && o.ptzActionType < 0)
             return false;
-        return !m_ptzActionGiven && !m_ptzSpeedGiven && !m_ptzHoldGiven && !m_ptzIndexGiven &&
-               !m_ptzPresetNameGiven;
+        return !m_ptzGiven[kPtzAction] && !m_ptzGiven[kPtzSpeed] && !m_ptzGiven[kPtzHold] && !m_ptzGiven[kPtzIndex] &&
+               !m_ptzGiven[kPtzPresetName];
     }
     // cruise
-    return m_ptzActionGiven && !m_ptzPresetNameGiven && !m_ptzSpeedGiven && !m_ptzHoldGiven && !xySet &&
-           !m_ptzActionTypeGiven;
+    return m_ptzGiven[kPtzAction] && !m_ptzGiven[kPtzPresetName] && !m_ptzGiven[kPtzSpeed] && !m_ptzGiven[kPtzHold] && !xySet &&
+           !m_ptzGiven[kPtzActionType];
 }
 
 bool Parser::check()

@@ -6,10 +6,8 @@
 #include "rpctransport.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QTimer>
 #include <QWebSocket>
 
 namespace {
@@ -183,16 +181,7 @@ int InteractiveSession::run()
             break;
         handleLine(line);
     }
-    if (m_socket.state() != QAbstractSocket::UnconnectedState) {
-        m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
-        if (m_socket.state() != QAbstractSocket::UnconnectedState) {
-            QEventLoop loop;
-            QObject context;
-            QObject::connect(&m_socket, &QWebSocket::disconnected, &context, [&] { loop.quit(); });
-            QTimer::singleShot(1000, &context, [&] { loop.quit(); });
-            loop.exec();
-        }
-    }
+    closeAutomationSocket(m_socket, true);
     return 0;
 }
 

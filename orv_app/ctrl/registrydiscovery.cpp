@@ -1,6 +1,7 @@
 #include "registrydiscovery.h"
 
 #include "ctrlio.h"
+#include "socketwait.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -84,35 +85,24 @@ DiscoveryResult discoverRegistryInstances()
     socket.setSslConfiguration(tls);
     bool received = false;
     QJsonObject reply;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
     {
-        QObject context;
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, &context, [&](const QString& frame) {
-            if (received)
+        SocketWait wait(&socket);
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, wait.context(), [&](const QString& frame) {
+            if (wait.answered())
                 return;
-            received = true;
             const QJsonDocument doc = QJsonDocument::fromJson(frame.toUtf8());
             if (doc.isObject())
                 reply = doc.object();
-            loop.quit();
+            wait.answer();
         });
-        auto endUnlessAnswered = [&] {
-            if (!received)
-                loop.quit();
-        };
-        QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), &context, endUnlessAnswered);
-        QObject::connect(&socket, &QWebSocket::disconnected, &context, endUnlessAnswered);
-        QObject::connect(&timer, &QTimer::timeout, &context, endUnlessAnswered);
-        QObject::connect(&socket, &QWebSocket::connected, &context, [&] {
+        QObject::connect(&socket, &QWebSocket::connected, wait.context(), [&] {
             socket.sendTextMessage(QStringLiteral("{\"method\":\"instance.list\",\"params\":{}}"));
-            timer.start(kRegistryWaitMs);
+            wait.startTimer(kRegistryWaitMs);
         });
-        timer.start(kRegistryWaitMs); // bounds the connection set-up as well
+        wait.startTimer(kRegistryWaitMs); // bounds the connection set-up as well
         socket.open(QUrl(QStringLiteral("wss://127.0.0.1:%1").arg(registryPort())));
-        loop.exec();
-        timer.stop();
+        wait.run();
+        received = wait.answered();
     }
     if (socket.state() != QAbstractSocket::UnconnectedState)
         socket.close(QWebSocketProtocol::CloseCodeNormal, QString());

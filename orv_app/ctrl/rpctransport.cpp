@@ -1,5 +1,7 @@
 #include "rpctransport.h"
 
+#include "socketwait.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
@@ -38,8 +40,9 @@ QUrl endpoint(int port)
     return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port));
 }
 
-// Closes with 1000; when wait is set, until disconnected or 1000 ms pass.
-void closeSocket(QWebSocket& socket, bool wait)
+} // namespace
+
+void closeAutomationSocket(QWebSocket& socket, bool wait)
 {
     if (socket.state() == QAbstractSocket::UnconnectedState)
         return;
@@ -52,8 +55,6 @@ void closeSocket(QWebSocket& socket, bool wait)
     QTimer::singleShot(kCloseWaitMs, &context, [&] { loop.quit(); });
     loop.exec();
 }
-
-} // namespace
 
 QString makeRpcId(const QString& prefix)
 {
@@ -78,35 +79,23 @@ RpcResponse callRpc(int port, const QString& method, const QJsonObject& params, 
     const QString request = makeRpcEnvelope(id, method, params);
     RpcResponse response;
     bool accepted = false;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
     {
-        QObject context;
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, &context, [&](const QString& frame) {
-            if (!accepted && parseRpcResponse(frame, id, response)) {
-                accepted = true;
-                loop.quit();
-            }
+        SocketWait wait(&socket);
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, wait.context(), [&](const QString& frame) {
+            if (!wait.answered() && parseRpcResponse(frame, id, response))
+                wait.answer();
         });
-        auto endUnlessAnswered = [&] {
-            if (!accepted)
-                loop.quit();
-        };
-        QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), &context, endUnlessAnswered);
-        QObject::connect(&socket, &QWebSocket::disconnected, &context, endUnlessAnswered);
-        QObject::connect(&timer, &QTimer::timeout, &context, endUnlessAnswered);
-        QObject::connect(&socket, &QWebSocket::connected, &context, [&] {
+        QObject::connect(&socket, &QWebSocket::connected, wait.context(), [&] {
             socket.sendTextMessage(request);
-            timer.start(timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs);
+            wait.startTimer(timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs);
         });
         // Until the connection is up the set-up itself is bounded.
-        timer.start(kDefaultTimeoutMs);
+        wait.startTimer(kDefaultTimeoutMs);
         socket.open(endpoint(port));
-        loop.exec();
-        timer.stop();
+        wait.run();
+        accepted = wait.answered();
     }
-    closeSocket(socket, true);
+    closeAutomationSocket(socket, true);
     if (!accepted)
         return transportFailure();
     return response;
@@ -116,24 +105,14 @@ bool connectAutomationSocket(QWebSocket* socket, int port)
 {
     if (!socket || port <= 0)
         return false;
-    bool success = false;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject context;
-    QObject::connect(socket, &QWebSocket::connected, &context, [&] {
-        success = true;
-        loop.quit();
-    });
-    QObject::connect(socket, &QWebSocket::disconnected, &context, [&] { loop.quit(); });
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), &context, [&] { loop.quit(); });
-    QObject::connect(&timer, &QTimer::timeout, &context, [&] { loop.quit(); });
     if (socket->state() != QAbstractSocket::UnconnectedState)
         socket->abort();
-    timer.start(kDefaultTimeoutMs);
+    SocketWait wait(socket);
+    QObject::connect(socket, &QWebSocket::connected, wait.context(), [&] { wait.answer(); });
+    wait.startTimer(kDefaultTimeoutMs);
     socket->open(endpoint(port));
-    loop.exec();
-    timer.stop();
+    wait.run();
+    const bool success = wait.answered();
     return success && socket->state() == QAbstractSocket::ConnectedState;
 }
 
@@ -146,28 +125,16 @@ RpcResponse callOnOpenSocket(QWebSocket* socket, const QString& requestText, con
         return transportFailure();
     RpcResponse response;
     bool accepted = false;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
     {
-        QObject context;
-        QObject::connect(socket, &QWebSocket::textMessageReceived, &context, [&](const QString& frame) {
-            if (!accepted && parseRpcResponseMatching(frame, expectedId, response)) {
-                accepted = true;
-                loop.quit();
-            }
+        SocketWait wait(socket);
+        QObject::connect(socket, &QWebSocket::textMessageReceived, wait.context(), [&](const QString& frame) {
+            if (!wait.answered() && parseRpcResponseMatching(frame, expectedId, response))
+                wait.answer();
         });
-        auto endUnlessAnswered = [&] {
-            if (!accepted)
-                loop.quit();
-        };
-        QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), &context, endUnlessAnswered);
-        QObject::connect(socket, &QWebSocket::disconnected, &context, endUnlessAnswered);
-        QObject::connect(&timer, &QTimer::timeout, &context, endUnlessAnswered);
-        timer.start(timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs);
+        wait.startTimer(timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs);
         socket->sendTextMessage(requestText);
-        loop.exec();
-        timer.stop();
+        wait.run();
+        accepted = wait.answered();
     }
     if (closedBeforeAnswer)
         *closedBeforeAnswer = !accepted && socket->state() != QAbstractSocket::ConnectedState;
@@ -198,12 +165,12 @@ RpcResponse callWithTrustHandshake(const InstanceRecord& entry, const QString& m
         return transportFailure("Failed to connect for trust handshake");
     const RpcResponse handshake = sendTrustHandshake(&socket, entry);
     if (!handshake.ok) {
-        closeSocket(socket, false);
+        closeAutomationSocket(socket, false);
         return handshake;
     }
     const QString id = makeRpcId(QStringLiteral("opc_cmd_"));
     const RpcResponse reply = callOnOpenSocket(&socket, makeRpcEnvelope(id, method, params), QJsonValue(id), timeoutMs);
-    closeSocket(socket, false);
+    closeAutomationSocket(socket, false);
     return reply;
 }
 

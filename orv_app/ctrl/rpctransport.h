@@ -39,6 +39,9 @@ RpcResponse callWithTrustHandshake(const InstanceRecord& entry, const QString& m
 // The handshake request alone on an open socket (interactive mode).
 RpcResponse sendTrustHandshake(QWebSocket* socket, const InstanceRecord& entry, bool* closedBeforeAnswer = nullptr);
 
+// Closes with code 1000; with wait, until disconnected or 1000 ms pass.
+void closeAutomationSocket(QWebSocket& socket, bool wait);
+
 // Secret present, the endpoint's self identity equals the entry, the process runs.
 TrustResult verifyInstanceTrust(const InstanceRecord& entry);
 // {"code","details"?,"error":"TRUST_VERIFICATION_FAILED","message"}

@@ -12,7 +12,9 @@ import unittest
 from ctrl_peers import Fixture, error, make_certificate, run_ctrl
 
 
-class CtrlProgramTest(unittest.TestCase):
+class PeerTestCase(unittest.TestCase):
+    """A registry and, per test, a fresh automation endpoint listed in it."""
+
     @classmethod
     def setUpClass(cls):
         cls.fx = Fixture()
@@ -28,6 +30,8 @@ class CtrlProgramTest(unittest.TestCase):
     def tearDown(self):
         self.auto.close()
 
+
+class CtrlProgramTest(PeerTestCase):
     def ctrl(self, *args, env=None, input_text=None):
         return run_ctrl(list(args), env or self.fx.env, input_text)
 
@@ -249,23 +253,8 @@ class CtrlProgramTest(unittest.TestCase):
         self.assertEqual((rc, out), (0, '{"right":1}\n'))
 
 
-class CtrlInteractiveTest(unittest.TestCase):
+class CtrlInteractiveTest(PeerTestCase):
     PROMPT = "orv_ctrl> "
-
-    @classmethod
-    def setUpClass(cls):
-        cls.fx = Fixture()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.fx.close()
-
-    def setUp(self):
-        self.auto = self.fx.automation()
-        self.fx.registry.instances(self.auto.entry())
-
-    def tearDown(self):
-        self.auto.close()
 
     def session(self, lines, *args):
         rc, out, err = run_ctrl(["--interactive", *args], self.fx.env, "".join(l + "\n" for l in lines))
