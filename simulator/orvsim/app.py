@@ -27,7 +27,7 @@ import sys
 import tempfile
 from typing import List
 
-from . import accelerator, agent_rest, agentpage, analytics, auth, center, cloud, control, health, helpdesk, nats, notices, rest, scenario as scenario_mod, tls
+from . import accelerator, agent_rest, agentpage, analytics, auth, center, cloud, control, health, helpdesk, legacy, nats, notices, rest, scenario as scenario_mod, tls
 from .context import Context
 from .http import HttpServer, Router
 
@@ -42,6 +42,10 @@ except ImportError:  # pragma: no cover
 
 def build_router(ctx, server) -> Router:
     router = Router()
+    if server.type in legacy.LEGACY_TYPES:
+        # An older surveillance server speaks its CGIs only.
+        legacy.register(router, ctx, server)
+        return router
     for module in (auth, rest, center, notices, agent_rest, cloud, helpdesk, agentpage, analytics, nats, health):
         module.register(router, ctx, server)
     if live is not None:

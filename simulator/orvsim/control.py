@@ -230,6 +230,14 @@ def build_router(ctx) -> Router:
     r.add("/ai/supports", ai_supports, ("GET", "POST", "DELETE"))
     r.add("/helpdesk", helpdesk_state, ("GET", "DELETE"))
     r.add("/helpdesk/faults", helpdesk_faults, ("POST", "DELETE"))
+
+    async def legacy_state(ctx_, request, reader, writer):
+        from . import legacy
+        try:
+            return Response.json(legacy.control(ctx, _body(request) if request.method == "POST" else None))
+        except ValueError as e:
+            raise HttpError(400, str(e))
+    r.add("/legacy", legacy_state, ("GET", "POST"))
     return r
 
 

@@ -33,13 +33,13 @@ from typing import Any, Dict, List, Optional
 
 SCENARIO_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "scenarios")
 
-SERVER_TYPES = range(0, 8)
+SERVER_TYPES = (0, 1, 2, 3, 4, 5, 6, 7, 9, 10)  # 9 and 10: older surveillance servers
 LIVE_TYPES = (101, 201, 301)
 CENTER_TYPE = 7
 
 
 def default_prefix(server_type: int) -> str:
-    return {7: "/orvcenter", 2: "/dirododa", 3: "/dirododa", 6: "/zuzavoruru",
+    return {7: "/orvcenter", 9: "", 10: "", 2: "/dirododa", 3: "/dirododa", 6: "/zuzavoruru",
             4: "/orvsurveillance"}.get(server_type, "/orvpro")
 
 
@@ -211,7 +211,7 @@ def parse(doc: dict) -> Scenario:
         names.add(name)
         stype = int(sd.get("type", 0))
         if stype not in SERVER_TYPES:
-            raise ScenarioError(f"{where}: type must be 0..7")
+            raise ScenarioError(f"{where}: type must be 0..7, 9 or 10")
         users = [_user(u, f"{where}.users") for u in sd.get("users", doc.get("users", []))]
         cameras = [_camera(c, f"{where}.cameras", name) for c in sd.get("cameras", doc.get("cameras", []))]
         chans = [c.channel for c in cameras]
