@@ -319,7 +319,7 @@ def _handler(ctx, server):
                 st.cruising_posts.append(request.body.decode("utf-8", "replace"))
                 return Response.xml("<return>0</return>")
         if name == "notify.cgi":
-            return await _notify(st, request, writer)
+            return await _notify(st, request, reader, writer)
         return Response(404, "not found\n")
     return handle
 
@@ -377,15 +377,22 @@ def _zplay(st: LegacyState, q) -> Response:
     return Response.json({"return": "1"})
 
 
-async def _notify(st: LegacyState, request, writer):
+async def _notify(st: LegacyState, request, reader, writer):
     queue: asyncio.Queue = asyncio.Queue()
     writer.write(b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n")
     await writer.drain()
     with _lock:
         st.notify.append(queue)
+    # The client leaving ends the stream too (its reads see the end).
+    gone = asyncio.ensure_future(reader.read(1))
     try:
         while True:
-            item = await queue.get()
+            got = asyncio.ensure_future(queue.get())
+            done, _ = await asyncio.wait({got, gone}, return_when=asyncio.FIRST_COMPLETED)
+            if got not in done:
+                got.cancel()
+                break
+            item = got.result()
             if item is None:
                 break
             writer.write(item)
@@ -393,6 +400,7 @@ async def _notify(st: LegacyState, request, writer):
     except (ConnectionError, OSError):
         pass
     finally:
+        gone.cancel()
         with _lock:
             if queue in st.notify:
                 st.notify.remove(queue)

@@ -3,6 +3,7 @@
 #include "ifederatebox.h"
 #include "legacyparsers.h"
 #include "legacytextreplies.h"
+#include "cnotifyprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -416,4 +417,51 @@ TEST(LegacyCompositeReaders, ServerInfoGrantsEveryChannel)
     EXPECT_TRUE(rights.channel_right_list[1].ptz && rights.channel_right_list[1].playback);
     EXPECT_EQ(ParseServerInfo("<s><return>2</return></s>", "", connect, sys, list, rights),
               uint32_t(kSystemUnreadable));
+}
+
+TEST(LegacyNotifyStream, FramerCutsNoticesAcrossWrites)
+{
+    struct Row {
+        std::vector<std::string> writes;
+        std::vector<std::string> notices;
+    } rows[] = {
+        {{"1\n2\n6\n"}, {"1\n", "2\n", "6\n"}},
+        {{"6"}, {}}, // no LF yet: not a notice
+        {{"{\"group\":\"a\"}{\"group\":\"b\"}"}, {"{\"group\":\"a\"}", "{\"group\":\"b\"}"}},
+        {{"{\"group\":\"a\",\"x\":\"}", "{\\\"\"}\n"}, {"{\"group\":\"a\",\"x\":\"}{\\\"\"}"}},
+        {{"hello\n1\n"}, {"hello\n", "1\n"}},
+    };
+    for (const auto& row : rows) {
+        NotifyFramer framer;
+        std::vector<std::string> got;
+        for (const auto& w : row.writes)
+            for (auto& n : framer.Feed(w.data(), w.size()))
+                got.push_back(n);
+        EXPECT_EQ(got, row.notices) << row.writes[0];
+    }
+    // An object past the cap is dropped; the next line reads again.
+    NotifyFramer framer;
+    const std::string huge = "{\"group\":\"" + std::string(NotifyFramer::kMaxNotice + 10, 'x');
+    EXPECT_TRUE(framer.Feed(huge.data(), huge.size()).empty());
+    const std::string rest = "\"}\n2\n";
+    EXPECT_EQ(framer.Feed(rest.data(), rest.size()), std::vector<std::string>{"2\n"});
+}
+
+TEST(LegacyNotifyStream, KindsAndEvents)
+{
+    EXPECT_EQ(CNotifyProcess::ClassifyNotice("1\n"), CNotifyProcess::kChange1);
+    EXPECT_EQ(CNotifyProcess::ClassifyNotice("6\n"), CNotifyProcess::kChange6);
+    EXPECT_EQ(CNotifyProcess::ClassifyNotice("6"), CNotifyProcess::kIgnored);
+    EXPECT_EQ(CNotifyProcess::ClassifyNotice("{\"group\":1}"), CNotifyProcess::kEvent);
+    EXPECT_EQ(CNotifyProcess::ClassifyNotice("{\"x\":1}"), CNotifyProcess::kIgnored);
+    ArdunAgentData::RealtimeEvent::LogObj e;
+    EXPECT_EQ(CNotifyProcess::ParseNotifyEvent(R"({"group":"suvlog","data":{"eventID":3,"level":2,"ch":4}})", e), 0u);
+    EXPECT_EQ(e.level, 1);
+    EXPECT_EQ(e.channel_number, 3);
+    EXPECT_EQ(CNotifyProcess::ParseNotifyEvent(R"({"group":"suvlog","data":{"level":9}})", e), 0u);
+    EXPECT_EQ(e.level, -1);
+    EXPECT_EQ(CNotifyProcess::ParseNotifyEvent(R"({"group":"ivacfg"})", e), CNotifyProcess::kNotAnEvent);
+    EXPECT_EQ(CNotifyProcess::ParseNotifyEvent(R"({"group":"other","data":{}})", e), CNotifyProcess::kNotAnEvent);
+    EXPECT_EQ(CNotifyProcess::ParseNotifyEvent("{", e), CNotifyProcess::kNotJson);
+    EXPECT_EQ(CNotifyProcess::ParseNotifyEvent(nullptr, e), CNotifyProcess::kNoText);
 }

@@ -1,0 +1,503 @@
+// The legacy agent with its query cache against the simulator's legacy
+// server: the load chain of notices, busy kinds dropped, parallel timelines,
+// failures reported, PTZ commands on the wire, cruising documents, and a
+// Disconnect while queries run.
+#include "SimulatorFixture.h"
+#include "cardunagentss.h"
+#include "clogdumper.h"
+#include "legacytextreplies.h"
+#include "noticetype.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+using namespace ArdunAgentData;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char* kPassword = "Adm1n-Secret!";
+
+// Everything the agent forwards, in order, from any thread.
+class RecordingSink : public IServerEntityNotify {
+public:
+    struct Notice {
+        int32_t type = 0;
+        int32_t action = 0;
+        LegacyAgent::LegacyServerInfo info;
+    };
+
+    uint32_t OnNoticeData(ArdunServerInfo* info) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto* legacy = LegacyAgent::AsLegacy(info);
+        m_notices.push_back({info->notice_reason.type, info->notice_reason.action, *legacy});
+        m_changed.notify_all();
+        return 0;
+    }
+    uint32_t OnErrorOccured(const ServerEntityError& error) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_errors.push_back(error);
+        m_changed.notify_all();
+        return 0;
+    }
+    uint32_t OnLogReceived(const RealtimeEvent::LogList& list) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& e : list)
+            m_events.push_back(*e);
+        m_changed.notify_all();
+        return 0;
+    }
+    std::vector<RealtimeEvent::LogObj> waitEvents(size_t n, int timeoutMs = 10000)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_events.size() >= n; });
+        return m_events;
+    }
+    uint32_t OnChannelStatusReceived(const RealtimeEvent::ChannelStatusList& list) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_statuses.push_back(list);
+        m_changed.notify_all();
+        return 0;
+    }
+
+    // The first notice of type (and action) not taken yet.
+    std::optional<Notice> take(NoticeType type, int32_t action = -1, int timeoutMs = 10000)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        std::optional<Notice> found;
+        m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+            for (auto it = m_notices.begin(); it != m_notices.end(); ++it)
+                if (it->type == int32_t(type) && (action < 0 || it->action == action)) {
+                    found = *it;
+                    m_notices.erase(it);
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
+    std::optional<ServerEntityError> takeError(int timeoutMs = 10000)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !m_errors.empty(); }))
+            return std::nullopt;
+        auto e = m_errors.front();
+        m_errors.erase(m_errors.begin());
+        return e;
+    }
+    std::optional<RealtimeEvent::ChannelStatusList> takeStatus(int timeoutMs = 10000)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !m_statuses.empty(); }))
+            return std::nullopt;
+        auto s = m_statuses.front();
+        m_statuses.erase(m_statuses.begin());
+        return s;
+    }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_notices.size() + m_errors.size() + m_statuses.size();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Notice> m_notices;
+    std::vector<ServerEntityError> m_errors;
+    std::vector<RealtimeEvent::ChannelStatusList> m_statuses;
+    std::vector<RealtimeEvent::LogObj> m_events;
+};
+
+class LegacyAgentTest : public orvsim::SimulatorTest {
+public:
+    static void SetUpTestSuite()
+    {
+        scenario = "legacy";
+        orvsim::SimulatorTest::SetUpTestSuite();
+    }
+
+protected:
+    void SetUp() override
+    {
+        sim().control("DELETE", "/faults");
+        sim().control("DELETE", "/requests");
+    }
+    void TearDown() override
+    {
+        if (agent)
+            agent->Disconnect();
+        sim().control("DELETE", "/faults");
+    }
+
+    static void fault(const nlohmann::json& rule) { sim().control("POST", "/faults", rule.dump()); }
+    static nlohmann::json requests(const std::string& path)
+    {
+        return nlohmann::json::parse(sim().control("GET", "/requests?path=" + path));
+    }
+
+    // An agent signed in to ss1 with the session id the server handed out.
+    void connect()
+    {
+        agent = std::make_unique<CArdunAgentSS>();
+        ASSERT_EQ(0u, agent->Connect(nullptr, 9, "127.0.0.1", sim().httpPort("ss1"), "", 0, "admin", kPassword, 0,
+                                     "", ""));
+        auto login = std::make_shared<AuthLoginData>();
+        ASSERT_EQ(0u, agent->AuthLogin(1, false, true, login));
+        sid = login->auth_sid;
+        ASSERT_FALSE(sid.empty());
+        // The companions take the session id when they are made.
+        agent->Disconnect();
+        agent = std::make_unique<CArdunAgentSS>();
+        ASSERT_EQ(0u, agent->Connect(nullptr, 9, "127.0.0.1", sim().httpPort("ss1"), sid.c_str(), 0, "admin",
+                                     kPassword, 0, "", ""));
+        ASSERT_EQ(0u, agent->SetEntityNotify(&sink));
+    }
+    void request(NoticeType type)
+    {
+        auto r = std::make_shared<NoticeReason::NoticeReasonBase>();
+        r->type = int32_t(type);
+        EXPECT_EQ(0u, agent->SendNoticeRequest(r));
+    }
+    void rangeRequest(NoticeType type, const std::string& guid, const std::string& id)
+    {
+        auto r = std::make_shared<NoticeReason::NoticeReason19001>();
+        r->type = int32_t(type);
+        r->channel_guid = guid;
+        r->command_id = id;
+        r->start_time = 1797552000000;
+        r->end_time = 1797638399000;
+        EXPECT_EQ(0u, agent->SendNoticeRequest(r));
+    }
+    std::string guid(int index) const
+    {
+        return LegacyAgent::MakeLegacyChannelGuid(LegacyAgent::MakeLegacyServerId("00-11-22-AA-BB-CC"), index);
+    }
+
+    RecordingSink sink;
+    std::unique_ptr<CArdunAgentSS> agent;
+    std::string sid;
+};
+
+} // namespace
+
+TEST_F(LegacyAgentTest, LoadChainFillsTheSharedRecords)
+{
+    connect();
+    request(NoticeType::Access_Right);
+    auto rights = sink.take(NoticeType::Access_Right);
+    ASSERT_TRUE(rights);
+    ASSERT_EQ(rights->info.access_right.channel_right_list.size(), 4u);
+    EXPECT_EQ(rights->info.access_right.channel_right_list[3].channel_guid, guid(4));
+
+    request(NoticeType::Quick_Data);
+    auto quick = sink.take(NoticeType::Quick_Data);
+    ASSERT_TRUE(quick);
+    const auto& channels = quick->info.channel_information.channel_list;
+    ASSERT_EQ(channels.size(), 4u);
+    EXPECT_EQ(channels[1]->channel_name, "Yard PTZ");
+    EXPECT_EQ(channels[1]->auto_cruising.auto_cruising_list.size(), 2u);
+    EXPECT_EQ(channels[0]->login_auth.password, "Cam-Pass-One");
+    EXPECT_EQ(quick->info.dst_bias, 3600);
+    // A second quick data replaces the list instead of doubling it. (The
+    // first task may still be ending: a request meanwhile is dropped.)
+    std::optional<RecordingSink::Notice> again;
+    for (int i = 0; i < 50 && !again; ++i) {
+        request(NoticeType::Quick_Data);
+        again = sink.take(NoticeType::Quick_Data, -1, 200);
+    }
+    ASSERT_TRUE(again);
+    IServerEntity::ChannelList list;
+    agent->GetChannelList(list);
+    EXPECT_EQ(list.size(), 4u);
+
+    request(NoticeType::Ptz_List);
+    auto ptz = sink.take(NoticeType::Ptz_List);
+    ASSERT_TRUE(ptz);
+    EXPECT_EQ(ptz->info.ptz_info_list.size(), 4u);
+    auto channelList = sink.take(NoticeType::Channel_List, 3000);
+    ASSERT_TRUE(channelList);
+    EXPECT_EQ(channelList->info.channel_information.channel_list[2]->fisheye.fisheye_type, 2);
+
+    EXPECT_EQ(0u, agent->RefreshFisheyeSupport());
+    auto dewarp = sink.take(NoticeType::Channel_List, 3000);
+    ASSERT_TRUE(dewarp);
+    EXPECT_EQ(dewarp->info.channel_information.channel_list[2]->fisheye.panorama_pan, 45);
+    EXPECT_EQ(dewarp->info.channel_information.channel_list[0]->fisheye.mount_type, -1);
+
+    request(NoticeType::Fisheye_Support);
+    ASSERT_TRUE(sink.take(NoticeType::Fisheye_Support));
+    SystemInformation::FisheyeSupportObj lenses;
+    agent->GetFisheyeSupport(lenses);
+    EXPECT_EQ(lenses.default_camera_list.size(), 1u);
+
+    request(NoticeType::Channel_Status_List);
+    auto statuses = sink.takeStatus();
+    ASSERT_TRUE(statuses);
+    ASSERT_EQ(statuses->size(), 4u);
+    EXPECT_TRUE((*statuses)[0]->recording_status.manual_rec_in_process);
+
+    rangeRequest(NoticeType::Calendar_list, guid(1), "cal-1");
+    auto calendar = sink.take(NoticeType::Calendar_list);
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->info.notice_reason.command_id, "cal-1");
+    ASSERT_EQ(calendar->info.calendar_list.size(), 1u);
+    EXPECT_EQ(calendar->info.calendar_list[0]->channel_guid, guid(1));
+
+    rangeRequest(NoticeType::Timeline_List, guid(1), "tl-1");
+    auto timeline = sink.take(NoticeType::Timeline_List);
+    ASSERT_TRUE(timeline);
+    ASSERT_EQ(timeline->info.timeline_list.size(), 1u);
+    const auto& intervals = timeline->info.timeline_list[0]->interval_list;
+    ASSERT_EQ(intervals.size(), 2u);
+    EXPECT_EQ(intervals[0]->type, 0); // the server's 2 reaches the owner as 0
+    EXPECT_EQ(intervals[1]->type, 1);
+}
+
+TEST_F(LegacyAgentTest, BusyKindsAreDroppedAndTimelinesRunSideBySide)
+{
+    connect();
+    fault({{"kind", "slow"}, {"delay", 1.0}, {"path", "/cgi-bin/get_init_info.cgi"}, {"count", 1}});
+    request(NoticeType::Access_Right);
+    request(NoticeType::Access_Right);
+    ASSERT_TRUE(sink.take(NoticeType::Access_Right));
+    EXPECT_FALSE(sink.take(NoticeType::Access_Right, -1, 1500));
+    EXPECT_EQ(requests("/cgi-bin/get_init_info.cgi").size(), 1u);
+
+    fault({{"kind", "slow"}, {"delay", 1.5}, {"path", "/cgi-bin/zplay.cgi"}});
+    const auto started = Clock::now();
+    rangeRequest(NoticeType::Timeline_List, guid(1), "a");
+    rangeRequest(NoticeType::Timeline_List, guid(1), "b");
+    ASSERT_TRUE(sink.take(NoticeType::Timeline_List));
+    ASSERT_TRUE(sink.take(NoticeType::Timeline_List));
+    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(2900));
+}
+
+TEST_F(LegacyAgentTest, FailuresReachTheOwnerWithTheirCodes)
+{
+    connect();
+    fault({{"kind", "status"}, {"status", 500}, {"path", "/cgi-bin/get_init_info.cgi"}, {"count", 1}});
+    request(NoticeType::Access_Right);
+    auto e = sink.takeError();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->message, "QueryAccessRight Error");
+    EXPECT_EQ(uint32_t(e->code), 0xD4002011u);
+
+    // Too short, or not ending in four hex digits. (Timelines are never
+    // coalesced, so the second request cannot meet the first one's task.)
+    rangeRequest(NoticeType::Calendar_list, "00A", "x");
+    e = sink.takeError();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->message, "QueryRecordingDate Error");
+    EXPECT_EQ(uint32_t(e->code), 0xD4403101u);
+    rangeRequest(NoticeType::Timeline_List, "001122AABBCC001122AABBCCFFFFzz01", "y");
+    e = sink.takeError();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->message, "QueryTimeline Error");
+    EXPECT_EQ(uint32_t(e->code), 0xD4403101u);
+    // A failed extended status is not reported, and brings no status either.
+    fault({{"kind", "status"}, {"status", 500}, {"path", "/cgi-bin/zstatusex.cgi"}});
+    request(NoticeType::Channel_Status_List);
+    EXPECT_FALSE(sink.takeStatus(1500));
+    EXPECT_FALSE(sink.takeError(100));
+    auto other = std::make_shared<NoticeReason::NoticeReasonBase>();
+    other->type = int32_t(NoticeType::EMap);
+    EXPECT_EQ(0xFFFFFFFFu, agent->SendNoticeRequest(other));
+}
+
+TEST_F(LegacyAgentTest, PtzCommandsOnTheWire)
+{
+    connect();
+    request(NoticeType::Quick_Data);
+    ASSERT_TRUE(sink.take(NoticeType::Quick_Data));
+    struct Row {
+        const char* name;
+        std::function<uint32_t()> call;
+        uint32_t result;
+        const char* command;
+        const char* arg;
+    } rows[] = {
+        {"home", [&] { return agent->PTZControl(0, guid(2), 12); }, 0u, "13", "0 0"},
+        {"auto focus", [&] { return agent->PTZControl(0, guid(2), 13); }, 0u, "20", "0 0"},
+        {"start", [&] { return agent->PTZStartMove(0, guid(2), PTZcommand::NVR_PTZ_ACTION(3)); }, 0u, "23", "3 0"},
+        {"stop", [&] { return agent->PTZStopMove(0, guid(2), PTZcommand::NVR_PTZ_ACTION(3)); }, 0u, "24", "3 0"},
+        {"position", [&] { return agent->PTZGoToPos(0, guid(2), -5, 10); }, 0u, "14", "-5 10"},
+        {"preset", [&] { return agent->PTZGoToPreset(0, guid(2), 3); }, 0u, "12", "3 0"},
+        {"no PTZ camera", [&] { return agent->PTZGoToPreset(0, guid(1), 1); }, 0xD2200104u, "12", "1 0"},
+    };
+    for (const auto& row : rows) {
+        sim().control("DELETE", "/requests");
+        EXPECT_EQ(row.call(), row.result) << row.name;
+        const auto sent = requests("/cgi-bin/ptz.cgi");
+        ASSERT_EQ(sent.size(), 1u) << row.name;
+        EXPECT_EQ(sent[0]["query"]["command"], row.command) << row.name;
+        EXPECT_EQ(sent[0]["query"]["arg"], row.arg) << row.name;
+        EXPECT_EQ(sent[0]["query"]["sid"], sid) << row.name;
+    }
+    sim().control("DELETE", "/requests");
+    EXPECT_EQ(0xD2200103u, agent->PTZStartMove(0, guid(2), PTZcommand::NVR_PTZ_ACTION(14)));
+    EXPECT_EQ(0xFFFFFFFFu, agent->PTZAddPreset(0, guid(2), 1, "x"));
+    EXPECT_TRUE(requests("/cgi-bin/ptz.cgi").empty());
+    EXPECT_EQ(CArdunAgentSS::ChannelIndexFromGuid(guid(10)), "10");
+    EXPECT_EQ(CArdunAgentSS::ChannelIndexFromGuid("AB"), "");
+
+    // Cruising: the channel at position 1 is the PTZ camera with two presets.
+    ASSERT_EQ(0u, agent->PTZEnableAutoCruising(0, guid(1), true));
+    EXPECT_EQ(0xD2200200u, agent->PTZEnableAutoCruising(0, guid(9), true));
+    EXPECT_EQ(0xD2200200u, agent->PTZEnableAutoCruising(0, "01", true));
+    ASSERT_EQ(0u, agent->PTZSetAutoCruisingPresetList(0, guid(2), false, {}, false));
+    const auto state = nlohmann::json::parse(sim().control("GET", "/legacy"));
+    const auto posts = state["ss1"]["cruising_posts"];
+    ASSERT_GE(posts.size(), 2u);
+    const std::string first = posts[posts.size() - 2], last = posts[posts.size() - 1];
+    EXPECT_EQ(first.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<nvr><channel_id>1</channel_id><enabled>1", 0),
+              0u);
+    EXPECT_NE(first.find("<number>2</number><entry_0><pset>1</pset><interval>10</interval><do_snapshot>1"),
+              std::string::npos);
+    EXPECT_NE(last.find("<channel_id>2</channel_id><enabled>0</enabled><list><number>0</number></list>"),
+              std::string::npos);
+    fault({{"kind", "xml_return"}, {"path", "/cgi-bin/setcact.cgi"}, {"count", 1}});
+    EXPECT_EQ(0xD4002075u, agent->PTZSetAutoCruisingPresetList(0, guid(2), true, {}, false));
+}
+
+TEST_F(LegacyAgentTest, DisconnectWhileQueriesRunEndsThemAtOnce)
+{
+    connect();
+    fault({{"kind", "slow"}, {"delay", 30}, {"path_prefix", "/cgi-bin/"}});
+    request(NoticeType::Access_Right);
+    request(NoticeType::Quick_Data);
+    request(NoticeType::Fisheye_Support);
+    rangeRequest(NoticeType::Timeline_List, guid(1), "a");
+    rangeRequest(NoticeType::Timeline_List, guid(1), "b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto started = Clock::now();
+    EXPECT_TRUE(agent->Disconnect());
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+    // Stopped queries report nothing, and a request after Disconnect queues none.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(sink.count(), 0u);
+    request(NoticeType::Quick_Data);
+    EXPECT_FALSE(sink.take(NoticeType::Quick_Data, -1, 300));
+    agent.reset();
+}
+
+TEST_F(LegacyAgentTest, LogsHoldNoPasswordSessionOrCameraCredential)
+{
+    QTemporaryDir dir;
+    agent = std::make_unique<CArdunAgentSS>();
+    EXPECT_EQ(0xD4702407u, agent->EnableLog(false, true, dir.path().toStdWString(), 1));
+    ASSERT_EQ(0u, agent->Connect(nullptr, 9, "127.0.0.1", sim().httpPort("ss1"), "", 0, "admin", kPassword, 0, "",
+                                 ""));
+    ASSERT_EQ(0u, agent->EnableLog(false, true, dir.path().toStdWString(), 1));
+    EXPECT_EQ(0xD4402405u, agent->EnableLog(false, true, dir.path().toStdWString(), 1));
+    auto login = std::make_shared<AuthLoginData>();
+    ASSERT_EQ(0u, agent->AuthLogin(1, false, true, login));
+    EXPECT_EQ(0u, agent->LogoutSID(2));
+    auto kept = std::make_shared<AuthLoginData>();
+    EXPECT_EQ(0u, agent->AuthLogin(3, false, false, kept));
+    EXPECT_EQ(kept->auth_sid, login->auth_sid); // logout keeps the session id
+    agent->Disconnect();
+
+    agent = std::make_unique<CArdunAgentSS>();
+    sid = nlohmann::json::parse(orvsim::httpRequest(sim().httpPort("ss1"), "POST",
+                                                    "/cgi-bin/authLogin.cgi?user=admin&pwd=QWRtMW4tU2VjcmV0IQ%3D%3D")
+                                    .body)
+              .value("sid", "");
+    ASSERT_FALSE(sid.empty());
+    ASSERT_EQ(0u, agent->Connect(nullptr, 9, "127.0.0.1", sim().httpPort("ss1"), sid.c_str(), 0, "admin", kPassword,
+                                 0, "", ""));
+    QTemporaryDir second;
+    ASSERT_EQ(0u, agent->EnableLog(false, true, second.path().toStdWString(), 1));
+    ASSERT_EQ(0u, agent->SetEntityNotify(&sink));
+    request(NoticeType::Access_Right);
+    ASSERT_TRUE(sink.take(NoticeType::Access_Right));
+    std::string text;
+    for (int i = 0; i < 100 && text.find("<mac_address>") == std::string::npos; ++i) {
+        agent->log()->flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        QFile file(QString::fromStdString(agent->log()->filePath()));
+        if (file.open(QIODevice::ReadOnly))
+            text = file.readAll().toStdString();
+    }
+    EXPECT_NE(text.find("<mac_address>"), std::string::npos);
+    for (const std::string& secret : {std::string(kPassword), std::string("QWRtMW4tU2VjcmV0IQ"), sid,
+                                      std::string("Cam-Pass-One"), std::string("camadmin")})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(LegacyAgentTest, NotificationStreamFramesEventsAndChangeSignals)
+{
+    connect();
+    agent->notifyProcess()->SetTiming(90, std::chrono::milliseconds(200));
+    request(NoticeType::Quick_Data);
+    ASSERT_TRUE(sink.take(NoticeType::Quick_Data));
+    auto streams = [] { return nlohmann::json::parse(sim().control("GET", "/legacy"))["ss1"]["notify_streams"]; };
+    for (int i = 0; i < 100 && streams() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(streams(), 1);
+    auto push = [](const std::string& data) {
+        sim().control("POST", "/legacy", nlohmann::json{{"server", "ss1"}, {"op", "push"}, {"data", data}}.dump());
+    };
+    const std::string event1 = R"({"group":"suvlog","data":{"eventID":7,"type":1,"level":4,"ch":1,)"
+                               R"("time":"2026-12-19 10:00:00","msg":"Motion"}})";
+    const std::string event2 = R"({"group":"suvlog","data":{"eventID":8,"level":1,"ch":3,"msg":"Lost {video}"}})";
+    // Two notices in one write, then one over two writes, an "ivacfg" notice
+    // and an unknown group between them.
+    push(event1 + "\n" + event2 + "\n");
+    push(R"({"group":"ivacfg","data":{}})" "\n" R"({"group":"other"})" "\n" + event1.substr(0, 20));
+    push(event1.substr(20) + "\n");
+    const auto events = sink.waitEvents(3);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].event_id, 7);
+    EXPECT_EQ(events[0].level, 0);
+    EXPECT_EQ(events[0].channel_number, 0);
+    EXPECT_EQ(events[0].channel_guid, guid(0));
+    EXPECT_EQ(events[0].message, "Motion");
+    EXPECT_EQ(events[0].date_time,
+              uint64_t(QDateTime::fromString("2026-12-19 10:00:00", "yyyy-MM-dd hh:mm:ss").toMSecsSinceEpoch()));
+    EXPECT_EQ(events[1].level, 2);
+    EXPECT_EQ(events[1].channel_guid, guid(2));
+    EXPECT_EQ(events[1].message, "Lost {video}");
+    EXPECT_EQ(events[2].event_id, 7);
+
+    // A change signal reads the channel list again; the renamed camera
+    // reaches the owner in a quick data that replaces the list.
+    sim().control("POST", "/legacy", R"({"server":"ss1","op":"rename","channel":3,"name":"Hall 2"})");
+    sim().control("POST", "/legacy", R"({"server":"ss1","op":"add","camera":{"channel":5,"name":"Five","umsid":"CAM0005"}})");
+    push("6\n");
+    auto changed = sink.take(NoticeType::Quick_Data);
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(changed->info.channel_information.channel_list.size(), 5u);
+    EXPECT_EQ(changed->info.channel_information.channel_list[2]->channel_name, "Hall 2");
+    IServerEntity::ChannelList list;
+    agent->GetChannelList(list);
+    EXPECT_EQ(list.size(), 5u);
+    sim().control("POST", "/legacy", R"({"server":"ss1","op":"remove","channel":5})");
+    sim().control("POST", "/legacy", R"({"server":"ss1","op":"rename","channel":3,"name":"Hall fisheye"})");
+
+    // The server ends the stream: the agent opens a new one after the pause.
+    const int before = agent->notifyProcess()->Connections();
+    sim().control("POST", "/legacy", R"({"server":"ss1","op":"close"})");
+    for (int i = 0; i < 100 && agent->notifyProcess()->Connections() == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(agent->notifyProcess()->Connections(), before + 1);
+    const auto started = Clock::now();
+    agent->Disconnect();
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
+}
