@@ -18,10 +18,16 @@ QAutomationServer::QAutomationServer(QObject* parent)
         m_guiThread = app->thread();
         m_guiRunner = makeGuiRunner(m_guiThread);
     }
+    registerCoreHandlers();
+    registerMediaHandlers();
+    registerControlHandlers();
+    registerDataHandlers();
+    registerInputHandlers();
 }
 
 QAutomationServer::~QAutomationServer()
 {
+    stop();
     // Checks still queued see no source from now on.
     *m_rightsSource = nullptr;
     if (!m_guiRunner)
@@ -30,17 +36,6 @@ QAutomationServer::~QAutomationServer()
         delete m_guiRunner;
     else
         m_guiRunner->deleteLater();
-}
-
-bool QAutomationServer::start()
-{
-    qDebug() << "[automation] server not built";
-    return false;
-}
-
-void QAutomationServer::stop()
-{
-    m_stopped = true;
 }
 
 QJsonObject QAutomationServer::answer(const QJsonValue& id, int* status) const

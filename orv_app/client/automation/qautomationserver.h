@@ -1,18 +1,50 @@
 #pragma once
-// Local automation endpoint: result records, the GUI-thread hand-off and the
-// method permission check. The transport and dispatcher come later; start-up
-// only needs the stop rule.
+// Local automation endpoint: a plain WebSocket server on 127.0.0.1 speaking
+// JSON-RPC 2.0, one request per text message. Requests are queued and handled
+// one at a time on the server's thread (the GUI thread in the program): form
+// check, trust gate, list check, permission check, handler, reply, log line.
+// Handlers hand their session work to the GUI thread (dispatchOnGuiThread).
 
+#include <QHash>
 #include <QJsonObject>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
 class QThread;
+class QTimer;
+class QWebSocket;
+class QWebSocketServer;
 class QAutomationRightsSource;
+
+// Who this running instance is, as published in the agent's registry and
+// proved by a peer's trust handshake. The secret lives in memory only.
+struct QAutomationInstance {
+    QString instanceId;       // lower-case UUID with hyphens, no braces
+    QString startedAt;        // UTC, ISO 8601 to the second, trailing Z
+    quint16 port = 0;         // listening port, 0 while not listening
+    QString automationSecret; // 32 lower-case hexadecimal characters
+    bool isSet() const { return !instanceId.isEmpty() && !startedAt.isEmpty(); }
+    // A fresh identity (new id and secret, start time now) for `port`.
+    static QAutomationInstance makeFor(quint16 port);
+};
+
+// The session values "self" and "state" report; read on the GUI thread.
+struct QAutomationSessionState {
+    bool isLoggedIn = false;
+    int connectStatus = 2; // Connecting 0, Connected 1, Disconnected 2, ConnectFail 3
+    QString ip;
+    QString username;
+    QString profileGuid;
+    bool quickDataReady = false;
+    bool viewDataReady = false;
+    bool emapDataReady = false;
+};
 
 class QAutomationServer : public QObject {
     Q_OBJECT
@@ -55,15 +87,49 @@ public:
         bool useActiveTile = false;
     };
 
+    // (request id as text, params) -> result object or error object.
+    using Handler = std::function<QJsonObject(const QString& requestId, const QJsonObject& params)>;
+
+    static constexpr int kMaxConnections = 16;
+    static constexpr int kMaxFrameBytes = 4194304;
+    static constexpr int kMaxRequestBytes = 262144;
+    static constexpr int kIdleTimeoutMs = 60000;
+
     explicit QAutomationServer(QObject* parent = nullptr);
     ~QAutomationServer() override;
 
-    // The request dispatcher is not built yet: always false ("not built").
+    // Listens on 127.0.0.1 at a port the system picks; true when listening.
+    // A stopped server never listens again.
     bool start();
-    // Stops listening. Every request from now on, and every one still pending,
-    // is answered with error -32603 "Server shutting down" (status 503).
+    // Closes the listening socket and every connection (1001 "Server shutting
+    // down"); queued requests are dropped unanswered.
     void stop();
     bool isStopped() const { return m_stopped; }
+    // The listening port, 0 when not listening.
+    quint16 port() const;
+
+    // The idle time after which a silent connection is closed (tests shorten it).
+    void setIdleTimeoutMs(int ms) { m_idleTimeoutMs = ms; }
+
+    // The identity the trust handshake and "self" compare against; set by the
+    // owner right after start(). None set: handshakes answer not ready.
+    void setInstanceIdentity(const QAutomationInstance& identity) { m_instance = identity; }
+    const QAutomationInstance& instanceIdentity() const { return m_instance; }
+    // Reads the session for "self" and "state" on the GUI thread. None set:
+    // those methods answer NOT_READY.
+    void setSessionReader(std::function<QAutomationSessionState()> reader) { m_sessionReader = std::move(reader); }
+
+    // Names in the method table (without "trust.handshake").
+    QStringList methodNames() const { return m_handlers.keys(); }
+
+    // Reply objects; the id always travels as a string.
+    static QJsonObject makeResultEnvelope(const QString& id, const QJsonObject& result);
+    static QJsonObject makeErrorEnvelope(const QString& id, int code, const QString& message, int httpStatus,
+                                         const QJsonObject& details);
+
+    // Parameter readers of the handlers.
+    static QString channelIdParam(const QJsonObject& params);
+    static bool intParam(const QJsonObject& params, const QStringList& keys, int& value);
 
     // The JSON-RPC answer to a request with `id`, and its HTTP-like status.
     QJsonObject answer(const QJsonValue& id, int* status) const;
@@ -90,7 +156,51 @@ public:
 
     QThread* guiThread() const { return m_guiThread; }
 
+    bool verifyTrustHandshake(const QJsonObject& params, ErrorPayload& error) const;
+    bool checkListParams(const QString& method, const QJsonObject& params, ErrorPayload& error) const;
+
+protected:
+    // For test programs that need a method the table lacks (a secret-bearing
+    // one, a handler answering errors); the program itself never calls it.
+    void insertHandler(const QString& name, Handler handler) { m_handlers.insert(name, std::move(handler)); }
+
+private slots:
+    void onNewConnection();
+    void onConnectionDisconnected();
+    void onConnectionError();
+    void onTextMessageReceived(const QString& message);
+
 private:
+    void handleRequest(QWebSocket* socket, const QByteArray& request);
+    void dispatch(QWebSocket* socket, const QString& method, const QString& id, const QJsonObject& params);
+    void answerTrustHandshake(QWebSocket* socket, const QString& id, const QJsonObject& params);
+    void sendMessage(QWebSocket* socket, const QJsonObject& envelope);
+    void logRpcCall(const QString& method, const QString& id, const QJsonObject& params, const QJsonObject& returned,
+                    qint64 elapsedMs) const;
+    void dropConnection(QWebSocket* socket);
+
+    void registerCoreHandlers();
+    void registerMediaHandlers();
+    void registerControlHandlers();
+    void registerDataHandlers();
+    void registerInputHandlers();
+
+    void registerDocsHandlers();
+
+    static QJsonObject commonMembers(const QString& requestId);
+    static QJsonObject selfResult(const QString& requestId, const QAutomationInstance& instance,
+                                  const QAutomationSessionState& session);
+    static QJsonObject stateResult(const QString& requestId, const QAutomationInstance& instance,
+                                   const QAutomationSessionState& session);
+
+    QWebSocketServer* m_server = nullptr;
+    QSet<QWebSocket*> m_connections;
+    QHash<QWebSocket*, QTimer*> m_idleTimers;
+    QSet<QWebSocket*> m_trustedConnections;
+    QMap<QString, Handler> m_handlers;
+    int m_idleTimeoutMs = kIdleTimeoutMs;
+    QAutomationInstance m_instance;
+    std::function<QAutomationSessionState()> m_sessionReader;
     bool m_stopped = false;
     QThread* m_guiThread = nullptr;
     // Runs handed-off jobs on the GUI thread; null without an application.

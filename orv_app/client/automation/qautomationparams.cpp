@@ -1,0 +1,59 @@
+#include "automation/qautomationparams.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QLocale>
+#include <cmath>
+
+namespace {
+QString scalarText(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double: {
+        // Whole numbers in plain digits (ids), others in the shortest form that
+        // reads back the same number: 5 -> "5", 2.5 -> "2.5".
+        const double number = value.toDouble();
+        if (std::trunc(number) == number && std::fabs(number) < 9.0e15)
+            return QString::number(qint64(number));
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return QString();
+    }
+}
+} // namespace
+
+QAutomationParams QAutomationParams::fromJson(const QJsonObject& params)
+{
+    QAutomationParams out;
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        if (it.value().isArray()) {
+            for (const QJsonValue& element : it.value().toArray())
+                out.m_pairs.append({it.key(), element.isArray() ? QString() : scalarText(element)});
+        } else {
+            out.m_pairs.append({it.key(), scalarText(it.value())});
+        }
+    }
+    return out;
+}
+
+QString QAutomationParams::value(const QString& key, const QString& fallback) const
+{
+    for (const auto& pair : m_pairs)
+        if (pair.first == key)
+            return pair.second;
+    return fallback;
+}
+
+QStringList QAutomationParams::values(const QString& key) const
+{
+    QStringList out;
+    for (const auto& pair : m_pairs)
+        if (pair.first == key)
+            out.append(pair.second);
+    return out;
+}

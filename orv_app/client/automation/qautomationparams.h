@@ -1,0 +1,26 @@
+#pragma once
+// A request's params as ordered (key, value text) pairs: the form the display
+// and data operations read. An array member gives one pair per element.
+
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+class QAutomationParams {
+public:
+    // One pair per member in key order; values as text (strings as they are,
+    // numbers in shortest decimal form, booleans as "true"/"false", anything
+    // else as "").
+    static QAutomationParams fromJson(const QJsonObject& params);
+
+    // The first value under `key`, or `fallback` when there is none.
+    QString value(const QString& key, const QString& fallback = QString()) const;
+    // Every value under `key`, in order.
+    QStringList values(const QString& key) const;
+    const QList<QPair<QString, QString>>& pairs() const { return m_pairs; }
+
+private:
+    QList<QPair<QString, QString>> m_pairs;
+};

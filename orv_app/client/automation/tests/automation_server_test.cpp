@@ -1,0 +1,478 @@
+// The endpoint against real QWebSocket peers on 127.0.0.1: admission and its
+// limits, the request envelope, the trust handshake and the gate, the list
+// check, handler errors, the call log line and the core methods.
+#include "automation/qautomationparams.h"
+#include "automation/qautomationserver.h"
+#include "automation_peer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace {
+
+class TestServer : public QAutomationServer {
+public:
+    TestServer()
+    {
+        // Stand-ins for a secret-bearing method and for a handler error.
+        insertHandler("profile.login", [](const QString&, const QJsonObject&) { return QJsonObject{{"done", true}}; });
+        insertHandler("test.echo", [](const QString&, const QJsonObject& params) { return params; });
+    }
+};
+
+struct Fixture : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        identity = QAutomationInstance::makeFor(server.port());
+        server.setInstanceIdentity(identity);
+    }
+    QJsonObject handshakeParams() const
+    {
+        return {{"instanceId", identity.instanceId},
+                {"pid", qint64(QCoreApplication::applicationPid())},
+                {"startedAt", identity.startedAt},
+                {"port", int(identity.port)},
+                {"automationSecret", identity.automationSecret}};
+    }
+    TestServer server;
+    QAutomationInstance identity;
+};
+
+QJsonObject errorOf(const QJsonObject& reply)
+{
+    return reply.value("error").toObject();
+}
+QString detailsCode(const QJsonObject& reply)
+{
+    return errorOf(reply).value("data").toObject().value("details").toObject().value("code").toString();
+}
+
+// Log lines that reach Qt's handler while a check runs.
+struct LogCapture {
+    LogCapture()
+    {
+        lines().clear();
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            std::lock_guard lock(mutex());
+            lines().append(text);
+        });
+    }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    int count(const QString& part) const
+    {
+        std::lock_guard lock(mutex());
+        return int(lines().filter(part).size());
+    }
+    QtMessageHandler previous;
+};
+
+} // namespace
+
+TEST_F(Fixture, EnvelopeTable)
+{
+    AutomationPeer peer;
+    ASSERT_TRUE(peer.open(server.port()));
+    struct Case {
+        const char* request;
+        int code;         // 0: a result is expected
+        const char* message;
+        const char* id;
+    };
+    const Case cases[] = {
+        {R"({"jsonrpc":"2.0","id":"a","method":"health"})", 0, "", "a"},
+        {R"({"jsonrpc":"2.0","id":3,"method":"health"})", 0, "", "3"},
+        {R"({"jsonrpc":"2.0","id":5.0,"method":"health"})", 0, "", "5"},
+        {R"({"jsonrpc":"2.0","id":-9007199254740991,"method":"health"})", 0, "", "-9007199254740991"},
+        {R"({"jsonrpc":"2.0","id":"n","method":"health","params":null})", 0, "", "n"},
+        {R"({"jsonrpc":"2.0","id":3.5,"method":"health"})", -32600, "Invalid request", ""},
+        {R"({"jsonrpc":"2.0","id":1e300,"method":"health"})", -32600, "Invalid request", ""},
+        {R"({"jsonrpc":"2.0","method":"health"})", -32600, "Invalid request", ""},
+        {R"({"jsonrpc":"2.0","id":null,"method":"health"})", -32600, "Invalid request", ""},
+        {R"({"jsonrpc":"2.0","id":true,"method":"health"})", -32600, "Invalid request", ""},
+        {R"({"jsonrpc":"1.0","id":1,"method":"health"})", -32600, "Invalid request", ""},
+        {R"({"id":1,"method":"health"})", -32600, "Invalid request", ""},
+        {R"({"jsonrpc":"2.0","id":1,"method":7})", -32600, "Invalid request", ""},
+        {R"({"jsonrpc":"2.0","id":"p","method":"health","params":[1]})", -32600, "Invalid request", "p"},
+        {R"({"jsonrpc":"2.0","id":"p","method":"health","params":"x"})", -32600, "Invalid request", "p"},
+        {R"([])", -32600, "Invalid request", ""},
+        {R"([{"jsonrpc":"2.0","id":1,"method":"health"}])", -32600, "Invalid request", ""},
+        {R"("health")", -32600, "Invalid request", ""},
+        {R"(7)", -32600, "Invalid request", ""},
+        {R"({"jsonrpc":"2.0",)", -32700, "Parse error", ""},
+        {R"(not json)", -32700, "Parse error", ""},
+        {R"({"jsonrpc":"2.0","id":"h","method":"Health"})", -32601, "Method not found", "h"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        const QJsonObject reply = peer.call(QString::fromUtf8(c.request));
+        ASSERT_FALSE(reply.isEmpty());
+        EXPECT_EQ(reply.value("jsonrpc").toString(), "2.0");
+        ASSERT_TRUE(reply.value("id").isString());
+        EXPECT_EQ(reply.value("id").toString(), QString::fromUtf8(c.id));
+        if (c.code == 0) {
+            EXPECT_EQ(reply.value("result").toObject().value("status").toString(), "ok");
+            continue;
+        }
+        const QJsonObject error = errorOf(reply);
+        EXPECT_EQ(error.value("code").toInt(), c.code);
+        EXPECT_EQ(error.value("message").toString(), QString::fromUtf8(c.message));
+        const QJsonObject data = error.value("data").toObject();
+        EXPECT_EQ(data.value("statusHint").toInt(), c.code == -32601 ? 404 : 400);
+        EXPECT_FALSE(data.contains("details"));
+    }
+    // A malformed request leaves the connection open.
+    EXPECT_FALSE(peer.closed());
+}
+
+TEST_F(Fixture, RequestSizeLimitAtTheJsonLayer)
+{
+    AutomationPeer peer;
+    ASSERT_TRUE(peer.open(server.port()));
+    auto requestOfSize = [](int bytes) {
+        const QString head = R"({"jsonrpc":"2.0","id":"big","method":"health","params":{"pad":")";
+        const QString tail = R"("}})";
+        return head + QString(bytes - head.size() - tail.size(), QLatin1Char('x')) + tail;
+    };
+    const QString exact = requestOfSize(QAutomationServer::kMaxRequestBytes);
+    ASSERT_EQ(exact.toUtf8().size(), 262144);
+    EXPECT_EQ(peer.call(exact).value("result").toObject().value("requestIdEcho").toString(), "big");
+
+    const QJsonObject over = peer.call(requestOfSize(QAutomationServer::kMaxRequestBytes + 1));
+    EXPECT_EQ(over.value("id").toString(), "");
+    EXPECT_EQ(errorOf(over).value("code").toInt(), -32600);
+    EXPECT_EQ(errorOf(over).value("message").toString(), "Request exceeds the 262144 byte limit");
+    EXPECT_EQ(errorOf(over).value("data").toObject().value("statusHint").toInt(), 400);
+    EXPECT_FALSE(peer.closed());
+    EXPECT_EQ(peer.call("health", {}).value("result").toObject().value("status").toString(), "ok");
+}
+
+TEST_F(Fixture, SixteenConnectionsThenTooMany)
+{
+    std::vector<std::unique_ptr<AutomationPeer>> peers;
+    for (int i = 0; i < QAutomationServer::kMaxConnections; ++i) {
+        peers.push_back(std::make_unique<AutomationPeer>());
+        ASSERT_TRUE(peers.back()->open(server.port())) << i;
+    }
+    // Admitted sockets answer; the 17th is closed with 1013.
+    EXPECT_FALSE(peers.back()->call("health", {}).isEmpty());
+    // Qt's client reads 1013 as a protocol error; the code and reason on the
+    // wire are checked by the Python peer.
+    AutomationPeer extra;
+    extra.open(server.port());
+    ASSERT_TRUE(extra.waitClosed());
+    EXPECT_TRUE(extra.replies().isEmpty());
+
+    peers.front()->close();
+    ASSERT_TRUE(peers.front()->waitClosed());
+    // The server sees the disconnect on a later turn of the loop.
+    AutomationPeer::waitFor([] { return false; }, 300);
+    AutomationPeer again;
+    ASSERT_TRUE(again.open(server.port()));
+    EXPECT_EQ(again.call("health", {}).value("result").toObject().value("status").toString(), "ok");
+}
+
+TEST_F(Fixture, BrowserOriginIsRefused)
+{
+    AutomationPeer page(QStringLiteral("http://example.com"));
+    page.open(server.port());
+    ASSERT_TRUE(page.waitClosed());
+    EXPECT_EQ(page.closeCode(), 1008);
+    EXPECT_TRUE(page.replies().isEmpty());
+}
+
+TEST_F(Fixture, IdleConnectionClosedAndRequestsKeepItOpen)
+{
+    server.setIdleTimeoutMs(400);
+    AutomationPeer busy;
+    AutomationPeer silent;
+    ASSERT_TRUE(busy.open(server.port()));
+    ASSERT_TRUE(silent.open(server.port()));
+    for (int i = 0; i < 5; ++i) {
+        AutomationPeer::waitFor([] { return false; }, 200);
+        ASSERT_FALSE(busy.call("health", {}).isEmpty()) << i;
+    }
+    ASSERT_TRUE(silent.closed());
+    EXPECT_EQ(silent.closeCode(), 1001);
+    EXPECT_EQ(silent.closeReason(), "Idle timeout");
+    EXPECT_FALSE(busy.closed());
+}
+
+TEST_F(Fixture, StopClosesEveryConnection)
+{
+    AutomationPeer a;
+    AutomationPeer b;
+    ASSERT_TRUE(a.open(server.port()));
+    ASSERT_TRUE(b.open(server.port()));
+    const quint16 port = server.port();
+    server.stop();
+    for (AutomationPeer* peer : {&a, &b}) {
+        ASSERT_TRUE(peer->waitClosed());
+        EXPECT_EQ(peer->closeCode(), 1001);
+        EXPECT_EQ(peer->closeReason(), "Server shutting down");
+    }
+    EXPECT_FALSE(server.start()); // a stopped server stays stopped
+    AutomationPeer late;
+    EXPECT_FALSE(late.open(port));
+}
+
+TEST_F(Fixture, TrustHandshakeAndGate)
+{
+    AutomationPeer trusted;
+    AutomationPeer other;
+    ASSERT_TRUE(trusted.open(server.port()));
+    ASSERT_TRUE(other.open(server.port()));
+
+    // Before any handshake the secret-bearing method is refused.
+    const QJsonObject refused = trusted.call("profile.login", {});
+    EXPECT_EQ(errorOf(refused).value("code").toInt(), -32000);
+    EXPECT_EQ(errorOf(refused).value("message").toString(), "Trust handshake required before secret-bearing method");
+    EXPECT_EQ(errorOf(refused).value("data").toObject().value("statusHint").toInt(), 403);
+    EXPECT_EQ(detailsCode(refused), "TRUST_REQUIRED");
+    EXPECT_TRUE(errorOf(refused).value("data").toObject().value("details").toObject().value("trustFailure").toBool());
+
+    const QJsonObject ok = trusted.call("trust.handshake", handshakeParams());
+    EXPECT_EQ(ok.value("result").toObject(), (QJsonObject{{"status", "ok"}, {"trusted", true}}));
+    EXPECT_TRUE(trusted.call("profile.login", {}).value("result").toObject().value("done").toBool());
+    EXPECT_EQ(detailsCode(other.call("profile.login", {})), "TRUST_REQUIRED");
+
+    struct Case {
+        const char* what;
+        const char* key;
+        QJsonValue value; // undefined: member removed
+        const char* code; // empty: accepted
+        int status;
+    };
+    const Case cases[] = {
+        {"pid as numeric text", "pid", QString::number(QCoreApplication::applicationPid()), "", 0},
+        {"port as text", "port", QString::number(identity.port), "TRUST_HANDSHAKE_INVALID_ARGUMENT", 400},
+        {"no secret", "automationSecret", QJsonValue(QJsonValue::Undefined), "TRUST_HANDSHAKE_INVALID_ARGUMENT", 400},
+        {"empty instance", "instanceId", "", "TRUST_HANDSHAKE_INVALID_ARGUMENT", 400},
+        {"pid 0", "pid", 0, "TRUST_HANDSHAKE_INVALID_ARGUMENT", 400},
+        {"wrong secret", "automationSecret", "0123456789abcdef0123456789abcdef", "TRUST_HANDSHAKE_IDENTITY_MISMATCH", 403},
+        {"secret in upper case", "automationSecret", identity.automationSecret.toUpper(),
+         "TRUST_HANDSHAKE_IDENTITY_MISMATCH", 403},
+        {"other pid", "pid", qint64(QCoreApplication::applicationPid()) + 1, "TRUST_HANDSHAKE_IDENTITY_MISMATCH", 403},
+        {"other port", "port", int(identity.port) + 1 == 65536 ? 1 : int(identity.port) + 1,
+         "TRUST_HANDSHAKE_IDENTITY_MISMATCH", 403},
+        {"other start", "startedAt", "2026-01-31T08:15:00Z", "TRUST_HANDSHAKE_IDENTITY_MISMATCH", 403},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject params = handshakeParams();
+        if (c.value.isUndefined())
+            params.remove(c.key);
+        else
+            params.insert(c.key, c.value);
+        AutomationPeer peer;
+        ASSERT_TRUE(peer.open(server.port()));
+        const QJsonObject reply = peer.call("trust.handshake", params);
+        if (!*c.code) {
+            EXPECT_TRUE(reply.value("result").toObject().value("trusted").toBool());
+            continue;
+        }
+        EXPECT_EQ(detailsCode(reply), QString::fromUtf8(c.code));
+        EXPECT_EQ(errorOf(reply).value("data").toObject().value("statusHint").toInt(), c.status);
+        EXPECT_TRUE(errorOf(reply).value("data").toObject().value("details").toObject().value("trustFailure").toBool());
+        EXPECT_EQ(detailsCode(peer.call("profile.login", {})), "TRUST_REQUIRED");
+    }
+
+    // A failed handshake leaves earlier trust in place.
+    QJsonObject wrong = handshakeParams();
+    wrong.insert("automationSecret", "nope");
+    EXPECT_EQ(detailsCode(trusted.call("trust.handshake", wrong)), "TRUST_HANDSHAKE_IDENTITY_MISMATCH");
+    EXPECT_TRUE(trusted.call("profile.login", {}).value("result").toObject().value("done").toBool());
+
+    // Trust ends with the connection.
+    trusted.close();
+    AutomationPeer next;
+    ASSERT_TRUE(next.open(server.port()));
+    EXPECT_EQ(detailsCode(next.call("profile.login", {})), "TRUST_REQUIRED");
+}
+
+TEST(AutomationServerTrust, NoIdentityYetIsNotReady)
+{
+    QAutomationServer server;
+    ASSERT_TRUE(server.start());
+    AutomationPeer peer;
+    ASSERT_TRUE(peer.open(server.port()));
+    const QJsonObject reply = peer.call("trust.handshake", {{"instanceId", "x"}});
+    EXPECT_EQ(detailsCode(reply), "TRUST_RUNTIME_NOT_READY");
+    EXPECT_EQ(errorOf(reply).value("data").toObject().value("statusHint").toInt(), 503);
+}
+
+TEST_F(Fixture, HandlerErrorObjectsListCheckAndLogLines)
+{
+    AutomationPeer peer;
+    ASSERT_TRUE(peer.open(server.port()));
+    LogCapture log;
+
+    const QJsonObject error = peer.call("test.echo", {{"code", "X"}, {"message", "m"}, {"httpStatus", 418}, {"extra", 1}});
+    EXPECT_EQ(errorOf(error).value("code").toInt(), -32000);
+    EXPECT_EQ(errorOf(error).value("message").toString(), "m");
+    EXPECT_EQ(errorOf(error).value("data").toObject(),
+              (QJsonObject{{"statusHint", 418}, {"details", QJsonObject{{"code", "X"}}}}));
+    const QJsonObject textStatus = peer.call("test.echo", {{"code", "Y"}, {"message", "m"}, {"httpStatus", "418"}});
+    EXPECT_EQ(errorOf(textStatus).value("data").toObject().value("statusHint").toInt(), 500);
+    const QJsonObject plain = peer.call("test.echo", {{"code", "X"}, {"message", "m"}});
+    EXPECT_EQ(plain.value("result").toObject(), (QJsonObject{{"code", "X"}, {"message", "m"}}));
+
+    EXPECT_EQ(peer.call("test.echo", {{"channelId", QJsonArray{1}}}).value("result").toObject().value("channelId"),
+              QJsonArray{1});
+    const QJsonObject list = peer.call("test.echo", {{"channelId", QJsonArray{1, 2}}});
+    EXPECT_EQ(detailsCode(list), "INVALID_ARGUMENT");
+    EXPECT_EQ(errorOf(list).value("message").toString(), "channelId does not accept a list of values; pass a single one");
+    EXPECT_EQ(errorOf(list).value("data").toObject().value("statusHint").toInt(), 400);
+
+    // One call line per handler run, none for the quiet method or refusals.
+    EXPECT_EQ(log.count("[automation][rpc] test.echo id:1"), 4);
+    peer.call("health", {});
+    EXPECT_EQ(log.count("[automation][rpc] health"), 0);
+    peer.call("test.echo", {{"note", "id:99 elapsedMs:1\nforged"}});
+    EXPECT_EQ(log.count("[automation][rpc] test.echo id:1"), 5);
+    EXPECT_EQ(log.count("forged"), 0); // values of keys off the allow-list never reach the log
+
+    // The handshake line never carries the secret.
+    peer.call("trust.handshake", handshakeParams());
+    EXPECT_EQ(log.count("trust.handshake id:"), 1);
+    EXPECT_EQ(log.count(identity.automationSecret), 0);
+}
+
+TEST_F(Fixture, CoreMethods)
+{
+    QAutomationSessionState session;
+    session.isLoggedIn = true;
+    session.connectStatus = 1;
+    session.ip = "10.0.0.5";
+    session.username = "admin";
+    session.profileGuid = "p-1";
+    session.quickDataReady = session.viewDataReady = true;
+    server.setSessionReader([&session] { return session; });
+    AutomationPeer peer;
+    ASSERT_TRUE(peer.open(server.port()));
+
+    EXPECT_EQ(peer.call("health", {}, "h7").value("result").toObject(),
+              (QJsonObject{{"status", "ok"}, {"apiVersion", "automation/v1"}, {"requestIdEcho", "h7"}}));
+
+    const QJsonObject self = peer.call("self", {}, "s").value("result").toObject();
+    EXPECT_EQ(self.value("instanceId").toString(), identity.instanceId);
+    EXPECT_EQ(self.value("pid").toInteger(), QCoreApplication::applicationPid());
+    EXPECT_EQ(self.value("port").toInt(), server.port());
+    EXPECT_EQ(self.value("startedAt").toString(), identity.startedAt);
+    EXPECT_EQ(self.value("connectStatus").toString(), "connected");
+    EXPECT_EQ(self.value("username").toString(), "admin");
+    EXPECT_EQ(self.value("profileGuid").toString(), "p-1");
+    EXPECT_EQ(self.value("requestIdEcho").toString(), "s");
+    EXPECT_FALSE(QJsonDocument(self).toJson().contains(identity.automationSecret.toUtf8()));
+
+    struct StateCase {
+        int connectStatus;
+        bool emapReady;
+        const char* connectWord;
+        const char* readyWord;
+        QJsonArray reasons;
+    };
+    const StateCase states[] = {
+        {1, false, "connected", "connected", {"DATA_NOT_READY", "CONTENT_NOT_READY"}},
+        {1, true, "connected", "connected", {}},
+        {0, true, "connecting", "connecting", {}},
+        {2, true, "disconnected", "processReady", {}},
+        {3, true, "connectFail", "connectFail", {}},
+    };
+    for (const StateCase& c : states) {
+        session.connectStatus = c.connectStatus;
+        session.emapDataReady = c.emapReady;
+        const QJsonObject state = peer.call("state", {}).value("result").toObject();
+        EXPECT_EQ(state.value("ready").toObject(),
+                  (QJsonObject{{"processReady", true}, {"uiReady", true}, {"dataReady", c.emapReady},
+                               {"contentReady", c.emapReady}}));
+        EXPECT_EQ(state.value("runtime").toObject().value("connectStatus").toString(), c.connectWord);
+        EXPECT_EQ(state.value("runtime").toObject().value("readyState").toString(), c.readyWord);
+        EXPECT_EQ(state.contains("notReadyReasons"), !c.reasons.isEmpty());
+        EXPECT_EQ(state.value("notReadyReasons").toArray(), c.reasons);
+    }
+    QAutomationInstance unpublished = identity;
+    unpublished.port = 0;
+    server.setInstanceIdentity(unpublished);
+    EXPECT_EQ(peer.call("state", {}).value("result").toObject().value("notReadyReasons").toArray().first().toString(),
+              "PROCESS_NOT_READY");
+}
+
+TEST(AutomationCoreMethods, SelfWithoutSessionIsNotReady)
+{
+    QAutomationServer server;
+    ASSERT_TRUE(server.start());
+    AutomationPeer peer;
+    ASSERT_TRUE(peer.open(server.port()));
+    for (const char* method : {"self", "state"}) {
+        const QJsonObject reply = peer.call(method, {});
+        EXPECT_EQ(detailsCode(reply), "NOT_READY") << method;
+        EXPECT_EQ(errorOf(reply).value("data").toObject().value("statusHint").toInt(), 503);
+    }
+}
+
+TEST_F(Fixture, LogMethodFindsTheActiveFile)
+{
+    AutomationPeer peer;
+    ASSERT_TRUE(peer.open(server.port()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qputenv("ORVPROCLIENT_AUTOMATION_LOGDIR_OVERRIDE", dir.path().toUtf8());
+    EXPECT_EQ(detailsCode(peer.call("log", {})), "LOG_FILE_NOT_FOUND");
+    QFile file(dir.filePath(QCoreApplication::applicationName() + "_20260101_000000.log"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QJsonObject found = peer.call("log", {}).value("result").toObject();
+    qputenv("ORVPROCLIENT_AUTOMATION_LOGDIR_OVERRIDE", (dir.path() + "/missing").toUtf8());
+    const QJsonObject missing = peer.call("log", {});
+    qunsetenv("ORVPROCLIENT_AUTOMATION_LOGDIR_OVERRIDE");
+    peer.call("log", {}); // switches the override off again
+    EXPECT_EQ(found.value("log").toObject().value("dir").toString(), QDir(dir.path()).absolutePath());
+    EXPECT_EQ(found.value("log").toObject().value("resolvedBy").toString(), "active-name-mtime-lexicographical");
+    EXPECT_TRUE(found.value("log").toObject().value("current").toString().endsWith("_20260101_000000.log"));
+    EXPECT_EQ(detailsCode(missing), "LOG_DIR_NOT_FOUND");
+    EXPECT_EQ(errorOf(missing).value("data").toObject().value("statusHint").toInt(), 500);
+}
+
+TEST(AutomationParams, Readers)
+{
+    const QJsonObject params{{"b", QJsonArray{"x", 2, true, QJsonArray{1}}}, {"a", 2.5}, {"c", QJsonValue()},
+                             {"d", 12345678901.0}, {"e", QJsonObject{}}};
+    const QAutomationParams read = QAutomationParams::fromJson(params);
+    const QList<QPair<QString, QString>> expected{{"a", "2.5"}, {"b", "x"}, {"b", "2"}, {"b", "true"}, {"b", ""},
+                                                  {"c", ""},    {"d", "12345678901"}, {"e", ""}};
+    EXPECT_EQ(read.pairs(), expected);
+    EXPECT_EQ(read.values("b"), (QStringList{"x", "2", "true", ""}));
+
+    struct IntCase {
+        QJsonObject params;
+        bool ok;
+        int value;
+    };
+    const IntCase ints[] = {
+        {{{"speed", 2.5}}, true, 3},  {{{"speed", -2.5}}, true, -3}, {{{"speed", QJsonValue()}, {"s", 4}}, true, 4},
+        {{{"speed", "4"}}, false, 0}, {{}, false, 0},               {{{"speed", 1e12}}, false, 0},
+    };
+    for (const IntCase& c : ints) {
+        int value = 0;
+        EXPECT_EQ(QAutomationServer::intParam(c.params, {"speed", "s"}, value), c.ok);
+        EXPECT_EQ(value, c.value);
+    }
+    EXPECT_EQ(QAutomationServer::channelIdParam({{"channelId", "c1"}, {"cameraId", "c2"}}), "c1");
+    EXPECT_EQ(QAutomationServer::channelIdParam({{"channelId", ""}, {"cameraId", "c2"}}), "c2");
+    EXPECT_EQ(QAutomationServer::channelIdParam({{"channelId", QJsonArray{"c1"}}, {"cameraId", 5}}), "");
+}

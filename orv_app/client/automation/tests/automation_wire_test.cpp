@@ -1,0 +1,60 @@
+// The endpoint against Python websockets peers: the 17th connection's close
+// code, a browser's Origin, and a peer of another OS user.
+#include "automation/qautomationserver.h"
+#include "automation_peer.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+// Runs the Python peer (optionally under `wrapper`) while the server serves.
+QJsonObject runPeer(quint16 port, const QString& mode, const QStringList& wrapper = {})
+{
+    QStringList command = wrapper;
+    command << QStringLiteral(ORV_TEST_PYTHON3) << QStringLiteral(ORV_TEST_WIRE_PEER) << mode << QString::number(port);
+    QProcess process;
+    process.start(command.takeFirst(), command);
+    if (!process.waitForStarted(5000))
+        return {{"error", "not started"}};
+    AutomationPeer::waitFor([&] { return process.state() == QProcess::NotRunning; }, 40000);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+        return {{"error", "timed out"}};
+    }
+    const QByteArray out = process.readAllStandardOutput();
+    const QJsonObject result = QJsonDocument::fromJson(out).object();
+    return result.isEmpty() ? QJsonObject{{"error", QString::fromUtf8(out + process.readAllStandardError())}} : result;
+}
+} // namespace
+
+TEST(AutomationWire, SeventeenthConnectionGets1013)
+{
+    QAutomationServer server;
+    ASSERT_TRUE(server.start());
+    const QJsonObject result = runPeer(server.port(), "crowd");
+    EXPECT_EQ(result.value("code").toInt(), 1013) << QJsonDocument(result).toJson().constData();
+    EXPECT_EQ(result.value("reason").toString(), QStringLiteral("Too many connections"));
+}
+
+TEST(AutomationWire, OriginIsRefusedWith1008)
+{
+    QAutomationServer server;
+    ASSERT_TRUE(server.start());
+    const QJsonObject result = runPeer(server.port(), "origin");
+    EXPECT_EQ(result.value("code").toInt(), 1008) << QJsonDocument(result).toJson().constData();
+    EXPECT_EQ(runPeer(server.port(), "plain").value("status").toString(), QStringLiteral("ok"));
+}
+
+TEST(AutomationWire, AnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a peer as nobody";
+    QAutomationServer server;
+    ASSERT_TRUE(server.start());
+    const QJsonObject result = runPeer(server.port(), "plain",
+                                       {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    EXPECT_EQ(result.value("code").toInt(), 1008) << QJsonDocument(result).toJson().constData();
+    EXPECT_EQ(result.value("reason").toString(), QStringLiteral("Connections of other users rejected"));
+}
