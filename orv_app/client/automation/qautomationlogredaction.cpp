@@ -252,9 +252,10 @@ QString summarizeResultForLog(const QJsonObject& returned)
 
 QtMsgType rpcLogLevelFor(const QString& method)
 {
-    // The documentation contracts will carry their own read-only flag; until
-    // they exist the name test decides for every method.
-    if (!isReadOnlyMethod(method))
+    // The contracts' own flag; the name test for a method without one.
+    const QMap<QString, bool>& flags = readOnlyFlagMap();
+    const auto flag = flags.constFind(method);
+    if (!(flag != flags.constEnd() ? flag.value() : isReadOnlyMethod(method)))
         return QtInfoMsg;
     if (method.startsWith(QLatin1String("screenshot.")) || method == QLatin1String("eventRule.wizard.screenshot"))
         return QtInfoMsg;

@@ -38,21 +38,6 @@ QAutomationServer::~QAutomationServer()
         m_guiRunner->deleteLater();
 }
 
-QJsonObject QAutomationServer::answer(const QJsonValue& id, int* status) const
-{
-    QJsonObject error;
-    if (m_stopped) {
-        error = {{"code", -32603}, {"message", "Server shutting down"}};
-        if (status)
-            *status = 503;
-    } else {
-        error = {{"code", -32601}, {"message", "Method not found"}};
-        if (status)
-            *status = 404;
-    }
-    return {{"jsonrpc", "2.0"}, {"id", id}, {"error", error}};
-}
-
 QJsonObject QAutomationServer::ErrorPayload::toJson() const
 {
     return {{"code", code}, {"message", message}, {"httpStatus", httpStatus}};

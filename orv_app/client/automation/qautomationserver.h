@@ -119,6 +119,9 @@ public:
     // those methods answer NOT_READY.
     void setSessionReader(std::function<QAutomationSessionState()> reader) { m_sessionReader = std::move(reader); }
 
+    // The version the documentation methods report (the client's version).
+    void setDocsVersion(const QString& version) { m_docsVersion = version; }
+
     // Names in the method table (without "trust.handshake").
     QStringList methodNames() const { return m_handlers.keys(); }
 
@@ -131,8 +134,6 @@ public:
     static QString channelIdParam(const QJsonObject& params);
     static bool intParam(const QJsonObject& params, const QStringList& keys, int& value);
 
-    // The JSON-RPC answer to a request with `id`, and its HTTP-like status.
-    QJsonObject answer(const QJsonValue& id, int* status) const;
 
     // An object holding "httpStatus", "code" and "message" (types unchecked).
     static bool isErrorObject(const QJsonObject& object);
@@ -199,6 +200,7 @@ private:
     QSet<QWebSocket*> m_trustedConnections;
     QMap<QString, Handler> m_handlers;
     int m_idleTimeoutMs = kIdleTimeoutMs;
+    QString m_docsVersion;
     QAutomationInstance m_instance;
     std::function<QAutomationSessionState()> m_sessionReader;
     bool m_stopped = false;

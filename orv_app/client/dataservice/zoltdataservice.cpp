@@ -63,7 +63,6 @@ const ZoltDataService::HostFlags& ZoltDataService::hostFlagsForWatchdog()
 
 ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<ZoltNamFactory>())
 {
-    m_automationServer = new QAutomationServer(this);
     m_serverInfo.view = std::make_shared<ArdunAgentData::UserAddedResource::View>();
     m_serverInfo.emap = std::make_shared<ArdunAgentData::UserAddedResource::EMap>();
     m_serverInfo.metadata = std::make_shared<ArdunAgentData::UserAddedResource::MetaData>();
@@ -463,28 +462,6 @@ void ZoltDataService::setApiPrefix(const QString& prefix)
     emit apiPrefixChanged();
 }
 
-QWebSocket* ZoltDataService::openAgentSocket(const QUrl& url)
-{
-    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    // The agent's own certificate verifies against no authority: the link is
-    // trusted through the pin made from it, like any other self-signed peer.
-    TlsPeerTrust::watch(socket);
-    connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
-            [socket, url](QAbstractSocket::SocketError) {
-                qDebug() << "agent link" << url.toString() << "not connected:" << socket->errorString();
-            });
-    socket->open(url);
-    return socket;
-}
-
-void ZoltDataService::connectLocalSecureSockets()
-{
-    if (!m_agentLink)
-        m_agentLink = openAgentSocket(QUrl(QStringLiteral("wss://localhost:9184")));
-    if (!m_instanceRegistry)
-        m_instanceRegistry = openAgentSocket(QUrl(QStringLiteral("wss://localhost:9143")));
-}
-
 QString ZoltDataService::getSessionId() const
 {
     QMutexLocker lock(&m_sidMutex);
@@ -605,15 +582,13 @@ void ZoltDataService::shutdown()
         m_watchdogThread->quit();
         m_watchdogThread->wait(10000);
     }
-    for (QPointer<QWebSocket>* link : {&m_agentLink, &m_instanceRegistry}) {
-        if (!*link)
-            continue;
-        (*link)->close();
+    if (m_agentLink) {
+        m_agentLink->shutdown();
         if (exiting)
-            delete link->data();
+            delete m_agentLink.data();
         else
-            (*link)->deleteLater();
-        *link = nullptr;
+            m_agentLink->deleteLater();
+        m_agentLink = nullptr;
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     qDebug() << "data service shut down";

@@ -14,6 +14,7 @@
 // zoltdataservice_shell.cpp (members the main window shell drives).
 
 #include "automation/qautomationserver.h"
+#include "automation/zoltwebsocketclient.h"
 #include "ifederatebox.h"
 #include "serverdata/noticetype.h"
 #include "timeline/backgroundtaskobject.h"
@@ -217,9 +218,18 @@ public:
     static ZoltDataService* instance();
     ~ZoltDataService() override;
 
-    // Opens the secure WebSocket links to the local agent (agent link and
-    // instance registry). Failures are logged; the links stay closed.
+    // Once: makes the agent link (ZoltWebSocketClient), binds it to the data
+    // service's agent signals and opens its two links (AP link and instance
+    // registry); they reconnect by themselves (zoltdataservice_automation.cpp).
     void connectLocalSecureSockets();
+    ZoltWebSocketClient* agentLink() const { return m_agentLink; }
+
+    // Runs the automation server while the enableAiAgentControl setting is on
+    // or "-aiagent" was given (forceEnableAiAgent); stops it otherwise.
+    void applyAutomationSwitch(const QString& reason);
+    // Makes and starts the server, sets the instance identity and publishes
+    // it in the agent's registry; nothing when a server exists.
+    void startAutomationServer();
 
     // Reads "-noevent", "-launchurl-file=PATH" and the first launch URL
     // ("orvpro…" or "duvra…"). Without one it logs "Login Type: OS".
@@ -973,7 +983,6 @@ public slots:
 
 private:
     ZoltDataService();
-    QWebSocket* openAgentSocket(const QUrl& url);
     void requestRelogin();
     void applyOsdEvent(const ArdunAgentData::ClientOsdDataObj& osd);
     void dispatchFailover(const ArdunAgentData::ArdunServerInfo& r);
@@ -1231,8 +1240,7 @@ private:
     QString m_automationSecret;
     quint16 m_automationPort = 0;
     QPointer<QAutomationServer> m_automationServer;
-    QPointer<QWebSocket> m_agentLink;
-    QPointer<QWebSocket> m_instanceRegistry;
+    QPointer<ZoltWebSocketClient> m_agentLink;
     std::unique_ptr<QQmlNetworkAccessManagerFactory> m_namFactory;
     // Shell state.
     bool m_justLoggedIn = false;

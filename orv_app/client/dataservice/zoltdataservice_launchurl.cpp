@@ -342,8 +342,10 @@ bool ZoltDataService::openWithUrl(const QUrl& url)
 
 void ZoltDataService::continueWebLogin(bool hasPass, const QUrl& url)
 {
-    if (m_agentLink)
-        emit sendCommandToAgentCode(0);
+    if (m_agentLink) {
+        m_agentLink->setSid(getSessionId());
+        emit sendCommandToAgentCode(ZoltWebSocketClient::AP_BOOT_FINISHED);
+    }
     if (m_isRelaunch)
         qDebug() << (hasPass ? "Login Type: Relaunch with password" : "Login Type: Relaunch without password");
     else

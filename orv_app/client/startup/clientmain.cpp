@@ -227,6 +227,10 @@ int runClient(int argc, char** argv)
     // 23. Launch URL: sets the session id.
     dataService->forceEnableAiAgent = aiAgent;
     dataService->connectLocalSecureSockets();
+    // The automation endpoint runs while the setting is on or "-aiagent" forces it.
+    dataService->applyAutomationSwitch(QStringLiteral("initial"));
+    QObject::connect(setting, &ZoltSetting::enableAiAgentControlChanged, dataService,
+                     [dataService] { dataService->applyAutomationSwitch(QStringLiteral("enableAiAgentControlChanged")); });
     dataService->parseLoginArguments(QCoreApplication::arguments());
     qDebug() << "context property initialized";
 

@@ -109,13 +109,18 @@ TEST(DataServiceAgentLinks, PinnedAgentCertificateOpensTheAgentLink)
 TEST(DataServiceShutdown, RunsOnceAndStopsAutomation)
 {
     ZoltDataService* ds = ZoltDataService::instance();
+    QSignalSpy registry(ds, &ZoltDataService::sendAutomationRegistryToAgent);
+    ds->startAutomationServer();
     QPointer<QAutomationServer> server = ds->automationServer();
     ASSERT_TRUE(server);
-    ds->setAutomationInstanceId(QStringLiteral("instance-1"));
+    EXPECT_NE(server->port(), 0);
+    // Started: the identity is set and published.
+    ASSERT_EQ(registry.size(), 1);
+    const QJsonObject registered = registry.at(0).at(0).toJsonObject().value("params").toObject();
+    EXPECT_EQ(registered.value("port").toInt(), server->port());
+    EXPECT_EQ(registered.value("instanceId").toString(), server->instanceIdentity().instanceId);
+    EXPECT_EQ(registered.value("automationSecret").toString().size(), 32);
     QSignalSpy unregister(ds, &ZoltDataService::sendAutomationRegistryToAgent);
-    int status = 0;
-    const QJsonObject before = server->answer(1, &status);
-    EXPECT_NE(before.value("error").toObject().value("code").toInt(), -32603);
 
     ds->shutdown();
     EXPECT_TRUE(ds->isShutDown());
@@ -126,18 +131,6 @@ TEST(DataServiceShutdown, RunsOnceAndStopsAutomation)
 
     ds->shutdown(); // a second call does nothing
     EXPECT_EQ(unregister.size(), 1);
-}
-
-TEST(AutomationServer, StoppedServerAnswersShuttingDown)
-{
-    QAutomationServer server;
-    server.stop();
-    int status = 0;
-    const QJsonObject a = server.answer(7, &status);
-    EXPECT_EQ(status, 503);
-    EXPECT_EQ(a.value("id").toInt(), 7);
-    EXPECT_EQ(a.value("error").toObject().value("code").toInt(), -32603);
-    EXPECT_EQ(a.value("error").toObject().value("message").toString(), QStringLiteral("Server shutting down"));
 }
 
 int main(int argc, char** argv)

@@ -9,6 +9,13 @@
 #include <QJsonObject>
 #include <QWebSocket>
 #include <memory>
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 class AutomationPeer {
 public:

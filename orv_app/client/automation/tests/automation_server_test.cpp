@@ -476,3 +476,71 @@ TEST(AutomationParams, Readers)
     EXPECT_EQ(QAutomationServer::channelIdParam({{"channelId", ""}, {"cameraId", "c2"}}), "c2");
     EXPECT_EQ(QAutomationServer::channelIdParam({{"channelId", QJsonArray{"c1"}}, {"cameraId", 5}}), "");
 }
+
+// Every dispatched method has a contract, and the response fields it documents
+// appear in a real answer (inside "data" for the documentation methods).
+TEST_F(Fixture, ContractsMatchRealAnswers)
+{
+    server.setSessionReader([] { return QAutomationSessionState{}; });
+    server.setDocsVersion("2.9.0.1770");
+    QTemporaryDir logDir;
+    ASSERT_TRUE(logDir.isValid());
+    QFile file(logDir.filePath(QCoreApplication::applicationName() + "_20260101_000000.log"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("ORVPROCLIENT_AUTOMATION_LOGDIR_OVERRIDE", logDir.path().toUtf8());
+
+    AutomationPeer peer;
+    ASSERT_TRUE(peer.open(server.port()));
+    const QJsonObject index = peer.call("docs.index", {}).value("result").toObject();
+    EXPECT_EQ(index.value("data").toObject().value("docsVersion").toString(), "2.9.0.1770");
+    QStringList listed;
+    for (const QJsonValue& entry : index.value("data").toObject().value("methods").toArray())
+        listed.append(entry.toObject().value("name").toString());
+    QStringList expected = server.methodNames();
+    expected.removeAll("test.echo"); // this fixture's stand-in
+    expected.append("trust.handshake");
+    expected.sort();
+    EXPECT_EQ(listed, expected); // nothing dispatched goes undocumented
+
+    const QMap<QString, QJsonObject> sampleParams{{"docs.method", {{"name", "health"}}},
+                                                  {"trust.handshake", handshakeParams()}};
+    for (const QString& method : std::as_const(listed)) {
+        if (method.startsWith("profile.") || method.startsWith("test."))
+            continue; // this fixture's stand-ins, not the program's methods
+        SCOPED_TRACE(method.toStdString());
+        const QJsonObject contract =
+            peer.call("docs.method", {{"name", method}}).value("result").toObject().value("data").toObject();
+        ASSERT_EQ(contract.value("name").toString(), method);
+        const QJsonObject reply = peer.call(method, sampleParams.value(method));
+        ASSERT_TRUE(reply.contains("result")) << QJsonDocument(reply).toJson().constData();
+        QJsonObject answer = reply.value("result").toObject();
+        if (method.startsWith("docs."))
+            answer = answer.value("data").toObject();
+        const QJsonArray fields =
+            contract.value("response").toObject().value("success").toObject().value("fields").toArray();
+        EXPECT_FALSE(fields.isEmpty());
+        for (const QJsonValue& field : fields)
+            EXPECT_TRUE(answer.contains(field.toObject().value("name").toString()))
+                << field.toObject().value("name").toString().toStdString();
+    }
+    qunsetenv("ORVPROCLIENT_AUTOMATION_LOGDIR_OVERRIDE");
+    peer.call("log", {});
+}
+
+TEST_F(Fixture, DocsMethodsOverTheWire)
+{
+    AutomationPeer peer;
+    ASSERT_TRUE(peer.open(server.port()));
+    const QJsonObject batch = peer.call("docs.method", {{"names", QJsonArray{"health", "self"}}});
+    EXPECT_EQ(batch.value("result").toObject().value("data").toObject().value("results").toArray().size(), 2);
+    const QJsonObject missing = peer.call("docs.method", {{"name", "ptz.move"}});
+    EXPECT_EQ(detailsCode(missing), "DOCS_METHOD_NOT_FOUND");
+    EXPECT_EQ(errorOf(missing).value("message").toString(), "Requested method is not available");
+    EXPECT_EQ(errorOf(missing).value("data").toObject().value("statusHint").toInt(), 404);
+    // docs.method declares its lists; another method's member does not pass.
+    EXPECT_EQ(detailsCode(peer.call("health", {{"names", QJsonArray{"a", "b"}}})), "INVALID_ARGUMENT");
+    const QJsonObject guide = peer.call("docs.guide", {}).value("result").toObject();
+    EXPECT_EQ(guide.value("code").toString(), "DOCS_OK");
+    EXPECT_EQ(guide.value("data").toObject().value("sop").toArray().size(), 7);
+}

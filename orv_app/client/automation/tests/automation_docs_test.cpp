@@ -1,0 +1,263 @@
+// The documentation catalogue: contract forms, the shared builder, the derived
+// tables, docs.index / docs.method lookups and the usage guide.
+#include "automation/qautomationcatalogue.h"
+
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+namespace {
+QSet<QString> set(std::initializer_list<const char*> names)
+{
+    QSet<QString> out;
+    for (const char* name : names)
+        out.insert(QString::fromUtf8(name));
+    return out;
+}
+
+QStringList errorCodes(const MethodContract& contract)
+{
+    QStringList codes;
+    for (const DocError& error : contract.errors)
+        codes.append(error.code);
+    return codes;
+}
+
+QStringList names(const QJsonArray& entries, const char* key = "name")
+{
+    QStringList out;
+    for (const QJsonValue& entry : entries)
+        out.append(entry.toObject().value(QLatin1String(key)).toString());
+    return out;
+}
+} // namespace
+
+TEST(AutomationCatalogue, ContractsInOrderWithTheirFlags)
+{
+    const QList<MethodContract> list = buildContractList();
+    QStringList order;
+    for (const MethodContract& c : list)
+        order.append(c.name);
+    EXPECT_EQ(order, (QStringList{"health", "self", "state", "log", "trust.handshake", "profile.login", "profile.list",
+                                  "profile.current", "task.list", "task.status", "task.unfinishedCount",
+                                  "ui.getActiveTab", "ui.getFaceSearchState", "docs.guide", "docs.index",
+                                  "docs.method"}));
+    for (const MethodContract& c : list) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(c.readOnly, c.name != "trust.handshake" && c.name != "profile.login");
+        EXPECT_EQ(c.trustRequired, c.name == "profile.login");
+        EXPECT_FALSE(c.deprecated);
+        EXPECT_TRUE(c.aliases.isEmpty());
+        // None of these needs an account right: no permission entries.
+        EXPECT_FALSE(hasErrorCode(c, "PERMISSION_DENIED"));
+        EXPECT_EQ(!c.preconditions.isEmpty(), c.name == "trust.handshake" || c.name == "profile.login");
+    }
+    const QHash<QString, MethodContract> map = buildContractMap();
+    QStringList handshakeFields;
+    for (const DocField& f : map.value("trust.handshake").required)
+        handshakeFields.append(f.name + ":" + f.type);
+    EXPECT_EQ(handshakeFields, (QStringList{"instanceId:string", "pid:number", "startedAt:string", "port:number",
+                                            "automationSecret:string"}));
+    EXPECT_EQ(errorCodes(map.value("health")), QStringList{"DOCS_INTERNAL_ERROR"});
+    EXPECT_EQ(errorCodes(map.value("docs.method")),
+              (QStringList{"DOCS_INVALID_ARGUMENT", "DOCS_METHOD_NOT_FOUND", "DOCS_UNAVAILABLE", "DOCS_INTERNAL_ERROR"}));
+}
+
+TEST(AutomationCatalogue, JsonForms)
+{
+    const QHash<QString, MethodContract> map = buildContractMap();
+    const QJsonObject full = contractToJson(map.value("health"), {});
+    EXPECT_EQ(full.value("aliases").toArray(), QJsonArray());
+    EXPECT_TRUE(full.value("request").toObject().value("required").isArray());
+    EXPECT_TRUE(full.value("request").toObject().value("optional").isArray());
+    EXPECT_EQ(names(full.value("response").toObject().value("success").toObject().value("fields").toArray()),
+              (QStringList{"status", "apiVersion"}));
+    EXPECT_FALSE(full.contains("notes"));
+    EXPECT_FALSE(full.contains("contracts"));
+    EXPECT_TRUE(contractToJson(map.value("docs.guide"), {}).contains("notes"));
+
+    struct FilterCase {
+        QSet<QString> filter;
+        QStringList present;
+        QStringList absent;
+    };
+    const FilterCase filters[] = {
+        {{"errors"}, {"name", "summary", "readOnly", "aliases", "errors", "contracts"}, {"request", "response"}},
+        {{""}, {"name", "contracts"}, {"request", "response", "errors"}},
+        {{"bogus"}, {"unavailable"}, {"request", "errors"}},
+        {{}, {"request", "response", "errors", "contracts"}, {}},
+    };
+    for (const FilterCase& c : filters) {
+        const QJsonObject json = contractToJson(map.value("profile.login"), c.filter);
+        for (const QString& key : c.present)
+            EXPECT_TRUE(json.contains(key)) << key.toStdString();
+        for (const QString& key : c.absent)
+            EXPECT_FALSE(json.contains(key)) << key.toStdString();
+    }
+
+    const QJsonObject entry = contractIndexEntry(map.value("health"), true);
+    EXPECT_EQ(entry, (QJsonObject{{"name", "health"}, {"summary", "Return automation endpoint liveness metadata."},
+                                  {"readOnly", true}, {"trustRequired", false}, {"documented", "rich"}}));
+    const QJsonObject shared = contractIndexEntry(buildSharedContract("playback.start"), false);
+    EXPECT_EQ(shared.value("documented").toString(), "auto");
+    EXPECT_EQ(shared.value("aliases").toArray(), (QJsonArray{"playback.live", "playback.play"}));
+}
+
+TEST(AutomationCatalogue, SharedContractsAndPermissionEntries)
+{
+    const MethodContract windows = buildSharedContract("windows.list");
+    EXPECT_EQ(windows.summary, "Runtime automation method for windows list.");
+    EXPECT_TRUE(windows.readOnly);
+    EXPECT_EQ(names(docFieldsToJson(windows.response)), (QStringList{"status", "apiVersion"}));
+    EXPECT_TRUE(windows.errors.isEmpty());
+    EXPECT_EQ(buildSharedContract("ui.getFaceSearchState").summary,
+              "Runtime automation method for ui getFaceSearchState.");
+    EXPECT_EQ(buildSharedContract("a-b.c").summary, "Runtime automation method for a b c.");
+
+    const MethodContract seek = buildSharedContract("playback.seek");
+    EXPECT_EQ(errorCodes(seek), (QStringList{"INVALID_ARGUMENT", "PLAYBACK_MODE_REQUIRED", "TILE_NOT_FOUND",
+                                             "AMBIGUOUS_CHANNEL", "ACTIVE_TARGET_NOT_FOUND", "PLAYBACK_ACTION_FAILED",
+                                             "PERMISSION_DENIED", "NOT_READY"}));
+    EXPECT_EQ(seek.errors.at(6).message, "The signed-in account does not have playback permission for the target camera");
+    EXPECT_EQ(seek.errors.at(6).statusHint, 403);
+    EXPECT_EQ(seek.errors.at(7).statusHint, 503);
+    EXPECT_EQ(names(docFieldsToJson(seek.optional)), (QStringList{"guid", "channelId", "timestampMs", "frame"}));
+
+    EXPECT_EQ(buildSharedContract("task.status").required.first().description, "Task identifier (from task.list).");
+    EXPECT_EQ(buildSharedContract("export.cancel").required.first().description,
+              "Task identifier (from export.start / export.list).");
+    EXPECT_TRUE(buildSharedContract("export.list").required.isEmpty());
+    EXPECT_EQ(names(docFieldsToJson(buildSharedContract("screenshot.layout").optional)),
+              (QStringList{"format", "outputDir"}));
+    EXPECT_EQ(names(docFieldsToJson(buildSharedContract("playback.pause").optional)), (QStringList{"guid", "channelId"}));
+    // The logout contract names the members the operation reads.
+    EXPECT_EQ(names(docFieldsToJson(buildSharedContract("profile.logout").optional)),
+              (QStringList{"targetIp", "targetProfileGuid", "nextProfileGUID"}));
+
+    EXPECT_EQ(permissionWording(3), "PTZ permission for the target camera");
+    EXPECT_EQ(permissionWording(11), "");
+    EXPECT_TRUE(isReadOnlyMethod("screenshot.window"));
+    EXPECT_FALSE(isReadOnlyMethod("Screenshot.window"));
+    EXPECT_FALSE(isReadOnlyMethod("docs.guide"));
+}
+
+TEST(AutomationCatalogue, DerivedTables)
+{
+    const QSet<QString>& keys = listParameterKeySet();
+    const QChar sep(0x1F);
+    EXPECT_TRUE(keys.contains("docs.method" + QString(sep) + "names"));
+    EXPECT_TRUE(keys.contains("docs.method" + QString(sep) + "fields"));
+    EXPECT_TRUE(keys.contains("screenshot.channel" + QString(sep) + "channelId"));
+    EXPECT_FALSE(keys.contains("profile.list" + QString(sep) + "items")); // a response field
+    EXPECT_FALSE(contractDeclaresList("screenshot.window", "channelId"));
+
+    QSet<QString> collected;
+    collectListParameterKeys("m", {{"a", "String|ARRAY", ""}, {"b", "object", ""}, {"c", "array", ""}}, collected);
+    EXPECT_EQ(collected, (QSet<QString>{"m" + QString(sep) + "a", "m" + QString(sep) + "c"}));
+
+    const QMap<QString, bool>& flags = readOnlyFlagMap();
+    EXPECT_TRUE(flags.value("docs.guide"));
+    EXPECT_FALSE(flags.value("trust.handshake", true));
+    EXPECT_TRUE(flags.value("export.list"));
+    EXPECT_FALSE(flags.value("playback.seek", true));
+}
+
+TEST(AutomationDocs, IndexListsDispatchedDocumentedMethods)
+{
+    const QJsonObject index = buildDocsIndex(set({"windows.list", "health", "docs.index", "foo.bar", "docs.method"}),
+                                             "9.9");
+    EXPECT_TRUE(index.value("ok").toBool());
+    EXPECT_EQ(index.value("code").toString(), "DOCS_OK");
+    const QJsonObject data = index.value("data").toObject();
+    EXPECT_EQ(data.value("docsVersion").toString(), "9.9");
+    const QJsonArray methods = data.value("methods").toArray();
+    EXPECT_EQ(names(methods), (QStringList{"docs.index", "docs.method", "health", "trust.handshake", "windows.list"}));
+    EXPECT_EQ(names(methods, "documented"), (QStringList{"rich", "rich", "rich", "rich", "auto"}));
+    for (const QJsonValue& m : methods)
+        EXPECT_FALSE(m.toObject().contains("deprecated"));
+}
+
+TEST(AutomationDocs, MethodLookups)
+{
+    const QSet<QString> dispatched = set({"health", "docs.index", "ptz.move", "playback.start", "playback.live"});
+    struct Case {
+        QJsonObject params;
+        const char* code; // empty: success
+        int status;
+        const char* name; // the answered contract's name
+    };
+    const Case cases[] = {
+        {{{"name", "  health "}}, "", 0, "health"},
+        {{{"name", "trust.handshake"}}, "", 0, "trust.handshake"},
+        {{{"name", "playback.live"}}, "", 0, "playback.start"},
+        {{{"name", "playback.play"}}, "", 0, "playback.start"},
+        {{{"name", ""}}, "DOCS_INVALID_ARGUMENT", 400, ""},
+        {{{"name", "   "}}, "DOCS_INVALID_ARGUMENT", 400, ""},
+        {{{"name", 5}}, "DOCS_INVALID_ARGUMENT", 400, ""},
+        {{{"names", "health"}}, "DOCS_INVALID_ARGUMENT", 400, ""},
+        {{}, "DOCS_INVALID_ARGUMENT", 400, ""},
+        {{{"name", "self"}}, "DOCS_METHOD_NOT_FOUND", 404, ""},      // documented, not dispatched
+        {{{"name", "ptz.move"}}, "DOCS_METHOD_NOT_FOUND", 404, ""},  // dispatched, no contract here
+        {{{"name", "Health"}}, "DOCS_METHOD_NOT_FOUND", 404, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QJsonDocument(c.params).toJson().toStdString());
+        QJsonObject data;
+        QAutomationServer::ErrorPayload error;
+        const bool ok = buildDocsMethod(dispatched, c.params, data, error);
+        EXPECT_EQ(ok, !*c.code);
+        if (ok) {
+            EXPECT_EQ(data.value("name").toString(), QString::fromUtf8(c.name));
+            EXPECT_FALSE(data.contains("ok"));
+        } else {
+            EXPECT_EQ(error.code, QString::fromUtf8(c.code));
+            EXPECT_EQ(error.httpStatus, c.status);
+            EXPECT_TRUE(data.isEmpty());
+        }
+    }
+    QJsonObject data;
+    QAutomationServer::ErrorPayload error;
+    ASSERT_TRUE(buildDocsMethod(dispatched, {{"name", "ignored"}, {"names", QJsonArray{"docs.index", 7, " ", "nope", "health", "health"}},
+                                             {"fields", QJsonArray{" errors "}}},
+                                data, error));
+    const QJsonArray results = data.value("results").toArray();
+    ASSERT_EQ(results.size(), 6);
+    EXPECT_EQ(names(results), (QStringList{"docs.index", "", " ", "nope", "health", "health"}));
+    EXPECT_TRUE(results.at(0).toObject().value("ok").toBool());
+    EXPECT_TRUE(results.at(0).toObject().contains("errors"));
+    EXPECT_FALSE(results.at(0).toObject().contains("request"));
+    for (int i : {1, 2, 3})
+        EXPECT_EQ(results.at(i).toObject(),
+                  (QJsonObject{{"name", names(results).at(i)}, {"ok", false}, {"code", "DOCS_METHOD_NOT_FOUND"}}));
+    ASSERT_TRUE(buildDocsMethod(dispatched, {{"names", QJsonArray{}}}, data, error));
+    EXPECT_EQ(data, (QJsonObject{{"results", QJsonArray{}}}));
+}
+
+TEST(AutomationDocs, Guide)
+{
+    const QJsonObject guide = buildDocsGuide("2.9.0.1770");
+    EXPECT_EQ(guide, buildDocsGuide("2.9.0.1770"));
+    EXPECT_TRUE(guide.value("ok").toBool());
+    EXPECT_FALSE(guide.contains("httpStatus"));
+    const QJsonObject data = guide.value("data").toObject();
+    EXPECT_EQ(data.keys(), (QStringList{"capabilityTiers", "commonPitfalls", "compliance", "docsVersion",
+                                        "errorHandling", "executionRules", "sop", "taskRouting", "transport"}));
+    EXPECT_EQ(names(data.value("sop").toArray(), "phase"), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
+    EXPECT_TRUE(data.value("sop").toArray().first().toObject().value("phase").isString());
+    EXPECT_EQ(data.value("capabilityTiers").toArray().first().toObject().value("tier").toString(),
+              QString::fromUtf8("Tier 1 \u2014 WebSocket baseline (primary)"));
+    EXPECT_EQ(data.value("transport").toObject().value("requiredFields").toArray().size(), 6);
+    EXPECT_EQ(data.value("compliance").toArray().size(), 9);
+    EXPECT_EQ(data.value("taskRouting").toArray().size(), 12);
+    EXPECT_EQ(data.value("executionRules").toArray().size(), 7);
+    const QJsonArray pitfalls = data.value("commonPitfalls").toArray();
+    ASSERT_EQ(pitfalls.size(), 5);
+    EXPECT_EQ(pitfalls.at(3).toObject().value("method").toString(), "search.* (all time-range searches)");
+    for (const QJsonValue& p : pitfalls)
+        EXPECT_EQ(p.toObject().value("action").toString(),
+                  "Call docs.method for this name and follow its warnings before sending.");
+    const QJsonObject errors = data.value("errorHandling").toObject();
+    EXPECT_EQ(errors.value("retryableCodes").toArray().size(), 8);
+    EXPECT_EQ(errors.value("retryBackoffMs").toArray(), (QJsonArray{500, 1000, 2000}));
+    EXPECT_EQ(errors.value("maxRetries").toInt(), 3);
+    EXPECT_EQ(buildDocsGuide("").value("data").toObject().value("docsVersion").toString(), "");
+}
