@@ -218,8 +218,10 @@ void SoundEffectWorker::closeVoice(int voice, const QString& reason)
     m_outputs.erase(it);
     output.sink->disconnect(this);
     output.sink->stop();
-    output.sink->deleteLater();
-    output.device->deleteLater();
+    // Gone now, on this thread: a deferred delete could still be queued when
+    // the thread's loop ends and the worker (their parent) goes first.
+    delete output.sink;
+    delete output.device;
     qDebug().nospace().noquote() << "[ZoltSoundEffect] close " << output.name << " (" << reason << ")";
 }
 
