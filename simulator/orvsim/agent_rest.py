@@ -26,6 +26,7 @@ import json
 import uuid
 from typing import Optional, Tuple
 
+from . import agent_ops
 from .http import Response
 
 PASS = object()   # no fault response: answer normally
@@ -70,7 +71,7 @@ def _answer(ctx, request, prefix: str) -> Response:
     path = request.path
     rel = path[len(prefix):] if path.startswith(prefix) else path
     m = request.method
-    store = ctx.__dict__.setdefault("agent_rest", {"views": {}, "emaps": {}, "watermarks": {}})
+    store = ctx.__dict__.setdefault("agent_rest", {"views": {}, "emaps": {}})
 
     if rel.startswith("/management/views"):
         if m == "POST":
@@ -85,29 +86,16 @@ def _answer(ctx, request, prefix: str) -> Response:
             return _ok({"code": "0", "mesg": ""})
         return _ok({"success": True, "request_id": request.query.get("request_id", "")})
     if rel.startswith("/management/watermark"):
-        if rel == "/management/watermark/list":
-            return _ok({"ret_code": 0, "watermarkList": list(store["watermarks"].keys())})
-        if rel == "/management/watermark/insert":
-            body = request.json() or {}
-            guid = str(uuid.uuid4())
-            store["watermarks"][guid] = body
-            return _ok({"ret_code": 0, "GUID": guid})
-        if rel == "/management/watermark/update":
-            return _ok({"ret_code": 0})
-        wid = rel.rsplit("/", 1)[-1]
-        if m == "DELETE":
-            return _ok({"ret_code": 0 if store["watermarks"].pop(wid, None) is not None else 1})
-        w = store["watermarks"].get(wid)
-        if w is None:
-            return _ok({"ret_code": 1})
-        return _ok({"ret_code": 0, "content": w.get("content", ""), "image": w.get("image", "")})
+        return agent_ops.answer_watermark(ctx, request, rel)
     if rel in ("/orvip/Event/recvNotify/Bookmark", "/orvip/Metadata/Remove"):
         return _ok({"ReturnStatus": {"statusCode": 0, "statusString": ""}})
     if rel in ("/orvip/Metadata/Query_ai", "/orvip/Metadata/query_face_person_name_group_list"):
         key = "metadatalist" if rel.endswith("Query_ai") else "person_name_list"
         return _ok({"ReturnStatus": {"statusCode": 0, "statusString": "", "extra": {"count": 0, key: []}}})
-    if rel.startswith("/ptz/v1/channel_list/") or rel == "/apis/mrec.cgi":
-        return _ok({"error_code": "0", "error_message": ""})
+    if rel.startswith("/ptz/v1/channel_list/"):
+        return agent_ops.answer_ptz(ctx, request, rel)
+    if rel == "/apis/mrec.cgi":
+        return agent_ops.answer_recording(ctx, request)
     if rel == "/open_ai/orv_ai_cgi/iva/cmd":
         return _ai_command(ctx, request)
     if rel == "/open_ai/orv_ai_cgi/search/name":
@@ -121,14 +109,12 @@ def _answer(ctx, request, prefix: str) -> Response:
             return _ok({"ret_code": 0, "mesg": "", "columns": [{"key": "logisbox_no", "display_name": "Box"}]})
         return _ok({"ret_code": 0, "mesg": "", "total_count": 0, "query_count": 0, "data": []})
     if rel == "/failover/get_status":
-        return _ok({"enabled": False, "group_enabled": False, "status": 0, "ui_status": 0})
+        return _ok({"success": True, "enabled": False, "group_enabled": False, "status": 0, "ui_status": 0,
+                    "group_status": []})
     if rel == "/failover/get_history":
         return _ok({"success": True, "datas": []})
-    if rel == "/apis/diagnosis.cgi":
-        return Response(200, b"PK\x05\x06" + b"\0" * 18, "application/zip",
-                        headers=[("Content-Disposition", "attachment; filename=server_log.zip")])
     if rel in ("/logs/centerSystemClient", "/logs/surveillanceSystemClient"):
-        return _ok({"code": "0", "mesg": ""})
+        return agent_ops.answer_audit(ctx, request)
     return Response(404, "not found\n")
 
 
@@ -182,6 +168,8 @@ def register(router, ctx, server) -> None:
             return r
         if ctx.sessions.validate(request) is None:
             return Response.json({"error_code": "-1", "error_message": "session is not valid"}, 401)
+        if request.path == prefix + "/apis/diagnosis.cgi":
+            return await agent_ops.stream_log_archive(ctx, request, writer)
         return _answer(ctx, request, prefix)
 
     for p in ("/management/", "/ptz/v1/channel_list/", "/orvip/", "/open_ai/orv_ai_cgi/", "/failover/", "/logs/"):

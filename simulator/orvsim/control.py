@@ -24,6 +24,10 @@ POST   /failover-history {"server", "history": [...]}  a Center's spare
                                     periods (entries as its get_history
                                     reply lists them, times in seconds)
 POST   /sessions/expire {"credential"|"user"}  make sessions expire now
+GET    /agent-ops                   PTZ presets and tours, recording channels,
+                                    audit entries, watermarks (agent_ops.py)
+POST   /agent-ops {"log_archive": {"size", "filename", "delay"}}
+DELETE /agent-ops                   reset them
 """
 
 from __future__ import annotations
@@ -228,6 +232,12 @@ def build_router(ctx) -> Router:
     r.add("/nats/publish", nats_publish, ("POST",))
     r.add("/nats/stream", nats_stream, ("POST",))
     r.add("/ai/supports", ai_supports, ("GET", "POST", "DELETE"))
+
+    async def agent_ops_state(ctx_, request, reader, writer):
+        from . import agent_ops
+        return Response.json(agent_ops.control(ctx, request.method, _body(request)))
+
+    r.add("/agent-ops", agent_ops_state, ("GET", "POST", "DELETE"))
     r.add("/helpdesk", helpdesk_state, ("GET", "DELETE"))
     r.add("/helpdesk/faults", helpdesk_faults, ("POST", "DELETE"))
 

@@ -160,6 +160,10 @@ async def orvuser(ctx, request, reader, writer) -> Response:
 
 
 async def user_query(ctx, request, reader, writer) -> Response:
+    from .agent_rest import PASS, fault_response
+    r = await fault_response(ctx.faults.take_request(request))
+    if r is not PASS:
+        return r
     s = ctx.sessions.validate(request)
     if s is None:
         return Response.json({"error_code": "-1", "error_message": "session is not valid"}, 401)

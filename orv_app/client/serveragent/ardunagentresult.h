@@ -53,8 +53,31 @@ inline constexpr uint32_t kBookmarkNoRecord = 0xD2110101;
 inline constexpr uint32_t kMetadataRequestFailed = 0xD2203001; // also: refused for a Center
 inline constexpr uint32_t kMetadataRefused = 0xD2203002;       // the server's statusCode was not 0
 
-// PTZ.
+// PTZ and manual recording.
+inline constexpr uint32_t kPtzRequestFailed = 0xD2200001; // exchange failed or refused (status 300+)
+inline constexpr uint32_t kPtzNoConnection = 0xD2200003;
 inline constexpr uint32_t kPtzNoActionWord = 0xD2200103; // the PTZ command has no word for its request path
+inline constexpr uint32_t kCruiseBodyNotWritten = 0xD2200102;
+inline constexpr uint32_t kCruiseBodyNoDocument = 0xD2200200;
+inline constexpr uint32_t kRecordingRequestFailed = 0xD2205001;
+inline constexpr uint32_t kRecordingNoConnection = 0xD2205002;
+
+// AI searches.
+inline constexpr uint32_t kAiNoConnection = 0xD2206001;  // also: a photo or name exchange failed
+inline constexpr uint32_t kAiQueryFailed = 0xD2205001;   // metadata and face queries, AskPhoto
+inline constexpr uint32_t kAiServicesFailed = 0xD2204001; // provider list, connection or exchange
+inline constexpr uint32_t kAskNameNoConnection = 0xD2205002;
+inline constexpr uint32_t kAskNameNotWritten = 0xD2205102;
+inline constexpr uint32_t kAskNameNoDocument = 0xD2205200;
+
+// Failover, audit, server log and watermarks.
+inline constexpr uint32_t kFailoverFailed = 0xD2207001;
+inline constexpr uint32_t kFailoverUnknownType = 0xD2207002; // a server type without failover reply
+inline constexpr uint32_t kAuditNoConnection = 0xD2206001;
+inline constexpr uint32_t kAuditFailed = 0xD2208002;
+inline constexpr uint32_t kServerLogFailed = 0xD2208001; // no connection, exchange, file or memory cap
+inline constexpr uint32_t kWatermarkFailed = 0xD2209001; // list, insert, update
+inline constexpr uint32_t kWatermarkGetFailed = 0xD2209002; // read, delete
 
 // The agent itself.
 inline constexpr uint32_t kNoTemplate = 0xD2401200;         // no connection template after it was made

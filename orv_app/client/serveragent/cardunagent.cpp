@@ -615,6 +615,14 @@ uint32_t CArdunAgent::DisableLog()
     }
     if (m_dataSource && !m_dataSource->DetachLogDumper())
         ok = false;
+    // Switched off means off: WriteLog stops writing, and a later EnableLog
+    // opens new files instead of answering 0 with nothing enabled.
+    {
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        m_wsLog.reset();
+        m_httpLog.reset();
+        m_logEnabled = false;
+    }
     return ok ? 0 : kLogHandOver;
 }
 

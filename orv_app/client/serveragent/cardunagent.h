@@ -50,6 +50,11 @@ public:
     // the int32 range.
     static int32_t XmlTagInt(const std::string& xml, const std::string& tag);
 
+    // The server-log archive's file name from the response headers: the
+    // "filename=" value, unquoted and reduced to its last path component;
+    // "ORVProServer_AllLog.tgz" when there is none.
+    static std::string ServerLogFileName(const std::string& headers);
+
     // IArdunAgent
     uint32_t Connect(int32_t flags) override;
     uint32_t Disconnect() override;
@@ -98,6 +103,53 @@ public:
     NotifyBookmark(int32_t requestId, const std::string& ignored,
                    std::shared_ptr<ArdunAgentData::UserAddedResource::MetaData::MetaDataObj> bookmark) override;
     uint32_t RemoveMetadata(int32_t requestId, const std::string& tag, const std::string& objectId) override;
+    uint32_t PtzAction(int32_t requestId, const std::string& channel, int32_t action) override;
+    uint32_t PtzStartMove(int32_t requestId, const std::string& channel, int32_t direction) override;
+    uint32_t PtzStopMove(int32_t requestId, const std::string& channel, int32_t direction) override;
+    uint32_t PtzSetPosition(int32_t requestId, const std::string& channel, int32_t x, int32_t y) override;
+    uint32_t AddPtzPreset(int32_t requestId, const std::string& channel, int32_t presetIndex,
+                                  const std::string& presetName) override;
+    uint32_t RemovePtzPreset(int32_t requestId, const std::string& channel, int32_t presetIndex,
+                                     const std::string& presetName) override;
+    uint32_t GotoPtzPreset(int32_t requestId, const std::string& channel, int32_t presetIndex) override;
+    uint32_t PtzAutoCruisingAction(int32_t requestId, const std::string& channel, bool start) override;
+    uint32_t SetPtzAutoCruising(
+        int32_t requestId, const std::string& channel, bool enable,
+        const ArdunAgentData::AutoCruisingPresetList& presets, bool stopWhenPtzing) override;
+    uint32_t ManualRecording(int32_t requestId, const std::string& channel, bool start) override;
+    uint32_t QueryAiMetadata(int32_t requestId, std::shared_ptr<ArdunAgentData::AiQueryData> query,
+                                     std::shared_ptr<ArdunAgentData::AiQueryResponseData> response) override;
+    uint32_t AskResultPhoto(int32_t requestId, std::shared_ptr<ArdunAgentData::AiAskResultPhotoRequestData> request,
+                                    std::shared_ptr<ArdunAgentData::AiAskResultPhotoResponseData> response) override;
+    uint32_t AskStrangerPhoto(int32_t requestId,
+                                      std::shared_ptr<ArdunAgentData::AiAskStrangerPhotoRequestData> request,
+                                      std::shared_ptr<ArdunAgentData::AiAskStrangerPhotoResponseData> response) override;
+    uint32_t AskPhoto(int32_t requestId, std::shared_ptr<ArdunAgentData::AiAskPhotoRequestData> request,
+                              std::shared_ptr<ArdunAgentData::AiAskPhotoResponseData> response) override;
+    uint32_t AskName(int32_t requestId, std::shared_ptr<ArdunAgentData::AiAskNameRequestData> request,
+                             std::shared_ptr<ArdunAgentData::AiAskNameResponseData> response) override;
+    uint32_t GetAiServices(int32_t requestId,
+                                   std::shared_ptr<ArdunAgentData::AiAskPoivderListResponseData> response) override;
+    uint32_t
+    QueryFacePersonNameGroupList(int32_t requestId, std::shared_ptr<ArdunAgentData::AiQueryData> query,
+                                 std::shared_ptr<ArdunAgentData::AiQueryPresonNameListResponseData> response) override;
+    uint32_t GetFailoverStatus(int32_t requestId, std::shared_ptr<ArdunAgentData::FailOverGroup> status) override;
+    uint32_t GetFailoverHistory(int32_t requestId, const std::string& autonomyId, int64_t startTime,
+                                        int64_t endTime,
+                                        std::shared_ptr<ArdunAgentData::FailoverHistroyData> history) override;
+    uint32_t UserQuery(int32_t requestId, const std::string& action) override;
+    uint32_t PostUserActionLog(int32_t requestId, std::shared_ptr<ArdunAgentData::UserActionLog> entry) override;
+    uint32_t DownloadServerLog(int32_t requestId,
+                                       std::shared_ptr<ArdunAgentData::ServerLogDownloadData> record) override;
+    uint32_t WatermarkList(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkListData> list) override;
+    uint32_t WatermarkGet(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkParamData> param,
+                                  std::shared_ptr<ArdunAgentData::WatermarkData> watermark) override;
+    uint32_t WatermarkInsert(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkData> watermark,
+                                     std::shared_ptr<ArdunAgentData::WatermarkParamData> param) override;
+    uint32_t UpdateWatermark(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkData> watermark,
+                                     std::shared_ptr<ArdunAgentData::WatermarkParamData> param) override;
+    uint32_t WatermarkDelete(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkData> watermark,
+                                     std::shared_ptr<ArdunAgentData::WatermarkParamData> param) override;
     uint32_t EnableLog(bool noticeLog, bool httpLog, const std::wstring& folder, bool force) override;
     uint32_t DisableLog() override;
     uint32_t WriteLog(const std::string& line) override;

@@ -466,6 +466,8 @@ size_t CRestTXRX::OnWrite(char* data, size_t size, size_t count, void* record)
         return n;
     if (info->cancel.load())
         return 0;
+    if (info->bodySink)
+        return info->bodySink(data, n) ? n : 0;
     if (info->responseBody.size() + n > info->maxResponseBytes) {
         info->overflowed = true;
         return 0;

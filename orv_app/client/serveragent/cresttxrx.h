@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,9 @@ public:
         // transfer is aborted and fails like any other libcurl error.
         std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
         std::size_t maxHeaderBytes = kDefaultMaxHeaderBytes;
+        // When set, the response body goes to this sink instead of memory
+        // (no memory cap then); returning false aborts the transfer.
+        std::function<bool(const char* data, std::size_t size)> bodySink;
         // Filled by the transfer.
         std::size_t headerBytes = 0;
         bool overflowed = false;

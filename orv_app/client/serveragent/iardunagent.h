@@ -15,6 +15,7 @@
 
 #include "ardunagentdata.h"
 #include "proxyconfig.h"
+#include "useractionlog.h"
 
 #include <cstdint>
 #include <memory>
@@ -143,6 +144,64 @@ public:
     NotifyBookmark(int32_t requestId, const std::string& ignored,
                    std::shared_ptr<ArdunAgentData::UserAddedResource::MetaData::MetaDataObj> bookmark) = 0;
     virtual uint32_t RemoveMetadata(int32_t requestId, const std::string& tag, const std::string& objectId) = 0;
+
+    // PTZ and manual recording. The reply's command code is the result: 0, the
+    // server's code, or -1 for a reply without one.
+    virtual uint32_t PtzAction(int32_t requestId, const std::string& channel, int32_t action) = 0;
+    virtual uint32_t PtzStartMove(int32_t requestId, const std::string& channel, int32_t direction) = 0;
+    virtual uint32_t PtzStopMove(int32_t requestId, const std::string& channel, int32_t direction) = 0;
+    virtual uint32_t PtzSetPosition(int32_t requestId, const std::string& channel, int32_t x, int32_t y) = 0;
+    virtual uint32_t AddPtzPreset(int32_t requestId, const std::string& channel, int32_t presetIndex,
+                                  const std::string& presetName) = 0;
+    virtual uint32_t RemovePtzPreset(int32_t requestId, const std::string& channel, int32_t presetIndex,
+                                     const std::string& presetName) = 0;
+    virtual uint32_t GotoPtzPreset(int32_t requestId, const std::string& channel, int32_t presetIndex) = 0;
+    virtual uint32_t PtzAutoCruisingAction(int32_t requestId, const std::string& channel, bool start) = 0;
+    virtual uint32_t SetPtzAutoCruising(
+        int32_t requestId, const std::string& channel, bool enable,
+        const ArdunAgentData::AutoCruisingPresetList& presets, bool stopWhenPtzing) = 0;
+    virtual uint32_t ManualRecording(int32_t requestId, const std::string& channel, bool start) = 0;
+
+    // AI searches; the response record is filled before the call returns.
+    virtual uint32_t QueryAiMetadata(int32_t requestId, std::shared_ptr<ArdunAgentData::AiQueryData> query,
+                                     std::shared_ptr<ArdunAgentData::AiQueryResponseData> response) = 0;
+    virtual uint32_t AskResultPhoto(int32_t requestId, std::shared_ptr<ArdunAgentData::AiAskResultPhotoRequestData> request,
+                                    std::shared_ptr<ArdunAgentData::AiAskResultPhotoResponseData> response) = 0;
+    virtual uint32_t AskStrangerPhoto(int32_t requestId,
+                                      std::shared_ptr<ArdunAgentData::AiAskStrangerPhotoRequestData> request,
+                                      std::shared_ptr<ArdunAgentData::AiAskStrangerPhotoResponseData> response) = 0;
+    virtual uint32_t AskPhoto(int32_t requestId, std::shared_ptr<ArdunAgentData::AiAskPhotoRequestData> request,
+                              std::shared_ptr<ArdunAgentData::AiAskPhotoResponseData> response) = 0;
+    virtual uint32_t AskName(int32_t requestId, std::shared_ptr<ArdunAgentData::AiAskNameRequestData> request,
+                             std::shared_ptr<ArdunAgentData::AiAskNameResponseData> response) = 0;
+    virtual uint32_t GetAiServices(int32_t requestId,
+                                   std::shared_ptr<ArdunAgentData::AiAskPoivderListResponseData> response) = 0;
+    virtual uint32_t
+    QueryFacePersonNameGroupList(int32_t requestId, std::shared_ptr<ArdunAgentData::AiQueryData> query,
+                                 std::shared_ptr<ArdunAgentData::AiQueryPresonNameListResponseData> response) = 0;
+
+    // Failover, user query, audit and the server-log archive.
+    virtual uint32_t GetFailoverStatus(int32_t requestId, std::shared_ptr<ArdunAgentData::FailOverGroup> status) = 0;
+    virtual uint32_t GetFailoverHistory(int32_t requestId, const std::string& autonomyId, int64_t startTime,
+                                        int64_t endTime,
+                                        std::shared_ptr<ArdunAgentData::FailoverHistroyData> history) = 0;
+    virtual uint32_t UserQuery(int32_t requestId, const std::string& action) = 0;
+    virtual uint32_t PostUserActionLog(int32_t requestId, std::shared_ptr<ArdunAgentData::UserActionLog> entry) = 0;
+    // Into memory (at most 512 MiB), or streamed into a file of the record's
+    // target folder; stoppable with CancelRequest.
+    virtual uint32_t DownloadServerLog(int32_t requestId,
+                                       std::shared_ptr<ArdunAgentData::ServerLogDownloadData> record) = 0;
+
+    // Watermarks.
+    virtual uint32_t WatermarkList(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkListData> list) = 0;
+    virtual uint32_t WatermarkGet(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkParamData> param,
+                                  std::shared_ptr<ArdunAgentData::WatermarkData> watermark) = 0;
+    virtual uint32_t WatermarkInsert(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkData> watermark,
+                                     std::shared_ptr<ArdunAgentData::WatermarkParamData> param) = 0;
+    virtual uint32_t UpdateWatermark(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkData> watermark,
+                                     std::shared_ptr<ArdunAgentData::WatermarkParamData> param) = 0;
+    virtual uint32_t WatermarkDelete(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkData> watermark,
+                                     std::shared_ptr<ArdunAgentData::WatermarkParamData> param) = 0;
 
     // Logs.
     virtual uint32_t EnableLog(bool noticeLog, bool httpLog, const std::wstring& folder, bool force) = 0;

@@ -14,4 +14,5 @@
 #include "realtimeevent.h"
 #include "replyrecords.h"
 #include "systeminformation.h"
+#include "serverlogdownload.h"
 #include "useraddedresource.h"

@@ -151,6 +151,10 @@ struct ChannelInformation {
     std::vector<std::shared_ptr<RemovedChannelObj>> failover_channel_list;
 };
 
+// The tour of an auto-cruising PTZ camera, in tour order.
+using AutoCruisingPresetList =
+    std::vector<std::shared_ptr<ChannelInformation::ChannelObj::AutoCruisingInfo::AutoCruisingPreset>>;
+
 using ChannelObjList = std::vector<std::shared_ptr<ChannelInformation::ChannelObj>>;
 using RemovedChannelList = std::vector<std::shared_ptr<ChannelInformation::RemovedChannelObj>>;
 

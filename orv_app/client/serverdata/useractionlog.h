@@ -16,7 +16,10 @@ struct UserActionLog {
     std::string source_name;
     std::string resource_id;
     std::vector<std::string> args;
-    std::string reserved; // not filled by the client
+    // Written by the post: the server's code ("code") and message ("mesg"),
+    // or the agent's failure code when the request failed.
+    int32_t result_code = 0;
+    std::string result_message;
 };
 
 } // namespace ArdunAgentData

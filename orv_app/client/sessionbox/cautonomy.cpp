@@ -1,4 +1,5 @@
 #include "cautonomy.h"
+#include "serverversion.h"
 
 #include "cardunreleaser.h"
 
@@ -340,6 +341,23 @@ uint32_t CAutonomy::GetAutonomyInfo(const std::string&, AutonomyConnectInfo* inf
     info->modelName = m_serverInfo.system_information.server.meros_model_name;
     info->serverName = m_serverInfo.system_information.server.meros_server_name;
     info->name = info->serverName;
+    // The newer web interface by server type and version; never switched off here.
+    const std::string& version = m_serverInfo.system_information.server.version;
+    switch (info->serverType) {
+    case 0:
+        info->newApi = info->newApi || CompareVersion(version, "2.0.0.0");
+        info->webPrefix = "orvpro";
+        break;
+    case 2:
+        info->newApi = info->newApi || CompareVersion(version, "1.0.0.0");
+        info->webPrefix = "dirododa";
+        break;
+    case 4:
+        info->newApi = true;
+        info->webPrefix = "orvsurveillance";
+        break;
+    default: break;
+    }
     return 0;
 }
 
@@ -513,7 +531,26 @@ void CAutonomy::queryServerLoading()
 
 void CAutonomy::checkVersion()
 {
-    // The version check belongs to the box's feature operations.
+    std::string clientVersion, version, buildDate;
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        const auto& server = m_serverInfo.system_information.server;
+        clientVersion = server.client_version;
+        version = server.version;
+        buildDate = server.build_date;
+    }
+    const uint32_t result = CheckServerVersion(clientVersion);
+    qDebug().noquote() << QStringLiteral("versionCheckResult 0x%1").arg(result, 0, 16);
+    if (result == 0) {
+        QMetaObject::invokeMethod(this, "onNotifyQuickData");
+        return;
+    }
+    qDebug().noquote() << "server version:" << QString::fromStdString(version)
+                       << "build date:" << QString::fromStdString(buildDate);
+    qDebug().noquote() << QString::asprintf("server ver.: %s, client ver.: %s", clientVersion.c_str(),
+                                            QString::fromWCharArray(kClientVersion).toUtf8().constData());
+    FederateErrorRecord record = errorRecord({}, static_cast<int32_t>(result), "Server/Client version unmatched");
+    reportError(record);
 }
 
 // ---- agent callbacks ----
@@ -1030,9 +1067,10 @@ uint32_t CAutonomy::SendLoginNotice(uint32_t requestId, bool login, const std::s
                  : slotCode(0x1B);
 }
 
-uint32_t CAutonomy::QueryUser(uint32_t, std::string)
+uint32_t CAutonomy::QueryUser(uint32_t requestId, std::string action)
 {
-    return notBuilt("QueryUser");
+    IArdunAgent* agent = m_agent.load();
+    return agent ? agent->UserQuery(static_cast<int32_t>(requestId), action) : slotCode(0x36);
 }
 
 void CAutonomy::applyTokens(const DarosTokenData& tokens)
@@ -1180,80 +1218,135 @@ uint32_t CAutonomy::notBuilt(const char* operation) const
     return kNotOffered;
 }
 
-uint32_t CAutonomy::PTZControl(uint32_t, std::string&, int32_t)
+// No agent: the operation's own code (0xD31002xx, 0xD31003xx), nothing sent.
+static uint32_t noAgentCode(uint32_t code)
 {
-    return notBuilt("PTZControl");
+    return 0xD3100000 | code;
 }
-uint32_t CAutonomy::PTZStartMove(uint32_t, std::string&, PTZcommand::NVR_PTZ_ACTION)
+
+template <typename Call> static uint32_t withAgent(IArdunAgent* agent, uint32_t missing, Call call)
 {
-    return notBuilt("PTZStartMove");
+    return agent ? call(agent) : noAgentCode(missing);
 }
-uint32_t CAutonomy::PTZStopMove(uint32_t, std::string&, PTZcommand::NVR_PTZ_ACTION)
+
+uint32_t CAutonomy::PTZControl(uint32_t id, std::string& channel, int32_t action)
 {
-    return notBuilt("PTZStopMove");
+    return withAgent(m_agent.load(), 0x209,
+                     [&](IArdunAgent* a) { return a->PtzAction(static_cast<int32_t>(id), channel, action); });
 }
-uint32_t CAutonomy::PTZGoToPos(uint32_t, std::string&, int32_t, int32_t)
+uint32_t CAutonomy::PTZStartMove(uint32_t id, std::string& channel, PTZcommand::NVR_PTZ_ACTION direction)
 {
-    return notBuilt("PTZGoToPos");
+    return withAgent(m_agent.load(), 0x20A, [&](IArdunAgent* a) {
+        return a->PtzStartMove(static_cast<int32_t>(id), channel, static_cast<int32_t>(direction));
+    });
 }
-uint32_t CAutonomy::PTZAddPreset(uint32_t, std::string&, int32_t, std::string)
+uint32_t CAutonomy::PTZStopMove(uint32_t id, std::string& channel, PTZcommand::NVR_PTZ_ACTION direction)
 {
-    return notBuilt("PTZAddPreset");
+    return withAgent(m_agent.load(), 0x20B, [&](IArdunAgent* a) {
+        return a->PtzStopMove(static_cast<int32_t>(id), channel, static_cast<int32_t>(direction));
+    });
 }
-uint32_t CAutonomy::PTZRemovePreset(uint32_t, std::string&, int32_t, std::string)
+uint32_t CAutonomy::PTZGoToPos(uint32_t id, std::string& channel, int32_t x, int32_t y)
 {
-    return notBuilt("PTZRemovePreset");
+    return withAgent(m_agent.load(), 0x20C,
+                     [&](IArdunAgent* a) { return a->PtzSetPosition(static_cast<int32_t>(id), channel, x, y); });
 }
-uint32_t CAutonomy::PTZGoToPreset(uint32_t, std::string&, int32_t)
+uint32_t CAutonomy::PTZAddPreset(uint32_t id, std::string& channel, int32_t index, std::string name)
 {
-    return notBuilt("PTZGoToPreset");
+    return withAgent(m_agent.load(), 0x20D,
+                     [&](IArdunAgent* a) { return a->AddPtzPreset(static_cast<int32_t>(id), channel, index, name); });
 }
-uint32_t CAutonomy::PTZEnableAutoCruising(uint32_t, std::string&, bool)
+uint32_t CAutonomy::PTZRemovePreset(uint32_t id, std::string& channel, int32_t index, std::string name)
 {
-    return notBuilt("PTZEnableAutoCruising");
+    return withAgent(m_agent.load(), 0x20E, [&](IArdunAgent* a) {
+        return a->RemovePtzPreset(static_cast<int32_t>(id), channel, index, name);
+    });
+}
+uint32_t CAutonomy::PTZGoToPreset(uint32_t id, std::string& channel, int32_t index)
+{
+    return withAgent(m_agent.load(), 0x20F,
+                     [&](IArdunAgent* a) { return a->GotoPtzPreset(static_cast<int32_t>(id), channel, index); });
+}
+uint32_t CAutonomy::PTZEnableAutoCruising(uint32_t id, std::string& channel, bool start)
+{
+    return withAgent(m_agent.load(), 0x211, [&](IArdunAgent* a) {
+        return a->PtzAutoCruisingAction(static_cast<int32_t>(id), channel, start);
+    });
 }
 uint32_t CAutonomy::PTZSetAutoCruisingPresetList(
-    uint32_t, std::string&, bool,
-    std::vector<std::shared_ptr<ChannelInformation::ChannelObj::AutoCruisingInfo::AutoCruisingPreset>>&, bool)
+    uint32_t id, std::string& channel, bool enable,
+    std::vector<std::shared_ptr<ChannelInformation::ChannelObj::AutoCruisingInfo::AutoCruisingPreset>>& presets,
+    bool stopWhenPtzing)
 {
-    return notBuilt("PTZSetAutoCruisingPresetList");
+    return withAgent(m_agent.load(), 0x212, [&](IArdunAgent* a) {
+        return a->SetPtzAutoCruising(static_cast<int32_t>(id), channel, enable, presets, stopWhenPtzing);
+    });
 }
-uint32_t CAutonomy::EnableManualRecording(uint32_t, const std::string&, bool)
+uint32_t CAutonomy::EnableManualRecording(uint32_t id, const std::string& channel, bool start)
 {
-    return notBuilt("EnableManualRecording");
+    return withAgent(m_agent.load(), 0x211,
+                     [&](IArdunAgent* a) { return a->ManualRecording(static_cast<int32_t>(id), channel, start); });
 }
-uint32_t CAutonomy::AiQuery(uint32_t, std::shared_ptr<AiQueryData>, std::shared_ptr<AiQueryResponseData>)
+
+// The AI operations refuse a missing record with 0xD3100201 before the agent
+// is asked.
+constexpr uint32_t kMissingRecord = 0xD3100201;
+
+uint32_t CAutonomy::AiQuery(uint32_t id, std::shared_ptr<AiQueryData> q, std::shared_ptr<AiQueryResponseData> r)
 {
-    return notBuilt("AiQuery");
+    if (!q || !r)
+        return kMissingRecord;
+    return withAgent(m_agent.load(), 0x217,
+                     [&](IArdunAgent* a) { return a->QueryAiMetadata(static_cast<int32_t>(id), q, r); });
 }
-uint32_t CAutonomy::AiAskResultPhoto(uint32_t, std::shared_ptr<AiAskResultPhotoRequestData>,
+uint32_t CAutonomy::AiAskResultPhoto(uint32_t id, std::shared_ptr<AiAskResultPhotoRequestData> q,
                                      std::shared_ptr<AiAskResultPhotoResponseData> r)
 {
+    if (!r)
+        return kMissingRecord;
+    const uint32_t result = withAgent(m_agent.load(), 0x21F,
+                                      [&](IArdunAgent* a) { return a->AskResultPhoto(static_cast<int32_t>(id), q, r); });
     emit queryAiAskResultPhotoCompleted(r);
-    return notBuilt("AiAskResultPhoto");
+    return result;
 }
-uint32_t CAutonomy::AiAskStrangerPhoto(uint32_t, std::shared_ptr<AiAskStrangerPhotoRequestData>,
-                                       std::shared_ptr<AiAskStrangerPhotoResponseData>)
+uint32_t CAutonomy::AiAskStrangerPhoto(uint32_t id, std::shared_ptr<AiAskStrangerPhotoRequestData> q,
+                                       std::shared_ptr<AiAskStrangerPhotoResponseData> r)
 {
-    return notBuilt("AiAskStrangerPhoto");
+    if (!r)
+        return kMissingRecord;
+    return withAgent(m_agent.load(), 0x21E,
+                     [&](IArdunAgent* a) { return a->AskStrangerPhoto(static_cast<int32_t>(id), q, r); });
 }
-uint32_t CAutonomy::AiAskPhoto(uint32_t, std::shared_ptr<AiAskPhotoRequestData>,
-                               std::shared_ptr<AiAskPhotoResponseData>)
+uint32_t CAutonomy::AiAskPhoto(uint32_t id, std::shared_ptr<AiAskPhotoRequestData> q,
+                               std::shared_ptr<AiAskPhotoResponseData> r)
 {
-    return notBuilt("AiAskPhoto");
+    if (!r)
+        return kMissingRecord;
+    return withAgent(m_agent.load(), 0x218,
+                     [&](IArdunAgent* a) { return a->AskPhoto(static_cast<int32_t>(id), q, r); });
 }
-uint32_t CAutonomy::AiAskName(uint32_t, std::shared_ptr<AiAskNameRequestData>, std::shared_ptr<AiAskNameResponseData>)
+uint32_t CAutonomy::AiAskName(uint32_t id, std::shared_ptr<AiAskNameRequestData> q,
+                              std::shared_ptr<AiAskNameResponseData> r)
 {
-    return notBuilt("AiAskName");
+    if (!r)
+        return kMissingRecord;
+    return withAgent(m_agent.load(), 0x219,
+                     [&](IArdunAgent* a) { return a->AskName(static_cast<int32_t>(id), q, r); });
 }
-uint32_t CAutonomy::AiAskProviderList(uint32_t, std::shared_ptr<AiAskPoivderListResponseData>)
+uint32_t CAutonomy::AiAskProviderList(uint32_t id, std::shared_ptr<AiAskPoivderListResponseData> r)
 {
-    return notBuilt("AiAskProviderList");
+    if (!r)
+        return kMissingRecord;
+    return withAgent(m_agent.load(), 0x219,
+                     [&](IArdunAgent* a) { return a->GetAiServices(static_cast<int32_t>(id), r); });
 }
-uint32_t CAutonomy::AiQueryPersonNameList(uint32_t, std::shared_ptr<AiQueryData>,
-                                          std::shared_ptr<AiQueryPresonNameListResponseData>)
+uint32_t CAutonomy::AiQueryPersonNameList(uint32_t id, std::shared_ptr<AiQueryData> q,
+                                          std::shared_ptr<AiQueryPresonNameListResponseData> r)
 {
-    return notBuilt("AiQueryPersonNameList");
+    if (!q)
+        return kMissingRecord;
+    return withAgent(m_agent.load(), 0x21D,
+                     [&](IArdunAgent* a) { return a->QueryFacePersonNameGroupList(static_cast<int32_t>(id), q, r); });
 }
 uint32_t CAutonomy::AiVendraQuery(uint32_t, std::shared_ptr<AiVendraQueryData>, std::shared_ptr<AiVendraResponseData>)
 {
@@ -1264,18 +1357,22 @@ uint32_t CAutonomy::AiVendraColumnQuery(uint32_t, std::string, std::shared_ptr<A
     emit queryMetaDataColumnCompleted(r);
     return notBuilt("AiVendraColumnQuery");
 }
-uint32_t CAutonomy::QueryFailoverGroupStatus(uint32_t, std::shared_ptr<FailOverGroup> r)
+uint32_t CAutonomy::QueryFailoverGroupStatus(uint32_t id, std::shared_ptr<FailOverGroup> r)
 {
+    IArdunAgent* agent = m_agent.load();
+    const uint32_t result = agent ? agent->GetFailoverStatus(static_cast<int32_t>(id), r) : kNotOffered;
     emit queryFailoverGroupStatusCompleted(r);
-    return notBuilt("QueryFailoverGroupStatus");
+    return result;
 }
 uint32_t CAutonomy::QueryFailoverHistory(uint32_t, std::string, int64_t, int64_t, std::shared_ptr<FailoverHistroyData>)
 {
-    return notBuilt("QueryFailoverHistory");
+    // A direct login has no failover history of its own (a Center's box has).
+    return kNotOffered;
 }
-uint32_t CAutonomy::InsertUserActionLog(uint32_t, std::shared_ptr<UserActionLog>)
+uint32_t CAutonomy::InsertUserActionLog(uint32_t id, std::shared_ptr<UserActionLog> entry)
 {
-    return notBuilt("InsertUserActionLog");
+    return withAgent(m_agent.load(), 0x330,
+                     [&](IArdunAgent* a) { return a->PostUserActionLog(static_cast<int32_t>(id), entry); });
 }
 template <typename Call> uint32_t CAutonomy::edit(uint32_t missingSlot, int32_t echoes, Call call)
 {
@@ -1368,35 +1465,51 @@ uint32_t CAutonomy::RemoveBookmark(const std::string& bookmarkId, const std::str
     const auto id = static_cast<int32_t>(queue ? queue->NextRequestId() : 0);
     return agent->RemoveMetadata(id, queue ? queue->MakeRequestId(true, 1) : std::string(), bookmarkId);
 }
-uint32_t CAutonomy::DownloadServerLog(uint32_t, std::shared_ptr<ServerLogDownloadData>)
+uint32_t CAutonomy::DownloadServerLog(uint32_t id, std::shared_ptr<ServerLogDownloadData> record)
 {
-    return notBuilt("DownloadServerLog");
+    return withAgent(m_agent.load(), 0x329,
+                     [&](IArdunAgent* a) { return a->DownloadServerLog(static_cast<int32_t>(id), record); });
 }
-uint32_t CAutonomy::QueryWatermarkList(uint32_t, std::shared_ptr<WatermarkListData> r)
+uint32_t CAutonomy::QueryWatermarkList(uint32_t id, std::shared_ptr<WatermarkListData> r)
 {
+    const uint32_t result =
+        withAgent(m_agent.load(), 0x331, [&](IArdunAgent* a) { return a->WatermarkList(static_cast<int32_t>(id), r); });
     emit queryWatermarkListCompleted(r);
-    return notBuilt("QueryWatermarkList");
+    return result;
 }
-uint32_t CAutonomy::QueryWatermarkInfo(uint32_t, std::shared_ptr<WatermarkParamData>, std::shared_ptr<WatermarkData> r)
+uint32_t CAutonomy::QueryWatermarkInfo(uint32_t id, std::shared_ptr<WatermarkParamData> q,
+                                       std::shared_ptr<WatermarkData> r)
 {
+    const uint32_t result = withAgent(m_agent.load(), 0x332,
+                                      [&](IArdunAgent* a) { return a->WatermarkGet(static_cast<int32_t>(id), q, r); });
     emit queryWatermarkInfoCompleted(r);
-    return notBuilt("QueryWatermarkInfo");
+    return result;
 }
-uint32_t CAutonomy::InsertWatermark(uint32_t, std::shared_ptr<WatermarkData>, std::shared_ptr<WatermarkParamData> r)
-{
-    emit insertWatermarkCompleted(r);
-    return notBuilt("InsertWatermark");
-}
-uint32_t CAutonomy::UpdateWatermark(uint32_t, std::shared_ptr<WatermarkData>, std::shared_ptr<WatermarkParamData> r)
-{
-    emit updateWatermarkCompleted(r);
-    return notBuilt("UpdateWatermark");
-}
-uint32_t CAutonomy::DeleteWatermark(uint32_t, std::shared_ptr<WatermarkParamData>,
+uint32_t CAutonomy::InsertWatermark(uint32_t id, std::shared_ptr<WatermarkData> q,
                                     std::shared_ptr<WatermarkParamData> r)
 {
+    const uint32_t result = withAgent(
+        m_agent.load(), 0x333, [&](IArdunAgent* a) { return a->WatermarkInsert(static_cast<int32_t>(id), q, r); });
+    emit insertWatermarkCompleted(r);
+    return result;
+}
+uint32_t CAutonomy::UpdateWatermark(uint32_t id, std::shared_ptr<WatermarkData> q,
+                                    std::shared_ptr<WatermarkParamData> r)
+{
+    const uint32_t result = withAgent(
+        m_agent.load(), 0x334, [&](IArdunAgent* a) { return a->UpdateWatermark(static_cast<int32_t>(id), q, r); });
+    emit updateWatermarkCompleted(r);
+    return result;
+}
+uint32_t CAutonomy::DeleteWatermark(uint32_t id, std::shared_ptr<WatermarkParamData> q,
+                                    std::shared_ptr<WatermarkParamData> r)
+{
+    // The watermark to delete is the one the first record refers to.
+    const uint32_t result = withAgent(m_agent.load(), 0x335, [&](IArdunAgent* a) {
+        return a->WatermarkDelete(static_cast<int32_t>(id), q ? q->watermark : nullptr, r);
+    });
     emit deleteWatermarkCompleted(r);
-    return notBuilt("DeleteWatermark");
+    return result;
 }
 
 // The relay library is not part of this system: no tunnel can be opened.

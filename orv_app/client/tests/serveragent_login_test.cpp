@@ -237,12 +237,14 @@ TEST_P(LoginTest, EndpointsAnswerWithSessionAndRefuseWithout)
         add("RemoveMetadata", RestRemoveMetadata(0, r, header, query, out, &st));
         add("PtzAction", RestInvokePtzAction(r, "1", "up", header, query, out, &st));
         add("PtzSetPosition", RestInvokePtzSetPosition(r, "1", header, query, out, &st));
-        add("AddPtzPreset", RestAddPtzPreset(r, "1", header, query, "{}", out, &st));
+        add("AddPtzPreset", RestAddPtzPreset(r, "1", header, query, R"({"preset_index":2,"preset_name":"p"})", out, &st));
         add("DeletePtzPreset", RestDeletePtzPreset(r, "1", "2", header, query, out, &st));
         add("PtzPresetGoto", RestInvokePtzPresetGoto(r, "1", "2", header, query, out, &st));
         add("PtzAutoCruising", RestInvokePtzAutoCruising(r, "1", true, header, query, out, &st));
-        add("PtzCruisePresets", RestPutPtzAutoCruisingPresets(r, "1", header, query, "{}", out, &st));
-        add("ManualRecording", RestPutManualRecording(r, header, query, out, &st));
+        add("PtzCruisePresets", RestPutPtzAutoCruisingPresets(r, "1", header, query,
+                                                              R"({"stop_when_ptzing":false,"enable":false,"preset_list":[]})",
+                                                              out, &st));
+        add("ManualRecording", RestPutManualRecording(r, header, query + "&ch=1&act=1", out, &st));
         add("QueryAiMetadata", RestQueryAiMetadata(r, header, query, "{}", out, &st));
         add("FaceNameGroups", RestQueryFacePersonNameGroups(r, header, query, "{}", out, &st));
         add("SearchAiName", RestSearchAiName(r, header, query, "{}", out, &st));
@@ -251,8 +253,9 @@ TEST_P(LoginTest, EndpointsAnswerWithSessionAndRefuseWithout)
         add("Logistics", RestGetVendraLogisMetadata(r, header, query, out, &st));
         add("FailoverStatus", RestGetFailoverStatus(r, header, query, out, &st));
         add("FailoverHistory", RestGetFailoverHistory(r, header, query, out, &st));
-        add("Diagnosis", RestGetDiagnosis(r, header, query, out, &st));
-        add("UserActionLog", RestPostPath(r, "/logs/surveillanceSystemClient", header, query, "{}", out, &st));
+        add("Diagnosis", RestGetDiagnosis(r, header, query + "&nvr_ddb=download", out, &st));
+        add("UserActionLog", RestPostPath(r, "/logs/surveillanceSystemClient", header, query,
+                                          R"({"event_id":1,"user":"u","source_ip":"i","source_name":"n"})", out, &st));
         add("WatermarkList", RestGetWatermarkList(r, header, query, out, &st));
         add("WatermarkInsert", RestInsertWatermark(r, header, query, "{\"text\":\"t\"}", out, &st));
         add("WatermarkUpdate", RestUpdateWatermark(r, header, query, "{}", out, &st));

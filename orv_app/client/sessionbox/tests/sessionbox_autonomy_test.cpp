@@ -46,6 +46,20 @@ void pushNotice(int type, int action, const std::string& commandId,
                   nlohmann::json{{"type", type}, {"action", action}, {"command_id", commandId}, {"body", body}}.dump());
 }
 
+// The REST requests the servers received, without the notification socket's
+// upgrade and the session keep-alive, which run on their own.
+nlohmann::json featureRequests()
+{
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& r : nlohmann::json::parse(sim().control("GET", "/requests?prefix=/orvpro/"))) {
+        const std::string path = r.value("path", "");
+        if (path.find("/ardun/") == std::string::npos && path.find("authLogin.cgi") == std::string::npos &&
+            path.find("userConfig.cgi") == std::string::npos)
+            out.push_back(r);
+    }
+    return out;
+}
+
 } // namespace
 
 TEST_F(AutonomyTest, ViewEMapAndBookmarkEditsReachTheServer)
@@ -352,4 +366,151 @@ TEST_F(AutonomyTest, LoginWorkerReportsOnceBeforeFinishing)
         agent->Disconnect();
         ReleaseArdunAgent(&agent);
     }
+}
+
+// Without an agent every feature operation answers its own code and sends
+// nothing; missing AI records are refused before the agent is asked.
+TEST_F(AutonomyTest, FeatureOperationsWithoutAgentOrRecord)
+{
+    using namespace ArdunAgentData;
+    IFederateBox* box = CreateFederateBox(0);
+    ASSERT_TRUE(box);
+    std::string ch = "1";
+    AutoCruisingPresetList tour;
+    auto started = startBox(false); // a box with an agent, for the record checks
+    IFederateBox* live = started->box;
+    sim().control("DELETE", "/requests");
+    const struct {
+        const char* name;
+        std::function<uint32_t()> call;
+        uint32_t result;
+    } rows[] = {
+        {"PTZControl", [&] { return box->PTZControl(1, ch, 0); }, 0xD3100209u},
+        {"PTZStartMove", [&] { return box->PTZStartMove(1, ch, PTZcommand::NVR_PTZ_ACTION(0)); }, 0xD310020Au},
+        {"PTZStopMove", [&] { return box->PTZStopMove(1, ch, PTZcommand::NVR_PTZ_ACTION(0)); }, 0xD310020Bu},
+        {"PTZGoToPos", [&] { return box->PTZGoToPos(1, ch, 1, 2); }, 0xD310020Cu},
+        {"PTZAddPreset", [&] { return box->PTZAddPreset(1, ch, 1, "p"); }, 0xD310020Du},
+        {"PTZRemovePreset", [&] { return box->PTZRemovePreset(1, ch, 1, "p"); }, 0xD310020Eu},
+        {"PTZGoToPreset", [&] { return box->PTZGoToPreset(1, ch, 1); }, 0xD310020Fu},
+        {"PTZEnableAutoCruising", [&] { return box->PTZEnableAutoCruising(1, ch, true); }, 0xD3100211u},
+        {"PTZSetAutoCruisingPresetList", [&] { return box->PTZSetAutoCruisingPresetList(1, ch, true, tour, true); },
+         0xD3100212u},
+        {"EnableManualRecording", [&] { return box->EnableManualRecording(1, ch, true); }, 0xD3100211u},
+        {"AiQuery",
+         [&] { return box->AiQuery(1, std::make_shared<AiQueryData>(), std::make_shared<AiQueryResponseData>()); },
+         0xD3100217u},
+        {"AiAskName",
+         [&] {
+             return box->AiAskName(1, std::make_shared<AiAskNameRequestData>(),
+                                   std::make_shared<AiAskNameResponseData>());
+         },
+         0xD3100219u},
+        {"AiAskProviderList", [&] { return box->AiAskProviderList(1, std::make_shared<AiAskPoivderListResponseData>()); },
+         0xD3100219u},
+        {"QueryFailoverGroupStatus", [&] { return box->QueryFailoverGroupStatus(1, std::make_shared<FailOverGroup>()); },
+         0xD3010003u},
+        {"QueryFailoverHistory",
+         [&] { return live->QueryFailoverHistory(1, "a", 0, 1, std::make_shared<FailoverHistroyData>()); },
+         0xD3010003u},
+        {"InsertUserActionLog", [&] { return box->InsertUserActionLog(1, std::make_shared<UserActionLog>()); },
+         0xD3100330u},
+        {"QueryUser", [&] { return box->QueryUser(1, "get"); }, 0xD3100336u},
+        {"DownloadServerLog", [&] { return box->DownloadServerLog(1, std::make_shared<ServerLogDownloadData>()); },
+         0xD3100329u},
+        {"QueryWatermarkList", [&] { return box->QueryWatermarkList(1, std::make_shared<WatermarkListData>()); },
+         0xD3100331u},
+        {"DeleteWatermark",
+         [&] {
+             return box->DeleteWatermark(1, std::make_shared<WatermarkParamData>(),
+                                         std::make_shared<WatermarkParamData>());
+         },
+         0xD3100335u},
+        // Missing records, with an agent.
+        {"AiQuery null", [&] { return live->AiQuery(1, nullptr, std::make_shared<AiQueryResponseData>()); },
+         0xD3100201u},
+        {"AiAskName null", [&] { return live->AiAskName(1, std::make_shared<AiAskNameRequestData>(), nullptr); },
+         0xD3100201u},
+        {"AiAskResultPhoto null",
+         [&] { return live->AiAskResultPhoto(1, std::make_shared<AiAskResultPhotoRequestData>(), nullptr); },
+         0xD3100201u},
+        {"AiQueryPersonNameList null",
+         [&] {
+             return live->AiQueryPersonNameList(1, nullptr, std::make_shared<AiQueryPresonNameListResponseData>());
+         },
+         0xD3100201u},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.result, row.call()) << row.name;
+    EXPECT_TRUE(featureRequests().empty()) << featureRequests().dump();
+    ReleaseFederateBox(&box);
+}
+
+// One operation of each family through the box to the simulator; the signal
+// carries its record whatever the result.
+TEST_F(AutonomyTest, FeatureOperationsReachTheServer)
+{
+    using namespace ArdunAgentData;
+    auto b = startBox(false);
+    IFederateBox* box = b->box;
+    CAutonomy* autonomy = b->autonomy();
+    std::string ch = "ch 1";
+    std::shared_ptr<WatermarkListData> signalled;
+    std::shared_ptr<WatermarkParamData> deleted;
+    QObject::connect(autonomy, &CAutonomy::queryWatermarkListCompleted,
+                     [&](std::shared_ptr<WatermarkListData> r) { signalled = r; });
+    QObject::connect(autonomy, &CAutonomy::deleteWatermarkCompleted,
+                     [&](std::shared_ptr<WatermarkParamData> r) { deleted = r; });
+    auto list = std::make_shared<WatermarkListData>();
+    auto mark = std::make_shared<WatermarkData>();
+    mark->text = "t";
+    auto inserted = std::make_shared<WatermarkParamData>();
+    auto entry = std::make_shared<UserActionLog>();
+    entry->user = "admin";
+    auto log = std::make_shared<ServerLogDownloadData>();
+    auto photo = std::make_shared<AiAskResultPhotoResponseData>();
+    const struct {
+        const char* name;
+        std::function<uint32_t()> call;
+        const char* method;
+        const char* path;
+    } rows[] = {
+        {"PTZGoToPos", [&] { return box->PTZGoToPos(1, ch, -3, 4); }, "PUT",
+         "/ptz/v1/channel_list/ch%201/ptz/action_list/set_pos/invoke"},
+        {"EnableManualRecording", [&] { return box->EnableManualRecording(1, ch, true); }, "PUT", "/apis/mrec.cgi"},
+        {"AiAskResultPhoto",
+         [&] { return box->AiAskResultPhoto(1, std::make_shared<AiAskResultPhotoRequestData>(), photo); }, "GET",
+         "/open_ai/orv_ai_cgi/search/photo"},
+        {"QueryFailoverGroupStatus", [&] { return box->QueryFailoverGroupStatus(1, std::make_shared<FailOverGroup>()); },
+         "GET", "/failover/get_status"},
+        {"InsertUserActionLog", [&] { return box->InsertUserActionLog(1, entry); }, "POST",
+         "/logs/surveillanceSystemClient"},
+        {"QueryUser", [&] { return box->QueryUser(1, "get"); }, "GET", "/apis/user.cgi"},
+        {"InsertWatermark", [&] { return box->InsertWatermark(1, mark, inserted); }, "PUT",
+         "/management/watermark/insert"},
+        {"QueryWatermarkList", [&] { return box->QueryWatermarkList(1, list); }, "GET", "/management/watermark/list"},
+        {"DeleteWatermark",
+         [&] { return box->DeleteWatermark(1, inserted, std::make_shared<WatermarkParamData>()); }, "DELETE",
+         "/management/watermark/"},
+        {"DownloadServerLog", [&] { return box->DownloadServerLog(1, log); }, "GET", "/apis/diagnosis.cgi"},
+    };
+    for (const auto& row : rows) {
+        sim().control("DELETE", "/requests");
+        EXPECT_EQ(0u, row.call()) << row.name;
+        const auto log = featureRequests();
+        ASSERT_EQ(1u, log.size()) << row.name << log.dump();
+        EXPECT_EQ(row.method, log[0].value("method", "")) << row.name;
+        EXPECT_EQ(0u, log[0].value("path", "").find(std::string("/orvpro") + row.path)) << row.name;
+    }
+    EXPECT_EQ(list, signalled);
+    ASSERT_EQ(1u, list->watermark_list.size());
+    EXPECT_EQ(inserted->watermark_id, list->watermark_list[0]);
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ("server_log.zip", log->file_name);
+    EXPECT_EQ(0, photo->ret_code);
+    // A refused request still signals its record.
+    signalled.reset();
+    sim().control("POST", "/faults",
+                  nlohmann::json{{"kind", "status"}, {"status", 500}, {"path", "/orvpro/management/watermark/list"}}.dump());
+    EXPECT_EQ(0xD2209001u, box->QueryWatermarkList(1, list));
+    EXPECT_EQ(list, signalled);
 }

@@ -96,6 +96,73 @@ public:
         return 0;
     }
     uint32_t RemoveMetadata(int32_t, const std::string&, const std::string&) override { return 0; }
+    uint32_t PtzAction(int32_t, const std::string&, int32_t) override { return 0; }
+    uint32_t PtzStartMove(int32_t, const std::string&, int32_t) override { return 0; }
+    uint32_t PtzStopMove(int32_t, const std::string&, int32_t) override { return 0; }
+    uint32_t PtzSetPosition(int32_t, const std::string&, int32_t, int32_t) override { return 0; }
+    uint32_t AddPtzPreset(int32_t, const std::string&, int32_t, const std::string&) override { return 0; }
+    uint32_t RemovePtzPreset(int32_t, const std::string&, int32_t, const std::string&) override { return 0; }
+    uint32_t GotoPtzPreset(int32_t, const std::string&, int32_t) override { return 0; }
+    uint32_t PtzAutoCruisingAction(int32_t, const std::string&, bool) override { return 0; }
+    uint32_t SetPtzAutoCruising(int32_t, const std::string&, bool, const AutoCruisingPresetList&, bool) override
+    {
+        return 0;
+    }
+    uint32_t ManualRecording(int32_t, const std::string&, bool) override { return 0; }
+    uint32_t QueryAiMetadata(int32_t, std::shared_ptr<AiQueryData>, std::shared_ptr<AiQueryResponseData>) override
+    {
+        return 0;
+    }
+    uint32_t AskResultPhoto(int32_t, std::shared_ptr<AiAskResultPhotoRequestData>,
+                            std::shared_ptr<AiAskResultPhotoResponseData>) override
+    {
+        return 0;
+    }
+    uint32_t AskStrangerPhoto(int32_t, std::shared_ptr<AiAskStrangerPhotoRequestData>,
+                              std::shared_ptr<AiAskStrangerPhotoResponseData>) override
+    {
+        return 0;
+    }
+    uint32_t AskPhoto(int32_t, std::shared_ptr<AiAskPhotoRequestData>, std::shared_ptr<AiAskPhotoResponseData>) override
+    {
+        return 0;
+    }
+    uint32_t AskName(int32_t, std::shared_ptr<AiAskNameRequestData>, std::shared_ptr<AiAskNameResponseData>) override
+    {
+        return 0;
+    }
+    uint32_t GetAiServices(int32_t, std::shared_ptr<AiAskPoivderListResponseData>) override { return 0; }
+    uint32_t QueryFacePersonNameGroupList(int32_t, std::shared_ptr<AiQueryData>,
+                                          std::shared_ptr<AiQueryPresonNameListResponseData>) override
+    {
+        return 0;
+    }
+    uint32_t GetFailoverStatus(int32_t, std::shared_ptr<FailOverGroup>) override { return 0; }
+    uint32_t GetFailoverHistory(int32_t, const std::string&, int64_t, int64_t,
+                                std::shared_ptr<FailoverHistroyData>) override
+    {
+        return 0;
+    }
+    uint32_t UserQuery(int32_t, const std::string&) override { return 0; }
+    uint32_t PostUserActionLog(int32_t, std::shared_ptr<UserActionLog>) override { return 0; }
+    uint32_t DownloadServerLog(int32_t, std::shared_ptr<ServerLogDownloadData>) override { return 0; }
+    uint32_t WatermarkList(int32_t, std::shared_ptr<WatermarkListData>) override { return 0; }
+    uint32_t WatermarkGet(int32_t, std::shared_ptr<WatermarkParamData>, std::shared_ptr<WatermarkData>) override
+    {
+        return 0;
+    }
+    uint32_t WatermarkInsert(int32_t, std::shared_ptr<WatermarkData>, std::shared_ptr<WatermarkParamData>) override
+    {
+        return 0;
+    }
+    uint32_t UpdateWatermark(int32_t, std::shared_ptr<WatermarkData>, std::shared_ptr<WatermarkParamData>) override
+    {
+        return 0;
+    }
+    uint32_t WatermarkDelete(int32_t, std::shared_ptr<WatermarkData>, std::shared_ptr<WatermarkParamData>) override
+    {
+        return 0;
+    }
     uint32_t EnableLog(bool, bool, const std::wstring&, bool) override { return 0; }
     uint32_t DisableLog() override { return 0; }
     uint32_t WriteLog(const std::string&) override { return 0; }

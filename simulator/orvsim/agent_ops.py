@@ -1,0 +1,240 @@
+"""The recording server's side of the agent's PTZ, manual-recording, audit,
+watermark and server-log requests, strict about what it receives.
+
+Each handler checks the request as a recording server does and answers its
+refusal form when something is wrong:
+
+* PTZ (``/ptz/v1/channel_list/<ch>/ptz/...``): a known action word, a
+  ``direction`` word for start and stop moves, integer ``x_axis``/``y_axis``,
+  a preset object with an integer index and a text name, presets that exist
+  for delete and goto, a tour body with its two switches and preset list.
+  Command replies are ``{"error_code": "<n>", "error_message": m}``; refusals
+  answer 400 (bad request) or 404 (unknown preset) with a non-zero code.
+* Manual recording (``/apis/mrec.cgi``): ``ch`` not empty, ``act`` 0 or 1.
+* Audit (``/logs/...SystemClient``): an object with an integer ``event_id``
+  and text ``user``, ``source_ip``, ``source_name``; refusals answer 400 with
+  ``{"code": 22, "mesg": m}`` (an integer code, as the servers send it).
+* Watermarks: insert and update bodies must be JSON objects with the text
+  members the client sends (else 400); delete needs the ``text`` query key.
+  An unknown GUID is answered 200 with ``ret_code`` 404, as the servers do.
+* Server log (``/apis/diagnosis.cgi?nvr_ddb=download``): the archive set by
+  the control API (``POST /agent-ops {"log_archive": {"size", "filename",
+  "delay"}}``), streamed in chunks; "filename" null sends no disposition line.
+
+State (per simulator, for tests to read through ``GET /agent-ops``): presets
+and tours per channel, channels recording, audit entries, watermarks.
+"""
+
+from __future__ import annotations
+
+import asyncio
+import json
+import urllib.parse
+import uuid
+from typing import Optional
+
+from .http import Response
+
+PTZ_WORDS = {"up", "down", "left", "right", "up_left", "up_right", "down_left", "down_right",
+             "zoom_in", "zoom_out", "focus_far", "focus_near", "home", "auto_focus"}
+
+DEFAULT_ARCHIVE = {"size": 22, "filename": "server_log.zip", "delay": 0.0}
+
+
+def state(ctx) -> dict:
+    return ctx.__dict__.setdefault("agent_ops", _fresh())
+
+
+def _fresh() -> dict:
+    return {"presets": {}, "tours": {}, "cruising": {}, "recording": {}, "audit": [],
+            "watermarks": {}, "log_archive": dict(DEFAULT_ARCHIVE), "moves": []}
+
+
+def control(ctx, method: str, body: dict) -> dict:
+    st = state(ctx)
+    if method == "DELETE":
+        ctx.__dict__["agent_ops"] = _fresh()
+        st = state(ctx)
+    elif method == "POST" and isinstance(body.get("log_archive"), dict):
+        st["log_archive"] = dict(DEFAULT_ARCHIVE, **body["log_archive"])
+    return st
+
+
+def _command(code: int = 0, message: str = "", status: int = 200) -> Response:
+    return Response.json({"error_code": str(code), "error_message": message}, status)
+
+
+def _is_int(v) -> bool:
+    return isinstance(v, int) and not isinstance(v, bool)
+
+
+def _int_text(text: Optional[str]) -> bool:
+    if text is None:
+        return False
+    try:
+        int(text, 10)
+        return True
+    except ValueError:
+        return False
+
+
+def _json_object(request):
+    try:
+        # The JSON PUT of the client sends the text's terminating NUL too.
+        obj = json.loads(request.body.rstrip(b"\0").decode("utf-8"))
+    except (UnicodeDecodeError, ValueError):
+        return None
+    return obj if isinstance(obj, dict) else None
+
+
+def answer_ptz(ctx, request, rel: str) -> Response:
+    """rel: the path after the product prefix, "/ptz/v1/channel_list/..."."""
+    st = state(ctx)
+    parts = rel.split("/")
+    # "", "ptz", "v1", "channel_list", <ch>, "ptz", ...
+    if len(parts) < 7 or parts[5] != "ptz":
+        return _command(404, "no such PTZ resource", 404)
+    channel = urllib.parse.unquote(parts[4])
+    tail = parts[6:]
+    m = request.method
+    q = request.query
+    if tail[0] == "action_list" and len(tail) == 3 and tail[2] == "invoke" and m == "PUT":
+        word = tail[1]
+        if word in ("start_move", "stop_move"):
+            if q.get("direction") not in PTZ_WORDS:
+                return _command(22, "unknown direction", 400)
+            st["moves"].append([channel, word, q["direction"]])
+            return _command()
+        if word == "set_pos":
+            if not (_int_text(q.get("x_axis")) and _int_text(q.get("y_axis"))):
+                return _command(22, "bad position", 400)
+            st["moves"].append([channel, word, q["x_axis"], q["y_axis"]])
+            return _command()
+        if word not in PTZ_WORDS:
+            return _command(22, "unknown action", 400)
+        st["moves"].append([channel, word])
+        return _command()
+    presets = st["presets"].setdefault(channel, {})
+    if tail[0] == "preset_list":
+        if len(tail) == 1 and m == "POST":
+            body = _json_object(request)
+            if (body is None or list(body.keys()) != ["preset_index", "preset_name"]
+                    or not _is_int(body["preset_index"]) or not isinstance(body["preset_name"], str)):
+                return _command(22, "bad preset", 400)
+            presets[str(body["preset_index"])] = body["preset_name"]
+            return _command()
+        index = tail[1] if len(tail) > 1 else ""
+        if not _int_text(index):
+            return _command(22, "bad preset index", 400)
+        if len(tail) == 2 and m == "DELETE":
+            if index not in presets:
+                return _command(404, "no such preset", 404)
+            if q.get("preset_name") != presets[index]:
+                return _command(22, "preset name does not match", 400)
+            del presets[index]
+            return _command()
+        if tail[2:] == ["action_list", "goto", "invoke"] and m == "PUT":
+            if index not in presets:
+                return _command(404, "no such preset", 404)
+            st["moves"].append([channel, "goto", index])
+            return _command()
+        return _command(404, "no such PTZ resource", 404)
+    if tail[0] == "auto_cruising":
+        if tail[1:2] == ["action_list"] and len(tail) == 4 and tail[3] == "invoke" and m == "PUT":
+            if tail[2] not in ("true", "false"):
+                return _command(22, "bad switch", 400)
+            st["cruising"][channel] = tail[2] == "true"
+            return _command()
+        if tail[1:] == ["preset_list"] and m == "PUT":
+            body = _json_object(request)
+            if (body is None or not isinstance(body.get("stop_when_ptzing"), bool)
+                    or not isinstance(body.get("enable"), bool) or not isinstance(body.get("preset_list"), list)):
+                return _command(22, "bad tour", 400)
+            for p in body["preset_list"]:
+                if not (isinstance(p, dict) and _is_int(p.get("interval")) and _is_int(p.get("preset_index"))
+                        and isinstance(p.get("snapshot"), bool)):
+                    return _command(22, "bad tour preset", 400)
+            st["tours"][channel] = body
+            return _command()
+    return _command(404, "no such PTZ resource", 404)
+
+
+def answer_recording(ctx, request) -> Response:
+    ch = request.query.get("ch", "")
+    act = request.query.get("act")
+    if request.method != "PUT" or not ch or act not in ("0", "1"):
+        return _command(22, "bad recording request", 400)
+    state(ctx)["recording"][ch] = act == "1"
+    return _command()
+
+
+def answer_audit(ctx, request) -> Response:
+    body = _json_object(request)
+    if (body is None or not _is_int(body.get("event_id"))
+            or not all(isinstance(body.get(k), str) for k in ("user", "source_ip", "source_name"))):
+        return Response.json({"code": 22, "mesg": "bad entry"}, 400)
+    state(ctx)["audit"].append(body)
+    return Response.json({"code": "0", "mesg": ""})
+
+
+def answer_watermark(ctx, request, rel: str) -> Response:
+    marks = state(ctx)["watermarks"]
+    m = request.method
+    if rel == "/management/watermark/list" and m == "GET":
+        return Response.json({"ret_code": 0, "watermarkList": list(marks.keys())})
+    if rel in ("/management/watermark/insert", "/management/watermark/update") and m == "PUT":
+        body = _json_object(request)
+        keys = ["text", "content", "image"] if rel.endswith("insert") else ["GUID", "text", "content", "image"]
+        if body is None or list(body.keys()) != keys or not all(isinstance(body[k], str) for k in keys):
+            return Response.json({"ret_code": 22, "mesg": "bad watermark"}, 400)
+        if rel.endswith("insert"):
+            guid = str(uuid.uuid4())
+        else:
+            guid = body.pop("GUID")
+            if guid not in marks:
+                return Response.json({"ret_code": 404, "mesg": "no such watermark"})
+        marks[guid] = body
+        return Response.json({"ret_code": 0, "GUID": guid})
+    wid = urllib.parse.unquote(rel.rsplit("/", 1)[-1])
+    if m == "DELETE":
+        if "text" not in request.query:
+            return Response.json({"ret_code": 22, "mesg": "text missing"}, 400)
+        if marks.pop(wid, None) is None:
+            return Response.json({"ret_code": 404, "mesg": "no such watermark"})
+        return Response.json({"ret_code": 0})
+    if m == "GET":
+        w = marks.get(wid)
+        if w is None:
+            return Response.json({"ret_code": 404, "mesg": "no such watermark"})
+        return Response.json({"ret_code": 0, "content": w.get("content", ""), "image": w.get("image", "")})
+    return Response.json({"ret_code": 405, "mesg": "method"}, 405)
+
+
+CHUNK = 1 << 20
+
+
+async def stream_log_archive(ctx, request, writer) -> Optional[Response]:
+    """Writes the archive itself (the connection closes after it); None."""
+    if request.query.get("nvr_ddb") != "download":
+        return Response.json({"error_code": "22", "error_message": "unknown command"}, 400)
+    spec = state(ctx)["log_archive"]
+    size = int(spec.get("size", 0))
+    head = Response(200, b"", "application/octet-stream", close=True,
+                    headers=[("Content-Length", str(size))]
+                    + ([("Content-Disposition", f"attachment; filename={spec['filename']}")]
+                       if spec.get("filename") is not None else []))
+    writer.write(head.encode("HTTP/1.1"))
+    await writer.drain()
+    # A zip's end record first, then filler bytes: a recognisable archive of
+    # any size without holding it in memory.
+    block = (b"PK\x05\x06" + b"\0" * 18 + bytes(range(256)) * (CHUNK // 256))[:CHUNK]
+    sent = 0
+    delay = float(spec.get("delay", 0.0))
+    while sent < size:
+        n = min(CHUNK, size - sent)
+        writer.write(block[:n])
+        await writer.drain()
+        sent += n
+        if delay:
+            await asyncio.sleep(delay)
+    return None
