@@ -325,6 +325,26 @@ bool CAutonomy::GetProjectionParam(const std::string& channelId, uint32_t model,
     return known && m_projectionTable->lookup(model, width, height, param);
 }
 
+void CAutonomy::ApplyWebInterface(AutonomyConnectInfo& info, const std::string& version)
+{
+    // Never switched off here: a caller's true stays.
+    switch (info.serverType) {
+    case 0:
+        info.newApi = info.newApi || CompareVersion(version, "2.0.0.0");
+        info.webPrefix = "orvpro";
+        break;
+    case 2:
+        info.newApi = info.newApi || CompareVersion(version, "1.0.0.0");
+        info.webPrefix = "dirododa";
+        break;
+    case 4:
+        info.newApi = true;
+        info.webPrefix = "orvsurveillance";
+        break;
+    default: break;
+    }
+}
+
 uint32_t CAutonomy::GetAutonomyInfo(const std::string&, AutonomyConnectInfo* info)
 {
     if (!info)
@@ -341,23 +361,7 @@ uint32_t CAutonomy::GetAutonomyInfo(const std::string&, AutonomyConnectInfo* inf
     info->modelName = m_serverInfo.system_information.server.meros_model_name;
     info->serverName = m_serverInfo.system_information.server.meros_server_name;
     info->name = info->serverName;
-    // The newer web interface by server type and version; never switched off here.
-    const std::string& version = m_serverInfo.system_information.server.version;
-    switch (info->serverType) {
-    case 0:
-        info->newApi = info->newApi || CompareVersion(version, "2.0.0.0");
-        info->webPrefix = "orvpro";
-        break;
-    case 2:
-        info->newApi = info->newApi || CompareVersion(version, "1.0.0.0");
-        info->webPrefix = "dirododa";
-        break;
-    case 4:
-        info->newApi = true;
-        info->webPrefix = "orvsurveillance";
-        break;
-    default: break;
-    }
+    ApplyWebInterface(*info, m_serverInfo.system_information.server.version);
     return 0;
 }
 

@@ -178,6 +178,11 @@ public:
     int32_t OnSearchResult(const ArdunAgentData::IvaInfoObj& result) override;
     int32_t OnExportByServerResult(const ArdunAgentData::RealtimeEvent::ExportByServerResultObj& result) override;
 
+    // The web interface of a server-address record by server type: newApi set
+    // from the version (at least 2.0.0 for type 0, 1.0.0 for type 2, always
+    // for 4; the first three parts compared as integers), and its prefix.
+    static void ApplyWebInterface(AutonomyConnectInfo& info, const std::string& version);
+
     // For tests: the agent the box holds, and the keep-alive state.
     IArdunAgent* agentForTest() const { return m_agent.load(); }
     CArduneQueryProcess* queueForTest() const { return m_queryProcess.load(); }

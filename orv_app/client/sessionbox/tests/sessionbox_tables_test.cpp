@@ -547,3 +547,30 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+TEST(AutonomyWebInterface, VersionDecidesTheNewInterface)
+{
+    const struct {
+        int type;
+        const char* version;
+        bool newApi;
+        const char* prefix;
+    } rows[] = {
+        {0, "1.9.9", false, "orvpro"},  {0, "2.0.0", true, "orvpro"},   {0, "2.0", false, "orvpro"},
+        {0, "1.10.0", false, "orvpro"}, {0, "1.9.12", false, "orvpro"}, {0, "2.0.0.1770", true, "orvpro"},
+        {0, "10.0.0", true, "orvpro"},  {2, "1.0.0", true, "dirododa"}, {2, "0.9.99", false, "dirododa"},
+        {4, "", true, "orvsurveillance"}, {7, "9.9.9", false, "keep"},
+    };
+    for (const auto& row : rows) {
+        AutonomyConnectInfo info;
+        info.serverType = row.type;
+        info.webPrefix = "keep";
+        CAutonomy::ApplyWebInterface(info, row.version);
+        EXPECT_EQ(row.newApi, info.newApi) << row.type << " " << row.version;
+        EXPECT_EQ(row.prefix, info.webPrefix) << row.type << " " << row.version;
+    }
+    AutonomyConnectInfo kept;
+    kept.newApi = true;
+    CAutonomy::ApplyWebInterface(kept, "1.0.0");
+    EXPECT_TRUE(kept.newApi) << "never switched off";
+}
