@@ -99,6 +99,12 @@ void GlobalData::setHooks(Hooks h)
     hooks() = std::move(h);
 }
 
+QVariant GlobalData::readSetting(const QString& name) const
+{
+    const auto& read = hooks().readSetting;
+    return read ? read(name) : QVariant();
+}
+
 bool GlobalData::snapshotEnabled()
 {
     return g_snapshotEnabled.load();
@@ -164,7 +170,6 @@ GlobalData::GlobalData(QObject* parent) : QObject(parent), m_displayTimeZone(QTi
         connect(app, &QGuiApplication::screenRemoved, this, &GlobalData::screenCountChanged);
     }
 
-    m_lastUsageLogMs = 0;
     m_startInstant.start();
 }
 
@@ -332,24 +337,6 @@ bool GlobalData::init(QQmlApplicationEngine* engine)
     return true;
 }
 
-void GlobalData::startUsageLogging()
-{
-    // The sampler itself joins this thread; GlobalData owns the thread and the
-    // timer, which runs only while profiling is switched on.
-    m_usageThread = new QThread(this);
-    m_usageThread->setObjectName(QStringLiteral("UsageLogger"));
-    m_usageTimer = new QTimer;
-    m_usageTimer->setInterval(kUsageIntervalMs);
-    m_usageTimer->moveToThread(m_usageThread);
-    connect(m_usageThread, &QThread::finished, m_usageTimer, &QObject::deleteLater);
-    m_usageThread->start(QThread::HighestPriority);
-    // The timer lives on the UsageLogger thread, so it is started and stopped there.
-    connect(this, &GlobalData::enableProfileChanged, this, [this] {
-        if (m_usageTimer && m_usageThread && m_usageThread->isRunning())
-            QMetaObject::invokeMethod(m_usageTimer, m_enableProfile ? "start" : "stop", Qt::QueuedConnection);
-    });
-}
-
 void GlobalData::startAudioThread()
 {
     auto* thread = new QThread;
@@ -390,8 +377,11 @@ bool GlobalData::close()
     }
     qDebug() << "media toolkit released";
 
+    m_frameRateTimer.stop();
     if (m_usageThread) {
         m_usageThread->quit();
+        // A tick in flight finishes before the state it reads goes away.
+        m_usageThread->wait(2000);
         m_usageTimer = nullptr; // deleted once the thread has finished
         qDebug() << "high priority thread quit";
     }
@@ -464,23 +454,35 @@ void GlobalData::clientLog(const QString& text) const
 
 void GlobalData::logSystemTimeZone() const
 {
-    const QTimeZone zone = QTimeZone::systemTimeZone();
-    qDebug().noquote() << "System time zone:" << QString::fromUtf8(zone.id()) << "offset"
-                       << zone.offsetFromUtc(QDateTime::currentDateTime()) << "s";
+    const QTimeZone zone = systemTimeZone();
+    qDebug().noquote() << "System Timezone:"
+                       << QStringLiteral("(%1) %2")
+                              .arg(zone.displayName(QDateTime::currentDateTime(), QTimeZone::OffsetName),
+                                   QString::fromUtf8(zone.id()));
 }
 
 void GlobalData::detectGraphicsInfo()
 {
-    // Software rendering makes no OpenGL context; the adapter strings stay empty.
-    if (m_usingSWRender)
+    if (m_usingSWRender) {
+        m_graphicCardVendor = QStringLiteral("Software");
+        m_graphicCardModel = QStringLiteral("Software Renderer");
+        qDebug() << "Software rendering mode - skipping GPU detection";
         return;
+    }
     QString vendor;
     QString renderer;
     if (orv::platform::readOpenGLStrings(vendor, renderer)) {
         m_graphicCardVendor = vendor;
         m_graphicCardModel = renderer;
     }
-    m_isOpenGLES = orv::platform::probeOpenGLVersion().gles;
+    const orv::platform::OpenGLVersion version = orv::platform::probeOpenGLVersion();
+    m_isOpenGLES = version.created && version.gles;
+    const int major = version.created ? version.major : -1;
+    const int minor = version.created ? version.minor : -1;
+    qDebug().noquote() << "Graphic Card Vendor:" << m_graphicCardVendor;
+    qDebug().noquote() << "Graphic Card Model:" << m_graphicCardModel;
+    qDebug().noquote() << (m_isOpenGLES ? "OpenGL ES version:" : "OpenGL version:")
+                       << QStringLiteral("%1.%2").arg(major).arg(minor);
 }
 
 // ---- property setters ----
@@ -511,9 +513,8 @@ void GlobalData::setAudioVolume(double volume)
 
 void GlobalData::setFrameRate(int rate)
 {
-    if (m_frameRate == rate)
+    if (m_frameRate.exchange(rate) == rate)
         return;
-    m_frameRate = rate;
     emit frameRateChanged();
 }
 
@@ -584,8 +585,7 @@ void GlobalData::setBrowserRunning(bool running)
 
 void GlobalData::setHEVCInstalled(bool installed)
 {
-    if (m_isHEVCInstalled == installed)
+    if (m_isHEVCInstalled.exchange(installed) == installed)
         return;
-    m_isHEVCInstalled = installed;
     emit isHEVCInstalledChanged();
 }

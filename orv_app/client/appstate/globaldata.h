@@ -6,6 +6,7 @@
 #include "loginprofilestore.h"
 #include "profileexport.h"
 #include "profilemigrations.h"
+#include "overloaddetector.h"
 #include "recordcipher.h"
 
 #include "autonomylist.h"
@@ -42,6 +43,7 @@ namespace zplayer {
 struct IQMediaService;
 }
 class IQMediaToolkit;
+class CGpuUsage;
 
 // The client's process-wide application state: its folders, machine facts,
 // command-line state, the local database connection "localDB", the stored-secret
@@ -113,8 +115,8 @@ class GlobalData : public QObject {
     Q_PROPERTY(QString chromiumVersion READ chromiumVersion CONSTANT)
     Q_PROPERTY(bool isORVInstalled READ isORVInstalled CONSTANT)
     Q_PROPERTY(QString supportedORVVersion READ supportedORVVersion CONSTANT)
-    Q_PROPERTY(int gpuDedicatedMemoryLimitInMB READ gpuDedicatedMemoryLimitInMB CONSTANT)
-    Q_PROPERTY(int gpuSharedMemoryLimitInMB READ gpuSharedMemoryLimitInMB CONSTANT)
+    Q_PROPERTY(int gpuDedicatedMemoryLimitInMB READ gpuDedicatedMemoryLimitInMB NOTIFY gpuCountChnaged)
+    Q_PROPERTY(int gpuSharedMemoryLimitInMB READ gpuSharedMemoryLimitInMB NOTIFY gpuCountChnaged)
     Q_PROPERTY(QString localHostname READ localHostname CONSTANT)
     Q_PROPERTY(QString clientName READ clientName CONSTANT)
     Q_PROPERTY(bool hasLoadBalance READ hasLoadBalance NOTIFY hasLoadBalanceChanged)
@@ -158,8 +160,23 @@ public:
         std::function<void(QLogFile*)> destroyLogFile;
         // Writes one line to the user history log, when it exists.
         std::function<void(const QString& line)> writeHistoryLine;
+        // Reads one user setting by name (the settings live in a library linked
+        // after this one). "enableLoadBalance" is read from the UsageLogger
+        // thread, every other name on the GUI thread. Empty: every setting
+        // reads as an invalid value (false).
+        std::function<QVariant(const QString& name)> readSetting;
     };
     static void setHooks(Hooks hooks);
+
+    // Where the usage sampling reads the machine from, and how often it runs;
+    // tests hand in trees and clocks of their own before init.
+    struct UsageSources {
+        QString procRoot = QStringLiteral("/proc");
+        QString drmRoot = QStringLiteral("/sys/class/drm");
+        int intervalMs = 5000;
+        std::function<qint64()> nowSecs; // seconds since the epoch; empty: the system clock
+    };
+    void setUsageSources(UsageSources sources);
 
     static GlobalData* instance();
 
@@ -229,7 +246,7 @@ public:
     void setEnableProfile(bool on);
     double audioVolume() const { return m_audioVolume; }
     void setAudioVolume(double volume);
-    int frameRate() const { return m_frameRate; }
+    int frameRate() const { return m_frameRate.load(); }
     void setFrameRate(int rate);
     int hwDecodeLoad() const { return m_hwDecodeLoad; }
     void setHwDecodeLoad(int load);
@@ -249,7 +266,7 @@ public:
     void setMainScreenName(const QString& name);
     bool browserRunning() const { return m_browserRunning; }
     void setBrowserRunning(bool running);
-    bool isHEVCInstalled() const { return m_isHEVCInstalled; }
+    bool isHEVCInstalled() const { return m_isHEVCInstalled.load(); }
     void setHEVCInstalled(bool installed);
 
     // Async-load idle: start-up re-arms it whenever the quick data readiness changes.
@@ -440,24 +457,23 @@ public:
     // The maker's Windows recording-server product cannot be installed here.
     bool isORVInstalled() const { return false; }
     QString supportedORVVersion() const;
-    int gpuDedicatedMemoryLimitInMB() const { return m_gpuDedicatedMemoryLimitInMB; }
-    int gpuSharedMemoryLimitInMB() const { return m_gpuSharedMemoryLimitInMB; }
+    int gpuDedicatedMemoryLimitInMB() const { return m_gpuDedicatedMemoryLimitInMB.load(); }
+    int gpuSharedMemoryLimitInMB() const { return m_gpuSharedMemoryLimitInMB.load(); }
     QString localHostname() const;
     QString clientName() const { return QString::fromLatin1(kClientName); }
-    bool hasLoadBalance() const { return m_hasLoadBalance; }
+    bool hasLoadBalance() const { return m_hasLoadBalance.load(); }
     // Written by the decoder load balancer (GUI thread); notifies on a change.
     void setHasLoadBalance(bool value)
     {
-        if (value == m_hasLoadBalance)
+        if (m_hasLoadBalance.exchange(value) == value)
             return;
-        m_hasLoadBalance = value;
         emit hasLoadBalanceChanged();
     }
-    int cpuUsage() const { return m_cpuUsage; }
-    int memoryUsagePercent() const { return m_memoryUsagePercent; }
-    int memoryUsageInMB() const { return m_memoryUsageInMB; }
-    int memoryPressureLevel() const { return m_memoryPressureLevel; }
-    int gpuCount() const { return m_gpuCount; }
+    int cpuUsage() const { return m_cpuUsage.load(); }
+    int memoryUsagePercent() const { return m_memoryUsagePercent.load(); }
+    int memoryUsageInMB() const { return m_memoryUsageInMB.load(); }
+    int memoryPressureLevel() const { return m_memoryPressureLevel.load(); }
+    int gpuCount() const { return m_gpuCount.load(); }
     int gpuUsage() const { return 0; }
     int gpuDedicatedMemUsageInMB() const { return 0; }
     int gpuDedicatedMemUsagePercent() const { return 0; }
@@ -544,21 +560,53 @@ public:
     Q_INVOKABLE QString getHwDeviceName(const QString& screenName) const;
     Q_INVOKABLE bool isScreenOnDifferentGpu(const QString& screenName, const QString& otherScreenName) const;
     Q_INVOKABLE QString executeTime() const;
+    // "days hh:mm:ss" of a running time in whole seconds.
+    static QString executeTimeText(qint64 secs);
+    // The user manual's language code for a BCP 47 name ("zh_CN", "zh_TW", "de").
+    static QString userManualLanguage(const QString& bcp47Name);
+    // The regular files directly in dir (by name, ignoring case), hidden ones
+    // left out; only those whose suffix is exactly `suffix` unless it is empty.
+    static void collectFiles(QStringList& files, const QString& dir, const QString& suffix);
+    // Whether the adapter of the screen decodes width x height in hardware.
+    bool isResolutionSupportedOnScreen(const QString& screenName, int width, int height) const;
     Q_INVOKABLE qint64 getExecuteTimeSecs() const;
     Q_INVOKABLE QString getLocalMachineIP() const;
     Q_INVOKABLE void checkIsHEVCInstalled();
     Q_INVOKABLE QVariantList getGpuTotalInfo() const;
     bool blankCursorActive() const { return m_blankCursor; }
 
+    // ---- Usage sampling (globaldata_usage.cpp) ----
+    // One sampling step: the usage timer runs it on the UsageLogger thread every
+    // interval while enableProfile is on.
+    void usageTick();
+    // The GPU monitor, once one initialised; shared with the GUI thread.
+    std::shared_ptr<CGpuUsage> gpuMonitor() const { return m_gpuMonitor.load(); }
+
+    // ---- Player record and image download (globaldata_runtime.cpp) ----
+    // The video player reports its engine stream: destroyed false once the
+    // stream was created, true when it is torn down.
+    void recordPlayer(QObject* player, bool destroyed);
+    // At exit: releases every recorded player whose stream was not torn down.
+    void checkPlayersReleased();
+    static constexpr int kImageDownloadTimeoutMs = 30000;
+    static constexpr qint64 kImageDownloadMaxBytes = 32 * 1024 * 1024;
+    void setImageDownloadTimeoutMs(int ms) { m_imageDownloadTimeoutMs = ms; }
+
 public slots:
     void increaseFrameCount();
 
-private slots:
+public slots:
     void updateCpuUsage(bool writeLog);
     void updateMemoryUsage(bool writeLog);
     void printMemoryUsage() {}
     void overloadCheck();
     void onNvidiaSmiUpdate() {}
+
+private:
+    void startGpuMonitor();
+    void onFrameRateTick();
+    qint64 usageNowSecs() const;
+    QVariant readSetting(const QString& name) const;
 
 signals:
     void enableDebugChanged();
@@ -625,7 +673,6 @@ private:
     bool m_isOpenGLES = false;
     QElapsedTimer m_startInstant;
     QTimeZone m_displayTimeZone;
-    qint64 m_lastUsageLogMs = 0;
 
     bool m_usingSWRender = false;
     bool m_useD3D11VARender = false;
@@ -657,7 +704,7 @@ private:
     bool m_enableProfile = false;
     double m_audioVolume = 0.0;
     double m_rememberedVolume = 1.0;
-    int m_frameRate = 60;
+    std::atomic<int> m_frameRate{60};
     int m_hwDecodeLoad = 0;
     int m_maxLogCount = 99;
     QPointer<QObject> m_modalDialog;
@@ -667,7 +714,7 @@ private:
     QPointer<QWindow> m_mainWindow;
     QString m_mainScreenName;
     bool m_browserRunning = false;
-    bool m_isHEVCInstalled = false;
+    std::atomic<bool> m_isHEVCInstalled{false};
     bool m_blankCursor = false;
     // The record families (created after m_cipher, which they use).
     std::unique_ptr<ConnectionHistoryStore> m_connectionHistory;
@@ -677,14 +724,33 @@ private:
     std::unique_ptr<ProfileMigrations> m_migrations;
     std::unique_ptr<ProfileExport> m_profileExport;
     // QML interface state (globaldata_qml.cpp).
-    int m_gpuDedicatedMemoryLimitInMB = 0;
-    int m_gpuSharedMemoryLimitInMB = 0;
-    bool m_hasLoadBalance = false;
-    int m_cpuUsage = 0;
-    int m_memoryUsagePercent = 0;
-    int m_memoryUsageInMB = 0;
-    int m_memoryPressureLevel = 0;
-    int m_gpuCount = 1;
-    std::atomic<int> m_frameCount{0}; // decoder threads count frames
+    // Usage figures: one thread replaces each whole while others read it.
+    std::atomic<int> m_gpuDedicatedMemoryLimitInMB{0};
+    std::atomic<int> m_gpuSharedMemoryLimitInMB{0};
+    std::atomic<bool> m_hasLoadBalance{false};
+    std::atomic<int> m_cpuUsage{0};
+    std::atomic<int> m_memoryUsagePercent{0};
+    std::atomic<int> m_memoryUsageInMB{0};
+    std::atomic<int> m_memoryPressureLevel{0};
+    std::atomic<int> m_gpuCount{1};
+    std::atomic<qint64> m_frameCount{0}; // decoder threads count frames
+    // Usage sampling state, touched on the UsageLogger thread only (the GPU
+    // information's log time on the GUI thread only).
+    UsageSources m_usageSources;
+    std::atomic<std::shared_ptr<CGpuUsage>> m_gpuMonitor;
+    OverloadDetector m_overload;
+    qint64 m_lastUsageLogSecs = 0;
+    mutable qint64 m_lastGpuInfoLogSecs = 0;
+    bool m_appCpuPrimed = false;
+    double m_appCpuPrevSecs = 0;   // process CPU seconds per processor
+    qint64 m_appCpuPrevWallMs = 0; // wall clock of that reading
+    // Player record: address -> released, in address order.
+    struct PlayerEntry {
+        QPointer<QObject> player;
+        bool released = false;
+    };
+    QMap<QObject*, PlayerEntry> m_players;
+    bool m_downloadingImage = false;
+    int m_imageDownloadTimeoutMs = kImageDownloadTimeoutMs;
     mutable QString m_supportedORVVersion;
 };

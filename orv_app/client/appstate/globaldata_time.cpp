@@ -1,14 +1,24 @@
-// Time texts in the display time zone, machine queries and the resource-usage
-// members. The snapshot overlay, the user manual, the adapter look-ups and the
-// usage sampling are not built yet and answer with their neutral values.
+// Time texts in the display time zone, the running time, the snapshot overlay,
+// the user manual, the machine's address, the HEVC check through the media
+// engine, the per-screen adapter look-ups and the file listing.
 
 #include "globaldata.h"
 
+#include "machineprobes/hwaccelchecker.h"
+
+#include <zplayer/mediaservice.h>
+#include <zplayer/propertystore.h>
+
+#include <QCoreApplication>
 #include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QNetworkInterface>
+#include <QPainter>
 #include <QTimeZone>
+#include <QUrl>
 
 void GlobalData::setDisplayTimeZone(const QTimeZone& zone)
 {
@@ -43,10 +53,32 @@ QString GlobalData::getTimeZoneFromDateTime(const QDateTime& dateTime) const
         .arg(QString::fromLatin1(m_displayTimeZone.id()));
 }
 
-QImage GlobalData::addOsdOnImage(const QImage& image, const QString&, const QString&, const QString&)
+QImage GlobalData::addOsdOnImage(const QImage& image, const QString& serverName, const QString& cameraName,
+                                 const QString& timestamp)
 {
-    qDebug() << "snapshot overlay not built";
-    return image;
+    if (image.isNull()) {
+        qWarning() << "no img for add osd";
+        return image;
+    }
+    QImage copy = image.copy();
+    QStringList parts;
+    if (readSetting(QStringLiteral("snapshotWithServerName")).toBool())
+        parts << serverName;
+    if (readSetting(QStringLiteral("snapshotWithChannelName")).toBool())
+        parts << cameraName;
+    if (readSetting(QStringLiteral("snapshotWithTimestamp")).toBool())
+        parts << timestamp;
+    const QString text = parts.join(QLatin1Char(' '));
+    if (text.isEmpty())
+        return copy;
+    QPainter painter(&copy);
+    QFont font(QStringLiteral("Roboto"));
+    font.setPointSize(15);
+    painter.setFont(font);
+    painter.setPen(QColor(255, 255, 0, 150));
+    painter.drawText(copy.rect(), Qt::AlignLeft | Qt::AlignTop, text);
+    painter.end();
+    return copy;
 }
 
 QImage GlobalData::addOsdOnImage(const QString& imagePath, const QString& serverName, const QString& cameraName,
@@ -55,33 +87,78 @@ QImage GlobalData::addOsdOnImage(const QString& imagePath, const QString& server
     return addOsdOnImage(QImage(imagePath), serverName, cameraName, timestamp);
 }
 
+QString GlobalData::userManualLanguage(const QString& bcp47Name)
+{
+    if (bcp47Name == QLatin1String("zh"))
+        return QStringLiteral("zh_CN");
+    if (bcp47Name == QLatin1String("zh-Hant") || bcp47Name == QLatin1String("zh-TW"))
+        return QStringLiteral("zh_TW");
+    return bcp47Name.section(QLatin1Char('-'), 0, 0);
+}
+
 void GlobalData::openUserManual()
 {
-    qDebug() << "user manual not built";
+    const QString preferred = readSetting(QStringLiteral("preferLanguage")).toString().replace(QLatin1Char('-'),
+                                                                                               QLatin1Char('_'));
+    const QLocale locale = preferred.isEmpty() ? QLocale() : QLocale(preferred);
+    const QString code = userManualLanguage(locale.bcp47Name());
+    // fromLocalFile: the absolute folder already starts with "/".
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() +
+                                                  QStringLiteral("/help/help_%1.pdf").arg(code)));
 }
 
-QString GlobalData::getHwDeviceIndex(const QString&) const
+namespace {
+HwAccelChecker* checkerOf(QObject* object)
 {
-    return QString();
+    return qobject_cast<HwAccelChecker*>(object);
+}
+} // namespace
+
+bool GlobalData::isResolutionSupportedOnScreen(const QString& screenName, int width, int height) const
+{
+    const HwAccelChecker* checker = checkerOf(m_hwAccelChecker);
+    if (!checker)
+        return false;
+    const QSize limit = checker->maxDecodeSize(screenName);
+    return limit.width() >= width && limit.height() >= height;
 }
 
-QString GlobalData::getHwDeviceName(const QString&) const
+QString GlobalData::getHwDeviceIndex(const QString& screenName) const
 {
-    return m_hwAccelChecker ? QString() : QStringLiteral("GPU 1");
+    const HwAccelChecker* checker = checkerOf(m_hwAccelChecker);
+    return checker ? checker->adapterIndex(screenName) : QString();
 }
 
-bool GlobalData::isScreenOnDifferentGpu(const QString&, const QString&) const
+QString GlobalData::getHwDeviceName(const QString& screenName) const
 {
-    return false;
+    const HwAccelChecker* checker = checkerOf(m_hwAccelChecker);
+    return checker ? checker->adapterName(screenName) : QStringLiteral("GPU 1");
+}
+
+bool GlobalData::isScreenOnDifferentGpu(const QString& screenName, const QString& otherScreenName) const
+{
+    const HwAccelChecker* checker = checkerOf(m_hwAccelChecker);
+    if (gpuCount() < 2 || !checker)
+        return false;
+    const QString one = checker->adapterName(screenName);
+    const QString other = checker->adapterName(otherScreenName);
+    return !one.isEmpty() && !other.isEmpty() && one != other;
+}
+
+QString GlobalData::executeTimeText(qint64 secs)
+{
+    // Whole days, however many; the rest as a clock text.
+    const qint64 rest = secs % 86400;
+    return QStringLiteral("%1 %2:%3:%4")
+        .arg(secs / 86400)
+        .arg(rest / 3600, 2, 10, QLatin1Char('0'))
+        .arg((rest % 3600) / 60, 2, 10, QLatin1Char('0'))
+        .arg(rest % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString GlobalData::executeTime() const
 {
-    const qint64 secs = getExecuteTimeSecs();
-    const QDateTime moment = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
-    return QStringLiteral("%1 %2")
-        .arg(moment.date().dayOfYear() - 1)
-        .arg(moment.time().toString(QStringLiteral("hh:mm:ss")));
+    return executeTimeText(getExecuteTimeSecs());
 }
 
 qint64 GlobalData::getExecuteTimeSecs() const
@@ -110,27 +187,33 @@ QString GlobalData::getLocalMachineIP() const
 
 void GlobalData::checkIsHEVCInstalled()
 {
-    qDebug() << "HEVC check from QML not built; isHEVCInstalled stays" << m_isHEVCInstalled;
+    zplayer::IQMediaService* service = m_mediaService;
+    if (!service) {
+        qDebug() << "global data media service is null!!!";
+        return;
+    }
+    zplayer::IQPropertyStore* store = nullptr;
+    if (ZFAILED(service->QueryInterface(&zplayer::IID_IQPropertyStore, reinterpret_cast<void**>(&store))) || !store)
+        return;
+    uint8_t installed = 0;
+    const bool value = ZSUCCEEDED(store->GetValue(zplayer::MEDIA_SERVICE_PROP_HEVC_DECODER_AVAILABLE, &installed, 1)) &&
+                       installed != 0;
+    if (m_isHEVCInstalled.exchange(value) != value) {
+        qDebug() << "check HEVC installed:" << value;
+        emit isHEVCInstalledChanged();
+    }
+    const uint8_t flag = value ? 1 : 0;
+    store->SetValue(zplayer::MEDIA_SERVICE_PROP_ENABLE_HEVC, &flag, 1);
+    store->Release();
 }
 
-QVariantList GlobalData::getGpuTotalInfo() const
+void GlobalData::collectFiles(QStringList& files, const QString& dir, const QString& suffix)
 {
-    return {};
-}
-
-void GlobalData::increaseFrameCount()
-{
-    ++m_frameCount;
-}
-
-void GlobalData::updateCpuUsage(bool) {}
-
-void GlobalData::updateMemoryUsage(bool) {}
-
-void GlobalData::overloadCheck() {}
-
-bool GlobalData::downloadImage(const QString& src, const QString& dest)
-{
-    qDebug() << "image download not built; src" << src;
-    return QFile::exists(dest);
+    files.clear();
+    const QFileInfoList entries =
+        QDir(dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& entry : entries) {
+        if (suffix.isEmpty() || entry.suffix() == suffix)
+            files << entry.absoluteFilePath();
+    }
 }

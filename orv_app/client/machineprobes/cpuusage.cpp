@@ -14,11 +14,12 @@ struct Reading {
     unsigned long long total = 0;
 };
 std::mutex g_mutex;
-Reading g_previous; // guarded by g_mutex
+Reading g_previous;                        // guarded by g_mutex
+QString g_procRoot = QStringLiteral("/proc"); // guarded by g_mutex
 
-bool readProcStat(Reading& r)
+bool readProcStat(const QString& root, Reading& r)
 {
-    QFile f(QStringLiteral("/proc/stat"));
+    QFile f(root + QStringLiteral("/stat"));
     if (!f.open(QIODevice::ReadOnly))
         return false;
     const QList<QByteArray> fields = f.readLine().simplified().split(' ');
@@ -35,10 +36,22 @@ bool readProcStat(Reading& r)
 }
 } // namespace
 
+void CCpuUsage::setProcRoot(const QString& root)
+{
+    std::lock_guard lock(g_mutex);
+    g_procRoot = root;
+    g_previous = Reading{};
+}
+
 int CCpuUsage::sample()
 {
+    QString root;
+    {
+        std::lock_guard lock(g_mutex);
+        root = g_procRoot;
+    }
     Reading now;
-    if (!readProcStat(now)) {
+    if (!readProcStat(root, now)) {
         qWarning() << "GetSystemTimes failed ("
                    << "/proc/stat unreadable"
                    << ")";

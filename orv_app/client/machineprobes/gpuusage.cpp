@@ -2,7 +2,9 @@
 
 #include "gpu/graphicsadapters.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -14,6 +16,20 @@ bool readNumber(const QString& path, quint64& value)
     bool ok = false;
     value = f.read(64).trimmed().toULongLong(&ok);
     return ok;
+}
+// The card numbers in the order the adapter list reports them: primary nodes
+// "cardN" only, by N. The numbers need not start at 0 nor follow each other.
+QList<int> cardNumbers(const QString& drmRoot)
+{
+    static const QRegularExpression cardName(QStringLiteral("^card(\\d+)$"));
+    QList<int> numbers;
+    for (const QString& name : QDir(drmRoot).entryList(QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch m = cardName.match(name);
+        if (m.hasMatch())
+            numbers << m.captured(1).toInt();
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 } // namespace
 
@@ -36,13 +52,13 @@ bool CGpuUsage::queryAdapter(quint64 installedMemoryBytes)
     m_cardOfIndex.clear();
     m_totalDedicated = m_totalShared = 0;
     const auto list = orv::platform::enumerateGraphicsAdapters(m_drmRoot);
-    int card = -1;
-    for (const auto& a : list) {
-        ++card;
+    const QList<int> cards = cardNumbers(m_drmRoot);
+    for (size_t i = 0; i < list.size() && i < size_t(cards.size()); ++i) {
+        const auto& a = list[i];
         if (a.software)
             continue;
         const int index = m_adapters.size();
-        m_cardOfIndex.insert(index, card);
+        m_cardOfIndex.insert(index, cards.at(int(i)));
         Adapter rec;
         rec.description = a.description;
         quint64 v = 0;

@@ -30,6 +30,8 @@ public:
     const QMap<int, Adapter>& adapters() const { return m_adapters; }
     quint64 totalDedicated() const { return m_totalDedicated; }
     quint64 totalShared() const { return m_totalShared; }
+    // Failed queries in a row; more than 5 and the monitor answers no more.
+    int failedQueries() const { return m_failures; }
 
 private:
     QString devicePath(int index) const;

@@ -35,7 +35,7 @@ void HwAccelChecker::buildScreenCache() const
     }
     for (QScreen* s : QGuiApplication::screens()) {
         const QString key = QString(s->name()).remove(QLatin1Char('\\'));
-        m_maxDecodeSize.insert(s->name(), INT_MAX);
+        m_maxDecodeSize.insert(s->name(), QSize(INT_MAX, INT_MAX));
         if (hw.size() == 1) {
             m_adapterIndex.insert(key, QStringLiteral("0"));
             m_adapterName.insert(key, hw.first().description);
@@ -48,6 +48,28 @@ QString HwAccelChecker::adapterForDisplay(const QString& screenName) const
     buildScreenCache();
     const QString key = QString(screenName).remove(QLatin1Char('\\'));
     return m_adapterName.value(key);
+}
+
+QSize HwAccelChecker::maxDecodeSize(const QString& screenName) const
+{
+    buildScreenCache();
+    return m_maxDecodeSize.value(screenName, QSize(-1, -1));
+}
+
+QString HwAccelChecker::adapterIndex(const QString& screenName) const
+{
+    buildScreenCache();
+    return m_adapterIndex.value(QString(screenName).remove(QLatin1Char('\\')));
+}
+
+void HwAccelChecker::setScreenRecord(const QString& screenName, const QSize& maxDecode, const QString& index,
+                                     const QString& name)
+{
+    buildScreenCache();
+    const QString key = QString(screenName).remove(QLatin1Char('\\'));
+    m_maxDecodeSize.insert(screenName, maxDecode);
+    m_adapterIndex.insert(key, index);
+    m_adapterName.insert(key, name);
 }
 
 void HwAccelChecker::resetScreenCache()

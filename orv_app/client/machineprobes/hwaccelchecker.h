@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 class HwAccelChecker : public QObject {
@@ -19,6 +20,16 @@ public:
 
     // The text that identifies the adapter of a screen; empty when unknown.
     QString adapterForDisplay(const QString& screenName) const;
+    // Largest video size the screen's adapter decodes in hardware; INT_MAX by
+    // INT_MAX for no limit, -1 by -1 when the screen has no record.
+    QSize maxDecodeSize(const QString& screenName) const;
+    // The screen's adapter index as text and its name; empty when unknown.
+    // Both look the screen up with every "\" removed from its name.
+    QString adapterIndex(const QString& screenName) const;
+    QString adapterName(const QString& screenName) const { return adapterForDisplay(screenName); }
+    // Records a screen the checker cannot probe itself (a test's screens).
+    void setScreenRecord(const QString& screenName, const QSize& maxDecode, const QString& index,
+                         const QString& name);
 
     // Forgets the per-screen adapter maps; they are rebuilt on next use.
     // Called whenever a screen is added or removed.
@@ -30,8 +41,8 @@ private:
     void buildScreenCache() const;
 
     QString m_model;
-    // Per screen name: largest video area decoded in hardware (INT_MAX: no limit).
-    mutable QHash<QString, int> m_maxDecodeSize;
+    // Per screen name: largest video size decoded in hardware (INT_MAX: no limit).
+    mutable QHash<QString, QSize> m_maxDecodeSize;
     // Per screen name without "\": adapter index as text, and adapter name.
     mutable QHash<QString, QString> m_adapterIndex;
     mutable QHash<QString, QString> m_adapterName;

@@ -90,9 +90,25 @@ void installCookieFilter(QWebEngineCookieStore* store)
 }
 
 // The media toolkit the players share; one reference held by GlobalData.
+// The settings singleton once start-up made it; GlobalData reads settings
+// through it from the GUI thread and, for the load-balance switch, from its
+// usage thread.
+std::atomic<ZoltSetting*> g_settings{nullptr};
+
+QVariant readSetting(const QString& name)
+{
+    ZoltSetting* settings = g_settings.load();
+    if (!settings)
+        return {};
+    if (name == QLatin1String("enableLoadBalance"))
+        return settings->enableLoadBalance();
+    return settings->property(name.toLatin1().constData());
+}
+
 GlobalData::Hooks engineHooks(PFN_ZPlayerCreateInstance create)
 {
     GlobalData::Hooks hooks;
+    hooks.readSetting = &readSetting;
     if (!create)
         return hooks;
     hooks.createMediaToolkit = [create]() -> IQMediaToolkit* {
@@ -217,6 +233,7 @@ int runClient(int argc, char** argv)
 
     // 21. Meta-types, QML types and context properties.
     ZoltSetting* setting = ZoltSetting::instance();
+    g_settings = setting;
     ZoltDataService* dataService = ZoltDataService::instance();
     setting->attachSession(dataService);
     orv::registry::registerAll(engine, smoke);

@@ -5,31 +5,35 @@
 #include <zplayer/mediaservice.h>
 #include <zplayer/propertystore.h>
 
+#include "videoplayer/zoltplayerwencodec.h"
+
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QThread>
 
 void checkIsHEVCInstalled(zplayer::IQMediaService* service)
 {
-    if (!service) {
-        qDebug() << "global data media service is null!!!";
-        return;
-    }
-    zplayer::IQPropertyStore* store = nullptr;
-    if (ZFAILED(service->QueryInterface(&zplayer::IID_IQPropertyStore, reinterpret_cast<void**>(&store))) || !store)
-        return;
-    uint8_t installed = 0;
-    const bool value = ZSUCCEEDED(store->GetValue(zplayer::MEDIA_SERVICE_PROP_HEVC_DECODER_AVAILABLE, &installed, 1)) &&
-                       installed != 0;
     GlobalData* gd = GlobalData::instance();
-    if (value != gd->isHEVCInstalled()) {
-        qDebug() << "check HEVC installed:" << value;
-        gd->setHEVCInstalled(value);
-    }
-    const uint8_t flag = value ? 1 : 0;
-    store->SetValue(zplayer::MEDIA_SERVICE_PROP_ENABLE_HEVC, &flag, 1);
-    store->Release();
+    if (service && service != gd->mediaService())
+        gd->setMediaService(service);
+    gd->checkIsHEVCInstalled();
 }
 
-void checkPlayersReleased()
+void checkPlayersReleased(int waitMs)
 {
-    qDebug() << "check player records: video players not built";
+    GlobalData::instance()->checkPlayersReleased();
+    // Releasing schedules each engine player's stop on the thread pool; the
+    // media service may go only once those stops are through.
+    QElapsedTimer waited;
+    waited.start();
+    int left = ZoltPlayerWenCodec::liveEnginePlayers();
+    if (left == 0)
+        return;
+    qDebug() << "waiting for" << left << "engine players to stop";
+    while ((left = ZoltPlayerWenCodec::liveEnginePlayers()) > 0 && waited.elapsed() < waitMs)
+        QThread::msleep(10);
+    if (left > 0)
+        qWarning() << left << "engine players still running after" << waited.elapsed() << "ms";
+    else
+        qDebug() << "engine players stopped after" << waited.elapsed() << "ms";
 }

@@ -1,7 +1,5 @@
 #pragma once
 // Media-engine calls of the start-up and shutdown that act on GlobalData.
-// They stand in for GlobalData::checkIsHEVCInstalled and
-// GlobalData::checkPlayersReleased until the application state offers them.
 
 namespace zplayer {
 struct IQMediaService;
@@ -11,6 +9,7 @@ struct IQMediaService;
 // property and hands the value back to the engine as its HEVC switch.
 void checkIsHEVCInstalled(zplayer::IQMediaService* service);
 
-// Releases every player that was not released yet (the player records are
-// kept by the video players, which are not built yet).
-void checkPlayersReleased();
+// Releases every recorded player whose stream was not torn down yet, then
+// waits (at most waitMs) until the engine players' stops on the thread pool
+// are through, so the media service can be released after it.
+void checkPlayersReleased(int waitMs = 10000);

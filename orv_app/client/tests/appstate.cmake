@@ -38,3 +38,24 @@ orv_add_gtest(appstate_globaldata_test
 orv_add_gtest(appstate_globaldata_switches_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/appstate_globaldata_switches_test.cpp
   LIBS orv_appstate LABELS appstate TIMEOUT 60)
+
+# Usage sampling, the overload check, the player record and the image download.
+orv_add_gtest(appstate_usage_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/appstate_usage_test.cpp
+  LIBS orv_appstate Qt6::Test LABELS appstate TIMEOUT 120)
+if(TARGET appstate_usage_test)
+  set_target_properties(appstate_usage_test PROPERTIES AUTOMOC ON)
+endif()
+
+# Time texts, the snapshot overlay, the user manual, files, adapters and the
+# HEVC check on libzplayer.so.
+orv_add_gtest(appstate_time_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/appstate_time_test.cpp
+  LIBS orv_appstate Qt6::Test LABELS appstate TIMEOUT 120)
+if(TARGET appstate_time_test)
+  set_target_properties(appstate_time_test PROPERTIES AUTOMOC ON)
+  target_include_directories(appstate_time_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+    ${PROJECT_SOURCE_DIR}/libzplayer/include ${PROJECT_SOURCE_DIR}/libzplayer)
+  add_dependencies(appstate_time_test zplayer)
+  target_link_libraries(appstate_time_test PRIVATE ${CMAKE_DL_LIBS})
+endif()

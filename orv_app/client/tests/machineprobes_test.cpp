@@ -1,11 +1,18 @@
-// The out-of-date graphics warning list of the start-up check and the CPU
-// sampler.
+// The out-of-date graphics warning list of the start-up check and the usage
+// samplers (processor, memory, the client's own figures, GPU) on fake proc and
+// DRM trees and on this machine.
 #include "machineprobes/cpuusage.h"
+#include "machineprobes/gpuusage.h"
+#include "machineprobes/memoryusage.h"
 #include "machineprobes/startupenvironment.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 TEST(GraphicCardWarning, RenderList)
 {
@@ -55,4 +62,127 @@ TEST(CpuUsage, FirstSampleOnlyRecords)
     const int busy = CCpuUsage::sample();
     EXPECT_GE(busy, 0);
     EXPECT_LE(busy, 100);
+}
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+} // namespace
+
+TEST(CpuUsage, BusyShareOfAFakeStatBetweenTwoReadings)
+{
+    QTemporaryDir proc;
+    // user nice system idle iowait irq softirq
+    writeFile(proc.filePath("stat"), "cpu  100 0 100 700 100 0 0\ncpu0 1 1 1 1\n");
+    CCpuUsage::setProcRoot(proc.path());
+    EXPECT_EQ(CCpuUsage::sample(), 0); // primes only
+    // +1000 jiffies, of which 250 idle or waiting: 75 % busy.
+    writeFile(proc.filePath("stat"), "cpu  500 0 450 900 150 0 0\n");
+    EXPECT_EQ(CCpuUsage::sample(), 75);
+    // No time passed: nothing to measure.
+    EXPECT_EQ(CCpuUsage::sample(), 0);
+    writeFile(proc.filePath("stat"), "garbage\n");
+    EXPECT_EQ(CCpuUsage::sample(), 0);
+    CCpuUsage::setProcRoot(QStringLiteral("/proc"));
+}
+
+TEST(MemoryUsage, MeminfoTable)
+{
+    struct Case {
+        const char* name;
+        QByteArray meminfo;
+        bool valid;
+        int load;
+        quint64 usedMiB;
+    } cases[] = {
+        {"quarter used", "MemTotal:  4194304 kB\nMemFree: 1 kB\nMemAvailable:  3145728 kB\n", true, 25, 1024},
+        {"fractions cut", "MemTotal: 3000 kB\nMemAvailable: 1001 kB\n", true, 66, 1},
+        {"zero total", "MemTotal: 0 kB\nMemAvailable: 0 kB\n", true, 0, 0},
+        {"no available line", "MemTotal: 1000 kB\nMemFree: 10 kB\n", false, 0, 0},
+        {"empty", "", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir proc;
+        writeFile(proc.filePath("meminfo"), c.meminfo);
+        const MemoryStatus s = readMemoryStatus(proc.path());
+        EXPECT_EQ(s.valid, c.valid) << c.name;
+        EXPECT_EQ(s.loadPercent, c.load) << c.name;
+        EXPECT_EQ(s.usedBytes() >> 20, c.usedMiB) << c.name;
+    }
+}
+
+TEST(MemoryUsage, ProcessFiguresFromAFakeTreeAndThisMachine)
+{
+    QTemporaryDir proc;
+    // A command name with blanks and a parenthesis must not shift the fields.
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    writeFile(proc.filePath("self/stat"),
+              QByteArray("4242 (Orv (x) y) S 1 2 3 4 5 6 7 8 9 10 ") + QByteArray::number(qint64(hz) * 3) + " " +
+                  QByteArray::number(qint64(hz)) + " 0 0 20 0 1 0\n");
+    writeFile(proc.filePath("self/status"), "Name:\tOrv\nVmSize:\t  2048 kB\nVmHWM:\t   512 kB\n");
+    ProcessUsage own = readProcessUsage(proc.path());
+    ASSERT_TRUE(own.valid);
+    EXPECT_DOUBLE_EQ(own.cpuSeconds, 4.0);
+    EXPECT_EQ(own.peakResidentBytes, 512u * 1024);
+    EXPECT_EQ(own.virtualBytes, 2048u * 1024);
+    EXPECT_FALSE(readProcessUsage(proc.filePath("missing")).valid);
+
+    const MemoryStatus machine = readMemoryStatus();
+    ASSERT_TRUE(machine.valid);
+    EXPECT_GT(machine.totalBytes, 0u);
+    EXPECT_GE(machine.loadPercent, 0);
+    EXPECT_LE(machine.loadPercent, 100);
+    own = readProcessUsage();
+    ASSERT_TRUE(own.valid);
+    EXPECT_GT(own.peakResidentBytes, 0u);
+    EXPECT_GE(own.virtualBytes, own.peakResidentBytes);
+}
+
+TEST(GpuUsage, AmdgpuFiguresFromAFakeDrmTree)
+{
+    QTemporaryDir drm;
+    // Numbering starts at card1 here (as on many machines) and a connector and
+    // a render node sit beside it; card3 is a display-only driver.
+    const QString amd = drm.filePath("card1/device/");
+    writeFile(amd + "vendor", "0x1002\n");
+    writeFile(amd + "device", "0x73bf\n");
+    writeFile(amd + "uevent", "DRIVER=amdgpu\nPCI_ID=1002:73BF\n");
+    writeFile(amd + "mem_info_vram_total", QByteArray::number(8ull << 30));
+    writeFile(amd + "mem_info_gtt_total", QByteArray::number(16ull << 30));
+    writeFile(amd + "mem_info_vram_used", QByteArray::number(2ull << 30));
+    writeFile(amd + "mem_info_gtt_used", QByteArray::number(1ull << 20));
+    writeFile(amd + "gpu_busy_percent", "37\n");
+    QDir().mkpath(drm.filePath("card1-HDMI-A-1"));
+    QDir().mkpath(drm.filePath("renderD128"));
+    writeFile(drm.filePath("card3/device/vendor"), "0x1234\n");
+    writeFile(drm.filePath("card3/device/uevent"), "DRIVER=bochs-drm\n");
+
+    CGpuUsage gpu(drm.path());
+    ASSERT_TRUE(gpu.queryAdapter(16ull << 30));
+    ASSERT_EQ(gpu.adapters().size(), 2);
+    EXPECT_TRUE(gpu.adapters().value(0).description.startsWith(QStringLiteral("amdgpu")));
+    EXPECT_EQ(gpu.adapters().value(0).dedicatedBytes, 8ull << 30);
+    EXPECT_EQ(gpu.adapters().value(0).sharedBytes, 8ull << 30); // capped at half the installed memory
+    EXPECT_EQ(gpu.totalDedicated(), 8ull << 30);
+    EXPECT_EQ(gpu.queryNodeUsage(0), 37);
+    quint64 dedicated = 0, shared = 0;
+    ASSERT_TRUE(gpu.querySegmentUsage(0, dedicated, shared));
+    EXPECT_EQ(dedicated, 2ull << 30);
+    EXPECT_EQ(shared, 1ull << 20);
+    // The display-only adapter publishes nothing: its queries fail and count.
+    EXPECT_EQ(gpu.queryNodeUsage(1), 0);
+    EXPECT_FALSE(gpu.querySegmentUsage(1, dedicated, shared));
+    EXPECT_EQ(gpu.failedQueries(), 2);
+    EXPECT_FALSE(gpu.querySegmentUsage(7, dedicated, shared));
+
+    QTemporaryDir empty;
+    CGpuUsage none(empty.path());
+    EXPECT_FALSE(none.queryAdapter(1ull << 30));
 }

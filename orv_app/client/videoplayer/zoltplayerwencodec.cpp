@@ -380,6 +380,8 @@ void ZoltPlayerWenCodec::createStream()
         DestroyStream();
         return;
     }
+    GlobalData::instance()->recordPlayer(this, false);
+    m_inPlayerRecord = true;
     // Through the player's own setter: the engine decodes audio from now on.
     setAudioEnabled(true);
     if (m_isSync && syncController())
@@ -392,6 +394,8 @@ void ZoltPlayerWenCodec::DestroyStream()
     if (!running())
         return;
     m_running = false;
+    if (std::exchange(m_inPlayerRecord, false))
+        GlobalData::instance()->recordPlayer(this, true);
     m_createQueued = false;
     m_reopenRunning = false;
     m_reopenQueued = false;

@@ -204,6 +204,7 @@ private:
     std::shared_ptr<SurfaceGate> m_outputGate; // guarded by m_gateMutex (read by decoder threads)
 
     bool m_stopRunning = false;
+    bool m_inPlayerRecord = false; // GlobalData's player record holds this stream
     bool m_createQueued = false;
     bool m_deleteQueued = false;
     int m_deleteDelayMs = 0;
