@@ -37,3 +37,50 @@ private:
 };
 
 } // namespace appstate_test
+
+#include <QMutex>
+#include <QStringList>
+
+#include <utility>
+
+namespace appstate_test {
+
+// Points HOME and the XDG folders into `home` so GlobalData's folders, cache
+// and database are the test's own.
+inline void usePrivateHome(const QString& home)
+{
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home + "/data").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home + "/cache").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home + "/config").toLocal8Bit());
+}
+
+// Every Qt message of the process, from any thread, in arrival order.
+class LogCapture {
+public:
+    static void install() { qInstallMessageHandler(&LogCapture::handle); }
+    static QStringList take()
+    {
+        QMutexLocker lock(&mutex());
+        return std::exchange(lines(), {});
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        QMutexLocker lock(&mutex());
+        lines() << text;
+    }
+    static QMutex& mutex()
+    {
+        static QMutex m;
+        return m;
+    }
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+};
+
+} // namespace appstate_test

@@ -2,6 +2,7 @@
 // system zone's log line under TZ, the snapshot overlay's pixels, the user
 // manual's address, the file listing, the adapter look-ups and the HEVC check
 // through the real media engine.
+#include "appstate_testsupport.h"
 #include "globaldata.h"
 #include "machineprobes/hwaccelchecker.h"
 #include "support/enginetestsupport.h"
@@ -28,31 +29,12 @@ namespace {
 
 QTemporaryDir* g_home = nullptr;
 std::map<QString, QVariant> g_settings;
-QMutex g_logMutex;
-QStringList g_log;
-
-void captureLog(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    QMutexLocker lock(&g_logMutex);
-    g_log << text;
-}
-
-QStringList takeLog()
-{
-    QMutexLocker lock(&g_logMutex);
-    return std::exchange(g_log, {});
-}
-
 class TimeEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
         g_home = new QTemporaryDir;
-        const QString h = g_home->path();
-        qputenv("HOME", h.toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (h + "/data").toLocal8Bit());
-        qputenv("XDG_CACHE_HOME", (h + "/cache").toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (h + "/config").toLocal8Bit());
+        appstate_test::usePrivateHome(g_home->path());
         // Newfoundland: half-hour offset, daylight-saving time in summer.
         qputenv("TZ", "America/St_Johns");
         qunsetenv("ORVPRO_DISABLE_HWACCEL");
@@ -68,7 +50,7 @@ public:
             return it == g_settings.end() ? QVariant() : it->second;
         };
         GlobalData::setHooks(hooks);
-        qInstallMessageHandler(captureLog);
+        appstate_test::LogCapture::install();
         ASSERT_TRUE(GlobalData::instance()->init(nullptr));
     }
 };
@@ -117,9 +99,9 @@ TEST(TimeTexts, DisplayZonesTable)
 TEST(TimeTexts, SystemZoneLogLineFollowsTz)
 {
     EXPECT_EQ(GlobalData::systemTimeZone().id(), QByteArray("America/St_Johns"));
-    takeLog();
+    appstate_test::LogCapture::take();
     GlobalData::instance()->logSystemTimeZone();
-    const QStringList log = takeLog();
+    const QStringList log = appstate_test::LogCapture::take();
     ASSERT_EQ(log.size(), 1);
     const bool summer = GlobalData::systemTimeZone().isDaylightTime(QDateTime::currentDateTime());
     EXPECT_EQ(log.first(), QStringLiteral("System Timezone: (UTC%1) America/St_Johns")
@@ -197,9 +179,9 @@ TEST(SnapshotOverlay, TextFromTheSettingsTopLeftTranslucentYellow)
     const QImage all = gd->addOsdOnImage(picture, server, camera, stamp);
     EXPECT_GT(textRight(all), textRight(stamped) + 60) << "server and camera names come before the time";
 
-    takeLog();
+    appstate_test::LogCapture::take();
     EXPECT_TRUE(gd->addOsdOnImage(QStringLiteral("/no/such/picture.jpg"), server, camera, stamp).isNull());
-    EXPECT_TRUE(takeLog().contains(QStringLiteral("no img for add osd")));
+    EXPECT_TRUE(appstate_test::LogCapture::take().contains(QStringLiteral("no img for add osd")));
     g_settings.clear();
 }
 
@@ -283,9 +265,9 @@ TEST(MachineQueries, AdapterLookUpsThroughTheChecker)
 TEST(MachineQueries, HevcCheckReadsTheEngineAndHandsTheValueBack)
 {
     GlobalData* gd = GlobalData::instance();
-    takeLog();
+    appstate_test::LogCapture::take();
     gd->checkIsHEVCInstalled();
-    EXPECT_TRUE(takeLog().contains(QStringLiteral("global data media service is null!!!")));
+    EXPECT_TRUE(appstate_test::LogCapture::take().contains(QStringLiteral("global data media service is null!!!")));
 
     orvtest::ZPlayerEngine engine;
     zplayer::IQPropertyStore* store = nullptr;

@@ -2,6 +2,7 @@
 // the usage sampling on fake proc and DRM trees with an injected clock, the
 // ticks on the UsageLogger thread, the player record checked at exit, and the
 // image download from an HTTP server on 127.0.0.1.
+#include "appstate_testsupport.h"
 #include "globaldata.h"
 #include "overloaddetector.h"
 
@@ -31,21 +32,6 @@ QTemporaryDir* g_proc = nullptr;
 QTemporaryDir* g_drm = nullptr;
 std::atomic<qint64> g_now{1000};
 std::atomic<bool> g_loadBalance{true};
-
-QMutex g_logMutex;
-QStringList g_log; // guarded by g_logMutex
-
-void captureLog(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    QMutexLocker lock(&g_logMutex);
-    g_log << text;
-}
-
-QStringList takeLog()
-{
-    QMutexLocker lock(&g_logMutex);
-    return std::exchange(g_log, {});
-}
 
 int countStarting(const QStringList& lines, const char* prefix)
 {
@@ -80,11 +66,7 @@ public:
         g_home = new QTemporaryDir;
         g_proc = new QTemporaryDir;
         g_drm = new QTemporaryDir;
-        const QString h = g_home->path();
-        qputenv("HOME", h.toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (h + "/data").toLocal8Bit());
-        qputenv("XDG_CACHE_HOME", (h + "/cache").toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (h + "/config").toLocal8Bit());
+        appstate_test::usePrivateHome(g_home->path());
         qputenv("ORVPRO_DISABLE_HWACCEL", "1");
         for (const char* proxy : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy"})
             qunsetenv(proxy);
@@ -122,7 +104,7 @@ public:
         sources.nowSecs = [] { return g_now.load(); };
         GlobalData* gd = GlobalData::instance();
         gd->setUsageSources(sources);
-        qInstallMessageHandler(captureLog);
+        appstate_test::LogCapture::install();
         ASSERT_TRUE(gd->init(nullptr));
         // The start-up sample lines come 10 ms after init.
         QTest::qWait(50);
@@ -194,7 +176,7 @@ TEST(OverloadCheck, SampleRuns)
 TEST(UsageSampling, StartUpSampleLogsTheFirstLinesAndTheFigures)
 {
     GlobalData* gd = GlobalData::instance();
-    const QStringList log = takeLog();
+    const QStringList log = appstate_test::LogCapture::take();
     EXPECT_EQ(countStarting(log, "TOTAL_CPU_USAGE:"), 1) << log.join('\n').toStdString();
     EXPECT_EQ(countStarting(log, "MEM_USAGE: 75 % 3221225472 TOTAL_MEM: 4294967296"), 1);
     EXPECT_EQ(countStarting(log, "APP_USAGE: 524288 APP_VM: 2097152"), 1);
@@ -204,7 +186,7 @@ TEST(UsageSampling, StartUpSampleLogsTheFirstLinesAndTheFigures)
     // No profiling: no tick has made a GPU monitor yet.
     EXPECT_FALSE(gd->gpuMonitor());
     EXPECT_TRUE(gd->getGpuTotalInfo().isEmpty());
-    EXPECT_EQ(countStarting(takeLog(), "get gpu total info error! gpu monitor is null"), 1);
+    EXPECT_EQ(countStarting(appstate_test::LogCapture::take(), "get gpu total info error! gpu monitor is null"), 1);
 }
 
 TEST(UsageSampling, TicksLogOncePer900SecondsAndStepTheBalancer)
@@ -213,7 +195,7 @@ TEST(UsageSampling, TicksLogOncePer900SecondsAndStepTheBalancer)
     QSignalSpy overload(gd, &GlobalData::cpuOverload);
     QSignalSpy resume(gd, &GlobalData::cpuLowloading);
     QSignalSpy gpuInfo(gd, &GlobalData::gpuInfoChanged);
-    takeLog();
+    appstate_test::LogCapture::take();
     const qint64 start = g_now.load();
     for (int i = 0; i < 4; ++i) {
         g_now = start + 5 * i;
@@ -222,7 +204,7 @@ TEST(UsageSampling, TicksLogOncePer900SecondsAndStepTheBalancer)
         EXPECT_EQ(gd->cpuUsage(), 95);
         EXPECT_EQ(overload.count(), i == 3 ? 1 : 0) << "tick " << i + 1;
     }
-    QStringList log = takeLog();
+    QStringList log = appstate_test::LogCapture::take();
     EXPECT_EQ(countStarting(log, "TOTAL_CPU_USAGE: 95"), 1);
     EXPECT_EQ(countStarting(log, "MEM_USAGE:"), 1);
     EXPECT_EQ(countStarting(log, "High cpu usage: 95"), 2);
@@ -232,11 +214,11 @@ TEST(UsageSampling, TicksLogOncePer900SecondsAndStepTheBalancer)
     g_now = start + 899;
     advanceStat(10);
     gd->usageTick();
-    EXPECT_EQ(countStarting(takeLog(), "TOTAL_CPU_USAGE:"), 0);
+    EXPECT_EQ(countStarting(appstate_test::LogCapture::take(), "TOTAL_CPU_USAGE:"), 0);
     g_now = start + 900;
     advanceStat(10);
     gd->usageTick();
-    log = takeLog();
+    log = appstate_test::LogCapture::take();
     EXPECT_EQ(countStarting(log, "TOTAL_CPU_USAGE: 10"), 1);
     EXPECT_EQ(countStarting(log, "MEM_USAGE:"), 1);
 
@@ -257,7 +239,7 @@ TEST(UsageSampling, GpuMonitorFeedsTheDashboardList)
     EXPECT_EQ(gd->gpuCount(), 1);
     EXPECT_EQ(gd->gpuDedicatedMemoryLimitInMB(), 8192);
     EXPECT_EQ(gd->gpuSharedMemoryLimitInMB(), 1024);
-    takeLog();
+    appstate_test::LogCapture::take();
     const QVariantList list = gd->getGpuTotalInfo();
     ASSERT_EQ(list.size(), 7);
     EXPECT_EQ(list[0].toString(), "37");
@@ -270,10 +252,10 @@ TEST(UsageSampling, GpuMonitorFeedsTheDashboardList)
     EXPECT_TRUE(list[5].toString().startsWith("amdgpu"));
     EXPECT_EQ(list[6].toString(), "0");
     gd->getGpuTotalInfo();
-    EXPECT_EQ(countStarting(takeLog(), "GPU_INFO index:0 amdgpu"), 1) << "one line per 15 minutes";
+    EXPECT_EQ(countStarting(appstate_test::LogCapture::take(), "GPU_INFO index:0 amdgpu"), 1) << "one line per 15 minutes";
     g_now = g_now + 900;
     gd->getGpuTotalInfo();
-    EXPECT_EQ(countStarting(takeLog(), "GPU_INFO index:0 amdgpu"), 1);
+    EXPECT_EQ(countStarting(appstate_test::LogCapture::take(), "GPU_INFO index:0 amdgpu"), 1);
 }
 
 TEST(UsageSampling, ProfilingRunsTicksOnTheUsageLoggerThreadAndQueuesSignals)
@@ -325,9 +307,9 @@ TEST(PlayerRecord, ExitCheckReleasesOnlyTheStragglers)
     gd->recordPlayer(&done, false);
     gd->recordPlayer(&done, true);
     gd->recordPlayer(nullptr, false);
-    takeLog();
+    appstate_test::LogCapture::take();
     gd->checkPlayersReleased();
-    QStringList log = takeLog();
+    QStringList log = appstate_test::LogCapture::take();
     EXPECT_EQ(countStarting(log, "all player released."), 1);
     EXPECT_EQ(done.releases, 0);
 
@@ -340,12 +322,12 @@ TEST(PlayerRecord, ExitCheckReleasesOnlyTheStragglers)
         FakePlayer gone(QStringLiteral("0004"));
         gd->recordPlayer(&gone, false);
     }
-    log = takeLog();
+    log = appstate_test::LogCapture::take();
     EXPECT_TRUE(log.contains(QStringLiteral("player FakePlayer(0x%1) created . channelID: 0002")
                                  .arg(quintptr(&open1), 0, 16)))
         << log.join('\n').toStdString();
     gd->checkPlayersReleased();
-    log = takeLog();
+    log = appstate_test::LogCapture::take();
     EXPECT_EQ(open1.releases, 1);
     EXPECT_EQ(open2.releases, 1);
     EXPECT_EQ(countStarting(log, "all player released."), 0);
@@ -353,7 +335,7 @@ TEST(PlayerRecord, ExitCheckReleasesOnlyTheStragglers)
     // Released now: a second check finds nothing.
     gd->checkPlayersReleased();
     EXPECT_EQ(open1.releases, 1);
-    EXPECT_EQ(countStarting(takeLog(), "all player released."), 1);
+    EXPECT_EQ(countStarting(appstate_test::LogCapture::take(), "all player released."), 1);
 }
 
 // ---------------------------------------------------------------- image download
@@ -429,9 +411,9 @@ TEST(ImageDownload, SavesOnlyWhatThisCallFetched)
         server.answer = c.answer;
         server.hang = c.hang;
         server.request.clear();
-        takeLog();
+        appstate_test::LogCapture::take();
         EXPECT_EQ(gd->downloadImage(server.url(), dest), c.expected) << c.name;
-        const QStringList log = takeLog();
+        const QStringList log = appstate_test::LogCapture::take();
         if (c.logged) {
             EXPECT_EQ(countStarting(log, c.logged), 1) << c.name << "\n" << log.join('\n').toStdString();
         }
