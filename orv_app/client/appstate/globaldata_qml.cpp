@@ -121,7 +121,7 @@ QString GlobalData::aiAgentReadmePath() const
 
 QString GlobalData::getOSName() const
 {
-    return QSysInfo::productType();
+    return QSysInfo::prettyProductName();
 }
 
 QString GlobalData::getOSVersion() const

@@ -118,6 +118,7 @@ ZoltSetting::ZoltSetting()
 {
     m_translator = new QTranslator(this);
     load();
+    loadScreenUiInfo();
 }
 
 QString ZoltSetting::readText(Store store, const QString& key, const QString& fallback) const

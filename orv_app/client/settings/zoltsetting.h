@@ -200,10 +200,28 @@ public:
     // Only a NAS local display mirrors or extends its second screen.
     Q_INVOKABLE void updateSecondMode() {}
 
-    // Window state (zoltsetting_shell.cpp).
+    // Window state (zoltsetting_shell.cpp): the main window's rectangle,
+    // maximised, full-screen and panel flags, kept with a snapshot of the
+    // screens they were saved on (tables "setting" and "screenTable"). A
+    // changed screen arrangement, or a stored window not wholly on the
+    // screens, makes isScreenUiInfoChange true: the window then opens
+    // maximised instead of where it was.
+    struct ScreenData {
+        double dpi = 0;
+        QSize size;
+        QRect availableGeometry;
+    };
     Q_INVOKABLE bool isScreenUiInfoChange() const;
     Q_INVOKABLE void saveScreenUiInfo(const QRect& rect, bool maximized, bool sidePanel, bool timelinePanel,
                                       bool rightPanel, bool fullScreen);
+    void loadScreenUiInfo();
+    // Free-form lists of secondary windows per caller-chosen key (table
+    // "screenSetting"), joined with ";".
+    Q_INVOKABLE void saveSubWindows(const QString& key, const QString& str);
+    Q_INVOKABLE QStringList loadSubWindows(const QString& key) const;
+    int savedScreenCount() const { return m_screenCount; }
+    QRect savedAvailableVirtualGeometry() const { return m_availableVirtualGeometry; }
+    QMap<int, ScreenData> savedScreenData() const { return m_screenDataMap; }
 
     // Event display rules (zoltsetting_events.cpp): one JSON document per
     // login profile, class (hex of the code's upper 16 bits) -> channel id
@@ -290,10 +308,12 @@ private:
     int m_sequentialLayoutType = -1;
     bool m_sequentialIsPlaying = false;
     QRect m_clientRect;
-    QRect m_savedScreensRect;
-    bool m_isWindowMaximized = true;
+    bool m_isWindowMaximized = false;
     bool m_fullscreen = false;
-    int m_displayScreenIdx = 0;
+    int m_displayScreenIdx = -1;
+    int m_screenCount = -1; // -1: never saved
+    QRect m_availableVirtualGeometry;
+    QMap<int, ScreenData> m_screenDataMap;
     QDate m_showPasswordWarringDate;
     QString m_snoozedHddWarnings;
     std::atomic_bool m_enableLoadBalance{false};

@@ -5,6 +5,10 @@ orv_add_gtest(settings_zoltsetting_test
 if(TARGET settings_zoltsetting_test)
   set_target_properties(settings_zoltsetting_test PROPERTIES AUTOMOC ON)
 endif()
+orv_add_gtest(settings_screenstate_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_screenstate_test.cpp
+  LIBS orv_settings Qt6::Gui Qt6::Sql
+  TIMEOUT 60)
 orv_add_gtest(settings_treemodel_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_treemodel_test.cpp
   LIBS orv_settings Qt6::Test
