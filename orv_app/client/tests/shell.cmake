@@ -25,12 +25,23 @@ orv_add_gtest(shell_window_test
   TIMEOUT 180)
 
 # Starts its own Xvfb (two monitors on one desktop) and runs on the xcb
-# platform: the screen queries and the splash and main-window screenshots.
+# platform: the screen queries and the splash and main-window screenshots, and
+# a dialog switching to a translation compiled here from data/opc_xx.ts.
 orv_add_gtest(shell_xvfb_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_xvfb_test.cpp
   LIBS orv_registry orv_client_testsupport
   LABELS xvfb
   TIMEOUT 120)
+find_program(ORV_LRELEASE lrelease HINTS /usr/lib/qt6/bin)
+if(TARGET shell_xvfb_test AND ORV_LRELEASE)
+  set(_test_qm ${CMAKE_CURRENT_BINARY_DIR}/opc_xx.qm)
+  add_custom_command(OUTPUT ${_test_qm}
+    COMMAND ${ORV_LRELEASE} -silent ${CMAKE_CURRENT_LIST_DIR}/data/opc_xx.ts -qm ${_test_qm}
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/data/opc_xx.ts)
+  add_custom_target(shell_xvfb_test_qm DEPENDS ${_test_qm})
+  add_dependencies(shell_xvfb_test shell_xvfb_test_qm)
+  target_compile_definitions(shell_xvfb_test PRIVATE ORV_TEST_QM="${_test_qm}")
+endif()
 
 # Screen queries on two screens of one virtual desktop (offscreen platform
 # configured with two screens).

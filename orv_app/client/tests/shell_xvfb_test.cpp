@@ -12,13 +12,16 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QFile>
 #include <QProcess>
+#include <QQmlComponent>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +249,49 @@ TEST(ShellScreenshots, FullScreenHidesPanelsAndBlanksTheIdleCursor)
     // Leaving full screen stops the timer: no blanking afterwards.
     waitFor([] { return false; }, 3600);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The translation pipeline: every language the client offers is compiled into
+// the resources, and a dialog's wrapped text follows a translation compiled
+// from a test source with one changed text. (The shipped sources carry the
+// English texts only, so they cannot show a switch.)
+TEST(ShellTranslations, DialogTextFollowsAnInstalledTranslation)
+{
+    SKIP_WITHOUT_X();
+    for (const char* lang : {"zh_CN", "zh_TW", "de", "cs", "da", "el", "fi", "es", "en", "fa", "fr", "hu", "it",
+                             "ja", "ko", "nl", "nb", "pl", "pt", "ru", "ro", "th", "sv", "tr", "vi"}) {
+        const QString name = QStringLiteral(":/opc_%1.qm").arg(QLatin1String(lang));
+        EXPECT_TRUE(QFile::exists(name)) << name.toStdString();
+        QTranslator shipped;
+        EXPECT_TRUE(shipped.load(name)) << name.toStdString();
+    }
+#ifndef ORV_TEST_QM
+    GTEST_SKIP() << "lrelease was not found at configure time";
+#else
+    QQmlComponent component(g_engine, QUrl(QStringLiteral("qrc:/dialog/ConfirmDialog.qml")));
+    std::unique_ptr<QObject> dialog(component.create());
+    ASSERT_TRUE(dialog) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(dialog.get());
+    ASSERT_NE(window, nullptr);
+    window->show();
+    QObject* cancel = window->findChild<QObject*>(QStringLiteral("cancelButton"));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->property("text").toString(), QStringLiteral("Cancel"));
+
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(ORV_TEST_QM)));
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+    g_engine->retranslate();
+    EXPECT_TRUE(waitFor([&] { return cancel->property("text").toString() == QStringLiteral("Abbrechen"); }, 2000))
+        << cancel->property("text").toString().toStdString();
+    // A text the test translation leaves out stays English.
+    EXPECT_EQ(dialog->property("okBtnText").toString(), QStringLiteral("OK"));
+
+    QCoreApplication::removeTranslator(&translator);
+    g_engine->retranslate();
+    EXPECT_TRUE(waitFor([&] { return cancel->property("text").toString() == QStringLiteral("Cancel"); }, 2000));
+    window->hide();
+#endif
 }
 
 } // namespace

@@ -15,8 +15,8 @@ FocusScope {
 
     property string title: ""
     property string description: ""
-    property string okBtnText: "OK"
-    property string cancelBtnText: "Cancel"
+    property string okBtnText: qsTr("OK")
+    property string cancelBtnText: qsTr("Cancel")
     property bool isModalDialog: true
     property bool disableKeyboard: false
     property var acceptHandler: null

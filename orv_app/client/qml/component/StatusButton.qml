@@ -4,7 +4,7 @@ import QtQuick
 Item {
     id: btn
     property bool checked: false
-    property string text: "SYNC"
+    property string text: qsTr("SYNC")
     property string tooltip: ""
     property int fontSize: 12
     implicitWidth: Math.max(48, label.implicitWidth + 16)

@@ -58,13 +58,13 @@ FocusScope {
 
     // label, value, shown
     readonly property var rowModel: [
-        { label: "Client version", value: joined(globalData.appVersion, globalData.buildDate), shown: true, key: "client" },
-        { label: "Surveillance system", value: text(dataService.appName), shown: loggedIn && !localMultiServer, key: "system" },
-        { label: "Surveillance system version", value: joined(dataService.serverVersion, dataService.serverBuildDate), shown: loggedIn && !localMultiServer, key: "systemVersion" },
-        { label: "Server version", value: joined(dataService.nasVersion, dataService.nasBuildDate), shown: loggedIn && !localMultiServer && dataService.isKLX !== true, key: "server" },
-        { label: "Daros firmware version", value: text(dataService.firmwareVersion), shown: loggedIn && ownDisplay, key: "firmware" },
-        { label: "Duvra Station version", value: text(globalData.getDuvraVersion()), shown: globalData.isDuvra === true, key: "duvra" },
-        { label: "GPU", value: text(globalData.graphicCardModel), shown: true, key: "gpu" }
+        { label: qsTr("Client version"), value: joined(globalData.appVersion, globalData.buildDate), shown: true, key: "client" },
+        { label: qsTr("Surveillance system"), value: text(dataService.appName), shown: loggedIn && !localMultiServer, key: "system" },
+        { label: qsTr("Surveillance system version"), value: joined(dataService.serverVersion, dataService.serverBuildDate), shown: loggedIn && !localMultiServer, key: "systemVersion" },
+        { label: qsTr("Server version"), value: joined(dataService.nasVersion, dataService.nasBuildDate), shown: loggedIn && !localMultiServer && dataService.isKLX !== true, key: "server" },
+        { label: qsTr("Daros firmware version"), value: text(dataService.firmwareVersion), shown: loggedIn && ownDisplay, key: "firmware" },
+        { label: qsTr("Duvra Station version"), value: text(globalData.getDuvraVersion()), shown: globalData.isDuvra === true, key: "duvra" },
+        { label: qsTr("GPU"), value: text(globalData.graphicCardModel), shown: true, key: "gpu" }
     ]
 
     Keys.onEscapePressed: about.close()
@@ -81,14 +81,14 @@ FocusScope {
         Item {
             width: parent.width
             height: 40
-            ZoltText { anchors.verticalCenter: parent.verticalCenter; text: "About"; fontSize: 18; font.bold: true }
+            ZoltText { anchors.verticalCenter: parent.verticalCenter; text: qsTr("About"); fontSize: 18; font.bold: true }
             TransparentTextButton {
                 objectName: "closeButton"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 width: 28; height: 28
                 text: "\u2715"
-                tooltip: "Close"
+                tooltip: qsTr("Close")
                 onClicked: about.close()
             }
         }
@@ -112,7 +112,7 @@ FocusScope {
             ZoltText {
                 objectName: "newVersionLink"
                 visible: about.newVersion !== ""
-                text: "Newer version available"
+                text: qsTr("Newer version available")
                 font.underline: true
                 color: "#1c8ae7"
                 MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: dataService.openUrl(about.newVersionUrl) }
@@ -120,18 +120,18 @@ FocusScope {
             ZoltText {
                 visible: about.newVersion !== ""
                 text: "\u24D8"
-                TooltipArea { anchors.fill: parent; tooltip: "Version %1 is available for download.".arg(about.newVersion) }
+                TooltipArea { anchors.fill: parent; tooltip: qsTr("Version %1 is available for download.").arg(about.newVersion) }
             }
             ZoltText {
                 objectName: "upToDateText"
                 visible: about.newVersion === ""
-                text: "(" + "Your software is up to date." + ")"
+                text: "(" + qsTr("Your software is up to date.") + ")"
             }
         }
         ZoltText {
             objectName: "debugModeText"
             visible: dataService.debugMode === true
-            text: "Debug mode"
+            text: qsTr("Debug mode")
             color: "#e5484d"
             font.bold: true
         }

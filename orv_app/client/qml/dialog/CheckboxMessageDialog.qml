@@ -24,7 +24,7 @@ BaseDialog {
         width: dlg.width - 48
         spacing: 16
         SelectableText { objectName: "messageText"; width: parent.width; text: dlg.text }
-        PanelCheckBox { id: box; objectName: "notShowBox"; text: "Do not show this message again." }
+        PanelCheckBox { id: box; objectName: "notShowBox"; text: qsTr("Do not show this message again.") }
     }
     DialogButton {
         objectName: "closeButton"

@@ -7,8 +7,8 @@ import "../component"
 BaseDialog {
     id: dlg
     property string description: ""
-    property string okBtnText: "OK"
-    property string cancelBtnText: "Cancel"
+    property string okBtnText: qsTr("OK")
+    property string cancelBtnText: qsTr("Cancel")
     property string extraBtnText: ""
     property bool hasExtraBtn: false
     property bool cancelEnabled: true

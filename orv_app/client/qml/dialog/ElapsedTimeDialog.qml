@@ -7,12 +7,12 @@ BaseDialog {
     property int elapsedSecs: 0
     property int tickMs: 1000
     function two(n) { return (n < 10 ? "0" : "") + n }
-    readonly property string elapsedText: "Elapsed time:" + " " + two(Math.floor(elapsedSecs / 3600)) + " " + "Hour(s)"
-                                          + " " + two(Math.floor(elapsedSecs / 60) % 60) + " " + "Minute(s)"
-                                          + " " + two(elapsedSecs % 60) + " " + "Second(s)"
+    readonly property string elapsedText: qsTr("Elapsed time:") + " " + two(Math.floor(elapsedSecs / 3600)) + " " + qsTr("Hour(s)")
+                                          + " " + two(Math.floor(elapsedSecs / 60) % 60) + " " + qsTr("Minute(s)")
+                                          + " " + two(elapsedSecs % 60) + " " + qsTr("Second(s)")
     signal reject()
 
-    title: "Get logs"
+    title: qsTr("Get logs")
     resizableWidth: false
     resizableHeight: false
     width: 600
@@ -44,7 +44,7 @@ BaseDialog {
         anchors.rightMargin: 24
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 24
-        text: "Cancel"
+        text: qsTr("Cancel")
         onClicked: { dlg.reject(); dlg.close() }
     }
 }

@@ -16,8 +16,8 @@ BaseDialog {
     // Value of the task state "Error" in the export task's enumeration.
     readonly property int taskStateError: 3
     readonly property bool byServer: exportObj !== null && exportObj !== undefined && exportObj.type === "exportByServer"
-    readonly property string targetText: byServer ? (globalData.isZOLTMachine ? "Server NAS" : "NAS")
-                                                  : (globalData.isZOLTMachine ? "Local NAS" : "PC")
+    readonly property string targetText: byServer ? (globalData.isZOLTMachine ? qsTr("Server NAS") : qsTr("NAS"))
+                                                  : (globalData.isZOLTMachine ? qsTr("Local NAS") : qsTr("PC"))
     readonly property string cameraName: {
         var ch = channelID !== "" ? dataService.getChannel(channelID) : null
         return ch ? ch.displayName : ""
@@ -30,7 +30,7 @@ BaseDialog {
     }
     signal retry()
 
-    title: "Error"
+    title: qsTr("Error")
     width: 520
     height: dragStripHeight + column.implicitHeight + 24 + 32 + 24
 
@@ -80,7 +80,7 @@ BaseDialog {
                 x: 10; y: 10
                 width: parent.width - 20
                 spacing: 4
-                ZoltText { objectName: "detailTitle"; text: "Export Recordings"; font.bold: true }
+                ZoltText { objectName: "detailTitle"; text: qsTr("Export Recordings"); font.bold: true }
                 ZoltText { objectName: "detailTarget"; text: dlg.targetText; fontSize: 13 }
                 ZoltText { objectName: "detailCamera"; text: dlg.cameraName; fontSize: 13; visible: text !== "" }
                 ZoltText { objectName: "detailRange"; text: dlg.rangeText; fontSize: 13; visible: text !== "" }
@@ -96,13 +96,13 @@ BaseDialog {
         spacing: 10
         DialogButton {
             objectName: "retryButton"
-            text: "Retry"
+            text: qsTr("Retry")
             primary: true
             onClicked: { dlg.retry(); dlg.close() }
         }
         DialogButton {
             objectName: "closeButton"
-            text: "Close"
+            text: qsTr("Close")
             onClicked: dlg.close()
         }
     }

@@ -7,7 +7,7 @@ import "../component"
 BaseDialog {
     id: dlg
     property string description: ""
-    property string rejectBtnText: "Made a Mistake? Cancel in %1"
+    property string rejectBtnText: qsTr("Made a Mistake? Cancel in %1")
     property int iCountDownSec: 15
     property int secondsLeft: iCountDownSec
     property int tickMs: 1000
@@ -58,7 +58,7 @@ BaseDialog {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 24
         spacing: 10
-        DialogButton { objectName: "okButton"; primary: true; text: "OK"; onClicked: dlg.doAccept() }
+        DialogButton { objectName: "okButton"; primary: true; text: qsTr("OK"); onClicked: dlg.doAccept() }
         DialogButton {
             objectName: "cancelButton"
             text: dlg.rejectBtnText.arg(dlg.timeLeftText)

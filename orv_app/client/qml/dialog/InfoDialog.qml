@@ -6,7 +6,7 @@ import "../component"
 BaseDialog {
     id: dlg
     property string description: ""
-    property string okBtnText: "OK"
+    property string okBtnText: qsTr("OK")
     property int fontSize: 14
     signal acknowledged()
 

@@ -7,8 +7,8 @@ BaseDialog {
     id: dlg
     property string description: ""
     property string acceptBtnText: "Yes"
-    property string rejectBtnText: "No"
-    property string cancelBtnText: "Cancel"
+    property string rejectBtnText: qsTr("No")
+    property string cancelBtnText: qsTr("Cancel")
     signal accept()
     signal reject()
 

@@ -13,7 +13,7 @@ BaseDialog {
     property int messageFontSize: 13
     property string strCloseBtnText: "Close"
     property string strDownloadBtnText: "Download"
-    property string cancelBtnText: "Cancel"
+    property string cancelBtnText: qsTr("Cancel")
     property bool showDownloadBtn: true
     property bool showCancelBtn: false
     property alias notShowNextTimeCheckBox: notShowBox
@@ -56,7 +56,7 @@ BaseDialog {
             id: notShowBox
             objectName: "notShowNextTimeCheckBox"
             visible: false
-            text: "Do not show this message again."
+            text: qsTr("Do not show this message again.")
         }
     }
     Row {

@@ -10,12 +10,12 @@ BaseDialog {
     property int page: 1
     readonly property bool archiveLogin: dataService.isArchiveServer === true
     property var normalPages: [
-        { title: "Unified Live and Playback Screens", image: "../images/qt_img1.png" },
-        { title: "Dynamic Layout", image: "../images/qt_img2.png" },
-        { title: "Customizable Region of Interest", image: "../images/qt_img3.png" }
+        { title: qsTr("Unified Live and Playback Screens"), image: "../images/qt_img1.png" },
+        { title: qsTr("Dynamic Layout"), image: "../images/qt_img2.png" },
+        { title: qsTr("Customizable Region of Interest"), image: "../images/qt_img3.png" }
     ]
     // The archive server's tour opens with its own page before the common ones.
-    property var archivePages: [{ title: "Archive Server", image: "../images/qt_img_archive.png" }].concat(normalPages)
+    property var archivePages: [{ title: qsTr("Archive Server"), image: "../images/qt_img_archive.png" }].concat(normalPages)
     readonly property var pages: archiveLogin ? archivePages : normalPages
     readonly property int pageCount: pages.length
     signal done()
@@ -87,7 +87,7 @@ BaseDialog {
         y: 16
         width: 28; height: 28
         text: "\u2715"
-        tooltip: "Close"
+        tooltip: qsTr("Close")
         onClicked: dlg.close()
     }
     ZoltImage {
@@ -101,7 +101,7 @@ BaseDialog {
         objectName: "notShowBox"
         x: 24
         anchors.verticalCenter: navRow.verticalCenter
-        text: "Do not show this message again."
+        text: qsTr("Do not show this message again.")
     }
     Row {
         id: navRow
@@ -113,9 +113,9 @@ BaseDialog {
         ZoltText {
             objectName: "stepText"
             anchors.verticalCenter: parent.verticalCenter
-            text: "Step " + dlg.page + "/" + dlg.pageCount
+            text: qsTr("Step %1/%2").arg(dlg.page).arg(dlg.pageCount)
         }
-        DialogButton { objectName: "backButton"; text: "Back"; enabled: dlg.page > 1; onClicked: dlg.back() }
+        DialogButton { objectName: "backButton"; text: qsTr("Back"); enabled: dlg.page > 1; onClicked: dlg.back() }
         DialogButton { objectName: "nextButton"; primary: true; text: dlg.page >= dlg.pageCount ? "Close" : "Next"; onClicked: dlg.next() }
     }
 }

@@ -21,7 +21,7 @@ BaseDialog {
     signal accept()
     signal reject()
 
-    title: "Input"
+    title: qsTr("Input")
     width: Math.max(300, labelMetrics.advanceWidth(targetLabel) + 48, labelMetrics.advanceWidth(secondLabel) + 48)
     height: hasDescription ? 270 : 205
 
@@ -94,7 +94,7 @@ BaseDialog {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 24
         spacing: 10
-        DialogButton { objectName: "okButton"; primary: true; text: "OK"; enabled: dlg.okEnabled; onClicked: dlg.tryAccept() }
-        DialogButton { objectName: "cancelButton"; text: "Cancel"; onClicked: dlg.doReject() }
+        DialogButton { objectName: "okButton"; primary: true; text: qsTr("OK"); enabled: dlg.okEnabled; onClicked: dlg.tryAccept() }
+        DialogButton { objectName: "cancelButton"; text: qsTr("Cancel"); onClicked: dlg.doReject() }
     }
 }

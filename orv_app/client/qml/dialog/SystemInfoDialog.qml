@@ -26,9 +26,9 @@ Item {
     property bool advancedVerificationSent: false
     property int tickMs: 1000
 
-    readonly property string closedSession: "Your connection session has been closed."
-    readonly property string wrongCredentials: "The user name or password is incorrect."
-    readonly property string maxConnections: "The maximum number of connections has been reached."
+    readonly property string closedSession: qsTr("Your connection session has been closed.")
+    readonly property string wrongCredentials: qsTr("The user name or password is incorrect.")
+    readonly property string maxConnections: qsTr("The maximum number of connections has been reached.")
     readonly property string countDownButtonText: buttonText + " ( " + countDownText + " )"
 
     signal notifyLoginDialog(var code)
@@ -129,13 +129,13 @@ Item {
 
     // Events ---------------------------------------------------------------
 
-    function connecting() { showMessage(entry("Connecting...", 0, "", 0, false)) }
+    function connecting() { showMessage(entry(qsTr("Connecting..."), 0, "", 0, false)) }
 
     function connectFailed() {
         if (dataService.isGuardStatusTimerActive || box.redirectError)
             return
         logLostConnection()
-        showMessage(entry(closedSession, 180, "Reconnect", 0, true))
+        showMessage(entry(closedSession, 180, qsTr("Reconnect"), 0, true))
     }
 
     function connected() {
@@ -147,7 +147,7 @@ Item {
     function sessionIdInvalid(code) {
         code = code >>> 0
         if (code === 0xD2300001) {
-            showMessage(entry(closedSession, 180, "Reconnect", 0, true))
+            showMessage(entry(closedSession, 180, qsTr("Reconnect"), 0, true))
         } else if (code === 0xD2300105 || code === 0xD2300119) {
             hideBox()
             box.notifyLoginDialog(code)
@@ -168,13 +168,13 @@ Item {
         code = code >>> 0
         switch (code) {
         case 0: hideBox(); break
-        case 0xD2300107: showMessage(entry(wrongCredentials, 60, "OK", 1, false)); break
-        case 0xD2300106: showMessage(entry(maxConnections, 60, "OK", 1, false)); break
+        case 0xD2300107: showMessage(entry(wrongCredentials, 60, qsTr("OK"), 1, false)); break
+        case 0xD2300106: showMessage(entry(maxConnections, 60, qsTr("OK"), 1, false)); break
         case 0xD2300001: break
         case 0xD2300114: hideBox(); box.notifyLoginDialog(0); break
         // Neither verified nor pinned: the login dialog offers the trust dialog.
         case 0xD2300002: hideBox(); box.notifyLoginDialog(0xD2300002); break
-        default: showMessage(entry(closedSession, 180, "Reconnect", 0, true)); break
+        default: showMessage(entry(closedSession, 180, qsTr("Reconnect"), 0, true)); break
         }
     }
 
@@ -196,13 +196,13 @@ Item {
         case 0x96000015:
         case 0x96000018:
         case 0x960000BC:
-            showMessage(entry(closedSession, 60, "OK", 3, false)); break
+            showMessage(entry(closedSession, 60, qsTr("OK"), 3, false)); break
         case 0x960000BF:
-            showMessage(entry("The user password has expired. To log in, go to ORV Center and change the password.", 60, "OK", 1, false)); break
+            showMessage(entry(qsTr("The user password has expired. To log in, go to ORV Center and change the password."), 60, qsTr("OK"), 1, false)); break
         case 0x960000BA:
-            showMessage(entry(maxConnections, 60, "OK", 1, false)); break
+            showMessage(entry(maxConnections, 60, qsTr("OK"), 1, false)); break
         case 0x960000BD:
-            showMessage(entry("The system is busy, please try again later.", 60, "Reconnect", 0, true)); break
+            showMessage(entry(qsTr("The system is busy, please try again later."), 60, qsTr("Reconnect"), 0, true)); break
         case 0x960000BE: {
             var direct = !dataService.isWebLogin && !dataService.isFederate
             var daros = typeof dataService.getNasOSType === "function" && dataService.getNasOSType() === "Daros"
@@ -211,30 +211,30 @@ Item {
                 sendSessionCheck()
                 break
             }
-            var text = "Your account requires advanced verification. Log into %1 and open this application from the menu."
-            showMessage(entry(text.replace("%1", dataService.appName), 60, "OK", 0, true))
+            var text = qsTr("Your account requires advanced verification. Log into %1 and open this application from the menu.")
+            showMessage(entry(text.replace("%1", dataService.appName), 60, qsTr("OK"), 0, true))
             break
         }
         case 0xD20FF300:
-            showMessage(entry("The server protocol does not match the client protocol.", 60, "OK", 1, false)); break
+            showMessage(entry(qsTr("The server protocol does not match the client protocol."), 60, qsTr("OK"), 1, false)); break
         case 0xD2017100:
         case 0x96000019:
             if (dataService.isWebLogin && !dataService.quickDataReady) {
                 hideBox()
                 box.notifyLoginDialog(0xD2300107)
             } else {
-                showMessage(entry("An unexpected error has occurred.", 60, "Reconnect", 0, true))
+                showMessage(entry(qsTr("An unexpected error has occurred."), 60, qsTr("Reconnect"), 0, true))
             }
             break
         case 0xD2300107:
-            showMessage(entry(wrongCredentials, 60, "OK", 1, false)); break
+            showMessage(entry(wrongCredentials, 60, qsTr("OK"), 1, false)); break
         case 0x96000508:
             if (!dataService.emapDataReady)
-                showMessage(entry("View/E-Map data from ORV Pro server is invalid.", 60, "Reconnect", 0, true))
+                showMessage(entry(qsTr("View/E-Map data from ORV Pro server is invalid."), 60, qsTr("Reconnect"), 0, true))
             break
         case 0x96000708:
             if (!dataService.viewDataReady)
-                showMessage(entry("View/E-Map data from ORV Pro server is invalid.", 60, "Reconnect", 0, true))
+                showMessage(entry(qsTr("View/E-Map data from ORV Pro server is invalid."), 60, qsTr("Reconnect"), 0, true))
             break
         case 0xD3000003:
             hideBox()
@@ -245,17 +245,17 @@ Item {
         }
     }
 
-    function accessRightChanged() { showMessage(entry("The privilege setting has been changed.", 5, "OK", 2, false)) }
+    function accessRightChanged() { showMessage(entry(qsTr("The privilege setting has been changed."), 5, qsTr("OK"), 2, false)) }
     function guardStatusChanged() {
-        showMessage(entry("Unable to connect. ORV Guard is switching between modes. %1 will connect again when ORV Guard is ready.", 5, "OK", 2, false))
+        showMessage(entry(qsTr("Unable to connect. ORV Guard is switching between modes. %1 will connect again when ORV Guard is ready."), 5, qsTr("OK"), 2, false))
     }
-    function failoverGroupChanged() { showMessage(entry("ORV Center has updated the failover settings. Log in again.", 30, "Log out", 1, false)) }
+    function failoverGroupChanged() { showMessage(entry(qsTr("ORV Center has updated the failover settings. Log in again."), 30, qsTr("Log out"), 1, false)) }
 
     Connections {
         target: dataService
         ignoreUnknownSignals: true
         function onRelayDisconnectTimer90sLeft() {
-            box.showMessage(box.entry("You currently use myZOLTcloud Dazu for %1. Its relay connection is designed for short-term and low-traffic transmission. Every session lasts for 30 minutes. To re-establish connections, log in again.", 90, "Log out", 1, false))
+            box.showMessage(box.entry(qsTr("You currently use myZOLTcloud Dazu for %1. Its relay connection is designed for short-term and low-traffic transmission. Every session lasts for 30 minutes. To re-establish connections, log in again."), 90, qsTr("Log out"), 1, false))
         }
         function onRelayDisconnectTimerTimeout() { box.notifyLoginDialog(0xD2800000) }
         function onIsLoggedInChanged() {
@@ -301,7 +301,7 @@ Item {
             PanelTextButton {
                 objectName: "logoutButton"
                 visible: box.showLogout
-                text: "Log Out"
+                text: qsTr("Log Out")
                 onClicked: box.logOut()
             }
             PanelTextButton {
