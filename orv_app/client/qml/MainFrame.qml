@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import QtGraphicalEffects 1.12
 import "qrc:/firstview.js" as FirstView
+import "qrc:/dialog"
 
 // Content of the main window and of every secondary window: top panel, tabs,
 // side panel, central area, right panel and timeline panel.
@@ -36,14 +37,33 @@ Item {
     TopPanel {
         id: topPanel
         objectName: "topPanel"
-        anchors { left: parent.left; right: parent.right; top: parent.top }
+        anchors { left: parent.left; right: parent.right }
         isPrimaryWindow: !main_root.isSubWindowFrame
-        visible: !main_root.isFullScreen
         frame: main_root
+        z: main_root.isFullScreen ? 3 : 0
+        // In full screen the panel stays out of sight and slides in over the
+        // content while the mouse is over it or over the strip at the top edge.
+        readonly property bool slidIn: main_root.isFullScreen && (topEdgeStrip.containsMouse || hovered)
+        y: !main_root.isFullScreen || slidIn ? 0 : -height
+        visible: !main_root.isFullScreen || y > -height
+        Behavior on y {
+            enabled: main_root.isFullScreen
+            NumberAnimation { duration: 500; easing.type: Easing.OutCubic }
+        }
+    }
+    MouseArea {
+        id: topEdgeStrip
+        objectName: "topEdgeStrip"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 10
+        z: 4
+        visible: main_root.isFullScreen
+        hoverEnabled: true
+        acceptedButtons: Qt.NoButton
     }
     Item {
         id: body
-        anchors { left: parent.left; right: parent.right; top: topPanel.visible ? topPanel.bottom : parent.top
+        anchors { left: parent.left; right: parent.right; top: main_root.isFullScreen ? parent.top : topPanel.bottom
                   bottom: parent.bottom }
         SidePanel {
             id: sidePanel
@@ -234,6 +254,59 @@ Item {
     }
     // The data service compares the clocks and zones; a mismatch comes back
     // as notifyTimeZoneAlert, shown by the main window.
+    // The top panel's buttons. Dialogs that belong to other parts of the
+    // client are asked for through signals those parts connect to.
+    signal settingsDialogRequested()
+    signal dashboardRequested(bool serverDashboard)
+    AboutDialog {
+        id: aboutDialog
+        objectName: "aboutDialog"
+        newVersion: main_root.mainWin && main_root.mainWin.hasNewVersion ? main_root.mainWin.newVersionNumber : ""
+        newVersionUrl: main_root.mainWin && main_root.mainWin.hasNewVersion ? main_root.mainWin.newVersionUrl : ""
+    }
+    function showAbout() { aboutDialog.show() }
+    function openHelp() { globalData.openUserManual() }
+    function openSettings() {
+        console.log("[TopPanel] settings dialog not built")
+        settingsDialogRequested()
+    }
+    function openDashboard() {
+        const multi = dataService.isFederate === true || (dataService.localMultiServerControl
+                      && dataService.localMultiServerControl.isLocalMultiServer === true)
+        console.log("[TopPanel] dashboard not built; server dashboard:", multi)
+        dashboardRequested(multi)
+    }
+    function collectLogs() {
+        console.log("[TopPanel] log collection flow not built")
+        dataService.saveLogFiles(setting.exportClientPath, true, dataService.supportGetServerLogs === true)
+    }
+
+    // Connection-status box: the data service's connection results, shown
+    // in the main window's frame only.
+    SystemInfoDialog {
+        id: systemInfoDialog
+        objectName: "systemInfoDialog"
+        x: Math.max(10, main_root.width - width - 10)
+        y: 50
+        onNotifyLoginDialog: function(code) { main_root.backToLoginDialog(code, "") }
+        onCloseAllPopup: if (main_root.mainWin && main_root.mainWin.closeAllPopup) main_root.mainWin.closeAllPopup()
+    }
+    Connections {
+        target: dataService
+        enabled: !main_root.isSubWindowFrame
+        ignoreUnknownSignals: true
+        function onConnecting() { systemInfoDialog.connecting() }
+        function onConnectFailed() { systemInfoDialog.connectFailed() }
+        function onConnected() { systemInfoDialog.connected() }
+        function onSidValidityChanged(code) { systemInfoDialog.sessionIdInvalid(code) }
+        function onAuthLoginNoticeResult(code) { systemInfoDialog.loginNoticeResult(code) }
+        function onAuthenticationResult(code) { systemInfoDialog.authenticationResult(code) }
+        function onNotifyErrorCode(code) { systemInfoDialog.errorNotify(code) }
+        function onNotifyAccessRightUpdate() { systemInfoDialog.accessRightChanged() }
+        function onGuardStatusChanged() { systemInfoDialog.guardStatusChanged() }
+        function onFailoverGroupChanged() { systemInfoDialog.failoverGroupChanged() }
+    }
+
     function checkTimezone() { dataService.onCheckTimeZone() }
     function checkForFwUpdate() { console.log("firmware check not built") }
     function checkStorageWarnings(ctx) { return topPanel.checkStorageWarnings(ctx) }
@@ -435,6 +508,7 @@ Item {
     function backToLoginDialog(errorCode, nextProfile) {
         activeTab = "main"
         Qt.callLater(function() {
+            systemInfoDialog.hideBox()
             if (mainWin && mainWin.logoutSubWindows)
                 mainWin.logoutSubWindows("logout")
             globalData.showBgOverlay = true

@@ -4,7 +4,12 @@ import QtQuick
 Rectangle {
     id: root
     color: "#2b3035"
-    width: Math.min(400, Math.max(220 + 2 * setting.fontOffset, 260))
+    // Resizable by its right edge between its narrowest and 400 pixels.
+    readonly property real minimumWidth: 220 + 2 * setting.fontOffset
+    readonly property real maximumWidth: 400
+    property real preferredWidth: 260
+    width: Math.min(maximumWidth, Math.max(minimumWidth, preferredWidth))
+    function resizeTo(w) { preferredWidth = Math.min(maximumWidth, Math.max(minimumWidth, w)) }
     property bool keldrumOnly: false
     property real viewsHeight: 250
     property real emapsHeight: 200
@@ -31,5 +36,18 @@ Rectangle {
         CameraList { id: cameraPanel; width: parent.width
                      height: Math.max(0, root.height - root.viewsHeight - root.emapsHeight)
                      onLoadChannel: function(id) { root.loadChannel(id) } }
+    }
+    MouseArea {
+        objectName: "resizeHandle"
+        anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+        width: 5
+        cursorShape: Qt.SizeHorCursor
+        property real pressX: 0
+        property real startWidth: 0
+        onPressed: function(mouse) { pressX = mapToItem(null, mouse.x, 0).x; startWidth = root.width }
+        onPositionChanged: function(mouse) {
+            if (pressed)
+                root.resizeTo(startWidth + mapToItem(null, mouse.x, 0).x - pressX)
+        }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import "qrc:/storagehealth.js" as StorageHealth
+import "qrc:/component"
 
 // Top panel: application icon, active item name, clock, buttons and window controls.
 Rectangle {
@@ -9,8 +10,50 @@ Rectangle {
     property var frame: null
     readonly property bool showButtons: width >= 1200
     readonly property bool showWindowControls: !globalData.isMacOS && globalData.supportMultiTask && !globalData.isKLX
+    // In full screen the panel slides in while the mouse is over it.
+    readonly property bool hovered: hover.hovered
     height: 40
     color: "#262b30"
+    HoverHandler { id: hover }
+
+    // Name of the content in use: the view's or the camera's name.
+    readonly property string activeItemName: frame ? nameOf(frame.activeType, frame.activeId) : ""
+    function nameOf(type, id) {
+        if (id === "")
+            return ""
+        if (type === "view") {
+            const v = dataService.getViewById(id)
+            return v ? v.viewName : ""
+        }
+        if (type === "camera") {
+            const c = dataService.getChannel(id)
+            return c ? c.displayName : ""
+        }
+        if (type === "emap" || type === "emapTree") {
+            const e = dataService.getEMapById(id)
+            return e ? e.name : ""
+        }
+        return ""
+    }
+
+    // The "more" menu; each entry asks the frame, which owns the dialogs.
+    function openMoreMenu() {
+        moreMenu.x = moreButton.mapToItem(null, 0, 0).x
+        moreMenu.y = moreButton.mapToItem(null, 0, moreButton.height).y
+        moreMenu.popup()
+    }
+    ZoltMenu {
+        id: moreMenu
+        objectName: "moreMenu"
+        items: [
+            ZoltMenuItem { key: "about"; text: qsTr("About"); onTriggered: root.frame.showAbout() },
+            ZoltMenuItem { key: "help"; text: qsTr("Help"); onTriggered: root.frame.openHelp() },
+            ZoltMenuItem { key: "logs"; text: qsTr("Get logs"); onTriggered: root.frame.collectLogs() },
+            ZoltMenuSeparator {},
+            ZoltMenuItem { key: "logout"; text: qsTr("Log Out"); visible: root.isPrimaryWindow
+                           onTriggered: root.frame.logoutFromTopPanel() }
+        ]
+    }
 
     // ---- Storage-health warnings ----
     // Fingerprints of the issues of the last round; a warning shows again only
@@ -58,6 +101,15 @@ Rectangle {
         spacing: 8
         Image { source: "qrc:/images/app_icon.svg"; sourceSize: Qt.size(24, 24) }
         Text {
+            objectName: "activeItemName"
+            color: "white"
+            font.pixelSize: setting.fontOffset + 14
+            text: root.activeItemName
+            elide: Text.ElideRight
+            width: Math.min(implicitWidth, 360)
+            visible: text !== ""
+        }
+        Text {
             objectName: "clockText"
             color: "white"
             font.pixelSize: setting.fontOffset + 13
@@ -66,9 +118,24 @@ Rectangle {
                     onTriggered: parent.text = Qt.formatTime(new Date(), "hh:mm:ss") }
         }
     }
+    Row {
+        id: buttons
+        objectName: "topButtons"
+        visible: root.showButtons && root.frame !== null
+        anchors { right: root.showWindowControls ? windowControls.left : parent.right; rightMargin: 12
+                  verticalCenter: parent.verticalCenter }
+        spacing: 6
+        GlyphButton { objectName: "dashboardButton"; glyph: "\u25a6"; tooltip: qsTr("Dashboard")
+                      width: 28; height: 28; onClicked: root.frame.openDashboard() }
+        GlyphButton { objectName: "settingsButton"; glyph: "\u2699"; tooltip: qsTr("Settings")
+                      width: 28; height: 28; onClicked: root.frame.openSettings() }
+        GlyphButton { id: moreButton; objectName: "moreButton"; glyph: "\u22ee"; tooltip: qsTr("More")
+                      width: 28; height: 28; onClicked: root.openMoreMenu() }
+    }
     Text {
         objectName: "acceleratorLoad"
-        anchors { right: parent.right; rightMargin: 120; verticalCenter: parent.verticalCenter }
+        anchors { right: buttons.visible ? buttons.left : parent.right; rightMargin: buttons.visible ? 12 : 120
+                  verticalCenter: parent.verticalCenter }
         color: "#c0c4c8"
         font.pixelSize: setting.fontOffset + 12
         readonly property var load: root.Window.window && root.Window.window.acceleratorLoad
@@ -77,6 +144,7 @@ Rectangle {
         visible: setting.enableSolen && text !== ""
     }
     Row {
+        id: windowControls
         objectName: "windowControls"
         visible: root.showWindowControls
         anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }

@@ -29,7 +29,7 @@ orv_add_gtest(shell_window_test
 # a dialog switching to a translation compiled here from data/opc_xx.ts.
 orv_add_gtest(shell_xvfb_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_xvfb_test.cpp
-  LIBS orv_registry orv_client_testsupport
+  LIBS orv_registry orv_client_testsupport Qt6::Test
   LABELS xvfb
   TIMEOUT 120)
 find_program(ORV_LRELEASE lrelease HINTS /usr/lib/qt6/bin)

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QQmlComponent>
+#include <QSignalSpy>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -249,6 +250,81 @@ TEST(ShellScreenshots, FullScreenHidesPanelsAndBlanksTheIdleCursor)
     // Leaving full screen stops the timer: no blanking afterwards.
     waitFor([] { return false; }, 3600);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The top panel's buttons and "more" menu open their dialogs (or, for the
+// parts of the client not built yet, ask for them); its log-out returns to the
+// login dialog. In full screen the panel slides in at the top edge; the side
+// panel resizes within its limits.
+TEST(ShellTopPanel, ButtonsMenuSlideInAndSidePanelWidth)
+{
+    SKIP_WITHOUT_X();
+    QQuickWindow* win = topWindow("appwin");
+    ASSERT_NE(win, nullptr) << "needs the main window of the screenshot test";
+    QQuickItem* frame = find(win, "main_root").item;
+    ASSERT_NE(frame, nullptr);
+    const Found buttons = find(win, "topButtons"), top = find(win, "topPanel");
+    ASSERT_NE(buttons.item, nullptr);
+    ASSERT_GE(top.rect.width(), 1200);
+    EXPECT_TRUE(buttons.item->isVisible());
+    EXPECT_TRUE(top.rect.contains(buttons.rect));
+
+    QSignalSpy settings(frame, SIGNAL(settingsDialogRequested()));
+    QSignalSpy dashboard(frame, SIGNAL(dashboardRequested(bool)));
+    QMetaObject::invokeMethod(find(win, "settingsButton").item, "clicked");
+    QMetaObject::invokeMethod(find(win, "dashboardButton").item, "clicked");
+    EXPECT_EQ(settings.count(), 1);
+    ASSERT_EQ(dashboard.count(), 1);
+    EXPECT_FALSE(dashboard.at(0).at(0).toBool()) << "single server: the usage dashboard";
+
+    // More menu: About opens the about box.
+    QObject* menu = win->findChild<QObject*>(QStringLiteral("moreMenu"));
+    QQuickItem* about = find(win, "aboutDialog").item;
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(about, nullptr);
+    QMetaObject::invokeMethod(find(win, "moreButton").item, "clicked");
+    ASSERT_TRUE(menu->property("visible").toBool());
+    QMetaObject::invokeMethod(menu, "activate", Q_ARG(QVariant, 0));
+    EXPECT_FALSE(menu->property("visible").toBool());
+    EXPECT_TRUE(about->isVisible());
+    QMetaObject::invokeMethod(about, "close");
+    EXPECT_FALSE(about->isVisible());
+
+    // Log out from the menu: back to the login dialog.
+    QObject* login = win->findChild<QObject*>(QStringLiteral("loginLoader"));
+    ASSERT_NE(login, nullptr);
+    QMetaObject::invokeMethod(frame, "hideLoginDialog");
+    ASSERT_FALSE(login->property("active").toBool());
+    QMetaObject::invokeMethod(find(win, "moreButton").item, "clicked");
+    QMetaObject::invokeMethod(menu, "activate", Q_ARG(QVariant, 4));
+    EXPECT_TRUE(waitFor([&] { return login->property("active").toBool(); }, 3000)) << "no login dialog";
+
+    // Side panel: dragged sizes stay between its limits.
+    QQuickItem* side = find(win, "sidePanel").item;
+    ASSERT_NE(side, nullptr);
+    const double narrowest = 220 + 2 * ZoltSetting::instance()->fontOffset();
+    const struct {
+        double asked, want;
+    } widths[] = {{1000, 400}, {100, narrowest}, {300, 300}};
+    for (const auto& w : widths) {
+        QMetaObject::invokeMethod(side, "resizeTo", Q_ARG(QVariant, w.asked));
+        EXPECT_DOUBLE_EQ(side->width(), w.want) << w.asked;
+    }
+
+    // Full screen: hidden until the mouse reaches the top edge, then slid in
+    // over the content; gone again when the mouse leaves.
+    QCursor::setPos(600, 500);
+    QMetaObject::invokeMethod(frame, "toggleFullScreen");
+    ASSERT_TRUE(waitFor([&] { return win->visibility() == QWindow::FullScreen; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !top.item->isVisible(); }, 2000));
+    QCursor::setPos(600, 3);
+    EXPECT_TRUE(waitFor([&] { return top.item->isVisible() && top.item->y() == 0; }, 3000))
+        << "y " << top.item->y();
+    QCursor::setPos(600, 500);
+    EXPECT_TRUE(waitFor([&] { return !top.item->isVisible(); }, 3000));
+    QMetaObject::invokeMethod(frame, "toggleFullScreen");
+    ASSERT_TRUE(waitFor([&] { return win->visibility() != QWindow::FullScreen; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return top.item->isVisible() && top.item->y() == 0; }, 2000));
 }
 
 // The translation pipeline: every language the client offers is compiled into

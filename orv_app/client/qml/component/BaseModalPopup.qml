@@ -17,7 +17,7 @@ Item {
     property bool hasBackButton: false
     property bool hasOverlay: false
     property bool overlayVisible: false
-    property string loadingText: "Checking"
+    property string loadingText: qsTr("Checking")
     property bool resizableWidth: !globalData.isZOLTMachine
     property bool resizableHeight: !globalData.isZOLTMachine
     property real userWidth: -1

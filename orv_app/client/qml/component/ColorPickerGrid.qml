@@ -8,7 +8,7 @@ Row {
     property var model: []
     property int currentIndex: -1
     property real swatchSize: 22
-    property string allText: "All"
+    property string allText: qsTr("All")
     signal activated(int index)
 
     function choose(i) { grid.currentIndex = i; grid.activated(i) }

@@ -10,7 +10,7 @@ Item {
     property real dropDownMaxHeight: 200
     property int fontSize: 14
     property bool searchEnabled: false
-    property string checkAllText: "All"
+    property string checkAllText: qsTr("All")
     property int revision: 0
     readonly property int checkNum: {
         revision

@@ -10,7 +10,7 @@ ZoltPopupItem {
     property bool checkable: true
     property bool checkAll: false
     property bool checkIndeterminate: false
-    property string checkAllText: "All"
+    property string checkAllText: qsTr("All")
     property bool searchEnabled: false
     property string searchText: ""
     property real popupGap: 0

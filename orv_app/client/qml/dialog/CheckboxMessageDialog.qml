@@ -8,7 +8,7 @@ BaseDialog {
     property string titleText: ""
     property string text: ""
     property alias checked: box.checked
-    property string strCloseBtnText: "Close"
+    property string strCloseBtnText: qsTr("Close")
 
     title: titleText
     width: 520

@@ -8,7 +8,7 @@ BaseDialog {
     property string text: ""
     property bool bCloseBtnEnable: true
     property bool bEnableCloseProcess: true
-    property string strCloseBtnText: "Close"
+    property string strCloseBtnText: qsTr("Close")
     property real textImplicitWidth: 520 - 48
     property int fontSize: 14
     signal accept()

@@ -6,7 +6,7 @@ import "../component"
 BaseDialog {
     id: dlg
     property string description: ""
-    property string acceptBtnText: "Yes"
+    property string acceptBtnText: qsTr("Yes")
     property string rejectBtnText: qsTr("No")
     property string cancelBtnText: qsTr("Cancel")
     signal accept()

@@ -11,8 +11,8 @@ BaseDialog {
     property string iconSource: "../images/ic_warning.svg"
     property int textFontSize: 16
     property int messageFontSize: 13
-    property string strCloseBtnText: "Close"
-    property string strDownloadBtnText: "Download"
+    property string strCloseBtnText: qsTr("Close")
+    property string strDownloadBtnText: qsTr("Download")
     property string cancelBtnText: qsTr("Cancel")
     property bool showDownloadBtn: true
     property bool showCancelBtn: false

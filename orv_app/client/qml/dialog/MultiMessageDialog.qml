@@ -11,7 +11,7 @@ BaseDialog {
     property int iMessageAligenment: Text.AlignHCenter
     property bool bCloseBtnEnable: true
     property bool bEnableCloseProcess: true
-    property string strCloseBtnText: "Close"
+    property string strCloseBtnText: qsTr("Close")
     signal accept()
     signal reject()
 

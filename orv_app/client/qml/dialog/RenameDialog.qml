@@ -8,7 +8,7 @@ BaseDialog {
     id: dlg
     property string targetLabel: ""
     property alias targetName: nameField.text
-    property string secondLabel: "Tag"
+    property string secondLabel: qsTr("Tag")
     property alias secondField: tagField.text
     property bool hasDescription: true
     property alias validator: nameField.validator
