@@ -32,6 +32,9 @@ PACKAGES=(
   # gdb: the dump writer takes every thread's stack with it
   gdb
   x11-xserver-utils fonts-roboto-unhinted
+  # qt6-l10n-tools: lrelease compiles the translations into the resources,
+  # lupdate refreshes their sources
+  qt6-l10n-tools
   # pulseaudio, pulseaudio-utils: a private server with null sinks for the
   # audio output tests (parec reads back what was played)
   pulseaudio pulseaudio-utils
