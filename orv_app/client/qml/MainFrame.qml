@@ -288,7 +288,13 @@ Item {
         objectName: "systemInfoDialog"
         x: Math.max(10, main_root.width - width - 10)
         y: 50
-        onNotifyLoginDialog: function(code) { main_root.backToLoginDialog(code, "") }
+        // While the login dialog is up (a login in progress, its two-step
+        // verification) there is nothing to go back to: logging out then
+        // would end the login that runs.
+        onNotifyLoginDialog: function(code) {
+            if (!loginLoader.active)
+                main_root.backToLoginDialog(code, "")
+        }
         onCloseAllPopup: if (main_root.mainWin && main_root.mainWin.closeAllPopup) main_root.mainWin.closeAllPopup()
     }
     Connections {
