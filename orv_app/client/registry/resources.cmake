@@ -6,7 +6,25 @@ qt_add_resources(orv_registry "orv_shaders" PREFIX "/" BASE ${_qml}
   FILES ${_qml}/shaders/mosaic.vert ${_qml}/shaders/mosaic.frag)
 
 file(GLOB_RECURSE _images CONFIGURE_DEPENDS ${_qml}/images/*)
-qt_add_resources(orv_registry "orv_images" PREFIX "/" BASE ${_qml} FILES ${_images})
+# Pictures of our own drawn at build time (pictures/drawpictures.cpp): the
+# window icon and the quick-start tour's sketches. The drawing program runs
+# with leak reports off: a sanitizer build must not fail on the font
+# library's caches of a program that ends at once.
+find_package(Qt6 REQUIRED COMPONENTS Svg)
+add_executable(orv_drawpictures ${CMAKE_CURRENT_SOURCE_DIR}/pictures/drawpictures.cpp)
+target_link_libraries(orv_drawpictures PRIVATE Qt6::Gui Qt6::Svg)
+set(_drawn_dir ${CMAKE_CURRENT_BINARY_DIR}/drawn)
+set(_drawn)
+foreach(n ico_ORV.ico qt_img1.png qt_img2.png qt_img3.png qt_img_archive.png)
+  set_source_files_properties(${_drawn_dir}/${n} PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS images/${n})
+  list(APPEND _drawn ${_drawn_dir}/${n})
+endforeach()
+add_custom_command(OUTPUT ${_drawn}
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
+          $<TARGET_FILE:orv_drawpictures> ${_qml}/images/app_icon.svg ${_drawn_dir}
+  DEPENDS orv_drawpictures ${_qml}/images/app_icon.svg
+  COMMENT "Drawing the window icon and the quick-start pictures")
+qt_add_resources(orv_registry "orv_images" PREFIX "/" BASE ${_qml} FILES ${_images} ${_drawn})
 
 file(GLOB _docs CONFIGURE_DEPENDS ${_qml}/*.qml ${_qml}/*.js ${_qml}/component/*.qml ${_qml}/component/*.js
      ${_qml}/dialog/*.qml ${_qml}/dialog/*.js ${_qml}/dialog/eventrule/*.qml)

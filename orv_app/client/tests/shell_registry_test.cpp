@@ -6,7 +6,12 @@
 #include "registry/builtinconstants.h"
 #include "registry/qmlregistry.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QQmlComponent>
 #include <QQmlEngine>
 
@@ -238,6 +243,49 @@ TEST(ShellScreens, DecodeCapacityFollowsInstalledMemory)
     };
     for (const auto& c : cases)
         EXPECT_EQ(GlobalData::decodeCapacityForMemory(c.kib), c.expected) << c.kib;
+}
+
+// The resource trees hold the files the documents and the native code open
+// by name; the pictures among them decode, every SVG icon parses.
+TEST(ShellResources, TreesHoldTheirNamedFiles)
+{
+    app();
+    QStringList names = {
+        ":/shaders/mosaic.vert", ":/shaders/mosaic.frag", ":/images/ic_close_cell.svg", ":/web/osmmap.html",
+        ":/main.qml", ":/compat/VisualDataGroup.qml", ":/compat/XmlRole.qml", ":/compat/ZoltColorDialog.qml",
+        ":/compat/ZoltFileDialog.qml", ":/compat/ZoltFolderDialog.qml",
+    };
+    for (const char* face : {"Light", "Italic", "Medium", "Regular", "Bold"})
+        names << QStringLiteral(":/Roboto-%1.ttf").arg(QLatin1String(face));
+    for (const char* sound : {"sip_ring", "alert_1", "alert_2", "alert_3", "doorbell_1"})
+        names << QStringLiteral(":/%1.wav").arg(QLatin1String(sound));
+    for (const char* view : {"1ch", "2ch_1", "2ch_2", "3ch_1", "3ch_2", "3ch_3", "3ch_4", "4ch", "6ch_1", "6ch_2",
+                             "6ch_3", "6ch_4", "6ch_5", "6ch_6", "8ch_1", "8ch_2", "8ch_3", "8ch_4", "8ch_5", "9ch",
+                             "10ch", "12ch", "4x4ch", "4x5ch", "5x5ch", "5x6ch", "6x6ch", "6x7ch", "7x7ch", "7x8ch",
+                             "8x8ch", "9x9ch"})
+        names << QStringLiteral(":/viewXML/%1.xml").arg(QLatin1String(view));
+    for (const QString& name : names)
+        EXPECT_TRUE(QFile::exists(name)) << name.toStdString();
+
+    // The window icon at every size a desktop asks for.
+    const QIcon icon(QStringLiteral(":/images/ico_ORV.ico"));
+    const QList<QSize> sizes = icon.availableSizes();
+    for (int side : {16, 32, 48, 256})
+        EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+    // The quick-start tour's pictures fill the dialog's picture area.
+    for (const char* page : {"qt_img1", "qt_img2", "qt_img3", "qt_img_archive"}) {
+        const QImage picture(QStringLiteral(":/images/%1.png").arg(QLatin1String(page)));
+        EXPECT_EQ(picture.size(), QSize(852, 450)) << page;
+    }
+    int svgs = 0;
+    QDirIterator it(QStringLiteral(":/images"), {QStringLiteral("*.svg")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QImageReader reader(path);
+        EXPECT_FALSE(reader.read().isNull()) << path.toStdString() << ": " << reader.errorString().toStdString();
+        ++svgs;
+    }
+    EXPECT_GT(svgs, 0);
 }
 
 } // namespace
