@@ -310,6 +310,17 @@ TEST_F(PlaybackTest, LagAndLeadReportsSteerTheEngineRate)
     // The re-alignment is timed from the lag itself: on a loaded machine the
     // steps after it can take a good part of the 4 s.
     QElapsedTimer sinceLag;
+    // The seek may begin and end between two looks at isSeeking: its start is
+    // caught where the player announces it, with the time since the lag.
+    std::atomic<qint64> seekStartedAfter{-1};
+    ZoltPlayer* watched = player.get();
+    const QMetaObject::Connection seekWatch = QObject::connect(
+        watched, &ZoltPlayer::isSeekingChanged, watched,
+        [&, watched] {
+            if (watched->isSeeking() && seekStartedAfter.load() < 0)
+                seekStartedAfter = sinceLag.elapsed();
+        },
+        Qt::DirectConnection);
     for (const auto& s : steps) {
         SCOPED_TRACE(s.delay);
         if (s.lag) {
@@ -326,10 +337,11 @@ TEST_F(PlaybackTest, LagAndLeadReportsSteerTheEngineRate)
 
     // The lag's re-alignment: the group seeks to its slowest member's time.
     const qint64 before = player->getTimestamp();
-    ASSERT_TRUE(orvtest::waitFor([&] { return player->isSeeking(); }, 8000));
-    EXPECT_GE(sinceLag.elapsed(), 3800) << "the re-alignment waits 4 s after the lag (a coarse timer, within 5 %)";
+    ASSERT_TRUE(orvtest::waitFor([&] { return seekStartedAfter.load() >= 0; }, 8000));
+    EXPECT_GE(seekStartedAfter.load(), 3800) << "the re-alignment waits 4 s after the lag (a coarse timer, within 5 %)";
     EXPECT_GE(player->startTimeMs(), before);
     EXPECT_LE(player->startTimeMs(), before + 5000);
+    QObject::disconnect(seekWatch);
     close(std::move(player));
 
     // Alone: a lag of 60 % halves the player's own rate.

@@ -670,8 +670,9 @@ TEST_F(SignedIn, AuditPostTheSessionBoxRefusesIsPostedAgain)
     auto* log = qobject_cast<QArdunUserActionLog*>(ds()->userActionLog());
     ASSERT_TRUE(log);
     int refused = 0;
-    // The direct box does not take audit entries yet: every post fails and
-    // the pair is not kept as posted.
+    // The server refuses the entry twice: each post fails and the pair is
+    // not kept as posted, so the same entry is posted again.
+    addFault({{"kind", "status"}, {"status", 500}, {"path_prefix", "/orvpro/logs/"}, {"count", 2}});
     for (int i = 0; i < 2; ++i) {
         g_log->clear();
         log->addUserActionLog(QArdunUserActionLog::OpenPlayback, {"admin", "1.Entrance"}, "ch-audit");
