@@ -226,6 +226,10 @@ private:
         }
         delete conn;
         Abort();
+        // The connection's deleter holds this request; its control block,
+        // and so that deleter, lives as long as a weak reference does: ours
+        // would keep both alive for ever.
+        m_connection.reset();
         Complete(m_result.result);
     }
 
