@@ -237,20 +237,27 @@ std::shared_ptr<IMediaStreamPlayer> CMediaPlayer::CreateStreamPlayer(StreamPlaye
     auto player = CMediaPlayerBase::CreateStreamPlayer(kind, rc);
     if (!player)
         return player;
-    std::lock_guard lock(m_valueMutex);
+    // The values are copied under the lock and handed over without it: the
+    // stream player's decoder thread calls back into this player (decoder
+    // negotiation reads these values) while holding its own lock.
+    decltype(m_values.liveFramePlaybackMode) liveMode;
+    decltype(m_values.playbackFramePlaybackMode) playbackMode;
+    {
+        std::lock_guard lock(m_valueMutex);
+        liveMode = m_values.liveFramePlaybackMode;
+        playbackMode = m_values.playbackFramePlaybackMode;
+    }
     switch (kind) {
     case StreamPlayerKind::Live:
     case StreamPlayerKind::Live2:
     case StreamPlayerKind::Rtsp:
-        player->SetValue(MP_PROP_LIVE_FRAME_PLAYBACK_MODE, &m_values.liveFramePlaybackMode,
-                         sizeof m_values.liveFramePlaybackMode);
+        player->SetValue(MP_PROP_LIVE_FRAME_PLAYBACK_MODE, &liveMode, sizeof liveMode);
         break;
     case StreamPlayerKind::OrvPlayback:
     case StreamPlayerKind::OrvProPlayback:
     case StreamPlayerKind::ZoltFile:
     case StreamPlayerKind::StdFile:
-        player->SetValue(MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE, &m_values.playbackFramePlaybackMode,
-                         sizeof m_values.playbackFramePlaybackMode);
+        player->SetValue(MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE, &playbackMode, sizeof playbackMode);
         break;
     default: break;
     }
