@@ -266,6 +266,12 @@ public:
         playback.streamMs = 30000;
     }
 
+    // The time-out pair a property id names, or null.
+    TimeoutPair* Timeouts(int32_t id)
+    {
+        return id == SNAPSHOT_PROPERTY_LIVE_TIMEOUTS ? &live : id == SNAPSHOT_PROPERTY_PLAYBACK_TIMEOUTS ? &playback : nullptr;
+    }
+
     ZRESULT Start(uint64_t context, const LiveMediaSourceInfo& source, uint32_t* requestId)
     {
         if (stopped.load())
@@ -403,14 +409,16 @@ void CMediaSnapshooterService::FinalRelease()
         boost::asio::dispatch(*impl->io, [impl] { impl->Stop(); });
 }
 
+std::shared_ptr<CMediaSnapshooterService::Impl> CMediaSnapshooterService::CurrentImpl()
+{
+    std::lock_guard lock(ObjectMutex());
+    return m_impl;
+}
+
 ZRESULT CMediaSnapshooterService::SetEvent(IQUnknown* sink)
 {
     Debug("SetEvent(%p)", static_cast<const void*>(sink));
-    std::shared_ptr<Impl> impl;
-    {
-        std::lock_guard lock(ObjectMutex());
-        impl = m_impl;
-    }
+    const std::shared_ptr<Impl> impl = CurrentImpl();
     if (!impl)
         return ZCOM_E_FAIL;
     const ZRESULT rc = impl->gate.SetSink(sink);
@@ -460,17 +468,11 @@ ZRESULT CMediaSnapshooterService::AsyncGetSnapshot(void* context, const MediaSou
 
 ZRESULT CMediaSnapshooterService::SetValue(int32_t id, const void* data, uint32_t size)
 {
-    std::shared_ptr<Impl> impl;
-    {
-        std::lock_guard lock(ObjectMutex());
-        impl = m_impl;
-    }
+    const std::shared_ptr<Impl> impl = CurrentImpl();
     if (!impl)
         return ZCOM_E_FAIL;
     ZRESULT rc = ZCOM_S_OK;
-    TimeoutPair* pair = id == SNAPSHOT_PROPERTY_LIVE_TIMEOUTS       ? &impl->live
-                        : id == SNAPSHOT_PROPERTY_PLAYBACK_TIMEOUTS ? &impl->playback
-                                                                    : nullptr;
+    TimeoutPair* pair = impl->Timeouts(id);
     if (!pair) {
         rc = ZCOM_E_NOTSUPPORTED;
     } else if (!data || size < 8) {
@@ -492,17 +494,11 @@ ZRESULT CMediaSnapshooterService::SetValue(int32_t id, const void* data, uint32_
 
 ZRESULT CMediaSnapshooterService::GetValue(int32_t id, void* data, uint32_t size)
 {
-    std::shared_ptr<Impl> impl;
-    {
-        std::lock_guard lock(ObjectMutex());
-        impl = m_impl;
-    }
+    const std::shared_ptr<Impl> impl = CurrentImpl();
     if (!impl)
         return ZCOM_E_FAIL;
     ZRESULT rc = ZCOM_S_OK;
-    TimeoutPair* pair = id == SNAPSHOT_PROPERTY_LIVE_TIMEOUTS       ? &impl->live
-                        : id == SNAPSHOT_PROPERTY_PLAYBACK_TIMEOUTS ? &impl->playback
-                                                                    : nullptr;
+    TimeoutPair* pair = impl->Timeouts(id);
     if (!pair) {
         rc = ZCOM_E_NOTSUPPORTED;
     } else if (!data || size < 8) {

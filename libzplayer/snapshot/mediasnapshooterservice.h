@@ -40,6 +40,9 @@ public:
     class Impl;
 
 private:
+    // The running service, or null once released (read under the object lock).
+    std::shared_ptr<Impl> CurrentImpl();
+
     std::shared_ptr<Impl> m_impl;
 };
 
