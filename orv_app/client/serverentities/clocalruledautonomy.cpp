@@ -523,6 +523,11 @@ int CLocalRuledAutonomy::ConnectTimerIntervalMs() const
     return m_connectTimer->interval();
 }
 
+bool CLocalRuledAutonomy::ConnectTimerActive() const
+{
+    return m_connectTimer->isActive();
+}
+
 bool CLocalRuledAutonomy::WaitforConnected()
 {
     if (!m_running.load())
@@ -667,7 +672,9 @@ void CLocalRuledAutonomy::extendSID()
         }
         if (result == kSessionInvalid) {
             qDebug() << "extend sid error: 0x960000BE. send check sid cgi";
-            checkSession();
+            // The answer is not awaited: the server learns that this client
+            // saw the session refused; the next round finds the outcome.
+            a->UserQuery(++m_requestNumbers, "check_sid");
         }
     }
 }
@@ -699,14 +706,33 @@ uint32_t CLocalRuledAutonomy::RefreshDarosToken(int32_t requestId, std::shared_p
 
 void CLocalRuledAutonomy::checkSession()
 {
-    if (!agent() || !queryProcess() || m_stopping.load())
+    IArdunAgent* a = agent();
+    if (!a || !queryProcess() || m_stopping.load())
         return;
-    m_lastRequestNumber.store(++m_requestNumbers);
-    // The agent offers no session check of its own yet; the connect timer
-    // then signs in again if the session is gone.
-    qDebug() << "check_sid: no session check available, retry through the connect timer";
+    const int32_t number = ++m_requestNumbers;
+    m_lastRequestNumber.store(number);
+    const uint32_t r = a->UserQuery(number, "check_sid");
+    qDebug() << QStringLiteral("check sid return: 0x%1").arg(r, 0, 16);
+    // Whatever the check says, the connect timer signs in again if the
+    // session is gone.
     if (!m_stopping.load())
         QMetaObject::invokeMethod(this, "startConnectTimer", Qt::QueuedConnection);
+}
+
+uint32_t CLocalRuledAutonomy::AddBookmark(std::shared_ptr<ArdunAgentData::UserAddedResource::MetaData::MetaDataObj> bookmark)
+{
+    IArdunAgent* a = agent();
+    if (!a || !bookmark)
+        return 0xD3100320;
+    return a->NotifyBookmark(++m_requestNumbers, CArduneQueryProcess::FreshId(), std::move(bookmark));
+}
+
+uint32_t CLocalRuledAutonomy::RemoveBookmark(const std::string& bookmarkId)
+{
+    IArdunAgent* a = agent();
+    if (!a)
+        return 0xD3100321;
+    return a->RemoveMetadata(++m_requestNumbers, CArduneQueryProcess::FreshId(), bookmarkId);
 }
 
 void CLocalRuledAutonomy::QueryQuickData()

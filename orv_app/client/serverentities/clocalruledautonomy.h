@@ -60,6 +60,11 @@ public:
     int32_t OnErrorCode(const ArdunAgentData::NoticeErrorRecord& error) override;
     uint32_t HandleNotice(ArdunAgentData::ArdunServerInfo* notice) override;
 
+    // A bookmark added to or removed from the server; 0xD3100320 / 0xD3100321
+    // without agent or record.
+    uint32_t AddBookmark(std::shared_ptr<ArdunAgentData::UserAddedResource::MetaData::MetaDataObj> bookmark);
+    uint32_t RemoveBookmark(const std::string& bookmarkId);
+
     // The package-probe address; the scheme's default port is left out.
     static QString PackageProbeUrl(bool ssl, const QString& host, int port, const QString& sid);
     // The walk over the package document: 0xD2900000 when an ORV package is
@@ -70,6 +75,7 @@ public:
     int32_t ExtendIntervalMs() const { return m_extendIntervalMs.load(); }
     int NextExtendMs(int interval) const;
     int ConnectTimerIntervalMs() const;
+    bool ConnectTimerActive() const;
     int32_t LoginType() const { return m_loginType.load(); }
     uint32_t LastLoginResult() const { return m_lastLoginResult; }
     bool LoginThreadRunning() const;

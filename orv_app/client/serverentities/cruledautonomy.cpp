@@ -3,6 +3,7 @@
 #include "autonomyentry.h"
 #include "cardunreleaser.h"
 #include "serverversion.h"
+#include "useractionlog.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -1316,120 +1317,129 @@ uint32_t CRuledAutonomy::GetAutonomyInfo(AutonomyConnectInfo* out)
 }
 
 // ---- capability controls ----------------------------------------------------------
-// The server agent has no PTZ, recording, AI, user-action-log or watermark
-// operation yet; with an agent these answer that the operation is not offered.
+// Each operation goes to the agent unchanged and answers the agent's result;
+// without an agent the operation's own code. The logistics queries have no
+// agent operation yet and answer that they are not offered.
 
-#define ORV_FORWARD(code) return m_agent.load() ? kNotOffered : kNoAgent(code)
+#define ORV_FORWARD(code, call)                                                                                        \
+    do {                                                                                                              \
+        IArdunAgent* a = m_agent.load();                                                                              \
+        return a ? a->call : kNoAgent(code);                                                                          \
+    } while (0)
 
-uint32_t CRuledAutonomy::PTZControl(uint32_t, std::string, int32_t)
+uint32_t CRuledAutonomy::PTZControl(uint32_t id, std::string ch, int32_t command)
 {
-    ORV_FORWARD(0x09);
+    ORV_FORWARD(0x09, PtzAction(int32_t(id), ch, command));
 }
-uint32_t CRuledAutonomy::PTZStartMove(uint32_t, std::string, PTZcommand::NVR_PTZ_ACTION)
+uint32_t CRuledAutonomy::PTZStartMove(uint32_t id, std::string ch, PTZcommand::NVR_PTZ_ACTION action)
 {
-    ORV_FORWARD(0x0A);
+    ORV_FORWARD(0x0A, PtzStartMove(int32_t(id), ch, int32_t(action)));
 }
-uint32_t CRuledAutonomy::PTZStopMove(uint32_t, std::string, PTZcommand::NVR_PTZ_ACTION)
+uint32_t CRuledAutonomy::PTZStopMove(uint32_t id, std::string ch, PTZcommand::NVR_PTZ_ACTION action)
 {
-    ORV_FORWARD(0x0B);
+    ORV_FORWARD(0x0B, PtzStopMove(int32_t(id), ch, int32_t(action)));
 }
-uint32_t CRuledAutonomy::PTZGoToPos(uint32_t, std::string, int32_t, int32_t)
+uint32_t CRuledAutonomy::PTZGoToPos(uint32_t id, std::string ch, int32_t x, int32_t y)
 {
-    ORV_FORWARD(0x0C);
+    ORV_FORWARD(0x0C, PtzSetPosition(int32_t(id), ch, x, y));
 }
-uint32_t CRuledAutonomy::PTZAddPreset(uint32_t, std::string, int32_t, std::string)
+uint32_t CRuledAutonomy::PTZAddPreset(uint32_t id, std::string ch, int32_t index, std::string name)
 {
-    ORV_FORWARD(0x0D);
+    ORV_FORWARD(0x0D, AddPtzPreset(int32_t(id), ch, index, name));
 }
-uint32_t CRuledAutonomy::PTZRemovePreset(uint32_t, std::string, int32_t, std::string)
+uint32_t CRuledAutonomy::PTZRemovePreset(uint32_t id, std::string ch, int32_t index, std::string name)
 {
-    ORV_FORWARD(0x0E);
+    ORV_FORWARD(0x0E, RemovePtzPreset(int32_t(id), ch, index, name));
 }
-uint32_t CRuledAutonomy::PTZGoToPreset(uint32_t, std::string, int32_t)
+uint32_t CRuledAutonomy::PTZGoToPreset(uint32_t id, std::string ch, int32_t index)
 {
-    ORV_FORWARD(0x0F);
+    ORV_FORWARD(0x0F, GotoPtzPreset(int32_t(id), ch, index));
 }
-uint32_t CRuledAutonomy::PTZEnableAutoCruising(uint32_t, std::string, bool)
+uint32_t CRuledAutonomy::PTZEnableAutoCruising(uint32_t id, std::string ch, bool enable)
 {
-    ORV_FORWARD(0x11);
+    ORV_FORWARD(0x11, PtzAutoCruisingAction(int32_t(id), ch, enable));
 }
 uint32_t CRuledAutonomy::PTZSetAutoCruisingPresetList(
-    uint32_t, std::string, bool,
-    std::vector<std::shared_ptr<ChannelInformation::ChannelObj::AutoCruisingInfo::AutoCruisingPreset>>, bool)
+    uint32_t id, std::string ch, bool enable,
+    std::vector<std::shared_ptr<ChannelInformation::ChannelObj::AutoCruisingInfo::AutoCruisingPreset>> presets,
+    bool stopWhenPtzUsed)
 {
-    ORV_FORWARD(0x12);
+    ORV_FORWARD(0x12, SetPtzAutoCruising(int32_t(id), ch, enable, presets, stopWhenPtzUsed));
 }
-uint32_t CRuledAutonomy::EnableManualRecording(uint32_t, std::string, bool)
+uint32_t CRuledAutonomy::EnableManualRecording(uint32_t id, std::string ch, bool enable)
 {
-    ORV_FORWARD(0x16);
+    ORV_FORWARD(0x16, ManualRecording(int32_t(id), ch, enable));
 }
-uint32_t CRuledAutonomy::AiQuery(uint32_t, std::shared_ptr<AiQueryData>, std::shared_ptr<AiQueryResponseData>)
+uint32_t CRuledAutonomy::AiQuery(uint32_t id, std::shared_ptr<AiQueryData> q, std::shared_ptr<AiQueryResponseData> r)
 {
-    ORV_FORWARD(0x17);
+    ORV_FORWARD(0x17, QueryAiMetadata(int32_t(id), std::move(q), std::move(r)));
 }
-uint32_t CRuledAutonomy::AiAskResultPhoto(uint32_t, std::shared_ptr<AiAskResultPhotoRequestData>,
-                                          std::shared_ptr<AiAskResultPhotoResponseData>)
+uint32_t CRuledAutonomy::AiAskResultPhoto(uint32_t id, std::shared_ptr<AiAskResultPhotoRequestData> q,
+                                          std::shared_ptr<AiAskResultPhotoResponseData> r)
 {
-    ORV_FORWARD(0x1F);
+    ORV_FORWARD(0x1F, AskResultPhoto(int32_t(id), std::move(q), std::move(r)));
 }
-uint32_t CRuledAutonomy::AiAskStrangerPhoto(uint32_t, std::shared_ptr<AiAskStrangerPhotoRequestData>,
-                                            std::shared_ptr<AiAskStrangerPhotoResponseData>)
+uint32_t CRuledAutonomy::AiAskStrangerPhoto(uint32_t id, std::shared_ptr<AiAskStrangerPhotoRequestData> q,
+                                            std::shared_ptr<AiAskStrangerPhotoResponseData> r)
 {
-    ORV_FORWARD(0x1E);
+    ORV_FORWARD(0x1E, AskStrangerPhoto(int32_t(id), std::move(q), std::move(r)));
 }
-uint32_t CRuledAutonomy::AiAskPhoto(uint32_t, std::shared_ptr<AiAskPhotoRequestData>,
-                                    std::shared_ptr<AiAskPhotoResponseData>)
+uint32_t CRuledAutonomy::AiAskPhoto(uint32_t id, std::shared_ptr<AiAskPhotoRequestData> q,
+                                    std::shared_ptr<AiAskPhotoResponseData> r)
 {
-    ORV_FORWARD(0x18);
+    ORV_FORWARD(0x18, AskPhoto(int32_t(id), std::move(q), std::move(r)));
 }
-uint32_t CRuledAutonomy::AiAskName(uint32_t, std::shared_ptr<AiAskNameRequestData>,
-                                   std::shared_ptr<AiAskNameResponseData>)
+uint32_t CRuledAutonomy::AiAskName(uint32_t id, std::shared_ptr<AiAskNameRequestData> q,
+                                   std::shared_ptr<AiAskNameResponseData> r)
 {
-    ORV_FORWARD(0x19);
+    ORV_FORWARD(0x19, AskName(int32_t(id), std::move(q), std::move(r)));
 }
-uint32_t CRuledAutonomy::AiAskProviderList(uint32_t, std::shared_ptr<AiAskPoivderListResponseData>)
+uint32_t CRuledAutonomy::AiAskProviderList(uint32_t id, std::shared_ptr<AiAskPoivderListResponseData> r)
 {
-    ORV_FORWARD(0x1C);
+    ORV_FORWARD(0x1C, GetAiServices(int32_t(id), std::move(r)));
 }
-uint32_t CRuledAutonomy::AiQueryPersonNameList(uint32_t, std::shared_ptr<AiQueryData>,
-                                               std::shared_ptr<AiQueryPresonNameListResponseData>)
+uint32_t CRuledAutonomy::AiQueryPersonNameList(uint32_t id, std::shared_ptr<AiQueryData> q,
+                                               std::shared_ptr<AiQueryPresonNameListResponseData> r)
 {
-    ORV_FORWARD(0x1D);
+    ORV_FORWARD(0x1D, QueryFacePersonNameGroupList(int32_t(id), std::move(q), std::move(r)));
 }
 uint32_t CRuledAutonomy::AiVendraQuery(uint32_t, std::shared_ptr<AiVendraQueryData>,
                                        std::shared_ptr<AiVendraResponseData>)
 {
-    ORV_FORWARD(0x22);
+    return m_agent.load() ? kNotOffered : kNoAgent(0x22);
 }
 uint32_t CRuledAutonomy::AiVendraColumnQuery(uint32_t, std::shared_ptr<AiVendraColumnResponseData>)
 {
-    ORV_FORWARD(0x23);
+    return m_agent.load() ? kNotOffered : kNoAgent(0x23);
 }
-uint32_t CRuledAutonomy::InsertUserActionLog(std::shared_ptr<UserActionLog>)
+uint32_t CRuledAutonomy::InsertUserActionLog(std::shared_ptr<UserActionLog> log)
 {
-    ORV_FORWARD(0x21);
+    ORV_FORWARD(0x21, PostUserActionLog(0, std::move(log)));
 }
-uint32_t CRuledAutonomy::QueryWatermarkList(uint32_t, std::shared_ptr<WatermarkListData>)
+uint32_t CRuledAutonomy::QueryWatermarkList(uint32_t id, std::shared_ptr<WatermarkListData> r)
 {
-    ORV_FORWARD(0x24);
+    ORV_FORWARD(0x24, WatermarkList(int32_t(id), std::move(r)));
 }
-uint32_t CRuledAutonomy::QueryWatermarkInfo(uint32_t, std::shared_ptr<WatermarkParamData>,
-                                            std::shared_ptr<WatermarkData>)
+uint32_t CRuledAutonomy::QueryWatermarkInfo(uint32_t id, std::shared_ptr<WatermarkParamData> q,
+                                            std::shared_ptr<WatermarkData> r)
 {
-    ORV_FORWARD(0x25);
+    ORV_FORWARD(0x25, WatermarkGet(int32_t(id), std::move(q), std::move(r)));
 }
-uint32_t CRuledAutonomy::InsertWatermark(uint32_t, std::shared_ptr<WatermarkData>, std::shared_ptr<WatermarkParamData>)
+uint32_t CRuledAutonomy::InsertWatermark(uint32_t id, std::shared_ptr<WatermarkData> q,
+                                         std::shared_ptr<WatermarkParamData> r)
 {
-    ORV_FORWARD(0x26);
+    ORV_FORWARD(0x26, WatermarkInsert(int32_t(id), std::move(q), std::move(r)));
 }
-uint32_t CRuledAutonomy::UpdateWatermark(uint32_t, std::shared_ptr<WatermarkData>, std::shared_ptr<WatermarkParamData>)
+uint32_t CRuledAutonomy::UpdateWatermark(uint32_t id, std::shared_ptr<WatermarkData> q,
+                                         std::shared_ptr<WatermarkParamData> r)
 {
-    ORV_FORWARD(0x27);
+    ORV_FORWARD(0x27, UpdateWatermark(int32_t(id), std::move(q), std::move(r)));
 }
-uint32_t CRuledAutonomy::DeleteWatermark(uint32_t, std::shared_ptr<WatermarkParamData>,
-                                         std::shared_ptr<WatermarkParamData>)
+uint32_t CRuledAutonomy::DeleteWatermark(uint32_t id, std::shared_ptr<WatermarkParamData> q,
+                                         std::shared_ptr<WatermarkParamData> r)
 {
-    ORV_FORWARD(0x28);
+    // The watermark to delete is the one the first record refers to.
+    ORV_FORWARD(0x28, WatermarkDelete(int32_t(id), q ? q->watermark : nullptr, std::move(r)));
 }
 #undef ORV_FORWARD
 

@@ -1,7 +1,8 @@
-// The session box factory: the direct-server box (type 0) and the Center box
-// (type 7); other types answer null.
+// The session box factory: the direct-server box (type 0), the Center box
+// (type 7) and the local multi-server box (type 8); other types answer null.
 #include "cautonomy.h"
 #include "cfederatebox.h"
+#include "clocalmultisevermanager.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -12,6 +13,8 @@ IFederateBox* CreateFederateBox(int32_t boxType)
         return new CAutonomy;
     if (boxType == 7)
         return new CFederateBox;
+    if (boxType == 8)
+        return new CLocalMultiSeverManager;
     return nullptr;
 }
 
@@ -23,31 +26,38 @@ bool IsFederateBoxOfType(int32_t boxType, IFederateBox** box)
         return dynamic_cast<CAutonomy*>(*box) != nullptr;
     if (boxType == 7)
         return dynamic_cast<CFederateBox*>(*box) != nullptr;
+    if (boxType == 8)
+        return dynamic_cast<CLocalMultiSeverManager*>(*box) != nullptr;
     return false;
 }
+
+namespace {
+
+// Released from another thread than its own (a releaser after Uninit): calls
+// queued to the box on its own thread, Stop's among them, may still wait there
+// or be running right now. The box is deleted on its own thread once they
+// are over.
+template <class Box> bool releaseOnItsThread(IFederateBox* box)
+{
+    auto* b = dynamic_cast<Box*>(box);
+    if (!b)
+        return false;
+    QThread* home = b->thread();
+    if (!home || home == QThread::currentThread() || home->isFinished())
+        delete b;
+    else
+        QCoreApplication::postEvent(b, new QEvent(Box::ReleaseEventType()));
+    return true;
+}
+
+} // namespace
 
 void ReleaseFederateBox(IFederateBox** box)
 {
     if (!box)
         return;
-    if (auto* autonomy = dynamic_cast<CAutonomy*>(*box)) {
-        QThread* home = autonomy->thread();
-        if (!home || home == QThread::currentThread() || home->isFinished()) {
-            delete autonomy;
-        } else {
-            // Released from another thread (a releaser after Uninit): calls
-            // queued to the box on its own thread, Stop's among them, may
-            // still wait there or be running right now. The box is deleted
-            // on its own thread once they are over.
-            QCoreApplication::postEvent(autonomy, new QEvent(CAutonomy::ReleaseEventType()));
-        }
-    } else if (auto* center = dynamic_cast<CFederateBox*>(*box)) {
-        QThread* home = center->thread();
-        if (!home || home == QThread::currentThread() || home->isFinished())
-            delete center;
-        else
-            QCoreApplication::postEvent(center, new QEvent(CFederateBox::ReleaseEventType()));
-    }
+    releaseOnItsThread<CAutonomy>(*box) || releaseOnItsThread<CFederateBox>(*box) ||
+        releaseOnItsThread<CLocalMultiSeverManager>(*box);
     *box = nullptr;
 }
 
@@ -55,4 +65,5 @@ void FinishFederateBoxReleases()
 {
     QCoreApplication::sendPostedEvents(nullptr, CAutonomy::ReleaseEventType());
     QCoreApplication::sendPostedEvents(nullptr, CFederateBox::ReleaseEventType());
+    QCoreApplication::sendPostedEvents(nullptr, CLocalMultiSeverManager::ReleaseEventType());
 }

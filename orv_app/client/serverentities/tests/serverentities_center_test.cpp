@@ -1016,6 +1016,41 @@ TEST_F(CenterTest, LocalServerRetriesRightsAndSessionErrors)
     EXPECT_EQ(refused.RetryCount(), 0);
     EXPECT_EQ(refused.CenterStatus(), 11) << "no reconnect after a refused session";
     refused.Disconnect();
+
+    // A session the server no longer accepts: the server is asked once to
+    // check it, with the session id, and the connect timer is armed.
+    sim().control("DELETE", "/requests");
+    CLocalRuledAutonomy stale("rs2", "rs2", &box, false, false);
+    stale.SetDataNotify(&data);
+    stale.StartLocal(localEntry("rs2", "admin", "admin"));
+    ASSERT_TRUE(waitFor([&] { return stale.GetConnectStatus() == 0 && stale.CenterStatus() == 0; }));
+    AutonomyConnectInfo staleInfo;
+    stale.GetAutonomyInfo(&staleInfo);
+    ASSERT_FALSE(staleInfo.sid.empty());
+    orvtest::LogCapture log;
+    e.error_code = int32_t(0x960000BE);
+    stale.OnErrorCode(e);
+    auto checks = [] {
+        std::vector<std::string> out;
+        for (const auto& r : json::parse(sim().control("GET", "/requests"))) {
+            const std::string path = r.value("path", "");
+            if (r.value("server", "") == "rs2" && path.size() >= 14 &&
+                path.compare(path.size() - 14, 14, "/apis/user.cgi") == 0)
+                out.push_back(r.value("target", ""));
+        }
+        return out;
+    };
+    ASSERT_TRUE(waitFor([&] { return checks().size() == 1 && log.count("start connect timer") == 1; }));
+    EXPECT_TRUE(stale.ConnectTimerActive());
+    const std::string target = checks().front();
+    EXPECT_NE(target.find("act=check_sid"), std::string::npos) << target;
+    EXPECT_NE(target.find("sid=" + QUrl::toPercentEncoding(QString::fromStdString(staleInfo.sid)).toStdString()),
+              std::string::npos)
+        << target;
+    EXPECT_EQ(stale.CenterStatus(), 0) << "the check alone changes no state";
+    orvtest::pump(200);
+    EXPECT_EQ(checks().size(), 1u);
+    stale.Disconnect();
 }
 
 TEST_F(CenterTest, LocalDarosServerSignsInWithTokensAndSchedulesRefresh)
