@@ -1,6 +1,7 @@
 #include "startup/clientmain.h"
 
 #include "appstate/globaldata.h"
+#include "appstate/relaunchhooks.h"
 #include "crash/crashdump.h"
 #include "dataservice/zoltdataservice.h"
 #include "diagnostics/zapanalyticsmanager.h"
@@ -264,6 +265,18 @@ int runClient(int argc, char** argv)
     int exitCode = 0;
     // 26. Session lock of a launch-URL start.
     ZoltLockFile* sessionLock = ZoltLockFile::instance(dataService->getSessionId());
+    {
+        // A restart hands its login to the new process, which takes the same
+        // session lock: this one gives the lock up just before the start and
+        // takes it back when the start fails.
+        ClientRelaunchHooks relaunch;
+        relaunch.isLoggedIn = [dataService] { return dataService->isLoggedIn(); };
+        relaunch.clientRestoreParam = [dataService] { return dataService->getClientRestoreParam(); };
+        relaunch.maskArguments = &ZoltDataService::maskUrlSecretsInList;
+        relaunch.releaseSessionLock = [sessionLock] { sessionLock->release(); };
+        relaunch.retakeSessionLock = [sessionLock] { sessionLock->acquire(100); };
+        setClientRelaunchHooks(std::move(relaunch));
+    }
     if (sessionLock->acquire(100)) {
         // 27.
         CAutoInitMediaService mediaService({

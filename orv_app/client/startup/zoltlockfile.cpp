@@ -46,3 +46,9 @@ bool ZoltLockFile::acquire(int timeoutMs)
 {
     return !m_lock || m_lock->tryLock(timeoutMs);
 }
+
+void ZoltLockFile::release()
+{
+    if (m_lock)
+        m_lock->unlock();
+}

@@ -30,6 +30,9 @@ public:
     // Tries to take the lock for `timeoutMs`. True when there is no lock to
     // take or it was taken.
     bool acquire(int timeoutMs = 100);
+    // Gives the lock up (a restart hands it to the new process); acquire
+    // takes it back.
+    void release();
 
 private:
     QString m_name;

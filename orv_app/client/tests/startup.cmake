@@ -26,3 +26,10 @@ orv_add_gtest(startup_client_test
   LABELS xvfb
   TIMEOUT 240)
 add_dependencies(startup_client_test OrvProClient)
+
+# Restart, relaunch and further instances with real processes (the test
+# program started again records what it got) and the real session lock.
+orv_add_gtest(startup_restart_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_restart_test.cpp
+  LIBS orv_startup orv_appstate Qt6::Test
+  TIMEOUT 120)
