@@ -2,6 +2,7 @@
 // pictures it was given (PSNR floor), the key-frame cadence of gop_size,
 // rising timestamps, scaling of other sizes and formats, and refusals.
 #include "encoder/videoencoder.h"
+#include "encoder_test_support.h"
 
 #include <zcom/result_codes.h>
 
@@ -24,33 +25,12 @@ namespace {
 
 constexpr int W = 320, H = 240;
 
-std::string Temp(const std::string& name)
-{
-    return (std::filesystem::temp_directory_path() / ("venc-" + std::to_string(::getpid()) + "-" + name)).string();
-}
+using encodertest::Shell;
+using encodertest::Temp;
 
-std::string Shell(const std::string& cmd)
-{
-    std::string out;
-    if (FILE* p = ::popen((cmd + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-// `frames` pictures of ffmpeg's test pattern as raw YUV 4:2:0 at w x h.
 std::string Pattern(int frames, int w = W, int h = H)
 {
-    const std::string path = Temp("pattern-" + std::to_string(w) + "x" + std::to_string(h) + "-" +
-                                  std::to_string(frames) + ".yuv");
-    if (!std::filesystem::exists(path))
-        Shell("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=" + std::to_string(w) + "x" + std::to_string(h) +
-            ":rate=25 -frames:v " + std::to_string(frames) + " -pix_fmt yuv420p -f rawvideo " + path);
-    return path;
+    return encodertest::Pattern(frames, w, h);
 }
 
 struct Encoded {
@@ -98,16 +78,7 @@ Encoded EncodeAll(ffmpeg::CVideoEncoder& encoder, int frames, const std::string&
 
 double Psnr(const std::string& file, const char* demuxer, int frames)
 {
-    const std::string out = Shell("ffmpeg -hide_banner -f " + std::string(demuxer) + " -i " + file +
-                                " -f rawvideo -pix_fmt yuv420p -s " + std::to_string(W) + "x" + std::to_string(H) +
-                                " -i " + Pattern(frames) +
-                                // Frame by frame: the stream's own rate (1/60 time base) is not the pattern's.
-                                " -lavfi \"[0:v]setpts=N/25/TB,format=yuv420p[a];[1:v]setpts=N/25/TB[b];[a][b]psnr\""
-                                " -f null -");
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex("average:([0-9.]+)")))
-        return 0;
-    return std::stod(m[1]);
+    return encodertest::Psnr("-f " + std::string(demuxer) + " -i " + file, frames, W, H);
 }
 
 TEST(VideoEncoder, EachEncoderIsReadBackByFfmpeg)
