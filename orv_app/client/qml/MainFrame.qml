@@ -266,9 +266,36 @@ Item {
     }
     function showAbout() { aboutDialog.show() }
     function openHelp() { globalData.openUserManual() }
-    function openSettings() {
-        console.log("[TopPanel] settings dialog not built")
+    function openSettings(initialTab) {
+        settingsLoader.active = true
+        if (initialTab !== undefined)
+            settingsLoader.item.initialTabIndex = initialTab
+        settingsLoader.item.show()
         settingsDialogRequested()
+    }
+    // The settings window, made on first use; every open reloads it.
+    Loader {
+        id: settingsLoader
+        objectName: "settingsLoader"
+        active: false
+        source: "qrc:/dialog/SettingsDialog.qml"
+        onLoaded: item.topLevelWindow = main_root.Window.window
+    }
+    Connections {
+        target: settingsLoader.item
+        function onProxySettingChanged() {
+            if (dataService.isLoggedIn) {
+                console.log("proxy setting changed. reconnect.")
+                dataService.reconnect()
+            }
+        }
+        function onGetLogs(withClient, withServer) {
+            dataService.saveLogFiles(setting.exportClientPath, withClient, withServer)
+        }
+        function onShowQuickStartDialog() {
+            if (main_root.mainWin && main_root.mainWin.showQuickStart)
+                main_root.mainWin.showQuickStart(true)
+        }
     }
     function openDashboard() {
         const multi = dataService.isFederate === true || (dataService.localMultiServerControl

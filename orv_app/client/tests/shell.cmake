@@ -50,6 +50,12 @@ orv_add_gtest(shell_screens_test
   LIBS orv_appstate
   TIMEOUT 60)
 
+# The settings dialog in an offscreen window.
+orv_add_gtest(shell_settings_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_settings_test.cpp
+  LIBS orv_registry orv_client_testsupport Qt6::Test
+  TIMEOUT 120)
+
 # The usage-analytics consent prompt in an offscreen window.
 orv_add_gtest(shell_consent_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_consent_test.cpp

@@ -274,6 +274,14 @@ TEST(ShellTopPanel, ButtonsMenuSlideInAndSidePanelWidth)
     QMetaObject::invokeMethod(find(win, "settingsButton").item, "clicked");
     QMetaObject::invokeMethod(find(win, "dashboardButton").item, "clicked");
     EXPECT_EQ(settings.count(), 1);
+    // The settings window opened; closed again so that it does not cover the
+    // main window's edge below.
+    QObject* settingsLoader = win->findChild<QObject*>(QStringLiteral("settingsLoader"));
+    ASSERT_NE(settingsLoader, nullptr);
+    auto* settingsWindow = settingsLoader->property("item").value<QQuickWindow*>();
+    ASSERT_NE(settingsWindow, nullptr);
+    EXPECT_TRUE(settingsWindow->isVisible());
+    settingsWindow->close();
     ASSERT_EQ(dashboard.count(), 1);
     EXPECT_FALSE(dashboard.at(0).at(0).toBool()) << "single server: the usage dashboard";
 

@@ -1,0 +1,1257 @@
+import QtQuick
+import QtQuick.Controls as QQC
+import QtQuick.Layouts
+import QtQuick.Window
+import "../component"
+import "../compat"
+import "../xrandr.js" as Xrandr
+
+// The client's preferences. Every page edits a staged copy of the settings
+// (`propSet`); nothing reaches the settings before "Save", so closing
+// discards. A few buttons act at once (account removal, log collection, web
+// pages, screen modes, quick tips); they say so where they are. Every open
+// reloads the staged copy, so an abandoned edit never survives a close.
+BaseDialog {
+    id: dlg
+    objectName: "settingsDialog"
+    title: qsTr("Settings")
+    width: 850
+    height: 550
+    minimumWidth: 850
+    minimumHeight: 400
+    resizableOnLocalDisplay: true
+
+    // Page shown on the next open (-1: the first page); reset after use.
+    property int initialTabIndex: -1
+    readonly property int tutorialTabIndex: 6
+    property int currentPage: 0
+    property bool modified: false
+    property bool loading: false
+    // The letter keys that toggle debug mode, typed one after another.
+    property string debugKeySequence: "ZDBG"
+    property string _typed: ""
+
+    signal resetAllQuickTips()
+    signal proxySettingChanged()
+    signal updateLoginDialog()
+    signal showQuickStartDialog()
+    signal getLogs(bool withClient, bool withServer)
+    signal resetPanelHeight()
+    signal accepted()
+
+    // Staged copy: one field per edited setting. Lists count as changed only
+    // when a new list is assigned, so list edits always assign a fresh list.
+    QtObject {
+        id: propSet
+        property bool alwaysShowToolbar
+        property bool showChannelIndex
+        property string osdColor
+        property bool showCellDetail
+        property int defaultOpenItem
+        property bool openInFullScreen
+        property int timelineRange
+        property bool enableCellFlash
+        property bool enableBeep
+        property bool showIconName
+        property int emapIconSize
+        property int snapshotTarget
+        property string snapshotClientPath
+        property string snapshotServerPath
+        property bool snapshotTargetConfirm
+        property string snapshotFormat
+        property bool snapshotWithTimestamp
+        property bool snapshotWithChannelName
+        property bool snapshotWithServerName
+        property int preferVideoSizePolicy
+        property string preferVideoCodec
+        property string renderBackend
+        property bool defaultUseHwaccel
+        property bool useMultiThreadDecode
+        property int maxHwAccelCount
+        property bool enableAntiAliasing
+        property bool enableLoadBalance
+        property int liveBufferLength
+        property int maxSyncCount
+        property bool enableFAT32Export
+        property bool showQuickStart
+        property bool showPlaybackMilliSec
+        property bool keepAspectRatio
+        property string proxyMethod
+        property string proxyType
+        property string proxyHost
+        property int proxyPort
+        property string proxyUserName
+        property string proxyPassword
+        property bool enableProxyAuth
+        property bool enableProxyOSAuth
+        property string proxyOSUserName
+        property string proxyOSPassword
+        property string zidRegion
+        property int viewShiftMode
+        property bool alwaysShowGridLine
+        property bool enableAnnouncementGopMode
+        property bool enableNoiseReduction
+        property bool enableCameraNoiseReduction
+        property bool enableAudioEnhancement
+        property int audioStartupMode
+        property bool analyticsOptIn
+        property bool enableH264Watermark
+        property bool hidePlaybackOsd
+        property bool enableFaceProfileMultiServer
+        property bool enableObjectFinder
+        property bool enableDeepSearch
+        property bool showDeepSearchConfidence
+        property bool enableTimelapse
+        property bool enableFaceBlur
+        property bool enableLiveFaceBlur
+        property real liveFaceBlurThreshold
+        property bool enableAudioIntel
+        property bool enableSoundDetection
+        property var audioKeywords: []
+        property bool enableAudioStt
+        property bool audioSttPrivacyAccepted
+        property string audioSttModelId
+        property bool audioSttBeamSearch
+        property bool enableAudioSed
+        property var audioSedCategories: []
+        property bool enableEnhancedDashboard
+        property bool enableAiDetectionMapping
+        property bool enableOsmEmap
+        property bool enableAiAgentControl
+        property bool enableEventPreviewTimeline
+        property bool enableVoiceInput
+        property bool enableServerQrCode
+        property bool enableSocks5Proxy
+        property bool enableDynamicViewIcon
+        property bool enableNativeEventRule
+        property bool forceAutonomyProxy
+        property bool enableMigrationDetection
+        property bool enableCellActionIcon
+        property bool enableWalkieTalkie
+        property int walkieTalkieMode
+        // Display page: output state, not settings.
+        property string videoOutput
+        property string secondVideoOutput
+        property string prevMode
+        property int resolutionIndex: -1
+        property int secondResolutionIndex: -1
+    }
+    property alias propSet: propSet
+
+    // The order settings are written in. Within the audio-analysis group the
+    // master switch goes first and the model choice is in place before the
+    // speech switch changes, so the speech engine is reconfigured once.
+    readonly property var writeOrder: [
+        "alwaysShowToolbar", "showChannelIndex", "osdColor", "showCellDetail", "defaultOpenItem",
+        "openInFullScreen", "timelineRange", "enableCellFlash", "enableBeep", "showIconName", "emapIconSize",
+        "snapshotTarget", "snapshotClientPath", "snapshotServerPath", "snapshotTargetConfirm", "snapshotFormat",
+        "snapshotWithTimestamp", "snapshotWithChannelName", "snapshotWithServerName", "preferVideoSizePolicy",
+        "preferVideoCodec", "renderBackend", "defaultUseHwaccel", "useMultiThreadDecode", "maxHwAccelCount",
+        "enableAntiAliasing", "enableLoadBalance", "liveBufferLength", "maxSyncCount", "enableFAT32Export",
+        "showQuickStart", "showPlaybackMilliSec", "keepAspectRatio",
+        "proxyMethod", "proxyType", "proxyHost", "proxyPort", "proxyUserName", "proxyPassword",
+        "enableProxyAuth", "enableProxyOSAuth", "proxyOSUserName", "proxyOSPassword",
+        "zidRegion", "viewShiftMode", "alwaysShowGridLine", "enableAnnouncementGopMode", "enableNoiseReduction",
+        "enableCameraNoiseReduction", "enableAudioEnhancement", "audioStartupMode", "analyticsOptIn",
+        "enableH264Watermark", "hidePlaybackOsd", "enableFaceProfileMultiServer", "enableObjectFinder",
+        "enableDeepSearch", "showDeepSearchConfidence", "enableTimelapse", "enableFaceBlur", "enableLiveFaceBlur",
+        "liveFaceBlurThreshold",
+        "enableAudioIntel", "enableSoundDetection", "audioKeywords", "audioSttPrivacyAccepted", "audioSttModelId",
+        "audioSttBeamSearch", "enableAudioStt", "enableAudioSed", "audioSedCategories",
+        "enableEnhancedDashboard", "enableAiDetectionMapping", "enableOsmEmap", "enableAiAgentControl",
+        "enableEventPreviewTimeline", "enableVoiceInput", "enableServerQrCode", "enableSocks5Proxy",
+        "enableDynamicViewIcon", "enableNativeEventRule", "forceAutonomyProxy", "enableMigrationDetection",
+        "enableCellActionIcon", "enableWalkieTalkie", "walkieTalkieMode"
+    ]
+
+    readonly property bool loggedIn: dataService.isLoggedIn === true
+    readonly property var rights: dataService.accessright
+    readonly property bool adminUser: !!rights && (rights.isAdminRole === true || rights.isAdminGroup === true)
+    readonly property bool saveEnabled: modified && propSet.maxHwAccelCount !== 0 && propSet.maxSyncCount !== 0
+
+    // Sidebar rows in their order; `page` is the index in the page stack.
+    readonly property var pageTable: [
+        { page: 0, key: "general", label: qsTr("General") },
+        { page: 1, key: "server", label: globalData.isNelvo() ? qsTr("System/Surveillance") : qsTr("Server") },
+        { page: 2, key: "alerts", label: qsTr("Alerts") },
+        { page: 3, key: "emap", label: qsTr("E-Map") },
+        { page: 4, key: "snapshot", label: qsTr("Snapshot") },
+        { page: 5, key: "advanced", label: qsTr("Advanced") },
+        { page: 6, key: "tutorial", label: qsTr("Tutorial") },
+        { page: 12, key: "helpUsDebug", label: qsTr("Help us debug") },
+        { page: 7, key: "proxy", label: qsTr("Proxy") },
+        { page: 8, key: "display", label: qsTr("Display") },
+        { page: 11, key: "aiAgentControl", label: qsTr("AI Agent Control") },
+        { page: 10, key: "zid", label: qsTr("ZOLT account") },
+        { page: 9, key: "experimental", label: qsTr("Experimental Features") }
+    ]
+
+    function pageShown(page) {
+        const debug = globalData.enableDebug === true
+        switch (page) {
+        case 1: return debug || (globalData.isDaros === true && loggedIn)
+        case 7: return debug || globalData.isZOLTMachine !== true
+        case 8: return debug || globalData.isKLX === true
+        // The automation endpoint runs on every desktop this client is built for.
+        case 11: return true
+        case 10: return debug || (globalData.isDaros !== true && globalData.isZIDEnabled === true)
+        // The experimental features page has no content in this client yet.
+        case 9: return false
+        default: return true
+        }
+    }
+
+    // Shows `page`, or the first visible row when that page is hidden.
+    function selectPage(page) {
+        if (!pageShown(page)) {
+            for (let i = 0; i < pageTable.length; ++i) {
+                if (pageShown(pageTable[i].page)) {
+                    page = pageTable[i].page
+                    break
+                }
+            }
+        }
+        currentPage = page
+    }
+
+    function load() {
+        loading = true
+        for (let i = 0; i < writeOrder.length; ++i) {
+            const name = writeOrder[i]
+            const v = setting[name]
+            propSet[name] = Array.isArray(v) || (v && typeof v === "object" && v.length !== undefined)
+                ? Array.prototype.slice.call(v) : v
+        }
+        if (globalData.enableDebug === true || globalData.isKLX === true)
+            fillHdmiLists()
+        loading = false
+        modified = false
+        selectPage(initialTabIndex >= 0 ? initialTabIndex : 0)
+        initialTabIndex = -1
+        if (typeof advancedPage.refreshFields === "function")
+            advancedPage.refreshFields()
+    }
+
+    function writeBack() {
+        for (let i = 0; i < writeOrder.length; ++i)
+            setting[writeOrder[i]] = propSet[writeOrder[i]]
+        // The server-side media service has no controls here: always off.
+        setting.solenUrl = ""
+        setting.enableSolen = false
+        modified = false
+    }
+
+    function proxyChanged() {
+        if (propSet.proxyMethod !== "NoProxy"
+                && (propSet.proxyType !== setting.proxyType || propSet.enableSocks5Proxy !== setting.enableSocks5Proxy))
+            return true
+        return propSet.proxyMethod !== setting.proxyMethod || propSet.proxyHost !== setting.proxyHost
+            || propSet.proxyPort !== setting.proxyPort || propSet.proxyUserName !== setting.proxyUserName
+            || propSet.proxyPassword !== setting.proxyPassword || propSet.enableProxyAuth !== setting.enableProxyAuth
+            || propSet.enableProxyOSAuth !== setting.enableProxyOSAuth
+            || propSet.proxyOSUserName !== setting.proxyOSUserName
+            || propSet.proxyOSPassword !== setting.proxyOSPassword
+    }
+
+    // Only a Windows build switches rendering backends, and not while it runs
+    // the software renderer.
+    function restartRequired() {
+        if (Qt.platform.os !== "windows" || globalData.usingSWRender === true)
+            return false
+        const staged = propSet.renderBackend !== "" ? propSet.renderBackend : setting.autoDetectedRenderBackend
+        return !setting.isSameRenderBackend(staged, setting.runningRenderBackend)
+    }
+
+    function askRestart(onNo) {
+        ask(qsTr("Changing the rendering backend requires restarting the application. Do you want to restart now?"),
+            function () {
+                if (loggedIn)
+                    globalData.restartAppWithoutRenderOverride()
+                else
+                    globalData.restartAppWithoutRenderOverrideAndSkipAutoLogin()
+            }, onNo)
+    }
+
+    function save() {
+        if (!saveEnabled)
+            return
+        if (proxyChanged() && loggedIn) {
+            ask(qsTr("You will be disconnected from the server if you change the proxy settings. Do you want to continue?"),
+                function () {
+                    const restart = restartRequired()
+                    writeBack()
+                    dlg.proxySettingChanged()
+                    if (restart)
+                        askRestart(function () { dlg.close() })
+                    else
+                        dlg.close()
+                }, null)
+            return
+        }
+        const restart = restartRequired()
+        writeBack()
+        if (restart)
+            askRestart(null)
+    }
+
+    // Esc, the close button and the proxy flow's close come here.
+    function requestClose() {
+        if (modified)
+            ask(qsTr("Closing the Settings window discards unsaved changes. Do you want to continue?"),
+                function () { dlg.close() }, null)
+        else
+            dlg.close()
+    }
+
+    // Yes/No question over the dialog; the dialog is raised again after it.
+    function ask(text, onYes, onNo) {
+        confirm.description = text
+        confirm.yesHandler = onYes
+        confirm.noHandler = onNo
+        confirm.showAtCenter()
+    }
+
+    function onKeyTyped(text) {
+        if (text.length !== 1 || !/[A-Za-z]/.test(text))
+            return
+        _typed = (_typed + text.toUpperCase()).slice(-debugKeySequence.length)
+        if (_typed === debugKeySequence.toUpperCase()) {
+            _typed = ""
+            globalData.enableDebug = !globalData.enableDebug
+        }
+    }
+
+    onEscapeKeyPressed: if (!accountRemoval.visible) requestClose()
+    onVisibleChanged: {
+        if (visible) {
+            accountsPage.rebuild()
+            load()
+        } else if (setting.showInfoHint && loggedIn) {
+            setting.startShowInfoHint()
+        }
+    }
+    Component.onCompleted: {
+        for (let i = 0; i < writeOrder.length; ++i)
+            propSet[writeOrder[i] + "Changed"].connect(function () { if (!dlg.loading) dlg.modified = true })
+    }
+
+    ConfirmDialog {
+        id: confirm
+        objectName: "settingsConfirmDialog"
+        title: qsTr("Confirm")
+        okBtnText: qsTr("Yes")
+        cancelBtnText: qsTr("No")
+        isModalDialog: false
+        topLevelWindow: dlg
+        height: 210
+        property var yesHandler: null
+        property var noHandler: null
+        onAccept: { const h = yesHandler; yesHandler = null; noHandler = null; dlg.raise(); dlg.requestActivate(); if (h) h() }
+        onReject: { const h = noHandler; yesHandler = null; noHandler = null; dlg.raise(); dlg.requestActivate(); if (h) h() }
+    }
+
+    // ---- small controls bound to the staged copy ----
+    component Group: Column {
+        property string heading: ""
+        width: parent ? parent.width : 0
+        spacing: 10
+        Text {
+            text: parent.heading
+            visible: text !== ""
+            color: "#ffffff"
+            font.bold: true
+            font.pixelSize: 15 + setting.fontOffset
+        }
+    }
+    component StagedCheck: FigmaCheckBox {
+        property string field: ""
+        autoCheckUpdated: false
+        checked: field !== "" && propSet[field] === true
+        onClicked: propSet[field] = !propSet[field]
+    }
+    component StagedSwitch: Row {
+        id: sr
+        property string field: ""
+        property string text: ""
+        property alias knob: knob
+        spacing: 10
+        FigmaSwitchButton {
+            id: knob
+            objectName: sr.objectName + "_switch"
+            checked: sr.field !== "" && propSet[sr.field] === true
+            onClicked: {
+                propSet[sr.field] = checked
+                checked = Qt.binding(function () { return sr.field !== "" && propSet[sr.field] === true })
+            }
+        }
+        Text { text: sr.text; color: "#e6e6e6"; font.pixelSize: 14 + setting.fontOffset }
+    }
+    // Choice: labels and stored values; the first entry shows when the staged
+    // value matches none, and the staged value stays until a pick.
+    component StagedChoice: Row {
+        id: cr
+        property string field: ""
+        property string label: ""
+        property var labels: []
+        property var values: []
+        property alias box: combo
+        spacing: 12
+        Text { text: cr.label; visible: text !== ""; color: "#e6e6e6"; anchors.verticalCenter: parent.verticalCenter
+               font.pixelSize: 14 + setting.fontOffset }
+        PanelComboBox {
+            id: combo
+            objectName: cr.objectName + "_box"
+            width: 240
+            autoUpdate: false
+            model: cr.labels
+            currentIndex: Math.max(0, cr.values.indexOf(propSet[cr.field]))
+            onActivated: function (index) { propSet[cr.field] = cr.values[index] }
+        }
+    }
+    component StagedRadio: FigmaRadioButton {
+        property string field: ""
+        property var value
+        autoUpdate: false
+        checked: propSet[field] === value
+        onClicked: propSet[field] = value
+    }
+    component NumberField: FigmaTextField {
+        id: nf
+        property string field: ""
+        property int minimum: 1
+        property int maximum: 999
+        width: 80
+        maximumLength: 3
+        validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
+        function refresh() { text = propSet[field] > 0 ? String(propSet[field]) : "" }
+        // An empty field stores 0, which keeps Save off.
+        onTextChanged: {
+            if (dlg.loading)
+                return
+            const n = text === "" ? 0 : Math.min(maximum, Math.max(minimum, parseInt(text, 10)))
+            if (propSet[field] !== n)
+                propSet[field] = n
+        }
+    }
+    component LinkText: Text {
+        signal activated()
+        color: "#1c8ae7"
+        font.underline: true
+        font.pixelSize: 14 + setting.fontOffset
+        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: parent.activated() }
+    }
+    component Para: Text {
+        width: parent ? parent.width : 0
+        wrapMode: Text.WordWrap
+        color: "#b3b9bf"
+        font.pixelSize: 13 + setting.fontOffset
+    }
+    component SettingsPage: FigmaScrollView {
+        id: pg
+        default property alias rows: col.data
+        clip: true
+        Column { id: col; width: pg.availableWidth; spacing: 24; topPadding: 4; bottomPadding: 24 }
+    }
+
+    Item {
+        id: content
+        anchors.fill: parent
+        anchors.topMargin: dlg.dragStripHeight
+        focus: true
+        Keys.onPressed: function (event) {
+            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                event.accepted = false
+                return
+            }
+            dlg.onKeyTyped(event.text)
+            event.accepted = false
+        }
+
+        // ---- sidebar ----
+        Column {
+            id: sidebar
+            objectName: "settingsSidebar"
+            x: 12
+            width: 180
+            Repeater {
+                model: dlg.pageTable
+                delegate: Rectangle {
+                    required property var modelData
+                    objectName: "settings_sidebarItem_" + modelData.key
+                    visible: dlg.pageShown(modelData.page)
+                    width: 180
+                    height: visible ? 40 : 0
+                    color: dlg.currentPage === modelData.page ? "#1c8ae7" : (rowArea.containsMouse ? "#33393f" : "transparent")
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.label
+                    Accessible.onPressAction: dlg.selectPage(modelData.page)
+                    Text {
+                        x: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: modelData.label
+                        color: "#ffffff"
+                        font.pixelSize: 14 + setting.fontOffset
+                    }
+                    MouseArea { id: rowArea; anchors.fill: parent; hoverEnabled: true; onClicked: dlg.selectPage(modelData.page) }
+                }
+            }
+        }
+
+        // ---- pages, by page index ----
+        StackLayout {
+            id: pages
+            objectName: "settingsPages"
+            x: sidebar.x + sidebar.width + 24
+            width: parent.width - x - 24
+            height: parent.height - footer.height - 16
+            currentIndex: dlg.currentPage
+
+            SettingsPage {   // 0 General
+                objectName: "settingsPage_general"
+                Group {
+                    heading: qsTr("Grid View")
+                    StagedCheck { field: "alwaysShowToolbar"; text: qsTr("Always show the toolbar") }
+                    StagedCheck {
+                        objectName: "settings_showChannelIndex"
+                        field: "showChannelIndex"
+                        text: qsTr("Include channel index in channel names")
+                        enabled: dataService.isKeldrum !== true
+                        checked: dataService.isKeldrum !== true && propSet.showChannelIndex
+                    }
+                    StagedCheck { field: "showCellDetail"; text: qsTr("Display stream information") }
+                    StagedCheck { field: "showPlaybackMilliSec"; text: qsTr("Display milliseconds during playback") }
+                    StagedCheck { field: "keepAspectRatio"; text: qsTr("Keep aspect ratio") }
+                    Row {
+                        spacing: 12
+                        Text { text: qsTr("Display text color"); color: "#e6e6e6"; font.pixelSize: 14 + setting.fontOffset }
+                        Rectangle {
+                            objectName: "settings_osdColor"
+                            width: 40; height: 18; border.color: "#8d969e"
+                            color: propSet.osdColor !== "" ? propSet.osdColor : "white"
+                            MouseArea { anchors.fill: parent; onClicked: colorDialog.open() }
+                        }
+                    }
+                }
+                Group {
+                    heading: qsTr("Audio")
+                    Para { text: qsTr("Choose whether camera audio plays automatically when opening a Camera Unit. \"Remember last state\" stores your per-camera audio preference. The master volume control in the top toolbar mutes audio for all cameras and is managed separately from this setting.") }
+                    StagedChoice {
+                        field: "audioStartupMode"
+                        label: qsTr("Default audio when opening Camera Unit")
+                        labels: [qsTr("Off"), qsTr("On"), qsTr("Remember last state")]
+                        values: [0, 1, 2]
+                    }
+                }
+                Group {
+                    heading: qsTr("Login View")
+                    StagedChoice {
+                        field: "defaultOpenItem"
+                        label: qsTr("After login, automatically open with")
+                        labels: [qsTr("The view last opened"), qsTr("2x2 sequential mode")]
+                        values: [0, 1]
+                    }
+                    StagedCheck { field: "openInFullScreen"; text: qsTr("Open in full screen") }
+                    FigmaButton {
+                        visible: globalData.enableDebug === true
+                        text: qsTr("Restart App")
+                        onClicked: globalData.restartApp()
+                    }
+                }
+                Group {
+                    heading: qsTr("Timeline")
+                    StagedChoice {
+                        objectName: "settings_timelineRange"
+                        field: "timelineRange"
+                        label: qsTr("Default span:")
+                        labels: [qsTr("15 Minutes"), qsTr("30 Minutes"), qsTr("1 Hour"), qsTr("2 Hours"), qsTr("4 Hours"),
+                                 qsTr("8 Hours"), qsTr("12 Hours"), qsTr("24 Hours")]
+                        values: [900, 1800, 3600, 7200, 14400, 28800, 43200, 86400]
+                        ToolTipInfo { tip: qsTr("The longer the timeline span is, the less often you need to move the timeline to browse recordings or locate events. You can also zoom in or zoom out on the timeline to adjust the span when needed.") }
+                    }
+                }
+                Group {
+                    objectName: "settings_experienceProgram"
+                    heading: qsTr("Experience Improvement Program")
+                    visible: analyticsFeatureEnabled === true
+                    StagedSwitch { objectName: "settings_analyticsOptIn"; field: "analyticsOptIn"; text: qsTr("Share usage data") }
+                    Para {
+                        objectName: "settings_analyticsText"
+                        text: qsTr("Share how you use %1 and help us improve your experience! %1 only collects information on your usage and not your personal data. All usage data will be handled according to our Privacy Policy.").arg(globalData.clientName)
+                    }
+                    LinkText {
+                        objectName: "settings_privacyPolicy"
+                        text: qsTr("Privacy Policy")
+                        onActivated: dataService.openUrl(setting.privacyPolicyUrl)
+                    }
+                    FigmaButton {
+                        objectName: "settings_resetAnalyticsPrompt"
+                        visible: globalData.enableDebug === true
+                        text: qsTr("Reset analytics prompt (debug)")
+                        // Acts at once, outside the staged copy.
+                        onClicked: {
+                            setting.analyticsPromptShown = false
+                            setting.analyticsOptIn = false
+                        }
+                    }
+                }
+            }
+
+            SettingsPage {   // 1 Server
+                objectName: "settingsPage_server"
+                Group {
+                    heading: qsTr("System Settings")
+                    Para { text: qsTr("Open %1 webpages to configure settings of Network Manager, Storage Space, Control Panel, Kivlog Center, etc.").arg(dlg.isNelvo() ? "Nelvo" : dataService.appName) }
+                    FigmaButton {
+                        objectName: "settings_openSystemSettings"
+                        text: qsTr("Open")
+                        enabled: dlg.adminUser
+                        onClicked: { dataService.openUrl(dlg.systemSettingsUrl()); dlg.close() }
+                    }
+                }
+                Group {
+                    heading: qsTr("Surveillance Settings")
+                    Para { text: qsTr("Open %1 webpages to configure more settings about Camera Settings, Recording Storage, Event Rules, Surveillance Privileges, etc.").arg(dataService.appName) }
+                    FigmaButton {
+                        text: qsTr("Open")
+                        enabled: dlg.adminUser
+                        onClicked: { dataService.openORVProWebPage(); dlg.close() }
+                    }
+                }
+            }
+
+            SettingsPage {   // 2 Alerts
+                objectName: "settingsPage_alerts"
+                Group {
+                    heading: qsTr("Alert Settings")
+                    StagedCheck { field: "enableCellFlash"; text: qsTr("Highlight camera frame when there is an event") }
+                    StagedCheck { field: "enableBeep"; text: qsTr("Play sound for notifications") }
+                    FigmaButton {
+                        visible: dlg.loggedIn
+                        text: qsTr("Open Event Notification Settings")
+                        onClicked: {
+                            const open = function () { console.log("[Settings] event notification settings dialog not built") }
+                            if (dlg.modified)
+                                dlg.ask(qsTr("Closing the Settings window discards unsaved changes. Do you want to continue?"), open, null)
+                            else
+                                open()
+                        }
+                    }
+                    StagedCheck { field: "enableAnnouncementGopMode"; text: qsTr("Enable accurate screenshots automatically when the server supports it") }
+                    Para { text: qsTr("When using a large GOP (Group of Pictures) stream, enabling accurate screenshots allows you to capture the exact moment an event occurs, but this will consume more computing power.") }
+                }
+            }
+
+            SettingsPage {   // 3 E-Map
+                objectName: "settingsPage_emap"
+                Group {
+                    heading: qsTr("Icon Settings")
+                    StagedCheck { field: "showIconName"; text: qsTr("Always display icon name") }
+                    StagedChoice {
+                        field: "emapIconSize"
+                        label: qsTr("Icon size")
+                        labels: [qsTr("Small"), qsTr("Medium_v2"), qsTr("Large")]
+                        values: [24, 30, 36]
+                    }
+                }
+            }
+
+            SettingsPage {   // 4 Snapshot
+                objectName: "settingsPage_snapshot"
+                Group {
+                    heading: qsTr("Destination")
+                    Row {
+                        spacing: 12
+                        Text { text: qsTr("Path"); color: "#e6e6e6"; font.pixelSize: 14 + setting.fontOffset }
+                        FigmaTextField { width: 380; readOnly: true; text: propSet.snapshotClientPath }
+                        FigmaButton {
+                            text: "\u2026"
+                            onClicked: {
+                                folderDialog.initialFolder = "file://" + (propSet.snapshotClientPath !== ""
+                                                                          ? propSet.snapshotClientPath : globalData.dataDirPath)
+                                folderDialog.open()
+                            }
+                        }
+                    }
+                    StagedCheck { field: "snapshotTargetConfirm"; text: qsTr("Always ask where to save snapshots") }
+                }
+                Group {
+                    heading: qsTr("Format")
+                    StagedChoice { field: "snapshotFormat"; label: qsTr("Format"); labels: ["JPG", "PNG", "BMP"]; values: ["JPG", "PNG", "BMP"] }
+                    StagedCheck { field: "snapshotWithTimestamp"; text: qsTr("Include timestamp") }
+                    StagedCheck { field: "snapshotWithChannelName"; text: qsTr("Include channel name") }
+                    StagedCheck { field: "snapshotWithServerName"; text: qsTr("Include server name") }
+                }
+            }
+
+            SettingsPage {   // 5 Advanced
+                id: advancedPage
+                objectName: "settingsPage_advanced"
+                function refreshFields() { hwField.refresh(); syncField.refresh() }
+                Group {
+                    heading: qsTr("Live") + " : " + qsTr("Stream option preferences")
+                    StagedChoice { field: "preferVideoSizePolicy"; label: qsTr("Resolution")
+                                   labels: [qsTr("Auto selection"), qsTr("Highest resolution")]; values: [0, 1] }
+                    StagedChoice { field: "preferVideoCodec"; label: qsTr("Video format")
+                                   labels: [qsTr("Auto selection"), "MJPEG", "H.265/H.264"]; values: ["", "MJPEG", "H.265"] }
+                }
+                Group {
+                    heading: qsTr("Video")
+                    StagedCheck { field: "enableAntiAliasing"; text: qsTr("Video anti-aliasing") }
+                    StagedCheck { field: "useMultiThreadDecode"; text: qsTr("Enable multi-thread decode")
+                                  ToolTipInfo { x: parent.implicitWidth + 8
+                                                tip: qsTr("Multithreaded decode requires any of the following.") + "\n"
+                                                      + qsTr("1. H.264 format with 3K resolution or greater") + "\n"
+                                                      + qsTr("2. H.265 format with 1080P resolution or greater") } }
+                    StagedCheck { field: "defaultUseHwaccel"; text: qsTr("Use hardware acceleration when available")
+                                  ToolTipInfo { x: parent.implicitWidth + 8
+                                                tip: qsTr("Disable this option if you experience video artifacts or stability issues with your GPU driver.") } }
+                    StagedCheck { field: "enableLoadBalance"; text: qsTr("Enable CPU load balancing for live display")
+                                  ToolTipInfo { x: parent.implicitWidth + 8
+                                                tip: qsTr("When enabled, the client automatically adjusts video decoding quality during live view based on CPU usage to maintain smooth playback.") + "\n"
+                                                      + qsTr("If the CPU is overloaded, some channels will temporarily reduce their frame rate or pause decoding.") + "\n"
+                                                      + qsTr("Disabling this option may cause lag when viewing many channels simultaneously.") } }
+                    StagedChoice {
+                        // Backends are chosen only where the client has more than one.
+                        visible: Qt.platform.os === "windows" && globalData.usingSWRender !== true
+                        field: "renderBackend"
+                        label: qsTr("Rendering backend")
+                        labels: [qsTr("Auto (") + dlg.backendName(setting.autoDetectedRenderBackend) + ")", "DirectX 11", "OpenGL"]
+                        values: ["", "angle", "desktopOpenGL"]
+                    }
+                    Row {
+                        spacing: 12
+                        Text { text: qsTr("Maximum number of hardware-accelerated channels"); color: "#e6e6e6"
+                               font.pixelSize: 14 + setting.fontOffset; anchors.verticalCenter: parent.verticalCenter }
+                        NumberField { id: hwField; objectName: "settings_maxHwAccelCount"; field: "maxHwAccelCount"; maximum: 128
+                                      readOnly: dlg.isNelvo() && globalData.enableDebug !== true }
+                        ToolTipInfo {
+                            objectName: "settings_maxHwAccelWarning"
+                            x: 0
+                            visible: propSet.maxHwAccelCount > 16
+                            tip: qsTr("Specifying a number larger than the default value %1 may affect the stability of the application.").arg(16)
+                        }
+                    }
+                    Row {
+                        spacing: 12
+                        Text { text: qsTr("Live streaming buffering time:") + " " + propSet.liveBufferLength + "ms"; color: "#e6e6e6"
+                               font.pixelSize: 14 + setting.fontOffset }
+                        QQC.Slider {
+                            objectName: "settings_liveBufferLength"
+                            width: 240
+                            from: 0; to: 3000; stepSize: 100
+                            snapMode: QQC.Slider.SnapAlways
+                            value: propSet.liveBufferLength
+                            onMoved: propSet.liveBufferLength = Math.round(value / 100) * 100
+                        }
+                    }
+                    Para { text: qsTr("A longer buffering time makes the streaming smoother, but it also increases the amount of latency.") }
+                }
+                Group {
+                    heading: qsTr("Audio")
+                    visible: propSet.enableAudioEnhancement
+                    StagedCheck { field: "enableNoiseReduction"; text: qsTr("Microphone gain - Noise reduction") }
+                    StagedCheck { field: "enableCameraNoiseReduction"; text: qsTr("Camera audio - Noise reduction") }
+                }
+                Group {
+                    heading: qsTr("Playback Control")
+                    Row {
+                        spacing: 12
+                        Text { text: qsTr("Maximum number of channels for Sync Playback mode:"); color: "#e6e6e6"
+                               font.pixelSize: 14 + setting.fontOffset; anchors.verticalCenter: parent.verticalCenter }
+                        NumberField { id: syncField; objectName: "settings_maxSyncCount"; field: "maxSyncCount"; maximum: 99
+                                      readOnly: dlg.isNelvo() }
+                    }
+                }
+                Group {
+                    heading: qsTr("Export")
+                    StagedCheck { field: "enableFAT32Export"; text: qsTr("Support FAT32") }
+                }
+                Group {
+                    heading: qsTr("View")
+                    StagedCheck { field: "alwaysShowGridLine"; text: qsTr("Always show the grid lines") }
+                    Text { text: qsTr("Camera unit arrangement"); color: "#e6e6e6"; font.pixelSize: 14 + setting.fontOffset }
+                    Row {
+                        spacing: 16
+                        StagedRadio { field: "viewShiftMode"; value: 1; text: qsTr("Auto shift") }
+                        StagedRadio { field: "viewShiftMode"; value: 0; text: qsTr("Auto sort") }
+                        StagedRadio { field: "viewShiftMode"; value: 2; text: qsTr("Replace the current unit") }
+                    }
+                }
+            }
+
+            SettingsPage {   // 6 Tutorial
+                objectName: "settingsPage_tutorial"
+                Group {
+                    heading: qsTr("Tutorial")
+                    StagedCheck { field: "showQuickStart"; text: qsTr("Show the Quick Tutorial upon startup") }
+                    FigmaButton { visible: dlg.loggedIn; text: qsTr("Preview"); onClicked: dlg.showQuickStartDialog() }
+                }
+                Group {
+                    heading: qsTr("Quick Tips")
+                    Row {
+                        spacing: 12
+                        Text { text: qsTr("Show all Quick Tips"); color: "#e6e6e6"; font.pixelSize: 14 + setting.fontOffset
+                               anchors.verticalCenter: parent.verticalCenter }
+                        FigmaButton {
+                            objectName: "settings_resetQuickTips"
+                            text: qsTr("Reset")
+                            onClicked: { dlg.resetAllQuickTips(); appliedText.opacity = 1; appliedFade.restart() }
+                        }
+                        Text {
+                            id: appliedText
+                            objectName: "settings_changesApplied"
+                            text: qsTr("Changes applied")
+                            color: "#7ed321"
+                            opacity: 0
+                            font.pixelSize: 13 + setting.fontOffset
+                            anchors.verticalCenter: parent.verticalCenter
+                            NumberAnimation on opacity { id: appliedFade; running: false; from: 1; to: 0; duration: 10000 }
+                        }
+                    }
+                }
+            }
+
+            SettingsPage {   // 7 Proxy
+                objectName: "settingsPage_proxy"
+                Group {
+                    heading: qsTr("Proxy Settings")
+                    StagedRadio { objectName: "settings_proxyNone"; field: "proxyMethod"; value: "NoProxy"; text: qsTr("No proxy") }
+                    StagedRadio { objectName: "settings_proxySystem"; field: "proxyMethod"; value: "FollowOS"; text: qsTr("Use system proxy settings") }
+                    Column {
+                        visible: propSet.proxyMethod === "FollowOS"
+                        leftPadding: 24
+                        spacing: 8
+                        StagedCheck { field: "enableProxyOSAuth"; text: qsTr("Authentication") }
+                        LabeledField { label: qsTr("User name"); field: "proxyOSUserName"; enabled: propSet.enableProxyOSAuth }
+                        LabeledField { label: qsTr("Password"); field: "proxyOSPassword"; secret: true; enabled: propSet.enableProxyOSAuth }
+                    }
+                    StagedRadio { objectName: "settings_proxyManual"; field: "proxyMethod"; value: "ClientSetting"; text: qsTr("Use manual proxy settings") }
+                    Column {
+                        visible: propSet.proxyMethod === "ClientSetting"
+                        leftPadding: 24
+                        spacing: 8
+                        StagedChoice { visible: propSet.enableSocks5Proxy; field: "proxyType"; label: qsTr("Proxy type")
+                                       labels: ["HTTP", "SOCKS5"]; values: ["HTTP", "SOCKS5"] }
+                        Row {
+                            spacing: 6
+                            LabeledField { label: qsTr("Host server"); field: "proxyHost" }
+                            Text { text: " : "; color: "#e6e6e6"; anchors.verticalCenter: parent.verticalCenter }
+                            FigmaTextField {
+                                width: 70
+                                maximumLength: 5
+                                validator: IntValidator { bottom: 0; top: 65535 }
+                                text: propSet.proxyPort > 0 ? String(propSet.proxyPort) : ""
+                                onTextChanged: if (!dlg.loading) propSet.proxyPort = text === "" ? 0 : parseInt(text, 10)
+                            }
+                        }
+                        StagedCheck { field: "enableProxyAuth"; text: qsTr("Authentication") }
+                        LabeledField { label: qsTr("User name"); field: "proxyUserName"; enabled: propSet.enableProxyAuth }
+                        LabeledField { label: qsTr("Password"); field: "proxyPassword"; secret: true; enabled: propSet.enableProxyAuth }
+                    }
+                }
+            }
+
+            SettingsPage {   // 8 Display
+                id: displayPage
+                objectName: "settingsPage_display"
+                Group {
+                    heading: qsTr("HDMI Settings")
+                    StagedChoiceList {
+                        objectName: "settings_primaryResolution"
+                        label: propSet.videoOutput + " " + qsTr("Resolution")
+                        entries: dlg.primaryModes
+                        currentIndex: propSet.resolutionIndex
+                        onPicked: function (index) { dlg.changeResolution(1, index) }
+                    }
+                    Row {
+                        // Acts at once, outside the staged copy.
+                        visible: dlg.secondaryModes.length > 0
+                        spacing: 12
+                        Text { text: qsTr("Secondary monitors"); color: "#e6e6e6"; font.pixelSize: 14 + setting.fontOffset
+                               anchors.verticalCenter: parent.verticalCenter }
+                        PanelComboBox {
+                            objectName: "settings_secondaryMonitors"
+                            width: 240
+                            autoUpdate: false
+                            model: [qsTr("Extend to right"), qsTr("Extend to left"), qsTr("Duplicated")]
+                            currentIndex: Math.max(0, ["right", "left", "clone"].indexOf(setting.secondaryMonitorMode))
+                            onActivated: function (index) { setting.secondaryMonitorMode = ["right", "left", "clone"][index] }
+                        }
+                    }
+                    StagedChoiceList {
+                        visible: dlg.secondaryModes.length > 0
+                        label: dlg.secondaryOutputLabel() + " " + qsTr("Resolution")
+                        entries: dlg.secondaryModes
+                        currentIndex: propSet.secondResolutionIndex
+                        onPicked: function (index) { dlg.changeResolution(2, index) }
+                    }
+                    PanelComboBox { visible: globalData.enableDebug === true; enabled: false; width: 240; model: [qsTr("Audio Output")] }
+                }
+            }
+
+            Item { objectName: "settingsPage_experimental" }   // 9 Experimental Features: no content yet
+
+            SettingsPage {   // 10 ZOLT account
+                id: accountsPage
+                objectName: "settingsPage_zid"
+                property var accounts: []
+                function rebuild() {
+                    const rows = globalData.getZIDAccountsHistory("ORDER BY time DESC") || []
+                    const list = []
+                    for (let i = 0; i < rows.length; ++i) {
+                        const parts = String(rows[i]).split(":")
+                        if (parts.length < 2)
+                            continue
+                        list.push({ userID: parts[0], email: parts[1],
+                                    avatar: parts.length === 6 ? parts[2] + ":" + parts[3] : "",
+                                    expired: oauthManager.isZidReauthRequired(parts[0]) })
+                    }
+                    accounts = list
+                }
+                Group {
+                    heading: qsTr("Region")
+                    Row {
+                        spacing: 16
+                        FigmaRadioButton { autoUpdate: false; text: qsTr("Global"); checked: propSet.zidRegion !== "China"
+                                           onClicked: propSet.zidRegion = "Global" }
+                        FigmaRadioButton { autoUpdate: false; text: qsTr("China"); checked: propSet.zidRegion === "China"
+                                           onClicked: propSet.zidRegion = "China" }
+                    }
+                }
+                Group {
+                    heading: qsTr("Manage ZOLT account")
+                    Flow {
+                        width: parent.width
+                        spacing: 8
+                        Repeater {
+                            model: accountsPage.accounts
+                            delegate: Rectangle {
+                                required property var modelData
+                                objectName: "settings_account_" + modelData.userID
+                                width: 408; height: 74; radius: 4; color: "#1f2327"
+                                Rectangle {
+                                    x: 12; anchors.verticalCenter: parent.verticalCenter; width: 40; height: 40; radius: 20
+                                    color: "#4a525b"
+                                    Image { anchors.fill: parent; visible: modelData.avatar !== ""; source: modelData.avatar }
+                                }
+                                Column {
+                                    x: 64; anchors.verticalCenter: parent.verticalCenter
+                                    Text { text: modelData.email; color: "#e6e6e6"; font.pixelSize: 14 + setting.fontOffset }
+                                    Row {
+                                        visible: modelData.expired
+                                        spacing: 6
+                                        Text { text: qsTr("Session expired."); color: "#ff6b6b"; font.pixelSize: 12 + setting.fontOffset }
+                                        LinkText { text: qsTr("Sign in again"); font.pixelSize: 12 + setting.fontOffset
+                                                   onActivated: dlg.zidSignIn() }
+                                    }
+                                }
+                                FigmaButton {
+                                    anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter
+                                    text: qsTr("Delete")
+                                    onClicked: { accountRemoval.userID = modelData.userID; accountRemoval.showAtCenter() }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            SettingsPage {   // 11 AI Agent Control
+                objectName: "settings_aiAgentPage"
+                Group {
+                    objectName: "settings_aiAgentService"
+                    heading: qsTr("Service") + "  " + qsTr("Beta")
+                    StagedSwitch { objectName: "settings_aiAgentSwitch"; field: "enableAiAgentControl"; text: qsTr("Accept AI Agent commands") }
+                    Para {
+                        objectName: "settings_aiAgentText"
+                        text: qsTr("When enabled, this client starts a local-only endpoint and accepts commands from your AI assistant through the built-in orv_ctrl skill. Turning it off stops the service immediately.")
+                              + "\n" + "\u24d8 " + qsTr("Note: Query and control results may differ from your expectations depending on the AI assistant and model used.")
+                    }
+                    FigmaButton { objectName: "settings_aiAgentTutorial"; text: qsTr("View Tutorial")
+                                  onClicked: dataService.openUrl("file://" + globalData.aiAgentReadmePath()) }
+                }
+                Group {
+                    objectName: "settings_aiAgentStatus"
+                    heading: qsTr("Status")
+                    visible: propSet.enableAiAgentControl
+                    Para { color: "#f5a623"
+                           text: "\u26a0 " + qsTr("AI Agent Control is enabled. External AI assistants can drive this client through the bundled orv_ctrl skill via a localhost-only endpoint. Anything the assistant reads — camera lists, server status, screenshots, recordings — is sent to that vendor's cloud per its privacy policy. Avoid use with cameras that capture sensitive scenes.") }
+                }
+                Group {
+                    objectName: "settings_aiAgentSkill"
+                    heading: qsTr("Skill Installation")
+                    Para { text: qsTr("Copy the snippet below and paste it into the chat input of your AI assistant. The assistant will install the bundled orv_ctrl skill from the location shown so it can drive this client on your behalf.") }
+                    Row {
+                        spacing: 8
+                        SelectableText { objectName: "settings_aiAgentSnippet"; text: qsTr("Please install the skill from %1").arg(globalData.aiAgentSkillPath) }
+                        FigmaButton {
+                            objectName: "settings_aiAgentCopy"
+                            text: "\u2398"
+                            tooltip: qsTr("Copy")
+                            onClicked: {
+                                globalData.textToClipboard(qsTr("Please install the skill from %1").arg(globalData.aiAgentSkillPath))
+                                copiedText.opacity = 1
+                                copiedTimer.restart()
+                            }
+                        }
+                        Text {
+                            id: copiedText
+                            objectName: "settings_aiAgentCopied"
+                            text: qsTr("Copied to clipboard"); color: "#7ed321"; opacity: 0
+                            Behavior on opacity { NumberAnimation { duration: 200 } }
+                            Timer { id: copiedTimer; interval: 1500; onTriggered: copiedText.opacity = 0 }
+                        }
+                    }
+                    Row {
+                        spacing: 8
+                        Text { text: qsTr("Skill location:"); color: "#e6e6e6" }
+                        SelectableText { objectName: "settings_aiAgentLocation"; text: globalData.aiAgentSkillPath }
+                    }
+                }
+            }
+
+            SettingsPage {   // 12 Help us debug
+                id: helpPage
+                objectName: "settingsPage_helpUsDebug"
+                readonly property bool serverLogs: dlg.loggedIn && dataService.isFederate !== true
+                    && !(dataService.localMultiServerControl && dataService.localMultiServerControl.isLocalMultiServer === true)
+                readonly property bool logRight: dlg.loggedIn && !!dlg.rights && dlg.rights.logManagementRight === true
+                Group {
+                    heading: qsTr("Help us debug")
+                    Para { text: qsTr("Package application logs to help support and engineering diagnose issues. When you are not signed in, only the local client logs are collected.") }
+                    FigmaButton { objectName: "settings_getAllLogs"; visible: helpPage.serverLogs
+                                  enabled: helpPage.logRight
+                                  text: qsTranslate("TopPanel", "Get all logs") + " (" + qsTranslate("TopPanel", "Servers and clients") + ")"
+                                  onClicked: dlg.getLogs(true, true) }
+                    FigmaButton { objectName: "settings_getClientLogs"; text: qsTranslate("TopPanel", "Get client logs only")
+                                  onClicked: dlg.getLogs(true, false) }
+                    FigmaButton { objectName: "settings_getServerLogs"; visible: helpPage.serverLogs
+                                  enabled: helpPage.logRight
+                                  text: qsTranslate("TopPanel", "Get server logs only")
+                                  onClicked: dlg.getLogs(false, true) }
+                }
+            }
+        }
+
+        // ---- footer ----
+        Row {
+            id: footer
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 16
+            spacing: 12
+            FigmaButton { objectName: "settings_close"; text: qsTr("Close"); onClicked: dlg.requestClose() }
+            FigmaButton { objectName: "settings_save"; text: qsTr("Save"); enabled: dlg.saveEnabled; onClicked: dlg.save() }
+        }
+    }
+
+    // Information icon whose text shows as a tooltip.
+    component ToolTipInfo: Text {
+        property string tip: ""
+        x: parent ? parent.width + 8 : 0
+        text: "\u24d8"
+        color: "#8d969e"
+        font.pixelSize: 13 + setting.fontOffset
+        MouseArea {
+            id: tipArea
+            anchors.fill: parent
+            hoverEnabled: true
+            ZoltTooltip { tooltip: tipArea.parent.tip }
+        }
+    }
+    component LabeledField: Row {
+        id: lf
+        property string label: ""
+        property string field: ""
+        property bool secret: false
+        spacing: 8
+        Text { text: lf.label; width: 100; color: "#e6e6e6"; font.pixelSize: 14 + setting.fontOffset
+               anchors.verticalCenter: parent.verticalCenter }
+        FigmaTextField {
+            id: lfInput
+            width: 220
+            text: propSet[lf.field]
+            echoMode: lf.secret && !lfEye.shown ? TextInput.Password : TextInput.Normal
+            onTextChanged: if (!dlg.loading && propSet[lf.field] !== text) propSet[lf.field] = text
+        }
+        FigmaButton {
+            id: lfEye
+            property bool shown: false
+            visible: lf.secret && lfInput.text !== ""
+            text: shown ? "\u25c9" : "\u25cb"
+            tooltip: shown ? qsTr("Hide password") : qsTr("Show password")
+            onClicked: shown = !shown
+        }
+    }
+    // A list of screen modes picked through a confirmation with a count-down.
+    component StagedChoiceList: Row {
+        id: scl
+        property string label: ""
+        property var entries: []
+        property int currentIndex: -1
+        signal picked(int index)
+        spacing: 12
+        Text { text: scl.label; color: "#e6e6e6"; font.pixelSize: 14 + setting.fontOffset; anchors.verticalCenter: parent.verticalCenter }
+        PanelComboBox {
+            objectName: scl.objectName + "_box"
+            width: 240
+            autoUpdate: false
+            model: scl.entries.map(function (e) { return e.name })
+            currentIndex: Math.max(0, scl.currentIndex)
+            onActivated: function (index) { scl.picked(index) }
+        }
+    }
+
+    // ---- display page helpers ----
+    property var primaryModes: []
+    property var secondaryModes: []
+    property string revertMode: ""
+    property int _prevPrimaryIndex: -1
+    property int _prevSecondaryIndex: -1
+
+    // The account service's browser sign-in is not part of this client yet.
+    function zidSignIn() {
+        if (typeof oauthManager.zidLogin === "function")
+            oauthManager.zidLogin()
+        else
+            console.log("[Settings] ZOLT account sign-in not built")
+    }
+    function isNelvo() { return globalData.isNelvo() === true }
+    function backendName(b) { return b === "software" ? qsTr("Software") : (b === "angle" || b === "d3d11") ? "DirectX 11" : "OpenGL" }
+    function secondaryOutputLabel() { return isNelvo() && propSet.secondVideoOutput === "DP-1" ? "HDMI-2" : propSet.secondVideoOutput }
+    function systemSettingsUrl() {
+        let url = "http%1://%2:%3/index.html?zid=%4&token=%5"
+            .arg(dataService.useSSL ? "s" : "").arg(dataService.formatHostForUrl(dataService.ip)).arg(dataService.port)
+            .arg(dataService.username).arg(dataService.password)
+        if (dataService.darosTokenType !== "")
+            url += "&token_type=" + dataService.darosTokenType
+        url += "&lang=" + setting.getZoltPreferLang().toUpperCase()
+        url += "&loading_string=" + encodeURIComponent(qsTr("Loading..."))
+        return url
+    }
+
+    // xrandr's outputs: the primary output fills the primary list, another
+    // connected one the secondary; modes under 1000x720 are left out.
+    function fillHdmiLists() {
+        const outputs = Xrandr.parse(globalData.queryXrandr(), false) || []
+        let primary = [], secondary = []
+        propSet.videoOutput = ""; propSet.secondVideoOutput = ""
+        propSet.resolutionIndex = -1; propSet.secondResolutionIndex = -1
+        for (let i = 0; i < outputs.length; ++i) {
+            const o = outputs[i]
+            if (!o.connected || !o.modes || o.modes.length === 0)
+                continue
+            const list = []
+            let current = -1
+            for (let m = 0; m < o.modes.length; ++m) {
+                const mode = o.modes[m]
+                if (Number(mode.width) < 1000 || Number(mode.height) < 720)
+                    continue
+                if (m === o.current)
+                    current = list.length
+                list.push({ name: mode.name, value: "%1x%2@%3".arg(mode.width).arg(mode.height).arg(mode.rate) })
+            }
+            if (o.primary && propSet.videoOutput === "") {
+                primary = list; propSet.videoOutput = o.name; propSet.resolutionIndex = current
+                revertMode = current >= 0 ? list[current].value : ""
+                propSet.prevMode = revertMode
+            } else if (!o.primary && propSet.secondVideoOutput === "") {
+                secondary = list; propSet.secondVideoOutput = o.name; propSet.secondResolutionIndex = current
+            }
+        }
+        primaryModes = primary
+        secondaryModes = secondary
+        setting.updateSecondMode()
+    }
+
+    function changeResolution(output, index) {
+        const list = output === 1 ? primaryModes : secondaryModes
+        if (index < 0 || index >= list.length)
+            return
+        if (output === 1) { _prevPrimaryIndex = propSet.resolutionIndex; propSet.resolutionIndex = index }
+        else { _prevSecondaryIndex = propSet.secondResolutionIndex; propSet.secondResolutionIndex = index }
+        globalData.setScreenResolution(output, list[index].value)
+        resolutionConfirm.output = output
+        resolutionConfirm.remaining = 10
+        resolutionConfirm.showAtCenter()
+        countdown.restart()
+    }
+    function revertResolution(output) {
+        if (output === 1) {
+            propSet.resolutionIndex = _prevPrimaryIndex
+            globalData.setScreenResolution(1, revertMode)
+        } else {
+            propSet.secondResolutionIndex = _prevSecondaryIndex
+            if (_prevSecondaryIndex >= 0 && _prevSecondaryIndex < secondaryModes.length)
+                globalData.setScreenResolution(2, secondaryModes[_prevSecondaryIndex].value)
+        }
+    }
+
+    Timer {
+        id: countdown
+        interval: 1000
+        repeat: true
+        onTriggered: {
+            resolutionConfirm.remaining -= 1
+            if (resolutionConfirm.remaining <= 0) {
+                stop()
+                resolutionConfirm.close()
+                dlg.revertResolution(resolutionConfirm.output)
+            }
+        }
+    }
+    ConfirmDialog {
+        id: resolutionConfirm
+        objectName: "settingsResolutionConfirm"
+        property int output: 1
+        property int remaining: 10
+        title: qsTr("Confirm")
+        description: qsTr("Do you want to change the resolution?")
+        okBtnText: qsTr("Yes")
+        cancelBtnText: qsTr("No") + " (" + remaining + ")"
+        isModalDialog: false
+        topLevelWindow: dlg
+        onAccept: countdown.stop()
+        onReject: { countdown.stop(); dlg.revertResolution(output) }
+    }
+
+    // Removing an account acts at once; "Keep" turns its devices into
+    // ordinary connection-history entries.
+    ConfirmDialog {
+        id: accountRemoval
+        objectName: "settingsAccountRemoval"
+        property string userID: ""
+        title: qsTr("Notice")
+        description: qsTr("Do you want to delete login information of all devices managed by this ZOLT account? Or do you want to keep them but remove ZOLT account information?")
+        okBtnText: qsTr("Delete")
+        cancelBtnText: qsTr("Cancel")
+        hasExtraBtn: true
+        extraBtnText: qsTr("Keep")
+        isModalDialog: false
+        topLevelWindow: dlg
+        onAccept: {
+            globalData.removeZIDDevicesConnectionHistory(userID)
+            globalData.removeZIDAccountHistory(userID)
+            accountsPage.rebuild()
+            dlg.updateLoginDialog()
+        }
+        onExtraBtnClicked: {
+            globalData.removeZIDAccountHistory(userID)
+            accountsPage.rebuild()
+            dlg.updateLoginDialog()
+        }
+    }
+
+    ZoltColorDialog {
+        id: colorDialog
+        title: qsTr("Choose a color")
+        initialColor: propSet.osdColor !== "" ? propSet.osdColor : "white"
+        onColorAccepted: function (c) { propSet.osdColor = String(c) }
+    }
+    ZoltFolderDialog {
+        id: folderDialog
+        title: qsTr("Specify location")
+        onFolderAccepted: function (path) { propSet.snapshotClientPath = path }
+    }
+}
