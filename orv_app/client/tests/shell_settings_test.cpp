@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -375,6 +376,123 @@ TEST(SettingsDialog, TheKeySequenceTogglesDebugMode)
     EXPECT_TRUE(GlobalData::instance()->enableDebug());
     type(seq.toLower());
     EXPECT_FALSE(GlobalData::instance()->enableDebug());
+}
+
+TEST(SettingsDialog, ExperimentalPageSwitchesAndTheAudioBox)
+{
+    GlobalData::instance()->setEnableDebug(false);
+    s()->setShowExperimentalFeatures(false);
+    s()->setEnableAudioIntel(false);
+    s()->setEnableAudioStt(false);
+    s()->setAudioSttPrivacyAccepted(false);
+    s()->setAudioKeywords({});
+    Dialog d;
+    ASSERT_TRUE(d.dlg);
+    d.open(9);
+    EXPECT_EQ(d.page(), 0) << "hidden without debug mode or the setting";
+    s()->setShowExperimentalFeatures(true);
+    d.call("selectPage", 9);
+    ASSERT_EQ(d.page(), 9);
+
+    // The page switch acts at once: closing without Save keeps it.
+    QQuickItem* visibility = d.item("settings_showExperimental_switch");
+    ASSERT_TRUE(visibility);
+    for (QObject* c : visibility->children())
+        if (c->metaObject()->indexOfMethod("toggle()") >= 0)
+            QMetaObject::invokeMethod(c, "toggle");
+    EXPECT_FALSE(s()->showExperimentalFeatures());
+    EXPECT_FALSE(d.modified());
+    s()->setShowExperimentalFeatures(true);
+
+    // Speech for the first time: the notice; Cancel leaves it off, nothing saved.
+    QQuickWindow* notice = d.dlg->findChild<QQuickWindow*>(QStringLiteral("settingsSttNotice"));
+    ASSERT_TRUE(notice);
+    d.staged()->setProperty("enableAudioIntel", true);
+    orvtest::pump(10);
+    QQuickItem* stt = d.item("settings_audioStt_switch");
+    ASSERT_TRUE(stt);
+    const auto toggleSpeech = [&] {
+        for (QObject* c : stt->children())
+            if (c->metaObject()->indexOfMethod("toggle()") >= 0)
+                QMetaObject::invokeMethod(c, "toggle");
+        orvtest::pump(10);
+    };
+    toggleSpeech();
+    ASSERT_TRUE(notice->isVisible());
+    QMetaObject::invokeMethod(notice, "doReject");
+    EXPECT_FALSE(d.staged()->property("enableAudioStt").toBool());
+    EXPECT_FALSE(s()->enableAudioStt());
+    EXPECT_FALSE(s()->audioSttPrivacyAccepted());
+    // Agreeing enables speech and the master at once, in the setting too.
+    toggleSpeech();
+    QMetaObject::invokeMethod(notice, "doAccept");
+    EXPECT_TRUE(s()->audioSttPrivacyAccepted());
+    EXPECT_TRUE(s()->enableAudioStt());
+    EXPECT_TRUE(s()->enableAudioIntel());
+    // Off leaves the master on; no notice the second time.
+    toggleSpeech();
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_FALSE(s()->enableAudioStt());
+    EXPECT_TRUE(s()->enableAudioIntel());
+
+    // Keywords: every edit a fresh staged list; 50 rows at the most.
+    QMetaObject::invokeMethod(d.item("settings_addKeyword"), "clicked");
+    orvtest::pump(10);
+    QQuickItem* first = d.item("settings_keyword_0");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(d.staged()->property("audioKeywords").toStringList(), QStringList()) << "an empty row joins on its first keystroke";
+    first->setProperty("text", QStringLiteral("help"));
+    orvtest::pump(10);
+    EXPECT_EQ(d.staged()->property("audioKeywords").toStringList(), QStringList{"help"});
+    for (int i = 1; i < 60; ++i)
+        QMetaObject::invokeMethod(d.item("settings_addKeyword"), "clicked");
+    orvtest::pump(10);
+    EXPECT_EQ(d.dlg->property("keywordRows").toList().size(), 50);
+    EXPECT_FALSE(d.item("settings_addKeyword")->isEnabled());
+    EXPECT_EQ(d.item("settings_addKeywordLabel")->property("text").toString(), QStringLiteral("Maximum 50 keywords"));
+
+    // Sound categories: ticking off the last one shows the note.
+    const QVariantList catalogue = s()->soundEventCategoryCatalog();
+    ASSERT_FALSE(catalogue.isEmpty());
+    const QString id = catalogue.first().toMap().value(QStringLiteral("id")).toString();
+    d.staged()->setProperty("enableAudioSed", true);
+    d.staged()->setProperty("audioSedCategories", QStringList{id});
+    orvtest::pump(10);
+    EXPECT_FALSE(d.item("settings_sedNoCategory")->isVisible());
+    QQuickItem* box = d.item(("settings_sedCategory_" + id).toLatin1().constData());
+    ASSERT_TRUE(box);
+    QMetaObject::invokeMethod(box, "clicked");
+    orvtest::pump(10);
+    EXPECT_TRUE(d.staged()->property("audioSedCategories").toStringList().isEmpty());
+    EXPECT_TRUE(d.item("settings_sedNoCategory")->isVisible());
+    s()->setShowExperimentalFeatures(false);
+}
+
+TEST(SettingsDialog, LoginProfilesExportAndImportWithAPassphrase)
+{
+    s()->setShowExperimentalFeatures(true);
+    Dialog d;
+    ASSERT_TRUE(d.dlg);
+    d.open(9);
+    QQuickItem* status = d.item("settings_profileStatus");
+    ASSERT_TRUE(status);
+    QObject* page = d.item("settingsPage_experimental");
+    ASSERT_TRUE(page);
+    page->setProperty("passphrase", QStringLiteral("correct horse"));
+    QTemporaryDir dir;
+    const QString base = dir.path() + QStringLiteral("/profiles");
+    QMetaObject::invokeMethod(d.dlg.get(), "exportProfiles", Q_ARG(QVariant, QUrl::fromLocalFile(base).toString()));
+    EXPECT_TRUE(QFile::exists(base + ".json")) << "the .json ending is added";
+    EXPECT_EQ(status->property("text").toString(),
+              QStringLiteral("Profiles exported successfully to: %1.json").arg(base));
+    QMetaObject::invokeMethod(d.dlg.get(), "importProfiles", Q_ARG(QVariant, QUrl::fromLocalFile(base + ".json").toString()));
+    EXPECT_EQ(status->property("text").toString(),
+              QStringLiteral("Profiles imported successfully from: %1.json").arg(base));
+    // A wrong pass-phrase fails and says so.
+    page->setProperty("passphrase", QStringLiteral("wrong"));
+    QMetaObject::invokeMethod(d.dlg.get(), "importProfiles", Q_ARG(QVariant, QUrl::fromLocalFile(base + ".json").toString()));
+    EXPECT_EQ(status->property("text").toString(), QStringLiteral("Import failed. Check console log for details."));
+    s()->setShowExperimentalFeatures(false);
 }
 
 int main(int argc, char** argv)

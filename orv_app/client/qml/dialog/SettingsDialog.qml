@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls as QQC
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtQuick.Window
 import "../component"
@@ -195,8 +196,7 @@ BaseDialog {
         // The automation endpoint runs on every desktop this client is built for.
         case 11: return true
         case 10: return debug || (globalData.isDaros !== true && globalData.isZIDEnabled === true)
-        // The experimental features page has no content in this client yet.
-        case 9: return false
+        case 9: return debug || setting.showExperimentalFeatures === true
         default: return true
         }
     }
@@ -224,6 +224,7 @@ BaseDialog {
         }
         if (globalData.enableDebug === true || globalData.isKLX === true)
             fillHdmiLists()
+        keywordRows = Array.prototype.slice.call(propSet.audioKeywords)
         loading = false
         modified = false
         selectPage(initialTabIndex >= 0 ? initialTabIndex : 0)
@@ -311,6 +312,64 @@ BaseDialog {
         confirm.showAtCenter()
     }
 
+    // Keyword rows mirror the staged list; every edit assigns a fresh list.
+    // An added empty row joins the list on its first keystroke.
+    readonly property int maxKeywords: 50
+    property var keywordRows: []
+    function syncKeywords() { propSet.audioKeywords = keywordRows.filter(function (k) { return k !== "" }) }
+    function editKeyword(index, text) {
+        const rows = keywordRows.slice()
+        rows[index] = text
+        keywordRows = rows
+        syncKeywords()
+    }
+    function addKeyword() {
+        if (keywordRows.length < maxKeywords)
+            keywordRows = keywordRows.concat([""])
+    }
+    function removeKeyword(index) {
+        const rows = keywordRows.slice()
+        rows.splice(index, 1)
+        keywordRows = rows
+        syncKeywords()
+    }
+    function toggleCategory(id) {
+        const list = Array.prototype.slice.call(propSet.audioSedCategories)
+        const at = list.indexOf(id)
+        if (at >= 0)
+            list.splice(at, 1)
+        else
+            list.push(id)
+        propSet.audioSedCategories = list
+    }
+    // Speech acts at once: on also turns the master on, in the staged copy
+    // and the setting; off leaves the master on.
+    function setSpeech(on) {
+        if (on) {
+            propSet.enableAudioIntel = true
+            setting.enableAudioIntel = true
+        }
+        propSet.enableAudioStt = on
+        setting.enableAudioStt = on
+    }
+    function exportProfiles(url) {
+        let path = String(url).replace(Qt.platform.os === "windows" ? /^file:\/\/\// : /^file:\/\//, "")
+        path = decodeURIComponent(path)
+        if (!/\.json$/i.test(path))
+            path += ".json"
+        const ok = globalData.exportLoginProfiles(path, experimentalPage.passphrase)
+        experimentalPage.statusOk = ok
+        experimentalPage.status = ok ? qsTr("Profiles exported successfully to: %1").arg(path)
+                                     : qsTr("Export failed. Check console log for details.")
+    }
+    function importProfiles(url) {
+        const path = decodeURIComponent(String(url).replace(Qt.platform.os === "windows" ? /^file:\/\/\// : /^file:\/\//, ""))
+        const ok = globalData.importLoginProfiles(path, experimentalPage.passphrase)
+        experimentalPage.statusOk = ok
+        experimentalPage.status = ok ? qsTr("Profiles imported successfully from: %1").arg(path)
+                                     : qsTr("Import failed. Check console log for details.")
+    }
+
     function onKeyTyped(text) {
         if (text.length !== 1 || !/[A-Za-z]/.test(text))
             return
@@ -388,6 +447,15 @@ BaseDialog {
     }
     // Choice: labels and stored values; the first entry shows when the staged
     // value matches none, and the staged value stays until a pick.
+    // A group with a switch on the staged setting and an optional text;
+    // children go below them.
+    component FeatureBox: Group {
+        property string field: ""
+        property string label: ""
+        property string explanation: ""
+        StagedSwitch { objectName: "settings_feature_" + parent.field; field: parent.field; text: parent.label }
+        Para { visible: text !== ""; text: parent.explanation }
+    }
     component StagedChoice: Row {
         id: cr
         property string field: ""
@@ -889,7 +957,181 @@ BaseDialog {
                 }
             }
 
-            Item { objectName: "settingsPage_experimental" }   // 9 Experimental Features: no content yet
+            SettingsPage {   // 9 Experimental Features
+                id: experimentalPage
+                objectName: "settingsPage_experimental"
+                Group {
+                    heading: qsTr("Page Visibility")
+                    Row {
+                        spacing: 10
+                        FigmaSwitchButton {
+                            objectName: "settings_showExperimental_switch"
+                            // Acts at once: the page stays reachable after a close without Save.
+                            checked: setting.showExperimentalFeatures
+                            onClicked: {
+                                setting.showExperimentalFeatures = checked
+                                checked = Qt.binding(function () { return setting.showExperimentalFeatures })
+                            }
+                        }
+                        Text { text: qsTr("Always show Experimental Features"); color: "#e6e6e6"; font.pixelSize: 14 + setting.fontOffset }
+                    }
+                    Para { text: qsTr("When enabled, this page stays visible in Settings even when the app is not started in debug mode, and the choice is kept after restarting the app.") }
+                }
+                FeatureBox { heading: qsTr("Playback OSD"); field: "hidePlaybackOsd"; label: qsTr("Hide the playback OSD") }
+                FeatureBox { heading: qsTr("Multi-Server Face Profile"); field: "enableFaceProfileMultiServer"
+                             label: qsTr("Apply face profile operations to multiple servers") }
+                FeatureBox { heading: qsTr("Object Change Finder"); field: "enableObjectFinder"
+                             label: qsTr("Enable the Object Change Finder on the timeline toolbar") }
+                FeatureBox { heading: qsTr("H.264/H.265 Watermark"); field: "enableH264Watermark"; label: qsTr("Enable H.264/H.265 watermark support") }
+                FeatureBox {
+                    heading: qsTr("Deep Search"); field: "enableDeepSearch"; label: qsTr("Enable Deep Search")
+                    StagedSwitch { field: "showDeepSearchConfidence"; text: qsTr("Show the relevance value on Deep Search results") }
+                }
+                FeatureBox { heading: qsTr("Time-Lapse Export"); field: "enableTimelapse"; label: qsTr("Enable Time-Lapse export") }
+                FeatureBox { heading: qsTr("Face Blur Mask"); field: "enableFaceBlur"; label: qsTr("Enable face blur mask") }
+                FeatureBox { heading: qsTr("Audio Enhancement"); field: "enableAudioEnhancement"; label: qsTr("Enable audio enhancement") }
+                FeatureBox {
+                    heading: qsTr("Live Face Blur"); field: "enableLiveFaceBlur"; label: qsTr("Enable live face blur")
+                    Row {
+                        visible: propSet.enableLiveFaceBlur
+                        spacing: 12
+                        Text { text: qsTr("Detection sensitivity"); color: "#e6e6e6"; font.pixelSize: 14 + setting.fontOffset
+                               anchors.verticalCenter: parent.verticalCenter }
+                        QQC.Slider {
+                            objectName: "settings_liveFaceBlurThreshold"
+                            width: 200
+                            from: 0.05; to: 0.5; stepSize: 0.05
+                            snapMode: QQC.Slider.SnapAlways
+                            value: propSet.liveFaceBlurThreshold
+                            onMoved: propSet.liveFaceBlurThreshold = Math.round(value * 20) / 20
+                        }
+                        Text { text: Number(propSet.liveFaceBlurThreshold).toFixed(2); color: "#e6e6e6"
+                               font.pixelSize: 14 + setting.fontOffset; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                    Para { visible: propSet.enableLiveFaceBlur
+                           text: qsTr("Lower value = more sensitive (may blur non-faces). Higher value = stricter detection.") }
+                }
+                Group {
+                    objectName: "settings_audioBox"
+                    heading: qsTr("Audio")
+                    StagedSwitch { objectName: "settings_audioIntel"; field: "enableAudioIntel"; text: qsTr("Enable audio analysis") }
+                    Para { text: qsTr("Master switch for the features below. Everything runs locally on this computer; no audio is ever uploaded. This is an experimental feature.") }
+                    StagedSwitch { field: "enableSoundDetection"; text: qsTr("Show sound detection indicator"); enabled: propSet.enableAudioIntel }
+                    Row {
+                        spacing: 10
+                        FigmaSwitchButton {
+                            objectName: "settings_audioStt_switch"
+                            enabled: setting.audioSttAvailable && propSet.enableAudioIntel
+                            checked: propSet.enableAudioStt
+                            onClicked: {
+                                const on = checked
+                                checked = Qt.binding(function () { return propSet.enableAudioStt })
+                                if (on && !propSet.audioSttPrivacyAccepted)
+                                    sttNotice.showAtCenter()
+                                else
+                                    dlg.setSpeech(on)
+                            }
+                        }
+                        Text { text: qsTr("Enable speech-to-text (subtitles)"); color: "#e6e6e6"; font.pixelSize: 14 + setting.fontOffset }
+                    }
+                    Para { visible: !setting.audioSttAvailable
+                           text: qsTr("Speech-to-text is unavailable: this build was compiled without the sherpa-onnx engine.") }
+                    StagedSwitch { field: "audioSttBeamSearch"; text: qsTr("Higher accuracy (beam search, uses more CPU)")
+                                   enabled: propSet.enableAudioIntel && propSet.enableAudioStt }
+                    Para { text: qsTr("Pick a language, then Download — the model is hash-verified before use. Subtitles are transcribed for the selected (active) cell — click a cell, then turn on CC in its toolbar.") }
+                    StagedSwitch { objectName: "settings_audioSed"; field: "enableAudioSed"; text: qsTr("Enable sound-event detection")
+                                   enabled: setting.audioSedAvailable && propSet.enableAudioIntel }
+                    Para { text: qsTr("Recognizes non-speech incidents on the selected (active) cell and shows a description on it. Turn on CC in the cell's toolbar to start detection. Runs locally; no audio is uploaded.") }
+                    Grid {
+                        columns: 2
+                        columnSpacing: 24
+                        rowSpacing: 6
+                        Repeater {
+                            model: experimentalPage.categories
+                            delegate: FigmaCheckBox {
+                                required property var modelData
+                                objectName: "settings_sedCategory_" + modelData.id
+                                text: modelData.displayName
+                                autoCheckUpdated: false
+                                enabled: setting.audioSedAvailable && propSet.enableAudioIntel && propSet.enableAudioSed
+                                checked: propSet.audioSedCategories.indexOf(modelData.id) >= 0
+                                onClicked: dlg.toggleCategory(modelData.id)
+                            }
+                        }
+                    }
+                    Para { objectName: "settings_sedNoCategory"; visible: propSet.audioSedCategories.length === 0; color: "#f5a623"
+                           text: qsTr("Select at least one sound type — detection will not run.") }
+                    Text { text: qsTr("Keyword alerts"); color: "#e6e6e6"; font.pixelSize: 14 + setting.fontOffset }
+                    Para { text: qsTr("Words to watch for in the live transcript. Only a match is recorded — the transcript itself is never saved.") }
+                    Repeater {
+                        model: dlg.keywordRows
+                        delegate: Row {
+                            required property int index
+                            required property var modelData
+                            spacing: 8
+                            FigmaTextField {
+                                objectName: "settings_keyword_" + index
+                                width: 240
+                                maximumLength: 64
+                                hintText: qsTr("Keyword")
+                                enabled: propSet.enableAudioIntel
+                                text: modelData
+                                onTextChanged: if (!dlg.loading && text !== modelData) dlg.editKeyword(index, text)
+                            }
+                            FigmaButton { text: "\u2715"; enabled: propSet.enableAudioIntel; onClicked: dlg.removeKeyword(index) }
+                        }
+                    }
+                    Row {
+                        spacing: 8
+                        FigmaButton { objectName: "settings_addKeyword"; text: "+"
+                                      enabled: propSet.enableAudioIntel && dlg.keywordRows.length < dlg.maxKeywords
+                                      onClicked: dlg.addKeyword() }
+                        Text { objectName: "settings_addKeywordLabel"; color: "#e6e6e6"; anchors.verticalCenter: parent.verticalCenter
+                               text: dlg.keywordRows.length < dlg.maxKeywords ? qsTr("Add keyword") : qsTr("Maximum %1 keywords").arg(dlg.maxKeywords) }
+                    }
+                }
+                FeatureBox { heading: qsTr("Enhanced Dashboard"); field: "enableEnhancedDashboard"; label: qsTr("Enable enhanced server overview") }
+                FeatureBox { heading: qsTr("AI Detection on E-map"); field: "enableAiDetectionMapping"; label: qsTr("Enable AI detection position mapping on E-map") }
+                FeatureBox { visible: globalData.hasEmbededBrowser; heading: qsTr("OpenStreetMap E-map"); field: "enableOsmEmap"
+                             label: qsTr("Enable OpenStreetMap E-map") }
+                Group {
+                    objectName: "settings_loginProfiles"
+                    heading: qsTr("Login Profiles")
+                    Para { text: qsTr("Export or import server login profiles from the local database. Exported data is AES-encrypted and can only be imported by a client with the same key.") }
+                    // The file is protected by this pass-phrase, never by a built-in key.
+                    LabeledField { objectName: "settings_profilePassphrase"; label: qsTr("Password"); field: ""; secret: true
+                                   onValueEdited: function (v) { experimentalPage.passphrase = v } }
+                    Row {
+                        spacing: 12
+                        FigmaButton { text: qsTr("Export"); enabled: experimentalPage.passphrase !== ""; onClicked: exportDialog.open() }
+                        FigmaButton { text: qsTr("Import"); enabled: experimentalPage.passphrase !== ""; onClicked: importDialog.open() }
+                    }
+                    Text { objectName: "settings_profileStatus"; text: experimentalPage.status; color: experimentalPage.statusOk ? "#7ed321" : "#ff6b6b"
+                           font.pixelSize: 13 + setting.fontOffset }
+                }
+                FeatureBox { heading: qsTr("Event Preview Timeline"); field: "enableEventPreviewTimeline"; label: qsTr("Enable Event Preview Timeline") }
+                FeatureBox { visible: Qt.platform.os !== "linux"; heading: qsTr("Voice Input"); field: "enableVoiceInput"; label: qsTr("Enable voice input") }
+                FeatureBox { heading: qsTr("SOCKS5 Proxy"); field: "enableSocks5Proxy"; label: qsTr("Enable SOCKS5 proxy support") }
+                FeatureBox { heading: qsTr("Mobile Pairing QR Code"); field: "enableServerQrCode"; label: qsTr("Show server QR code in user info popup")
+                             explanation: qsTr("The code holds the server's pairing address for the mobile apps (dizod://, surv:// or didizu://).") }
+                FeatureBox { heading: qsTr("Dynamic View Layout Icon"); field: "enableDynamicViewIcon"; label: qsTr("Show layout preview icon in view list") }
+                FeatureBox { heading: qsTr("Native Event Rule Setting"); field: "enableNativeEventRule"; label: qsTr("Enable native event rule dialog") }
+                FeatureBox { heading: qsTr("Force Autonomy Proxy (QA Diagnostic)"); field: "forceAutonomyProxy"
+                             label: qsTr("Force every autonomy connection to go through Center's reverse proxy") }
+                FeatureBox { heading: qsTr("Service Migration Detection"); field: "enableMigrationDetection"
+                             label: qsTr("Detect a migrated NAS and offer to keep a legacy service connection") }
+                FeatureBox { heading: qsTr("Cell Action Icons"); field: "enableCellActionIcon"; label: qsTr("Allow placing action icons on video cells") }
+                FeatureBox { heading: qsTr("Two-Way Talk (walkie-talkie)"); field: "enableWalkieTalkie"; label: qsTr("Enable redesigned two-way talk (walkie-talkie)") }
+
+                property var categories: setting.soundEventCategoryCatalog()
+                property string passphrase: ""
+                property string status: ""
+                property bool statusOk: false
+                Connections {
+                    target: setting
+                    function onPreferLanguageChanged() { experimentalPage.categories = setting.soundEventCategoryCatalog() }
+                }
+            }
 
             SettingsPage {   // 10 ZOLT account
                 id: accountsPage
@@ -1065,15 +1307,22 @@ BaseDialog {
         property string label: ""
         property string field: ""
         property bool secret: false
+        // Fields outside the staged copy (field "") report their edits here.
+        signal valueEdited(string value)
         spacing: 8
         Text { text: lf.label; width: 100; color: "#e6e6e6"; font.pixelSize: 14 + setting.fontOffset
                anchors.verticalCenter: parent.verticalCenter }
         FigmaTextField {
             id: lfInput
             width: 220
-            text: propSet[lf.field]
+            text: lf.field !== "" ? propSet[lf.field] : ""
             echoMode: lf.secret && !lfEye.shown ? TextInput.Password : TextInput.Normal
-            onTextChanged: if (!dlg.loading && propSet[lf.field] !== text) propSet[lf.field] = text
+            onTextChanged: {
+                if (lf.field === "")
+                    lf.valueEdited(text)
+                else if (!dlg.loading && propSet[lf.field] !== text)
+                    propSet[lf.field] = text
+            }
         }
         FigmaButton {
             id: lfEye
@@ -1243,6 +1492,35 @@ BaseDialog {
         }
     }
 
+    ConfirmDialog {
+        id: sttNotice
+        objectName: "settingsSttNotice"
+        title: qsTr("Speech-to-Text")
+        description: qsTr("Speech is transcribed locally on this computer. Audio and transcripts are never uploaded, and no transcript is saved — subtitles are shown live and then discarded. Enabling this downloads a speech model once (about 175 MB).")
+        okBtnText: qsTr("Agree & Enable")
+        cancelBtnText: qsTr("Cancel")
+        isModalDialog: false
+        topLevelWindow: dlg
+        onAccept: {
+            propSet.audioSttPrivacyAccepted = true
+            setting.audioSttPrivacyAccepted = true
+            dlg.setSpeech(true)
+        }
+    }
+    FileDialog {
+        id: exportDialog
+        title: qsTr("Export Login Profiles")
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["JSON (*.json)"]
+        onAccepted: dlg.exportProfiles(selectedFile)
+    }
+    FileDialog {
+        id: importDialog
+        title: qsTr("Import Login Profiles")
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["JSON (*.json)"]
+        onAccepted: dlg.importProfiles(selectedFile)
+    }
     ZoltColorDialog {
         id: colorDialog
         title: qsTr("Choose a color")
