@@ -35,14 +35,15 @@ Cameras of a legacy scenario server (all keys optional) ::
      "cruising": {"enabled": true, "entries": [{"pset": 1, "interval": 10,
                                               "do_snapshot": 0}]},
      "streams": [{"fcc": "H264", "resolution": 6}], "rec_bits": 4,
-     "dates": ["20261218"], "intervals": [{"rec_type": 2, "start_time": ms,
-                                           "end_time": ms}]}
+     "dates": ["20261218"], "intervals": [{"rec_type": 2, "start_time": s,
+                                           "end_time": s}]}  (s: server seconds)
 
 Control API (``/legacy``): ``GET`` -> per server the stored cruising
 documents, PTZ commands and open notify streams; ``POST`` with ``server``
 and ``op``: "rename" (``channel``, ``name``), "remove" (``channel``), "add"
 (``camera``), "set" (``channel``, ``fields``: camera keys such as
-"stream_no" or "cruise_number" to announce huge counts), "add_sid"
+"stream_no" or "cruise_number" to announce huge counts), "reset" (the
+scenario's cameras again), "add_sid"
 (``sid``), "push" (``data``: text written to every open notify stream of
 the server), "close" (closes them).
 """
@@ -439,6 +440,9 @@ def control(ctx, body: Optional[dict]) -> dict:
             if c is None:
                 raise ValueError("unknown channel")
             c.update(body.get("fields", {}))
+        elif op == "reset":
+            fresh = LegacyState(server)
+            st.cameras = fresh.cameras
         elif op == "add_sid":
             st.sids[str(body.get("sid", ""))] = "center"
         elif op in ("push", "close"):

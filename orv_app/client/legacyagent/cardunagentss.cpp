@@ -93,6 +93,13 @@ uint32_t CArdunAgentSS::Connect(IServerEnityNotify*, int32_t serverType, const c
             cache->SetLog(m_log);
         m_cache = std::move(cache);
     }
+    if (!m_crossMatch) {
+        auto cross = std::make_unique<CCrossMatch>(m_connect);
+        if (const uint32_t r = cross->Init(m_proxy))
+            return r;
+        cross->SetNotify(this);
+        m_crossMatch = std::move(cross);
+    }
     std::lock_guard<std::mutex> lock(m_notifyMutex);
     if (m_notify)
         return result;
@@ -101,7 +108,7 @@ uint32_t CArdunAgentSS::Connect(IServerEnityNotify*, int32_t serverType, const c
     result = notify->Init(m_proxy);
     if (result == 0) {
         notify->SetNotify(this);
-        notify->SetCrossMatch(this);
+        notify->SetCrossMatch(m_crossMatch.get());
         if (m_log)
             notify->SetLogDumper(m_log);
         m_notify = std::move(notify);
@@ -118,6 +125,12 @@ bool CArdunAgentSS::Disconnect()
             m_notify->Stop();
             m_notify.reset();
         }
+    }
+    // Then the cross match: its job may still ask the query cache for a
+    // whole new list.
+    if (m_crossMatch) {
+        m_crossMatch->Stop();
+        m_crossMatch.reset();
     }
     if (m_cache) {
         m_cache->Cancel();
@@ -481,6 +494,11 @@ uint32_t CArdunAgentSS::OnNoticeData(ArdunServerInfo* info)
     LegacyServerInfo* in = LegacyAgent::AsLegacy(info);
     const int32_t type = in->notice_reason.type;
     const int32_t action = in->notice_reason.action;
+    if (type == CCrossMatch::kExchange && m_crossMatch &&
+        (action == CCrossMatch::kAskChannels || action == CCrossMatch::kReadAgain || action == CCrossMatch::kChanges)) {
+        OnCrossMatchExchange(in);
+        return 0;
+    }
     LegacyServerInfo snapshot;
     switch (NoticeType(type)) {
     case NoticeType::Quick_Data: {
@@ -567,10 +585,54 @@ uint32_t CArdunAgentSS::OnNoticeData(ArdunServerInfo* info)
     return 0;
 }
 
-void CArdunAgentSS::RequestCrossMatch()
+void CArdunAgentSS::OnCrossMatchExchange(LegacyServerInfo* in)
 {
-    if (m_cache)
-        m_cache->QueryQuickData(true);
+    switch (in->notice_reason.action) {
+    case CCrossMatch::kAskChannels: {
+        LegacyServerInfo mine;
+        LegacyServerInfo result;
+        {
+            std::lock_guard<std::mutex> lock(m_infoMutex);
+            mine.channel_information.channel_list = LegacyAgent::CopyChannels(m_record.channel_information.channel_list);
+            mine.mac_address = m_record.mac_address;
+        }
+        m_crossMatch->OnCrossMatchData(mine, result);
+        return;
+    }
+    case CCrossMatch::kReadAgain:
+        // The whole list again: its quick data replaces the agent's list.
+        if (m_cache)
+            m_cache->QueryQuickData(true);
+        return;
+    case CCrossMatch::kChanges: {
+        {
+            std::lock_guard<std::mutex> lock(m_infoMutex);
+            auto& list = m_record.channel_information.channel_list;
+            for (const auto& c : in->channel_information.channel_list) {
+                if (!c || c->channel_index < 0 || size_t(c->channel_index) >= list.size())
+                    continue;
+                auto& held = list[size_t(c->channel_index)];
+                if (c->retrieve == 1) {
+                    auto removed = std::make_shared<ChannelInformation::ChannelObj>(*held);
+                    removed->manufacturer.umsid_undefined = 2;
+                    removed->retrieve = -1;
+                    held = std::move(removed);
+                } else {
+                    auto copy = std::make_shared<ChannelInformation::ChannelObj>(*c);
+                    // The slot keeps the server's channel number.
+                    copy->channel_index = held->channel_index;
+                    copy->retrieve = -1;
+                    held = std::move(copy);
+                }
+            }
+        }
+        in->notice_reason.type = T(NoticeType::Channel_List);
+        in->notice_reason.action = 3000;
+        Forward(in);
+        return;
+    }
+    default: break;
+    }
 }
 
 uint32_t CArdunAgentSS::OnErrorOccured(const ServerEntityError& error)

@@ -10,6 +10,7 @@
 // PTZ operations from one thread, and Disconnect before deleting the agent.
 #pragma once
 
+#include "ccrossmatch.h"
 #include "cnotifyprocess.h"
 #include "cquerycache.h"
 #include "iserverentity.h"
@@ -29,8 +30,7 @@ class CArdunAgentSS : public IServerEntity,
                       public IProxyControl,
                       public IUserActionLogControl,
                       public IWatermarkgControl,
-                      public IORVFisheyeEntity,
-                      private ICrossMatchCallBack {
+                      public IORVFisheyeEntity {
 public:
     // Result codes of the agent.
     enum Result : uint32_t {
@@ -59,11 +59,6 @@ public:
         kPtzNoChannel = 0xD2200200,
         kCruisingRefused = 0xD4002075,
     };
-    // Type of the channel exchange between the cross match and the agent;
-    // sub-code 1 asks the agent to run a quick-data query whose list then
-    // replaces its own.
-    static constexpr int32_t kCrossMatchExchange = 28;
-    static constexpr int32_t kCrossMatchRequery = 1;
 
     CArdunAgentSS();
     ~CArdunAgentSS() override;
@@ -193,13 +188,13 @@ public:
     const AutonomyConnectInfo& connectInfo() const { return m_connect; }
     const std::shared_ptr<CLogDumper>& log() const { return m_log; }
 
-    // The notification stream (tests).
+    // The notification stream and the cross match (tests).
     CNotifyProcess* notifyProcess() const { return m_notify.get(); }
+    CCrossMatch* crossMatch() const { return m_crossMatch.get(); }
 
 private:
-    // A change signal of the stream: the server's channel list is read again
-    // by a quick-data query, whose list replaces the agent's.
-    void RequestCrossMatch() override;
+    // The cross match's exchange (type 28).
+    void OnCrossMatchExchange(LegacyAgent::LegacyServerInfo* in);
     uint32_t PtzCommand(const std::string& channelId, const std::string& commandAndArg);
     LegacyAgent::LegacyServerInfo Snapshot(int32_t type, int32_t action = 0);
     void Forward(ArdunAgentData::ArdunServerInfo* info);
@@ -212,6 +207,7 @@ private:
     std::mutex m_notifyMutex; // guards m_notify against the query workers that start it
     std::unique_ptr<CNotifyProcess> m_notify;
     bool m_notifyStarted = false;
+    std::unique_ptr<CCrossMatch> m_crossMatch;
     std::mutex m_infoMutex; // guards m_record and m_serverId
     LegacyAgent::LegacyServerInfo m_record;
     std::mutex m_eventMutex;

@@ -501,3 +501,223 @@ TEST_F(LegacyAgentTest, NotificationStreamFramesEventsAndChangeSignals)
     agent->Disconnect();
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
 }
+
+// ---- cross match ------------------------------------------------------------
+
+namespace {
+
+class CrossMatchTest : public LegacyAgentTest {
+protected:
+    void SetUp() override
+    {
+        LegacyAgentTest::SetUp();
+        sim().control("POST", "/legacy", R"({"server":"ss1","op":"reset"})");
+    }
+    void TearDown() override
+    {
+        LegacyAgentTest::TearDown();
+        sim().control("POST", "/legacy", R"({"server":"ss1","op":"reset"})");
+    }
+    // A connected agent that holds the server's list.
+    void loaded()
+    {
+        connect();
+        request(NoticeType::Quick_Data);
+        ASSERT_TRUE(sink.take(NoticeType::Quick_Data));
+        sim().control("DELETE", "/requests");
+    }
+    static void op(const nlohmann::json& body)
+    {
+        nlohmann::json b = body;
+        b["server"] = "ss1";
+        sim().control("POST", "/legacy", b.dump());
+    }
+    bool idle(int ms = 10000)
+    {
+        for (int i = 0; i < ms / 20; ++i) {
+            if (!agent->crossMatch()->Running())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    static size_t count(const std::string& path) { return requests(path).size(); }
+};
+
+std::shared_ptr<ChannelInformation::ChannelObj> slot(const char* name, int32_t undefined, const char* guid)
+{
+    auto c = std::make_shared<ChannelInformation::ChannelObj>();
+    c->channel_name = name;
+    c->manufacturer.umsid_undefined = undefined;
+    c->channel_guid = guid;
+    return c;
+}
+
+} // namespace
+
+TEST(CrossMatchCompare, RowsOfThePositionMatch)
+{
+    using LegacyAgent::LegacyServerInfo;
+    LegacyServerInfo agent, legacy, result;
+    agent.channel_information.channel_list = {slot("Gate", 0, "g0"), slot("Yard", 0, "g1"), slot("", 1, "g2"),
+                                              slot("Door", 0, "g3")};
+    legacy.channel_information.channel_list = {slot("Gate", 0, "x0"), slot("Yard", 1, "x1"), slot("New", 0, "x2"),
+                                               slot("Gate", 0, "x3")};
+    ASSERT_TRUE(CChannelCache::Compare(agent, legacy, result));
+    const auto& changes = result.channel_information.channel_list;
+    ASSERT_EQ(changes.size(), 3u);
+    const struct {
+        int32_t index, retrieve;
+        const char *guid, *name;
+    } rows[] = {{1, 1, "g1", "Yard"}, {2, 0, "g2", "New"}, {3, 2, "g3", "Gate"}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(changes[i]->channel_index, rows[i].index);
+        EXPECT_EQ(changes[i]->retrieve, rows[i].retrieve);
+        EXPECT_EQ(changes[i]->channel_guid, rows[i].guid) << "the agent's guid stays";
+        EXPECT_EQ(changes[i]->channel_name, rows[i].name);
+    }
+    // Equal lists: nothing; lists of another length: nothing compared.
+    LegacyServerInfo same;
+    EXPECT_FALSE(CChannelCache::Compare(agent, agent, same));
+    legacy.channel_information.channel_list.pop_back();
+    LegacyServerInfo shorter;
+    EXPECT_FALSE(CChannelCache::Compare(agent, legacy, shorter));
+    EXPECT_TRUE(shorter.channel_information.channel_list.empty());
+}
+
+TEST_F(CrossMatchTest, RenameAtPositionThreeReachesTheOwnerAlone)
+{
+    loaded();
+    const std::string guid3 = guid(4);
+    op({{"op", "rename"}, {"channel", 4}, {"name", "Dock gate"}});
+    agent->crossMatch()->RequestCrossMatch();
+    auto changes = sink.take(NoticeType::Channel_List, 3000);
+    ASSERT_TRUE(changes);
+    const auto& list = changes->info.channel_information.channel_list;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->retrieve, 2) << "the owner learns the kind of change";
+    EXPECT_EQ(list[0]->channel_index, 3);
+    EXPECT_EQ(list[0]->channel_guid, guid3);
+    EXPECT_EQ(list[0]->channel_name, "Dock gate");
+    EXPECT_FALSE(list[0]->stream_info.multi_stream_list.empty()) << "completed with its streams";
+    EXPECT_EQ(list[0]->login_auth.password, "Cam-Pass-Four");
+    ASSERT_TRUE(idle());
+    // The agent's own list took the new name; the slot keeps its number.
+    IServerEntity::ChannelList mine;
+    agent->GetChannelList(mine);
+    ASSERT_EQ(mine.size(), 4u);
+    EXPECT_EQ(mine[3]->channel_name, "Dock gate");
+    EXPECT_EQ(mine[3]->channel_index, 4);
+    // Dewarp and cruising were read for that camera, by its own number.
+    const auto dewarp = requests("/cgi-bin/surveillance/apis/fisheye.cgi");
+    ASSERT_EQ(dewarp.size(), 1u);
+    EXPECT_EQ(dewarp[0]["query"]["ch"], "4");
+    EXPECT_EQ(count("/cgi-bin/param.cgi"), 1u);
+    // Nothing changed since: a job posts nothing.
+    agent->crossMatch()->RequestCrossMatch();
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(sink.take(NoticeType::Channel_List, 3000, 300));
+}
+
+TEST_F(CrossMatchTest, RemovalsOnlyPostAtOnceAndDefinedCamerasAreCompleted)
+{
+    loaded();
+    op({{"op", "set"}, {"channel", 2}, {"fields", {{"umsid_undefined", 1}}}});
+    agent->crossMatch()->RequestCrossMatch();
+    auto removed = sink.take(NoticeType::Channel_List, 3000);
+    ASSERT_TRUE(removed);
+    ASSERT_EQ(removed->info.channel_information.channel_list.size(), 1u);
+    EXPECT_EQ(removed->info.channel_information.channel_list[0]->retrieve, 1);
+    ASSERT_TRUE(idle());
+    for (const char* path : {"/cgi-bin/getmultistreaminfo.cgi", "/cgi-bin/zcapabilities.cgi",
+                             "/cgi-bin/surveillance/apis/fisheye.cgi", "/cgi-bin/param.cgi"})
+        EXPECT_EQ(count(path), 0u) << path;
+    IServerEntity::ChannelList mine;
+    agent->GetChannelList(mine);
+    ASSERT_EQ(mine.size(), 3u) << "the removed camera is left out";
+    EXPECT_EQ(mine[1]->channel_name, "Hall fisheye");
+
+    // The camera comes back: retrieve 0, with its cruising list read again.
+    op({{"op", "set"}, {"channel", 2}, {"fields", {{"umsid_undefined", 0}}}});
+    agent->crossMatch()->RequestCrossMatch();
+    auto defined = sink.take(NoticeType::Channel_List, 3000);
+    ASSERT_TRUE(defined);
+    ASSERT_EQ(defined->info.channel_information.channel_list.size(), 1u);
+    const auto& back = defined->info.channel_information.channel_list[0];
+    EXPECT_EQ(back->channel_index, 1);
+    EXPECT_EQ(back->auto_cruising.auto_cruising_list.size(), 2u);
+    ASSERT_TRUE(idle());
+    agent->GetChannelList(mine);
+    EXPECT_EQ(mine.size(), 4u);
+}
+
+TEST_F(CrossMatchTest, AnotherChannelCountReadsTheWholeListAgain)
+{
+    loaded();
+    op({{"op", "add"}, {"camera", {{"channel", 5}, {"name", "Five"}, {"umsid", "CAM0005"}}}});
+    agent->crossMatch()->RequestCrossMatch();
+    auto quick = sink.take(NoticeType::Quick_Data);
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->info.channel_information.channel_list.size(), 5u);
+    EXPECT_FALSE(sink.take(NoticeType::Channel_List, 3000, 300));
+    op({{"op", "remove"}, {"channel", 5}});
+    ASSERT_TRUE(idle());
+    agent->crossMatch()->RequestCrossMatch();
+    quick = sink.take(NoticeType::Quick_Data);
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->info.channel_information.channel_list.size(), 4u);
+}
+
+TEST_F(CrossMatchTest, OneJobAtATimeAndFailuresPostNothing)
+{
+    loaded();
+    CCrossMatch* cross = agent->crossMatch();
+    fault({{"kind", "slow"}, {"delay", 1.0}, {"path", "/cgi-bin/get_init_info.cgi"}, {"count", 1}});
+    const int before = cross->JobsStarted();
+    cross->RequestCrossMatch();
+    for (int i = 0; i < 3; ++i)
+        cross->RequestCrossMatch();
+    EXPECT_EQ(cross->JobsStarted(), before + 1) << "requests during a job are dropped";
+    ASSERT_TRUE(idle());
+    cross->RequestCrossMatch();
+    EXPECT_EQ(cross->JobsStarted(), before + 2);
+    ASSERT_TRUE(idle());
+
+    // A failing capability read ends the job without a notice.
+    fault({{"kind", "status"}, {"status", 500}, {"path", "/cgi-bin/zcapabilities.cgi"}});
+    op({{"op", "rename"}, {"channel", 1}, {"name", "Gate 2"}});
+    cross->RequestCrossMatch();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(count("/cgi-bin/zcapabilities.cgi"), 1u);
+    EXPECT_FALSE(sink.take(NoticeType::Channel_List, 3000, 300));
+}
+
+TEST_F(CrossMatchTest, ChangeSignalsOfTheStreamStartJobs)
+{
+    loaded();
+    agent->notifyProcess()->SetTiming(90, std::chrono::milliseconds(200));
+    auto streams = [] { return nlohmann::json::parse(sim().control("GET", "/legacy"))["ss1"]["notify_streams"]; };
+    for (int i = 0; i < 100 && streams() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(streams(), 1);
+    op({{"op", "rename"}, {"channel", 1}, {"name", "Gate east"}});
+    op({{"op", "push"}, {"data", "1\n"}});
+    auto changes = sink.take(NoticeType::Channel_List, 3000);
+    ASSERT_TRUE(changes);
+    ASSERT_EQ(changes->info.channel_information.channel_list.size(), 1u);
+    EXPECT_EQ(changes->info.channel_information.channel_list[0]->channel_name, "Gate east");
+}
+
+TEST_F(CrossMatchTest, DisconnectDuringAJobCancelsItsRequest)
+{
+    loaded();
+    fault({{"kind", "slow"}, {"delay", 30.0}, {"path", "/cgi-bin/get_init_info.cgi"}, {"count", 1}});
+    agent->crossMatch()->RequestCrossMatch();
+    for (int i = 0; i < 100 && count("/cgi-bin/get_init_info.cgi") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto started = Clock::now();
+    agent->Disconnect();
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(agent->crossMatch(), nullptr);
+    EXPECT_FALSE(sink.take(NoticeType::Channel_List, 3000, 300));
+}
