@@ -28,7 +28,7 @@ bool fillMap(const std::vector<std::shared_ptr<FisheyeCameraObj>>& list, QArdunF
         for (const auto& model : brand->model_list) {
             const QString umsid = QArdunFisheyeSupportTable::umsidOf(brand->brand_id, model.model_id);
             for (const auto& s : model.size_list) {
-                map[umsid][{s.w, s.h}] = FisheyeDewarpParam{s.x, s.y, s.latitude, s.ratio};
+                map[umsid][{s.w, s.h}] = FisheyeDewarpParam::FromSize(s);
                 stored = true;
             }
         }
@@ -50,7 +50,7 @@ bool coveredBy(const std::vector<std::shared_ptr<FisheyeCameraObj>>& list,
                 return false;
             for (const auto& s : model.size_list) {
                 const auto p = sizes->constFind({s.w, s.h});
-                if (p == sizes->constEnd() || !(*p == FisheyeDewarpParam{s.x, s.y, s.latitude, s.ratio}))
+                if (p == sizes->constEnd() || !(*p == FisheyeDewarpParam::FromSize(s)))
                     return false;
             }
         }

@@ -19,6 +19,27 @@ struct FisheyeDewarpParam {
     double latitude = 0;
     double ratio = 0;
     bool operator==(const FisheyeDewarpParam&) const = default;
+
+    // The value of one lens size entry.
+    static FisheyeDewarpParam FromSize(const ArdunAgentData::SystemInformation::FisheyeCameraObj::SizeUnit& s)
+    {
+        return {s.x, s.y, s.latitude, s.ratio};
+    }
+    // Each stores the number only when it differs from the stored one (a
+    // NaN on either side differs); true when it stored.
+    bool setX(double v) { return store(x, v); }
+    bool setY(double v) { return store(y, v); }
+    bool setLatitude(double v) { return store(latitude, v); }
+    bool setRatio(double v) { return store(ratio, v); }
+
+private:
+    static bool store(double& field, double v)
+    {
+        if (field == v) // false for a NaN on either side
+            return false;
+        field = v;
+        return true;
+    }
 };
 
 struct ProjectionParam {

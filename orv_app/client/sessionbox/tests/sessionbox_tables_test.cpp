@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -573,4 +574,29 @@ TEST(AutonomyWebInterface, VersionDecidesTheNewInterface)
     kept.newApi = true;
     CAutonomy::ApplyWebInterface(kept, "1.0.0");
     EXPECT_TRUE(kept.newApi) << "never switched off";
+}
+
+TEST(FisheyeTable, LensValueFromASizeAndItsSetters)
+{
+    ArdunAgentData::SystemInformation::FisheyeCameraObj::SizeUnit size;
+    size.w = 1920;
+    size.h = 1920;
+    size.x = 960.5;
+    size.y = 958.0;
+    size.latitude = 90.0;
+    size.ratio = 0.8;
+    FisheyeDewarpParam p = FisheyeDewarpParam::FromSize(size);
+    EXPECT_EQ(p, (FisheyeDewarpParam{960.5, 958.0, 90.0, 0.8}));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(p.setX(960.5)) << "the same number is not stored again";
+    EXPECT_TRUE(p.setY(1.5));
+    EXPECT_EQ(p.y, 1.5);
+    EXPECT_TRUE(p.setLatitude(nan)) << "a NaN differs";
+    EXPECT_TRUE(std::isnan(p.latitude));
+    EXPECT_TRUE(p.setLatitude(nan)) << "a stored NaN differs from a new NaN";
+    EXPECT_TRUE(p.setLatitude(45.0));
+    EXPECT_EQ(p.latitude, 45.0);
+    EXPECT_FALSE(p.setRatio(0.8));
+    EXPECT_TRUE(p.setRatio(1.0));
+    EXPECT_EQ(p, (FisheyeDewarpParam{960.5, 1.5, 45.0, 1.0}));
 }
