@@ -3,6 +3,7 @@
 #include "autonomyentry.h"
 #include "cfederate.h"
 #include "cruledautonomy.h"
+#include "cruledorv.h"
 #include "serverentityreleaser.h"
 #include "serverversion.h"
 #include "supporttables.h"
@@ -1722,8 +1723,12 @@ IRuledServerEntity* CFederateBox::AddOrUpdateAutonomy(std::shared_ptr<AutonomyLi
         auto* r = new CRuledAutonomy(p.serial, p.id, this, false);
         r->moveToThread(thread());
         entity = r;
+    } else if (p.serverType == 9 || p.serverType == 10) {
+        // Older surveillance servers, driven by the legacy agent.
+        auto* r = new CRuledOrv(p.serial, this);
+        r->moveToThread(thread());
+        entity = r;
     } else {
-        // Legacy surveillance servers have no entity yet.
         return nullptr;
     }
     {

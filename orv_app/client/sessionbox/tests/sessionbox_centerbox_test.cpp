@@ -305,3 +305,43 @@ TEST_F(CenterBoxTest, ServerListChangesAddAndRemoveEntities)
     }));
     EXPECT_EQ(s.box->AutonomyCount(), 1u);
 }
+
+TEST_F(CenterBoxTest, LegacyServersGetTheLegacyEntity)
+{
+    SignedInBox s;
+    ASSERT_EQ(s.signIn(), 0u);
+    ASSERT_TRUE(waitFor([&] { return s.count(2) >= 1; }, 30000));
+    ASSERT_EQ(s.box->AutonomyCount(), 2u);
+    // Two older surveillance servers the Center reports offline (health 2):
+    // each gets an entity of its own type that does not connect.
+    AutonomyConnectInfo ss;
+    ss.serverKey = "00000000000000000000000000000B01";
+    ss.extraText3 = "7a1e0000-0000-4000-8000-0000000000b1";
+    ss.name = "Legacy SS";
+    ss.port = 1;
+    ss.sid = "legacy-sid";
+    AutonomyConnectInfo x51 = ss;
+    x51.serverKey = "00000000000000000000000000000B02";
+    x51.extraText3 = "7a1e0000-0000-4000-8000-0000000000b2";
+    pushList(23000, json::array({entryJson(ss, "orv_ss", 2, 0)}));
+    pushList(23000, json::array({entryJson(x51, "orv_51", 2, 0)}));
+    ASSERT_TRUE(waitFor([&] { return s.box->AutonomyCount() == 4; }));
+    const struct {
+        std::string lid;
+        int32_t type;
+    } rows[] = {{ss.serverKey, 10}, {x51.serverKey, 9}};
+    for (const auto& r : rows) {
+        AutonomyConnectInfo info;
+        ASSERT_EQ(s.box->GetAutonomyInfo(r.lid, &info), 0u) << r.lid;
+        EXPECT_EQ(info.serverType, r.type);
+        EXPECT_EQ(info.name, "Legacy SS");
+        EXPECT_EQ(info.clientConnectStatus, 2) << "offline: never connected";
+        EXPECT_EQ(info.port, 1);
+    }
+    // Removed again: the entities are released.
+    pushList(23000, json::array({entryJson(ss, "orv_ss", 2, 1)}));
+    pushList(23000, json::array({entryJson(x51, "orv_51", 2, 1)}));
+    ASSERT_TRUE(waitFor([&] { return s.box->AutonomyCount() == 2; }));
+    AutonomyConnectInfo gone;
+    EXPECT_EQ(s.box->GetAutonomyInfo(ss.serverKey, &gone), 0xD3100427u);
+}

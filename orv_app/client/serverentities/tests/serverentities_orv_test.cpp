@@ -1,0 +1,552 @@
+// The legacy-server entity CRuledOrv with its query process and the whole
+// legacy agent against the simulator's legacy server: the load chain as the
+// server saw it, the Center's reports, the timeline arithmetic, PTZ through
+// the entity, retries, and the rows that need no peer.
+#include "SimulatorFixture.h"
+#include "autonomyentry.h"
+#include "cardunagentss.h"
+#include "clienttestsupport.h"
+#include "cruledorv.h"
+#include "cwendixorvqueryprocess.h"
+#include "legacytextreplies.h"
+#include "noticetype.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QMetaMethod>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
+using namespace ArdunAgentData;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kPassword = "Adm1n-Secret!";
+constexpr const char* kCenterSid = "center-autonomy-sid-0001";
+
+std::unique_ptr<orvsim::Simulator> g_sim;
+orvsim::Simulator& sim()
+{
+    return *g_sim;
+}
+
+struct BoxNotice {
+    int32_t kind;
+    int32_t type;
+    size_t channels;
+};
+
+class FakeBox : public IServerEnityNotify {
+public:
+    uint32_t ServerUpdateData(const EntityKey& key, ArdunServerInfo* info) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        notices.push_back({key.kind, info->notice_reason.type, info->channel_information.channel_list.size()});
+        return 0;
+    }
+    bool IsFailoverSupported() override { return false; }
+    bool has(NoticeType type)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& n : notices)
+            if (n.type == int32_t(type))
+                return true;
+        return false;
+    }
+    std::mutex mutex;
+    std::vector<BoxNotice> notices;
+};
+
+class FakeData : public IFederateBoxNotify {
+public:
+    uint32_t OnArdunConnected() override { return 0; }
+    uint32_t OnArdunDisconnected() override { return 0; }
+    uint32_t OnArdunConnectFail() override { return 0; }
+    uint32_t OnFederateBoxDataReady(ArdunServerInfo* info) override
+    {
+        if (info->notice_reason.type == int32_t(NoticeType::Autonomy_list))
+            statusReports++;
+        else
+            records.push_back(*info);
+        return 0;
+    }
+    uint32_t OnRecordingCodecInfoReady(const LongResponseData::TimelineList* list) override
+    {
+        timelines.push_back(*list);
+        return 0;
+    }
+    uint32_t OnLogReceived(const RealtimeEvent::LogList*) override { return 0; }
+    uint32_t OnChannelStatusReceived(const RealtimeEvent::ChannelStatusList* list) override
+    {
+        statuses.push_back(*list);
+        return 0;
+    }
+    uint32_t OnErrorCode(const FederateErrorRecord*) override { return 0; }
+    uint32_t OnServerObjectUpdated(const ClientOsdDataObj*) override { return 0; }
+    uint32_t OnSearchResult(const IvaInfoObj*) override { return 0; }
+    uint32_t OnExportByServerResult(const RealtimeEvent::ExportByServerResultObj*) override { return 0; }
+    uint32_t OnSidChanged(const DarosTokenData*) override { return 0; }
+    uint32_t OnServiceSubjectAdded(const std::string&, const std::string&, const std::string&, bool) override
+    {
+        return 0;
+    }
+    uint32_t OnLocalMultiServerNotify(const LocalMultiServerNotice*) override { return 0; }
+
+    int statusReports = 0;
+    std::vector<ArdunServerInfo> records;
+    std::vector<LongResponseData::TimelineList> timelines;
+    std::vector<RealtimeEvent::ChannelStatusList> statuses;
+};
+
+// The agent with its requests captured instead of sent.
+class CapturingAgent : public CArdunAgentSS {
+public:
+    uint32_t SendNoticeRequest(SpReason request) override
+    {
+        sent.push_back(*request);
+        return 0;
+    }
+    std::vector<NoticeReason::NoticeReasonBase> sent;
+};
+
+std::shared_ptr<AutonomyList::AutonomyListObj> entryFor(const std::string& server, int health = 0)
+{
+    auto e = std::make_shared<AutonomyList::AutonomyListObj>();
+    e->autonomy_mode = "orv_ss";
+    // The entity reaches a listed legacy server over TLS.
+    e->autonomy_address = "https://127.0.0.1:" + std::to_string(sim().httpsPort(server));
+    e->autonomy_lid = server + "-lid";
+    e->autonomy_id = server + "-id";
+    e->autonomy_lname = "Legacy " + server;
+    e->machine_name = server + "-machine";
+    e->machine_model = "SS-SIM";
+    e->autonomy_firmware = "5.1.3";
+    e->autonomy_ch_num = 4;
+    e->autonomy_health_status = health;
+    e->autonomy_sid = kCenterSid;
+    e->auth_data = EncodeCredentialText("admin", kPassword, 0x5A);
+    return e;
+}
+
+json requests()
+{
+    return json::parse(sim().control("GET", "/requests"));
+}
+
+// Index of the first request whose path and query contain the texts, from
+// a position on; -1 when none.
+int firstRequest(const json& log, const std::string& path, const std::string& query = "", int from = 0)
+{
+    for (int i = from; i < int(log.size()); ++i) {
+        if (log[i].value("path", "").find(path) == std::string::npos)
+            continue;
+        if (!query.empty() && log[i]["query"].dump().find(query) == std::string::npos)
+            continue;
+        return i;
+    }
+    return -1;
+}
+
+class RuledOrvTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim().control("DELETE", "/faults");
+        sim().control("DELETE", "/requests");
+        CRuledOrv::Timing t;
+        t.runTimeoutMs = 5000;
+        t.connectLoadingMs = 8000;
+        t.connectLoadedMs = 8000;
+        t.offlineLoadingMs = 8000;
+        t.delayStepMs = 500;
+        CRuledOrv::SetTiming(t);
+    }
+    void TearDown() override
+    {
+        if (orv)
+            orv->Disconnect();
+        orv.reset();
+        CRuledOrv::SetTiming(CRuledOrv::Timing{});
+    }
+    // A loaded entity of ss1, listed by the Center as online.
+    void load()
+    {
+        orv = std::make_unique<CRuledOrv>("ss1-lid", &box);
+        orv->SetDataNotify(&data);
+        orv->SetInitialLoading(true);
+        ASSERT_TRUE(orv->UpdateAutonomy(entryFor("ss1")));
+        orv->Run(-1);
+        ASSERT_TRUE(orvtest::waitFor([&] { return !orv->IsInitialLoading(); }, 20000));
+    }
+
+    FakeBox box;
+    FakeData data;
+    std::unique_ptr<CRuledOrv> orv;
+};
+
+} // namespace
+
+TEST_F(RuledOrvTest, LoadChainRunsInOrderOnTheWire)
+{
+    load();
+    EXPECT_EQ(orv->GetConnectStatus(), EntityConnected);
+    EXPECT_EQ(orv->CenterStatus(), 0);
+    // Let the last delayed step's reply arrive.
+    ASSERT_TRUE(orvtest::waitFor([&] { return box.has(NoticeType::Fisheye_Support); }, 10000));
+    const json log = requests();
+    const int access = firstRequest(log, "get_init_info.cgi");
+    const int quick = firstRequest(log, "z_status.cgi");
+    const int dewarp = firstRequest(log, "fisheye.cgi", "get_dewarp_setting");
+    const int status = firstRequest(log, "zstatusex.cgi", "", dewarp);
+    const int ptz = firstRequest(log, "zcapabilities.cgi", "", dewarp);
+    const int lenses = firstRequest(log, "fisheye.cgi", "get_def_table");
+    ASSERT_GE(access, 0);
+    EXPECT_LT(access, quick);
+    EXPECT_LT(quick, dewarp);
+    EXPECT_LT(dewarp, status);
+    EXPECT_LT(status, ptz);
+    EXPECT_LT(ptz, lenses);
+    // The three delayed steps are one step apart each.
+    EXPECT_GE(log[lenses]["time"].get<double>() - log[dewarp]["time"].get<double>(), 1.0);
+    // Every read carried the session id the Center handed out.
+    EXPECT_NE(log[quick]["query"].dump().find(kCenterSid), std::string::npos);
+
+    // The box saw access right first, then quick data, both while loading.
+    std::vector<BoxNotice> seen;
+    {
+        std::lock_guard<std::mutex> lock(box.mutex);
+        seen = box.notices;
+    }
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0].type, int32_t(NoticeType::Access_Right));
+    EXPECT_EQ(seen[0].kind, 5);
+    EXPECT_EQ(seen[1].type, int32_t(NoticeType::Quick_Data));
+    EXPECT_EQ(seen[1].channels, 4u);
+    EXPECT_EQ(seen.back().kind, 5) << "the notice that completes the load still counts to it";
+    for (const NoticeType t : {NoticeType::Access_Right, NoticeType::Quick_Data, NoticeType::Ptz_List,
+                               NoticeType::Fisheye_Support}) {
+        NoticeReason::NoticeReasonBase k;
+        k.type = int32_t(t);
+        EXPECT_TRUE(orv->IsDataReady(k)) << int32_t(t);
+    }
+    EXPECT_GE(data.statusReports, 2) << "connecting, then connected";
+    ASSERT_FALSE(data.statuses.empty());
+    EXPECT_EQ(data.statuses.back().size(), 4u);
+
+    // Channels carry their owner; the connection record is the Center's.
+    IServerEntity::ChannelList channels;
+    ASSERT_TRUE(orv->GetChannelList(channels));
+    ASSERT_EQ(channels.size(), 4u);
+    EXPECT_EQ(channels[0]->federation_id, "ss1-lid");
+    EXPECT_EQ(channels[0]->server_alias_name, "Legacy ss1");
+    AutonomyConnectInfo info;
+    EXPECT_EQ(orv->GetAutonomyInfo(&info), 0u);
+    EXPECT_EQ(info.serverType, 10);
+    EXPECT_EQ(info.serverKey, "ss1-lid");
+    EXPECT_EQ(info.sid, kCenterSid);
+    EXPECT_EQ(info.userName, "admin");
+    EXPECT_EQ(info.name, "Legacy ss1");
+    EXPECT_EQ(info.serverName, "ss1-machine");
+    EXPECT_EQ(info.extraValue, 4);
+    EXPECT_EQ(info.clientConnectStatus, EntityConnected);
+    EXPECT_EQ(info.webPrefix, "orvpro") << "no product prefix is written";
+
+    // A second quick data does not run the delayed steps again.
+    const size_t lensReads = size_t(std::count_if(log.begin(), log.end(), [](const json& r) {
+        return r["query"].dump().find("get_def_table") != std::string::npos;
+    }));
+    auto again = std::make_shared<NoticeReason::NoticeReasonBase>();
+    again->type = int32_t(NoticeType::Quick_Data);
+    EXPECT_EQ(orv->SendNoticeRequest(again), 0u);
+    ASSERT_TRUE(orvtest::waitFor(
+        [&] {
+            std::lock_guard<std::mutex> lock(box.mutex);
+            return box.notices.back().kind == 6 && box.notices.back().type == int32_t(NoticeType::Quick_Data);
+        },
+        10000))
+        << "after the load the box hears updates";
+    orvtest::pump(1500);
+    EXPECT_FALSE(orv->DelayTimerActive());
+    const json later = requests();
+    EXPECT_EQ(size_t(std::count_if(later.begin(), later.end(), [](const json& r) {
+                  return r["query"].dump().find("get_def_table") != std::string::npos;
+              })),
+              lensReads);
+}
+
+TEST_F(RuledOrvTest, CenterReportsDecideReconnects)
+{
+    load();
+    IServerEntity* agent = orv->agent();
+    CWendixORVQueryProcess* process = orv->queryProcess();
+    // A changed session credential alone does not reconnect.
+    auto entry = entryFor("ss1");
+    entry->autonomy_sid = "another-sid";
+    EXPECT_TRUE(orv->UpdateAutonomy(entry));
+    EXPECT_EQ(orv->queryProcess(), process);
+    EXPECT_EQ(orv->GetConnectStatus(), EntityConnected);
+    AutonomyConnectInfo info;
+    orv->GetAutonomyInfo(&info);
+    EXPECT_EQ(info.sid, "another-sid");
+    // "Connecting" from the Center (health 7) while the client's link is up
+    // keeps the status at 0 and changes nothing else.
+    EXPECT_TRUE(orv->UpdateAutonomy(entryFor("ss1", 7)));
+    EXPECT_EQ(orv->CenterStatus(), 0);
+    EXPECT_EQ(orv->queryProcess(), process);
+    // Health 9 is not online: the channels are reported offline, the link
+    // ends and nothing reconnects.
+    const size_t statusesBefore = data.statuses.size();
+    EXPECT_TRUE(orv->UpdateAutonomy(entryFor("ss1", 9)));
+    EXPECT_FALSE(orv->IsOnline());
+    ASSERT_EQ(data.statuses.size(), statusesBefore + 1);
+    ASSERT_EQ(data.statuses.back().size(), 4u);
+    EXPECT_EQ(data.statuses.back()[0]->living_status.size(), 1u);
+    EXPECT_EQ(orv->GetConnectStatus(), EntityDisconnected);
+    EXPECT_EQ(orv->queryProcess(), nullptr);
+    EXPECT_EQ(orv->agent(), agent) << "the agent lives until the entity goes";
+    // Back online: a fresh load.
+    sim().control("DELETE", "/requests");
+    EXPECT_TRUE(orv->UpdateAutonomy(entryFor("ss1")));
+    EXPECT_TRUE(orv->ConnectTimerActive());
+    EXPECT_EQ(orv->ConnectTimerInterval(), 8000);
+    ASSERT_TRUE(orvtest::waitFor([&] { return orv->GetConnectStatus() == EntityConnected; }, 10000));
+    EXPECT_GE(firstRequest(requests(), "z_status.cgi"), 0);
+}
+
+TEST_F(RuledOrvTest, TimelineIntervalsBecomeClientMilliseconds)
+{
+    load();
+    auto r = std::make_shared<NoticeReason::NoticeReason19001>();
+    r->type = int32_t(NoticeType::Timeline_List);
+    r->channel_guid = LegacyAgent::MakeLegacyChannelGuid(LegacyAgent::MakeLegacyServerId("00-11-22-AA-BB-CC"), 1);
+    r->command_id = "tl-9";
+    r->start_time = 1797552000000;
+    r->end_time = 1797638399000;
+    EXPECT_EQ(orv->SendNoticeRequest(r), 0u);
+    ASSERT_TRUE(orvtest::waitFor([&] { return !data.timelines.empty(); }, 10000));
+    const auto& list = data.timelines.back();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->command_id, "tl-9");
+    EXPECT_EQ(list[0]->hint, 0);
+    ASSERT_EQ(list[0]->interval_list.size(), 2u);
+    // The scenario's server: time zone -300 min, DST 60 min; its first
+    // interval starts at 1797580800 s server time.
+    const int64_t offset = QDateTime::currentDateTime().offsetFromUtc();
+    EXPECT_EQ(list[0]->interval_list[0]->start_time, uint64_t(-18000 + 3600 + 1797580800LL - offset) * 1000u);
+    EXPECT_EQ(list[0]->interval_list[0]->end_time, uint64_t(-18000 + 3600 + 1797584400LL - offset) * 1000u);
+}
+
+TEST_F(RuledOrvTest, PtzGoesThroughTheAgent)
+{
+    load();
+    void* control = nullptr;
+    ASSERT_TRUE(orv->GetControl(ControlPtz, &control));
+    auto* ptz = static_cast<IPTZControl*>(control);
+    IServerEntity::ChannelList channels;
+    orv->GetChannelList(channels);
+    ASSERT_EQ(channels.size(), 4u);
+    sim().control("DELETE", "/requests");
+    EXPECT_EQ(ptz->PTZGoToPreset(1, channels[1]->channel_guid, 3), 0u);
+    const json log = json::parse(sim().control("GET", "/requests?path=/cgi-bin/ptz.cgi"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0]["query"]["command"], "12");
+    EXPECT_EQ(log[0]["query"]["arg"], "3 0");
+}
+
+TEST_F(RuledOrvTest, LostLinkIsRetriedThreeTimesAtMost)
+{
+    load();
+    sim().control("DELETE", "/requests");
+    // The agent reports the link lost; the load is over, so the connect
+    // timer's look retries the sequence.
+    orv->OnErrorOccured(ServerEntityError{"", int32_t(0xD4300001), "lost", ""});
+    EXPECT_EQ(orv->GetConnectStatus(), EntityDisconnected);
+    for (int i = 1; i <= 4; ++i) {
+        bool result = true;
+        ASSERT_TRUE(QMetaObject::invokeMethod(orv.get(), "WaitforConnected", Qt::DirectConnection,
+                                              Q_RETURN_ARG(bool, result)));
+        EXPECT_FALSE(result);
+        EXPECT_EQ(orv->RetryCount(), std::min(i, 3));
+    }
+    // The retries asked for the access right again (a retry while the first
+    // read still runs is dropped by the agent as busy).
+    ASSERT_TRUE(orvtest::waitFor(
+        [] { return !json::parse(sim().control("GET", "/requests?path=/cgi-bin/get_init_info.cgi")).empty(); },
+        10000));
+    // The replies reconnect the entity and reset the count.
+    ASSERT_TRUE(orvtest::waitFor([&] { return orv->GetConnectStatus() == EntityConnected; }, 10000));
+    EXPECT_EQ(orv->RetryCount(), 0);
+}
+
+TEST_F(RuledOrvTest, WithoutAnAgentEveryOperationSaysSo)
+{
+    CRuledOrv idle("x", nullptr);
+    EXPECT_EQ(idle.GetConnectStatus(), EntityDisconnected);
+    EXPECT_EQ(idle.Run(-1), 0xD3100202u);
+    EXPECT_EQ(idle.Stop(), 0xD3100203u);
+    EXPECT_EQ(idle.RestartWS(), 0xD3100205u);
+    EXPECT_EQ(idle.SendNoticeRequest(std::make_shared<NoticeReason::NoticeReasonBase>()), 0xD3100102u);
+    EXPECT_EQ(idle.EnableLog(true, true, L"/tmp", 1), 0xD3100105u);
+    EXPECT_EQ(idle.WriteLog("x"), 0xD3100105u);
+    EXPECT_EQ(idle.CancelRequest(1), 0xD3010002u);
+    EXPECT_EQ(idle.RequestViewList(0, ""), 0xD3100103u);
+    EXPECT_EQ(idle.RequestEmapList(0, ""), 0xD3100104u);
+    const std::vector<uint32_t> ptzCodes = {
+        idle.PTZControl(1, "c", 1),
+        idle.PTZStartMove(1, "c", PTZcommand::NVR_PTZ_ACTION(1)),
+        idle.PTZStopMove(1, "c", PTZcommand::NVR_PTZ_ACTION(1)),
+        idle.PTZGoToPos(1, "c", 1, 1),
+        idle.PTZAddPreset(1, "c", 1, "p"),
+        idle.PTZRemovePreset(1, "c", 1, "p"),
+        idle.PTZGoToPreset(1, "c", 1),
+        idle.PTZEnableAutoCruising(1, "c", true),
+        idle.PTZSetAutoCruisingPresetList(1, "c", true, {}, false)};
+    EXPECT_EQ(ptzCodes, (std::vector<uint32_t>{0xD3100108, 0xD3100109, 0xD310010A, 0xD310010B, 0xD310010C,
+                                               0xD310010D, 0xD310010E, 0xD310010F, 0xD3100111}));
+    // Only the PTZ control is offered; watermarks answer 0 without effect.
+    void* control = nullptr;
+    EXPECT_FALSE(idle.GetControl(ControlWatermark, &control));
+    EXPECT_FALSE(idle.GetControl(ControlProxy, &control));
+    EXPECT_EQ(idle.QueryWatermarkList(1, nullptr), 0u);
+    EXPECT_EQ(idle.InsertUserActionLog(nullptr), 0u);
+    EXPECT_EQ(idle.Reserved1(1, 2, 3), 0u);
+    EXPECT_EQ(idle.Reserved4(std::make_shared<int>(1)), 0xD3010003u);
+    // Notice kinds: calendars, and the whole timeline list only.
+    const struct {
+        int32_t type, subCode;
+        bool supported;
+    } rows[] = {{19, 0, true}, {19, 19001, false}, {22, 5, true}, {22, 0, true}, {2, 0, false}, {10, 0, false}};
+    for (const auto& r : rows)
+        EXPECT_EQ(idle.IsNoticeSupported(r.type, r.subCode), r.supported) << r.type << "/" << r.subCode;
+    // The timeline arithmetic: t = 1000 s, b = 3600, c = 0, offset 3600.
+    EXPECT_EQ(CRuledOrv::TimelineMs(1000, 3600, 0, 3600), 1000000u);
+    EXPECT_EQ(CRuledOrv::TimelineMs(1000, 0, -600, -3600), 4000000u);
+}
+
+TEST_F(RuledOrvTest, AnAgentThatCannotBeMadeLeavesTheEntityOffline)
+{
+    const auto previous = CRuledOrv::SetAgentMaker([]() -> IServerEntity* { return nullptr; });
+    CRuledOrv failing("f", &box);
+    failing.SetDataNotify(&data);
+    failing.SetInitialLoading(true);
+    EXPECT_TRUE(failing.UpdateAutonomy(entryFor("ss1")));
+    CRuledOrv::SetAgentMaker(previous);
+    EXPECT_EQ(failing.CenterStatus(), 3);
+    EXPECT_FALSE(failing.IsOnline());
+    EXPECT_FALSE(failing.IsInitialLoading());
+    // Offline: every kind counts as arrived, so the box waits for none.
+    for (const NoticeType t : {NoticeType::Access_Right, NoticeType::Quick_Data, NoticeType::Ptz_List,
+                               NoticeType::Fisheye_Support}) {
+        NoticeReason::NoticeReasonBase k;
+        k.type = int32_t(t);
+        EXPECT_TRUE(failing.IsDataReady(k)) << int32_t(t);
+    }
+    EXPECT_EQ(failing.GetConnectStatus(), EntityDisconnected);
+}
+
+TEST(RuledOrvMetaObject, SlotsNamesOrderAndInterfaces)
+{
+    CRuledOrv orv("m", nullptr);
+    const QMetaObject* mo = orv.metaObject();
+    EXPECT_STREQ(mo->className(), "CRuledOrv");
+    EXPECT_EQ(mo->superClass(), &QObject::staticMetaObject);
+    ASSERT_EQ(mo->methodCount() - mo->methodOffset(), 4);
+    const struct {
+        const char* signature;
+        const char* returns;
+    } rows[] = {{"WaitforConnected()", "bool"},
+                {"onNotifyAccessRight()", "void"},
+                {"onNotifyQuickData()", "void"},
+                {"onDelayQueryTimer()", "void"}};
+    for (int i = 0; i < 4; ++i) {
+        const QMetaMethod m = mo->method(mo->methodOffset() + i);
+        EXPECT_EQ(m.methodSignature(), QByteArray(rows[i].signature)) << i;
+        EXPECT_STREQ(m.typeName(), rows[i].returns) << i;
+        EXPECT_EQ(m.access(), QMetaMethod::Private) << i;
+        EXPECT_EQ(m.methodType(), QMetaMethod::Slot) << i;
+    }
+    EXPECT_EQ(mo->propertyCount(), mo->propertyOffset());
+    EXPECT_EQ(mo->enumeratorCount(), mo->enumeratorOffset());
+    EXPECT_EQ(mo->classInfoCount(), mo->classInfoOffset());
+    // Casts by interface name reach the matching base.
+    EXPECT_EQ(orv.qt_metacast("CRuledOrv"), static_cast<void*>(&orv));
+    EXPECT_EQ(orv.qt_metacast("IRuledServerEntity"), static_cast<void*>(static_cast<IRuledServerEntity*>(&orv)));
+    EXPECT_EQ(orv.qt_metacast("IServerEntityNotify"), static_cast<void*>(static_cast<IServerEntityNotify*>(&orv)));
+    EXPECT_EQ(orv.qt_metacast("IPTZControl"), static_cast<void*>(static_cast<IPTZControl*>(&orv)));
+    EXPECT_EQ(orv.qt_metacast("IProxyControl"), static_cast<void*>(static_cast<IProxyControl*>(&orv)));
+    EXPECT_EQ(orv.qt_metacast("IUserActionLogControl"),
+              static_cast<void*>(static_cast<IUserActionLogControl*>(&orv)));
+    EXPECT_EQ(orv.qt_metacast("IWatermarkgControl"), static_cast<void*>(static_cast<IWatermarkgControl*>(&orv)));
+    EXPECT_EQ(orv.qt_metacast("IArdunAgentNotify"), nullptr);
+    EXPECT_EQ(orv.qt_metacast(nullptr), nullptr);
+    EXPECT_EQ(orv.qt_metacast("QObject"), static_cast<void*>(static_cast<QObject*>(&orv)));
+    // An invocation by name runs the slot: without a connection the entity
+    // is not running, so the look answers true.
+    bool result = false;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&orv, "WaitforConnected", Qt::DirectConnection, Q_RETURN_ARG(bool, result)));
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(QMetaObject::invokeMethod(&orv, "onDelayQueryTimer", Qt::DirectConnection));
+}
+
+TEST(WendixQueryProcess, MarksAndRequests)
+{
+    CWendixORVQueryProcess process(nullptr);
+    EXPECT_EQ(process.QueryQuickData(), 0xFFFFFFFFu);
+    EXPECT_EQ(process.QueryFisheyeSetting(), 0xFFFFFFFFu);
+    process.SetMark(2, 1);
+    process.SetMark(3, 1);
+    process.SetMark(5, 1);
+    process.SetMark(1, 0);
+    EXPECT_EQ(process.GetMark(2), 1) << "mark 1 leaves mark 2 alone";
+    EXPECT_EQ(process.GetMark(3), 0);
+    EXPECT_EQ(process.GetMark(5), 0);
+    process.SetMark(1, 1);
+    EXPECT_EQ(process.GetMark(1), 0) << "mark 1 is write only";
+    for (int32_t i = 3; i <= 7; ++i)
+        EXPECT_EQ(process.GetMark(i), 1) << i;
+    EXPECT_EQ(process.GetMark(8), 0);
+    process.SetMark(8, 1);
+    EXPECT_EQ(process.GetMark(8), 0);
+
+    CapturingAgent agent;
+    CWendixORVQueryProcess live(&agent);
+    EXPECT_EQ(live.QueryAccessRight(), 0u);
+    EXPECT_EQ(live.QueryQuickData(), 0u);
+    EXPECT_EQ(live.QueryRealtimeChannelStatus(), 0u);
+    EXPECT_EQ(live.QueryPtzList(), 0u);
+    EXPECT_EQ(live.QueryFisheyeSupport(), 0u);
+    EXPECT_EQ(live.QueryQuickData(), 0u);
+    ASSERT_EQ(agent.sent.size(), 6u);
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{10, 0}, {2, 0}, {21, 0}, {20, 20000}, {18, 0}, {2, 0}};
+    std::set<std::string> texts;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(agent.sent[i].type, expected[i].first);
+        EXPECT_EQ(agent.sent[i].action, expected[i].second);
+        const std::string& id = agent.sent[i].command_id;
+        ASSERT_EQ(id.size(), 36u);
+        EXPECT_EQ(id[8], '-');
+        EXPECT_EQ(id.find_first_of("ABCDEF{}"), std::string::npos) << id;
+        texts.insert(id);
+    }
+    EXPECT_EQ(texts.size(), 6u) << "every request has its own text";
+    // An agent that has no query cache yet refuses the fisheye settings.
+    EXPECT_EQ(live.QueryFisheyeSetting(), 0xFFFFFFFFu);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    g_sim = orvsim::Simulator::start("legacy");
+    setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
+    const int rc = RUN_ALL_TESTS();
+    g_sim.reset();
+    return rc;
+}
