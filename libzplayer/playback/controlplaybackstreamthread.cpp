@@ -3,7 +3,9 @@
 #include "core/ioservice/ioservicemanager.h"
 #include "core/media/fourcc.h"
 #include "playback/gopv2streamconnection.h"
+#include "playbackclient/framegopconnection.h"
 #include "playbackclient/gopstreamconnection.h"
+#include "playbackclient/jpegstreamconnection.h"
 #include "playbackclient/zoltstreamconnection.h"
 #include "playbackclient/playbackrequests.h"
 
@@ -56,8 +58,17 @@ std::shared_ptr<zplayer::IGetMediaStreamConnection>
 CreatePlaybackStreamConnection(const std::shared_ptr<boost::asio::io_context>& io, int32_t sourceType, int32_t dataType,
                                int32_t openMode, MediaStreamConnectionDeleter deleter)
 {
+    if (sourceType == 102) {
+        if (dataType == 0 || dataType == 2)
+            return CGetMediaStreamConnectionImpl<orv::CGetJpegMediaStreamConnection>::Create(io, std::move(deleter));
+        if (dataType == 1 || dataType == 3)
+            return orv::CreateGOPMediaStreamConnection(std::move(deleter), io);
+        return nullptr;
+    }
     if (sourceType != 202 && sourceType != 302 && sourceType != 402)
         return nullptr;
+    if (dataType == 0 || dataType == 2)
+        return CGetMediaStreamConnectionImpl<orv_pro::CGetJpegMediaStreamConnection>::Create(io, std::move(deleter));
     if (dataType == 1 && openMode == 2)
         return orv_pro::CreateGOPv2StreamConnection(std::move(deleter), io);
     if (dataType == 1)
@@ -109,6 +120,11 @@ int32_t CORVProControlPlaybackStreamThread::ValidateMediaSource(const zplayer::P
         return static_cast<int32_t>(0xD1000005u);
     if (r->type != 202 && r->type != 302 && r->type != 402)
         return kUnsupported;
+    return ValidateRecordFields(r);
+}
+
+int32_t CORVProControlPlaybackStreamThread::ValidateRecordFields(const zplayer::PlaybackMediaSourceInfo* r)
+{
     if (!zplayer::IsValidMediaSourceInfo(reinterpret_cast<const zplayer::MediaSourceInfo*>(r))) {
         Error("invalid auth info.");
         return kInvalidArg;

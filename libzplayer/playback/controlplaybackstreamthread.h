@@ -30,10 +30,12 @@
 
 namespace zplay {
 
-// The playback get-stream connection for a source record: types 202, 302 and
-// 402 with data type 1 give the GOP v2 connection (open mode 2) or the GOP v1
-// one, with data type 3 the maker's framed stream; JPEG pictures (data types
-// 0 and 2) and the first generation are not built yet (empty).
+// The playback get-stream connection for a source record: type 102 gives the
+// first generation's JPEG connection (data types 0 and 2) or its GOP
+// gathering connection (1 and 3); types 202, 302 and 402 the pro JPEG
+// connection (0 and 2), with data type 1 the GOP v2 connection (open mode 2)
+// or the GOP v1 one, with data type 3 the maker's framed stream; anything
+// else nothing.
 std::shared_ptr<zplayer::IGetMediaStreamConnection>
 CreatePlaybackStreamConnection(const std::shared_ptr<boost::asio::io_context>& io, int32_t sourceType, int32_t dataType,
                                int32_t openMode, MediaStreamConnectionDeleter deleter);
@@ -143,6 +145,8 @@ protected:
     // Runs first when a loop closes its session, with the state lock held.
     virtual void BeforeCloseSession(std::unique_lock<std::recursive_mutex>& lock) { (void)lock; }
 
+    // Authentication, data type and times of a record whose type was checked.
+    int32_t ValidateRecordFields(const zplayer::PlaybackMediaSourceInfo* record);
     void RunLoop(std::unique_lock<std::recursive_mutex>& lock);
     bool MakeSession(LoopState& loop, const char* verb);
     void ResetSessionState(LoopState& loop);

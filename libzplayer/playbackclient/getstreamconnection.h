@@ -16,6 +16,15 @@
 //   bool IsSourceTypeSupported(int32_t);
 //   static constexpr uint32_t kPauseAfterFrameMs
 //       a timer wait between two frames (0: none); the I/O thread is not held.
+// Optional in T:
+//   bool ReadsAtMost() const
+//       true while the length answered is only an upper bound (a text head
+//       still being scanned): the next read takes what arrives, up to it;
+//   static constexpr bool kOneFrame
+//       a snapshot connection: one frame, then a close with the sink's
+//       answer (0 too); the time-outs are watched by a 500 ms tick from the
+//       start of the connect phase and of the streaming phase (after the
+//       error-code line), and the head's failures carry the snapshot codes.
 // T derives from this template, which holds the only (weak) self reference:
 // every pending operation holds a strong one.
 #pragma once
@@ -59,6 +68,8 @@ inline constexpr int32_t kConnHandshake = static_cast<int32_t>(0xD1040102u);
 inline constexpr int32_t kConnWrite = static_cast<int32_t>(0xD1040103u);
 inline constexpr int32_t kConnStatusLine = static_cast<int32_t>(0xD1040104u);
 inline constexpr int32_t kConnHttpStatus = static_cast<int32_t>(0xD1040105u);
+inline constexpr int32_t kConnHeadRead = static_cast<int32_t>(0xD1040106u);
+inline constexpr int32_t kConnCodeParse = static_cast<int32_t>(0xD1040107u);
 inline constexpr int32_t kConnHead = static_cast<int32_t>(0xD1040109u);
 inline constexpr int32_t kConnNegativeCode = static_cast<int32_t>(0xD104010Au);
 inline constexpr int32_t kConnReadFrame = static_cast<int32_t>(0xD104010Du);
@@ -226,6 +237,19 @@ protected:
 
     zplayer::IMediaStreamEvent* Sink() const { return m_sink.load(); }
     size_t Buffered() const { return m_buf.size(); }
+    std::string Host()
+    {
+        std::lock_guard lock(m_fieldsMutex);
+        return m_host;
+    }
+
+    static constexpr bool OneFrame()
+    {
+        if constexpr (requires { T::kOneFrame; })
+            return T::kOneFrame;
+        else
+            return false;
+    }
     // Called by T on the strand.
     void CloseNow(int32_t code) { DoClose(code); }
 
@@ -273,7 +297,13 @@ private:
             m_tlsContext.reset();
         }
         m_buf.clear();
-        ArmTimer(Phase::Connect, m_connectTimeoutMs);
+        if constexpr (OneFrame()) {
+            m_phase = Phase::Connect;
+            m_phaseStart = Clock::now();
+            ArmTick();
+        } else {
+            ArmTimer(Phase::Connect, m_connectTimeoutMs);
+        }
         const auto address = boost::asio::ip::make_address(host, ec);
         if (!ec) {
             Connect({tcp::endpoint(address, m_port)});
@@ -322,7 +352,8 @@ private:
 
     void Write()
     {
-        Trace("write: (%zu)\n%s", m_request.size(), m_request);
+        if constexpr (!OneFrame())
+            Trace("write: (%zu)\n%s", m_request.size(), m_request);
         WithStream([&](auto& stream) {
             boost::asio::async_write(stream, boost::asio::buffer(m_request),
                                      [self = this->shared_from_this()](const error_code& e, size_t) {
@@ -383,7 +414,8 @@ private:
                                               if (self->Closed(e))
                                                   return;
                                               if (e)
-                                                  return self->Fail(e, "read header lines", kConnHead);
+                                                  return self->Fail(e, "read header lines",
+                                                                    OneFrame() ? kConnHeadRead : kConnHead);
                                               const size_t n = detail::HeaderBlockLength(self->m_buf);
                                               if (n == 0) {
                                                   self->Error("read response: the end of header lines is not found.");
@@ -403,15 +435,16 @@ private:
                     if (self->Closed(e))
                         return;
                     if (e)
-                        return self->Fail(e, "read error code line", kConnHead);
+                        return self->Fail(e, "read error code line", OneFrame() ? kConnHeadRead : kConnHead);
                     if (n <= 1) {
                         self->Error("read error code line: invalid format: 0x%08x", static_cast<uint32_t>(kConnHead));
                         return self->DoClose(kConnHead);
                     }
                     int32_t code = 0;
                     if (!detail::ParseErrorCodeLine(std::string_view(self->m_buf.data(), n), code)) {
-                        self->Error("read error code line: parse error: 0x%08x", static_cast<uint32_t>(kConnHead));
-                        return self->DoClose(kConnHead);
+                        constexpr int32_t failure = OneFrame() ? kConnCodeParse : kConnHead;
+                        self->Error("read error code line: parse error: 0x%08x", static_cast<uint32_t>(failure));
+                        return self->DoClose(failure);
                     }
                     self->m_returnCode = code;
                     self->Sink()->OnReturnCode(self.get(), code);
@@ -419,8 +452,16 @@ private:
                     if (self->m_closed.load())
                         return;
                     if (code < 0) {
-                        self->Error("read error code line: 0x%08x (%d) < 0.", static_cast<uint32_t>(code), code);
+                        if constexpr (OneFrame())
+                            self->Error("read error code line: 0x%08x < 0.(%s)", static_cast<uint32_t>(code),
+                                        self->Host());
+                        else
+                            self->Error("read error code line: 0x%08x (%d) < 0.", static_cast<uint32_t>(code), code);
                         return self->DoClose(kConnNegativeCode);
+                    }
+                    if constexpr (OneFrame()) {
+                        self->m_phase = Phase::Stream;
+                        self->m_phaseStart = Clock::now();
                     }
                     self->PumpFrames(true);
                 });
@@ -434,7 +475,7 @@ private:
         for (;;) {
             if (m_closed.load())
                 return;
-            if (newFrame)
+            if (newFrame && !OneFrame())
                 ArmTimer(Phase::Stream, m_streamTimeoutMs);
             const auto* data = reinterpret_cast<const uint8_t*>(m_buf.data());
             const int64_t length = static_cast<T*>(this)->FrameLength(data, m_buf.size());
@@ -442,25 +483,35 @@ private:
                 return DoClose(static_cast<int32_t>(length));
             if (m_buf.size() < static_cast<uint64_t>(length)) {
                 const size_t missing = static_cast<size_t>(length) - m_buf.size();
+                bool atMost = false;
+                if constexpr (requires(const T& t) { t.ReadsAtMost(); })
+                    atMost = static_cast<const T*>(this)->ReadsAtMost();
                 WithStream([&](auto& stream) {
-                    boost::asio::async_read(
-                        stream, boost::asio::dynamic_buffer(m_buf), boost::asio::transfer_exactly(missing),
-                        [self = this->shared_from_this()](const error_code& e, size_t) {
-                            if (self->m_closed.load())
-                                return;
-                            if (e) {
-                                if (e != boost::asio::error::operation_aborted)
-                                    self->Error("read frame (%zu): %s", self->m_buf.size(), FormatErrorCode(e));
-                                return self->DoClose(kConnReadFrame);
-                            }
-                            self->PumpFrames(false);
-                        });
+                    auto done = [self = this->shared_from_this()](const error_code& e, size_t) {
+                        if (self->m_closed.load())
+                            return;
+                        if (e) {
+                            if (e != boost::asio::error::operation_aborted)
+                                self->Error("read frame (%zu): %s", self->m_buf.size(), FormatErrorCode(e));
+                            return self->DoClose(kConnReadFrame);
+                        }
+                        self->PumpFrames(false);
+                    };
+                    if (atMost) {
+                        boost::asio::async_read(stream, boost::asio::dynamic_buffer(m_buf, m_buf.size() + missing),
+                                                boost::asio::transfer_at_least(1), std::move(done));
+                        return;
+                    }
+                    boost::asio::async_read(stream, boost::asio::dynamic_buffer(m_buf),
+                                            boost::asio::transfer_exactly(missing), std::move(done));
                 });
                 return;
             }
+            if constexpr (OneFrame())
+                m_phaseStart = Clock::now();
             const int32_t rc = static_cast<T*>(this)->HandleFrame(data, static_cast<size_t>(length));
             m_buf.erase(0, static_cast<size_t>(length));
-            if (rc != 0)
+            if (rc != 0 || OneFrame())
                 return DoClose(rc);
             if constexpr (T::kPauseAfterFrameMs > 0) {
                 m_pause.expires_after(std::chrono::milliseconds(T::kPauseAfterFrameMs));
@@ -492,6 +543,30 @@ private:
         });
     }
 
+    // The snapshot connections' watch: every 500 ms, the phase's time-out
+    // measured from the phase's start.
+    void ArmTick()
+    {
+        m_timer.expires_after(std::chrono::milliseconds(500));
+        m_timer.async_wait([self = this->shared_from_this()](const error_code& e) {
+            if (e == boost::asio::error::operation_aborted || self->m_closed.load())
+                return;
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - self->m_phaseStart).count();
+            const bool streaming = self->m_phase == Phase::Stream;
+            const uint32_t limit = streaming ? self->m_streamTimeoutMs : self->m_connectTimeoutMs;
+            if (!e && elapsed < static_cast<int64_t>(limit))
+                return self->ArmTick();
+            if (streaming) {
+                self->Warn("timer: close cuz streaming timeout.");
+                self->DoClose(kConnStreamTimeout);
+            } else {
+                self->Warn("timer: close cuz connecting timeout.");
+                self->DoClose(kConnConnectTimeout);
+            }
+        });
+    }
+
     void DoClose(int32_t code)
     {
         m_closed.exchange(true);
@@ -502,10 +577,10 @@ private:
         if (m_socket.is_open()) {
             m_socket.shutdown(boost::asio::socket_base::shutdown_both, ec);
             if (ec && ec != boost::asio::error::not_connected)
-                Error("close: shutdown error %s", FormatErrorCode(ec));
+                Error(OneFrame() ? "close: shutdown error (%s)" : "close: shutdown error %s", FormatErrorCode(ec));
             m_socket.close(ec);
             if (ec)
-                Error("close: close error %s", FormatErrorCode(ec));
+                Error(OneFrame() ? "close: close error (%s)" : "close: close error %s", FormatErrorCode(ec));
         }
         if (!m_closeStored.exchange(true))
             m_result = code;
@@ -533,6 +608,7 @@ private:
     boost::asio::steady_timer m_pause;
     Clock::time_point m_expiry{};
     Phase m_phase = Phase::Connect;
+    Clock::time_point m_phaseStart{};
     std::atomic<uint32_t> m_status{0};
     std::string m_reason;
     std::atomic<int32_t> m_returnCode{0};

@@ -1,18 +1,18 @@
 #include "playbackclient/zoltstreamconnection.h"
 
 #include "core/media/request_utils.h"
+#include "playbackclient/jpegstreamconnection.h"
 #include "playbackclient/playbackrequests.h"
 
 #include <cstring>
 
 namespace zplay::orv_pro {
 namespace {
-zplayer::CInstanceCounter g_instances;
 constexpr size_t kHeader = sizeof(wendix::FrameHeader);
 } // namespace
 
 CGetZoltMediaStreamConnection::CGetZoltMediaStreamConnection(const std::shared_ptr<boost::asio::io_context>& io)
-    : CGetMediaStreamConnectionImpl(io, "conn.pb", g_instances.Next())
+    : CGetMediaStreamConnectionImpl(io, "conn.pb", PlaybackStreamConnectionInstances().Next())
 {
 }
 

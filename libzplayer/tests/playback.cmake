@@ -63,3 +63,22 @@ orv_add_gtest(playback_failover_test
   LABELS libzplayer simulator threaded
   TIMEOUT 240)
 target_include_directories(playback_failover_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+# The picture connections (JPEG streams, first-generation GOP gathering,
+# snapshots and announcements) against the simulator; it listens on the
+# local playback daemon's port too.
+orv_add_gtest(playback_pictures_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback_pictures_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_playback zplayer_session orv_simfixture
+  LABELS libzplayer simulator threaded
+  RESOURCE_LOCK zplayd_10217
+  TIMEOUT 180)
+target_include_directories(playback_pictures_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+# The first-generation control-session thread against the simulator.
+orv_add_gtest(playback_orvcontrol_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback_orvcontrol_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_playback zplayer_session orv_simfixture
+  LABELS libzplayer simulator threaded
+  TIMEOUT 180)
+target_include_directories(playback_orvcontrol_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

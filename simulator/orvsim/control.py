@@ -17,7 +17,8 @@ GET    /live-streams                per live stream: connections, frames
                                     written, connections cut by "drop_random"
 DELETE /live-streams                reset those counters
 GET    /playback-log                playback CGI commands received, in order:
-                                    [{"server", "cmd", "session"}]
+                                    [{"server", "cmd", "session", "start"}]
+                                    (start: an open's start time in ms)
 DELETE /playback-log                forget them
 GET    /sessions                    issued sessions
 POST   /failover-history {"server", "history": [...]}  a Center's spare
@@ -78,7 +79,8 @@ def build_router(ctx) -> Router:
         if request.method == "DELETE":
             log.clear()
             return Response.json({"cleared": True})
-        return Response.json([{"server": s, "cmd": c, "session": i} for s, c, i in log])
+        return Response.json([{"server": e[0], "cmd": e[1], "session": e[2], "start": e[3] if len(e) > 3 else None}
+                              for e in log])
 
     async def notice_requests(ctx_, request, reader, writer):
         if request.method == "DELETE":

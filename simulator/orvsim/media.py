@@ -448,6 +448,7 @@ class MediaCache:
         self._key_locks: dict[str, threading.Lock] = {}
         self._video: dict[VideoSpec, VideoClip] = {}
         self._audio: dict[AudioSpec, AudioClip] = {}
+        self._jpegs: dict[str, list[bytes]] = {}
 
     def _file(self, key: str, suffix: str, command) -> Path:
         path = self.folder / f"{key}.{suffix}"
@@ -497,6 +498,26 @@ class MediaCache:
                 samples = spec.sample_rate * G711_CHUNK_MS // 1000
                 clip = AudioClip(spec, cut_chunks(data, samples * spec.channels), samples)
             self._audio[spec] = clip
+        return clip
+
+    def jpegs(self, width: int, height: int, count: int = 25) -> list[bytes]:
+        """``count`` JPEG pictures of a test pattern, made by ffmpeg's MJPEG
+        encoder."""
+        key = f"jpeg-{width}x{height}-{count}"
+        clip = self._jpegs.get(key)
+        if clip is None:
+            def command(out):
+                return ["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi",
+                        "-i", f"testsrc2=size={width}x{height}:rate=25", "-frames:v", str(count),
+                        "-c:v", "mjpeg", "-q:v", "5", "-f", "mjpeg", out]
+            data = self._file(key, "mjpeg", command).read_bytes()
+            starts = []
+            at = data.find(b"\xff\xd8\xff")
+            while at >= 0:
+                starts.append(at)
+                at = data.find(b"\xff\xd8\xff", at + 3)
+            clip = [data[a:b] for a, b in zip(starts, starts[1:] + [len(data)])]
+            self._jpegs[key] = clip
         return clip
 
     async def video_async(self, spec: VideoSpec) -> VideoClip:

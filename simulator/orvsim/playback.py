@@ -26,7 +26,8 @@ the GOPs sent, so a later ``get`` goes on from there.
 
 Codes: -1 no or unknown credential, -2 unknown channel, -3 unknown stream,
 -4 malformed request, -6 no playback right on the channel, -7 unknown
-session.
+session, -8 (first generation) nothing recorded between the open's start and
+end times.
 
 Faults (``ctx.faults.take_request``, matched by path): "status" (answer
 ``status``), "close" (drop unanswered), "slow" (wait ``delay`` s first),
@@ -39,7 +40,30 @@ after the answer). Faults of ``get`` (add ``"cmd": "get"`` to the rule):
 "gop_status" (after ``after`` GOPs a header with ``status`` and ``size``),
 "oversized_gop" (a GOP v2 header announcing ``size`` payload bytes),
 "close_mid_gop" (after ``after`` GOPs half of the next one, then close),
-"stall" (after ``after`` GOPs send nothing more, wait for the close).
+"stall" (after ``after`` GOPs send nothing more, wait for the close),
+"trickle" (a JPEG picture's three lines one byte per packet), "code_line"
+(the error-code line replaced by ``text``).
+
+First generation: ``/cgi-bin/zplay.cgi?cmd=...`` with HTTP Basic
+authorization of a server user (401 with a challenge when missing or
+wrong); times (``start_time``, ``end_time``, ``seek_time``) as UTC
+"%Y%m%d%H%M%S"; ``all_frame``/``skip_frame`` set the frame mode. Its
+``get`` sends the maker's frames as that generation does (key frame first,
+audio frames of time 0 with their 8-byte description as extra data), ended
+by an empty frame.
+
+JPEG (data types 0 and 2, both generations): per recorded video frame three
+lines (``ch<n>``, the time: first generation local standard time
+"Y-M-D h:m:s", pro ms; the size) and an ffmpeg-made JPEG; the stream just
+ends at a span's end.
+
+``snapshot`` and ``announce`` (``ch``, ``stream``, ``start_time``,
+``data_type``, ``gop_mode``): the head, then one picture of the GOP at or
+after ``start_time``: JPEG as above, in GOP mode 1 one first-generation GOP,
+else one maker key frame; then the server waits for the close. Their faults:
+"stall", "gop_status" (a header of ``status`` announcing ``size``),
+"trickle", "empty_frame" (a maker frame of payload size 0), "twice" (more
+data after the picture).
 
 State: ``ctx.playback_sessions[server name]`` maps session ids to their
 state; ``ctx.playback_log`` lists ``(server, cmd, session)`` per request.
@@ -48,13 +72,16 @@ state; ``ctx.playback_log`` lists ``(server, cmd, session)`` per request.
 from __future__ import annotations
 
 import asyncio
+import calendar
 import itertools
+import struct
+import time
 
 import logging
 
 from . import media, recording
-from .live import Refusal, _send, _status_line, _wait_for_peer_close, find_camera, find_stream, has_right, \
-    media_cache, plan_for, token_session
+from .live import Refusal, _send, _status_line, _wait_for_peer_close, basic_user, find_camera, find_stream, \
+    has_right, media_cache, plan_for, token_session
 
 log = logging.getLogger("orvsim.playback")
 
@@ -64,11 +91,35 @@ RC_STREAM = -3
 RC_MALFORMED = -4
 RC_RIGHT = -6
 RC_SESSION = -7
+RC_NO_RECORDING = -8  # first generation: nothing recorded in the asked range
 
 HEADERS = b"Content-Type: text/plain\r\nCache-Control: no-cache\r\n"
 _ids = itertools.count(1)
 
-SESSION_COMMANDS = ("get", "close", "play", "pause", "live", "timecontrol", "speed", "seek", "ff", "rew", "key_only")
+SESSION_COMMANDS = ("get", "close", "play", "pause", "live", "timecontrol", "speed", "seek", "ff", "rew", "key_only",
+                    "all_frame", "skip_frame")
+PICTURE_COMMANDS = ("snapshot", "announce")
+GEN1_PATH = "/cgi-bin/zplay.cgi"
+
+
+class _BasicLogin:
+    def __init__(self, user):
+        self.user = user
+
+
+def _gen1(request) -> bool:
+    return request.path == GEN1_PATH
+
+
+def _utc_text_ms(text: str) -> int:
+    """A first-generation time ("%Y%m%d%H%M%S", UTC) in ms."""
+    return calendar.timegm(time.strptime(text, "%Y%m%d%H%M%S")) * 1000
+
+
+def standard_local_text(ms: int) -> str:
+    """"Y-M-D h:m:s" of local standard time (daylight saving time not applied),
+    as the first generation writes picture times."""
+    return time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(ms // 1000 - time.timezone))
 
 
 def _sessions(ctx, server) -> dict:
@@ -91,24 +142,43 @@ def _int(q, key, default=None):
         raise Refusal(200, RC_MALFORMED, f"malformed {key}") from None
 
 
+def _time(q, key, gen1: bool, default=None):
+    """A time argument in ms: the first generation's UTC text or ms."""
+    if not gen1 or q.get(key) is None:
+        return _int(q, key, default)
+    try:
+        return _utc_text_ms(q[key])
+    except ValueError:
+        raise Refusal(200, RC_MALFORMED, f"malformed {key}") from None
+
+
 def _answer(ctx, request, server) -> tuple:
     """-> (error code, session line or None)."""
     q = request.query
     cmd = q.get("cmd", "")
     sessions = _sessions(ctx, server)
-    ctx.playback_log.append((server.name, cmd, q.get("session", "")))
-    login = token_session(ctx, request, server)
+    entry = [server.name, cmd, q.get("session", "")]
+    ctx.playback_log.append(entry)
+    gen1 = _gen1(request)
+    if gen1:
+        # The first generation authorizes with HTTP Basic.
+        user = basic_user(ctx, request, server)
+        if user is None:
+            raise Refusal(401, RC_CREDENTIAL, "wrong or missing credentials")
+        login = _BasicLogin(user)
+    else:
+        login = token_session(ctx, request, server)
     if login is None:
         return RC_CREDENTIAL, None
-    if cmd in ("open", "open2"):
+    if cmd in PICTURE_COMMANDS or cmd in ("open", "open2"):
         chan = q.get("ch") or q.get("ch_sid") or ""
         camera = find_camera(server, chan) if chan else None
         if camera is None:
             return RC_CHANNEL, None
         try:
             stream = _int(q, "stream")
-            start = _int(q, "start_time")
-            end = _int(q, "end_time", 0)
+            start = _time(q, "start_time", gen1)
+            end = _time(q, "end_time", gen1, 0)
             direction = _int(q, "direction", 1)
         except Refusal as r:
             return r.code, None
@@ -116,14 +186,23 @@ def _answer(ctx, request, server) -> tuple:
             return RC_STREAM, None
         if not has_right(server, login.user, "playback", camera.channel):
             return RC_RIGHT, None
+    if cmd in PICTURE_COMMANDS:
+        request.picture = {"user": login.user, "channel": camera.channel, "stream": stream, "position": start,
+                           "data_type": _int(q, "data_type", 1), "gop_mode": _int(q, "gop_mode", 0), "gen1": gen1}
+        return 0, None
+    if cmd in ("open", "open2"):
         if start <= 0 or (end and end < start) or direction not in (-1, 1):
             return RC_MALFORMED, None
+        entry.append(start)
+        if gen1 and end and not any(s < end and (e or recording.now_ms()) > start
+                                    for s, e in recording.spans(camera)):
+            return RC_NO_RECORDING, None
         sid = f"pb{next(_ids):06d}"
         sessions[sid] = {"user": login.user, "channel": camera.channel, "stream": stream, "position": start,
                          "end": end, "direction": direction, "speed": 1, "paused": False, "cmd": cmd,
                          "gop_mode": q.get("gop_mode"), "two_way": q.get("two_way"),
                          "data_type": _int(q, "data_type", 1),
-                         "key_only": _int(q, "key_only", 0)}
+                         "key_only": _int(q, "key_only", 0), "gen1": gen1}
         return 0, sid
     if cmd not in SESSION_COMMANDS:
         return RC_MALFORMED, None
@@ -140,11 +219,13 @@ def _answer(ctx, request, server) -> tuple:
         elif cmd == "speed":
             state["speed"] = _int(q, "speed")
         elif cmd == "seek":
-            state["position"] = _int(q, "seek_time")
+            state["position"] = _time(q, "seek_time", gen1)
         elif cmd in ("ff", "rew"):
             state["direction"] = 1 if cmd == "ff" else -1
         elif cmd == "key_only":
             state["key_only"] = _int(q, "mode")
+        elif cmd in ("all_frame", "skip_frame"):
+            state["key_only"] = 0 if cmd == "all_frame" else 1
         elif cmd == "timecontrol":
             state["time_control"] = _int(q, "enable") == 1
     except Refusal as r:
@@ -166,7 +247,12 @@ async def serve(ctx, request, reader, writer, server):
         status = int(fault.get("status", 500))
         await _send(writer, _status_line(status) + HEADERS + b"\r\n")
         return None
-    code, session = _answer(ctx, request, server)
+    try:
+        code, session = _answer(ctx, request, server)
+    except Refusal as r:  # a first-generation refusal by HTTP status
+        challenge = b'WWW-Authenticate: Basic realm="orvsim"\r\n' if r.status == 401 else b""
+        await _send(writer, _status_line(r.status) + HEADERS + challenge + b"\r\n")
+        return None
     if kind == "return_code":
         code = int(fault.get("code", -5))
     if kind == "empty_session" and session is not None:
@@ -179,6 +265,8 @@ async def serve(ctx, request, reader, writer, server):
     else:
         head = _status_line(200) + headers + b"\r\n\n"
     body = f"{code}\n".encode()
+    if kind == "code_line":  # an error-code line as given
+        body, code = fault.get("text", "").encode(), -1
     if session is not None and code >= 0:
         body += f"{session}\n".encode()
     if kind == "trailing_lines":
@@ -187,13 +275,16 @@ async def serve(ctx, request, reader, writer, server):
     if request.query.get("cmd") == "get" and code == 0:
         await _stream(ctx, request, reader, writer, server, fault)
         return None
+    if request.query.get("cmd") in PICTURE_COMMANDS and code == 0:
+        await _picture(ctx, request, reader, writer, server, fault)
+        return None
     if kind == "keep_open":
         await _wait_for_peer_close(reader, 30)
     return None
 
 
-async def _stream(ctx, request, reader, writer, server, fault) -> None:
-    state = _sessions(ctx, server).get(request.query.get("session", ""))
+async def _recording(ctx, server, state):
+    """The recording of a session's (or picture's) channel stream, or None."""
     camera = find_camera(server, str(state["channel"]))
     stream = find_stream(camera, state["stream"])
     try:
@@ -205,11 +296,79 @@ async def _stream(ctx, request, reader, writer, server, fault) -> None:
         audio = await cache.audio_async(plan.audio) if plan.audio else None
     except (ValueError, media.MediaError) as e:
         log.error("no recording for channel %s: %s", camera.channel, e)
+        return None
+    return recording.Recording(camera, video, audio,
+                               media.fourcc_bytes(plan.video_fourcc or media.VIDEO_FOURCC[video.spec.codec]),
+                               media.fourcc_bytes(plan.audio_fourcc or media.AUDIO_FOURCC[audio.spec.codec])
+                               if audio else None, plan.video_extension)
+
+
+def _jpeg_pictures(ctx, gop, gen1: bool, channel) -> list:
+    """One JPEG picture per video frame of a GOP (in time order), each after
+    its three lines: a text, the time (first generation: local standard time
+    text; pro: ms) and the size."""
+    pictures = media_cache(ctx).jpegs(gop.width, gop.height)
+    out = []
+    for n, (t, _) in enumerate(sorted(gop.video)):
+        jpeg = pictures[(t // 40 + n) % len(pictures)]
+        when = standard_local_text(t) if gen1 else str(t)
+        out.append((f"ch{channel}\n{when}\n{len(jpeg)}\n".encode(), jpeg))
+    return out
+
+
+async def _send_jpeg(writer, lines: bytes, jpeg: bytes, trickle: bool) -> None:
+    if trickle:  # the three lines one byte per packet
+        for i in range(len(lines)):
+            await _send(writer, lines[i:i + 1])
+            await asyncio.sleep(0.002)
+        await _send(writer, jpeg)
+    else:
+        await _send(writer, lines + jpeg)
+
+
+async def _picture(ctx, request, reader, writer, server, fault) -> None:
+    """The one picture of a snapshot or announce request."""
+    state = request.picture
+    rec = await _recording(ctx, server, state)
+    kind = fault.get("kind") if fault else None
+    try:
+        if kind == "stall":
+            await _wait_for_peer_close(reader, 60)
+            return
+        if kind == "gop_status":
+            status, size = int(fault.get("status", 2)), int(fault.get("size", 0))
+            await _send(writer, recording.GOP_V1.pack(0, 0, 0, 0, 0, 0, bytes(24), 0, 0, 0, 0, 0, size, status))
+            await _wait_for_peer_close(reader, 10)
+            return
+        gop = None
+        if rec is not None:
+            gop = next((g for what, g in rec.gops(state["position"], True) if what == "gop"), None)
+        if gop is None:
+            return
+        if state["data_type"] in (0, 2):
+            lines, jpeg = _jpeg_pictures(ctx, gop, state["gen1"], state["channel"])[0]
+            await _send_jpeg(writer, lines, jpeg, kind == "trickle")
+            data = b""
+        elif state["gop_mode"] == 1:
+            data = recording.pack_v1(gop)
+        else:
+            t, unit = gop.video[0]
+            data = media.pack_frame_header(gop.video_fourcc, True, gop.width, gop.height, t, len(unit)) + unit
+        if kind == "empty_frame":
+            data = media.pack_frame_header(gop.video_fourcc, True, gop.width, gop.height, gop.start, 0)
+        if kind == "twice":  # more after the one picture
+            data += data or b"x" * 4096
+        await _send(writer, data)
+        await _wait_for_peer_close(reader, 10)
+    except (ConnectionError, OSError):
         return
-    rec = recording.Recording(camera, video, audio,
-                              media.fourcc_bytes(plan.video_fourcc or media.VIDEO_FOURCC[video.spec.codec]),
-                              media.fourcc_bytes(plan.audio_fourcc or media.AUDIO_FOURCC[audio.spec.codec])
-                              if audio else None, plan.video_extension)
+
+
+async def _stream(ctx, request, reader, writer, server, fault) -> None:
+    state = _sessions(ctx, server).get(request.query.get("session", ""))
+    rec = await _recording(ctx, server, state)
+    if rec is None:
+        return
     v2 = state["cmd"] == "open2"
     kind = fault.get("kind") if fault else None
     after = int(fault.get("after", 0)) if fault else 0
@@ -240,17 +399,27 @@ async def _stream(ctx, request, reader, writer, server, fault) -> None:
                 elif kind == "stall":
                     await asyncio.wait_for(watcher, 60)
                 return
-            if what == "gop" and state.get("data_type") == 3:
+            jpeg = state.get("data_type") in (0, 2)
+            if what == "gop" and jpeg:
+                for lines, picture in _jpeg_pictures(ctx, gop, state["gen1"], state["channel"]):
+                    await _send_jpeg(writer, lines, picture, kind == "trickle")
+            elif what == "gop" and state["gen1"]:
+                await _send(writer, recording.pack_frames(gop, first_generation=True))
+            elif what == "gop" and state.get("data_type") == 3:
                 await _send(writer, recording.pack_frames(gop))
             elif what == "gop":
                 await _send(writer, recording.pack_v2(gop) if v2 else recording.pack_v1(gop))
+            if what == "gop":
                 sent += 1
                 state["position"] = gop.start + (int(rec.gop_ms) if state["direction"] > 0 else -1)
                 state["sent"] = state.get("sent", 0) + 1
                 state["last_gop"] = gop.start
             else:
                 status = recording.GHS_OPEN_LATER if what == "later" else recording.GHS_EOS
-                if state.get("data_type") == 3:  # the framed stream ends with an empty frame
+                if jpeg:  # a picture stream just ends
+                    state["ended"] = what
+                    return
+                if state["gen1"] or state.get("data_type") == 3:  # the framed stream ends with an empty frame
                     await _send(writer, media.pack_frame_header(rec.video_fourcc, False, 0, 0, 0, 0, 0))
                 else:
                     await _send(writer, recording.pack_v2_status(status) if v2 else recording.pack_v1_status(status))
@@ -273,3 +442,4 @@ def register(router, ctx, server) -> None:
     async def handler(c, request, reader, writer):
         return await serve(c, request, reader, writer, server)
     router.add(prefix + "/apis/zplay.cgi", handler, methods=("GET",))
+    router.add(GEN1_PATH, handler, methods=("GET",))

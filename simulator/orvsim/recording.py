@@ -191,12 +191,17 @@ def pack_v1_status(status: int) -> bytes:
     return GOP_V1.pack(0, 0, 0, 0, 0, 0, bytes(24), 0, 0, 0, 0, 0, 0, status)
 
 
-def pack_frames(g: Gop) -> bytes:
+def pack_frames(g: Gop, first_generation: bool = False) -> bytes:
     """The GOP as the maker's frames (56-byte header + payload), video and
-    audio interleaved by time; audio payloads carry their 8-byte description."""
+    audio interleaved by time; audio payloads carry their 8-byte description.
+    A first-generation server sends the key frame first and its audio frames
+    with time 0 (they belong to the video frame before them) and no
+    key-frame flag."""
     from . import media
     items = [(t, 0, d) for t, d in g.video] + [(t, 1, d) for t, d in g.audio]
     items.sort(key=lambda x: (x[0], x[1]))
+    if first_generation and g.video:
+        items.sort(key=lambda x: 0 if x[2] is g.video[0][1] else 1)
     out = []
     first = True
     for t, kind, d in items:
@@ -206,5 +211,7 @@ def pack_frames(g: Gop) -> bytes:
             first = False
         else:
             desc = struct.pack("<IHH", g.sample_rate, g.bits, g.channels)
-            out.append(media.pack_frame_header(g.audio_fourcc, True, 0, 0, t, len(desc) + len(d), 8) + desc + d)
+            out.append(media.pack_frame_header(g.audio_fourcc, not first_generation, 0, 0,
+                                               0 if first_generation else t, len(desc) + len(d), 8) + desc + d)
     return b"".join(out)
+
