@@ -229,6 +229,18 @@ def build_router(ctx) -> Router:
         return Response.json(health.control_counts())
 
     r.add("/health", health_state, ("GET", "POST"))
+
+    async def exports_state(ctx_, request, reader, writer):
+        from . import exports
+        return Response.json(exports.control(request.method, _body(request)))
+
+    r.add("/exports", exports_state, ("GET", "POST", "DELETE"))
+
+    async def talk_state(ctx_, request, reader, writer):
+        from . import talk
+        return Response.json(talk.control(request.method, _body(request)))
+
+    r.add("/talk", talk_state, ("GET", "POST", "DELETE"))
     r.add("/nats", nats_state, ("GET",))
     r.add("/nats/rotate", nats_rotate, ("POST",))
     r.add("/nats/publish", nats_publish, ("POST",))

@@ -30,7 +30,9 @@ clients), ``query_items`` (every pair in order), ``headers``
 included), ``version``, ``peer``, ``tls``, ``server`` (the scenario server).
 Helpers: ``text()``, ``json()`` (tolerates a trailing NUL), ``form()``.
 
-Bodies: Content-Length and chunked bodies are read exactly. A POST/PUT/PATCH
+Bodies: Content-Length and chunked bodies are read exactly (a handler with the
+attribute ``streams_body = True`` gets the request without its body and reads
+it from ``reader`` itself). A POST/PUT/PATCH
 that has neither is read until the client half-closes or stays silent for a
 short while, because some clients send a form without a length. Every parsed
 request is appended to ``ctx.requests`` before its handler runs, so tests can
@@ -425,11 +427,14 @@ class HttpServer:
                     break
                 first = False
                 method, target, version, headers = parse_head(head)
-                body = await read_body(method, headers, reader, writer)
+                handler = self.router.resolve(method, target.partition("?")[0])
+                # A handler marked `streams_body` reads the body itself
+                # (long uploads that end only when the client stops).
+                streams = getattr(handler, "streams_body", False)
+                body = b"" if streams else await read_body(method, headers, reader, writer)
                 request = Request(method, target, version, headers, body, peer,
                                   self.ssl_context is not None, self.server_cfg, self.port)
                 self.ctx.record_request(request)
-                handler = self.router.resolve(method, request.path)
                 if handler is None:
                     response = Response(404, "not found\n")
                 else:

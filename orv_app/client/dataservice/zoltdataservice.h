@@ -1291,6 +1291,8 @@ public:
     // autonomy-list notice with its reason.
     void queueAutonomySupportService(const ServiceSupportRecord& list);
     void onAutonomyListNotice(int reason);
+    // From box threads: a SIP notice entry, applied by onNotifySipInfo.
+    void queueSipNotice(const ArdunAgentData::SipInfoObj& entry);
     // The client machine's address as the session knows it.
     QString clientAddress() const { return m_localAddress; }
 
@@ -1308,6 +1310,7 @@ private:
         QMap<QString, ServiceSupportRecord> pendingSupport;
         QMutex queueMutex; // supportQueue
         std::deque<ServiceSupportRecord> supportQueue;
+        std::deque<ArdunAgentData::SipInfoObj> sipQueue; // under queueMutex
         QTimer listTimer;
         QTimer statusTimer;
     } m_autonomies;
@@ -1481,6 +1484,8 @@ public:
     QObject* timelapseApi() const { return m_iface.timelapseApi; }
     QObject* sipInfo() const { return m_iface.sipInfo; }
     void setSipInfo(QObject* value);
+    // The owner of the search controls (the licence-plate control among them).
+    void setSearchManager(QObject* value);
     int serverCpuUsage() const { return m_iface.serverCpuUsage; }
     int serverAvailableMemoryInMB() const { return m_iface.serverAvailableMemoryInMB; }
     int serverTotalMemoryInMB() const { return m_iface.serverTotalMemoryInMB; }

@@ -8,6 +8,7 @@
 #include "failover.h"
 #include "serverautonomy/qardunautonomy.h"
 #include "serverautonomy/qardunprovodizfailoverinfo.h"
+#include "serverautonomy/qardunsipinfo.h"
 #include "serverautonomy/qardunuseractionlog.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
@@ -50,6 +51,10 @@ void ZoltDataService::setUpAutonomies()
     auto* audit = new QArdunUserActionLog(this);
     QQmlEngine::setObjectOwnership(audit, QQmlEngine::CppOwnership);
     m_iface.userActionLog = audit;
+    auto* sip = new QArdunSIPInfo(this);
+    QQmlEngine::setObjectOwnership(sip, QQmlEngine::CppOwnership);
+    m_iface.sipInfo = sip;
+    connect(m_accessright, &QArdunAccessRight::someChannelRightChanged, sip, &QArdunSIPInfo::onSomeChannelRightChanged);
     m_autonomies.listTimer.setSingleShot(true);
     m_autonomies.listTimer.setInterval(1000);
     connect(&m_autonomies.listTimer, &QTimer::timeout, this, &ZoltDataService::updateAutonomyList);
@@ -304,6 +309,12 @@ void ZoltDataService::releaseAutonomies()
         failover->clearData();
     if (auto* audit = qobject_cast<QArdunUserActionLog*>(m_iface.userActionLog))
         audit->reset();
+    if (auto* sip = qobject_cast<QArdunSIPInfo*>(m_iface.sipInfo))
+        sip->clearAllSipNotify();
+    {
+        QMutexLocker lock(&m_autonomies.queueMutex);
+        m_autonomies.sipQueue.clear();
+    }
     if (m_supportExportByServer) {
         m_supportExportByServer = false;
         emit supportExportByServerChanged();
@@ -403,4 +414,53 @@ void ZoltDataService::onQueryFailoverGroupStatusCompleted(std::shared_ptr<ArdunA
         return;
     if (auto* failover = qobject_cast<QArdunProVodizFailoverInfo*>(m_iface.proVodizFailoverInfo))
         failover->updateFromGroupInfo(statusData->info);
+}
+
+// ---- SIP intercom notices ----
+
+void ZoltDataService::queueSipNotice(const ArdunAgentData::SipInfoObj& entry)
+{
+    {
+        QMutexLocker lock(&m_autonomies.queueMutex);
+        m_autonomies.sipQueue.push_back(entry);
+    }
+    QMetaObject::invokeMethod(this, "onNotifySipInfo", Qt::QueuedConnection);
+}
+
+void ZoltDataService::onNotifySipInfo()
+{
+    ArdunAgentData::SipInfoObj entry;
+    {
+        QMutexLocker lock(&m_autonomies.queueMutex);
+        if (m_autonomies.sipQueue.empty())
+            return;
+        entry = m_autonomies.sipQueue.front();
+        m_autonomies.sipQueue.pop_front();
+    }
+    const QString channelID = QString::fromStdString(entry.channel_guid);
+    if (!m_accessright) {
+        qDebug() << "notify sip no access right object!!";
+        return;
+    }
+    QArdunChannelRight* right = m_accessright->getArdunChannelRight(channelID);
+    if (!right) {
+        qDebug() << "notify sip no access right channel object!!";
+        return;
+    }
+    if (!right->videoRight()) {
+        qDebug().noquote() << "notify sip no access video right. channel:" << channelID;
+        return;
+    }
+    if (!right->audioRight()) {
+        qDebug().noquote() << "notify sip no access audio right. channel:" << channelID;
+        return;
+    }
+    qDebug().noquote() << "notify sip channel:" << channelID << "notifyID:" << QString::fromStdString(entry.sip_notify_id)
+                       << "status:" << entry.status;
+    auto* sip = qobject_cast<QArdunSIPInfo*>(m_iface.sipInfo);
+    if (!sip) {
+        qDebug() << "notify sip error!!! sip object is null.";
+        return;
+    }
+    sip->onSipNotice(entry);
 }

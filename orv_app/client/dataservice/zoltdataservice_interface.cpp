@@ -23,6 +23,14 @@ void ZoltDataService::setSipInfo(QObject* value)
     emit sipInfoCahnged();
 }
 
+void ZoltDataService::setSearchManager(QObject* value)
+{
+    if (value == m_iface.searchManager)
+        return;
+    m_iface.searchManager = value;
+    emit searchManagerChanged();
+}
+
 void ZoltDataService::onNotifyLoaclMultiViewChanged()
 {
     notBuilt("onNotifyLoaclMultiViewChanged");
@@ -47,11 +55,6 @@ void ZoltDataService::onOpenORVFinished(QObject* socket)
 {
     Q_UNUSED(socket);
     notBuilt("onOpenORVFinished");
-}
-
-void ZoltDataService::onNotifySipInfo()
-{
-    notBuilt("onNotifySipInfo");
 }
 
 void ZoltDataService::onQueryFailOverHistoryCompleted(std::shared_ptr<ArdunAgentData::FailoverHistroyData> spResult)
@@ -181,8 +184,7 @@ QString ZoltDataService::addViewFromDewarpedLayout(QString channelID, QString de
 
 QObject* ZoltDataService::getSIPInfo()
 {
-    notBuilt("getSIPInfo");
-    return nullptr;
+    return m_iface.sipInfo;
 }
 
 void ZoltDataService::sipTest()

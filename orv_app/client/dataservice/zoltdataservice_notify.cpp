@@ -499,6 +499,7 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         }
         break;
     case Event_Rule: QMetaObject::invokeMethod(this, "notifyEventRuleChanged", Qt::QueuedConnection); break;
+    case SIP_Info: queueSipNotice(r.sip_info); break;
     case Autonomy_list: onAutonomyListNotice(reason); break;
     case Center_User_Disabled: {
         QString snt;

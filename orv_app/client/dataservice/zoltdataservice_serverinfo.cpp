@@ -6,6 +6,7 @@
 
 #include "appstate/globaldata.h"
 #include "appstate/zolthttp1nam.h"
+#include "serverautonomy/qardunautonomy.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunguardserverinfo.h"
 
@@ -331,6 +332,8 @@ void ZoltDataService::updateQuickData()
                           .arg(m_port)
                           .arg(m_user, appVersion, text(server.version)));
     updateChannelAll();
+    if (m_supportExportByServer && m_autonomies.login)
+        m_autonomies.login->queryExportByServerTaskList();
     setQuickDataReady(true);
     if (m_isKeldrum) {
         // An archive server has no views or e-maps of its own to wait for.

@@ -12,6 +12,7 @@
 #include "search/searchtypes.h"
 #include "serverautonomy/qardunautonomy.h"
 #include "serverautonomy/qardunprovodizfailoverinfo.h"
+#include "serverautonomy/qardunsipinfo.h"
 #include "serverautonomy/qardunuseractionlog.h"
 #include "serverautonomy/qardunwatrermarkitem.h"
 #include "serverobjects/serverobjecttypes.h"

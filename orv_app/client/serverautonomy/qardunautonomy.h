@@ -323,6 +323,12 @@ public slots:
     void scheduleNatsReconnect();
     // Tells a v2 service whether anybody wants its events and live stream.
     void pingAiService(QString subject);
+    // The exports the server runs by itself, handed to the data service's
+    // task list; licence-plate queries for the licence-plate control.
+    void queryExportByServerTaskList();
+    void onQueryExportByServerTaskList();
+    void queryALPR(QString query);
+    void onQueryALPR();
 
 private slots:
     void retryDoSubscribe();
@@ -368,6 +374,7 @@ private:
     void dropAllSubjects();
     bool natsSupported();
     void clearAiServiceLists();
+    void logReplyError(QNetworkReply* reply) const;
 
     AutonomyType m_type = ORVPro;
     QString m_guid;

@@ -4,8 +4,8 @@
 // information objects, layout cells and views are built in their own files;
 // the classes below are still stand-ins with only what the registry needs:
 // the documents can create them and read the members they use. The
-// recording-server object, the failover status object, the audit log and the
-// watermark setting item live in
+// recording-server object, the failover status object, the SIP intercom
+// classes, the audit log and the watermark setting item live in
 // ../serverautonomy.
 
 #include <QDebug>
@@ -24,15 +24,4 @@
 #include "serverobjects/qardunguardserverinfo.h"
 #include "serverobjects/qardunview.h"
 
-class QArdunSIPObj : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunSIPObj(QObject* parent = nullptr) : QObject(parent) {}
-};
-
-class QArdunSIPInfo : public QObject {
-    Q_OBJECT
-public:
-    explicit QArdunSIPInfo(QObject* parent = nullptr) : QObject(parent) {}
-};
 

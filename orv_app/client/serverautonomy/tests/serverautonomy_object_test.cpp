@@ -8,6 +8,7 @@
 #include "serverautonomy/qardunprovodizfailoverinfo.h"
 #include "serverautonomy/qardunuseractionlog.h"
 #include "serverautonomy/qardunwatrermarkitem.h"
+#include "timeline/backgroundtaskobject.h"
 #include "useractionlog.h"
 
 #include <QJsonArray>
@@ -682,6 +683,127 @@ TEST_F(SignedIn, AuditPostTheSessionBoxRefusesIsPostedAgain)
     EXPECT_EQ(2, refused);
 }
 
+// ---- export tasks and licence plates ----
+
+namespace {
+
+// Stands in for the licence-plate search control: keeps the raw replies.
+class PlateControl : public QObject {
+    Q_OBJECT
+public:
+    QList<QByteArray> replies;
+    Q_INVOKABLE void onReceiveMetaData(QByteArray reply) { replies.append(reply); }
+};
+
+void exportsControl(const QJsonObject& body)
+{
+    g_sim->control("POST", "/exports", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+}
+
+QJsonArray receivedQueries(const char* kind)
+{
+    const QJsonObject all = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/exports")))
+                                .object()
+                                .value("received")
+                                .toObject();
+    QJsonArray out;
+    for (const QJsonValue& v : all.value("nvr1").toArray())
+        if (v.toObject().value("kind").toString() == kind)
+            out.append(v);
+    return out;
+}
+
+} // namespace
+
+TEST_F(SignedIn, ServerExportTasksReachTheTaskList)
+{
+    auto* login = qobject_cast<QArdunAutonomy*>(ds()->getLoginAutonomy());
+    ASSERT_TRUE(login);
+    g_sim->control("DELETE", "/exports");
+    QJsonObject full{{"id", "T1"},           {"channel_uuid", "ch-1"}, {"stream_id", 1},
+                     {"account", "admin"},   {"rec_type", 2},          {"file_prefix", "door"},
+                     {"file_name", "a.mp4"}, {"dest", "/share"},       {"folder", "exports"},
+                     {"total_size", 2048.5}, {"start_time", 1700000000000.0}, {"end_time", 1700000060000.0},
+                     {"created_time", 1700000100000.0}, {"state", 1},  {"progress", 40}};
+    exportsControl({{"server", "nvr1"}, {"tasks", QJsonArray{full, QJsonObject{{"id", "T2"}}}}});
+    login->queryExportByServerTaskList();
+    ASSERT_TRUE(orvtest::waitFor([] { return ds()->backgroundTask("T1") && ds()->backgroundTask("T2"); }, 10000));
+    auto* t1 = qobject_cast<ExportByServerTaskObject*>(ds()->backgroundTask("T1"));
+    auto* t2 = qobject_cast<ExportByServerTaskObject*>(ds()->backgroundTask("T2"));
+    ASSERT_TRUE(t1 && t2);
+    EXPECT_EQ("/share/exports", t1->exportPath().toStdString());
+    EXPECT_EQ("/", t2->exportPath().toStdString()); // neither key: a single slash
+    EXPECT_EQ("admin", t1->account().toStdString());
+    EXPECT_EQ("a.mp4", t1->fileName().toStdString());
+    EXPECT_EQ(2, t1->recType());
+    EXPECT_DOUBLE_EQ(2048.5, t1->totalSize());
+    EXPECT_EQ(1700000000000, t1->startTime().toMSecsSinceEpoch());
+    const QJsonArray asked = receivedQueries("export");
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ("created_time", asked.last().toObject().value("order_by").toString().toStdString());
+
+    // A "result" that is no array hands on nothing and warns of nothing; a
+    // body that is no JSON is a warning; a failed request changes nothing.
+    struct Case {
+        const char* raw;
+        int warnings;
+    } cases[] = {{R"({"result":{"id":"T3"}})", 0}, {R"({"other":[{"id":"T3"}]})", 0}, {"not json", 1}};
+    for (const Case& c : cases) {
+        g_log->clear();
+        exportsControl({{"server", "nvr1"}, {"raw", c.raw}});
+        const int before = receivedQueries("export").size();
+        login->queryExportByServerTaskList();
+        ASSERT_TRUE(orvtest::waitFor([&] { return receivedQueries("export").size() > before; }, 10000)) << c.raw;
+        orvtest::pump(300);
+        EXPECT_FALSE(ds()->backgroundTask("T3")) << c.raw;
+        EXPECT_EQ(c.warnings, linesWith("/recording/v1/func/export get_task parse error at")) << c.raw;
+    }
+    addFault({{"kind", "status"}, {"status", 500}, {"path_prefix", "/orvpro/recording/v1/func/export"}, {"count", 1}});
+    exportsControl({{"server", "nvr1"}, {"tasks", QJsonArray{QJsonObject{{"id", "T4"}}}}});
+    login->queryExportByServerTaskList();
+    orvtest::pump(1000);
+    EXPECT_FALSE(ds()->backgroundTask("T4"));
+    g_sim->control("DELETE", "/faults");
+}
+
+TEST_F(SignedIn, LicencePlateRepliesReachTheControlOnlyForTheLatestQuery)
+{
+    auto* login = qobject_cast<QArdunAutonomy*>(ds()->getLoginAutonomy());
+    ASSERT_TRUE(login);
+    g_sim->control("DELETE", "/exports");
+    QObject manager;
+    PlateControl control;
+    manager.setProperty("licensePlateControl", QVariant::fromValue<QObject*>(&control));
+    ds()->setSearchManager(&manager);
+
+    exportsControl({{"server", "nvr1"}, {"plates", QJsonArray{QJsonObject{{"plate", "AB123"}}}}, {"plate_delay", 0.5}});
+    login->queryALPR("?order_by=detect_time&page=1");
+    login->queryALPR("?order_by=detect_time&page=2");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !control.replies.isEmpty(); }, 10000));
+    orvtest::pump(1000);
+    ASSERT_EQ(1, control.replies.size()); // the first reply was dropped with its request
+    const QJsonObject reply = QJsonDocument::fromJson(control.replies.first()).object();
+    EXPECT_EQ("order_by=detect_time&page=2", reply.value("query").toString().toStdString());
+    EXPECT_EQ("AB123", reply.value("data").toArray().at(0).toObject().value("plate").toString().toStdString());
+    const QJsonArray asked = receivedQueries("plates");
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ("0", asked.last().toObject().value("auth_type").toString().toStdString());
+
+    // Center, first-generation and legacy objects send nothing.
+    exportsControl({{"server", "nvr1"}, {"plate_delay", 0}});
+    for (int type : {int(QArdunAutonomy::ORVCenter), int(QArdunAutonomy::ORV), int(QArdunAutonomy::VIVED)}) {
+        AutonomyConnectInfo info = record(type, false, g_sim->httpPort());
+        info.host = "127.0.0.1";
+        QArdunAutonomy other(info, nullptr);
+        const int before = receivedQueries("plates").size();
+        other.queryALPR("?order_by=detect_time");
+        orvtest::pump(300);
+        EXPECT_EQ(before, receivedQueries("plates").size()) << type;
+    }
+    EXPECT_EQ(1, control.replies.size());
+    ds()->setSearchManager(nullptr);
+}
+
 // ---- watermark setting item ----
 
 TEST(WatermarkItem, RectanglesColourAndContentDocument)
@@ -762,3 +884,5 @@ int main(int argc, char** argv)
     g_log = &log;
     return orvtest::runDataServiceTests(argc, argv, "demo", g_sim);
 }
+
+#include "serverautonomy_object_test.moc"

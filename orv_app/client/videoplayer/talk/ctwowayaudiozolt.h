@@ -1,0 +1,135 @@
+// The talk session behind ITwoWayAudioInterface (see twowayaudio.h).
+#pragma once
+
+#include "videoplayer/talk/twowayaudio.h"
+
+#include <QAudioFormat>
+#include <QByteArray>
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class AudioNoiseProcessor;
+class QAudioSource;
+class QIODevice;
+typedef void CURL;
+struct curl_slist;
+
+class CTwoWayAudioZolt : public QObject, public ITwoWayAudioInterface {
+    Q_OBJECT
+public:
+    // Upper bound of captured audio kept for the upload (oldest dropped).
+    static constexpr int MaxQueuedMs = 5000;
+    static constexpr int LeadInBytes = 16192;
+
+    explicit CTwoWayAudioZolt(const std::string& credential);
+    ~CTwoWayAudioZolt() override;
+
+    void Init(const std::string& cameraBrand, const std::string& cameraModel, const std::string& host, int port,
+              const std::string& recordText1, const std::string& recordText2, const std::string& guid, bool https,
+              int audioType, bool sipMode, const std::optional<std::string>& sipNotifyId,
+              const std::string& pathPrefix, int nasType, bool zsauthSupported,
+              std::shared_ptr<ArdunAgentData::ProxyConfig> proxy) override;
+    void UnInit() override;
+    void SetNotifyCallback(NotifyCallback callback) override;
+    void Stop() override;
+    void SetVerbose(bool on) override;
+    void SetNoiseReductionEnabled(bool on) override;
+    void SetMicTransmitting(bool on) override;
+    void SetPeakLevelMeterEnabled(bool on) override;
+
+    // The request URLs (also for tests): the credential key and value, guid,
+    // sip_conn and sip_notify_id; the upload adds ts and token.
+    std::string verificationUrl() const;
+    std::string uploadUrl(uint32_t ts) const;
+    std::string authQueryKey() const;
+    static std::string percentEncoded(const std::string& text);
+    bool stopRequested() const { return m_stop.load() != 0; }
+
+private slots:
+    void readMore();
+    void OnRecvNotifyResult();
+
+private:
+    struct Notice {
+        int code;
+        int value;
+    };
+    void postNotify(eTwoWayAudioNotify code, int value);
+    bool InitAudioDevice();
+    void closeCapture();
+    void InitEncode();
+    void VerificationIsBusy();
+    void ProcessVerification();
+    void InitalCURL();
+    void ProcessAudioData();
+    void CloseUploadTransfer();
+    void applyCommonOptions(CURL* handle, const char* what);
+    void takeChunk(QByteArray chunk);
+    bool popAudioChunk(QByteArray& out);
+    void parseVerificationReply();
+    static size_t WriteURLData(char* data, size_t size, size_t count, void* self);
+    static size_t ReadUploadData(char* buffer, size_t size, size_t count, void* self);
+    std::string baseUrl() const;
+
+    // From construction and Init.
+    std::string m_credential;
+    std::string m_cameraBrand, m_cameraModel, m_host, m_recordText1, m_recordText2, m_guid;
+    int m_port = 0;
+    bool m_https = false;
+    int m_audioType = 0;
+    bool m_sipMode = false;
+    std::string m_sipNotifyId = "none";
+    std::string m_pathPrefix = "orvpro";
+    int m_nasType = 0;
+    bool m_zsauth = false;
+    std::shared_ptr<ArdunAgentData::ProxyConfig> m_proxy;
+
+    // Capture.
+    QAudioFormat m_sAudioFormat;
+    QPointer<QAudioSource> m_source;
+    QPointer<QIODevice> m_input;
+    QFile m_pcmFile;
+    QTimer m_pcmTimer;
+    bool m_capturing = false;
+    std::unique_ptr<AudioNoiseProcessor> m_noise;
+    bool m_noiseReduction = false;
+    std::mutex m_queueMutex;
+    std::deque<QByteArray> m_captureQueue;
+    size_t m_queuedBytes = 0;
+
+    // Transfers.
+    CURL* m_verifyHandle = nullptr;
+    curl_slist* m_verifyHeaders = nullptr;
+    std::string m_responseBuffer;
+    std::string m_responseToken;
+    bool m_replyParsed = false;
+    CURL* m_pURLHandle = nullptr;
+    curl_slist* m_uploadHeaders = nullptr;
+    QByteArray m_pending;
+    bool m_leadInDone = false;
+    int m_leadInPieces = -1;
+    size_t m_leadInPieceSize = 0;
+    size_t m_leadInLastSize = 0;
+    std::thread m_thPrcoessVerificationThread;
+    std::thread m_thPrcoessAudioDataThread;
+    std::atomic<char> m_stop{0};
+    std::atomic<char> m_micTransmitting{1};
+    std::atomic<char> m_peakLevelMeter{0};
+    std::atomic<char> m_verbose{0};
+    bool m_unInitDone = false;
+
+    // Notifications.
+    std::mutex m_noticeMutex;
+    std::deque<Notice> m_notices;
+    QTimer m_noticeTimer;
+    NotifyCallback m_callback;
+};
