@@ -16,7 +16,8 @@ refusal form when something is wrong:
   ``{"code": 22, "mesg": m}`` (an integer code, as the servers send it).
 * Watermarks: insert and update bodies must be JSON objects with the text
   members the client sends (else 400); delete needs the ``text`` query key.
-  An unknown GUID is answered 200 with ``ret_code`` 404, as the servers do.
+  An unknown GUID is answered 200 with ``ret_code`` 404, as the servers do;
+  each change is announced to the clients as notice 30 with its ``request_id``.
 * Server log (``/apis/diagnosis.cgi?nvr_ddb=download``): the archive set by
   the control API (``POST /agent-ops {"log_archive": {"size", "filename",
   "delay"}}``), streamed in chunks; "filename" null sends no disposition line.
@@ -177,6 +178,15 @@ def answer_audit(ctx, request) -> Response:
     return Response.json({"code": "0", "mesg": ""})
 
 
+def _notify_watermark(ctx, request, guid: str, retrieve: int) -> None:
+    """Every client of the server hears of a change, with the request's
+    command id (``request_id``), as the servers announce it."""
+    text = json.dumps({"server": {
+        "notice_reason": {"type": 30, "action": 0, "command_id": request.query.get("request_id", "")},
+        "user_added_resource": {"water_mark": {"watermark_list": [{"guid": guid, "retrieve": retrieve}]}}}})
+    asyncio.ensure_future(ctx.notices.push(request.server.name if request.server else None, text))
+
+
 def answer_watermark(ctx, request, rel: str) -> Response:
     marks = state(ctx)["watermarks"]
     m = request.method
@@ -194,6 +204,7 @@ def answer_watermark(ctx, request, rel: str) -> Response:
             if guid not in marks:
                 return Response.json({"ret_code": 404, "mesg": "no such watermark"})
         marks[guid] = body
+        _notify_watermark(ctx, request, guid, 0 if rel.endswith("insert") else 2)
         return Response.json({"ret_code": 0, "GUID": guid})
     wid = urllib.parse.unquote(rel.rsplit("/", 1)[-1])
     if m == "DELETE":
@@ -201,6 +212,7 @@ def answer_watermark(ctx, request, rel: str) -> Response:
             return Response.json({"ret_code": 22, "mesg": "text missing"}, 400)
         if marks.pop(wid, None) is None:
             return Response.json({"ret_code": 404, "mesg": "no such watermark"})
+        _notify_watermark(ctx, request, wid, 1)
         return Response.json({"ret_code": 0})
     if m == "GET":
         w = marks.get(wid)

@@ -1293,6 +1293,8 @@ public:
     void onAutonomyListNotice(int reason);
     // From box threads: a SIP notice entry, applied by onNotifySipInfo.
     void queueSipNotice(const ArdunAgentData::SipInfoObj& entry);
+    // From box threads: a watermark notice for the watermark controller.
+    void queueWatermarkNotice(const QString& commandID, const std::vector<ArdunAgentData::WatermarkChange>& changes);
     // The client machine's address as the session knows it.
     QString clientAddress() const { return m_localAddress; }
 

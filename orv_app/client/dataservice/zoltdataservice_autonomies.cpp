@@ -9,6 +9,7 @@
 #include "serverautonomy/qardunautonomy.h"
 #include "serverautonomy/qardunprovodizfailoverinfo.h"
 #include "serverautonomy/qardunsipinfo.h"
+#include "serverautonomy/qardunwatermarkcontrol.h"
 #include "serverautonomy/qardunuseractionlog.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
@@ -55,6 +56,9 @@ void ZoltDataService::setUpAutonomies()
     QQmlEngine::setObjectOwnership(sip, QQmlEngine::CppOwnership);
     m_iface.sipInfo = sip;
     connect(m_accessright, &QArdunAccessRight::someChannelRightChanged, sip, &QArdunSIPInfo::onSomeChannelRightChanged);
+    auto* watermarks = new QArdunWatermarkControl(this);
+    QQmlEngine::setObjectOwnership(watermarks, QQmlEngine::CppOwnership);
+    m_iface.watermarkControl = watermarks;
     m_autonomies.listTimer.setSingleShot(true);
     m_autonomies.listTimer.setInterval(1000);
     connect(&m_autonomies.listTimer, &QTimer::timeout, this, &ZoltDataService::updateAutonomyList);
@@ -114,6 +118,9 @@ void ZoltDataService::updateLoginAutonomy()
     if (m_autonomies.login->updateServiceSupport(&own))
         emit supportServicesChanged();
     m_autonomies.login->refreshHealthIssues();
+    if (auto* watermarks = qobject_cast<QArdunWatermarkControl*>(m_iface.watermarkControl);
+        watermarks && m_supportWatermark)
+        watermarks->queryWatermarkList();
     if (auto* audit = qobject_cast<QArdunUserActionLog*>(m_iface.userActionLog);
         audit && m_supportUserActionLog && !audit->recheckTimer()->isActive())
         audit->recheckTimer()->start(3600 * 1000);
@@ -311,6 +318,10 @@ void ZoltDataService::releaseAutonomies()
         audit->reset();
     if (auto* sip = qobject_cast<QArdunSIPInfo*>(m_iface.sipInfo))
         sip->clearAllSipNotify();
+    if (auto* watermarks = qobject_cast<QArdunWatermarkControl*>(m_iface.watermarkControl)) {
+        qDebug() << "start clear watermark resource";
+        watermarks->clearWatermarks();
+    }
     {
         QMutexLocker lock(&m_autonomies.queueMutex);
         m_autonomies.sipQueue.clear();
@@ -463,4 +474,17 @@ void ZoltDataService::onNotifySipInfo()
         return;
     }
     sip->onSipNotice(entry);
+}
+
+void ZoltDataService::queueWatermarkNotice(const QString& commandID,
+                                           const std::vector<ArdunAgentData::WatermarkChange>& changes)
+{
+    QPointer<QObject> control = m_iface.watermarkControl;
+    QMetaObject::invokeMethod(
+        this,
+        [control, commandID, changes] {
+            if (auto* watermarks = qobject_cast<QArdunWatermarkControl*>(control.data()))
+                watermarks->onWatermarkNotify(commandID, changes);
+        },
+        Qt::QueuedConnection);
 }

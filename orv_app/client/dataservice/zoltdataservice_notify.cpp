@@ -500,6 +500,9 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         break;
     case Event_Rule: QMetaObject::invokeMethod(this, "notifyEventRuleChanged", Qt::QueuedConnection); break;
     case SIP_Info: queueSipNotice(r.sip_info); break;
+    case Watermark_Info:
+        queueWatermarkNotice(QString::fromStdString(r.notice_reason.command_id), r.watermark_changes);
+        break;
     case Autonomy_list: onAutonomyListNotice(reason); break;
     case Center_User_Disabled: {
         QString snt;

@@ -375,6 +375,9 @@ private:
     bool natsSupported();
     void clearAiServiceLists();
     void logReplyError(QNetworkReply* reply) const;
+    // The body of the finished reply (the sender), both network-logged as
+    // "[RECV] <what>"; false (logged) for a failed reply.
+    bool takeReplyBody(QPointer<QNetworkReply>& pending, const QString& what, QByteArray* body);
 
     AutonomyType m_type = ORVPro;
     QString m_guid;

@@ -69,24 +69,29 @@ void QArdunAutonomy::queryExportByServerTaskList()
     connect(reply, &QNetworkReply::finished, this, &QArdunAutonomy::onQueryExportByServerTaskList);
 }
 
-void QArdunAutonomy::onQueryExportByServerTaskList()
+bool QArdunAutonomy::takeReplyBody(QPointer<QNetworkReply>& pending, const QString& what, QByteArray* body)
 {
     auto* reply = qobject_cast<QNetworkReply*>(sender());
     if (!reply)
-        return;
-    if (m_exportTaskReply == reply)
-        m_exportTaskReply.clear();
-    const QString status = statusText(reply);
-    if (reply->error() != QNetworkReply::NoError) {
-        networkLog(m_guid,
-                   QStringLiteral("[RECV] /recording/v1/func/export get_task %1\r\n").arg(status) + reply->errorString());
-        logReplyError(reply);
-        reply->deleteLater();
-        return;
-    }
-    const QByteArray body = reply->readAll();
+        return false;
+    if (pending == reply)
+        pending.clear();
     reply->deleteLater();
-    networkLog(m_guid, QStringLiteral("[RECV] /recording/v1/func/export get_task\r\n") + QString::fromUtf8(body));
+    if (reply->error() != QNetworkReply::NoError) {
+        networkLog(m_guid, QStringLiteral("[RECV] %1 %2\r\n").arg(what, statusText(reply)) + reply->errorString());
+        logReplyError(reply);
+        return false;
+    }
+    *body = reply->readAll();
+    networkLog(m_guid, QStringLiteral("[RECV] %1\r\n").arg(what) + QString::fromUtf8(*body));
+    return true;
+}
+
+void QArdunAutonomy::onQueryExportByServerTaskList()
+{
+    QByteArray body;
+    if (!takeReplyBody(m_exportTaskReply, QStringLiteral("/recording/v1/func/export get_task"), &body))
+        return;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError) {
@@ -150,21 +155,9 @@ void QArdunAutonomy::queryALPR(QString query)
 
 void QArdunAutonomy::onQueryALPR()
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply)
+    QByteArray body;
+    if (!takeReplyBody(m_alprReply, QStringLiteral("alpr"), &body))
         return;
-    if (m_alprReply == reply)
-        m_alprReply.clear();
-    const QString status = statusText(reply);
-    if (reply->error() != QNetworkReply::NoError) {
-        networkLog(m_guid, QStringLiteral("[RECV] alpr %1\r\n").arg(status) + reply->errorString());
-        logReplyError(reply);
-        reply->deleteLater();
-        return;
-    }
-    const QByteArray body = reply->readAll();
-    reply->deleteLater();
-    networkLog(m_guid, QStringLiteral("[RECV] alpr\r\n") + QString::fromUtf8(body));
     if (QObject* control = licensePlateControl())
         QMetaObject::invokeMethod(control, "onReceiveMetaData", Q_ARG(QByteArray, body));
     else

@@ -82,8 +82,11 @@ QArdunSIPInfo::QArdunSIPInfo(QObject* parent) : QObject(parent), m_clock(&monoto
 QArdunSIPInfo::~QArdunSIPInfo()
 {
     clearAllSipNotify();
+    // Only this manager's talks: another instance (QML may create one) must
+    // not end the talks the data service's manager still holds.
+    for (ITwoWayAudioInterface* talk : std::as_const(m_stopping))
+        ReleaseTwoWayAudio(talk);
     m_stopping.clear();
-    StopAllTwoWayAudio();
 }
 
 QQmlListProperty<QArdunSIPObj> QArdunSIPInfo::sipInfoList()

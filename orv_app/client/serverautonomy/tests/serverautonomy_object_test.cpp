@@ -7,6 +7,7 @@
 #include "serverautonomy/qardunautonomy.h"
 #include "serverautonomy/qardunprovodizfailoverinfo.h"
 #include "serverautonomy/qardunuseractionlog.h"
+#include "serverautonomy/qardunwatermarkcontrol.h"
 #include "serverautonomy/qardunwatrermarkitem.h"
 #include "timeline/backgroundtaskobject.h"
 #include "useractionlog.h"
@@ -876,6 +877,182 @@ TEST(WatermarkItem, OnlyTheEditorsOwnCopiesInTheDataFolderAreDeleted)
     EXPECT_EQ(QSize(4, 4), item.textImage().size());
     item.setWatermarkTextImage("file:///" + outside.path() + "/missing.png");
     EXPECT_EQ(QSize(4, 4), item.textImage().size());
+}
+
+// ---- watermark settings controller ----
+
+namespace {
+
+QJsonObject serverWatermarks()
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/agent-ops")))
+        .object()
+        .value("watermarks")
+        .toObject();
+}
+
+QArdunWatermarkControl* watermarks()
+{
+    return qobject_cast<QArdunWatermarkControl*>(ds()->watermarkControl());
+}
+
+// Saves a text watermark (and an image path) as a new one.
+void saveNew(const QString& text, bool hasImage = false, const QString& path = QString())
+{
+    watermarks()->saveWatermarkData("", true, text, 60, QColor(10, 20, 30), "Sans", true, false, false, false, 24,
+                                    "Bold", QRectF(0.1, 0.1, 0.3, 0.1), hasImage, path, 80,
+                                    QRectF(0.6, 0.6, 0.2, 0.2));
+}
+
+void pushWatermarkNotice(const QString& commandId, const QJsonArray& list)
+{
+    const QJsonObject notice{
+        {"type", 30},
+        {"command_id", commandId},
+        {"body", QJsonObject{{"user_added_resource", QJsonObject{{"water_mark", QJsonObject{{"watermark_list", list}}}}}}}};
+    g_sim->control("POST", "/notices", QJsonDocument(notice).toJson(QJsonDocument::Compact).toStdString());
+}
+
+} // namespace
+
+TEST_F(SignedIn, WatermarksAreSavedFollowedThroughNoticesAndDeleted)
+{
+    QArdunWatermarkControl* control = watermarks();
+    ASSERT_TRUE(control);
+    g_sim->control("DELETE", "/agent-ops");
+    control->clearWatermarks();
+    QSignalSpy created(control, &QArdunWatermarkControl::createWatermarkResult),
+        has(control, &QArdunWatermarkControl::hasWatermarkChanged),
+        modified(control, &QArdunWatermarkControl::watermarkItemModified);
+
+    g_log->clear();
+    saveNew("Line 1\nLine 2");
+    ASSERT_TRUE(orvtest::waitFor([&] { return created.count() == 1; }, 10000));
+    const QString first = created.at(0).at(0).toString();
+    EXPECT_EQ(0, created.at(0).at(1).toInt());
+    ASSERT_TRUE(control->findItem(first));
+    EXPECT_EQ("Line 1\nLine 2", control->findItem(first)->textWaterMark().toStdString()); // the text keeps its breaks
+    EXPECT_EQ(QColor(10, 20, 30), control->findItem(first)->textWaterMarkColor());
+    EXPECT_TRUE(control->hasWatermark());
+    const QJsonObject stored = serverWatermarks().value(first).toObject();
+    EXPECT_EQ("Added Watermark. Text:Line 1Line 2, image:no image", stored.value("text").toString().toStdString());
+    EXPECT_TRUE(stored.value("image").toString().isEmpty());
+    // The server's notice of this change carries our command id: skipped.
+    ASSERT_TRUE(orvtest::waitFor([&] { return g_log->count("skip self watermark notify") == 1; }, 10000));
+    EXPECT_TRUE(control->pendingCommandIds().isEmpty());
+    EXPECT_EQ(0, modified.count());
+
+    saveNew("Second");
+    ASSERT_TRUE(orvtest::waitFor([&] { return created.count() == 2; }, 10000));
+    const QString second = created.at(1).at(0).toString();
+    auto* current = qobject_cast<QArdunWatrermarkItem*>(control->getCurrentWatermark());
+    ASSERT_TRUE(current);
+    EXPECT_EQ(std::min(first, second), current->guid()); // the smallest GUID
+
+    // Another client changed the list: everything is read again.
+    pushWatermarkNotice("OTHER", QJsonArray{QJsonObject{{"guid", second}, {"retrieve", 2}}});
+    ASSERT_TRUE(orvtest::waitFor([&] { return modified.count() == 1; }, 10000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return control->itemCount() == 2; }, 10000));
+    EXPECT_EQ("Second", control->findItem(second)->textWaterMark().toStdString());
+    // A deletion notice for an unknown GUID still tells the editor.
+    g_log->clear();
+    pushWatermarkNotice("OTHER2", QJsonArray{QJsonObject{{"guid", "nope"}, {"retrieve", 1}}});
+    ASSERT_TRUE(orvtest::waitFor([&] { return modified.count() == 2; }, 10000));
+    EXPECT_EQ(1, g_log->count("delete watermark error. can't get watermark item. in recv cgi response. nope"));
+
+    // Deleting both: hasWatermark falls to false once.
+    QSignalSpy deleted(control, &QArdunWatermarkControl::deleteWatermarkResult);
+    has.clear();
+    control->deleteCurrentWatermark();
+    ASSERT_TRUE(orvtest::waitFor([&] { return deleted.count() == 1 && control->itemCount() == 1; }, 10000));
+    control->deleteCurrentWatermark();
+    ASSERT_TRUE(orvtest::waitFor([&] { return deleted.count() == 2 && control->itemCount() == 0; }, 10000));
+    EXPECT_EQ(0, deleted.at(1).at(1).toInt());
+    EXPECT_FALSE(control->hasWatermark());
+    EXPECT_EQ(1, has.count());
+    EXPECT_TRUE(serverWatermarks().isEmpty());
+    ASSERT_TRUE(orvtest::waitFor([&] { return control->pendingCommandIds().isEmpty(); }, 10000));
+}
+
+TEST_F(SignedIn, WatermarkImagesAreSentOnlyFromTheDataFolder)
+{
+    QArdunWatermarkControl* control = watermarks();
+    ASSERT_TRUE(control);
+    g_sim->control("DELETE", "/agent-ops");
+    control->clearWatermarks();
+    const QString data = GlobalData::instance()->dataDirPath();
+    ASSERT_TRUE(QDir().mkpath(data));
+    QTemporaryDir outside;
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    const QString inside = data + "/wm-editor.png", elsewhere = outside.path() + "/secret.png";
+    ASSERT_TRUE(img.save(inside, "PNG") && img.save(elsewhere, "PNG"));
+    QFile f(inside);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString insideBase64 = QString::fromLatin1(f.readAll().toBase64());
+
+    QSignalSpy created(control, &QArdunWatermarkControl::createWatermarkResult);
+    struct Case {
+        bool hasImage;
+        QString path;
+        bool sent;
+    } cases[] = {{true, "file:///" + inside, true}, {true, elsewhere, false}, {false, inside, false},
+                 {true, data + "/../" + QFileInfo(elsewhere).fileName(), false}};
+    for (const Case& c : cases) {
+        const int before = created.count();
+        saveNew("image case", c.hasImage, c.path);
+        ASSERT_TRUE(orvtest::waitFor([&] { return created.count() == before + 1; }, 10000)) << c.path.toStdString();
+        const QString guid = created.last().at(0).toString();
+        const QString image = serverWatermarks().value(guid).toObject().value("image").toString();
+        EXPECT_EQ(c.sent ? insideBase64 : QString(), image) << c.path.toStdString();
+    }
+    // The server's own image, kept by the editor: sent back as PNG.
+    control->clearWatermarks();
+    saveNew("with image", true, inside);
+    ASSERT_TRUE(orvtest::waitFor([&] { return control->itemCount() == 1; }, 10000));
+    ASSERT_FALSE(qobject_cast<QArdunWatrermarkItem*>(control->getCurrentWatermark())->serverImage().isNull());
+    const int before = created.count();
+    saveNew("kept", true, QArdunWatermarkControl::ProviderImage);
+    ASSERT_TRUE(orvtest::waitFor([&] { return created.count() == before + 1; }, 10000));
+    const QByteArray kept = QByteArray::fromBase64(
+        serverWatermarks().value(created.last().at(0).toString()).toObject().value("image").toString().toLatin1());
+    EXPECT_EQ(QSize(4, 4), QImage::fromData(kept).size());
+
+    // Without any item the provider image cannot be sent: nothing is.
+    control->clearWatermarks();
+    g_log->clear();
+    const int stored = serverWatermarks().size();
+    saveNew("none", true, QArdunWatermarkControl::ProviderImage);
+    orvtest::pump(500);
+    EXPECT_EQ(1, g_log->count("get watermark image data error."));
+    EXPECT_EQ(stored, serverWatermarks().size());
+    EXPECT_EQ(before + 1, created.count());
+    QFile::remove(inside);
+}
+
+TEST_F(SignedIn, FailedWatermarkInfoLeavesTheItemOut)
+{
+    QArdunWatermarkControl* control = watermarks();
+    ASSERT_TRUE(control);
+    g_sim->control("DELETE", "/agent-ops");
+    control->clearWatermarks();
+    QSignalSpy created(control, &QArdunWatermarkControl::createWatermarkResult);
+    saveNew("kept after failure");
+    ASSERT_TRUE(orvtest::waitFor([&] { return created.count() == 1; }, 10000));
+    const QString guid = created.at(0).at(0).toString();
+    control->clearWatermarks();
+    // The info request fails once: the list is read, the item is not made
+    // from a reply without a setting.
+    addFault({{"kind", "status"}, {"status", 500}, {"path_prefix", "/orvpro/management/watermark/" + guid}, {"count", 1}});
+    g_log->clear();
+    control->queryWatermarkList();
+    ASSERT_TRUE(orvtest::waitFor([&] { return g_log->count("query watermark info completed:") == 1; }, 10000));
+    orvtest::pump(200);
+    EXPECT_EQ(0, control->itemCount());
+    control->queryWatermarkList();
+    ASSERT_TRUE(orvtest::waitFor([&] { return control->itemCount() == 1; }, 10000));
+    EXPECT_EQ("kept after failure", control->findItem(guid)->textWaterMark().toStdString());
+    g_sim->control("DELETE", "/faults");
 }
 
 int main(int argc, char** argv)

@@ -75,6 +75,16 @@ Results results(const QSignalSpy& spy)
     return out;
 }
 
+// The results other than the running talk's level reports (SIP_SUCCESS).
+Results outcomes(const QSignalSpy& spy)
+{
+    Results out;
+    for (const auto& r : results(spy))
+        if (r.first != QArdunSIPInfo::SIP_SUCCESS)
+            out.append(r);
+    return out;
+}
+
 bool sawResult(const QSignalSpy& spy, int result)
 {
     for (const auto& r : results(spy))
@@ -209,7 +219,7 @@ TEST_F(SignedIn, AcceptedCallTalksInSipModeUntilTheCameraHangsUp)
     pushSip("N-T", channel(0), QArdunSIPObj::SIP_MISSING);
     ASSERT_TRUE(orvtest::waitFor([] { return sip()->talkingChannelID().isEmpty(); }, 10000));
     EXPECT_EQ((Results{{QArdunSIPInfo::SIP_CAMERA_USER_DENY, ds()->getChannel(channel(0))->channelName()}}),
-              results(take));
+              outcomes(take));
     ASSERT_TRUE(orvtest::waitFor([] { return !uploads().at(0).toObject().value("active").toBool(); }, 10000));
     ASSERT_TRUE(orvtest::waitFor([] { return TwoWayAudioSessionCount() == 0; }, 10000)); // released at its end
     EXPECT_EQ(0, g_log->count(ds()->getSessionId())); // the session id reaches no log line
@@ -239,7 +249,7 @@ TEST_F(SignedIn, BusyCameraRevokedRightsAndMissingInputEndTheTalk)
     ASSERT_TRUE(r);
     r->setRights(true, true, true, false, true, true, true, true);
     emit ds()->accessright()->someChannelRightChanged();
-    EXPECT_EQ((Results{{QArdunSIPInfo::SIP_NO_PERMISSION, QString()}}), results(take));
+    EXPECT_EQ((Results{{QArdunSIPInfo::SIP_NO_PERMISSION, QString()}}), outcomes(take));
     EXPECT_TRUE(sip()->talkingChannelID().isEmpty());
     EXPECT_FALSE(sip()->getSipObj("N-3")); // that channel's other call goes too
     EXPECT_TRUE(sip()->getSipObj("N-4"));
@@ -267,9 +277,7 @@ TEST_F(SignedIn, TimeTextsAndTalkTime)
     if (ds()->dateFormat() == QLatin1String("yyyy/MM/dd"))
         EXPECT_EQ("2024/03/02 14:03:07", obj.timeText().toStdString());
 
-    QArdunSIPInfo info;
     qint64 now = 1000;
-    info.setClock([&] { return now; });
     ASSERT_TRUE(call("N-C"));
     sip()->setClock([&] { return now; });
     sip()->startSipTalking("N-C");
@@ -279,6 +287,13 @@ TEST_F(SignedIn, TimeTextsAndTalkTime)
     EXPECT_EQ("01:02:05", sip()->getSipTalkingTime().toStdString());
     sip()->stopSipTalking();
     sip()->setClock([] { return QDateTime::currentMSecsSinceEpoch(); });
+    // A second manager (QML may create one) leaves the first one's talks alone.
+    ASSERT_TRUE(call("N-D"));
+    sip()->startSipTalking("N-D");
+    const int sessions = TwoWayAudioSessionCount();
+    { QArdunSIPInfo other; }
+    EXPECT_EQ(sessions, TwoWayAudioSessionCount());
+    EXPECT_TRUE(sip()->isTalking());
 }
 
 TEST_F(SignedIn, QmlReadsTheCallListAndEnumerations)
