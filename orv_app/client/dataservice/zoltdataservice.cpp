@@ -470,12 +470,17 @@ QString ZoltDataService::getSessionId() const
 
 void ZoltDataService::setSessionId(const QString& sid)
 {
+    bool becameSet = false;
     {
         QMutexLocker lock(&m_sidMutex);
         if (sid == m_sid)
             return;
+        becameSet = m_sid.isEmpty() && !sid.isEmpty();
         m_sid = sid;
     }
+    // The agent's restore URL carries the session id of a token or web login.
+    if (becameSet || (m_password.isEmpty() && !sid.isEmpty()))
+        emit sendCommandToAgent(ZoltWebSocketClient::AP_REFRESH_RESTORE_PARAM);
     parseSidTokenJson(sid);
     if (!sid.isEmpty())
         m_sessionStopped = false;
@@ -540,6 +545,7 @@ void ZoltDataService::stopAutomationServer()
     if (!m_automationServer)
         return;
     m_automationServer->stop();
+    m_automationServer->setRightsSource(nullptr);
     m_automationServer->deleteLater();
     m_automationServer = nullptr;
 }

@@ -13,6 +13,7 @@
 // zoltdataservice_watchdog.cpp (hang and memory watchdog),
 // zoltdataservice_shell.cpp (members the main window shell drives).
 
+#include "automation/qautomationrightssource.h"
 #include "automation/qautomationserver.h"
 #include "automation/zoltwebsocketclient.h"
 #include "ifederatebox.h"
@@ -273,6 +274,9 @@ public:
     QAutomationServer* automationServer() const { return m_automationServer; }
     void setAutomationInstanceId(const QString& id) { m_automationInstanceId = id; }
     void setAutomationEndpoint(quint16 port, const QString& startedAt, const QString& secret);
+    // The logout notice the agent link sends at the end of a session: what the
+    // agent tells the server for the client; empty when nothing applies.
+    QJsonObject sendLoginInfoToAgent() const;
 
     QQmlNetworkAccessManagerFactory* networkAccessManagerFactory() const { return m_namFactory.get(); }
 
@@ -721,7 +725,6 @@ public:
     void setCertificateProbeMs(int ms) { m_certificateProbeMs = ms; }
     // Reads the "savePwd" user setting (false while it does not exist).
     bool savePasswordSetting() const;
-    Q_INVOKABLE void sendCommandToAgent(const QString& command);
     Q_INVOKABLE void logout();
     Q_INVOKABLE void updateUnfinishTask();
     Q_INVOKABLE void updateTaskTimeText();
@@ -827,7 +830,6 @@ public:
                            std::function<void(bool, bool, QString, int)> completion, bool isCenter = false);
     // Reads the migration facts of an entry document (an empty one resets them).
     void parseMigrationInfo(const QJsonObject& entry);
-    QStringList sentAgentCommands() const { return m_sentAgentCommands; }
 
     bool forceEnableAiAgent = false;
     // Set by the last shutdown steps: the hang watchdog writes no freeze dump
@@ -896,9 +898,12 @@ signals:
     void takeoverNotify();
     void abortLoopExec();
     void sendAutomationRegistryToAgent(const QJsonObject& message);
-    void sendCommandToAgentCode(int command);
+    // An agent link action (ZoltWebSocketClient::AP_SOCKET_ACTION); QML
+    // raises it with the enumeration's values.
+    void sendCommandToAgent(int command);
     void shellStateChanged();
-    void agentCommand(const QString& command);
+    // A command of the agent (ZoltWebSocketClient::AGENT_COMMAND).
+    void agentCommand(int command);
     void requestLoadChannel(const QString& channelId);
     void requestCloseApp();
     void bookmarkAllDataChanged();
@@ -1241,6 +1246,10 @@ private:
     quint16 m_automationPort = 0;
     QPointer<QAutomationServer> m_automationServer;
     QPointer<ZoltWebSocketClient> m_agentLink;
+    // What the automation permission check reads (access rights, known
+    // objects, the grid's tiles); handed to every automation server.
+    std::unique_ptr<QAutomationRightsSource> makeAutomationRightsSource();
+    std::unique_ptr<QAutomationRightsSource> m_automationRights;
     std::unique_ptr<QQmlNetworkAccessManagerFactory> m_namFactory;
     // Shell state.
     bool m_justLoggedIn = false;
@@ -1252,7 +1261,6 @@ private:
     bool m_isKeldrum = false;
     QString m_serverOSType;
     int m_defaultChannelIndex = -1;
-    QStringList m_sentAgentCommands;
     QPointer<QObject> m_deepSearch;
     QPointer<QObject> m_eventRuleModel;
     QPointer<QObject> m_localMultiServerControl;
@@ -1529,7 +1537,8 @@ public:
     Q_INVOKABLE QString getAutonomyGuid(QString autonomySn);
     Q_INVOKABLE QObject* getSpareAutonomyByChannelID(QString channelID);
     Q_INVOKABLE QString formatAutonomyProxyPrefix(QString lid, QString autonomyPrefix) const;
-    Q_INVOKABLE QArdunAccessRight* getArdunAccessRight();
+    // The signed-in user's access rights (owned here; never null).
+    Q_INVOKABLE QArdunAccessRight* getArdunAccessRight() const { return m_accessright; }
     Q_INVOKABLE QString addViewFromDewarpedLayout(QString channelID, QString dewarpedViewType, int mountType);
     Q_INVOKABLE QStringList channelIDsInAnyView() const;
     Q_INVOKABLE QStringList channelIDsInAnyEmap() const;

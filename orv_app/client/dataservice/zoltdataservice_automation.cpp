@@ -40,6 +40,14 @@ void ZoltDataService::startAutomationServer()
     m_automationInstanceId = identity.instanceId;
     setAutomationEndpoint(identity.port, identity.startedAt, identity.automationSecret);
     server->setInstanceIdentity(identity);
+    if (!m_automationRights)
+        m_automationRights = makeAutomationRightsSource();
+    server->setRightsSource(m_automationRights.get());
+    // Test runs shorten the idle close of silent connections.
+    bool idleOk = false;
+    const int idleMs = qEnvironmentVariableIntValue("ORVPROCLIENT_AUTOMATION_IDLE_TIMEOUT_MS", &idleOk);
+    if (idleOk && idleMs > 0)
+        server->setIdleTimeoutMs(idleMs);
     server->setDocsVersion(QString::fromLatin1(GlobalData::kAppVersion));
     server->setSessionReader([this] {
         QAutomationSessionState state;
@@ -65,6 +73,7 @@ void ZoltDataService::connectLocalSecureSockets()
     ZoltWebSocketClient::Hooks hooks;
     hooks.isLoggedIn = [this] { return isLoggedIn(); };
     hooks.restoreParam = [this] { return getClientRestoreParam(); };
+    hooks.logoutNotice = [this] { return sendLoginInfoToAgent(); };
     hooks.setAgentConnected = [this](bool up) {
         if (m_iface.agentConnected == up)
             return;
@@ -77,13 +86,34 @@ void ZoltDataService::connectLocalSecureSockets()
     };
     m_agentLink->setHooks(std::move(hooks));
     m_agentLink->setAgentCertificateFile(ZoltWebSocketClient::defaultAgentCertificateFile());
-    connect(this, &ZoltDataService::sendCommandToAgentCode, m_agentLink, &ZoltWebSocketClient::sendMsgToAgent);
+    connect(this, &ZoltDataService::sendCommandToAgent, m_agentLink, &ZoltWebSocketClient::sendMsgToAgent);
     connect(this, &ZoltDataService::sendAutomationRegistryToAgent, m_agentLink,
             &ZoltWebSocketClient::sendAutomationRegistryMessage);
-    connect(m_agentLink, &ZoltWebSocketClient::agentCommand, this, [this](int command) {
-        emit agentCommand(command == ZoltWebSocketClient::MOVE_AP_TO_TOP ? QStringLiteral("MOVE_AP_TO_TOP")
-                                                                         : QStringLiteral("GET_AP_SHOTDOWN"));
-    });
+    connect(m_agentLink, &ZoltWebSocketClient::agentCommand, this, &ZoltDataService::agentCommand);
     if (!m_agentLink->isStopping())
         m_agentLink->open();
+}
+
+QJsonObject ZoltDataService::sendLoginInfoToAgent() const
+{
+    const bool loginNotice = isLoggedIn() && !isFederate();
+    const QString sid = getSessionId();
+    const bool eliminateToken = !sid.isEmpty() && !(isWebLogin() && !isFederate());
+    if (!loginNotice && !eliminateToken)
+        return {};
+    QJsonObject notice{
+        {QStringLiteral("baseUrl"), QStringLiteral("%1://%2:%3")
+                                        .arg(useSSL() ? QStringLiteral("https") : QStringLiteral("http"),
+                                             formatHostForUrl(ip()), QString::number(port()))},
+        {QStringLiteral("apiPrefix"), apiPrefix()},
+        {QStringLiteral("osType"), nasOSType() == Daros ? QStringLiteral("daros") : QStringLiteral("meros")},
+        {QStringLiteral("sid"), sid},
+        {QStringLiteral("sendLoginNotice"), loginNotice},
+        {QStringLiteral("sendEliminateToken"), eliminateToken},
+        {QStringLiteral("computerName"), QHostInfo::localHostName()},
+        {QStringLiteral("computerIp"), m_localAddress},
+    };
+    if (nasOSType() == Daros)
+        notice.insert(QStringLiteral("refreshToken"), refreshToken());
+    return notice;
 }

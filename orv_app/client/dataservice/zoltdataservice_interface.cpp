@@ -167,11 +167,6 @@ QString ZoltDataService::formatAutonomyProxyPrefix(QString lid, QString autonomy
     return {};
 }
 
-QArdunAccessRight* ZoltDataService::getArdunAccessRight()
-{
-    notBuilt("getArdunAccessRight");
-    return nullptr;
-}
 
 QString ZoltDataService::addViewFromDewarpedLayout(QString channelID, QString dewarpedViewType, int mountType)
 {

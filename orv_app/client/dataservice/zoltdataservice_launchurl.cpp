@@ -344,7 +344,7 @@ void ZoltDataService::continueWebLogin(bool hasPass, const QUrl& url)
 {
     if (m_agentLink) {
         m_agentLink->setSid(getSessionId());
-        emit sendCommandToAgentCode(ZoltWebSocketClient::AP_BOOT_FINISHED);
+        emit sendCommandToAgent(ZoltWebSocketClient::AP_BOOT_FINISHED);
     }
     if (m_isRelaunch)
         qDebug() << (hasPass ? "Login Type: Relaunch with password" : "Login Type: Relaunch without password");

@@ -40,7 +40,7 @@ void ZoltDataService::logout()
     }
     qDebug() << "logout";
     sendAutomationUnregister();
-    emit sendCommandToAgentCode(4);
+    emit sendCommandToAgent(ZoltWebSocketClient::AP_CLEAR_RESTORE_PARAM);
     m_timelineAutoUpdateTimer.stop();
     abortAllCGI();
     setLoginProfileGUID(QString());

@@ -80,6 +80,10 @@ void ZoltDataService::onNotifyDisconnected()
 void ZoltDataService::onNotifyConnectFailed()
 {
     setConnectStatus(ConnectFail);
+    // A launch-URL start that never got its server's data has nothing the
+    // agent could restore.
+    if (isWebLogin() && !m_quickDataReady)
+        emit sendCommandToAgent(ZoltWebSocketClient::AP_CLEAR_RESTORE_PARAM);
 }
 
 // ---- event logs, channel status, OSD ----

@@ -70,7 +70,7 @@ uint ZoltDataService::stop()
     if (m_sessionStopped.exchange(true))
         return 0;
     if (m_federateBox.load())
-        emit sendCommandToAgentCode(6);
+        emit sendCommandToAgent(ZoltWebSocketClient::AP_LOGOUT_NOTICE);
     releaseFederateBox();
     return 0;
 }

@@ -1,5 +1,5 @@
 // Data-service members the main window shell drives: the login steps it
-// starts, agent commands, the restore text and the platform-probe results.
+// starts, the restore text and the platform-probe results.
 
 #include "dataservice/zoltdataservice.h"
 
@@ -18,12 +18,6 @@ void ZoltDataService::setLoginUrl(const QUrl& url)
 {
     m_serverUrl = url;
     emit shellStateChanged();
-}
-
-void ZoltDataService::sendCommandToAgent(const QString& command)
-{
-    m_sentAgentCommands << command;
-    qDebug() << "agent command" << command;
 }
 
 

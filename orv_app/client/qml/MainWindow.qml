@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import QtQuick.Controls
+import com.zolt.websocketclient 1.0
 import "qrc:/dialog"
 
 // The client's top-level window: hosts the main frame, places itself on the
@@ -625,9 +626,9 @@ ApplicationWindow {
     Connections {
         target: dataService
         function onAgentCommand(command) {
-            if (command === "MOVE_AP_TO_TOP") {
+            if (command === ZoltWebSocketClient.MOVE_AP_TO_TOP) {
                 appwin.show(); appwin.raise(); appwin.requestActivate()
-            } else if (command === "GET_AP_SHOTDOWN") {
+            } else if (command === ZoltWebSocketClient.GET_AP_SHOTDOWN) {
                 quitTimer.stop()
                 Qt.quit()
             }
@@ -736,7 +737,7 @@ ApplicationWindow {
         frame.close()
         saveScreenUiInfo(true)
         if (!globalData.isKLX)
-            dataService.sendCommandToAgent("AP_SHUTDOWN")
+            dataService.sendCommandToAgent(ZoltWebSocketClient.AP_SHOTDOWN)
         dataService.logout()
         logoutSubWindows("logout")
         dataService.setRestoreJSON("")
@@ -757,7 +758,7 @@ ApplicationWindow {
     Timer { id: quitTimer; interval: 100; onTriggered: Qt.quit() }
     function quit() {
         if (!globalData.isKLX)
-            dataService.sendCommandToAgent("AP_SHUTDOWN")
+            dataService.sendCommandToAgent(ZoltWebSocketClient.AP_SHOTDOWN)
         quitTimer.start()
     }
 

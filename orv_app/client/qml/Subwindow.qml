@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import com.zolt.websocketclient 1.0
 
 // A secondary window on a further screen, holding its own main frame.
 Window {
@@ -81,7 +82,7 @@ Window {
     Connections {
         target: dataService
         function onAgentCommand(command) {
-            if (command === "MOVE_AP_TO_TOP" && subwin.visible) {
+            if (command === ZoltWebSocketClient.MOVE_AP_TO_TOP && subwin.visible) {
                 if (globalData.isZOLTMachine)
                     subwin.showMaximized()
                 else

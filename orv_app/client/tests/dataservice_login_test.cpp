@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslConfiguration>
@@ -104,6 +105,53 @@ TEST(DataServiceAgentLinks, PinnedAgentCertificateOpensTheAgentLink)
     while (accepted == 0 && t.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(accepted, 1) << "the pinned agent certificate was refused";
+}
+
+// What the agent is told at the end of a session, and the restore-URL refresh
+// a new session id asks of the agent link.
+TEST(DataServiceAgent, LogoutNoticeAndRestoreRefresh)
+{
+    ZoltDataService* ds = ZoltDataService::instance();
+    ds->setIp(QStringLiteral("192.0.2.7"));
+    ds->setPort(8443);
+    ds->setUseSSL(true);
+    ds->setPassword(QStringLiteral("pw"));
+    ds->setSessionFlags(false, false, false);
+    ds->setWebLogin(false);
+    ds->setSessionId(QString());
+    EXPECT_TRUE(ds->sendLoginInfoToAgent().isEmpty()) << "nothing to tell without a session";
+
+    QSignalSpy agent(ds, &ZoltDataService::sendCommandToAgent);
+    ds->setSessionId(QStringLiteral("sid-1"));
+    ASSERT_EQ(agent.size(), 1);
+    EXPECT_EQ(agent.at(0).at(0).toInt(), int(ZoltWebSocketClient::AP_REFRESH_RESTORE_PARAM));
+    ds->setSessionId(QStringLiteral("sid-2")); // a password login: only the first id refreshes
+    EXPECT_EQ(agent.size(), 1);
+
+    const QJsonObject notice = ds->sendLoginInfoToAgent();
+    EXPECT_EQ(notice.value("baseUrl").toString(), QStringLiteral("https://192.0.2.7:8443"));
+    EXPECT_EQ(notice.value("osType").toString(), QStringLiteral("meros"));
+    EXPECT_EQ(notice.value("sid").toString(), QStringLiteral("sid-2"));
+    EXPECT_FALSE(notice.value("sendLoginNotice").toBool()) << "nobody is signed in";
+    EXPECT_TRUE(notice.value("sendEliminateToken").toBool());
+    EXPECT_FALSE(notice.contains("refreshToken"));
+
+    ds->setNasOSType(ZoltDataService::Daros);
+    ds->setDarosTokens(QStringLiteral("rt"), QStringLiteral("cid"));
+    EXPECT_EQ(ds->sendLoginInfoToAgent().value("osType").toString(), QStringLiteral("daros"));
+    EXPECT_EQ(ds->sendLoginInfoToAgent().value("refreshToken").toString(), QStringLiteral("rt"));
+    // A web-started login to a recording server leaves its token to the page.
+    ds->setWebLogin(true);
+    EXPECT_TRUE(ds->sendLoginInfoToAgent().isEmpty());
+    ds->setSessionFlags(true, false, false);
+    EXPECT_TRUE(ds->sendLoginInfoToAgent().value("sendEliminateToken").toBool());
+
+    ds->setWebLogin(false);
+    ds->setSessionFlags(false, false, false);
+    ds->setNasOSType(ZoltDataService::Meros);
+    ds->setDarosTokens(QString(), QString());
+    ds->setPassword(QString());
+    ds->setSessionId(QString());
 }
 
 TEST(DataServiceShutdown, RunsOnceAndStopsAutomation)

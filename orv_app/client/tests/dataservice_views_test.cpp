@@ -3,17 +3,22 @@
 // that add and then update a view (and a refused save that keeps it local),
 // renames, removals and the client-only alert view.
 #include "dataservice_testsupport.h"
+#include "cardunagent.h"
+#include "cautonomy.h"
 #include "simrequests_testsupport.h"
 #include "dataservice/qdefaultlayoutmanager.h"
 #include "dataservice/zoltdataservice.h"
 #include "registry/qmlregistry.h"
 #include "registry/serverobjecthostwiring.h"
 #include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunlayoutcell.h"
 #include "serverobjects/qardunview.h"
 #include "settings/listmodeltypes.h"
 #include "settings/zoltsetting.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -441,6 +446,95 @@ TEST_F(DataServiceViews, TemporaryViewsAndLayoutPages)
     for (QArdunView* v : s->viewTable())
         named += v->viewName() == taken;
     EXPECT_EQ(2, named);
+}
+
+// The automation permission check reads the signed-in user's rights through
+// the data service: the simulator's "viewer" sees Entrance and Parking live,
+// plays back Entrance only and has no log, camera or administrator rights.
+TEST(DataServiceSession, AutomationPermissionsFollowTheSignedInUsersRights)
+{
+    ZoltDataService* s = ds();
+    // Signed out as a logout leaves it: the rights wait for the next session.
+    s->clearData();
+    s->accessright()->reset();
+    s->startAutomationServer();
+    QPointer<QAutomationServer> server = s->automationServer();
+    ASSERT_TRUE(server);
+    QAutomationServer::ErrorPayload error;
+    EXPECT_FALSE(server->evaluateMethodPermission("ptz.move", {}, error));
+    EXPECT_EQ(error.code, QStringLiteral("NOT_READY"));
+    EXPECT_EQ(error.message, QStringLiteral("Access rights have not finished loading; retry once the client is ready"));
+    error = {};
+    EXPECT_TRUE(server->evaluateMethodPermission("health", {}, error)) << "no right needed: granted while loading";
+
+    IFederateBox* box = s->createFederateBox(0);
+    ASSERT_NE(nullptr, box);
+    ASSERT_EQ(0u, box->Init(0, "127.0.0.1", g_sim->httpPort(), "", 0, "viewer", "viewer", 0, "", ""));
+    ASSERT_EQ(0u, box->SetNotify(s));
+    auto login = std::make_shared<AuthLoginData>();
+    ASSERT_EQ(0u, box->AuthLogin(s->nextRequestId(), true, true, login));
+    s->setIp(QStringLiteral("127.0.0.1"));
+    s->setPort(uint(g_sim->httpPort()));
+    s->setUsername(QStringLiteral("viewer"));
+    s->setSessionId(QString::fromStdString(login->auth_sid));
+    ASSERT_EQ(0u, s->run(false));
+    QString cam1, cam2;
+    ASSERT_TRUE(waitFor([&] {
+        for (QArdunChannel* c : s->channelTable()) {
+            if (c->channelName() == QLatin1String("Entrance"))
+                cam1 = c->channelID();
+            else if (c->channelName() == QLatin1String("Parking"))
+                cam2 = c->channelID();
+        }
+        return s->quickDataReady() && s->accessright()->isInitialized() && !cam1.isEmpty() && !cam2.isEmpty();
+    })) << s->quickDataReady() << s->accessright()->isInitialized() << cam1.toStdString() << "/" << cam2.toStdString();
+
+    const QString liveOnly = QStringLiteral("The signed-in account does not have playback permission for this camera");
+    struct Case {
+        const char* method;
+        QJsonObject params;
+        QString code, message;
+    } cases[] = {
+        {"playback.live", {{"channelId", QJsonArray{cam1, cam2}}}, {}, {}},
+        {"playback.start", {{"channelId", cam2}}, "PERMISSION_DENIED", liveOnly},
+        {"playback.start", {{"channelId", cam2}, {"mode", " LIVE "}}, {}, {}},
+        {"playback.seek", {{"channelId", QJsonArray{cam1, "", cam2}}}, "PERMISSION_DENIED", liveOnly},
+        // Without a camera member and without a grid: the handler decides.
+        {"playback.live", {}, {}, {}},
+        // A camera this session does not know is left to the handler.
+        {"load.camera", {{"id", "no-such-camera"}}, {}, {}},
+        {"export.start", {{"channelID", ""}, {"channelId", cam1}}, {}, {}},
+        {"search.event", {}, "PERMISSION_DENIED", "The signed-in account does not have log management permission"},
+        {"cameras.add", {}, "PERMISSION_DENIED", "The signed-in account does not have camera management permission"},
+        {"bookmark.remove", {}, "PERMISSION_DENIED", "This operation is restricted to administrator accounts"},
+    };
+    for (const Case& c : cases) {
+        QAutomationServer::ErrorPayload e;
+        const bool granted = server->evaluateMethodPermission(c.method, c.params, e);
+        EXPECT_EQ(granted, c.code.isEmpty()) << c.method << " " << QJsonDocument(c.params).toJson().constData();
+        EXPECT_EQ(e.code, c.code) << c.method;
+        EXPECT_EQ(e.message, c.message) << c.method;
+        if (!granted) {
+            EXPECT_EQ(e.httpStatus, 403);
+        }
+    }
+    // Views: known and shown, then hidden from this user.
+    ASSERT_TRUE(waitFor([&] { return s->viewDataReady() && !s->viewTable().isEmpty(); }));
+    const QString view = s->viewTable().firstKey();
+    QAutomationServer::ErrorPayload viewError;
+    EXPECT_TRUE(server->evaluateMethodPermission("load.view", {{"id", view}, {"viewId", "x"}}, viewError));
+    s->accessright()->updateViewShowRight(view, false);
+    EXPECT_FALSE(server->evaluateMethodPermission("load.view", {{"id", view}}, viewError));
+    EXPECT_EQ(viewError.message, QStringLiteral("The signed-in account cannot access this view"));
+
+    // A right changed while signed in applies to the next request.
+    s->accessright()->updateCameraRight(cam1, true, false, true, false);
+    QAutomationServer::ErrorPayload ptz;
+    EXPECT_FALSE(server->evaluateMethodPermission("ptz.move", {{"channelId", QJsonArray{cam2, cam1}}}, ptz));
+    EXPECT_EQ(ptz.message, QStringLiteral("The signed-in account does not have PTZ permission for this camera"));
+
+    EXPECT_EQ(0u, s->stop());
+    s->stopAutomationServer();
 }
 
 int main(int argc, char** argv)

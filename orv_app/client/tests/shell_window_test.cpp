@@ -382,6 +382,33 @@ TEST(ShellWindow, SecondaryWindowHidesOnManualCloseAndGoesWhenItsScreenIsGone)
     EXPECT_TRUE(waitFor([&] { return secondary(win, 0) == nullptr; }, 5000));
 }
 
+// The agent's two commands reach the window through the data service, and
+// quitting tells the agent first with the link's shutdown action.
+TEST(ShellWindow, AgentCommandsRaiseOrQuitAndQuittingTellsTheAgent)
+{
+    QQuickWindow* win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    ZoltDataService* ds = ZoltDataService::instance();
+    // Qt.quit lands in the spy instead of ending the test's application.
+    QObject::disconnect(g_engine, &QQmlEngine::quit, QCoreApplication::instance(), nullptr);
+    QSignalSpy quits(g_engine, &QQmlEngine::quit);
+
+    win->hide();
+    emit ds->agentCommand(ZoltWebSocketClient::MOVE_AP_TO_TOP);
+    EXPECT_TRUE(waitFor([&] { return win->isVisible(); }, 3000));
+
+    QSignalSpy sent(ds, &ZoltDataService::sendCommandToAgent);
+    QMetaObject::invokeMethod(win, "quit");
+    ASSERT_EQ(sent.count(), 1);
+    EXPECT_EQ(sent.at(0).at(0).toInt(), int(ZoltWebSocketClient::AP_SHOTDOWN));
+    EXPECT_EQ(quits.count(), 0) << "the quit timer waits for the agent";
+    // The agent's answer quits at once and stops the pending timer.
+    emit ds->agentCommand(ZoltWebSocketClient::GET_AP_SHOTDOWN);
+    EXPECT_EQ(quits.count(), 1);
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(quits.count(), 1);
+}
+
 TEST(ShellWindow, StorageWarningShowsOnceAndIgnoreSnoozesItForToday)
 {
     QQuickWindow* win = mainWindow();
