@@ -4,7 +4,10 @@ the agent's registry; a local tool finds it there (trusting the agent's own
 certificate), connects to ws://127.0.0.1:<port>/automation/v1, reads health,
 self and docs.index, passes trust.handshake with the registry's secret and is
 refused with a wrong one. Ending the client removes its registry entry.
-Every wait is bounded."""
+orv_ctrl drives the same client: a table of command lines (listing, each
+selector, JSON and text output, a secret-bearing -p, entries that are not
+the client's) and an interactive session through a pipe that outlives the
+client's idle close. Every wait is bounded."""
 
 import asyncio
 import glob
@@ -21,8 +24,10 @@ import unittest
 
 SOURCE = os.environ.get("ORV_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "orv_app", "agent", "tests"))
+sys.path.insert(0, os.path.join(SOURCE, "orv_app", "ctrl", "tests"))
 import agent_harness  # noqa: E402
 import websockets  # noqa: E402
+from ctrl_peers import run_ctrl  # noqa: E402
 
 SLOW = 4 if os.environ.get("ORV_SANITIZE") else 1
 
@@ -76,9 +81,10 @@ class AutomationEndToEnd(unittest.TestCase):
         self.agent.start()
         self.addCleanup(self.agent.stop)
 
-    def start_client(self):
+    def start_client(self, **extra_env):
         env = dict(self.agent.env)
         env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb", LIBGL_ALWAYS_SOFTWARE="1", DISABLE_HANG_DETECT="1")
+        env.update(extra_env)
         data = os.path.join(env["XDG_DATA_HOME"], "ZOLT", "OrvProClient")
         os.makedirs(data, exist_ok=True)
         with sqlite3.connect(os.path.join(data, "appData.db")) as db:
@@ -95,19 +101,21 @@ class AutomationEndToEnd(unittest.TestCase):
         with open(self.client_out.name, errors="replace") as f:
             return f.read()[-3000:]
 
+    async def registered(self, client):
+        """The client's registry entry, once it is there."""
+        deadline = time.time() + 60 * SLOW
+        while time.time() < deadline and client.poll() is None:
+            found = [i for i in await instances(self.agent) if i.get("pid") == client.pid]
+            if found:
+                return found[0]
+            await asyncio.sleep(0.3)
+        self.fail("the client did not register: " + self.client_output())
+
     def test_client_registers_and_answers_over_its_endpoint(self):
         client = self.start_client()
 
         async def go():
-            entry = None
-            deadline = time.time() + 60 * SLOW
-            while time.time() < deadline and client.poll() is None:
-                found = [i for i in await instances(self.agent) if i.get("pid") == client.pid]
-                if found:
-                    entry = found[0]
-                    break
-                await asyncio.sleep(0.3)
-            self.assertIsNotNone(entry, "the client did not register: " + self.client_output())
+            entry = await self.registered(client)
             self.assertEqual(entry["protocolVersion"], "1")
             self.assertRegex(entry["automationSecret"], r"^[0-9a-f]{32}$")
 
@@ -157,6 +165,121 @@ class AutomationEndToEnd(unittest.TestCase):
                 log += f.read()
         self.assertNotIn(entry["automationSecret"], log)
 
+
+    def test_orv_ctrl_drives_the_client(self):
+        if not os.path.isfile(os.environ.get("ORV_CTRL_BIN", "")):
+            self.skipTest("no orv_ctrl build given (ORV_CTRL_BIN)")
+        idle_ms = 2000 * SLOW
+        client = self.start_client(ORVPROCLIENT_AUTOMATION_IDLE_TIMEOUT_MS=str(idle_ms))
+        entry = asyncio.run(self.registered(client))
+        iid, pid, port = entry["instanceId"], client.pid, entry["port"]
+        # orv_ctrl finds the agent's registry and certificate in their default places.
+        env = dict(self.agent.env)
+        for key in ("ORV_CTRL_AGENT_CERT_FILE", "ORV_CTRL_AGENT_REGISTRY_PORT", "DISPLAY"):
+            env.pop(key, None)
+        env["QT_QPA_PLATFORM"] = "offscreen"
+        me = {"instanceId": iid, "pid": pid, "port": port, "startedAt": entry["startedAt"]}
+
+        def self_reply(out):
+            got = json.loads(out)
+            self.assertEqual({k: got[k] for k in me}, me)
+            self.assertEqual(got["status"], "ok")
+
+        def json_state(out):
+            self.assertTrue(json.loads(out)["ready"]["processReady"], out)
+
+        def json_log(out):
+            self.assertIn("log", json.loads(out), out)
+
+        def listed(out):
+            self.assertEqual(out.splitlines()[0], "Found 1 instance(s)")
+            self.assertTrue(out.splitlines()[1].startswith(f"- instance={iid} pid={pid} port={port} "), out)
+
+        def listed_json(out):
+            got = json.loads(out)
+            self.assertEqual(got["discoverySource"], "agent")
+            self.assertEqual([(i["instanceId"], i["pid"], i["port"]) for i in got["instances"]], [(iid, pid, port)])
+
+        def plain_state(out):
+            self.assertTrue(out.startswith("[orv_ctrl] status=200 body={"), out)
+            self.assertIn('"processReady":true', out)
+
+        def not_found(out):
+            self.assertTrue(out.startswith("[orv_ctrl] status="), out)
+            self.assertIn("Method not found", out)
+
+        rows = [
+            # args, exit code, stdout check (a text or a function)
+            (["--list"], 0, listed),
+            (["--list", "--json"], 0, listed_json),
+            (["--self", "--json"], 0, self_reply),
+            (["--self", "--instance", iid, "--json"], 0, self_reply),
+            (["--self", "--pid", str(pid), "--json"], 0, self_reply),
+            (["--self", "--port", str(port), "--json"], 0, self_reply),
+            (["--self", "--instance", "no-such-instance", "--json"], -20, '{"error":"INSTANCE_NOT_FOUND"}\n'),
+            (["--self", "--port", str(port + 1 if port < 65535 else 1), "--json"], -20,
+             '{"error":"INSTANCE_NOT_FOUND"}\n'),
+            (["--state", "--json"], 0, json_state),
+            (["--state"], 0, plain_state),
+            (["--log", "--json"], 0, json_log),
+            # Proven endpoint, handshake with the listed secret, then the command.
+            (["--self", "-p", "hunter2", "--json"], 0, self_reply),
+            # Methods the client does not have yet.
+            (["--list-views"], -1, not_found),
+        ]
+        for args, rc, check in rows:
+            with self.subTest(args=args):
+                got_rc, out, err = run_ctrl(args, env, timeout=60 * SLOW)
+                self.assertEqual(got_rc, rc, (out, err))
+                if callable(check):
+                    check(out)
+                else:
+                    self.assertEqual(out, check)
+                self.assertNotIn(entry["automationSecret"], out + err)
+                self.assertNotIn("hunter2", out)
+
+        # Interactive through a pipe: a raw request with a numeric id, then a
+        # line after the client closed the idle connection, then quit.
+        session = subprocess.Popen([os.environ["ORV_CTRL_BIN"], "--interactive"], env=env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(stop, session)
+        session.stdin.write('{"jsonrpc":"2.0","method":"health","id":7}\n')
+        session.stdin.flush()
+        time.sleep(idle_ms / 1000 + 2)
+        session.stdin.write("--self\nquit\n")
+        session.stdin.flush()
+        out, err = session.communicate(timeout=60 * SLOW)
+        self.assertEqual(session.returncode, 0, (out, err))
+        answers = out.replace("orv_ctrl(disconnected)> ", "orv_ctrl> ").split("orv_ctrl> ")
+        self.assertTrue(answers[1].startswith("[orv_ctrl] status=200 body={"), out)
+        self.assertIn('"status":"ok"', answers[1])
+        self.assertIn("[orv_ctrl] disconnected, attempting reconnect...", answers[2])
+        self.assertIn(f'"instanceId":"{iid}"', answers[2])
+        self.assertNotIn(entry["automationSecret"], out + err)
+
+        # Entries that are not the client's: another id with another process
+        # fails the identity check before any secret is sent; the client's own
+        # id listed with a wrong secret is refused by its handshake.
+        async def forged():
+            async with agent_harness.connect(9143, cafile=self.agent.cert) as tool:
+                fake = dict(entry, instanceId="0b7f0c2e-1111-4222-8333-444455556666", pid=os.getpid(),
+                            automationSecret="0" * 32)
+                reply = json.loads(await agent_harness.request(tool, {"method": "register", "params": fake}))
+                self.assertTrue(reply["ok"], reply)
+                rc, out, _ = await asyncio.to_thread(
+                    run_ctrl, ["--self", "-p", "x", "--instance", fake["instanceId"], "--json"], env, None, 60 * SLOW)
+                self.assertEqual(rc, -34, out)
+                self.assertEqual(json.loads(out)["code"], "TRUST_ENDPOINT_IDENTITY_MISMATCH")
+                wrong = dict(entry, automationSecret="0" * 32)
+                reply = json.loads(await agent_harness.request(tool, {"method": "register", "params": wrong}))
+                self.assertTrue(reply["ok"], reply)
+                rc, out, _ = await asyncio.to_thread(
+                    run_ctrl, ["--self", "-p", "x", "--instance", iid], env, None, 60 * SLOW)
+                self.assertEqual(rc, -1, out)
+                self.assertTrue(out.startswith("[orv_ctrl] status=403 body="), out)
+                self.assertIn("TRUST_HANDSHAKE_IDENTITY_MISMATCH", out)
+                self.assertNotIn(entry["automationSecret"], out)
+        asyncio.run(asyncio.wait_for(forged(), 180 * SLOW))
 
 if __name__ == "__main__":
     unittest.main()
