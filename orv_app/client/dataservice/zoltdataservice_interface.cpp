@@ -1,14 +1,268 @@
 // The members of the data service's QML interface whose features are not
 // built yet (see the block at the end of the class): plain stored
 // properties, and methods that log that they are not built and return their
-// failure value.
+// failure value. Before them, the members of that block that are built: the
+// restore URL, extra-screen processes, the problem-report program and the
+// web pages and installer links handed to the desktop's browser.
 #include "dataservice/zoltdataservice.h"
+
+#include "appstate/globaldata.h"
+#include "appstate/relaunchhooks.h"
+#include "settings/zoltsetting.h"
 
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qarduneventlog.h"
 #include "settings/listmodeltypes.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+
+namespace {
+
+QString preferLanguage()
+{
+    ZoltSetting* setting = ZoltSetting::instance();
+    return setting ? setting->preferLanguage() : QString();
+}
+
+QString encoded(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString withoutTokenType(QString sid)
+{
+    return sid.remove(QStringLiteral("ZOLT_JWS "));
+}
+
+// The problem-report program's launch URL. Each value is percent-encoded:
+// an e-mail or a server name holding "&", "#" or "=" would otherwise cut the
+// URL or add keys of its own (the reader splits first, then decodes).
+QString assistPanelLaunchUrl(const ArdunAgentData::SystemInformation::ServerObj& info, bool federate, bool guard)
+{
+    auto v = [](const std::string& text) { return encoded(QString::fromStdString(text)); };
+    const QString fieldId = federate ? QStringLiteral("8227") : guard ? QStringLiteral("7573") : QStringLiteral("1838");
+    return QStringLiteral("assistpanel://%1:plumvx@0.0.0.0:0?mail=%2&merosModel=%3&merosServerName=%4&merosVersion=%5"
+                          "&orvProBuildDate=%6&orvProVersion=%7&ardunVersion=%8&lang=%9")
+               .arg(v(info.assistpanel_username), v(info.assistpanel_email), v(info.meros_model_name),
+                    v(info.meros_server_name), v(info.meros_version), v(info.build_date), v(info.version),
+                    v(info.ardun_version), encoded(preferLanguage())) +
+           QStringLiteral("&kayakoCustomFieldId=%1&orvProClientVersion=%2")
+               .arg(fieldId, QString::fromLatin1(GlobalData::kAppVersion));
+}
+
+// The latest extra-screen process; earlier ones run on unwatched.
+QPointer<QProcess>& subwinProcess()
+{
+    static QPointer<QProcess> process;
+    return process;
+}
+
+} // namespace
+
+QString ZoltDataService::getClientRestoreParam()
+{
+    if (!m_password.isEmpty())
+        m_cryptData = encryptCryptData(m_user, QString::fromLatin1(m_password.toUtf8().toBase64()));
+    const QString sid = getSessionId();
+    QString credential;
+    if (m_isFederate)
+        credential = withoutTokenType(sid);
+    else
+        credential = m_password.isEmpty() ? sid : QString::fromLatin1(m_password.toLatin1().toBase64());
+    // The credential is percent-encoded as well: a Base64 password holds "/"
+    // and "+", which would end the user information of the URL early. The
+    // reader decodes it.
+    QString url = QStringLiteral("orvpro%1://%2:%3@%4:%5?&CryptData=%6&lang=%7&startByRelaunch=%8&hasPass=%9")
+                      .arg(m_useSSL ? QStringLiteral("s") : QString(), encoded(m_user), encoded(credential),
+                           formatHostForUrl(m_ip), QString::number(m_port),
+                           // Without a blob the reader's "none" word: an empty
+                           // one would be read as a damaged blob and clear
+                           // the user name.
+                           m_cryptData.isEmpty() ? QStringLiteral("noData") : m_cryptData, preferLanguage(),
+                           m_isRelaunch ? QStringLiteral("1") : QStringLiteral("0"),
+                           m_password.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
+    if (m_isFederate)
+        url += QStringLiteral("&CMS=1");
+    if (!m_refreshToken.isEmpty())
+        url += QStringLiteral("&RefreshToken=%1").arg(m_refreshToken);
+    if (!m_clientId.isEmpty())
+        url += QStringLiteral("&ClientID=%1").arg(m_clientId);
+    return url;
+}
+
+void ZoltDataService::createSubwinProcess(int index)
+{
+    // This program by its full path: the first argument may be a bare name
+    // found through PATH or relative to a folder since left.
+    const QString program = QCoreApplication::applicationFilePath();
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    // The new instance chooses its own screen; an inherited launch-URL file
+    // was read once and is gone.
+    arguments.removeIf([](const QString& arg) {
+        return arg.startsWith(QLatin1String("-screen=")) || arg.startsWith(QLatin1String("-launchurl-file="));
+    });
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (index >= 0 && index < screens.size())
+        arguments << QStringLiteral("-screen=") + screens.at(index)->name();
+    // The session id would be readable by every local user on a command
+    // line: it goes in a file of this user's that the new instance reads once.
+    QString url = QStringLiteral("orvpro%1://%2:%3@%4:%5")
+                      .arg(m_useSSL ? QStringLiteral("s") : QString(), encoded(m_user),
+                           encoded(withoutTokenType(getSessionId())), formatHostForUrl(m_ip), QString::number(m_port));
+    if (m_isFederate)
+        url += QStringLiteral("?CMS=1");
+    const QString launchFile = writeLaunchUrlFile(url);
+    if (launchFile.isEmpty()) {
+        qWarning() << "extra screen not started: the launch URL file cannot be written";
+        return;
+    }
+    arguments << QStringLiteral("-launchurl-file=") + launchFile;
+    qDebug().noquote() << "createSubwinProcess" << maskUrlSecretsInList(arguments).join(QLatin1Char(' '));
+    auto* process = new QProcess;
+    subwinProcess() = process;
+    connect(process, &QProcess::finished, this, [this, process] {
+        qDebug() << "subwinClosed";
+        emit subwinClosed();
+        process->deleteLater();
+    });
+    connect(process, &QProcess::errorOccurred, this, [process, launchFile](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        qWarning() << "extra screen process cannot start";
+        QFile::remove(launchFile);
+        process->deleteLater();
+    });
+    process->start(program, arguments, QIODevice::ReadWrite);
+}
+
+QString ZoltDataService::getUserEmail()
+{
+    QMutexLocker lock(&m_serverInfoMutex);
+    return QString::fromStdString(m_serverInfo.system_information.server.assistpanel_email);
+}
+
+QString ZoltDataService::getUserAssistPanelAccount()
+{
+    QMutexLocker lock(&m_serverInfoMutex);
+    return QString::fromStdString(m_serverInfo.system_information.server.assistpanel_username);
+}
+
+void ZoltDataService::openAssistPanel()
+{
+    QString url;
+    {
+        QMutexLocker lock(&m_serverInfoMutex);
+        url = assistPanelLaunchUrl(m_serverInfo.system_information.server, m_isFederate, m_isGuard);
+    }
+    QProcess::startDetached(QCoreApplication::applicationDirPath() + QStringLiteral("/AssistPanel"), {url}, QString());
+}
+
+void ZoltDataService::checkDmpFileAndProcess()
+{
+    emit dmpFileEmpty();
+    if (ZoltSetting* setting = ZoltSetting::instance())
+        setting->saveAppStatus(0);
+}
+
+void ZoltDataService::openUrl(QString path, QString argument)
+{
+    // The browser program of the recording server's own display is not part
+    // of this platform (isDuvra and isDaros are false): the desktop's handler
+    // opens the page; the extra argument and the proxy belong to that program.
+    Q_UNUSED(argument);
+    QDesktopServices::openUrl(QUrl(path));
+}
+
+namespace {
+
+// "http[s]://host[:port]/prefix", the port left out when it is the scheme's.
+QString webBase(bool ssl, const QString& host, int port, const QString& prefix)
+{
+    const QString s = ssl ? QStringLiteral("s") : QString();
+    if (port == (ssl ? 443 : 80))
+        return QStringLiteral("http%1://%2/%3").arg(s, host, prefix);
+    return QStringLiteral("http%1://%2:%3/%4").arg(s, host, QString::number(port), prefix);
+}
+
+} // namespace
+
+void ZoltDataService::openGuardWebPage()
+{
+    ArdunAgentData::SystemInformation::ServerObj::GuardProtectedUnit target;
+    bool toProtected = false;
+    {
+        QMutexLocker lock(&m_serverInfoMutex);
+        const auto& server = m_serverInfo.system_information.server;
+        if (m_isGuard) {
+            if (server.guard_protected_list.empty())
+                return;
+            target = server.guard_protected_list.front();
+            toProtected = true;
+        } else {
+            target.ipaddr = server.cur_guard_ipaddr;
+            target.port = server.cur_guard_port;
+            target.ssl_on = server.cur_guard_ssl_on;
+        }
+    }
+    const QString base =
+        webBase(target.ssl_on, formatHostForUrl(QString::fromStdString(target.ipaddr)), target.port, m_apiPrefix);
+    if (!toProtected) {
+        openUrl(base + QLatin1Char('/'));
+        return;
+    }
+    const QString tokenType =
+        m_darosTokenType.isEmpty() ? QString() : QStringLiteral("&token_type=%1").arg(m_darosTokenType);
+    openUrl(QStringLiteral("%1/main.html?s=%2%3").arg(base, getSessionId(), tokenType));
+}
+
+void ZoltDataService::openORVProWebPage()
+{
+    if (m_isKeldrum) {
+        openUrl(QStringLiteral("http%1://%2:%3/cgi-bin/main.html?a=ZUZAvoruru&s=%4")
+                    .arg(m_useSSL ? QStringLiteral("s") : QString(), formatHostForUrl(m_ip), QString::number(m_port),
+                         getSessionId()));
+        return;
+    }
+    QString extra;
+    if (!m_darosTokenType.isEmpty()) {
+        ZoltSetting* setting = ZoltSetting::instance();
+        extra = QStringLiteral("&token_type=%1&lang=%2&loading_string=%3")
+                    .arg(m_darosTokenType, setting ? setting->getZoltPreferLang().toUpper() : QString(),
+                         tr("Loading..."));
+    }
+    openUrl(QStringLiteral("%1/main.html?s=%2%3").arg(url(), getSessionId(), extra));
+}
+
+void ZoltDataService::downloadClientInstaller()
+{
+    const QString link = QStringLiteral("%1://%2:%3/%4/OrvProClient.exe?%5.%6OrvProClient.exe")
+                             .arg(m_useSSL ? QStringLiteral("https") : QStringLiteral("http"), formatHostForUrl(m_ip),
+                                  QString::number(m_port),
+                                  m_isFederate ? QStringLiteral("orvcenter") : QStringLiteral("orvpro"),
+                                  m_serverVersion, QString(m_serverBuildDate).remove(QLatin1Char('/')));
+    qDebug().noquote() << "open link" << link;
+    openUrl(link);
+}
+
+void ZoltDataService::downloadORVClientInstaller(QString guid)
+{
+    AutonomyConnectInfo info;
+    if (!getAutonomyInfoByChannelID(guid, info))
+        return;
+    // Only the older surveillance servers offer their own installer.
+    if (info.serverType != 9 && info.serverType != 10)
+        return;
+    const QString link = QStringLiteral("https://%1:%2/cgi-bin/Varlo.exe")
+                             .arg(QString::fromStdString(info.host), QString::number(info.port));
+    qDebug().noquote() << "open orv installer link" << link;
+    openUrl(link);
+}
 
 void ZoltDataService::notBuilt(const char* member)
 {
@@ -75,39 +329,6 @@ bool ZoltDataService::isNetworkOnline()
     return false;
 }
 
-void ZoltDataService::createSubwinProcess(int)
-{
-    notBuilt("createSubwinProcess");
-}
-
-QString ZoltDataService::getUserEmail()
-{
-    notBuilt("getUserEmail");
-    return {};
-}
-
-QString ZoltDataService::getUserAssistPanelAccount()
-{
-    notBuilt("getUserAssistPanelAccount");
-    return {};
-}
-
-void ZoltDataService::checkDmpFileAndProcess()
-{
-    notBuilt("checkDmpFileAndProcess");
-}
-
-void ZoltDataService::openAssistPanel()
-{
-    notBuilt("openAssistPanel");
-}
-
-QString ZoltDataService::getClientRestoreParam()
-{
-    notBuilt("getClientRestoreParam");
-    return {};
-}
-
 void ZoltDataService::openORVPlayback(QString channelID)
 {
     Q_UNUSED(channelID);
@@ -119,37 +340,9 @@ void ZoltDataService::openPairedGuardWebPage()
     notBuilt("openPairedGuardWebPage");
 }
 
-void ZoltDataService::openGuardWebPage()
-{
-    notBuilt("openGuardWebPage");
-}
-
-void ZoltDataService::openORVProWebPage()
-{
-    notBuilt("openORVProWebPage");
-}
-
-void ZoltDataService::openUrl(QString path, QString argument)
-{
-    Q_UNUSED(path);
-    Q_UNUSED(argument);
-    notBuilt("openUrl");
-}
-
 void ZoltDataService::closeBrowser()
 {
     notBuilt("closeBrowser");
-}
-
-void ZoltDataService::downloadClientInstaller()
-{
-    notBuilt("downloadClientInstaller");
-}
-
-void ZoltDataService::downloadORVClientInstaller(QString guid)
-{
-    Q_UNUSED(guid);
-    notBuilt("downloadORVClientInstaller");
 }
 
 QString ZoltDataService::getAutonomyGuid(QString autonomySn)

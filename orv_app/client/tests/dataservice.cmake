@@ -140,3 +140,14 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     LABELS dataservice
     TIMEOUT 120)
 endif()
+
+# The restore URL read back by the launch-URL reader, and extra-screen
+# processes (the test program started again records what it got).
+orv_add_gtest(dataservice_relaunch_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_relaunch_test.cpp
+  LIBS orv_dataservice Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 120)
+if(TARGET dataservice_relaunch_test)
+  set_target_properties(dataservice_relaunch_test PROPERTIES AUTOMOC ON)
+endif()

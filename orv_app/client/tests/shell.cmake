@@ -61,3 +61,9 @@ orv_add_gtest(shell_consent_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_consent_test.cpp
   LIBS orv_registry orv_client_testsupport Qt6::Test
   TIMEOUT 60)
+
+# The file drop area fed real drag and drop events in an offscreen window.
+orv_add_gtest(shell_dropfilearea_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_dropfilearea_test.cpp
+  LIBS orv_registry Qt6::Test
+  TIMEOUT 60)

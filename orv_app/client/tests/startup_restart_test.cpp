@@ -6,6 +6,7 @@
 #include "appstate/relaunchhooks.h"
 #include "appstate_testsupport.h"
 #include "startup/zoltlockfile.h"
+#include "support/launchprobe.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,26 +33,8 @@ const bool kProbe = [] {
     const char* out = std::getenv("ORV_RESTART_PROBE");
     if (!out)
         return false;
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
     std::ofstream o(std::string(out) + ".tmp");
-    size_t start = all.find('\0') + 1; // skip the program
-    while (start < all.size()) {
-        const size_t end = all.find('\0', start);
-        const std::string arg = all.substr(start, end - start);
-        o << "ARG " << arg << "\n";
-        const std::string fileArg = "-launchurl-file=";
-        if (arg.rfind(fileArg, 0) == 0) {
-            const std::string path = arg.substr(fileArg.size());
-            struct stat st {};
-            ::stat(path.c_str(), &st);
-            std::ifstream f(path);
-            std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-            o << "FILE " << text << "\nMODE " << std::oct << (st.st_mode & 0777) << std::dec << "\n";
-            ::unlink(path.c_str());
-        }
-        start = end + 1;
-    }
+    orvtest::recordLaunchArguments(o);
     if (const char* folder = std::getenv("ORV_RESTART_LOCK_FOLDER")) {
         ZoltLockFile lock(QString::fromLatin1(kSessionId), QString::fromLocal8Bit(folder));
         o << "LOCK " << (lock.acquire(100) ? "taken" : "refused") << "\n";
