@@ -1033,37 +1033,53 @@ uint32_t CFederate::UploadEMapImage(std::string emapId, std::string image)
     return agent->SetEmapImage(m_requestCounter.fetch_add(1), NewRequestId(true, 1), emapId, image, {}, {});
 }
 
-// The agent has no failover, user-action-log or watermark operation of a
-// Center yet; with an agent these answer that the operation is not offered.
-uint32_t CFederate::QueryFailoverGroupStatus(uint32_t, std::shared_ptr<FailOverGroup>)
+// Failover, audit and watermarks: the agent's operations with a request
+// number of the entity's own (the failover history keeps the box's).
+uint32_t CFederate::QueryFailoverGroupStatus(uint32_t, std::shared_ptr<FailOverGroup> status)
 {
-    return m_agent.load() ? kNotOffered : kNoAgent(0x1C);
+    IArdunAgent* agent = m_agent.load();
+    return agent ? agent->GetFailoverStatus(m_requestCounter.fetch_add(1), std::move(status)) : kNoAgent(0x1C);
 }
-uint32_t CFederate::QueryFailoverHistory(uint32_t, std::string, int64_t, int64_t, std::shared_ptr<FailoverHistroyData>)
+uint32_t CFederate::QueryFailoverHistory(uint32_t requestId, std::string serverId, int64_t start, int64_t end,
+                                         std::shared_ptr<FailoverHistroyData> history)
 {
-    return m_agent.load() ? kNotOffered : kNoAgent(0x1D);
+    IArdunAgent* agent = m_agent.load();
+    return agent ? agent->GetFailoverHistory(int32_t(requestId), serverId, start, end, std::move(history))
+                 : kNoAgent(0x1D);
 }
-uint32_t CFederate::InsertUserActionLog(std::shared_ptr<UserActionLog>)
+uint32_t CFederate::InsertUserActionLog(std::shared_ptr<UserActionLog> log)
 {
-    return m_agent.load() ? kNotOffered : kNoAgent(0x23);
+    IArdunAgent* agent = m_agent.load();
+    return agent ? agent->PostUserActionLog(m_requestCounter.fetch_add(1), std::move(log)) : kNoAgent(0x23);
 }
-uint32_t CFederate::QueryWatermarkList(uint32_t, std::shared_ptr<WatermarkListData>)
+uint32_t CFederate::QueryWatermarkList(uint32_t requestId, std::shared_ptr<WatermarkListData> list)
 {
-    return m_agent.load() ? kNotOffered : 0xD3100224;
+    IArdunAgent* agent = m_agent.load();
+    return agent ? agent->WatermarkList(int32_t(requestId), std::move(list)) : 0xD3100224;
 }
-uint32_t CFederate::QueryWatermarkInfo(uint32_t, std::shared_ptr<WatermarkParamData>, std::shared_ptr<WatermarkData>)
+uint32_t CFederate::QueryWatermarkInfo(uint32_t requestId, std::shared_ptr<WatermarkParamData> q,
+                                       std::shared_ptr<WatermarkData> r)
 {
-    return m_agent.load() ? kNotOffered : kNoAgent(0x25);
+    IArdunAgent* agent = m_agent.load();
+    return agent ? agent->WatermarkGet(int32_t(requestId), std::move(q), std::move(r)) : kNoAgent(0x25);
 }
-uint32_t CFederate::InsertWatermark(uint32_t, std::shared_ptr<WatermarkData>, std::shared_ptr<WatermarkParamData>)
+uint32_t CFederate::InsertWatermark(uint32_t requestId, std::shared_ptr<WatermarkData> q,
+                                    std::shared_ptr<WatermarkParamData> r)
 {
-    return m_agent.load() ? kNotOffered : kNoAgent(0x26);
+    IArdunAgent* agent = m_agent.load();
+    return agent ? agent->WatermarkInsert(int32_t(requestId), std::move(q), std::move(r)) : kNoAgent(0x26);
 }
-uint32_t CFederate::UpdateWatermark(uint32_t, std::shared_ptr<WatermarkData>, std::shared_ptr<WatermarkParamData>)
+uint32_t CFederate::UpdateWatermark(uint32_t requestId, std::shared_ptr<WatermarkData> q,
+                                    std::shared_ptr<WatermarkParamData> r)
 {
-    return m_agent.load() ? kNotOffered : kNoAgent(0x27);
+    IArdunAgent* agent = m_agent.load();
+    return agent ? agent->UpdateWatermark(int32_t(requestId), std::move(q), std::move(r)) : kNoAgent(0x27);
 }
-uint32_t CFederate::DeleteWatermark(uint32_t, std::shared_ptr<WatermarkParamData>, std::shared_ptr<WatermarkParamData>)
+uint32_t CFederate::DeleteWatermark(uint32_t requestId, std::shared_ptr<WatermarkParamData> q,
+                                    std::shared_ptr<WatermarkParamData> r)
 {
-    return m_agent.load() ? kNotOffered : kNoAgent(0x28);
+    // The watermark to delete is the one the first record refers to.
+    IArdunAgent* agent = m_agent.load();
+    return agent ? agent->WatermarkDelete(int32_t(requestId), q ? q->watermark : nullptr, std::move(r))
+                 : kNoAgent(0x28);
 }

@@ -11,6 +11,7 @@
 #include "clienttestsupport.h"
 #include "cruledautonomy.h"
 #include "serverversion.h"
+#include "useractionlog.h"
 
 #include <nlohmann/json.hpp>
 
@@ -376,6 +377,21 @@ TEST_F(CenterTest, SignInRunsTheNoticeChainAndHandsOnTheServerList)
     std::lock_guard<std::mutex> l(c.box.m);
     EXPECT_EQ(
         std::count_if(c.box.received.begin(), c.box.received.end(), [](const auto& r) { return r.second == "X"; }), 0);
+}
+
+TEST_F(CenterTest, CenterControlsReachTheAgent)
+{
+    SignedInCenter s;
+    ASSERT_EQ(s.signIn(), 0u);
+    void* c = nullptr;
+    ASSERT_TRUE(s.center.GetControl(ControlFailover, &c) && c);
+    auto history = std::make_shared<ArdunAgentData::FailoverHistroyData>();
+    EXPECT_EQ(static_cast<IFailoverControl*>(c)->QueryFailoverHistory(5, "7a1e0000", 0, 0, history), 0u);
+    EXPECT_EQ(json::parse(sim().control("GET", "/requests?path=/orvcenter/failover/get_history")).size(), 1u);
+    ASSERT_TRUE(s.center.GetControl(ControlUserActionLog, &c) && c);
+    auto entry = std::make_shared<ArdunAgentData::UserActionLog>();
+    static_cast<IUserActionLogControl*>(c)->InsertUserActionLog(entry);
+    EXPECT_EQ(json::parse(sim().control("GET", "/requests?path=/orvcenter/logs/centerSystemClient")).size(), 1u);
 }
 
 TEST_F(CenterTest, EchoesVersionMismatchAndAccessRightRequests)
