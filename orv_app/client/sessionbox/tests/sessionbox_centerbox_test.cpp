@@ -76,18 +76,7 @@ struct SignedInBox {
     ~SignedInBox()
     {
         box->Stop();
-        // The data service releases from a thread of its own.
-        QThread releaser;
-        releaser.start();
-        QObject job;
-        job.moveToThread(&releaser);
-        IFederateBox* b = box;
-        QMetaObject::invokeMethod(&job, [&b] {
-            b->Uninit();
-            ReleaseFederateBox(&b);
-        }, Qt::BlockingQueuedConnection);
-        releaser.quit();
-        releaser.wait();
+        releaseFromOwnThread(box);
         pump(200);
     }
 };

@@ -123,20 +123,7 @@ struct LocalBox {
     ~LocalBox()
     {
         box->Stop();
-        QThread releaser;
-        releaser.start();
-        QObject job;
-        job.moveToThread(&releaser);
-        IFederateBox* b = box;
-        QMetaObject::invokeMethod(
-            &job,
-            [&b] {
-                b->Uninit();
-                ReleaseFederateBox(&b);
-            },
-            Qt::BlockingQueuedConnection);
-        releaser.quit();
-        releaser.wait();
+        releaseFromOwnThread(box);
         pump(300);
     }
 };

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -94,6 +95,24 @@ public:
         return errors;
     }
 };
+
+// Uninit and release as the data service does them: from a thread of its own.
+inline void releaseFromOwnThread(IFederateBox* box)
+{
+    QThread releaser;
+    releaser.start();
+    QObject job;
+    job.moveToThread(&releaser);
+    QMetaObject::invokeMethod(
+        &job,
+        [&box] {
+            box->Uninit();
+            ReleaseFederateBox(&box);
+        },
+        Qt::BlockingQueuedConnection);
+    releaser.quit();
+    releaser.wait();
+}
 
 // A box signed in to the simulator's demo server as admin and started.
 struct StartedBox {
