@@ -97,17 +97,23 @@ class App:
             ssl_ctx = tls.server_context(crt, key)
         # Before the routers: a server with NATS announces the service.
         nats.start(ctx, scen)
+        # A server's own listeners, for the control API's "unreachable".
+        ctx.server_listeners = {}
+        ctx.unreachable = set()
+        ctx.bind = a.bind
         for i, server in enumerate(scen.servers):
             router = build_router(ctx, server)
             http_port = a.http_port if i == 0 else server.http_port
             plain = HttpServer(ctx, router, server)
             ports = {"http": await plain.start(a.bind, http_port)}
             self.listeners.append(plain)
+            ctx.server_listeners[server.name] = [plain]
             if ssl_ctx is not None:
                 https_port = a.https_port if i == 0 else server.https_port
                 secure = HttpServer(ctx, router, server, ssl_ctx)
                 ports["https"] = await secure.start(a.bind, https_port)
                 self.listeners.append(secure)
+                ctx.server_listeners[server.name].append(secure)
             if server.name in ctx.nats:
                 ports["nats"] = ctx.nats[server.name].port
                 ports["nats_ws"] = ctx.nats[server.name].ws_port

@@ -25,6 +25,11 @@ POST   /failover-history {"server", "history": [...]}  a Center's spare
                                     periods (entries as its get_history
                                     reply lists them, times in seconds)
 POST   /sessions/expire {"credential"|"user"}  make sessions expire now
+POST   /unreachable {"server", "unreachable": true|false}  close a server's
+                                    own ports (listeners and open
+                                    connections) or open them again on the
+                                    same port numbers
+GET    /unreachable                 the servers closed that way
 GET    /agent-ops                   PTZ presets and tours, recording channels,
                                     audit entries, watermarks (agent_ops.py)
 POST   /agent-ops {"log_archive": {"size", "filename", "delay"}}
@@ -169,6 +174,28 @@ def build_router(ctx) -> Router:
         return Response.json({"server": server.name, "entries": len(body["history"])})
 
     r.add("/failover-history", failover_history, ("POST",))
+
+    async def unreachable(ctx_, request, reader, writer):
+        closed = getattr(ctx, "unreachable", set())
+        if request.method == "GET":
+            return Response.json(sorted(closed))
+        body = _body(request)
+        name = str(body.get("server", ""))
+        listeners = getattr(ctx, "server_listeners", {}).get(name)
+        if not listeners:
+            raise HttpError(404, "unknown server")
+        if bool(body.get("unreachable", True)):
+            if name not in closed:
+                closed.add(name)
+                for listener in listeners:
+                    await listener.close()
+        elif name in closed:
+            for listener in listeners:
+                await listener.start(ctx.bind, listener.port)
+            closed.discard(name)
+        return Response.json({"server": name, "unreachable": name in closed})
+
+    r.add("/unreachable", unreachable, ("GET", "POST"))
 
     async def helpdesk_state(ctx_, request, reader, writer):
         from . import helpdesk

@@ -3,7 +3,9 @@
 // Center box signed in as the data service does, timed from the start to the
 // server list, to the one quick-data push and to every camera routed to its
 // server (every entity's initial load done); threads and resident memory per
-// entity. Prints figures; nothing here is a pass/fail limit.
+// entity; CPU time of the box's own (GUI) thread and its longest stall, the
+// longest turn of its event loop, which turns every 5 ms.
+// Prints figures; nothing here is a pass/fail limit.
 //
 //   orv_center_load_bench [servers=64] [cameras=16]
 #include "SimulatorFixture.h"
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -36,6 +39,13 @@ long statusField(const char* key)
         if (line.rfind(k, 0) == 0)
             return std::atol(line.c_str() + k.size());
     return -1;
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
 double ms(Clock::duration d)
@@ -124,6 +134,7 @@ int main(int argc, char** argv)
     Sink sink;
     auto* box = new CFederateBox;
     const auto t0 = Clock::now();
+    const double cpu0 = threadCpuMs();
     uint32_t rc = box->Init(0, "localhost", sim->httpsPort("center1"), "", 1, "admin", "admin", 0, "", "");
     if (rc == 0)
         rc = box->SetNotify(&sink);
@@ -139,8 +150,12 @@ int main(int argc, char** argv)
     double listMs = -1, quickMs = -1, routedMs = -1;
     long peakRss = rss0, peakThreads = threads0;
     const auto deadline = t0 + std::chrono::minutes(10);
+    double longestStallMs = 0;
     while (Clock::now() < deadline) {
+        // One turn of the loop: the longest is the box thread's longest stall.
+        const auto turn = Clock::now();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        longestStallMs = std::max(longestStallMs, ms(Clock::now() - turn));
         QThread::msleep(5);
         peakRss = std::max(peakRss, statusField("VmRSS"));
         peakThreads = std::max(peakThreads, statusField("Threads"));
@@ -153,6 +168,7 @@ int main(int argc, char** argv)
         if (routedMs >= 0)
             break;
     }
+    const double guiCpuMs = threadCpuMs() - cpu0;
     const long threads1 = statusField("Threads");
     const long rss1 = statusField("VmRSS");
     std::printf("center_load servers=%d cameras=%d (channels %d)\n", servers, cameras, total);
@@ -161,6 +177,7 @@ int main(int argc, char** argv)
                 sink.quickDataChannels.load());
     std::printf("  sign-in to all cameras routed:%9.1f ms (%d of %d)\n", routedMs,
                 routedCameras(*box, servers), total);
+    std::printf("  box thread: %.1f ms CPU, longest stall %.1f ms\n", guiCpuMs, longestStallMs);
     std::printf("  entities: %zu; threads %ld -> %ld (peak %ld), %.2f per entity\n", box->AutonomyCount(), threads0,
                 threads1, peakThreads, double(threads1 - threads0) / std::max(1, servers));
     std::printf("  resident memory %ld -> %ld KiB (peak %ld), %.1f KiB per entity\n", rss0, rss1, peakRss,

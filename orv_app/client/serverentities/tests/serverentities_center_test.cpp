@@ -1069,6 +1069,38 @@ TEST_F(CenterTest, LocalServerRetriesRightsAndSessionErrors)
     stale.Disconnect();
 }
 
+TEST_F(CenterTest, LocalServerSignsInAgainOnceItsServerIsBack)
+{
+    CLocalRuledAutonomy::LocalTiming t = CLocalRuledAutonomy::DefaultLocalTiming();
+    t.retryShortMs = 300;
+    CLocalRuledAutonomy::SetLocalTiming(t);
+    struct Reachable {
+        ~Reachable()
+        {
+            sim().control("POST", "/unreachable", R"({"server":"rs2","unreachable":false})");
+            CLocalRuledAutonomy::SetLocalTiming(CLocalRuledAutonomy::DefaultLocalTiming());
+        }
+    } reachable;
+    BoxSink box;
+    DataSink data;
+    CLocalRuledAutonomy server("rs2", "rs2", &box, false, false);
+    server.SetDataNotify(&data);
+    server.StartLocal(localEntry("rs2", "admin", "admin"));
+    ASSERT_TRUE(waitFor([&] { return server.GetConnectStatus() == 0 && server.CenterStatus() == 0; }));
+    const std::size_t signIns = data.localCodes().size();
+
+    // The server's ports close: the link drops and sign-ins fail meanwhile.
+    sim().control("POST", "/unreachable", R"({"server":"rs2","unreachable":true})");
+    ASSERT_TRUE(waitFor([&] { return server.GetConnectStatus() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return data.localCodes().size() > signIns; }));
+    EXPECT_NE(data.localCodes().back(), 0xD2900000u);
+
+    // Back again: a retry brings the link up.
+    sim().control("POST", "/unreachable", R"({"server":"rs2","unreachable":false})");
+    ASSERT_TRUE(waitFor([&] { return server.GetConnectStatus() == 0 && server.CenterStatus() == 0; }, 30000));
+    server.Disconnect();
+}
+
 TEST_F(CenterTest, LocalDarosServerSignsInWithTokensAndSchedulesRefresh)
 {
     std::atomic<int64_t> nowMs{int64_t(std::time(nullptr)) * 1000};
