@@ -17,5 +17,6 @@
 #include "serverautonomy/qardunwatrermarkitem.h"
 #include "serverobjects/serverobjecttypes.h"
 #include "settings/listmodeltypes.h"
+#include "dataservice/liveeventfiltermodel.h"
 #include "timeline/timelinetypes.h"
 #include "videoplayer/qmlplayertypes.h"

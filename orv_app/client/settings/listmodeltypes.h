@@ -1,7 +1,7 @@
 #pragma once
 
-// List models registered for QML: the tree model (treemodel.h) and the
-// stand-in of the live-event filter, with only what the QML registry needs.
+// List models registered for QML: the tree model (treemodel.h). The live
+// event filter is the data service's (dataservice/liveeventfiltermodel.h).
 
 #include <QDebug>
 #include <QObject>
@@ -15,14 +15,3 @@
 #include <QQmlParserStatus>
 
 #include "settings/treemodel.h"
-
-class LiveEventFilterProxyModel : public QAbstractListModel, public QQmlParserStatus {
-    Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
-public:
-    explicit LiveEventFilterProxyModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
-    int rowCount(const QModelIndex& = {}) const override { return 0; }
-    QVariant data(const QModelIndex&, int) const override { return {}; }
-    void classBegin() override {}
-    void componentComplete() override {}
-};

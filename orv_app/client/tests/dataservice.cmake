@@ -101,6 +101,11 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     TIMEOUT 180)
 endif()
 if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(dataservice_eventfilter_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_eventfilter_test.cpp
+    LIBS orv_registry orv_dataservice orv_client_testsupport Qt6::Test Qt6::Gui
+    LABELS dataservice
+    TIMEOUT 60)
   orv_add_gtest(dataservice_resources_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_resources_test.cpp
     LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
