@@ -107,6 +107,11 @@ int32_t CPlaybackGOPMediaStreamPlayer2::CheckSource(const void* info, uint64_t s
         Error("invalid data type: %d", r->dataType);
         return kInvalidArg;
     }
+    // A first-generation server has a main and a sub stream only.
+    if (r->type == 102 && r->streamId != 0 && r->streamId != 1) {
+        Error("invalid stream id: %d", static_cast<int>(r->streamId));
+        return kInvalidArg;
+    }
     if (r->beginTime == 0) {
         Error("invalid start time: can't be zero");
         return kInvalidArg;

@@ -12,6 +12,7 @@
 #include "core/media/fourcc.h"
 #include "core/media/media_stream_connection_interfaces.h"
 #include "playback/centercontrolplaybackstreamthread.h"
+#include "playback/orvcontrolplaybackstreamthread.h"
 #include "playback/gopplaybackplayer2.h"
 #include "playbackclient/mediatexts.h"
 #include "player/framedescription.h"
@@ -328,6 +329,10 @@ int32_t CGOPv2PlaybackDecoderThread::InsertGop(const void* header, const uint8_t
         else if (CheckGOPv2Layout(h2, payload).ok)
             DumpGOPMediaFrame(GetLogger(), LoggerId2(), m_timeText, h2, payload);
     }
+    // The first generation's connection hands on a group that lies wholly
+    // before the session's position as a header of zeros without data.
+    if (v1 && size == 0 && !payload && h1.videoCount == 0 && h1.status == wendix::GHS_DEFAULT)
+        return 0;
     if (size == 0 || !payload) {
         Trace("thd: rec empty frame. no data.");
         return kEmptyFrame;
@@ -511,6 +516,8 @@ int32_t CGOPv2PlaybackDecoderThread::Initialize()
     try {
         if (m_player->IsFailover())
             control = zplay::CCenterControlPlaybackStreamThread::Create(LoggerId2(), m_player->GopVersion());
+        else if (m_player->SourceRecord().type == 102)
+            control = zplay::CORVControlPlaybackStreamThread::Create(LoggerId2());
         else
             control = zplay::CORVProControlPlaybackStreamThread::Create(LoggerId2(), m_player->GopVersion());
     } catch (...) {
@@ -530,6 +537,9 @@ int32_t CGOPv2PlaybackDecoderThread::Initialize()
     if (m_player->IsFailover()) {
         const CenterPlaybackMediaSourceInfo record = m_player->FailoverRecord();
         rc = static_cast<zplay::CCenterControlPlaybackStreamThread&>(*control).SetMediaSource(&record);
+    } else if (auto* orv = dynamic_cast<zplay::CORVControlPlaybackStreamThread*>(control.get())) {
+        const PlaybackMediaSourceInfo record = m_player->SourceRecord();
+        rc = orv->SetMediaSource(&record);
     } else {
         const PlaybackMediaSourceInfo record = m_player->SourceRecord();
         rc = control->SetMediaSource(&record);

@@ -143,7 +143,8 @@ int32_t CORVControlPlaybackStreamThread::NextAction(const LoopState& loop)
 void CORVControlPlaybackStreamThread::SegmentEnded(LoopState& loop, const PlaybackStreamStatus& status)
 {
     m_step = STEP_CLOSING;
-    if (m_segment.endTime < LocalNowMs()) {
+    // Backward, the next day is the wrong way: the end is the recording's.
+    if (m_direction == 0 && m_segment.endTime < LocalNowMs()) {
         NewSegment(m_segment.endTime, loop);
         m_opens = 0;
         m_lastActivityNs = SteadyNowNs();
@@ -193,8 +194,12 @@ void CORVControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop)
             break;
         // Opened 10 s early: the connection drops the frames before the
         // segment's start.
+        // Backward the server streams from the position back: opened at the
+        // position itself, nothing is dropped (10 s early, every group would
+        // lie before the drop time).
         zplayer::PlaybackMediaSourceInfo open = m_segment;
-        open.beginTime = m_segment.beginTime - kLeadMs;
+        if (m_direction == 0)
+            open.beginTime = m_segment.beginTime - kLeadMs;
         Trace("open ss from %lld ~ %lld (%s ~ %s)", static_cast<long long>(open.beginTime),
               static_cast<long long>(open.endTime), m_timeText(open.beginTime), m_timeText(open.endTime));
         m_session->SetMediaSource(&open, sizeof open);
@@ -320,9 +325,10 @@ void CORVControlPlaybackStreamThread::StartSegmentStreaming()
         m_streamResult = PlaybackStreamError{kNoConnection, 0, 0};
         return;
     }
-    Trace("set drop before frame time to %lld %s)", static_cast<long long>(m_segment.beginTime),
-          m_timeText(m_segment.beginTime));
-    gop->SetDropBeforeTime(m_segment.beginTime);
+    if (m_direction == 0)
+        Trace("set drop before frame time to %lld %s)", static_cast<long long>(m_segment.beginTime),
+              m_timeText(m_segment.beginTime));
+    gop->SetDropBeforeTime(m_direction == 0 ? m_segment.beginTime : 0);
     conn->SetEvent(this);
     conn->SetTimeout(m_connectTimeoutMs, m_streamTimeoutMs);
     const std::string request = BuildGetStreamRequest(m_segment, m_sessionId);

@@ -10,10 +10,12 @@ namespace {
 
 std::atomic<uint32_t> g_gopInstances{0};
 std::atomic<uint32_t> g_failoverInstances{0};
+std::atomic<uint32_t> g_sessionInstances{0};
 
 const bool g_registered = [] {
     SetStreamPlayerCreator(StreamPlayerKind::OrvProPlayback, &CreatePlaybackGOPMediaStreamPlayer);
     SetStreamPlayerCreator(StreamPlayerKind::FailoverPlayback, &CreatePlaybackFailoverMediaStreamPlayer);
+    SetStreamPlayerCreator(StreamPlayerKind::OrvPlayback, &CreatePlaybackMediaStreamPlayer);
     return true;
 }();
 
@@ -67,6 +69,30 @@ std::shared_ptr<CPlaybackFailoverMediaStreamPlayer> CPlaybackFailoverMediaStream
                                                                                                uint32_t bufferLimit)
 {
     return std::make_shared<CPlaybackFailoverMediaStreamPlayer>(parentId, bufferLimit);
+}
+
+std::shared_ptr<IMediaStreamPlayer> CreatePlaybackMediaStreamPlayer(uint32_t ownerInstance, uint32_t bufferLimit)
+{
+    (void)g_registered;
+    return CPlaybackMediaStreamPlayer::Create(ownerInstance, bufferLimit);
+}
+
+CPlaybackMediaStreamPlayer::CPlaybackMediaStreamPlayer(uint32_t parentId, uint32_t bufferLimit)
+    : CPlaybackGOPMediaStreamPlayer2(parentId, bufferLimit, "msp.pb", ++g_sessionInstances, false, 1, "pb.dump_frame")
+{
+}
+
+CPlaybackMediaStreamPlayer::~CPlaybackMediaStreamPlayer() = default;
+
+std::shared_ptr<IGOPVideoRoute> CPlaybackMediaStreamPlayer::MakeVideoRoute(CGOPv2PlaybackDecoderThread& thread)
+{
+    return std::make_shared<CGOPTranscodeRoute>(thread, *this);
+}
+
+std::shared_ptr<CPlaybackMediaStreamPlayer> CPlaybackMediaStreamPlayer::Create(uint32_t parentId,
+                                                                               uint32_t bufferLimit)
+{
+    return std::make_shared<CPlaybackMediaStreamPlayer>(parentId, bufferLimit);
 }
 
 } // namespace zplayer

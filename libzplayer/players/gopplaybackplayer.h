@@ -44,9 +44,31 @@ protected:
     bool Transcodes() const override { return true; }
 };
 
-// The creators installed for the OrvProPlayback and FailoverPlayback kinds.
+// The session player of first-generation servers (102): the same machinery
+// with the first generation's control-session thread, which fetches the
+// recording in day segments of first-generation frames gathered into GOPs.
+// It also takes 202 and 402 records (then as the GOP v1 player), although
+// the media players send it 102 only.
+class CPlaybackMediaStreamPlayer : public CPlaybackGOPMediaStreamPlayer2 {
+public:
+    CPlaybackMediaStreamPlayer(uint32_t parentId, uint32_t bufferLimit);
+    ~CPlaybackMediaStreamPlayer() override;
+
+    static std::shared_ptr<CPlaybackMediaStreamPlayer> Create(uint32_t parentId, uint32_t bufferLimit);
+
+    const char* GetName() override { return "zplay"; }
+    bool IsSourceTypeSupported(int32_t type) override { return type == 102 || type == 202 || type == 402; }
+
+protected:
+    std::shared_ptr<IGOPVideoRoute> MakeVideoRoute(CGOPv2PlaybackDecoderThread& thread) override;
+    bool Transcodes() const override { return true; }
+};
+
+// The creators installed for the OrvProPlayback, FailoverPlayback and
+// OrvPlayback kinds.
 std::shared_ptr<IMediaStreamPlayer> CreatePlaybackGOPMediaStreamPlayer(uint32_t ownerInstance, uint32_t bufferLimit);
 std::shared_ptr<IMediaStreamPlayer> CreatePlaybackFailoverMediaStreamPlayer(uint32_t ownerInstance,
                                                                             uint32_t bufferLimit);
+std::shared_ptr<IMediaStreamPlayer> CreatePlaybackMediaStreamPlayer(uint32_t ownerInstance, uint32_t bufferLimit);
 
 } // namespace zplayer

@@ -1,7 +1,9 @@
 // Server playback seen from a host: libzplayer.so loaded with dlopen, each
 // player object made through its export (CMediaPlayer3 with the
 // second-generation GOP players, CMediaPlayer2 and CMediaPlayer with the
-// first-generation ones, which fetch first-layout GOPs), and a simulator camera's
+// first-generation ones, which fetch first-layout GOPs; CMediaPlayer2 once more
+// with a first-generation server's record, played by the session player over
+// the first generation's frames in day segments), and a simulator camera's
 // recording (H.264 and H.265, both with B-frames, recorded in two spans with
 // a gap) played to a recording sink: picture times, seek hit, miss and hole,
 // rate, key frames, backward play, pause and step, end of stream (span end
@@ -179,6 +181,7 @@ struct Generation {
     bool firstLayoutGops; // its GOP players ask for first-layout GOPs ("open")
     bool failover;        // it plays automatic playback through a Center
     bool frameModes;      // it has IQMediaPlayer2 (key-frame mode)
+    int32_t type = 202;   // 102: a first-generation server (session player)
 };
 
 class PlaybackPlayer : public ::testing::TestWithParam<Generation> {
@@ -227,14 +230,15 @@ protected:
     static PlaybackMediaSourceInfo Record(int32_t channel, int64_t begin, int64_t end = 0)
     {
         PlaybackMediaSourceInfo r{};
-        r.type = 202;
-        r.authType = 2;
+        r.type = GetParam().type;
+        r.authType = r.type == 102 ? 1 : 2;
         r.dataType = 1;
         const auto set = [](char* field, size_t size, const std::string& text) {
             std::memset(field, 0, size);
             std::memcpy(field, text.data(), std::min(text.size(), size - 1));
         };
         set(r.authToken, sizeof r.authToken, s_sid);
+        set(r.credentials, sizeof r.credentials, "admin:admin");
         set(r.host, sizeof r.host, "127.0.0.1");
         r.port = static_cast<uint16_t>(s_sim->httpPort());
         set(r.channelId, sizeof r.channelId, std::to_string(channel));
@@ -258,7 +262,7 @@ protected:
         }
         EXPECT_EQ(m_player->SetEvent(static_cast<IQMediaEvent*>(&m_sink)), 0);
         EXPECT_EQ(m_player->SetStreamSink(static_cast<IQMediaEvent*>(&m_sink)), 0);
-        EXPECT_TRUE(m_player->IsMediaSourceTypeSupported(202));
+        EXPECT_TRUE(m_player->IsMediaSourceTypeSupported(record.type));
         EXPECT_EQ(m_player->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&record), sizeof record), 0);
         return m_player;
     }
@@ -452,8 +456,9 @@ TEST_P(PlaybackPlayer, RatesKeyFramesAndDirectionOfAnH265Recording)
 
 TEST_P(PlaybackPlayer, EndsOfTheRecordingAndARefusedSession)
 {
-    // A record that ends 2 s after its start: end of stream after the last picture.
-    {
+    // A record that ends 2 s after its start: end of stream after the last
+    // picture (the first generation fetches whole days instead).
+    if (GetParam().type != 102) {
         const int64_t start = s_t0 + 20000;
         IQMediaPlayer* player = Open(Record(1, start, start + 2000));
         ASSERT_NE(player, nullptr);
@@ -489,7 +494,11 @@ TEST_P(PlaybackPlayer, EndsOfTheRecordingAndARefusedSession)
     for (const char* cmd : {"open2", "open"})
         s_sim->control("POST", "/faults",
                        std::string(R"({"kind":"return_code","code":-1828651002,"count":-1,"cmd":")") + cmd + "\"}");
-    IQMediaPlayer* player = Open(Record(1, s_t0 + 20000));
+    // A first-generation server refuses the credentials by HTTP status.
+    PlaybackMediaSourceInfo refused = Record(1, s_t0 + 20000);
+    if (GetParam().type == 102)
+        std::strcpy(refused.credentials, "admin:wrong");
+    IQMediaPlayer* player = Open(refused);
     ASSERT_NE(player, nullptr);
     const ZRESULT played = player->Play(0);
     int64_t code = 0;
@@ -503,6 +512,8 @@ TEST_P(PlaybackPlayer, EndsOfTheRecordingAndARefusedSession)
 
 TEST_P(PlaybackPlayer, FailoverPlaybackTakesTheSparePeriodFromTheSpare)
 {
+    if (GetParam().type == 102)
+        GTEST_SKIP() << "the same player object as MediaPlayer2";
     if (!GetParam().failover) {
         // The first player object plays no automatic playback.
         ASSERT_EQ(s_create(GetParam().clsid, &IQMediaPlayer::kIid, reinterpret_cast<void**>(&m_player)), 0);
@@ -600,5 +611,7 @@ TEST_P(PlaybackPlayer, CreatePlayStopRepeatedly)
 INSTANTIATE_TEST_SUITE_P(PlayerObjects, PlaybackPlayer,
                          ::testing::Values(Generation{"MediaPlayer3", &CLSID_MediaPlayer3, false, true, true},
                                            Generation{"MediaPlayer2", &CLSID_MediaPlayer2, true, true, true},
-                                           Generation{"MediaPlayer", &CLSID_MediaPlayer, true, false, false}),
+                                           Generation{"MediaPlayer", &CLSID_MediaPlayer, true, false, false},
+                                           Generation{"MediaPlayer2Session", &CLSID_MediaPlayer2, true, true, true,
+                                                      102}),
                          [](const ::testing::TestParamInfo<Generation>& info) { return info.param.name; });

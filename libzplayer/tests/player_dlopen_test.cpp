@@ -74,15 +74,16 @@ TEST(PlayerDlopen, CreatesPlayersThroughTheExport)
         uint64_t size = 0;
         EXPECT_EQ(player->GetMediaSourceInfo(nullptr, &size), 0);
         EXPECT_EQ(size, sizeof live);
-        // Playback stream players are not part of this library yet: the
-        // factory reports it and the player is left without a source.
+        // A first-generation playback record needs "user:password"
+        // credentials, not a token: refused, and the player is left without
+        // a source.
         PlaybackMediaSourceInfo playback{};
         playback.type = 102;
         playback.authType = 2;
         std::strcpy(playback.authToken, "sid");
         std::strcpy(playback.host, "127.0.0.1");
         EXPECT_EQ(player->SetMediaSourceInfo(reinterpret_cast<MediaSourceInfo*>(&playback), sizeof playback),
-                  static_cast<ZRESULT>(0xD1000001));
+                  static_cast<ZRESULT>(0xD1000003));
         EXPECT_EQ(player->GetMediaSourceInfo(nullptr, &size), 0);
         EXPECT_EQ(size, 516u);
         // Center-proxy live records are refused as unsupported.
