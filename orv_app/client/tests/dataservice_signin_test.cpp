@@ -635,9 +635,12 @@ TEST(DataServiceInterface, QmlContractBindsConnectsAndCalls)
         const QMetaProperty p = mo->property(i);
         props << QStringLiteral("    property var p%1: dataService.%2").arg(i).arg(QString::fromLatin1(p.name()));
     }
-    // Calls that would end the process or start a session are left out.
+    // Calls that would end the process, start a session or start another
+    // program (the problem-report program, the desktop's browser) are left
+    // out; their own tests catch what they start.
     const QSet<QByteArray> notCalled = {"run",          "reconnect", "sleep", "authentication", "setupArdunAgent",
-                                        "continueLogin"};
+                                        "continueLogin", "openAssistPanel", "openGuardWebPage", "openORVProWebPage",
+                                        "openPairedGuardWebPage", "downloadClientInstaller"};
     QSet<QByteArray> called;
     for (int i = QObject::staticMetaObject.methodCount(); i < mo->methodCount(); ++i) {
         const QMetaMethod m = mo->method(i);
