@@ -3,6 +3,7 @@
 #include "autonomyentry.h"
 #include "clocalruledautonomy.h"
 #include "cruledautonomy.h"
+#include "cruledorv.h"
 #include "localruledfederate.h"
 #include "serverentityreleaser.h"
 
@@ -314,8 +315,10 @@ IRuledServerEntity* CLocalMultiSeverManager::makeMemberEntity(const std::string&
         auto* center = new LocalRuledFederate(key, key, this, entry->local_view_downloaded);
         center->SetNotify(this);
         e = center;
+    } else if (p.serverType == 9 || p.serverType == 10) {
+        // Older servers: driven by the legacy agent, started with the box.
+        e = new CRuledOrv(key, this);
     } else {
-        // Older servers get entities with the legacy agent.
         return nullptr;
     }
     {
@@ -559,9 +562,13 @@ void CLocalMultiSeverManager::UpdateAutonomy(Entry entry, const std::string& cen
         e->UpdateAutonomy(entry);
         return;
     }
-    if (p.serverType < 0 || p.serverType > 5)
-        return; // Centers under a Center are not followed; older servers come with the legacy agent
-    IRuledServerEntity* e = new CRuledAutonomy(serial, p.id, this, false);
+    IRuledServerEntity* e = nullptr;
+    if (p.serverType >= 0 && p.serverType <= 5)
+        e = new CRuledAutonomy(serial, p.id, this, false);
+    else if (p.serverType == 9 || p.serverType == 10)
+        e = new CRuledOrv(serial, this);
+    else
+        return; // a Center under a Center is not followed
     {
         QWriteLocker lock(&m_entityLock);
         if (!m_entities.emplace(serial, e).second) {

@@ -8,6 +8,7 @@
 #include "clocalmultisevermanager.h"
 #include "clocalruledautonomy.h"
 #include "cruledautonomy.h"
+#include "cruledorv.h"
 #include "localmultiservernotice.h"
 
 #include <QSemaphore>
@@ -267,6 +268,19 @@ TEST_F(LocalBoxTest, MembersSignInServeTheirCamerasAndFollowChanges)
         EXPECT_EQ(c->retrieve, 1);
     EXPECT_NE(box.EntityOf("m-nas3"), before);
     EXPECT_EQ(box.GetAutonomyInfoByChannelID(shed, &info), 0xD3100425u) << "until its quick data comes again";
+
+    // An older server, as a member and as a Center's server, gets the legacy
+    // entity; a Center under a Center is not followed.
+    ASSERT_EQ(box.UpdateLocalAutonomy(member("m-old", "rs2", "orv_ss")), 0u);
+    EXPECT_TRUE(dynamic_cast<CRuledOrv*>(box.EntityOf("m-old")));
+    ArdunServerInfo reported;
+    reported.autonomy_list = {member("old-under-center", "rs1", "orv_51"),
+                              member("center-under-center", "center1", "orv_center")};
+    box.OnDataReceived(EntityKey{4, "m-center"}, &reported);
+    EXPECT_TRUE(dynamic_cast<CRuledOrv*>(box.EntityOf("old-under-center")));
+    EXPECT_EQ(box.ManagingCenterOf("old-under-center"), "m-center");
+    EXPECT_EQ(box.EntityOf("center-under-center"), nullptr);
+    ASSERT_EQ(box.RemoveLocalAutonomy("m-old"), 0u);
 
     // Removing the Center takes its servers along.
     ASSERT_EQ(box.RemoveLocalAutonomy("m-center"), 0u);
