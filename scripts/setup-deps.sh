@@ -38,6 +38,10 @@ PACKAGES=(
   # pulseaudio, pulseaudio-utils: a private server with null sinks for the
   # audio output tests (parec reads back what was played)
   pulseaudio pulseaudio-utils
+  # mesa-vulkan-drivers: lavapipe, the Vulkan device whose hardware frames the
+  # decoding-device and encoder tests use; libmfx-dev: the Media SDK query of
+  # the Quick Sync device
+  mesa-vulkan-drivers libmfx-dev
   # speexdsp: the noise suppressor's resamplers and denoiser
   libspeexdsp-dev
 )
