@@ -161,6 +161,8 @@ TEST(OutputMuxer, ReEncodedFilesAreReadBack)
     };
     const auto pictures = Pictures(50);
     const auto sound = G711Frames(40);
+    ASSERT_EQ(pictures.size(), 50u);
+    ASSERT_EQ(sound.size(), 40u);
     for (const Case c : {Case{"mp4", AV_CODEC_ID_H264, AV_PIX_FMT_YUV420P, AV_CODEC_ID_AAC, AV_SAMPLE_FMT_FLTP,
                               "h264", "aac", 33, "crf=20"},
                          Case{"mkv", AV_CODEC_ID_HEVC, AV_PIX_FMT_YUV420P, AV_CODEC_ID_AAC, AV_SAMPLE_FMT_FLTP,
@@ -209,6 +211,7 @@ TEST(OutputMuxer, ReEncodedFilesAreReadBack)
 TEST(OutputMuxer, FixedSizeAudioKeepsItsTimes)
 {
     const auto sound = G711Frames(41); // 16400 samples: 16 frames of 1024 and 16 over
+    ASSERT_EQ(sound.size(), 41u);
     const std::string file = Temp("aac.mkv");
     ffmpeg::OutputMuxerContext muxer;
     ASSERT_EQ(muxer.Open(file.c_str()), 0);
@@ -305,6 +308,7 @@ TEST(OutputMuxer, FramesGetRisingTimesAndTheStreamSize)
     ASSERT_EQ(muxer.WriteHeader(""), 0);
     // Larger pictures are scaled to the stream's size; repeated times move on.
     const auto pictures = Pictures(3, 640, 480);
+    ASSERT_EQ(pictures.size(), 3u);
     for (const auto& f : pictures)
         EXPECT_EQ(muxer.WriteVideoFrame(f.get(), 0), 1);
     ASSERT_EQ(muxer.WriteTrailer(), 0);
@@ -317,6 +321,8 @@ TEST(OutputMuxer, Refusals)
 {
     const auto pictures = Pictures(1);
     const auto sound = G711Frames(1);
+    ASSERT_EQ(pictures.size(), 1u);
+    ASSERT_EQ(sound.size(), 1u);
     const uint8_t bytes[4] = {0, 0, 0, 1};
     {
         ffmpeg::OutputMuxerContext muxer;

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <regex>
 #include <filesystem>
+#include <gtest/gtest.h>
+
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace encodertest {
@@ -28,6 +31,20 @@ inline std::string Shell(const std::string& cmd)
     }
     return out;
 }
+
+// The program's temporary files go when its tests end.
+class TempCleanup : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        const std::string prefix = "venc-" + std::to_string(::getpid()) + "-";
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), ec))
+            if (e.path().filename().string().rfind(prefix, 0) == 0)
+                std::filesystem::remove(e.path(), ec);
+    }
+};
+inline ::testing::Environment* const g_tempCleanup = ::testing::AddGlobalTestEnvironment(new TempCleanup);
 
 // `frames` pictures of ffmpeg's test pattern as raw YUV 4:2:0 at w x h.
 inline std::string Pattern(int frames, int w, int h)
