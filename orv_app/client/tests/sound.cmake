@@ -10,3 +10,9 @@ orv_add_gtest(sound_effectengine_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_effectengine_test.cpp
   LIBS orv_sound orv_client_testsupport Qt6::Gui Qt6::Qml
   TIMEOUT 120)
+
+# Sound effects with no sound server to reach.
+orv_add_gtest(sound_noserver_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_noserver_test.cpp
+  LIBS orv_sound orv_client_testsupport Qt6::Gui
+  TIMEOUT 60)
