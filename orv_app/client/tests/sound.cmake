@@ -16,3 +16,18 @@ orv_add_gtest(sound_noserver_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_noserver_test.cpp
   LIBS orv_sound orv_client_testsupport Qt6::Gui
   TIMEOUT 60)
+
+# Qt Quick tests of ZoltSoundEffect's QML face on a private null sink.
+find_package(Qt6 REQUIRED COMPONENTS QuickTest)
+if(ORV_BUILD_TESTS)
+  set(_sound_qml_tests ${CMAKE_CURRENT_LIST_DIR}/qml/sound)
+  add_executable(sound_qml_test ${_sound_qml_tests}/sound_qml_test_main.cpp)
+  set_target_properties(sound_qml_test PROPERTIES AUTOMOC ON)
+  target_compile_definitions(sound_qml_test PRIVATE QUICK_TEST_SOURCE_DIR="${_sound_qml_tests}")
+  target_link_libraries(sound_qml_test PRIVATE orv_sound orv_client_testsupport Qt6::QuickTest Qt6::Qml)
+  add_test(NAME sound_qml_test COMMAND sound_qml_test)
+  set_tests_properties(sound_qml_test PROPERTIES
+    TIMEOUT 120
+    LABELS client
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endif()
