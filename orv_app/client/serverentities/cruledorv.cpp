@@ -113,12 +113,16 @@ uint32_t CRuledOrv::Connect(IServerEnityNotify* boxNotify, int32_t, const char* 
     auto text = [](const char* s) { return std::string(s ? s : ""); };
     m_boxNotify.store(boxNotify);
     m_gate.accept();
-    m_own.host = text(host);
-    m_own.sid = text(session);
-    m_own.useSSL = useSsl != 0;
-    m_own.userName = text(user);
-    m_own.port = port;
-    m_own.password = text(password);
+    {
+        // Written on the entity's thread; GetAutonomyInfo may read from any.
+        QMutexLocker lock(&m_mutex);
+        m_own.host = text(host);
+        m_own.sid = text(session);
+        m_own.useSSL = useSsl != 0;
+        m_own.userName = text(user);
+        m_own.port = port;
+        m_own.password = text(password);
+    }
     m_loginType = loginType;
     if (!m_agent) {
         m_agent = makeAgent();
@@ -367,6 +371,7 @@ void CRuledOrv::SetServerName(std::string name)
 
 uint32_t CRuledOrv::UpdateSession(std::string session)
 {
+    QMutexLocker lock(&m_mutex);
     m_own.sid = std::move(session);
     return 0;
 }

@@ -220,7 +220,7 @@ private:
     std::atomic<int32_t> m_linkStatus{EntityDisconnected};
     std::atomic<int32_t> m_centerStatus{18};
     std::atomic<int32_t> m_rawCenterStatus{0};
-    mutable QMutex m_mutex; // the log-record touch-up and the names read there
+    mutable QMutex m_mutex; // the connection record and names against readers on other threads
     IServerEntity* m_agent = nullptr;
     std::atomic<int32_t> m_retryCount{0};
     std::wstring m_logPath;
