@@ -18,12 +18,20 @@ refusal form when something is wrong:
   members the client sends (else 400); delete needs the ``text`` query key.
   An unknown GUID is answered 200 with ``ret_code`` 404, as the servers do;
   each change is announced to the clients as notice 30 with its ``request_id``.
+* Logistics search (``/orvproprojects/vendralogis/metadata`` at the server
+  root): integer ``start`` and ``max_results``, the ``logisbox_no`` key always
+  (empty matches every box), both picking-window keys or neither, integer
+  times; refusals answer 400 with ``{"ret_code": 22, "mesg": m}``. The boxes
+  are filtered by box number (part of it), the exact goods, ITF, pack, EAN and
+  branch values and the window, then paged; ``act=getdisplayname`` answers
+  the column names. POST ``/agent-ops {"logistics": [...]}`` sets the boxes.
 * Server log (``/apis/diagnosis.cgi?nvr_ddb=download``): the archive set by
   the control API (``POST /agent-ops {"log_archive": {"size", "filename",
   "delay"}}``), streamed in chunks; "filename" null sends no disposition line.
 
 State (per simulator, for tests to read through ``GET /agent-ops``): presets
-and tours per channel, channels recording, audit entries, watermarks.
+and tours per channel, channels recording, audit entries, watermarks,
+logistics boxes.
 """
 
 from __future__ import annotations
@@ -41,6 +49,24 @@ PTZ_WORDS = {"up", "down", "left", "right", "up_left", "up_right", "down_left", 
 
 DEFAULT_ARCHIVE = {"size": 22, "filename": "server_log.zip", "delay": 0.0}
 
+LOGISTICS_COLUMNS = [{"key": "logisbox_no", "display_name": "Box number"},
+                     {"key": "goods_name", "display_name": "Goods"},
+                     {"key": "picking_time", "display_name": "Picked at"}]
+
+
+def _box(no: str, goods: str, utc: int, branch: str) -> dict:
+    return {"goods_num": 3, "picking_time_utc": utc, "picking_time": str(utc), "branch_id": branch,
+            "branch_name": "Branch " + branch, "ean_no": "490" + no, "goods_id": goods, "goods_name": "Goods " + goods,
+            "itf_no": "ITF" + no, "logisbox_no": no, "pack_barcode": "P" + no, "staff_id": "s1", "staff_name": "Kim",
+            "zudav_name": "Z1", "warehouse_id": "w1",
+            "channel_guid_list": [{"guid": "ch-" + no, "name": "Dock " + no}]}
+
+
+def _boxes() -> list:
+    # One box picked after 2038, so that 64-bit times are seen.
+    return [_box("B100", "G1", 1700000000, "7"), _box("B101", "G2", 1700003600, "7"),
+            _box("B200", "G1", 4102444800, "8")]
+
 
 def state(ctx) -> dict:
     return ctx.__dict__.setdefault("agent_ops", _fresh())
@@ -48,7 +74,7 @@ def state(ctx) -> dict:
 
 def _fresh() -> dict:
     return {"presets": {}, "tours": {}, "cruising": {}, "recording": {}, "audit": [],
-            "watermarks": {}, "log_archive": dict(DEFAULT_ARCHIVE), "moves": []}
+            "watermarks": {}, "log_archive": dict(DEFAULT_ARCHIVE), "moves": [], "logistics": _boxes()}
 
 
 def control(ctx, method: str, body: dict) -> dict:
@@ -58,6 +84,8 @@ def control(ctx, method: str, body: dict) -> dict:
         st = state(ctx)
     elif method == "POST" and isinstance(body.get("log_archive"), dict):
         st["log_archive"] = dict(DEFAULT_ARCHIVE, **body["log_archive"])
+    elif method == "POST" and isinstance(body.get("logistics"), list):
+        st["logistics"] = body["logistics"]
     return st
 
 
@@ -185,6 +213,39 @@ def _notify_watermark(ctx, request, guid: str, retrieve: int) -> None:
         "notice_reason": {"type": 30, "action": 0, "command_id": request.query.get("request_id", "")},
         "user_added_resource": {"water_mark": {"watermark_list": [{"guid": guid, "retrieve": retrieve}]}}}})
     asyncio.ensure_future(ctx.notices.push(request.server.name if request.server else None, text))
+
+
+def answer_logistics(ctx, request) -> Response:
+    q = request.query
+    if q.get("act") == "getdisplayname":
+        return Response.json({"ret_code": 0, "mesg": "", "columns": LOGISTICS_COLUMNS})
+
+    def refuse(m: str) -> Response:
+        return Response.json({"ret_code": 22, "mesg": m}, 400)
+
+    if not _int_text(q.get("start")) or not _int_text(q.get("max_results")):
+        return refuse("start and max_results must be integers")
+    if "logisbox_no" not in q:
+        return refuse("logisbox_no missing")
+    window = [k in q for k in ("picking_start_time", "picking_end_time")]
+    if any(window) and not all(window):
+        return refuse("picking window needs both ends")
+    if all(window) and not (_int_text(q["picking_start_time"]) and _int_text(q["picking_end_time"])):
+        return refuse("picking times must be integers")
+    rows = []
+    for box in state(ctx)["logistics"]:
+        if q["logisbox_no"] and q["logisbox_no"] not in box.get("logisbox_no", ""):
+            continue
+        if any(k in q and box.get(k) != q[k] for k in ("goods_id", "itf_no", "pack_barcode", "ean_no", "branch_id")):
+            continue
+        if all(window) and not int(q["picking_start_time"]) <= box.get("picking_time_utc", 0) <= int(
+                q["picking_end_time"]):
+            continue
+        rows.append(box)
+    start, count = max(0, int(q["start"])), max(0, int(q["max_results"]))
+    page = rows[start:start + count]
+    return Response.json({"ret_code": 0, "mesg": "", "total_count": len(rows), "query_count": len(page),
+                          "data": page})
 
 
 def answer_watermark(ctx, request, rel: str) -> Response:

@@ -105,9 +105,7 @@ def _answer(ctx, request, prefix: str) -> Response:
     if rel == "/open_ai/orv_ai_cgi/services":
         return _ok({"ret_code": 0, "mesg": "", "provider_list": []})
     if path == "/orvproprojects/vendralogis/metadata":
-        if request.query.get("act") == "getdisplayname":
-            return _ok({"ret_code": 0, "mesg": "", "columns": [{"key": "logisbox_no", "display_name": "Box"}]})
-        return _ok({"ret_code": 0, "mesg": "", "total_count": 0, "query_count": 0, "data": []})
+        return agent_ops.answer_logistics(ctx, request)
     if rel == "/failover/get_status":
         return _ok({"success": True, "enabled": False, "group_enabled": False, "status": 0, "ui_status": 0,
                     "group_status": []})

@@ -133,6 +133,10 @@ public:
     uint32_t
     QueryFacePersonNameGroupList(int32_t requestId, std::shared_ptr<ArdunAgentData::AiQueryData> query,
                                  std::shared_ptr<ArdunAgentData::AiQueryPresonNameListResponseData> response) override;
+    uint32_t QueryLogisticsMetadata(int32_t requestId, std::shared_ptr<ArdunAgentData::AiVendraQueryData> query,
+                                    std::shared_ptr<ArdunAgentData::AiVendraResponseData> response) override;
+    uint32_t GetLogisticsColumns(int32_t requestId,
+                                 std::shared_ptr<ArdunAgentData::AiVendraColumnResponseData> response) override;
     uint32_t GetFailoverStatus(int32_t requestId, std::shared_ptr<ArdunAgentData::FailOverGroup> status) override;
     uint32_t GetFailoverHistory(int32_t requestId, const std::string& autonomyId, int64_t startTime,
                                         int64_t endTime,

@@ -1,7 +1,7 @@
 // AI search operations of the agent: the metadata search of persons and faces,
 // the person-name list of face recognition, the provider list, the photos of
-// results, strangers and face profiles, and the photo upload of a search by
-// face. Each sends one request and fills the caller's response record before
+// results, strangers and face profiles, the photo upload of a search by face,
+// and the logistics-box metadata search with its column names. Each sends one request and fills the caller's response record before
 // it returns. Ids and names in queries are percent-encoded once.
 #include "agentbodies.h"
 #include "ardunagentresult.h"
@@ -51,7 +51,8 @@ uint32_t metadataSearch(CArdunAgent& agent, int32_t requestId, const std::shared
     return AgentRequest::Outcome(ex, kAiQueryFailed, parsed, response->status_code);
 }
 
-// The photo replies: the reader's code, else a "ret_code" other than 0.
+// The photo, provider and logistics replies: the reader's code, else a
+// "ret_code" other than 0.
 template <class Response, class Parse>
 uint32_t photoOutcome(const Exchange& ex, uint32_t failed, const std::shared_ptr<Response>& response, Parse parse)
 {
@@ -164,4 +165,57 @@ uint32_t CArdunAgent::AskName(int32_t requestId, std::shared_ptr<AiAskNameReques
         return kAskNameNoConnection;
     const uint32_t parsed = ParseSuccessReply(ex.reply.c_str(), response.get());
     return AgentRequest::Outcome(ex, kAiNoConnection, parsed, response->error_code);
+}
+
+// The logistics search lives at the server root, outside the product prefix.
+// The picking window goes only with a chosen window (not all time, no time
+// difference); the box number always goes, empty or not.
+uint32_t CArdunAgent::QueryLogisticsMetadata(int32_t requestId, std::shared_ptr<AiVendraQueryData> query,
+                                             std::shared_ptr<AiVendraResponseData> response)
+{
+    if (!query || !response)
+        return kConnectSetupFailed;
+    const std::string header = "Authorization:" + Session();
+    std::string q = MakeAuthQuery() + "&start=" + std::to_string(query->start) +
+                    "&max_results=" + std::to_string(query->max_results);
+    if (!query->all_time && query->time_diff == 0)
+        q += "&picking_start_time=" + std::to_string(query->picking_start_time) +
+             "&picking_end_time=" + std::to_string(query->picking_end_time);
+    q += QueryPart("logisbox_no", query->logisbox_no);
+    const std::pair<const char*, const std::string*> optional[] = {{"goods_id", &query->goods_id},
+                                                                   {"itf_no", &query->itf_no},
+                                                                   {"pack_barcode", &query->pack_barcode},
+                                                                   {"ean_no", &query->ean_no},
+                                                                   {"branch_id", &query->branch_id}};
+    for (const auto& [key, value] : optional)
+        if (!value->empty())
+            q += QueryPart(key, *value);
+    Exchange ex;
+    if (!AgentRequest::Run(*this, requestId, ex, [&](const auto& c, std::string& reply, long* status) {
+            return RestGetVendraLogisMetadata(c, header, q, reply, status);
+        }))
+        return kAiNoConnection;
+    // A refusal carries its "ret_code" without "data": the code still wins.
+    // After a good reading a "ret_code" other than 0 is the server's refusal.
+    // The code is this reply's own, never one left from an earlier reading.
+    response->ret_code = -1;
+    const uint32_t parsed = ParseLogisticsMetadataReply(ex.reply.c_str(), response);
+    if (ex.failed())
+        return AgentRequest::Outcome(ex, kAiNoConnection, 0, response->ret_code);
+    return parsed != 0 ? parsed : static_cast<uint32_t>(response->ret_code);
+}
+
+uint32_t CArdunAgent::GetLogisticsColumns(int32_t requestId, std::shared_ptr<AiVendraColumnResponseData> response)
+{
+    if (!response)
+        return kConnectSetupFailed;
+    const std::string header = "Authorization:" + Session();
+    const std::string q = MakeAuthQuery() + "&act=getdisplayname";
+    Exchange ex;
+    if (!AgentRequest::Run(*this, requestId, ex, [&](const auto& c, std::string& reply, long* status) {
+            return RestGetVendraLogisMetadata(c, header, q, reply, status);
+        }))
+        return kAiNoConnection;
+    const uint32_t parsed = ParseMetadataColumnsReply(ex.reply.c_str(), response);
+    return AgentRequest::Outcome(ex, kAiNoConnection, parsed, response->ret_code);
 }

@@ -179,6 +179,11 @@ public:
     virtual uint32_t
     QueryFacePersonNameGroupList(int32_t requestId, std::shared_ptr<ArdunAgentData::AiQueryData> query,
                                  std::shared_ptr<ArdunAgentData::AiQueryPresonNameListResponseData> response) = 0;
+    // Logistics-box metadata search of the server root and its column names.
+    virtual uint32_t QueryLogisticsMetadata(int32_t requestId, std::shared_ptr<ArdunAgentData::AiVendraQueryData> query,
+                                            std::shared_ptr<ArdunAgentData::AiVendraResponseData> response) = 0;
+    virtual uint32_t GetLogisticsColumns(int32_t requestId,
+                                         std::shared_ptr<ArdunAgentData::AiVendraColumnResponseData> response) = 0;
 
     // Failover, user query, audit and the server-log archive.
     virtual uint32_t GetFailoverStatus(int32_t requestId, std::shared_ptr<ArdunAgentData::FailOverGroup> status) = 0;

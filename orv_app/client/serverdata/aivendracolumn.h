@@ -1,18 +1,20 @@
 #pragma once
 
-// Metadata column reply of a logistics box ("vendra" columns): the column
-// names the server reports for one channel. Held in a std::shared_ptr and
-// carried by queued signals.
+// Column reply of the logistics-box metadata search: the display name of each
+// column key, in key order. Held in a std::shared_ptr and carried by queued
+// signals to the search control.
 
+#include <cstdint>
+#include <map>
 #include <string>
-#include <vector>
 
 namespace ArdunAgentData {
 
 struct AiVendraColumnResponseData {
-    int error_code = 0;
-    std::string channel_id;
-    std::vector<std::string> columns;
+    int32_t ret_code = -1;
+    std::string mesg;
+    std::string server; // the caller's own; the reader leaves it alone
+    std::map<std::string, std::string> columns; // column key -> display name
 };
 
 } // namespace ArdunAgentData

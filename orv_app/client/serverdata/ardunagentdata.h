@@ -8,6 +8,7 @@
 #include "channelinformation.h"
 #include "failover.h"
 #include "jsonaccess.h"
+#include "logisticsmetadata.h"
 #include "longresponsedata.h"
 #include "noticereason.h"
 #include "noticetype.h"

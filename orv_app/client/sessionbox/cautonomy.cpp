@@ -1216,12 +1216,6 @@ void CAutonomy::extendSID()
 
 // ---- operations of the feature items ----
 
-uint32_t CAutonomy::notBuilt(const char* operation) const
-{
-    qDebug() << "Autonomy operation not available in this client yet:" << operation;
-    return kNotOffered;
-}
-
 // No agent: the operation's own code (0xD31002xx, 0xD31003xx), nothing sent.
 static uint32_t noAgentCode(uint32_t code)
 {
@@ -1352,14 +1346,23 @@ uint32_t CAutonomy::AiQueryPersonNameList(uint32_t id, std::shared_ptr<AiQueryDa
     return withAgent(m_agent.load(), 0x21D,
                      [&](IArdunAgent* a) { return a->QueryFacePersonNameGroupList(static_cast<int32_t>(id), q, r); });
 }
-uint32_t CAutonomy::AiVendraQuery(uint32_t, std::shared_ptr<AiVendraQueryData>, std::shared_ptr<AiVendraResponseData>)
+uint32_t CAutonomy::AiVendraQuery(uint32_t id, std::shared_ptr<AiVendraQueryData> q,
+                                  std::shared_ptr<AiVendraResponseData> r)
 {
-    return notBuilt("AiVendraQuery");
+    if (!r)
+        return kMissingRecord;
+    return withAgent(m_agent.load(), 0x222,
+                     [&](IArdunAgent* a) { return a->QueryLogisticsMetadata(static_cast<int32_t>(id), q, r); });
 }
-uint32_t CAutonomy::AiVendraColumnQuery(uint32_t, std::string, std::shared_ptr<AiVendraColumnResponseData> r)
+// A direct login has one server: the server id names nothing more.
+uint32_t CAutonomy::AiVendraColumnQuery(uint32_t id, std::string, std::shared_ptr<AiVendraColumnResponseData> r)
 {
+    if (!r)
+        return kMissingRecord;
+    const uint32_t result = withAgent(m_agent.load(), 0x223,
+                                      [&](IArdunAgent* a) { return a->GetLogisticsColumns(static_cast<int32_t>(id), r); });
     emit queryMetaDataColumnCompleted(r);
-    return notBuilt("AiVendraColumnQuery");
+    return result;
 }
 uint32_t CAutonomy::QueryFailoverGroupStatus(uint32_t id, std::shared_ptr<FailOverGroup> r)
 {

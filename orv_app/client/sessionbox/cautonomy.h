@@ -232,7 +232,6 @@ private:
                    const char* what);
     void applyChannelEntries(const ArdunAgentData::ChannelObjList& entries);
     void askDependentChannelTopics(bool full);
-    uint32_t notBuilt(const char* operation) const;
     // A view, e-map or bookmark change: a request id and a tag expecting
     // `echoes` change notices, or the slot's code without agent or queue.
     template <typename Call> uint32_t edit(uint32_t missingSlot, int32_t echoes, Call call);

@@ -709,7 +709,7 @@ uint32_t CFederateBox::AiVendraColumnQuery(uint32_t requestId, std::string serve
         if (!c || c->AiVendraColumnQuery(requestId, r) != 0)
             continue;
         if (r)
-            r->channel_id = serverId;
+            r->server = serverId;
         emit queryMetaDataColumnCompleted(r);
         return 0;
     }

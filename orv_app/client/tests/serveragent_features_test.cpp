@@ -264,6 +264,13 @@ TEST_P(FeaturesTest, EveryOperationSendsItsRequest)
     mark->content = "C 1";
     mark->image = "I";
     auto param = std::make_shared<WatermarkParamData>();
+    auto logistics = std::make_shared<AiVendraQueryData>();
+    logistics->all_time = false;
+    logistics->time_diff = 0;
+    logistics->picking_start_time = -5;
+    logistics->picking_end_time = 4102444800;
+    logistics->goods_id = "A 1";
+    logistics->branch_id = kOdd;
     std::string bodyNone;
 
     enum Header { Session, None };
@@ -321,6 +328,15 @@ TEST_P(FeaturesTest, EveryOperationSendsItsRequest)
          ""},
         {"AskName", [&] { return a->AskName(2, askName, std::make_shared<AiAskNameResponseData>()); }, "POST",
          "/open_ai/orv_ai_cgi/search/name", {}, Session, R"({"command_id":"cmd-1","data_length":4,"photo":"QUJD"})"},
+        {"QueryLogisticsMetadata",
+         [&] { return a->QueryLogisticsMetadata(2, logistics, std::make_shared<AiVendraResponseData>()); }, "GET",
+         "!/orvproprojects/vendralogis/metadata",
+         {{"start", "0"}, {"max_results", "100"}, {"picking_start_time", "-5"}, {"picking_end_time", "4102444800"},
+          {"logisbox_no", ""}, {"goods_id", "A 1"}, {"branch_id", kOdd}},
+         Session, ""},
+        {"GetLogisticsColumns",
+         [&] { return a->GetLogisticsColumns(2, std::make_shared<AiVendraColumnResponseData>()); }, "GET",
+         "!/orvproprojects/vendralogis/metadata", {{"act", "getdisplayname"}}, Session, ""},
         {"GetFailoverStatus", [&] { return a->GetFailoverStatus(2, std::make_shared<FailOverGroup>()); }, "GET",
          "/failover/get_status", {}, Session, ""},
         {"GetFailoverHistory",
@@ -356,10 +372,11 @@ TEST_P(FeaturesTest, EveryOperationSendsItsRequest)
         const auto& req = log[0];
         EXPECT_EQ(row.method, req["method"]);
         const std::string path = req["path"];
+        const std::string want = row.path.starts_with("!") ? row.path.substr(1) : prefix + row.path;
         if (row.path.ends_with("/"))
-            EXPECT_TRUE(path.starts_with(prefix + row.path)) << path;
+            EXPECT_TRUE(path.starts_with(want)) << path;
         else
-            EXPECT_EQ(prefix + row.path, path);
+            EXPECT_EQ(want, path);
         const std::string q = rawQuery(req);
         EXPECT_TRUE(q.starts_with(auth)) << q;
         // The added keys in order, each one value, after the auth query.
@@ -432,6 +449,9 @@ TEST_P(FeaturesTest, RefusalsAndFailuresAreReportedAsFailures)
     auto metadata = std::make_shared<AiQueryResponseData>();
     auto resultReq = std::make_shared<AiAskResultPhotoRequestData>();
     const J redirect = J::array({J::array({"Location", "/x"})});
+    const std::string kLogis = "/orvproprojects/vendralogis/metadata";
+    auto logisQuery = std::make_shared<AiVendraQueryData>();
+    auto logisReply = std::make_shared<AiVendraResponseData>();
     const struct {
         const char* name;
         J fault; // null: the simulator's own answer
@@ -503,6 +523,21 @@ TEST_P(FeaturesTest, RefusalsAndFailuresAreReportedAsFailures)
          [&] { return a->QueryAiMetadata(2, query, metadata); }, 0u},
         {"metadata 500", {{"kind", "status"}, {"status", 500}, {"path", p + "/orvip/Metadata/Query_ai"}},
          [&] { return a->QueryAiMetadata(2, query, metadata); }, kAiQueryFailed},
+        {"logistics ret_code 9",
+         {{"kind", "status"}, {"status", 200}, {"body", R"({"ret_code":9,"mesg":"","data":[]})"}, {"path", kLogis}},
+         [&] { return a->QueryLogisticsMetadata(2, logisQuery, logisReply); }, 9u},
+        {"logistics without data",
+         {{"kind", "status"}, {"status", 200}, {"body", R"({"ret_code":0})"}, {"path", kLogis}},
+         [&] { return a->QueryLogisticsMetadata(2, logisQuery, logisReply); }, 0xD2018100u},
+        {"logistics 500 with ret_code",
+         {{"kind", "server_error"}, {"status", 500}, {"field", "ret_code"}, {"value", 31}, {"path", kLogis}},
+         [&] { return a->QueryLogisticsMetadata(2, logisQuery, logisReply); }, 31u},
+        {"logistics 302", {{"kind", "status"}, {"status", 302}, {"path", kLogis}, {"headers", redirect}},
+         [&] { return a->QueryLogisticsMetadata(2, logisQuery, logisReply); }, kAiNoConnection},
+        {"columns 404", {{"kind", "status"}, {"status", 404}, {"path", kLogis}},
+         [&] { return a->GetLogisticsColumns(2, std::make_shared<AiVendraColumnResponseData>()); }, kAiNoConnection},
+        {"columns root an array", {{"kind", "status"}, {"status", 200}, {"body", "[]"}, {"path", kLogis}},
+         [&] { return a->GetLogisticsColumns(2, std::make_shared<AiVendraColumnResponseData>()); }, 0xD2018100u},
         {"log download 404", {{"kind", "status"}, {"status", 404}, {"path", p + "/apis/diagnosis.cgi"}},
          [&] { return a->DownloadServerLog(2, std::make_shared<ServerLogDownloadData>()); }, kServerLogFailed},
     };
@@ -555,6 +590,18 @@ TEST_P(FeaturesTest, OperationsWithoutConnectionOrRecordSendNothing)
          kAskNameNoConnection},
         {"AskName null", [&] { return a->AskName(1, nullptr, std::make_shared<AiAskNameResponseData>()); },
          kConnectSetupFailed},
+        {"QueryLogisticsMetadata",
+         [&] {
+             return a->QueryLogisticsMetadata(1, std::make_shared<AiVendraQueryData>(),
+                                              std::make_shared<AiVendraResponseData>());
+         },
+         kAiNoConnection},
+        {"QueryLogisticsMetadata null reply",
+         [&] { return a->QueryLogisticsMetadata(1, std::make_shared<AiVendraQueryData>(), nullptr); },
+         kConnectSetupFailed},
+        {"GetLogisticsColumns",
+         [&] { return a->GetLogisticsColumns(1, std::make_shared<AiVendraColumnResponseData>()); }, kAiNoConnection},
+        {"GetLogisticsColumns null", [&] { return a->GetLogisticsColumns(1, nullptr); }, kConnectSetupFailed},
         {"GetFailoverStatus", [&] { return a->GetFailoverStatus(1, std::make_shared<FailOverGroup>()); },
          kFailoverFailed},
         {"UserQuery", [&] { return a->UserQuery(1, "x"); }, kUserQueryNoTransfer},
@@ -573,6 +620,60 @@ TEST_P(FeaturesTest, OperationsWithoutConnectionOrRecordSendNothing)
     for (const auto& row : rows)
         EXPECT_EQ(row.result, row.call()) << row.name;
     EXPECT_TRUE(requests().empty());
+}
+
+// The logistics search against the simulator's boxes: filters, the picking
+// window only when chosen, paging, 64-bit times and the column names.
+TEST_P(FeaturesTest, LogisticsSearchFiltersPagesAndNamesColumns)
+{
+    auto a = signedIn();
+    auto q = std::make_shared<AiVendraQueryData>();
+    auto r = std::make_shared<AiVendraResponseData>();
+    const auto boxes = [&] {
+        std::vector<std::string> out;
+        for (const auto& b : r->data)
+            out.push_back(b.logisbox_no);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    ASSERT_EQ(0u, a->QueryLogisticsMetadata(2, q, r));
+    EXPECT_EQ((V{"B100", "B101", "B200"}), boxes());
+    EXPECT_EQ(3, r->total_count);
+    EXPECT_EQ(4102444800, r->data[2].picking_time_utc);
+    ASSERT_EQ(1u, r->data[0].channel_guid_list.size());
+    EXPECT_EQ("Dock B100", r->data[0].channel_guid_list[0].second);
+
+    q->logisbox_no = "B1";
+    q->start = 1;
+    q->max_results = 1;
+    ASSERT_EQ(0u, a->QueryLogisticsMetadata(2, q, r));
+    EXPECT_EQ((V{"B101"}), boxes());
+    EXPECT_EQ(2, r->total_count);
+    EXPECT_EQ(1, r->query_count);
+
+    // A window: sent only when not all time and no time difference.
+    *q = AiVendraQueryData();
+    q->picking_start_time = 1700000000;
+    q->picking_end_time = 1700000001;
+    q->all_time = false;
+    q->time_diff = 3600;
+    ASSERT_EQ(0u, a->QueryLogisticsMetadata(2, q, r));
+    EXPECT_EQ(3u, r->data.size());
+    q->time_diff = 0;
+    ASSERT_EQ(0u, a->QueryLogisticsMetadata(2, q, r));
+    EXPECT_EQ((V{"B100"}), boxes());
+
+    *q = AiVendraQueryData();
+    q->goods_id = "G1";
+    q->branch_id = "8";
+    ASSERT_EQ(0u, a->QueryLogisticsMetadata(2, q, r));
+    EXPECT_EQ((V{"B200"}), boxes());
+
+    auto columns = std::make_shared<AiVendraColumnResponseData>();
+    ASSERT_EQ(0u, a->GetLogisticsColumns(2, columns));
+    EXPECT_EQ(3u, columns->columns.size());
+    EXPECT_EQ("Goods", columns->columns["goods_name"]);
+    EXPECT_EQ(0u, a->RunningRequestCount());
 }
 
 // ---- the server-log archive ----

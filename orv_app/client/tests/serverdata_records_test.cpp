@@ -839,6 +839,88 @@ TEST(ServerDataAi, TaskNoticesQueriesAndServices)
     EXPECT_EQ(none->ret_code, -1);
 }
 
+TEST(ServerDataLogistics, MetadataReplyRecordsTimesAndCodes)
+{
+    auto r = std::make_shared<AiVendraResponseData>();
+    ASSERT_EQ(0u, ParseLogisticsMetadataReply(R"({"ret_code":0,"mesg":"ok","total_count":120,"query_count":2,"data":[
+        {"goods_num":"3","picking_time_utc":1700000000000,"logisbox_no":"B1","goods_name":"Tea",
+         "channel_guid_list":[{"guid":"a1","name":"b1"},4,{"guid":5,"name":"n"}]},
+        7,
+        {"goods_num":4,"picking_time_utc":4102444800,"zudav_name":"Z","warehouse_id":"W"}]})",
+                                              r));
+    EXPECT_EQ("ok", r->mesg);
+    EXPECT_EQ(120, r->total_count);
+    EXPECT_EQ(2, r->query_count);
+    ASSERT_EQ(3u, r->data.size());
+    EXPECT_EQ(0, r->data[0].goods_num); // a string is not a count
+    EXPECT_EQ(1700000000000, r->data[0].picking_time_utc); // beyond 32 bits, kept whole
+    EXPECT_EQ("B1", r->data[0].logisbox_no);
+    EXPECT_EQ("Tea", r->data[0].goods_name);
+    using Pair = std::pair<std::string, std::string>;
+    EXPECT_EQ((std::vector<Pair>{{"a1", "b1"}, {"", ""}, {"", "n"}}), r->data[0].channel_guid_list);
+    EXPECT_EQ(0, r->data[1].picking_time_utc); // not an object: start values
+    EXPECT_TRUE(r->data[1].logisbox_no.empty());
+    EXPECT_EQ(4, r->data[2].goods_num);
+    EXPECT_EQ(4102444800, r->data[2].picking_time_utc); // after 2038
+    EXPECT_EQ("W", r->data[2].warehouse_id);
+    // A second reading replaces the records of the first.
+    ASSERT_EQ(0u, ParseLogisticsMetadataReply(R"({"data":[{"logisbox_no":"B2"}]})", r));
+    ASSERT_EQ(1u, r->data.size());
+    EXPECT_EQ("B2", r->data[0].logisbox_no);
+    EXPECT_EQ(120, r->total_count); // not in the reply: kept
+
+    const struct {
+        const char* text;
+        bool record;
+        uint32_t code;
+        int32_t total;
+    } cases[] = {
+        {R"({"ret_code":0,"total_count":120,"query_count":50})", true, 0xD2018100u, 120},
+        {R"([{"data":[]}])", true, 0xD2018100u, -1},
+        {R"({"data":{}})", true, 0u, -1},
+        {"not json", true, 0xD2202100u, -1},
+        {nullptr, true, 0xD2202101u, -1},
+        {R"({"data":[]})", false, 0xD2202101u, -1},
+    };
+    for (const auto& c : cases) {
+        auto reply = c.record ? std::make_shared<AiVendraResponseData>() : nullptr;
+        EXPECT_EQ(c.code, ParseLogisticsMetadataReply(c.text, reply)) << (c.text ? c.text : "null");
+        if (reply) {
+            EXPECT_EQ(c.total, reply->total_count) << (c.text ? c.text : "null");
+            EXPECT_TRUE(reply->data.empty());
+        }
+    }
+}
+
+TEST(ServerDataLogistics, ColumnReplyKeepsTheLastNameOfAKey)
+{
+    auto r = std::make_shared<AiVendraColumnResponseData>();
+    r->server = "s1";
+    ASSERT_EQ(0u, ParseMetadataColumnsReply(R"({"ret_code":0,"mesg":"m","columns":[{"key":"k","display_name":"A"},
+        {"key":"k","display_name":"B"},{"key":"j"},3]})",
+                                            r));
+    EXPECT_EQ(0, r->ret_code);
+    EXPECT_EQ("m", r->mesg);
+    EXPECT_EQ("s1", r->server);
+    EXPECT_EQ((std::map<std::string, std::string>{{"", ""}, {"j", ""}, {"k", "B"}}), r->columns);
+    ASSERT_EQ(0u, ParseMetadataColumnsReply(R"({"columns":[{"key":"x","display_name":"X"}]})", r));
+    EXPECT_EQ((std::map<std::string, std::string>{{"x", "X"}}), r->columns);
+
+    const struct {
+        const char* text;
+        uint32_t code;
+    } cases[] = {
+        {R"([{"columns":[]}])", 0xD2018100u},
+        {R"({"ret_code":3})", 0xD2018100u},
+        {"{", 0xD2202100u},
+        {nullptr, 0xD2202101u},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.code, ParseMetadataColumnsReply(c.text, std::make_shared<AiVendraColumnResponseData>()))
+            << (c.text ? c.text : "null");
+    EXPECT_EQ(0xD2202101u, ParseMetadataColumnsReply("{}", nullptr));
+}
+
 // ---------------------------------------------------------------------------
 // Login, token, command and watermark replies
 

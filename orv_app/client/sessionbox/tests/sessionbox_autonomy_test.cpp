@@ -407,6 +407,15 @@ TEST_F(AutonomyTest, FeatureOperationsWithoutAgentOrRecord)
          0xD3100219u},
         {"AiAskProviderList", [&] { return box->AiAskProviderList(1, std::make_shared<AiAskPoivderListResponseData>()); },
          0xD3100219u},
+        {"AiVendraQuery",
+         [&] {
+             return box->AiVendraQuery(1, std::make_shared<AiVendraQueryData>(),
+                                       std::make_shared<AiVendraResponseData>());
+         },
+         0xD3100222u},
+        {"AiVendraColumnQuery",
+         [&] { return box->AiVendraColumnQuery(1, "s", std::make_shared<AiVendraColumnResponseData>()); },
+         0xD3100223u},
         {"QueryFailoverGroupStatus", [&] { return box->QueryFailoverGroupStatus(1, std::make_shared<FailOverGroup>()); },
          0xD3010003u},
         {"QueryFailoverHistory",
@@ -433,6 +442,9 @@ TEST_F(AutonomyTest, FeatureOperationsWithoutAgentOrRecord)
         {"AiAskResultPhoto null",
          [&] { return live->AiAskResultPhoto(1, std::make_shared<AiAskResultPhotoRequestData>(), nullptr); },
          0xD3100201u},
+        {"AiVendraQuery null", [&] { return live->AiVendraQuery(1, std::make_shared<AiVendraQueryData>(), nullptr); },
+         0xD3100201u},
+        {"AiVendraColumnQuery null", [&] { return live->AiVendraColumnQuery(1, "s", nullptr); }, 0xD3100201u},
         {"AiQueryPersonNameList null",
          [&] {
              return live->AiQueryPersonNameList(1, nullptr, std::make_shared<AiQueryPresonNameListResponseData>());
@@ -507,6 +519,39 @@ TEST_F(AutonomyTest, FeatureOperationsReachTheServer)
     EXPECT_TRUE(deleted);
     EXPECT_EQ("server_log.zip", log->file_name);
     EXPECT_EQ(0, photo->ret_code);
+    // The logistics search lives at the server root; the column query signals
+    // its record, after a refusal too.
+    std::shared_ptr<AiVendraColumnResponseData> columnsSignalled;
+    QObject::connect(autonomy, &CAutonomy::queryMetaDataColumnCompleted,
+                     [&](std::shared_ptr<AiVendraColumnResponseData> r) { columnsSignalled = r; });
+    const auto rootRequests = [] {
+        return nlohmann::json::parse(sim().control("GET", "/requests?prefix=/orvproprojects/vendralogis/metadata"));
+    };
+    sim().control("DELETE", "/requests");
+    auto boxes = std::make_shared<AiVendraResponseData>();
+    auto query = std::make_shared<AiVendraQueryData>();
+    query->logisbox_no = "B2";
+    EXPECT_EQ(0u, box->AiVendraQuery(1, query, boxes));
+    ASSERT_EQ(1u, boxes->data.size());
+    EXPECT_EQ("B200", boxes->data[0].logisbox_no);
+    auto columns = std::make_shared<AiVendraColumnResponseData>();
+    EXPECT_EQ(0u, box->AiVendraColumnQuery(1, "ignored", columns));
+    EXPECT_EQ(columns, columnsSignalled);
+    EXPECT_EQ("Box number", columns->columns["logisbox_no"]);
+    const auto root = rootRequests();
+    ASSERT_EQ(2u, root.size()) << root.dump();
+    EXPECT_EQ("B2", root[0]["query"].value("logisbox_no", "?"));
+    EXPECT_EQ("getdisplayname", root[1]["query"].value("act", ""));
+    EXPECT_TRUE(featureRequests().empty());
+    columnsSignalled.reset();
+    sim().control("POST", "/faults",
+                  nlohmann::json{{"kind", "status"}, {"status", 500}, {"path", "/orvproprojects/vendralogis/metadata"}}
+                      .dump());
+    auto refused = std::make_shared<AiVendraColumnResponseData>();
+    EXPECT_EQ(0xD2206001u, box->AiVendraColumnQuery(1, "", refused));
+    EXPECT_EQ(refused, columnsSignalled);
+    sim().control("DELETE", "/faults");
+
     // A refused request still signals its record.
     signalled.reset();
     sim().control("POST", "/faults",

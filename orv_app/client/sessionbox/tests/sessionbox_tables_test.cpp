@@ -138,6 +138,12 @@ public:
     {
         return 0;
     }
+    uint32_t QueryLogisticsMetadata(int32_t, std::shared_ptr<AiVendraQueryData>,
+                                    std::shared_ptr<AiVendraResponseData>) override
+    {
+        return 0;
+    }
+    uint32_t GetLogisticsColumns(int32_t, std::shared_ptr<AiVendraColumnResponseData>) override { return 0; }
     uint32_t GetFailoverStatus(int32_t, std::shared_ptr<FailOverGroup>) override { return 0; }
     uint32_t GetFailoverHistory(int32_t, const std::string&, int64_t, int64_t,
                                 std::shared_ptr<FailoverHistroyData>) override
