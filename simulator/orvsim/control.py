@@ -31,9 +31,13 @@ POST   /unreachable {"server", "unreachable": true|false}  close a server's
                                     same port numbers
 GET    /unreachable                 the servers closed that way
 GET    /agent-ops                   PTZ presets and tours, recording channels,
-                                    audit entries, watermarks (agent_ops.py)
+                                    audit entries, watermarks, logistics boxes
+                                    (agent_ops.py)
 POST   /agent-ops {"log_archive": {"size", "filename", "delay"}}
+POST   /agent-ops {"logistics": [box, ...]}  the logistics boxes searched
 DELETE /agent-ops                   reset them
+POST   /server-fields {"name"?, "fields": {...}}  change a server's description
+                                    (e.g. "client_version"); DELETE restores
 """
 
 from __future__ import annotations
@@ -279,6 +283,35 @@ def build_router(ctx) -> Router:
         return Response.json(agent_ops.control(ctx, request.method, _body(request)))
 
     r.add("/agent-ops", agent_ops_state, ("GET", "POST", "DELETE"))
+
+    # Fields of a server's description (system information) changed for a
+    # test, such as the client version it asks for; DELETE restores them.
+    async def server_fields(ctx_, request, reader, writer):
+        saved = ctx.__dict__.setdefault("saved_server_fields", {})
+        if request.method == "DELETE":
+            for s in ctx.scenario.servers:
+                for k, v in saved.pop(s.name, {}).items():
+                    if v is None:
+                        s.raw.pop(k, None)
+                    else:
+                        s.raw[k] = v
+            return Response.json({"restored": True})
+        body = _body(request)
+        fields = body.get("fields")
+        if not isinstance(fields, dict):
+            raise HttpError(400, "fields must be an object")
+        changed = []
+        for s in ctx.scenario.servers:
+            if body.get("name") not in (None, s.name):
+                continue
+            keep = saved.setdefault(s.name, {})
+            for k, v in fields.items():
+                keep.setdefault(k, s.raw.get(k))
+                s.raw[k] = v
+            changed.append(s.name)
+        return Response.json({"changed": changed})
+
+    r.add("/server-fields", server_fields, ("POST", "DELETE"))
     r.add("/helpdesk", helpdesk_state, ("GET", "DELETE"))
     r.add("/helpdesk/faults", helpdesk_faults, ("POST", "DELETE"))
 

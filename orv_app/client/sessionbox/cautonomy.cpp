@@ -443,22 +443,28 @@ void CAutonomy::ContinueLogin()
     QMetaObject::invokeMethod(this, "QueryQuickData");
 }
 
+// A metadata request goes through the queue, which pairs its reply with the
+// query kind; a metadata search (kind 1) arms the time-out whatever the queue
+// answered. Notice 19001 goes only to a server that announces it; every other
+// request goes straight to the agent.
 uint32_t CAutonomy::QueryServerData(SpReason request)
 {
-    CArduneQueryProcess* queue = m_queryProcess.load();
     IArdunAgent* agent = m_agent.load();
-    if (!queue || !agent || !request)
-        return slotCode(0x17);
+    if (!agent || !request)
+        return slotCode(0x23);
+    CArduneQueryProcess* queue = m_queryProcess.load();
     if (request->type == 6 && request->action == 6000 &&
         request->kind == NoticeReason::NoticeReasonKind::Metadata6000) {
         auto md = std::static_pointer_cast<NoticeReason::NoticeReason6000>(request);
-        const uint32_t r = queue->RequestMetadataResource(md);
-        if (r == 0 && md->query_kind == 1)
+        if (md->query_kind == -1)
+            return slotCode(0x24);
+        const uint32_t r = queue ? queue->RequestMetadataResource(md) : slotCode(0x24);
+        if (md->query_kind == 1)
             QMetaObject::invokeMethod(&m_timeoutTimer, "start", Q_ARG(int, m_timing.metadataTimeoutMs));
         return r;
     }
-    if (!queue->IsNoticeSupported(request->type, request->action))
-        return slotCode(0x17);
+    if (request->type == 19 && request->action == 19001 && (!queue || !queue->IsNoticeSupported(19, 19001)))
+        return slotCode(0x23);
     if (request->command_id.empty())
         request->command_id = CArduneQueryProcess::FreshId();
     return agent->SendNoticeRequest(request);

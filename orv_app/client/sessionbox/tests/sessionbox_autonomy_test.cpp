@@ -28,7 +28,11 @@ protected:
         sim().control("DELETE", "/notice-requests");
         sim().control("DELETE", "/requests");
     }
-    void TearDown() override { sim().control("DELETE", "/faults"); }
+    void TearDown() override
+    {
+        sim().control("DELETE", "/faults");
+        sim().control("DELETE", "/server-fields");
+    }
 };
 
 int indexOf(const nlohmann::json& log, int type, int action, int from = 0)
@@ -226,6 +230,133 @@ TEST_F(AutonomyTest, EchoOfOwnChangeIsSwallowedThreeTimes)
     ASSERT_TRUE(waitFor([&] { return b->sink->count(5, 5002) == before + 1; }));
     pump(300);
     EXPECT_EQ(before + 1, b->sink->count(5, 5002));
+}
+
+// Each edit registers its request tag with the number of change notices the
+// server echoes for it: that many notices carrying the tag are dropped, the
+// next one passes.
+TEST_F(AutonomyTest, EditsSwallowTheirOwnEchoes)
+{
+    using namespace ArdunAgentData;
+    auto b = startBox();
+    IFederateBox* box = b->box;
+    auto view = std::make_shared<UserAddedResource::View::ViewObj>();
+    view->guid = "V-ECHO";
+    auto emap = std::make_shared<UserAddedResource::EMap::EMapObj>();
+    emap->guid = "M-ECHO";
+    std::string image, second, third;
+    const struct {
+        const char* what;
+        std::function<uint32_t()> call;
+        int echoes;
+    } cases[] = {
+        {"AddView", [&] { return box->AddView(view); }, 3},
+        {"UpdateView", [&] { return box->UpdateView(view); }, 3},
+        {"RemoveView", [&] { return box->RemoveView("V-ECHO"); }, 3},
+        {"UpdateEMap", [&] { return box->UpdateEMap(emap); }, 3},
+        {"RemoveEMap", [&] { return box->RemoveEMap("M-ECHO"); }, 3},
+        {"DownloadEMapImage", [&] { return box->DownloadEMapImage("M-ECHO", image, second, third); }, 1},
+    };
+    const nlohmann::json body = {{"user_added_resource", {{"view", {{"view_list", nlohmann::json::array()}}}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim().control("DELETE", "/requests");
+        ASSERT_EQ(0u, c.call());
+        std::string tag;
+        for (const auto& r : featureRequests())
+            tag = r["query"].value("request_id", tag);
+        ASSERT_FALSE(tag.empty()) << featureRequests().dump();
+        const std::size_t before = b->sink->count(5, 5002);
+        for (int i = 0; i <= c.echoes; ++i)
+            pushNotice(5, 5002, tag, body);
+        ASSERT_TRUE(waitFor([&] { return b->sink->count(5, 5002) == before + 1; }));
+        pump(300);
+        EXPECT_EQ(before + 1, b->sink->count(5, 5002));
+    }
+}
+
+// QueryServerData: a metadata request of kind -1 is refused, other kinds go
+// through the queue; notice 19001 goes only to a server that announces it;
+// anything else goes straight to the server.
+TEST_F(AutonomyTest, ServerDataRequestsByKind)
+{
+    using namespace ArdunAgentData;
+    // The simulator's usual list, with timelines but without 19001.
+    const nlohmann::json caps = nlohmann::json::parse(R"([
+        {"type":0,"action":[0]},{"type":2,"action":[0]},{"type":3,"action":[0,3000,3100]},
+        {"type":5,"action":[5000]},{"type":6,"action":[6000,6001]},{"type":7,"action":[7000]},
+        {"type":10,"action":[0]},{"type":12,"action":[0,12001,12002]},{"type":17,"action":[0]},
+        {"type":19,"action":[0]},{"type":20,"action":[20000]},{"type":21,"action":[0]}])");
+    sim().control("POST", "/server-fields", nlohmann::json{{"fields", {{"capabilities", caps}}}}.dump());
+    auto b = startBox();
+    sim().control("DELETE", "/server-fields");
+    IFederateBox* box = b->box;
+    const auto sent = [](int type, int action) {
+        return indexOf(nlohmann::json::parse(sim().control("GET", "/notice-requests")), type, action) >= 0;
+    };
+    sim().control("DELETE", "/notice-requests");
+
+    auto unusable = std::make_shared<NoticeReason::NoticeReason6000>();
+    unusable->type = 6;
+    unusable->action = 6000;
+    EXPECT_EQ(0xD3100324u, box->QueryServerData(unusable));
+    auto codec = std::make_shared<NoticeReason::NoticeReason19001>();
+    codec->type = 19;
+    codec->action = 19001;
+    EXPECT_EQ(0xD3100323u, box->QueryServerData(codec));
+    pump(300);
+    EXPECT_FALSE(sent(6, 6000));
+    EXPECT_FALSE(sent(19, 19001));
+
+    auto bookmarks = std::make_shared<NoticeReason::NoticeReason6000>(*unusable);
+    bookmarks->query_kind = 0;
+    bookmarks->command_id = "md-1";
+    EXPECT_EQ(0u, box->QueryServerData(bookmarks));
+    auto timeline = std::make_shared<NoticeReason::NoticeReason19001>();
+    timeline->type = 19;
+    timeline->action = 0;
+    EXPECT_EQ(0u, box->QueryServerData(timeline));
+    EXPECT_TRUE(waitFor([&] { return sent(6, 6000) && sent(19, 0); }));
+    IFederateBox* bare = CreateFederateBox(0); // no agent
+    EXPECT_EQ(0xD3100323u, bare->QueryServerData(timeline));
+    ReleaseFederateBox(&bare);
+}
+
+// The version check on the client version the server asks for: the four
+// answers, each reported once; a match delivers the quick data again.
+TEST_F(AutonomyTest, VersionCheckOutcomes)
+{
+    const struct {
+        const char* asked;
+        uint32_t result;
+    } cases[] = {
+        {"2.9", 0xD3000002u},        // fewer than three parts
+        {"0.9.0.0", 0xD3000002u},    // below the lowest supported
+        {"3.0.0.0", 0xD3000003u},    // newer than this client
+        {"2.9.0.1800", 0xD3000005u}, // same release, later build
+        {"2.9.0.1700", 0u},
+        {"1.10.0.0", 0u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        sim().control("POST", "/server-fields", nlohmann::json{{"fields", {{"client_version", c.asked}}}}.dump());
+        auto b = startBox();
+        sim().control("DELETE", "/server-fields");
+        const std::size_t quick = b->sink->count(2);
+        const std::size_t errors = b->sink->errorList().size();
+        QMetaObject::invokeMethod(b->autonomy(), "checkVersion");
+        if (c.result == 0) {
+            EXPECT_TRUE(waitFor([&] { return b->sink->count(2) == quick + 1; }));
+            pump(100);
+            EXPECT_EQ(errors, b->sink->errorList().size());
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return b->sink->errorList().size() == errors + 1; }));
+        const auto e = b->sink->errorList().back();
+        EXPECT_EQ(static_cast<int32_t>(c.result), e.error_code);
+        EXPECT_EQ("Server/Client version unmatched", e.message);
+        EXPECT_EQ(quick, b->sink->count(2));
+    }
 }
 
 TEST_F(AutonomyTest, NothingArrivesAfterStop)
