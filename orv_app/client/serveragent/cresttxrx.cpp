@@ -85,6 +85,13 @@ CURLcode sslContextFunction(CURL*, void* sslCtx, void* record)
     if (X509_VERIFY_PARAM_set1_ip_asc(param, name.c_str()) != 1 &&
         X509_VERIFY_PARAM_set1_host(param, name.c_str(), name.size()) != 1)
         return CURLE_SSL_CERTPROBLEM;
+    // A trusted certificate is one more authority beside the system's, never
+    // a replacement for them.
+    if (!info->trustedCertificate.empty()) {
+        X509_STORE* store = SSL_CTX_get_cert_store(ctx);
+        if (!store || X509_STORE_load_file(store, info->trustedCertificate.c_str()) != 1)
+            return CURLE_SSL_CACERT_BADFILE;
+    }
     SSL_CTX_set_ex_data(ctx, sslExIndex(), record);
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, verifyWithPins);
     return CURLE_OK;
@@ -303,11 +310,14 @@ bool CRestTXRX::ApplyOptions(CRestConnectInfo& info)
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         // The name is checked in sslContextFunction's verification instead.
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
-        if (!info.trustedCertificate.empty()) {
-            curl_easy_setopt(h, CURLOPT_CAINFO, info.trustedCertificate.c_str());
-        } else if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile && *caFile) {
+        if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile && *caFile)
             curl_easy_setopt(h, CURLOPT_CAINFO, caFile);
-        }
+#if LIBCURL_VERSION_NUM >= 0x075700
+        // The trusted certificate joins this connection's store only: a store
+        // that libcurl caches would carry it to other servers' connections.
+        if (!info.trustedCertificate.empty())
+            curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+#endif
         curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &sslContextFunction);
         curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &info);
     }

@@ -12,7 +12,8 @@
 // -12 no libcurl handle; -13 HTTP 300-399 (redirects are never followed).
 //
 // TLS peers are verified against the system's authorities (or SSL_CERT_FILE
-// when set); a peer that fails verification passes only when the SHA-256
+// when set) and the record's trusted certificate, when it names one, beside
+// them; a peer that fails verification passes only when the SHA-256
 // fingerprint of its certificate is pinned for the record's host and port
 // (AgentPinLookup). User name and password go out as HTTP Basic credentials on
 // every request that carries no "Authorization:" line of its own; some servers
@@ -54,7 +55,7 @@ public:
         uint32_t proxyPort = 0;
         std::string proxyUser;
         std::string proxyPassword;
-        std::string trustedCertificate; // CA file that names the one certificate to trust, or empty
+        std::string trustedCertificate; // CA file of one more certificate to trust, or empty
         std::string baseUrl;
         CURL* handle = nullptr;
         std::string responseBody;

@@ -221,13 +221,34 @@ TEST_F(TransportTest, TlsVerifiesAndAcceptsOnlyPinnedUnknownPeers)
     auto ok = makeRecord(true);
     EXPECT_EQ(0, CRestTXRX::Get(ok, "/failover/get_status", "", "", out, true, ""));
 
-    // Against the system's authorities alone the test certificate does not verify.
+    // A trusted certificate adds to the system's authorities: a peer the
+    // system verifies still passes when another certificate is trusted.
+    auto alsoTrusting = makeRecord(true);
+    alsoTrusting->trustedCertificate = "/etc/ssl/certs/ca-certificates.crt";
+    EXPECT_EQ(0, CRestTXRX::Get(CRestTXRX::CloneConnectInfo(alsoTrusting), "/failover/get_status", "", "", out, true,
+                                ""));
+
+    // Against the system's authorities alone the test certificate does not
+    // verify; trusting it lets it through.
+    const std::string simCa = sim().caFile();
+    setenv("SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt", 1);
+    struct RestoreCa {
+        std::string file;
+        ~RestoreCa() { setenv("SSL_CERT_FILE", file.c_str(), 1); }
+    } restore{simCa};
     QTemporaryDir dir;
     auto strict = makeRecord(true);
-    strict->trustedCertificate = "/etc/ssl/certs/ca-certificates.crt";
     auto strictClone = CRestTXRX::CloneConnectInfo(strict);
     CRestTXRX::SetPort(strictClone, sim().httpsPort());
     EXPECT_EQ(-6, CRestTXRX::Get(strictClone, "/failover/get_status", "", "", out, true, ""));
+    auto trusting = makeRecord(true);
+    trusting->trustedCertificate = simCa;
+    EXPECT_EQ(0, CRestTXRX::Get(CRestTXRX::CloneConnectInfo(trusting), "/failover/get_status", "", "", out, true, ""));
+    // What one connection trusted does not stay behind for the next.
+    EXPECT_EQ(-6, CRestTXRX::Get(CRestTXRX::CloneConnectInfo(strict), "/failover/get_status", "", "", out, true, ""));
+    auto badFile = makeRecord(true);
+    badFile->trustedCertificate = dir.filePath("missing.pem").toStdString();
+    EXPECT_EQ(-6, CRestTXRX::Get(CRestTXRX::CloneConnectInfo(badFile), "/failover/get_status", "", "", out, true, ""));
 
     // Pinning the leaf for this host and port lets it through; another port does not.
     const QString db = dir.filePath("pins.db");
