@@ -152,8 +152,10 @@ uint32_t CArdunAgent::initTemplate(const CRestTXRX::ConnectInfoPtr& templ)
     std::string prefix, host;
     int32_t port;
     bool ssl;
+    std::shared_ptr<ArdunAgentData::ProxyConfig> proxy;
     {
         std::lock_guard<std::mutex> lock(m_overrideMutex);
+        proxy = m_proxyConfig;
         if (m_overrideOn) {
             prefix = m_overridePrefix;
             host = m_overrideHost;
@@ -171,7 +173,7 @@ uint32_t CArdunAgent::initTemplate(const CRestTXRX::ConnectInfoPtr& templ)
         // Clones made meanwhile see either the old or the new settings.
         std::lock_guard<std::mutex> lock(m_templateMutex);
         r = CRestTXRX::InitConnectInfo(templ, prefix.c_str(), m_userName.c_str(), m_password.c_str(), host.c_str(), ssl,
-                                       static_cast<uint32_t>(port), 90, m_proxyConfig);
+                                       static_cast<uint32_t>(port), 90, proxy);
     }
     if (r == -12)
         return kNoCurlHandle;
@@ -188,7 +190,12 @@ uint32_t CArdunAgent::Connect(int32_t flags)
     }
     if (!templ)
         return kNoTemplate;
-    m_pathPrefix = connectPrefix(m_serverType);
+    std::shared_ptr<ArdunAgentData::ProxyConfig> proxy;
+    {
+        std::lock_guard<std::mutex> lock(m_overrideMutex);
+        m_pathPrefix = connectPrefix(m_serverType);
+        proxy = m_proxyConfig;
+    }
     if (const uint32_t r = initTemplate(templ))
         return r;
     if (!(flags & 2))
@@ -198,7 +205,7 @@ uint32_t CArdunAgent::Connect(int32_t flags)
     if (!source)
         return kSourceCreateFailed;
     m_dataSource = source;
-    source->SetProxyConfig(m_proxyConfig);
+    source->SetProxyConfig(proxy);
     if (const uint32_t r = source->SetNotify(this))
         return r;
     source->moveToThread(NotificationThread());
@@ -212,8 +219,7 @@ uint32_t CArdunAgent::Disconnect()
         std::lock_guard<std::mutex> lock(m_templateMutex);
         m_connectTemplate.reset();
     }
-    if (CArdunWSSource* source = m_dataSource) {
-        m_dataSource = nullptr;
+    if (CArdunWSSource* source = m_dataSource.exchange(nullptr)) {
         source->Stop();
         // A message being handled on the notification thread may still be
         // inside this agent; let it leave before the owner releases us.
@@ -239,30 +245,35 @@ uint32_t CArdunAgent::SetServerTypeAndStart(int32_t serverType)
         if (m_connectTemplate)
             m_connectTemplate->pathPrefix = startPrefix(serverType);
     }
-    if (const uint32_t r = m_dataSource->SetServer(m_serverType, m_host.c_str(), m_initialPort, m_useSsl))
+    CArdunWSSource* source = m_dataSource.load();
+    if (!source)
+        return kDetachedOrNoSource;
+    if (const uint32_t r = source->SetServer(m_serverType, m_host.c_str(), m_initialPort, m_useSsl))
         return r;
-    if (const uint32_t r = m_dataSource->Start())
+    if (const uint32_t r = source->Start())
         return r;
-    return m_dataSource->SetNotify(this);
+    return source->SetNotify(this);
 }
 
 uint32_t CArdunAgent::StopWS()
 {
     if (!(m_connectFlags & 2))
         return 0;
-    if (!m_dataSource)
+    CArdunWSSource* source = m_dataSource.load();
+    if (!source)
         return kDetachedOrNoSource;
-    return m_dataSource->Stop();
+    return source->Stop();
 }
 
 uint32_t CArdunAgent::RestartWS()
 {
-    if (!m_dataSource)
+    CArdunWSSource* source = m_dataSource.load();
+    if (!source)
         return kDetachedOrNoSource;
     // A stopped source forgot its sink; a restart asked by the owner wants
     // the notices again.
-    m_dataSource->SetNotify(this);
-    return m_dataSource->Restart();
+    source->SetNotify(this);
+    return source->Restart();
 }
 
 void CArdunAgent::SetAuthType(int32_t authType)
@@ -352,15 +363,15 @@ void CArdunAgent::SetHttpOverride(const std::string& host, int32_t port, bool us
             m_overridePort = 0;
             m_overrideSsl = false;
         }
-    }
-    if (!host.empty()) {
-        m_port.exchange(port);
-        m_portCopy.exchange(port);
-        m_overridePortApplied = true;
-    } else if (m_overridePortApplied) {
-        m_port.exchange(m_savedPorts[0]);
-        m_portCopy.exchange(m_savedPorts[1]);
-        m_overridePortApplied = false;
+        if (!host.empty()) {
+            m_port.exchange(port);
+            m_portCopy.exchange(port);
+            m_overridePortApplied = true;
+        } else if (m_overridePortApplied) {
+            m_port.exchange(m_savedPorts[0]);
+            m_portCopy.exchange(m_savedPorts[1]);
+            m_overridePortApplied = false;
+        }
     }
     CRestTXRX::ConnectInfoPtr templ;
     {
@@ -377,13 +388,24 @@ uint32_t CArdunAgent::UpdateSession(std::string session)
         std::lock_guard<std::mutex> lock(m_sessionMutex);
         m_session = session;
     }
-    // Both logs mask the raw and the percent-encoded form.
-    std::lock_guard<std::mutex> lock(m_logMutex);
-    if (m_wsLog)
-        m_wsLog->SetMaskText(session.c_str());
-    if (m_httpLog)
-        m_httpLog->SetMaskText(session.c_str());
-    return 0;
+    // Both logs mask the raw and the percent-encoded form. The masks are set
+    // outside m_logMutex (each log guards its own); a session replaced again
+    // meanwhile is set once more, so the last one always wins.
+    for (;;) {
+        std::shared_ptr<CLogDumper> logs[2];
+        {
+            std::lock_guard<std::mutex> lock(m_logMutex);
+            logs[0] = m_wsLog;
+            logs[1] = m_httpLog;
+        }
+        for (const auto& log : logs)
+            if (log)
+                log->SetMaskText(session.c_str());
+        std::string now = Session();
+        if (now == session)
+            return 0;
+        session = std::move(now);
+    }
 }
 
 std::shared_ptr<CLogDumper> CArdunAgent::HttpLog() const
@@ -412,6 +434,7 @@ std::string CArdunAgent::RefreshToken() const
 
 std::string CArdunAgent::PathPrefix() const
 {
+    std::lock_guard<std::mutex> lock(m_overrideMutex);
     return m_pathPrefix;
 }
 
@@ -423,7 +446,8 @@ std::string CArdunAgent::TemplatePathPrefix() const
 
 uint32_t CArdunAgent::SendNoticeRequest(std::shared_ptr<ArdunAgentData::NoticeReason::NoticeReasonBase> request)
 {
-    if (!m_dataSource)
+    CArdunWSSource* source = m_dataSource.load();
+    if (!source)
         return kDetachedOrNoSource;
     if (!request)
         return kNoticeNoText;
@@ -432,11 +456,11 @@ uint32_t CArdunAgent::SendNoticeRequest(std::shared_ptr<ArdunAgentData::NoticeRe
     const int32_t t = m_serverType;
     request->token = (t == 1 || t == 3 || t == 5 || t == 7) ? session : std::string();
     request->zsauth_type = m_authType.load();
-    request->client_ip = m_dataSource->localAddress();
+    request->client_ip = source->localAddress();
     std::string text;
     if (const uint32_t r = ArdunAgentData::NoticeReason::BuildNoticeRequest(request, text))
         return r;
-    return m_dataSource->Send(text.c_str());
+    return source->Send(text.c_str());
 }
 
 std::string CArdunAgent::MakeAuthQuery() const
@@ -560,48 +584,70 @@ uint32_t CArdunAgent::PtzActionWord(int32_t command, std::string& word)
     return 0;
 }
 
+// No lock is held while another is taken: the session, the template and the
+// source are each read or changed under their own, the logs are opened
+// without any, and the outcome is stored under m_logMutex at the end.
 uint32_t CArdunAgent::EnableLog(bool noticeLog, bool httpLog, const std::wstring& folder, bool force)
 {
     const int32_t t = m_serverType;
-    if (m_logEnabled || ((t == 1 || t == 3 || t == 5) && !force))
+    if ((t == 1 || t == 3 || t == 5) && !force)
         return 0;
-    m_logEnabled = true;
-    // A log that could not be opened leaves the logs not enabled, so that the
-    // next call tries again and reports again; a log already handed over stays.
-    auto fail = [this](uint32_t code) {
-        m_logEnabled = false;
-        return code;
-    };
-    std::lock_guard<std::mutex> logLock(m_logMutex);
-    const std::string session = Session();
-    if (noticeLog && !m_wsLog) {
-        if (!m_dataSource)
-            return fail(kLogNoSourceOrTemplate);
-        auto log = std::make_shared<CLogDumper>();
-        if (const uint32_t r = log->open(folder, logName("ws_", t, m_host).c_str()))
-            return fail(r);
-        log->SetMaskText(session.c_str());
-        if (!m_dataSource->AttachLogDumper(log))
-            return fail(kLogHandOver);
-        m_wsLog = log;
+    {
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        if (m_logEnabled)
+            return 0;
     }
-    if (httpLog && !m_httpLog) {
-        CRestTXRX::ConnectInfoPtr templ;
+    CArdunWSSource* source = m_dataSource.load();
+    CRestTXRX::ConnectInfoPtr templ;
+    {
+        std::lock_guard<std::mutex> lock(m_templateMutex);
+        templ = m_connectTemplate;
+    }
+    if ((noticeLog && !source) || (httpLog && !templ))
+        return kLogNoSourceOrTemplate;
+    std::shared_ptr<CLogDumper> wsLog, httpLogFile;
+    if (noticeLog) {
+        wsLog = std::make_shared<CLogDumper>();
+        if (const uint32_t r = wsLog->open(folder, logName("ws_", t, m_host).c_str()))
+            return r;
+    }
+    if (httpLog) {
+        httpLogFile = std::make_shared<CLogDumper>();
+        if (const uint32_t r = httpLogFile->open(folder, logName("http_", t, m_host).c_str()))
+            return r;
+    }
+    const std::string session = Session();
+    for (const auto& log : {wsLog, httpLogFile})
+        if (log)
+            log->SetMaskText(session.c_str());
+    // Handed over both or neither: a log that opened is released again when
+    // the other cannot be handed over, so that a later call starts afresh.
+    if (wsLog && !source->AttachLogDumper(wsLog))
+        return kLogHandOver;
+    if (httpLogFile) {
+        bool attached;
         {
             std::lock_guard<std::mutex> lock(m_templateMutex);
-            templ = m_connectTemplate;
+            attached = CRestTXRX::AttachLog(templ, httpLogFile);
         }
-        if (!templ)
-            return fail(kLogNoSourceOrTemplate);
-        auto log = std::make_shared<CLogDumper>();
-        if (const uint32_t r = log->open(folder, logName("http_", t, m_host).c_str()))
-            return fail(r);
-        log->SetMaskText(session.c_str());
-        std::lock_guard<std::mutex> lock(m_templateMutex);
-        if (!CRestTXRX::AttachLog(templ, log))
-            return fail(kLogHandOver);
-        m_httpLog = log;
+        if (!attached) {
+            if (wsLog)
+                source->DetachLogDumper();
+            return kLogHandOver;
+        }
     }
+    {
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        m_wsLog = wsLog;
+        m_httpLog = httpLogFile;
+        m_logEnabled = true;
+    }
+    // A session taken over while the logs opened is masked in them as well.
+    const std::string now = Session();
+    if (now != session)
+        for (const auto& log : {wsLog, httpLogFile})
+            if (log)
+                log->SetMaskText(now.c_str());
     return 0;
 }
 
@@ -613,7 +659,8 @@ uint32_t CArdunAgent::DisableLog()
         if (m_connectTemplate && !CRestTXRX::ReleaseLog(m_connectTemplate))
             ok = false;
     }
-    if (m_dataSource && !m_dataSource->DetachLogDumper())
+    CArdunWSSource* source = m_dataSource.load();
+    if (source && !source->DetachLogDumper())
         ok = false;
     // Switched off means off: WriteLog stops writing, and a later EnableLog
     // opens new files instead of answering 0 with nothing enabled.
@@ -640,13 +687,14 @@ uint32_t CArdunAgent::WriteLog(const std::string& line)
 
 void CArdunAgent::SetProxyConfig(std::shared_ptr<ArdunAgentData::ProxyConfig> proxy)
 {
+    std::lock_guard<std::mutex> lock(m_overrideMutex);
     m_proxyConfig = std::move(proxy);
 }
 
 void CArdunAgent::SetWsOverride(const std::string& url)
 {
-    if (m_dataSource)
-        m_dataSource->setOverrideUrl(url);
+    if (CArdunWSSource* source = m_dataSource.load())
+        source->setOverrideUrl(url);
 }
 
 uint32_t CArdunAgent::OnDataSourceConnected()

@@ -3,10 +3,13 @@
 //
 // Locks (never nested, never held while an owner's callback runs):
 //   m_callbackMutex  guards m_notify, m_detached, m_runningCallbacks
-//   m_overrideMutex  guards the m_override* members
+//   m_overrideMutex  guards the m_override* members, the saved ports, the path
+//                    prefix and the proxy settings
 //   m_runningRequestsMutex  guards m_runningRequests and nothing else
 //   m_sessionMutex   guards m_session and m_refreshToken
-//   m_templateMutex  guards m_connectTemplate and m_dataSource pointer swaps
+//   m_templateMutex  guards m_connectTemplate
+//   m_logMutex       guards the two logs and m_logEnabled
+// The server type, the connect flags and the source pointer are atomic.
 #pragma once
 
 #include "cresttxrx.h"
@@ -176,7 +179,7 @@ public:
     std::string TemplatePathPrefix() const;
     int32_t CurrentPort() const { return m_port.load(); }
     bool NewAuthQuery() const { return m_newAuthQuery.load(); }
-    CArdunWSSource* DataSource() const { return m_dataSource; }
+    CArdunWSSource* DataSource() const { return m_dataSource.load(); }
     std::shared_ptr<CLogDumper> HttpLog() const;
     std::shared_ptr<CLogDumper> WsLog() const;
 
@@ -233,8 +236,8 @@ private:
     std::string authHeader() const;
     uint32_t initTemplate(const CRestTXRX::ConnectInfoPtr& templ);
 
-    int32_t m_serverType;
-    int32_t m_connectFlags = 0;
+    std::atomic<int32_t> m_serverType;
+    std::atomic<int32_t> m_connectFlags{0};
     std::string m_host;
     std::string m_session;
     std::string m_refreshToken;
@@ -252,7 +255,7 @@ private:
     std::unordered_map<std::thread::id, int32_t> m_runningCallbacks;
     bool m_detached = false;
 
-    CArdunWSSource* m_dataSource = nullptr;
+    std::atomic<CArdunWSSource*> m_dataSource{nullptr};
     CRestTXRX::ConnectInfoPtr m_connectTemplate;
     mutable std::mutex m_templateMutex;
     std::atomic<bool> m_newAuthQuery{false};
@@ -265,9 +268,9 @@ private:
     std::unordered_multimap<int32_t, RunningRequestEntry> m_runningRequests;
 
     std::atomic<int32_t> m_authType;
+    // Set only once every asked log opened and was handed over; cleared by
+    // DisableLog. A session taken over while a log opens is masked in it too.
     bool m_logEnabled = false;
-    // The logs and their mask text change together under m_logMutex, so a
-    // session taken over while a log opens is masked in it as well.
     mutable std::mutex m_logMutex;
     std::shared_ptr<CLogDumper> m_wsLog;
     std::shared_ptr<CLogDumper> m_httpLog;
