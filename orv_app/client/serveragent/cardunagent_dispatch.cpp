@@ -184,6 +184,8 @@ uint32_t readIva(ArdunNoticeCall& n)
             action == NoticeAction::kIvaFace ? ParseIvaFaceNotice(n.text, iva) : ParseIvaTaskResultNotice(n.text, iva);
         if (r)
             return n.finish(r);
+        // The owner tells a face result from a task result by this action.
+        iva.notice_action = action;
         if (action == NoticeAction::kIvaFace)
             iva.command_id = n.header.command_id;
         return n.finish(n.deliver([&](IArdunAgentNotify* s) { return s->OnSearchResult(iva); }));

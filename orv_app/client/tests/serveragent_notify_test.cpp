@@ -151,7 +151,8 @@ TEST_P(NotifyTest, OpensWithSubprotocolAndAnswersRequests)
     {
         std::lock_guard<std::mutex> l(c.sink->m);
         EXPECT_EQ("cmd-2", c.sink->errors[0].command_id);
-        EXPECT_NE(-1, c.sink->errors[0].error_code);
+        EXPECT_EQ(-404, c.sink->errors[0].error_code); // the server's own code, passed on
+        EXPECT_EQ("notice 4242/0 is not supported", c.sink->errors[0].error_message);
     }
 
     // Pushed notices: a valid one is delivered, a broken one is reported.
@@ -246,7 +247,12 @@ TEST(Notify, DispatchRulesWithoutSocket)
         << "a Center's channel status is never reported";
     EXPECT_EQ(static_cast<uint32_t>(kNoticeNoEnvelope), a->OnDataSourceMessage(R"({"x":1})"));
     EXPECT_EQ(1u, sink.errorCount());
-    EXPECT_EQ(kDetachedOrNoSource, a->StopWS() == 0 ? kDetachedOrNoSource : a->RestartWS());
+    // No notification socket was asked for: nothing to stop, and what needs
+    // the socket answers that there is none.
+    EXPECT_EQ(0u, a->StopWS());
+    EXPECT_EQ(kDetachedOrNoSource, a->RestartWS());
+    EXPECT_EQ(kDetachedOrNoSource, a->SendNoticeRequest(request(3, 0, "no-socket")));
+    EXPECT_EQ(kDetachedOrNoSource, a->SetServerTypeAndStart(7));
 
     // The quick-data notice's version switches the authentication query.
     auto b = makeAgent(false, "admin", "admin", 0, 0, "s e");
@@ -270,6 +276,141 @@ TEST(Notify, DispatchRulesWithoutSocket)
                  {2, "1.0.0", true}, {5, "", true},         {6, "9.9.9", false}};
     for (const auto& g : gates)
         EXPECT_EQ(g.passes, CArdunAgent::VersionPasses(g.type, g.version)) << g.type << " " << g.version;
+}
+
+namespace {
+
+// Writes one line per callback, with what identifies its records, and answers
+// every callback with `answer`.
+class CallLog : public IArdunAgentNotify {
+public:
+    std::vector<std::string> calls;
+    int32_t answer = 0;
+    int32_t OnConnected() override { return add("connected"); }
+    int32_t OnDisconnected() override { return add("disconnected"); }
+    int32_t OnConnectFail() override { return add("connect-fail"); }
+    int32_t OnNoticeData(ArdunAgentData::ArdunServerInfo* info) override
+    {
+        std::string line = "data:" + std::to_string(info->notice_reason.type);
+        switch (info->notice_reason.type) {
+        case 6: line += info->metadata ? ":metadata" : ":no-metadata"; break;
+        case 10: line += ":rights=" + std::to_string(info->access_right.channel_right_list.size()); break;
+        case 12: line += ":" + info->notice_reason.command_id; break;
+        case 30: line += ":" + std::to_string(info->watermark_changes.size()); break;
+        case 1025: line += ":" + info->token; break;
+        default: break;
+        }
+        return add(line);
+    }
+    int32_t OnRecordingCodecInfo(const ArdunAgentData::LongResponseData::TimelineList& list) override
+    {
+        return add("timeline:" + std::to_string(list.size()) + ":" + std::to_string(list.at(0)->action) + ":" +
+                   list.at(0)->command_id);
+    }
+    int32_t OnLogReceived(const ArdunAgentData::RealtimeEvent::LogList& list) override
+    {
+        return add("log:" + std::to_string(list.size()) + ":" + std::to_string(list.at(0)->source_kind) + ":" +
+                   std::to_string(list.at(0)->server_type));
+    }
+    int32_t OnChannelStatus(const ArdunAgentData::RealtimeEvent::ChannelStatusList& list) override
+    {
+        return add("status:" + std::to_string(list.size()));
+    }
+    int32_t OnErrorCode(const ArdunAgentData::NoticeErrorRecord& e) override
+    {
+        char code[16];
+        std::snprintf(code, sizeof code, "%x", static_cast<uint32_t>(e.error_code));
+        return add(std::string("error:") + code + ":" + e.command_id);
+    }
+    int32_t OnServerObject(const ArdunAgentData::ClientOsdDataObj& osd) override
+    {
+        return add("osd:" + std::to_string(osd.type));
+    }
+    int32_t OnSearchResult(const ArdunAgentData::IvaInfoObj& r) override
+    {
+        return add("search:" + std::to_string(r.notice_action) + ":" + r.command_id);
+    }
+    int32_t OnExportByServerResult(const ArdunAgentData::RealtimeEvent::ExportByServerResultObj& r) override
+    {
+        return add("export:" + std::to_string(r.notice_action));
+    }
+
+private:
+    int32_t add(std::string line)
+    {
+        calls.push_back(std::move(line));
+        return answer;
+    }
+};
+
+std::string notice(int type, int action, const std::string& body, const char* id = "c1")
+{
+    return R"({"server":{"notice_reason":{"type":)" + std::to_string(type) + R"(,"action":)" + std::to_string(action) +
+           R"(,"command_id":")" + id + R"("})" + (body.empty() ? "" : "," + body) + "}}";
+}
+
+} // namespace
+
+// Each notice kind reaches its callback with its records completed, and the
+// results that differ from the callback's follow their rules.
+TEST(Notify, NoticesReachTheirCallbacks)
+{
+    using V = std::vector<std::string>;
+    const std::string log = R"("realtime_event":{"log_list":[{"date_time":"5","channel_guid":"C","event_id":7}]})";
+    const std::string timeline = R"("long_response_data":{"timeline_info_list":[{"channel_guid":"T","interval_list":[]}]})";
+    const std::string status = R"("realtime_event":{"channel_status_list":[{"channel_guid":"a"},{"channel_guid":"b"}]})";
+    const struct {
+        const char* name;
+        int serverType;
+        int32_t answer; // what the sink answers
+        std::string text;
+        uint32_t result;
+        V calls;
+    } rows[] = {
+        {"face result", 0, 0, notice(8, 8001, R"("iva_info":{"face_number":0})", "face-1"), 0u, {"search:8001:face-1"}},
+        {"task result", 0, 0, notice(8, 8020, R"("iva_info":{"task_id":"t","status":"done"})"), 0u, {"search:8020:"}},
+        {"export task", 0, 0, notice(8, 8050, R"("iva_info":{"task":[{"file_name":"a"}]})"), 0u, {"export:8050"}},
+        {"other IVA action", 0, 0, notice(8, 8099, ""), 0u, {}},
+        {"event log answer", 0, 0, notice(15, 15001, log), 0u, {"log:1:1:0"}},
+        {"pushed log on a Center", 7, 0, notice(15, 0, log), 0u, {"log:1:0:7"}},
+        {"event log answer on a Center", 7, 0, notice(15, 15001, log), 0u, {"log:1:1:7"}},
+        {"codec timeline", 0, 0, notice(19, 19001, timeline, "tl-1"), 0u, {"timeline:1:19001:tl-1"}},
+        {"plain timeline", 0, 0, notice(19, 0, timeline, "tl-2"), 0u, {"timeline:1:0:tl-2"}},
+        {"channel status", 0, 0, notice(21, 0, status), 0u, {"status:2"}},
+        {"channel status refused by the sink", 0, 9, notice(21, 0, status), 9u, {"status:2", "error:9:c1"}},
+        {"channel status of a Center", 7, 9, notice(21, 0, status), 1u, {"status:2"}},
+        {"client OSD", 0, 0, notice(25, 0, R"("realtime_event":{"client_osd_data":{"type":2}})"), 0u, {"osd:2"}},
+        {"empty rights", 0, 0, notice(10, 10001, ""), 0u, {"data:10:rights=0"}},
+        {"other bookmark action", 0, 0, notice(6, 6002, ""), 0u, {"data:6:no-metadata"}},
+        {"server info 12001", 0, 9, notice(12, 12001, R"("system_information":{})", "si"), 1u, {"data:12:si"}},
+        {"server info other", 0, 9, notice(12, 0, R"("system_information":{})", "si"), 0u, {"data:12:si"}},
+        {"watermarks unreadable", 0, 0, notice(30, 0, R"("user_added_resource":3)"), 0u, {"data:30:0"}},
+        {"watermarks", 0, 0,
+         notice(30, 0, R"("user_added_resource":{"water_mark":{"watermark_list":[{"guid":"g"}]}})"), 0u,
+         {"data:30:1"}},
+        {"Center user disabled", 7, 9, notice(1025, 0, R"("tokens":["t1"])"), 0u, {"data:1025:t1"}},
+        {"error without its error member", 0, 0, notice(-1, 0, "", "bad-1"), 0xD2018100u, {}},
+        {"error notice", 0, 0, notice(-1, 0, R"("error":{"error_code":-404,"error_message":"m"})", "e-1"), 0u,
+         {"error:fffffe6c:e-1"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto a = makeAgent(false, "admin", "admin", row.serverType, 0, "s");
+        CallLog sink;
+        sink.answer = row.answer;
+        ASSERT_EQ(0u, a->SetNotify(&sink));
+        EXPECT_EQ(row.result, a->OnDataSourceMessage(row.text.c_str())) << std::hex << row.result;
+        if (std::string(row.name) == "error without its error member") {
+            // Reported twice: the record as far as it was read, then the failure.
+            ASSERT_EQ(2u, sink.calls.size()) << ::testing::PrintToString(sink.calls);
+            EXPECT_EQ("error:ffffffff:bad-1", sink.calls[0]);
+            char second[40];
+            std::snprintf(second, sizeof second, "error:%x:bad-1", row.result);
+            EXPECT_EQ(second, sink.calls[1]);
+            continue;
+        }
+        EXPECT_EQ(row.calls, sink.calls);
+    }
 }
 
 TEST(Notify, PathPrefixesByServerType)
