@@ -158,6 +158,10 @@ async def auth_login(ctx, request, reader, writer) -> Response:
 
 
 async def auth_logout(ctx, request, reader, writer) -> Response:
+    from .agent_rest import PASS, fault_response
+    r = await fault_response(ctx.faults.take_request(request))
+    if r is not PASS:
+        return r
     sid = request.params().get("sid", "")
     ended = ctx.sessions.revoke(sid, request.server.name) if sid else False
     return xml_reply({"authLogout": "1" if ended else "0"})

@@ -11,6 +11,8 @@
   and user query, command-reply JSON.
 * ``/daros/oauth/token`` and ``/daros/oauth/logout``: token service of the
   network-device operating system.
+
+Each honours the request faults of ``context.Faults`` (``agent_rest.fault_response``).
 """
 
 from __future__ import annotations
@@ -137,6 +139,10 @@ def bearer_of(request) -> str:
 
 
 async def invalidate_token(ctx, request, reader, writer) -> Response:
+    from .agent_rest import PASS, fault_response
+    r = await fault_response(ctx.faults.take_request(request))
+    if r is not PASS:
+        return r
     cred = bearer_of(request) or normalise_credential(request.query.get("orvcenter_token", ""))
     if not cred or not ctx.sessions.revoke(cred, request.server.name):
         return Response.json({"error": "invalid_token", "error_description": "The token is not valid."}, 401)
@@ -173,6 +179,10 @@ async def user_query(ctx, request, reader, writer) -> Response:
 
 
 async def daros_token(ctx, request, reader, writer) -> Response:
+    from .agent_rest import PASS, fault_response
+    r = await fault_response(ctx.faults.take_request(request))
+    if r is not PASS:
+        return r
     server = request.server
     q = request.query
     ttl = session_ttl(server)
@@ -193,6 +203,10 @@ async def daros_token(ctx, request, reader, writer) -> Response:
 
 
 async def daros_logout(ctx, request, reader, writer) -> Response:
+    from .agent_rest import PASS, fault_response
+    r = await fault_response(ctx.faults.take_request(request))
+    if r is not PASS:
+        return r
     s = ctx.sessions.validate(request)
     if s is None:
         return Response.json({"error": "invalid_token"}, 401)

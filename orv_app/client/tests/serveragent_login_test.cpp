@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace agenttest;
 using namespace ArdunAgentResult;
 
@@ -210,10 +212,83 @@ TEST_P(LoginTest, DarosTokenLoginRefreshAndLogout)
     EXPECT_TRUE(bad->Session().empty());
 }
 
+// The failure codes of the session operations, with the server refusing or
+// dropping each request, and with no connection at all.
+TEST_P(LoginTest, SessionOperationsReportTheirFailureCodes)
+{
+    auto a = makeAgent(tls());
+    login(*a);
+    auto tokens = std::make_shared<ArdunAgentData::DarosTokenData>();
+    ASSERT_EQ(0u, a->DarosLogin(1, 0, true, tokens));
+    const nlohmann::json redirect = nlohmann::json::array({nlohmann::json::array({"Location", "/x"})});
+    const struct {
+        const char* name;
+        nlohmann::json fault; // "path" added below
+        const char* path;
+        std::function<uint32_t()> call;
+        uint32_t result;
+    } rows[] = {
+        {"Logout 500", {{"kind", "status"}, {"status", 500}}, "/cgi-bin/authLogout.cgi", [&] { return a->Logout(2); },
+         0xD2300001u},
+        {"Logout dropped", {{"kind", "close"}}, "/cgi-bin/authLogout.cgi", [&] { return a->Logout(2); }, 0xD2300001u},
+        {"UserConfig 500", {{"kind", "status"}, {"status", 500}}, "/cgi-bin/userConfig.cgi",
+         [&] { return a->UserConfig(2); }, 0xD2300001u},
+        {"UserConfig with a reply text", {{"kind", "status"}, {"status", 200}, {"body", "<x/>"}},
+         "/cgi-bin/userConfig.cgi", [&] { return a->UserConfig(2); }, 0xD2300104u},
+        {"OrvUserQuery 500", {{"kind", "status"}, {"status", 500}}, "/orvpro/apis/orvuser.cgi",
+         [&] { return a->OrvUserQuery(2, true, "desk", "10.0.0.1"); }, 0xD2201001u},
+        {"OrvUserQuery 302", {{"kind", "status"}, {"status", 302}, {"headers", redirect}}, "/orvpro/apis/orvuser.cgi",
+         [&] { return a->OrvUserQuery(2, true, "desk", "10.0.0.1"); }, 0xD2201004u},
+        {"OrvUserQuery server code",
+         {{"kind", "status"}, {"status", 200}, {"body", R"({"error_code":"5","error_message":"no"})"}},
+         "/orvpro/apis/orvuser.cgi", [&] { return a->OrvUserQuery(2, false, "desk", "10.0.0.1"); }, 5u},
+        {"OrvUserQuery without a code", {{"kind", "status"}, {"status", 200}, {"body", "{}"}},
+         "/orvpro/apis/orvuser.cgi", [&] { return a->OrvUserQuery(2, false, "desk", "10.0.0.1"); }, 0xFFFFFFFFu},
+        {"DarosRefresh 500", {{"kind", "status"}, {"status", 500}}, "/daros/oauth/token",
+         [&] { return a->DarosRefresh(2, tokens); }, 0xD2300001u},
+        {"DarosLogout dropped", {{"kind", "close"}}, "/daros/oauth/logout", [&] { return a->DarosLogout(2); },
+         0xD2300001u},
+        {"InvalidateToken 500", {{"kind", "status"}, {"status", 500}}, "/orvpro/auth/v1/invalidate_token",
+         [&] { return a->InvalidateToken(2, "desk"); }, 0xD2300001u},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearFaults();
+        clearRequests();
+        auto f = row.fault;
+        f["path"] = row.path;
+        f["count"] = 1;
+        addFault(f);
+        const uint32_t r = row.call();
+        EXPECT_EQ(row.result, r) << std::hex << r;
+        EXPECT_EQ(1u, requests(row.path).size()) << "the request reached its resource once";
+        EXPECT_TRUE(nlohmann::json::parse(sim().control("GET", "/faults")).empty()) << "the fault did not fire";
+    }
+    clearFaults();
+    // The session survived every refusal above.
+    EXPECT_EQ(0u, a->UserConfig(3));
+
+    a->Disconnect();
+    clearRequests();
+    EXPECT_EQ(0xD2300003u, a->Logout(4));
+    EXPECT_EQ(0xD2300003u, a->UserConfig(4));
+    EXPECT_EQ(0xD2201003u, a->OrvUserQuery(4, true, "desk", "10.0.0.1"));
+    EXPECT_EQ(0xD2300003u, a->DarosRefresh(4, tokens));
+    EXPECT_EQ(0xD2300003u, a->DarosLogout(4));
+    EXPECT_EQ(0xD2300003u, a->InvalidateToken(4, "desk"));
+    EXPECT_TRUE(requests().empty());
+}
+
 // Every other endpoint function answers with the session, and refuses without.
 TEST_P(LoginTest, EndpointsAnswerWithSessionAndRefuseWithout)
 {
     using namespace RestEndpoints;
+    struct Result {
+        const char* name;
+        int32_t verb;
+        long status;
+        std::string body;
+    };
     auto a = makeAgent(tls());
     const std::string sid = login(*a);
     const std::string hdr = "Authorization:" + sid;
@@ -223,8 +298,11 @@ TEST_P(LoginTest, EndpointsAnswerWithSessionAndRefuseWithout)
         CRestTXRX::InitConnectInfo(t, "/orvpro", "nobody", "x", "127.0.0.1", tls(),
                                    tls() ? sim().httpsPort() : sim().httpPort(), 90, nullptr);
         auto r = CRestTXRX::CloneConnectInfo(t);
-        std::vector<std::pair<const char*, int32_t>> results;
-        auto add = [&](const char* n, int32_t v) { results.emplace_back(n, v); };
+        std::vector<Result> results;
+        auto add = [&](const char* n, int32_t v) {
+            results.push_back({n, v, st, out});
+            st = 0;
+        };
         add("AddView", RestAddView(r, header, query, "{\"view_list\":[]}", out, &st));
         add("DeleteView", RestDeleteView(r, "v1", header, query, out, &st));
         add("PatchViews", RestPatchViews(r, "v1", header, query, "{}", out, &st));
@@ -263,22 +341,31 @@ TEST_P(LoginTest, EndpointsAnswerWithSessionAndRefuseWithout)
         add("WatermarkDelete", RestDeleteWatermark(r, "w", header, query, out, &st));
         return results;
     };
+    // With the session every request reaches its resource: the status is the
+    // resource's own answer (the strict ones refuse the bare test bodies and
+    // unknown ids), never the simulator's answer to a path it does not serve.
+    const std::map<std::string, long> notOk = {
+        {"PtzSetPosition", 400}, {"DeletePtzPreset", 400}, {"Logistics", 400}, {"WatermarkInsert", 400},
+        {"WatermarkUpdate", 400}, {"WatermarkDelete", 400}};
     std::string out;
     long st = 0;
-    std::size_t count = 0;
-    for (const auto& [name, rc] : run(hdr, q, out, st)) {
-        ++count;
-        EXPECT_GE(rc, 0) << name << " with a session";
+    const auto withSession = run(hdr, q, out, st);
+    for (const auto& r : withSession) {
+        const auto it = notOk.find(r.name);
+        EXPECT_EQ(it == notOk.end() ? 200 : it->second, r.status) << r.name << ": " << r.body.substr(0, 80);
+        EXPECT_NE("not found\n", r.body) << r.name;
+        if (r.status < 300)
+            EXPECT_GE(r.verb, 0) << r.name << " with a session";
     }
     clearRequests();
-    long refused = 0;
-    auto noSession = run("", "sid=unknown", out, refused);
-    EXPECT_EQ(count, requests().size());
+    const auto noSession = run("", "sid=unknown", out, st);
+    EXPECT_EQ(withSession.size(), requests().size());
     for (const auto& req : requests())
         EXPECT_TRUE(req["tls"].get<bool>() == tls());
-    // Without a session the GET and form POST endpoints fail; the others
-    // report the 401 through their status.
-    EXPECT_EQ(401, refused);
+    // Without a session every endpoint is refused with 401: the GET and form
+    // POST endpoints fail, the others report it through their status.
+    for (const auto& r : noSession)
+        EXPECT_EQ(401, r.status) << r.name;
     EXPECT_EQ(-1, RestNotifyBookmark(7, nullptr, "", "", "", out));
     auto r = CRestTXRX::CloneConnectInfo(std::make_shared<CRestTXRX::CRestConnectInfo>());
     EXPECT_EQ(-1, RestRemoveMetadata(7, r, "", "", out)) << "never sent to a Center";
