@@ -4,10 +4,18 @@
 // notification thread, the callback gate, and the notice log's masking.
 #include "serveragent_testsupport.h"
 
+#include "agentpinlookup.h"
 #include "ardunagentresult.h"
 #include "cardunwssource.h"
+#include "certificatepinstore.h"
+#include "localdatabase.h"
 
 #include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -411,6 +419,123 @@ TEST(Notify, NoticesReachTheirCallbacks)
         }
         EXPECT_EQ(row.calls, sink.calls);
     }
+}
+
+namespace {
+
+// Counts what a notification source reports.
+struct SourceEvents : IArdunDataSrcNotify {
+    std::atomic<int> connected{0}, disconnected{0}, connectFail{0};
+    uint32_t OnDataSourceConnected() override { return ++connected, 0; }
+    uint32_t OnDataSourceMessage(const char*) override { return 0; }
+    uint32_t OnDataSourceDisconnected() override { return ++disconnected, 0; }
+    uint32_t OnDataSourceConnectFail() override { return ++connectFail, 0; }
+};
+
+// A loopback port that takes connections and never answers them.
+struct SilentListener {
+    int fd = -1;
+    int port = 0;
+    SilentListener()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(fd, 4) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port = ntohs(a.sin_port);
+    }
+    ~SilentListener() { ::close(fd); }
+};
+
+} // namespace
+
+// The notification socket on its own: a null host is refused, a server that
+// never answers the upgrade is reported once as a connect time-out, a wss
+// peer that no authority vouches for is refused unless its certificate is
+// pinned for that host and port.
+TEST(Notify, SourceTimesOutAndTrustsOnlyVerifiedOrPinnedPeers)
+{
+    CArdunWSSource bare;
+    bare.SetServer(0, "127.0.0.1", 8080, false);
+    EXPECT_EQ(kNullArgument, bare.SetServer(2, nullptr, 9, true));
+    EXPECT_EQ("ws://127.0.0.1:8080/orvpro/ardun/", bare.targetUrl().toStdString()) << "target unchanged";
+
+    SilentListener silent;
+    ASSERT_NE(0, silent.port);
+    {
+        CArdunWSSource src;
+        SourceEvents events;
+        src.connectTimeoutSeconds = 1;
+        src.SetServer(0, "127.0.0.1", silent.port, false);
+        src.SetNotify(&events);
+        src.Start();
+        ASSERT_TRUE(waitFor([&] { return events.connectFail.load() == 1; }, 5000));
+        orvtest::pump(1500);
+        EXPECT_EQ(1, events.connectFail.load()) << "one time-out per open";
+        EXPECT_EQ(0, events.connected.load());
+        src.Stop();
+        orvtest::pump(100);
+    }
+    // With a proxy the socket goes to the proxy, not to the server (which
+    // would answer at once): here the proxy never answers.
+    {
+        CArdunWSSource src;
+        SourceEvents events;
+        auto proxy = std::make_shared<ArdunAgentData::ProxyConfig>();
+        proxy->proxy_type = 1;
+        proxy->proxy_host = "127.0.0.1";
+        proxy->proxy_port = static_cast<uint32_t>(silent.port);
+        src.SetProxyConfig(proxy);
+        src.connectTimeoutSeconds = 1;
+        src.SetServer(0, "127.0.0.1", sim().httpPort(), false);
+        src.SetNotify(&events);
+        src.Start();
+        ASSERT_TRUE(waitFor([&] { return events.connectFail.load() == 1; }, 5000));
+        EXPECT_EQ(0, events.connected.load()) << "the proxy was passed by";
+        src.Stop();
+        orvtest::pump(100);
+    }
+
+    // Another simulator, whose authority nobody here trusts.
+    auto other = orvsim::Simulator::start("demo", {"--bind", "127.0.0.2"});
+    const auto ready = nlohmann::json::parse(other->readyJson());
+    const QString leafFile = QString::fromStdString(ready["state"].get<std::string>()) + "/tls/server.pem";
+    auto openTo = [&](SourceEvents& events, CArdunWSSource& src) {
+        src.SetServer(0, "127.0.0.2", other->httpsPort(), true);
+        src.SetNotify(&events);
+        src.Start();
+        return waitFor([&] { return events.connected.load() + events.disconnected.load() > 0; }, 10000);
+    };
+    {
+        CArdunWSSource src;
+        SourceEvents events;
+        ASSERT_TRUE(openTo(events, src));
+        EXPECT_EQ(0, events.connected.load()) << "an unverified peer was let in";
+        src.Stop();
+        orvtest::pump(100);
+    }
+    QTemporaryDir dir;
+    const QString db = dir.filePath("pins.db");
+    ASSERT_TRUE(LocalDatabase::open("wsPinWriter", db));
+    {
+        QSqlDatabase conn = QSqlDatabase::database("wsPinWriter");
+        CertificatePinStore::createTable(conn);
+    }
+    CertificatePinStore store("wsPinWriter");
+    ASSERT_TRUE(store.pinFromCertificateFile("127.0.0.2", other->httpsPort(), leafFile));
+    AgentPinLookup::setDatabasePath(db);
+    {
+        CArdunWSSource src;
+        SourceEvents events;
+        ASSERT_TRUE(openTo(events, src));
+        EXPECT_EQ(1, events.connected.load()) << "the pinned peer was refused";
+        src.Stop();
+        orvtest::pump(100);
+    }
+    AgentPinLookup::setDatabasePath({});
 }
 
 TEST(Notify, PathPrefixesByServerType)

@@ -215,6 +215,91 @@ TEST_F(TransportTest, TimeoutAndOversizedBodyFail)
     EXPECT_EQ(9u * 1024 * 1024, out.size());
 }
 
+// Every verb's traffic lines as the log holds them, and the cap on the
+// response headers.
+TEST_F(TransportTest, TrafficLinesWordForWordAndTheHeaderCap)
+{
+    QTemporaryDir dir;
+    auto log = std::make_shared<CLogDumper>();
+    ASSERT_EQ(0u, log->open(dir.path().toStdWString(), "http_traffic_test"));
+    auto templ = std::make_shared<CRestTXRX::CRestConnectInfo>();
+    ASSERT_EQ(0, CRestTXRX::InitConnectInfo(templ, "/orvpro", "admin", "admin", "127.0.0.1", false, sim().httpPort(),
+                                            90, nullptr));
+    ASSERT_TRUE(CRestTXRX::AttachLog(templ, log));
+    const std::string CR = "\r";
+    std::vector<std::string> expected;
+    int32_t first = -1;
+    auto sent = [&](int32_t verb, const std::string& sendLine, const std::string& out, bool get) {
+        EXPECT_GE(verb, 0) << sendLine;
+        const auto log = requests();
+        const std::string url = templ->baseUrl + log.back()["target"].get<std::string>();
+        const std::string n = std::to_string(first + static_cast<int32_t>(expected.size() / 2));
+        expected.push_back("[SEND]" + n + sendLine.substr(0, sendLine.find('\x01')) + url +
+                           sendLine.substr(sendLine.find('\x01') + 1));
+        expected.push_back(get ? "[RECV Http Response:200]" + n + " Length:" + std::to_string(out.size()) + CR + out
+                               : "[RECV]" + n + CR + out);
+        clearRequests();
+    };
+    std::string out;
+    // The index of the first request: the counter is shared by the process.
+    {
+        auto r = CRestTXRX::CloneConnectInfo(templ);
+        ASSERT_EQ(0, CRestTXRX::Get(r, "/failover/get_status", "", "a=1", out, true, ""));
+        std::string text;
+        waitFor([&] {
+            log->flush();
+            text = readAll(log->filePath());
+            return text.find("[RECV Http Response:") != std::string::npos;
+        });
+        const auto at = text.find("[SEND]");
+        ASSERT_NE(std::string::npos, at);
+        first = std::stoi(text.substr(at + 6));
+        sent(0, "[GET]" + CR + "\x01", out, true);
+    }
+    auto r = CRestTXRX::CloneConnectInfo(templ);
+    sent(CRestTXRX::Post(r, "/orvip/Event/recvNotify/Bookmark", "", "ch=1", "x=secret-1", out, true, "secret-1"),
+         "[POST]" + CR + "\x01" + CR + CR + "x=xxx", out, false);
+    r = CRestTXRX::CloneConnectInfo(templ);
+    sent(CRestTXRX::PostJson(r, "/management/views", "", "", R"({"view_list":[]})", out),
+         "[POST]" + CR + "\x01" + CR + R"({"view_list":[]})", out, false);
+    r = CRestTXRX::CloneConnectInfo(templ);
+    sent(CRestTXRX::PutJson(r, "/management/emaps/e1/image", "", "", R"({"a":1})", out),
+         "[PUT]" + CR + "\x01" + CR + R"({"a":1})", out, false);
+    r = CRestTXRX::CloneConnectInfo(templ);
+    sent(CRestTXRX::Patch(r, "/management/views/v1", "", "", R"({"b":2})", out), "[PATCH]" + CR + "\x01" + R"({"b":2})",
+         out, false);
+    r = CRestTXRX::CloneConnectInfo(templ);
+    sent(CRestTXRX::Delete(r, "/management/views/v1", "", "", "", out), "[DELETE]" + CR + "\x01", out, false);
+    std::string text;
+    waitFor([&] {
+        log->flush();
+        text = readAll(log->filePath());
+        return text.find(expected.back()) != std::string::npos;
+    });
+    for (const auto& line : expected)
+        EXPECT_NE(std::string::npos, text.find(line)) << "missing: " << line << "\n--- log:\n" << text;
+    EXPECT_NE(std::string::npos, text.find("[RECV Http Response Header]HTTP/1.1 200")) << text;
+    EXPECT_EQ(std::string::npos, text.find("secret-1")) << "the mask was not applied";
+
+    // Response headers beyond the cap end the transfer.
+    addFault({{"kind", "status"},
+              {"status", 200},
+              {"body", "{}"},
+              {"path", "/orvpro/failover/get_history"},
+              {"headers", nlohmann::json::array({nlohmann::json::array({"X-Big", std::string(70 * 1024, 'h')})})}});
+    auto capped = CRestTXRX::CloneConnectInfo(templ);
+    EXPECT_EQ(-6, CRestTXRX::Get(capped, "/failover/get_history", "", "", out, true, ""));
+    EXPECT_TRUE(capped->overflowed);
+    addFault({{"kind", "status"},
+              {"status", 200},
+              {"body", "{}"},
+              {"path", "/orvpro/failover/get_status"},
+              {"headers", nlohmann::json::array({nlohmann::json::array({"X-Fits", std::string(8 * 1024, 'h')})})}});
+    auto fits = CRestTXRX::CloneConnectInfo(templ);
+    EXPECT_EQ(0, CRestTXRX::Get(fits, "/failover/get_status", "", "", out, true, ""));
+    EXPECT_FALSE(fits->overflowed);
+}
+
 TEST_F(TransportTest, TlsVerifiesAndAcceptsOnlyPinnedUnknownPeers)
 {
     std::string out;
