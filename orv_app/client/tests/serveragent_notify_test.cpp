@@ -519,14 +519,7 @@ TEST(Notify, SourceTimesOutAndTrustsOnlyVerifiedOrPinnedPeers)
     }
     QTemporaryDir dir;
     const QString db = dir.filePath("pins.db");
-    ASSERT_TRUE(LocalDatabase::open("wsPinWriter", db));
-    {
-        QSqlDatabase conn = QSqlDatabase::database("wsPinWriter");
-        CertificatePinStore::createTable(conn);
-    }
-    CertificatePinStore store("wsPinWriter");
-    ASSERT_TRUE(store.pinFromCertificateFile("127.0.0.2", other->httpsPort(), leafFile));
-    AgentPinLookup::setDatabasePath(db);
+    ASSERT_TRUE(usePinnedCertificate("wsPinWriter", db, "127.0.0.2", other->httpsPort(), leafFile));
     {
         CArdunWSSource src;
         SourceEvents events;

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "SimulatorFixture.h"
+#include "agentpinlookup.h"
 #include "cardunagent.h"
+#include "certificatepinstore.h"
 #include "clienttestsupport.h"
 #include "clogdumper.h"
+#include "localdatabase.h"
 
 #include <nlohmann/json.hpp>
 
@@ -77,6 +80,24 @@ inline std::string headerOf(const nlohmann::json& req, const std::string& name)
 }
 
 using orvtest::waitFor;
+
+// Makes the pin database `db` (through the connection name given), pins the
+// leaf certificate file for host and port in it, and lets the agents read it.
+inline bool usePinnedCertificate(const QString& connection, const QString& db, const std::string& host, int port,
+                                 const QString& leafFile)
+{
+    if (!LocalDatabase::open(connection, db))
+        return false;
+    {
+        QSqlDatabase conn = QSqlDatabase::database(connection);
+        CertificatePinStore::createTable(conn);
+    }
+    CertificatePinStore store(connection);
+    if (!store.pinFromCertificateFile(QString::fromStdString(host), port, leafFile))
+        return false;
+    AgentPinLookup::setDatabasePath(db);
+    return true;
+}
 
 inline std::string readAll(const std::string& path)
 {

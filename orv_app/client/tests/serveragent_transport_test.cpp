@@ -384,14 +384,7 @@ TEST_F(TransportTest, PinnedPeerPassesWhateverNameItsCertificateCarries)
 
     QTemporaryDir dir;
     const QString db = dir.filePath("pins.db");
-    ASSERT_TRUE(LocalDatabase::open("pinWriterByName", db));
-    {
-        QSqlDatabase conn = QSqlDatabase::database("pinWriterByName");
-        CertificatePinStore::createTable(conn);
-    }
-    CertificatePinStore store("pinWriterByName");
-    ASSERT_TRUE(store.pinFromCertificateFile("127.0.0.2", other->httpsPort(), leafFile));
-    AgentPinLookup::setDatabasePath(db);
+    ASSERT_TRUE(usePinnedCertificate("pinWriterByName", db, "127.0.0.2", other->httpsPort(), leafFile));
     // Pinned: through with a chain that verifies and with one that does not.
     for (const std::string& ca : {other->caFile(), std::string("/etc/ssl/certs/ca-certificates.crt")}) {
         templ->trustedCertificate = ca;
