@@ -861,7 +861,7 @@ uint32_t CLocalMultiSeverManager::AiVendraColumnQuery(uint32_t requestId, std::s
         if (auto* c = isRuled(e) ? control<IAiMetaDataControl>(e, ControlAiMetaData) : nullptr) {
             c->AiVendraColumnQuery(requestId, r);
             if (r)
-                r->channel_id = serverId;
+                r->server = serverId;
             emit queryMetaDataColumnCompleted(r);
             return 0;
         }
@@ -872,7 +872,7 @@ uint32_t CLocalMultiSeverManager::AiVendraColumnQuery(uint32_t requestId, std::s
             continue;
         c->AiVendraColumnQuery(requestId, r);
         if (r)
-            r->channel_id = key;
+            r->server = key;
         emit queryMetaDataColumnCompleted(r);
     }
     return 0;
