@@ -3,8 +3,6 @@
 // that add and then update a view (and a refused save that keeps it local),
 // renames, removals and the client-only alert view.
 #include "dataservice_testsupport.h"
-#include "cardunagent.h"
-#include "cautonomy.h"
 #include "simrequests_testsupport.h"
 #include "dataservice/qdefaultlayoutmanager.h"
 #include "dataservice/zoltdataservice.h"
@@ -467,17 +465,7 @@ TEST(DataServiceSession, AutomationPermissionsFollowTheSignedInUsersRights)
     error = {};
     EXPECT_TRUE(server->evaluateMethodPermission("health", {}, error)) << "no right needed: granted while loading";
 
-    IFederateBox* box = s->createFederateBox(0);
-    ASSERT_NE(nullptr, box);
-    ASSERT_EQ(0u, box->Init(0, "127.0.0.1", g_sim->httpPort(), "", 0, "viewer", "viewer", 0, "", ""));
-    ASSERT_EQ(0u, box->SetNotify(s));
-    auto login = std::make_shared<AuthLoginData>();
-    ASSERT_EQ(0u, box->AuthLogin(s->nextRequestId(), true, true, login));
-    s->setIp(QStringLiteral("127.0.0.1"));
-    s->setPort(uint(g_sim->httpPort()));
-    s->setUsername(QStringLiteral("viewer"));
-    s->setSessionId(QString::fromStdString(login->auth_sid));
-    ASSERT_EQ(0u, s->run(false));
+    ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 2, "viewer", "viewer"));
     QString cam1, cam2;
     ASSERT_TRUE(waitFor([&] {
         for (QArdunChannel* c : s->channelTable()) {
