@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QMediaDevices>
 #include <QRandomGenerator>
+#include <QDateTime>
 #include <QTime>
 #include <QXmlStreamReader>
 
@@ -38,9 +39,11 @@ std::vector<ITwoWayAudioInterface*>& sessions()
 TalkInput g_input = TalkInput::Microphone;
 QString g_pcmFile;
 
+// UTC: the workers log too, and local time would read the time zone (tzset)
+// on their threads while the GUI thread may do the same.
 QString now()
 {
-    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+    return QDateTime::currentDateTimeUtc().time().toString(QStringLiteral("hh:mm:ss.zzz"));
 }
 
 // The stop flag also ends a transfer that waits for the server.
