@@ -10,7 +10,10 @@
 //     kind: frames per second and CPU per frame.
 // Asserts nothing; exit status 1 when a stream delivered nothing.
 //
-//   playback_bench [seconds per phase, default 5] [seeks, default 8]
+//   playback_bench [seconds per phase, default 5] [seeks, default 8] [player]
+// player: "gop2" (default, CMediaPlayer3 and the GOP v2 player), "gop1"
+// (CMediaPlayer2 and the GOP v1 player) or "session" (CMediaPlayer2 and the
+// first generation's session player on 102 records).
 #include "bench_support.h"
 
 #include <sys/resource.h>
@@ -23,6 +26,10 @@ using namespace zplayer;
 using bench::Clock;
 
 namespace {
+
+// The player object and the record kind the streams use.
+const ZCLSID* g_playerObject = &CLSID_MediaPlayer3;
+bool g_firstGeneration = false;
 
 int64_t NowMs()
 {
@@ -84,10 +91,11 @@ public:
 PlaybackMediaSourceInfo Record(uint16_t port, const std::string& sid, int channel, int64_t begin)
 {
     PlaybackMediaSourceInfo r{};
-    r.type = 202;
-    r.authType = 2;
+    r.type = g_firstGeneration ? 102 : 202;
+    r.authType = g_firstGeneration ? 1 : 2;
     r.dataType = 1;
     bench::SetText(r.authToken, sizeof r.authToken, sid);
+    bench::SetText(r.credentials, sizeof r.credentials, "admin:admin");
     bench::SetText(r.host, sizeof r.host, "127.0.0.1");
     bench::SetText(r.channelId, sizeof r.channelId, std::to_string(channel));
     r.port = port;
@@ -117,7 +125,7 @@ struct Stream {
 
 bool Open(Stream& s, const bench::Engine& engine, const PlaybackMediaSourceInfo& record)
 {
-    s.player = engine.CreatePlayer(CLSID_MediaPlayer3);
+    s.player = engine.CreatePlayer(*g_playerObject);
     if (!s.player)
         return false;
     s.player->SetEvent(static_cast<IQMediaEvent*>(&s.sink));
@@ -167,6 +175,11 @@ int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int seeks = argc > 2 ? std::max(1, std::atoi(argv[2])) : 8;
+    const std::string kind = argc > 3 ? argv[3] : "gop2";
+    if (kind == "gop1" || kind == "session")
+        g_playerObject = &CLSID_MediaPlayer2;
+    g_firstGeneration = kind == "session";
+    std::printf("player: %s\n", kind.c_str());
     bench::Watchdog watchdog("playback_bench");
     watchdog.Arm("start", 120);
     auto sim = orvsim::Simulator::start(WriteScenario(16));
