@@ -84,8 +84,9 @@ int main(int argc, char** argv)
     av_frame_get_buffer(frame, 64);
     for (const char* preset : {"", "veryfast", "ultrafast"}) {
         const std::string name = *preset ? preset : "(none)";
+        const std::string fileName = *preset ? preset : "default"; // no shell characters
         const std::string options = "threads=" + std::to_string(threads) + (*preset ? std::string(";preset=") + preset : "");
-        const std::string ours = dir + "/engine-" + name + ".h264";
+        const std::string ours = dir + "/engine-" + fileName + ".h264";
         Result engine;
         {
             ffmpeg::CVideoEncoder encoder;
@@ -116,7 +117,7 @@ int main(int argc, char** argv)
         }
         engine.psnr = Psnr(ours, raw);
 
-        const std::string theirs = dir + "/ffmpeg-" + name + ".h264";
+        const std::string theirs = dir + "/ffmpeg-" + fileName + ".h264";
         const std::string command = "ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 1920x1080 -framerate 60 -i " +
                                     raw + " -threads " + std::to_string(threads) + " -c:v libx264 " +
                                     (*preset ? std::string("-preset ") + preset + " " : std::string()) +
