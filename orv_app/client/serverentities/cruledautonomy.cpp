@@ -1318,8 +1318,7 @@ uint32_t CRuledAutonomy::GetAutonomyInfo(AutonomyConnectInfo* out)
 
 // ---- capability controls ----------------------------------------------------------
 // Each operation goes to the agent unchanged and answers the agent's result;
-// without an agent the operation's own code. The logistics queries have no
-// agent operation yet and answer that they are not offered.
+// without an agent the operation's own code.
 
 #define ORV_FORWARD(code, call)                                                                                        \
     do {                                                                                                              \
@@ -1403,14 +1402,14 @@ uint32_t CRuledAutonomy::AiQueryPersonNameList(uint32_t id, std::shared_ptr<AiQu
 {
     ORV_FORWARD(0x1D, QueryFacePersonNameGroupList(int32_t(id), std::move(q), std::move(r)));
 }
-uint32_t CRuledAutonomy::AiVendraQuery(uint32_t, std::shared_ptr<AiVendraQueryData>,
-                                       std::shared_ptr<AiVendraResponseData>)
+uint32_t CRuledAutonomy::AiVendraQuery(uint32_t id, std::shared_ptr<AiVendraQueryData> q,
+                                       std::shared_ptr<AiVendraResponseData> r)
 {
-    return m_agent.load() ? kNotOffered : kNoAgent(0x22);
+    ORV_FORWARD(0x22, QueryLogisticsMetadata(int32_t(id), std::move(q), std::move(r)));
 }
-uint32_t CRuledAutonomy::AiVendraColumnQuery(uint32_t, std::shared_ptr<AiVendraColumnResponseData>)
+uint32_t CRuledAutonomy::AiVendraColumnQuery(uint32_t id, std::shared_ptr<AiVendraColumnResponseData> r)
 {
-    return m_agent.load() ? kNotOffered : kNoAgent(0x23);
+    ORV_FORWARD(0x23, GetLogisticsColumns(int32_t(id), std::move(r)));
 }
 uint32_t CRuledAutonomy::InsertUserActionLog(std::shared_ptr<UserActionLog> log)
 {

@@ -241,6 +241,19 @@ TEST_F(LocalBoxTest, MembersSignInServeTheirCamerasAndFollowChanges)
     for (const auto& r : json::parse(sim().control("GET", "/requests")))
         ptzSeen |= r.value("server", "") == "nas3" && r.value("path", "").find("/ptz/") != std::string::npos;
     EXPECT_TRUE(ptzSeen) << "the PTZ command reached the member";
+    // So do the logistics-box search and its column names.
+    auto query = std::make_shared<ArdunAgentData::AiVendraQueryData>();
+    query->all_time = true;
+    query->max_results = 10;
+    auto found = std::make_shared<ArdunAgentData::AiVendraResponseData>();
+    EXPECT_EQ(box.AiVendraQuery(2, query, found), 0u);
+    auto columns = std::make_shared<ArdunAgentData::AiVendraColumnResponseData>();
+    EXPECT_EQ(box.AiVendraColumnQuery(3, "m-nas3", columns), 0u);
+    int logistics = 0;
+    for (const auto& r : json::parse(sim().control("GET", "/requests")))
+        logistics += r.value("server", "") == "nas3" &&
+                     r.value("path", "").find("/vendralogis/metadata") != std::string::npos;
+    EXPECT_EQ(logistics, 2) << "the search and the column names reached the member";
 
     // A channel of a server the Center reports is known but takes no PTZ.
     ArdunServerInfo rs1Channels;
