@@ -17,7 +17,12 @@ while [ $# -gt 0 ]; do
   config+=("$1")
   shift
 done
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} "${config[@]}" >/dev/null
+# Line tables only (-g1): crash dumps, gdb back traces and sanitizer reports
+# keep function, file and line, at about 60% of the compile time and a quarter
+# of the object size of full debug information (-D options given to this
+# script come later and win, e.g. -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g").
+debug_info=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} "${debug_info[@]}" "${config[@]}" >/dev/null
 if [ ${#targets[@]} -gt 0 ]; then
   cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target "${targets[@]}"
 else
