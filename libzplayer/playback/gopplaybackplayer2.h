@@ -215,10 +215,12 @@ private:
     void HandleSeekTimeChanged(Loop& loop, Lock& lock);
     bool FirstGeneration() const { return m_player->GopVersion() == 1; }
     bool FailoverV1() const { return FirstGeneration() && m_player->IsFailover(); }
-    // Only the first-generation failover thread tests a new seek position first.
+    // The failover threads (both generations) test a new seek position
+    // against the queue first (code 402): the Center may name another server
+    // for it, so a position before the queue fetches again at once.
     void MarkSeekChanged()
     {
-        if (FailoverV1())
+        if (m_player->IsFailover())
             m_seekChanged = true;
     }
     // The target becomes the schedule's reference; ready to play (when due)
