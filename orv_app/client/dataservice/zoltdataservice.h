@@ -1522,6 +1522,9 @@ public:
     Q_INVOKABLE QString getUserAssistPanelAccount();
     Q_INVOKABLE void checkDmpFileAndProcess();
     Q_INVOKABLE void openAssistPanel();
+    // The problem-report program's launch URL, as openAssistPanel starts it
+    // and as the agent link's boot message hands it on.
+    Q_INVOKABLE QString buildAssistPanelLaunchUrl();
     Q_INVOKABLE QString getClientRestoreParam();
     Q_INVOKABLE void openORVPlayback(QString channelID);
     Q_INVOKABLE void openPairedGuardWebPage();

@@ -73,6 +73,7 @@ void ZoltDataService::connectLocalSecureSockets()
     ZoltWebSocketClient::Hooks hooks;
     hooks.isLoggedIn = [this] { return isLoggedIn(); };
     hooks.restoreParam = [this] { return getClientRestoreParam(); };
+    hooks.assistPanelParam = [this] { return buildAssistPanelLaunchUrl(); };
     hooks.logoutNotice = [this] { return sendLoginInfoToAgent(); };
     hooks.setAgentConnected = [this](bool up) {
         if (m_iface.agentConnected == up)

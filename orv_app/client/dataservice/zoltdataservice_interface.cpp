@@ -46,12 +46,15 @@ QString withoutTokenType(QString sid)
 QString assistPanelLaunchUrl(const ArdunAgentData::SystemInformation::ServerObj& info, bool federate, bool guard)
 {
     auto v = [](const std::string& text) { return encoded(QString::fromStdString(text)); };
-    const QString fieldId = federate ? QStringLiteral("8227") : guard ? QStringLiteral("7573") : QStringLiteral("1838");
+    // The help desk's option values, which the problem report sends on.
+    const QString fieldId = federate ? QStringLiteral("2601") : guard ? QStringLiteral("2602") : QStringLiteral("2599");
+    QString lang = preferLanguage();
+    lang.replace(QLatin1Char('-'), QLatin1Char('_'));
     return QStringLiteral("assistpanel://%1:plumvx@0.0.0.0:0?mail=%2&merosModel=%3&merosServerName=%4&merosVersion=%5"
                           "&orvProBuildDate=%6&orvProVersion=%7&ardunVersion=%8&lang=%9")
                .arg(v(info.assistpanel_username), v(info.assistpanel_email), v(info.meros_model_name),
                     v(info.meros_server_name), v(info.meros_version), v(info.build_date), v(info.version),
-                    v(info.ardun_version), encoded(preferLanguage())) +
+                    v(info.ardun_version), encoded(lang)) +
            QStringLiteral("&kayakoCustomFieldId=%1&orvProClientVersion=%2")
                .arg(fieldId, QString::fromLatin1(GlobalData::kAppVersion));
 }
@@ -153,14 +156,16 @@ QString ZoltDataService::getUserAssistPanelAccount()
     return QString::fromStdString(m_serverInfo.system_information.server.assistpanel_username);
 }
 
+QString ZoltDataService::buildAssistPanelLaunchUrl()
+{
+    QMutexLocker lock(&m_serverInfoMutex);
+    return assistPanelLaunchUrl(m_serverInfo.system_information.server, m_isFederate, m_isGuard);
+}
+
 void ZoltDataService::openAssistPanel()
 {
-    QString url;
-    {
-        QMutexLocker lock(&m_serverInfoMutex);
-        url = assistPanelLaunchUrl(m_serverInfo.system_information.server, m_isFederate, m_isGuard);
-    }
-    QProcess::startDetached(QCoreApplication::applicationDirPath() + QStringLiteral("/AssistPanel"), {url}, QString());
+    QProcess::startDetached(QCoreApplication::applicationDirPath() + QStringLiteral("/AssistPanel"),
+                            {buildAssistPanelLaunchUrl()}, QString());
 }
 
 void ZoltDataService::checkDmpFileAndProcess()

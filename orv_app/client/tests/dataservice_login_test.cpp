@@ -3,7 +3,9 @@
 #include "dataservice/zoltdataservice.h"
 
 #include "appstate/certificatepinstore.h"
+#include "appstate/globaldata.h"
 #include "appstate/localdatabase.h"
+#include "settings/zoltsetting.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,6 +16,8 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <gtest/gtest.h>
@@ -109,6 +113,29 @@ TEST(DataServiceAgentLinks, PinnedAgentCertificateOpensTheAgentLink)
 
 // What the agent is told at the end of a session, and the restore-URL refresh
 // a new session id asks of the agent link.
+TEST(DataServiceAgent, AssistPanelUrlNamesTheHelpDeskFieldOfTheLogin)
+{
+    ZoltDataService* ds = ZoltDataService::instance();
+    const QString language = ZoltSetting::instance()->preferLanguage();
+    ZoltSetting::instance()->setPreferLanguage(QStringLiteral("zh-TW"));
+    const struct {
+        bool federate, guard;
+        const char* field;
+    } rows[] = {{true, false, "2601"}, {true, true, "2601"}, {false, true, "2602"}, {false, false, "2599"}};
+    for (const auto& row : rows) {
+        ds->setSessionFlags(row.federate, false, row.guard);
+        const QUrl url(ds->buildAssistPanelLaunchUrl());
+        ASSERT_EQ(url.scheme(), QStringLiteral("assistpanel"));
+        const QUrlQuery query(url);
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("kayakoCustomFieldId")), QLatin1String(row.field))
+            << row.federate << row.guard;
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("lang")), QStringLiteral("zh_TW"));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("orvProClientVersion")), QLatin1String(GlobalData::kAppVersion));
+    }
+    ds->setSessionFlags(false, false, false);
+    ZoltSetting::instance()->setPreferLanguage(language);
+}
+
 TEST(DataServiceAgent, LogoutNoticeAndRestoreRefresh)
 {
     ZoltDataService* ds = ZoltDataService::instance();
