@@ -106,8 +106,10 @@ public:
         gd->setUsageSources(sources);
         appstate_test::LogCapture::install();
         ASSERT_TRUE(gd->init(nullptr));
-        // The start-up sample lines come 10 ms after init.
-        QTest::qWait(50);
+        // The start-up sample lines come 10 ms after init, on this thread: a
+        // loaded machine can take longer to run that timer than a fixed wait.
+        for (int i = 0; i < 1000 && gd->memoryUsagePercent() != 75; ++i)
+            QTest::qWait(10);
     }
 };
 
