@@ -138,26 +138,28 @@ IRuledServerEntity* CLocalMultiSeverManager::FindEntityByKey(const std::string& 
     return it != m_entities.end() ? it->second : nullptr;
 }
 
-IRuledServerEntity* CLocalMultiSeverManager::FindEntityByChannel(const std::string& channel) const
+// The entity a channel index names; the channel lock is taken before the
+// entity lock, as everywhere in this box.
+IRuledServerEntity* CLocalMultiSeverManager::FindEntityIn(const std::map<std::string, std::string>& index,
+                                                          const std::string& channel) const
 {
     QReadLocker channels(&m_channelLock);
-    auto it = m_channelIndex.find(channel);
-    if (it == m_channelIndex.end())
+    auto it = index.find(channel);
+    if (it == index.end())
         return nullptr;
     QReadLocker entities(&m_entityLock);
     auto e = m_entities.find(it->second);
     return e != m_entities.end() ? e->second : nullptr;
 }
 
+IRuledServerEntity* CLocalMultiSeverManager::FindEntityByChannel(const std::string& channel) const
+{
+    return FindEntityIn(m_channelIndex, channel);
+}
+
 IRuledServerEntity* CLocalMultiSeverManager::FindEntityByRemovedChannel(const std::string& channel) const
 {
-    QReadLocker channels(&m_channelLock);
-    auto it = m_removedChannelIndex.find(channel);
-    if (it == m_removedChannelIndex.end())
-        return nullptr;
-    QReadLocker entities(&m_entityLock);
-    auto e = m_entities.find(it->second);
-    return e != m_entities.end() ? e->second : nullptr;
+    return FindEntityIn(m_removedChannelIndex, channel);
 }
 
 void CLocalMultiSeverManager::SetChannelServer(const std::string& channel, const std::string& key)

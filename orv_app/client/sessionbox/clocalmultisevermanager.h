@@ -242,6 +242,7 @@ private:
     IRuledServerEntity* FindEntityByKey(const std::string& key) const;
     IRuledServerEntity* FindEntityByChannel(const std::string& channel) const;
     IRuledServerEntity* FindEntityByRemovedChannel(const std::string& channel) const;
+    IRuledServerEntity* FindEntityIn(const std::map<std::string, std::string>& index, const std::string& channel) const;
     void SetChannelServer(const std::string& channel, const std::string& key);
     void SetRemovedChannelServer(const std::string& channel, const std::string& key);
     void DropChannel(const std::string& channel);
