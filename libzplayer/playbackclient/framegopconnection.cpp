@@ -67,7 +67,10 @@ int32_t CGetGOPMediaStreamConnection::FinishGOP(size_t buffered)
         if (m_gop.size() < total)
             m_gop.resize((total + 4095) / 4096 * 4096);
         uint8_t* out = m_gop.data();
-        std::memcpy(out, m_extra.data(), m_extraLength);
+        // An empty vector may have no storage: memcpy wants a real pointer
+        // even for no bytes.
+        if (m_extraLength > 0)
+            std::memcpy(out, m_extra.data(), m_extraLength);
         out += m_extraLength;
         for (const auto* list : {&m_video, &m_audio})
             for (const Entry& e : *list) {
@@ -77,7 +80,8 @@ int32_t CGetGOPMediaStreamConnection::FinishGOP(size_t buffered)
             }
         for (const auto* list : {&m_video, &m_audio})
             for (const Entry& e : *list) {
-                std::memcpy(out, m_frames.data() + e.offset, e.size);
+                if (e.size > 0)
+                    std::memcpy(out, m_frames.data() + e.offset, e.size);
                 out += e.size;
             }
         wendix::GOPHeaderInfo h{};

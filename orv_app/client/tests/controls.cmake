@@ -14,7 +14,11 @@ if(ORV_BUILD_TESTS)
     Qt6::QuickTest Qt6::Test Qt6::Quick Qt6::QuickControls2 Qt6::Qml)
   orv_add_controls_resources(controls_qml_test)
   add_test(NAME controls_qml_test COMMAND controls_qml_test)
+  # Label "client": the drawn controls leave Qt Quick's software textures and
+  # raster engines to the process end, which the leak check reports with no
+  # frame of ours (scripts/test.sh).
   set_tests_properties(controls_qml_test PROPERTIES
+    LABELS client
     TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endif()
