@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QJsonDocument>
+#include <QNetworkInformation>
 #include <QQmlEngine>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -63,6 +64,9 @@ const ZoltDataService::HostFlags& ZoltDataService::hostFlagsForWatchdog()
 
 ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<ZoltNamFactory>())
 {
+    // isNetworkOnline asks this backend; a machine without one counts as online.
+    if (!QNetworkInformation::instance())
+        QNetworkInformation::loadDefaultBackend();
     m_serverInfo.view = std::make_shared<ArdunAgentData::UserAddedResource::View>();
     m_serverInfo.emap = std::make_shared<ArdunAgentData::UserAddedResource::EMap>();
     m_serverInfo.metadata = std::make_shared<ArdunAgentData::UserAddedResource::MetaData>();

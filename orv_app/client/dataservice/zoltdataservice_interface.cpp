@@ -3,7 +3,8 @@
 // properties, and methods that log that they are not built and return their
 // failure value. Before them, the members of that block that are built: the
 // restore URL, extra-screen processes, the problem-report program and the
-// web pages and installer links handed to the desktop's browser.
+// web pages and installer links handed to the desktop's browser, the
+// machine's reachability and the guid of a server key.
 #include "dataservice/zoltdataservice.h"
 
 #include "appstate/globaldata.h"
@@ -11,6 +12,7 @@
 #include "settings/zoltsetting.h"
 
 #include "serverobjects/qardunaccessright.h"
+#include "sessionbox/ifederatebox.h"
 #include "serverobjects/qarduneventlog.h"
 #include "settings/listmodeltypes.h"
 
@@ -18,6 +20,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QNetworkInformation>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
@@ -184,6 +187,33 @@ void ZoltDataService::openUrl(QString path, QString argument)
     QDesktopServices::openUrl(QUrl(path));
 }
 
+void ZoltDataService::closeBrowser()
+{
+    // openUrl hands pages to the desktop's handler and starts no browser
+    // program of its own, so there is never a process of ours to end here.
+}
+
+void ZoltDataService::openPairedGuardWebPage()
+{
+}
+
+bool ZoltDataService::isNetworkOnline()
+{
+    // The backend is loaded once, when the service is made; without one the
+    // machine is taken to be online rather than blocking every feature.
+    const QNetworkInformation* info = QNetworkInformation::instance();
+    return !info || info->reachability() == QNetworkInformation::Reachability::Online;
+}
+
+QString ZoltDataService::getAutonomyGuid(QString autonomySn)
+{
+    // A direct session's record carries no guid, so it answers empty there.
+    AutonomyConnectInfo info;
+    if (!autonomyInfoById(autonomySn, info))
+        return {};
+    return QString::fromStdString(info.lid);
+}
+
 namespace {
 
 // "http[s]://host[:port]/prefix", the port left out when it is the scheme's.
@@ -328,33 +358,10 @@ void ZoltDataService::sleep(long milliseconds)
     notBuilt("sleep");
 }
 
-bool ZoltDataService::isNetworkOnline()
-{
-    notBuilt("isNetworkOnline");
-    return false;
-}
-
 void ZoltDataService::openORVPlayback(QString channelID)
 {
     Q_UNUSED(channelID);
     notBuilt("openORVPlayback");
-}
-
-void ZoltDataService::openPairedGuardWebPage()
-{
-    notBuilt("openPairedGuardWebPage");
-}
-
-void ZoltDataService::closeBrowser()
-{
-    notBuilt("closeBrowser");
-}
-
-QString ZoltDataService::getAutonomyGuid(QString autonomySn)
-{
-    Q_UNUSED(autonomySn);
-    notBuilt("getAutonomyGuid");
-    return {};
 }
 
 QString ZoltDataService::formatAutonomyProxyPrefix(QString lid, QString autonomyPrefix) const

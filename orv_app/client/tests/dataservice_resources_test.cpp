@@ -254,6 +254,9 @@ TEST_F(Resources, MultiServerUrlsComeFromTheBoxRecords)
               "http://10.2.0.2:8080/orvpro/apis/orv_motion.cgi?orvcenter_token=CT&x=1");
     EXPECT_EQ(ds()->formatUrlWithAutonomyID(QStringLiteral("AUT-9"), api, {}),
               "https://10.2.0.9:9443/orvsurveillance/apis/orv_motion.cgi?sid=S9");
+    // A server key's guid is its record's; unknown keys have none.
+    EXPECT_EQ(ds()->getAutonomyGuid(QStringLiteral("AUT-9")), "LID-9");
+    EXPECT_EQ(ds()->getAutonomyGuid(QStringLiteral("nope")), "");
     // An unknown channel falls back to the Center itself.
     EXPECT_TRUE(
         ds()->formatUrlWithChannelID(QStringLiteral("nope"), api, {}).endsWith("/orvcenter" + api + "?sid=CT&"));
