@@ -97,6 +97,10 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<ZoltNamFactor
         r->command_id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
         box->QueryServerData(r);
     };
+    connect(m_accessright, &QArdunAccessRight::viewManagementRightChanged, this,
+            &ZoltDataService::onViewManagementRightChanged);
+    connect(m_accessright, &QArdunAccessRight::emapManagementRightChanged, this,
+            &ZoltDataService::onEmapManagementRightChanged);
     connect(m_accessright, &QArdunAccessRight::needQueryView, this, [ask] { ask(View_Layout, 5000); });
     connect(m_accessright, &QArdunAccessRight::needQueryEmap, this, [ask] { ask(EMap, 7000); });
     QQmlEngine::setObjectOwnership(m_cameraModel, QQmlEngine::CppOwnership);

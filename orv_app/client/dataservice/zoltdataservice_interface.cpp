@@ -13,7 +13,9 @@
 
 #include "serverobjects/qardunaccessright.h"
 #include "sessionbox/ifederatebox.h"
+#include "serverobjects/qardunemap.h"
 #include "serverobjects/qarduneventlog.h"
+#include "serverobjects/qardunview.h"
 #include "settings/listmodeltypes.h"
 
 #include <QCoreApplication>
@@ -24,6 +26,9 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -205,6 +210,48 @@ bool ZoltDataService::isNetworkOnline()
     return !info || info->reachability() == QNetworkInformation::Reachability::Online;
 }
 
+// A user who loses a management right must not keep unsaved edits that can
+// no longer be saved: they go back to what the server holds. The local
+// multi-server mode keeps its views on this machine, so it keeps them.
+void ZoltDataService::onViewManagementRightChanged()
+{
+    if (inLocalMultiServerMode() || m_accessright->viewManagementRight())
+        return;
+    for (QArdunView* view : std::as_const(m_viewTable)) {
+        if (!view->modified() || view->isLocal())
+            continue;
+        view->recoverLayoutData();
+        view->setModified(false);
+    }
+}
+
+void ZoltDataService::onEmapManagementRightChanged()
+{
+    if (inLocalMultiServerMode() || m_accessright->emapManagementRight())
+        return;
+    for (QArdunEMap* emap : std::as_const(m_emapTable)) {
+        if (!emap->modified())
+            continue;
+        emap->recoverBackupIconList();
+        emap->setModified(false);
+    }
+}
+
+void ZoltDataService::sleep(long milliseconds)
+{
+    // By the steady clock, in pieces of at most a day, so that neither a
+    // changed wall clock nor a huge value (whose end would overflow the
+    // clock) cuts the wait short.
+    using namespace std::chrono;
+    long long left = milliseconds;
+    while (left > 0) {
+        const long long piece = std::min<long long>(left, 86'400'000);
+        const auto start = steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(piece));
+        left -= std::max<long long>(1, duration_cast<std::chrono::milliseconds>(steady_clock::now() - start).count());
+    }
+}
+
 QString ZoltDataService::getAutonomyGuid(QString autonomySn)
 {
     // A direct session's record carries no guid, so it answers empty there.
@@ -330,16 +377,6 @@ void ZoltDataService::onNotifyStreamChange()
     notBuilt("onNotifyStreamChange");
 }
 
-void ZoltDataService::onViewManagementRightChanged()
-{
-    notBuilt("onViewManagementRightChanged");
-}
-
-void ZoltDataService::onEmapManagementRightChanged()
-{
-    notBuilt("onEmapManagementRightChanged");
-}
-
 void ZoltDataService::onOpenORVFinished(QObject* socket)
 {
     Q_UNUSED(socket);
@@ -350,12 +387,6 @@ void ZoltDataService::onQueryFailOverHistoryCompleted(std::shared_ptr<ArdunAgent
 {
     Q_UNUSED(spResult);
     notBuilt("onQueryFailOverHistoryCompleted");
-}
-
-void ZoltDataService::sleep(long milliseconds)
-{
-    Q_UNUSED(milliseconds);
-    notBuilt("sleep");
 }
 
 void ZoltDataService::openORVPlayback(QString channelID)

@@ -161,6 +161,28 @@ TEST_F(DataServiceEMaps, AnOpenStreetMapEMapHasItsDefaults)
     EXPECT_EQ(QStringList{QStringLiteral("POST ")}, emapRequests());
 }
 
+// Icons placed on an e-map the user may no longer save go back to the
+// server's when the e-map right is taken away.
+TEST_F(DataServiceEMaps, LosingTheEMapRightUndoesUnsavedIcons)
+{
+    ZoltDataService* s = ds();
+    const QString id = s->addEMap(QStringLiteral("Roof"), picture, true, QString());
+    QArdunEMap* emap = s->getEMapById(id);
+    ASSERT_NE(nullptr, emap);
+    emap->backupIconList();
+    const qsizetype before = emap->icons().size();
+    emap->addCameraIcon(QStringLiteral("icon-roof"), 0.25, 0.25, s->channelTable().firstKey(), 0, false, QRect());
+    emap->setModified(true);
+    s->onEmapManagementRightChanged(); // the right is still there
+    EXPECT_TRUE(emap->modified());
+    ASSERT_EQ(before + 1, emap->icons().size());
+
+    ASSERT_TRUE(s->accessright()->setEmapManagementRight(false));
+    EXPECT_FALSE(emap->modified());
+    EXPECT_EQ(before, emap->icons().size());
+    s->accessright()->setEmapManagementRight(true);
+}
+
 TEST_F(DataServiceEMaps, SavesTakenRefusedAndUnanswered)
 {
     ZoltDataService* s = ds();

@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -691,6 +693,21 @@ TEST(DataServiceInterface, QmlContractBindsConnectsAndCalls)
     EXPECT_GT(connections.size(), 200);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     s->logout();
+}
+
+// QML's sleep blocks for positive times only, by the steady clock.
+TEST(DataServiceInterface, SleepWaitsOnlyForPositiveTimes)
+{
+    for (long ms : {0L, -5L, std::numeric_limits<long>::min()}) {
+        QElapsedTimer t;
+        t.start();
+        ds()->sleep(ms);
+        EXPECT_LT(t.elapsed(), 500) << ms;
+    }
+    QElapsedTimer t;
+    t.start();
+    ds()->sleep(40);
+    EXPECT_GE(t.elapsed(), 40);
 }
 
 int main(int argc, char** argv)

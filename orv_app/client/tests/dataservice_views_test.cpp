@@ -182,6 +182,42 @@ TEST_F(DataServiceViews, SaveAddsOnceThenUpdates)
     EXPECT_EQ(QStringLiteral("DELETE /") + id, viewRequests().last());
 }
 
+// Edits the user may no longer save go back to the server's layout when the
+// view right is taken away; views kept on this machine keep theirs.
+TEST_F(DataServiceViews, LosingTheViewRightUndoesUnsavedServerEdits)
+{
+    ZoltDataService* s = ds();
+    QArdunView* server = nullptr;
+    for (const QString& id : s->getViewIdList()) {
+        QArdunView* v = s->getViewById(id);
+        if (!v->isLocal() && !v->isFolder()) {
+            server = v;
+            break;
+        }
+    }
+    ASSERT_NE(nullptr, server);
+    QArdunView* local = s->getViewById(s->addEmptyView(QStringLiteral("Kept here")));
+    const int rows = server->rows();
+    server->backupLayoutData(true);
+    for (QArdunView* v : {server, local}) {
+        v->setRows(v->rows() + 2);
+        v->setModified(true);
+    }
+    // While the right stays, nothing is undone.
+    s->onViewManagementRightChanged();
+    EXPECT_TRUE(server->modified());
+    EXPECT_EQ(rows + 2, server->rows());
+
+    QSignalSpy modified(server, &QArdunView::modifiedChanged);
+    ASSERT_TRUE(s->accessright()->setViewManagementRight(false));
+    EXPECT_FALSE(server->modified());
+    EXPECT_EQ(rows, server->rows());
+    EXPECT_EQ(1, modified.count());
+    EXPECT_TRUE(local->modified());
+    s->accessright()->setViewManagementRight(true);
+    server->setModified(false);
+}
+
 TEST_F(DataServiceViews, RefusedSaveKeepsTheViewLocalAndReportsIt)
 {
     ZoltDataService* s = ds();
