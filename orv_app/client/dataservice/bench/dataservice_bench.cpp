@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     std::thread box([&] {
         for (int i = 0; i < kEvents; ++i) {
             auto rec = std::make_shared<RealtimeEvent::LogObj>();
-            rec->date_time = uint64_t(1000 + i);
+            rec->date_time = uint64_t(1000 + i * 20000); // 20 s apart: repeats within 15 s would fold
             rec->event_id = 0x20010001; // motion
             rec->channel_guid = unit.channel_guid;
             RealtimeEvent::LogList list{rec};

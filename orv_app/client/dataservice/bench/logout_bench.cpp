@@ -96,7 +96,7 @@ int main(int argc, char** argv)
         pumpUntil([&] { return ds->accessright()->getArdunChannelRight(QStringLiteral("s0-c0")); });
         for (int i = 0; i < kLogs; ++i) {
             auto rec = std::make_shared<RealtimeEvent::LogObj>();
-            rec->date_time = uint64_t(100000 + i * 20); // apart enough not to merge
+            rec->date_time = uint64_t(100000 + i * 20000); // 20 s apart: repeats within 15 s would fold
             rec->event_id = 0x20010001;
             rec->channel_guid = unit.channel_guid;
             RealtimeEvent::LogList list{rec};
