@@ -27,7 +27,7 @@ import sys
 import tempfile
 from typing import List
 
-from . import accelerator, agent_rest, agentpage, analytics, auth, center, cloud, control, exports, health, talk, helpdesk, legacy, nats, notices, rest, scenario as scenario_mod, tls
+from . import accelerator, agent_rest, agentpage, analytics, auth, center, cloud, control, exports, failover, health, talk, helpdesk, legacy, nats, notices, proxy, rest, scenario as scenario_mod, tls
 from .context import Context
 from .http import HttpServer, Router
 
@@ -46,7 +46,7 @@ def build_router(ctx, server) -> Router:
         # An older surveillance server speaks its CGIs only.
         legacy.register(router, ctx, server)
         return router
-    for module in (auth, rest, center, notices, agent_rest, cloud, helpdesk, agentpage, analytics, nats, health, exports, talk):
+    for module in (auth, rest, center, failover, proxy, notices, agent_rest, cloud, helpdesk, agentpage, analytics, nats, health, exports, talk):
         module.register(router, ctx, server)
     if live is not None:
         live.register(router, ctx, server)
@@ -101,8 +101,11 @@ class App:
         ctx.server_listeners = {}
         ctx.unreachable = set()
         ctx.bind = a.bind
+        # Every server's router, for the Center's proxy (proxy.py).
+        ctx.routers = {}
         for i, server in enumerate(scen.servers):
             router = build_router(ctx, server)
+            ctx.routers[server.name] = router
             http_port = a.http_port if i == 0 else server.http_port
             plain = HttpServer(ctx, router, server)
             ports = {"http": await plain.start(a.bind, http_port)}

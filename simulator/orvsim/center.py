@@ -34,7 +34,26 @@ async def failover_history(ctx, request, reader, writer) -> Response:
     if ctx.sessions.validate(request) is None:
         return Response.json({"success": False, "error": "invalid_token"}, 401)
     history = history_from(request.server.raw.get("failover_history", []), request.query)
-    return Response.json({"success": True, "datas": [{"failover_history": history}] if history else []})
+    return Response.json({"success": True, "datas": group_by_active(history, request.query.get("autonomy_id", ""))})
+
+
+def group_by_active(history: list, asked: str) -> list:
+    """One ``datas`` element per active server, in first-seen order; entries
+    that name no active server form one element without the key. With an
+    asked server only its periods (and those naming none)."""
+    out: list = []
+    by_id: dict = {}
+    for h in history:
+        active = str(h.get("active_autonomy_id", ""))
+        if asked and active and active != asked:
+            continue
+        if active not in by_id:
+            by_id[active] = {"active_autonomy_id": active} if active else {}
+            by_id[active]["failover_history"] = []
+            out.append(by_id[active])
+        by_id[active]["failover_history"].append({k: v for k, v in h.items()
+                                                  if k not in ("active_autonomy_id", "open")})
+    return out
 
 
 def history_from(history: list, q) -> list:

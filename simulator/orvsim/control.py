@@ -30,6 +30,9 @@ POST   /unreachable {"server", "unreachable": true|false}  close a server's
                                     connections) or open them again on the
                                     same port numbers
 GET    /unreachable                 the servers closed that way
+POST   /failover {"active", "on": true|false}  a Center's failover pair
+                                    switched (failover.py); GET: the pairs
+                                    taken over now
 GET    /agent-ops                   PTZ presets and tours, recording channels,
                                     audit entries, watermarks, logistics boxes
                                     (agent_ops.py)
@@ -180,26 +183,19 @@ def build_router(ctx) -> Router:
     r.add("/failover-history", failover_history, ("POST",))
 
     async def unreachable(ctx_, request, reader, writer):
-        closed = getattr(ctx, "unreachable", set())
         if request.method == "GET":
-            return Response.json(sorted(closed))
+            return Response.json(sorted(getattr(ctx, "unreachable", set())))
         body = _body(request)
         name = str(body.get("server", ""))
-        listeners = getattr(ctx, "server_listeners", {}).get(name)
-        if not listeners:
-            raise HttpError(404, "unknown server")
-        if bool(body.get("unreachable", True)):
-            if name not in closed:
-                closed.add(name)
-                for listener in listeners:
-                    await listener.close()
-        elif name in closed:
-            for listener in listeners:
-                await listener.start(ctx.bind, listener.port)
-            closed.discard(name)
-        return Response.json({"server": name, "unreachable": name in closed})
+        return Response.json({"server": name, "unreachable": await set_unreachable(ctx, name, bool(body.get("unreachable", True)))})
 
     r.add("/unreachable", unreachable, ("GET", "POST"))
+
+    async def failover_switch(ctx_, request, reader, writer):
+        from . import failover
+        return await failover.control(ctx, request)
+
+    r.add("/failover", failover_switch, ("GET", "POST"))
 
     async def helpdesk_state(ctx_, request, reader, writer):
         from . import helpdesk
@@ -323,6 +319,25 @@ def build_router(ctx) -> Router:
             raise HttpError(400, str(e))
     r.add("/legacy", legacy_state, ("GET", "POST"))
     return r
+
+
+async def set_unreachable(ctx, name: str, closed_now: bool) -> bool:
+    """Closes a server's own listeners (and their open connections) or opens
+    them again on the same port numbers; answers whether it is closed."""
+    closed = getattr(ctx, "unreachable", set())
+    listeners = getattr(ctx, "server_listeners", {}).get(name)
+    if not listeners:
+        raise HttpError(404, "unknown server")
+    if closed_now:
+        if name not in closed:
+            closed.add(name)
+            for listener in listeners:
+                await listener.close()
+    elif name in closed:
+        for listener in listeners:
+            await listener.start(ctx.bind, listener.port)
+        closed.discard(name)
+    return name in closed
 
 
 class QuietContext:

@@ -200,6 +200,7 @@ class Request:
             "port": self.local_port,
             "server": getattr(self.server, "name", None),
             "peer": list(self.peer) if self.peer else None,
+            "via": getattr(self, "via", None),
         }
 
 

@@ -341,7 +341,7 @@ TEST_F(CenterTest, SignInRunsTheNoticeChainAndHandsOnTheServerList)
 
     ArdunAgentData::AutonomyListObjs list;
     ASSERT_TRUE(c.center.GetAutonomyList(list));
-    ASSERT_EQ(list.size(), 2u);
+    ASSERT_EQ(list.size(), 4u) << "rs1, rs2, rs3 and rs3's spare";
     const RuledAutonomyParam rs1 = ToAutonomyListObj(*entryOf(list, "Front building"));
     EXPECT_EQ(rs1.serverType, 1);
     EXPECT_EQ(rs1.tokenKey, "autonomy_token");

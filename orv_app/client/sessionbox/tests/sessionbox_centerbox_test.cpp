@@ -22,6 +22,7 @@ namespace {
 const std::string kRs1Lid = "00000000000000000000000000000A01";
 const std::string kRs2Lid = "00000000000000000000000000000A02";
 const std::string kRs2Id = "7a1e0000-0000-4000-8000-0000000000a2";
+const std::string kRs3Lid = "00000000000000000000000000000A03";
 
 class CenterBoxTest : public ::testing::Test {
 protected:
@@ -189,8 +190,9 @@ TEST_F(CenterBoxTest, SignInPushesOneQuickDataWithEveryServersCamerasAndRoutesBy
 
     std::vector<std::string> names = s.quickDataChannels();
     std::sort(names.begin(), names.end());
-    ASSERT_EQ(names.size(), 4u) << "two cameras of each server in one quick data";
-    EXPECT_EQ(s.box->AutonomyCount(), 2u);
+    ASSERT_EQ(names.size(), 6u) << "two cameras of each server in one quick data";
+    EXPECT_EQ(s.box->AutonomyCount(), 3u) << "rs3's spare is no server entity of its own";
+    EXPECT_EQ(s.box->SpareRecords().count("7a1e0000-0000-4000-8000-0000000000a9"), 1u);
 
     // Every camera routes to the server that records it; the records the
     // box handed on carry that server.
@@ -207,11 +209,11 @@ TEST_F(CenterBoxTest, SignInPushesOneQuickDataWithEveryServersCamerasAndRoutesBy
         EXPECT_FALSE(ch->federation_guid.empty());
         servers.insert(info.serverKey);
     }
-    EXPECT_EQ(servers, (std::set<std::string>{kRs1Lid, kRs2Lid}));
+    EXPECT_EQ(servers, (std::set<std::string>{kRs1Lid, kRs2Lid, kRs3Lid}));
 
     std::vector<AutonomyConnectInfo> list;
     ASSERT_TRUE(s.box->GetAutonomyInfoList(list));
-    ASSERT_EQ(list.size(), 2u);
+    ASSERT_EQ(list.size(), 3u);
     AutonomyConnectInfo rs2;
     ASSERT_EQ(s.box->GetAutonomyInfo(kRs2Lid, &rs2), 0u);
     EXPECT_EQ(rs2.extraText3, kRs2Id);
@@ -258,8 +260,8 @@ TEST_F(CenterBoxTest, ServerListChangesAddAndRemoveEntities)
                 removed.emplace_back(ch->federation_id, ch->retrieve);
     };
     pushList(23000, json::array({entryJson(rs2, "orv_pro", 2, 1)}));
-    ASSERT_TRUE(waitFor([&] { return s.box->AutonomyCount() == 1; }));
-    EXPECT_EQ(s.box->AutonomyKeys(), std::vector<std::string>{kRs1Lid});
+    ASSERT_TRUE(waitFor([&] { return s.box->AutonomyCount() == 2; }));
+    EXPECT_EQ(s.box->AutonomyKeys(), (std::vector<std::string>{kRs1Lid, kRs3Lid}));
     EXPECT_TRUE(waitFor([&] { return s.count(23, 23000) >= 1; }));
     {
         std::lock_guard<std::mutex> l(m);
@@ -268,8 +270,8 @@ TEST_F(CenterBoxTest, ServerListChangesAddAndRemoveEntities)
     AutonomyConnectInfo gone;
     EXPECT_EQ(s.box->GetAutonomyInfo(kRs2Lid, &gone), 0xD3100427u);
 
-    // The Center comes back with a full list that names rs2 again: the
-    // entity returns and connects.
+    // The Center comes back with a full list that names rs2 again and no
+    // longer rs3: rs2's entity returns and connects, rs3's goes.
     s.sink.onData = nullptr;
     pushList(0, json::array({entryJson(rs1, "orv_pro_centralized", 0, -1), entryJson(rs2, "orv_pro", 0, -1)}));
     ASSERT_TRUE(waitFor([&] { return s.box->AutonomyCount() == 2; }));
@@ -300,7 +302,7 @@ TEST_F(CenterBoxTest, LegacyServersGetTheLegacyEntity)
     SignedInBox s;
     ASSERT_EQ(s.signIn(), 0u);
     ASSERT_TRUE(waitFor([&] { return s.count(2) >= 1; }, 30000));
-    ASSERT_EQ(s.box->AutonomyCount(), 2u);
+    ASSERT_EQ(s.box->AutonomyCount(), 3u);
     // Two older surveillance servers the Center reports offline (health 2):
     // each gets an entity of its own type that does not connect.
     AutonomyConnectInfo ss;
@@ -314,7 +316,7 @@ TEST_F(CenterBoxTest, LegacyServersGetTheLegacyEntity)
     x51.extraText3 = "7a1e0000-0000-4000-8000-0000000000b2";
     pushList(23000, json::array({entryJson(ss, "orv_ss", 2, 0)}));
     pushList(23000, json::array({entryJson(x51, "orv_51", 2, 0)}));
-    ASSERT_TRUE(waitFor([&] { return s.box->AutonomyCount() == 4; }));
+    ASSERT_TRUE(waitFor([&] { return s.box->AutonomyCount() == 5; }));
     const struct {
         std::string lid;
         int32_t type;
@@ -330,7 +332,7 @@ TEST_F(CenterBoxTest, LegacyServersGetTheLegacyEntity)
     // Removed again: the entities are released.
     pushList(23000, json::array({entryJson(ss, "orv_ss", 2, 1)}));
     pushList(23000, json::array({entryJson(x51, "orv_51", 2, 1)}));
-    ASSERT_TRUE(waitFor([&] { return s.box->AutonomyCount() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return s.box->AutonomyCount() == 3; }));
     AutonomyConnectInfo gone;
     EXPECT_EQ(s.box->GetAutonomyInfo(ss.serverKey, &gone), 0xD3100427u);
 }
