@@ -1055,6 +1055,44 @@ TEST_F(SignedIn, FailedWatermarkInfoLeavesTheItemOut)
     g_sim->control("DELETE", "/faults");
 }
 
+TEST_F(SignedIn, WatermarksAfterSigningInAgainGoThroughTheNewBox)
+{
+    QArdunWatermarkControl* control = watermarks();
+    ASSERT_TRUE(control);
+    g_sim->control("DELETE", "/agent-ops");
+    control->clearWatermarks();
+    QSignalSpy created(control, &QArdunWatermarkControl::createWatermarkResult);
+    saveNew("before");
+    ASSERT_TRUE(orvtest::waitFor([&] { return created.count() == 1; }, 10000));
+    const QString before = created.at(0).at(0).toString();
+
+    // Signed out: the items go; signed in again through a new box, the list
+    // is read and saving reaches the server and the editor again. (The demo
+    // server announces no watermark capability, so the list is asked for
+    // here as the editor would.)
+    ds()->logout();
+    EXPECT_EQ(0, control->itemCount());
+    EXPECT_FALSE(control->hasWatermark());
+    ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4));
+    control->queryWatermarkList();
+    ASSERT_TRUE(orvtest::waitFor([&] { return control->itemCount() == 1; }, 10000));
+    EXPECT_EQ("before", control->findItem(before)->textWaterMark().toStdString());
+    saveNew("after");
+    ASSERT_TRUE(orvtest::waitFor([&] { return created.count() == 2; }, 10000));
+    EXPECT_EQ(0, created.at(1).at(1).toInt());
+    const QString after = created.at(1).at(0).toString();
+    EXPECT_TRUE(serverWatermarks().contains(after));
+    ASSERT_TRUE(orvtest::waitFor([&] { return control->itemCount() == 2; }, 10000));
+    // Another client's change is read again through the new box too.
+    QSignalSpy modified(control, &QArdunWatermarkControl::watermarkItemModified);
+    pushWatermarkNotice("OTHER-AFTER-RELOGIN", QJsonArray{QJsonObject{{"guid", after}, {"retrieve", 2}}});
+    ASSERT_TRUE(orvtest::waitFor([&] { return modified.count() == 1 && control->itemCount() == 2; }, 10000));
+    QSignalSpy deleted(control, &QArdunWatermarkControl::deleteWatermarkResult);
+    control->deleteCurrentWatermark();
+    ASSERT_TRUE(orvtest::waitFor([&] { return deleted.count() == 1 && control->itemCount() == 1; }, 10000));
+    EXPECT_EQ(0, deleted.at(0).at(1).toInt());
+}
+
 int main(int argc, char** argv)
 {
     orvtest::LogCapture log(QtDebugMsg, true);
