@@ -7,7 +7,15 @@ from its log), protected by a per-server token that the client fetches from
 announces the "nats" service (function "nats" with capability "nats_server",
 and a "websocket" function with the WebSocket path when ``"websocket"`` is
 set). Options of the entry: ``"websocket"`` (bool), ``"ws_path"`` (text,
-default "nats").
+default "nats"), ``"tls"`` (bool: the client port speaks TLS with the
+simulator's certificate, signed by the CA of the READY line).
+
+WebSocket clients reach NATS as they reach a real server: through the
+server's own web ports at ``<prefix>/<ws_path>`` (HTTP gives "ws", HTTPS
+"wss"; the simulator ends TLS and relays the upgrade and every byte after it
+to nats-server's WebSocket port). `ws_relay` is that handler; a proxy in front
+of the servers (the Center's ``/orvcenter/autonomies/<lid>/…``) hands the
+request to it with ``request.server`` set to the member server.
 
 The server's own client (``ServerClient``) answers "show.subject" with the
 scenario entry's ``iva_info_list`` and answers the AI services' interest
@@ -36,6 +44,7 @@ import re
 import secrets
 import shutil
 import signal
+import ssl
 import subprocess
 import threading
 import time
@@ -58,11 +67,12 @@ def _die_with_parent() -> None:
 
 
 class NatsServer:
-    def __init__(self, state_dir: str, name: str, websocket: bool):
+    def __init__(self, state_dir: str, name: str, websocket: bool, tls_files=None):
         self.dir = os.path.join(state_dir, "nats", re.sub(r"[^A-Za-z0-9_-]", "_", name))
         os.makedirs(self.dir, mode=0o700, exist_ok=True)
         self.conf = os.path.join(self.dir, "nats.conf")
         self.websocket = websocket
+        self.tls_files = tls_files  # (cert, key) when the client port speaks TLS
         self.token = secrets.token_urlsafe(18)
         self.port = 0
         self.ws_port = 0
@@ -73,6 +83,8 @@ class NatsServer:
     def _write_config(self) -> None:
         lines = ["listen: 127.0.0.1:%d" % (self.port or -1),
                  'authorization { token: "%s" }' % self.token]
+        if self.tls_files:
+            lines.append('tls { cert_file: "%s", key_file: "%s" }' % self.tls_files)
         if self.websocket:
             lines.append('websocket { listen: "127.0.0.1:%d", no_tls: true }' % (self.ws_port or -1))
         with open(self.conf, "w") as f:
@@ -166,6 +178,9 @@ class ServerClient:
         self.writer = writer
         try:
             await reader.readline()  # INFO
+            if self.ns.tls_files:
+                ctx = ssl.create_default_context(cafile=self.ns.ca_file)
+                await writer.start_tls(ctx, server_hostname="127.0.0.1")
             connect = {"verbose": False, "pedantic": False, "name": "orvsim", "lang": "python",
                        "headers": False, "auth_token": self.ns.token}
             writer.write(b"CONNECT " + json.dumps(connect).encode() +
@@ -249,11 +264,20 @@ def start(ctx, scenario) -> Dict[str, NatsServer]:
         return ctx.nats
     for server in wanted:
         opts = server.raw["nats"]
-        ns = NatsServer(ctx.state_dir, server.name, bool(opts.get("websocket", False)))
+        tls_files = None
+        if opts.get("tls"):
+            if not getattr(ctx, "ca_file", ""):
+                log.warning("%s: NATS over TLS needs the simulator's certificates (no --no-tls)", server.name)
+                continue
+            d = os.path.dirname(ctx.ca_file)
+            tls_files = (os.path.join(d, "server.pem"), os.path.join(d, "server.key"))
+        ns = NatsServer(ctx.state_dir, server.name, bool(opts.get("websocket", False)), tls_files)
+        ns.ca_file = getattr(ctx, "ca_file", "")
+        ns.ws_path = str(opts.get("ws_path", "nats")).strip("/")
         if not ns.start():
             ns.stop()
             continue
-        _services(server, ns, str(opts.get("ws_path", "nats")))
+        _services(server, ns, ns.ws_path)
         ctx.nats[server.name] = ns
     return ctx.nats
 
@@ -281,13 +305,58 @@ async def nats_config(ctx, request, reader, writer) -> Response:
     return Response.json({"ret_code": 0, "orv-nats-token": ns.token})
 
 
+async def _pipe(reader: asyncio.StreamReader, writer: asyncio.StreamWriter) -> None:
+    try:
+        while True:
+            data = await reader.read(65536)
+            if not data:
+                break
+            writer.write(data)
+            await writer.drain()
+    except (OSError, ConnectionError, ssl.SSLError):
+        pass
+    finally:
+        try:
+            writer.close()
+        except Exception:
+            pass
+
+
+async def ws_relay(ctx, request, reader, writer) -> Optional[Response]:
+    """NATS over WebSocket through the server's web port: the upgrade request
+    goes to nats-server's WebSocket listener, then bytes flow both ways until
+    one side closes."""
+    ns = getattr(ctx, "nats", {}).get(request.server.name if request.server else "")
+    if ns is None or not ns.websocket or not ns.ws_port:
+        return Response(404, "no nats websocket here\n")
+    if not request.is_websocket():
+        return Response(426, "websocket upgrade required\n")
+    try:
+        up_reader, up_writer = await asyncio.open_connection("127.0.0.1", ns.ws_port)
+    except OSError:
+        return Response(503, "nats is not running\n")
+    head = ["GET /%s HTTP/1.1" % ns.ws_path]
+    for name, value in request.headers.items:
+        if name.lower() == "host":
+            value = "127.0.0.1:%d" % ns.ws_port
+        head.append("%s: %s" % (name, value))
+    up_writer.write(("\r\n".join(head) + "\r\n\r\n").encode("latin-1", "replace"))
+    ctx.nats_relays = getattr(ctx, "nats_relays", 0) + 1
+    await asyncio.gather(_pipe(reader, up_writer), _pipe(up_reader, writer))
+    return None
+
+
 def register(router, ctx, server) -> None:
     router.add(server.prefix + CONFIG_PATH, nats_config, ("GET",))
+    ns = getattr(ctx, "nats", {}).get(server.name)
+    if ns is not None and ns.websocket:
+        router.add(server.prefix + "/" + ns.ws_path, ws_relay, ("GET",))
 
 
 def control_list(ctx) -> dict:
     clients = getattr(ctx, "nats_clients", {})
-    return {name: {"port": ns.port, "ws_port": ns.ws_port,
+    return {name: {"port": ns.port, "ws_port": ns.ws_port, "tls": bool(ns.tls_files),
+                   "ws_relays": getattr(ctx, "nats_relays", 0),
                    "running": ns.proc is not None and ns.proc.poll() is None,
                    "served_lists": clients[name].requests if name in clients else 0,
                    "pings": clients[name].pings if name in clients else [],

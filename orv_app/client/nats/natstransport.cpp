@@ -23,6 +23,21 @@ bool infoRequiresTls(const QByteArray& line)
     return info.value(QLatin1String("tls_required")).toBool() || info.value(QLatin1String("ssl_required")).toBool();
 }
 
+namespace {
+
+// True when the owner vouches for a peer that failed verification.
+bool vouchedFor(const Options& options, const QUrl& url, int defaultPort, QSslCertificate peer,
+                const QList<QSslError>& errors)
+{
+    if (!options.trustUnverifiedPeer || errors.isEmpty())
+        return false;
+    if (peer.isNull())
+        peer = errors.front().certificate();
+    return options.trustUnverifiedPeer(url.host(QUrl::FullyDecoded), url.port(defaultPort), peer, errors);
+}
+
+} // namespace
+
 // ---- TCP ----
 
 TcpNatsTransport::TcpNatsTransport(QObject* parent) : NatsTransport(parent) {}
@@ -49,7 +64,13 @@ void TcpNatsTransport::connectToServer(const QUrl& url, const Options& options)
     // Qt keeps no more than this for us; the rest waits in the kernel.
     m_socket.setReadBufferSize(m_maxReceive);
     connect(&m_socket, &QAbstractSocket::errorOccurred, this, [this] { emit transportError(m_socket.errorString()); });
-    connect(&m_socket, &QSslSocket::sslErrors, this, [this] { emit transportError(m_socket.errorString()); });
+    connect(&m_socket, &QSslSocket::sslErrors, this, [this, url](const QList<QSslError>& errors) {
+        if (vouchedFor(m_options, url, 4222, m_socket.peerCertificate(), errors)) {
+            m_socket.ignoreSslErrors(errors);
+            return;
+        }
+        emit transportError(m_socket.errorString());
+    });
     connect(&m_socket, &QSslSocket::encrypted, this, &NatsTransport::transportConnected);
     connect(&m_socket, &QAbstractSocket::disconnected, this, [this] {
         emit transportDisconnected();
@@ -156,6 +177,7 @@ void WsNatsTransport::connectToServer(const QUrl& url, const Options& options)
     if (m_socket.isValid())
         return;
     QObject::disconnect(&m_socket, nullptr, nullptr, nullptr);
+    m_options = options;
     if (url.scheme().toLower() == QLatin1String("wss")) {
         QSslConfiguration conf = m_socket.sslConfiguration();
         if (!options.verifyPeer)
@@ -179,7 +201,11 @@ void WsNatsTransport::connectToServer(const QUrl& url, const Options& options)
     // A message or frame above the cap closes the socket before Qt gathers it.
     m_socket.setMaxAllowedIncomingMessageSize(quint64(m_maxReceive));
     m_socket.setMaxAllowedIncomingFrameSize(quint64(m_maxReceive));
-    connect(&m_socket, &QWebSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
+    connect(&m_socket, &QWebSocket::sslErrors, this, [this, url](const QList<QSslError>& errors) {
+        if (vouchedFor(m_options, url, 443, m_socket.sslConfiguration().peerCertificate(), errors)) {
+            m_socket.ignoreSslErrors(errors);
+            return;
+        }
         m_lastError = errors.isEmpty() ? QStringLiteral("TLS error") : errors.front().errorString();
         emit transportError(m_lastError);
     });

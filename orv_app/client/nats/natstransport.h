@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <functional>
 #include <memory>
 
 namespace Nats {
@@ -32,6 +33,11 @@ struct Options {
     QString user;
     QString pass;
     QString authToken;
+    // Asked about a TLS peer whose certificate failed verification, with the
+    // host and port connected to: true lets the handshake go on (the owner's
+    // pins). Without it, or when it says false, the peer is refused.
+    std::function<bool(const QString& host, int port, const QSslCertificate& peer, const QList<QSslError>& errors)>
+        trustUnverifiedPeer;
 };
 
 // Reads "tls_required" or "ssl_required" of an INFO line ("INFO {…}"); false
@@ -99,6 +105,7 @@ public:
 private:
     QWebSocket m_socket;
     QString m_lastError;
+    Options m_options;
 };
 
 } // namespace Nats

@@ -6,6 +6,9 @@
 // service cancel it.
 #include "serverautonomy/qardunautonomy.h"
 
+#include "appstate/certificatepinstore.h"
+#include "appstate/localdatabase.h"
+#include "appstate/tlspeertrust.h"
 #include "appstate/zolthttp1nam.h"
 #include "dataservice/zoltdataservice.h"
 #include "nats/natsclient.h"
@@ -18,6 +21,7 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -37,6 +41,28 @@ void networkLog(const QString& guid, const QString& text)
 {
     if (ZoltDataService* ds = ZoltDataService::instance())
         ds->writeNetworkLog(guid, text);
+}
+
+// A NATS peer that no trusted authority vouches for is accepted only when
+// the user pinned its certificate: for the port connected to, or else for
+// the server's web port (the certificate accepted at sign-in, which the
+// server also shows on its NATS port).
+bool pinnedNatsPeer(const QString& host, int port, int webPort, const QSslCertificate& peer,
+                    const QList<QSslError>& errors)
+{
+    const CertificatePinStore pins(QString::fromLatin1(LocalDatabase::kConnectionName));
+    TlsPeerTrust::Decision d = TlsPeerTrust::decide(pins, host, port, peer, errors);
+    if (d == TlsPeerTrust::Decision::RejectedUnpinned && webPort > 0 && webPort != port)
+        d = TlsPeerTrust::decide(pins, host, webPort, peer, errors);
+    if (d == TlsPeerTrust::Decision::AcceptedByPin)
+        return true;
+    QStringList texts;
+    for (const QSslError& e : errors)
+        texts << e.errorString();
+    qWarning().noquote() << "[TlsPeerTrust] nats" << TlsPeerTrust::toString(d)
+                         << host + QLatin1Char(':') + QString::number(port) << "sha256"
+                         << CertificatePinStore::fingerprint(peer) << texts.join(QLatin1String("; "));
+    return false;
 }
 
 } // namespace
@@ -218,6 +244,11 @@ void QArdunAutonomy::natsConnect()
     Nats::Options options;
     options.user = m_userName;
     options.authToken = m_natsToken;
+    const int webPort = m_port;
+    options.trustUnverifiedPeer = [webPort](const QString& host, int port, const QSslCertificate& peer,
+                                            const QList<QSslError>& errors) {
+        return pinnedNatsPeer(host, port, webPort, peer, errors);
+    };
     client->setConnectTimeout(m_natsRetryCount < 3 ? g_timing.connectTimeoutMs : g_timing.slowConnectTimeoutMs);
     auto onConnected = [this, client] {
         qDebug().noquote() << m_ip << "nats connected via" << client->transportKind();
