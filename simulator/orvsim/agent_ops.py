@@ -27,7 +27,8 @@ refusal form when something is wrong:
   the column names. POST ``/agent-ops {"logistics": [...]}`` sets the boxes.
 * Server log (``/apis/diagnosis.cgi?nvr_ddb=download``): the archive set by
   the control API (``POST /agent-ops {"log_archive": {"size", "filename",
-  "delay"}}``), streamed in chunks; "filename" null sends no disposition line.
+  "delay", "quoted"}}``), streamed in chunks; "filename" null sends no
+  disposition line, "quoted" true puts the name in double quotes.
 
 State (per simulator, for tests to read through ``GET /agent-ops``): presets
 and tours per channel, channels recording, audit entries, watermarks,
@@ -286,6 +287,11 @@ def answer_watermark(ctx, request, rel: str) -> Response:
 CHUNK = 1 << 20
 
 
+def _disposition(spec: dict) -> str:
+    name = spec["filename"]
+    return f'attachment; filename="{name}"' if spec.get("quoted") else f"attachment; filename={name}"
+
+
 async def stream_log_archive(ctx, request, writer) -> Optional[Response]:
     """Writes the archive itself (the connection closes after it); None."""
     if request.query.get("nvr_ddb") != "download":
@@ -294,8 +300,7 @@ async def stream_log_archive(ctx, request, writer) -> Optional[Response]:
     size = int(spec.get("size", 0))
     head = Response(200, b"", "application/octet-stream", close=True,
                     headers=[("Content-Length", str(size))]
-                    + ([("Content-Disposition", f"attachment; filename={spec['filename']}")]
-                       if spec.get("filename") is not None else []))
+                    + ([("Content-Disposition", _disposition(spec))] if spec.get("filename") is not None else []))
     writer.write(head.encode("HTTP/1.1"))
     await writer.drain()
     # A zip's end record first, then filler bytes: a recognisable archive of

@@ -20,6 +20,7 @@
 #include "serverdata/noticetype.h"
 #include "timeline/backgroundtaskobject.h"
 
+#include <QFile>
 #include <QFutureWatcher>
 #include <QHostInfo>
 #include <QHash>
@@ -55,6 +56,7 @@ class QArdunGuardServerInfo;
 class QImage;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QFile;
 class ZoltHttp1Nam;
 class QArdunChannel;
 class QNetworkAccessManager;
@@ -1324,6 +1326,29 @@ private:
         QTimer listTimer;
         QTimer statusTimer;
     } m_autonomies;
+
+    // ---- Log collection (zoltdataservice_logs.cpp) ----
+public:
+    // Points the box's agent dump logs at logDirPath/ArdunDmp, or ArdunCMSDmp
+    // in a Center or local multi-server session; only while the client's log
+    // file is active. Called right after a box is set up.
+    void applyDumpLogSetting();
+    // The server log's file name from the reply headers: what follows the
+    // first "filename=" (quotes dropped), its last path component only.
+    static QString serverLogFileName(const QList<QPair<QByteArray, QByteArray>>& headers);
+    static constexpr int kServerLogTransferTimeoutMs = 120000;
+
+private:
+    int collectLogFiles(const QString& filePath, bool withClient, bool withServer,
+                        const QPointer<ZoltDataService>& guard);
+    void onServerLogDownloaded(QNetworkReply* reply);
+    void onServerLogFinished(QNetworkReply* reply);
+    struct LogCollectionState {
+        std::atomic<bool> cancel{false};
+        bool running = false;  // one saveLogFiles at a time
+        QString serverLogPath; // the downloaded server log of the running call
+        QPointer<QFile> serverLogFile;
+    } m_logs;
 
     // ---- PTZ, tours, manual recording and bookmarks (zoltdataservice_ptz.cpp) ----
 private:

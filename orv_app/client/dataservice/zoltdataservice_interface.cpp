@@ -423,20 +423,6 @@ void ZoltDataService::sipTest()
     notBuilt("sipTest");
 }
 
-int ZoltDataService::saveLogFiles(QString filePath, bool withClient, bool withServer)
-{
-    Q_UNUSED(filePath);
-    Q_UNUSED(withClient);
-    Q_UNUSED(withServer);
-    notBuilt("saveLogFiles");
-    return 0;
-}
-
-void ZoltDataService::doCancelGetLogs()
-{
-    notBuilt("doCancelGetLogs");
-}
-
 void ZoltDataService::fetchEventRules(QString autonomyID)
 {
     Q_UNUSED(autonomyID);

@@ -211,6 +211,7 @@ int ZoltDataService::createArdunAgent()
     if (r != 0)
         return 0;
     box->SetNotify(this);
+    applyDumpLogSetting();
     return 1;
 }
 

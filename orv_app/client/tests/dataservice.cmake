@@ -156,3 +156,10 @@ orv_add_gtest(dataservice_relaunch_test
 if(TARGET dataservice_relaunch_test)
   set_target_properties(dataservice_relaunch_test PROPERTIES AUTOMOC ON)
 endif()
+if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(dataservice_logs_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_logs_test.cpp
+    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+    LABELS dataservice
+    TIMEOUT 180)
+endif()
