@@ -189,6 +189,9 @@ public:
     bool IsRefreshTimerActive() const;
     bool IsRefreshRunning() const;
     std::string Session() const;
+    // One tick of the refresh timer: starts a refresh once the scheduled
+    // time has come. Not a slot: the timer reaches it through its connection.
+    void onRefreshTick();
 
 public slots:
     void RefreshToken();
@@ -198,7 +201,6 @@ protected slots:
     void disabeRefreshToken();
     void onNotifyCapabilityList();
     void queryServerLoading();
-    void onRefreshTick();
 
 protected:
     void startRefreshToken();

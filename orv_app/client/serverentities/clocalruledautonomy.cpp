@@ -359,7 +359,8 @@ void CLocalRuledAutonomy::signIn(bool fromProbe)
     // Direct: the owner may be waiting for the thread on its own thread,
     // where a queued quit would never run.
     connect(m_loginWorker, &CAuthLoginObj::finished, m_loginThread, &QThread::quit, Qt::DirectConnection);
-    connect(m_loginThread, &QThread::started, m_loginWorker, &CAuthLoginObj::DoAuthLogin);
+    // DoAuthLogin is private to the worker: connected by name.
+    connect(m_loginThread, SIGNAL(started()), m_loginWorker, SLOT(DoAuthLogin()));
     // Answers of an earlier, released worker that are still queued are
     // dropped: only the current sign-in's result counts.
     const uint64_t generation = ++m_workerGeneration;

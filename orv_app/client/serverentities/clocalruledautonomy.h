@@ -80,10 +80,13 @@ public:
     uint32_t LastLoginResult() const { return m_lastLoginResult; }
     bool LoginThreadRunning() const;
 
-public slots:
+    // Timers, replies and the login thread reach these slots by name or
+    // through their connections; the order is the meta-object's.
+protected slots:
     bool WaitforConnected() override;
     void onRecvAuthLoginResponse(uint returnCode, QString sid, QString strTwoSVToken);
     void onCheckIsORVExist();
+private slots:
     void enabledExtendSid();
     void disabeExtendSid();
     void extendSID();

@@ -1056,6 +1056,10 @@ uint32_t CRuledAutonomy::HandleNotice(ArdunServerInfo* notice)
     return 0;
 }
 
+// A failed connect is handled where the agent reports it; the slot is kept
+// for invocations by name and does nothing.
+void CRuledAutonomy::onNotifyArdunFail() {}
+
 void CRuledAutonomy::onNotifyCapabilityList()
 {
     CArduneQueryProcess* q = m_queryProcess.load();

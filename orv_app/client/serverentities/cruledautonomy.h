@@ -178,11 +178,16 @@ public:
     static ArdunAgentData::RealtimeEvent::ChannelStatusList OfflineStatuses(const ChannelList& channels);
     int ReconnectIntervalMs() const;
 
-public slots:
+    // Timers and queued invocations reach these slots by name or through
+    // their connections; the order is the meta-object's.
+protected slots:
     virtual bool WaitforConnected();
+public slots:
     void queryServerLoading();
+private slots:
     void reconnect();
     void onNotifyArdunDisconnected();
+    void onNotifyArdunFail();
     void onNotifyCapabilityList();
 
 protected:

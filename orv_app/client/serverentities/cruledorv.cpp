@@ -98,7 +98,7 @@ uint32_t CRuledOrv::Reserved3(int32_t, std::string, int32_t, void*, std::shared_
     return 0;
 }
 
-uint32_t CRuledOrv::Reserved4(std::shared_ptr<void> record)
+uint32_t CRuledOrv::Reserved4(int32_t, std::shared_ptr<void> record, int32_t)
 {
     record.reset();
     return kNotOffered;

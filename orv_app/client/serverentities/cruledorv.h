@@ -63,12 +63,13 @@ public:
     ~CRuledOrv() override;
 
     // Reserved operations of the entity: the legacy agent offers nothing
-    // behind them. The first three answer 0, the fourth "not offered" as the
-    // recording server's entity does; each releases the record it was given.
+    // behind them. The first three answer 0, the fourth "not offered" with
+    // the arguments of the recording server's entity; each releases the
+    // record it was given.
     virtual uint32_t Reserved1(int32_t a, int32_t b, int32_t c);
     virtual uint32_t Reserved2(int32_t a, std::shared_ptr<void> record);
     virtual uint32_t Reserved3(int32_t a, std::string text, int32_t b, void* p, std::shared_ptr<void> record);
-    virtual uint32_t Reserved4(std::shared_ptr<void> record);
+    virtual uint32_t Reserved4(int32_t a, std::shared_ptr<void> record, int32_t b);
 
     // IServerEntity
     uint32_t Connect(IServerEnityNotify* boxNotify, int32_t serverType, const char* host, int32_t port,

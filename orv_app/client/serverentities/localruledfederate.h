@@ -46,7 +46,7 @@ public:
     int WaitIntervalMs() const;
     int RetryIntervalMs() const;
 
-public slots:
+protected slots:
     void onRecvAuthLoginResponse(uint returnCode, QString sid, int expiredTimeSec);
     void startConnectTimer();
     void stopConnectTimer();

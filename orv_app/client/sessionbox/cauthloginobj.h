@@ -30,7 +30,8 @@ signals:
     // access token) and the two-step verification token (empty when none).
     void sendSID(uint returnCode, QString sid, QString strTwoSVToken);
 
-public slots:
+private slots:
+    // Started by the login thread's started signal (a connection by name).
     void DoAuthLogin();
 
 private:

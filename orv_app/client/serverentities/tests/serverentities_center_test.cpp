@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -50,6 +51,19 @@ orvsim::Simulator& sim()
 bool waitFor(const std::function<bool()>& cond, int ms = 20000)
 {
     return orvtest::waitFor(cond, ms);
+}
+
+// The connect timer's slot is not public: run it the way the timer does, by
+// a meta method, the object's own or a base class's entry (either runs the
+// most derived override).
+bool invokeWaitforConnected(QObject& entity, const QMetaObject* entry = nullptr)
+{
+    if (!entry)
+        entry = entity.metaObject();
+    const QMetaMethod m = entry->method(entry->indexOfSlot("WaitforConnected()"));
+    bool result = false;
+    EXPECT_TRUE(m.invoke(&entity, Qt::DirectConnection, Q_RETURN_ARG(bool, result)));
+    return result;
 }
 
 json noticeRequests(const std::string& server)
@@ -461,7 +475,7 @@ TEST_F(CenterTest, TokenUpkeepOnAFakeClock)
         idle.SetDataNotify(&d);
         idle.Connect(nullptr, 7, "localhost", sim().httpsPort("center1"), "", 1, "admin", "admin", 0, "", "");
         EXPECT_EQ(idle.RefreshAt(), CFederate::kNothingScheduled);
-        QMetaObject::invokeMethod(&idle, "onRefreshTick");
+        idle.onRefreshTick();
         idle.OnConnected();
         orvtest::pump(200);
         EXPECT_FALSE(idle.IsRefreshRunning());
@@ -477,9 +491,9 @@ TEST_F(CenterTest, TokenUpkeepOnAFakeClock)
     // Ticks and a connect at the scheduled time: one refresh grant.
     clock.store(at);
     for (int i = 0; i < 3; ++i)
-        QMetaObject::invokeMethod(&c.center, "onRefreshTick");
+        c.center.onRefreshTick();
     c.center.OnConnected();
-    QMetaObject::invokeMethod(&c.center, "onRefreshTick");
+    c.center.onRefreshTick();
     ASSERT_TRUE(waitFor([&] { return c.data.sidCount() == 1 && !c.center.IsRefreshRunning(); }));
     orvtest::pump(200);
     EXPECT_EQ(tokenRequests("refresh_token"), 1);
@@ -510,14 +524,14 @@ TEST_F(CenterTest, TokenUpkeepOnAFakeClock)
                   R"({"kind":"status","status":500,"body":"{}","path":"/orvcenter/auth/token","count":1})");
     const uint64_t before = c.center.RefreshAt();
     clock.store(int64_t(before));
-    QMetaObject::invokeMethod(&c.center, "onRefreshTick");
+    c.center.onRefreshTick();
     ASSERT_TRUE(waitFor([&] {
         std::lock_guard<std::mutex> l(c.data.m);
         return !c.data.errors.empty() && !c.center.IsRefreshRunning();
     }));
     EXPECT_EQ(c.center.RefreshAt(), before);
     EXPECT_EQ(c.data.sidCount(), 2u);
-    QMetaObject::invokeMethod(&c.center, "onRefreshTick");
+    c.center.onRefreshTick();
     ASSERT_TRUE(waitFor([&] { return c.data.sidCount() == 3 && !c.center.IsRefreshRunning(); }));
 
     // No stored password and an expired token: sign in again, timer stopped.
@@ -550,7 +564,7 @@ TEST_F(CenterTest, DisconnectDuringASlowGrantWaitsAndReportsNothing)
     ASSERT_EQ(c.signIn(), 0u);
     sim().control("POST", "/faults", R"({"kind":"slow","delay":30,"path":"/orvcenter/auth/token","count":1})");
     clock.store(int64_t(c.center.RefreshAt()));
-    QMetaObject::invokeMethod(&c.center, "onRefreshTick");
+    c.center.onRefreshTick();
     ASSERT_TRUE(waitFor([&] { return c.center.IsRefreshRunning(); }));
     ASSERT_TRUE(waitFor([&] { return tokenRequests("refresh_token") == 1; }));
     const auto start = std::chrono::steady_clock::now();
@@ -807,7 +821,7 @@ TEST_F(CenterTest, SpareAndBackOff)
     ASSERT_TRUE(waitFor([&] { return server.GetConnectStatus() == 2; }));
     std::vector<int> waits;
     for (int i = 0; i < 14; ++i) {
-        server.WaitforConnected();
+        invokeWaitforConnected(server);
         orvtest::pump(1);
         waits.push_back(server.ReconnectIntervalMs());
     }
@@ -986,14 +1000,15 @@ TEST_F(CenterTest, LocalServerRetriesRightsAndSessionErrors)
     // Each timeout signs in again; the wait grows after the third, the
     // seventh does nothing until the retry count is reset.
     std::vector<int> waits;
+    // Odd rounds go through the base class's entry: still the local override.
     for (int i = 1; i <= 6; ++i) {
-        server.WaitforConnected();
+        invokeWaitforConnected(server, i % 2 ? &CRuledAutonomy::staticMetaObject : nullptr);
         ASSERT_TRUE(waitFor([&] { return data.localCodes().size() == std::size_t(i) + 1; })) << i;
         waits.push_back(server.ConnectTimerIntervalMs());
     }
     EXPECT_EQ(waits, (std::vector<int>{15000, 15000, 300000, 300000, 300000, 300000}));
     const int before = authLogins("rs2");
-    server.WaitforConnected();
+    invokeWaitforConnected(server);
     orvtest::pump(300);
     EXPECT_EQ(authLogins("rs2"), before);
     server.ResetRetryTimer();
@@ -1066,6 +1081,24 @@ TEST_F(CenterTest, LocalServerRetriesRightsAndSessionErrors)
     EXPECT_EQ(stale.CenterStatus(), 0) << "the check alone changes no state";
     orvtest::pump(200);
     EXPECT_EQ(checks().size(), 1u);
+    // Slots by name: the class's own quick-data query, and the base's
+    // capability step, which asks a server of the local list for its rights.
+    auto requestsOfType = [](int type) {
+        int n = 0;
+        for (const auto& r : noticeRequests("rs2"))
+            n += r.value("type", -1) == type;
+        return n;
+    };
+    // Counted once the sign-in's own chain (rights, then quick data) is done.
+    ArdunAgentData::NoticeReason::NoticeReasonBase quickKey;
+    quickKey.type = 2;
+    ASSERT_TRUE(waitFor([&] { return stale.IsDataReady(quickKey); }));
+    orvtest::pump(200);
+    const int quick = requestsOfType(2), rightsAsked = requestsOfType(10);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&stale, "QueryQuickData", Qt::DirectConnection));
+    ASSERT_TRUE(waitFor([&] { return requestsOfType(2) == quick + 1; }));
+    ASSERT_TRUE(QMetaObject::invokeMethod(&stale, "onNotifyCapabilityList", Qt::DirectConnection));
+    ASSERT_TRUE(waitFor([&] { return requestsOfType(10) == rightsAsked + 1; }));
     stale.Disconnect();
 }
 

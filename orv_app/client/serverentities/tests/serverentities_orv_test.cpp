@@ -416,8 +416,13 @@ TEST_F(RuledOrvTest, WithoutAnAgentEveryOperationSaysSo)
     EXPECT_FALSE(idle.GetControl(ControlProxy, &control));
     EXPECT_EQ(idle.QueryWatermarkList(1, nullptr), 0u);
     EXPECT_EQ(idle.InsertUserActionLog(nullptr), 0u);
+    // The reserved operations answer without effect and keep no record.
+    auto record = std::make_shared<int>(1);
     EXPECT_EQ(idle.Reserved1(1, 2, 3), 0u);
-    EXPECT_EQ(idle.Reserved4(std::make_shared<int>(1)), 0xD3010003u);
+    EXPECT_EQ(idle.Reserved2(1, record), 0u);
+    EXPECT_EQ(idle.Reserved3(1, "t", 2, nullptr, record), 0u);
+    EXPECT_EQ(idle.Reserved4(1, record, 2), 0xD3010003u);
+    EXPECT_EQ(record.use_count(), 1);
     // Notice kinds: calendars, and the whole timeline list only.
     const struct {
         int32_t type, subCode;
@@ -451,30 +456,10 @@ TEST_F(RuledOrvTest, AnAgentThatCannotBeMadeLeavesTheEntityOffline)
     EXPECT_EQ(failing.GetConnectStatus(), EntityDisconnected);
 }
 
-TEST(RuledOrvMetaObject, SlotsNamesOrderAndInterfaces)
+// The method table itself is checked with the other entities' tables.
+TEST(RuledOrvMetaObject, CastsAndInvocationsByName)
 {
     CRuledOrv orv("m", nullptr);
-    const QMetaObject* mo = orv.metaObject();
-    EXPECT_STREQ(mo->className(), "CRuledOrv");
-    EXPECT_EQ(mo->superClass(), &QObject::staticMetaObject);
-    ASSERT_EQ(mo->methodCount() - mo->methodOffset(), 4);
-    const struct {
-        const char* signature;
-        const char* returns;
-    } rows[] = {{"WaitforConnected()", "bool"},
-                {"onNotifyAccessRight()", "void"},
-                {"onNotifyQuickData()", "void"},
-                {"onDelayQueryTimer()", "void"}};
-    for (int i = 0; i < 4; ++i) {
-        const QMetaMethod m = mo->method(mo->methodOffset() + i);
-        EXPECT_EQ(m.methodSignature(), QByteArray(rows[i].signature)) << i;
-        EXPECT_STREQ(m.typeName(), rows[i].returns) << i;
-        EXPECT_EQ(m.access(), QMetaMethod::Private) << i;
-        EXPECT_EQ(m.methodType(), QMetaMethod::Slot) << i;
-    }
-    EXPECT_EQ(mo->propertyCount(), mo->propertyOffset());
-    EXPECT_EQ(mo->enumeratorCount(), mo->enumeratorOffset());
-    EXPECT_EQ(mo->classInfoCount(), mo->classInfoOffset());
     // Casts by interface name reach the matching base.
     EXPECT_EQ(orv.qt_metacast("CRuledOrv"), static_cast<void*>(&orv));
     EXPECT_EQ(orv.qt_metacast("IRuledServerEntity"), static_cast<void*>(static_cast<IRuledServerEntity*>(&orv)));

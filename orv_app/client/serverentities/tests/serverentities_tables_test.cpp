@@ -1,12 +1,17 @@
 // Version checks, list-entry conversion, the legacy credential text, and what
 // the entities answer without an agent.
 #include "autonomyentry.h"
+#include "cauthloginobj.h"
 #include "cfederate.h"
+#include "clocalruledautonomy.h"
 #include "cruledautonomy.h"
+#include "cruledorv.h"
+#include "localruledfederate.h"
 #include "serverentityreleaser.h"
 #include "serverversion.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -343,6 +348,186 @@ TEST(EntityReleaser, SilencesAtOnceAndDeletesAfterThePoolDrained)
     auto* empty = new CServerEntityReleaser(nullptr);
     QPointer<QObject> releaser(empty);
     EXPECT_TRUE(pumpUntil([&] { return releaser.isNull(); }));
+}
+
+namespace {
+// One meta method as the entities' queued invocations and connections see it.
+struct MethodRow {
+    const char* signature;
+    const char* returns;
+    QMetaMethod::Access access;
+    QMetaMethod::MethodType kind = QMetaMethod::Slot;
+};
+constexpr auto Public = QMetaMethod::Public;
+constexpr auto Protected = QMetaMethod::Protected;
+constexpr auto Private = QMetaMethod::Private;
+
+template <class Base, class T>
+std::pair<const char*, void*> castRow(const char* name, T* object)
+{
+    return {name, static_cast<void*>(static_cast<Base*>(object))};
+}
+} // namespace
+
+// The entities and the login worker are driven by name (invokeMethod,
+// connections by signature), so each class's own methods, their order,
+// access and kind are fixed, as are the interface names a cast answers.
+TEST(EntityMetaObjects, MethodsOrderAccessAndCasts)
+{
+    const struct {
+        const QMetaObject* meta;
+        const char* className;
+        const QMetaObject* base;
+        std::vector<MethodRow> methods;
+    } classes[] = {
+        {&CFederate::staticMetaObject,
+         "CFederate",
+         &QObject::staticMetaObject,
+         {{"RefreshToken()", "void", Public},
+          {"enabledRefreshToken()", "void", Protected},
+          {"disabeRefreshToken()", "void", Protected},
+          {"onNotifyCapabilityList()", "void", Protected},
+          {"queryServerLoading()", "void", Protected}}},
+        {&CRuledAutonomy::staticMetaObject,
+         "CRuledAutonomy",
+         &QObject::staticMetaObject,
+         {{"WaitforConnected()", "bool", Protected},
+          {"queryServerLoading()", "void", Public},
+          {"reconnect()", "void", Private},
+          {"onNotifyArdunDisconnected()", "void", Private},
+          {"onNotifyArdunFail()", "void", Private},
+          {"onNotifyCapabilityList()", "void", Private}}},
+        {&CRuledOrv::staticMetaObject,
+         "CRuledOrv",
+         &QObject::staticMetaObject,
+         {{"WaitforConnected()", "bool", Private},
+          {"onNotifyAccessRight()", "void", Private},
+          {"onNotifyQuickData()", "void", Private},
+          {"onDelayQueryTimer()", "void", Private}}},
+        {&CAuthLoginObj::staticMetaObject,
+         "CAuthLoginObj",
+         &QObject::staticMetaObject,
+         {{"finished()", "void", Public, QMetaMethod::Signal},
+          {"sendSID(uint,QString,QString)", "void", Public, QMetaMethod::Signal},
+          {"DoAuthLogin()", "void", Private}}},
+        {&CLocalRuledAutonomy::staticMetaObject,
+         "CLocalRuledAutonomy",
+         &CRuledAutonomy::staticMetaObject,
+         {{"WaitforConnected()", "bool", Protected},
+          {"onRecvAuthLoginResponse(uint,QString,QString)", "void", Protected},
+          {"onCheckIsORVExist()", "void", Protected},
+          {"enabledExtendSid()", "void", Private},
+          {"disabeExtendSid()", "void", Private},
+          {"extendSID()", "void", Private},
+          {"QueryQuickData()", "void", Private},
+          {"TimeOutProcess()", "void", Private},
+          {"checkORVPlatform()", "void", Private},
+          {"onCheckORVPlatform()", "void", Private},
+          {"startConnectTimer()", "void", Private}}},
+        {&LocalRuledFederate::staticMetaObject,
+         "LocalRuledFederate",
+         &CFederate::staticMetaObject,
+         {{"onRecvAuthLoginResponse(uint,QString,int)", "void", Protected},
+          {"startConnectTimer()", "void", Protected},
+          {"stopConnectTimer()", "void", Protected},
+          {"waitForReconnect()", "void", Protected},
+          {"tryReconnect()", "void", Protected}}},
+    };
+    for (const auto& c : classes) {
+        const QMetaObject* mo = c.meta;
+        SCOPED_TRACE(c.className);
+        EXPECT_STREQ(mo->className(), c.className);
+        EXPECT_EQ(mo->superClass(), c.base);
+        // Own methods are numbered after the base's.
+        EXPECT_EQ(mo->methodOffset(), c.base->methodCount());
+        ASSERT_EQ(mo->methodCount() - mo->methodOffset(), int(c.methods.size()));
+        for (std::size_t i = 0; i < c.methods.size(); ++i) {
+            const QMetaMethod m = mo->method(mo->methodOffset() + int(i));
+            const MethodRow& r = c.methods[i];
+            EXPECT_EQ(m.methodSignature(), QByteArray(r.signature)) << i;
+            EXPECT_STREQ(m.typeName(), r.returns) << r.signature;
+            EXPECT_EQ(m.access(), r.access) << r.signature;
+            EXPECT_EQ(m.methodType(), r.kind) << r.signature;
+            EXPECT_EQ(mo->indexOfMethod(r.signature), mo->methodOffset() + int(i)) << r.signature;
+        }
+        EXPECT_EQ(mo->propertyCount(), mo->propertyOffset());
+        EXPECT_EQ(mo->enumeratorCount(), mo->enumeratorOffset());
+        EXPECT_EQ(mo->classInfoCount(), mo->classInfoOffset());
+    }
+
+    // The login worker's signals by their functions, with the argument names
+    // its receivers rely on.
+    EXPECT_EQ(QMetaMethod::fromSignal(&CAuthLoginObj::finished).methodIndex() -
+                  CAuthLoginObj::staticMetaObject.methodOffset(),
+              0);
+    const QMetaMethod sendSID = QMetaMethod::fromSignal(&CAuthLoginObj::sendSID);
+    EXPECT_EQ(sendSID.methodIndex() - CAuthLoginObj::staticMetaObject.methodOffset(), 1);
+    EXPECT_EQ(sendSID.parameterNames(), (QList<QByteArray>{"returnCode", "sid", "strTwoSVToken"}));
+
+    // Casts by name: the class itself, then each interface it implements;
+    // other names go to the base class.
+    CFederate center;
+    CRuledAutonomy server("L1", "G1", nullptr, false);
+    CLocalRuledAutonomy local("L2", "G2", nullptr, false, false);
+    LocalRuledFederate localCenter("C1", "C1", nullptr, false);
+    CAuthLoginObj login(std::make_shared<AutonomyList::AutonomyListObj>(), nullptr, 0);
+    const struct {
+        QObject* object;
+        std::vector<std::pair<const char*, void*>> casts;
+        std::vector<const char*> refused;
+    } casts[] = {
+        {&center,
+         {castRow<CFederate>("CFederate", &center), castRow<IRuledServerEntity>("IRuledServerEntity", &center),
+          castRow<IArdunAgentNotify>("IArdunAgentNotify", &center), castRow<IViewControl>("IViewControl", &center),
+          castRow<IEmapControl>("IEmapControl", &center), castRow<IFailoverControl>("IFailoverControl", &center),
+          castRow<IProxyControl>("IProxyControl", &center),
+          castRow<IUserActionLogControl>("IUserActionLogControl", &center),
+          castRow<IWatermarkgControl>("IWatermarkgControl", &center), castRow<QObject>("QObject", &center)},
+         {"IPTZControl", "ILocalServerEntity", "LocalRuledFederate"}},
+        {&server,
+         {castRow<CRuledAutonomy>("CRuledAutonomy", &server),
+          castRow<IRuledServerEntity>("IRuledServerEntity", &server),
+          castRow<IArdunAgentNotify>("IArdunAgentNotify", &server), castRow<IPTZControl>("IPTZControl", &server),
+          castRow<IRecordingControl>("IRecordingControl", &server),
+          castRow<IAiMetaDataControl>("IAiMetaDataControl", &server), castRow<IProxyControl>("IProxyControl", &server),
+          castRow<IUserActionLogControl>("IUserActionLogControl", &server),
+          castRow<IWatermarkgControl>("IWatermarkgControl", &server)},
+         {"IViewControl", "ILocalServerEntity", "CLocalRuledAutonomy"}},
+        {&local,
+         {castRow<CLocalRuledAutonomy>("CLocalRuledAutonomy", &local),
+          castRow<ILocalServerEntity>("ILocalServerEntity", &local), castRow<CRuledAutonomy>("CRuledAutonomy", &local),
+          castRow<IRuledServerEntity>("IRuledServerEntity", &local), castRow<IPTZControl>("IPTZControl", &local),
+          castRow<IArdunAgentNotify>("IArdunAgentNotify", &local),
+          castRow<IWatermarkgControl>("IWatermarkgControl", &local)},
+         {"IViewControl", "CFederate"}},
+        {&localCenter,
+         {castRow<LocalRuledFederate>("LocalRuledFederate", &localCenter),
+          castRow<ILocalServerEntity>("ILocalServerEntity", &localCenter),
+          castRow<CFederate>("CFederate", &localCenter), castRow<IViewControl>("IViewControl", &localCenter),
+          castRow<IFailoverControl>("IFailoverControl", &localCenter)},
+         {"IPTZControl", "CRuledAutonomy"}},
+        {&login, {castRow<CAuthLoginObj>("CAuthLoginObj", &login)}, {"IRuledServerEntity", "IArdunAgentNotify"}},
+    };
+    for (const auto& c : casts) {
+        SCOPED_TRACE(c.object->metaObject()->className());
+        for (const auto& [name, expected] : c.casts)
+            EXPECT_EQ(c.object->qt_metacast(name), expected) << name;
+        for (const char* name : c.refused)
+            EXPECT_EQ(c.object->qt_metacast(name), nullptr) << name;
+        EXPECT_EQ(c.object->qt_metacast(nullptr), nullptr);
+    }
+
+    // Private and protected slots are still reached by name; the empty one
+    // runs and changes nothing.
+    EXPECT_TRUE(QMetaObject::invokeMethod(&server, "onNotifyArdunFail", Qt::DirectConnection));
+    EXPECT_EQ(server.GetConnectStatus(), 2);
+    EXPECT_EQ(server.RetryCount(), 0);
+    EXPECT_FALSE(server.ReconnectPending());
+    bool connected = false;
+    EXPECT_TRUE(QMetaObject::invokeMethod(&local, "WaitforConnected", Qt::DirectConnection,
+                                          Q_RETURN_ARG(bool, connected)));
+    EXPECT_TRUE(connected) << "not running: nothing to wait for";
+    EXPECT_TRUE(QMetaObject::invokeMethod(&localCenter, "stopConnectTimer", Qt::DirectConnection));
 }
 
 int main(int argc, char** argv)

@@ -474,7 +474,7 @@ TEST_F(AutonomyTest, LoginWorkerReportsOnceBeforeFinishing)
         uint code = 1;
         QString sid;
         QObject::connect(worker, &CAuthLoginObj::finished, thread, &QThread::quit);
-        QObject::connect(thread, &QThread::started, worker, &CAuthLoginObj::DoAuthLogin);
+        ASSERT_TRUE(QObject::connect(thread, SIGNAL(started()), worker, SLOT(DoAuthLogin())));
         QObject::connect(worker, &CAuthLoginObj::sendSID, qApp, [&](uint r, QString s, QString) {
             order.push_back("sid");
             code = r;
