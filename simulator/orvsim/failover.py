@@ -13,8 +13,10 @@ The control API's ``POST /failover {"active": "rs3", "on": true}`` makes the
 active server fail: its own ports close (it drops its connections and
 refuses new ones), its spare serves its cameras (quick data, channel lists,
 live streams, PTZ, timelines, calendars), a take-over period opens in the
-Center's history, and the Center pushes the server's list entry with health
-3 (23/23000) and a take-over notice (11, failover type 1). ``"on": false``
+Center's history, and the Center pushes the server's list entry with a
+changed health (23/23000; ``"health"`` in the body, default 2: the client
+forwards a server's status change for the statuses 0, 1 and 2 only) and a
+take-over notice (11, failover type 1). ``"on": false``
 reverses it: the server's ports open again, the spare keeps only its own
 cameras, the period ends, the Center pushes health 0 and failover type 2.
 """
@@ -27,7 +29,7 @@ import time
 from .http import HttpError, Response
 
 TAKEOVER, RELEASE = 1, 2
-HEALTH_FAILED, HEALTH_GOOD = 3, 0
+HEALTH_FAILED, HEALTH_GOOD = 2, 0
 
 
 def _state(ctx) -> dict:
@@ -128,7 +130,7 @@ async def _push_center(ctx, center, active: str, health: int, ftype: int) -> int
     return sent
 
 
-async def switch(ctx, active: str, on: bool) -> dict:
+async def switch(ctx, active: str, on: bool, health: int = HEALTH_FAILED) -> dict:
     from .control import set_unreachable
     center, spare_name = _pair(ctx, active)
     if center is None:
@@ -151,7 +153,7 @@ async def switch(ctx, active: str, on: bool) -> dict:
                         "spare_server_port": _address(ctx, spare_name)[1],
                         # Open until the release; the end moves with the clock.
                         "start_time": now, "end_time": now + 24 * 3600, "open": True})
-        sent = await _push_center(ctx, center, active, HEALTH_FAILED, TAKEOVER)
+        sent = await _push_center(ctx, center, active, health, TAKEOVER)
     elif not on and active in state:
         state.pop(active)
         spare.cameras = list(spare.raw.pop("own_cameras", []))
@@ -175,4 +177,5 @@ async def control(ctx, request) -> Response:
         raise HttpError(400, "body is not JSON")
     if not isinstance(body, dict) or not isinstance(body.get("active"), str):
         raise HttpError(400, "'active' (a server name) needed")
-    return Response.json(await switch(ctx, body["active"], bool(body.get("on", True))))
+    return Response.json(await switch(ctx, body["active"], bool(body.get("on", True)),
+                                      int(body.get("health", HEALTH_FAILED))))

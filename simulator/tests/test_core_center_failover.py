@@ -98,7 +98,7 @@ class CenterFailoverTest(unittest.TestCase):
             self.assertEqual(pushed[0]["notice_reason"]["type"], 23)
             self.assertEqual(pushed[0]["notice_reason"]["action"], 23000)
             entry = pushed[0]["autonomy_list"][0]
-            self.assertEqual((entry["autonomy_id"], entry["autonomy_health_status"]), (RS3_ID, 3))
+            self.assertEqual((entry["autonomy_id"], entry["autonomy_health_status"]), (RS3_ID, 2))
             self.assertEqual(pushed[1]["notice_reason"]["type"], 11)
             info = pushed[1]["failover_information"]
             self.assertEqual((info["type"], info["active_autonomy_id"], info["spare_autonomy_id"]),

@@ -7,10 +7,12 @@
 #include "cfederatebox.h"
 #include "serverversion.h"
 
+#include <QDateTime>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 using nlohmann::json;
@@ -335,4 +337,135 @@ TEST_F(CenterBoxTest, LegacyServersGetTheLegacyEntity)
     ASSERT_TRUE(waitFor([&] { return s.box->AutonomyCount() == 3; }));
     AutonomyConnectInfo gone;
     EXPECT_EQ(s.box->GetAutonomyInfo(ss.serverKey, &gone), 0xD3100427u);
+}
+
+// The Center's failover on the real entities: rs3 fails, the Center reports
+// it and its spare's take-over; once the data service hands the box the
+// take-over (as it does after the group status), rs3's cameras are served by
+// spare1 while they still belong to rs3; the release brings them back.
+TEST_F(CenterBoxTest, FailoverRoutesAServersCamerasToItsSpareAndBack)
+{
+    const std::string rs3Id = "7a1e0000-0000-4000-8000-0000000000a3";
+    const std::string spareId = "7a1e0000-0000-4000-8000-0000000000a9";
+    std::string ptzCamera = "7a1e0000-0000-4000-8000-00000000c302";
+    struct SwitchBack {
+        ~SwitchBack() { sim().control("POST", "/failover", R"({"active":"rs3","on":false})"); }
+    } switchBack;
+
+    SignedInBox s;
+    std::mutex m;
+    std::vector<int32_t> takeovers; // failover types the Center pushed
+    s.sink.onData = [&](ArdunAgentData::ArdunServerInfo* info) {
+        if (info->notice_reason.type != 11 || info->notice_reason.action != 0)
+            return;
+        std::lock_guard<std::mutex> l(m);
+        EXPECT_EQ(info->failover_takeover.active_autonomy_id, rs3Id);
+        EXPECT_EQ(info->failover_takeover.spare_autonomy_id, spareId);
+        takeovers.push_back(info->failover_takeover.type);
+    };
+    auto pushedTypes = [&] {
+        std::lock_guard<std::mutex> l(m);
+        return takeovers;
+    };
+    ASSERT_EQ(s.signIn(), 0u);
+    ASSERT_TRUE(waitFor([&] { return s.count(2) >= 1; }, 30000));
+    ASSERT_EQ(s.box->AutonomyCount(), 3u);
+
+    auto ptzRequests = [](const std::string& server) {
+        int n = 0;
+        for (const auto& r : json::parse(sim().control("GET", "/requests?prefix=/orvpro/ptz/")))
+            n += r["server"] == server;
+        return n;
+    };
+    // PTZ until the named server's log shows one more request (an entity
+    // that is still connecting answers an error meanwhile).
+    auto ptzReaches = [&](const std::string& server) {
+        const int before = ptzRequests(server);
+        return waitFor(
+            [&] {
+                s.box->PTZGoToPreset(1, ptzCamera, 1);
+                pump(100);
+                return ptzRequests(server) > before;
+            },
+            30000);
+    };
+    ASSERT_TRUE(ptzReaches("rs3"));
+    const auto spareTakenOver = [&](bool want) {
+        const auto records = s.box->SpareRecords();
+        auto it = records.find(spareId);
+        return it != records.end() && it->second.takeover == want &&
+               (!want || it->second.active_autonomy_id == rs3Id);
+    };
+    EXPECT_TRUE(spareTakenOver(false));
+
+    auto handOver = [&](bool takeover) {
+        // What the data service hands the box after a group status.
+        auto q = std::make_shared<ArdunAgentData::NoticeReason::NoticeReason11001>();
+        q->type = 11;
+        q->action = 1000;
+        q->query_channel_data = true;
+        ArdunAgentData::FailoverHistoryEntry e;
+        e.takeover = takeover;
+        e.spare_autonomy_id = spareId;
+        e.spare_server_ipaddr = "127.0.0.1";
+        e.spare_server_port = sim().httpsPort("spare1");
+        e.active_autonomy_id = rs3Id;
+        e.start_time = QDateTime::currentSecsSinceEpoch() - 30;
+        e.end_time = e.start_time + 60;
+        q->history_list.push_back(e);
+        EXPECT_EQ(s.box->QueryServerData(q), 0u);
+        s.box->getRuleServerByServerGuid(rs3Id, takeover);
+    };
+
+    sim().control("POST", "/failover", R"({"active":"rs3","on":true})");
+    ASSERT_TRUE(waitFor([&] { return pushedTypes() == std::vector<int32_t>{1}; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return spareTakenOver(true); }, 15000))
+        << "the Center's server change brought the group status";
+    handOver(true);
+    EXPECT_EQ(s.box->SpareCount(), 1u);
+    EXPECT_EQ(s.box->AutonomyCount(), 3u) << "rs3 keeps its entity";
+    ASSERT_TRUE(ptzReaches("spare1")) << "rs3's camera is served by its spare";
+    AutonomyConnectInfo owner;
+    ASSERT_EQ(s.box->GetAutonomyInfoByChannelID(ptzCamera, &owner), 0u);
+    EXPECT_EQ(owner.serverKey, kRs3Lid) << "the camera still belongs to rs3";
+    AutonomyConnectInfo spare;
+    ASSERT_EQ(s.box->GetAutonomyInfoByGuid(spareId, &spare), 0u);
+    EXPECT_EQ(spare.port, sim().httpsPort("spare1"));
+
+    sim().control("POST", "/failover", R"({"active":"rs3","on":false})");
+    ASSERT_TRUE(waitFor([&] { return pushedTypes() == std::vector<int32_t>{1, 2}; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return spareTakenOver(false); }, 15000));
+    handOver(false);
+    EXPECT_TRUE(ptzReaches("rs3")) << "released: rs3 serves its cameras again";
+}
+
+// A Center that sends its servers' channel lists inside its quick data: the
+// same six cameras in one quick data, each routed to its own server.
+TEST_F(CenterBoxTest, PerServerListsInTheCentersQuickDataGiveTheSameSession)
+{
+    sim().control("POST", "/server-fields", R"({"name":"center1","fields":{"quick_channel_lists":true}})");
+    struct Restore {
+        ~Restore() { sim().control("DELETE", "/server-fields"); }
+    } restore;
+    SignedInBox s;
+    QuickDataCapture quick;
+    quick.attach(s.sink);
+    ASSERT_EQ(s.signIn(), 0u);
+    ASSERT_TRUE(waitFor([&] { return s.count(2) >= 1; }, 30000));
+    pump(300);
+    EXPECT_EQ(s.count(2), 1);
+    std::vector<std::shared_ptr<ArdunAgentData::ChannelInformation::ChannelObj>> channels;
+    {
+        std::lock_guard<std::mutex> l(quick.m);
+        channels = quick.channels;
+    }
+    ASSERT_EQ(channels.size(), 6u);
+    std::map<std::string, int> perServer;
+    for (const auto& ch : channels) {
+        AutonomyConnectInfo info;
+        ASSERT_EQ(s.box->GetAutonomyInfoByChannelID(ch->channel_guid, &info), 0u) << ch->channel_name;
+        EXPECT_EQ(info.serverKey, ch->federation_id);
+        ++perServer[info.serverKey];
+    }
+    EXPECT_EQ(perServer, (std::map<std::string, int>{{kRs1Lid, 2}, {kRs2Lid, 2}, {kRs3Lid, 2}}));
 }
