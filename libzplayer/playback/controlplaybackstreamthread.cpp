@@ -242,6 +242,7 @@ void CORVProControlPlaybackStreamThread::Run()
         case zplayer::MSR_RUN:
             m_status = 1;
             m_startTime = RequestInt64();
+            AcceptRun();
             CompleteRequest(0);
             RunLoop(lock);
             break;
@@ -397,7 +398,18 @@ bool CORVProControlPlaybackStreamThread::MakeSession(LoopState& loop, const char
 
 void CORVProControlPlaybackStreamThread::Fire(int32_t id, const void* data)
 {
-    m_sink.load()->OnSessionEvent(this, id, data);
+    m_sink.load()->OnSessionEvent(this, m_fetch, id, data);
+}
+
+void CORVProControlPlaybackStreamThread::AcceptRun()
+{
+    PlaybackRunRequest run;
+    if (m_requestData.size() >= sizeof run) {
+        std::memcpy(&run, m_requestData.data(), sizeof run);
+        m_fetch = run.fetch;
+    } else {
+        ++m_fetch;
+    }
 }
 
 void CORVProControlPlaybackStreamThread::CloseSessionRequest(LoopState& loop)
@@ -420,6 +432,7 @@ void CORVProControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop
     case A_RUN: {
         Trace("handle Run req.");
         int64_t p = RequestInt64();
+        AcceptRun();
         if (p == 0)
             p = Position();
         if (p != m_startTime) {

@@ -160,12 +160,15 @@ protected:
     void Notify(bool all);
     std::string ResultText(const SessionRequestResult& r) const;
     void Fire(int32_t id, const void* data);
+    // Takes the fetch number of the run request being answered.
+    void AcceptRun();
 
     static int64_t SteadyNowNs();
 
     uint32_t m_gopVersion;
     zplayer::PlaybackMediaSourceInfo m_record{};
     std::atomic<IPlaybackStreamEvent*> m_sink;
+    uint64_t m_fetch = 0; // of the last run request; this thread's own
     uint32_t m_getStreamTimeoutMs = 60000;
     uint32_t m_connectTimeoutMs = 60000;
     uint32_t m_streamTimeoutMs = 30000;

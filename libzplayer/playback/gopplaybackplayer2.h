@@ -164,7 +164,7 @@ public:
     int32_t OnMediaFrame(const wendix::FrameHeader&, const uint8_t*) override { return 0; }
     int32_t OnGOPv2Frame(const wendix::GOPHeaderInfoV2& header, const uint8_t* payload) override;
     int32_t OnGOPFrame(const wendix::GOPHeaderInfo& header, const uint8_t* payload) override;
-    void OnSessionEvent(void* sender, int32_t id, const void* data) override;
+    void OnSessionEvent(void* sender, uint64_t fetch, int32_t id, const void* data) override;
 
     enum ScheduleResult : int32_t {
         SR_ABORTED_BY_REQUEST = -1,
@@ -212,6 +212,9 @@ private:
     void StartBuffering(int64_t position);
     void StopBuffering(const PlaybackBufferInfo& range);
     void HandleSessionEvent(Lock& lock);
+    // Whether events of `fetch` are late reports of a fetch this thread has
+    // already stopped (or replaced): they and their end state are dropped.
+    bool StoppedFetch(uint64_t fetch) const { return fetch != m_fetch || fetch <= m_stoppedFetch; }
     void HandleSeekTimeChanged(Loop& loop, Lock& lock);
     bool FirstGeneration() const { return m_player->GopVersion() == 1; }
     bool FailoverV1() const { return FirstGeneration() && m_player->IsFailover(); }
@@ -267,6 +270,10 @@ private:
     bool m_sessionEventPending = false;
     int32_t m_sessionResult = 0;
     int32_t m_reachState = 0;
+    uint64_t m_fetch = 0;        // the number of the last fetch started
+    uint64_t m_stoppedFetch = 0; // the last fetch this thread stopped
+    uint64_t m_sessionFetch = 0; // the fetch of the pending event
+    uint64_t m_reachFetch = 0;   // the fetch whose event set the end state
     CGOPv2FrameQueue m_queue;
     PlaybackBufferInfo m_bufferInfo{};
     int64_t m_anchor = 0;

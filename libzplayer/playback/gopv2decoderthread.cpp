@@ -389,7 +389,7 @@ int32_t CGOPv2PlaybackDecoderThread::OnGOPFrame(const wendix::GOPHeaderInfo& hea
     return InsertGop(&header, payload, true);
 }
 
-void CGOPv2PlaybackDecoderThread::OnSessionEvent(void*, int32_t id, const void* data)
+void CGOPv2PlaybackDecoderThread::OnSessionEvent(void*, uint64_t fetch, int32_t id, const void* data)
 {
     int32_t code = 0;
     int32_t reach = REACH_NONE;
@@ -443,6 +443,16 @@ void CGOPv2PlaybackDecoderThread::OnSessionEvent(void*, int32_t id, const void* 
         code = row->code;
         reach = row->reach;
     }
+    {
+        // A report of a fetch this thread stopped (say, for a seek) while the
+        // control thread was ending it: it tells nothing about the next fetch.
+        std::lock_guard lock(m_stateMutex);
+        if (StoppedFetch(fetch)) {
+            Trace("thd: drop session event %d of stopped fetch %llu (now %llu).", id,
+                  static_cast<unsigned long long>(fetch), static_cast<unsigned long long>(m_fetch));
+            return;
+        }
+    }
     if (FailoverV1()) {
         if (id == zplay::PSE_END_OF_STREAM)
             Error("eos lock");
@@ -453,10 +463,14 @@ void CGOPv2PlaybackDecoderThread::OnSessionEvent(void*, int32_t id, const void* 
     }
     {
         std::lock_guard lock(m_stateMutex);
+        if (StoppedFetch(fetch))
+            return;
         m_sessionEventPending = true;
+        m_sessionFetch = fetch;
         if (code != m_sessionResult) {
             m_sessionResult = code;
             m_reachState = reach;
+            m_reachFetch = fetch;
         }
     }
     m_wakeUp.notify_all();
@@ -621,6 +635,7 @@ void CGOPv2PlaybackDecoderThread::EnterStopped()
 void CGOPv2PlaybackDecoderThread::StartBuffering(int64_t position)
 {
     std::shared_ptr<zplay::CORVProControlPlaybackStreamThread> control;
+    zplay::PlaybackRunRequest run;
     {
         std::lock_guard lock(m_stateMutex);
         Trace("thd: start buffering (%s) from %s", DirectionText(m_direction), PositionText(position));
@@ -628,10 +643,12 @@ void CGOPv2PlaybackDecoderThread::StartBuffering(int64_t position)
         m_fetching = true;
         m_lastBufferingFrom = position;
         control = m_control;
+        run.position = position;
+        run.fetch = ++m_fetch;
     }
     if (control) {
         control->SetAuthToken(m_player->CurrentToken());
-        control->SendRequest(MSR_RUN, &position, sizeof position);
+        control->SendRequest(MSR_RUN, &run, sizeof run);
     }
     m_player->FireStartBuffering(position);
 }
@@ -643,6 +660,8 @@ void CGOPv2PlaybackDecoderThread::StopBuffering(const PlaybackBufferInfo& range)
         std::lock_guard lock(m_stateMutex);
         Trace("thd: stop buffering.");
         m_fetching = false;
+        // What the control thread still reports of this fetch is dropped.
+        m_stoppedFetch = m_fetch;
         control = m_control;
     }
     if (control)
@@ -882,6 +901,17 @@ void CGOPv2PlaybackDecoderThread::RunLoop(Lock& lock, bool pause)
 
 void CGOPv2PlaybackDecoderThread::HandleSessionEvent(Lock& lock)
 {
+    m_sessionEventPending = false;
+    if (StoppedFetch(m_sessionFetch)) {
+        // Its fetch was stopped before the event was handled.
+        Trace("thd: drop session event 0x%08x of stopped fetch %llu.", static_cast<uint32_t>(m_sessionResult),
+              static_cast<unsigned long long>(m_sessionFetch));
+        if (m_reachFetch == m_sessionFetch) {
+            m_sessionResult = 0;
+            m_reachState = REACH_NONE;
+        }
+        return;
+    }
     m_retryDelayMs = 0;
     switch (m_sessionResult) {
     case kAuthFailed:
@@ -909,7 +939,6 @@ void CGOPv2PlaybackDecoderThread::HandleSessionEvent(Lock& lock)
         break;
     default: Trace("thd (run): session event: 0x%08x.", static_cast<uint32_t>(m_sessionResult)); break;
     }
-    m_sessionEventPending = false;
     const PlaybackBufferInfo range = BufferRange();
     lock.unlock();
     StopBuffering(range);

@@ -164,6 +164,7 @@ void CORVControlPlaybackStreamThread::Perform(int32_t action, LoopState& loop)
     case A_RUN: {
         Trace("handle Run req.");
         int64_t p = RequestInt64();
+        AcceptRun();
         if (p == 0)
             p = m_record.beginTime;
         if (p != m_startTime) {

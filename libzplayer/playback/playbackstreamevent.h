@@ -2,7 +2,10 @@
 // decoder thread or exporter): every received frame, on a stream I/O thread,
 // and every end or failure of the session and stream, on the control thread.
 // A non-zero answer to a frame ends the stream connection with that value
-// (1: the consumer's queue is full, reported back as event 3).
+// (1: the consumer's queue is full, reported back as event 3). Every event
+// carries the fetch it belongs to: the number the run request that started
+// that fetch gave (PlaybackRunRequest), so a consumer that has stopped a
+// fetch can tell its late reports from those of the next one.
 #pragma once
 
 #include "core/media/wendix_records.h"
@@ -32,13 +35,21 @@ struct PlaybackStreamError {
     int32_t returnCode = 0;
 };
 
+// The data of a run request (worker request 2): the position to fetch from
+// and the consumer's number for this fetch. A request with the position
+// alone numbers its fetch one above the previous one.
+struct PlaybackRunRequest {
+    int64_t position = 0;
+    uint64_t fetch = 0;
+};
+
 class IPlaybackStreamEvent {
 public:
     virtual ~IPlaybackStreamEvent() = default;
     virtual int32_t OnMediaFrame(const wendix::FrameHeader& header, const uint8_t* payload) = 0;
     virtual int32_t OnGOPv2Frame(const wendix::GOPHeaderInfoV2& header, const uint8_t* payload) = 0;
     virtual int32_t OnGOPFrame(const wendix::GOPHeaderInfo& header, const uint8_t* payload) = 0;
-    virtual void OnSessionEvent(void* sender, int32_t id, const void* data) = 0;
+    virtual void OnSessionEvent(void* sender, uint64_t fetch, int32_t id, const void* data) = 0;
 };
 
 // Accepts every frame and ignores every event.
@@ -47,7 +58,7 @@ public:
     int32_t OnMediaFrame(const wendix::FrameHeader&, const uint8_t*) override { return 0; }
     int32_t OnGOPv2Frame(const wendix::GOPHeaderInfoV2&, const uint8_t*) override { return 0; }
     int32_t OnGOPFrame(const wendix::GOPHeaderInfo&, const uint8_t*) override { return 0; }
-    void OnSessionEvent(void*, int32_t, const void*) override {}
+    void OnSessionEvent(void*, uint64_t, int32_t, const void*) override {}
     static CNullPlaybackStreamEvent* Instance()
     {
         static CNullPlaybackStreamEvent instance;

@@ -44,7 +44,7 @@ public:
         cv.notify_all();
         return answerAfter >= 0 && static_cast<int32_t>(keys.size()) > answerAfter ? answer : 0;
     }
-    void OnSessionEvent(void*, int32_t id, const void* data) override
+    void OnSessionEvent(void*, uint64_t, int32_t id, const void* data) override
     {
         std::lock_guard lock(m);
         events.push_back(id);

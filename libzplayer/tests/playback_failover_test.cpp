@@ -40,7 +40,7 @@ public:
         cv.notify_all();
         return 0;
     }
-    void OnSessionEvent(void* sender, int32_t id, const void*) override
+    void OnSessionEvent(void* sender, uint64_t, int32_t id, const void*) override
     {
         auto* t = static_cast<CCenterControlPlaybackStreamThread*>(sender);
         std::lock_guard lock(m);

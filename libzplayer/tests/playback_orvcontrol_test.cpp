@@ -41,7 +41,7 @@ public:
         cv.notify_all();
         return 0;
     }
-    void OnSessionEvent(void*, int32_t id, const void*) override
+    void OnSessionEvent(void*, uint64_t, int32_t id, const void*) override
     {
         std::lock_guard lock(m);
         events.push_back(id);

@@ -129,6 +129,15 @@ public:
             }
         return false;
     }
+    // The index of the first event `id` at or after `from`, or the event count.
+    size_t EventIndex(uint32_t id, size_t from)
+    {
+        std::lock_guard lock(m);
+        for (size_t i = from; i < events.size(); ++i)
+            if (events[i].id == id)
+                return i;
+        return events.size();
+    }
     size_t EventCount()
     {
         std::lock_guard lock(m);
@@ -245,6 +254,29 @@ protected:
         r.beginTime = begin;
         r.endTime = end;
         return r;
+    }
+
+    // Automatic playback of camera 1 from `begin` through the Center, with a
+    // token of the Center's.
+    static bool CenterRecord(int64_t begin, CenterPlaybackMediaSourceInfo* r)
+    {
+        const auto reply = orvsim::httpRequest(
+            s_sim->httpPort("center1"), "POST", "/orvcenter/auth/token?grant_type=password&username=admin&password=YWRtaW4=");
+        const size_t at = reply.body.find("\"access_token\"");
+        if (at == std::string::npos)
+            return false;
+        const size_t q1 = reply.body.find('"', reply.body.find(':', at) + 1);
+        const std::string token = reply.body.substr(q1 + 1, reply.body.find('"', q1 + 1) - q1 - 1);
+        *r = CenterPlaybackMediaSourceInfo{};
+        static_cast<PlaybackMediaSourceInfo&>(*r) = Record(1, begin);
+        r->type = 231;
+        r->authType = 3;
+        std::memset(r->authToken, 0, sizeof r->authToken);
+        std::memcpy(r->authToken, token.data(), std::min(token.size(), sizeof r->authToken - 1));
+        std::strcpy(r->center.autonomyId, "auto-nvr1");
+        std::strcpy(r->center.host2, "127.0.0.1");
+        r->center.port2 = static_cast<uint16_t>(s_sim->httpPort("center1"));
+        return true;
     }
 
     IQMediaPlayer* Open(const PlaybackMediaSourceInfo& record, int64_t scheduleTimeoutMs = 0)
@@ -521,12 +553,6 @@ TEST_P(PlaybackPlayer, FailoverPlaybackTakesTheSparePeriodFromTheSpare)
         EXPECT_FALSE(m_player->IsMediaSourceTypeSupported(331));
         return;
     }
-    const auto reply = orvsim::httpRequest(s_sim->httpPort("center1"), "POST",
-                                           "/orvcenter/auth/token?grant_type=password&username=admin&password=YWRtaW4=");
-    const size_t at = reply.body.find("\"access_token\"");
-    ASSERT_NE(at, std::string::npos) << reply.body;
-    const size_t q1 = reply.body.find('"', reply.body.find(':', at) + 1);
-    const std::string token = reply.body.substr(q1 + 1, reply.body.find('"', q1 + 1) - q1 - 1);
     // The spare kept camera 1 from t0 + 20 s to t0 + 25 s; it is reached over TLS.
     s_sim->control("POST", "/failover-history",
                    R"({"server": "center1", "history": [{"spare_server_mode": "orvpro", "spare_server_ipaddr": "127.0.0.1",)"
@@ -537,15 +563,7 @@ TEST_P(PlaybackPlayer, FailoverPlaybackTakesTheSparePeriodFromTheSpare)
     s_sim->control("DELETE", "/playback-log");
 
     CenterPlaybackMediaSourceInfo r{};
-    static_cast<PlaybackMediaSourceInfo&>(r) = Record(1, s_t0 + 17000);
-    r.type = 231;
-    r.authType = 3;
-    std::memset(r.authToken, 0, sizeof r.authToken);
-    std::memcpy(r.authToken, token.data(), std::min(token.size(), sizeof r.authToken - 1));
-    std::strcpy(r.center.autonomyId, "auto-nvr1");
-    std::strcpy(r.center.host2, "127.0.0.1");
-    r.center.port2 = static_cast<uint16_t>(s_sim->httpPort("center1"));
-
+    ASSERT_TRUE(CenterRecord(s_t0 + 17000, &r));
     ASSERT_EQ(s_create(GetParam().clsid, &IQMediaPlayer::kIid, reinterpret_cast<void**>(&m_player)), 0);
     ASSERT_EQ(m_player->SetEvent(static_cast<IQMediaEvent*>(&m_sink)), 0);
     ASSERT_EQ(m_player->SetStreamSink(static_cast<IQMediaEvent*>(&m_sink)), 0);
@@ -591,6 +609,49 @@ TEST_P(PlaybackPlayer, FailoverPlaybackTakesTheSparePeriodFromTheSpare)
     EXPECT_TRUE(Ascending(tail));
     EXPECT_GE(tail.front(), s_t0 + 12000 - 40);
     EXPECT_LT(tail.front(), s_t0 + 20000);
+}
+
+// The end of the recording is reached just as a seek is made: the Center
+// thread reports the end of stream once its session is closed, and the
+// server holds the close answer, so the report of the old fetch arrives
+// while the decoder stops that fetch for the seek. It belongs to the stopped
+// fetch and must not hold off the new one (which would wait 30 s).
+TEST_P(PlaybackPlayer, EndOfStreamOfAFetchStoppedForASeekIsDropped)
+{
+    if (!GetParam().failover || GetParam().type == 102)
+        GTEST_SKIP() << "automatic playback through a Center only";
+    s_sim->control("POST", "/failover-history", R"({"server": "center1", "history": []})");
+    const std::string held = s_sim->control(
+        "POST", "/faults", R"({"kind":"slow","cmd":"close","server":"nvr1","delay":3,"count":1})");
+    ASSERT_NE(held.find("\"id\""), std::string::npos) << held;
+    CenterPlaybackMediaSourceInfo r{};
+    ASSERT_TRUE(CenterRecord(s_t0 + 57000, &r));
+    ASSERT_EQ(s_create(GetParam().clsid, &IQMediaPlayer::kIid, reinterpret_cast<void**>(&m_player)), 0);
+    ASSERT_EQ(m_player->SetEvent(static_cast<IQMediaEvent*>(&m_sink)), 0);
+    ASSERT_EQ(m_player->SetStreamSink(static_cast<IQMediaEvent*>(&m_sink)), 0);
+    ASSERT_EQ(m_player->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&r), sizeof r), 0);
+    m_player->EnableTimeControl(false, 0);
+    ASSERT_EQ(m_player->Play(0), 0);
+
+    // The span's end (60 s) came and the server now holds the session's close.
+    ASSERT_TRUE(WaitFor([&] { return s_sim->control("GET", "/faults").find("\"slow\"") == std::string::npos; },
+                        30000));
+    const size_t events = m_sink.EventCount();
+    const size_t from = m_sink.PictureCount();
+    ASSERT_EQ(m_player->Seek(s_t0 + 50000, 0), 0);
+    int64_t ready = 0;
+    EXPECT_TRUE(WaitFor([&] { return m_sink.FindEvent(MEDIA_EVENT_READY_TO_PLAY, events, &ready); }, 15000));
+    EXPECT_EQ(ready, s_t0 + 50000);
+    // The old fetch's end ended nothing.
+    EXPECT_GE(m_sink.EventIndex(MEDIA_EVENT_END_OF_STREAM, events),
+              m_sink.EventIndex(MEDIA_EVENT_READY_TO_PLAY, events));
+    // Pictures from the seek position follow.
+    const auto fromSeek = [&] {
+        const auto after = m_sink.PicturesFrom(from);
+        return std::count_if(after.begin(), after.end(),
+                             [&](int64_t t) { return t >= s_t0 + 50000 - 40 && t < s_t0 + 57000; });
+    };
+    EXPECT_TRUE(WaitFor([&] { return fromSeek() >= 25; }, 15000)) << fromSeek();
 }
 
 TEST_P(PlaybackPlayer, CreatePlayStopRepeatedly)
