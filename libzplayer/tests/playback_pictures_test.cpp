@@ -495,6 +495,10 @@ TEST_F(PlaybackPictures, SnapshotFaultsAndTimeOuts)
         {"oversized GOP", R"({"kind":"gop_status","status":0,"size":2000000000,"cmd":"snapshot"})", 1, 1,
          zplay::kConnFrameData, 0, 0},
         {"empty frame", R"({"kind":"empty_frame","cmd":"snapshot"})", 3, 0, 0, 0, 1},
+        {"reset in the header lines", R"({"kind":"reset_in_head","cmd":"snapshot"})", 3, 0, zplay::kConnHeadRead, 0,
+         0},
+        {"reset in the header lines (JPEG)", R"({"kind":"reset_in_head","cmd":"snapshot"})", 0, 0,
+         zplay::kConnHeadRead, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

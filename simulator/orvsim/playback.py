@@ -36,7 +36,8 @@ line), "lf_terminator" (header block ended by "\\n\\n\\n"), "keep_open" (the
 whole answer, then wait for the client to close), "oversized" (``size``
 header bytes before the terminator), "silent" (read the request, answer
 nothing, wait for the client to close), "trailing_lines" (three line feeds
-after the answer). Faults of ``get`` (add ``"cmd": "get"`` to the rule):
+after the answer), "reset_in_head" (the status line and one header line,
+then a connection reset). Faults of ``get`` (add ``"cmd": "get"`` to the rule):
 "gop_status" (after ``after`` GOPs a header with ``status`` and ``size``),
 "oversized_gop" (a GOP v2 header announcing ``size`` payload bytes),
 "close_mid_gop" (after ``after`` GOPs half of the next one, then close),
@@ -74,6 +75,7 @@ from __future__ import annotations
 import asyncio
 import calendar
 import itertools
+import socket
 import struct
 import time
 
@@ -246,6 +248,15 @@ async def serve(ctx, request, reader, writer, server):
     if kind == "status":
         status = int(fault.get("status", 500))
         await _send(writer, _status_line(status) + HEADERS + b"\r\n")
+        return None
+    if kind == "reset_in_head":
+        # The status line and one header line, then a reset (RST, not FIN).
+        await _send(writer, _status_line(200) + HEADERS.split(b"\r\n")[0] + b"\r\n")
+        await asyncio.sleep(0.2)  # the client has read the status line
+        sock = writer.get_extra_info("socket")
+        if sock is not None:
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        writer.transport.abort()
         return None
     try:
         code, session = _answer(ctx, request, server)
