@@ -1,12 +1,15 @@
 // Figures of AI events from the server to QML: the simulator publishes
 // HumanDetection events of one v2 service at 1, 100 and 1000 events/s over
-// the server object's NATS link (TCP); an offscreen QML scene appends each
+// the server object's NATS link (TCP; with "--wss" WebSocket over TLS through
+// the server's HTTPS port, the session signed in over HTTPS); an offscreen
+// QML scene appends each
 // humanDetect to a ListModel. Prints published and listed events, events/s,
 // the publish-to-signal latency (p50, p95, p99, max) and the GUI time per
 // event (GUI-thread CPU time of a run over its events). Prints figures;
 // times nothing.
 #include "aiservices/qaiservice.h"
 #include "dataservice_testsupport.h"
+#include "nats/natsclient.h"
 #include "natsscenario.h"
 #include "serverautonomy/qardunautonomy.h"
 #include "serverobjects/qardunchannel.h"
@@ -26,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -66,6 +70,30 @@ Item {
 )";
 
 std::unique_ptr<orvsim::Simulator> g_sim;
+bool g_wss = false;
+
+// The session over HTTPS, so that the login server's object speaks WSS.
+::testing::AssertionResult signInOverHttps()
+{
+    ZoltDataService* s = ZoltDataService::instance();
+    IFederateBox* box = s->createFederateBox(0);
+    if (!box || box->Init(0, "127.0.0.1", g_sim->httpsPort(), "", 1, "admin", "admin", 0, "", "") != 0 ||
+        box->SetNotify(s) != 0)
+        return ::testing::AssertionFailure() << "no session box";
+    auto login = std::make_shared<ArdunAgentData::AuthLoginData>();
+    if (const uint32_t code = box->AuthLogin(s->nextRequestId(), true, true, login))
+        return ::testing::AssertionFailure() << "sign-in failed " << std::hex << code;
+    s->setIp(QStringLiteral("127.0.0.1"));
+    s->setPort(uint(g_sim->httpsPort()));
+    s->setUseSSL(true);
+    s->setUsername(QStringLiteral("admin"));
+    s->setSessionId(QString::fromStdString(login->auth_sid));
+    if (s->run(false) != 0)
+        return ::testing::AssertionFailure() << "run failed";
+    if (!orvtest::waitFor([&] { return s->quickDataReady() && s->channelTable().size() == 4; }, 20000))
+        return ::testing::AssertionFailure() << "no cameras";
+    return ::testing::AssertionSuccess();
+}
 
 struct Figures {
     int published = 0;
@@ -122,12 +150,17 @@ TEST(AiEventsBench, HumanDetectionToQmlListModel)
     timing.tcpPort = quint16(ready["servers"].toObject()["nvr1"].toObject()["nats"].toInt());
     ASSERT_GT(timing.tcpPort, 0);
     QArdunAutonomy::setNatsTiming(timing);
-    ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4));
+    if (g_wss)
+        ASSERT_TRUE(signInOverHttps());
+    else
+        ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4));
     QArdunAutonomy* login = nullptr;
     ASSERT_TRUE(orvtest::waitFor([&] {
         login = ZoltDataService::instance()->loginAutonomy();
         return login && login->subjectInfo(kSubject) != nullptr;
     }, 20000));
+    const QString kind = login->natsClient() ? login->natsClient()->transportKind() : QString();
+    ASSERT_EQ(g_wss ? "WSS" : "TCP", kind.toStdString());
     QArdunChannel* channel = ZoltDataService::instance()->getChannel(kChannel);
     ASSERT_NE(nullptr, channel);
     auto* service = qobject_cast<QAiService*>(channel->getAiService(kSubject));
@@ -157,7 +190,7 @@ TEST(AiEventsBench, HumanDetectionToQmlListModel)
         // Reading, parsing, signalling and the scene's append, with the
         // idle event loop's share spread over the events.
         const double gui = f.listed > 0 ? double(f.guiCpuNs) / f.listed / 1000.0 : 0;
-        std::printf("TCP        %6.0f  %9d  %6d  %8.1f  %6.0f  %6.0f  %6.0f  %6.0f  %16.1f\n", step.rate, f.published,
+        std::printf("%-9s  %6.0f  %9d  %6d  %8.1f  %6.0f  %6.0f  %6.0f  %6.0f  %16.1f\n", qPrintable(kind), step.rate, f.published,
                     f.listed, f.seconds > 0 ? f.listed / f.seconds : 0, percentile(f.latencyUs, 0.50),
                     percentile(f.latencyUs, 0.95), percentile(f.latencyUs, 0.99), percentile(f.latencyUs, 1.0), gui);
     }
@@ -169,8 +202,12 @@ TEST(AiEventsBench, HumanDetectionToQmlListModel)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (int i = 1; i < argc; ++i)
+        g_wss = g_wss || std::strcmp(argv[i], "--wss") == 0;
     QTemporaryDir dir;
     const QString scenario = orvtest::writeNatsScenario(dir.path(), [](QJsonObject& server) {
+        if (g_wss)
+            server["nats"] = QJsonObject{{"websocket", true}};
         const QJsonObject data{{"ai_service_name", "People"}, {"version", "2.4.0"}, {"status", "enable"}};
         server["iva_info_list"] = QJsonArray{QJsonObject{
             {"subj_name", kSubject}, {"type", "HumanDetection"}, {"channel_guid", kChannel}, {"data", data}}};
