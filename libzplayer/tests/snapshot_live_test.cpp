@@ -8,6 +8,7 @@
 #include "live/livestreamconnection.h"
 #include "live/livestreamformat.h"
 #include "live_test_support.h"
+#include "snapshot_test_support.h"
 #include "player/framedescription.h"
 
 #include <core/classtable.h>
@@ -34,22 +35,7 @@ namespace {
 
 constexpr int W = 320, H = 240;
 
-// The engine as the media service runs it; the media service's HEVC switch
-// lives in the manager the environment holds.
-class Environment : public livetest::EngineEnvironment {
-public:
-    void SetUp() override
-    {
-        livetest::EngineEnvironment::SetUp();
-        manager = CMediaServiceManager::GetInstance();
-    }
-    void TearDown() override
-    {
-        manager.reset();
-        livetest::EngineEnvironment::TearDown();
-    }
-    static inline std::shared_ptr<CMediaServiceManager> manager;
-};
+using snapshottest::Environment;
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
 
 std::string WriteScenario()
@@ -81,69 +67,28 @@ struct Event {
     bool hadHeader = false;
 };
 
-// The client's event sink (not a counted object, as in the client).
-class Sink : public IQMediaEvent {
+// The client's event sink.
+Event ReadEvent(uint32_t id, const void* data)
+{
+    EXPECT_EQ(id, MEDIA_EVENT_GET_SNAPSHOT_COMPLETE);
+    const auto* d = static_cast<const GetSnapshotCompleteEventData*>(data);
+    Event e;
+    e.id = d->requestId;
+    e.context = d->context;
+    e.result = d->result;
+    e.status = d->httpStatus;
+    e.returnCode = d->returnCode;
+    if (d->header) {
+        e.hadHeader = true;
+        e.header = *d->header;
+        e.pixels.assign(d->pixels, d->pixels + d->size);
+    }
+    return e;
+}
+
+class Sink : public snapshottest::RecordingSink<Event> {
 public:
-    ZRESULT QueryInterface(const ZIID* iid, void** out) override
-    {
-        if (zcom::IsEqualGuid(*iid, IQMediaEvent::kIid) || zcom::IsEqualGuid(*iid, IID_IQUnknown)) {
-            *out = static_cast<IQMediaEvent*>(this);
-            AddRef();
-            return 0;
-        }
-        *out = nullptr;
-        return ZCOM_E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs; }
-    uint32_t Release() override { return --refs; }
-    ZRESULT OnEvent(IQUnknown*, uint32_t id, const void* data, uint64_t size) override
-    {
-        EXPECT_EQ(id, MEDIA_EVENT_GET_SNAPSHOT_COMPLETE);
-        EXPECT_EQ(size, 0u);
-        const auto* d = static_cast<const GetSnapshotCompleteEventData*>(data);
-        Event e;
-        e.id = d->requestId;
-        e.context = d->context;
-        e.result = d->result;
-        e.status = d->httpStatus;
-        e.returnCode = d->returnCode;
-        if (d->header) {
-            e.hadHeader = true;
-            e.header = *d->header;
-            e.pixels.assign(d->pixels, d->pixels + d->size);
-        }
-        if (onEvent)
-            onEvent(e);
-        if (holdMs)
-            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-        std::lock_guard lock(mutex);
-        events.push_back(std::move(e));
-        cv.notify_all();
-        return 0;
-    }
-
-    bool WaitCount(size_t n, int ms = 30000)
-    {
-        std::unique_lock lock(mutex);
-        return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return events.size() >= n; });
-    }
-    size_t Count()
-    {
-        std::lock_guard lock(mutex);
-        return events.size();
-    }
-    Event Take(size_t i)
-    {
-        std::lock_guard lock(mutex);
-        return events.at(i);
-    }
-
-    std::atomic<int> refs{0};
-    std::atomic<int> holdMs{0};
-    std::function<void(const Event&)> onEvent;
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::vector<Event> events;
+    Sink() : RecordingSink(&ReadEvent) {}
 };
 
 class LiveSnapshot : public ::testing::Test {
@@ -251,21 +196,6 @@ std::vector<uint8_t> FirstKeyFrame(const LiveMediaSourceInfo& info)
     return grab.frame;
 }
 
-// ffmpeg's BGRA picture of one coded key frame (nearest-neighbour scaling,
-// as the service's point scaler at equal size).
-std::vector<uint8_t> FfmpegPicture(const std::vector<uint8_t>& frame, const char* format)
-{
-    const auto dir = std::filesystem::temp_directory_path();
-    const auto in = dir / ("snap-key-" + std::to_string(::getpid()) + "." + format);
-    const auto out = dir / ("snap-key-" + std::to_string(::getpid()) + ".bgra");
-    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(frame.data()), frame.size());
-    const std::string cmd = "ffmpeg -loglevel error -y -f " + std::string(format) + " -i " + in.string() +
-                            " -frames:v 1 -sws_flags neighbor -pix_fmt bgra -f rawvideo " + out.string();
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::ifstream f(out, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
 TEST_F(LiveSnapshot, PicturesMatchFfmpegsDecodeOfTheFirstKeyFrame)
 {
     struct Case {
@@ -275,7 +205,7 @@ TEST_F(LiveSnapshot, PicturesMatchFfmpegsDecodeOfTheFirstKeyFrame)
     for (const Case c : {Case{"1", "h264"}, Case{"2", "hevc"}}) {
         SCOPED_TRACE(c.format);
         const LiveMediaSourceInfo info = Record(c.channel);
-        const std::vector<uint8_t> reference = FfmpegPicture(FirstKeyFrame(info), c.format);
+        const std::vector<uint8_t> reference = snapshottest::FfmpegPicture(FirstKeyFrame(info), c.format);
         ASSERT_EQ(reference.size(), size_t(W) * H * 4);
         const Event e = Take(info);
         ASSERT_EQ(e.result, 0);

@@ -64,7 +64,11 @@ after ``start_time``: JPEG as above, in GOP mode 1 one first-generation GOP,
 else one maker key frame; then the server waits for the close. Their faults:
 "stall", "gop_status" (a header of ``status`` announcing ``size``),
 "trickle", "empty_frame" (a maker frame of payload size 0), "twice" (more
-data after the picture).
+data after the picture), "p_frame" (the maker frame without its key flag),
+"no_start_code" (GOP video frame ``frame`` without its start code),
+"index_past" (GOP index entry ``frame`` sized past the payload), "jpeg_gop"
+(one JPEG picture as a "zJPG" GOP) and "jpeg_gop_cut" (the same without its
+FF D9 end).
 
 State: ``ctx.playback_sessions[server name]`` maps session ids to their
 state; ``ctx.playback_log`` lists ``(server, cmd, session)`` per request.
@@ -74,6 +78,7 @@ from __future__ import annotations
 
 import asyncio
 import calendar
+import dataclasses
 import itertools
 import socket
 import struct
@@ -356,15 +361,32 @@ async def _picture(ctx, request, reader, writer, server, fault) -> None:
             gop = next((g for what, g in rec.gops(state["position"], True) if what == "gop"), None)
         if gop is None:
             return
+        if kind == "no_start_code":  # video frame `frame` of the GOP without its start code
+            n = int(fault.get("frame", 0))
+            video = list(gop.video)
+            t, unit = video[n]
+            video[n] = (t, b"\x00\x00\x02\x01" + unit[4:])
+            gop = dataclasses.replace(gop, video=video)
         if state["data_type"] in (0, 2):
             lines, jpeg = _jpeg_pictures(ctx, gop, state["gen1"], state["channel"])[0]
             await _send_jpeg(writer, lines, jpeg, kind == "trickle")
             data = b""
+        elif kind in ("jpeg_gop", "jpeg_gop_cut"):  # one JPEG picture in a "zJPG" GOP (cut: no FF D9)
+            jpeg = media_cache(ctx).jpegs(gop.width, gop.height)[0]
+            if kind == "jpeg_gop_cut":
+                jpeg = jpeg[:-2]
+            jgop = dataclasses.replace(gop, video=[(gop.start, jpeg)], audio=[], audio_fourcc=None,
+                                       video_fourcc=b"zJPG")
+            data = recording.pack_v1(jgop)
         elif state["gop_mode"] == 1:
             data = recording.pack_v1(gop)
+            if kind == "index_past":  # index entry `frame` claims more bytes than the payload holds
+                at = recording.GOP_V1.size + recording.ENTRY.size * int(fault.get("frame", 0)) + 8
+                data = data[:at] + struct.pack("<I", len(data) + 1000) + data[at + 4:]
         else:
             t, unit = gop.video[0]
-            data = media.pack_frame_header(gop.video_fourcc, True, gop.width, gop.height, t, len(unit)) + unit
+            data = media.pack_frame_header(gop.video_fourcc, kind != "p_frame", gop.width, gop.height, t,
+                                           len(unit)) + unit
         if kind == "empty_frame":
             data = media.pack_frame_header(gop.video_fourcc, True, gop.width, gop.height, gop.start, 0)
         if kind == "twice":  # more after the one picture
