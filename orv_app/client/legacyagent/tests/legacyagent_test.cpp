@@ -5,6 +5,7 @@
 #include "SimulatorFixture.h"
 #include "cardunagentss.h"
 #include "clogdumper.h"
+#include "legacy_tsan_suppressions.h"
 #include "legacytextreplies.h"
 #include "noticetype.h"
 

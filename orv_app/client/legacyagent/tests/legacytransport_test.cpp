@@ -6,6 +6,7 @@
 #include "certificatepinstore.h"
 #include "agentpinlookup.h"
 #include "clogdumper.h"
+#include "legacy_tsan_suppressions.h"
 #include "cwritecgi.h"
 #include "legacyparsers.h"
 #include "localdatabase.h"
