@@ -75,7 +75,39 @@ def state(ctx) -> dict:
 
 def _fresh() -> dict:
     return {"presets": {}, "tours": {}, "cruising": {}, "recording": {}, "audit": [],
-            "watermarks": {}, "log_archive": dict(DEFAULT_ARCHIVE), "moves": [], "logistics": _boxes()}
+            "watermarks": {}, "log_archive": dict(DEFAULT_ARCHIVE), "moves": [], "logistics": _boxes(),
+            "resources": {}}
+
+
+def resources(ctx, server) -> dict:
+    """The views, e-maps (and their pictures) and metadata one server keeps
+    for the agent's edits, first filled from the scenario: its views, its
+    e-maps and the bookmarks its notices list."""
+    per_server = state(ctx)["resources"]
+    if server.name not in per_server:
+        from .notices import emap_object
+        marks = {}
+        counts = server.raw.get("bookmarks", {})
+        for cam in server.cameras:
+            for i in range(int(counts.get(str(cam.channel), 0))):
+                marks[str(uuid.uuid5(uuid.NAMESPACE_URL, f"{cam.guid}:bookmark:{i}"))] = {"scenario": True}
+        per_server[server.name] = {
+            "views": {v.guid: {"guid": v.guid, "name": v.name} for v in server.views},
+            "emaps": {e["guid"]: {"guid": e["guid"], "name": e.get("name", "")}
+                      for e in (emap_object(server, m) for m in server.raw.get("emaps", []))},
+            "images": {}, "metadata": marks}
+    return per_server[server.name]
+
+
+def _add_resources(ctx, body: dict) -> None:
+    """POST /agent-ops {"resources": {"server"?, "views", "emaps", "metadata"}}:
+    ids that the edits then find (every server when "server" is absent)."""
+    servers = [s for s in ctx.scenario.servers if body.get("server") in (None, s.name)]
+    for server in servers:
+        store = resources(ctx, server)
+        for kind in ("views", "emaps", "metadata"):
+            for guid in body.get(kind, []):
+                store[kind].setdefault(str(guid), {"guid": str(guid)})
 
 
 def control(ctx, method: str, body: dict) -> dict:
@@ -87,6 +119,8 @@ def control(ctx, method: str, body: dict) -> dict:
         st["log_archive"] = dict(DEFAULT_ARCHIVE, **body["log_archive"])
     elif method == "POST" and isinstance(body.get("logistics"), list):
         st["logistics"] = body["logistics"]
+    elif method == "POST" and isinstance(body.get("resources"), dict):
+        _add_resources(ctx, body["resources"])
     return st
 
 

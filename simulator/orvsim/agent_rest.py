@@ -5,7 +5,13 @@ action log and watermarks.
 
 Each answers a small reply of the right shape once the request presents a
 live session (any form `SessionStore.validate` knows); without one it answers
-401 with {"error_code":"-1"}. Every handler honours the request faults of
+401 with {"error_code":"-1"}. A credential in the query must also be in the
+form this server's type and version take (`query_form_accepted`): a Center
+takes "orvcenter_token" (or "zsauth_token" with "zsauth_type=1" from 2.0.9
+on), a server managed by a Center only "zsauth_token" with type 1 or 3, a
+recording server "sid" (or, once its version passes the client's gate,
+"zsauth_token" with type 0; with type 3 always); any other form is refused
+with 401 even when the session is alive. Every handler honours the request faults of
 `context.Faults` through `fault_response`, which the sign-in CGIs use too:
 
 * "status", "return_code" as in `rest.apply_fault`;
@@ -27,7 +33,7 @@ import uuid
 from typing import Optional, Tuple
 
 from . import agent_ops
-from .http import Response
+from .http import Response, percent_decode
 
 PASS = object()   # no fault response: answer normally
 
@@ -60,6 +66,59 @@ async def fault_response(fault) -> object:
     return PASS if r is None else r
 
 
+def version_passes(server_type: int, version: str) -> bool:
+    """Whether a server of this type and version takes the newer credential
+    form: at least three decimal parts, weighed major*1000 + minor*100 +
+    patch*10 against the type's minimum."""
+    minimum = {0: "2.0.9.0", 1: "2.0.9.0", 7: "2.0.9.0", 2: "1.0.0.0", 3: "1.0.0.0"}.get(server_type)
+    if server_type in (4, 5):
+        return True
+    if minimum is None:
+        return False
+
+    def weight(text: str) -> Optional[int]:
+        parts = str(text).split(".")
+        if len(parts) < 3 or not all(p.isdigit() for p in parts[:3]):
+            return None
+        return int(parts[0]) * 1000 + int(parts[1]) * 100 + int(parts[2]) * 10
+
+    have, need = weight(version), weight(minimum)
+    return have is not None and need is not None and have >= need
+
+
+def accepted_query_forms(server) -> set:
+    """The credential forms of the query a server takes, each as (keys sent,
+    zsauth_type or None)."""
+    t = int(server.type)
+    fresh = version_passes(t, server.version)
+    if t == 7:
+        forms = {(("orvcenter_token",), None)}
+        if fresh:
+            forms.add((("zsauth_token",), "1"))
+        return forms
+    if t in (1, 3, 5):
+        return {(("zsauth_token",), "1"), (("zsauth_token",), "3")}
+    forms = {(("sid",), None), (("zsauth_token",), "3")}
+    if fresh:
+        forms.add((("zsauth_token",), "0") if t in (0, 2, 6) else (("sid", "zsauth_token"), "0"))
+    return forms
+
+
+def query_form_accepted(request) -> bool:
+    """True when the query carries no credential or carries one in a form of
+    this server (see `accepted_query_forms`); a header-only request is left
+    to the session check."""
+    q = request.query
+    keys = tuple(k for k in ("orvcenter_token", "sid", "zsauth_token") if k in q)
+    if not keys:
+        return True
+    keys = tuple(sorted(keys))
+    if "sid" in keys and "zsauth_token" in keys and q["sid"] != q["zsauth_token"]:
+        return False
+    form = (keys, q.get("zsauth_type"))
+    return form in {(tuple(sorted(k)), z) for k, z in accepted_query_forms(request.server)}
+
+
 def _ok(obj) -> Response:
     return Response.json(obj)
 
@@ -67,28 +126,106 @@ def _ok(obj) -> Response:
 EMAP_IMAGE = b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 4
 
 
+def _not_found(what: str) -> Response:
+    return Response.json({"success": False, "message": f"no such {what}"}, 404)
+
+
+def _segment(rel: str, base: str) -> Tuple[str, str]:
+    """('<id>', '<rest>') of base + "/<id>[/<rest>]", the id percent-decoded."""
+    tail = rel[len(base):].lstrip("/")
+    seg, _, rest = tail.partition("/")
+    return percent_decode(seg), rest
+
+
+def _list_body(request, key: str) -> Optional[list]:
+    body = request.json()
+    if not isinstance(body, dict) or not isinstance(body.get(key), list):
+        return None
+    return [o for o in body[key] if isinstance(o, dict)]
+
+
+def _edit_resource(request, rel: str, base: str, kind: str, store: dict) -> Response:
+    """Add (POST base), change (PATCH base/<guid>) or remove (DELETE
+    base/<guid>) one view or e-map; an unknown guid is answered 404."""
+    key = kind + "_list"
+    items = store[kind + "s"]
+    ok = _ok({"success": True, "request_id": request.query.get("request_id", "")})
+    guid, _ = _segment(rel, base)
+    if request.method == "POST" and not guid:
+        objs = _list_body(request, key)
+        if objs is None:
+            return Response.json({"success": False, "message": f"{key} missing"}, 400)
+        for o in objs:
+            items[str(o.get("guid") or o.get(kind + "_guid") or uuid.uuid4())] = o
+        return ok
+    if not guid:
+        return Response(405, "method not allowed\n")
+    if guid not in items:
+        return _not_found(kind)
+    if request.method == "PATCH":
+        objs = _list_body(request, key)
+        if objs is None:
+            return Response.json({"success": False, "message": f"{key} missing"}, 400)
+        for o in objs:
+            items[guid] = dict(items[guid], **o)
+        return ok
+    if request.method == "DELETE":
+        del items[guid]
+        store["images"].pop(guid, None)
+        return ok
+    return Response(405, "method not allowed\n")
+
+
+def _emap_image(request, rel: str, store: dict) -> Response:
+    guid, _ = _segment(rel, "/management/emaps")
+    if guid not in store["emaps"]:
+        return _not_found("e-map")
+    if request.method == "GET":
+        # The picture itself stays the simulator's own; an upload is kept in
+        # the state ("images") for tests to read.
+        return Response(200, EMAP_IMAGE, "image/png")
+    if request.method == "PUT":
+        store["images"][guid] = request.body.rstrip(b"\0").decode("latin-1")
+        return _ok({"code": "0", "mesg": ""})
+    return Response(405, "method not allowed\n")
+
+
+def _bookmark(request, store: dict) -> Response:
+    objs = _list_body(request, "eventObjects")
+    if objs is None:
+        return Response.json({"ReturnStatus": {"statusCode": 22, "statusString": "eventObjects missing"}}, 400)
+    for o in objs:
+        meta = o.get("metadata") if isinstance(o.get("metadata"), dict) else {}
+        store["metadata"][str(meta.get("GUID") or uuid.uuid4())] = o
+    return _ok({"ReturnStatus": {"statusCode": 0, "statusString": ""}})
+
+
+def _remove_metadata(request, store: dict) -> Response:
+    oid = request.query.get("oid", "")
+    if oid not in store["metadata"]:
+        return _ok({"ReturnStatus": {"statusCode": 3, "statusString": "no such metadata"}})
+    del store["metadata"][oid]
+    return _ok({"ReturnStatus": {"statusCode": 0, "statusString": ""}})
+
+
 def _answer(ctx, request, prefix: str) -> Response:
     path = request.path
     rel = path[len(prefix):] if path.startswith(prefix) else path
     m = request.method
-    store = ctx.__dict__.setdefault("agent_rest", {"views": {}, "emaps": {}})
+    store = agent_ops.resources(ctx, request.server)
 
     if rel.startswith("/management/views"):
-        if m == "POST":
-            body = request.json() or {}
-            for v in body.get("view_list", []):
-                store["views"][str(v.get("view_guid") or v.get("guid") or uuid.uuid4())] = v
-        return _ok({"success": True, "request_id": request.query.get("request_id", "")})
+        return _edit_resource(request, rel, "/management/views", "view", store)
     if rel.startswith("/management/emaps"):
         if rel.endswith("/image"):
-            if m == "GET":
-                return Response(200, EMAP_IMAGE, "image/png")
-            return _ok({"code": "0", "mesg": ""})
-        return _ok({"success": True, "request_id": request.query.get("request_id", "")})
+            return _emap_image(request, rel, store)
+        return _edit_resource(request, rel, "/management/emaps", "emap", store)
     if rel.startswith("/management/watermark"):
         return agent_ops.answer_watermark(ctx, request, rel)
-    if rel in ("/orvip/Event/recvNotify/Bookmark", "/orvip/Metadata/Remove"):
-        return _ok({"ReturnStatus": {"statusCode": 0, "statusString": ""}})
+    if rel == "/orvip/Event/recvNotify/Bookmark":
+        return _bookmark(request, store)
+    if rel == "/orvip/Metadata/Remove":
+        return _remove_metadata(request, store)
     if rel in ("/orvip/Metadata/Query_ai", "/orvip/Metadata/query_face_person_name_group_list"):
         key = "metadatalist" if rel.endswith("Query_ai") else "person_name_list"
         return _ok({"ReturnStatus": {"statusCode": 0, "statusString": "", "extra": {"count": 0, key: []}}})
@@ -164,6 +301,8 @@ def register(router, ctx, server) -> None:
         r = await fault_response(ctx.faults.take_request(request))
         if r is not PASS:
             return r
+        if not query_form_accepted(request):
+            return Response.json({"error_code": "-1", "error_message": "credential form not accepted"}, 401)
         if ctx.sessions.validate(request) is None:
             return Response.json({"error_code": "-1", "error_message": "session is not valid"}, 401)
         if request.path == prefix + "/apis/diagnosis.cgi":

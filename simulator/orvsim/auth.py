@@ -11,7 +11,16 @@ credentials".
 
 The same form text is accepted as a POST body (with or without
 Content-Length) or as the query of a GET; GET with only ``sid=`` is the
-engine's keep-alive.
+engine's keep-alive. Two things the server is strict about:
+
+* the password is Base64 text; in a form body a '+' that was not
+  percent-encoded reads as a blank (form encoding), and such a password is
+  refused as invalid credentials (a raw '+' in a query stays a '+', as the
+  media engine sends it);
+* for a two-step account the POST form always asks for the second step
+  (``need_2sv``, and ``force_2sv`` where enforced): the code, the answer or a
+  remembered ``ztoken`` are read from the GET query only, so the client's GET
+  fallback decides.
 """
 
 from __future__ import annotations
@@ -43,11 +52,11 @@ def xml_reply(fields: Dict[str, str], status: int = 200, **kw) -> Response:
 
 
 def decode_password(pwd: str) -> Optional[str]:
-    """Passwords travel as Base64 text. A '+' turned into a blank by a form
-    decoder upstream is put back before decoding."""
-    if pwd is None:
+    """Passwords travel as Base64 text. A blank (a '+' the client left
+    unencoded in a form body) is not Base64: the password is refused."""
+    if pwd is None or " " in pwd:
         return None
-    text = pwd.replace(" ", "+")
+    text = pwd
     try:
         return base64.b64decode(text + "=" * (-len(text) % 4), validate=True).decode("utf-8")
     except (binascii.Error, UnicodeDecodeError, ValueError):
@@ -140,6 +149,8 @@ async def auth_login(ctx, request, reader, writer) -> Response:
         return xml_reply({"authPassed": "0", "authMessageRet": "-7"})
 
     if user.two_step in ("code", "forced"):
+        if request.method == "POST":
+            p = dict(request.query)   # the second step is read from the GET query only
         code, answer = p.get("security_code"), p.get("security_answer")
         if code is not None or answer is not None:
             ok = (code is not None and user.security_code and secrets.compare_digest(code, user.security_code)) or \

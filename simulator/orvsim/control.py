@@ -38,6 +38,10 @@ GET    /agent-ops                   PTZ presets and tours, recording channels,
                                     (agent_ops.py)
 POST   /agent-ops {"log_archive": {"size", "filename", "delay"}}
 POST   /agent-ops {"logistics": [box, ...]}  the logistics boxes searched
+POST   /agent-ops {"resources": {"server"?, "views": [id], "emaps": [id],
+               "metadata": [id]}}  views, e-maps and metadata a server
+                                    knows besides its scenario's (edits of
+                                    unknown ids are refused)
 DELETE /agent-ops                   reset them
 POST   /server-fields {"name"?, "fields": {...}}  change a server's description
                                     (e.g. "client_version"); DELETE restores

@@ -28,7 +28,8 @@ values; "+" is NOT a space because Base64 passwords arrive unencoded from some
 clients), ``query_items`` (every pair in order), ``headers``
 (case-insensitive), ``body`` (bytes, exactly as received, a trailing NUL
 included), ``version``, ``peer``, ``tls``, ``server`` (the scenario server).
-Helpers: ``text()``, ``json()`` (tolerates a trailing NUL), ``form()``.
+Helpers: ``text()``, ``json()`` (tolerates a trailing NUL), ``form()`` (an
+x-www-form-urlencoded body, where "+" IS a blank).
 
 Bodies: Content-Length and chunked bodies are read exactly (a handler with the
 attribute ``streams_body = True`` gets the request without its body and reads
@@ -161,8 +162,9 @@ class Request:
             raise HttpError(400, f"body is not JSON: {e}")
 
     def form(self) -> Dict[str, str]:
+        """Fields of an x-www-form-urlencoded body: there a '+' is a blank."""
         out: Dict[str, str] = {}
-        for k, v in parse_query(self.body.rstrip(b"\0").decode("latin-1")):
+        for k, v in parse_query(self.body.rstrip(b"\0").decode("latin-1").replace("+", " ")):
             out.setdefault(k, v)
         return out
 

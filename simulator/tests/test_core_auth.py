@@ -55,10 +55,14 @@ class AuthTest(unittest.TestCase):
             ("secure", "secure", "", "need_2sv", "1"),
             ("strict", "strict", "", "force_2sv", "1"),
             ("secure", "secure", "security_code=000000", None, None),
+            # A two-step account's POST asks for the second step, code or not.
+            ("secure", "secure", "security_code=123456", "need_2sv", "1"),
         ]
         for user, pw, extra, elem, value in cases:
+            # The second step is read from the GET query only.
+            method = "GET" if extra.endswith("000000") else "POST"
             with self.subTest(user=user, extra=extra):
-                st, text = self.login_text("POST", form_login(user, pw, extra))
+                st, text = self.login_text(method, form_login(user, pw, extra))
                 self.assertEqual(st, 200)
                 self.assertNotIn("authSid", text)
                 if elem is None:
@@ -68,17 +72,38 @@ class AuthTest(unittest.TestCase):
                     self.assertEqual(xml_field(text, elem), value)
 
     def test_two_step_code_answer_and_remembered_ztoken(self):
-        st, text = self.login_text("POST", form_login("secure", "secure", "security_code=123456&remme=1"))
+        st, text = self.login_text("GET", form_login("secure", "secure", "security_code=123456&remme=1"))
         self.assertTrue(xml_field(text, "authSid"))
         ztoken = xml_field(text, "ztoken")
         self.assertTrue(ztoken)
         st, text = self.login_text("GET", form_login("secure", "secure", "security_answer=blue"))
         self.assertTrue(xml_field(text, "authSid"))
-        # The computer that passed before signs in with its ztoken alone.
-        st, text = self.login_text("POST", form_login("secure", "secure", f"force_to_check_2sv=1&ztoken={ztoken}"))
-        self.assertTrue(xml_field(text, "authSid"))
-        st, text = self.login_text("POST", form_login("secure", "secure", "force_to_check_2sv=1&ztoken=forged"))
+        # The computer that passed before signs in with its ztoken alone,
+        # through the GET; the POST still asks for the second step.
+        remembered = form_login("secure", "secure", f"force_to_check_2sv=1&ztoken={ztoken}")
+        st, text = self.login_text("POST", remembered)
+        self.assertNotIn("authSid", text)
         self.assertEqual(xml_field(text, "need_2sv"), "1")
+        st, text = self.login_text("GET", remembered)
+        self.assertTrue(xml_field(text, "authSid"))
+        st, text = self.login_text("GET", form_login("secure", "secure", "force_to_check_2sv=1&ztoken=forged"))
+        self.assertEqual(xml_field(text, "need_2sv"), "1")
+
+    def test_an_unencoded_plus_in_a_form_body_is_refused(self):
+        raw = b64("Pl>s~?")
+        self.assertIn("+", raw)
+        cases = [
+            # (method, password text as sent, signed in)
+            ("POST", urllib.parse.quote(raw, safe=""), True),
+            ("POST", raw, False),     # the form decoder reads the '+' as a blank
+            ("GET", urllib.parse.quote(raw, safe=""), True),
+            ("GET", raw, True),       # in a query a '+' stays a '+'
+        ]
+        for method, pwd, ok in cases:
+            with self.subTest(method=method, pwd=pwd):
+                st, text = self.login_text(method, f"user=plus&serviceKey=1&pwd={pwd}")
+                self.assertEqual(st, 200)
+                self.assertEqual(bool(xml_field(text, "authSid")), ok, text)
 
     def test_account_token_login(self):
         st, text = self.login_text("POST", "serviceKey=1&force_to_check_2sv=1&remme=1&zid_access_token=zid-token-1&zid_user_id=u1")
@@ -141,6 +166,43 @@ class AuthTest(unittest.TestCase):
         self.assertEqual(st, 401)
         st, _, body = self.sim.request("POST", f"/cgi-bin/userConfig.cgi?func=abcde&sid={sid}", b"")
         self.assertNotEqual(body, b"")
+
+    def test_agent_requests_take_only_their_servers_credential_form(self):
+        # (server, query form, taken): each type and version takes the forms
+        # the client sends it and refuses the others, even with a live session.
+        cases = [
+            ("nvr1", "sid={c}", True),
+            ("nvr1", "zsauth_token={c}&zsauth_type=0", True),     # 2.1: the newer form
+            ("nvr1", "zsauth_token={c}&zsauth_type=3", True),
+            ("nvr1", "zsauth_token={c}&zsauth_type=1", False),
+            ("nvr1", "orvcenter_token={c}", False),
+            ("nvr1", "sid={c}&zsauth_token={c}&zsauth_type=0", False),
+            ("old", "sid={c}", True),
+            ("old", "zsauth_token={c}&zsauth_type=0", False),     # 1.9.9 predates it
+            ("managed", "zsauth_token={c}&zsauth_type=1", True),
+            ("managed", "zsauth_token={c}&zsauth_type=3", True),
+            ("managed", "sid={c}", False),
+            ("managed", "zsauth_token={c}&zsauth_type=0", False),
+            ("center", "orvcenter_token={c}", True),
+            ("center", "zsauth_token={c}&zsauth_type=1", True),
+            ("center", "sid={c}", False),
+            ("center", "zsauth_token={c}&zsauth_type=0", False),
+        ]
+        sessions = {"nvr1": self.sim.login(), "old": self.sim.login(server="old"),
+                    "managed": self.sim.login(server="managed")}
+        for server, form, taken in cases:
+            with self.subTest(server=server, form=form):
+                prefix = "/orvcenter" if server == "center" else "/orvpro"
+                cred = sessions.get(server, "no-session")
+                st, _, body = self.sim.request("GET", f"{prefix}/failover/get_status?" + form.format(c=cred),
+                                               server=server)
+                refused_form = b"credential form not accepted" in body
+                self.assertEqual(refused_form, not taken, body)
+                if server != "center":
+                    self.assertEqual(st, 200 if taken else 401, body)
+        # The header line alone is left to the session check.
+        st, _, _ = self.sim.request("GET", "/orvpro/failover/get_status", headers={"Authorization": sessions["nvr1"]})
+        self.assertEqual(st, 200)
 
     def test_refuse_login_fault_and_https_redirect(self):
         st, rule = self.sim.control("POST", "/faults", {"kind": "refuse_login", "path": "/cgi-bin/authLogin.cgi", "count": 1})

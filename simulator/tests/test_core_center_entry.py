@@ -160,7 +160,7 @@ class LifecycleTest(unittest.TestCase):
         try:
             self.assertEqual(sim.https_port, 0)
             st, status = sim.control("GET", "/status")
-            self.assertEqual([s["name"] for s in status["servers"]], ["nvr1", "center", "sslonly", "moved"])
+            self.assertEqual([s["name"] for s in status["servers"]], ["nvr1", "center", "sslonly", "moved", "old", "managed"])
         finally:
             self.assertEqual(sim.stop(), 0)
 

@@ -759,6 +759,8 @@ TEST_F(DataServiceQueries, EMapPictureHashIsStoredOnlyForAWrittenPicture)
     auto hashOf = [](const char* guid) {
         return GlobalData::instance()->readKeyValue(QStringLiteral("emapHash"), QString::fromLatin1(guid));
     };
+    // The server keeps these e-maps.
+    g_sim->control("POST", "/agent-ops", R"({"resources":{"emaps":["M-PIC","M-PIC2"]}})");
     // The server drops the picture request: nothing written, no hash.
     g_sim->control("POST", "/faults",
                    R"({"kind":"close","path_prefix":"/orvpro/management/emaps/M-PIC/image","count":1})");

@@ -425,7 +425,8 @@ TEST_P(FeaturesTest, UserQueryAndCenterPaths)
     EXPECT_EQ(kUserQueryFailed, a->UserQuery(2, "get"));
 
     // Failover of a server type without a failover reply: sent, not read.
-    auto other = makeAgent(tls(), "admin", "admin", 1, 0, a->Session());
+    // Token authentication: a form the recording server takes from any agent type.
+    auto other = makeAgent(tls(), "admin", "admin", 1, 0, a->Session(), 3);
     auto group = std::make_shared<FailOverGroup>();
     clearRequests();
     EXPECT_EQ(kFailoverUnknownType, other->GetFailoverStatus(2, group));

@@ -111,6 +111,9 @@ TEST_P(LoginTest, TwoStepVerificationUsesTheGetFallback)
     EXPECT_EQ("GET", log[1]["method"]);
     EXPECT_TRUE(a->Session().empty());
 
+    // The server reads the second step from the GET only: its POST asks
+    // for the code again and the fallback decides.
+    clearRequests();
     rec = std::make_shared<ArdunAgentData::AuthLoginData>();
     rec->auth_sid = "security_code=123456";
     rec->remember_me = true;
@@ -118,6 +121,20 @@ TEST_P(LoginTest, TwoStepVerificationUsesTheGetFallback)
     EXPECT_FALSE(rec->auth_sid.empty());
     EXPECT_NE("security_code=123456", rec->auth_sid);
     EXPECT_FALSE(rec->ztoken.empty()) << "remembered login hands out a ztoken";
+    log = requests("/cgi-bin/authLogin.cgi");
+    ASSERT_EQ(2u, log.size());
+    EXPECT_EQ("GET", log[1]["method"]);
+    EXPECT_EQ("123456", log[1]["query"]["security_code"]);
+
+    // The remembered computer signs in with its ztoken the same way; a wrong
+    // code still asks for the second step.
+    const std::string ztoken = rec->ztoken;
+    rec = std::make_shared<ArdunAgentData::AuthLoginData>();
+    rec->auth_sid = "force_to_check_2sv=1&ztoken=" + ztoken;
+    EXPECT_EQ(0u, a->Login(3, true, rec));
+    rec = std::make_shared<ArdunAgentData::AuthLoginData>();
+    rec->auth_sid = "security_code=000000";
+    EXPECT_EQ(kLoginRejected, a->Login(4, true, rec));
 
     // Pre-built parameters that could cut the request are refused unsent.
     clearRequests();
@@ -126,6 +143,56 @@ TEST_P(LoginTest, TwoStepVerificationUsesTheGetFallback)
         EXPECT_EQ(kUnsafeRequestText, a->Login(3, true, rec)) << bad;
     }
     EXPECT_TRUE(requests("/cgi-bin/authLogin.cgi").empty());
+}
+
+// The password travels as Base64 percent-encoded: a '+' of it left bare in
+// the form would read as a blank on the server, which refuses the password.
+TEST_P(LoginTest, BasePlusSignOfThePasswordArrivesEncoded)
+{
+    auto a = makeAgent(tls(), "plus", "Pl>s~?"); // Base64 "UGw+c34/"
+    const std::string sid = login(*a);
+    EXPECT_FALSE(sid.empty());
+    const auto log = requests("/cgi-bin/authLogin.cgi");
+    ASSERT_EQ(1u, log.size());
+    EXPECT_NE(std::string::npos, log[0]["body"].get<std::string>().find("pwd=UGw%2Bc34%2F")) << log[0]["body"];
+}
+
+// Each server takes the credential form of its own type and version: the
+// agent's query for this recording server (the sid, then the token form once
+// the quick-data notice names a version from 2.0.9 on) is taken; the forms of
+// a Center or of a server managed by one are refused.
+TEST_P(LoginTest, AgentsMeetTheCredentialFormOfTheirServer)
+{
+    QuietSink sink;
+    auto a = makeAgent(tls());
+    a->SetNotify(&sink);
+    const std::string sid = login(*a);
+    auto group = std::make_shared<ArdunAgentData::FailOverGroup>();
+    clearRequests();
+    EXPECT_EQ(0u, a->GetFailoverStatus(1, group));
+    const auto quick = [](const char* version) {
+        return std::string(R"({"server":{"notice_reason":{"type":2,"action":0},"system_information":)"
+                           R"({"system_information":{"server":{"orvpro_server":{"version":")") +
+               version + R"("}}}}}})";
+    };
+    a->OnDataSourceMessage(quick("2.1.0.0").c_str());
+    EXPECT_EQ(0u, a->GetFailoverStatus(2, group));
+    auto log = requests();
+    ASSERT_EQ(2u, log.size());
+    EXPECT_EQ(sid, log[0]["query"].value("sid", ""));
+    EXPECT_EQ("0", log[1]["query"].value("zsauth_type", ""));
+    EXPECT_FALSE(log[1]["query"].contains("sid"));
+
+    const struct {
+        const char* name;
+        int type;
+        int authType;
+    } refused[] = {{"Center", 7, 1}, {"managed by a Center", 1, 0}, {"managed, surveillance", 5, 0}};
+    for (const auto& r : refused) {
+        auto other = makeAgent(tls(), "admin", "admin", r.type, 0, sid, r.authType);
+        // Refused by the server (401), not merely left unread.
+        EXPECT_EQ(kFailoverFailed, other->GetFailoverStatus(3, group)) << r.name;
+    }
 }
 
 TEST_P(LoginTest, PerformFalseAndCancel)
@@ -345,7 +412,9 @@ TEST_P(LoginTest, EndpointsAnswerWithSessionAndRefuseWithout)
     // resource's own answer (the strict ones refuse the bare test bodies and
     // unknown ids), never the simulator's answer to a path it does not serve.
     const std::map<std::string, long> notOk = {
-        {"PtzSetPosition", 400}, {"DeletePtzPreset", 400}, {"Logistics", 400}, {"WatermarkInsert", 400},
+        {"DeleteView", 404},      {"PatchViews", 404},      {"AddEmap", 400},         {"DeleteEmap", 404},
+        {"PatchEmaps", 404},      {"GetEmapImage", 404},    {"PutEmapImage", 404},    {"NotifyBookmark", 400},
+        {"PtzSetPosition", 400},  {"DeletePtzPreset", 400}, {"Logistics", 400},       {"WatermarkInsert", 400},
         {"WatermarkUpdate", 400}, {"WatermarkDelete", 400}};
     std::string out;
     long st = 0;

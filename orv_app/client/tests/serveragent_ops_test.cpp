@@ -121,6 +121,7 @@ TEST_P(OpsTest, CancelWithNothingRunningLeavesLaterRequestsAlone)
     auto a = signedIn();
     EXPECT_EQ(kNoSuchRequest, a->CancelRequest(5));
     EXPECT_EQ(0u, a->CancelRequest(-1));
+    addResources({{"views", {"v5"}}});
     const Sent s = removeView(*a, 5, "v5");
     EXPECT_EQ(0, s.result);
     EXPECT_EQ(200, s.status);
@@ -191,6 +192,9 @@ TEST_P(OpsTest, EveryEditSendsItsRequest)
     const std::string prefix = a->PathPrefix();
     std::string picture;
 
+    // The ids the edits name exist on the server (the bookmark's own id once
+    // NotifyBookmark has sent it).
+    addResources({{"views", {"v/1?", "v2", "v3"}}, {"emaps", {"e#2", "e3", "e4", "e5", "e6"}}, {"metadata", {"o&id=2"}}});
     enum Query { AuthAndTag, AuthOnly, TagAndSid, TagOnly };
     const struct {
         const char* name;
@@ -272,6 +276,46 @@ TEST_P(OpsTest, EveryEditSendsItsRequest)
     EXPECT_EQ("o&id=2", requests()[0]["query"]["oid"]);
     EXPECT_TRUE(picture.starts_with("\x89PNG"));
     EXPECT_EQ(0u, a->RunningRequestCount());
+}
+
+// The server keeps what the edits send: an added view or e-map can be edited
+// and removed once, an uploaded picture is stored, a sent bookmark can be
+// removed once; edits of ids the server does not know fail.
+TEST_P(OpsTest, EditsChangeTheServersResourcesAndUnknownIdsFail)
+{
+    auto a = signedIn();
+    auto stored = [] { return nlohmann::json::parse(sim().control("GET", "/agent-ops"))["resources"]["nvr1"]; };
+    auto known = [&](const char* kind, const std::string& id) { return stored()[kind].contains(id); };
+    EXPECT_EQ(kViewRequestFailed, a->EditView(1, kTag, view("V-NEW")));
+    EXPECT_EQ(kViewRequestFailed, a->RemoveView(1, kTag, "V-NEW"));
+    EXPECT_EQ(0u, a->AddView(1, kTag, view("V-NEW")));
+    EXPECT_TRUE(known("views", "V-NEW"));
+    EXPECT_EQ(0u, a->EditView(1, kTag, view("V-NEW")));
+    EXPECT_EQ(0u, a->RemoveView(1, kTag, "V-NEW"));
+    EXPECT_FALSE(known("views", "V-NEW"));
+    EXPECT_EQ(kViewRequestFailed, a->RemoveView(1, kTag, "V-NEW"));
+
+    std::string picture;
+    EXPECT_EQ(kEmapRequestFailed, a->SetEmapImage(1, kTag, "M-NEW", "new picture", "png", ""));
+    EXPECT_EQ(kEmapRequestFailed, a->GetEmapImage(1, kTag, "M-NEW", picture));
+    EXPECT_EQ(0u, a->AddEmap(1, kTag, emap("M-NEW")));
+    EXPECT_EQ(0u, a->EditEmapIcons(1, kTag, "unused", emap("M-NEW")));
+    EXPECT_EQ(0u, a->SetEmapImage(1, kTag, "M-NEW", "new picture", "png", ""));
+    EXPECT_EQ("new picture", stored()["images"].value("M-NEW", ""));
+    EXPECT_EQ(0u, a->GetEmapImage(1, kTag, "M-NEW", picture));
+    EXPECT_TRUE(picture.starts_with("\x89PNG"));
+    EXPECT_EQ(0u, a->RemoveEmap(1, kTag, "M-NEW"));
+    EXPECT_EQ(kEmapRemoveFailed, a->RemoveEmap(1, kTag, "M-NEW"));
+    EXPECT_EQ(kEmapRequestFailed, a->EditEmap(1, kTag, emap("M-NEW")));
+    EXPECT_EQ(kEmapRequestFailed, a->GetEmapImage(1, kTag, "M-NEW", picture));
+
+    auto mark = bookmark();
+    mark->oid = "B-NEW";
+    EXPECT_EQ(kMetadataRefused, a->RemoveMetadata(1, kTag, "B-NEW"));
+    EXPECT_EQ(0u, a->NotifyBookmark(1, "", mark));
+    EXPECT_TRUE(known("metadata", "B-NEW"));
+    EXPECT_EQ(0u, a->RemoveMetadata(1, kTag, "B-NEW"));
+    EXPECT_EQ(kMetadataRefused, a->RemoveMetadata(1, kTag, "B-NEW"));
 }
 
 TEST_P(OpsTest, RefusalsAndFailuresAreReportedAsFailures)

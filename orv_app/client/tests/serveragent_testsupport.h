@@ -39,6 +39,25 @@ struct AgentDeleter {
 };
 using AgentPtr = std::unique_ptr<CArdunAgent, AgentDeleter>;
 
+// A sink that takes every callback and keeps nothing: for tests that only
+// need the agent attached.
+struct QuietSink : IArdunAgentNotify {
+    int32_t OnConnected() override { return 0; }
+    int32_t OnDisconnected() override { return 0; }
+    int32_t OnConnectFail() override { return 0; }
+    int32_t OnNoticeData(ArdunAgentData::ArdunServerInfo*) override { return 0; }
+    int32_t OnRecordingCodecInfo(const ArdunAgentData::LongResponseData::TimelineList&) override { return 0; }
+    int32_t OnLogReceived(const ArdunAgentData::RealtimeEvent::LogList&) override { return 0; }
+    int32_t OnChannelStatus(const ArdunAgentData::RealtimeEvent::ChannelStatusList&) override { return 0; }
+    int32_t OnErrorCode(const ArdunAgentData::NoticeErrorRecord&) override { return 0; }
+    int32_t OnServerObject(const ArdunAgentData::ClientOsdDataObj&) override { return 0; }
+    int32_t OnSearchResult(const ArdunAgentData::IvaInfoObj&) override { return 0; }
+    int32_t OnExportByServerResult(const ArdunAgentData::RealtimeEvent::ExportByServerResultObj&) override
+    {
+        return 0;
+    }
+};
+
 inline AgentPtr makeAgent(bool tls, const std::string& user = "admin", const std::string& password = "admin",
                           int type = 0, int flags = 0, const std::string& session = "", int authType = 0)
 {
@@ -64,6 +83,13 @@ inline void addFault(const nlohmann::json& rule)
 inline void clearFaults()
 {
     sim().control("DELETE", "/faults");
+}
+// Views, e-maps and metadata the simulator's server then knows, by id
+// ({"views": [...], "emaps": [...], "metadata": [...]}): edits of any other id
+// are refused there.
+inline void addResources(const nlohmann::json& ids)
+{
+    sim().control("POST", "/agent-ops", nlohmann::json{{"resources", ids}}.dump());
 }
 
 // Value of a header in a logged request, empty when absent.

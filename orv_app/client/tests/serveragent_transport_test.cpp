@@ -256,8 +256,9 @@ TEST_F(TransportTest, TrafficLinesWordForWordAndTheHeaderCap)
         first = std::stoi(text.substr(at + 6));
         sent(0, "[GET]" + CR + "\x01", out, true);
     }
+    addResources({{"views", {"v1"}}, {"emaps", {"e1"}}});
     auto r = CRestTXRX::CloneConnectInfo(templ);
-    sent(CRestTXRX::Post(r, "/orvip/Event/recvNotify/Bookmark", "", "ch=1", "x=secret-1", out, true, "secret-1"),
+    sent(CRestTXRX::Post(r, "/orvip/Metadata/Query_ai", "", "ch=1", "x=secret-1", out, true, "secret-1"),
          "[POST]" + CR + "\x01" + CR + CR + "x=xxx", out, false);
     r = CRestTXRX::CloneConnectInfo(templ);
     sent(CRestTXRX::PostJson(r, "/management/views", "", "", R"({"view_list":[]})", out),
@@ -266,8 +267,8 @@ TEST_F(TransportTest, TrafficLinesWordForWordAndTheHeaderCap)
     sent(CRestTXRX::PutJson(r, "/management/emaps/e1/image", "", "", R"({"a":1})", out),
          "[PUT]" + CR + "\x01" + CR + R"({"a":1})", out, false);
     r = CRestTXRX::CloneConnectInfo(templ);
-    sent(CRestTXRX::Patch(r, "/management/views/v1", "", "", R"({"b":2})", out), "[PATCH]" + CR + "\x01" + R"({"b":2})",
-         out, false);
+    sent(CRestTXRX::Patch(r, "/management/views/v1", "", "", R"({"view_list":[]})", out),
+         "[PATCH]" + CR + "\x01" + R"({"view_list":[]})", out, false);
     r = CRestTXRX::CloneConnectInfo(templ);
     sent(CRestTXRX::Delete(r, "/management/views/v1", "", "", "", out), "[DELETE]" + CR + "\x01", out, false);
     std::string text;

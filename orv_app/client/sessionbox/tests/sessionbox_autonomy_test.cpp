@@ -79,6 +79,7 @@ TEST_F(AutonomyTest, ViewEMapAndBookmarkEditsReachTheServer)
     emap->image_format = "png";
     auto bookmark = std::make_shared<UserAddedResource::MetaData::MetaDataObj>();
     bookmark->utc_time = 1700000000000;
+    bookmark->oid = "BM-1";
     std::string image, second, third;
     struct Case {
         const char* what;
@@ -92,9 +93,9 @@ TEST_F(AutonomyTest, ViewEMapAndBookmarkEditsReachTheServer)
         {"AddEMap", [&] { return box->AddEMap(emap); }, "PUT", "/management/emaps/M-EDIT/image"},
         {"UpdateEMap", [&] { return box->UpdateEMap(emap); }, "PATCH", "/management/emaps/M-EDIT"},
         {"SaveEMapIcons", [&] { return box->SaveEMapIcons(emap); }, "PATCH", "/management/emaps/M-EDIT"},
-        {"RemoveEMap", [&] { return box->RemoveEMap("M-EDIT"); }, "DELETE", "/management/emaps/M-EDIT"},
         {"DownloadEMapImage", [&] { return box->DownloadEMapImage("M-EDIT", image, second, third); }, "GET",
          "/management/emaps/M-EDIT/image"},
+        {"RemoveEMap", [&] { return box->RemoveEMap("M-EDIT"); }, "DELETE", "/management/emaps/M-EDIT"},
         {"AddBookmark", [&] { return box->AddBookmark(bookmark); }, "POST", "/orvip/Event/recvNotify/Bookmark"},
         {"RemoveBookmark", [&] { return box->RemoveBookmark("BM-1", ""); }, "DELETE", "/orvip/Metadata/Remove"},
     };
@@ -254,9 +255,11 @@ TEST_F(AutonomyTest, EditsSwallowTheirOwnEchoes)
         {"UpdateView", [&] { return box->UpdateView(view); }, 3},
         {"RemoveView", [&] { return box->RemoveView("V-ECHO"); }, 3},
         {"UpdateEMap", [&] { return box->UpdateEMap(emap); }, 3},
-        {"RemoveEMap", [&] { return box->RemoveEMap("M-ECHO"); }, 3},
         {"DownloadEMapImage", [&] { return box->DownloadEMapImage("M-ECHO", image, second, third); }, 1},
+        {"RemoveEMap", [&] { return box->RemoveEMap("M-ECHO"); }, 3},
     };
+    // The e-map exists on the server before it is edited.
+    sim().control("POST", "/agent-ops", R"({"resources":{"emaps":["M-ECHO"]}})");
     const nlohmann::json body = {{"user_added_resource", {{"view", {{"view_list", nlohmann::json::array()}}}}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
