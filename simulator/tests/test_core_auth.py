@@ -194,7 +194,7 @@ class AuthTest(unittest.TestCase):
             with self.subTest(server=server, form=form):
                 prefix = "/orvcenter" if server == "center" else "/orvpro"
                 cred = sessions.get(server, "no-session")
-                st, _, body = self.sim.request("GET", f"{prefix}/failover/get_status?" + form.format(c=cred),
+                st, _, body = self.sim.request("GET", f"{prefix}/management/watermark/list?" + form.format(c=cred),
                                                server=server)
                 refused_form = b"credential form not accepted" in body
                 self.assertEqual(refused_form, not taken, body)
