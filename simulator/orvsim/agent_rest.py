@@ -281,6 +281,10 @@ def _ai_command(ctx, request) -> Response:
         return _ok({"error_code": 0, "error_message": "", "min_client_version": "2.0.0",
                     "human_search": {"condition": True, "semantics": False, "has_result": True},
                     "image_search": {"human": True}})
+    if envelope["cmd"].startswith("/v2/tasks"):
+        # The AI tasks of the server with their area-stay thresholds, from the
+        # scenario entry's "ai_tasks" ({"task_id", "dwell_time", ...}).
+        return _ok({"tasks": request.server.raw.get("ai_tasks", []) if request.server else []})
     return _ok({"error_code": 0, "error_message": "", "data": {}})
 
 

@@ -36,12 +36,6 @@ public:
     QVariant data(const QModelIndex&, int) const override { return {}; }
 };
 
-class QAiStayObject : public QObject {
-    Q_OBJECT
-public:
-    explicit QAiStayObject(QObject* parent = nullptr) : QObject(parent) {}
-};
-
 class QSmartSearchService : public QObject {
     Q_OBJECT
 public:

@@ -4,6 +4,8 @@
 #include "dataservice/zoltdataservice.h"
 
 #include <QDebug>
+#include <QHash>
+#include <QMetaEnum>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +17,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+
 // ---- QAiDetectArea ----
 
 QAiDetectArea::QAiDetectArea(const QString& id, const QString& serviceType, QObject* parent)
@@ -23,8 +27,8 @@ QAiDetectArea::QAiDetectArea(const QString& id, const QString& serviceType, QObj
 }
 
 namespace {
-template <typename T, typename S>
-void store(QAiDetectArea* self, T& field, const T& value, S signal)
+template <typename O, typename T, typename S>
+void store(O* self, T& field, const T& value, S signal)
 {
     if (field == value)
         return;
@@ -280,7 +284,7 @@ int QAiService::compareVersions(const QList<int>& a, const QList<int>& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-void QAiService::fetchSupports(std::function<void(int)> done)
+QNetworkReply* QAiService::postAiCommand(const QByteArray& envelope)
 {
     ZoltDataService* ds = ZoltDataService::instance();
     const QString url =
@@ -288,16 +292,22 @@ void QAiService::fetchSupports(std::function<void(int)> done)
            : QString();
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json;charset=UTF-8"));
-    const QJsonObject envelope{{QStringLiteral("cmd"), QStringLiteral("/orv/supports?from=non_mobile")},
-                               {QStringLiteral("subject_name"), m_subject},
-                               {QStringLiteral("method"), QStringLiteral("GET")},
-                               {QStringLiteral("body"), QJsonObject()}};
-    QNetworkReply* reply = m_network->post(request, QJsonDocument(envelope).toJson(QJsonDocument::Compact));
-    // A reply far larger than any capability answer is no answer.
+    QNetworkReply* reply = m_network->post(request, envelope);
+    // A reply far larger than any answer of these commands is no answer.
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > 1024 * 1024)
             reply->abort();
     });
+    return reply;
+}
+
+void QAiService::fetchSupports(std::function<void(int)> done)
+{
+    const QJsonObject envelope{{QStringLiteral("cmd"), QStringLiteral("/orv/supports?from=non_mobile")},
+                               {QStringLiteral("subject_name"), m_subject},
+                               {QStringLiteral("method"), QStringLiteral("GET")},
+                               {QStringLiteral("body"), QJsonObject()}};
+    QNetworkReply* reply = postAiCommand(QJsonDocument(envelope).toJson(QJsonDocument::Compact));
     connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
         reply->deleteLater();
         int result = 1;
@@ -360,4 +370,153 @@ void QAiService::applySupports(const QJsonObject& reply)
         qInfo().noquote() << QStringLiteral("[QTranslator] server %1 human_search.model_type=%2").arg(m_subject, model);
     const QJsonObject image = reply.value(QLatin1String("image_search")).toObject();
     setFlag(m_imageSearchHuman, image.value(QLatin1String("human")).toBool(false), &QAiService::imageSearchHumanChanged);
+}
+
+// ---- area stay ----
+
+void QAiStayObject::setBox(const QRectF& v) { store(this, m_box, v, &QAiStayObject::boxChanged); }
+void QAiStayObject::setAccumulatedTimeMs(int v)
+{
+    store(this, m_accumulatedTimeMs, v, &QAiStayObject::accumulatedTimeMsChanged);
+}
+void QAiStayObject::setIsAlerted(bool v) { store(this, m_isAlerted, v, &QAiStayObject::isAlertedChanged); }
+void QAiStayObject::setZoneId(const QString& v) { store(this, m_zoneId, v, &QAiStayObject::zoneIdChanged); }
+void QAiStayObject::setIsInsidePolygon(bool v)
+{
+    store(this, m_isInsidePolygon, v, &QAiStayObject::isInsidePolygonChanged);
+}
+void QAiStayObject::setTimestamp(double v) { store(this, m_timestamp, v, &QAiStayObject::timestampChanged); }
+void QAiStayObject::setLeaveTimestamp(double v)
+{
+    store(this, m_leaveTimestamp, v, &QAiStayObject::leaveTimestampChanged);
+}
+
+QQmlListProperty<QAiStayObject> QAiService::stayObjectsList()
+{
+    return QQmlListProperty<QAiStayObject>(this, &m_stayObjects);
+}
+
+void QAiService::fetchAreaStaySettings()
+{
+    // The server's command parser is given the envelope exactly as its own
+    // clients write it.
+    const QString envelope = QStringLiteral("{\n        \"cmd\":\"/v2/tasks?from=non_mobile\",\n        "
+                                            "\"subject_name\":\"%1\",\n        \"method\":\"GET\",\n        "
+                                            "\"body\":{}\n    }")
+                                 .arg(m_subject);
+    QNetworkReply* reply = postAiCommand(envelope.toUtf8());
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError) {
+            qDebug().noquote() << "fetchAreaStaySettings: network error,"
+                               << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
+            return;
+        }
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &error);
+        if (error.error != QJsonParseError::NoError) {
+            qDebug().noquote() << "fetchAreaStaySettings: json error," << error.errorString();
+            return;
+        }
+        applyAreaStayTasks(doc.object());
+    });
+}
+
+void QAiService::applyAreaStayTasks(const QJsonObject& reply)
+{
+    for (const QJsonValue& v : reply.value(QLatin1String("tasks")).toArray()) {
+        const QJsonObject task = v.toObject();
+        if (task.value(QLatin1String("task_id")).toString() != m_taskID)
+            continue;
+        bool changed = false;
+        auto take = [&](int& field, const char* key, void (QAiService::*signal)()) {
+            const int value = task.value(QLatin1String(key)).toInt();
+            if (field != value) {
+                field = value;
+                changed = true;
+                emit(this->*signal)();
+            }
+        };
+        take(m_dwellTime, "dwell_time", &QAiService::dwellTimeChanged);
+        take(m_gracePeriod, "grace_period", &QAiService::gracePeriodChanged);
+        take(m_cooldownPeriod, "cooldown_period", &QAiService::cooldownPeriodChanged);
+        if (changed)
+            qDebug().noquote() << "fetchAreaStaySettings: taskID=" << m_taskID << "dwellTime=" << m_dwellTime
+                               << "gracePeriod=" << m_gracePeriod << "cooldownPeriod=" << m_cooldownPeriod;
+        return;
+    }
+}
+
+void QAiService::updateStayObjects(const QJsonArray& objects, double timestamp)
+{
+    QSet<QString> seen;
+    for (const QJsonValue& v : objects) {
+        const QJsonObject o = v.toObject();
+        const QString id = o.value(QLatin1String("objectId")).toString();
+        if (id.isEmpty())
+            continue;
+        QRectF box;
+        const QJsonArray position = o.value(QLatin1String("position")).toArray();
+        if (position.size() >= 3) {
+            const QJsonObject a = position.at(0).toObject(), c = position.at(2).toObject();
+            box = QRectF(QPointF(a.value(QLatin1String("x")).toDouble(), a.value(QLatin1String("y")).toDouble()),
+                         QPointF(c.value(QLatin1String("x")).toDouble(), c.value(QLatin1String("y")).toDouble()));
+        }
+        const bool inside = o.value(QLatin1String("isInsidePolygon")).toBool();
+        const QJsonObject zone = o.value(QLatin1String("insideZones")).toArray().at(0).toObject();
+        const int accumulated = zone.value(QLatin1String("accumulatedTimeMs")).toInt();
+        const bool alerted = zone.value(QLatin1String("isAlerted")).toBool();
+        const QString zoneId = zone.value(QLatin1String("zoneId")).toString();
+
+        seen.insert(id);
+        auto it = std::find_if(m_stayObjects.begin(), m_stayObjects.end(),
+                               [&](const QAiStayObject* s) { return s->objectId() == id; });
+        QAiStayObject* stay = nullptr;
+        if (it == m_stayObjects.end()) {
+            stay = new QAiStayObject(id, this);
+            QQmlEngine::setObjectOwnership(stay, QQmlEngine::CppOwnership);
+            m_stayObjects.append(stay);
+        } else {
+            stay = *it;
+        }
+        stay->setBox(box);
+        stay->setAccumulatedTimeMs(accumulated);
+        stay->setIsAlerted(alerted);
+        stay->setZoneId(zoneId);
+        stay->setTimestamp(timestamp);
+        if (inside && !stay->isInsidePolygon())
+            stay->setLeaveTimestamp(0);
+        else if (!inside && stay->isInsidePolygon())
+            stay->setLeaveTimestamp(timestamp);
+        stay->setIsInsidePolygon(inside);
+        const double progress = m_dwellTime >= 1 ? std::min(accumulated / (m_dwellTime * 1000.0), 1.0) : 0.0;
+        if (inside)
+            emit areaStayDetect(id, box, alerted, progress, accumulated, timestamp);
+    }
+    bool removed = false;
+    for (int i = int(m_stayObjects.size()) - 1; i >= 0; --i) {
+        if (seen.contains(m_stayObjects[i]->objectId()))
+            continue;
+        delete m_stayObjects.takeAt(i);
+        removed = true;
+    }
+    QHash<QString, bool> zoneAlerted;
+    for (const QAiStayObject* stay : m_stayObjects) {
+        if (stay->zoneId().isEmpty())
+            continue;
+        if (stay->isAlerted())
+            zoneAlerted.insert(stay->zoneId(), true);
+        else if (!zoneAlerted.contains(stay->zoneId()))
+            zoneAlerted.insert(stay->zoneId(), false);
+    }
+    bool areasChanged = false;
+    for (QAiDetectArea* area : m_detectAreas) {
+        const bool before = area->isAlerted();
+        area->setIsAlerted(zoneAlerted.value(area->id(), false));
+        areasChanged |= before != area->isAlerted();
+    }
+    if (removed || !objects.isEmpty())
+        emit stayObjectsChanged();
+    if (areasChanged)
+        emit detectAreasChanged();
 }

@@ -7,6 +7,8 @@
 #include "aiserviceinfo.h"
 
 #include <QColor>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -20,6 +22,7 @@
 #include <functional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 class QAiDetectArea : public QObject {
     Q_OBJECT
@@ -102,6 +105,62 @@ private:
     QString m_settingKeys;
 };
 
+// One object an area-stay service tracks: its box, how long it has stayed
+// in its zone and whether that is too long, as the server counts it. Made
+// only by its service (the parent), from the service's live frames.
+class QAiStayObject : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString objectId READ objectId CONSTANT)
+    Q_PROPERTY(QRectF box READ box NOTIFY boxChanged)
+    Q_PROPERTY(int accumulatedTimeMs READ accumulatedTimeMs NOTIFY accumulatedTimeMsChanged)
+    Q_PROPERTY(bool isAlerted READ isAlerted NOTIFY isAlertedChanged)
+    Q_PROPERTY(QString zoneId READ zoneId NOTIFY zoneIdChanged)
+    Q_PROPERTY(bool isInsidePolygon READ isInsidePolygon NOTIFY isInsidePolygonChanged)
+    Q_PROPERTY(double timestamp READ timestamp NOTIFY timestampChanged)
+    Q_PROPERTY(double leaveTimestamp READ leaveTimestamp NOTIFY leaveTimestampChanged)
+
+public:
+    explicit QAiStayObject(QObject* parent = nullptr) : QObject(parent) {}
+    QAiStayObject(const QString& objectId, QObject* parent) : QObject(parent), m_objectId(objectId) {}
+
+    QString objectId() const { return m_objectId; }
+    QRectF box() const { return m_box; }
+    int accumulatedTimeMs() const { return m_accumulatedTimeMs; }
+    bool isAlerted() const { return m_isAlerted; }
+    QString zoneId() const { return m_zoneId; }
+    bool isInsidePolygon() const { return m_isInsidePolygon; }
+    double timestamp() const { return m_timestamp; }
+    double leaveTimestamp() const { return m_leaveTimestamp; }
+
+    // Written by the service; each emits only on change.
+    void setBox(const QRectF& v);
+    void setAccumulatedTimeMs(int v);
+    void setIsAlerted(bool v);
+    void setZoneId(const QString& v);
+    void setIsInsidePolygon(bool v);
+    void setTimestamp(double v);
+    void setLeaveTimestamp(double v);
+
+signals:
+    void boxChanged();
+    void accumulatedTimeMsChanged();
+    void isAlertedChanged();
+    void zoneIdChanged();
+    void isInsidePolygonChanged();
+    void timestampChanged();
+    void leaveTimestampChanged();
+
+private:
+    QString m_objectId;
+    QRectF m_box;
+    int m_accumulatedTimeMs = 0;
+    bool m_isAlerted = false;
+    QString m_zoneId;
+    bool m_isInsidePolygon = false;
+    double m_timestamp = 0;
+    double m_leaveTimestamp = 0;
+};
+
 class QAiService : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString subject READ subject CONSTANT)
@@ -129,6 +188,10 @@ class QAiService : public QObject {
     Q_PROPERTY(bool imageSearchHuman READ imageSearchHuman NOTIFY imageSearchHumanChanged)
     Q_PROPERTY(bool unsupported READ unsupported NOTIFY unsupportedChanged)
     Q_PROPERTY(QString minClientVersion READ minClientVersion NOTIFY unsupportedChanged)
+    Q_PROPERTY(int dwellTime READ dwellTime NOTIFY dwellTimeChanged)
+    Q_PROPERTY(int gracePeriod READ gracePeriod NOTIFY gracePeriodChanged)
+    Q_PROPERTY(int cooldownPeriod READ cooldownPeriod NOTIFY cooldownPeriodChanged)
+    Q_PROPERTY(QQmlListProperty<QAiStayObject> stayObjects READ stayObjectsList NOTIFY stayObjectsChanged)
 
 public:
     // The client build's version, compared with a service's minimum.
@@ -170,6 +233,11 @@ public:
     bool unsupported() const { return m_unsupported; }
     QString minClientVersion() const { return m_minClientVersion; }
     const QList<QAiDetectArea*>& detectAreas() const { return m_detectAreas; }
+    // Area-stay thresholds of the service's task (dwell time in seconds).
+    int dwellTime() const { return m_dwellTime; }
+    int gracePeriod() const { return m_gracePeriod; }
+    int cooldownPeriod() const { return m_cooldownPeriod; }
+    const QList<QAiStayObject*>& stayObjects() const { return m_stayObjects; }
     QTimer& pingTimer() { return m_pingTimer; }
 
     Q_INVOKABLE bool hasSnapshot() const;
@@ -198,6 +266,14 @@ public:
     // ("404…" or an HTML page), 1 answered. Not run when the service is
     // destroyed first.
     void fetchSupports(std::function<void(int)> done);
+    // Reads the server's task list and takes the area-stay thresholds of
+    // this service's task (the first entry with its task id).
+    void fetchAreaStaySettings();
+    // Merges one live frame of an area-stay task: objects are added,
+    // updated, and removed when the frame no longer lists them; each inside
+    // object is reported through areaStayDetect; an area is alerted while
+    // one of its objects is.
+    void updateStayObjects(const QJsonArray& objects, double timestamp);
     // Dotted version order: segment by segment, more segments higher when
     // the shared ones are equal; a text without a leading number is empty.
     static QList<int> parseVersion(const QString& text);
@@ -230,9 +306,20 @@ signals:
                                    QString resultID, double score, QRectF box, double time, QString json);
     void recognizedFaceDetectEnd(QString profileID, QString resultID, double time);
     void humanDetect(QRectF box, double timestamp);
+    // `progress` runs from 0 to 1 towards the dwell time.
+    void areaStayDetect(QString objID, QRectF box, bool isAlerted, double progress, int accumulatedTimeMs,
+                        double time);
+    void dwellTimeChanged();
+    void gracePeriodChanged();
+    void cooldownPeriodChanged();
+    void stayObjectsChanged();
 
 private:
     QQmlListProperty<QAiDetectArea> detectAreasList();
+    QQmlListProperty<QAiStayObject> stayObjectsList();
+    // Posts one command envelope to the server's AI command CGI.
+    QNetworkReply* postAiCommand(const QByteArray& envelope);
+    void applyAreaStayTasks(const QJsonObject& reply);
     bool setStatus(const QString& status);
     void applySupports(const QJsonObject& reply);
     void setFlag(bool& field, bool value, void (QAiService::*signal)());
@@ -264,6 +351,10 @@ private:
     bool m_unsupported = false;
     QString m_minClientVersion;
     QList<QAiDetectArea*> m_detectAreas;
+    int m_dwellTime = 0;
+    int m_gracePeriod = 0;
+    int m_cooldownPeriod = 0;
+    QList<QAiStayObject*> m_stayObjects;
     QNetworkAccessManager* m_network = nullptr;
     QTimer m_pingTimer;
 };

@@ -479,6 +479,8 @@ void QArdunAutonomy::onSubjectReceived(const QString& message, const QString& in
             if (stored.useV2 && !stored.needApiCheck)
                 service->fetchSupports({});
         }
+        if (info.type == QLatin1String("AreaStay"))
+            service->fetchAreaStaySettings();
         if (info.type == QLatin1String("FaceRecognition"))
             faces.append(entry.toVariantMap());
         else if (isHumanListType(info.type))
@@ -663,8 +665,7 @@ void QArdunAutonomy::onTaskMessageReceived(const QString& message, const QString
     } else if (funcName == QLatin1String("HumanDetection") || funcName == QLatin1String("AreaIntrusion")) {
         emitHumans();
     } else if (funcName == QLatin1String("AreaStay")) {
-        // The stay-object model of the area-stay overlay is not part of this
-        // client yet: its results are only logged.
+        service->updateStayObjects(objects, timestamp);
     } else {
         qDebug().noquote() << "Unknown func:" << funcName;
         logRaw = false;

@@ -453,6 +453,96 @@ TEST_F(AiServices, UpdateWithoutASubjectDropsItsRecordAndServiceUntilItComesBack
     ASSERT_NE(nullptr, service(kParking, kCamLine));
 }
 
+TEST_F(AiServices, AreaStayTakesItsTaskThresholdsAndTracksObjectsFromLiveFrames)
+{
+    // An area-stay service joins the list; its task is the second of the
+    // server's task list, listed twice (the first entry counts).
+    const char* const kStay = "iva.sub.prov4.st1";
+    const QJsonArray zone{QJsonObject{{"type", "zone"}, {"zone_id", "z9"}, {"name", "Counter"}, {"side", "inside"},
+                                      {"points", corners({{0, 0}, {1, 0}, {1, 1}})}}};
+    QJsonObject stay = entry(kStay, "AreaStay", kEntrance, "2.4.0", zone);
+    QJsonObject data = stay["data"].toObject();
+    data["optional_identifier"] = "task-7";
+    stay["data"] = data;
+    QJsonArray list = serviceList();
+    list.append(stay);
+    publish("update.subject", QJsonObject{{"iva_info_list", list}});
+    ASSERT_TRUE(waitFor([&] { return service(kEntrance, kStay) != nullptr; }, 5000));
+    QAiService* s = service(kEntrance, kStay);
+    ASSERT_TRUE(waitFor([&] { return s->dwellTime() == 10; }, 5000));
+    EXPECT_EQ(3, s->gracePeriod());
+    EXPECT_EQ(5, s->cooldownPeriod());
+    QAiDetectArea* area = s->detectArea("z9");
+    ASSERT_NE(nullptr, area);
+
+    login()->subscribe(kStay, true);
+    ASSERT_NE(0u, record(kStay).liveSid);
+    barrier();
+    QSignalSpy detected(s, &QAiService::areaStayDetect);
+    QSignalSpy listChanged(s, &QAiService::stayObjectsChanged);
+    QSignalSpy areasChanged(s, &QAiService::detectAreasChanged);
+    auto object = [](const char* id, bool inside, const QJsonArray& position, int ms, bool alerted,
+                     const char* zoneId) {
+        QJsonObject o{{"objectId", id}, {"isInsidePolygon", inside}, {"position", position}};
+        if (zoneId)
+            o["insideZones"] = QJsonArray{QJsonObject{{"accumulatedTimeMs", ms}, {"isAlerted", alerted}, {"zoneId", zoneId}}};
+        return o;
+    };
+    auto frame = [&](double timestamp, const QJsonArray& objects) {
+        const int before = listChanged.size() + detected.size();
+        publish("task.prov4.live.st1",
+                QJsonObject{{"timestamp", timestamp},
+                            {"function", QJsonObject{{"funcName", "AreaStay"},
+                                                     {"funcResult", QJsonObject{{"objects", objects}}}}}});
+        barrier();
+        return waitFor([&] { return listChanged.size() + detected.size() > before; }, 2000);
+    };
+    const QJsonArray box = corners({{0.1, 0.2}, {0.3, 0.2}, {0.3, 0.6}, {0.1, 0.6}});
+    // Not alerted first, alerted second: the zone is alerted either way. Two
+    // corners give no box, but the object is still tracked and reported.
+    ASSERT_TRUE(frame(1.0, QJsonArray{object("a", true, box, 5000, false, "z9"),
+                                      object("b", true, corners({{0.5, 0.5}, {0.6, 0.6}}), 20000, true, "z9"),
+                                      object("", true, box, 1, true, "z9"), object("c", false, box, 0, false, nullptr)}));
+    ASSERT_EQ(3, s->stayObjects().size());
+    ASSERT_EQ(2, detected.size()); // the inside ones
+    EXPECT_EQ("a", detected[0][0].toString().toStdString());
+    EXPECT_EQ(QRectF(QPointF(0.1, 0.2), QPointF(0.3, 0.6)), detected[0][1].toRectF());
+    EXPECT_DOUBLE_EQ(0.5, detected[0][3].toDouble());
+    EXPECT_TRUE(detected[1][1].toRectF().isNull());
+    EXPECT_TRUE(detected[1][2].toBool());
+    EXPECT_DOUBLE_EQ(1.0, detected[1][3].toDouble()); // past the dwell time
+    EXPECT_EQ(20000, detected[1][4].toInt());
+    EXPECT_TRUE(area->isAlerted());
+    EXPECT_EQ(1, areasChanged.size());
+    QAiStayObject* a = s->stayObjects().front();
+    EXPECT_EQ(1.0, a->timestamp());
+
+    // "a" goes outside, the others are gone: the zone is quiet again.
+    detected.clear();
+    ASSERT_TRUE(frame(2.0, QJsonArray{object("a", false, box, 5500, false, "z9")}));
+    ASSERT_EQ(1, s->stayObjects().size());
+    EXPECT_EQ(a, s->stayObjects().front()); // the same object
+    EXPECT_EQ(2.0, a->leaveTimestamp());
+    EXPECT_EQ(0, detected.size());
+    EXPECT_FALSE(area->isAlerted());
+    EXPECT_EQ(2, areasChanged.size());
+    ASSERT_TRUE(frame(3.0, QJsonArray{object("a", true, box, 6000, false, "z9")}));
+    EXPECT_EQ(0.0, a->leaveTimestamp());
+    EXPECT_EQ(1, detected.size());
+
+    // An empty frame removes everything; a second one changes nothing.
+    listChanged.clear();
+    ASSERT_TRUE(frame(4.0, QJsonArray{}));
+    EXPECT_TRUE(s->stayObjects().isEmpty());
+    EXPECT_EQ(1, listChanged.size());
+    EXPECT_FALSE(frame(5.0, QJsonArray{}));
+    EXPECT_EQ(1, listChanged.size());
+
+    login()->unsubscribe(kStay, true);
+    publish("update.subject", QJsonObject{{"iva_info_list", serviceList()}});
+    ASSERT_TRUE(waitFor([&] { return service(kEntrance, kStay) == nullptr; }, 5000));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -460,6 +550,10 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString path = orvtest::writeNatsScenario(dir.path(), [](QJsonObject& server) {
         server["iva_info_list"] = serviceList();
+        server["ai_tasks"] = QJsonArray{
+            QJsonObject{{"task_id", "other"}, {"dwell_time", 99}},
+            QJsonObject{{"task_id", "task-7"}, {"dwell_time", 10}, {"grace_period", 3}, {"cooldown_period", 5}},
+            QJsonObject{{"task_id", "task-7"}, {"dwell_time", 77}}};
         QJsonArray cameras = server["cameras"].toArray();
         for (qsizetype i = 0; i < cameras.size(); ++i) {
             QJsonObject c = cameras[i].toObject();
