@@ -1,5 +1,6 @@
 #include "dataservice/zoltdataservice.h"
 #include "dataservice/zoltnam.h"
+#include "dataservice/centeroauthsetting.h"
 
 #include "agentpinlookup.h"
 #include "appstate/globaldata.h"
@@ -83,7 +84,22 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<ZoltNamFactor
     m_deepSearch = new QDeepSearchJobSet(this);
     m_eventRuleModel = new QArdunEventRuleModel(this);
     QQmlEngine::setObjectOwnership(m_eventRuleModel, QQmlEngine::CppOwnership);
-    m_localMultiServerControl = new QLocalMultiServerControl(this);
+    auto* localMulti = new QLocalMultiServerControl(this);
+    m_localMultiServerControl = localMulti;
+    {
+        // The mode's box is this session's box, with the proxy, dump folder
+        // and notify every box of this service gets.
+        QLocalMultiServerControl::Host host;
+        host.adoptBox = [this](IFederateBox* box) { adoptFederateBox(box); };
+        host.notify = [this]() -> IFederateBoxNotify* { return this; };
+        host.proxy = [this] { return m_proxyConfig; };
+        host.applyDumpSetting = [this](IFederateBox*) { applyDumpLogSetting(); };
+        localMulti->setHost(std::move(host));
+    }
+    connect(localMulti, &QLocalMultiServerControl::isLocalMultiServerChanged, this, [this] {
+        emit appNameChanged();
+        emit appIdChanged();
+    });
     QQmlEngine::setObjectOwnership(m_accessright, QQmlEngine::CppOwnership);
     connect(this, &ZoltDataService::notifyAccessRightUpdate, this, &ZoltDataService::onNotifyAccessRightUpdate);
     // The rights ask for the lists they need again.
@@ -219,6 +235,10 @@ IFederateBox* ZoltDataService::createFederateBox(int boxType)
     if (AgentPinLookup::databasePath().isEmpty())
         if (GlobalData* gd = GlobalData::instance())
             AgentPinLookup::setDatabasePath(gd->databasePath());
+    // A Center sign-in presents the installation's OAuth client.
+    if (boxType == 7)
+        if (GlobalData* gd = GlobalData::instance())
+            CenterOAuthSetting::apply(gd->dataDirPath());
     m_agentCreating = true;
     IFederateBox* box = CreateFederateBox(boxType);
     m_agentCreateAbort = false;

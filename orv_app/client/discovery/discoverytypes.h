@@ -14,13 +14,8 @@
 
 #include <functional>
 
-class QLocalMultiServerControl : public QObject {
-    Q_OBJECT
-public:
-    explicit QLocalMultiServerControl(QObject* parent = nullptr) : QObject(parent) {}
-signals:
-    void serversRedirectedToHttps();
-};
+#include "localmultiservercontrol.h"
+
 
 class ZoltFileUploader : public QObject {
     Q_OBJECT

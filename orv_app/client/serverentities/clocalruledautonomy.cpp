@@ -238,10 +238,8 @@ void CLocalRuledAutonomy::onCheckORVPlatform()
     qDebug() << "local multi server" << QString::fromStdString(m_key.id) << host << "isVodiz =" << isVodiz
              << "isKLX =" << isKlx << "os =" << os << "fwDisplayName =" << displayName << "prefix =" << prefix;
     m_loginType.store(os.contains(QLatin1String("daros")) ? 3 : 0);
-    if (m_loginPending) {
-        m_loginPending = false;
+    if (m_loginPending.exchange(false))
         signIn(true);
-    }
     std::string webPrefix;
     {
         QMutexLocker lock(&m_mutex);
@@ -561,6 +559,7 @@ void CLocalRuledAutonomy::Reconnect()
 
 bool CLocalRuledAutonomy::Disconnect()
 {
+    m_loginPending.store(false);
     if (m_keepAliveThread.isRunning()) {
         m_stopping.store(true);
         if (m_lastRequestNumber.load() != 0) {

@@ -125,7 +125,9 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     QString m_lastTwoStepToken;
     uint32_t m_lastLoginResult = 0;
-    bool m_loginPending = false;
+    // A sign-in waits for the platform probe; cleared by Disconnect, so a
+    // probe answer that arrives after the entity was taken down signs nothing in.
+    std::atomic<bool> m_loginPending{false};
     bool m_viewsDownloaded = false;
     QString m_displayName;
     std::atomic<int32_t> m_requestNumbers{0};
