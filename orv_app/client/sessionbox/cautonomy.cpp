@@ -1525,11 +1525,101 @@ uint32_t CAutonomy::DeleteWatermark(uint32_t id, std::shared_ptr<WatermarkParamD
     return result;
 }
 
-// The relay library is not part of this system: no tunnel can be opened.
-uint32_t CAutonomy::StartTethraTunnel(std::string, std::string, int32_t)
+// --- relay tunnel ------------------------------------------------------------------
+
+std::pair<std::uintptr_t, std::shared_ptr<orv::platform::RelayLibrary>> CAutonomy::takeTunnel()
 {
-    qDebug() << "relay tunnel unavailable: no relay library";
-    return slotCode(0x4C);
+    QMutexLocker lock(&m_tunnelMutex);
+    auto taken = std::make_pair(m_tunnel, std::move(m_tunnelLibrary));
+    m_tunnel = 0;
+    m_tunnelLibrary.reset();
+    return taken;
 }
 
-void CAutonomy::CloseTethraTunnel() {}
+uint32_t CAutonomy::StartTethraTunnel(std::string deviceId, std::string accessToken, int32_t remotePort)
+{
+    // A session held from before (failed or replaced) is closed first, so no
+    // handle is ever left open.
+    CloseTethraTunnel();
+    std::shared_ptr<orv::platform::RelayLibrary> lib = orv::platform::relayLibrary();
+    const orv::platform::RelaySession session = lib->createSession();
+    {
+        QMutexLocker lock(&m_tunnelMutex);
+        m_tunnel = session;
+        m_tunnelLibrary = lib;
+    }
+    lib->setStateChangeCallback(session, &CAutonomy::onTethraState, this);
+    // The library blocks here and may call back meanwhile: no lock is held.
+    const int connected = lib->connect(session, deviceId.c_str(), accessToken.c_str());
+    qDebug() << "tethrap2p session connect ret =" << connected;
+    if (connected != 0) {
+        bool ours = false;
+        {
+            QMutexLocker lock(&m_tunnelMutex);
+            ours = m_tunnel == session;
+        }
+        if (ours)
+            CloseTethraTunnel();
+        return 0xFFFFFFFF;
+    }
+    const int port = lib->startTunnel(session, 0, remotePort);
+    qDebug() << "tethrap2p start_tunnel ret =" << port;
+    return static_cast<uint32_t>(port);
+}
+
+void CAutonomy::CloseTethraTunnel()
+{
+    auto [session, lib] = takeTunnel();
+    if (session && lib)
+        lib->close(session);
+}
+
+void CAutonomy::onTethraState(unsigned state, void* box)
+{
+    auto* self = static_cast<CAutonomy*>(box);
+    if (!self || (state != 6 && state != 7) || self->m_connState.load() == 2)
+        return;
+    qDebug() << "tethrap2p state callback state =" << state;
+    self->CloseTethraTunnel();
+}
+
+int32_t CAutonomy::GetTethraConnectionMode()
+{
+    QMutexLocker lock(&m_tunnelMutex);
+    return m_tunnel && m_tunnelLibrary ? m_tunnelLibrary->connectionMode(m_tunnel) : 0;
+}
+
+int32_t CAutonomy::GetTethraState()
+{
+    QMutexLocker lock(&m_tunnelMutex);
+    return m_tunnel && m_tunnelLibrary ? m_tunnelLibrary->state(m_tunnel) : 0;
+}
+
+void CAutonomy::SetTethraLogPath(const std::wstring& folder)
+{
+    // The conversion sizes its own output (a fixed 2 x length + 2 bytes is
+    // too small for text that takes three bytes a character).
+    const QByteArray local = QString::fromStdWString(folder).toLocal8Bit();
+    orv::platform::relayLibrary()->setLogPath(std::string(local.constData(), size_t(local.size())));
+}
+
+int32_t CAutonomy::TethraSiteCode(const std::string& site)
+{
+    if (site == "GlobalAlpha")
+        return 3;
+    if (site == "Global")
+        return 4;
+    if (site == "ChinaAlpha")
+        return 7;
+    return 8;
+}
+
+void CAutonomy::SetTethraSite(const std::string& site)
+{
+    orv::platform::relayLibrary()->setSite(TethraSiteCode(site));
+}
+
+std::string CAutonomy::GetTethraVersion()
+{
+    return orv::platform::relayLibrary()->version();
+}

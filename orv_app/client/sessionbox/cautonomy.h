@@ -14,6 +14,7 @@
 #include "cardunequeryprocess.h"
 #include "ifederatebox.h"
 #include "supporttables.h"
+#include "relay/relaylibrary.h"
 
 #include <QEvent>
 #include <QMutex>
@@ -157,13 +158,18 @@ public:
                              std::shared_ptr<ArdunAgentData::WatermarkParamData>) override;
     uint32_t DeleteWatermark(uint32_t, std::shared_ptr<ArdunAgentData::WatermarkParamData>,
                              std::shared_ptr<ArdunAgentData::WatermarkParamData>) override;
-    uint32_t StartTethraTunnel(std::string, std::string, int32_t) override;
+    // The box's own relay session (platform/relay's library): at most one,
+    // closed on a new start, after a failed connect, on close and when the
+    // library reports it broken (state 6 or 7) while the box is connected or
+    // connecting.
+    uint32_t StartTethraTunnel(std::string deviceId, std::string accessToken, int32_t remotePort) override;
     void CloseTethraTunnel() override;
-    int32_t GetTethraConnectionMode() override { return 0; }
-    void SetTethraLogPath(const std::wstring&) override {}
-    void SetTethraSite(const std::string&) override {}
-    std::string GetTethraVersion() override { return {}; }
-    int32_t GetTethraState() override { return 0; }
+    int32_t GetTethraConnectionMode() override;
+    void SetTethraLogPath(const std::wstring& folder) override;
+    void SetTethraSite(const std::string& site) override;
+    std::string GetTethraVersion() override;
+    int32_t GetTethraState() override;
+    static int32_t TethraSiteCode(const std::string& site);
 
     // IArdunAgentNotify (agent threads)
     int32_t OnConnected() override;
@@ -257,6 +263,13 @@ private:
     std::atomic_bool m_keepAliveRequested{false};
     QTimer* m_loadingTimer = nullptr;
     std::atomic<int32_t> m_connState{2};
+    // The relay session and the library that made it; the library's state
+    // callback reaches them from its own thread.
+    mutable QMutex m_tunnelMutex;
+    std::uintptr_t m_tunnel = 0;
+    std::shared_ptr<orv::platform::RelayLibrary> m_tunnelLibrary;
+    static void onTethraState(unsigned state, void* box);
+    std::pair<std::uintptr_t, std::shared_ptr<orv::platform::RelayLibrary>> takeTunnel();
     mutable QMutex m_cacheMutex;
     QTimer m_timeoutTimer;
     QTimer m_quickDataRetryTimer;
