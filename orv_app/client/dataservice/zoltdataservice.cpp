@@ -10,6 +10,8 @@
 #include "aiservices/aiservicetypes.h"
 #include "discovery/discoverytypes.h"
 #include "serverobjects/qardunaccessright.h"
+#include "sessionbox/cautonomy.h"
+#include "sessionbox/cfederatebox.h"
 #include "serverobjects/qarduneventrule.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunguardserverinfo.h"
@@ -242,8 +244,19 @@ IFederateBox* ZoltDataService::createFederateBox(int boxType)
     m_agentCreating = true;
     IFederateBox* box = CreateFederateBox(boxType);
     m_agentCreateAbort = false;
-    if (box)
+    if (box) {
         m_federateBox = box;
+        // The failover answers of the box reach the service on its thread.
+        if (auto* center = dynamic_cast<CFederateBox*>(box)) {
+            connect(center, &CFederateBox::queryFailOverHistoryCompleted, this,
+                    &ZoltDataService::onQueryFailOverHistoryCompleted, Qt::QueuedConnection);
+            connect(center, &CFederateBox::queryFailoverGroupStatusCompleted, this,
+                    &ZoltDataService::onQueryFailoverGroupStatusCompleted, Qt::QueuedConnection);
+        } else if (auto* direct = dynamic_cast<CAutonomy*>(box)) {
+            connect(direct, &CAutonomy::queryFailoverGroupStatusCompleted, this,
+                    &ZoltDataService::onQueryFailoverGroupStatusCompleted, Qt::QueuedConnection);
+        }
+    }
     m_agentCreating = false;
     return box;
 }

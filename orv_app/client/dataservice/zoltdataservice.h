@@ -17,6 +17,8 @@
 #include "automation/qautomationserver.h"
 #include "automation/zoltwebsocketclient.h"
 #include "ifederatebox.h"
+#include "serverdata/failover.h"
+#include "serverdata/noticereason.h"
 #include "serverdata/noticetype.h"
 #include "timeline/backgroundtaskobject.h"
 
@@ -47,6 +49,7 @@
 #include <utility>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QArdunAccessRight;
@@ -418,9 +421,32 @@ public:
     // when nothing was written.
     bool downloadEMapImage(const QString& guid, const QString& path, const QByteArray& hash);
     void startEMapImageDownload(const QString& guid, const QString& path, const QByteArray& hash);
-    // Asks the box on the pool for the failover group of the login server;
-    // the answer is published by the box.
-    void queryFailoverGroupStatus();
+    // ---- failover state (zoltdataservice_failover.cpp) ----
+    // The failover groups through the given box (the current one when null),
+    // read synchronously: pool threads call it. Null without a box.
+    std::shared_ptr<ArdunAgentData::FailOverGroup> queryFailoverGroupStatus(IFederateBox* boxSnapshot = nullptr);
+    // The spare entry of a server a spare serves now.
+    bool getCurrentSpareInfo(const QString& activeAutonomyId, ArdunAgentData::FailoverHistoryEntry& out) const;
+    // The connection record of the spare that serves a channel's server now.
+    bool getSpareAutonomyInfoByChannelID(const QString& channelID, AutonomyConnectInfo& out) const;
+    // The take-over period that covered a channel at a time (ms since the epoch).
+    bool getSpareInfoByChannelID(const QString& channelID, qint64 timeMs, ArdunAgentData::FailoverHistoryEntry& out) const;
+    // Asks the box for the recordings a spare holds of a channel in a window.
+    void querySpareTimelineList(const QString& channelID, qint64 startMs, qint64 endMs, bool track);
+    // Asks the take-over history that the recording calendar of a channel needs.
+    bool queryFailoverCalendarInfo(const QString& channelID, qint64 startMs, qint64 endMs);
+    // Runs the box's history query on the pool; the box's signal brings the answer.
+    void queryFailoverHistory(const QString& activeAutonomyId, qint64 startSec, qint64 endSec,
+                              std::shared_ptr<ArdunAgentData::FailoverHistroyData> request);
+    void applyFailoverNotice(std::shared_ptr<ArdunAgentData::NoticeReason::NoticeReason11001> notice);
+    // The timeline window: yesterday 00:00:00 to tomorrow 23:59:59, local time.
+    void resetFailoverHistoryRange();
+    // The Center names a server in its failover state by its GUID; sessions
+    // without one by the key the box lists it under.
+    static QString failoverKey(const AutonomyConnectInfo& info);
+    using FailoverWindows = std::map<std::pair<qint64, qint64>, std::vector<ArdunAgentData::FailoverHistoryEntry>>;
+    std::map<QString, FailoverWindows> failoverHistory() const { return m_failoverHistory; }
+    std::shared_ptr<ArdunAgentData::FailOverGroup> lastFailoverGroupStatus() const { return m_lastGroupStatus; }
 
     // ---- session box ----
     // Creates the session box of a login (box type 0 for a recording server)
@@ -1210,6 +1236,11 @@ private:
     mutable QMutex m_failoverMutex; // spare and take-over tables
     QMap<QString, SpareRecord> m_spareTable;
     QMap<QString, QString> m_takeoverTable;
+    // GUI thread only: the Center's latest groups, the take-over periods per
+    // active server and query window, and the history queries outstanding.
+    std::shared_ptr<ArdunAgentData::FailOverGroup> m_lastGroupStatus;
+    std::map<QString, FailoverWindows> m_failoverHistory;
+    QStringList m_pendingHistoryIds;
 
     QTimer m_channelStatusTimer;
     // Failover removals come in bursts: one rebuild 1 s after the last.

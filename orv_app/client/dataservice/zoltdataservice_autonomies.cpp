@@ -419,14 +419,6 @@ void ZoltDataService::onNotifyProVodizFailoverStatus()
     qDebug().noquote() << "update pro/vodiz failover information." << failover->describe();
 }
 
-void ZoltDataService::onQueryFailoverGroupStatusCompleted(std::shared_ptr<ArdunAgentData::FailOverGroup> statusData)
-{
-    if (m_isFederate || !statusData)
-        return;
-    if (auto* failover = qobject_cast<QArdunProVodizFailoverInfo*>(m_iface.proVodizFailoverInfo))
-        failover->updateFromGroupInfo(statusData->info);
-}
-
 // ---- SIP intercom notices ----
 
 void ZoltDataService::queueSipNotice(const ArdunAgentData::SipInfoObj& entry)

@@ -48,7 +48,7 @@ bool ZoltDataService::isChanneelInVodiz(QString channlGUID)
         return false;
     auto vodizOrSurveillance = [](int type) { return type >= 2 && type <= 5; };
     // Failover state names an active server by the key the take-over test uses.
-    const QString autonomyId = QString::fromStdString(info.lid.empty() ? info.serverKey : info.lid);
+    const QString autonomyId = failoverKey(info);
     if (isAutomonyTookover(autonomyId)) {
         IFederateBox* box = m_federateBox.load();
         AutonomyConnectInfo spare;

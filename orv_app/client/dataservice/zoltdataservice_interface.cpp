@@ -383,12 +383,6 @@ void ZoltDataService::onOpenORVFinished(QObject* socket)
     notBuilt("onOpenORVFinished");
 }
 
-void ZoltDataService::onQueryFailOverHistoryCompleted(std::shared_ptr<ArdunAgentData::FailoverHistroyData> spResult)
-{
-    Q_UNUSED(spResult);
-    notBuilt("onQueryFailOverHistoryCompleted");
-}
-
 void ZoltDataService::openORVPlayback(QString channelID)
 {
     Q_UNUSED(channelID);

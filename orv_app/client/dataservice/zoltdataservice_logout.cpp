@@ -133,6 +133,9 @@ void ZoltDataService::clearData()
         m_spareTable.clear();
         m_takeoverTable.clear();
     }
+    m_failoverHistory.clear();
+    m_pendingHistoryIds.clear();
+    m_lastGroupStatus.reset();
 
     clearAllBookmarks();
     m_mapBookmarkCount.clear();

@@ -551,9 +551,3 @@ uint32_t ZoltDataService::OnRecordingCodecInfoReady(const LongResponseData::Time
     return 0;
 }
 
-void ZoltDataService::onNotifyFailoverStatus(int type)
-{
-    qDebug() << "failover status" << type;
-    if (type == 11)
-        emit takeoverNotify();
-}

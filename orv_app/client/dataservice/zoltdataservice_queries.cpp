@@ -273,7 +273,7 @@ QString ZoltDataService::getTookoverSpareNameByChannelID(QString channelID)
     AutonomyConnectInfo info;
     if (!getAutonomyInfoByChannelID(channelID, info))
         return {};
-    return getTookoverSpareName(QString::fromStdString(info.lid.empty() ? info.serverKey : info.lid));
+    return getTookoverSpareName(failoverKey(info));
 }
 
 QObject* ZoltDataService::getSpareAutonomyByChannelID(QString channelID)
@@ -281,7 +281,7 @@ QObject* ZoltDataService::getSpareAutonomyByChannelID(QString channelID)
     AutonomyConnectInfo info;
     if (!isSupportFailover() || !getAutonomyInfoByChannelID(channelID, info))
         return nullptr;
-    const QString activeId = QString::fromStdString(info.lid.empty() ? info.serverKey : info.lid);
+    const QString activeId = failoverKey(info);
     if (!isAutomonyTookover(activeId))
         return nullptr;
     QString spareId;
@@ -302,7 +302,7 @@ bool ZoltDataService::isChannelTookover(const QString& channelID)
     AutonomyConnectInfo info;
     if (!getAutonomyInfoByChannelID(channelID, info) || !isSupportFailover())
         return false;
-    return isAutomonyTookover(QString::fromStdString(info.lid.empty() ? info.serverKey : info.lid));
+    return isAutomonyTookover(failoverKey(info));
 }
 
 // ---- diagnostics ----

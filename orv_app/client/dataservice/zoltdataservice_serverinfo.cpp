@@ -342,20 +342,11 @@ void ZoltDataService::updateQuickData()
         if (assign(m_emapDataReady, true))
             emit emapDataReadyChanged();
     }
+    // A direct login's own failover pair; the query logs and publishes its
+    // answer itself. The releaser's Uninit waits for the pool, so the box
+    // outlives the task.
     if (!m_isFederate && !m_isGuard && !m_isKeldrum)
-        queryFailoverGroupStatus();
+        if (IFederateBox* box = m_federateBox.load())
+            QThreadPool::globalInstance()->start([this, box] { queryFailoverGroupStatus(box); });
 }
 
-void ZoltDataService::queryFailoverGroupStatus()
-{
-    // On the pool: the box asks its server and publishes the answer itself.
-    // The releaser's Uninit waits for the pool, so the box outlives the task.
-    IFederateBox* box = m_federateBox.load();
-    if (!box)
-        return;
-    const uint32_t requestId = nextRequestId();
-    QThreadPool::globalInstance()->start([box, requestId] {
-        auto group = std::make_shared<FailOverGroup>();
-        box->QueryFailoverGroupStatus(requestId, group);
-    });
-}

@@ -15,6 +15,11 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     LIBS orv_dataservice orv_simfixture orv_client_testsupport nlohmann_json::nlohmann_json Qt6::Test Qt6::Gui
     LABELS dataservice
     TIMEOUT 180)
+  orv_add_gtest(dataservice_failover_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_failover_test.cpp
+    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+    LABELS dataservice
+    TIMEOUT 180)
   orv_add_gtest(dataservice_channels_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_channels_test.cpp
     LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
