@@ -42,6 +42,9 @@ PACKAGES=(
   # decoding-device and encoder tests use; libmfx-dev: the Media SDK query of
   # the Quick Sync device
   mesa-vulkan-drivers libmfx-dev
+  # libva: the client's hardware-acceleration checker asks each render node
+  # what it decodes
+  libva-dev
   # speexdsp: the noise suppressor's resamplers and denoiser
   libspeexdsp-dev
 )

@@ -162,7 +162,7 @@ GlobalData::GlobalData(QObject* parent) : QObject(parent), m_displayTimeZone(QTi
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         const auto forgetScreens = [this] {
             if (auto* checker = qobject_cast<HwAccelChecker*>(m_hwAccelChecker))
-                checker->resetScreenCache();
+                checker->invalidateDisplayLuidMap();
         };
         connect(app, &QGuiApplication::screenAdded, this, forgetScreens);
         connect(app, &QGuiApplication::screenRemoved, this, forgetScreens);

@@ -145,7 +145,7 @@ public:
     // before init; an empty hook means the object is absent for this run.
     struct Hooks {
         // Creates the hardware-acceleration checker (a QObject offering the
-        // invokable resetScreenCache()) with the graphics model, parented to parent.
+        // invokable invalidateDisplayLuidMap()) with the graphics model, parented to parent.
         std::function<QObject*(const QString& graphicCardModel, QObject* parent)> createHwAccelChecker;
         // Creates the media toolkit, returning one reference or null.
         std::function<IQMediaToolkit*()> createMediaToolkit;

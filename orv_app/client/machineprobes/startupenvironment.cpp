@@ -25,39 +25,94 @@ bool canShowBoxes()
     return p != QLatin1String("offscreen") && p != QLatin1String("minimal");
 }
 
-// list kind -> lower-cased gpu_name -> lower-cased patterns in file order.
-// Kind 0: patterns matched against the processor brand; kind 1: the renderer.
-using PatternMap = QMap<int, QMap<QString, QStringList>>;
+// The process-wide exception map and the probe values it is matched against
+// (GUI thread).
+struct ExceptionState {
+    QString path; // empty: beside the program
+    ExceptionListMap map;
+    bool haveStrings = false;
+    QString vendor, renderer; // renderer lower-cased
+    int decodeAnswer = -1;    // isGpuDecodeBlackListed, once known
+};
 
-PatternMap loadRenderList(const QString& path, bool* found)
+ExceptionState& state()
 {
-    PatternMap out;
-    *found = false;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    QDomDocument doc;
-    if (!doc.setContent(&f))
-        return out;
-    for (QDomElement list = doc.documentElement().firstChildElement(); !list.isNull();
-         list = list.nextSiblingElement()) {
-        if (list.tagName() != QLatin1String("Render"))
+    static ExceptionState s;
+    return s;
+}
+
+QString listPath()
+{
+    const QString& p = state().path;
+    return p.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("//exceptionList.xml") : p;
+}
+
+void ensureList()
+{
+    if (state().map.isEmpty())
+        loadExceptionList();
+}
+
+const QString& renderer()
+{
+    ExceptionState& s = state();
+    if (!s.haveStrings) {
+        openGLStrings(s.vendor, s.renderer);
+        s.renderer = s.renderer.toLower();
+        s.haveStrings = true;
+    }
+    return s.renderer;
+}
+
+QString warningFor(const ExceptionListMap& map, const QString& glRenderer, const QString& cpuBrand)
+{
+    if (!map.contains(kListRender)) {
+        qDebug() << "No gpu warning list";
+        return {};
+    }
+    const QString renderer = glRenderer.toLower();
+    const QString cpu = cpuBrand.toLower();
+    for (int kind : {kKindIntegratedGraphic, kKindGraphic}) {
+        const auto entries = map.value(kListRender).value(kind);
+        const auto it = entries.constFind(renderer);
+        if (it == entries.cend())
             continue;
-        *found = true;
-        for (QDomElement e = list.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-            int kind = -1;
-            if (e.tagName() == QLatin1String("IntegratedGraphic"))
-                kind = 0;
-            else if (e.tagName() == QLatin1String("Graphic"))
-                kind = 1;
-            if (kind < 0 || !e.hasAttribute(QStringLiteral("gpu_name")))
-                continue;
-            QStringList& patterns = out[kind][e.attribute(QStringLiteral("gpu_name")).toLower()];
-            for (QDomElement p = e.firstChildElement(); !p.isNull(); p = p.nextSiblingElement())
-                patterns << p.attribute(QStringLiteral("name")).toLower();
+        for (const QString& pattern : *it) {
+            const QRegularExpression re(pattern);
+            if (re.isValid() && re.match(kind == kKindIntegratedGraphic ? cpu : renderer).hasMatch())
+                return QCoreApplication::translate("StartupEnvironment",
+                                                   "The graphic card is out of date and may affect the %1 performance. "
+                                                   "Do you want to continue?")
+                    .arg(kClientName);
         }
     }
-    return out;
+    return {};
+}
+
+// Whether the renderer contains a match of a Graphic entry's name of `list`.
+bool decodeListed(int list, const char* missingText)
+{
+    ensureList();
+    const ExceptionListMap& map = state().map;
+    if (!map.contains(list)) {
+        if (list == kListDecodeH265)
+            qDebug() << missingText << list;
+        else
+            qDebug() << missingText;
+        return false;
+    }
+    const auto graphic = map.value(list).value(kKindGraphic);
+    if (graphic.isEmpty()) {
+        qDebug() << "can't find graphic black list";
+        return false;
+    }
+    const QString& r = renderer();
+    for (auto it = graphic.cbegin(); it != graphic.cend(); ++it) {
+        const QRegularExpression re(it.key());
+        if (re.isValid() && re.match(r).hasMatch())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -81,31 +136,86 @@ QString checkOpenGLVersion()
     return {};
 }
 
-QString graphicCardWarning(const QString& exceptionListPath, const QString& glRenderer, const QString& cpuBrand)
+ExceptionListMap readExceptionList(const QString& path)
 {
-    bool found = false;
-    const PatternMap map = loadRenderList(exceptionListPath, &found);
-    if (!found) {
-        qDebug() << "No gpu warning list";
-        return {};
-    }
-    const QString renderer = glRenderer.toLower();
-    const QString cpu = cpuBrand.toLower();
-    for (int kind : {0, 1}) {
-        const auto entries = map.value(kind);
-        const auto it = entries.constFind(renderer);
-        if (it == entries.cend())
+    ExceptionListMap out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    QDomDocument doc;
+    if (!doc.setContent(&f))
+        return out;
+    for (QDomElement list = doc.documentElement().firstChildElement(); !list.isNull();
+         list = list.nextSiblingElement()) {
+        int type = -1;
+        if (list.tagName() == QLatin1String("Render"))
+            type = kListRender;
+        else if (list.tagName() == QLatin1String("Decode"))
+            type = kListDecode;
+        else if (list.tagName() == QLatin1String("DECODE_H265"))
+            type = kListDecodeH265;
+        if (type < 0)
             continue;
-        for (const QString& pattern : *it) {
-            const QRegularExpression re(pattern);
-            if (re.isValid() && re.match(kind == 0 ? cpu : renderer).hasMatch())
-                return QCoreApplication::translate("StartupEnvironment",
-                                                   "The graphic card is out of date and may affect the %1 performance. "
-                                                   "Do you want to continue?")
-                    .arg(kClientName);
+        auto& kinds = out[type];
+        for (QDomElement e = list.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            int kind = -1;
+            if (e.tagName() == QLatin1String("IntegratedGraphic"))
+                kind = kKindIntegratedGraphic;
+            else if (e.tagName() == QLatin1String("Graphic"))
+                kind = kKindGraphic;
+            if (kind < 0 || !e.hasAttribute(QStringLiteral("gpu_name")))
+                continue;
+            QStringList& patterns = kinds[kind][e.attribute(QStringLiteral("gpu_name")).toLower()];
+            for (QDomElement p = e.firstChildElement(); !p.isNull(); p = p.nextSiblingElement())
+                patterns << p.attribute(QStringLiteral("name")).toLower();
         }
     }
-    return {};
+    return out;
+}
+
+void setExceptionListPath(const QString& path)
+{
+    ExceptionState& s = state();
+    s.path = path;
+    s.map.clear();
+    s.decodeAnswer = -1;
+}
+
+void setOpenGLRendererForChecks(const QString& glRenderer)
+{
+    ExceptionState& s = state();
+    s.renderer = glRenderer.toLower();
+    s.haveStrings = true;
+    s.decodeAnswer = -1;
+}
+
+void loadExceptionList()
+{
+    state().map = readExceptionList(listPath());
+}
+
+QString graphicCardWarning(const QString& exceptionListPath, const QString& glRenderer, const QString& cpuBrand)
+{
+    return warningFor(readExceptionList(exceptionListPath), glRenderer, cpuBrand);
+}
+
+QString graphicCardWarning()
+{
+    ensureList();
+    return warningFor(state().map, renderer(), cpuBrandString());
+}
+
+bool isGpuDecodeBlackListed()
+{
+    ExceptionState& s = state();
+    if (s.decodeAnswer < 0)
+        s.decodeAnswer = decodeListed(kListDecode, "can't find Decode black list") ? 1 : 0;
+    return s.decodeAnswer == 1;
+}
+
+bool isGpuHevcDecodeBlackListed()
+{
+    return decodeListed(kListDecodeH265, "can't find Decode black list. type:");
 }
 
 QString cpuBrandString()
@@ -126,12 +236,12 @@ QString cpuBrandString()
 #endif
 }
 
-void readOpenGLVendorAndRenderer(QString& vendor, QString& renderer)
+void openGLStrings(QString& vendor, QString& renderer)
 {
     orv::platform::readOpenGLStrings(vendor, renderer);
 }
 
-bool checkStartupEnvironment(const QStringList& arguments)
+bool checkRequirements(const QStringList& arguments)
 {
     Q_UNUSED(arguments);
     // Owned by the temporary application, which outlives every box below.
@@ -160,10 +270,7 @@ bool checkStartupEnvironment(const QStringList& arguments)
     if (software)
         return true;
 
-    QString vendor, renderer;
-    readOpenGLVendorAndRenderer(vendor, renderer);
-    const QString warning = graphicCardWarning(
-        QCoreApplication::applicationDirPath() + QStringLiteral("//exceptionList.xml"), renderer, cpuBrandString());
+    const QString warning = graphicCardWarning();
     if (warning.isEmpty())
         return true;
     if (!canShowBoxes()) {

@@ -87,7 +87,7 @@ bool runTemporaryApplicationPhase(int& argc, char** argv)
         }
     }
 
-    if (!checkStartupEnvironment(QCoreApplication::arguments()))
+    if (!checkRequirements(QCoreApplication::arguments()))
         return false;
 
     const QString iniPath =

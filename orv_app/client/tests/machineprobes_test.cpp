@@ -1,7 +1,9 @@
-// The out-of-date graphics warning list of the start-up check and the usage
-// samplers (processor, memory, the client's own figures, GPU) on fake proc and
-// DRM trees and on this machine.
+// The exception list of the start-up check (warning and decode lists), the
+// hardware-acceleration checker over an injected render-node probe, and the
+// usage samplers (processor, memory, the client's own figures, GPU) on fake
+// proc and DRM trees and on this machine.
 #include "machineprobes/cpuusage.h"
+#include "machineprobes/hwaccelchecker.h"
 #include "machineprobes/gpuusage.h"
 #include "machineprobes/memoryusage.h"
 #include "machineprobes/startupenvironment.h"
@@ -12,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <unistd.h>
 
 TEST(GraphicCardWarning, RenderList)
@@ -51,6 +54,171 @@ TEST(GraphicCardWarning, RenderList)
             EXPECT_TRUE(w.contains(QStringLiteral("ORV Client")));
         }
     }
+}
+
+namespace {
+QString WriteList(QTemporaryDir& dir, const char* text)
+{
+    const QString path = dir.filePath(QStringLiteral("exceptionList.xml"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return path;
+}
+
+const char kDecodeLists[] = R"(<List>
+  <Render>
+    <Graphic gpu_name="Merged"><p name="a"/></Graphic>
+    <Graphic gpu_name="merged"><p name="b"/><p/></Graphic>
+  </Render>
+  <Decode>
+    <Graphic gpu_name="intel.*hd graphics 2000"/>
+    <IntegratedGraphic gpu_name="ignored.*"/>
+  </Decode>
+  <DECODE_H265><Graphic gpu_name="radeon r7"><p name="ignored"/></Graphic></DECODE_H265>
+  <Other><Graphic gpu_name="skipped"/></Other>
+</List>)";
+} // namespace
+
+// The file as the map it becomes: three list types, two kinds, names and
+// patterns lower-cased, entries of one name merged, a pattern without a
+// name kept as an empty pattern (which matches everything).
+TEST(ExceptionList, ReadsAsOneMap)
+{
+    QTemporaryDir dir;
+    const ExceptionListMap map = readExceptionList(WriteList(dir, kDecodeLists));
+    EXPECT_EQ(map.keys(), (QList<int>{kListRender, kListDecode, kListDecodeH265}));
+    EXPECT_EQ(map[kListRender][kKindGraphic][QStringLiteral("merged")],
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QString()}));
+    EXPECT_TRUE(map[kListDecode][kKindIntegratedGraphic].contains(QStringLiteral("ignored.*")));
+    EXPECT_TRUE(map[kListDecodeH265][kKindGraphic].contains(QStringLiteral("radeon r7")));
+    EXPECT_FALSE(graphicCardWarning(dir.filePath(QStringLiteral("exceptionList.xml")), QStringLiteral("Merged"), {})
+                     .isEmpty())
+        << "the empty pattern matches";
+    EXPECT_TRUE(readExceptionList(dir.filePath(QStringLiteral("missing.xml"))).isEmpty());
+    EXPECT_TRUE(readExceptionList(WriteList(dir, "<List><Decode>")).isEmpty()) << "not well-formed";
+}
+
+// Which renderer's hardware decoding the lists refuse, in general and for
+// H.265 (renderer set for the checks; the general answer is kept once known).
+TEST(ExceptionList, DecodeLists)
+{
+    QTemporaryDir dir;
+    const QString path = WriteList(dir, kDecodeLists);
+    const struct {
+        const char* renderer;
+        bool decode, hevc;
+    } cases[] = {
+        {"Intel(R) HD Graphics 2000", true, false},
+        {"Mesa Intel(R) HD Graphics 4000", false, false},
+        {"AMD Radeon R7 Graphics (radeonsi)", false, true},
+        {"ignored.* as a renderer", false, false}, // IntegratedGraphic entries do not count
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", false, false},
+    };
+    for (const auto& c : cases) {
+        setExceptionListPath(path);
+        setOpenGLRendererForChecks(QString::fromLatin1(c.renderer));
+        EXPECT_EQ(isGpuDecodeBlackListed(), c.decode) << c.renderer;
+        EXPECT_EQ(isGpuHevcDecodeBlackListed(), c.hevc) << c.renderer;
+    }
+    setExceptionListPath(dir.filePath(QStringLiteral("missing.xml")));
+    EXPECT_FALSE(isGpuDecodeBlackListed());
+    EXPECT_FALSE(isGpuHevcDecodeBlackListed());
+    setExceptionListPath({});
+}
+
+// The checker over render nodes as a probe reports them, with and without
+// the decode lists in the way.
+TEST(HwAccelChecker, PathCodecsAndScreens)
+{
+    QTemporaryDir dir;
+    const QString path = WriteList(dir, kDecodeLists);
+    using Node = HwAccelChecker::RenderNode;
+    const Node both{QStringLiteral("/dev/dri/renderD128"), QStringLiteral("0000:01:00.0"), true, true};
+    const Node h264{QStringLiteral("/dev/dri/renderD129"), QStringLiteral("0000:02:00.0"), true, false};
+    const Node none{QStringLiteral("/dev/dri/renderD130"), QString(), false, false};
+    const QStringList screens{QStringLiteral("\\\\.\\DISPLAY1"), QStringLiteral("DISPLAY3")};
+    const struct {
+        const char* name;
+        QList<Node> nodes;
+        const char* renderer;
+        const char* model;
+        int type;
+        QStringList codecs;
+        QString adapter; // of every screen
+        QString slot;
+    } cases[] = {
+        {"one node, both codecs", {both}, "radeonsi", "Radeon", 2,
+         {"H.264", "H.264+", "H.265", "H.265+"}, both.path, both.pciSlot},
+        {"H.265 refused for the renderer", {both}, "AMD Radeon R7 Graphics", "Radeon", 2, {"H.264", "H.264+"},
+         both.path, both.pciSlot},
+        {"renderer on the decode list", {both}, "Intel(R) HD Graphics 2000", "GeForce GTX", 0, {}, {}, {}},
+        {"no node decodes", {none}, "llvmpipe", "", 0, {}, {}, {}},
+        {"no nodes", {}, "llvmpipe", "", 0, {}, {}, {}},
+        {"two nodes: the screens' adapter is unknown", {none, h264}, "radeonsi", "", 2, {"H.264", "H.264+"}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setExceptionListPath(path);
+        setOpenGLRendererForChecks(QString::fromLatin1(c.renderer));
+        HwAccelChecker checker(QString::fromLatin1(c.model), nullptr, [&] { return c.nodes; }, [&] { return screens; });
+        EXPECT_EQ(checker.hwAccelType(), c.type);
+        EXPECT_EQ(checker.supportedCodecs().keys(), c.codecs);
+        for (const QSize& s : checker.supportedCodecs())
+            EXPECT_EQ(s, QSize(INT_MAX, INT_MAX));
+        EXPECT_EQ(checker.displayAdapterIndex(QStringLiteral("\\\\.\\DISPLAY1")), c.adapter);
+        EXPECT_EQ(checker.displayAdapterIndex(QStringLiteral("DISPLAY3")), c.adapter);
+        EXPECT_EQ(checker.adapterForDisplay(QStringLiteral("\\\\.\\DISPLAY3")), c.slot);
+        EXPECT_EQ(checker.adapterForDisplay(QStringLiteral("DISPLAY3")), c.slot);
+        EXPECT_EQ(checker.adapterForDisplay(QString()), QString());
+        EXPECT_EQ(checker.nvidiaDisplayGpu(QStringLiteral("DISPLAY1")), QString()) << "no NVIDIA interface here";
+        EXPECT_EQ(checker.cameraExceptionList(),
+                  (QStringList{"000000190000003E", "000000820000001C", "000000820100001C", "0000008200000027",
+                               "000000820000002F", "0000008200000035"}));
+    }
+    setExceptionListPath({});
+}
+
+// The NVIDIA driver's rendering-GPU value (the interface itself is absent).
+TEST(HwAccelChecker, PreferredGpuValue)
+{
+    EXPECT_EQ(HwAccelChecker::preferredGpuValue(0x1C8210DE, 1, 161, 4194304),
+              QStringLiteral("id,2.0:1C8210DE,00000100,GF - (304,7,161,4096) @ (0)"));
+    EXPECT_EQ(HwAccelChecker::preferredGpuValue(0x1C0310DE, 0x2A, 1, 8388608),
+              QStringLiteral("id,2.0:1C0310DE,00002A00,GF - (304,6,1,8192) @ (0)"));
+    EXPECT_EQ(HwAccelChecker::preferredGpuValue(0x1B8010DE, 3, 0, 1023),
+              QStringLiteral("id,2.0:1B8010DE,00000300,GF - (304,0,0,0) @ (0)"));
+}
+
+// A screen added later is answered once the map was invalidated.
+TEST(HwAccelChecker, InvalidatedMapIsRebuilt)
+{
+    QTemporaryDir dir;
+    setExceptionListPath(dir.filePath(QStringLiteral("missing.xml")));
+    QStringList screens{QStringLiteral("DISPLAY1")};
+    const HwAccelChecker::RenderNode node{QStringLiteral("/dev/dri/renderD128"), QStringLiteral("0000:03:00.0"),
+                                          true, false};
+    HwAccelChecker checker(QString(), nullptr, [&] { return QList<HwAccelChecker::RenderNode>{node}; },
+                           [&] { return screens; });
+    EXPECT_EQ(checker.adapterForDisplay(QStringLiteral("DISPLAY1")), node.pciSlot);
+    screens << QStringLiteral("DISPLAY2");
+    EXPECT_EQ(checker.adapterForDisplay(QStringLiteral("DISPLAY2")), QString()) << "unresolved until invalidated";
+    checker.invalidateDisplayLuidMap();
+    EXPECT_EQ(checker.adapterForDisplay(QStringLiteral("\\\\.\\DISPLAY2")), node.pciSlot);
+    EXPECT_EQ(HwAccelChecker::normaliseDisplayName(QStringLiteral("\\\\.\\DISPLAY2")), QStringLiteral("DISPLAY2"));
+    setExceptionListPath({});
+}
+
+// This machine through libva: every render node is reported (none here).
+TEST(HwAccelChecker, ProbesThisMachinesRenderNodes)
+{
+    const QList<HwAccelChecker::RenderNode> nodes = HwAccelChecker::probeRenderNodes();
+    const QStringList present =
+        QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files);
+    if (present.isEmpty())
+        GTEST_SKIP() << "no /dev/dri render node on this machine";
+    for (const auto& n : nodes)
+        EXPECT_TRUE(n.path.startsWith(QLatin1String("/dev/dri/renderD")));
 }
 
 TEST(CpuUsage, FirstSampleOnlyRecords)
