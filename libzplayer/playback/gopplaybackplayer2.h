@@ -86,6 +86,11 @@ public:
     CenterPlaybackMediaSourceInfo FailoverRecord();
     bool DumpFrames() const { return m_dumpFrames; }
     uint32_t GopVersion() const { return m_gopVersion; }
+    // The session player of first-generation servers: its decoder thread
+    // drives the first generation's control thread and keeps its own rules
+    // (seek test first, no seek miss, end states 1 and 2 held 60 s, fetch
+    // positions at the queue's edges, no step number).
+    virtual bool SessionRules() const { return false; }
 
     // Statistics the decoder thread keeps in the base's block.
     void CountReceivedGop(uint64_t bytes, uint32_t videoFrames, uint32_t audioFrames);
@@ -218,14 +223,19 @@ private:
     void HandleSeekTimeChanged(Loop& loop, Lock& lock);
     bool FirstGeneration() const { return m_player->GopVersion() == 1; }
     bool FailoverV1() const { return FirstGeneration() && m_player->IsFailover(); }
-    // The failover threads (both generations) test a new seek position
-    // against the queue first (code 402): the Center may name another server
-    // for it, so a position before the queue fetches again at once.
+    // The failover threads (both generations) and the session thread test a
+    // new seek position against the queue first (code 402): the Center may
+    // name another server for it, and a first-generation session fetches
+    // again at once from a position outside the queue.
     void MarkSeekChanged()
     {
-        if (m_player->IsFailover())
+        if (m_player->IsFailover() || Session())
             m_seekChanged = true;
     }
+    bool Session() const { return m_player->SessionRules(); }
+    int32_t EvaluateSessionSeek(Loop& loop);
+    void SessionHoldOff();
+    int64_t QueueEdge(int32_t direction) const;
     // The target becomes the schedule's reference; ready to play (when due)
     // carries `readyTime`; in the run loop the clock restarts (`startLog`).
     void FinishSeek(Loop& loop, Lock& lock, int64_t target, int64_t readyTime, const char* startLog);

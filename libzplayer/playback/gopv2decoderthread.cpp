@@ -281,6 +281,12 @@ void CGOPv2PlaybackDecoderThread::SetFramePlaybackMode(int32_t mode, int64_t sta
 
 void CGOPv2PlaybackDecoderThread::SetNextVideoFrameStepNum(uint32_t n)
 {
+    if (Session()) {
+        // A first-generation session steps key frames one at a time.
+        Trace("thd: IGNORE set next video frame step number to %u", n);
+        m_wakeUp.notify_all();
+        return;
+    }
     Change([&] {
         if (m_nextStep == n)
             return;
@@ -435,7 +441,9 @@ void CGOPv2PlaybackDecoderThread::OnSessionEvent(void*, uint64_t fetch, int32_t 
     } else {
         const auto* row =
             std::find_if(std::begin(kEvents), std::end(kEvents), [id](const auto& r) { return r.id == id; });
-        if (row == std::end(kEvents)) {
+        // A first-generation session reports ends, aborts, errors and
+        // refused credentials only.
+        if (row == std::end(kEvents) || (Session() && (id == zplay::PSE_SERVER_FULL || id == zplay::PSE_OPEN_LATER))) {
             m_wakeUp.notify_all();
             return;
         }
@@ -647,7 +655,9 @@ void CGOPv2PlaybackDecoderThread::StartBuffering(int64_t position)
         run.fetch = ++m_fetch;
     }
     if (control) {
-        control->SetAuthToken(m_player->CurrentToken());
+        // A first-generation session signs in with the record's credentials.
+        if (!Session())
+            control->SetAuthToken(m_player->CurrentToken());
         control->SendRequest(MSR_RUN, &run, sizeof run);
     }
     m_player->FireStartBuffering(position);
@@ -708,15 +718,23 @@ void CGOPv2PlaybackDecoderThread::ComputeRestart(Loop& loop)
         return;
     loop.restartNeeded = true;
     int64_t p = 0;
-    if (m_queue.Count() > 0) {
-        const GOPBufferedRange r = m_queue.GetBufferedRange();
-        p = loop.activeDirection == 0 ? r.last + 1 : r.first - 1;
-    }
+    if (m_queue.Count() > 0)
+        p = QueueEdge(loop.activeDirection);
     if (p == 0)
         p = m_lastPosition;
     if (p == 0)
         p = m_player->SourceRecord().beginTime;
     loop.restartPosition = p;
+}
+
+// Where fetching goes on in a direction: just past the queue's edge; for a
+// first-generation session the edge itself (its server answers from the
+// group holding the position).
+int64_t CGOPv2PlaybackDecoderThread::QueueEdge(int32_t direction) const
+{
+    const GOPBufferedRange r = m_queue.GetBufferedRange();
+    const int64_t step = Session() ? 0 : 1;
+    return direction == 0 ? r.last + step : r.first - step;
 }
 
 int32_t CGOPv2PlaybackDecoderThread::ReachCode() const
@@ -730,8 +748,50 @@ int32_t CGOPv2PlaybackDecoderThread::ReachCode() const
     }
 }
 
+// The session thread's seek evaluation: the seek test has already emptied
+// the queue and fetched from a position outside it, so there is no miss. A
+// queued position hits; any other is a hole, played on from the group the
+// queue positions (the first one after the position).
+int32_t CGOPv2PlaybackDecoderThread::EvaluateSessionSeek(Loop& loop)
+{
+    const int64_t t = m_seekTarget;
+    const bool forward = loop.activeDirection == 0;
+    if (m_queue.Count() > 0) {
+        bool needMore = false;
+        const bool found = m_queue.Seek(t, forward, needMore);
+        if (!m_fetching && needMore)
+            ComputeRestart(loop);
+        if (found && (m_frameMode == 1 || m_queue.ActiveGOPContains(t)))
+            return m_route && m_route->Engaged() ? A_TC_SEEK_HIT : A_SEEK_HIT;
+        bool ignored = false;
+        if (found) {
+            if (forward)
+                m_queue.Seek(t, false, ignored);
+        } else {
+            const GOPBufferedRange r = m_queue.GetBufferedRange();
+            const bool before = forward ? t < r.first : t > r.last;
+            // Its group may still come while the server streams.
+            if (!before && m_fetching)
+                return A_NONE;
+            m_queue.Seek(forward == before ? r.first : r.last, forward, ignored);
+        }
+        return A_SEEK_HOLE;
+    }
+    if (m_fetching)
+        return A_NONE;
+    if (const int32_t reach = ReachCode(); reach != A_NONE)
+        return reach;
+    if (NowNs() - m_lastBufferingChangeNs < m_retryDelayMs * 1000000)
+        return A_NONE;
+    loop.restartNeeded = true;
+    loop.restartPosition = t;
+    return A_RESTART;
+}
+
 int32_t CGOPv2PlaybackDecoderThread::EvaluateSeek(Loop& loop)
 {
+    if (Session())
+        return EvaluateSessionSeek(loop);
     const int64_t t = m_seekTarget;
     const bool forward = loop.activeDirection == 0;
     bool needMore = false;
@@ -885,11 +945,13 @@ void CGOPv2PlaybackDecoderThread::RunLoop(Lock& lock, bool pause)
             }
             code = Evaluate(loop);
         }
+        // A first-generation session's idle loop sleeps out its hold-off.
+        const auto idle = std::chrono::milliseconds(Session() ? std::max<int64_t>(m_retryDelayMs, 1000) : 1000);
         if (code == A_NONE) {
-            waitLimit = std::chrono::milliseconds(1000);
+            waitLimit = idle;
             continue;
         }
-        waitLimit = std::chrono::milliseconds(pause ? 1000 : 10);
+        waitLimit = Session() || pause ? idle : std::chrono::milliseconds(10);
         const bool leave = code == A_STOP_REQ || (pause ? code == A_RUN_REQ : code == A_PAUSE_REQ);
         Act(code, loop, lock);
         if (leave)
@@ -897,6 +959,35 @@ void CGOPv2PlaybackDecoderThread::RunLoop(Lock& lock, bool pause)
     }
     if (loop.timer)
         loop.timer->Release();
+}
+
+// The hold-offs of a first-generation session: its ends and get-stream
+// time-outs hold the next fetch for a minute, as refused credentials do.
+void CGOPv2PlaybackDecoderThread::SessionHoldOff()
+{
+    switch (m_sessionResult) {
+    case kAuthFailed:
+        Trace("thd: session event: auth failed.");
+        m_retryDelayMs = 60000;
+        break;
+    case kEndOfStream:
+        Trace("thd: session event: end of stream.");
+        m_retryDelayMs = 60000;
+        break;
+    case kGetStreamTimeout:
+        Trace("thd: session event: get stream timeout.");
+        m_retryDelayMs = 60000;
+        break;
+    case kUserAbort:
+        Trace("thd: session event: user abort.");
+        m_retryDelayMs = 0;
+        break;
+    case kStreamError:
+        Trace("thd: session event: error (0x%08x).", static_cast<uint32_t>(m_sessionResult));
+        m_retryDelayMs = 5000;
+        break;
+    default: Trace("thd: session event: 0x%08x.", static_cast<uint32_t>(m_sessionResult)); break;
+    }
 }
 
 void CGOPv2PlaybackDecoderThread::HandleSessionEvent(Lock& lock)
@@ -910,6 +1001,14 @@ void CGOPv2PlaybackDecoderThread::HandleSessionEvent(Lock& lock)
             m_sessionResult = 0;
             m_reachState = REACH_NONE;
         }
+        return;
+    }
+    if (Session()) {
+        SessionHoldOff();
+        const PlaybackBufferInfo range = BufferRange();
+        lock.unlock();
+        StopBuffering(range);
+        lock.lock();
         return;
     }
     m_retryDelayMs = 0;
@@ -1004,12 +1103,9 @@ void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
         loop.initialised = true;
         loop.activeDirection = m_direction;
         if (!m_fetching && m_seekTarget == 0 && m_lastPosition == 0) {
-            if (m_queue.Count() > 0) {
-                const GOPBufferedRange r = m_queue.GetBufferedRange();
-                m_seekTarget = m_direction == 0 ? r.last + 1 : r.first - 1;
-            } else {
+            m_seekTarget = m_queue.Count() > 0 ? QueueEdge(m_direction) : 0;
+            if (m_seekTarget == 0)
                 m_seekTarget = m_player->SourceRecord().beginTime;
-            }
             MarkSeekChanged();
         }
         switch (m_sessionResult) {
@@ -1068,7 +1164,9 @@ void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
         ResetVideoDecoder();
         StopFetching(lock);
         loop.activeDirection = m_direction;
-        if (m_lastPosition && (m_frameMode == 1 || m_direction == 0)) {
+        // A seek that came before this change is still to be done: it wins
+        // over the picture on screen.
+        if (m_lastPosition && m_seekTarget == 0 && (m_frameMode == 1 || m_direction == 0)) {
             m_seekTarget = m_lastPosition;
             MarkSeekChanged();
         }
@@ -1084,7 +1182,7 @@ void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
     case A_FRAME_MODE: {
         Trace("thd: change frame playback mode req: %s", m_frameMode ? "key" : "all");
         ResetVideoDecoder();
-        if (m_lastPosition && (m_frameMode == 1 || loop.activeDirection == 0)) {
+        if (m_lastPosition && m_seekTarget == 0 && (m_frameMode == 1 || loop.activeDirection == 0)) {
             m_seekTarget = m_lastPosition;
             MarkSeekChanged();
         }
@@ -1155,7 +1253,10 @@ void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
         const bool end = code == A_REACH_LATER || code == A_REACH_EOS;
         if (end)
             m_gotFirstFrameAfterSeeking = m_fireReadyToPlay = false;
-        const int64_t last = m_queue.GetBufferedRange().last;
+        // The end in play order: backward, a first-generation session reports
+        // the first queued time.
+        const GOPBufferedRange r = m_queue.GetBufferedRange();
+        const int64_t last = Session() && loop.activeDirection == 1 ? r.first : r.last;
         StopFetching(lock);
         lock.unlock();
         if (end)

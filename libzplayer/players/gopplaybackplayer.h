@@ -58,6 +58,7 @@ public:
 
     const char* GetName() override { return "zplay"; }
     bool IsSourceTypeSupported(int32_t type) override { return type == 102 || type == 202 || type == 402; }
+    bool SessionRules() const override { return true; }
 
 protected:
     std::shared_ptr<IGOPVideoRoute> MakeVideoRoute(CGOPv2PlaybackDecoderThread& thread) override;

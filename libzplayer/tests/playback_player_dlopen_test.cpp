@@ -461,8 +461,11 @@ TEST_P(PlaybackPlayer, RatesKeyFramesAndDirectionOfAnH265Recording)
     EXPECT_GT(fast1.back() - fast0.back(), 2000) << "media ms in one second without time control";
     ASSERT_EQ(player->EnableTimeControl(true, 0), 0);
 
-    // Key frames only: one picture per group (1 s of media each).
+    // Key frames only: one picture per group (1 s of media each), from well
+    // before the present (playing without time control may have reached it,
+    // where a first-generation session holds off fetching for a minute).
     if (GetParam().frameModes) {
+        ASSERT_EQ(player->Seek(start, 0), 0);
         ASSERT_EQ(SetFramePlaybackMode(1), 0);
         ASSERT_EQ(player->SetRate(4.0f, 0), 0);
         const size_t at = m_sink.PictureCount();
@@ -476,6 +479,10 @@ TEST_P(PlaybackPlayer, RatesKeyFramesAndDirectionOfAnH265Recording)
 
     // Backward: key frames only, one group back at a time.
     ASSERT_EQ(player->SetDirection(1, 0), 0);
+    // Key-frame play reached the present: a first-generation session holds
+    // off fetching for a minute after that end, unless a seek comes.
+    if (GetParam().type == 102)
+        ASSERT_EQ(player->Seek(NowMs() - 30000, 0), 0);
     const size_t from = m_sink.PictureCount();
     auto back = Pictures(from, 10);
     ASSERT_GE(back.size(), 10u);
@@ -652,6 +659,52 @@ TEST_P(PlaybackPlayer, EndOfStreamOfAFetchStoppedForASeekIsDropped)
                              [&](int64_t t) { return t >= s_t0 + 50000 - 40 && t < s_t0 + 57000; });
     };
     EXPECT_TRUE(WaitFor([&] { return fromSeek() >= 25; }, 15000)) << fromSeek();
+}
+
+// A first-generation session's own rules: an end of stream holds further
+// fetches for a minute (the other players look again after 3 s or 30 s), a
+// seek still fetches at once, and backward play ends with the first queued
+// time.
+TEST_P(PlaybackPlayer, SessionPlayerHoldsOffAfterAnEndAndEndsBackwardAtTheFirstTime)
+{
+    if (GetParam().type != 102)
+        GTEST_SKIP() << "the first generation's session player only";
+    const auto opens = [] {
+        const std::string log = s_sim->control("GET", "/playback-log");
+        size_t n = 0;
+        for (size_t at = log.find("\"open\""); at != std::string::npos; at = log.find("\"open\"", at + 1))
+            ++n;
+        return n;
+    };
+    s_sim->control("DELETE", "/playback-log");
+    IQMediaPlayer* player = Open(Record(2, NowMs() - 4000));
+    ASSERT_NE(player, nullptr);
+    player->EnableTimeControl(false, 0);
+    ASSERT_EQ(player->Play(0), 0);
+    ASSERT_TRUE(WaitFor([&] { return m_sink.FindEvent(MEDIA_EVENT_END_OF_STREAM, 0); }, 30000));
+    const size_t before = opens();
+    EXPECT_GE(before, 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    EXPECT_EQ(opens(), before) << "no fetch during the hold-off";
+    // A seek is tested against the queue first and fetches at once.
+    const size_t events = m_sink.EventCount();
+    ASSERT_EQ(player->Seek(NowMs() - 60000, 0), 0);
+    EXPECT_TRUE(WaitFor([&] { return m_sink.FindEvent(MEDIA_EVENT_READY_TO_PLAY, events); }, 10000));
+    EXPECT_GT(opens(), before);
+    TearDown();
+
+    // Backward from 3 s into camera 1's first span down to its start.
+    m_sink.events.clear();
+    m_sink.pictures.clear();
+    player = Open(Record(1, s_t0 + 3000));
+    ASSERT_NE(player, nullptr);
+    player->EnableTimeControl(false, 0);
+    ASSERT_EQ(player->Play(0), 0);
+    ASSERT_EQ(player->SetDirection(1, 0), 0);
+    int64_t end = 0;
+    ASSERT_TRUE(WaitFor([&] { return m_sink.FindEvent(MEDIA_EVENT_END_OF_STREAM, 0, &end); }, 30000));
+    EXPECT_GE(end, s_t0);
+    EXPECT_LT(end, s_t0 + 1000) << "the first queued time, not the last";
 }
 
 TEST_P(PlaybackPlayer, CreatePlayStopRepeatedly)
