@@ -105,6 +105,122 @@ void NotifyFramer::Reset()
     m_skipping = false;
 }
 
+// ---- stream connection -----------------------------------------------------
+
+int32_t CNotifyCGIConnect::Setup(const AutonomyConnectInfo& connect, int32_t timeoutSeconds,
+                                 const std::shared_ptr<ProxyConfig>& proxy)
+{
+    auto t = std::make_shared<CRestConnectInfo>();
+    const int32_t r = t->Init(connect.userName.c_str(), connect.password.c_str(), connect.host.c_str(),
+                              connect.useSSL, uint32_t(connect.port), timeoutSeconds, proxy);
+    if (r != 0)
+        return r;
+    m_transport = std::move(t);
+    m_timeoutSeconds = timeoutSeconds;
+    return 0;
+}
+
+std::shared_ptr<CNotifyCGIConnect> CNotifyCGIConnect::Clone(const std::shared_ptr<CNotifyCGIConnect>& source)
+{
+    if (!source || !source->m_transport)
+        return {};
+    auto transport = CRestConnectInfo::Clone(source->m_transport);
+    if (!transport)
+        return {};
+    auto c = std::make_shared<CNotifyCGIConnect>();
+    c->m_transport = std::move(transport);
+    c->m_timeoutSeconds = source->m_timeoutSeconds;
+    return c;
+}
+
+bool CNotifyCGIConnect::SetPort(uint32_t port)
+{
+    return m_transport && m_transport->SetPort(port);
+}
+
+void CNotifyCGIConnect::SetLog(const std::shared_ptr<CLogDumper>& log)
+{
+    if (m_transport)
+        m_transport->SetLog(log);
+}
+
+void CNotifyCGIConnect::SetTimeout(int32_t seconds)
+{
+    m_timeoutSeconds = seconds;
+    if (m_transport)
+        CRestTXRX::SetTimeout(m_transport->Handle(), seconds);
+}
+
+const std::string& CNotifyCGIConnect::BaseUrl() const
+{
+    static const std::string none;
+    return m_transport ? m_transport->BaseUrl() : none;
+}
+
+bool CNotifyCGIConnect::Cancel(bool on)
+{
+    return m_transport && m_transport->Cancel(on);
+}
+
+size_t CNotifyCGIConnect::OnWrite(char* data, size_t size, size_t count, void* self)
+{
+    auto* c = static_cast<CNotifyCGIConnect*>(self);
+    const size_t n = size * count;
+    if (!data || n == 0)
+        return 0;
+    if (c->m_transport->IsCancelled())
+        return n + 1; // a count other than the size ends the transfer
+    c->OnData(data, n);
+    return n;
+}
+
+void CNotifyCGIConnect::OnData(const char* data, size_t size)
+{
+    for (const std::string& notice : m_framer.Feed(data, size)) {
+        const int32_t number = g_noticeNumber.fetch_add(1);
+        logLine(m_transport ? m_transport->Log() : nullptr, "[RECV]" + std::to_string(number) + "[GET]\r" + notice);
+        if (m_sink)
+            m_sink->OnNotify(notice);
+    }
+}
+
+int32_t CNotifyCGIConnect::Get(const std::string& path, const std::string& query, const std::string& credentials,
+                               const std::string& secret)
+{
+    if (!m_transport)
+        return -1;
+    CURL* h = m_transport->Handle()->handle;
+    const std::string url = m_transport->BaseUrl() + path + "?" + query;
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CNotifyCGIConnect::OnWrite);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, long(m_timeoutSeconds));
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    if (!credentials.empty()) {
+        curl_easy_setopt(h, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(h, CURLOPT_USERPWD, credentials.c_str());
+    }
+    if (m_transport->IsCancelled())
+        return -3;
+    m_framer.Reset();
+    std::string shown = url;
+    if (!secret.empty()) {
+        for (size_t at = shown.find(secret); at != std::string::npos; at = shown.find(secret, at + 3))
+            shown.replace(at, secret.size(), "xxx");
+    }
+    logLine(m_transport->Log(), "[SEND]" + std::to_string(g_noticeNumber.load()) + "[GET]\r" + shown);
+    const CURLcode code = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (code == CURLE_OPERATION_TIMEDOUT && status == 200)
+        return 0; // the normal end of a stream
+    if (status >= 300 && status <= 399)
+        return -13;
+    return -6;
+}
+
+// ---- notification process ----------------------------------------------------
+
 CNotifyProcess::CNotifyProcess(const AutonomyConnectInfo& connect) : m_connect(connect) {}
 
 CNotifyProcess::~CNotifyProcess()
@@ -114,9 +230,8 @@ CNotifyProcess::~CNotifyProcess()
 
 uint32_t CNotifyProcess::Init(const std::shared_ptr<ProxyConfig>& proxy)
 {
-    auto t = std::make_shared<CRestConnectInfo>();
-    const int32_t r = t->Init(m_connect.userName.c_str(), m_connect.password.c_str(), m_connect.host.c_str(),
-                              m_connect.useSSL, uint32_t(m_connect.port), m_streamSeconds, proxy);
+    auto t = std::make_shared<CNotifyCGIConnect>();
+    const int32_t r = t->Setup(m_connect, m_streamSeconds, proxy);
     if (r == -12)
         return 0xD4300108;
     if (r != 0)
@@ -135,10 +250,12 @@ bool CNotifyProcess::SetLogDumper(const std::shared_ptr<CLogDumper>& log)
 
 void CNotifyProcess::SetTiming(int32_t streamSeconds, std::chrono::milliseconds retryPause)
 {
+    // The running stream's thread clones the template under the same lock.
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_streamSeconds = streamSeconds;
     m_retryPause = retryPause;
     if (m_template)
-        CRestTXRX::SetTimeout(m_template->Handle(), streamSeconds);
+        m_template->SetTimeout(streamSeconds);
 }
 
 uint32_t CNotifyProcess::Start()
@@ -168,63 +285,36 @@ void CNotifyProcess::CancelPending()
     m_pending.clear();
 }
 
-size_t CNotifyProcess::OnWrite(char* data, size_t size, size_t count, void* self)
-{
-    auto* p = static_cast<CNotifyProcess*>(self);
-    const size_t n = size * count;
-    if (!data || n == 0)
-        return 0;
-    if (p->m_stop.load())
-        return n + 1; // a count other than the size ends the transfer
-    for (const std::string& notice : p->m_framer.Feed(data, n)) {
-        const int32_t number = g_noticeNumber.fetch_add(1);
-        logLine(p->m_template ? p->m_template->Log() : nullptr,
-                "[RECV]" + std::to_string(number) + "[GET]\r" + notice);
-        p->OnNotify(notice);
-    }
-    return n;
-}
-
 void CNotifyProcess::NotifyLoop()
 {
     while (!m_stop.load()) {
-        auto stream = CRestConnectInfo::Clone(m_template);
+        std::shared_ptr<CNotifyCGIConnect> stream;
+        std::chrono::milliseconds retryPause;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            stream = CNotifyCGIConnect::Clone(m_template);
+            retryPause = m_retryPause;
+        }
         if (!stream)
             return;
         stream->SetPort(uint32_t(m_connect.port));
-        CURL* h = stream->Handle()->handle;
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CNotifyProcess::OnWrite);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(h, CURLOPT_TIMEOUT, long(m_streamSeconds));
-        curl_easy_setopt(h, CURLOPT_URL,
-                         (stream->BaseUrl() + "/cgi-bin/notify.cgi?clientVer=1&sid=" +
-                          CRestTXRX::UrlEncode(m_connect.sid))
-                             .c_str());
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(h, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        stream->SetSink(this);
+        const std::string credentials = m_connect.userName + ":" + m_connect.password;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stop.load())
                 return;
             m_pending.push_back(stream);
         }
-        m_framer.Reset();
         ++m_connections;
-        logLine(stream->Log(), "[SEND]" + std::to_string(g_noticeNumber.load()) + "[GET]\r" + stream->BaseUrl() +
-                                   "/cgi-bin/notify.cgi?clientVer=1");
-        const CURLcode code = curl_easy_perform(h);
-        long status = 0;
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-        int32_t result = -6;
-        if (code == CURLE_OPERATION_TIMEDOUT && status == 200)
-            result = 0; // the normal end of a stream
-        else if (status >= 300 && status <= 399)
-            result = -13;
+        // The session id rides in the query, as the server's other reads.
+        const std::string sid = CRestTXRX::UrlEncode(m_connect.sid);
+        const int32_t result = stream->Get("/cgi-bin/notify.cgi", "clientVer=1&sid=" + sid, credentials, sid);
         if (m_stop.load())
             return;
         if (result < 0) {
             // Sleep in small steps so that Stop is not kept waiting.
-            const auto until = std::chrono::steady_clock::now() + m_retryPause;
+            const auto until = std::chrono::steady_clock::now() + retryPause;
             while (!m_stop.load() && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -247,7 +337,7 @@ CNotifyProcess::Kind CNotifyProcess::ClassifyNotice(const std::string& notice)
     return kIgnored;
 }
 
-uint32_t CNotifyProcess::ParseNotifyEvent(const char* text, RealtimeEvent::LogObj& event)
+uint32_t CNotifyProcess::ParseNotifyEvent(const char* text, NotifyEvent& event)
 {
     if (!text)
         return kNoText;
@@ -262,25 +352,34 @@ uint32_t CNotifyProcess::ParseNotifyEvent(const char* text, RealtimeEvent::LogOb
     const JsonValue* data = JsonObjGetNoCase(&doc, "data");
     if (!data || !data->IsObject())
         return kNotAnEvent;
-    event.source_kind = 0; // pushed
     if (const JsonValue* v = JsonObjGetNoCase(data, "eventID"); v && v->IsNumber())
-        event.event_id = JsonGetInt32(v);
-    if (const JsonValue* v = JsonObjGetNoCase(data, "level"); v && v->IsNumber()) {
-        const int32_t level = JsonGetInt32(v);
-        event.level = level == 1 ? 2 : level == 2 ? 1 : level == 4 ? 0 : -1;
-    } else {
-        event.level = -1;
-    }
+        event.eventID = JsonGetInt32(v);
+    if (const JsonValue* v = JsonObjGetNoCase(data, "type"); v && v->IsNumber())
+        event.type = JsonGetInt32(v);
+    if (const JsonValue* v = JsonObjGetNoCase(data, "level"); v && v->IsNumber())
+        event.level = JsonGetInt32(v);
     if (const JsonValue* v = JsonObjGetNoCase(data, "ch"); v && v->IsNumber())
-        event.channel_number = JsonGetInt32(v) - 1;
-    if (const JsonValue* v = JsonObjGetNoCase(data, "time"); v && v->IsString()) {
-        const QDateTime t = QDateTime::fromString(QString::fromUtf8(v->GetString()), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        if (t.isValid())
-            event.date_time = uint64_t(t.toMSecsSinceEpoch());
-    }
+        event.channel = JsonGetInt32(v) - 1;
+    if (const JsonValue* v = JsonObjGetNoCase(data, "time"); v && v->IsString())
+        event.time = v->GetString();
     if (const JsonValue* v = JsonObjGetNoCase(data, "msg"); v && v->IsString())
-        event.message = v->GetString();
+        event.msg = v->GetString();
     return 0;
+}
+
+void CNotifyProcess::ToLogObj(const NotifyEvent& event, RealtimeEvent::LogObj& log)
+{
+    log.source_kind = 0; // pushed
+    log.event_id = event.eventID;
+    log.channel_number = event.channel;
+    log.level = event.level == 1 ? 2 : event.level == 2 ? 1 : event.level == 4 ? 0 : -1;
+    if (!event.time.empty()) {
+        const QDateTime t =
+            QDateTime::fromString(QString::fromStdString(event.time), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        if (t.isValid())
+            log.date_time = uint64_t(t.toMSecsSinceEpoch());
+    }
+    log.message = event.msg;
 }
 
 void CNotifyProcess::OnNotify(const std::string& notice)
@@ -295,9 +394,11 @@ void CNotifyProcess::OnNotify(const std::string& notice)
     }
     if (kind != kEvent)
         return;
-    auto event = std::make_shared<RealtimeEvent::LogObj>();
-    if (ParseNotifyEvent(notice.c_str(), *event) != 0)
+    NotifyEvent parsed;
+    if (ParseNotifyEvent(notice.c_str(), parsed) != 0)
         return;
+    auto event = std::make_shared<RealtimeEvent::LogObj>();
+    ToLogObj(parsed, *event);
     if (m_sink)
         m_sink->OnLogReceived({event});
 }

@@ -46,7 +46,66 @@ private:
     bool m_skipping = false; // dropping an oversized notice up to the next line
 };
 
-class CNotifyProcess {
+// Receives each notice the stream connection cuts from the stream.
+class INotifyCallBack {
+public:
+    virtual ~INotifyCallBack() = default;
+    virtual void OnNotify(const std::string& notice) = 0;
+};
+
+// The connection record of the notification stream: a transport record set
+// up like the agent's own, whose transfer hands the body on as it arrives
+// instead of collecting it, with a fixed whole-transfer limit and the cancel
+// check of the transport.
+class CNotifyCGIConnect {
+public:
+    static constexpr int32_t kStreamSeconds = 90;
+
+    CNotifyCGIConnect() = default;
+    CNotifyCGIConnect(const CNotifyCGIConnect&) = delete;
+    CNotifyCGIConnect& operator=(const CNotifyCGIConnect&) = delete;
+
+    // 0; -1 when the user name, password or host is missing; -12 when no
+    // transfer handle can be made.
+    int32_t Setup(const AutonomyConnectInfo& connect, int32_t timeoutSeconds,
+                  const std::shared_ptr<ArdunAgentData::ProxyConfig>& proxy);
+    // A record set up like source with a handle of its own, the cancel flag
+    // clear and no sink; empty for an empty source or without a handle.
+    static std::shared_ptr<CNotifyCGIConnect> Clone(const std::shared_ptr<CNotifyCGIConnect>& source);
+
+    bool SetPort(uint32_t port);
+    void SetSink(INotifyCallBack* sink) { m_sink = sink; }
+    void SetLog(const std::shared_ptr<CLogDumper>& log);
+    void SetTimeout(int32_t seconds);
+    const std::string& BaseUrl() const;
+
+    // One streaming GET of base URL + path "?" query with Basic credentials
+    // ("user:password"); secret is written "xxx" in the log line. Returns
+    // when the transfer ends: 0 for a stream ended by its time-out with
+    // status 200 (its normal end), -13 for a 3xx status, -6 otherwise (a
+    // stream the server ended early too), -3 when cancelled before, -1
+    // without a handle.
+    int32_t Get(const std::string& path, const std::string& query, const std::string& credentials,
+                const std::string& secret = {});
+    // One block as the transfer delivered it: cut into notices (the stream
+    // is framed, not taken block by block), each numbered, logged and handed
+    // to the sink.
+    void OnData(const char* data, size_t size);
+
+    // on: a running transfer ends at once (from any thread) and later ones
+    // return -3.
+    bool Cancel(bool on);
+
+private:
+    static size_t OnWrite(char* data, size_t size, size_t count, void* self);
+
+    std::shared_ptr<CRestConnectInfo> m_transport;
+    int32_t m_timeoutSeconds = kStreamSeconds;
+    INotifyCallBack* m_sink = nullptr;
+    NotifyFramer m_framer; // used by the transfer's thread only
+};
+
+class CNotifyProcess : public INotifyCallBack {
 public:
     // Notice kinds.
     enum Kind { kIgnored = 0, kChange1 = 1, kChange2 = 2, kEvent = 3, kChange6 = 4 };
@@ -54,8 +113,18 @@ public:
     static constexpr uint32_t kNotJson = 0xD40020C6;
     static constexpr uint32_t kNotAnEvent = 0xD40020C7;
 
+    // An event notice's values as the server sends them.
+    struct NotifyEvent {
+        int32_t eventID = 0;
+        int32_t type = 0;
+        int32_t level = 0;
+        int32_t channel = 0; // the server's "ch" minus 1
+        std::string time; // local time "yyyy-MM-dd hh:mm:ss"
+        std::string msg;
+    };
+
     explicit CNotifyProcess(const AutonomyConnectInfo& connect);
-    ~CNotifyProcess();
+    ~CNotifyProcess() override;
     CNotifyProcess(const CNotifyProcess&) = delete;
     CNotifyProcess& operator=(const CNotifyProcess&) = delete;
 
@@ -74,11 +143,15 @@ public:
     uint32_t Stop();
 
     // One notice (tests and the stream).
-    void OnNotify(const std::string& notice);
+    void OnNotify(const std::string& notice) override;
     static Kind ClassifyNotice(const std::string& notice);
     // 0 with the event filled, or a code above (an "ivacfg" notice or any
     // other group gives kNotAnEvent).
-    static uint32_t ParseNotifyEvent(const char* text, ArdunAgentData::RealtimeEvent::LogObj& event);
+    static uint32_t ParseNotifyEvent(const char* text, NotifyEvent& event);
+    // The event-log record of a parsed event: channel counted from 0, the
+    // server's levels 1/2/4 as error/warning/information (-1 otherwise), the
+    // local time in milliseconds since the epoch.
+    static void ToLogObj(const NotifyEvent& event, ArdunAgentData::RealtimeEvent::LogObj& log);
 
     // Streams opened so far (tests).
     int Connections() const { return m_connections.load(); }
@@ -86,19 +159,17 @@ public:
 private:
     void NotifyLoop();
     void CancelPending();
-    static size_t OnWrite(char* data, size_t size, size_t count, void* self);
 
     AutonomyConnectInfo m_connect;
     std::atomic<bool> m_enabled{false};
     IServerEntityNotify* m_sink = nullptr;
     ICrossMatchCallBack* m_crossMatch = nullptr;
-    std::shared_ptr<CRestConnectInfo> m_template;
-    std::mutex m_mutex; // guards m_pending
-    std::vector<std::shared_ptr<CRestConnectInfo>> m_pending;
+    std::shared_ptr<CNotifyCGIConnect> m_template;
+    std::mutex m_mutex; // guards m_pending, and the template's timing against its clones
+    std::vector<std::shared_ptr<CNotifyCGIConnect>> m_pending;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};
-    int32_t m_streamSeconds = 90;
+    int32_t m_streamSeconds = CNotifyCGIConnect::kStreamSeconds;
     std::chrono::milliseconds m_retryPause{3000};
-    NotifyFramer m_framer; // used by the notification thread only
 };

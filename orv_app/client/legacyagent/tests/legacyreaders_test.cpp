@@ -5,6 +5,8 @@
 #include "legacytextreplies.h"
 #include "cnotifyprocess.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -454,14 +456,38 @@ TEST(LegacyNotifyStream, KindsAndEvents)
     EXPECT_EQ(CNotifyProcess::ClassifyNotice("6"), CNotifyProcess::kIgnored);
     EXPECT_EQ(CNotifyProcess::ClassifyNotice("{\"group\":1}"), CNotifyProcess::kEvent);
     EXPECT_EQ(CNotifyProcess::ClassifyNotice("{\"x\":1}"), CNotifyProcess::kIgnored);
-    ArdunAgentData::RealtimeEvent::LogObj e;
-    EXPECT_EQ(CNotifyProcess::ParseNotifyEvent(R"({"group":"suvlog","data":{"eventID":3,"level":2,"ch":4}})", e), 0u);
-    EXPECT_EQ(e.level, 1);
-    EXPECT_EQ(e.channel_number, 3);
-    EXPECT_EQ(CNotifyProcess::ParseNotifyEvent(R"({"group":"suvlog","data":{"level":9}})", e), 0u);
-    EXPECT_EQ(e.level, -1);
+    // Parsed, then made into the event-log record.
+    const struct {
+        const char* text;
+        int32_t eventId, level, channel;
+        const char* message;
+        const char* time; // expected local time, or null for none
+    } events[] = {
+        {R"({"group":"suvlog","data":{"eventID":3,"level":2,"ch":4}})", 3, 1, 3, "", nullptr},
+        {R"({"group":"suvlog","data":{"eventID":7,"type":5,"level":1,"ch":2,"msg":"disk","time":"2024-03-05 06:07:08"}})",
+         7, 2, 1, "disk", "2024-03-05 06:07:08"},
+        {R"({"GROUP":"suvlog","DATA":{"level":4,"ch":1}})", 0, 0, 0, "", nullptr}, // keys in any case
+        {R"({"group":"suvlog","data":{"level":9}})", 0, -1, 0, "", nullptr},
+        {R"({"group":"suvlog","data":{"time":"yesterday"}})", 0, -1, 0, "", nullptr},
+    };
+    for (const auto& row : events) {
+        CNotifyProcess::NotifyEvent parsed;
+        ASSERT_EQ(CNotifyProcess::ParseNotifyEvent(row.text, parsed), 0u) << row.text;
+        ArdunAgentData::RealtimeEvent::LogObj e;
+        CNotifyProcess::ToLogObj(parsed, e);
+        EXPECT_EQ(e.event_id, row.eventId) << row.text;
+        EXPECT_EQ(e.level, row.level) << row.text;
+        EXPECT_EQ(e.channel_number, row.channel) << row.text;
+        EXPECT_EQ(e.message, row.message) << row.text;
+        EXPECT_EQ(e.source_kind, 0) << row.text;
+        const uint64_t expected =
+            row.time ? uint64_t(QDateTime::fromString(row.time, "yyyy-MM-dd hh:mm:ss").toMSecsSinceEpoch()) : 0;
+        EXPECT_EQ(e.date_time, expected) << row.text;
+    }
+    CNotifyProcess::NotifyEvent e;
     EXPECT_EQ(CNotifyProcess::ParseNotifyEvent(R"({"group":"ivacfg"})", e), CNotifyProcess::kNotAnEvent);
     EXPECT_EQ(CNotifyProcess::ParseNotifyEvent(R"({"group":"other","data":{}})", e), CNotifyProcess::kNotAnEvent);
+    EXPECT_EQ(CNotifyProcess::ParseNotifyEvent(R"({"group":"suvlog"})", e), CNotifyProcess::kNotAnEvent);
     EXPECT_EQ(CNotifyProcess::ParseNotifyEvent("{", e), CNotifyProcess::kNotJson);
     EXPECT_EQ(CNotifyProcess::ParseNotifyEvent(nullptr, e), CNotifyProcess::kNoText);
 }

@@ -6,6 +6,7 @@
 #include "certificatepinstore.h"
 #include "agentpinlookup.h"
 #include "clogdumper.h"
+#include "cnotifyprocess.h"
 #include "legacy_tsan_suppressions.h"
 #include "cwritecgi.h"
 #include "legacyparsers.h"
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <thread>
 
 using namespace LegacyAgent;
@@ -133,6 +135,67 @@ TEST_F(LegacyTransportTest, StatusesBecomeTransportResults)
     sim().control("DELETE", "/requests");
     CRestConnectInfo::Clone(record())->Get(path, "", "", "", "", out);
     EXPECT_EQ(requests(path).at(0)["target"], path);
+}
+
+// The notification stream's connection: results of a streaming GET, and the
+// notices it cuts from the stream reach its sink as they arrive.
+TEST_F(LegacyTransportTest, StreamConnectionResultsAndNotices)
+{
+    struct Sink : INotifyCallBack {
+        std::mutex m;
+        std::vector<std::string> notices;
+        void OnNotify(const std::string& notice) override
+        {
+            std::lock_guard<std::mutex> l(m);
+            notices.push_back(notice);
+        }
+    };
+    const std::string sid = login();
+    auto tmpl = std::make_shared<CNotifyCGIConnect>();
+    ASSERT_EQ(0, tmpl->Setup(connectInfo(sid), 2, nullptr));
+    const std::string credentials = std::string("admin:") + kAdminPassword;
+    auto stream = [&](Sink* sink) {
+        auto c = CNotifyCGIConnect::Clone(tmpl);
+        EXPECT_TRUE(c->SetPort(uint32_t(sim().httpPort("ss1"))));
+        c->SetSink(sink);
+        return c;
+    };
+    auto openStreams = [] { return nlohmann::json::parse(sim().control("GET", "/legacy"))["ss1"]["notify_streams"]; };
+
+    // Open until its time-out with status 200: the normal end, 0; pushes on
+    // the way arrive framed.
+    Sink sink;
+    auto open = stream(&sink);
+    auto running = std::async(std::launch::async,
+                              [&] { return open->Get("/cgi-bin/notify.cgi", "clientVer=1&sid=" + sid, credentials); });
+    for (int i = 0; i < 100 && openStreams() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    sim().control("POST", "/legacy", nlohmann::json{{"server", "ss1"}, {"op", "push"}, {"data", "1\n6\n{\"group\""}}.dump());
+    sim().control("POST", "/legacy", nlohmann::json{{"server", "ss1"}, {"op", "push"}, {"data", ":\"suvlog\"}\n"}}.dump());
+    EXPECT_EQ(running.get(), 0);
+    {
+        std::lock_guard<std::mutex> l(sink.m);
+        EXPECT_EQ(sink.notices, (std::vector<std::string>{"1\n", "6\n", "{\"group\":\"suvlog\"}"}));
+    }
+
+    // The server ends the stream early: -6; a redirect: -13; a connection
+    // cancelled before its transfer: -3.
+    for (int i = 0; i < 100 && openStreams() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(openStreams(), 0);
+    auto early = std::async(std::launch::async, [&] {
+        return stream(nullptr)->Get("/cgi-bin/notify.cgi", "clientVer=1&sid=" + sid, credentials);
+    });
+    for (int i = 0; i < 100 && openStreams() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    sim().control("POST", "/legacy", nlohmann::json{{"server", "ss1"}, {"op", "close"}}.dump());
+    EXPECT_EQ(early.get(), -6);
+    fault({{"kind", "status"}, {"status", 302}, {"body", "moved"}, {"path", "/cgi-bin/notify.cgi"}});
+    EXPECT_EQ(stream(nullptr)->Get("/cgi-bin/notify.cgi", "clientVer=1&sid=" + sid, credentials), -13);
+    auto cancelled = stream(nullptr);
+    cancelled->Cancel(true);
+    EXPECT_EQ(cancelled->Get("/cgi-bin/notify.cgi", "clientVer=1&sid=" + sid, credentials), -3);
+    EXPECT_FALSE(CNotifyCGIConnect::Clone(nullptr));
 }
 
 TEST_F(LegacyTransportTest, PostFailsOnRefusedStatus)
