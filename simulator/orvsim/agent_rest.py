@@ -281,11 +281,47 @@ def _ai_command(ctx, request) -> Response:
         return _ok({"error_code": 0, "error_message": "", "min_client_version": "2.0.0",
                     "human_search": {"condition": True, "semantics": False, "has_result": True},
                     "image_search": {"human": True}})
+    if envelope["cmd"].startswith("/face/result_image"):
+        # The picture of a recognition result, as set by control /ai/faces.
+        query = envelope["cmd"].partition("?")[2]
+        result_id = dict(p.partition("=")[::2] for p in query.split("&")).get("result_id", "")
+        from .http import percent_decode
+        result_id = percent_decode(result_id)
+        faces = _ai_faces(ctx)
+        faces["requests"][result_id] = faces["requests"].get(result_id, 0) + 1
+        answer = faces["images"].get(result_id)
+        if answer is None:
+            return Response(404, "no such result\n")
+        if answer == "fail":
+            return Response(500, "internal error\n")
+        return Response(200, answer, "image/jpeg")
     if envelope["cmd"].startswith("/v2/tasks"):
         # The AI tasks of the server with their area-stay thresholds, from the
         # scenario entry's "ai_tasks" ({"task_id", "dwell_time", ...}).
         return _ok({"tasks": request.server.raw.get("ai_tasks", []) if request.server else []})
     return _ok({"error_code": 0, "error_message": "", "data": {}})
+
+
+def _ai_faces(ctx) -> dict:
+    return ctx.__dict__.setdefault("ai_faces", {"images": {}, "requests": {}})
+
+
+def control_ai_faces(ctx, method: str, body: dict) -> dict:
+    """POST {"result_id", "base64"} sets a result's picture (any bytes),
+    {"result_id", "mode": "fail"} makes it fail; DELETE forgets all; the
+    answer counts the requests per result id."""
+    faces = _ai_faces(ctx)
+    if method == "DELETE":
+        faces["images"].clear()
+        faces["requests"].clear()
+    elif method == "POST":
+        rid = str(body.get("result_id", ""))
+        if body.get("mode") == "fail":
+            faces["images"][rid] = "fail"
+        else:
+            import base64
+            faces["images"][rid] = base64.b64decode(str(body.get("base64", "")))
+    return {"requests": faces["requests"], "results": sorted(faces["images"])}
 
 
 def control_ai_supports(ctx, method: str, body: dict) -> dict:

@@ -278,6 +278,12 @@ def build_router(ctx) -> Router:
     r.add("/nats/stream", nats_stream, ("POST",))
     r.add("/ai/supports", ai_supports, ("GET", "POST", "DELETE"))
 
+    async def ai_faces(ctx_, request, reader, writer):
+        from . import agent_rest
+        return Response.json(agent_rest.control_ai_faces(ctx, request.method, _body(request)))
+
+    r.add("/ai/faces", ai_faces, ("GET", "POST", "DELETE"))
+
     async def agent_ops_state(ctx_, request, reader, writer):
         from . import agent_ops
         return Response.json(agent_ops.control(ctx, request.method, _body(request)))

@@ -123,6 +123,9 @@ QAiService::QAiService(const AiServiceInfo& info, QObject* creator, QObject* par
         });
     }
     ZoltDataService* ds = ZoltDataService::instance();
+    // Screens follow the face pictures of all services in one place.
+    if (ds)
+        connect(this, &QAiService::faceImageDownloaded, ds, &ZoltDataService::faceImageDownloaded);
     QObject* server = ds ? ds->getAutonomyByChannelID(m_channelID) : nullptr;
     const QString serverIp = server ? server->property("ip").toString() : QString();
     if (m_address == QLatin1String("127.0.0.1") || m_address == QLatin1String("localhost")) {
@@ -284,7 +287,7 @@ int QAiService::compareVersions(const QList<int>& a, const QList<int>& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-QNetworkReply* QAiService::postAiCommand(const QByteArray& envelope)
+QNetworkReply* QAiService::postAiCommand(const QByteArray& envelope, qint64 maxBytes)
 {
     ZoltDataService* ds = ZoltDataService::instance();
     const QString url =
@@ -293,9 +296,9 @@ QNetworkReply* QAiService::postAiCommand(const QByteArray& envelope)
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json;charset=UTF-8"));
     QNetworkReply* reply = m_network->post(request, envelope);
-    // A reply far larger than any answer of these commands is no answer.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > 1024 * 1024)
+    // A reply far larger than any answer of the command is no answer.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
+        if (received > maxBytes)
             reply->abort();
     });
     return reply;

@@ -13,7 +13,10 @@
 #include <QObject>
 #include <QPointF>
 #include <QQmlListProperty>
+#include <QRect>
 #include <QRectF>
+#include <QSet>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
@@ -274,6 +277,24 @@ public:
     // object is reported through areaStayDetect; an area is alerted while
     // one of its objects is.
     void updateStayObjects(const QJsonArray& objects, double timestamp);
+
+    // ---- face pictures of recognition results ----
+    // True when the picture of `resultID` is in the face cache already;
+    // false when a download started or one is under way (attempt 0) or the
+    // id cannot name a file. The picture (cropped to the face, JPEG) is
+    // reported through faceImageDownloaded; up to three attempts 1 s apart.
+    Q_INVOKABLE bool downloadFaceImage(QString resultID, QRectF box, int attmpt = 0);
+    // The service's face cache folder; empty when its subject cannot name one.
+    Q_INVOKABLE QString getFaceCacheDirPath() const;
+    // The part of a result image kept for a face box (fractions of the
+    // image): the box grown about its centre, less near the borders.
+    static QRect faceCropRect(const QRectF& box, const QSize& image);
+    // A folder's cleanup: files modified over a minute before
+    // `earliestMs` (when above 0) go, then all but the 100 newest. Returns
+    // how many were deleted.
+    static int cleanFaceCacheDir(const QString& dirPath, qint64 earliestMs);
+    // Time between two attempts of one picture (tests shorten it).
+    static void setFaceRetryDelayMs(int ms);
     // Dotted version order: segment by segment, more segments higher when
     // the shared ones are equal; a text without a leading number is empty.
     static QList<int> parseVersion(const QString& text);
@@ -313,13 +334,16 @@ signals:
     void gracePeriodChanged();
     void cooldownPeriodChanged();
     void stayObjectsChanged();
+    void faceImageDownloaded(QString resultID);
 
 private:
     QQmlListProperty<QAiDetectArea> detectAreasList();
     QQmlListProperty<QAiStayObject> stayObjectsList();
-    // Posts one command envelope to the server's AI command CGI.
-    QNetworkReply* postAiCommand(const QByteArray& envelope);
+    // Posts one command envelope to the server's AI command CGI; a reply
+    // beyond `maxBytes` is aborted.
+    QNetworkReply* postAiCommand(const QByteArray& envelope, qint64 maxBytes = 1024 * 1024);
     void applyAreaStayTasks(const QJsonObject& reply);
+    void retryFaceImage(const QString& resultID, const QRectF& box, int attempt);
     bool setStatus(const QString& status);
     void applySupports(const QJsonObject& reply);
     void setFlag(bool& field, bool value, void (QAiService::*signal)());
@@ -355,6 +379,7 @@ private:
     int m_gracePeriod = 0;
     int m_cooldownPeriod = 0;
     QList<QAiStayObject*> m_stayObjects;
+    QSet<QString> m_faceDownloads; // result ids under way
     QNetworkAccessManager* m_network = nullptr;
     QTimer m_pingTimer;
 };

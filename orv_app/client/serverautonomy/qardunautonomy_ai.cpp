@@ -640,6 +640,7 @@ void QArdunAutonomy::onTaskMessageReceived(const QString& message, const QString
             if (ds)
                 emit ds->activeServiceFaceDetect(aiSubject, channelId, registered, id, name, key, resultId, score, box,
                                                  timestamp, json);
+            service->downloadFaceImage(resultId, box, 0);
         }
     } else if (funcName == QLatin1String("DensityCounting") || funcName == QLatin1String("CrossLineCounting")) {
         const bool density = funcName == QLatin1String("DensityCounting");

@@ -1,9 +1,14 @@
 // The AI service object without a server: service-list entries, status
-// rules, detection areas and version order.
+// rules, detection areas, version order, and the face pictures' crop and
+// folder cleanup.
 #include "aiservices/aiserviceinfo.h"
 #include "aiservices/qaiservice.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -163,6 +168,48 @@ TEST(AiService, VersionOrder)
     for (const Row& r : rows)
         EXPECT_EQ(r.order, QAiService::compareVersions(QAiService::parseVersion(r.a), QAiService::parseVersion(r.b)))
             << r.a << " vs " << r.b;
+}
+
+TEST(FacePicture, CropGrowsTheBoxLessAlongItsLongerSideAndNotPastTheBorders)
+{
+    struct Row {
+        QRectF box;
+        QSize image;
+        QRect crop;
+    } rows[] = {
+        {{0.4, 0.4, 0.2, 0.1}, {1000, 1000}, {380, 375, 240, 150}}, // wide: 1.2 across, 1.5 down
+        {{0.4, 0.4, 0.1, 0.2}, {1000, 1000}, {375, 380, 150, 240}}, // tall
+        {{0.0, 0.3, 1.0, 0.2}, {640, 480}, {0, 120, 640, 144}},     // full width: no extra width
+        {{0.75, 0.75, 0.25, 0.25}, {640, 480}, {480, 360, 160, 120}}, // in the corner: no room
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.crop, QAiService::faceCropRect(r.box, r.image)) << r.box.x() << "," << r.box.y();
+}
+
+TEST(FacePicture, FolderCleanupKeepsTheHundredNewestAndDropsFilesBeforeTheEarliestTime)
+{
+    QTemporaryDir dir;
+    const QDateTime now = QDateTime::currentDateTime();
+    auto make = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            QFile f(dir.filePath(QString("f%1.jpg").arg(i, 3, 10, QLatin1Char('0'))));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("x");
+            ASSERT_TRUE(f.flush());
+            // f000 is the oldest, one minute apart.
+            ASSERT_TRUE(f.setFileTime(now.addSecs(-60 * (count - i)), QFileDevice::FileModificationTime));
+        }
+    };
+    make(120);
+    EXPECT_EQ(20, QAiService::cleanFaceCacheDir(dir.path(), 0));
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(100, left.size());
+    EXPECT_EQ("f020.jpg", left.front().toStdString());
+    EXPECT_EQ(0, QAiService::cleanFaceCacheDir(dir.path(), 0));
+    // Earliest time five minutes ago: what is older than six minutes goes,
+    // though fewer than 100 remain.
+    EXPECT_EQ(94, QAiService::cleanFaceCacheDir(dir.path(), now.addSecs(-300).toMSecsSinceEpoch()));
+    EXPECT_EQ(6, QDir(dir.path()).entryList(QDir::Files).size());
 }
 
 int main(int argc, char** argv)

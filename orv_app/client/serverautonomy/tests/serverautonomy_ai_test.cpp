@@ -10,7 +10,10 @@
 #include "serverautonomy/qardunautonomy.h"
 #include "serverobjects/qardunchannel.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -139,6 +142,36 @@ void barrier()
     ASSERT_TRUE(waitFor([&] { return answered; }, 5000));
 }
 
+// Sets the simulator's picture of a recognition result (or its failure).
+void plantFace(const QString& resultId, const QByteArray& bytes, bool fail = false)
+{
+    QJsonObject body{{"result_id", resultId}};
+    if (fail)
+        body["mode"] = "fail";
+    else
+        body["base64"] = QString::fromLatin1(bytes.toBase64());
+    g_sim->control("POST", "/ai/faces", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+}
+
+int faceRequests(const QString& resultId)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/ai/faces")))
+        .object()["requests"]
+        .toObject()[resultId]
+        .toInt();
+}
+
+QByteArray encoded(const QSize& size, const char* format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return out;
+}
+
 QJsonArray corners(std::initializer_list<std::pair<double, double>> points)
 {
     QJsonArray out;
@@ -161,6 +194,7 @@ protected:
         timing.apiRetryMaxMs = 30;
         timing.tcpPort = quint16(port);
         QArdunAutonomy::setNatsTiming(timing);
+        QAiService::setFaceRetryDelayMs(20);
         g_sim->control("POST", "/ai/supports", QString("{\"subject\":\"%1\",\"mode\":\"fail\"}").arg(kOld).toStdString());
         ASSERT_TRUE(orvtest::signInDataService(g_sim->httpPort(), 4));
         ASSERT_TRUE(waitFor([] { return login() && login()->aiSubjects().size() == 5; }, 20000));
@@ -299,6 +333,9 @@ TEST_F(AiServices, FaceV2GetsEventsAndRecognitionsReachServiceAndDataService)
     QSignalSpy faces(face, &QAiService::faceDetect);
     QSignalSpy starts(face, &QAiService::recognizedFaceDetectStart);
     QSignalSpy announced(ds(), &ZoltDataService::activeServiceFaceDetect);
+    QSignalSpy pictures(face, &QAiService::faceImageDownloaded);
+    QSignalSpy allPictures(ds(), &ZoltDataService::faceImageDownloaded);
+    plantFace("r1", encoded(QSize(200, 100), "JPG"));
     const QJsonArray box = corners({{0.1, 0.1}, {0.2, 0.1}, {0.2, 0.3}, {0.1, 0.3}});
     const QJsonObject message{
         {"timestamp", 42.5},
@@ -338,8 +375,59 @@ TEST_F(AiServices, FaceV2GetsEventsAndRecognitionsReachServiceAndDataService)
     EXPECT_EQ(kFace, announced[0][0].toString().toStdString());
     EXPECT_EQ(kEntrance, announced[0][1].toString().toStdString());
     EXPECT_DOUBLE_EQ(7.5, face->fps());
+    // The started recognition's picture is fetched, cropped to the face and
+    // kept; the data service passes the news on.
+    ASSERT_TRUE(waitFor([&] { return pictures.size() == 1; }, 5000));
+    EXPECT_EQ("r1", pictures[0][0].toString().toStdString());
+    ASSERT_EQ(1, allPictures.size());
+    const QImage kept(face->getFaceCacheDirPath() + "/r1.jpg");
+    EXPECT_EQ(QAiService::faceCropRect(starts[0][6].toRectF(), QSize(200, 100)).size(), kept.size());
+    EXPECT_EQ(1, faceRequests("r1"));
+    EXPECT_EQ(0, faceRequests("r2")) << "a tube that does not start fetches nothing";
     login()->unsubscribe(kFace, false);
     EXPECT_EQ(0u, record(kFace).eventSid);
+}
+
+TEST_F(AiServices, FacePicturesAreCheckedRetriedThreeTimesAndNeverLeaveTheCache)
+{
+    QAiService* face = service(kEntrance, kFace);
+    ASSERT_NE(nullptr, face);
+    const QString dir = face->getFaceCacheDirPath();
+    ASSERT_FALSE(dir.isEmpty());
+    QSignalSpy pictures(face, &QAiService::faceImageDownloaded);
+    const QRectF box(0.4, 0.4, 0.2, 0.1);
+
+    // A PNG is accepted and kept as JPEG; once kept, nothing is asked again.
+    plantFace("r-png", encoded(QSize(1000, 1000), "PNG"));
+    EXPECT_FALSE(face->downloadFaceImage("r-png", box));
+    EXPECT_FALSE(face->downloadFaceImage("r-png", box)) << "under way: not asked twice";
+    ASSERT_TRUE(waitFor([&] { return pictures.size() == 1; }, 5000));
+    EXPECT_EQ(QSize(240, 150), QImage(dir + "/r-png.jpg", "JPG").size());
+    EXPECT_TRUE(face->downloadFaceImage("r-png", box, 2));
+    EXPECT_EQ(1, faceRequests("r-png"));
+
+    // Three bytes, a server failure, nothing at all: three attempts each,
+    // no picture, and the id is free again afterwards.
+    plantFace("r-tiny", "abc");
+    plantFace("r-fail", {}, true);
+    for (const char* id : {"r-tiny", "r-fail", "r-missing"}) {
+        EXPECT_FALSE(face->downloadFaceImage(id, box)) << id;
+        ASSERT_TRUE(waitFor([&] { return faceRequests(id) == 3; }, 5000)) << id;
+        orvtest::pump(200);
+        EXPECT_EQ(3, faceRequests(id)) << id;
+        EXPECT_FALSE(QFileInfo::exists(dir + "/" + id + ".jpg")) << id;
+    }
+    EXPECT_FALSE(face->downloadFaceImage("r-tiny", box));
+    ASSERT_TRUE(waitFor([&] { return faceRequests("r-tiny") == 6; }, 5000));
+    EXPECT_EQ(1, pictures.size());
+
+    // Ids that are no plain file name never reach the server or the disk.
+    for (const char* id : {"../escape", "a/b", "a\\b", "..", ".", ""}) {
+        EXPECT_FALSE(face->downloadFaceImage(id, box)) << id;
+        EXPECT_EQ(0, faceRequests(id)) << id;
+    }
+    orvtest::pump(200);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(dir).absolutePath() + "/escape.jpg"));
 }
 
 TEST_F(AiServices, ServiceLeftV1AfterFailedChecksGetsEventsOnItsAiSubject)

@@ -1,0 +1,280 @@
+// Face pictures of recognition results: each is fetched from the service
+// through the server's AI command CGI, checked and decoded, cropped to the
+// face and kept as JPEG in the service's face cache folder, with up to three
+// attempts. Decoding, cropping, writing and folder cleanups run on one
+// worker thread, never on the GUI thread.
+#include "qaiservice.h"
+
+#include "appstate/globaldata.h"
+#include "dataservice/zoltdataservice.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QImageReader>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+int g_retryDelayMs = 1000;
+
+// Store tasks and cleanups run one at a time, in the order queued.
+QThreadPool* facePool()
+{
+    static QThreadPool pool;
+    static const bool once = [] {
+        pool.setMaxThreadCount(1);
+        return true;
+    }();
+    Q_UNUSED(once);
+    return &pool;
+}
+
+// Images stored per folder since its last cleanup, and the folders whose
+// cleanup is queued.
+QMutex g_cleanupMutex;
+QHash<QString, int> g_storedSinceCleanup;
+QSet<QString> g_cleanupQueued;
+
+// A text that can name a file or folder of the cache: no separators, not
+// "." or "..". Result ids and subjects come from the server.
+bool plainName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+void networkLog(const QString& text)
+{
+    if (ZoltDataService* ds = ZoltDataService::instance())
+        ds->writeNetworkLog(QString(), text);
+}
+
+struct Payload {
+    bool valid = false;
+    QImage image;
+    QString message;
+};
+
+Payload decodePayload(const QByteArray& bytes)
+{
+    Payload p;
+    if (bytes.size() < 4) {
+        p.message = QStringLiteral("payload too small");
+        return p;
+    }
+    const bool soi = quint8(bytes[0]) == 0xFF && quint8(bytes[1]) == 0xD8;
+    const bool eoi = quint8(bytes[bytes.size() - 2]) == 0xFF && quint8(bytes[bytes.size() - 1]) == 0xD9;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        p.message = QStringLiteral("buffer open failed");
+        return p;
+    }
+    QImageReader reader(&buffer); // the format from the content
+    p.image = reader.read();
+    if (p.image.isNull()) {
+        p.message = reader.errorString().isEmpty() ? QStringLiteral("decode failed (unknown error)")
+                                                   : reader.errorString();
+        return p;
+    }
+    p.valid = true;
+    if (!soi || !eoi)
+        p.message = QStringLiteral("decoded but suspicious header/format (SOI:%1 EOI:%2)").arg(soi ? 1 : 0).arg(eoi ? 1 : 0);
+    return p;
+}
+
+void scheduleCleanup(const QString& dirPath)
+{
+    {
+        QMutexLocker lock(&g_cleanupMutex);
+        int& count = g_storedSinceCleanup[dirPath];
+        ++count;
+        if (count < 20 || g_cleanupQueued.contains(dirPath))
+            return;
+        count = 0;
+        g_cleanupQueued.insert(dirPath);
+    }
+    facePool()->start([dirPath] {
+        {
+            QMutexLocker lock(&g_cleanupMutex);
+            g_cleanupQueued.remove(dirPath);
+        }
+        QAiService::cleanFaceCacheDir(dirPath, 0);
+    });
+}
+
+} // namespace
+
+void QAiService::setFaceRetryDelayMs(int ms)
+{
+    g_retryDelayMs = ms;
+}
+
+QString QAiService::getFaceCacheDirPath() const
+{
+    if (!plainName(m_subject))
+        return QString();
+    return QDir(GlobalData::instance()->cacheDirPath() + QStringLiteral("/face/") + m_subject).absolutePath();
+}
+
+QRect QAiService::faceCropRect(const QRectF& box, const QSize& image)
+{
+    const double x = box.x(), y = box.y(), w = box.width(), h = box.height();
+    const double W = image.width(), H = image.height();
+    // The longer side grows less.
+    const double widthFactor = h < w ? 1.2 : 1.5;
+    const double heightFactor = h < w ? 1.5 : 1.2;
+    auto grow = [](double pos, double size, double factor) {
+        if (size <= 0)
+            return 0.0;
+        const double room = pos + size * 0.5 > 0.5 ? (1 - pos) / size : (pos + size) / size;
+        return (std::min(room, factor) - 1) * size;
+    };
+    const double gx = grow(x, w, widthFactor), gy = grow(y, h, heightFactor);
+    const QRect rect(int((x - gx * 0.5) * W), int((y - gy * 0.5) * H), int((gx + w) * W), int((gy + h) * H));
+    return rect.intersected(QRect(0, 0, image.width(), image.height()));
+}
+
+int QAiService::cleanFaceCacheDir(const QString& dirPath, qint64 earliestMs)
+{
+    QDir dir(dirPath);
+    QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Time); // newest first
+    int deleted = 0;
+    if (earliestMs > 0) {
+        for (qsizetype i = files.size() - 1; i >= 0; --i) {
+            if (files[i].lastModified().toMSecsSinceEpoch() < earliestMs - 60000 && QFile::remove(files[i].filePath())) {
+                files.removeAt(i);
+                ++deleted;
+            }
+        }
+    }
+    while (files.size() > 100) {
+        if (QFile::remove(files.last().filePath()))
+            ++deleted;
+        files.removeLast();
+    }
+    if (deleted > 0)
+        qDebug().noquote() << "face cache cleanup" << dir.dirName() << "removed" << deleted << "kept"
+                           << std::min<qsizetype>(files.size(), 100);
+    return deleted;
+}
+
+bool QAiService::downloadFaceImage(QString resultID, QRectF box, int attmpt)
+{
+    const QString dirPath = getFaceCacheDirPath();
+    if (!plainName(resultID) || dirPath.isEmpty())
+        return false;
+    const QString path = QStringLiteral("%1/%2.jpg").arg(dirPath, resultID);
+    if (QFileInfo::exists(path))
+        return true;
+    if (m_faceDownloads.contains(resultID) && attmpt == 0)
+        return false;
+    m_faceDownloads.insert(resultID);
+    QDir().mkpath(dirPath);
+
+    const QString cmd = QStringLiteral("/face/result_image?result_id=") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(resultID));
+    const QJsonObject envelope{{QStringLiteral("cmd"), cmd},
+                               {QStringLiteral("subject_name"), m_subject},
+                               {QStringLiteral("method"), QStringLiteral("GET")},
+                               {QStringLiteral("body"), QJsonObject()}};
+    const QByteArray text = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+    networkLog(QStringLiteral("[SEND] /open_ai/orv_ai_cgi/iva/cmd /face/result_image?result_id=%1 attempt=%2\r%3")
+                   .arg(resultID)
+                   .arg(attmpt)
+                   .arg(QString::fromUtf8(text)));
+    QElapsedTimer clock;
+    clock.start();
+    QNetworkReply* reply = postAiCommand(text, 8 * 1024 * 1024);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, resultID, box, attmpt, dirPath, clock] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError) {
+            networkLog(QStringLiteral("[RECV] /open_ai/orv_ai_cgi/iva/cmd /face/result_image?result_id=%1 network "
+                                      "error=%2 (%3) HTTP=%4 elapsedMs=%5 attempt=%6")
+                           .arg(resultID)
+                           .arg(int(reply->error()))
+                           .arg(reply->errorString())
+                           .arg(status)
+                           .arg(clock.elapsed())
+                           .arg(attmpt));
+            qDebug().noquote() << "downloadFaceImage: network error:" << reply->errorString();
+            retryFaceImage(resultID, box, attmpt);
+            return;
+        }
+        const QByteArray body = reply->readAll();
+        const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+        networkLog(QStringLiteral("[RECV] /open_ai/orv_ai_cgi/iva/cmd /face/result_image?result_id=%1 HTTP=%2 "
+                                  "bytes=%3 contentType=%4 elapsedMs=%5 attempt=%6")
+                       .arg(resultID)
+                       .arg(status)
+                       .arg(body.size())
+                       .arg(type.isEmpty() ? QStringLiteral("-") : type)
+                       .arg(clock.elapsed())
+                       .arg(attmpt));
+        QPointer<QAiService> self(this);
+        facePool()->start([self, body, dirPath, resultID, box, attmpt] {
+            const Payload payload = decodePayload(body);
+            bool saved = false;
+            const QString path = QStringLiteral("%1/%2.jpg").arg(dirPath, resultID);
+            if (payload.valid) {
+                if (!payload.message.isEmpty())
+                    qDebug().noquote() << "downloadFaceImage:" << payload.message;
+                saved = payload.image.copy(faceCropRect(box, payload.image.size())).save(path);
+                if (!saved)
+                    qDebug().noquote() << "downloadFaceImage: save failed (" << path << "), treating as failure";
+            } else {
+                qDebug().noquote() << "downloadFaceImage: not a valid JPEG payload." << payload.message;
+            }
+            // The result goes back to the GUI thread, to a service that may
+            // be gone by then.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, resultID, box, attmpt, saved] {
+                    if (!self)
+                        return;
+                    if (saved) {
+                        self->m_faceDownloads.remove(resultID);
+                        emit self->faceImageDownloaded(resultID);
+                    } else {
+                        self->retryFaceImage(resultID, box, attmpt);
+                    }
+                },
+                Qt::QueuedConnection);
+            if (saved)
+                scheduleCleanup(dirPath);
+        });
+    });
+    return false;
+}
+
+void QAiService::retryFaceImage(const QString& resultID, const QRectF& box, int attempt)
+{
+    if (attempt < 2) {
+        qDebug().noquote() << "downloadFaceImage: retrying in 1s (attempt" << attempt + 1 << "of 2)";
+        QTimer::singleShot(g_retryDelayMs, this, [this, resultID, box, attempt] {
+            downloadFaceImage(resultID, box, attempt + 1);
+        });
+        return;
+    }
+    qDebug().noquote() << "downloadFaceImage: exhausted retries (3 attempts total)";
+    networkLog(QStringLiteral("[RECV] /open_ai/orv_ai_cgi/iva/cmd /face/result_image?result_id=%1 FAILED \u2014 "
+                              "image not cached after 3 attempts")
+                   .arg(resultID));
+    m_faceDownloads.remove(resultID);
+}
