@@ -8,6 +8,7 @@
 
 #include "dataservice/centeroauthsetting.h"
 #include "discovery/localmultiservercontrol.h"
+#include "settings/treemodel.h"
 #include "sessionbox/cfederatebox.h"
 #include "sessionbox/clocalmultisevermanager.h"
 
@@ -250,6 +251,28 @@ TEST_F(LocalMultiTest, CenterOAuthClientComesFromAppIni)
     EXPECT_EQ(tokenRequestClient(true), (std::pair{id.toStdString(), secret.toStdString()}));
     EXPECT_EQ(tokenRequestClient(false), (std::pair{std::string(), std::string()}));
     QDir(dir).removeRecursively();
+}
+
+// End to end: the data service signed in to center1 through a Center box
+// shows the six cameras of its three servers in its camera model.
+TEST_F(LocalMultiTest, ACenterSignInShowsEveryServersCameras)
+{
+    ZoltDataService* s = ZoltDataService::instance();
+    s->setIsFederate(true);
+    IFederateBox* box = s->createFederateBox(7);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->Init(0, "localhost", g_sim->httpsPort("center1"), "", 1, "admin", "admin", 0, "", ""), 0u);
+    ASSERT_EQ(box->SetNotify(s), 0u);
+    auto login = std::make_shared<ArdunAgentData::AuthLoginData>();
+    ASSERT_EQ(box->AuthLogin(s->nextRequestId(), false, true, login), 0u);
+    s->setIp(QStringLiteral("localhost"));
+    s->setPort(uint(g_sim->httpsPort("center1")));
+    s->setUsername(QStringLiteral("admin"));
+    ASSERT_EQ(s->run(false), 0u);
+    EXPECT_TRUE(waitFor([&] { return s->quickDataReady() && s->cameraModel()->rowCount() == 6; }, 30000))
+        << s->cameraModel()->rowCount() << " cameras in the model";
+    EXPECT_EQ(s->channelTable().size(), 6);
+    s->setIsFederate(false);
 }
 
 int main(int argc, char** argv)
