@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <thread>
 #include <unistd.h>
 
 TEST(GraphicCardWarning, RenderList)
@@ -258,6 +260,44 @@ TEST(CpuUsage, BusyShareOfAFakeStatBetweenTwoReadings)
     EXPECT_EQ(CCpuUsage::sample(), 0);
     writeFile(proc.filePath("stat"), "garbage\n");
     EXPECT_EQ(CCpuUsage::sample(), 0);
+    // Steal counts; guest time (already in user) does not count twice.
+    writeFile(proc.filePath("stat"), "cpu  100 0 100 700 100 0 0 0 0 0\n");
+    EXPECT_EQ(CCpuUsage::sample(), 0);
+    writeFile(proc.filePath("stat"), "cpu  500 0 450 900 150 0 0 1000 400 0\n");
+    EXPECT_EQ(CCpuUsage::sample(), 88) << "(2000 - 250) of 2000 busy";
+    CCpuUsage::setProcRoot(QStringLiteral("/proc"));
+}
+
+// The client's own share from a fake self/stat: nothing on the first call,
+// then its processor time per processor over the wall time between calls.
+TEST(CpuUsage, ProcessShareBetweenTwoCalls)
+{
+    QTemporaryDir proc;
+    QDir(proc.path()).mkpath(QStringLiteral("self"));
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    const auto stat = [&](long ticks) {
+        writeFile(proc.filePath("self/stat"),
+                  QStringLiteral("4242 (orv client) S 1 1 1 0 -1 0 0 0 0 0 %1 0 0 0 20 0 9 0 1 1 1\n")
+                      .arg(ticks)
+                      .toLatin1());
+        writeFile(proc.filePath("self/status"), "VmHWM:\t1 kB\nVmSize:\t2 kB\n");
+    };
+    CCpuUsage::setProcRoot(proc.path());
+    CCpuUsage usage(2);
+    stat(hz);
+    EXPECT_EQ(usage.processUsage(), 0);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    stat(hz + hz / 2); // half a second of one processor: a quarter of two over 0.5 s = 50 %
+    const int share = usage.processUsage();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE(share, 50);
+    EXPECT_GE(share, int(0.25 / wall * 100) - 2) << "wall " << wall;
+    writeFile(proc.filePath("self/stat"), "unreadable\n");
+    EXPECT_EQ(usage.processUsage(), 0);
+    stat(hz);
+    EXPECT_EQ(usage.processUsage(), 0) << "starts over after a failed reading";
     CCpuUsage::setProcRoot(QStringLiteral("/proc"));
 }
 
