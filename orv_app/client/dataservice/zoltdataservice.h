@@ -779,11 +779,6 @@ public:
     static QStringList maskUrlSecretsInList(const QStringList& list);
     Q_INVOKABLE bool checkHasUnsaveData() const;
     Q_INVOKABLE bool checkHasUnsaveViewData();
-    // Routing decisions of the Center proxy, keyed by the autonomy's lid (or
-    // guid): whether it is reached through the Center and the proxied base.
-    Q_INVOKABLE bool shouldRouteAutonomyViaProxy(QString lid) const;
-    QString getAutonomyBaseUrl(const QString& lid) const;
-    void setAutonomyRoute(const QString& lid, bool useProxy, const QString& proxiedBase);
     QSet<QString> reportedProxySwitches() const { return m_reportedProxySwitch; }
     bool inMultiServerSession() const;
     bool autonomyInfoById(const QString& autonomyID, AutonomyConnectInfo& out) const;
@@ -1297,11 +1292,6 @@ private:
     QPointer<QObject> m_deepSearch;
     QPointer<QObject> m_eventRuleModel;
     QPointer<QObject> m_localMultiServerControl;
-    struct AutonomyRoute {
-        bool useProxy = false;
-        QString proxiedBase;
-    };
-    QHash<QString, AutonomyRoute> m_autonomyRoutes;
     QSet<QString> m_reportedProxySwitch; // lids whose proxied URL was logged
     std::function<qint64()> m_logClock;  // tests fix the query window's end
     bool m_logQueryAnswered = false;     // an answer to the last queryLog arrived
@@ -1323,9 +1313,6 @@ public:
     QArdunAutonomy* loginAutonomy() const;
     QArdunAutonomy* autonomyById(const QString& id) const;
     QList<QArdunAutonomy*> autonomyObjects() const;
-    // Base URL of an autonomy's mount on the Center's reverse proxy; empty
-    // for an empty lid or outside a Center session.
-    Q_INVOKABLE QString getAutonomyBaseUrl(QString lid, bool webSocket) const;
     // supportExportByServer = whether any server object can export.
     void refreshSupportExportByServer();
     // From box threads: a server's service table for its object, and an
@@ -1357,6 +1344,65 @@ private:
         QTimer listTimer;
         QTimer statusTimer;
     } m_autonomies;
+
+    // ---- Center proxy routing (zoltdataservice_routes.cpp) ----
+public:
+    // The route of an autonomy by its lid (or guid): through the Center's
+    // autonomy proxy or direct. False outside a Center session.
+    Q_INVOKABLE bool shouldRouteAutonomyViaProxy(QString lid) const;
+    QString getAutonomyLidByChannelID(QString channelID);
+    // Base URL of an autonomy's mount on the Center's reverse proxy; empty
+    // for an empty lid or outside a Center session.
+    Q_INVOKABLE QString getAutonomyBaseUrl(QString lid, bool webSocket) const;
+    QString getAutonomyProxyWsUrl(const QString& lid) const;
+    QString getAutonomyProxyApiPrefix(const QString& lid) const;
+    // Re-evaluates every autonomy (after each autonomy list update): probes
+    // the ones the Center sees as up, once per status.
+    void refreshAutonomyRoutes();
+    void applyForcedAutonomyProxy(bool on);
+    void onForceAutonomyProxyChanged();
+    void setAutonomyRoute(QString lid, bool useProxy);
+    // Session reset: every table and set emptied, older probe answers dropped.
+    void resetAutonomyRoutes();
+    struct AutonomyProbeTimings {
+        int probeTimeoutMs = 15000;
+        int probeGuardMs = 15500;
+        int retryMs = 8000;
+        int reportMs = 2000;
+    };
+    // Tests shorten the intervals.
+    void setAutonomyProbeTimings(const AutonomyProbeTimings& timings);
+    // The decided routes: lid → through the proxy (true) or unreachable
+    // without fallback (false); direct routes have no entry.
+    QHash<QString, bool> autonomyRouteTable() const { return m_routes.table; }
+
+private:
+    void probeAutonomy(QString lid, QString name, QString ip, quint16 port, int epoch, bool isRetry);
+    void onAutonomyProbeFinished(QString lid, QString name, QString ip, quint16 port, int epoch, bool isRetry,
+                                 QNetworkReply* reply, QTimer* guard);
+    void onAutonomyProbeRetryDue(QString lid, QString name, QString ip, quint16 port, int epoch);
+    void applyAutonomyProbeResult(QString lid, QString name, QString ip, quint16 port, bool reachable,
+                                  QString errorText, int httpStatus, int netError);
+    void queueUnreachableAutonomyReport(QStringList names);
+    void reportUnreachableAutonomies();
+    void pushAutonomyOverrides(const QString& lid, bool forced);
+    void clearAutonomyOverrides(const QString& lid);
+    void forgetRoute(const QString& lid);
+    bool routingActive() const;
+    void routeLog(QtMsgType level, const QString& line);
+    struct RouteState {
+        QHash<QString, bool> table;
+        QSet<QString> probed;
+        QSet<QString> retryPending;
+        QSet<QString> reportedUnreachable;
+        QHash<QString, QString> pushedWsUrl;
+        QHash<QString, int> centerStatus;
+        int epoch = 0;
+        QStringList pendingUnreachable;
+        bool reportScheduled = false;
+        QNetworkAccessManager* nam = nullptr; // owned by the service
+        AutonomyProbeTimings timings;
+    } m_routes;
 
     // ---- Log collection (zoltdataservice_logs.cpp) ----
 public:

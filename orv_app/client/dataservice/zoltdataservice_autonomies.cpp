@@ -207,6 +207,7 @@ void ZoltDataService::updateAutonomyList()
     // longer counts.
     refreshSupportExportByServer();
     emit autonomyListChanged();
+    refreshAutonomyRoutes();
     if (sessionChanged)
         emit sidValidityChanged(0);
     if (supportApplied)
@@ -354,17 +355,6 @@ QObject* ZoltDataService::getAutonomyByChannelID(QString channelID)
     if (!getAutonomyInfoByChannelID(channelID, info))
         return nullptr;
     return m_autonomies.table.value(QString::fromStdString(info.serverKey));
-}
-
-QString ZoltDataService::getAutonomyBaseUrl(QString lid, bool webSocket) const
-{
-    if (lid.isEmpty() || !m_isFederate)
-        return {};
-    const QString scheme = webSocket ? (m_useSSL ? "wss" : "ws") : (m_useSSL ? "https" : "http");
-    return QStringLiteral("%1://%2:%3/orvcenter/autonomies/%4")
-        .arg(scheme, m_ip)
-        .arg(m_port)
-        .arg(QString::fromLatin1(QUrl::toPercentEncoding(lid)));
 }
 
 bool ZoltDataService::isServiceSupported(QString serviceName, QString functionName, QString capabilityName)

@@ -389,13 +389,6 @@ void ZoltDataService::openORVPlayback(QString channelID)
     notBuilt("openORVPlayback");
 }
 
-QString ZoltDataService::formatAutonomyProxyPrefix(QString lid, QString autonomyPrefix) const
-{
-    Q_UNUSED(lid);
-    Q_UNUSED(autonomyPrefix);
-    notBuilt("formatAutonomyProxyPrefix");
-    return {};
-}
 
 
 QString ZoltDataService::addViewFromDewarpedLayout(QString channelID, QString dewarpedViewType, int mountType)

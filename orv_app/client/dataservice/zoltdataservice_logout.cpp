@@ -126,6 +126,7 @@ void ZoltDataService::clearData()
     if (GlobalData* gd = GlobalData::instance())
         gd->setDisplayTimeZone(GlobalData::systemTimeZone());
     m_nasOSType = Meros;
+    resetAutonomyRoutes();
     m_refreshToken.clear();
     m_clientId.clear();
     {

@@ -97,7 +97,7 @@ QString ZoltDataService::formatAutonomyUrl(const AutonomyConnectInfo& info, cons
     QString base;
     if (!key.isEmpty() && m_isFederate && !multiLocal && shouldRouteAutonomyViaProxy(key) &&
         !isLegacy(info.serverType)) {
-        const QString proxied = getAutonomyBaseUrl(key);
+        const QString proxied = getAutonomyBaseUrl(key, false);
         base = QStringLiteral("%1/%2").arg(proxied, prefix);
         if (!m_reportedProxySwitch.contains(key)) {
             m_reportedProxySwitch.insert(key);
@@ -199,26 +199,6 @@ QString ZoltDataService::getResultImageUrl(QString channelID, int eventId, QStri
         return QString();
     return autonomy->urlWoPrefix() + QStringLiteral("/zavuzora/apis/v2") + picture + QStringLiteral("?sid=") +
            encoded(autonomy->sid());
-}
-
-// ---- routing state the URL builders read (decided by the route probes) ----
-
-bool ZoltDataService::shouldRouteAutonomyViaProxy(QString lid) const
-{
-    const auto it = m_autonomyRoutes.constFind(lid);
-    return it != m_autonomyRoutes.cend() && it->useProxy;
-}
-
-QString ZoltDataService::getAutonomyBaseUrl(const QString& lid) const
-{
-    return m_autonomyRoutes.value(lid).proxiedBase;
-}
-
-void ZoltDataService::setAutonomyRoute(const QString& lid, bool useProxy, const QString& proxiedBase)
-{
-    m_autonomyRoutes.insert(lid, AutonomyRoute{useProxy, proxiedBase});
-    if (!useProxy)
-        m_reportedProxySwitch.remove(lid);
 }
 
 // ---- redaction ----

@@ -249,6 +249,9 @@ int runClient(int argc, char** argv)
     dataService->applyAutomationSwitch(QStringLiteral("initial"));
     QObject::connect(setting, &ZoltSetting::enableAiAgentControlChanged, dataService,
                      [dataService] { dataService->applyAutomationSwitch(QStringLiteral("enableAiAgentControlChanged")); });
+    // The lab switch that sends every Center server through the Center's proxy.
+    QObject::connect(setting, &ZoltSetting::forceAutonomyProxyChanged, dataService,
+                     &ZoltDataService::onForceAutonomyProxyChanged);
     dataService->parseLoginArguments(QCoreApplication::arguments());
     qDebug() << "context property initialized";
 

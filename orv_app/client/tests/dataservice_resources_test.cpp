@@ -261,29 +261,27 @@ TEST_F(Resources, MultiServerUrlsComeFromTheBoxRecords)
     EXPECT_TRUE(
         ds()->formatUrlWithChannelID(QStringLiteral("nope"), api, {}).endsWith("/orvcenter" + api + "?sid=CT&"));
 
-    // Proxied: one switch line per lid, in the debug log and the network log.
-    ds()->setAutonomyRoute(QStringLiteral("LID-1"), true, QStringLiteral("https://center:443/proxy/LID-1"));
+    // Proxied (the lab switch routes every server through the Center): one
+    // switch line per lid, in the debug log and the network log.
+    ZoltSetting::instance()->setForceAutonomyProxy(true);
     QString first;
     const QStringList lines = captureLog([&] {
         first = ds()->formatUrlWithChannelID(QStringLiteral("CH-1"), api, {});
         ds()->formatUrlWithChannelID(QStringLiteral("CH-1"), api, {});
     });
-    EXPECT_EQ(first, "https://center:443/proxy/LID-1/orvpro/apis/orv_motion.cgi?sid=AUT");
+    EXPECT_EQ(first, "http://10.0.0.5:8080/orvcenter/autonomies/LID-1/orvpro/apis/orv_motion.cgi?sid=AUT");
     EXPECT_EQ(lines
                   .filter(QStringLiteral("[AutonomyProxy] URL switch lid=LID-1 prefix=orvpro "
-                                         "base=https://center:443/proxy/LID-1 connMethod=direct "
+                                         "base=http://10.0.0.5:8080/orvcenter/autonomies/LID-1 connMethod=direct "
                                          "centerEntry=10.0.0.5:8080 (direct 10.2.0.1:8080 was unreachable)"))
                   .size(),
               1)
         << lines.join('\n').toStdString();
-    // Direct again: the next switch is reported anew.
-    ds()->setAutonomyRoute(QStringLiteral("LID-1"), false, {});
-    EXPECT_FALSE(ds()->reportedProxySwitches().contains(QStringLiteral("LID-1")));
     // Older server generations never go through the Center proxy.
     box->byChannel["CH-3"] = record(9, "10.2.0.3", 80, false, "OLD", "LID-3");
-    ds()->setAutonomyRoute(QStringLiteral("LID-3"), true, QStringLiteral("https://center/proxy/LID-3"));
     EXPECT_EQ(ds()->formatUrlWithChannelID(QStringLiteral("CH-3"), api, {}),
               "http://10.2.0.3/orvpro/apis/orv_motion.cgi?sid=OLD");
+    ZoltSetting::instance()->setForceAutonomyProxy(false);
 
     // AI result pictures: ids and subjects are encoded; the area events fall
     // back to the channel's server object, absent here.
