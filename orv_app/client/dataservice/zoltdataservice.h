@@ -760,6 +760,8 @@ public:
     // ---- server URLs and redaction (zoltdataservice_urls.cpp) ----
     // A host ready for a URL: IPv6 literals bracketed, a zone id's "%" as "%25".
     Q_INVOKABLE QString formatHostForUrl(const QString& host) const;
+    // The product path of a server type ("orvpro", "dirododa", ...).
+    static QString productPathPrefix(int serverType);
     Q_INVOKABLE bool isCentralized(int type);
     Q_INVOKABLE bool isLegacy(int type);
     // Path `api` (and query `arg`, both as given) on the server of a channel;

@@ -15,17 +15,11 @@
 
 namespace {
 
-// Product path of a server type on the proxy.
+// Product path of a server type on the proxy: a Center behind a Center is
+// proxied under the recording server's path.
 QString proxyProductPrefix(int serverType)
 {
-    switch (serverType) {
-    case 2:
-    case 3: return QStringLiteral("dirododa");
-    case 4:
-    case 5: return QStringLiteral("orvsurveillance");
-    case 6: return QStringLiteral("zuzavoruru");
-    default: return QStringLiteral("orvpro");
-    }
+    return serverType == 7 ? QStringLiteral("orvpro") : ZoltDataService::productPathPrefix(serverType);
 }
 
 bool neverProxied(int serverType)

@@ -15,19 +15,6 @@
 
 namespace {
 
-QString productPrefix(int serverType)
-{
-    switch (serverType) {
-    case 2:
-    case 3: return QStringLiteral("dirododa");
-    case 4:
-    case 5: return QStringLiteral("orvsurveillance");
-    case 6: return QStringLiteral("zuzavoruru");
-    case 7: return QStringLiteral("orvcenter");
-    default: return QStringLiteral("orvpro");
-    }
-}
-
 // Session ids and tokens are opaque texts from a peer: encoded once, so an
 // "&" or "#" in one cannot end the query value. Unreserved characters stay as
 // they are, so the common Base64-url and hex forms reach the server unchanged.
@@ -73,6 +60,19 @@ QString ZoltDataService::formatHostForUrl(const QString& host) const
     return QLatin1Char('[') + escapeZone(host) + QLatin1Char(']');
 }
 
+QString ZoltDataService::productPathPrefix(int serverType)
+{
+    switch (serverType) {
+    case 2:
+    case 3: return QStringLiteral("dirododa");
+    case 4:
+    case 5: return QStringLiteral("orvsurveillance");
+    case 6: return QStringLiteral("zuzavoruru");
+    case 7: return QStringLiteral("orvcenter");
+    default: return QStringLiteral("orvpro");
+    }
+}
+
 bool ZoltDataService::isCentralized(int type)
 {
     return type == 1 || type == 3 || type == 5;
@@ -91,7 +91,7 @@ bool ZoltDataService::autonomyInfoById(const QString& autonomyID, AutonomyConnec
 
 QString ZoltDataService::formatAutonomyUrl(const AutonomyConnectInfo& info, const QString& api, const QString& arg)
 {
-    const QString prefix = productPrefix(info.serverType);
+    const QString prefix = productPathPrefix(info.serverType);
     const QString key = routingKey(info);
     const bool multiLocal = inLocalMultiServerMode();
     QString base;
