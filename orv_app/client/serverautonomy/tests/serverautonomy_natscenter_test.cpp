@@ -6,6 +6,7 @@
 #include "dataservice_testsupport.h"
 #include "nats/natsclient.h"
 #include "serverautonomy/qardunautonomy.h"
+#include "settings/zoltsetting.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -43,9 +44,11 @@ QJsonObject natsState()
     return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/nats"))).object()["rs2"].toObject();
 }
 
-QString proxiedBase()
+// The route through the Center: the lab switch that proxies every server
+// (the probes decide it otherwise; their own test is the data service's).
+void routeViaCenter(bool on)
 {
-    return QStringLiteral("http://127.0.0.1:%1/orvcenter/autonomies/%2").arg(httpPortOf("center1")).arg(kLid);
+    ZoltSetting::instance()->setForceAutonomyProxy(on);
 }
 
 // rs2 as the Center lists it; NATS announced over WebSocket (or TCP only).
@@ -93,7 +96,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        ds()->setAutonomyRoute(kLid, false, QString());
+        routeViaCenter(false);
         ds()->setIsFederate(false);
         ds()->setPort(uint(httpPortOf("rs2")));
     }
@@ -103,7 +106,7 @@ protected:
 
 TEST_F(NatsThroughCenter, WebSocketLinkGoesThroughTheProxyAndDirectWhenTheRouteFlips)
 {
-    ds()->setAutonomyRoute(kLid, true, proxiedBase());
+    routeViaCenter(true);
     g_log->clear();
     const int relaysBefore = natsState()["ws_relays"].toInt();
     auto a = rs2(true);
@@ -122,7 +125,7 @@ TEST_F(NatsThroughCenter, WebSocketLinkGoesThroughTheProxyAndDirectWhenTheRouteF
     emit ds()->autonomyProxyRouteChanged(kLid, true);
     orvtest::pump(600);
     EXPECT_EQ(before, a->natsClient());
-    ds()->setAutonomyRoute(kLid, false, QString());
+    routeViaCenter(false);
     emit ds()->autonomyProxyRouteChanged(kLid, false);
     ASSERT_TRUE(waitFor([&] { return a->natsClient() != before && linkUp(a.get(), 10); }, 15000));
     EXPECT_EQ(QStringLiteral("ws://127.0.0.1:%1/orvpro/nats").arg(httpPortOf("rs2")), a->buildNatsWsUrl());
@@ -131,7 +134,7 @@ TEST_F(NatsThroughCenter, WebSocketLinkGoesThroughTheProxyAndDirectWhenTheRouteF
 
 TEST_F(NatsThroughCenter, TcpOnlyServerBehindTheProxyIsNeverConnectedAndWarnsOnce)
 {
-    ds()->setAutonomyRoute(kLid, true, proxiedBase());
+    routeViaCenter(true);
     g_log->clear();
     auto a = rs2(false);
     ASSERT_TRUE(waitFor([&] { return a->natsRetryCount() >= 4; }, 15000));
@@ -140,7 +143,7 @@ TEST_F(NatsThroughCenter, TcpOnlyServerBehindTheProxyIsNeverConnectedAndWarnsOnc
     EXPECT_EQ(0, g_log->count("nats connected via"));
     EXPECT_FALSE(a->natsClient() && a->natsClient()->isConnected());
     a->resetConnection();
-    ds()->setAutonomyRoute(kLid, false, QString());
+    routeViaCenter(false);
 }
 
 int main(int argc, char** argv)
