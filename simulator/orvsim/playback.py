@@ -69,6 +69,8 @@ data after the picture), "p_frame" (the maker frame without its key flag),
 "index_past" (GOP index entry ``frame`` sized past the payload), "jpeg_gop"
 (one JPEG picture as a "zJPG" GOP) and "jpeg_gop_cut" (the same without its
 FF D9 end).
+An announcement's GOP ends at the event's frame; its own faults are in
+``announce.py``.
 
 State: ``ctx.playback_sessions[server name]`` maps session ids to their
 state; ``ctx.playback_log`` lists ``(server, cmd, session)`` per request.
@@ -86,7 +88,7 @@ import time
 
 import logging
 
-from . import media, recording
+from . import announce, media, recording
 from .live import Refusal, _send, _status_line, _wait_for_peer_close, basic_user, find_camera, find_stream, \
     has_right, media_cache, plan_for, token_session
 
@@ -378,6 +380,10 @@ async def _picture(ctx, request, reader, writer, server, fault) -> None:
             jgop = dataclasses.replace(gop, video=[(gop.start, jpeg)], audio=[], audio_fourcc=None,
                                        video_fourcc=b"zJPG")
             data = recording.pack_v1(jgop)
+        elif request.query.get("cmd") == "announce" and state["gop_mode"] == 1:
+            data = announce.group(media_cache(ctx), gop, state["position"], fault)
+        elif request.query.get("cmd") == "announce":
+            data = announce.maker_frame(gop, fault)
         elif state["gop_mode"] == 1:
             data = recording.pack_v1(gop)
             if kind == "index_past":  # index entry `frame` claims more bytes than the payload holds
