@@ -4,6 +4,13 @@ orv_add_gtest(sound_wavclip_test
   LIBS orv_sound
   TIMEOUT 60)
 
+# The sound classes' meta-objects: what QML and queued calls see.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+orv_add_gtest(sound_metaobject_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_metaobject_test.cpp
+  LIBS orv_sound Qt6::Test
+  TIMEOUT 60)
+
 # Sound effects played on a private PulseAudio null sink.
 find_package(Qt6 REQUIRED COMPONENTS Gui Qml)
 orv_add_gtest(sound_effectengine_test
