@@ -305,6 +305,38 @@ std::vector<uint8_t> GroupStream(const AnnouncementMediaSourceInfo& r)
     return std::vector<uint8_t>(grab.data.begin() + index, grab.data.end());
 }
 
+// The JPEG the server answers for a record of data type 0.
+class JpegGrabber : public INullMediaStreamEventImpl<JpegGrabber> {
+public:
+    int32_t OnFrame(IGetMediaStreamConnection*, const uint8_t* header, const uint8_t* payload) override
+    {
+        wendix::FrameHeader h;
+        std::memcpy(&h, header, sizeof h);
+        jpeg.assign(payload, payload + h.payloadSize);
+        return 0;
+    }
+    std::vector<uint8_t> jpeg;
+};
+
+std::vector<uint8_t> Jpeg(const AnnouncementMediaSourceInfo& r)
+{
+    livetest::IoThread io;
+    JpegGrabber grab;
+    std::atomic<bool> gone{false};
+    auto conn = zplay::CreateAnnouncementConnection(io.io, r, [&](IGetMediaStreamConnection* c) {
+        delete c;
+        gone = true;
+    });
+    conn->SetEvent(&grab);
+    conn->SetTimeout(10000, 10000);
+    EXPECT_EQ(conn->Open(r.host, r.port, false, r.gopMode,
+                         zplay::BuildAnnouncementRequest(r, r.beginTime, r.beginTime + 60000)),
+              0);
+    conn.reset();
+    EXPECT_TRUE(livetest::WaitFor([&] { return gone.load(); }, 20000));
+    return grab.jpeg;
+}
+
 // ffmpeg's BGRA picture `shown` (display order) of an Annex B stream, scaled
 // to w x h with `flags`.
 std::vector<uint8_t> FfmpegPicture(const std::vector<uint8_t>& stream, const char* format, int shown, int w, int h,
@@ -417,10 +449,13 @@ TEST_F(Announcement, SinglePictures)
     EXPECT_EQ(key.header.biHeight, -160);
     EXPECT_EQ(ReadCounter(key, 224, 160) % 25, 0);
 
-    const Event jpeg = Take(Record("2", EventTime(3), 0, 0));
+    const AnnouncementMediaSourceInfo jpegRecord = Record("2", EventTime(3), 0, 0);
+    const Event jpeg = Take(jpegRecord);
     ASSERT_EQ(jpeg.result, 0);
     EXPECT_EQ(jpeg.header.biWidth, 256);
     EXPECT_EQ(jpeg.header.biHeight, -224);
+    // Full range kept: against ffmpeg's own decode at the same scaling.
+    EXPECT_LE(WorstDifference(jpeg.pixels, FfmpegPicture(Jpeg(jpegRecord), "mjpeg", 0, 256, 224, "bilinear")), 3);
     // A JPEG group (index, then the picture) gives the same picture.
     AnnounceFault(R"("kind":"jpeg_group")");
     const Event group = Take(Record("2", EventTime(3)));
