@@ -649,6 +649,8 @@ TEST_F(Announcement, EventInFlightIsWaitedFor)
     EXPECT_EQ(sink.Take(2).result, 0);
 
     sink.onEvent = nullptr;
+    // The third event's delivery holds its reference until OnEvent returned.
+    ASSERT_TRUE(livetest::WaitFor([&] { return sink.refs.load() == 1; }, 5000));
     sink.holdMs = 400;
     ASSERT_EQ(Ask(Record("1", EventTime(3))), 0);
     ASSERT_TRUE(livetest::WaitFor([&] { return sink.refs.load() >= 2; }, 20000));
