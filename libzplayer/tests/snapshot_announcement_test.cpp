@@ -6,6 +6,7 @@
 // checks, and the service's end while requests and events are under way.
 #include "core/mediaservice/mediaservicemanager.h"
 #include "live_test_support.h"
+#include "snapshot_test_support.h"
 #include "playbackclient/playbackrequests.h"
 #include "playbackclient/snapshotconnections.h"
 #include "snapshot/announcementdecoder.h"
@@ -35,20 +36,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Environment : public livetest::EngineEnvironment {
-public:
-    void SetUp() override
-    {
-        livetest::EngineEnvironment::SetUp();
-        manager = CMediaServiceManager::GetInstance();
-    }
-    void TearDown() override
-    {
-        manager.reset();
-        livetest::EngineEnvironment::TearDown();
-    }
-    static inline std::shared_ptr<CMediaServiceManager> manager;
-};
+using snapshottest::Environment;
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
 
 // Channel 1: H.264 224 x 160 (kept at its size), channel 2: H.265 352 x 288
@@ -80,71 +68,30 @@ struct Event {
     std::thread::id thread;
 };
 
-// The client's event sink (not a counted object, as in the client).
-class Sink : public IQMediaEvent {
+// The client's event sink.
+Event ReadEvent(uint32_t id, const void* data)
+{
+    EXPECT_EQ(id, MEDIA_EVENT_GET_ANNOUNCEMENT_COMPLETE);
+    const auto* d = static_cast<const GetAnnouncementCompleteEventData*>(data);
+    Event e;
+    e.context = d->context;
+    e.result = d->result;
+    e.status = d->httpStatus;
+    e.returnCode = d->returnCode;
+    e.thread = std::this_thread::get_id();
+    if (d->result == 0) {
+        EXPECT_GE(d->size, sizeof(BITMAPINFOHEADER));
+        std::memcpy(&e.header, d->picture, sizeof e.header);
+        const size_t bytes = size_t(e.header.biWidth) * size_t(-e.header.biHeight) * 4;
+        EXPECT_GE(d->size, sizeof e.header + bytes);
+        e.pixels.assign(d->picture + sizeof e.header, d->picture + sizeof e.header + bytes);
+    }
+    return e;
+}
+
+class Sink : public snapshottest::RecordingSink<Event> {
 public:
-    ZRESULT QueryInterface(const ZIID* iid, void** out) override
-    {
-        if (zcom::IsEqualGuid(*iid, IQMediaEvent::kIid) || zcom::IsEqualGuid(*iid, IID_IQUnknown)) {
-            *out = static_cast<IQMediaEvent*>(this);
-            AddRef();
-            return 0;
-        }
-        *out = nullptr;
-        return ZCOM_E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs; }
-    uint32_t Release() override { return --refs; }
-    ZRESULT OnEvent(IQUnknown*, uint32_t id, const void* data, uint64_t size) override
-    {
-        EXPECT_EQ(id, MEDIA_EVENT_GET_ANNOUNCEMENT_COMPLETE);
-        EXPECT_EQ(size, 0u);
-        const auto* d = static_cast<const GetAnnouncementCompleteEventData*>(data);
-        Event e;
-        e.context = d->context;
-        e.result = d->result;
-        e.status = d->httpStatus;
-        e.returnCode = d->returnCode;
-        e.thread = std::this_thread::get_id();
-        if (d->result == 0) {
-            EXPECT_GE(d->size, sizeof(BITMAPINFOHEADER));
-            std::memcpy(&e.header, d->picture, sizeof e.header);
-            const size_t bytes = size_t(e.header.biWidth) * size_t(-e.header.biHeight) * 4;
-            EXPECT_GE(d->size, sizeof e.header + bytes);
-            e.pixels.assign(d->picture + sizeof e.header, d->picture + sizeof e.header + bytes);
-        }
-        if (holdMs)
-            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-        if (onEvent)
-            onEvent(e);
-        std::lock_guard lock(mutex);
-        events.push_back(std::move(e));
-        cv.notify_all();
-        return 0;
-    }
-
-    bool WaitCount(size_t n, int ms = 30000)
-    {
-        std::unique_lock lock(mutex);
-        return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return events.size() >= n; });
-    }
-    size_t Count()
-    {
-        std::lock_guard lock(mutex);
-        return events.size();
-    }
-    Event Take(size_t i)
-    {
-        std::lock_guard lock(mutex);
-        return events.at(i);
-    }
-
-    std::atomic<int> refs{0};
-    std::atomic<int> holdMs{0};
-    std::function<void(const Event&)> onEvent;
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::vector<Event> events;
+    Sink() : RecordingSink(&ReadEvent) {}
 };
 
 // The frame number along the bottom of a picture drawn at w x h and shown
@@ -371,9 +318,9 @@ TEST(AnnouncementThumbnail, SizesFitIn256AndWidthsAreMultiplesOf32)
     struct Case {
         int w, h, outW, outH;
     };
-    for (const Case c : {Case{1920, 1080, 256, 160}, Case{352, 288, 256, 224}, Case{200, 150, 224, 150},
-                         Case{224, 160, 224, 160}, Case{256, 256, 256, 256}, Case{100, 400, 64, 256},
-                         Case{33, 17, 64, 17}}) {
+    for (const Case c :
+         {Case{1920, 1080, 256, 160}, Case{352, 288, 256, 224}, Case{200, 150, 224, 150}, Case{224, 160, 224, 160},
+          Case{256, 256, 256, 256}, Case{100, 400, 64, 256}, Case{33, 17, 64, 17}}) {
         int w = 0, h = 0;
         AnnouncementThumbnailSize(c.w, c.h, &w, &h);
         EXPECT_EQ(w, c.outW) << c.w << "x" << c.h;
