@@ -109,8 +109,7 @@ void AnnouncementThumbnailSize(int32_t width, int32_t height, int32_t* outWidth,
 
 // ------------------------------------------------------------ decode thread
 
-CAnnouncementDecodeQueue::CAnnouncementDecodeQueue(const CLogger1& log)
-    : m_log(log), m_state(std::make_shared<State>())
+CAnnouncementDecodeQueue::CAnnouncementDecodeQueue(const CLogger1& log) : m_log(log), m_state(std::make_shared<State>())
 {
 }
 
@@ -227,8 +226,8 @@ int32_t CAnnouncementDecoder::ConvertToBitmap(const AVFrame* src)
     header.biSizeImage = static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4;
     std::memcpy(m_buffer.data(), &header, kHeaderBytes);
     av_frame_unref(m_destination);
-    av_image_fill_arrays(m_destination->data, m_destination->linesize, m_buffer.data() + kHeaderBytes,
-                         AV_PIX_FMT_BGRA, w, h, 1);
+    av_image_fill_arrays(m_destination->data, m_destination->linesize, m_buffer.data() + kHeaderBytes, AV_PIX_FMT_BGRA,
+                         w, h, 1);
     m_destination->format = AV_PIX_FMT_BGRA;
     m_destination->width = w;
     m_destination->height = h;
@@ -299,8 +298,8 @@ int32_t CAnnouncementDecoder::DecodePicture(const MediaFrameInfo& info, const ui
     if (!picture && m_picture.SendEndOfStream() == 0)
         picture = m_picture.ReceiveFrame();
     if (!picture) {
-        m_log.Error("no frame, data is not enough (%s, %d, %d): 0x%08x", GetMediaFormatName(info.mediaType),
-                    info.width, info.height, static_cast<uint32_t>(ZPLAYER_E_DECODE_FAILED));
+        m_log.Error("no frame, data is not enough (%s, %d, %d): 0x%08x", GetMediaFormatName(info.mediaType), info.width,
+                    info.height, static_cast<uint32_t>(ZPLAYER_E_DECODE_FAILED));
         av_log(nullptr, AV_LOG_VERBOSE, "(%u) %s\n", m_picture.instanceNumber(), "uninit");
         m_picture.Uninit();
         return ZPLAYER_E_DECODE_FAILED;
@@ -372,9 +371,8 @@ int32_t CAnnouncementDecoder::DecodeGroup(const wendix::GOPHeaderInfo& header, c
     const auto finish = [&] {
         if (result < 0)
             m_log.Error("Send precise announcement fail(%d), key: %lld, event time: %lld(%d)(%s). (0x%08x)",
-                        static_cast<int32_t>(size), static_cast<long long>(firstTime),
-                        static_cast<long long>(lastTime), static_cast<int32_t>(count), host,
-                        static_cast<uint32_t>(result));
+                        static_cast<int32_t>(size), static_cast<long long>(firstTime), static_cast<long long>(lastTime),
+                        static_cast<int32_t>(count), host, static_cast<uint32_t>(result));
         else
             m_log.Info("Send precise announcement(%d), key: %lld, event time: %lld(%d)(%s).",
                        static_cast<int32_t>(size), static_cast<long long>(firstTime), static_cast<long long>(lastTime),
@@ -403,8 +401,8 @@ int32_t CAnnouncementDecoder::DecodeGroup(const wendix::GOPHeaderInfo& header, c
 
     const int32_t width = static_cast<int32_t>(header.width);
     const int32_t height = static_cast<int32_t>(header.height);
-    if (m_group.initialized && m_group.codecId == info.codecId && m_group.threadCount == 1 &&
-        width == m_groupWidth && height == m_groupHeight) {
+    if (m_group.initialized && m_group.codecId == info.codecId && m_group.threadCount == 1 && width == m_groupWidth &&
+        height == m_groupHeight) {
         // Pictures of an earlier request must not come out of this one.
         avcodec_flush_buffers(m_group.codecContext());
     } else {

@@ -101,10 +101,7 @@ public:
         hevcAllowed = manager && manager->IsHevcEnabled();
         decoder = std::make_unique<CAnnouncementDecoder>(log, hevcAllowed, queue.Mutex());
     }
-    ~Impl()
-    {
-        queue.Stop();
-    }
+    ~Impl() { queue.Stop(); }
 
     bool StartDecodeThread() { return queue.Start(); }
 
@@ -411,8 +408,8 @@ void CPlaybackAnnouncementService::Impl::Complete(const RequestPtr& request)
                                   data.returnCode, static_cast<const void*>(data.picture), data.size));
         else
             log.Debug("Get announcement from %s:%d, channel %s:%d, width = %d, height = %d, time: %lld",
-                      request->source.host, +request->source.port, request->source.channelId,
-                      +request->source.streamId, width, height, static_cast<long long>(request->source.beginTime));
+                      request->source.host, +request->source.port, request->source.channelId, +request->source.streamId,
+                      width, height, static_cast<long long>(request->source.beginTime));
     });
     std::lock_guard lock(queue.Mutex());
     pending.erase(std::remove(pending.begin(), pending.end(), request), pending.end());
@@ -569,7 +566,6 @@ ZRESULT CPlaybackAnnouncementService::GetValue(int32_t id, void*, uint32_t)
     return ZCOM_E_NOTSUPPORTED;
 }
 
-ZPLAYER_REGISTER_CLASS(CLSID_PlaybackAnnouncementService,
-                       &zcom_ext::CreateComObject<CPlaybackAnnouncementService>);
+ZPLAYER_REGISTER_CLASS(CLSID_PlaybackAnnouncementService, &zcom_ext::CreateComObject<CPlaybackAnnouncementService>);
 
 } // namespace zplayer

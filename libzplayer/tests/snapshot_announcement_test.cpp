@@ -216,8 +216,9 @@ protected:
 std::unique_ptr<orvsim::Simulator> Announcement::s_sim;
 std::string Announcement::s_sid;
 
-// The group the server answers for a record, as the connection hands it.
-class GroupGrabber : public INullMediaStreamEventImpl<GroupGrabber> {
+// What the server answers for a record, as the connection hands it: the
+// group (GOP mode 1) or the one picture.
+class Grabber : public INullMediaStreamEventImpl<Grabber> {
 public:
     int32_t OnGOPFrame(IGetMediaStreamConnection*, const wendix::GOPHeaderInfo& h, const uint8_t* payload) override
     {
@@ -225,15 +226,21 @@ public:
         data.assign(payload, payload + h.bufferSize);
         return 0;
     }
+    int32_t OnFrame(IGetMediaStreamConnection*, const uint8_t* frameHeader, const uint8_t* payload) override
+    {
+        wendix::FrameHeader h;
+        std::memcpy(&h, frameHeader, sizeof h);
+        data.assign(payload, payload + h.payloadSize);
+        return 0;
+    }
     wendix::GOPHeaderInfo header{};
     std::vector<uint8_t> data;
 };
 
-// The group's frames as one Annex B stream.
-std::vector<uint8_t> GroupStream(const AnnouncementMediaSourceInfo& r)
+Grabber Fetch(const AnnouncementMediaSourceInfo& r)
 {
     livetest::IoThread io;
-    GroupGrabber grab;
+    Grabber grab;
     std::atomic<bool> gone{false};
     auto conn = zplay::CreateAnnouncementConnection(io.io, r, [&](IGetMediaStreamConnection* c) {
         delete c;
@@ -246,42 +253,17 @@ std::vector<uint8_t> GroupStream(const AnnouncementMediaSourceInfo& r)
               0);
     conn.reset();
     EXPECT_TRUE(livetest::WaitFor([&] { return gone.load(); }, 20000));
+    return grab;
+}
+
+// A group's frames as one Annex B stream.
+std::vector<uint8_t> GroupStream(const AnnouncementMediaSourceInfo& r)
+{
+    const Grabber grab = Fetch(r);
     const size_t index = grab.header.codecDataSize + size_t(grab.header.videoCount) * 12;
     if (grab.data.size() < index)
         return {};
     return std::vector<uint8_t>(grab.data.begin() + index, grab.data.end());
-}
-
-// The JPEG the server answers for a record of data type 0.
-class JpegGrabber : public INullMediaStreamEventImpl<JpegGrabber> {
-public:
-    int32_t OnFrame(IGetMediaStreamConnection*, const uint8_t* header, const uint8_t* payload) override
-    {
-        wendix::FrameHeader h;
-        std::memcpy(&h, header, sizeof h);
-        jpeg.assign(payload, payload + h.payloadSize);
-        return 0;
-    }
-    std::vector<uint8_t> jpeg;
-};
-
-std::vector<uint8_t> Jpeg(const AnnouncementMediaSourceInfo& r)
-{
-    livetest::IoThread io;
-    JpegGrabber grab;
-    std::atomic<bool> gone{false};
-    auto conn = zplay::CreateAnnouncementConnection(io.io, r, [&](IGetMediaStreamConnection* c) {
-        delete c;
-        gone = true;
-    });
-    conn->SetEvent(&grab);
-    conn->SetTimeout(10000, 10000);
-    EXPECT_EQ(conn->Open(r.host, r.port, false, r.gopMode,
-                         zplay::BuildAnnouncementRequest(r, r.beginTime, r.beginTime + 60000)),
-              0);
-    conn.reset();
-    EXPECT_TRUE(livetest::WaitFor([&] { return gone.load(); }, 20000));
-    return grab.jpeg;
 }
 
 // ffmpeg's BGRA picture `shown` (display order) of an Annex B stream, scaled
@@ -402,7 +384,7 @@ TEST_F(Announcement, SinglePictures)
     EXPECT_EQ(jpeg.header.biWidth, 256);
     EXPECT_EQ(jpeg.header.biHeight, -224);
     // Full range kept: against ffmpeg's own decode at the same scaling.
-    EXPECT_LE(WorstDifference(jpeg.pixels, FfmpegPicture(Jpeg(jpegRecord), "mjpeg", 0, 256, 224, "bilinear")), 3);
+    EXPECT_LE(WorstDifference(jpeg.pixels, FfmpegPicture(Fetch(jpegRecord).data, "mjpeg", 0, 256, 224, "bilinear")), 3);
     // A JPEG group (index, then the picture) gives the same picture.
     AnnounceFault(R"("kind":"jpeg_group")");
     const Event group = Take(Record("2", EventTime(3)));
