@@ -201,6 +201,16 @@ protected:
         return e.data;
     }
 
+    // Requests the server received on its playback CGI so far.
+    static size_t PlaybackRequests()
+    {
+        const std::string log = s_sim->control("GET", "/requests?prefix=/orvpro/apis/zplay.cgi");
+        size_t n = 0;
+        for (size_t at = log.find("\"index\""); at != std::string::npos; at = log.find("\"index\"", at + 1))
+            ++n;
+        return n;
+    }
+
     Bitmap Get(int64_t instant)
     {
         size_t size = 0;
@@ -411,8 +421,9 @@ TEST_F(PlaybackSnapshot, QueueOrderAndCacheHits)
     StartWith(Record("1"));
     const int64_t x = HoursAgo(13), a = x + 1000, b = x + 2000, c = x + 3000;
     Fault(R"({"kind":"slow","cmd":"snapshot","delay":1})");
+    const size_t sent = PlaybackRequests();
     ASSERT_EQ(service->AsyncTakeSnapshot(nullptr, x, 0, 1), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // x's connection is at work
+    ASSERT_TRUE(livetest::WaitFor([&] { return PlaybackRequests() > sent; }, 10000)) << "x reached the server";
     for (int64_t t : {a, b, c})
         ASSERT_EQ(service->AsyncTakeSnapshot(nullptr, t, 0, 1), 0);
     ASSERT_TRUE(sink.WaitCount(4));
@@ -423,14 +434,14 @@ TEST_F(PlaybackSnapshot, QueueOrderAndCacheHits)
     }
     EXPECT_EQ(order, (std::vector<int64_t>{x, c, b, a}));
 
-    const auto before = s_sim->control("GET", "/requests?prefix=/orvpro/apis/zplay.cgi");
+    const size_t before = PlaybackRequests();
     constexpr int kHits = 10000;
     for (int i = 0; i < kHits; ++i)
         ASSERT_EQ(service->AsyncTakeSnapshot(nullptr, b, 640, 1), 0);
     ASSERT_TRUE(sink.WaitCount(4 + kHits, 60000));
     for (size_t i = 4; i < 4 + kHits; ++i)
         ASSERT_EQ(sink.Take(i).data.result, 0);
-    EXPECT_EQ(s_sim->control("GET", "/requests?prefix=/orvpro/apis/zplay.cgi"), before);
+    EXPECT_EQ(PlaybackRequests(), before);
     EXPECT_EQ(Get(b).width, 320) << "a hit keeps the stored picture";
 
     std::atomic<bool> asked{false};
@@ -490,6 +501,12 @@ TEST_F(PlaybackSnapshot, GetOperations)
         EXPECT_EQ(uint32_t(service->AsyncTakeOneOffSnapshot(nullptr, t.ms, 1)), uint32_t(t.rc)) << t.ms;
     }
     const SnapshotMediaSourceInfo other = Record("2");
+    service->Stop();
+    // A host in brackets and blanks is stored bare.
+    SnapshotMediaSourceInfo bracketed = Record("1");
+    livetest::SetText(bracketed.host, sizeof bracketed.host, "[127.0.0.1] ");
+    StartWith(bracketed);
+    EXPECT_EQ(Take(t1 + 40).result, 0);
     EXPECT_EQ(uint32_t(service->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&other), sizeof other)),
               uint32_t(ZCOM_E_FAIL));
     EXPECT_EQ(uint32_t(service->SetMediaSourceInfo(reinterpret_cast<const MediaSourceInfo*>(&other), 2391)),
