@@ -295,11 +295,41 @@ def _ai_command(ctx, request) -> Response:
         if answer == "fail":
             return Response(500, "internal error\n")
         return Response(200, answer, "image/jpeg")
+    if envelope["cmd"].startswith("/v2/preferences"):
+        # The counting application's live-counter preference, one per server;
+        # control /ai/preferences sets it or makes the answers fail.
+        prefs = _ai_preferences(ctx)
+        prefs["requests"].append(str(envelope.get("method", "")))
+        if prefs["fail"]:
+            return _ok({"error_code": 5, "error_message": "refused"})
+        if envelope.get("method") == "PATCH":
+            body = envelope.get("body") if isinstance(envelope.get("body"), dict) else {}
+            prefs["value"] = bool(body.get("show_live_counter_name", False))
+            return _ok({"error_code": 0})
+        if prefs["omit"]:
+            return _ok({"error_code": 0})
+        return _ok({"error_code": 0, "show_live_counter_name": prefs["value"]})
     if envelope["cmd"].startswith("/v2/tasks"):
         # The AI tasks of the server with their area-stay thresholds, from the
         # scenario entry's "ai_tasks" ({"task_id", "dwell_time", ...}).
         return _ok({"tasks": request.server.raw.get("ai_tasks", []) if request.server else []})
     return _ok({"error_code": 0, "error_message": "", "data": {}})
+
+
+def _ai_preferences(ctx) -> dict:
+    return ctx.__dict__.setdefault("ai_preferences", {"value": False, "fail": False, "omit": False, "requests": []})
+
+
+def control_ai_preferences(ctx, method: str, body: dict) -> dict:
+    """POST {"value", "fail", "omit"} (each optional) sets the preference,
+    makes every answer a refusal, or leaves the value out of read answers;
+    the answer lists the methods asked so far."""
+    prefs = _ai_preferences(ctx)
+    if method == "POST":
+        for key in ("value", "fail", "omit"):
+            if key in body:
+                prefs[key] = bool(body[key])
+    return prefs
 
 
 def _ai_faces(ctx) -> dict:

@@ -284,6 +284,12 @@ def build_router(ctx) -> Router:
 
     r.add("/ai/faces", ai_faces, ("GET", "POST", "DELETE"))
 
+    async def ai_preferences(ctx_, request, reader, writer):
+        from . import agent_rest
+        return Response.json(agent_rest.control_ai_preferences(ctx, request.method, _body(request)))
+
+    r.add("/ai/preferences", ai_preferences, ("GET", "POST"))
+
     async def agent_ops_state(ctx_, request, reader, writer):
         from . import agent_ops
         return Response.json(agent_ops.control(ctx, request.method, _body(request)))

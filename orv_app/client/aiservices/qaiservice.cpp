@@ -425,6 +425,103 @@ void QAiService::fetchAreaStaySettings()
     });
 }
 
+// ---- live counter preference ----
+
+namespace {
+
+// The reply succeeded: it parses and its error_code is 0 or missing.
+bool preferenceReplyOk(const QByteArray& body, QJsonObject* out)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    *out = doc.object();
+    return out->value(QLatin1String("error_code")).toInt(0) == 0;
+}
+
+QString preferenceEnvelope(const QString& subject, const char* method, const QString& body)
+{
+    return QStringLiteral("{\n        \"cmd\":\"/v2/preferences\",\n        \"subject_name\":\"%1\",\n        "
+                          "\"method\":\"%2\",\n        \"body\":%3\n    }")
+        .arg(subject, QLatin1String(method), body);
+}
+
+} // namespace
+
+void QAiService::fetchLiveCounterPreferences()
+{
+    ZoltDataService* ds = ZoltDataService::instance();
+    const QString text = preferenceEnvelope(m_subject, "GET", QStringLiteral("{}"));
+    if (ds)
+        ds->writeNetworkLogByChannelID(m_channelID, QStringLiteral("[SEND] /open_ai/orv_ai_cgi/iva/cmd /v2/preferences\r") + text);
+    const qint64 generation = m_preferenceGeneration;
+    QNetworkReply* reply = postAiCommand(text.toUtf8());
+    connect(reply, &QNetworkReply::finished, this, [this, reply, generation] {
+        reply->deleteLater();
+        ZoltDataService* ds = ZoltDataService::instance();
+        auto log = [&](const QString& line) {
+            if (ds)
+                ds->writeNetworkLogByChannelID(m_channelID, line);
+        };
+        if (reply->error() != QNetworkReply::NoError) {
+            log(QStringLiteral("[RECV] /open_ai/orv_ai_cgi/iva/cmd /v2/preferences error %1 %2")
+                    .arg(int(reply->error()))
+                    .arg(reply->errorString()));
+            return;
+        }
+        const QByteArray body = reply->readAll();
+        log(QStringLiteral("[RECV] /open_ai/orv_ai_cgi/iva/cmd /v2/preferences\r") + QString::fromUtf8(body));
+        if (generation != m_preferenceGeneration) {
+            log(QStringLiteral("[INFO] /v2/preferences GET superseded by PATCH; not applying response"));
+            return;
+        }
+        QJsonObject object;
+        if (!preferenceReplyOk(body, &object))
+            return;
+        setFlag(m_showLiveCounterName, object.value(QLatin1String("show_live_counter_name")).toBool(),
+                &QAiService::showLiveCounterNameChanged);
+    });
+}
+
+void QAiService::setShowLiveCounterName(bool val)
+{
+    ++m_preferenceGeneration;
+    const bool previous = m_showLiveCounterName;
+    setFlag(m_showLiveCounterName, val, &QAiService::showLiveCounterNameChanged);
+    ZoltDataService* ds = ZoltDataService::instance();
+    const QString text = preferenceEnvelope(m_subject, "PATCH",
+                                            QStringLiteral("{\"show_live_counter_name\":%1}").arg(val ? "true" : "false"));
+    if (ds)
+        ds->writeNetworkLogByChannelID(m_channelID,
+                                       QStringLiteral("[SEND] /open_ai/orv_ai_cgi/iva/cmd /v2/preferences PATCH\r") + text);
+    QNetworkReply* reply = postAiCommand(text.toUtf8());
+    connect(reply, &QNetworkReply::finished, this, [this, reply, previous, val] {
+        reply->deleteLater();
+        ZoltDataService* ds = ZoltDataService::instance();
+        bool ok = false;
+        if (reply->error() != QNetworkReply::NoError) {
+            if (ds)
+                ds->writeNetworkLogByChannelID(m_channelID,
+                                               QStringLiteral("[RECV] /open_ai/orv_ai_cgi/iva/cmd /v2/preferences PATCH "
+                                                              "error %1 %2")
+                                                   .arg(int(reply->error()))
+                                                   .arg(reply->errorString()));
+        } else {
+            const QByteArray body = reply->readAll();
+            if (ds)
+                ds->writeNetworkLogByChannelID(
+                    m_channelID, QStringLiteral("[RECV] /open_ai/orv_ai_cgi/iva/cmd /v2/preferences PATCH\r") +
+                                     QString::fromUtf8(body));
+            QJsonObject object;
+            ok = preferenceReplyOk(body, &object);
+        }
+        // Undone only when no newer write changed the value since.
+        if (!ok && m_showLiveCounterName == val && previous != val)
+            setFlag(m_showLiveCounterName, previous, &QAiService::showLiveCounterNameChanged);
+    });
+}
+
 void QAiService::applyAreaStayTasks(const QJsonObject& reply)
 {
     for (const QJsonValue& v : reply.value(QLatin1String("tasks")).toArray()) {

@@ -191,6 +191,7 @@ class QAiService : public QObject {
     Q_PROPERTY(bool imageSearchHuman READ imageSearchHuman NOTIFY imageSearchHumanChanged)
     Q_PROPERTY(bool unsupported READ unsupported NOTIFY unsupportedChanged)
     Q_PROPERTY(QString minClientVersion READ minClientVersion NOTIFY unsupportedChanged)
+    Q_PROPERTY(bool showLiveCounterName READ showLiveCounterName NOTIFY showLiveCounterNameChanged)
     Q_PROPERTY(int dwellTime READ dwellTime NOTIFY dwellTimeChanged)
     Q_PROPERTY(int gracePeriod READ gracePeriod NOTIFY gracePeriodChanged)
     Q_PROPERTY(int cooldownPeriod READ cooldownPeriod NOTIFY cooldownPeriodChanged)
@@ -241,6 +242,9 @@ public:
     int gracePeriod() const { return m_gracePeriod; }
     int cooldownPeriod() const { return m_cooldownPeriod; }
     const QList<QAiStayObject*>& stayObjects() const { return m_stayObjects; }
+    // The counting application's preference: live views show each line's
+    // named counters.
+    bool showLiveCounterName() const { return m_showLiveCounterName; }
     QTimer& pingTimer() { return m_pingTimer; }
 
     Q_INVOKABLE bool hasSnapshot() const;
@@ -277,6 +281,12 @@ public:
     // object is reported through areaStayDetect; an area is alerted while
     // one of its objects is.
     void updateStayObjects(const QJsonArray& objects, double timestamp);
+    // Reads the preference from the server; a read answered after a write
+    // was sent is not applied.
+    Q_INVOKABLE void fetchLiveCounterPreferences();
+    // Applies the preference at once and writes it to the server; a refused
+    // write is undone unless a newer one changed the value since.
+    Q_INVOKABLE void setShowLiveCounterName(bool val);
 
     // ---- face pictures of recognition results ----
     // True when the picture of `resultID` is in the face cache already;
@@ -380,6 +390,8 @@ private:
     int m_cooldownPeriod = 0;
     QList<QAiStayObject*> m_stayObjects;
     QSet<QString> m_faceDownloads; // result ids under way
+    bool m_showLiveCounterName = false;
+    qint64 m_preferenceGeneration = 0; // counts writes; a read keeps its value at send time
     QNetworkAccessManager* m_network = nullptr;
     QTimer m_pingTimer;
 };

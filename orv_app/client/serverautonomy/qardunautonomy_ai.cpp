@@ -481,6 +481,8 @@ void QArdunAutonomy::onSubjectReceived(const QString& message, const QString& in
         }
         if (info.type == QLatin1String("AreaStay"))
             service->fetchAreaStaySettings();
+        else if (info.type == QLatin1String("CrossLineCounting"))
+            service->fetchLiveCounterPreferences();
         if (info.type == QLatin1String("FaceRecognition"))
             faces.append(entry.toVariantMap());
         else if (isHumanListType(info.type))

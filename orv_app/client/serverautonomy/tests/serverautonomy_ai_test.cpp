@@ -388,6 +388,73 @@ TEST_F(AiServices, FaceV2GetsEventsAndRecognitionsReachServiceAndDataService)
     EXPECT_EQ(0u, record(kFace).eventSid);
 }
 
+void preferences(const QJsonObject& body)
+{
+    g_sim->control("POST", "/ai/preferences", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+}
+
+int preferenceRequests()
+{
+    return int(QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/ai/preferences")))
+                   .object()["requests"]
+                   .toArray()
+                   .size());
+}
+
+TEST_F(AiServices, LiveCounterPreferenceIsReadWrittenAndUndoneWhenRefused)
+{
+    QAiService* counter = service(kParking, kCounter);
+    ASSERT_NE(nullptr, counter);
+    // The counting service read it when it was listed (false then).
+    EXPECT_GE(preferenceRequests(), 1);
+    QSignalSpy changed(counter, &QAiService::showLiveCounterNameChanged);
+    auto settled = [&](int requests) { return waitFor([&] { return preferenceRequests() >= requests; }, 5000); };
+
+    preferences({{"value", true}});
+    int asked = preferenceRequests();
+    counter->fetchLiveCounterPreferences();
+    ASSERT_TRUE(waitFor([&] { return counter->showLiveCounterName(); }, 5000));
+
+    // A read answered after a write was sent is not applied, whatever it says.
+    asked = preferenceRequests();
+    counter->fetchLiveCounterPreferences();
+    counter->setShowLiveCounterName(false);
+    EXPECT_FALSE(counter->showLiveCounterName()) << "applied at once";
+    ASSERT_TRUE(settled(asked + 2));
+    orvtest::pump(200);
+    EXPECT_FALSE(counter->showLiveCounterName());
+
+    // A refused write goes back; one of the value already set changes nothing.
+    preferences({{"fail", true}});
+    changed.clear();
+    asked = preferenceRequests();
+    counter->setShowLiveCounterName(true);
+    EXPECT_TRUE(counter->showLiveCounterName());
+    ASSERT_TRUE(waitFor([&] { return !counter->showLiveCounterName(); }, 5000));
+    EXPECT_EQ(2, changed.size());
+    counter->setShowLiveCounterName(false);
+    ASSERT_TRUE(settled(asked + 2)) << "sent even when unchanged";
+    orvtest::pump(200);
+    EXPECT_FALSE(counter->showLiveCounterName());
+    EXPECT_EQ(2, changed.size());
+
+    // Two quick toggles, both refused: the first is not undone (the value
+    // has moved on since), the second is, back to true.
+    asked = preferenceRequests();
+    counter->setShowLiveCounterName(true);
+    counter->setShowLiveCounterName(false);
+    ASSERT_TRUE(settled(asked + 2));
+    orvtest::pump(200);
+    EXPECT_TRUE(counter->showLiveCounterName());
+    preferences({{"fail", false}});
+
+    // A read answer without the value means false.
+    preferences({{"omit", true}});
+    counter->fetchLiveCounterPreferences();
+    ASSERT_TRUE(waitFor([&] { return !counter->showLiveCounterName(); }, 5000));
+    preferences({{"omit", false}, {"value", false}});
+}
+
 TEST_F(AiServices, FacePicturesAreCheckedRetriedThreeTimesAndNeverLeaveTheCache)
 {
     QAiService* face = service(kEntrance, kFace);
