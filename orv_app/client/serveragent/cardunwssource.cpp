@@ -84,16 +84,25 @@ uint32_t CArdunWSSource::SetServer(int32_t serverType, const char* host, int32_t
 {
     if (!host)
         return 0xD2403101;
-    m_serverType = serverType;
-    m_host = std::string(host) == "localhost" ? "127.0.0.1" : host;
-    m_port = port;
-    m_useTls = useTls;
+    ServerAddress address;
+    address.serverType = serverType;
+    address.host = std::string(host) == "localhost" ? "127.0.0.1" : host;
+    address.port = port;
+    address.useTls = useTls;
+    std::lock_guard<std::mutex> lock(m_serverMutex);
+    m_server = std::move(address);
     return 0;
+}
+
+CArdunWSSource::ServerAddress CArdunWSSource::serverAddress() const
+{
+    std::lock_guard<std::mutex> lock(m_serverMutex);
+    return m_server;
 }
 
 uint32_t CArdunWSSource::Restart()
 {
-    if (m_host.empty()) {
+    if (serverAddress().host.empty()) {
         qDebug() << "no host set for ardun agent";
         return 0;
     }
@@ -164,14 +173,15 @@ QString CArdunWSSource::targetUrl() const
     }
     if (!overrideUrl.empty())
         return QString::fromStdString(overrideUrl);
-    if (m_host.empty())
+    const ServerAddress server = serverAddress();
+    if (server.host.empty())
         return {};
     QUrl url;
-    url.setScheme(m_useTls ? QStringLiteral("wss") : QStringLiteral("ws"));
-    url.setHost(QString::fromStdString(m_host));
-    if (m_port != (m_useTls ? 443 : 80))
-        url.setPort(m_port);
-    url.setPath(QString::fromLatin1(pathOf(m_serverType)));
+    url.setScheme(server.useTls ? QStringLiteral("wss") : QStringLiteral("ws"));
+    url.setHost(QString::fromStdString(server.host));
+    if (server.port != (server.useTls ? 443 : 80))
+        url.setPort(server.port);
+    url.setPath(QString::fromLatin1(pathOf(server.serverType)));
     return url.toString();
 }
 
@@ -200,7 +210,7 @@ uint32_t CArdunWSSource::StartWS()
     const QString urlText = targetUrl();
     if (overridden) {
         qInfo().noquote() << "[AutonomyProxy] Ardun WS via Center proxy override url=" << urlText;
-    } else if (m_host.empty()) {
+    } else if (serverAddress().host.empty()) {
         qWarning().noquote() << kTag << "StartWS aborted: no host set (empty m_strIP)";
         return 0;
     }
@@ -310,7 +320,7 @@ void CArdunWSSource::onError(QAbstractSocket::SocketError error)
 {
     m_connectTimer->stop();
     if (m_socket)
-        qDebug().noquote() << QString::fromStdString(m_host) << "ws err:" << error << m_socket->errorString();
+        qDebug().noquote() << QString::fromStdString(serverAddress().host) << "ws err:" << error << m_socket->errorString();
     dump("[CONNECT FAIL]\r");
 }
 

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class QAuthenticator;
@@ -80,10 +81,17 @@ private:
 
     QWebSocket* m_socket = nullptr;
     std::atomic<IArdunDataSrcNotify*> m_notifySink{nullptr};
-    std::string m_host;
-    int32_t m_serverType = 0;
-    int32_t m_port = 0;
-    bool m_useTls = false;
+    // Where the socket connects: set by SetServer on the owner's thread, read
+    // on the source's; always read and written whole under m_serverMutex.
+    struct ServerAddress {
+        std::string host;
+        int32_t serverType = 0;
+        int32_t port = 0;
+        bool useTls = false;
+    };
+    ServerAddress serverAddress() const;
+    ServerAddress m_server;
+    mutable std::mutex m_serverMutex;
     std::atomic<bool> m_stopping{false};
     // Attached and detached on the owner's thread, written on the source's.
     std::shared_ptr<CLogDumper> m_logDumper;

@@ -13,9 +13,12 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -26,6 +29,14 @@ std::mutex& openMutex()
 {
     static std::mutex m;
     return m;
+}
+
+// How many dumpers share the logger of each name (under openMutex): the last
+// one to go closes the file.
+std::unordered_map<std::string, int>& openCounts()
+{
+    static std::unordered_map<std::string, int> counts;
+    return counts;
 }
 
 std::shared_ptr<spdlog::details::thread_pool> sharedPool()
@@ -62,11 +73,35 @@ void replaceAll(std::string& line, const std::string& needle)
 
 CLogDumper::~CLogDumper()
 {
-    if (m_logger) {
-        m_logger->flush();
-        spdlog::drop(m_name);
-        m_logger.reset();
+    if (!m_logger)
+        return;
+    bool last = true;
+    {
+        std::lock_guard<std::mutex> lock(openMutex());
+        auto& counts = openCounts();
+        const auto it = counts.find(m_name);
+        if (it != counts.end() && --it->second > 0)
+            last = false;
+        else if (it != counts.end())
+            counts.erase(it);
+        if (last)
+            spdlog::drop(m_name);
     }
+    if (!last) {
+        m_logger.reset();
+        return;
+    }
+    // The log thread holds the logger while it writes the lines queued so far
+    // and the flush queued here. Wait (bounded) until it has let go, then flush
+    // the file on this thread under the file's own lock, so that the file is
+    // complete and closed here rather than on the log thread.
+    m_logger->flush();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (m_logger.use_count() > 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (const auto& sink : m_logger->sinks())
+        sink->flush();
+    m_logger.reset();
 }
 
 uint32_t CLogDumper::open(const std::wstring& folder, const char* name)
@@ -110,6 +145,7 @@ uint32_t CLogDumper::open(const std::wstring& folder, const char* name)
         }
         applySettings(*logger);
         m_logger = std::move(logger);
+        ++openCounts()[m_name];
     } catch (const spdlog::spdlog_ex& e) {
         std::cout << "spdlog init failed: " << e.what() << std::endl;
         m_logger.reset();

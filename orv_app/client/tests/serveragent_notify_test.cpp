@@ -38,18 +38,18 @@ public:
     std::vector<std::string> channelNames;
     std::atomic<int> blockMs{0};
     std::atomic<bool> inside{false};
-    QThread* lastThread = nullptr;
+    std::atomic<QThread*> lastThread{nullptr};
 
     int32_t OnConnected() override
     {
-        ++connected;
         record();
+        ++connected;
         return 0;
     }
     int32_t OnDisconnected() override
     {
-        ++disconnected;
         record();
+        ++disconnected;
         return 0;
     }
     int32_t OnConnectFail() override
@@ -62,11 +62,14 @@ public:
         inside = true;
         if (blockMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(blockMs.load()));
-        std::lock_guard<std::mutex> l(m);
-        record();
-        noticeTypes.push_back(info->notice_reason.type);
-        for (const auto& c : info->channel_information.channel_list)
-            channelNames.push_back(c->channel_name);
+        {
+            std::lock_guard<std::mutex> l(m);
+            record();
+            noticeTypes.push_back(info->notice_reason.type);
+            for (const auto& c : info->channel_information.channel_list)
+                channelNames.push_back(c->channel_name);
+        }
+        // Last touch of the sink: a test that saw it may release the sink.
         inside = false;
         return 0;
     }
@@ -98,9 +101,11 @@ private:
     void record() { lastThread = QThread::currentThread(); }
 };
 
+// The agent goes first (its release detaches from the sink and waits for a
+// running callback), then the sink.
 struct Connected {
-    AgentPtr agent;
     std::unique_ptr<Sink> sink;
+    AgentPtr agent;
 };
 
 Connected connectAgent(bool tls, int type = 0)
@@ -135,7 +140,7 @@ protected:
 TEST_P(NotifyTest, OpensWithSubprotocolAndAnswersRequests)
 {
     auto c = connectAgent(GetParam());
-    EXPECT_EQ("ArdunWS", c.sink->lastThread->objectName().toStdString());
+    EXPECT_EQ("ArdunWS", c.sink->lastThread.load()->objectName().toStdString());
     const auto socks = nlohmann::json::parse(sim().control("GET", "/sockets"));
     ASSERT_FALSE(socks.empty());
     const auto ws = requests("/orvpro/ardun/");
@@ -196,9 +201,9 @@ TEST(Notify, ManyAgentsShareOneThread)
     sim().control("POST", "/notices", R"({"type":32,"action":0})");
     for (auto& c : agents) {
         EXPECT_TRUE(waitFor([&] { return c.sink->noticeCount(32) == 1; }));
-        EXPECT_EQ(agents[0].sink->lastThread, c.sink->lastThread);
+        EXPECT_EQ(agents[0].sink->lastThread.load(), c.sink->lastThread.load());
     }
-    EXPECT_EQ(CArdunAgent::NotificationThread(), agents[0].sink->lastThread);
+    EXPECT_EQ(CArdunAgent::NotificationThread(), agents[0].sink->lastThread.load());
 }
 
 // A peer cannot make the client hold an arbitrarily large notice: past the
@@ -240,7 +245,9 @@ TEST(Notify, DetachWaitsForRunningCallbackWithinItsBound)
     ASSERT_TRUE(waitFor([&] { return c.sink->inside.load(); }));
     EXPECT_EQ(kDetachTimedOut, c.agent->Detach());
     CArdunAgent::SetDetachTimeout(std::chrono::milliseconds(30000));
-    waitFor([&] { return !c.sink->inside.load(); });
+    // The sink goes only once the late callback has left the agent.
+    EXPECT_EQ(0u, c.agent->Detach());
+    EXPECT_FALSE(c.sink->inside.load());
 }
 
 TEST(Notify, DispatchRulesWithoutSocket)
