@@ -37,17 +37,6 @@ uint32_t RoundUp32(uint32_t v)
     return (v + 31u) & ~31u;
 }
 
-// The fourcc's four bytes in byte order, a zero byte shown as a blank.
-std::string FourccText(uint32_t fourcc)
-{
-    std::string s(4, ' ');
-    for (int i = 0; i < 4; ++i) {
-        const char c = static_cast<char>((fourcc >> (8 * i)) & 0xFF);
-        s[i] = c ? c : ' ';
-    }
-    return s;
-}
-
 bool IsH26xFourcc(uint32_t f)
 {
     static const uint32_t kCodes[] = {
@@ -266,7 +255,7 @@ int32_t CPlaybackPictureStreamEvent::OnGOPFrame(IGetMediaStreamConnection*, cons
         return ZPLAYER_E_EMPTY_MEDIA_FRAME;
     }
     if (!IsZoltVideoFourcc(header.videoFourcc)) {
-        Error("thd: rec gop frame: unknown video fourcc: %s", FourccText(header.videoFourcc));
+        Error("thd: rec gop frame: unknown video fourcc: %s", FourccToText(header.videoFourcc));
         return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
     }
     if (IsH26xFourcc(header.videoFourcc)) {
@@ -380,7 +369,7 @@ int32_t CPlaybackPictureStreamEvent::DecodeGopPicture(const wendix::GOPHeaderInf
           static_cast<long long>(instant));
     MediaFrameInfo info;
     if (!GetGOPVideoFrameInfo(header, payload, &info)) {
-        Error("thd: rec gop frame: unknown video fourcc: %s", FourccText(header.videoFourcc));
+        Error("thd: rec gop frame: unknown video fourcc: %s", FourccToText(header.videoFourcc));
         return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
     }
     int32_t rc = OpenDecoder(info.codecId);
