@@ -126,6 +126,20 @@ def _ok(obj) -> Response:
 EMAP_IMAGE = b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 4
 
 
+def failover_settings(server) -> dict:
+    """A recording server's failover status answer: its own settings at the
+    root (a server in no failover group unless the scenario's
+    "failover_settings" says otherwise) and an empty group list."""
+    reply = {"success": True, "enabled": False, "group_enabled": False,
+             "active_server_ipaddr": "", "active_server_name": "", "active_server_port": 0,
+             "spare_server_ipaddr": "", "spare_server_name": "", "spare_server_port": 0,
+             "center_autonomy_id": "", "center_ipaddr": "", "center_port": 0,
+             "channel_num": len(server.cameras), "group_id": 0, "group_name": "",
+             "server_type": "active", "status": "normal", "ui_status": 0, "group_status": []}
+    reply.update(server.raw.get("failover_settings", {}))
+    return reply
+
+
 def _not_found(what: str) -> Response:
     return Response.json({"success": False, "message": f"no such {what}"}, 404)
 
@@ -244,8 +258,7 @@ def _answer(ctx, request, prefix: str) -> Response:
     if path == "/orvproprojects/vendralogis/metadata":
         return agent_ops.answer_logistics(ctx, request)
     if rel == "/failover/get_status":
-        return _ok({"success": True, "enabled": False, "group_enabled": False, "status": 0, "ui_status": 0,
-                    "group_status": []})
+        return _ok(failover_settings(request.server))
     if rel == "/failover/get_history":
         return _ok({"success": True, "datas": []})
     if rel in ("/logs/centerSystemClient", "/logs/surveillanceSystemClient"):

@@ -424,6 +424,16 @@ TEST_P(FeaturesTest, UserQueryAndCenterPaths)
     addFault({{"kind", "status"}, {"status", 500}, {"path_prefix", a->PathPrefix() + "/apis/user.cgi"}});
     EXPECT_EQ(kUserQueryFailed, a->UserQuery(2, "get"));
 
+    // A recording server answers its own failover settings at the root.
+    auto settings = std::make_shared<FailOverGroup>();
+    EXPECT_EQ(0u, a->GetFailoverStatus(3, settings));
+    EXPECT_TRUE(settings->success);
+    EXPECT_EQ("normal", settings->info.status);
+    EXPECT_EQ("active", settings->info.server_type);
+    EXPECT_EQ(0, settings->info.ui_status);
+    EXPECT_EQ(4, settings->info.channel_num);
+    EXPECT_TRUE(settings->info.has_group_enabled);
+
     // Failover of a server type without a failover reply: sent, not read.
     // Token authentication: a form the recording server takes from any agent type.
     auto other = makeAgent(tls(), "admin", "admin", 1, 0, a->Session(), 3);
