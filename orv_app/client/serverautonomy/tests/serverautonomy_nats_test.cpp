@@ -216,6 +216,30 @@ TEST_F(NatsLink, HttpsServerAsksForTlsOnItsNatsPort)
     a->resetConnection();
 }
 
+// Last: it signs the session out.
+TEST_F(NatsLink, LogoutStopsEveryRetry)
+{
+    QArdunAutonomy* login = ds()->loginAutonomy();
+    ASSERT_TRUE(login && linkUp(login));
+    login->natsReconnect();
+    ASSERT_GT(login->pendingNatsStepMs(), 0);
+    // A token reply without a token: its retry is pending at logout.
+    addFault({{"kind", "status"}, {"status", 200}, {"body", "{\"ret_code\": 0}"},
+              {"path", "/orvpro/apis/nats_config.cgi"}, {"count", 1}});
+    auto a = member("127.0.0.1");
+    announceNats(a.get());
+    ASSERT_TRUE(waitFor([&] { return a->pendingNatsStepMs() > 0; }, 15000));
+
+    ds()->logout();
+    EXPECT_EQ(-1, login->pendingNatsStepMs()) << "the login server's object is reset";
+    a->natsReconnect(); // a loss after logout schedules nothing
+    g_log->clear();
+    pump(1500); // past the pending token retry
+    EXPECT_FALSE(a->hasNatsToken());
+    EXPECT_EQ(nullptr, a->natsClient());
+    EXPECT_EQ(0, linesWith("127.0.0.1 nats"));
+}
+
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
