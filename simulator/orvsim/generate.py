@@ -1,7 +1,7 @@
 """A generated Center scenario for load figures: one Center listing N
 recording servers of M cameras each.
 
-    python3 -m orvsim.generate --servers 256 --cameras 16 > center-256x16.json
+    python3 -m orvsim.generate --servers 256 --cameras 16 [--quick-lists] > center-256x16.json
 
 The servers are "rs1" … "rsN" (type 0, plain mode "orv_pro"), their
 `autonomy_lid`s are 32 hexadecimal digits of their number, their ids fixed
@@ -16,7 +16,7 @@ import json
 import sys
 
 
-def center_scenario(servers: int, cameras: int) -> dict:
+def center_scenario(servers: int, cameras: int, quick_lists: bool = False) -> dict:
     if servers < 1 or cameras < 0:
         raise ValueError("servers must be at least 1 and cameras not negative")
     stream = {"index": 0, "codec": "h264", "width": 320, "height": 180, "fps": 5, "seconds": 2}
@@ -33,6 +33,9 @@ def center_scenario(servers: int, cameras: int) -> dict:
     center = {"name": "center1", "type": 7, "version": "2.1.0.0", "client_version": "2.9.0.1700",
               "client_required": "2.0.0.0", "model": "ORV-CENTER-SIM", "session_ttl": 3600, "cameras": [],
               "autonomies": autonomies}
+    if quick_lists:
+        # The servers' channel lists inside the Center's quick data.
+        center["quick_channel_lists"] = True
     return {"name": f"center-{servers}x{cameras}",
             "users": [{"name": "admin", "password": "admin", "rights": {"admin": True}}],
             "servers": [center] + members}
@@ -42,9 +45,10 @@ def main(argv=None) -> int:
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--servers", type=int, default=64)
     p.add_argument("--cameras", type=int, default=16)
+    p.add_argument("--quick-lists", action="store_true", help="the Center sends the servers' lists in its quick data")
     a = p.parse_args(argv)
     try:
-        json.dump(center_scenario(a.servers, a.cameras), sys.stdout, indent=1)
+        json.dump(center_scenario(a.servers, a.cameras, a.quick_lists), sys.stdout, indent=1)
     except ValueError as e:
         print(e, file=sys.stderr)
         return 2

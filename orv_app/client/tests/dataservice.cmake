@@ -180,3 +180,10 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     LABELS dataservice
     TIMEOUT 120)
 endif()
+# Figures of a Center sign-in through the data service over a generated
+# Center (servers x cameras, with or without the servers' lists in the
+# Center's quick data); see the program's head. Not a test.
+if(ORV_BUILD_BENCHMARKS AND ORV_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  add_executable(dataservice_center_bench ${CMAKE_CURRENT_LIST_DIR}/dataservice_center_bench.cpp)
+  target_link_libraries(dataservice_center_bench PRIVATE orv_dataservice orv_simfixture orv_client_testsupport Qt6::Gui)
+endif()

@@ -55,6 +55,17 @@ inline ::testing::AssertionResult signInDataService(int httpPort, int cameras, i
     return signInDataService(httpPort, cameras, "admin", "admin", ms);
 }
 
+// The program's home, data, cache and configuration folders inside `home`;
+// no hang detection.
+inline void usePrivateHome(const QTemporaryDir& home)
+{
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    qputenv("DISABLE_HANG_DETECT", "1");
+}
+
 // main() of a data-service test program on one simulator scenario; `prepare`
 // runs after the set-up, before the tests. Without `trustSimulatorCa` the
 // simulator's certificate authority stays unknown (untrusted-server tests).
@@ -62,12 +73,8 @@ inline int runDataServiceTests(int argc, char** argv, const char* scenario, std:
                                const std::function<void()>& prepare = {}, bool trustSimulatorCa = true)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    usePrivateHome(home);
     qunsetenv("ORVPROCLIENT_DATABASE_NAME");
-    qputenv("DISABLE_HANG_DETECT", "1");
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
     QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));

@@ -11,6 +11,7 @@
 #include "SimulatorFixture.h"
 #include "cardunagent.h"
 #include "cfederatebox.h"
+#include "processfigures.h"
 
 #include <QCoreApplication>
 #include <QSslCertificate>
@@ -21,32 +22,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
 #include <mutex>
 #include <string>
 
 using Clock = std::chrono::steady_clock;
 
+using orvtest::statusField;
+using orvtest::threadCpuMs;
+
 namespace {
-
-long statusField(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(k, 0) == 0)
-            return std::atol(line.c_str() + k.size());
-    return -1;
-}
-
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
-}
 
 double ms(Clock::duration d)
 {
