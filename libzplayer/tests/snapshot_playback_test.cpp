@@ -353,6 +353,7 @@ TEST_F(PlaybackSnapshot, DeliveredFramesAndTheirFaults)
         {"JPEG group", "1", 1, 1, R"({"kind":"jpeg_gop"})", true, 0},
         {"JPEG group without its end", "1", 1, 1, R"({"kind":"jpeg_gop_cut"})", true, ZPLAYER_E_INVALID_FRAME_DATA},
         {"P-frame", "1", 3, 0, R"({"kind":"p_frame"})", true, ZPLAYER_E_UNEXPECTED_MEDIA_FRAME},
+        {"key frame without a picture", "2", 3, 0, R"({"kind":"no_picture"})", true, 1},
         {"empty frame", "1", 3, 0, R"({"kind":"empty_frame"})", true, ZPLAYER_E_EMPTY_MEDIA_FRAME},
         {"first frame without start code", "1", 1, 1, R"({"kind":"no_start_code","frame":0})", true,
          ZPLAYER_E_INVALID_FRAME_DATA},
@@ -550,10 +551,22 @@ TEST_F(PlaybackSnapshot, OneOffSlot)
     size_t none = 0;
     EXPECT_EQ(uint32_t(service->GetSnapshot(at, nullptr, &none)), uint32_t(ZCOM_E_FAILED)) << "not cached";
 
+    // Result 1 (no picture) does not hand out the previous picture.
+    service->Stop();
+    StartWith(Record("2"));
+    ASSERT_EQ(service->AsyncTakeOneOffSnapshot(nullptr, at, 1), 0);
+    ASSERT_TRUE(sink.WaitCount(3));
+    ASSERT_EQ(sink.Take(2).data.result, 0);
+    sink.events.clear();
+    Fault(R"({"kind":"no_picture","cmd":"snapshot"})");
+    ASSERT_EQ(service->AsyncTakeOneOffSnapshot(nullptr, at, 0), 0);
+    ASSERT_TRUE(sink.WaitCount(1));
+    EXPECT_EQ(sink.Take(0).data.result, 1);
+    EXPECT_EQ(uint32_t(service->GetOneOffSnapshot(nullptr, &size)), uint32_t(ZCOM_E_FAILED));
     Fault(R"({"kind":"p_frame","cmd":"snapshot"})");
     ASSERT_EQ(service->AsyncTakeOneOffSnapshot(nullptr, at, 0), 0);
-    ASSERT_TRUE(sink.WaitCount(3));
-    EXPECT_EQ(uint32_t(sink.Take(2).data.result), uint32_t(ZPLAYER_E_UNEXPECTED_MEDIA_FRAME));
+    ASSERT_TRUE(sink.WaitCount(2));
+    EXPECT_EQ(uint32_t(sink.Take(1).data.result), uint32_t(ZPLAYER_E_UNEXPECTED_MEDIA_FRAME));
     EXPECT_EQ(uint32_t(service->GetOneOffSnapshot(nullptr, &size)), uint32_t(ZPLAYER_E_UNEXPECTED_MEDIA_FRAME));
 }
 

@@ -66,7 +66,8 @@ else one maker key frame; then the server waits for the close. Their faults:
 "trickle", "empty_frame" (a maker frame of payload size 0), "twice" (more
 data after the picture), "p_frame" (the maker frame without its key flag),
 "no_start_code" (GOP video frame ``frame`` without its start code),
-"index_past" (GOP index entry ``frame`` sized past the payload), "jpeg_gop"
+"index_past" (GOP index entry ``frame`` sized past the payload),
+"no_picture" (the key frame without its slices: H.265 decodes no picture and no error), "jpeg_gop"
 (one JPEG picture as a "zJPG" GOP) and "jpeg_gop_cut" (the same without its
 FF D9 end).
 An announcement's GOP ends at the event's frame; its own faults are in
@@ -395,6 +396,18 @@ async def _picture(ctx, request, reader, writer, server, fault) -> None:
                                            len(unit)) + unit
         if kind == "empty_frame":
             data = media.pack_frame_header(gop.video_fourcc, True, gop.width, gop.height, gop.start, 0)
+        if kind == "no_picture":  # the key frame's parameter sets without its slices: nothing to show
+            unit = gop.video[0][1]
+            cut = len(unit)
+            at = unit.find(b"\x00\x00\x01")
+            while at >= 0:
+                hevc = b"265" in media.fourcc_bytes(gop.video_fourcc)
+                if at + 3 < len(unit) and ((unit[at + 3] >> 1) & 0x3F <= 21 if hevc else unit[at + 3] & 0x1F in (1, 5)):
+                    cut = at - 1 if at > 0 and unit[at - 1] == 0 else at
+                    break
+                at = unit.find(b"\x00\x00\x01", at + 3)
+            unit = unit[:cut]
+            data = media.pack_frame_header(gop.video_fourcc, True, gop.width, gop.height, gop.start, len(unit)) + unit
         if kind == "twice":  # more after the one picture
             data += data or b"x" * 4096
         await _send(writer, data)
