@@ -234,6 +234,9 @@ private:
     }
     bool Session() const { return m_player->SessionRules(); }
     int32_t EvaluateSessionSeek(Loop& loop);
+    // The hold-off of the last session event has not passed since the last
+    // start or stop of buffering.
+    bool HeldOff() const;
     void SessionHoldOff();
     int64_t QueueEdge(int32_t direction) const;
     // The target becomes the schedule's reference; ready to play (when due)

@@ -714,7 +714,7 @@ void CGOPv2PlaybackDecoderThread::StopFetchingAndEmpty(Lock& lock)
 
 void CGOPv2PlaybackDecoderThread::ComputeRestart(Loop& loop)
 {
-    if (NowNs() - m_lastBufferingChangeNs < m_retryDelayMs * 1000000)
+    if (HeldOff())
         return;
     loop.restartNeeded = true;
     int64_t p = 0;
@@ -725,6 +725,11 @@ void CGOPv2PlaybackDecoderThread::ComputeRestart(Loop& loop)
     if (p == 0)
         p = m_player->SourceRecord().beginTime;
     loop.restartPosition = p;
+}
+
+bool CGOPv2PlaybackDecoderThread::HeldOff() const
+{
+    return NowNs() - m_lastBufferingChangeNs < m_retryDelayMs * 1000000;
 }
 
 // Where fetching goes on in a direction: just past the queue's edge; for a
@@ -781,7 +786,7 @@ int32_t CGOPv2PlaybackDecoderThread::EvaluateSessionSeek(Loop& loop)
         return A_NONE;
     if (const int32_t reach = ReachCode(); reach != A_NONE)
         return reach;
-    if (NowNs() - m_lastBufferingChangeNs < m_retryDelayMs * 1000000)
+    if (HeldOff())
         return A_NONE;
     loop.restartNeeded = true;
     loop.restartPosition = t;
@@ -824,7 +829,7 @@ int32_t CGOPv2PlaybackDecoderThread::EvaluateSeek(Loop& loop)
     if (!m_fetching) {
         if (const int32_t reach = ReachCode(); reach != A_NONE)
             return reach;
-        if (NowNs() - m_lastBufferingChangeNs < m_retryDelayMs * 1000000)
+        if (HeldOff())
             return A_NONE;
     }
     loop.restartNeeded = true;

@@ -49,6 +49,8 @@ public:
             std::memcpy(&v, data, id == MEDIA_EVENT_MTS_ACTIVATED ? 1 : 4);
         else if (data && id == MEDIA_EVENT_READY_TO_PLAY)
             std::memcpy(&v, data, 8);
+        else if (data && id == MEDIA_EVENT_FRAME_STEP_COMPLETED)
+            std::memcpy(&v, data, 4);
         else
             return;
         std::lock_guard lock(mutex);
@@ -143,10 +145,18 @@ protected:
         }
     }
 
-    void SetTranscoding(bool on)
+    void SetTranscoding(bool on, const char* encoderParams = "")
     {
         tctest::SetTranscodingValues(*player, on, kEncoderWidth, kEncoderHeight, Peer::Get().controlPort(),
-                                     Peer::Get().streamPort());
+                                     Peer::Get().streamPort(), encoderParams);
+    }
+    // Plays with transcoding on until `n` transcoded pictures came.
+    void PlayTranscoded(size_t n, const char* encoderParams = "")
+    {
+        SetTranscoding(true, encoderParams);
+        ASSERT_EQ(player->Play(0), 0);
+        ASSERT_TRUE(tctest::WaitFor([&] { return client.Count(MEDIA_EVENT_MTS_ACTIVATED, 1) == 1; }, 15000));
+        ASSERT_TRUE(tctest::WaitFor([&] { return client.Width(kEncoderWidth) >= n; }, 15000));
     }
     bool Enabled() { return tctest::TranscodingEnabled(*player); }
     uint32_t GopLength() { return tctest::TranscodedGopLength(*player); }
@@ -230,6 +240,66 @@ TEST_F(GopTranscoding, AServiceThatNeverGetsReadyTurnsTranscodingOff)
         << "decoding directly again";
     EXPECT_EQ(client.Width(kEncoderWidth), 0u);
     EXPECT_EQ(client.Count(MEDIA_EVENT_MTS_ACTIVATED, 1), 0u);
+}
+
+// The transcoded group length (value 40009) follows the encoder's groups: an
+// encoder asked for groups of 5 gives 5. A new server (value 40002) replaces
+// the running transcoder, and transcoded pictures go on.
+TEST_F(GopTranscoding, GopLengthFollowsTheEncoderAndANewServerReplacesTheTranscoder)
+{
+    PlayTranscoded(12, "g=5");
+    ASSERT_TRUE(tctest::WaitFor([&] { return GopLength() != 0; }, 10000));
+    EXPECT_EQ(GopLength(), 5u);
+    ASSERT_EQ(Peer::Get().Requests("mts/create").size(), 1u);
+
+    MtsServerValue server{};
+    std::strcpy(server.host, "localhost");
+    server.port1 = Peer::Get().controlPort();
+    server.port2 = Peer::Get().streamPort();
+    ASSERT_EQ(player->SetValue(MP_PROP_MTS_SERVER, &server, sizeof server), 0);
+    ASSERT_TRUE(tctest::WaitFor([&] { return Peer::Get().Requests("mts/create").size() == 2; }, 10000));
+    EXPECT_GE(Peer::Get().Requests("mts/close").size(), 1u) << "the old transcoder is closed";
+    const size_t after = client.Pictures();
+    EXPECT_TRUE(tctest::WaitFor([&] { return client.Width(kEncoderWidth, after) >= 10; }, 10000));
+    EXPECT_TRUE(Enabled());
+    EXPECT_EQ(client.CountEvents(MEDIA_EVENT_MTS_ERROR), 0u);
+}
+
+// Paused with transcoding on: a step sends its frame to the transcoder and
+// completes once the transcoded picture was delivered.
+TEST_F(GopTranscoding, AStepWhilePausedShowsATranscodedPicture)
+{
+    PlayTranscoded(5);
+    ASSERT_EQ(player->Pause(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const size_t paused = client.Pictures();
+    const size_t sent = Peer::Get().Requests("mts/frame").size();
+    ASSERT_EQ(player->Step(1), 0);
+    ASSERT_TRUE(tctest::WaitFor([&] { return client.Count(MEDIA_EVENT_FRAME_STEP_COMPLETED, 1) == 1; }, 10000));
+    EXPECT_GT(Peer::Get().Requests("mts/frame").size(), sent);
+    EXPECT_GE(client.Width(kEncoderWidth, paused), 1u);
+    EXPECT_EQ(client.Width(kSourceWidth, paused), 0u);
+}
+
+// A frame the service never answers is dropped after the get-ready time-out
+// (the stream's own time-out is longer here): playback goes on, still
+// transcoded.
+TEST_F(GopTranscoding, AFrameTheServiceNeverAnswersIsDropped)
+{
+    const uint32_t readyMs = 800;
+    ASSERT_EQ(player->SetValue(MP_PROP_MTS_GET_READY_TIMEOUT, &readyMs, 4), 0);
+    const uint32_t timeouts[2] = {5000, 10000};
+    ASSERT_EQ(player->SetValue(MP_PROP_MTS_CONNECTION_TIMEOUT, timeouts, sizeof timeouts), 0);
+    PlayTranscoded(5);
+    Peer::Get().AddFault({{"kind", "stall"}, {"path", "mts/frame"}, {"count", 1}});
+    const size_t before = client.Pictures();
+    // The fault is taken by the next frame sent.
+    ASSERT_TRUE(tctest::WaitFor(
+        [&] { return Peer::Get().sim().control("GET", "/faults").find("stall") == std::string::npos; }, 10000));
+    EXPECT_TRUE(tctest::WaitFor([&] { return client.Width(kEncoderWidth, before) >= 15; }, 15000))
+        << "playback goes on after the unanswered frame";
+    EXPECT_TRUE(Enabled());
+    EXPECT_EQ(client.CountEvents(MEDIA_EVENT_MTS_ERROR), 0u);
 }
 
 } // namespace

@@ -86,7 +86,7 @@ using enginetest::WaitFor;
 // Values 40001 to 40006 as a client sets them: the peer's ports, a hardware
 // device, an H.264 encoder of the given size, no crop, 1 fps; then the switch.
 inline void SetTranscodingValues(zplayer::IMediaStreamPlayer& player, bool on, int encoderWidth, int encoderHeight,
-                                 uint16_t controlPort, uint16_t streamPort)
+                                 uint16_t controlPort, uint16_t streamPort, const char* encoderParams = "")
 {
     using namespace zplayer;
     MtsServerValue server{};
@@ -100,6 +100,7 @@ inline void SetTranscodingValues(zplayer::IMediaStreamPlayer& player, bool on, i
     std::strcpy(encoder.codec, "libx264");
     encoder.width = encoderWidth;
     encoder.height = encoderHeight;
+    std::snprintf(encoder.parameters, sizeof encoder.parameters, "%s", encoderParams);
     const float crop[4] = {0, 0, 1, 1};
     const int32_t fps = 1;
     const uint8_t enabled = on ? 1 : 0;

@@ -396,6 +396,11 @@ int CZFrameTranscodeImpl::ChooseTranscodeEvent(bool hasKeptGop, bool hasFrame, b
         return 0;
     if (hasKeptGop)
         return TC_EVENT_KEPT_GOP;
+    if (m_transcodeState == 1 &&
+        std::chrono::steady_clock::now() - m_sentAt >= std::chrono::milliseconds(m_readyTimeout)) {
+        m_tcHost.TranscodeLog().Warn("vthd: mts transcoded frame not answered in %u ms: dropped", m_readyTimeout);
+        m_transcodeState = 0;
+    }
     if (m_transcodeState == 0 && hasFrame)
         return TC_EVENT_SEND;
     if (m_transcodeState == 2)
@@ -512,6 +517,7 @@ void CZFrameTranscodeImpl::HandleTranscodeEvent(int event, std::unique_lock<std:
             waitKey = false;
         }
         m_transcodeState = 1;
+        m_sentAt = std::chrono::steady_clock::now();
         m_transcodedFrame.Reset();
         SendOrDecode(frame, lock);
         break;
@@ -533,6 +539,7 @@ void CZFrameTranscodeImpl::HandleTranscodeEvent(int event, std::unique_lock<std:
 void CZFrameTranscodeImpl::SendTranscodeFrame(zplayer::MediaFrame& frame, std::unique_lock<std::recursive_mutex>& lock)
 {
     m_transcodeState = 1;
+    m_sentAt = std::chrono::steady_clock::now();
     m_transcodedFrame.Reset();
     SendOrDecode(frame, lock);
 }

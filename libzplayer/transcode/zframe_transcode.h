@@ -175,6 +175,9 @@ private:
     int32_t m_sessionEventResult = 0;
     bool m_sessionReady = false;
     int32_t m_transcodeState = 0;
+    // When the frame in state 1 went out: one the service never answers is
+    // given up after the get-ready time-out, so playback never stalls.
+    std::chrono::steady_clock::time_point m_sentAt{};
     zplayer::MediaFrame m_transcodedFrame;
 
     int64_t m_retryDelayMs = 0;

@@ -14,7 +14,8 @@ Two TCP listeners:
 Replies to frames: with an encoder size set ("venc" width and height above
 zero) the peer answers each frame with the next access unit of an H.264
 clip the ffmpeg program encoded at that size (fourcc "Q264", key frames
-where the clip has them); otherwise it echoes the frame back unchanged.
+where the clip has them, a group of 10 frames unless the encoder's
+parameters say "g=N"); otherwise it echoes the frame back unchanged.
 
 Every command and frame is added to the simulator's request log (path
 "mts/create", "mts/close", "mts/touch", "mts/option/<opt>", "mts/stream",
@@ -72,6 +73,16 @@ class _Session:
         self.touches = 0
         self.frames_in = 0
         self.clip_pos = 0
+
+    def encoder_gop(self) -> int:
+        """The group length the encoder's parameters ask for ("g=N" among
+        ':'-, ','- or space-separated options), else 10."""
+        params = str((self.options.get("venc") or {}).get("params") or "")
+        for item in params.replace(",", ":").replace(" ", ":").split(":"):
+            key, _, value = item.partition("=")
+            if key.strip() == "g" and value.strip().isdigit() and int(value) > 0:
+                return int(value)
+        return 10
 
     def encoder_size(self):
         venc = self.options.get("venc") or {}
@@ -287,7 +298,7 @@ class TranscodePeer:
             return head + payload
         if self.cache is None:
             self.cache = media.MediaCache()
-        spec = media.VideoSpec(codec="h264", width=size[0], height=size[1], fps=25, gop=10, seconds=1)
+        spec = media.VideoSpec(codec="h264", width=size[0], height=size[1], fps=25, gop=sess.encoder_gop(), seconds=1)
         clip = await self.cache.video_async(spec)
         unit = clip.units[sess.clip_pos % len(clip.units)]
         sess.clip_pos += 1
