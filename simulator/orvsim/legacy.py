@@ -4,8 +4,9 @@ A legacy server answers under ``/cgi-bin/`` only (no REST API, no prefix):
 
 * ``POST authLogin.cgi?user=U&pwd=<percent-encoded Base64 of the password>``
   (empty body) -> ``{"sid": ...}``; a refused sign-in -> ``{}`` (no sid);
-  ``?logout=1&sid=S`` -> ``{}``. A sid from the control API (``add_sid``, the
-  Center's ``autonomy_sid``) is accepted as well.
+  ``?logout=1&sid=S`` -> ``{}``. A sid from the control API (``add_sid``), from
+  ``accepted_sids``, or a session a Center of the scenario made for the server
+  (its list entry's ``autonomy_sid``) is accepted as well.
 * Reads with HTTP Basic (a server user) and ``sid=``: ``param.cgi``
   (``action=list&group=System`` or ``group=Control.CACT&channel_id=N``),
   ``get_init_info.cgi?standard=1`` (text, camera blocks as hex-XOR lines),
@@ -102,8 +103,13 @@ def _basic_ok(server, request) -> bool:
     return server.check_password(user, pwd)
 
 
-def _sid_ok(st: LegacyState, request) -> bool:
-    return request.query.get("sid", "") in st.sids
+def _sid_ok(ctx, st: LegacyState, request) -> bool:
+    sid = request.query.get("sid", "")
+    if sid in st.sids:
+        return True
+    # A session a Center of the scenario made for this server (the
+    # autonomy_sid of its list entry).
+    return bool(sid) and ctx.sessions.lookup(sid, st.server.name) is not None
 
 
 def _xml(root: str, body: str, code: int = 0) -> Response:
@@ -282,10 +288,10 @@ def _handler(ctx, server):
         if name == "authLogin.cgi":
             return _login(st, request)
         if name == "surveillance/apis/fisheye.cgi":
-            return _fisheye(st, request)
+            return _fisheye(ctx, st, request)
         if not _basic_ok(server, request):
             return Response(401, "unauthorized\n", headers=[("WWW-Authenticate", "Basic realm=\"legacy\"")])
-        if not _sid_ok(st, request):
+        if not _sid_ok(ctx, st, request):
             if name in ("get_init_info.cgi", "z_status.cgi", "ptz.cgi"):
                 return Response(200, "-1")
             if name in ("zplay.cgi",):
@@ -344,9 +350,9 @@ def _login(st: LegacyState, request) -> Response:
     return Response.json({"sid": sid})
 
 
-def _fisheye(st: LegacyState, request) -> Response:
+def _fisheye(ctx, st: LegacyState, request) -> Response:
     q = request.query
-    if not _sid_ok(st, request):
+    if not _sid_ok(ctx, st, request):
         return Response.json({"success": False})
     act = q.get("act", "")
     if act == "get_def_table":

@@ -4,8 +4,10 @@
 // the entity, retries, and the rows that need no peer.
 #include "SimulatorFixture.h"
 #include "autonomyentry.h"
+#include "cardunagent.h"
 #include "cardunagentss.h"
 #include "clienttestsupport.h"
+#include "cfederate.h"
 #include "cruledorv.h"
 #include "cwendixorvqueryprocess.h"
 #include "legacytextreplies.h"
@@ -16,6 +18,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QMetaMethod>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 
 #include <gtest/gtest.h>
 
@@ -281,6 +285,64 @@ TEST_F(RuledOrvTest, LoadChainRunsInOrderOnTheWire)
               lensReads);
 }
 
+// The Center of the scenario lists both legacy servers with a session it made
+// for each and the scrambled credential text: the entity made from the
+// listed entry reads the server with exactly those.
+TEST_F(RuledOrvTest, CenterListedServerLoadsWithTheCentersSessionAndCredential)
+{
+#if defined(__SANITIZE_THREAD__)
+    // The Center entity's notice socket and agent hand their data on through
+    // Qt's event queue, which the uninstrumented Qt hides from the tool (every
+    // queued record would be reported); the plain and ASan runs cover it.
+    GTEST_SKIP() << "Center entity under ThreadSanitizer";
+#endif
+    struct CenterSink : FakeBox, IFederateNotify {
+        uint32_t OnDataReceived(const EntityKey&, ArdunServerInfo*) override { return 0; }
+        uint32_t OnFederateTokenRefresh(const std::string&, const std::string&) override { return 0; }
+    } centerSink;
+    FakeData centerData;
+    CFederate center;
+    center.SetNotify(&centerSink);
+    center.SetDataNotify(&centerData);
+    ASSERT_EQ(center.Connect(&centerSink, 0, "localhost", sim().httpsPort("lc1"), "", 1, "admin", kPassword, 0, "",
+                             ""),
+              0u);
+    ASSERT_EQ(center.AuthLogin(1, false, true, std::make_shared<AuthLoginData>()), 0u);
+    ASSERT_EQ(center.Run(-1), 0u);
+    AutonomyListObjs list;
+    ASSERT_TRUE(orvtest::waitFor([&] { return center.GetAutonomyList(list) && list.size() == 2; }, 20000));
+    std::shared_ptr<AutonomyList::AutonomyListObj> gate, yard;
+    for (const auto& e : list)
+        (e->autonomy_lname == "Legacy gate" ? gate : yard) = std::make_shared<AutonomyList::AutonomyListObj>(*e);
+    ASSERT_TRUE(gate && yard);
+    EXPECT_EQ(gate->autonomy_mode, "orv_ss");
+    EXPECT_EQ(ToAutonomyListObj(*gate).serverType, 10);
+    EXPECT_EQ(ToAutonomyListObj(*yard).serverType, 9);
+    ASSERT_FALSE(gate->autonomy_sid.empty());
+    EXPECT_NE(gate->autonomy_sid, kCenterSid) << "a session of the Center's own";
+    std::string user, password;
+    ASSERT_TRUE(DecodeCredentialText(gate->auth_data, user, password));
+    EXPECT_EQ(user, "admin");
+    EXPECT_EQ(password, kPassword);
+
+    orv = std::make_unique<CRuledOrv>(gate->autonomy_lid, &box);
+    orv->SetDataNotify(&data);
+    orv->SetInitialLoading(true);
+    ASSERT_TRUE(orv->UpdateAutonomy(gate));
+    orv->Run(-1);
+    ASSERT_TRUE(orvtest::waitFor([&] { return !orv->IsInitialLoading(); }, 20000));
+    EXPECT_EQ(orv->GetConnectStatus(), EntityConnected);
+    IServerEntity::ChannelList channels;
+    ASSERT_TRUE(orv->GetChannelList(channels));
+    EXPECT_EQ(channels.size(), 4u);
+    const json log = requests();
+    const int quick = firstRequest(log, "z_status.cgi");
+    ASSERT_GE(quick, 0);
+    EXPECT_NE(log[quick]["query"].dump().find(gate->autonomy_sid), std::string::npos);
+    orv->Disconnect();
+    center.Disconnect();
+}
+
 TEST_F(RuledOrvTest, CenterReportsDecideReconnects)
 {
     load();
@@ -529,9 +591,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    CArdunAgent::CurlGlobalInit();
     g_sim = orvsim::Simulator::start("legacy");
     setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
+    // The Center's notice socket verifies through Qt.
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(g_sim->caFile())));
+    QSslConfiguration::setDefaultConfiguration(tls);
     const int rc = RUN_ALL_TESTS();
     g_sim.reset();
+    CArdunAgent::CurlGlobalCleanup();
     return rc;
 }
