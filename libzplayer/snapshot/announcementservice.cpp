@@ -72,17 +72,6 @@ void DescribeJpeg(uint32_t width, uint32_t height, int64_t time, uint32_t size, 
     *out = info;
 }
 
-// A fourcc as four characters, a zero byte shown as a blank.
-std::string FourccText(uint32_t code)
-{
-    std::string s(4, ' ');
-    for (int i = 0; i < 4; ++i) {
-        const char c = static_cast<char>((code >> (8 * i)) & 0xFF);
-        s[i] = c ? c : ' ';
-    }
-    return s;
-}
-
 } // namespace
 
 class CPlaybackAnnouncementService::Impl : public std::enable_shared_from_this<Impl> {
@@ -226,11 +215,11 @@ public:
             return ZPLAYER_E_EMPTY_MEDIA_FRAME;
         }
         if (!IsZoltVideoFourcc(header.videoFourcc)) {
-            Error("thd: rec gop frame: unknown video fourcc: %s", FourccText(header.videoFourcc));
+            Error("thd: rec gop frame: unknown video fourcc: %s", FourccToText(header.videoFourcc));
             return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
         }
         if (header.noAudio == 0 || header.audioCount != 0) {
-            Error("thd: rec gop frame: announcement with audio: %s", FourccText(header.audioFourcc));
+            Error("thd: rec gop frame: announcement with audio: %s", FourccToText(header.audioFourcc));
             return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
         }
         if (IsGroupVideoFourcc(header.videoFourcc)) {
