@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -671,6 +674,43 @@ TEST_F(AiServices, AreaStayTakesItsTaskThresholdsAndTracksObjectsFromLiveFrames)
     EXPECT_EQ(1, areasChanged.size());
     QAiStayObject* a = s->stayObjects().front();
     EXPECT_EQ(1.0, a->timestamp());
+
+    // QML reads every property of the service and of a stay object.
+    {
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("service", s);
+        QQmlComponent component(&engine);
+        component.setData("import QtQml 2.15\nQtObject {\n"
+                          "  function read(o, names) { var out = {}; for (var i = 0; i < names.length; ++i)"
+                          " out[names[i]] = o[names[i]]; return out }\n"
+                          "  property int stays: service.stayObjects.length\n"
+                          "  property var first: service.stayObjects[0]\n}\n",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        EXPECT_EQ(3, root->property("stays").toInt());
+        ASSERT_EQ(a, root->property("first").value<QObject*>());
+        for (QObject* o : {static_cast<QObject*>(s), static_cast<QObject*>(a)}) {
+            const QMetaObject* mo = o->metaObject();
+            QStringList names;
+            for (int i = QObject::staticMetaObject.propertyCount(); i < mo->propertyCount(); ++i)
+                names << QString::fromLatin1(mo->property(i).name());
+            QVariant values;
+            ASSERT_TRUE(QMetaObject::invokeMethod(root.get(), "read", Q_RETURN_ARG(QVariant, values),
+                                                  Q_ARG(QVariant, QVariant::fromValue(o)), Q_ARG(QVariant, QVariant(names))));
+            const QVariantMap read = values.toMap();
+            for (const QString& name : names) {
+                ASSERT_TRUE(read.contains(name)) << name.toStdString();
+                const QVariant cpp = o->property(name.toLatin1());
+                if (cpp.metaType().id() == QMetaType::QRectF) {
+                    EXPECT_EQ(cpp.toRectF(), read.value(name).toRectF()) << name.toStdString();
+                } else if (cpp.canConvert<QString>()) {
+                    EXPECT_EQ(cpp.toString(), read.value(name).toString()) << name.toStdString();
+                }
+            }
+        }
+        EXPECT_EQ(10, root->property("first").value<QObject*>()->parent()->property("dwellTime").toInt());
+    }
 
     // "a" goes outside, the others are gone: the zone is quiet again.
     detected.clear();

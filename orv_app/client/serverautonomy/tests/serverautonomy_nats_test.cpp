@@ -130,6 +130,11 @@ TEST_F(NatsLink, LoginServerConnectsWithItsTokenAndGetsItsServiceList)
             .toInt();
     };
     ASSERT_TRUE(waitFor([&] { return served() > 0 && login->natsRetryCount() == 0 && linkUp(login, 10); }, 20000));
+    // Neither the NATS token nor the session id reaches a log line.
+    const QString token = currentToken();
+    ASSERT_FALSE(token.isEmpty());
+    EXPECT_EQ(0, linesWith(token));
+    EXPECT_EQ(0, linesWith(ds()->getSessionId()));
 }
 
 TEST_F(NatsLink, TokenRepliesWithoutATokenAreRetriedWithBackOff)
