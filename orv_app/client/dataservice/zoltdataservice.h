@@ -1217,6 +1217,7 @@ private:
         }
     };
     Pending<ArdunAgentData::ChannelInformation::ChannelObj> m_pendingCameraChanges;
+    Pending<ArdunAgentData::ChannelInformation::ChannelObj> m_pendingStreamChanges; // 3/3100
     Pending<ArdunAgentData::RealtimeEvent::LogObj> m_pendingLogs;
     Pending<ArdunAgentData::RealtimeEvent::ChannelStatusObj> m_pendingChannelStatus;
     Pending<ArdunAgentData::LongResponseData::PTZInfoObj> m_pendingPtz;

@@ -372,11 +372,6 @@ void ZoltDataService::onNotifyLoaclMultiViewChanged()
     notBuilt("onNotifyLoaclMultiViewChanged");
 }
 
-void ZoltDataService::onNotifyStreamChange()
-{
-    notBuilt("onNotifyStreamChange");
-}
-
 void ZoltDataService::onOpenORVFinished(QObject* socket)
 {
     Q_UNUSED(socket);

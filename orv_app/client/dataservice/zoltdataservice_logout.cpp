@@ -104,6 +104,7 @@ void ZoltDataService::clearData()
     m_pendingLogs.clear();
     m_pendingChannelStatus.clear();
     m_pendingCameraChanges.clear();
+    m_pendingStreamChanges.clear();
     m_pendingPtz.clear();
     {
         QMutexLocker lock(&m_codecMutex);

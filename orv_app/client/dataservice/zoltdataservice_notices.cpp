@@ -1,5 +1,6 @@
 // Session notices turned into client state: the Center token's user code,
-// the password-expiry warning, e-map locating and the interface tests' hooks.
+// the password-expiry warning, stream changes of cameras, e-map locating and
+// the interface tests' hooks.
 #include "dataservice/zoltdataservice.h"
 
 #include "serverobjects/qardunchannel.h"
@@ -107,6 +108,23 @@ void ZoltDataService::locateToEmapTreeActiveItem(QString guid)
     if (!emap->parentEmapGuid().isEmpty())
         emit notifyEMapLoacte(emap->parentEmapGuid());
     emit notifyEMapLoacte(guid);
+}
+
+void ZoltDataService::onNotifyStreamChange()
+{
+    while (const auto change = m_pendingStreamChanges.take()) {
+        const QString channelID = QString::fromStdString(change->channel_guid);
+        const int code = change->stream_info.multi_stream_ret;
+        const auto& streams = change->stream_info.multi_stream_list;
+        if (code != 0)
+            qDebug() << "update stream info error:" << code << channelID;
+        if (streams.empty()) {
+            qDebug() << "update stream info error! stream list is empty! ret:" << code << channelID;
+            continue;
+        }
+        if (QArdunChannel* channel = m_channelTable.value(channelID))
+            channel->updateStreamInfos(streams);
+    }
 }
 
 void ZoltDataService::testAllStreamInfosChanged()

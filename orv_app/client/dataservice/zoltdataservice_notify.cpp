@@ -393,6 +393,11 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         } else if (reason == 3000) {
             m_pendingCameraChanges.append(r.channel_information.channel_list);
             queue("onNotifyCameraChange");
+        } else if (reason == 3100) {
+            // Stream changes: each entry names its channel, a result code and
+            // the channel's streams now.
+            m_pendingStreamChanges.append(r.channel_information.channel_list);
+            queue("onNotifyStreamChange");
         }
         break;
     case Access_Right: {

@@ -181,7 +181,11 @@ uint32_t ParseChannelInformationNotice(const char* text, ChannelObjList& out)
         auto channel = std::make_shared<CO>();
         JsonReadString(&element, "channel_guid", channel->channel_guid);
         JsonReadInt(&element, "channel_index", channel->channel_index);
-        const JsonValue* streams = JsonObjGetNoCase(JsonObjGetNoCase(&element, "stream_info"), "multi_stream_list");
+        const JsonValue* streamInfo = JsonObjGetNoCase(&element, "stream_info");
+        // The server's result of reading the camera's streams (0: read).
+        if (streamInfo && streamInfo->IsObject())
+            JsonReadInt(streamInfo, "multi_stream_ret", channel->stream_info.multi_stream_ret);
+        const JsonValue* streams = JsonObjGetNoCase(streamInfo, "multi_stream_list");
         if (streams && streams->IsArray()) {
             for (const auto& s : streams->GetArray()) {
                 auto stream = std::make_shared<CO::MultiStreamObj>();

@@ -965,6 +965,45 @@ TEST_F(Resources, LocatingAnEMapAndTheTestHooks)
     EXPECT_EQ(streams.count(), 1);
 }
 
+TEST_F(Resources, StreamChangeNoticesUpdateTheirChannel)
+{
+    const QString id = ds()->getChannelIdList().value(0);
+    QArdunChannel* ch = ds()->getChannel(id);
+    ASSERT_TRUE(ch);
+    QSignalSpy changed(ch, &QArdunChannel::streamInfosChanged);
+    auto push = [&](const QString& channel, int ret, const QJsonArray& streams) {
+        const QJsonObject entry{{"channel_guid", channel},
+                                {"stream_info", QJsonObject{{"multi_stream_ret", ret}, {"multi_stream_list", streams}}}};
+        const QJsonObject body{
+            {"server", "nvr1"},
+            {"type", 3},
+            {"action", 3100},
+            {"body", QJsonObject{{"channel_information", QJsonObject{{"channel_list", QJsonArray{entry}}}}}}};
+        g_sim->control("POST", "/notices", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+    };
+    auto stream = [](int id, const char* fcc, int fps) {
+        return QJsonObject{{"stream_id", id}, {"video_fcc", fcc}, {"video_fps", fps}, {"video_resolution", 1080},
+                           {"audio_fcc", "AAC"}};
+    };
+    orvtest::LogCapture log;
+    push(id, 0, QJsonArray{stream(0, "Q265", 25), stream(1, "Q264", 15), stream(2, "Q264", 5)});
+    ASSERT_TRUE(orvtest::waitFor([&] { return changed.count() == 1; }, 10000));
+    ASSERT_EQ(ch->streamInfos().size(), 3);
+    // The same streams again change nothing; an empty list and an unknown
+    // channel are logged and skipped; a failed result with streams still applies.
+    push(id, 0, QJsonArray{stream(0, "Q265", 25), stream(1, "Q264", 15), stream(2, "Q264", 5)});
+    push(id, 7, QJsonArray());
+    push(QStringLiteral("no-such-channel"), 0, QJsonArray{stream(0, "Q264", 30)});
+    push(id, 3, QJsonArray{stream(0, "Q264", 25), stream(1, "Q264", 15), stream(2, "Q264", 5)});
+    ASSERT_TRUE(orvtest::waitFor([&] { return changed.count() == 2; }, 10000));
+    orvtest::pump(200);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(log.count(QStringLiteral("update stream info error! stream list is empty! ret: 7 \"%1\"").arg(id)), 1);
+    EXPECT_EQ(log.count(QStringLiteral("update stream info error: 3 \"%1\"").arg(id)), 1);
+    ASSERT_EQ(ch->streamInfos().size(), 3);
+    EXPECT_EQ(ch->streamInfos().at(0)->videoCodec(), ch->streamInfos().at(1)->videoCodec());
+}
+
 int main(int argc, char** argv)
 {
     // The demo server with an event history of one motion event a day.
