@@ -48,6 +48,8 @@ bool CGpuUsage::failed()
 
 bool CGpuUsage::queryAdapter(quint64 installedMemoryBytes)
 {
+    if (m_initialised)
+        return true;
     m_adapters.clear();
     m_cardOfIndex.clear();
     m_totalDedicated = m_totalShared = 0;
@@ -70,13 +72,15 @@ bool CGpuUsage::queryAdapter(quint64 installedMemoryBytes)
         m_totalShared += rec.sharedBytes;
         m_adapters.insert(index, rec);
     }
-    return !m_adapters.isEmpty();
+    m_initialised = !m_adapters.isEmpty();
+    return m_initialised;
 }
 
 int CGpuUsage::queryNodeUsage(int adapterIndex)
 {
+    // An index nobody has is no failure of the driver's.
     if (m_failures > 5 || !m_adapters.contains(adapterIndex))
-        return failed();
+        return 0;
     quint64 busy = 0;
     if (!readNumber(devicePath(adapterIndex) + QStringLiteral("gpu_busy_percent"), busy))
         return failed();
@@ -86,13 +90,18 @@ int CGpuUsage::queryNodeUsage(int adapterIndex)
 
 bool CGpuUsage::querySegmentUsage(int adapterIndex, quint64& dedicatedInUse, quint64& sharedInUse)
 {
+    dedicatedInUse = sharedInUse = 0;
     if (m_failures > 5 || !m_adapters.contains(adapterIndex))
-        return failed();
+        return false;
+    // Each reading that fails counts; what was read is answered.
     quint64 vram = 0, gtt = 0;
-    if (!readNumber(devicePath(adapterIndex) + QStringLiteral("mem_info_vram_used"), vram))
-        return failed();
-    readNumber(devicePath(adapterIndex) + QStringLiteral("mem_info_gtt_used"), gtt);
-    dedicatedInUse = vram;
-    sharedInUse = gtt;
+    if (readNumber(devicePath(adapterIndex) + QStringLiteral("mem_info_vram_used"), vram))
+        dedicatedInUse = vram;
+    else
+        failed();
+    if (readNumber(devicePath(adapterIndex) + QStringLiteral("mem_info_gtt_used"), gtt))
+        sharedInUse = gtt;
+    else
+        failed();
     return true;
 }

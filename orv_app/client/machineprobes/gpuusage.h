@@ -19,12 +19,15 @@ public:
     explicit CGpuUsage(const QString& drmRoot = QStringLiteral("/sys/class/drm"));
 
     // Records every hardware adapter; shared memory is capped at half of
-    // `installedMemoryBytes`. True when at least one adapter was recorded.
+    // `installedMemoryBytes`. True when at least one adapter was recorded;
+    // once true, later calls answer true at once.
     bool queryAdapter(quint64 installedMemoryBytes);
-    // Busy percent 0..100 of one adapter; 0 on failure.
+    // Busy percent 0..100 of one adapter (amdgpu's gpu_busy_percent as it
+    // is); 0 on failure (counted) and for an unknown index (not counted).
     int queryNodeUsage(int adapterIndex);
-    // Dedicated and shared bytes in use; false for an unknown index or after
-    // more than 5 failed queries in a row.
+    // Dedicated and shared bytes in use (0 where a reading fails, counted);
+    // false for an unknown index or after more than 5 failed queries since
+    // the last good node reading.
     bool querySegmentUsage(int adapterIndex, quint64& dedicatedInUse, quint64& sharedInUse);
 
     const QMap<int, Adapter>& adapters() const { return m_adapters; }
@@ -43,4 +46,5 @@ private:
     quint64 m_totalDedicated = 0;
     quint64 m_totalShared = 0;
     int m_failures = 0;
+    bool m_initialised = false;
 };

@@ -384,11 +384,30 @@ TEST(GpuUsage, AmdgpuFiguresFromAFakeDrmTree)
     ASSERT_TRUE(gpu.querySegmentUsage(0, dedicated, shared));
     EXPECT_EQ(dedicated, 2ull << 30);
     EXPECT_EQ(shared, 1ull << 20);
-    // The display-only adapter publishes nothing: its queries fail and count.
+    // The display-only adapter publishes nothing: each failed reading counts,
+    // the segment query still answers (zeros).
     EXPECT_EQ(gpu.queryNodeUsage(1), 0);
-    EXPECT_FALSE(gpu.querySegmentUsage(1, dedicated, shared));
-    EXPECT_EQ(gpu.failedQueries(), 2);
+    EXPECT_TRUE(gpu.querySegmentUsage(1, dedicated, shared));
+    EXPECT_EQ(dedicated, 0u);
+    EXPECT_EQ(shared, 0u);
+    EXPECT_EQ(gpu.failedQueries(), 3);
+    // An unknown index answers nothing and is not a failure.
     EXPECT_FALSE(gpu.querySegmentUsage(7, dedicated, shared));
+    EXPECT_EQ(gpu.queryNodeUsage(7), 0);
+    EXPECT_EQ(gpu.failedQueries(), 3);
+    // A good node reading starts the count over; more than 5 failures stop
+    // both queries for good.
+    EXPECT_EQ(gpu.queryNodeUsage(0), 37);
+    EXPECT_EQ(gpu.failedQueries(), 0);
+    for (int i = 0; i < 3; ++i)
+        gpu.querySegmentUsage(1, dedicated, shared);
+    EXPECT_EQ(gpu.failedQueries(), 6);
+    EXPECT_EQ(gpu.queryNodeUsage(0), 0);
+    EXPECT_FALSE(gpu.querySegmentUsage(0, dedicated, shared));
+    // Initialised once: a second call answers at once, even with the tree gone.
+    QDir(drm.path()).removeRecursively();
+    EXPECT_TRUE(gpu.queryAdapter(16ull << 30));
+    EXPECT_EQ(gpu.adapters().size(), 2);
 
     QTemporaryDir empty;
     CGpuUsage none(empty.path());
