@@ -95,6 +95,8 @@ class App:
             ca, crt, key = tls.make_certificates(state)
             ctx.ca_file = ca
             ssl_ctx = tls.server_context(crt, key)
+        # The control API's /tls may offer h2 by ALPN on it.
+        ctx.ssl_context = ssl_ctx
         # Before the routers: a server with NATS announces the service.
         nats.start(ctx, scen)
         # A server's own listeners, for the control API's "unreachable".

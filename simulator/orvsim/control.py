@@ -30,6 +30,9 @@ POST   /unreachable {"server", "unreachable": true|false}  close a server's
                                     connections) or open them again on the
                                     same port numbers
 GET    /unreachable                 the servers closed that way
+GET|POST /tls {"offer_h2": true|false}  HTTPS listeners offer h2 by ALPN
+                                    (new connections); each request's
+                                    log record names the client's "alpn"
 POST   /failover {"active", "on": true|false}  a Center's failover pair
                                     switched (failover.py); GET: the pairs
                                     taken over now
@@ -200,6 +203,19 @@ def build_router(ctx) -> Router:
         return await failover.control(ctx, request)
 
     r.add("/failover", failover_switch, ("GET", "POST"))
+
+    async def tls_state(ctx_, request, reader, writer):
+        # h2 offered by ALPN (before http/1.1) on every HTTPS listener, for
+        # connections made from now on; off: no ALPN, as at start.
+        tls_ctx = getattr(ctx, "ssl_context", None)
+        if tls_ctx is None:
+            raise HttpError(404, "no TLS listeners")
+        if request.method == "POST":
+            ctx.offer_h2 = bool(_body(request).get("offer_h2", False))
+            tls_ctx.set_alpn_protocols(["h2", "http/1.1"] if ctx.offer_h2 else [])
+        return Response.json({"offer_h2": bool(getattr(ctx, "offer_h2", False))})
+
+    r.add("/tls", tls_state, ("GET", "POST"))
 
     async def helpdesk_state(ctx_, request, reader, writer):
         from . import helpdesk

@@ -203,6 +203,7 @@ class Request:
             "server": getattr(self.server, "name", None),
             "peer": list(self.peer) if self.peer else None,
             "via": getattr(self, "via", None),
+            "alpn": getattr(self, "alpn", None),
         }
 
 
@@ -418,6 +419,11 @@ class HttpServer:
     async def _serve(self, reader: asyncio.StreamReader, writer: asyncio.StreamWriter) -> None:
         self.connections.add(writer)
         peer = writer.get_extra_info("peername")
+        # The protocol the client chose by ALPN (None without ALPN): logged
+        # with each request, so tests see what a client picks when h2 is
+        # offered (control /tls). This server speaks HTTP/1 only.
+        ssl_object = writer.get_extra_info("ssl_object")
+        alpn = ssl_object.selected_alpn_protocol() if ssl_object is not None else None
         keep = True
         first = True
         try:
@@ -437,6 +443,7 @@ class HttpServer:
                 body = b"" if streams else await read_body(method, headers, reader, writer)
                 request = Request(method, target, version, headers, body, peer,
                                   self.ssl_context is not None, self.server_cfg, self.port)
+                request.alpn = alpn
                 self.ctx.record_request(request)
                 if handler is None:
                     response = Response(404, "not found\n")

@@ -825,6 +825,34 @@ TEST_F(Resources, QmlRequestsSkipTheCacheAndHttp2)
     EXPECT_FALSE(get->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool());
 }
 
+// Offered h2 by ALPN, the managers QML gets still speak HTTP/1.1 on the
+// wire; a plain manager takes h2 (the offer works).
+TEST_F(Resources, QmlRequestsChooseHttp11WhenTheServerOffersH2)
+{
+    g_sim->control("POST", "/tls", R"({"offer_h2":true})");
+    g_sim->control("DELETE", "/requests");
+    const QUrl url(QStringLiteral("https://127.0.0.1:%1/orvcenterentry").arg(g_sim->httpsPort()));
+    QObject owner;
+    QNetworkAccessManager* qml = ds()->networkAccessManagerFactory()->create(&owner);
+    QNetworkReply* viaQml = qml->get(QNetworkRequest(url));
+    QNetworkAccessManager plain;
+    QNetworkReply* viaPlain = plain.get(QNetworkRequest(url));
+    const bool done = orvtest::waitFor([&] { return viaQml->isFinished() && viaPlain->isFinished(); }, 10000);
+    g_sim->control("POST", "/tls", R"({"offer_h2":false})");
+    ASSERT_TRUE(done);
+    EXPECT_EQ(viaQml->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200) << viaQml->errorString().toStdString();
+    EXPECT_FALSE(viaQml->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool());
+    QStringList choices;
+    const QJsonArray log = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/requests"))).array();
+    for (const auto& r : log)
+        choices << r.toObject().value("path").toString() + " " + r.toObject().value("alpn").toString();
+    // HTTP/1.1 by ALPN or no ALPN at all (Qt offers none without HTTP/2).
+    EXPECT_TRUE(choices.contains("/orvcenterentry http/1.1") || choices.contains("/orvcenterentry "))
+        << choices.join(", ").toStdString();
+    EXPECT_TRUE(std::any_of(choices.begin(), choices.end(), [](const QString& c) { return c.endsWith(" h2"); }))
+        << "a manager that allows HTTP/2 takes the offer: " << choices.join(", ").toStdString();
+}
+
 TEST_F(Resources, FaceServicesAndProfileStoresOfTheLoginServer)
 {
     QArdunAutonomy* login = ds()->loginAutonomy();
