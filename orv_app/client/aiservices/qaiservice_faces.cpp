@@ -27,6 +27,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -146,7 +147,14 @@ QRect QAiService::faceCropRect(const QRectF& box, const QSize& image)
         return (std::min(room, factor) - 1) * size;
     };
     const double gx = grow(x, w, widthFactor), gy = grow(y, h, heightFactor);
-    const QRect rect(int((x - gx * 0.5) * W), int((y - gy * 0.5) * H), int((gx + w) * W), int((gy + h) * H));
+    // The box comes from the server: a value no int holds (or no number)
+    // must not reach the conversion.
+    auto toInt = [](double v) {
+        if (!std::isfinite(v))
+            return 0;
+        return int(std::clamp(v, -1.0e9, 1.0e9));
+    };
+    const QRect rect(toInt((x - gx * 0.5) * W), toInt((y - gy * 0.5) * H), toInt((gx + w) * W), toInt((gy + h) * H));
     return rect.intersected(QRect(0, 0, image.width(), image.height()));
 }
 

@@ -5,6 +5,8 @@
 #include "aiservices/qaiservice.h"
 
 #include <QDateTime>
+
+#include <cmath>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -181,9 +183,17 @@ TEST(FacePicture, CropGrowsTheBoxLessAlongItsLongerSideAndNotPastTheBorders)
         {{0.4, 0.4, 0.1, 0.2}, {1000, 1000}, {375, 380, 150, 240}}, // tall
         {{0.0, 0.3, 1.0, 0.2}, {640, 480}, {0, 120, 640, 144}},     // full width: no extra width
         {{0.75, 0.75, 0.25, 0.25}, {640, 480}, {480, 360, 160, 120}}, // in the corner: no room
+        // A server's wild numbers give nothing to crop, and no overflow.
+        {{-1e300, 0.2, 1e300, 0.2}, {640, 480}, {}},
+        {{std::nan(""), 0.2, 0.2, 0.2}, {640, 480}, {}},
     };
-    for (const Row& r : rows)
-        EXPECT_EQ(r.crop, QAiService::faceCropRect(r.box, r.image)) << r.box.x() << "," << r.box.y();
+    for (const Row& r : rows) {
+        const QRect crop = QAiService::faceCropRect(r.box, r.image);
+        if (r.crop.isNull())
+            EXPECT_TRUE(crop.isEmpty()) << r.box.x() << "," << r.box.y();
+        else
+            EXPECT_EQ(r.crop, crop) << r.box.x() << "," << r.box.y();
+    }
 }
 
 TEST(FacePicture, FolderCleanupKeepsTheHundredNewestAndDropsFilesBeforeTheEarliestTime)
