@@ -8,7 +8,10 @@
 #include "serverversion.h"
 
 #include <QDateTime>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -468,4 +471,56 @@ TEST_F(CenterBoxTest, PerServerListsInTheCentersQuickDataGiveTheSameSession)
         ++perServer[info.serverKey];
     }
     EXPECT_EQ(perServer, (std::map<std::string, int>{{kRs1Lid, 2}, {kRs2Lid, 2}, {kRs3Lid, 2}}));
+}
+
+// A camera's record from the Center session opens its live stream through
+// the Center's proxy path for its server, with the credential the box holds
+// for that server.
+TEST_F(CenterBoxTest, ACamerasRecordOpensItsLiveStreamThroughTheCentersProxy)
+{
+    SignedInBox s;
+    QuickDataCapture quick;
+    quick.attach(s.sink);
+    ASSERT_EQ(s.signIn(), 0u);
+    ASSERT_TRUE(waitFor([&] { return s.count(2) >= 1; }, 30000));
+    std::shared_ptr<ArdunAgentData::ChannelInformation::ChannelObj> camera;
+    {
+        std::lock_guard<std::mutex> l(quick.m);
+        for (const auto& ch : quick.channels)
+            if (ch->federation_id == kRs1Lid && !camera)
+                camera = ch;
+    }
+    ASSERT_TRUE(camera);
+    AutonomyConnectInfo server;
+    ASSERT_EQ(s.box->GetAutonomyInfoByChannelID(camera->channel_guid, &server), 0u);
+    ASSERT_FALSE(server.sid.empty());
+    sim().control("DELETE", "/requests");
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(sim().httpPort("center1")));
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    const QByteArray path = QByteArray("/orvcenter/autonomies/") + QByteArray::fromStdString(server.serverKey) +
+                            "/orvpro/streaming/getstream.cgi?ch_sid=" +
+                            QByteArray::fromStdString(camera->channel_guid) + "&stream_id=0&sid=" +
+                            QUrl::toPercentEncoding(QString::fromStdString(server.sid));
+    socket.write("GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray got;
+    const bool enough = waitFor(
+        [&] {
+            socket.waitForReadyRead(50);
+            got += socket.readAll();
+            const int body = got.indexOf("\r\n\r\n");
+            // The return-code line, then at least one 56-byte frame header.
+            return body >= 0 && got.size() >= body + 4 + 3 + 56;
+        },
+        15000);
+    socket.abort();
+    ASSERT_TRUE(enough) << got.left(200).toStdString();
+    EXPECT_TRUE(got.startsWith("HTTP/1.0 200")) << got.left(80).toStdString();
+    const QByteArray afterHead = got.mid(got.indexOf("\r\n\r\n") + 4);
+    EXPECT_TRUE(afterHead.startsWith("0")) << "the stream starts: " << afterHead.left(8).toHex().toStdString();
+    bool servedByRs1 = false;
+    for (const auto& r : json::parse(sim().control("GET", "/requests?path=/orvpro/streaming/getstream.cgi")))
+        servedByRs1 |= r["server"] == "rs1" && r["via"] == "center1";
+    EXPECT_TRUE(servedByRs1);
 }
