@@ -418,6 +418,7 @@ TEST_F(Announcement, StoredFrameFaults)
         {"group with audio", R"("kind":"with_audio")", 1, 1, ZPLAYER_E_UNKNOWN_MEDIA_FRAME, -1},
         {"P-frame", R"("kind":"p_frame")", 1, 0, ZPLAYER_E_UNEXPECTED_MEDIA_FRAME, -1},
         {"empty frame", R"("kind":"empty_frame")", 1, 0, ZPLAYER_E_EMPTY_MEDIA_FRAME, -1},
+        {"status header without data", R"("kind":"gop_status","status":2)", 1, 1, ZPLAYER_E_EMPTY_MEDIA_FRAME, -1},
         {"refused with 404", R"("kind":"status","status":404)", 1, 1, ZPLAYER_E_HTTP_STATUS, -1},
     };
     for (const Case& c : cases) {
