@@ -187,3 +187,10 @@ if(ORV_BUILD_BENCHMARKS AND ORV_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/sim
   add_executable(dataservice_center_bench ${CMAKE_CURRENT_LIST_DIR}/dataservice_center_bench.cpp)
   target_link_libraries(dataservice_center_bench PRIVATE orv_dataservice orv_simfixture orv_client_testsupport Qt6::Gui)
 endif()
+if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(dataservice_routes_center_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_routes_center_test.cpp
+    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+    LABELS dataservice
+    TIMEOUT 120)
+endif()
