@@ -189,6 +189,9 @@ private:
         bool restartNeeded = false;
         int64_t restartPosition = 0;
         std::shared_ptr<Timer> timer;
+        // When the queue last ran dry (first generation), and the clock then.
+        int64_t endOfQueueNs = 0;
+        int64_t endOfQueueStart = 0;
     };
     struct ScheduleState {
         int32_t direction = 0;

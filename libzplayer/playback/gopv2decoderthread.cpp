@@ -927,7 +927,16 @@ int32_t CGOPv2PlaybackDecoderThread::Evaluate(Loop& loop)
     }
     if (const int32_t reach = ReachCode(); reach != A_NONE)
         return reach;
-    return loop.restartNeeded ? A_RESTART : A_NONE;
+    if (loop.restartNeeded)
+        return A_RESTART;
+    // The first-generation GOP players note when the queue ran dry, so the
+    // clock waits with it rather than rushing through what comes next.
+    if (!loop.pause && FirstGeneration() && !Session() && loop.endOfQueueNs == 0) {
+        loop.endOfQueueNs = NowNs();
+        loop.endOfQueueStart = m_startTime;
+        Trace("thd (run): reach end of queue (%lld)", static_cast<long long>(loop.endOfQueueNs));
+    }
+    return A_NONE;
 }
 
 void CGOPv2PlaybackDecoderThread::RunLoop(Lock& lock, bool pause)
@@ -1437,6 +1446,15 @@ void CGOPv2PlaybackDecoderThread::StepFrame(MediaFrame& frame, int32_t direction
 void CGOPv2PlaybackDecoderThread::PlayVideo(Loop& loop, Lock& lock)
 {
     RestartIfNeeded(loop, lock);
+    if (loop.endOfQueueNs) {
+        // Unless a seek or pace change set the clock anew meanwhile.
+        if (m_startTime == loop.endOfQueueStart) {
+            const int64_t dryNs = NowNs() - loop.endOfQueueNs;
+            m_startTime += dryNs;
+            Trace("start time is shifted by %lld ms for end of queue delay", static_cast<long long>(dryNs / 1000000));
+        }
+        loop.endOfQueueNs = 0;
+    }
     PlayFrame(m_frame, lock);
 }
 

@@ -66,8 +66,11 @@ public:
             const VideoSampleInfo* info = s->GetFrameInfo();
             int64_t range[2] = {0, 0};
             s->GetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range);
+            const int64_t wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count();
             std::lock_guard lock(mutex);
-            pictures.push_back({info ? info->width : -1, info ? info->height : -1, range[0]});
+            pictures.push_back({info ? info->width : -1, info ? info->height : -1, range[0], wall});
         });
     }
     size_t Count(uint32_t id, int64_t value)
@@ -108,6 +111,7 @@ public:
         int width;
         int height;
         int64_t time;
+        int64_t wallMs; // when it was delivered (steady clock)
     };
     std::mutex mutex;
     std::vector<std::pair<uint32_t, int64_t>> events;
@@ -300,6 +304,34 @@ TEST_F(GopTranscoding, AFrameTheServiceNeverAnswersIsDropped)
         << "playback goes on after the unanswered frame";
     EXPECT_TRUE(Enabled());
     EXPECT_EQ(client.CountEvents(MEDIA_EVENT_MTS_ERROR), 0u);
+}
+
+// The same player without transcoding: when the queue ran dry (the server
+// closed the stream mid-group, so the next fetch waits 5 s), playback goes on
+// at its pace from the next picture instead of rushing to make up the time.
+using GopPacing = GopTranscoding;
+
+TEST_F(GopPacing, AfterTheQueueRanDryPlaybackGoesOnAtItsPace)
+{
+    Peer::Get().AddFault({{"kind", "close_mid_gop"}, {"cmd", "get"}, {"after", 3}, {"count", 1}});
+    ASSERT_EQ(player->Play(0), 0);
+    const auto resumedAt = [&]() -> std::ptrdiff_t {
+        std::lock_guard lock(client.mutex);
+        for (size_t i = 1; i < client.pictures.size(); ++i)
+            if (client.pictures[i].wallMs - client.pictures[i - 1].wallMs > 1000)
+                return static_cast<std::ptrdiff_t>(i);
+        return -1;
+    };
+    ASSERT_TRUE(tctest::WaitFor([&] { return resumedAt() > 0; }, 20000)) << "no pause in delivery";
+    const size_t first = static_cast<size_t>(resumedAt());
+    ASSERT_TRUE(tctest::WaitFor([&] { return client.Pictures() >= first + 25; }, 10000));
+    std::lock_guard lock(client.mutex);
+    const auto& p = client.pictures;
+    // 25 pictures a second of media take about a second to show.
+    const int64_t wall = p[first + 24].wallMs - p[first].wallMs;
+    const int64_t media = p[first + 24].time - p[first].time;
+    EXPECT_GT(media, 800);
+    EXPECT_GT(wall, media / 2) << media << " ms of media shown in " << wall << " ms";
 }
 
 } // namespace
