@@ -17,6 +17,7 @@ from simharness import SIM_DIR, Simulator, b64, run_async
 from orvsim import websocket
 
 CENTER_SCENARIO = os.path.join(SIM_DIR, "scenarios", "center.json")
+CLIENT_ID, CLIENT_SECRET = "0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210"
 RS1_LID = "00000000000000000000000000000A01"
 RS3_ID = "7a1e0000-0000-4000-8000-0000000000a3"
 SPARE_ID = "7a1e0000-0000-4000-8000-0000000000a9"
@@ -38,7 +39,8 @@ class CenterFailoverTest(unittest.TestCase):
         cls.sim.stop()
 
     def center_token(self):
-        body = f"grant_type=password&username=admin&password={urllib.parse.quote(b64('admin'), safe='')}"
+        body = (f"grant_type=password&username=admin&password={urllib.parse.quote(b64('admin'), safe='')}"
+                f"&client_id={CLIENT_ID}&client_secret={CLIENT_SECRET}")
         st, _, data = self.sim.request("POST", "/orvcenter/auth/token", body,
                                        {"Content-Type": "application/x-www-form-urlencoded"}, server="center1")
         self.assertEqual(st, 200, data)

@@ -27,6 +27,9 @@ using orvtest::waitFor;
 namespace {
 
 std::unique_ptr<orvsim::Simulator> g_sim;
+// The OAuth client the Center scenario's center1 accepts.
+constexpr char kCenterClientId[] = "0123456789abcdef0123456789abcdef";
+constexpr char kCenterClientSecret[] = "fedcba9876543210fedcba9876543210";
 
 QLocalMultiServerControl* control()
 {
@@ -208,7 +211,8 @@ TEST_F(LocalMultiTest, CenterOAuthClientComesFromAppIni)
 {
     const QString dir = QDir::temp().filePath("center-oauth-" + GlobalData::instance()->createGUID());
     ASSERT_TRUE(QDir().mkpath(dir));
-    const QString id = "0123456789abcdef0123456789ABCDEF", secret = "fedcba9876543210fedcba9876543210";
+    // Upper-case hexadecimal digits are read as well.
+    const QString id = QString(kCenterClientId).toUpper(), secret = kCenterClientSecret;
     auto writeIni = [&](const QString& i, const QString& s) {
         QFile::remove(dir + "/app.ini");
         QSettings ini(dir + "/app.ini", QSettings::IniFormat);
@@ -233,13 +237,14 @@ TEST_F(LocalMultiTest, CenterOAuthClientComesFromAppIni)
     EXPECT_TRUE(CenterOAuthSetting::read(dir + "/missing").id.empty());
 
     // Signed in to center1: the token request carries the configured client.
+    uint32_t lastSignIn = 0;
     auto tokenRequestClient = [&](bool configured) {
-        writeIni(configured ? id : QString(), configured ? secret : QString());
+        writeIni(configured ? QString(kCenterClientId) : QString(), configured ? secret : QString());
         EXPECT_EQ(CenterOAuthSetting::apply(dir), configured);
         g_sim->control("DELETE", "/requests");
         CFederateBox box;
         EXPECT_EQ(box.Init(0, "localhost", g_sim->httpsPort("center1"), "", 1, "admin", "admin", 0, "", ""), 0u);
-        box.AuthLogin(1, false, true, std::make_shared<ArdunAgentData::AuthLoginData>());
+        lastSignIn = box.AuthLogin(1, false, true, std::make_shared<ArdunAgentData::AuthLoginData>());
         std::pair<std::string, std::string> sent;
         for (const auto& r : json::parse(g_sim->control("GET", "/requests?path=/orvcenter/auth/token"))) {
             const QUrlQuery form(QString::fromStdString(r["body"].get<std::string>()));
@@ -248,16 +253,30 @@ TEST_F(LocalMultiTest, CenterOAuthClientComesFromAppIni)
         box.Uninit();
         return sent;
     };
-    EXPECT_EQ(tokenRequestClient(true), (std::pair{id.toStdString(), secret.toStdString()}));
+    // center1 accepts only its own client: configured, the sign-in succeeds;
+    // without one it is refused.
+    EXPECT_EQ(tokenRequestClient(true), (std::pair{id.toLower().toStdString(), secret.toStdString()}));
+    EXPECT_EQ(lastSignIn, 0u);
     EXPECT_EQ(tokenRequestClient(false), (std::pair{std::string(), std::string()}));
+    EXPECT_NE(lastSignIn, 0u);
+    CArdunAgent::SetCenterOAuthClient(kCenterClientId, kCenterClientSecret);
     QDir(dir).removeRecursively();
 }
 
 // End to end: the data service signed in to center1 through a Center box
-// shows the six cameras of its three servers in its camera model.
+// (its OAuth client from app.ini) shows the six cameras of its three servers
+// in its camera model.
 TEST_F(LocalMultiTest, ACenterSignInShowsEveryServersCameras)
 {
     ZoltDataService* s = ZoltDataService::instance();
+    // The installation's app.ini names the OAuth client center1 accepts; the
+    // Center box reads it when it is made.
+    const QString ini = GlobalData::instance()->dataDirPath() + "/app.ini";
+    {
+        QSettings settings(ini, QSettings::IniFormat);
+        settings.setValue(CenterOAuthSetting::kIdKey, kCenterClientId);
+        settings.setValue(CenterOAuthSetting::kSecretKey, kCenterClientSecret);
+    }
     s->setIsFederate(true);
     IFederateBox* box = s->createFederateBox(7);
     ASSERT_NE(box, nullptr);
@@ -273,9 +292,11 @@ TEST_F(LocalMultiTest, ACenterSignInShowsEveryServersCameras)
         << s->cameraModel()->rowCount() << " cameras in the model";
     EXPECT_EQ(s->channelTable().size(), 6);
     s->setIsFederate(false);
+    QSettings(ini, QSettings::IniFormat).remove("Center");
 }
 
 int main(int argc, char** argv)
 {
-    return orvtest::runDataServiceTests(argc, argv, "center", g_sim);
+    return orvtest::runDataServiceTests(argc, argv, "center", g_sim,
+                                        [] { CArdunAgent::SetCenterOAuthClient(kCenterClientId, kCenterClientSecret); });
 }

@@ -1261,6 +1261,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     CArdunAgent::CurlGlobalInit();
+    // The OAuth client the Center scenario's center1 accepts.
+    CArdunAgent::SetCenterOAuthClient("0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210");
     g_sim = orvsim::Simulator::start("center");
     setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();

@@ -31,6 +31,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     CArdunAgent::CurlGlobalInit();
+    // The OAuth client the Center scenario's center1 accepts.
+    CArdunAgent::SetCenterOAuthClient("0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210");
     boxtest::g_sim = orvsim::Simulator::start(BOXTEST_SCENARIO);
     setenv("SSL_CERT_FILE", boxtest::g_sim->caFile().c_str(), 1);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
