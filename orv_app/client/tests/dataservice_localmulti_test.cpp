@@ -297,6 +297,23 @@ TEST_F(LocalMultiTest, ACenterSignInShowsEveryServersCameras)
 
 int main(int argc, char** argv)
 {
-    return orvtest::runDataServiceTests(argc, argv, "center", g_sim,
+    // The Center scenario, center1 accepting one OAuth client only.
+    QTemporaryDir dir;
+    const std::string script = orvsim::Simulator::simulatorScript();
+    QFile file(QString::fromStdString(script.substr(0, script.rfind('/'))) + "/scenarios/center.json");
+    if (!file.open(QIODevice::ReadOnly))
+        return 2;
+    json scenario = json::parse(file.readAll().toStdString());
+    for (auto& server : scenario["servers"])
+        if (server["name"] == "center1") {
+            server["oauth_client_id"] = kCenterClientId;
+            server["oauth_client_secret"] = kCenterClientSecret;
+        }
+    const std::string path = dir.filePath(QStringLiteral("center-oauth.json")).toStdString();
+    QFile out(QString::fromStdString(path));
+    if (!out.open(QIODevice::WriteOnly) || out.write(QByteArray::fromStdString(scenario.dump())) <= 0)
+        return 2;
+    out.close();
+    return orvtest::runDataServiceTests(argc, argv, path.c_str(), g_sim,
                                         [] { CArdunAgent::SetCenterOAuthClient(kCenterClientId, kCenterClientSecret); });
 }
