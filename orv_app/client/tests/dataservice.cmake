@@ -194,3 +194,8 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     LABELS dataservice
     TIMEOUT 120)
 endif()
+orv_add_gtest(dataservice_dumplog_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_dumplog_test.cpp
+  LIBS orv_dataservice Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 60)
