@@ -36,9 +36,7 @@ std::string WriteScenario()
         {"channel": 2, "name": "H265",
          "streams": [{"index": 0, "codec": "h265", "width": 1920, "height": 1080, "fps": 25, "gop": 50,
                       "seconds": 4, "bframes": 2}]}]}]})";
-    const auto path = std::filesystem::temp_directory_path() / ("snap-latency-" + std::to_string(::getpid()) + ".json");
-    std::ofstream(path) << text;
-    return path.string();
+    return snapshottest::WriteScenarioFile("snap-latency", text);
 }
 
 struct Done {
@@ -62,10 +60,9 @@ int main(int argc, char** argv)
             const auto* d = static_cast<const GetSnapshotCompleteEventData*>(data);
             return Done{d->context, d->result, Clock::now()};
         });
-        IQMediaSnapshooter* service = nullptr;
-        if (CreateClassInstance(&CLSID_MediaSnapshooterService, &IID_IQMediaSnapshooter,
-                                reinterpret_cast<void**>(&service)) < 0 ||
-            service->SetEvent(&sink) < 0) {
+        IQMediaSnapshooter* service =
+            snapshottest::CreateService<IQMediaSnapshooter>(CLSID_MediaSnapshooterService, IID_IQMediaSnapshooter);
+        if (!service || service->SetEvent(&sink) < 0) {
             std::fprintf(stderr, "no live snapshot service\n");
             return 1;
         }

@@ -53,9 +53,7 @@ std::string WriteScenario()
         {"channel": 2, "name": "Yard",
          "streams": [{"index": 0, "codec": "h265", "width": 352, "height": 288, "fps": 25, "gop": 25,
                       "seconds": 4, "bframes": 2, "counter": true}]}]}]})";
-    const auto path = std::filesystem::temp_directory_path() / ("announce-" + std::to_string(::getpid()) + ".json");
-    std::ofstream(path) << text;
-    return path.string();
+    return snapshottest::WriteScenarioFile("announce", text);
 }
 
 struct Event {
@@ -130,39 +128,19 @@ int64_t HoursAgo(int hours)
     return now / 1000 * 1000 - int64_t(hours) * 3600 * 1000;
 }
 
-class Announcement : public ::testing::Test {
+class Announcement : public snapshottest::ServiceTest<Announcement, IQPlaybackAnnouncement, Sink> {
+public:
+    static IQPlaybackAnnouncement* Create()
+    {
+        return snapshottest::CreateService<IQPlaybackAnnouncement>(CLSID_PlaybackAnnouncementService,
+                                                                   IID_IQPlaybackAnnouncement);
+    }
+
 protected:
     static void SetUpTestSuite()
     {
         livetest::WriteEngineConfig("[ld]\nenable=0\n");
-        s_sim = orvsim::Simulator::start(WriteScenario(), {"--no-tls", "--live-speed", "0"});
-        s_sid = livetest::Login(s_sim->httpPort());
-    }
-    static void TearDownTestSuite() { s_sim.reset(); }
-
-    void SetUp() override
-    {
-        s_sim->control("DELETE", "/faults");
-        Environment::manager->SetHevcEnabled(true);
-        service = Create();
-        ASSERT_NE(service, nullptr);
-        ASSERT_EQ(service->SetEvent(&sink), 0);
-    }
-    void TearDown() override
-    {
-        if (service)
-            service->Release();
-        service = nullptr;
-        EXPECT_EQ(sink.refs.load(), 0);
-    }
-
-    static IQPlaybackAnnouncement* Create()
-    {
-        IQPlaybackAnnouncement* s = nullptr;
-        if (CreateClassInstance(&CLSID_PlaybackAnnouncementService, &IID_IQPlaybackAnnouncement,
-                                reinterpret_cast<void**>(&s)) < 0)
-            return nullptr;
-        return s;
+        StartSimulator(WriteScenario(), {"--no-tls", "--live-speed", "0"});
     }
 
     // An event `shown` frames (40 ms each) into a group 6 hours back, 10 ms
@@ -207,14 +185,7 @@ protected:
         EXPECT_EQ(e.context, 0x1234u);
         return e;
     }
-
-    static std::unique_ptr<orvsim::Simulator> s_sim;
-    static std::string s_sid;
-    Sink sink;
-    IQPlaybackAnnouncement* service = nullptr;
 };
-std::unique_ptr<orvsim::Simulator> Announcement::s_sim;
-std::string Announcement::s_sid;
 
 // What the server answers for a record, as the connection hands it: the
 // group (GOP mode 1) or the one picture.

@@ -51,9 +51,7 @@ std::string WriteScenario()
         {"channel": 2, "name": "Yard",
          "streams": [{"index": 0, "codec": "h265", "width": 320, "height": 240, "fps": 25, "gop": 25,
                       "seconds": 4, "bframes": 2}]}]}]})";
-    const auto path = std::filesystem::temp_directory_path() / ("snapshot-live-" + std::to_string(::getpid()) + ".json");
-    std::ofstream(path) << text;
-    return path.string();
+    return snapshottest::WriteScenarioFile("snapshot-live", text);
 }
 
 struct Event {
@@ -91,39 +89,18 @@ public:
     Sink() : RecordingSink(&ReadEvent) {}
 };
 
-class LiveSnapshot : public ::testing::Test {
+class LiveSnapshot : public snapshottest::ServiceTest<LiveSnapshot, IQMediaSnapshooter, Sink> {
+public:
+    static IQMediaSnapshooter* Create()
+    {
+        return snapshottest::CreateService<IQMediaSnapshooter>(CLSID_MediaSnapshooterService, IID_IQMediaSnapshooter);
+    }
+
 protected:
     static void SetUpTestSuite()
     {
         livetest::WriteEngineConfig("[ld]\nenable=0\n");
-        s_sim = orvsim::Simulator::start(WriteScenario(), {"--no-tls", "--live-speed", "0"});
-        s_sid = livetest::Login(s_sim->httpPort());
-    }
-    static void TearDownTestSuite() { s_sim.reset(); }
-
-    void SetUp() override
-    {
-        s_sim->control("DELETE", "/faults");
-        Environment::manager->SetHevcEnabled(true);
-        service = Create();
-        ASSERT_NE(service, nullptr);
-        ASSERT_EQ(service->SetEvent(&sink), 0);
-    }
-    void TearDown() override
-    {
-        if (service)
-            service->Release();
-        service = nullptr;
-        EXPECT_EQ(sink.refs.load(), 0);
-    }
-
-    static IQMediaSnapshooter* Create()
-    {
-        IQMediaSnapshooter* s = nullptr;
-        if (CreateClassInstance(&CLSID_MediaSnapshooterService, &IID_IQMediaSnapshooter,
-                                reinterpret_cast<void**>(&s)) < 0)
-            return nullptr;
-        return s;
+        StartSimulator(WriteScenario(), {"--no-tls", "--live-speed", "0"});
     }
 
     static LiveMediaSourceInfo Record(const std::string& channel, const std::string& host = "127.0.0.1",
@@ -150,14 +127,7 @@ protected:
         EXPECT_EQ(e.context, 0x1234u);
         return e;
     }
-
-    static std::unique_ptr<orvsim::Simulator> s_sim;
-    static std::string s_sid;
-    Sink sink;
-    IQMediaSnapshooter* service = nullptr;
 };
-std::unique_ptr<orvsim::Simulator> LiveSnapshot::s_sim;
-std::string LiveSnapshot::s_sid;
 
 // The first key frame of a live stream as the server sends it.
 class KeyFrameGrabber : public INullMediaStreamEventImpl<KeyFrameGrabber> {
@@ -411,10 +381,8 @@ TEST(LiveSnapshotIpv6, BracketedHostIsUsedWithoutBrackets)
 {
     livetest::WriteEngineConfig("[ld]\nenable=0\n");
     auto sim = orvsim::Simulator::start(WriteScenario(), {"--no-tls", "--live-speed", "0", "--bind", "::1"});
-    IQMediaSnapshooter* service = nullptr;
-    ASSERT_GE(CreateClassInstance(&CLSID_MediaSnapshooterService, &IID_IQMediaSnapshooter,
-                                  reinterpret_cast<void**>(&service)),
-              0);
+    IQMediaSnapshooter* service = LiveSnapshot::Create();
+    ASSERT_NE(service, nullptr);
     Sink sink;
     ASSERT_EQ(service->SetEvent(&sink), 0);
     // The first generation signs in with Basic credentials on every request.

@@ -53,10 +53,7 @@ std::string WriteScenario()
         {"channel": 2, "name": "Yard",
          "streams": [{"index": 0, "codec": "h265", "width": 352, "height": 288, "fps": 25, "gop": 25,
                       "seconds": 4, "bframes": 2, "counter": true}]}]}]})";
-    const auto path =
-        std::filesystem::temp_directory_path() / ("snapshot-playback-" + std::to_string(::getpid()) + ".json");
-    std::ofstream(path) << text;
-    return path.string();
+    return snapshottest::WriteScenarioFile("snapshot-playback", text);
 }
 
 struct Event {
@@ -123,42 +120,30 @@ int ReadCounter(const Bitmap& b, int width, int height)
     return value;
 }
 
-class PlaybackSnapshot : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
+class PlaybackSnapshot : public snapshottest::ServiceTest<PlaybackSnapshot, IQPlaybackSnapshooter, Sink> {
+public:
+    static IQPlaybackSnapshooter* Create()
     {
-        s_sim = orvsim::Simulator::start(WriteScenario(), {"--no-tls"});
-        s_sid = livetest::Login(s_sim->httpPort());
+        return snapshottest::CreateService<IQPlaybackSnapshooter>(CLSID_PlaybackSnapshooterService,
+                                                                  IID_IQPlaybackSnapshooter);
     }
-    static void TearDownTestSuite() { s_sim.reset(); }
+
+protected:
+    static void SetUpTestSuite() { StartSimulator(WriteScenario(), {"--no-tls"}); }
 
     void SetUp() override
     {
-        s_sim->control("DELETE", "/faults");
-        Environment::manager->SetHevcEnabled(true);
-        service = Create();
-        ASSERT_NE(service, nullptr);
-        ASSERT_EQ(service->SetEvent(&sink), 0);
-        service->SetTimeout(10000, 10000);
+        ServiceTest::SetUp();
+        if (!HasFatalFailure())
+            service->SetTimeout(10000, 10000);
     }
     void TearDown() override
     {
         if (service) {
             service->Stop();
             EXPECT_EQ(service->SetEvent(nullptr), 0);
-            service->Release();
         }
-        service = nullptr;
-        EXPECT_EQ(sink.refs.load(), 0);
-    }
-
-    static IQPlaybackSnapshooter* Create()
-    {
-        IQPlaybackSnapshooter* s = nullptr;
-        if (CreateClassInstance(&CLSID_PlaybackSnapshooterService, &IID_IQPlaybackSnapshooter,
-                                reinterpret_cast<void**>(&s)) < 0)
-            return nullptr;
-        return s;
+        ServiceTest::TearDown();
     }
 
     static SnapshotMediaSourceInfo Record(const std::string& channel, int32_t dataType = 1, int32_t type = 203)
@@ -227,14 +212,7 @@ protected:
                              .count();
         return now - int64_t(h) * 3600 * 1000;
     }
-
-    static std::unique_ptr<orvsim::Simulator> s_sim;
-    static std::string s_sid;
-    Sink sink;
-    IQPlaybackSnapshooter* service = nullptr;
 };
-std::unique_ptr<orvsim::Simulator> PlaybackSnapshot::s_sim;
-std::string PlaybackSnapshot::s_sid;
 
 // The key frame a snapshot request in frame mode brings, as sent.
 std::vector<uint8_t> KeyFrameAt(const SnapshotMediaSourceInfo& rec, int64_t at)

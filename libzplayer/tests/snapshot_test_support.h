@@ -1,11 +1,13 @@
 // Test support of the snapshot services: the engine with the media
 // service's manager (its HEVC switch), the client's event sink as the client
 // has it (an uncounted object whose reference count the tests check returns
-// to 0), and ffmpeg's picture of one coded frame.
+// to 0), the fixture of one service against the simulator, the simulator's
+// scenario file, and ffmpeg's picture of one coded frame.
 #pragma once
 
 #include "live_test_support.h"
 
+#include <core/classtable.h>
 #include <core/mediaservice/mediaservicemanager.h>
 #include <zcom/result_codes.h>
 #include <zplayer/playerinterfaces.h>
@@ -43,6 +45,23 @@ public:
     }
     static inline std::shared_ptr<zplayer::CMediaServiceManager> manager;
 };
+
+// A simulator scenario written to a file of this process (`stem`-pid.json).
+inline std::string WriteScenarioFile(const std::string& stem, const std::string& json)
+{
+    const auto path = std::filesystem::temp_directory_path() / (stem + "-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(path) << json;
+    return path.string();
+}
+
+// A service made through the class table, or null.
+template <class I> I* CreateService(const ZCLSID& clsid, const ZIID& iid)
+{
+    I* s = nullptr;
+    if (zplayer::CreateClassInstance(&clsid, &iid, reinterpret_cast<void**>(&s)) < 0)
+        return nullptr;
+    return s;
+}
 
 // ffmpeg's BGRA picture of one coded frame (`format`: its demuxer name),
 // nearest-neighbour scaled as the services' point scaler at equal size.
@@ -116,6 +135,41 @@ public:
 
 private:
     Reader m_read;
+};
+
+// One service against the simulator: the suite starts the simulator
+// (StartSimulator) and signs in once; every test gets a fresh service
+// (Derived::Create()) with the test's sink set and no faults left over, and
+// ends by releasing the service and checking it let the sink go.
+template <class Derived, class Service, class SinkT> class ServiceTest : public ::testing::Test {
+protected:
+    static void StartSimulator(const std::string& scenario, const std::vector<std::string>& args)
+    {
+        s_sim = orvsim::Simulator::start(scenario, args);
+        s_sid = livetest::Login(s_sim->httpPort());
+    }
+    static void TearDownTestSuite() { s_sim.reset(); }
+
+    void SetUp() override
+    {
+        s_sim->control("DELETE", "/faults");
+        Environment::manager->SetHevcEnabled(true);
+        service = Derived::Create();
+        ASSERT_NE(service, nullptr);
+        ASSERT_EQ(service->SetEvent(&sink), 0);
+    }
+    void TearDown() override
+    {
+        if (service)
+            service->Release();
+        service = nullptr;
+        EXPECT_EQ(sink.refs.load(), 0);
+    }
+
+    static inline std::unique_ptr<orvsim::Simulator> s_sim;
+    static inline std::string s_sid;
+    SinkT sink;
+    Service* service = nullptr;
 };
 
 } // namespace snapshottest
