@@ -13,6 +13,7 @@
 #include "player/mediasourcerecords.h"
 #include "snapshot/announcementdecoder.h"
 #include "snapshot/eventgate.h"
+#include "snapshot/serviceimpl.h"
 
 #include <zcom/result_codes.h>
 #include <zcom/zcom_ext.h>
@@ -457,20 +458,7 @@ ZRESULT CPlaybackAnnouncementService::FinalConstruct()
 
 void CPlaybackAnnouncementService::FinalRelease()
 {
-    Trace("FinalRelease()");
-    std::shared_ptr<Impl> impl;
-    {
-        std::lock_guard lock(ObjectMutex());
-        impl.swap(m_impl);
-    }
-    if (!impl)
-        return;
-    Trace("FinalRelease: stop service");
-    // No event reaches a client that let the service go; one being delivered
-    // now is waited for.
-    impl->gate.Close();
-    if (!impl->stopped.load())
-        boost::asio::dispatch(*impl->io, [impl] { impl->Stop(); });
+    ReleaseServiceImpl(*this, ObjectMutex(), m_impl);
 }
 
 std::shared_ptr<CPlaybackAnnouncementService::Impl> CPlaybackAnnouncementService::CurrentImpl()
@@ -481,14 +469,7 @@ std::shared_ptr<CPlaybackAnnouncementService::Impl> CPlaybackAnnouncementService
 
 ZRESULT CPlaybackAnnouncementService::SetEvent(IQUnknown* sink)
 {
-    Debug("SetEvent(%p)", static_cast<const void*>(sink));
-    const std::shared_ptr<Impl> impl = CurrentImpl();
-    if (!impl)
-        return ZCOM_E_FAIL;
-    const ZRESULT rc = impl->gate.SetSink(sink);
-    if (rc < 0)
-        Warn("SetEvent: return invalid arg.");
-    return rc;
+    return SetServiceSink(*this, CurrentImpl(), sink);
 }
 
 void CPlaybackAnnouncementService::SetTimeout(uint32_t connectMs, uint32_t streamMs)

@@ -11,6 +11,7 @@
 #include "player/mediasourcerecords.h"
 #include "playbackclient/mediatexts.h"
 #include "snapshot/eventgate.h"
+#include "snapshot/serviceimpl.h"
 #include "snapshot/swvideodecodercontext.h"
 
 #include <zcom/result_codes.h>
@@ -393,20 +394,7 @@ ZRESULT CMediaSnapshooterService::FinalConstruct()
 
 void CMediaSnapshooterService::FinalRelease()
 {
-    Trace("FinalRelease()");
-    std::shared_ptr<Impl> impl;
-    {
-        std::lock_guard lock(ObjectMutex());
-        impl.swap(m_impl);
-    }
-    if (!impl)
-        return;
-    Trace("FinalRelease: stop service");
-    // No event reaches a client that let the service go; one being delivered
-    // now is waited for.
-    impl->gate.Close();
-    if (!impl->stopped.load())
-        boost::asio::dispatch(*impl->io, [impl] { impl->Stop(); });
+    ReleaseServiceImpl(*this, ObjectMutex(), m_impl);
 }
 
 std::shared_ptr<CMediaSnapshooterService::Impl> CMediaSnapshooterService::CurrentImpl()
@@ -417,14 +405,7 @@ std::shared_ptr<CMediaSnapshooterService::Impl> CMediaSnapshooterService::Curren
 
 ZRESULT CMediaSnapshooterService::SetEvent(IQUnknown* sink)
 {
-    Debug("SetEvent(%p)", static_cast<const void*>(sink));
-    const std::shared_ptr<Impl> impl = CurrentImpl();
-    if (!impl)
-        return ZCOM_E_FAIL;
-    const ZRESULT rc = impl->gate.SetSink(sink);
-    if (rc < 0)
-        Warn("SetEvent: return invalid arg.");
-    return rc;
+    return SetServiceSink(*this, CurrentImpl(), sink);
 }
 
 bool CMediaSnapshooterService::IsMediaSourceTypeSupported(int32_t type)
