@@ -38,13 +38,10 @@ std::string ErrorText(int code)
     return text;
 }
 
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 struct FrameFree {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using ffmpeg::PacketPtr;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 
 int64_t PictureTime(const AVFrame* f)
@@ -265,16 +262,10 @@ int32_t CAnnouncementDecoder::DecodePicture(const MediaFrameInfo& info, const ui
         if (sws_isSupportedOutput(AV_PIX_FMT_YUV420P))
             m_picture.SetOutputFormat(AV_PIX_FMT_YUV420P);
     }
-    PacketPtr packet(av_packet_alloc());
+    const PacketPtr packet = ffmpeg::PicturePacket(
+        payload + info.extensionSize, size_t(info.payloadSize - info.extensionSize), info.IsKey());
     if (!packet)
         return ZCOM_E_OUTOFMEMORY;
-    packet->data = const_cast<uint8_t*>(payload) + info.extensionSize;
-    packet->size = info.payloadSize - info.extensionSize;
-    packet->pts = AV_NOPTS_VALUE;
-    packet->dts = AV_NOPTS_VALUE;
-    packet->pos = -1;
-    if (info.IsKey())
-        packet->flags |= AV_PKT_FLAG_KEY;
 
     const auto decodeFail = [&] {
         m_log.Error("decode fail (%s, %d, %d): 0x%08x", GetMediaFormatName(info.mediaType), info.width, info.height,

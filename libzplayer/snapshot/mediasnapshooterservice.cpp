@@ -181,19 +181,13 @@ private:
             if (sws_isSupportedOutput(AV_PIX_FMT_BGRA))
                 m_decoder.SetOutputFormat(AV_PIX_FMT_BGRA);
         }
-        AVPacket* packet = av_packet_alloc();
+        const ffmpeg::PacketPtr packet = ffmpeg::PicturePacket(
+            payload + info.extensionSize, size_t(info.payloadSize - info.extensionSize), info.IsKey());
         if (!packet)
             return ZCOM_E_OUTOFMEMORY;
-        packet->data = const_cast<uint8_t*>(payload) + info.extensionSize;
-        packet->size = info.payloadSize - info.extensionSize;
-        packet->pts = AV_NOPTS_VALUE;
-        packet->dts = AV_NOPTS_VALUE;
-        packet->pos = -1;
-        if (info.IsKey())
-            packet->flags |= AV_PKT_FLAG_KEY;
         Trace("decode frame (%s) ...", FormatMediaFrameHeader(m_source.type, header));
         int32_t rc = 1;
-        if (m_decoder.SendPacket(packet) != 0) {
+        if (m_decoder.SendPacket(packet.get()) != 0) {
             Error("decode fail (%s): 0x%08x", FormatMediaFrameHeader(m_source.type, header),
                   static_cast<uint32_t>(ZPLAYER_E_DECODE_FAILED));
             rc = ZPLAYER_E_DECODE_FAILED;
@@ -202,12 +196,11 @@ private:
             av_frame_ref(m_picture, picture);
             av_frame_copy_props(m_picture, picture);
             rc = 0;
-        } else if (info.IsKey() && m_decoder.SendPacket(packet) != 0) {
+        } else if (info.IsKey() && m_decoder.SendPacket(packet.get()) != 0) {
             Error("decode again fail (%s): 0x%08x", FormatMediaFrameHeader(m_source.type, header),
                   static_cast<uint32_t>(ZPLAYER_E_DECODE_FAILED));
             rc = ZPLAYER_E_DECODE_FAILED;
         }
-        av_packet_free(&packet);
         return rc;
     }
 

@@ -27,10 +27,7 @@ struct FrameDeleter {
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using ffmpeg::PacketPtr;
 
 uint32_t RoundUp32(uint32_t v)
 {
@@ -326,16 +323,9 @@ int32_t CPlaybackPictureStreamEvent::DecodeSinglePicture(const MediaFrameInfo& i
     ffmpeg::SwVideoDecoderContext& dec = m_decoder->decoder();
     // A decoder used before starts clean: no picture of an earlier request.
     dec.Flush();
-    PacketPtr packet(av_packet_alloc());
+    const PacketPtr packet = ffmpeg::PicturePacket(data, size, info.IsKey());
     if (!packet)
         return ZCOM_E_OUTOFMEMORY;
-    packet->data = const_cast<uint8_t*>(data);
-    packet->size = static_cast<int>(size);
-    packet->pts = AV_NOPTS_VALUE;
-    packet->dts = AV_NOPTS_VALUE;
-    packet->pos = -1;
-    if (info.IsKey())
-        packet->flags |= AV_PKT_FLAG_KEY;
     if (dec.SendPacket(packet.get()) != 0) {
         Error(m_oneOff ? "decode video packet (%s): 0x%08x" : "decode fail (%s): 0x%08x", frameText,
               static_cast<uint32_t>(ZPLAYER_E_DECODE_FAILED));

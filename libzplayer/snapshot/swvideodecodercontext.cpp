@@ -22,6 +22,21 @@ std::atomic<uint32_t> g_instances{0};
 
 } // namespace
 
+PacketPtr PicturePacket(const uint8_t* data, size_t size, bool key)
+{
+    PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return packet;
+    packet->data = const_cast<uint8_t*>(data);
+    packet->size = static_cast<int>(size);
+    packet->pts = AV_NOPTS_VALUE;
+    packet->dts = AV_NOPTS_VALUE;
+    packet->pos = -1;
+    if (key)
+        packet->flags |= AV_PKT_FLAG_KEY;
+    return packet;
+}
+
 SwVideoDecoderContext::SwVideoDecoderContext() : class_(&kVideoDecoderClass), instance_(++g_instances) {}
 
 SwVideoDecoderContext::~SwVideoDecoderContext()

@@ -10,11 +10,22 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace ffmpeg {
+
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+
+// A packet of one stored picture: `data` (not copied: it outlives the
+// packet), no times (a single picture needs no order), the key flag as
+// stored. Null when out of memory.
+PacketPtr PicturePacket(const uint8_t* data, size_t size, bool key);
 
 class SwVideoDecoderContext {
 public:
