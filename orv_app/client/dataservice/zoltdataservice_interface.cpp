@@ -400,11 +400,6 @@ QObject* ZoltDataService::getSIPInfo()
     return m_iface.sipInfo;
 }
 
-void ZoltDataService::sipTest()
-{
-    notBuilt("sipTest");
-}
-
 void ZoltDataService::fetchEventRules(QString autonomyID)
 {
     Q_UNUSED(autonomyID);

@@ -7,6 +7,7 @@
 #include "serverobjects/qardunemap.h"
 #include "settings/zoltsetting.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -124,6 +125,22 @@ void ZoltDataService::onNotifyStreamChange()
         }
         if (QArdunChannel* channel = m_channelTable.value(channelID))
             channel->updateStreamInfos(streams);
+    }
+}
+
+// A developer aid: one SIP call notice per camera, each handled on a later
+// turn of the event loop as a server's would be.
+void ZoltDataService::sipTest()
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (auto it = m_channelTable.cbegin(); it != m_channelTable.cend(); ++it) {
+        if (!it.value())
+            continue;
+        ArdunAgentData::SipInfoObj notice;
+        notice.status = 0;
+        notice.channel_guid = it.value()->channelID().toStdString();
+        notice.sip_notify_id = QStringLiteral("%1_%2").arg(it.value()->serverAliasName()).arg(now).toStdString();
+        queueSipNotice(notice);
     }
 }
 

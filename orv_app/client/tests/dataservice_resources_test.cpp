@@ -991,6 +991,19 @@ TEST_F(Resources, LocatingAnEMapAndTheTestHooks)
     QSignalSpy streams(ch, &QArdunChannel::streamInfosChanged);
     ds()->testAllStreamInfosChanged();
     EXPECT_EQ(streams.count(), 1);
+
+    // One SIP test notice per camera, each handled on a later turn.
+    orvtest::LogCapture log;
+    ds()->sipTest();
+    EXPECT_EQ(log.count("notify sip"), 0) << "queued, not handled at once";
+    ASSERT_TRUE(orvtest::waitFor([&] { return log.count("notify sip") == 4; }, 5000)) << log.lines().join('\n').toStdString();
+    orvtest::pump(50);
+    EXPECT_EQ(log.count("notify sip"), 4);
+    const QStringList handled = log.lines().filter(QStringLiteral("notify sip channel: %1 notifyID:").arg(ch->channelID()));
+    ASSERT_EQ(handled.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(handled.first().contains(QRegularExpression(
+        QStringLiteral("notifyID: %1_\\d{10} status: 0").arg(QRegularExpression::escape(ch->serverAliasName())))))
+        << handled.first().toStdString();
 }
 
 TEST_F(Resources, StreamChangeNoticesUpdateTheirChannel)
