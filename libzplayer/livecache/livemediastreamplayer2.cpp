@@ -480,6 +480,15 @@ size_t CLiveMediaStreamPlayer2::GetCacheBytes()
     return m_cacheBytes;
 }
 
+int64_t CLiveMediaStreamPlayer2::GetCacheSpanMs()
+{
+    std::lock_guard lock(m_streamLock);
+    for (size_t i = m_cache.size(); i-- > 0;)
+        if (IsVideoEntry(m_cache[i]))
+            return CacheSpan(m_cache[i].info.timestamp);
+    return 0;
+}
+
 bool CLiveMediaStreamPlayer2::IsCacheReady()
 {
     std::lock_guard lock(m_streamLock);

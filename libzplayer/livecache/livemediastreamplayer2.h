@@ -110,6 +110,9 @@ public:
     int32_t GetPlayState() const { return m_streamPlayState; }
     size_t GetCacheEntryCount();
     size_t GetCacheBytes();
+    // Time from the oldest cached entry to the newest cached video frame
+    // (the span the cache rules measure), 0 when no video frame is cached.
+    int64_t GetCacheSpanMs();
     bool IsCacheReady();
     ScheduleParams GetScheduleParams();
     void SetCacheLimits(size_t maxEntries, size_t maxBytes);

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -202,20 +203,43 @@ TEST_F(LiveCachePlayer, PresentsH264AndH265AtTheStreamPace)
 
 TEST_F(LiveCachePlayer, PauseKeepsACacheAndResumeGoesOn)
 {
+    // Channel 3 of the demo scenario: 10 frames a second, a key frame every 10.
+    constexpr int64_t kKeyIntervalMs = 1000, kFrameMs = 100;
     auto player = Make("3");
+    int64_t target = 0;
+    ASSERT_EQ(player->GetValue(MP_PROP_LIVE_MAX_CACHE_BUFFER, &target, sizeof target), 0);
     ASSERT_EQ(player->Play(0), 0);
     ASSERT_TRUE(livetest::WaitFor([&] { return sink.Video() >= 10 && sink.Audio() >= 5; }, 15000));
     ASSERT_EQ(player->Pause(), 0);
     EXPECT_EQ(player->Pause(), ZCOM_S_FALSE);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const size_t paused = sink.Video();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The paused window: cut to the newest key frame older than one cache
+    // target before the newest frame. Once the first cut after the pause is
+    // made, the cache begins with a key frame and spans at least the target
+    // and at most the target plus one key-frame interval, whenever it is
+    // looked at: the count of entries depends on that moment, the span's
+    // bounds do not. Sampled over more than a cut's period, a cache that
+    // kept everything since the pause would leave the bound.
+    const auto windowed = [&] {
+        bool oldestIsKey = false;
+        return player->IsCacheReady() && player->HasCachedFrame(true, &oldestIsKey) && oldestIsKey &&
+               player->GetCacheSpanMs() >= target;
+    };
+    ASSERT_TRUE(livetest::WaitFor(windowed, 10000)) << player->GetCacheSpanMs() << " ms";
+    int64_t least = INT64_MAX, most = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKeyIntervalMs + target);
+    while (std::chrono::steady_clock::now() < end) {
+        EXPECT_TRUE(windowed()) << player->GetCacheSpanMs() << " ms";
+        const int64_t span = player->GetCacheSpanMs();
+        least = std::min(least, span);
+        most = std::max(most, span);
+        EXPECT_GT(player->GetCacheEntryCount(), 0u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GE(least, target);
+    EXPECT_LT(most, target + kKeyIntervalMs + kFrameMs);
     EXPECT_EQ(sink.Video(), paused);
-    // The paused window: about one cache target beginning with a key frame,
-    // not everything since the pause.
-    EXPECT_TRUE(player->IsCacheReady());
-    EXPECT_GT(player->GetCacheEntryCount(), 0u);
-    EXPECT_LT(player->GetCacheEntryCount(), 40u);
     ASSERT_EQ(player->Play(0), 0);
     EXPECT_TRUE(livetest::WaitFor([&] { return sink.Video() >= paused + 10; }, 10000));
     player->Stop();
