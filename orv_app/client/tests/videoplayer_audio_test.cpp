@@ -112,15 +112,23 @@ TEST_F(AudioTest, WritesMoreThanAQuarterOfTheBufferAtOnceAndThePcmIsPlayed)
         }
     });
     const double level = g_pulse->playedLevel(2500);
-    // Silenced: the sink drops what it holds and the queue empties.
-    QMetaObject::invokeMethod(
-        m_audio, [a = m_audio] { a->setEnabled(false, 1.0); }, Qt::BlockingQueuedConnection);
+    // The player stops pushing before it silences the output, as the
+    // program's producer does; a push racing the silencing would refill the
+    // queue this checks.
     feeding = false;
     producer.join();
     EXPECT_GT(level, 2000) << "a 12000-amplitude tone has an RMS of about 8500";
+    push(tone(40));
+    // Silenced: the sink drops what it holds and the queue empties.
+    QMetaObject::invokeMethod(
+        m_audio, [a = m_audio] { a->setEnabled(false, 1.0); }, Qt::BlockingQueuedConnection);
     EXPECT_EQ(m_audio->pendingBytes(), 0);
+    // A sample still in flight is kept, not written: the reset sink's device
+    // is gone, and the feed timer goes on ticking meanwhile.
+    push(tone(40));
     const double silent = g_pulse->playedLevel(600);
     EXPECT_LT(silent, 200);
+    EXPECT_EQ(m_audio->pendingBytes(), 1280);
 }
 
 TEST_F(AudioTest, OutputListNoticeWithTheSameDefaultKeepsTheSink)

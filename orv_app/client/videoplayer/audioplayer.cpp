@@ -192,6 +192,11 @@ void AudioPlayer::setEnabled(bool enable, double vol)
         return;
     }
     m_pending.clear();
+    // Resetting the sink deletes the push device it handed out, and its
+    // state is no guard for it: a drain the sink's PulseAudio thread began
+    // before the reset can finish after it and report the sink idle again.
+    // The device is forgotten here; enabling starts a new one.
+    m_outputDevice = nullptr;
     QAudioSink* sink = m_sink;
     lock.unlock();
     if (sink)
