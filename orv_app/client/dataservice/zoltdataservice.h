@@ -71,6 +71,7 @@ class QThread;
 class QWebSocket;
 class TreeModel;
 class QArdunAutonomy;
+class ORVWebSocketClient;
 
 class ZoltDataService : public QObject, public IFederateBoxNotify {
     Q_OBJECT
@@ -1837,6 +1838,9 @@ signals:
 
 private:
     static void notBuilt(const char* member);
+    // Requests to the local web plug-in to open a playback page, each until
+    // its exchange ends (or until logout for one that never answers).
+    QList<ORVWebSocketClient*> m_orvWebSocketClients;
     struct InterfaceState {
         bool agentConnected = false;
         bool isArmModel = false;

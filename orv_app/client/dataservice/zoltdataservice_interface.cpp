@@ -9,6 +9,7 @@
 
 #include "appstate/globaldata.h"
 #include "appstate/relaunchhooks.h"
+#include "dataservice/orvwebsocketclient.h"
 #include "settings/zoltsetting.h"
 
 #include "serverobjects/qardunaccessright.h"
@@ -25,6 +26,7 @@
 #include <QNetworkInformation>
 #include <QPointer>
 #include <QProcess>
+#include <QQmlEngine>
 #include <QScreen>
 
 #include <chrono>
@@ -372,16 +374,25 @@ void ZoltDataService::onNotifyLoaclMultiViewChanged()
     notBuilt("onNotifyLoaclMultiViewChanged");
 }
 
+// Built: the requests to the local web plug-in that open a playback page.
 void ZoltDataService::onOpenORVFinished(QObject* socket)
 {
-    Q_UNUSED(socket);
-    notBuilt("onOpenORVFinished");
+    auto* client = qobject_cast<ORVWebSocketClient*>(socket);
+    if (!client || !m_orvWebSocketClients.contains(client))
+        return;
+    qDebug() << "releaseORVWebSocketClient socket:" << client;
+    m_orvWebSocketClients.removeAll(client);
+    client->deleteLater();
 }
 
 void ZoltDataService::openORVPlayback(QString channelID)
 {
-    Q_UNUSED(channelID);
-    notBuilt("openORVPlayback");
+    auto* client = new ORVWebSocketClient(this);
+    QQmlEngine::setObjectOwnership(client, QQmlEngine::CppOwnership);
+    connect(client, &ORVWebSocketClient::openORVFinished, this, &ZoltDataService::onOpenORVFinished);
+    connect(client, &ORVWebSocketClient::openORVError, this, &ZoltDataService::openORVError);
+    m_orvWebSocketClients.append(client);
+    client->open(channelID, ORVWebSocketClient::companionUrl());
 }
 
 

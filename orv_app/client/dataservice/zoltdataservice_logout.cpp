@@ -3,6 +3,7 @@
 // calls that still hold them drain first), and the notice queues the box
 // threads fill are emptied under their own mutexes, one at a time.
 #include "dataservice/zoltdataservice.h"
+#include "dataservice/orvwebsocketclient.h"
 #include "settings/foldersortfilterproxymodel.h"
 
 #include "appstate/globaldata.h"
@@ -18,6 +19,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 void deleteAfterASecond(QObject* object)
@@ -62,6 +65,9 @@ void ZoltDataService::logout()
         emit hostnameChanged();
     }
     setConnectStatus(Disconnected);
+    // Plug-in requests that never finished (no answer, or an error) go too.
+    for (ORVWebSocketClient* client : std::exchange(m_orvWebSocketClients, {}))
+        client->deleteLater();
     // A later sign-in starts from its own session id.
     setSessionId(QString());
     m_logoutInProgress = false;

@@ -199,3 +199,12 @@ orv_add_gtest(dataservice_dumplog_test
   LIBS orv_dataservice Qt6::Gui
   LABELS dataservice
   TIMEOUT 60)
+# The request to the local web plug-in that opens a playback page, against a
+# secure WebSocket server on 127.0.0.1 with a certificate made by openssl.
+if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(dataservice_webplugin_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_webplugin_test.cpp
+    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui Qt6::WebSockets
+    LABELS dataservice
+    TIMEOUT 120)
+endif()
