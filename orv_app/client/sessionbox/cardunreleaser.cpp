@@ -6,8 +6,15 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <atomic>
+
+namespace {
+std::atomic<int> g_pending{0};
+}
+
 CArdunReleaser::CArdunReleaser(IArdunAgent* agent, QObject* parent) : QObject(parent)
 {
+    ++g_pending;
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("ArdunReleaser"));
     m_agent = agent;
@@ -27,4 +34,14 @@ void CArdunReleaser::doTask()
         qDebug() << "ardunagent release done.";
     }
     emit finished();
+}
+
+CArdunReleaser::~CArdunReleaser()
+{
+    --g_pending;
+}
+
+int CArdunReleaser::Pending()
+{
+    return g_pending.load();
 }

@@ -14,6 +14,10 @@ class CArdunReleaser : public QObject {
     Q_OBJECT
 public:
     explicit CArdunReleaser(IArdunAgent* agent, QObject* parent = nullptr);
+    ~CArdunReleaser() override;
+    // Releasers not yet done (for an owner that must outlive them, such as
+    // a test program at its end).
+    static int Pending();
 
 signals:
     void finished();

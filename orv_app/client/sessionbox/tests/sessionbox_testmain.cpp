@@ -39,6 +39,7 @@ int main(int argc, char** argv)
     tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(boxtest::g_sim->caFile())));
     QSslConfiguration::setDefaultConfiguration(tls);
     const int rc = RUN_ALL_TESTS();
+    boxtest::finishBoxReleases();
     boxtest::g_sim.reset();
     CArdunAgent::CurlGlobalCleanup();
     return rc;

@@ -5,6 +5,7 @@
 #include "SimulatorFixture.h"
 #include "clienttestsupport.h"
 #include "cautonomy.h"
+#include "cardunreleaser.h"
 
 #include <nlohmann/json.hpp>
 
@@ -96,22 +97,42 @@ public:
     }
 };
 
+// The thread boxes are released on, as the data service's releaser thread:
+// it keeps running, so what the releases leave to it (the agent releasers'
+// thread objects) is deleted there.
+inline QObject* boxReleaser()
+{
+    static QObject* context = [] {
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("BoxReleaser"));
+        thread->start();
+        auto* c = new QObject;
+        c->moveToThread(thread);
+        return c;
+    }();
+    return context;
+}
+
 // Uninit and release as the data service does them: from a thread of its own.
 inline void releaseFromOwnThread(IFederateBox* box)
 {
-    QThread releaser;
-    releaser.start();
-    QObject job;
-    job.moveToThread(&releaser);
     QMetaObject::invokeMethod(
-        &job,
+        boxReleaser(),
         [&box] {
             box->Uninit();
             ReleaseFederateBox(&box);
         },
         Qt::BlockingQueuedConnection);
-    releaser.quit();
-    releaser.wait();
+}
+
+// At the program's end: the agent releasers finish, then the releaser thread
+// stops, deleting what was left to it.
+inline void finishBoxReleases()
+{
+    orvtest::waitFor([] { return CArdunReleaser::Pending() == 0; }, 30000);
+    QThread* thread = boxReleaser()->thread();
+    thread->quit();
+    thread->wait();
 }
 
 // A box signed in to the simulator's demo server as admin and started.
