@@ -338,7 +338,9 @@ TEST_F(PlaybackTest, LagAndLeadReportsSteerTheEngineRate)
     // The lag's re-alignment: the group seeks to its slowest member's time.
     const qint64 before = player->getTimestamp();
     ASSERT_TRUE(orvtest::waitFor([&] { return seekStartedAfter.load() >= 0; }, 8000));
-    EXPECT_GE(seekStartedAfter.load(), 3800) << "the re-alignment waits 4 s after the lag (a coarse timer, within 5 %)";
+    // A coarse timer may fire up to 5 % early, and Qt aligns it on the
+    // whole millisecond below its due time first: 4000 ms - 200 ms - < 1 ms.
+    EXPECT_GE(seekStartedAfter.load(), 3799) << "the re-alignment waits 4 s after the lag";
     EXPECT_GE(player->startTimeMs(), before);
     EXPECT_LE(player->startTimeMs(), before + 5000);
     QObject::disconnect(seekWatch);
