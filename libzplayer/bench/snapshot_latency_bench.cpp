@@ -27,16 +27,13 @@ namespace {
 
 std::string WriteScenario()
 {
-    const std::string text = R"({"name": "snaplatency", "servers": [{"name": "nvr1", "type": 0, "prefix": "/orvpro",
-      "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
-      "cameras": [
+    return snapshottest::WriteScenarioFile("snap-latency", "snaplatency", R"([
         {"channel": 1, "name": "H264",
          "streams": [{"index": 0, "codec": "h264", "width": 1920, "height": 1080, "fps": 25, "gop": 50,
                       "seconds": 4, "bframes": 2}]},
         {"channel": 2, "name": "H265",
          "streams": [{"index": 0, "codec": "h265", "width": 1920, "height": 1080, "fps": 25, "gop": 50,
-                      "seconds": 4, "bframes": 2}]}]}]})";
-    return snapshottest::WriteScenarioFile("snap-latency", text);
+                      "seconds": 4, "bframes": 2}]}])");
 }
 
 struct Done {

@@ -44,16 +44,13 @@ const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
 // group per second and the frame number drawn along the bottom.
 std::string WriteScenario()
 {
-    const std::string text = R"({"name": "announcements", "servers": [{"name": "nvr1", "type": 0, "prefix": "/orvpro",
-      "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
-      "cameras": [
+    return snapshottest::WriteScenarioFile("announce", "announcements", R"([
         {"channel": 1, "name": "Gate",
          "streams": [{"index": 0, "codec": "h264", "width": 224, "height": 160, "fps": 25, "gop": 25,
                       "seconds": 4, "bframes": 2, "counter": true}]},
         {"channel": 2, "name": "Yard",
          "streams": [{"index": 0, "codec": "h265", "width": 352, "height": 288, "fps": 25, "gop": 25,
-                      "seconds": 4, "bframes": 2, "counter": true}]}]}]})";
-    return snapshottest::WriteScenarioFile("announce", text);
+                      "seconds": 4, "bframes": 2, "counter": true}]}])");
 }
 
 struct Event {

@@ -40,9 +40,7 @@ const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
 
 std::string WriteScenario()
 {
-    const std::string text = R"({"name": "snapshots", "servers": [{"name": "nvr1", "type": 0, "prefix": "/orvpro",
-      "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
-      "cameras": [
+    return snapshottest::WriteScenarioFile("snapshot-live", "snapshots", R"([
         {"channel": 1, "name": "Gate", "audio": "aac",
          "streams": [{"index": 0, "codec": "h264", "width": 320, "height": 240, "fps": 25, "gop": 50,
                       "seconds": 4, "bframes": 2},
@@ -50,8 +48,7 @@ std::string WriteScenario()
                       "seconds": 2, "bframes": 2}]},
         {"channel": 2, "name": "Yard",
          "streams": [{"index": 0, "codec": "h265", "width": 320, "height": 240, "fps": 25, "gop": 25,
-                      "seconds": 4, "bframes": 2}]}]}]})";
-    return snapshottest::WriteScenarioFile("snapshot-live", text);
+                      "seconds": 4, "bframes": 2}]}])");
 }
 
 struct Event {

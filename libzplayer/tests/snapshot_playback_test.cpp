@@ -44,16 +44,13 @@ constexpr int kClipFrames = 100; // 4-s clips at 25 fps
 
 std::string WriteScenario()
 {
-    const std::string text = R"({"name": "pbsnap", "servers": [{"name": "nvr1", "type": 0, "prefix": "/orvpro",
-      "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}],
-      "cameras": [
+    return snapshottest::WriteScenarioFile("snapshot-playback", "pbsnap", R"([
         {"channel": 1, "name": "Gate", "audio": "aac",
          "streams": [{"index": 0, "codec": "h264", "width": 320, "height": 240, "fps": 25, "gop": 50,
                       "seconds": 4, "bframes": 2, "counter": true}]},
         {"channel": 2, "name": "Yard",
          "streams": [{"index": 0, "codec": "h265", "width": 352, "height": 288, "fps": 25, "gop": 25,
-                      "seconds": 4, "bframes": 2, "counter": true}]}]}]})";
-    return snapshottest::WriteScenarioFile("snapshot-playback", text);
+                      "seconds": 4, "bframes": 2, "counter": true}]}])");
 }
 
 struct Event {

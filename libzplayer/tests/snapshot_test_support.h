@@ -46,9 +46,14 @@ public:
     static inline std::shared_ptr<zplayer::CMediaServiceManager> manager;
 };
 
-// A simulator scenario written to a file of this process (`stem`-pid.json).
-inline std::string WriteScenarioFile(const std::string& stem, const std::string& json)
+// A simulator scenario `name` of one recording server ("nvr1") with the
+// administrator livetest::Login signs in as and `cameras` (a JSON array),
+// written to a file of this process (`stem`-pid.json).
+inline std::string WriteScenarioFile(const std::string& stem, const std::string& name, const std::string& cameras)
 {
+    const std::string json = R"({"name": ")" + name + R"(", "servers": [{"name": "nvr1", "type": 0, "prefix": "/orvpro",
+      "users": [{"name": "admin", "password": "admin", "rights": {"admin": true}}], "cameras": )" +
+                             cameras + "}]}";
     const auto path = std::filesystem::temp_directory_path() / (stem + "-" + std::to_string(::getpid()) + ".json");
     std::ofstream(path) << json;
     return path.string();
