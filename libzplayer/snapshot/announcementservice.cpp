@@ -13,6 +13,7 @@
 #include "player/mediasourcerecords.h"
 #include "snapshot/announcementdecoder.h"
 #include "snapshot/eventgate.h"
+#include "snapshot/groupfourcc.h"
 #include "snapshot/serviceimpl.h"
 
 #include <zcom/result_codes.h>
@@ -36,26 +37,6 @@ namespace {
 std::atomic<uint32_t> g_serviceCount{0};
 
 constexpr int64_t kAnnouncementWindowMs = 60000;
-
-uint32_t Fourcc(const char* t)
-{
-    return MakeFourcc(t[0], t[1], t[2], t[3]);
-}
-
-bool IsOneOf(uint32_t code, std::initializer_list<const char*> names)
-{
-    return std::any_of(names.begin(), names.end(), [&](const char* n) { return Fourcc(n) == code; });
-}
-
-bool IsGroupVideoFourcc(uint32_t code)
-{
-    return IsOneOf(code, {"q264", "Q264", "w264", "z264", "264+", "w64+", "265+", "w65+", "Q265", "q265", "w265"});
-}
-
-bool IsGroupJpegFourcc(uint32_t code)
-{
-    return IsOneOf(code, {"zJPG", "QIVG", "qIVG", "wIVG"});
-}
 
 // The JPEG connections' pictures and JPEG groups carry fourccs without an
 // engine media type of their own: described here as the JPEG they are.
@@ -223,7 +204,7 @@ public:
             Error("thd: rec gop frame: announcement with audio: %s", FourccToText(header.audioFourcc));
             return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
         }
-        if (IsGroupVideoFourcc(header.videoFourcc)) {
+        if (IsGroupH26xFourcc(header.videoFourcc)) {
             kind = 2;
             group = header;
             payload.assign(payloadBytes, payloadBytes + header.bufferSize);

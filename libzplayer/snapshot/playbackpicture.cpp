@@ -4,6 +4,7 @@
 #include "core/utils/ffmpeg_log.h"
 #include "playback/gopframeinfo.h"
 #include "player/framedescription.h"
+#include "snapshot/groupfourcc.h"
 
 #include <zcom/result_codes.h>
 
@@ -32,22 +33,6 @@ using ffmpeg::PacketPtr;
 uint32_t RoundUp32(uint32_t v)
 {
     return (v + 31u) & ~31u;
-}
-
-bool IsH26xFourcc(uint32_t f)
-{
-    static const uint32_t kCodes[] = {
-        MakeFourcc('Q', '2', '6', '4'), MakeFourcc('q', '2', '6', '4'), MakeFourcc('w', '2', '6', '4'),
-        MakeFourcc('z', '2', '6', '4'), MakeFourcc('2', '6', '4', '+'), MakeFourcc('w', '6', '4', '+'),
-        MakeFourcc('Q', '2', '6', '5'), MakeFourcc('q', '2', '6', '5'), MakeFourcc('w', '2', '6', '5'),
-        MakeFourcc('2', '6', '5', '+'), MakeFourcc('w', '6', '5', '+')};
-    return std::find(std::begin(kCodes), std::end(kCodes), f) != std::end(kCodes);
-}
-
-bool IsJpegFourcc(uint32_t f)
-{
-    return f == MakeFourcc('z', 'J', 'P', 'G') || f == MakeFourcc('Q', 'I', 'V', 'G') ||
-           f == MakeFourcc('q', 'I', 'V', 'G') || f == MakeFourcc('w', 'I', 'V', 'G');
 }
 
 // JPEG fourccs have no engine media type of their own ("QIVG" and the
@@ -232,7 +217,7 @@ int32_t CPlaybackPictureStreamEvent::OnFrame(IGetMediaStreamConnection*, const u
         return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
     }
     MediaFrameInfo info;
-    if (IsJpegFourcc(header.fourcc) && header.extensionSize == 0) {
+    if (IsGroupJpegFourcc(header.fourcc) && header.extensionSize == 0) {
         info = JpegFrameInfo(header.timestamp, header.payloadSize, header.width, header.height);
     } else if (!ParseCodedFrameInfo(header, payload, &info)) {
         Error("rec frame (%s): failed to transform video frame. return ZPLAYER_E_UNKNOWN_MEDIA_FRAME.", text);
@@ -255,11 +240,11 @@ int32_t CPlaybackPictureStreamEvent::OnGOPFrame(IGetMediaStreamConnection*, cons
         Error("thd: rec gop frame: unknown video fourcc: %s", FourccToText(header.videoFourcc));
         return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
     }
-    if (IsH26xFourcc(header.videoFourcc)) {
+    if (IsGroupH26xFourcc(header.videoFourcc)) {
         StoreResult(DecodeGopPicture(header, payload));
         return 0;
     }
-    if (IsJpegFourcc(header.videoFourcc))
+    if (IsGroupJpegFourcc(header.videoFourcc))
         return DecodeJpegGop(header, payload);
     Error("thd: unsupported video data.");
     return ZPLAYER_E_UNEXPECTED_MEDIA_FRAME;
