@@ -55,7 +55,7 @@ Identity makeIdentity(const QTemporaryDir& dir, const QString& name)
                               "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout",
                               keyFile, "-out", id.certificateFile});
     if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
-        return {};
+        return Identity();
     QFile c(id.certificateFile), k(keyFile);
     if (c.open(QIODevice::ReadOnly))
         id.certificate = QSslCertificate(c.readAll(), QSsl::Pem);
