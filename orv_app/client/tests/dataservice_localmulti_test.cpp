@@ -84,7 +84,8 @@ protected:
         if (auto* c = control())
             c->leaveLocalMultiServerMode();
         ZoltDataService::instance()->releaseFederateBox();
-        orvtest::pump(300);
+        // Released entities are deleted a second after their box let them go.
+        orvtest::pump(2000);
     }
 };
 
