@@ -120,16 +120,6 @@ const char* RequestName(int32_t id)
     }
 }
 
-std::string FourccText(uint32_t fourcc)
-{
-    std::string s(4, ' ');
-    for (int i = 0; i < 4; ++i) {
-        const char c = static_cast<char>((fourcc >> (8 * i)) & 0xFF);
-        s[i] = c ? c : ' ';
-    }
-    return s;
-}
-
 // The time a decoded picture stands for: its own presentation time, which
 // follows the decoder's reordering, else the frame it was decoded from.
 int64_t PictureTime(IQMediaSample* sample, int64_t frameTime)
@@ -345,11 +335,11 @@ int32_t CGOPv2PlaybackDecoderThread::InsertGop(const void* header, const uint8_t
     }
     if (v1) {
         if (MediaTypeFromFourcc(h1.videoFourcc) == 0) {
-            Error("thd: rec gop frame: unknown video fourcc: %s", FourccText(h1.videoFourcc));
+            Error("thd: rec gop frame: unknown video fourcc: %s", FourccToText(h1.videoFourcc));
             return kUnknownFourcc;
         }
         if (h1.noAudio == 0 && h1.audioCount > 0 && MediaTypeFromFourcc(h1.audioFourcc) == 0) {
-            Error("thd: rec gop frame: unknown audio fourcc: %s", FourccText(h1.audioFourcc));
+            Error("thd: rec gop frame: unknown audio fourcc: %s", FourccToText(h1.audioFourcc));
             return kUnknownFourcc;
         }
     }
