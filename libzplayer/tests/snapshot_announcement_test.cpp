@@ -90,31 +90,15 @@ public:
 };
 
 // The frame number along the bottom of a picture drawn at w x h and shown
-// at the bitmap's size (the simulator's strip: 18 cells, 12 bits between
-// end marks).
+// at the bitmap's size.
 int ReadCounter(const Event& e, int w, int h)
 {
     const int bw = e.header.biWidth, bh = -e.header.biHeight;
-    const int cell = w / 18, cellH = std::max(8, h / 10);
-    const int x0 = (w - cell * 18) / 2, y0 = h - cellH;
-    const auto bit = [&](int i) {
-        const int x = (x0 + cell * i + cell / 2) * bw / w;
-        const int y = (y0 + cellH / 2) * bh / h;
-        const uint8_t* p = &e.pixels[(size_t(y) * bw + x) * 4];
+    return snapshottest::ReadFrameCounter(w, h, [&](int x, int y) {
+        const uint8_t* p = &e.pixels[(size_t(y * bh / h) * bw + x * bw / w) * 4];
         const double luma = 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2];
         return luma > 160 ? 1 : luma < 96 ? 0 : -1;
-    };
-    for (const auto& [i, want] : {std::pair{0, 0}, {1, 1}, {2, 0}, {15, 0}, {16, 1}, {17, 0}})
-        if (bit(i) != want)
-            return -1;
-    int value = 0;
-    for (int i = 0; i < 12; ++i) {
-        const int b = bit(3 + i);
-        if (b < 0)
-            return -1;
-        value = value * 2 + b;
-    }
-    return value;
+    });
 }
 
 int64_t HoursAgo(int hours)
@@ -395,8 +379,9 @@ TEST_F(Announcement, StoredFrameFaults)
         AnnounceFault(c.fault);
         const Event e = Take(Record("1", EventTime(7), c.dataType, c.gopMode));
         EXPECT_EQ(uint32_t(e.result), uint32_t(c.result));
-        if (c.counter >= 0 && e.result == 0)
+        if (c.counter >= 0 && e.result == 0) {
             EXPECT_EQ(ReadCounter(e, 224, 160) % 25, c.counter);
+        }
     }
     // A clean request after the faults decodes as before.
     s_sim->control("DELETE", "/faults");
@@ -538,8 +523,9 @@ TEST_F(Announcement, EventInFlightIsWaitedFor)
     ASSERT_EQ(service->SetEvent(&sink), 0);
     std::atomic<int> again{0};
     sink.onEvent = [&](const Event&) {
-        if (again++ == 0)
+        if (again++ == 0) {
             EXPECT_EQ(Ask(Record("1", EventTime(11)), 7), 0);
+        }
     };
     ASSERT_EQ(Ask(Record("1", EventTime(3))), 0);
     ASSERT_TRUE(sink.WaitCount(3));

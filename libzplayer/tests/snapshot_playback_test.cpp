@@ -92,29 +92,13 @@ Bitmap ReadBitmap(const std::vector<uint8_t>& bytes)
     return b;
 }
 
-// The frame number the simulator draws along the bottom (a strip of 18
-// cells: marks 0 1 0, 12 bits, marks 0 1 0), or -1.
+// The frame number the simulator draws along the bottom, or -1.
 int ReadCounter(const Bitmap& b, int width, int height)
 {
-    const int cells = 18, bits = 12;
-    const int cell = width / cells, cellH = std::max(8, height / 10);
-    const int x0 = (width - cell * cells) / 2, y = height - cellH + cellH / 2;
-    const auto bit = [&](int i) {
-        const int v = b.Pixel(x0 + cell * i + cell / 2, y)[1];
+    return snapshottest::ReadFrameCounter(width, height, [&](int x, int y) {
+        const int v = b.Pixel(x, y)[1];
         return v > 160 ? 1 : v < 96 ? 0 : -1;
-    };
-    const int marks[] = {bit(0), bit(1), bit(2), bit(cells - 3), bit(cells - 2), bit(cells - 1)};
-    const int want[] = {0, 1, 0, 0, 1, 0};
-    if (!std::equal(std::begin(marks), std::end(marks), std::begin(want)))
-        return -1;
-    int value = 0;
-    for (int i = 0; i < bits; ++i) {
-        const int v = bit(3 + i);
-        if (v < 0)
-            return -1;
-        value = value * 2 + v;
-    }
-    return value;
+    });
 }
 
 class PlaybackSnapshot : public snapshottest::ServiceTest<PlaybackSnapshot, IQPlaybackSnapshooter, Sink> {
