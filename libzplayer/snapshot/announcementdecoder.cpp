@@ -38,11 +38,8 @@ std::string ErrorText(int code)
     return text;
 }
 
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
+using ffmpeg::FramePtr;
 using ffmpeg::PacketPtr;
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 
 int64_t PictureTime(const AVFrame* f)
 {

@@ -23,11 +23,7 @@ namespace {
 
 constexpr size_t kIndexEntry = 12; // int64 time, uint32 size
 
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-
+using ffmpeg::FramePtr;
 using ffmpeg::PacketPtr;
 
 uint32_t RoundUp32(uint32_t v)

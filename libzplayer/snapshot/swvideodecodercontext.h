@@ -22,6 +22,11 @@ struct PacketFree {
 };
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+
 // A packet of one stored picture: `data` (not copied: it outlives the
 // packet), no times (a single picture needs no order), the key flag as
 // stored. Null when out of memory.
