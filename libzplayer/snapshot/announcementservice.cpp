@@ -416,25 +416,12 @@ CPlaybackAnnouncementService::~CPlaybackAnnouncementService()
 
 ZRESULT CPlaybackAnnouncementService::FinalConstruct()
 {
-    ZRESULT rc = ZCOM_S_OK;
-    if (!CIoServiceManager::GetInstance().IsEnabled()) {
-        rc = ZCOM_E_FAIL;
-    } else if (auto io = CIoServiceManager::GetInstance().GetIoService(IO_SERVICE_ANN); !io) {
-        rc = ZCOM_E_FAILED;
-    } else {
-        try {
-            m_impl = std::make_shared<Impl>(*this, static_cast<IQPlaybackAnnouncement*>(this), io);
-            if (!m_impl->StartDecodeThread()) {
-                m_impl.reset();
-                rc = ZCOM_E_FAIL;
-            }
-        } catch (const std::bad_alloc&) {
-            rc = ZCOM_E_OUTOFMEMORY;
-        }
-    }
-    if (rc < 0)
-        Error("FinalConstruct: failed cuz cannot create impl obj.");
-    return rc;
+    return ConstructServiceImpl(
+        *this, IO_SERVICE_ANN, m_impl,
+        [this](const auto& io) {
+            return std::make_shared<Impl>(*this, static_cast<IQPlaybackAnnouncement*>(this), io);
+        },
+        [](Impl& impl) { return impl.StartDecodeThread(); });
 }
 
 void CPlaybackAnnouncementService::FinalRelease()

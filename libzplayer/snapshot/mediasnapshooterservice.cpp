@@ -368,21 +368,12 @@ CMediaSnapshooterService::~CMediaSnapshooterService()
 
 ZRESULT CMediaSnapshooterService::FinalConstruct()
 {
-    ZRESULT rc = ZCOM_S_OK;
-    if (!CIoServiceManager::GetInstance().IsEnabled()) {
-        rc = ZCOM_E_FAIL;
-    } else if (auto io = CIoServiceManager::GetInstance().GetIoService(IO_SERVICE_MSS); !io) {
-        rc = ZCOM_E_FAILED;
-    } else {
-        try {
-            m_impl = std::make_shared<Impl>(*this, static_cast<IQMediaSnapshooter*>(this), io);
-        } catch (const std::bad_alloc&) {
-            rc = ZCOM_E_OUTOFMEMORY;
-        }
-    }
-    if (rc < 0)
-        Error("FinalConstruct: failed cuz cannot create impl obj.");
-    return rc;
+    return ConstructServiceImpl(
+        *this, IO_SERVICE_MSS, m_impl,
+        [this](const auto& io) {
+            return std::make_shared<Impl>(*this, static_cast<IQMediaSnapshooter*>(this), io);
+        },
+        [](Impl&) { return true; });
 }
 
 void CMediaSnapshooterService::FinalRelease()
