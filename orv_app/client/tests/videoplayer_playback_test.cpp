@@ -278,6 +278,10 @@ TEST_F(PlaybackTest, SeeksEndAtTheirTargetAndKeepThePausedState)
     EXPECT_TRUE(player->pause());
     seekAndWait(player.get(), 2000);
     EXPECT_EQ(player->playState(), ZoltPlayer::Paused);
+    // The one picture at the new place ends the seek; however late it comes
+    // on a loaded machine, nothing moves after it.
+    EXPECT_TRUE(orvtest::waitFor([&] { return !player->isSeeking(); }, 5000)) << player->getTimestamp();
+    EXPECT_GE(player->getTimestamp(), 2000);
     EXPECT_TRUE(standsStill(player.get(), 500));
     EXPECT_GE(seeking.count(), 4); // on and off for each seek
     close(std::move(player));
