@@ -302,8 +302,10 @@ TEST(RtspPlayer, PauseBuffersWithoutDeliveringTimeControlOffAndKeyFramesOnly)
     const auto keys = owner.Video();
     ASSERT_GE(keys.size(), 2u);
     EXPECT_LE(keys.size(), 5u);
+    // The server's 90 kHz time stamps come to whole milliseconds, so one
+    // step may be a millisecond off.
     for (size_t i = 1; i < keys.size(); ++i)
-        EXPECT_EQ(keys[i].begin - keys[i - 1].begin, 1000);
+        EXPECT_NEAR(double(keys[i].begin - keys[i - 1].begin), 1000.0, 1.0);
     EXPECT_GT(owner.AudioCount(), 20u);
     Close(*player, owner);
 }

@@ -187,6 +187,9 @@ TEST_F(DataServiceEMaps, SavesTakenRefusedAndUnanswered)
 {
     ZoltDataService* s = ds();
     const QString id = s->addEMap(QStringLiteral("Yard"), picture, true, QString());
+    // The server knows the e-map only once its add has run; an update before
+    // that is refused as an unknown id.
+    QThreadPool::globalInstance()->waitForDone();
     QArdunEMap* emap = s->getEMapById(id);
     ASSERT_NE(nullptr, emap);
     const QString camera = s->channelTable().firstKey();
@@ -240,6 +243,7 @@ TEST_F(DataServiceEMaps, AnEMapRemovedOrSavedAgainDuringItsSave)
 {
     ZoltDataService* s = ds();
     const QString id = s->addEMap(QStringLiteral("Roof"), picture, true, QString());
+    QThreadPool::globalInstance()->waitForDone();
     QPointer<QArdunEMap> emap = s->getEMapById(id);
     ASSERT_FALSE(emap.isNull());
     QSignalSpy failed(s, &ZoltDataService::emapSaveFailed);
