@@ -300,10 +300,12 @@ void ZoltDataService::releaseFederateBox()
     }
     auto* job = new QObject;
     job->moveToThread(m_releaserThread);
-    QMetaObject::invokeMethod(job, [job, box]() mutable {
+    ++m_pendingBoxReleases;
+    QMetaObject::invokeMethod(job, [this, job, box]() mutable {
         box->Uninit();
         ReleaseFederateBox(&box);
         qDebug() << "federatebox release done.";
+        --m_pendingBoxReleases;
         // Not a plain delete: the call that runs this functor still touches
         // its receiver after the functor returns.
         job->deleteLater();

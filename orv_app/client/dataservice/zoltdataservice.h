@@ -459,6 +459,9 @@ public:
     // Puts another box in place without releasing the current one, which is
     // handed back; the caller owns both (tests stand a recording box in).
     IFederateBox* replaceFederateBox(IFederateBox* box) { return m_federateBox.exchange(box); }
+    // Boxes handed to the releaser thread and not yet released: an owner that
+    // ends the process waits for none to be left.
+    int pendingBoxReleases() const { return m_pendingBoxReleases.load(); }
     // Makes a box current that was created and signed in elsewhere; a box
     // still current is released first.
     void adoptFederateBox(IFederateBox* box);
@@ -1058,6 +1061,7 @@ private:
     std::atomic_bool m_shuttingDown{false};
     bool m_shutdownDone = false;
     QThread* m_releaserThread = nullptr;
+    std::atomic<int> m_pendingBoxReleases{0}; // boxes handed to the releaser, not yet released
 
     mutable QMutex m_sidMutex;
     QString m_sid;

@@ -9,6 +9,7 @@
 #include "cardunagent.h"
 #include "clienttestsupport.h"
 #include "dataservice/zoltdataservice.h"
+#include "sessionbox/cardunreleaser.h"
 
 #include <QGuiApplication>
 #include <QMutex>
@@ -95,6 +96,12 @@ inline int runDataServiceTests(int argc, char** argv, const char* scenario, std:
     }
     const int rc = RUN_ALL_TESTS();
     ZoltDataService::instance()->shutdown();
+    // Released boxes and agents finish on their releaser threads, with
+    // libcurl; the process must not clean libcurl up or exit under them (a
+    // Center session releases one agent per server).
+    orvtest::waitFor(
+        [] { return ZoltDataService::instance()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; },
+        30000);
     sim.reset();
     CArdunAgent::CurlGlobalCleanup();
     return rc;
