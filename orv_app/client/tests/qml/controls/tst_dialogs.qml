@@ -378,8 +378,15 @@ TestCase {
         showAgain(f)
         var cancel = findChild(f.contentItem, "cancelButton")
         compare(cancel.text, "Made a Mistake? Cancel in 00:15")
-        tryCompare(cancel, "text", "Made a Mistake? Cancel in 00:14", 1000)
-        tryCompare(acceptSpy, "count", 1, 3000)
+        // Every text shown, so that ticks passing between two looks on a
+        // loaded machine are still seen.
+        var shown = []
+        var record = function () { shown.push(cancel.text) }
+        cancel.textChanged.connect(record)
+        tryCompare(acceptSpy, "count", 1, 5000)
+        cancel.textChanged.disconnect(record)
+        compare(shown.slice(0, 3), ["Made a Mistake? Cancel in 00:14", "Made a Mistake? Cancel in 00:13",
+                                    "Made a Mistake? Cancel in 00:12"], "a second at a time")
         verify(!f.visible, "accepted by itself at 0")
         tryCompare(f, "dialogShown", false)
         showAgain(f)

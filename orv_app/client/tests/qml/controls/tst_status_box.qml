@@ -171,9 +171,22 @@ TestCase {
 
     function test_countDownTicksAndButton() {
         var b = createTemporaryObject(boxComponent, stage, { tickMs: 50 })
+        // Every text the count-down shows, so that a loaded machine, on which
+        // several ticks may pass between two looks, still sees each one; after
+        // the first tick the next is put out of reach, so that the box is
+        // still counting when its button is clicked.
+        var shown = []
+        b.countDownTextChanged.connect(function() {
+            shown.push(b.countDownText)
+            if (b.countDownText === "00:04")
+                b.tickMs = 60000
+        })
         b.accessRightChanged()
         compare(b.countDownText, "00:05")
-        tryCompare(b, "countDownText", "00:04", 1000)
+        tryVerify(function() { return shown.indexOf("00:04") >= 0 }, 3000)
+        compare(shown.slice(0, shown.indexOf("00:04") + 1).filter(function(t) { return t !== "00:05" }), ["00:04"],
+                "the count-down goes down a second at a time")
+        verify(b.visible)
         mouseClick(findChild(b, "countDownButton"))
         verify(!b.visible)
     }
