@@ -162,7 +162,8 @@ TEST_F(ControlThread, OpensPlaysStreamsAndClosesOnPause)
     ASSERT_TRUE(sink.Wait([&] { return !sink.keys.empty() && sink.keys.back() >= r - 1000; }));
     {
         std::lock_guard lock(sink.m);
-        EXPECT_TRUE(sink.events.empty());
+        EXPECT_TRUE(sink.events.empty()) << ::testing::PrintToString(sink.events) << " errors "
+                                         << ::testing::PrintToString(sink.errorCodes);
     }
     Stop(*t);
     const auto cmds = Commands();

@@ -214,13 +214,13 @@ TEST_F(LiveGridTest, DemoViewPlaysFourLiveTiles)
             << t->property("channelID").toString().toStdString();
         EXPECT_FALSE(t->findChild<QQuickItem*>(QStringLiteral("statusOverlay"))->isVisible());
     }
-    // Live: each tile's picture changes within a second.
+    // Live: each tile's picture goes on changing (the clips' clocks tick
+    // every frame; a loaded machine may present late, so no fixed delay).
     std::vector<QImage> first;
     for (QQuickItem* t : tiles)
         first.push_back(tileShot(t));
-    orvtest::pump(1000);
     for (size_t i = 0; i < tiles.size(); ++i)
-        EXPECT_GT(difference(first[i], tileShot(tiles[i])), 2.0) << i;
+        EXPECT_TRUE(waitFor([&] { return difference(first[i], tileShot(tiles[i])) > 2.0; }, 10000)) << i;
     // The decode balancer knows the four live players; an emptied grid makes
     // it forget them.
     EXPECT_EQ(ZoltChannelController::instance()->channels().size(), 4);

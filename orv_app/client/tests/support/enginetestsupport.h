@@ -2,6 +2,8 @@
 // libzplayer.so from the build's bin folder, its default configuration (the
 // copy beside it) with the local playback daemon off, the media service published in GlobalData.
 // Needs ORV_SOURCE_DIR and ORV_BINARY_DIR (set by the test registration).
+// ORV_DEBUG_ENGINE_TRACE=<folder> keeps the engine's log there, at TRACE
+// level, for chasing a failure seen only under load.
 #pragma once
 
 #include "appstate/globaldata.h"
@@ -30,10 +32,16 @@ public:
         const std::string bin = std::string(std::getenv("ORV_BINARY_DIR")) + "/bin";
         std::ifstream defaults(bin + "/libzplayer.cfg");
         std::ofstream config(QDir(folder).filePath("libzplayer.cfg").toStdString());
-        config << defaults.rdbuf() << "\n[ld]\nenable=0\n";
+        config << defaults.rdbuf() << "\n";
+        if (std::getenv("ORV_DEBUG_ENGINE_TRACE"))
+            config << "log4cplus.rootLogger=TRACE, ENGINE\n";
+        config << "[ld]\nenable=0\n";
         config.close();
         ::setenv("LIBZPLAYER_CFG_PATH", folder.toLocal8Bit().constData(), 1);
-        ::setenv("LIBZPLAYER_LOG_PATH", folder.toLocal8Bit().constData(), 1);
+        if (const char* keep = std::getenv("ORV_DEBUG_ENGINE_TRACE"))
+            ::setenv("LIBZPLAYER_LOG_PATH", keep, 1);
+        else
+            ::setenv("LIBZPLAYER_LOG_PATH", folder.toLocal8Bit().constData(), 1);
         const std::string path = bin + "/libzplayer.so";
         m_library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!m_library)
