@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 
@@ -38,7 +39,9 @@ QString formatText(const QAudioFormat& f)
 
 constexpr int kMaxPasses = 4;
 constexpr int kTrailingSilenceMs = 300;
-constexpr qint64 kEndSlackMs = 2300;
+// How long after its plays a finite sound's output may take to report its
+// own end before the end timer closes it.
+std::atomic<qint64> g_endSlackMs{SoundEffectWorker::kEndSlackMs};
 
 } // namespace
 
@@ -179,7 +182,7 @@ bool SoundEffectWorker::openVoice(int voice, const VoiceRequest& request)
                 [this, voice, generation](QAudio::State state) { onSinkStateChanged(voice, generation, state); });
         m_outputs.insert(voice, ActiveOutput{sink, pcm, name, generation, deviceId});
         if (!endless) {
-            const qint64 wait = std::min<qint64>(qint64(plays) * clip->durationMs + kEndSlackMs, INT_MAX);
+            const qint64 wait = std::min<qint64>(std::max<qint64>(qint64(plays) * clip->durationMs + g_endSlackMs.load(), 0), INT_MAX);
             QTimer::singleShot(int(wait), this, [this, voice, generation] { onEndTimeout(voice, generation); });
         }
         return true;
@@ -250,6 +253,11 @@ void SoundEffectWorker::onSinkStateChanged(int voice, quint64 generation, QAudio
     }
     closeVoice(voice, reason);
     finishVoice(voice, generation);
+}
+
+void SoundEffectWorker::setEndSlackMs(qint64 ms)
+{
+    g_endSlackMs = ms;
 }
 
 void SoundEffectWorker::onEndTimeout(int voice, quint64 generation)

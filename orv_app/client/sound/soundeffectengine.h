@@ -57,6 +57,12 @@ public:
 
     // How long opens stay suspended after a failed open.
     static constexpr int kPauseMs = 60000;
+    // A finite sound whose output has not reported its end this long after
+    // its plays is closed by the end timer. Tests lengthen it (a loaded
+    // machine's sound server reports late) or make it negative (to reach the
+    // timer while the output still plays).
+    static constexpr qint64 kEndSlackMs = 2300;
+    static void setEndSlackMs(qint64 ms);
 
 signals:
     void voiceEnded(int voice, quint64 generation);

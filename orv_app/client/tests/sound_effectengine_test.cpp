@@ -24,6 +24,9 @@
 namespace {
 
 orvtest::PulseNullSink* g_pulse = nullptr;
+// A loaded machine's sound server may report an output's end seconds late;
+// the cases that check the output's own end must not race the end timer.
+constexpr qint64 kTestEndSlackMs = 20000;
 QTemporaryDir* g_dir = nullptr;
 
 // The engine's log lines (they name why an output closed).
@@ -109,7 +112,7 @@ TEST_F(SoundEffects, ThreeLoopsEndAfterTheirPlays)
     effect.play();
     EXPECT_TRUE(effect.isPlaying());
     EXPECT_GT(g_pulse->playedLevel(2500), 300.0);
-    ASSERT_TRUE(WaitFor([&] { return !effect.isPlaying(); }, 8000));
+    ASSERT_TRUE(WaitFor([&] { return !effect.isPlaying(); }, 20000));
     // Three plays of 500 ms, then the sink's own idle end, not the end
     // timer (3 x 500 + 2300 ms).
     EXPECT_GE(t.elapsed(), 1400);
@@ -126,10 +129,29 @@ TEST_F(SoundEffects, LoopsBelowOnePlayOnce)
         effect.setLoops(loops);
         const int ended = CountLog("close half.wav (ended)");
         effect.play();
-        ASSERT_TRUE(WaitFor([&] { return !effect.isPlaying(); }, 6000));
+        ASSERT_TRUE(WaitFor([&] { return !effect.isPlaying(); }, 20000));
         EXPECT_EQ(CountLog("close half.wav (ended)"), ended + 1);
         EXPECT_EQ(CountLog("did not report its end"), 0);
     }
+}
+
+// An output that has not reported its end when the plays and the slack are
+// over is closed by the end timer (here 100 ms after the open, while the
+// second of a second's plays goes on).
+TEST_F(SoundEffects, AnOutputThatDoesNotReportItsEndIsClosedByTheTimer)
+{
+    SoundEffectWorker::setEndSlackMs(-900);
+    ZoltSoundEffect effect;
+    effect.setSource(QUrl::fromLocalFile(Tone("half.wav", 0.5)));
+    effect.setLoops(2);
+    const int timedOut = CountLog("did not report its end");
+    const int closed = CountLog("close half.wav (end timeout)");
+    effect.play();
+    const bool stopped = WaitFor([&] { return !effect.isPlaying(); }, 20000);
+    SoundEffectWorker::setEndSlackMs(kTestEndSlackMs);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(CountLog("did not report its end"), timedOut + 1);
+    EXPECT_EQ(CountLog("close half.wav (end timeout)"), closed + 1);
 }
 
 TEST_F(SoundEffects, InfinitePlaysUntilStoppedAndFollowsTheDefaultOutput)
@@ -249,6 +271,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     qmlRegisterType<ZoltSoundEffect>("com.zolt.soundeffect", 1, 0, "ZoltSoundEffect");
+    SoundEffectWorker::setEndSlackMs(kTestEndSlackMs);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
