@@ -124,8 +124,8 @@ TEST(NullFisheyeProcessor, InterfacesAndFixedControlAnswers)
     ASSERT_EQ(p.As(sp), 0);
     ASSERT_EQ(p.As(fsp), 0);
     ASSERT_EQ(p.As(ctrl), 0);
-    EXPECT_EQ(fsp->SetOutputSize(640, 480), 0);
-    EXPECT_EQ(fsp->ReprocessLastSample(), 0);
+    EXPECT_EQ(fsp->SetOutputVideoSize(640, 480), 0);
+    EXPECT_EQ(fsp->Refresh(), 0);
 
     const ZRESULT NI = E(0xD1000001), PTR = E(0xD1000005);
     int32_t m = 5, v = 5;

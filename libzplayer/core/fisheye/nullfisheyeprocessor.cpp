@@ -23,8 +23,8 @@ public:
     ZCOM_END_INTERFACE_MAP()
 
     // IZFisheyeStreamProcessor: nothing to size or redo.
-    ZRESULT SetOutputSize(int32_t, int32_t) override { return ZCOM_S_OK; }
-    ZRESULT ReprocessLastSample() override { return ZCOM_S_OK; }
+    ZRESULT SetOutputVideoSize(int32_t, int32_t) override { return ZCOM_S_OK; }
+    ZRESULT Refresh() override { return ZCOM_S_OK; }
 
     // IZFisheyeCtrl
     ZRESULT SetDewarpEnabled(int32_t) override { return ZCOM_E_NOTIMPL; }
