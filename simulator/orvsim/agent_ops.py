@@ -32,13 +32,18 @@ refusal form when something is wrong:
 
 State (per simulator, for tests to read through ``GET /agent-ops``): presets
 and tours per channel, channels recording, audit entries, watermarks,
-logistics boxes.
+logistics boxes, and each channel's motion: ``"motion": {<ch>: {"moving":
+<direction of the running continuous move> | null, "events": [{"t": <ms on
+the simulator's monotonic clock>, "action": "start" | "stop" | <action word>
+| "goto" | "set_pos", "direction"?, "preset"?, "x"?, "y"?, "was_moving"?}]}}``
+(a stop records the direction it names and the move it ended).
 """
 
 from __future__ import annotations
 
 import asyncio
 import json
+import time
 import urllib.parse
 import uuid
 from typing import Optional
@@ -75,7 +80,7 @@ def state(ctx) -> dict:
 
 def _fresh() -> dict:
     return {"presets": {}, "tours": {}, "cruising": {}, "recording": {}, "audit": [],
-            "watermarks": {}, "log_archive": dict(DEFAULT_ARCHIVE), "moves": [], "logistics": _boxes(),
+            "watermarks": {}, "log_archive": dict(DEFAULT_ARCHIVE), "moves": [], "motion": {}, "logistics": _boxes(),
             "resources": {}}
 
 
@@ -151,6 +156,17 @@ def _json_object(request):
     return obj if isinstance(obj, dict) else None
 
 
+def _motion(st, channel: str, action: str, **fields) -> None:
+    m = st["motion"].setdefault(channel, {"moving": None, "events": []})
+    event = dict({"t": round(time.monotonic() * 1000.0, 3), "action": action}, **fields)
+    if action == "start":
+        m["moving"] = fields.get("direction")
+    elif action == "stop":
+        event["was_moving"] = m["moving"]
+        m["moving"] = None
+    m["events"].append(event)
+
+
 def answer_ptz(ctx, request, rel: str) -> Response:
     """rel: the path after the product prefix, "/ptz/v1/channel_list/..."."""
     st = state(ctx)
@@ -168,15 +184,18 @@ def answer_ptz(ctx, request, rel: str) -> Response:
             if q.get("direction") not in PTZ_WORDS:
                 return _command(22, "unknown direction", 400)
             st["moves"].append([channel, word, q["direction"]])
+            _motion(st, channel, "start" if word == "start_move" else "stop", direction=q["direction"])
             return _command()
         if word == "set_pos":
             if not (_int_text(q.get("x_axis")) and _int_text(q.get("y_axis"))):
                 return _command(22, "bad position", 400)
             st["moves"].append([channel, word, q["x_axis"], q["y_axis"]])
+            _motion(st, channel, "set_pos", x=int(q["x_axis"]), y=int(q["y_axis"]))
             return _command()
         if word not in PTZ_WORDS:
             return _command(22, "unknown action", 400)
         st["moves"].append([channel, word])
+        _motion(st, channel, word)
         return _command()
     presets = st["presets"].setdefault(channel, {})
     if tail[0] == "preset_list":
@@ -201,6 +220,7 @@ def answer_ptz(ctx, request, rel: str) -> Response:
             if index not in presets:
                 return _command(404, "no such preset", 404)
             st["moves"].append([channel, "goto", index])
+            _motion(st, channel, "goto", preset=int(index))
             return _command()
         return _command(404, "no such PTZ resource", 404)
     if tail[0] == "auto_cruising":

@@ -36,7 +36,9 @@ GET|POST /tls {"offer_h2": true|false}  HTTPS listeners offer h2 by ALPN
 POST   /failover {"active", "on": true|false}  a Center's failover pair
                                     switched (failover.py); GET: the pairs
                                     taken over now
-GET    /agent-ops                   PTZ presets and tours, recording channels,
+GET    /agent-ops                   PTZ presets and tours, each channel's
+                                    motion (starts, stops with direction,
+                                    actions, gotos, times), recording channels,
                                     audit entries, watermarks, logistics boxes
                                     (agent_ops.py)
 POST   /agent-ops {"log_archive": {"size", "filename", "delay"}}

@@ -681,7 +681,9 @@ class NoticeHub:
                 ptz = c.ptz and _allowed(rights, "ptz", c.channel)
                 presets = c.raw.get("presets", ["Home", "Gate"] if c.ptz else [])
                 lst.append({"channel_guid": c.guid, "ptz_support": ptz,
-                            "ptz_capability": (1 | 2 | 4 | 16 | 32) if ptz else 0,
+                            # A scenario camera may name its own bits (continuous
+                            # moves 256/512, set position 64, auto focus 1024).
+                            "ptz_capability": int(c.raw.get("ptz_capability", 1 | 2 | 4 | 16 | 32)) if ptz else 0,
                             "ptz_preset_capability": {"max_preset_count": 16 if ptz else 0,
                                                       "set_index_support": ptz, "set_name_support": ptz},
                             # Preset names travel as Base64 of their UTF-8 text.

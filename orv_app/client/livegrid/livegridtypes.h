@@ -1,9 +1,10 @@
 #pragma once
 
-// Live-view QML types: the dynamic grid (zoltdynamicgridview.h), and the
-// stand-ins of fisheye dewarping, the region-of-interest canvas and PTZ
-// control: each has only what the QML registry needs, so that the documents
-// can create it. The owning parts fill them in.
+// Live-view QML types: the dynamic grid (zoltdynamicgridview.h), the PTZ
+// controller (ptz/zoltptzcontroler.h) and the stand-ins of fisheye dewarping
+// and the region-of-interest canvas: each stand-in has only what the QML
+// registry needs, so that the documents can create it. The owning parts fill
+// them in.
 
 #include <QDebug>
 #include <QObject>
@@ -14,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickPaintedItem>
 
+#include "livegrid/ptz/zoltptzcontroler.h"
 #include "livegrid/zoltdynamicgridview.h"
 
 class ZoltFisheyeDewarper : public QObject {
@@ -41,8 +43,3 @@ public:
     explicit ZoltCanvasContainer(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
 };
 
-class ZoltPtzControler : public QObject {
-    Q_OBJECT
-public:
-    explicit ZoltPtzControler(QObject* parent = nullptr) : QObject(parent) {}
-};
