@@ -82,6 +82,7 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<ZoltNamFactor
     QQmlEngine::setObjectOwnership(m_bgTaskModel, QQmlEngine::CppOwnership);
     m_accessright = new QArdunAccessRight(this);
     setupCameraListModel();
+    setupViewListModel();
     // Objects QML reaches through the service; the engine never deletes them.
     m_deepSearch = new QDeepSearchJobSet(this);
     m_eventRuleModel = new QArdunEventRuleModel(this);

@@ -1027,6 +1027,8 @@ private:
     void adoptChannel(QArdunChannel* ch, bool appendRow);
     // sortedCameraModel over cameraModel, with the session's rights.
     void setupCameraListModel();
+    // sortedViewModel over viewModel, with the session's view rights.
+    void setupViewListModel();
     QArdunChannel* addRemovedChannel(const ArdunAgentData::ChannelInformation::RemovedChannelObj& rec, bool failover);
     void applyPtzRecord(QArdunChannel* ch, const ArdunAgentData::LongResponseData::PTZInfoObj& rec);
     QArdunEventLog* addLogEntry(const ArdunAgentData::RealtimeEvent::LogObj& rec);

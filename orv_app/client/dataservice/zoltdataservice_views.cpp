@@ -7,6 +7,7 @@
 #include "serverobjects/qardunview.h"
 #include "serverobjects/viewordering.h"
 #include "settings/listmodeltypes.h"
+#include "settings/viewsortfilterproxymodel.h"
 #include "settings/zoltsetting.h"
 
 #include <QDateTime>
@@ -22,6 +23,18 @@ using namespace ArdunAgentData;
 QObject* ZoltDataService::viewModelObject() const
 {
     return m_viewModel;
+}
+
+void ZoltDataService::setupViewListModel()
+{
+    auto* list = new ViewSortFilterProxyModel(this);
+    QQmlEngine::setObjectOwnership(list, QQmlEngine::CppOwnership);
+    list->setViewShowRight([this](const QString& id) { return m_accessright && m_accessright->viewShowRight(id); });
+    list->setSourceModel(m_viewModel);
+    // A view the user may no longer see leaves the list (and one granted joins).
+    connect(m_accessright, &QArdunAccessRight::someViewShowRightChanged, list,
+            &ViewSortFilterProxyModel::scheduleRefresh);
+    m_iface.sortedViewModel = list;
 }
 
 QObject* ZoltDataService::accessrightObject() const

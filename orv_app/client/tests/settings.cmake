@@ -25,6 +25,11 @@ orv_add_gtest(settings_folderlist_test
 # The camera panel document offscreen beside the real live grid, on the data
 # service signed in to the simulator's demo server.
 if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(settings_viewlist_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_viewlist_test.cpp
+    LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+    LABELS dataservice
+    TIMEOUT 180)
   orv_add_gtest(cameralist_panel_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/cameralist_panel_test.cpp
     LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
