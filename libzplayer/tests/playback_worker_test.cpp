@@ -70,6 +70,30 @@ public:
     }
 };
 
+// A thread written the way the live and file players write theirs: the
+// initialise wait of the template, then requests until stop.
+class InitWaitThread : public CMediaStreamThreadImpl<InitWaitThread>,
+                       public std::enable_shared_from_this<InitWaitThread> {
+public:
+    std::atomic<bool> ended{false};
+
+    void Run()
+    {
+        std::unique_lock lock(m_stateMutex);
+        WaitForInitialise(lock);
+        CompleteRequest(0);
+        for (;;) {
+            m_wakeUp.wait(lock, [this] { return m_pendingRequest != MSR_NONE; });
+            if (m_pendingRequest == MSR_STOP) {
+                CompleteRequest(0);
+                break;
+            }
+            CompleteRequest(kWorkerUnknownRequest);
+        }
+        ended = true;
+    }
+};
+
 class WorkerThreadTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_GE(CThreadManagerService::GetInstance().Start(), 0); }
@@ -142,6 +166,28 @@ TEST_F(WorkerThreadTest, PostedStopEndsTheThreadWithoutWaiting)
     ASSERT_TRUE(enginetest::WaitFor([&] { return t->SendRequest(MSR_PAUSE) == kWorkerNotRunning; }, 10000));
     EXPECT_EQ(t->StopThread(), 0);
     EXPECT_FALSE(t->PostRequest(MSR_STOP));
+}
+
+TEST_F(WorkerThreadTest, InitialiseWaitStartWithInitAndPostedStopWithJoin)
+{
+    auto t = std::make_shared<InitWaitThread>();
+    EXPECT_TRUE(t->ChangePriority(3)); // no thread: nothing to refuse
+    ASSERT_EQ(t->StartThread("test worker", 3), 0);
+    EXPECT_EQ(t->SendRequest(MSR_PAUSE), kWorkerNotRunning); // before initialise
+    EXPECT_EQ(t->SendRequest(MSR_INITIALIZE), 0);
+    EXPECT_EQ(t->SendRequest(MSR_PAUSE), kWorkerUnknownRequest);
+    t->PostStopAndJoin();
+    EXPECT_TRUE(t->ended); // joined: Run has returned
+    EXPECT_FALSE(t->HasThread());
+    EXPECT_EQ(t->SendRequest(MSR_PAUSE), kWorkerNotRunning);
+
+    // Started again, initialised in one call.
+    t->ended = false;
+    EXPECT_EQ(t->StartWithInit("test worker", 3), 0);
+    EXPECT_EQ(t->SendRequest(MSR_PAUSE), kWorkerUnknownRequest);
+    t->PostStopAndJoin();
+    EXPECT_TRUE(t->ended);
+    t->PostStopAndJoin(); // without a thread: nothing happens
 }
 
 TEST(SignalFlagTimer, RaisesTheFlagOnceAtTheLastExpiry)

@@ -39,6 +39,18 @@ enum MediaStreamRequest : int32_t {
     MSR_STOP = 4,
 };
 
+inline const char* MediaStreamRequestName(int32_t id)
+{
+    switch (id) {
+    case MSR_NONE: return "None";
+    case MSR_INITIALIZE: return "Init";
+    case MSR_RUN: return "Run";
+    case MSR_PAUSE: return "Pause";
+    case MSR_STOP: return "Stop";
+    default: return "Unknown";
+    }
+}
+
 inline constexpr int32_t kWorkerUnknownRequest = static_cast<int32_t>(0xD1000001u);
 inline constexpr int32_t kWorkerNotRunning = static_cast<int32_t>(0xD100FFFFu);
 inline constexpr int32_t kWorkerNoThread = static_cast<int32_t>(0xD1000008u);
@@ -71,6 +83,16 @@ public:
         m_thread->SetPriority(priority);
         m_thread->Ready();
         return 0;
+    }
+
+    // Starts the thread and sends it the initialise request: the request's
+    // result, or the failure to make the thread.
+    int32_t StartWithInit(const char* name, int priority)
+    {
+        const int32_t rc = StartThread(name, priority);
+        if (rc < 0)
+            return rc;
+        return SendRequest(MSR_INITIALIZE);
     }
 
     // Joins the thread (the owner has sent the stop request first): 0 after
@@ -135,10 +157,26 @@ public:
         return true;
     }
 
+    // Posts the stop request without waiting for its answer, then joins the
+    // thread.
+    void PostStopAndJoin()
+    {
+        PostRequest(MSR_STOP);
+        StopThread();
+    }
+
     bool HasThread()
     {
         std::lock_guard requestLock(*m_requestLock);
         return m_thread != nullptr;
+    }
+
+    // The running thread's priority level: false only when the system
+    // refused it (a thread made later takes its level when it starts).
+    bool ChangePriority(int priority)
+    {
+        std::lock_guard requestLock(*m_requestLock);
+        return !m_thread || m_thread->SetPriority(priority);
     }
 
 protected:
@@ -157,6 +195,20 @@ protected:
         if (m_promise) {
             m_promise->set_value(result);
             m_promise.reset();
+        }
+    }
+
+    // Worker side, first thing in Run: waits for the initialise request,
+    // answering any other request 0xD100FFFF, and returns with `lock` (on the
+    // state lock) still held so the thread can prepare itself before it
+    // answers.
+    void WaitForInitialise(std::unique_lock<std::recursive_mutex>& lock)
+    {
+        for (;;) {
+            m_wakeUp.wait(lock, [this] { return m_pendingRequest != MSR_NONE; });
+            if (m_pendingRequest == MSR_INITIALIZE)
+                return;
+            CompleteRequest(kWorkerNotRunning);
         }
     }
 
