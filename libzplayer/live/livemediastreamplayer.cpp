@@ -44,7 +44,7 @@ std::shared_ptr<IMediaStreamPlayer> CreateLiveMediaStreamPlayer(uint32_t ownerIn
 
 CLiveMediaStreamPlayer::CVideoStreamDecoderThread::CVideoStreamDecoderThread(
     std::shared_ptr<CLiveMediaStreamPlayer> player)
-    : mts::CZFrameTranscodeImpl(*this, m_workerMutex, *player), m_player(std::move(player)),
+    : mts::CZFrameTranscodeImpl(*this, m_stateMutex, *player), m_player(std::move(player)),
       m_log("msp.live", m_player->LoggerId1(), m_player->LoggerId2())
 {
 }
@@ -53,7 +53,7 @@ CLiveMediaStreamPlayer::CVideoStreamDecoderThread::~CVideoStreamDecoderThread() 
 
 int32_t CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Start(const std::string& name, int priority)
 {
-    return StartWithInit(name, priority, [self = shared_from_this()] { self->Main(); });
+    return StartWithInit(name.c_str(), priority);
 }
 
 size_t CLiveMediaStreamPlayer::CVideoStreamDecoderThread::PushVideoFrame(const MediaFrameInfo& info,
@@ -63,8 +63,8 @@ size_t CLiveMediaStreamPlayer::CVideoStreamDecoderThread::PushVideoFrame(const M
     if (frame.Assign(info, payload) != 0)
         return 0; // no memory for the packet: the frame is skipped
     const bool key = info.IsKey();
-    std::lock_guard lock(m_workerMutex);
-    if (m_mode == 1) {
+    std::lock_guard lock(m_stateMutex);
+    if (m_status == 1) {
         if (!key && (m_waitKeyFrame || m_player->m_framePlaybackMode != 0))
             return 0;
         size_t dropped = 0;
@@ -83,11 +83,11 @@ size_t CLiveMediaStreamPlayer::CVideoStreamDecoderThread::PushVideoFrame(const M
             m_waitKeyFrame = false;
         if (key || !m_waitKeyFrame) {
             m_queue.push_back(std::move(frame));
-            m_cv.notify_all();
+            m_wakeUp.notify_all();
         }
         return dropped;
     }
-    if (m_mode == 2) {
+    if (m_status == 2) {
         if (key) {
             m_lastGop.clear();
             m_lastGop.push_back(std::move(frame));
@@ -101,18 +101,18 @@ size_t CLiveMediaStreamPlayer::CVideoStreamDecoderThread::PushVideoFrame(const M
 
 void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Flush()
 {
-    std::lock_guard lock(m_workerMutex);
+    std::lock_guard lock(m_stateMutex);
     m_lastGop.clear();
     m_queue.clear();
     m_waitKeyFrame = true;
-    m_cv.notify_all();
+    m_wakeUp.notify_all();
 }
 
-void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Main()
+void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Run()
 {
     {
-        std::unique_lock lock(m_workerMutex);
-        WaitForInit(lock);
+        std::unique_lock lock(m_stateMutex);
+        WaitForInitialise(lock);
         m_queue.clear();
         m_waitKeyFrame = true;
         m_lastGop.clear();
@@ -120,30 +120,30 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Main()
         CompleteRequest(0);
     }
     for (;;) {
-        std::unique_lock lock(m_workerMutex);
-        m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
-        switch (m_request) {
-        case WORKER_REQ_RUN:
-            m_mode = 1;
+        std::unique_lock lock(m_stateMutex);
+        m_wakeUp.wait(lock, [this] { return m_pendingRequest != MSR_NONE; });
+        switch (m_pendingRequest) {
+        case MSR_RUN:
+            m_status = 1;
             m_startTime = RequestInt64();
             CompleteRequest(0);
             lock.unlock();
             RunLoop();
             break;
-        case WORKER_REQ_PAUSE:
-            m_mode = 2;
+        case MSR_PAUSE:
+            m_status = 2;
             CompleteRequest(0);
             lock.unlock();
             PauseLoop();
             break;
-        case WORKER_REQ_STOP:
+        case MSR_STOP:
             m_queue.clear();
             m_waitKeyFrame = true;
             m_decoder.Uninit();
             m_lastGop.clear();
-            m_mode = 0;
+            m_status = 0;
             m_log.Debug("vthd: enters stop status.");
-            m_cv.notify_all();
+            m_wakeUp.notify_all();
             CompleteRequest(0);
             return;
         default: CompleteRequest(ZCOM_E_NOTIMPL); break;
@@ -153,10 +153,10 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Main()
 
 int CLiveMediaStreamPlayer::CVideoStreamDecoderThread::ChooseEvent()
 {
-    switch (m_request) {
-    case WORKER_REQ_RUN: return VTHD_EVENT_RUN;
-    case WORKER_REQ_PAUSE: return VTHD_EVENT_PAUSE;
-    case WORKER_REQ_STOP: return VTHD_EVENT_STOP;
+    switch (m_pendingRequest) {
+    case MSR_RUN: return VTHD_EVENT_RUN;
+    case MSR_PAUSE: return VTHD_EVENT_PAUSE;
+    case MSR_STOP: return VTHD_EVENT_STOP;
     default: break;
     }
     if (!m_lastGop.empty() && !m_queue.empty() && m_queue.front().info.IsKey())
@@ -184,9 +184,9 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Decode(MediaFrame& frame
 void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::RunLoop()
 {
     for (;;) {
-        std::unique_lock lock(m_workerMutex);
+        std::unique_lock lock(m_stateMutex);
         int event = 0;
-        m_cv.wait(lock, [&] { return (event = ChooseEvent()) != 0; });
+        m_wakeUp.wait(lock, [&] { return (event = ChooseEvent()) != 0; });
         switch (event) {
         case VTHD_EVENT_RUN:
             m_log.Trace("vthd (run): handle Run req.");
@@ -220,12 +220,12 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::RunLoop()
             bool stopped = false;
             for (size_t i = 0; i + 1 < gop.size(); ++i) {
                 Decode(gop[i], false);
-                std::lock_guard check(m_workerMutex);
-                if (m_request == WORKER_REQ_RUN)
+                std::lock_guard check(m_stateMutex);
+                if (m_pendingRequest == MSR_RUN)
                     CompleteRequest(0);
-                if (m_request == WORKER_REQ_PAUSE || !m_queue.empty())
+                if (m_pendingRequest == MSR_PAUSE || !m_queue.empty())
                     noOutput = true;
-                if (m_request == WORKER_REQ_STOP) {
+                if (m_pendingRequest == MSR_STOP) {
                     m_log.Trace("vthd (run): decode last gop pkts (%zu) is stopped cuz stop request signaled.",
                                 gop.size());
                     stopped = true;
@@ -275,15 +275,15 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::PauseLoop()
 {
     m_log.Trace("vthd: enters pause loop.");
     for (;;) {
-        std::unique_lock lock(m_workerMutex);
-        m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
-        switch (m_request) {
-        case WORKER_REQ_RUN: m_log.Trace("vthd (pause): handle Run req."); return;
-        case WORKER_REQ_PAUSE:
+        std::unique_lock lock(m_stateMutex);
+        m_wakeUp.wait(lock, [this] { return m_pendingRequest != MSR_NONE; });
+        switch (m_pendingRequest) {
+        case MSR_RUN: m_log.Trace("vthd (pause): handle Run req."); return;
+        case MSR_PAUSE:
             m_log.Trace("vthd (pause): handle Pause req.");
             CompleteRequest(0);
             break;
-        case WORKER_REQ_STOP:
+        case MSR_STOP:
             m_log.Trace("vthd (pause): handle Stop req.");
             lock.unlock();
             if (HasTranscoder())
@@ -307,7 +307,7 @@ CLiveMediaStreamPlayer::CAudioStreamDecoderThread::~CAudioStreamDecoderThread() 
 
 int32_t CLiveMediaStreamPlayer::CAudioStreamDecoderThread::Start(const std::string& name, int priority)
 {
-    return StartWithInit(name, priority, [self = shared_from_this()] { self->Main(); });
+    return StartWithInit(name.c_str(), priority);
 }
 
 bool CLiveMediaStreamPlayer::CAudioStreamDecoderThread::PushAudioFrame(const MediaFrameInfo& info,
@@ -318,7 +318,7 @@ bool CLiveMediaStreamPlayer::CAudioStreamDecoderThread::PushAudioFrame(const Med
     MediaFrame frame;
     if (frame.Assign(info, payload) != 0)
         return false;
-    std::lock_guard lock(m_workerMutex);
+    std::lock_guard lock(m_stateMutex);
     if (m_mode != 1)
         return false;
     bool dropped = false;
@@ -327,49 +327,49 @@ bool CLiveMediaStreamPlayer::CAudioStreamDecoderThread::PushAudioFrame(const Med
         dropped = true;
     }
     m_queue.push_back(std::move(frame));
-    m_cv.notify_all();
+    m_wakeUp.notify_all();
     return dropped;
 }
 
 void CLiveMediaStreamPlayer::CAudioStreamDecoderThread::Flush()
 {
-    std::lock_guard lock(m_workerMutex);
+    std::lock_guard lock(m_stateMutex);
     m_queue.clear();
-    m_cv.notify_all();
+    m_wakeUp.notify_all();
 }
 
-void CLiveMediaStreamPlayer::CAudioStreamDecoderThread::Main()
+void CLiveMediaStreamPlayer::CAudioStreamDecoderThread::Run()
 {
     {
-        std::unique_lock lock(m_workerMutex);
-        WaitForInit(lock);
+        std::unique_lock lock(m_stateMutex);
+        WaitForInitialise(lock);
         m_queue.clear();
         CompleteRequest(0);
     }
     for (;;) {
-        std::unique_lock lock(m_workerMutex);
-        m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
-        switch (m_request) {
-        case WORKER_REQ_INIT: CompleteRequest(ZCOM_E_FAIL); break;
-        case WORKER_REQ_RUN:
-            m_mode = 1;
+        std::unique_lock lock(m_stateMutex);
+        m_wakeUp.wait(lock, [this] { return m_pendingRequest != MSR_NONE; });
+        switch (m_pendingRequest) {
+        case MSR_INITIALIZE: CompleteRequest(ZCOM_E_FAIL); break;
+        case MSR_RUN:
+            m_status = m_mode = 1;
             m_startTime = RequestInt64();
             CompleteRequest(0);
             lock.unlock();
             RunLoop();
             break;
-        case WORKER_REQ_PAUSE:
-            m_mode = 2;
+        case MSR_PAUSE:
+            m_status = m_mode = 2;
             m_log.Debug("athd: enters paused status.");
-            m_cv.notify_all();
+            m_wakeUp.notify_all();
             CompleteRequest(0);
             break;
-        case WORKER_REQ_STOP:
-            m_mode = 0;
+        case MSR_STOP:
+            m_status = m_mode = 0;
             m_queue.clear();
             m_decoder.Uninit();
             m_log.Debug("athd: enters stop status.");
-            m_cv.notify_all();
+            m_wakeUp.notify_all();
             CompleteRequest(0);
             return;
         default: CompleteRequest(ZCOM_E_NOTIMPL); break;
@@ -380,13 +380,13 @@ void CLiveMediaStreamPlayer::CAudioStreamDecoderThread::Main()
 void CLiveMediaStreamPlayer::CAudioStreamDecoderThread::RunLoop()
 {
     for (;;) {
-        std::unique_lock lock(m_workerMutex);
-        m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE || !m_queue.empty(); });
-        if (m_request == WORKER_REQ_RUN) {
+        std::unique_lock lock(m_stateMutex);
+        m_wakeUp.wait(lock, [this] { return m_pendingRequest != MSR_NONE || !m_queue.empty(); });
+        if (m_pendingRequest == MSR_RUN) {
             CompleteRequest(0);
             continue;
         }
-        if (m_request == WORKER_REQ_PAUSE || m_request == WORKER_REQ_STOP)
+        if (m_pendingRequest == MSR_PAUSE || m_pendingRequest == MSR_STOP)
             return;
         MediaFrame frame = std::move(m_queue.front());
         m_queue.pop_front();
@@ -463,7 +463,7 @@ ZRESULT CLiveMediaStreamPlayer::StartFromStopped(bool play, int64_t start)
     }
     if (rc == 0) {
         lock.unlock();
-        const int32_t request = play ? WORKER_REQ_RUN : WORKER_REQ_PAUSE;
+        const int32_t request = play ? MSR_RUN : MSR_PAUSE;
         video->SendRequest(request, &start, play ? 8 : 0);
         audio->SendRequest(request, &start, play ? 8 : 0);
         rc = source->OpenMediaSource();
@@ -501,9 +501,9 @@ ZRESULT CLiveMediaStreamPlayer::Play(int64_t start)
         auto audio = m_audioThread;
         lock.unlock();
         if (video)
-            video->SendRequest(WORKER_REQ_RUN, &start, 8);
+            video->SendRequest(MSR_RUN, &start, 8);
         if (audio)
-            audio->SendRequest(WORKER_REQ_RUN, &start, 8);
+            audio->SendRequest(MSR_RUN, &start, 8);
         Debug("Play: (Paused => Playing) return S_OK.");
         return ZCOM_S_OK;
     }
@@ -525,9 +525,9 @@ ZRESULT CLiveMediaStreamPlayer::Pause()
         auto audio = m_audioThread;
         lock.unlock();
         if (video)
-            video->SendRequest(WORKER_REQ_PAUSE);
+            video->SendRequest(MSR_PAUSE);
         if (audio)
-            audio->SendRequest(WORKER_REQ_PAUSE);
+            audio->SendRequest(MSR_PAUSE);
         Debug("Pause: (Playing => Pause) return S_OK.");
         return ZCOM_S_OK;
     }
@@ -593,11 +593,11 @@ ZRESULT CLiveMediaStreamPlayer::SetFramePlaybackMode(uint32_t mode, int64_t time
     return ZCOM_S_OK;
 }
 
-std::shared_ptr<CWorkerThread> CLiveMediaStreamPlayer::DecoderThread(bool video)
+bool CLiveMediaStreamPlayer::ChangeDecoderPriority(bool video, int priority)
 {
     if (video)
-        return m_videoThread;
-    return m_audioThread;
+        return !m_videoThread || m_videoThread->ChangePriority(priority);
+    return !m_audioThread || m_audioThread->ChangePriority(priority);
 }
 
 std::shared_ptr<mts::CZFrameTranscodeImpl> CLiveMediaStreamPlayer::VideoTranscoder()

@@ -4,7 +4,7 @@
 
 #include "live/livemediasource.h"
 #include "live/livemediastreamplayerbase.h"
-#include "live/workerthread.h"
+#include "core/threads/workerthreadimpl.h"
 #include "mediaframe.h"
 #include "transcode/zframe_transcode.h"
 
@@ -46,7 +46,7 @@ public:
 
 private:
     ZRESULT StartFromStopped(bool play, int64_t start);
-    std::shared_ptr<CWorkerThread> DecoderThread(bool video) override;
+    bool ChangeDecoderPriority(bool video, int priority) override;
     std::shared_ptr<mts::CZFrameTranscodeImpl> VideoTranscoder() override;
 
     std::shared_ptr<CLiveMediaSourceStreamEx> m_source;
@@ -68,7 +68,7 @@ enum VideoThreadEvent : int {
 };
 
 class CLiveMediaStreamPlayer::CVideoStreamDecoderThread
-    : public CWorkerThread,
+    : public CMediaStreamThreadImpl<CLiveMediaStreamPlayer::CVideoStreamDecoderThread>,
       public mts::CZFrameTranscodeImpl,
       public mts::IZFrameTranscodeHost,
       public std::enable_shared_from_this<CVideoStreamDecoderThread> {
@@ -81,13 +81,15 @@ public:
     void Flush();
 
     // Host side of the transcoding mix-in.
-    void TranscodeWake() override { m_cv.notify_all(); }
+    void TranscodeWake() override { m_wakeUp.notify_all(); }
     void TranscodeDecodeDirect(MediaFrame& frame) override { Decode(frame, true); }
     const CLogger2& TranscodeLog() override { return m_log; }
     std::shared_ptr<mts::IZFrameControlStreamThreadEvent> TranscodeSink() override { return shared_from_this(); }
 
+    // The thread body.
+    void Run();
+
 private:
-    void Main();
     void RunLoop();
     void PauseLoop();
     int ChooseEvent();
@@ -99,8 +101,6 @@ private:
 
     std::shared_ptr<CLiveMediaStreamPlayer> m_player;
     CLogger2 m_log;
-    int32_t m_mode = 0;
-    int64_t m_startTime = 0;
     std::deque<MediaFrame> m_queue;
     bool m_waitKeyFrame = true;
     std::vector<MediaFrame> m_lastGop;
@@ -108,7 +108,7 @@ private:
 };
 
 class CLiveMediaStreamPlayer::CAudioStreamDecoderThread
-    : public CWorkerThread,
+    : public CMediaStreamThreadImpl<CLiveMediaStreamPlayer::CAudioStreamDecoderThread>,
       public std::enable_shared_from_this<CAudioStreamDecoderThread> {
 public:
     explicit CAudioStreamDecoderThread(std::shared_ptr<CLiveMediaStreamPlayer> player);
@@ -118,14 +118,16 @@ public:
     bool PushAudioFrame(const MediaFrameInfo& info, const uint8_t* payload);
     void Flush();
 
+    // The thread body.
+    void Run();
+
 private:
-    void Main();
     void RunLoop();
 
     std::shared_ptr<CLiveMediaStreamPlayer> m_player;
     CLogger2 m_log;
+    // The status as the frame pushes read it before they take the state lock.
     std::atomic<int32_t> m_mode{0};
-    int64_t m_startTime = 0;
     std::deque<MediaFrame> m_queue;
     ffmpeg::AudioDecoderContext m_decoder;
 };

@@ -118,8 +118,7 @@ ZRESULT CLiveMediaStreamPlayerBase::SetDecodePriority(bool video, const Property
     if (priority == current)
         return ZCOM_S_OK;
     // A thread made later takes the stored priority when it starts.
-    const std::shared_ptr<CWorkerThread> thread = DecoderThread(video);
-    if (thread && thread->HasThread() && !thread->SetThreadPriority(priority))
+    if (!ChangeDecoderPriority(video, priority))
         return ZCOM_E_FAILED;
     current = priority;
     return ZCOM_S_OK;

@@ -6,7 +6,6 @@
 
 #include "core/media/media_stream_connection_interfaces.h"
 #include "live/livemediasource.h"
-#include "live/workerthread.h"
 #include "transcode/zframe_transcode.h"
 #include "mediastreamplayerbase.h"
 
@@ -68,8 +67,9 @@ protected:
     // The player as its concrete class, for the decoder threads it makes.
     template <class T> std::shared_ptr<T> SharedSelf() { return std::static_pointer_cast<T>(shared_from_this()); }
 
-    // The player's video or audio decoder thread, or null (m_stateLock held).
-    virtual std::shared_ptr<CWorkerThread> DecoderThread(bool video) = 0;
+    // Sets the priority of the player's running video or audio decoder
+    // thread: false only when the system refused it (m_stateLock held).
+    virtual bool ChangeDecoderPriority(bool video, int priority) = 0;
     // The video decoder thread's transcoding part, or null (m_stateLock held).
     virtual std::shared_ptr<mts::CZFrameTranscodeImpl> VideoTranscoder() = 0;
 

@@ -55,39 +55,41 @@ std::shared_ptr<IMediaStreamPlayer> CreateLiveMediaStreamPlayer2(uint32_t ownerI
 
 // ------------------------------------------------------------ scheduling part
 
-CLiveMediaStreamThreadImpl::CLiveMediaStreamThreadImpl(std::shared_ptr<CLiveMediaStreamPlayer2> player, bool resetsBase,
-                                                       bool)
+template <class T>
+CLiveMediaStreamThreadImpl<T>::CLiveMediaStreamThreadImpl(std::shared_ptr<CLiveMediaStreamPlayer2> player,
+                                                          bool resetsBase, bool)
     : m_player(std::move(player)), m_log("msp.live", m_player->LoggerId1(), m_player->LoggerId2()),
       m_clock(m_player->Clock()), m_resetsBase(resetsBase)
 {
 }
 
-void CLiveMediaStreamThreadImpl::Wake()
+template <class T> void CLiveMediaStreamThreadImpl<T>::Wake()
 {
     {
-        std::lock_guard lock(m_workerMutex);
+        std::lock_guard lock(m_stateMutex);
         m_wakePending = true;
     }
-    m_cv.notify_all();
+    m_wakeUp.notify_all();
 }
 
-void CLiveMediaStreamThreadImpl::NotifyScheduleChanged()
+template <class T> void CLiveMediaStreamThreadImpl<T>::NotifyScheduleChanged()
 {
     m_log.Trace("schedule params changed");
     m_scheduleChanged.exchange(true);
     Wake();
 }
 
-void CLiveMediaStreamThreadImpl::WaitForWork(std::unique_lock<std::recursive_mutex>& lock)
+template <class T> void CLiveMediaStreamThreadImpl<T>::WaitForWork(std::unique_lock<std::recursive_mutex>& lock)
 {
-    m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE || m_wakePending; });
+    m_wakeUp.wait(lock, [this] { return m_pendingRequest != MSR_NONE || m_wakePending; });
     // Whatever the caller looks at next is read after this point, so an
     // update that set the mark before is seen, and a later one sets it again.
     m_wakePending = false;
 }
 
-CLiveMediaStreamThreadImpl::ScheduleOutcome CLiveMediaStreamThreadImpl::Schedule(const ScheduleParams& params,
-                                                                                 int64_t timestampMs, int64_t* leadNs)
+template <class T>
+typename CLiveMediaStreamThreadImpl<T>::ScheduleOutcome
+CLiveMediaStreamThreadImpl<T>::Schedule(const ScheduleParams& params, int64_t timestampMs, int64_t* leadNs)
 {
     const int64_t t = timestampMs * kMs;
     if (leadNs)
@@ -109,13 +111,13 @@ CLiveMediaStreamThreadImpl::ScheduleOutcome CLiveMediaStreamThreadImpl::Schedule
         m_lastDueNs = now;
         return SCHEDULE_PRESENT;
     }
-    std::unique_lock lock(m_workerMutex);
+    std::unique_lock lock(m_stateMutex);
     for (;;) {
-        if (m_request == WORKER_REQ_RUN) {
+        if (m_pendingRequest == MSR_RUN) {
             m_log.Trace("scheduler: interrupt by Run request");
             CompleteRequest(0);
-        } else if (m_request != WORKER_REQ_NONE) {
-            m_log.Trace("scheduler: interrupt by %s request", WorkerRequestName(m_request));
+        } else if (m_pendingRequest != MSR_NONE) {
+            m_log.Trace("scheduler: interrupt by %s request", MediaStreamRequestName(m_pendingRequest));
             return SCHEDULE_INTERRUPTED;
         }
         if (m_scheduleChanged.load()) {
@@ -128,12 +130,13 @@ CLiveMediaStreamThreadImpl::ScheduleOutcome CLiveMediaStreamThreadImpl::Schedule
             m_lastDueNs = d.dueNs;
             return SCHEDULE_PRESENT;
         }
-        m_cv.wait_for(lock, std::chrono::nanoseconds(remaining));
+        m_wakeUp.wait_for(lock, std::chrono::nanoseconds(remaining));
     }
 }
 
-void CLiveMediaStreamThreadImpl::StampAndDeliver(IQMediaSample* sample, const ScheduleParams& params,
-                                                 int64_t timestampMs, int64_t leadNs, bool video)
+template <class T>
+void CLiveMediaStreamThreadImpl<T>::StampAndDeliver(IQMediaSample* sample, const ScheduleParams& params,
+                                                    int64_t timestampMs, int64_t leadNs, bool video)
 {
     const int64_t range[2] = {timestampMs, timestampMs};
     sample->SetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range);
@@ -151,7 +154,8 @@ void CLiveMediaStreamThreadImpl::StampAndDeliver(IQMediaSample* sample, const Sc
 
 CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::CVideoStreamDecoderThread(
     std::shared_ptr<CLiveMediaStreamPlayer2> player)
-    : CLiveMediaStreamThreadImpl(player, true, true), mts::CZFrameTranscodeImpl(*this, m_workerMutex, *player)
+    : CLiveMediaStreamThreadImpl<CVideoStreamDecoderThread>(player, true, true),
+      mts::CZFrameTranscodeImpl(*this, m_stateMutex, *player)
 {
 }
 
@@ -168,7 +172,7 @@ void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::TranscodeDecodeDirect(M
 {
     ScheduleParams params;
     {
-        std::lock_guard lock(m_workerMutex);
+        std::lock_guard lock(m_stateMutex);
         params = m_sentParams;
     }
     DecodeAndPresent(frame, params);
@@ -176,44 +180,44 @@ void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::TranscodeDecodeDirect(M
 
 int32_t CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::Start(const std::string& name, int priority)
 {
-    return StartWithInit(name, priority, [self = shared_from_this()] { self->Main(); });
+    return StartWithInit(name.c_str(), priority);
 }
 
-void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::Main()
+void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::Run()
 {
     {
-        std::unique_lock lock(m_workerMutex);
-        WaitForInit(lock);
-        m_mode = 0;
+        std::unique_lock lock(m_stateMutex);
+        WaitForInitialise(lock);
+        m_status = m_mode = 0;
         m_startTime = 0;
         m_decoder.Uninit();
         InitTranscodeOptions();
         CompleteRequest(0);
     }
     for (;;) {
-        std::unique_lock lock(m_workerMutex);
-        m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
-        switch (m_request) {
-        case WORKER_REQ_RUN:
-            m_mode = 1;
+        std::unique_lock lock(m_stateMutex);
+        m_wakeUp.wait(lock, [this] { return m_pendingRequest != MSR_NONE; });
+        switch (m_pendingRequest) {
+        case MSR_RUN:
+            m_status = m_mode = 1;
             m_startTime = RequestInt64();
             CompleteRequest(0);
             lock.unlock();
             RunLoop();
             break;
-        case WORKER_REQ_PAUSE:
-            m_mode = 2;
+        case MSR_PAUSE:
+            m_status = m_mode = 2;
             CompleteRequest(0);
             lock.unlock();
             PauseLoop();
             break;
-        case WORKER_REQ_STOP:
-            m_mode = 0;
+        case MSR_STOP:
+            m_status = m_mode = 0;
             m_log.Debug("vthd: enters stop status.");
             m_decoder.Uninit();
             CompleteRequest(0);
             return;
-        case WORKER_REQ_INIT: CompleteRequest(ZCOM_E_FAIL); break;
+        case MSR_INITIALIZE: CompleteRequest(ZCOM_E_FAIL); break;
         default: CompleteRequest(ZCOM_E_NOTIMPL); break;
         }
     }
@@ -227,15 +231,15 @@ void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::RunLoop()
         // does this thread the other way round.
         bool oldestIsKey = false;
         const bool hasVideo = m_player->HasCachedFrame(true, &oldestIsKey);
-        std::unique_lock lock(m_workerMutex);
-        switch (m_request) {
-        case WORKER_REQ_RUN:
+        std::unique_lock lock(m_stateMutex);
+        switch (m_pendingRequest) {
+        case MSR_RUN:
             m_log.Trace("vthd (run): handle Run req.");
             CompleteRequest(0);
             continue;
-        case WORKER_REQ_PAUSE:
-        case WORKER_REQ_STOP:
-            m_log.Trace("vthd (run): handle %s req.", WorkerRequestName(m_request));
+        case MSR_PAUSE:
+        case MSR_STOP:
+            m_log.Trace("vthd (run): handle %s req.", MediaStreamRequestName(m_pendingRequest));
             lock.unlock();
             LeaveRunning();
             return;
@@ -332,22 +336,22 @@ void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::PauseLoop()
 {
     m_log.Trace("vthd: enters pause loop.");
     for (;;) {
-        std::unique_lock lock(m_workerMutex);
-        m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
-        switch (m_request) {
-        case WORKER_REQ_PAUSE:
+        std::unique_lock lock(m_stateMutex);
+        m_wakeUp.wait(lock, [this] { return m_pendingRequest != MSR_NONE; });
+        switch (m_pendingRequest) {
+        case MSR_PAUSE:
             m_log.Trace("vthd (pause): handle Pause req.");
             CompleteRequest(0);
             break;
-        case WORKER_REQ_RUN:
-        case WORKER_REQ_STOP:
-            m_log.Trace("vthd (pause): handle %s req.", WorkerRequestName(m_request));
-            if (m_request == WORKER_REQ_STOP) {
+        case MSR_RUN:
+        case MSR_STOP:
+            m_log.Trace("vthd (pause): handle %s req.", MediaStreamRequestName(m_pendingRequest));
+            if (m_pendingRequest == MSR_STOP) {
                 lock.unlock();
                 LeaveTranscoding();
             }
             return;
-        default: CompleteRequest(m_request == WORKER_REQ_INIT ? ZCOM_E_FAIL : ZCOM_E_NOTIMPL); break;
+        default: CompleteRequest(m_pendingRequest == MSR_INITIALIZE ? ZCOM_E_FAIL : ZCOM_E_NOTIMPL); break;
         }
     }
 }
@@ -356,7 +360,7 @@ void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::PauseLoop()
 
 CLiveMediaStreamPlayer2::CAudioStreamDecoderThread::CAudioStreamDecoderThread(
     std::shared_ptr<CLiveMediaStreamPlayer2> player)
-    : CLiveMediaStreamThreadImpl(std::move(player), false, false)
+    : CLiveMediaStreamThreadImpl<CAudioStreamDecoderThread>(std::move(player), false, false)
 {
 }
 
@@ -364,42 +368,42 @@ CLiveMediaStreamPlayer2::CAudioStreamDecoderThread::~CAudioStreamDecoderThread()
 
 int32_t CLiveMediaStreamPlayer2::CAudioStreamDecoderThread::Start(const std::string& name, int priority)
 {
-    return StartWithInit(name, priority, [self = shared_from_this()] { self->Main(); });
+    return StartWithInit(name.c_str(), priority);
 }
 
-void CLiveMediaStreamPlayer2::CAudioStreamDecoderThread::Main()
+void CLiveMediaStreamPlayer2::CAudioStreamDecoderThread::Run()
 {
     {
-        std::unique_lock lock(m_workerMutex);
-        WaitForInit(lock);
-        m_mode = 0;
+        std::unique_lock lock(m_stateMutex);
+        WaitForInitialise(lock);
+        m_status = m_mode = 0;
         m_startTime = 0;
         m_decoder.Uninit();
         CompleteRequest(0);
     }
     for (;;) {
-        std::unique_lock lock(m_workerMutex);
-        m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
-        switch (m_request) {
-        case WORKER_REQ_RUN:
-            m_mode = 1;
+        std::unique_lock lock(m_stateMutex);
+        m_wakeUp.wait(lock, [this] { return m_pendingRequest != MSR_NONE; });
+        switch (m_pendingRequest) {
+        case MSR_RUN:
+            m_status = m_mode = 1;
             m_startTime = RequestInt64();
             CompleteRequest(0);
             lock.unlock();
             RunLoop();
             break;
-        case WORKER_REQ_PAUSE:
-            m_mode = 2;
+        case MSR_PAUSE:
+            m_status = m_mode = 2;
             m_log.Debug("athd: enters paused status.");
             CompleteRequest(0);
             break;
-        case WORKER_REQ_STOP:
-            m_mode = 0;
+        case MSR_STOP:
+            m_status = m_mode = 0;
             m_log.Debug("athd: enters stop status.");
             m_decoder.Uninit();
             CompleteRequest(0);
             return;
-        case WORKER_REQ_INIT: CompleteRequest(ZCOM_E_FAIL); break;
+        case MSR_INITIALIZE: CompleteRequest(ZCOM_E_FAIL); break;
         default: CompleteRequest(ZCOM_E_NOTIMPL); break;
         }
     }
@@ -409,14 +413,14 @@ void CLiveMediaStreamPlayer2::CAudioStreamDecoderThread::RunLoop()
 {
     m_log.Trace("athd: enters run loops.");
     for (;;) {
-        std::unique_lock lock(m_workerMutex);
-        if (m_request == WORKER_REQ_RUN) {
+        std::unique_lock lock(m_stateMutex);
+        if (m_pendingRequest == MSR_RUN) {
             m_log.Trace("athd: handle Run req.");
             CompleteRequest(0);
             continue;
         }
-        if (m_request != WORKER_REQ_NONE) {
-            m_log.Trace("athd: handle %s req.", WorkerRequestName(m_request));
+        if (m_pendingRequest != MSR_NONE) {
+            m_log.Trace("athd: handle %s req.", MediaStreamRequestName(m_pendingRequest));
             return;
         }
         m_wakePending = false;
@@ -587,7 +591,7 @@ ZRESULT CLiveMediaStreamPlayer2::StartFromStopped(bool play, int64_t start,
     auto audio = m_audioThread;
     streamLock.unlock();
     stateLock.unlock();
-    const int32_t request = play ? WORKER_REQ_RUN : WORKER_REQ_PAUSE;
+    const int32_t request = play ? MSR_RUN : MSR_PAUSE;
     video->SendRequest(request, &start, play ? 8 : 0);
     audio->SendRequest(request, &start, play ? 8 : 0);
     const int32_t opened = source->OpenMediaSource();
@@ -618,9 +622,9 @@ ZRESULT CLiveMediaStreamPlayer2::Play(int64_t start)
         streamLock.unlock();
         stateLock.unlock();
         if (video)
-            video->SendRequest(WORKER_REQ_RUN, &start, 8);
+            video->SendRequest(MSR_RUN, &start, 8);
         if (audio)
-            audio->SendRequest(WORKER_REQ_RUN, &start, 8);
+            audio->SendRequest(MSR_RUN, &start, 8);
         Debug("Play: (Paused => Playing) return S_OK.");
         return ZCOM_S_OK;
     }
@@ -645,9 +649,9 @@ ZRESULT CLiveMediaStreamPlayer2::Pause()
         streamLock.unlock();
         stateLock.unlock();
         if (video)
-            video->SendRequest(WORKER_REQ_PAUSE);
+            video->SendRequest(MSR_PAUSE);
         if (audio)
-            audio->SendRequest(WORKER_REQ_PAUSE);
+            audio->SendRequest(MSR_PAUSE);
         Debug("Pause: (Playing => Pause) return S_OK.");
         return ZCOM_S_OK;
     }
@@ -1178,16 +1182,19 @@ void CLiveMediaStreamPlayer2::ResetScheduleBase()
     Debug("reset schedule base: re-latch the time base from the next video frame.");
 }
 
-std::shared_ptr<CWorkerThread> CLiveMediaStreamPlayer2::DecoderThread(bool video)
+bool CLiveMediaStreamPlayer2::ChangeDecoderPriority(bool video, int priority)
 {
     if (video)
-        return m_videoThread;
-    return m_audioThread;
+        return !m_videoThread || m_videoThread->ChangePriority(priority);
+    return !m_audioThread || m_audioThread->ChangePriority(priority);
 }
 
 std::shared_ptr<mts::CZFrameTranscodeImpl> CLiveMediaStreamPlayer2::VideoTranscoder()
 {
     return m_videoThread;
 }
+
+template class CLiveMediaStreamThreadImpl<CLiveMediaStreamPlayer2::CVideoStreamDecoderThread>;
+template class CLiveMediaStreamThreadImpl<CLiveMediaStreamPlayer2::CAudioStreamDecoderThread>;
 
 } // namespace zplayer

@@ -6,7 +6,7 @@
 
 #include "live/livemediasource.h"
 #include "live/livemediastreamplayerbase.h"
-#include "live/workerthread.h"
+#include "core/threads/workerthreadimpl.h"
 #include "livecache/livestreamschedule.h"
 #include "mediaframe.h"
 #include "transcode/zframe_transcode.h"
@@ -23,14 +23,15 @@ namespace zplayer {
 
 class CLiveMediaStreamPlayer2;
 
-// Worker mechanics plus the scheduling part shared by both decoder threads.
-class CLiveMediaStreamThreadImpl : public CWorkerThread {
+// The request protocol plus the scheduling part shared by both decoder
+// threads; T is the concrete thread.
+template <class T> class CLiveMediaStreamThreadImpl : public CMediaStreamThreadImpl<T> {
 public:
     CLiveMediaStreamThreadImpl(std::shared_ptr<CLiveMediaStreamPlayer2> player, bool resetsBase, bool video);
     virtual ~CLiveMediaStreamThreadImpl() = default;
 
     // Marks a possible change of what the thread may take and wakes it. The
-    // mark is kept under the worker mutex, so a wake-up that comes between a
+    // mark is kept under the state mutex, so a wake-up that comes between a
     // failed take and the thread's wait is never lost.
     void Wake();
     void NotifyScheduleChanged();
@@ -43,8 +44,14 @@ public:
     ScheduleOutcome Schedule(const ScheduleParams& params, int64_t timestampMs, int64_t* leadNs);
 
 protected:
-    // Waits on the worker condition variable until a request, a wake-up or a
-    // schedule change (worker mutex held by `lock`).
+    using Base = CMediaStreamThreadImpl<T>;
+    using Base::CompleteRequest;
+    using Base::m_pendingRequest;
+    using Base::m_stateMutex;
+    using Base::m_wakeUp;
+
+    // Waits on the wake-up condition until a request, a wake-up or a
+    // schedule change (state mutex held by `lock`).
     void WaitForWork(std::unique_lock<std::recursive_mutex>& lock);
     void StampAndDeliver(IQMediaSample* sample, const ScheduleParams& params, int64_t timestampMs, int64_t leadNs,
                          bool video);
@@ -53,12 +60,12 @@ protected:
     CLogger2 m_log;
     ScheduleClock m_clock;
     std::atomic<bool> m_scheduleChanged{false};
-    bool m_wakePending = false; // worker mutex
+    bool m_wakePending = false; // state mutex
     const bool m_resetsBase;
     int64_t m_lastFrameNs = kScheduleUnset;
     int64_t m_lastDueNs = kScheduleUnset;
+    // The status as the cache side reads it without the state mutex.
     std::atomic<int32_t> m_mode{0};
-    int64_t m_startTime = 0;
 };
 
 class CLiveMediaStreamPlayer2 : public CLiveMediaStreamPlayerBase {
@@ -138,7 +145,7 @@ private:
     void EnforceCacheCaps(DropCounts* dropped);                          // stream lock held
     int64_t CacheSpan(int64_t newest) const;
     void WakeThreads(bool video, bool audio);
-    std::shared_ptr<CWorkerThread> DecoderThread(bool video) override;
+    bool ChangeDecoderPriority(bool video, int priority) override;
     std::shared_ptr<mts::CZFrameTranscodeImpl> VideoTranscoder() override;
 
     std::shared_ptr<CLiveMediaSourceStreamEx> m_source;
@@ -160,7 +167,7 @@ private:
 };
 
 class CLiveMediaStreamPlayer2::CVideoStreamDecoderThread
-    : public CLiveMediaStreamThreadImpl,
+    : public CLiveMediaStreamThreadImpl<CLiveMediaStreamPlayer2::CVideoStreamDecoderThread>,
       public mts::CZFrameTranscodeImpl,
       public mts::IZFrameTranscodeHost,
       public std::enable_shared_from_this<CLiveMediaStreamPlayer2::CVideoStreamDecoderThread> {
@@ -177,8 +184,10 @@ public:
     const CLogger2& TranscodeLog() override { return m_log; }
     std::shared_ptr<mts::IZFrameControlStreamThreadEvent> TranscodeSink() override { return shared_from_this(); }
 
+    // The thread body.
+    void Run();
+
 private:
-    void Main();
     void RunLoop();
     void PauseLoop();
     bool DecodeNextFrame();
@@ -191,20 +200,22 @@ private:
 
     ffmpeg::VideoDecoderContext m_decoder;
     // Schedule of the frame last sent to the service; its transcoded picture
-    // is presented with it (worker mutex).
+    // is presented with it (state mutex).
     ScheduleParams m_sentParams;
 };
 
 class CLiveMediaStreamPlayer2::CAudioStreamDecoderThread
-    : public CLiveMediaStreamThreadImpl,
+    : public CLiveMediaStreamThreadImpl<CLiveMediaStreamPlayer2::CAudioStreamDecoderThread>,
       public std::enable_shared_from_this<CLiveMediaStreamPlayer2::CAudioStreamDecoderThread> {
 public:
     explicit CAudioStreamDecoderThread(std::shared_ptr<CLiveMediaStreamPlayer2> player);
     ~CAudioStreamDecoderThread() override;
     int32_t Start(const std::string& name, int priority);
 
+    // The thread body.
+    void Run();
+
 private:
-    void Main();
     void RunLoop();
 
     ffmpeg::AudioDecoderContext m_decoder;

@@ -68,7 +68,7 @@ void DrainVideo(ffmpeg::VideoDecoderContext& decoder)
 
 CRTSPMediaStreamPlayer::CStreamDecoderThread::CStreamDecoderThread(std::shared_ptr<CRTSPMediaStreamPlayer> player,
                                                                    uint64_t run, bool video)
-    : CRtspWorker(std::move(player), run, video ? "vthd" : "athd"), m_video(video)
+    : CRtspWorker<CStreamDecoderThread>(std::move(player), run, video ? "vthd" : "athd"), m_video(video)
 {
 }
 
@@ -79,22 +79,22 @@ CRTSPMediaStreamPlayer::CStreamDecoderThread::~CStreamDecoderThread()
 
 int32_t CRTSPMediaStreamPlayer::CStreamDecoderThread::Start(const std::string& name, int priority)
 {
-    return StartWithInit(name, priority, [self = shared_from_this()] { self->Main(); });
+    return StartWithInit(name.c_str(), priority);
 }
 
 void CRTSPMediaStreamPlayer::CStreamDecoderThread::TakeParams(const ScheduleParams& params)
 {
-    std::lock_guard lock(m_workerMutex);
+    std::lock_guard lock(m_stateMutex);
     if (std::memcmp(&params, &m_params, sizeof params) == 0)
         return;
     m_log.Debug("schedule params is changed to: %d %lld %lld", params.enabled ? 1 : 0,
                 static_cast<long long>(params.frameBaseNs), static_cast<long long>(params.clockBaseNs));
     m_params = params;
     m_paramsChanged = true;
-    m_cv.notify_all();
+    m_wakeUp.notify_all();
 }
 
-void CRTSPMediaStreamPlayer::CStreamDecoderThread::Main()
+void CRTSPMediaStreamPlayer::CStreamDecoderThread::Run()
 {
     const auto close = [this] {
         if (m_video) {
@@ -119,16 +119,16 @@ void CRTSPMediaStreamPlayer::CStreamDecoderThread::RunLoop(Lock& lock)
     const int kind = m_video ? 0 : 1;
     for (;;) {
         if (Pending()) {
-            if (m_request == WORKER_REQ_RUN) {
+            if (m_pendingRequest == MSR_RUN) {
                 m_log.Debug("%s: handle Run req.", m_tag);
                 CompleteRequest(ZCOM_S_OK);
                 continue;
             }
-            m_log.Debug("%s: handle %s req.", m_tag, WorkerRequestName(m_request));
+            m_log.Debug("%s: handle %s req.", m_tag, MediaStreamRequestName(m_pendingRequest));
             return;
         }
         if (!m_player->HasEntry(kind)) {
-            m_cv.wait(lock, [this] { return Pending() || m_woken; });
+            m_wakeUp.wait(lock, [this] { return Pending() || m_woken; });
             m_woken = false;
             continue;
         }
@@ -140,7 +140,7 @@ void CRTSPMediaStreamPlayer::CStreamDecoderThread::RunLoop(Lock& lock)
             continue;
         }
         {
-            std::lock_guard copy(m_workerMutex);
+            std::lock_guard copy(m_stateMutex);
             m_params = params;
             m_paramsChanged = false;
         }
@@ -174,7 +174,7 @@ void CRTSPMediaStreamPlayer::CStreamDecoderThread::RunLoop(Lock& lock)
 CRTSPMediaStreamPlayer::CStreamDecoderThread::Schedule
 CRTSPMediaStreamPlayer::CStreamDecoderThread::WaitUntil(int64_t timeNs, int64_t* mediaOffsetNs)
 {
-    Lock lock(m_workerMutex);
+    Lock lock(m_stateMutex);
     const ScheduleParams params = m_params;
     *mediaOffsetNs = timeNs - params.frameBaseNs;
     if (!params.enabled || params.frameBaseNs == kUnset || params.clockBaseNs == kUnset)
@@ -182,12 +182,12 @@ CRTSPMediaStreamPlayer::CStreamDecoderThread::WaitUntil(int64_t timeNs, int64_t*
     const int64_t target = params.clockBaseNs + *mediaOffsetNs - kMs;
     for (;;) {
         if (Pending()) {
-            if (m_request == WORKER_REQ_RUN) {
+            if (m_pendingRequest == MSR_RUN) {
                 m_log.Trace("scheduler: interrupt by Run request");
                 CompleteRequest(ZCOM_S_OK);
                 continue;
             }
-            m_log.Debug("scheduler: interrupt by %s request", WorkerRequestName(m_request));
+            m_log.Debug("scheduler: interrupt by %s request", MediaStreamRequestName(m_pendingRequest));
             return SCHEDULE_INTERRUPTED;
         }
         if (m_paramsChanged) {
@@ -196,7 +196,7 @@ CRTSPMediaStreamPlayer::CStreamDecoderThread::WaitUntil(int64_t timeNs, int64_t*
         }
         if (SteadyClockNs() >= target)
             return SCHEDULE_ON_TIME;
-        m_cv.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(target)));
+        m_wakeUp.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(target)));
     }
 }
 
@@ -205,7 +205,7 @@ void CRTSPMediaStreamPlayer::CStreamDecoderThread::SetDeliveryValues(IQMediaSamp
 {
     ScheduleParams params;
     {
-        std::lock_guard lock(m_workerMutex);
+        std::lock_guard lock(m_stateMutex);
         params = m_params;
     }
     const int64_t range[2] = {timeNs / kMs, timeNs / kMs + durationNs / kMs};

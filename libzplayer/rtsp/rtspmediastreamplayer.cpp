@@ -231,11 +231,11 @@ CRTSPMediaStreamPlayer::Threads CRTSPMediaStreamPlayer::CurrentThreads()
     return {m_videoThread, m_audioThread, m_readerThread};
 }
 
-std::shared_ptr<CWorkerThread> CRTSPMediaStreamPlayer::DecoderThread(bool video)
+bool CRTSPMediaStreamPlayer::ChangeDecoderPriority(bool video, int priority)
 {
     if (video)
-        return m_videoThread;
-    return m_audioThread;
+        return !m_videoThread || m_videoThread->ChangePriority(priority);
+    return !m_audioThread || m_audioThread->ChangePriority(priority);
 }
 
 ZRESULT CRTSPMediaStreamPlayer::CreateThreads()
@@ -311,9 +311,9 @@ ZRESULT CRTSPMediaStreamPlayer::Play(int64_t start)
         state.unlock();
         Propagate(threads, params);
         if (threads.video)
-            threads.video->SendRequest(WORKER_REQ_RUN, &start, sizeof start);
+            threads.video->SendRequest(MSR_RUN, &start, sizeof start);
         if (threads.audio)
-            threads.audio->SendRequest(WORKER_REQ_RUN, &start, sizeof start);
+            threads.audio->SendRequest(MSR_RUN, &start, sizeof start);
         Info("Play: (Paused => Playing) return S_OK.");
         return ZCOM_S_OK;
     }
@@ -329,9 +329,9 @@ ZRESULT CRTSPMediaStreamPlayer::Play(int64_t start)
     const Threads threads{m_videoThread, m_audioThread, m_readerThread};
     buffer.unlock();
     state.unlock();
-    threads.reader->SendRequest(WORKER_REQ_RUN, &start, sizeof start);
-    threads.video->SendRequest(WORKER_REQ_RUN, &start, sizeof start);
-    threads.audio->SendRequest(WORKER_REQ_RUN, &start, sizeof start);
+    threads.reader->SendRequest(MSR_RUN, &start, sizeof start);
+    threads.video->SendRequest(MSR_RUN, &start, sizeof start);
+    threads.audio->SendRequest(MSR_RUN, &start, sizeof start);
     Info("Play: (Stopped => Playing). return 0x%08x.", static_cast<uint32_t>(rc));
     return rc;
 }
@@ -353,9 +353,9 @@ ZRESULT CRTSPMediaStreamPlayer::Pause()
         buffer.unlock();
         state.unlock();
         if (threads.video)
-            threads.video->SendRequest(WORKER_REQ_PAUSE);
+            threads.video->SendRequest(MSR_PAUSE);
         if (threads.audio)
-            threads.audio->SendRequest(WORKER_REQ_PAUSE);
+            threads.audio->SendRequest(MSR_PAUSE);
         Info("Pause: (Playing => Pause) return S_OK.");
         return ZCOM_S_OK;
     }
@@ -371,9 +371,9 @@ ZRESULT CRTSPMediaStreamPlayer::Pause()
     state.unlock();
     // The reader connects and fills the buffer; nothing is shown until Play.
     const int64_t now = SteadyClockNs();
-    threads.reader->SendRequest(WORKER_REQ_RUN, &now, sizeof now);
-    threads.video->SendRequest(WORKER_REQ_PAUSE);
-    threads.audio->SendRequest(WORKER_REQ_PAUSE);
+    threads.reader->SendRequest(MSR_RUN, &now, sizeof now);
+    threads.video->SendRequest(MSR_PAUSE);
+    threads.audio->SendRequest(MSR_PAUSE);
     Info("Pause: (Stopped => Paused). return 0x%08x.", 0u);
     return ZCOM_S_OK;
 }

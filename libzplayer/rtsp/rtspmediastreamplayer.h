@@ -5,7 +5,7 @@
 #pragma once
 
 #include "live/livemediastreamplayerbase.h"
-#include "live/workerthread.h"
+#include "core/threads/workerthreadimpl.h"
 #include "outputgate.h"
 
 #include <zplayer/mediasourceinfo.h>
@@ -74,7 +74,7 @@ std::string MaskRtspUrl(const char* url);
 
 class CRTSPMediaStreamPlayer : public COutputGated<CLiveMediaStreamPlayerBase> {
 public:
-    class CRtspWorker;
+    template <class T> class CRtspWorker;
     class CGetMediaStreamThread;
     class CStreamDecoderThread;
     class CVideoStreamDecoderThread;
@@ -145,7 +145,7 @@ private:
         std::shared_ptr<CAudioStreamDecoderThread> audio;
         std::shared_ptr<CGetMediaStreamThread> reader;
     };
-    std::shared_ptr<CWorkerThread> DecoderThread(bool video) override;
+    bool ChangeDecoderPriority(bool video, int priority) override;
     std::shared_ptr<mts::CZFrameTranscodeImpl> VideoTranscoder() override { return nullptr; }
     ZRESULT CreateThreads();
     // From stopped: the threads made and initialised (both locks held by the
@@ -187,9 +187,9 @@ private:
     std::atomic<bool> m_audioCodecAvailable{false};
 };
 
-// A worker of the RTSP player: the request slot, with Stop posted without
-// waiting and the run it belongs to.
-class CRTSPMediaStreamPlayer::CRtspWorker : public CWorkerThread {
+// A worker of the RTSP player: the request protocol, with Stop posted
+// without waiting, and the run it belongs to. T is the concrete thread.
+template <class T> class CRTSPMediaStreamPlayer::CRtspWorker : public CMediaStreamThreadImpl<T> {
 public:
     CRtspWorker(std::shared_ptr<CRTSPMediaStreamPlayer> player, uint64_t run, const char* tag);
     // Posts Stop and lets go of the thread's handle; the thread ends by
@@ -199,25 +199,30 @@ public:
     void Wake();
 
 protected:
+    using Base = CMediaStreamThreadImpl<T>;
+    using Base::CompleteRequest;
+    using Base::m_pendingRequest;
+    using Base::m_startTime;
+    using Base::m_stateMutex;
+    using Base::m_status;
+    using Base::m_wakeUp;
     using Lock = std::unique_lock<std::recursive_mutex>;
     // The procedure's frame: Init, then Run/Pause/Stop until Stop; `run`
     // is the run loop (it returns with a Pause or Stop request pending).
     void Procedure(const std::function<void()>& init, const std::function<void(Lock&)>& run,
                    const std::function<void()>& pause, const std::function<void()>& stop);
-    // A request is waiting (m_workerMutex held).
-    bool Pending() const { return m_request != WORKER_REQ_NONE; }
+    // A request is waiting (state mutex held).
+    bool Pending() const { return m_pendingRequest != MSR_NONE; }
 
     std::shared_ptr<CRTSPMediaStreamPlayer> m_player;
     CLogger2 m_log;
     const uint64_t m_run;
     const char* const m_tag;
-    int32_t m_state = 0; // 0 stopped, 1 running, 2 paused
-    int64_t m_startTime = 0;
-    bool m_ended = false;
-    bool m_woken = false; // m_workerMutex
+    bool m_woken = false; // state mutex
 };
 
-class CRTSPMediaStreamPlayer::CGetMediaStreamThread : public CRTSPMediaStreamPlayer::CRtspWorker,
+class CRTSPMediaStreamPlayer::CGetMediaStreamThread
+    : public CRTSPMediaStreamPlayer::CRtspWorker<CRTSPMediaStreamPlayer::CGetMediaStreamThread>,
                                                       public std::enable_shared_from_this<CGetMediaStreamThread> {
 public:
     CGetMediaStreamThread(std::shared_ptr<CRTSPMediaStreamPlayer> player, uint64_t run);
@@ -225,9 +230,10 @@ public:
 
     // libavformat's interrupt callback (reader thread).
     static int Interrupt(void* self);
+    // The thread body.
+    void Run();
 
 private:
-    void Main();
     void RunLoop(Lock& lock);
     int32_t ConnectLoop(Lock& lock);
     int32_t Open(int attempt, std::shared_ptr<RtspConnection>* out);
@@ -253,7 +259,8 @@ private:
 
 // What the two decoder threads share: the parameter copy, the scheduler and
 // the delivery values.
-class CRTSPMediaStreamPlayer::CStreamDecoderThread : public CRTSPMediaStreamPlayer::CRtspWorker,
+class CRTSPMediaStreamPlayer::CStreamDecoderThread
+    : public CRTSPMediaStreamPlayer::CRtspWorker<CRTSPMediaStreamPlayer::CStreamDecoderThread>,
                                                      public std::enable_shared_from_this<CStreamDecoderThread> {
 public:
     CStreamDecoderThread(std::shared_ptr<CRTSPMediaStreamPlayer> player, uint64_t run, bool video);
@@ -262,10 +269,11 @@ public:
     // Takes the player's parameters when they differ from the thread's copy
     // and ends a scheduler wait.
     void TakeParams(const ScheduleParams& params);
+    // The thread body.
+    void Run();
 
 protected:
     enum Schedule { SCHEDULE_ON_TIME, SCHEDULE_INTERRUPTED, SCHEDULE_CHANGED };
-    void Main();
     void RunLoop(Lock& lock);
     Schedule WaitUntil(int64_t timeNs, int64_t* mediaOffsetNs);
     void SetDeliveryValues(IQMediaSample* sample, int64_t timeNs, int64_t durationNs, int64_t mediaOffsetNs);

@@ -51,57 +51,59 @@ int64_t RescaleToNs(int64_t value, AVRational timeBase)
 
 // ------------------------------------------------------------ worker frame
 
-CRTSPMediaStreamPlayer::CRtspWorker::CRtspWorker(std::shared_ptr<CRTSPMediaStreamPlayer> player, uint64_t run,
+template <class T>
+CRTSPMediaStreamPlayer::CRtspWorker<T>::CRtspWorker(std::shared_ptr<CRTSPMediaStreamPlayer> player, uint64_t run,
                                                  const char* tag)
     : m_player(std::move(player)), m_log("msp.rtsp", m_player->LoggerId1(), m_player->LoggerId2()), m_run(run),
       m_tag(tag)
 {
 }
 
-void CRTSPMediaStreamPlayer::CRtspWorker::PostStop()
+template <class T> void CRTSPMediaStreamPlayer::CRtspWorker<T>::PostStop()
 {
     // The thread manager joins the thread once it has ended.
-    PostStopRequest(m_ended);
+    this->PostRequest(MSR_STOP);
+    this->ReleaseThread();
 }
 
-void CRTSPMediaStreamPlayer::CRtspWorker::Wake()
+template <class T> void CRTSPMediaStreamPlayer::CRtspWorker<T>::Wake()
 {
-    std::lock_guard lock(m_workerMutex);
+    std::lock_guard lock(m_stateMutex);
     m_woken = true;
-    m_cv.notify_all();
+    m_wakeUp.notify_all();
 }
 
-void CRTSPMediaStreamPlayer::CRtspWorker::Procedure(const std::function<void()>& init,
+template <class T>
+void CRTSPMediaStreamPlayer::CRtspWorker<T>::Procedure(const std::function<void()>& init,
                                                     const std::function<void(Lock&)>& run,
                                                     const std::function<void()>& pause,
                                                     const std::function<void()>& stop)
 {
     m_player->MarkOutputThread(m_run);
-    Lock lock(m_workerMutex);
-    WaitForInit(lock);
-    m_state = 0;
+    Lock lock(m_stateMutex);
+    this->WaitForInitialise(lock);
+    m_status = 0;
     m_startTime = 0;
     init();
     CompleteRequest(ZCOM_S_OK);
     for (;;) {
-        m_cv.wait(lock, [this] { return Pending(); });
-        switch (m_request) {
-        case WORKER_REQ_INIT: CompleteRequest(ZCOM_E_FAIL); break;
-        case WORKER_REQ_RUN:
-            m_state = 1;
-            m_startTime = RequestInt64();
+        m_wakeUp.wait(lock, [this] { return Pending(); });
+        switch (m_pendingRequest) {
+        case MSR_INITIALIZE: CompleteRequest(ZCOM_E_FAIL); break;
+        case MSR_RUN:
+            m_status = 1;
+            m_startTime = this->RequestInt64();
             CompleteRequest(ZCOM_S_OK);
             run(lock);
             break;
-        case WORKER_REQ_PAUSE:
-            m_state = 2;
+        case MSR_PAUSE:
+            m_status = 2;
             CompleteRequest(ZCOM_S_OK);
             pause();
             break;
-        case WORKER_REQ_STOP:
-            m_state = 0;
+        case MSR_STOP:
+            m_status = 0;
             stop();
-            m_ended = true;
             CompleteRequest(ZCOM_S_OK);
             lock.unlock();
             m_player->MarkOutputThread(0);
@@ -121,7 +123,7 @@ CRTSPMediaStreamPlayer::CGetMediaStreamThread::CGetMediaStreamThread(std::shared
 
 int32_t CRTSPMediaStreamPlayer::CGetMediaStreamThread::Start(const std::string& name, int priority)
 {
-    return StartWithInit(name, priority, [self = shared_from_this()] { self->Main(); });
+    return StartWithInit(name.c_str(), priority);
 }
 
 void CRTSPMediaStreamPlayer::CGetMediaStreamThread::ClearConnection()
@@ -135,7 +137,7 @@ void CRTSPMediaStreamPlayer::CGetMediaStreamThread::ClearConnection()
     m_lastRawVideoDuration = 0;
 }
 
-void CRTSPMediaStreamPlayer::CGetMediaStreamThread::Main()
+void CRTSPMediaStreamPlayer::CGetMediaStreamThread::Run()
 {
     Procedure(
         [this] {
@@ -156,13 +158,13 @@ void CRTSPMediaStreamPlayer::CGetMediaStreamThread::RunLoop(Lock& lock)
         lock.lock();
         int code = 0;
         if (Pending())
-            code = m_request == WORKER_REQ_RUN ? 100 : m_request == WORKER_REQ_PAUSE ? 101 : 102;
+            code = m_pendingRequest == MSR_RUN ? 100 : m_pendingRequest == MSR_PAUSE ? 101 : 102;
         else if (m_connection)
             code = 300;
         else if (SteadyClockNs() - LastClose() >= int64_t(delayMs) * kMs)
             code = 200;
         if (code == 0) {
-            m_cv.wait_for(lock, std::chrono::milliseconds(500));
+            m_wakeUp.wait_for(lock, std::chrono::milliseconds(500));
             continue;
         }
         if (code == 100) {
@@ -171,7 +173,7 @@ void CRTSPMediaStreamPlayer::CGetMediaStreamThread::RunLoop(Lock& lock)
             continue;
         }
         if (code == 101 || code == 102) {
-            m_log.Debug("sthd: handle %s req.", WorkerRequestName(m_request));
+            m_log.Debug("sthd: handle %s req.", MediaStreamRequestName(m_pendingRequest));
             const bool held = m_connection != nullptr;
             ClearConnection();
             if (held) {
@@ -209,7 +211,7 @@ int32_t CRTSPMediaStreamPlayer::CGetMediaStreamThread::ConnectLoop(Lock& lock)
         lock.lock();
         for (;;) {
             if (Pending()) {
-                if (m_request == WORKER_REQ_RUN) {
+                if (m_pendingRequest == MSR_RUN) {
                     CompleteRequest(ZCOM_S_OK);
                     continue;
                 }
@@ -219,7 +221,7 @@ int32_t CRTSPMediaStreamPlayer::CGetMediaStreamThread::ConnectLoop(Lock& lock)
             }
             if (SteadyClockNs() - LastClose() >= 1000 * kMs)
                 break;
-            m_cv.wait_for(lock, std::chrono::milliseconds(100));
+            m_wakeUp.wait_for(lock, std::chrono::milliseconds(100));
         }
         lock.unlock();
         if (attempt == 0)
@@ -275,9 +277,9 @@ int CRTSPMediaStreamPlayer::CGetMediaStreamThread::Interrupt(void* opaque)
 {
     auto* self = static_cast<CGetMediaStreamThread*>(opaque);
     {
-        Lock lock(self->m_workerMutex);
+        Lock lock(self->m_stateMutex);
         if (self->Pending()) {
-            if (self->m_request != WORKER_REQ_RUN)
+            if (self->m_pendingRequest != MSR_RUN)
                 return 1;
             self->CompleteRequest(ZCOM_S_OK);
         }
@@ -399,7 +401,7 @@ void CRTSPMediaStreamPlayer::CGetMediaStreamThread::ReadLoop()
 {
     std::shared_ptr<RtspConnection> connection;
     {
-        Lock lock(m_workerMutex);
+        Lock lock(m_stateMutex);
         connection = m_connection;
     }
     if (!connection)
@@ -466,21 +468,24 @@ void CRTSPMediaStreamPlayer::CGetMediaStreamThread::ReadLoop()
     av_packet_free(&packet);
     int32_t pending;
     {
-        Lock lock(m_workerMutex);
+        Lock lock(m_stateMutex);
         m_connected = false;
         m_connection.reset();
-        pending = m_request;
+        pending = m_pendingRequest;
         // The reconnect delay counts from now, though buffered packets may
         // keep the input open a little longer.
         *m_lastClose = SteadyClockNs();
     }
     connection.reset();
-    if (pending == WORKER_REQ_PAUSE || pending == WORKER_REQ_STOP || rc == AVERROR_EXIT) {
+    if (pending == MSR_PAUSE || pending == MSR_STOP || rc == AVERROR_EXIT) {
         m_player->ReportStreamStatus(RTSP_STATUS_DISCONNECTED, 0, 200, rc);
     } else {
         m_log.Warn("sthd: read frame error (%d) %s", rc, ErrorText(rc));
         m_player->ReportStreamStatus(RTSP_STATUS_ERROR, ZCOM_E_FAILED, 200, rc);
     }
 }
+
+template class CRTSPMediaStreamPlayer::CRtspWorker<CRTSPMediaStreamPlayer::CGetMediaStreamThread>;
+template class CRTSPMediaStreamPlayer::CRtspWorker<CRTSPMediaStreamPlayer::CStreamDecoderThread>;
 
 } // namespace zplayer
