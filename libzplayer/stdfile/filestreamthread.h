@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/clock/steadyclock.h"
-#include "live/workerthread.h"
+#include "core/threads/workerthreadimpl.h"
 
 #include <zcom/result_codes.h>
 #include <zplayer/sampleinterfaces.h>
@@ -97,9 +97,11 @@ public:
 //   void OnDirectionSet();                         // video: clears its steps
 // Player provides the logger (Debug, Trace with a std::string).
 template <class Derived, class Player>
-class CFileMediaStreamThreadImpl : public CWorkerThread,
+class CFileMediaStreamThreadImpl : public CMediaStreamThreadImpl<Derived>,
                                    public IFileStreamThread,
                                    public std::enable_shared_from_this<Derived> {
+    using Base = CMediaStreamThreadImpl<Derived>;
+
 public:
     using Lock = std::unique_lock<std::recursive_mutex>;
 
@@ -109,16 +111,17 @@ public:
     }
 
     // 0 started, 1 already started, 0xD1000008 when no thread can be made.
-    int32_t Start(const std::string& name, int priority) override
-    {
-        auto self = this->shared_from_this();
-        return StartThread(name, priority, [self] { self->Main(); });
-    }
+    int32_t Start(const std::string& name, int priority) override { return this->StartThread(name.c_str(), priority); }
 
-    int32_t Init(const std::string& path) override { return Request(WORKER_REQ_INIT, path.c_str(), path.size() + 1); }
-    int32_t Run(int64_t start) override { return Request(WORKER_REQ_RUN, &start, sizeof start); }
-    int32_t Pause() override { return Request(WORKER_REQ_PAUSE, nullptr, 0); }
-    bool ChangePriority(int priority) override { return !HasThread() || SetThreadPriority(priority); }
+    // Requests to a thread that has ended fail at once, so a sender never
+    // waits for a thread that is gone.
+    int32_t Init(const std::string& path) override
+    {
+        return this->SendRequest(MSR_INITIALIZE, path.c_str(), path.size() + 1);
+    }
+    int32_t Run(int64_t start) override { return this->SendRequest(MSR_RUN, &start, sizeof start); }
+    int32_t Pause() override { return this->SendRequest(MSR_PAUSE); }
+    bool ChangePriority(int priority) override { return Base::ChangePriority(priority); }
 
     // Posts Stop without waiting and lets go of the thread's handle: the
     // thread finishes its step, handles Stop and ends by itself; the thread
@@ -127,38 +130,40 @@ public:
     {
         bool self;
         {
-            std::lock_guard lock(m_workerMutex);
+            std::lock_guard lock(m_stateMutex);
             self = std::this_thread::get_id() == m_workerId;
         }
-        const std::shared_ptr<IManagedThread> handle = PostStopRequest(m_ended);
-        if (join && handle && !self)
-            handle->Join();
+        this->PostRequest(MSR_STOP);
+        if (join && !self)
+            this->StopThread();
+        else
+            this->ReleaseThread();
     }
 
     void SetRate(float rate, int64_t start) override
     {
         {
-            std::lock_guard lock(m_workerMutex);
-            if (m_state == FILE_THREAD_RUNNING) {
+            std::lock_guard lock(m_stateMutex);
+            if (m_status == FILE_THREAD_RUNNING) {
                 m_position = Self().EntryTimeNs(m_index);
                 m_startTime = start;
             }
             m_rate = rate;
             Log(fmt::format("{}: set rate to {:.3f}.", m_prefix, rate));
         }
-        m_cv.notify_all();
+        m_wakeUp.notify_all();
     }
 
     void SetDirection(int32_t direction, int64_t start) override
     {
         {
-            std::lock_guard lock(m_workerMutex);
+            std::lock_guard lock(m_stateMutex);
             if (direction == m_direction)
                 return;
             Log(fmt::format("{}: set direction to: {}", m_prefix, DirectionName(direction)));
-            if (m_state == FILE_THREAD_RUNNING)
+            if (m_status == FILE_THREAD_RUNNING)
                 m_startTime = start;
-            if (m_state == FILE_THREAD_RUNNING || m_state == FILE_THREAD_PAUSED) {
+            if (m_status == FILE_THREAD_RUNNING || m_status == FILE_THREAD_PAUSED) {
                 // Two entries on, so the frame shown last is not shown again.
                 if (direction == 1) {
                     m_index = std::max(m_index - 2, -1);
@@ -172,95 +177,70 @@ public:
             Self().OnDirectionSet();
             m_direction = direction;
         }
-        m_cv.notify_all();
+        m_wakeUp.notify_all();
     }
 
     void Seek(int64_t ms, int64_t start) override
     {
         {
-            std::lock_guard lock(m_workerMutex);
+            std::lock_guard lock(m_stateMutex);
             m_index = Self().EntryForTimeMs(ms);
             m_endReached = m_beginReached = false;
-            if (m_state == FILE_THREAD_RUNNING)
+            if (m_status == FILE_THREAD_RUNNING)
                 m_startTime = start;
             m_position = ms * 1000000;
         }
-        m_cv.notify_all();
+        m_wakeUp.notify_all();
     }
 
     void SetTimeControl(bool on, int64_t start) override
     {
         {
-            std::lock_guard lock(m_workerMutex);
+            std::lock_guard lock(m_stateMutex);
             if (on == m_timeControl)
                 return;
-            if (m_state == FILE_THREAD_RUNNING) {
+            if (m_status == FILE_THREAD_RUNNING) {
                 m_position = Self().EntryTimeNs(m_index);
                 m_startTime = start;
             }
             Log(fmt::format("thd: set time control to {}.", on ? 1 : 0));
             m_timeControl = on;
         }
-        m_cv.notify_all();
+        m_wakeUp.notify_all();
     }
 
     void ReAnchor(int64_t start) override
     {
         {
-            std::lock_guard lock(m_workerMutex);
-            if (m_state == FILE_THREAD_RUNNING) {
+            std::lock_guard lock(m_stateMutex);
+            if (m_status == FILE_THREAD_RUNNING) {
                 m_position = Self().EntryTimeNs(m_index);
                 m_startTime = start;
             }
         }
-        m_cv.notify_all();
+        m_wakeUp.notify_all();
     }
 
     // Time of the current entry in ms, or -1 when it lies outside the index.
     int64_t PositionMs() override
     {
-        std::lock_guard lock(m_workerMutex);
+        std::lock_guard lock(m_stateMutex);
         if (m_index < 0 || m_index >= Self().EntryCount())
             return -1;
         return Self().EntryTimeNs(m_index) / 1000000;
     }
 
-protected:
-    Derived& Self() { return static_cast<Derived&>(*this); }
-    void Log(const std::string& line) const { m_player->Debug(line); }
-
-    // A synchronous request; fails at once when the thread has ended, so a
-    // sender never waits for a thread that is gone.
-    int32_t Request(int32_t id, const void* data, size_t size)
+    // The thread body (started by StartThread).
+    void Run()
     {
-        std::lock_guard handleLock(m_handleMutex);
-        if (!m_thread)
-            return ZCOM_E_FAIL;
-        std::future<int32_t> done;
-        {
-            std::lock_guard lock(m_workerMutex);
-            if (m_ended)
-                return ZCOM_E_FAIL;
-            m_request = id;
-            const auto* bytes = static_cast<const uint8_t*>(data);
-            m_requestData.assign(bytes, bytes + (data ? size : 0));
-            m_promise = std::make_shared<std::promise<int32_t>>();
-            done = m_promise->get_future();
-        }
-        m_cv.notify_all();
-        return done.get();
-    }
-
-    void Main()
-    {
-        Lock lock(m_workerMutex);
+        Lock lock(m_stateMutex);
         m_workerId = std::this_thread::get_id();
         Self().OnThreadStart();
         for (;;) {
-            m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
-            if (m_request == WORKER_REQ_INIT)
+            m_wakeUp.wait(lock, [this] { return m_pendingRequest != MSR_NONE; });
+            if (m_pendingRequest == MSR_INITIALIZE)
                 break;
-            if (m_request == WORKER_REQ_STOP && !m_promise) {
+            if (m_pendingRequest == MSR_STOP) {
                 // Stopped before it was ever initialised.
                 CompleteRequest(0);
                 Finish(lock);
@@ -291,22 +271,35 @@ protected:
         Finish(lock);
     }
 
+protected:
+    using Base::CompleteRequest;
+    using Base::m_pendingRequest;
+    using Base::m_requestData;
+    using Base::m_startTime;
+    using Base::m_stateMutex;
+    using Base::m_status; // a FileThreadState
+    using Base::m_wakeUp;
+    using Base::RequestInt64;
+
+    Derived& Self() { return static_cast<Derived&>(*this); }
+    void Log(const std::string& line) const { m_player->Debug(line); }
+
     void RequestLoop(Lock& lock)
     {
         for (;;) {
-            m_cv.wait(lock, [this] { return m_request != WORKER_REQ_NONE; });
-            switch (m_request) {
-            case WORKER_REQ_INIT: CompleteRequest(ZCOM_E_FAIL); break;
-            case WORKER_REQ_RUN:
-                m_state = FILE_THREAD_RUNNING;
+            m_wakeUp.wait(lock, [this] { return m_pendingRequest != MSR_NONE; });
+            switch (m_pendingRequest) {
+            case MSR_INITIALIZE: CompleteRequest(ZCOM_E_FAIL); break;
+            case MSR_RUN:
+                m_status = FILE_THREAD_RUNNING;
                 m_startTime = RequestInt64();
                 CompleteRequest(0);
                 RunLoop(lock);
                 break;
-            case WORKER_REQ_PAUSE:
-                if (m_state == FILE_THREAD_RUNNING)
+            case MSR_PAUSE:
+                if (m_status == FILE_THREAD_RUNNING)
                     m_position = Self().EntryTimeNs(m_index);
-                m_state = FILE_THREAD_PAUSED;
+                m_status = FILE_THREAD_PAUSED;
                 if (Self().HasPauseLoop()) {
                     CompleteRequest(0);
                     Self().PauseLoop(lock);
@@ -315,12 +308,12 @@ protected:
                     CompleteRequest(0);
                 }
                 break;
-            case WORKER_REQ_STOP:
+            case MSR_STOP:
                 m_position = 0;
                 m_index = 0;
                 m_endReached = m_beginReached = false;
                 Self().ReleaseDecoder();
-                m_state = FILE_THREAD_STOPPED;
+                m_status = FILE_THREAD_STOPPED;
                 Log(fmt::format("{}: enters stop status.", m_prefix));
                 CompleteRequest(0);
                 return;
@@ -329,15 +322,12 @@ protected:
         }
     }
 
-    // The thread is about to return: later requests fail at once.
+    // The thread is about to return: a request still pending is answered
+    // (later ones fail at once once Run has returned).
     void Finish(Lock&)
     {
-        m_ended = true;
-        if (m_promise) {
-            m_promise->set_value(ZCOM_E_FAIL);
-            m_promise.reset();
-        }
-        m_request = WORKER_REQ_NONE;
+        if (m_pendingRequest != MSR_NONE)
+            CompleteRequest(ZCOM_E_FAIL);
         Self().OnThreadEnd();
     }
 
@@ -350,7 +340,7 @@ protected:
         Self().CheckFormat();
         auto wait = std::chrono::milliseconds(1);
         for (;;) {
-            if (m_request == WORKER_REQ_RUN)
+            if (m_pendingRequest == MSR_RUN)
                 CompleteRequest(0);
             if (LeaveRequested())
                 return;
@@ -378,7 +368,7 @@ protected:
                 }
             }
             if (!acted)
-                m_cv.wait_for(lock, wait);
+                m_wakeUp.wait_for(lock, wait);
         }
     }
 
@@ -439,11 +429,11 @@ protected:
             const int64_t now = SteadyClockNs();
             if (now >= due)
                 return SCHEDULE_DUE;
-            m_cv.wait_for(lock, std::chrono::nanoseconds(due - now));
+            m_wakeUp.wait_for(lock, std::chrono::nanoseconds(due - now));
             int32_t reason = 0;
-            if (m_request == WORKER_REQ_RUN)
+            if (m_pendingRequest == MSR_RUN)
                 reason = RunRequested;
-            else if (m_request != WORKER_REQ_NONE)
+            else if (m_pendingRequest != MSR_NONE)
                 reason = RequestSignaled;
             else if (m_timeControl != p.timeControl)
                 reason = TimeControlChanged;
@@ -460,7 +450,7 @@ protected:
                 continue;
             }
             if (reason == RequestSignaled) {
-                Log(fmt::format("thd: abort scheduler: {} request is signaled.", WorkerRequestName(m_request)));
+                Log(fmt::format("thd: abort scheduler: {} request is signaled.", MediaStreamRequestName(m_pendingRequest)));
                 return SCHEDULE_ABORTED_BY_REQUEST;
             }
             if (reason != 0) {
@@ -529,8 +519,8 @@ protected:
     // Whether a Pause or Stop waits (the run loop leaves for them).
     bool LeaveRequested()
     {
-        if (m_request == WORKER_REQ_PAUSE || m_request == WORKER_REQ_STOP) {
-            Log(fmt::format("{}: handle {} req.", m_prefix, WorkerRequestName(m_request)));
+        if (m_pendingRequest == MSR_PAUSE || m_pendingRequest == MSR_STOP) {
+            Log(fmt::format("{}: handle {} req.", m_prefix, MediaStreamRequestName(m_pendingRequest)));
             return true;
         }
         return false;
@@ -538,8 +528,6 @@ protected:
 
     std::shared_ptr<Player> m_player;
     const char* m_prefix;
-    int64_t m_startTime = 0;
-    int32_t m_state = FILE_THREAD_STOPPED;
     bool m_timeControl = true;
     int64_t m_position = 0;
     float m_rate = 1.0f;
@@ -547,7 +535,6 @@ protected:
     int32_t m_index = 0;
     bool m_endReached = false;
     bool m_beginReached = false;
-    bool m_ended = false;
     std::thread::id m_workerId;
 };
 
@@ -565,24 +552,24 @@ public:
     void SetFramePlaybackMode(uint32_t mode, int64_t start) override
     {
         {
-            std::lock_guard lock(this->m_workerMutex);
+            std::lock_guard lock(this->m_stateMutex);
             if (mode == m_mode)
                 return;
-            if (this->m_state == FILE_THREAD_RUNNING) {
+            if (this->m_status == FILE_THREAD_RUNNING) {
                 this->m_position = this->Self().EntryTimeNs(this->m_index);
                 this->m_startTime = start;
             }
             this->Log(fmt::format("vthd: set frame playback mode to {}", mode != 0 ? "key" : "all"));
             m_mode = mode;
         }
-        this->m_cv.notify_all();
+        this->m_wakeUp.notify_all();
     }
 
     void EnqueueSteps(uint32_t count) override
     {
         {
-            std::lock_guard lock(this->m_workerMutex);
-            if (this->m_state != FILE_THREAD_PAUSED) {
+            std::lock_guard lock(this->m_stateMutex);
+            if (this->m_status != FILE_THREAD_PAUSED) {
                 this->Log(fmt::format("vthd: ignore step frames ({}) request cuz not in PAUSED status.", count));
                 return;
             }
@@ -601,7 +588,7 @@ public:
             m_steps.push_back(count);
             this->Log(fmt::format("vthd: enqueue step frames ({}) request.", count));
         }
-        this->m_cv.notify_all();
+        this->m_wakeUp.notify_all();
     }
 
     bool HasPauseLoop() { return true; }
@@ -614,10 +601,10 @@ public:
         this->Log("vthd: enters pause loop.");
         this->Self().CheckFormat();
         for (;;) {
-            if (this->m_request == WORKER_REQ_PAUSE)
+            if (this->m_pendingRequest == MSR_PAUSE)
                 this->CompleteRequest(0);
-            if (this->m_request == WORKER_REQ_RUN || this->m_request == WORKER_REQ_STOP) {
-                this->Log(fmt::format("vthd: handle {} req.", WorkerRequestName(this->m_request)));
+            if (this->m_pendingRequest == MSR_RUN || this->m_pendingRequest == MSR_STOP) {
+                this->Log(fmt::format("vthd: handle {} req.", MediaStreamRequestName(this->m_pendingRequest)));
                 m_steps.clear();
                 return;
             }
@@ -643,7 +630,7 @@ public:
                 }
             }
             if (!acted)
-                this->m_cv.wait_for(lock, std::chrono::milliseconds(10000));
+                this->m_wakeUp.wait_for(lock, std::chrono::milliseconds(10000));
         }
     }
 
