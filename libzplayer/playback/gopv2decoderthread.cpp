@@ -108,18 +108,6 @@ const char* DirectionText(int32_t d)
     return d == 0 ? "forward" : d == 1 ? "backward" : "Unknown";
 }
 
-const char* RequestName(int32_t id)
-{
-    switch (id) {
-    case MSR_NONE: return "None";
-    case MSR_INITIALIZE: return "Init";
-    case MSR_RUN: return "Run";
-    case MSR_PAUSE: return "Pause";
-    case MSR_STOP: return "Stop";
-    default: return "Unknown";
-    }
-}
-
 // The time a decoded picture stands for: its own presentation time, which
 // follows the decoder's reordering, else the frame it was decoded from.
 int64_t PictureTime(IQMediaSample* sample, int64_t frameTime)
@@ -1637,7 +1625,7 @@ int32_t CGOPv2PlaybackDecoderThread::ScheduleFrame(IQMediaSample* picture, int64
         case C_RUN_REQUEST: CompleteRequest(0); continue;
         case C_SESSION_EVENT: HandleSessionEvent(lock); continue;
         case C_OTHER_REQUEST:
-            Trace("thd: abort scheduler: %s request is signaled", RequestName(m_pendingRequest));
+            Trace("thd: abort scheduler: %s request is signaled", MediaStreamRequestName(m_pendingRequest));
             OnScheduleResult(SR_ABORTED_BY_REQUEST, frameTime);
             return -1;
         case C_DIRECTION:
