@@ -5,17 +5,14 @@
 // manager, the translator and voice input. Each is a stand-in with only the
 // members the registry and the documents use, behaving as "nothing running".
 
+#include "detectoverlay.h"
+
 #include <QDebug>
 #include <QObject>
 #include <QQuickItem>
 #include <QString>
 #include <QStringList>
 
-class DetectOverlay : public QQuickItem {
-    Q_OBJECT
-public:
-    explicit DetectOverlay(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
-};
 
 class LiveFaceBlurController : public QObject {
     Q_OBJECT

@@ -177,7 +177,7 @@ BaseItem {
         chAccessRight = rights && typeof rights.getArdunChannelRight === "function"
                         ? rights.getArdunChannelRight(channelID) : null
         autonomyData = channelData && typeof dataService.getAutonomy === "function"
-                       ? dataService.getAutonomy(channelData.federationId) : null
+                       ? dataService.getAutonomy(channelData.federationID) : null
         channelManagementRight = !!rights && rights.channelManagementRight === true
         recordingStatus = channelData && !channelData.isRemoved && !(isGuard && !isGuardTakeOver)
                           ? channelData.recordingStatus : null
@@ -400,12 +400,111 @@ BaseItem {
             activeAiServiceSubject = service.subject
     }
     function setAiServiceSubject(subject, modified) {
-        console.log("Select AI service subject:", subject, channelID, activeAiServiceSubject)
+        console.log("Select AI service subject:", subject, channelID, activeAiServiceSubject, isSupportedFisheye,
+                    fisheyeDewarpMethod)
         activeAiServiceSubject = subject
         if (modified !== false && !isParentLockDrag && !isFreezed)
             layoutCellChanged()
     }
+
+    // ---- AI service: the active subject is subscribed live on its server
+    // while its service is enabled; its detections feed the overlay ----
+    property var activeAiService: null
+    property string loadedAiSubject: ""
+    property var loadedAiAutonomy: null
+    onActiveAiServiceSubjectChanged: loadAiService()
+    onAutonomyDataChanged: loadAiService()
+    onChannelDataChanged: loadAiService()
+    function aiServiceOf(subject) {
+        return channelData && subject !== "" && subject !== "off" && typeof channelData.getAiService === "function"
+               ? channelData.getAiService(subject) : null
+    }
+    function unloadAiService() {
+        if (loadedAiSubject !== "" && loadedAiAutonomy)
+            loadedAiAutonomy.unsubscribe(loadedAiSubject, true)
+        loadedAiSubject = ""
+        loadedAiAutonomy = null
+        activeAiService = null
+    }
+    function loadAiService() {
+        const service = aiServiceOf(activeAiServiceSubject)
+        const wanted = service && service.enabled === true && autonomyData ? activeAiServiceSubject : ""
+        if (wanted === loadedAiSubject && autonomyData === loadedAiAutonomy) {
+            activeAiService = wanted !== "" ? service : null
+            return
+        }
+        unloadAiService()
+        if (wanted === "")
+            return
+        autonomyData.subscribe(wanted, true)
+        loadedAiSubject = wanted
+        loadedAiAutonomy = autonomyData
+        activeAiService = service
+    }
+    Connections {
+        target: videoItem.channelData
+        ignoreUnknownSignals: true
+        function onAiServicesChanged(subject, isUpdated) {
+            if (subject === videoItem.activeAiServiceSubject) {
+                const service = videoItem.aiServiceOf(subject)
+                if (!service || service.enabled !== true) {
+                    // The service went or switched itself off.
+                    videoItem.unloadAiService()
+                    videoItem.activeAiServiceSubject = ""
+                } else {
+                    videoItem.loadAiService()
+                }
+            } else if (videoItem.activeAiServiceSubject === "") {
+                videoItem.useFirstAiService()
+            }
+        }
+    }
+    Component.onDestruction: unloadAiService()
+
+    // Detection frames, fed only in live with the video right.
+    readonly property bool feedsDetections: !isPlayback && videoRight && activeAiService !== null
+    function showDetection(time, box, durationMs, color, objectId, label, progress, alerted) {
+        if (feedsDetections)
+            detectOverlay.setDetectRect(time, box, durationMs, color, objectId || "", label || "",
+                                        progress === undefined ? -1 : progress, alerted === true)
+    }
+    // A stay time as minutes and seconds with one decimal.
+    function stayTimeText(ms) {
+        const minutes = Math.floor(ms / 60000)
+        const seconds = (ms - minutes * 60000) / 1000
+        return (minutes < 10 ? "0" : "") + minutes + ":" + (seconds < 10 ? "0" : "") + seconds.toFixed(1)
+    }
+    Connections {
+        target: videoItem.activeAiService
+        ignoreUnknownSignals: true
+        function onDetectOccurred(box, time) { videoItem.showDetection(time, box, 3000, "#ff0000") }
+        function onDetectStart(objID, box, time) { videoItem.showDetection(time, box, 3000, "#ff0000", String(objID)) }
+        function onDetectEnd(objID, time) {
+            if (videoItem.feedsDetections)
+                detectOverlay.setDetectEnd(String(objID), time)
+        }
+        function onFaceDetect(objID, isRegistered, profileID, profileName, box, time) {
+            const color = isRegistered ? "#00B964" : profileID !== "" ? "#FFA500" : "#ff0000"
+            videoItem.showDetection(time, box, 100, color, objID, profileName)
+        }
+        function onHumanDetect(box, timestamp) { videoItem.showDetection(timestamp, box, 100, "#ff0000") }
+        function onAreaStayDetect(objID, box, isAlerted, progress, accumulatedTimeMs, time) {
+            videoItem.showDetection(time, box, 200, isAlerted ? "#FF0000" : "#00FF00", objID,
+                                    videoItem.stayTimeText(accumulatedTimeMs), progress, isAlerted)
+        }
+    }
+    property bool syncWaitRunning: false
+    Timer {
+        id: syncWaitTimer
+        onTriggered: {
+            videoItem.syncWaitRunning = false
+            if (videoItem.player)
+                videoItem.player.play()
+        }
+    }
     function cleanup(unloadCh) {
+        unloadAiService()
+        activeAiServiceSubject = ""
         releasePlayer()
         videoSurface.cropEnabled = false
         videoSurface.cropRect = Qt.rect(0, 0, 1, 1)
@@ -475,6 +574,24 @@ BaseItem {
         fillMode: videoItem.keepAspectRatio ? ZoltVideoSurface.KeepAspectRatio : ZoltVideoSurface.Stretch
         downScale: videoItem.player && !cropEnabled ? videoItem.proper_downScale : 1
         onHasVideoChanged: if (hasVideo) { videoItem.clickSwitchLivePlayback = false; videoItem.noRecording = false }
+    }
+
+    DetectOverlay {
+        id: detectOverlay
+        objectName: "video_detectOverlay"
+        anchors.fill: videoSurface
+        videoInput: videoSurface
+        visible: videoSurface.visible && !videoSurface.cropEnabled && videoItem.feedsDetections
+        z: 1
+        onNeedPauseToSync: function(waitTimeMs) {
+            if (!videoItem.player || videoItem.paused || videoItem.syncWaitRunning)
+                return
+            console.log(videoItem.channelID + " wait " + waitTimeMs + " ms to sync")
+            videoItem.syncWaitRunning = true
+            videoItem.player.pause()
+            syncWaitTimer.interval = Math.max(1, waitTimeMs)
+            syncWaitTimer.restart()
+        }
     }
 
     // ---- status overlay ----
@@ -754,6 +871,52 @@ BaseItem {
         z: 4
     }
 
+    // ---- caption bar: status icons ----
+    readonly property bool standbyNotTakenOver: isGuard && !isGuardTakeOver
+    readonly property bool showsRecordingIcon: dataService.isFederate !== true
+                                               ? dataService.isKeldrum !== true
+                                               : !!autonomyData && (autonomyData.status === 0 || autonomyData.status === 1
+                                                                     || autonomyData.status === 5)
+    function recordingIconName() {
+        if (isFailoverRemovedCh)
+            return "ic_record_ban"
+        if (isRemoved || standbyNotTakenOver || !recordingStatus)
+            return "ic_record_off"
+        const r = recordingStatus
+        if (r.alarmRecInProgress === true || r.scheduleRecInProgress === true
+                || (channelData && channelData.isORV !== true && r.scheduleRecEnable === true))
+            return "ic_record_on"
+        if (r.hasError === true)
+            return "ic_record_error"
+        return "ic_record_off"
+    }
+    function cameraIconName() {
+        if (isRemoved || standbyNotTakenOver)
+            return "ic_keldrum_channel_file"
+        const distortion = videoSurface.distortionType !== undefined ? videoSurface.distortionType : 0
+        if (distortion === 1 || distortion === 2)
+            return "ic_360_panorama_camera"
+        if (iFishEyeType !== -1)
+            return "ic_fisheye_camera"
+        if (channelData && channelData.ptzInfo && channelData.ptzInfo.ptzSupport === true)
+            return "ic_PTZ_camera"
+        return "ic_security_camera"
+    }
+    // The connection badge on the camera icon, by the recording state.
+    function connectionBadgeName() {
+        if (standbyNotTakenOver || isRemoved || !channelData || !recordingStatus)
+            return ""
+        switch (recordingStatus.connectionStatus) {
+        case 0: case 6: case 5: return "connected"
+        case 1: return "error"
+        case 2: case 3: return "connecting"
+        case 4: return "away"
+        default: return "offline"
+        }
+    }
+    readonly property bool manualRecordingBadge: manualRecording && dataService.isKeldrum !== true
+                                                 && !standbyNotTakenOver
+
     // ---- caption bar ----
     property bool forceShow: false
     // The row fits when it leaves the camera name 57 screen units.
@@ -798,9 +961,61 @@ BaseItem {
                 }
             }
         }
+        // Recording, manual-recording and camera icons with the connection
+        // badge, shown with the video right when 57 screen units fit into
+        // half the bar.
+        Row {
+            id: statusIcons
+            objectName: "statusIcons"
+            anchors { left: parent.left; leftMargin: 6 * videoItem.xScaleRatio; verticalCenter: parent.verticalCenter }
+            spacing: 2 * videoItem.xScaleRatio
+            visible: videoItem.videoRight && captionBar.width * videoItem.xScale / 2 >= 57
+            Item {
+                objectName: "recordingIcon"
+                property string iconName: videoItem.recordingIconName()
+                visible: videoItem.showsRecordingIcon
+                width: 16 * videoItem.xScaleRatio; height: 16 * videoItem.yScaleRatio
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: parent.width * 0.6; height: width; radius: width / 2
+                    color: parent.iconName === "ic_record_on" ? "#e53935"
+                           : parent.iconName === "ic_record_error" ? "#ffb300" : "transparent"
+                    border.color: parent.iconName === "ic_record_ban" ? "#888888" : "#dddddd"
+                    border.width: 1
+                }
+                Rectangle {
+                    objectName: "manualRecordingBadge"
+                    visible: videoItem.manualRecordingBadge
+                    anchors { right: parent.right; top: parent.top }
+                    width: parent.width / 3; height: width; radius: width / 2
+                    color: "#ff5252"
+                }
+            }
+            Item {
+                objectName: "cameraIcon"
+                property string iconName: videoItem.cameraIconName()
+                property string badge: videoItem.connectionBadgeName()
+                width: 16 * videoItem.xScaleRatio; height: 16 * videoItem.yScaleRatio
+                Text {
+                    anchors.centerIn: parent
+                    text: "\u25a0"
+                    color: "#dddddd"
+                    font.pixelSize: parent.height * 0.8
+                }
+                Rectangle {
+                    objectName: "connectionBadge"
+                    visible: parent.badge !== ""
+                    anchors { right: parent.right; bottom: parent.bottom }
+                    width: parent.width / 3; height: width; radius: width / 2
+                    color: parent.badge === "connected" ? "#43a047" : parent.badge === "error" ? "#e53935"
+                         : parent.badge === "connecting" ? "#fdd835" : parent.badge === "away" ? "#90a4ae" : "#616161"
+                }
+            }
+        }
         Text {
             objectName: "cameraNameText"
-            anchors { left: parent.left; leftMargin: 6 * videoItem.xScaleRatio; verticalCenter: parent.verticalCenter
+            anchors { left: statusIcons.visible ? statusIcons.right : parent.left; leftMargin: 6 * videoItem.xScaleRatio
+                      verticalCenter: parent.verticalCenter
                       right: buttonRow.visible && !videoItem.forceShow ? buttonRow.left
                              : expandButton.visible ? expandButton.left : barSeparator.left }
             text: videoItem.cameraName

@@ -26,3 +26,15 @@ if(ORV_BUILD_TESTS)
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
   endif()
 endif()
+
+# AI detections of the camera reach its tile's overlay: the data service on
+# the simulator's demo server with nats-server and an AI service list.
+if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(livegrid_ai_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_ai_test.cpp
+    LIBS orv_registry orv_dataservice orv_serverautonomy orv_aiservices orv_nats orv_ondeviceai orv_simfixture
+         orv_client_testsupport Qt6::Test Qt6::Quick
+    LABELS livegrid dataservice nats
+    TIMEOUT 180
+    ENV QT_QUICK_CONTROLS_STYLE=Basic)
+endif()

@@ -233,6 +233,11 @@ protected:
         QCoreApplication::sendEvent(grid, &release);
         EXPECT_FALSE(grid->isResizeItem());
     }
+    static bool resizeRunning(QQuickItem* tile)
+    {
+        QObject* animation = tile->property("resizeAnimation").value<QObject*>();
+        return animation && animation->property("running").toBool();
+    }
     void settle()
     {
         waitFor(
@@ -497,13 +502,16 @@ TEST_F(GridTest, ActiveExclusiveAndAutomation)
     waitFor([this] { return !grid->groupItem()->property("autoPosAnimationRunning").toBool(); }, 2000);
     grid->onVideoItemDoubleClicked(gb);
     EXPECT_EQ(grid->exclusiveID(), gb);
-    EXPECT_TRUE(waitFor([&] { return a->opacity() == 0.0; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return a->opacity() == 0.0; }, 10000));
     grid->onVideoItemClicked(ga);
     EXPECT_EQ(grid->activeVideoItemID(), gb);
-    orvtest::pump(150);
+    // The exclusive tile keeps its raised z until its resize animation
+    // ends (a double click meanwhile is ignored): wait for that end, however
+    // long a loaded machine takes to run it.
+    ASSERT_TRUE(waitFor([&] { return !resizeRunning(b); }, 10000));
     grid->onVideoItemDoubleClicked(gb);
     EXPECT_TRUE(grid->exclusiveID().isEmpty());
-    orvtest::pump(150);
+    ASSERT_TRUE(waitFor([&] { return !resizeRunning(b); }, 10000));
     EXPECT_EQ(b->z(), 2);
 
     // Automation.
