@@ -110,8 +110,9 @@ TEST_F(Failover, TakeOverMovesAServerToItsSpareAndItsHistoryToTheSparesAsks)
 
     QSignalSpy takeover(s, &ZoltDataService::takeoverNotify);
     g_sim->control("POST", "/failover", R"({"active":"rs3","on":true})");
+    // The tables change on the pool; the notice reaches the GUI thread after.
     ASSERT_TRUE(waitFor([&] { return s->isChannelTookover(lobby); }, 20000));
-    EXPECT_GE(takeover.count(), 1);
+    EXPECT_TRUE(waitFor([&] { return takeover.count() >= 1; }, 10000));
     EXPECT_TRUE(s->isAutomonyTookover(kRs3));
     EXPECT_EQ(kSpare, s->takeoverTable().value(kRs3));
     EXPECT_FALSE(s->isChannelTookover(gate)) << "rs1 is in no group";

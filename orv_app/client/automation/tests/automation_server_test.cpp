@@ -6,6 +6,7 @@
 #include "automation_peer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -197,16 +198,21 @@ TEST_F(Fixture, BrowserOriginIsRefused)
 
 TEST_F(Fixture, IdleConnectionClosedAndRequestsKeepItOpen)
 {
-    server.setIdleTimeoutMs(400);
+    // The busy peer asks every 100 ms, far inside the idle time even on a
+    // loaded machine; the silent one is closed once the idle time is over.
+    server.setIdleTimeoutMs(1500);
     AutomationPeer busy;
     AutomationPeer silent;
     ASSERT_TRUE(busy.open(server.port()));
     ASSERT_TRUE(silent.open(server.port()));
-    for (int i = 0; i < 5; ++i) {
-        AutomationPeer::waitFor([] { return false; }, 200);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; !silent.closed() && clock.elapsed() < 20000; ++i) {
+        AutomationPeer::waitFor([] { return false; }, 100);
         ASSERT_FALSE(busy.call("health", {}).isEmpty()) << i;
     }
     ASSERT_TRUE(silent.closed());
+    EXPECT_GE(clock.elapsed(), 1400) << "not before the idle time";
     EXPECT_EQ(silent.closeCode(), 1001);
     EXPECT_EQ(silent.closeReason(), "Idle timeout");
     EXPECT_FALSE(busy.closed());
