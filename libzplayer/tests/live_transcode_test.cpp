@@ -113,6 +113,7 @@ protected:
         const uint16_t http = Peer::Get().sim().httpPort();
         const LiveMediaSourceInfo info = livetest::LiveRecord(201, "127.0.0.1", http, "3", livetest::Login(http));
         ASSERT_EQ(player->SetMediaSource(&info, sizeof info), 0);
+        tctest::SetPatientTimeouts(*player);
     }
     void TearDown() override
     {

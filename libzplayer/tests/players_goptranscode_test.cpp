@@ -139,6 +139,7 @@ protected:
         start = NowMs() / 1000 * 1000 - 300000;
         r.beginTime = start;
         ASSERT_EQ(player->SetMediaSource(&r, sizeof r), 0);
+        tctest::SetPatientTimeouts(*player);
     }
     void TearDown() override
     {

@@ -112,6 +112,17 @@ inline void SetTranscodingValues(zplayer::IMediaStreamPlayer& player, bool on, i
     ASSERT_EQ(player.SetValue(MP_PROP_MTS_ENABLE, &enabled, 1), 0);
 }
 
+// Connection time-outs (value 40007) for cases that are not about them. The
+// peer's first answers to an encoder it has not seen yet wait for the ffmpeg
+// program to make its clip, which on a loaded machine can take longer than
+// the engine's default 1 s: the stream would end on its time-out and
+// transcoding switch off.
+inline void SetPatientTimeouts(zplayer::IMediaStreamPlayer& player)
+{
+    const uint32_t timeouts[2] = {10000, 10000};
+    ASSERT_EQ(player.SetValue(zplayer::MP_PROP_MTS_CONNECTION_TIMEOUT, timeouts, sizeof timeouts), 0);
+}
+
 // Value 40001 as the player reports it.
 inline bool TranscodingEnabled(zplayer::IMediaStreamPlayer& player)
 {

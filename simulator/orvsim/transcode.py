@@ -15,7 +15,9 @@ Replies to frames: with an encoder size set ("venc" width and height above
 zero) the peer answers each frame with the next access unit of an H.264
 clip the ffmpeg program encoded at that size (fourcc "Q264", key frames
 where the clip has them, a group of 10 frames unless the encoder's
-parameters say "g=N"); otherwise it echoes the frame back unchanged.
+parameters say "g=N"); otherwise it echoes the frame back unchanged. The
+clip is made when the encoder option arrives (its answer does not wait for
+it), so a first run of ffmpeg does not hold up the first frame's answer.
 
 Every command and frame is added to the simulator's request log (path
 "mts/create", "mts/close", "mts/touch", "mts/option/<opt>", "mts/stream",
@@ -98,6 +100,7 @@ class TranscodePeer:
         self._next = 1
         self._servers = []
         self._tasks = set()
+        self._clips: Dict[media.VideoSpec, asyncio.Future] = {}
         self.control_port = 0
         self.stream_port = 0
 
@@ -234,6 +237,8 @@ class TranscodePeer:
             if not isinstance(opt, dict) or opt.get("cmd") != "set" or not isinstance(opt.get("val"), dict):
                 return {"ret_val": -2}
             sess.options[str(opt.get("opt"))] = opt["val"]
+            if opt.get("opt") == "venc":
+                self._prepare_clip(sess)
             return {"ret_val": 0}
         return {"ret_val": -1}
 
@@ -292,17 +297,51 @@ class TranscodePeer:
         finally:
             writer.close()
 
-    async def _reply_frame(self, sess: _Session, head: bytes, info: dict, payload: bytes) -> bytes:
+    def _clip_spec(self, sess: _Session) -> Optional[media.VideoSpec]:
         size = sess.encoder_size()
         if size is None:
+            return None
+        return media.VideoSpec(codec="h264", width=size[0], height=size[1], fps=25, gop=sess.encoder_gop(), seconds=1)
+
+    def _prepare_clip(self, sess: _Session) -> None:
+        """Starts making the encoder's clip as soon as the encoder is set, not
+        at the first frame: a first run of ffmpeg can take longer than the
+        client waits for a frame's answer on a loaded machine."""
+        try:
+            spec = self._clip_spec(sess)
+        except ValueError as e:  # a size no clip can have: the frames will fail
+            log.warning("transcoding peer: %s", e)
+            return
+        if spec is not None:
+            self._clip(spec)
+
+    def _clip(self, spec: media.VideoSpec) -> asyncio.Future:
+        """The clip being made or made for ``spec``, one making per spec
+        shared by all sessions; a failed making is tried again next time."""
+        future = self._clips.get(spec)
+        if future is None or (future.done() and (future.cancelled() or future.exception() is not None)):
+            if self.cache is None:
+                self.cache = media.MediaCache()
+            future = asyncio.ensure_future(self.cache.video_async(spec))
+            future.add_done_callback(self._clip_made)
+            self._clips[spec] = future
+        return future
+
+    @staticmethod
+    def _clip_made(future: asyncio.Future) -> None:
+        if not future.cancelled() and future.exception() is not None:
+            log.warning("transcoding peer: %s", future.exception())
+
+    async def _reply_frame(self, sess: _Session, head: bytes, info: dict, payload: bytes) -> bytes:
+        spec = self._clip_spec(sess)
+        if spec is None:
             return head + payload
-        if self.cache is None:
-            self.cache = media.MediaCache()
-        spec = media.VideoSpec(codec="h264", width=size[0], height=size[1], fps=25, gop=sess.encoder_gop(), seconds=1)
-        clip = await self.cache.video_async(spec)
+        # Shielded: a client that goes away mid-wait must not cancel the
+        # making other sessions share.
+        clip = await asyncio.shield(self._clip(spec))
         unit = clip.units[sess.clip_pos % len(clip.units)]
         sess.clip_pos += 1
-        return media.pack_frame_header(b"Q264", unit.key, size[0], size[1], info["time_ms"],
+        return media.pack_frame_header(b"Q264", unit.key, spec.width, spec.height, info["time_ms"],
                                        len(unit.data)) + unit.data
 
 

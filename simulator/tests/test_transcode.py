@@ -3,6 +3,7 @@ commands and replies, the frame stream handshake, echoed and ffmpeg-encoded
 replies, and the fault switches."""
 
 import asyncio
+import glob
 import json
 import os
 import socket
@@ -11,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -125,6 +127,41 @@ class PeerTest(unittest.TestCase):
         stream = json.loads(probe.stdout)["streams"][0]
         self.assertEqual((stream["codec_name"], stream["width"], stream["height"]), ("h264", 160, 96))
         self.assertEqual(int(stream["nb_read_frames"]), 12)
+
+    def test_clip_is_made_when_the_encoder_is_set(self):
+        # A peer with an empty cache of its own: the clip for the encoder's
+        # size and groups appears with no frame sent, and the answers follow
+        # the encoder's "g=N".
+        folder = tempfile.mkdtemp(prefix="tc-cache-", dir=self.state)
+        peer = asyncio.run_coroutine_threadsafe(
+            transcode.start_peer(self.ctx, cache=media.MediaCache(folder)), self.loop).result(10)
+        main, self.peer = self.peer, peer
+        try:
+            sid = self.create()
+            self.assertEqual(self.set_option(sid, "venc", {"codec": "libx264", "width": 96, "height": 64,
+                                                           "params": "preset=fast:g=7"})["ret_val"], 0)
+            deadline = time.monotonic() + 120
+            while not glob.glob(os.path.join(folder, "h264_96x64_25fps_g7_*.h264")):
+                self.assertLess(time.monotonic(), deadline, "no clip made after the encoder was set")
+                time.sleep(0.05)
+            s, code = self.open_stream(sid)
+            with s:
+                self.assertEqual(code, 0)
+                keys = []
+                for i in range(15):
+                    header = media.pack_frame_header(b"Q264", i == 0, 640, 360, 40 * i, 1)
+                    code, info, _ = self.exchange(s, header, b"x")
+                    self.assertEqual((code, info["width"], info["height"]), (0, 96, 64))
+                    keys.append(bool(info["key"]))
+            self.assertEqual([i for i, k in enumerate(keys) if k], [0, 7, 14])
+            # The peer has seen the stream end before it closes (else its
+            # handler is cancelled mid-read and asyncio logs that).
+            deadline = time.monotonic() + 10
+            while peer._tasks and time.monotonic() < deadline:
+                time.sleep(0.02)
+        finally:
+            self.peer = main
+            asyncio.run_coroutine_threadsafe(peer.close(), self.loop).result(10)
 
     def test_control_faults(self):
         cases = [
