@@ -145,9 +145,12 @@ uint32_t CRuledOrv::Connect(IServerEnityNotify* boxNotify, int32_t, const char* 
         m_queryProcess = new CWendixORVQueryProcess(m_agent);
         m_queryProcess->SetMark(Mark::kAccessRight, 0);
     }
-    m_queryProcess->QueryAccessRight();
+    // Running before the first query: its reply may come from the worker
+    // while this thread has not gone on yet, and would be dropped otherwise,
+    // leaving the load waiting for rights nobody asks for again.
     m_linkStatus.store(EntityConnecting);
     m_running.store(true);
+    m_queryProcess->QueryAccessRight();
     return 0;
 }
 

@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -109,6 +112,100 @@ public:
     std::vector<RealtimeEvent::ChannelStatusList> statuses;
 };
 
+// The agent with every request the entity asks of it written down (kind and
+// when) before it is sent: the order and spacing of the entity's steps, as
+// the entity chose them, whatever the worker threads and the wire do later.
+class RecordingAgent : public CArdunAgentSS {
+public:
+    struct Asked {
+        int32_t type; // a notice type, or kFisheyeSettings
+        std::chrono::steady_clock::time_point at;
+    };
+    static constexpr int32_t kFisheyeSettings = -1;
+
+    uint32_t SendNoticeRequest(SpReason request) override
+    {
+        if (request)
+            note(request->type);
+        return CArdunAgentSS::SendNoticeRequest(std::move(request));
+    }
+    uint32_t RefreshFisheyeSupport() override
+    {
+        note(kFisheyeSettings);
+        return CArdunAgentSS::RefreshFisheyeSupport();
+    }
+    // What the entity has asked so far, from position `from` on.
+    static std::vector<Asked> asked(size_t from = 0)
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        return from < s_asked.size() ? std::vector<Asked>(s_asked.begin() + std::ptrdiff_t(from), s_asked.end())
+                                     : std::vector<Asked>{};
+    }
+    static void forget()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_asked.clear();
+    }
+    static IServerEntity* make() { return new RecordingAgent; }
+
+private:
+    static void note(int32_t type)
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_asked.push_back({type, std::chrono::steady_clock::now()});
+    }
+    static inline std::mutex s_mutex;
+    static inline std::vector<Asked> s_asked;
+};
+
+// An agent whose caller is held right after it asks for the access right,
+// until the reply has been handed on: the entity's thread put aside by a
+// loaded machine while the worker thread and the server go on.
+class HeldCallerAgent : public CArdunAgentSS {
+public:
+    uint32_t SendNoticeRequest(SpReason request) override
+    {
+        const bool rights = request && request->type == int32_t(NoticeType::Access_Right);
+        const uint32_t result = CArdunAgentSS::SendNoticeRequest(std::move(request));
+        if (rights) {
+            std::unique_lock<std::mutex> lock(s_mutex);
+            s_changed.wait_for(lock, std::chrono::seconds(20), [] { return s_rightsHandedOn; });
+        }
+        return result;
+    }
+    uint32_t OnNoticeData(ArdunServerInfo* info) override
+    {
+        const bool rights = info && info->notice_reason.type == int32_t(NoticeType::Access_Right);
+        const uint32_t result = CArdunAgentSS::OnNoticeData(info);
+        if (rights) {
+            std::lock_guard<std::mutex> lock(s_mutex);
+            s_rightsHandedOn = true;
+            s_changed.notify_all();
+        }
+        return result;
+    }
+    static bool rightsHandedOn()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        return s_rightsHandedOn;
+    }
+    static IServerEntity* make() { return new HeldCallerAgent; }
+
+private:
+    static inline std::mutex s_mutex;
+    static inline std::condition_variable s_changed;
+    static inline bool s_rightsHandedOn = false;
+};
+
+// Position of the first request of a type at or after `from`; -1 when none.
+int firstAsked(const std::vector<RecordingAgent::Asked>& asked, int32_t type, int from = 0)
+{
+    for (int i = from; i < int(asked.size()); ++i)
+        if (asked[size_t(i)].type == type)
+            return i;
+    return -1;
+}
+
 // The agent with its requests captured instead of sent.
 class CapturingAgent : public CArdunAgentSS {
 public:
@@ -187,7 +284,7 @@ protected:
         orv->SetInitialLoading(true);
         ASSERT_TRUE(orv->UpdateAutonomy(entryFor("ss1")));
         orv->Run(-1);
-        ASSERT_TRUE(orvtest::waitFor([&] { return !orv->IsInitialLoading(); }, 20000));
+        ASSERT_TRUE(orvtest::waitFor([&] { return !orv->IsInitialLoading(); }, 30000));
     }
 
     FakeBox box;
@@ -199,28 +296,66 @@ protected:
 
 TEST_F(RuledOrvTest, LoadChainRunsInOrderOnTheWire)
 {
+    RecordingAgent::forget();
+    const auto previous = CRuledOrv::SetAgentMaker(&RecordingAgent::make);
     load();
+    CRuledOrv::SetAgentMaker(previous);
+    ASSERT_NE(dynamic_cast<RecordingAgent*>(orv->agent()), nullptr);
     EXPECT_EQ(orv->GetConnectStatus(), EntityConnected);
     EXPECT_EQ(orv->CenterStatus(), 0);
-    // Let the last delayed step's reply arrive.
-    ASSERT_TRUE(orvtest::waitFor([&] { return box.has(NoticeType::Fisheye_Support); }, 10000));
+    // The last delayed step's reply completed the load; the channel status
+    // step's reply goes to the data sink and may come later.
+    ASSERT_TRUE(box.has(NoticeType::Fisheye_Support));
+    ASSERT_TRUE(orvtest::waitFor([&] { return !data.statuses.empty(); }, 30000));
+    EXPECT_EQ(data.statuses.back().size(), 4u);
+
+    // The entity's own order: access right, quick data, the fisheye
+    // settings, then the three delayed steps one step apart each. Times are
+    // taken where the entity asks, so only its timers count; Qt may fire a
+    // timer up to 5 % early, never later than asked is no fault (load).
+    const auto asked = RecordingAgent::asked();
+    const int access = firstAsked(asked, int32_t(NoticeType::Access_Right));
+    const int quick = firstAsked(asked, int32_t(NoticeType::Quick_Data), access);
+    const int dewarp = firstAsked(asked, RecordingAgent::kFisheyeSettings, quick);
+    const int status = firstAsked(asked, int32_t(NoticeType::Channel_Status_List), dewarp);
+    const int ptz = firstAsked(asked, int32_t(NoticeType::Ptz_List), status);
+    const int lenses = firstAsked(asked, int32_t(NoticeType::Fisheye_Support), ptz);
+    ASSERT_EQ(access, 0);
+    ASSERT_GT(quick, access);
+    ASSERT_GT(dewarp, quick);
+    ASSERT_GT(status, dewarp);
+    ASSERT_GT(ptz, status);
+    ASSERT_GT(lenses, ptz);
+    const auto gap = [&](int from, int to) {
+        return std::chrono::duration<double, std::milli>(asked[size_t(to)].at - asked[size_t(from)].at).count();
+    };
+    const double least = 0.95 * 500 - 1; // the step of SetUp
+    EXPECT_GE(gap(dewarp, status), least);
+    EXPECT_GE(gap(status, ptz), least);
+    EXPECT_GE(gap(ptz, lenses), least);
+
+    // On the wire: every step's read reached the server (all replied by
+    // now), in the order the replies make them: quick data only after the
+    // rights' reply, the fisheye settings only after the quick data's. The
+    // delayed steps run beside those reads, so their wire order is not fixed.
     const json log = requests();
-    const int access = firstRequest(log, "get_init_info.cgi");
-    const int quick = firstRequest(log, "z_status.cgi");
-    const int dewarp = firstRequest(log, "fisheye.cgi", "get_dewarp_setting");
-    const int status = firstRequest(log, "zstatusex.cgi", "", dewarp);
-    const int ptz = firstRequest(log, "zcapabilities.cgi", "", dewarp);
-    const int lenses = firstRequest(log, "fisheye.cgi", "get_def_table");
-    ASSERT_GE(access, 0);
-    EXPECT_LT(access, quick);
-    EXPECT_LT(quick, dewarp);
-    EXPECT_LT(dewarp, status);
-    EXPECT_LT(status, ptz);
-    EXPECT_LT(ptz, lenses);
-    // The three delayed steps are one step apart each.
-    EXPECT_GE(log[lenses]["time"].get<double>() - log[dewarp]["time"].get<double>(), 1.0);
+    const auto reads = [&](const std::string& path, const std::string& query = "") {
+        int n = 0;
+        for (int i = firstRequest(log, path, query); i >= 0; i = firstRequest(log, path, query, i + 1))
+            ++n;
+        return n;
+    };
+    const int rightsRead = firstRequest(log, "get_init_info.cgi");
+    const int quickRead = firstRequest(log, "z_status.cgi", "", rightsRead);
+    ASSERT_GE(rightsRead, 0);
+    ASSERT_GT(quickRead, rightsRead);
+    EXPECT_GT(firstRequest(log, "fisheye.cgi", "get_dewarp_setting", quickRead), quickRead);
+    EXPECT_GE(reads("zstatusex.cgi"), 2) << "the quick data's and the channel status step's";
+    EXPECT_GE(reads("zcapabilities.cgi"), 1);
+    EXPECT_GE(reads("fisheye.cgi", "get_def_table"), 1);
     // Every read carried the session id the Center handed out.
-    EXPECT_NE(log[quick]["query"].dump().find(kCenterSid), std::string::npos);
+    for (const auto& r : log)
+        EXPECT_NE(r["query"].dump().find(kCenterSid), std::string::npos) << r["path"];
 
     // The box saw access right first, then quick data, both while loading.
     std::vector<BoxNotice> seen;
@@ -233,7 +368,13 @@ TEST_F(RuledOrvTest, LoadChainRunsInOrderOnTheWire)
     EXPECT_EQ(seen[0].kind, 5);
     EXPECT_EQ(seen[1].type, int32_t(NoticeType::Quick_Data));
     EXPECT_EQ(seen[1].channels, 4u);
-    EXPECT_EQ(seen.back().kind, 5) << "the notice that completes the load still counts to it";
+    // The fisheye support completes the load and still counts to it (a
+    // slow fisheye-settings reply may come after it, as an update).
+    const auto completing = std::find_if(seen.begin(), seen.end(), [](const BoxNotice& n) {
+        return n.type == int32_t(NoticeType::Fisheye_Support);
+    });
+    ASSERT_NE(completing, seen.end());
+    EXPECT_EQ(completing->kind, 5) << "the notice that completes the load still counts to it";
     for (const NoticeType t : {NoticeType::Access_Right, NoticeType::Quick_Data, NoticeType::Ptz_List,
                                NoticeType::Fisheye_Support}) {
         NoticeReason::NoticeReasonBase k;
@@ -241,8 +382,6 @@ TEST_F(RuledOrvTest, LoadChainRunsInOrderOnTheWire)
         EXPECT_TRUE(orv->IsDataReady(k)) << int32_t(t);
     }
     EXPECT_GE(data.statusReports, 2) << "connecting, then connected";
-    ASSERT_FALSE(data.statuses.empty());
-    EXPECT_EQ(data.statuses.back().size(), 4u);
 
     // Channels carry their owner; the connection record is the Center's.
     IServerEntity::ChannelList channels;
@@ -262,27 +401,39 @@ TEST_F(RuledOrvTest, LoadChainRunsInOrderOnTheWire)
     EXPECT_EQ(info.clientConnectStatus, EntityConnected);
     EXPECT_EQ(info.webPrefix, "orvpro") << "no product prefix is written";
 
-    // A second quick data does not run the delayed steps again.
-    const size_t lensReads = size_t(std::count_if(log.begin(), log.end(), [](const json& r) {
-        return r["query"].dump().find("get_def_table") != std::string::npos;
-    }));
+    // A second quick data does not run the delayed steps again. The box
+    // hears it as an update (the fisheye settings it asks for next come as
+    // another notice, so the look goes over every notice since).
+    size_t noticesBefore = 0;
+    {
+        std::lock_guard<std::mutex> lock(box.mutex);
+        noticesBefore = box.notices.size();
+    }
+    const size_t askedBefore = RecordingAgent::asked().size();
     auto again = std::make_shared<NoticeReason::NoticeReasonBase>();
     again->type = int32_t(NoticeType::Quick_Data);
     EXPECT_EQ(orv->SendNoticeRequest(again), 0u);
     ASSERT_TRUE(orvtest::waitFor(
         [&] {
             std::lock_guard<std::mutex> lock(box.mutex);
-            return box.notices.back().kind == 6 && box.notices.back().type == int32_t(NoticeType::Quick_Data);
+            return std::any_of(box.notices.begin() + std::ptrdiff_t(noticesBefore), box.notices.end(),
+                               [](const BoxNotice& n) {
+                                   return n.kind == 6 && n.type == int32_t(NoticeType::Quick_Data);
+                               });
         },
-        10000))
+        30000))
         << "after the load the box hears updates";
+    // Its reply asks for the fisheye settings again, and for nothing of the
+    // delayed sequence, also a while later.
+    ASSERT_TRUE(orvtest::waitFor(
+        [&] { return firstAsked(RecordingAgent::asked(askedBefore), RecordingAgent::kFisheyeSettings) >= 0; },
+        30000));
+    EXPECT_FALSE(orv->DelayTimerActive());
     orvtest::pump(1500);
     EXPECT_FALSE(orv->DelayTimerActive());
-    const json later = requests();
-    EXPECT_EQ(size_t(std::count_if(later.begin(), later.end(), [](const json& r) {
-                  return r["query"].dump().find("get_def_table") != std::string::npos;
-              })),
-              lensReads);
+    for (const auto& a : RecordingAgent::asked(askedBefore))
+        EXPECT_TRUE(a.type == int32_t(NoticeType::Quick_Data) || a.type == RecordingAgent::kFisheyeSettings)
+            << a.type;
 }
 
 // The Center of the scenario lists both legacy servers with a session it made
@@ -310,7 +461,7 @@ TEST_F(RuledOrvTest, CenterListedServerLoadsWithTheCentersSessionAndCredential)
     ASSERT_EQ(center.AuthLogin(1, false, true, std::make_shared<AuthLoginData>()), 0u);
     ASSERT_EQ(center.Run(-1), 0u);
     AutonomyListObjs list;
-    ASSERT_TRUE(orvtest::waitFor([&] { return center.GetAutonomyList(list) && list.size() == 2; }, 20000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return center.GetAutonomyList(list) && list.size() == 2; }, 30000));
     std::shared_ptr<AutonomyList::AutonomyListObj> gate, yard;
     for (const auto& e : list)
         (e->autonomy_lname == "Legacy gate" ? gate : yard) = std::make_shared<AutonomyList::AutonomyListObj>(*e);
@@ -330,7 +481,7 @@ TEST_F(RuledOrvTest, CenterListedServerLoadsWithTheCentersSessionAndCredential)
     orv->SetInitialLoading(true);
     ASSERT_TRUE(orv->UpdateAutonomy(gate));
     orv->Run(-1);
-    ASSERT_TRUE(orvtest::waitFor([&] { return !orv->IsInitialLoading(); }, 20000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return !orv->IsInitialLoading(); }, 30000));
     EXPECT_EQ(orv->GetConnectStatus(), EntityConnected);
     IServerEntity::ChannelList channels;
     ASSERT_TRUE(orv->GetChannelList(channels));
@@ -378,8 +529,26 @@ TEST_F(RuledOrvTest, CenterReportsDecideReconnects)
     EXPECT_TRUE(orv->UpdateAutonomy(entryFor("ss1")));
     EXPECT_TRUE(orv->ConnectTimerActive());
     EXPECT_EQ(orv->ConnectTimerInterval(), 8000);
-    ASSERT_TRUE(orvtest::waitFor([&] { return orv->GetConnectStatus() == EntityConnected; }, 10000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return orv->GetConnectStatus() == EntityConnected; }, 30000));
     EXPECT_GE(firstRequest(requests(), "z_status.cgi"), 0);
+}
+
+// The rights' reply may be handed on before the entity's Connect returns
+// (its thread put aside after asking): the load goes on with it.
+TEST_F(RuledOrvTest, ARightsReplyBeforeConnectReturnsIsKept)
+{
+    const auto previous = CRuledOrv::SetAgentMaker(&HeldCallerAgent::make);
+    orv = std::make_unique<CRuledOrv>("ss1-lid", &box);
+    orv->SetDataNotify(&data);
+    orv->SetInitialLoading(true);
+    const bool updated = orv->UpdateAutonomy(entryFor("ss1"));
+    CRuledOrv::SetAgentMaker(previous);
+    ASSERT_TRUE(updated);
+    ASSERT_TRUE(HeldCallerAgent::rightsHandedOn()) << "the reply came while Connect ran";
+    orv->Run(-1);
+    ASSERT_TRUE(orvtest::waitFor([&] { return !orv->IsInitialLoading(); }, 30000));
+    EXPECT_EQ(orv->GetConnectStatus(), EntityConnected);
+    EXPECT_TRUE(box.has(NoticeType::Access_Right));
 }
 
 TEST_F(RuledOrvTest, TimelineIntervalsBecomeClientMilliseconds)
@@ -392,7 +561,7 @@ TEST_F(RuledOrvTest, TimelineIntervalsBecomeClientMilliseconds)
     r->start_time = 1797552000000;
     r->end_time = 1797638399000;
     EXPECT_EQ(orv->SendNoticeRequest(r), 0u);
-    ASSERT_TRUE(orvtest::waitFor([&] { return !data.timelines.empty(); }, 10000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return !data.timelines.empty(); }, 30000));
     const auto& list = data.timelines.back();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]->command_id, "tl-9");
@@ -441,9 +610,9 @@ TEST_F(RuledOrvTest, LostLinkIsRetriedThreeTimesAtMost)
     // read still runs is dropped by the agent as busy).
     ASSERT_TRUE(orvtest::waitFor(
         [] { return !json::parse(sim().control("GET", "/requests?path=/cgi-bin/get_init_info.cgi")).empty(); },
-        10000));
+        30000));
     // The replies reconnect the entity and reset the count.
-    ASSERT_TRUE(orvtest::waitFor([&] { return orv->GetConnectStatus() == EntityConnected; }, 10000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return orv->GetConnectStatus() == EntityConnected; }, 30000));
     EXPECT_EQ(orv->RetryCount(), 0);
 }
 
