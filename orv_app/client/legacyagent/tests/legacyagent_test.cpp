@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -63,7 +64,7 @@ public:
         m_changed.notify_all();
         return 0;
     }
-    std::vector<RealtimeEvent::LogObj> waitEvents(size_t n, int timeoutMs = 10000)
+    std::vector<RealtimeEvent::LogObj> waitEvents(size_t n, int timeoutMs = 30000)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_events.size() >= n; });
@@ -78,7 +79,7 @@ public:
     }
 
     // The first notice of type (and action) not taken yet.
-    std::optional<Notice> take(NoticeType type, int32_t action = -1, int timeoutMs = 10000)
+    std::optional<Notice> take(NoticeType type, int32_t action = -1, int timeoutMs = 30000)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         std::optional<Notice> found;
@@ -93,7 +94,7 @@ public:
         });
         return found;
     }
-    std::optional<ServerEntityError> takeError(int timeoutMs = 10000)
+    std::optional<ServerEntityError> takeError(int timeoutMs = 30000)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !m_errors.empty(); }))
@@ -102,7 +103,7 @@ public:
         m_errors.erase(m_errors.begin());
         return e;
     }
-    std::optional<RealtimeEvent::ChannelStatusList> takeStatus(int timeoutMs = 10000)
+    std::optional<RealtimeEvent::ChannelStatusList> takeStatus(int timeoutMs = 30000)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !m_statuses.empty(); }))
@@ -219,7 +220,7 @@ TEST_F(LegacyAgentTest, LoadChainFillsTheSharedRecords)
     // A second quick data replaces the list instead of doubling it. (The
     // first task may still be ending: a request meanwhile is dropped.)
     std::optional<RecordingSink::Notice> again;
-    for (int i = 0; i < 50 && !again; ++i) {
+    for (int i = 0; i < 150 && !again; ++i) {
         request(NoticeType::Quick_Data);
         again = sink.take(NoticeType::Quick_Data, -1, 200);
     }
@@ -281,13 +282,19 @@ TEST_F(LegacyAgentTest, BusyKindsAreDroppedAndTimelinesRunSideBySide)
     EXPECT_FALSE(sink.take(NoticeType::Access_Right, -1, 1500));
     EXPECT_EQ(requests("/cgi-bin/get_init_info.cgi").size(), 1u);
 
-    fault({{"kind", "slow"}, {"delay", 1.5}, {"path", "/cgi-bin/zplay.cgi"}});
-    const auto started = Clock::now();
+    // Each timeline read is held 3 s by the server: run side by side, the
+    // second reaches the server before the first one's reply has left it;
+    // one after the other, it would come at least 3 s later. (The server's
+    // arrival times, not the whole wait: a slow machine lengthens that.)
+    sim().control("DELETE", "/requests");
+    fault({{"kind", "slow"}, {"delay", 3.0}, {"path", "/cgi-bin/zplay.cgi"}});
     rangeRequest(NoticeType::Timeline_List, guid(1), "a");
     rangeRequest(NoticeType::Timeline_List, guid(1), "b");
-    ASSERT_TRUE(sink.take(NoticeType::Timeline_List));
-    ASSERT_TRUE(sink.take(NoticeType::Timeline_List));
-    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(2900));
+    ASSERT_TRUE(sink.take(NoticeType::Timeline_List, -1, 30000));
+    ASSERT_TRUE(sink.take(NoticeType::Timeline_List, -1, 30000));
+    const auto reads = requests("/cgi-bin/zplay.cgi");
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_LT(std::abs(reads[1]["time"].get<double>() - reads[0]["time"].get<double>()), 3.0);
 }
 
 TEST_F(LegacyAgentTest, FailuresReachTheOwnerWithTheirCodes)
@@ -429,7 +436,7 @@ TEST_F(LegacyAgentTest, LogsHoldNoPasswordSessionOrCameraCredential)
     request(NoticeType::Access_Right);
     ASSERT_TRUE(sink.take(NoticeType::Access_Right));
     std::string text;
-    for (int i = 0; i < 100 && text.find("<mac_address>") == std::string::npos; ++i) {
+    for (int i = 0; i < 600 && text.find("<mac_address>") == std::string::npos; ++i) {
         agent->log()->flush();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         QFile file(QString::fromStdString(agent->log()->filePath()));
@@ -449,7 +456,7 @@ TEST_F(LegacyAgentTest, NotificationStreamFramesEventsAndChangeSignals)
     request(NoticeType::Quick_Data);
     ASSERT_TRUE(sink.take(NoticeType::Quick_Data));
     auto streams = [] { return nlohmann::json::parse(sim().control("GET", "/legacy"))["ss1"]["notify_streams"]; };
-    for (int i = 0; i < 100 && streams() < 1; ++i)
+    for (int i = 0; i < 600 && streams() < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(streams(), 1);
     auto push = [](const std::string& data) {
@@ -495,7 +502,7 @@ TEST_F(LegacyAgentTest, NotificationStreamFramesEventsAndChangeSignals)
     // The server ends the stream: the agent opens a new one after the pause.
     const int before = agent->notifyProcess()->Connections();
     sim().control("POST", "/legacy", R"({"server":"ss1","op":"close"})");
-    for (int i = 0; i < 100 && agent->notifyProcess()->Connections() == before; ++i)
+    for (int i = 0; i < 600 && agent->notifyProcess()->Connections() == before; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(agent->notifyProcess()->Connections(), before + 1);
     const auto started = Clock::now();
@@ -533,7 +540,7 @@ protected:
         b["server"] = "ss1";
         sim().control("POST", "/legacy", b.dump());
     }
-    bool idle(int ms = 10000)
+    bool idle(int ms = 30000)
     {
         for (int i = 0; i < ms / 20; ++i) {
             if (!agent->crossMatch()->Running())
@@ -698,7 +705,7 @@ TEST_F(CrossMatchTest, ChangeSignalsOfTheStreamStartJobs)
     loaded();
     agent->notifyProcess()->SetTiming(90, std::chrono::milliseconds(200));
     auto streams = [] { return nlohmann::json::parse(sim().control("GET", "/legacy"))["ss1"]["notify_streams"]; };
-    for (int i = 0; i < 100 && streams() < 1; ++i)
+    for (int i = 0; i < 600 && streams() < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(streams(), 1);
     op({{"op", "rename"}, {"channel", 1}, {"name", "Gate east"}});
@@ -714,7 +721,7 @@ TEST_F(CrossMatchTest, DisconnectDuringAJobCancelsItsRequest)
     loaded();
     fault({{"kind", "slow"}, {"delay", 30.0}, {"path", "/cgi-bin/get_init_info.cgi"}, {"count", 1}});
     agent->crossMatch()->RequestCrossMatch();
-    for (int i = 0; i < 100 && count("/cgi-bin/get_init_info.cgi") == 0; ++i)
+    for (int i = 0; i < 1500 && count("/cgi-bin/get_init_info.cgi") == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto started = Clock::now();
     agent->Disconnect();

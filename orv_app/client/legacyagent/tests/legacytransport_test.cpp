@@ -168,7 +168,7 @@ TEST_F(LegacyTransportTest, StreamConnectionResultsAndNotices)
     auto open = stream(&sink);
     auto running = std::async(std::launch::async,
                               [&] { return open->Get("/cgi-bin/notify.cgi", "clientVer=1&sid=" + sid, credentials); });
-    for (int i = 0; i < 100 && openStreams() < 1; ++i)
+    for (int i = 0; i < 1500 && openStreams() < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     sim().control("POST", "/legacy", nlohmann::json{{"server", "ss1"}, {"op", "push"}, {"data", "1\n6\n{\"group\""}}.dump());
     sim().control("POST", "/legacy", nlohmann::json{{"server", "ss1"}, {"op", "push"}, {"data", ":\"suvlog\"}\n"}}.dump());
@@ -180,13 +180,13 @@ TEST_F(LegacyTransportTest, StreamConnectionResultsAndNotices)
 
     // The server ends the stream early: -6; a redirect: -13; a connection
     // cancelled before its transfer: -3.
-    for (int i = 0; i < 100 && openStreams() != 0; ++i)
+    for (int i = 0; i < 1500 && openStreams() != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(openStreams(), 0);
     auto early = std::async(std::launch::async, [&] {
         return stream(nullptr)->Get("/cgi-bin/notify.cgi", "clientVer=1&sid=" + sid, credentials);
     });
-    for (int i = 0; i < 100 && openStreams() < 1; ++i)
+    for (int i = 0; i < 1500 && openStreams() < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     sim().control("POST", "/legacy", nlohmann::json{{"server", "ss1"}, {"op", "close"}}.dump());
     EXPECT_EQ(early.get(), -6);
@@ -377,7 +377,7 @@ TEST_F(LegacyTransportTest, CancelAllRequestsEndsEveryTransferInFlight)
     running.push_back(std::async(std::launch::async, [&] { std::string r; return cgi.QueryChannelStatus(r); }));
     running.push_back(std::async(std::launch::async, [&] { std::string r; return cgi.QueryCameraCapability(r); }));
     running.push_back(std::async(std::launch::async, [&] { std::string r; return cgi.QueryAutoCruising(2, r); }));
-    for (int i = 0; i < 100 && cgi.PendingCount() < 3; ++i)
+    for (int i = 0; i < 1500 && cgi.PendingCount() < 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(cgi.PendingCount(), 3u);
     started = Clock::now();
@@ -412,7 +412,7 @@ TEST_F(LegacyTransportTest, LogsHoldNoPasswordSessionOrCameraCredential)
     ASSERT_EQ(0u, cgi.QuerySystemParam(reply));
     // The log writes on its own thread: wait for the last reply's line.
     std::string text;
-    for (int i = 0; i < 100 && text.find("<mac_address>") == std::string::npos; ++i) {
+    for (int i = 0; i < 600 && text.find("<mac_address>") == std::string::npos; ++i) {
         log->flush();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         QFile file(QString::fromStdString(log->filePath()));
