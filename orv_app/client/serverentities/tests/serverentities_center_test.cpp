@@ -1095,10 +1095,12 @@ TEST_F(CenterTest, LocalServerRetriesRightsAndSessionErrors)
     ASSERT_TRUE(waitFor([&] { return stale.IsDataReady(quickKey); }));
     orvtest::pump(200);
     const int quick = requestsOfType(2), rightsAsked = requestsOfType(10);
+    // (At least one more: the connect timer armed above may sign in again
+    // meanwhile on a slow machine, and that asks too.)
     ASSERT_TRUE(QMetaObject::invokeMethod(&stale, "QueryQuickData", Qt::DirectConnection));
-    ASSERT_TRUE(waitFor([&] { return requestsOfType(2) == quick + 1; }));
+    ASSERT_TRUE(waitFor([&] { return requestsOfType(2) >= quick + 1; }));
     ASSERT_TRUE(QMetaObject::invokeMethod(&stale, "onNotifyCapabilityList", Qt::DirectConnection));
-    ASSERT_TRUE(waitFor([&] { return requestsOfType(10) == rightsAsked + 1; }));
+    ASSERT_TRUE(waitFor([&] { return requestsOfType(10) >= rightsAsked + 1; }));
     stale.Disconnect();
 }
 
@@ -1245,9 +1247,11 @@ TEST_F(CenterTest, LocalCenterSignsInReportsAndRetries)
     EXPECT_EQ(waits[61], 300000);
     idle.ResetRetryTimer();
     EXPECT_EQ(idle.RetryCount(), 0);
-    orvtest::pump(50);
+    // The 0 ms wait fires once this thread's events run (a fixed pump may
+    // see none of them on a loaded machine).
+    EXPECT_TRUE(waitFor([&] { return idle.RetryCount() == 1; }))
+        << "the 0 ms wait found it disconnected and scheduled a retry";
     EXPECT_EQ(idle.WaitIntervalMs(), 0);
-    EXPECT_EQ(idle.RetryCount(), 1) << "the 0 ms wait found it disconnected and scheduled a retry";
     EXPECT_EQ(idle.RetryIntervalMs(), 5000);
     AutonomyConnectInfo info;
     EXPECT_EQ(idle.GetAutonomyInfo(&info), 0u);
