@@ -1121,7 +1121,12 @@ TEST_F(CenterTest, LocalServerSignsInAgainOnceItsServerIsBack)
     CLocalRuledAutonomy server("rs2", "rs2", &box, false, false);
     server.SetDataNotify(&data);
     server.StartLocal(localEntry("rs2", "admin", "admin"));
-    ASSERT_TRUE(waitFor([&] { return server.GetConnectStatus() == 0 && server.CenterStatus() == 0; }));
+    // The sign-in's result comes with the package probe's reply, which may
+    // come after the link is up: counted once it is in.
+    ASSERT_TRUE(waitFor([&] {
+        return server.GetConnectStatus() == 0 && server.CenterStatus() == 0 && !data.localCodes().empty();
+    }));
+    ASSERT_EQ(data.localCodes(), std::vector<uint32_t>{0xD2900000});
     const std::size_t signIns = data.localCodes().size();
 
     // The server's ports close: the link drops and sign-ins fail meanwhile.
