@@ -14,6 +14,7 @@ Rectangle {
     property real viewsHeight: 250
     property real emapsHeight: 200
     property alias cameraList: cameraPanel
+    property alias viewList: viewPanel
     // A camera the operator double-clicked in the camera panel.
     signal loadChannel(string channelID)
 
@@ -29,8 +30,10 @@ Rectangle {
 
     Column {
         anchors.fill: parent
-        Rectangle { objectName: "viewList"; width: parent.width; height: root.viewsHeight; color: "transparent"
-                    visible: !root.keldrumOnly; border.color: "#3a4047" }
+        FolderViewList { id: viewPanel; objectName: "viewList"; width: parent.width; height: root.viewsHeight
+                         visible: !root.keldrumOnly && dataService.isKeldrum !== true
+                         maxHeight: Math.max(minHeight, root.height - root.emapsHeight - 100)
+                         onResizeRequested: function(h) { root.viewsHeight = h } }
         Rectangle { objectName: "emapList"; width: parent.width; height: root.emapsHeight; color: "transparent"
                     visible: !root.keldrumOnly; border.color: "#3a4047" }
         CameraList { id: cameraPanel; width: parent.width

@@ -1,0 +1,329 @@
+// The view panel (FolderViewList.qml) in an offscreen scene beside the real
+// live grid, on the data service signed in to the simulator's demo server:
+// adding, renaming, locking and deleting the active view (saves seen by the
+// server), re-filing by drop onto folders and the root strip (a folder is
+// never dropped into itself or below itself), a real mouse drag, double
+// clicks, filter and sort.
+// The program runs a QGuiApplication: QtTest's mouse helpers must not take
+// qApp for a QApplication because the widgets module is linked.
+#undef QT_WIDGETS_LIB
+
+#include "panel_testsupport.h"
+#include "simrequests_testsupport.h"
+
+#include "livegrid/zoltdynamicgridview.h"
+#include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qardunview.h"
+#include "settings/viewsortfilterproxymodel.h"
+#include "settings/zoltsetting.h"
+
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+orvtest::ClientQmlProgram g_program;
+std::unique_ptr<orvsim::Simulator> g_sim;
+
+ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+ViewSortFilterProxyModel* model()
+{
+    return qobject_cast<ViewSortFilterProxyModel*>(ds()->sortedViewModel());
+}
+
+QVariant eval(QObject* scope, const QString& expression)
+{
+    return orvtest::evalIn(scope, expression);
+}
+
+// "METHOD rest" of each view request the server received.
+QStringList viewRequests()
+{
+    return orvtest::requestsTo(*g_sim, QStringLiteral("/management/views"));
+}
+
+class ViewPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_sim->control("DELETE", "/requests");
+        QQmlComponent component(g_program.engine());
+        component.setData("import QtQuick\nimport QtQuick.Window\n"
+                          "Window { width: 1100; height: 600; visible: true; color: 'black'\n"
+                          "  property alias list: list\n  property alias grid: grid\n"
+                          "  FolderViewList { id: list; width: 260; height: 600; activedViewId: grid.activeViewId\n"
+                          "    onLoadView: function(id) { if (id !== '') grid.loadView(id) }\n"
+                          "    onSaveView: function(id) { dataService.saveView(id) } }\n"
+                          "  DynamicGridView { id: grid; x: 280; width: 800; height: 600; itemFullGridMode: true;"
+                          " itemMarginRatio: 0.01 } }",
+                          QUrl(QStringLiteral("qrc:/viewlist_panel_test.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        list = window->property("list").value<QQuickItem*>();
+        grid = window->property("grid").value<ZoltDynamicGridView*>();
+        ASSERT_TRUE(list && grid);
+        eval(list, "resetView()");
+        ASSERT_TRUE(orvtest::waitFor([this] { return window->isExposed() && list->property("dataReady").toBool(); }));
+    }
+    void TearDown() override
+    {
+        if (grid) {
+            grid->setIsRecycling(false);
+            grid->emptyGrid();
+            grid->release();
+        }
+        window.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        orvtest::pump(50);
+        for (const QString& id : ds()->getViewIdList())
+            if (ds()->getViewById(id)->isLocal())
+                ds()->removeView(id);
+        model()->setFilterText(QString());
+        model()->collapseAll();
+        orvtest::pump(50);
+    }
+    static QArdunView* view(const QString& id) { return ds()->getViewById(id); }
+    // The delegate showing a view, once the list has laid it out.
+    QQuickItem* rowOf(const QString& id) const
+    {
+        auto* lv = list->findChild<QQuickItem*>(QStringLiteral("main_viewListView"));
+        QQuickItem* item = nullptr;
+        orvtest::waitFor([&] {
+            QMetaObject::invokeMethod(lv, "forceLayout");
+            const int row = model()->findViewRow(id);
+            item = nullptr;
+            if (row >= 0)
+                QMetaObject::invokeMethod(lv, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, row));
+            return item && item->property("viewID").toString() == id;
+        });
+        if (!item)
+            ADD_FAILURE() << "no row for " << id.toStdString();
+        return item;
+    }
+    QPoint centreOf(const QString& id) const
+    {
+        QQuickItem* item = rowOf(id);
+        return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint();
+    }
+    QObject* child(const char* name) const { return list->findChild<QObject*>(QLatin1String(name)); }
+    // An expression among the panel's own ids (the list view lives in the
+    // panel's document).
+    QVariant inPanel(const QString& expression) const { return eval(child("main_viewListView"), expression); }
+    bool drop(const QString& what, const QString& folder) const
+    {
+        return eval(list, QStringLiteral("dropToFolder('%1', '%2')").arg(what, folder)).toBool();
+    }
+
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem* list = nullptr;
+    ZoltDynamicGridView* grid = nullptr;
+};
+
+} // namespace
+
+TEST_F(ViewPanelTest, AddRenameLockAndDeleteTheActiveView)
+{
+    // "Add new view" makes an untitled view and opens it on the grid.
+    inPanel("addMenu.itemAt(0).triggered()");
+    const QString first = grid->property("activeViewId").toString();
+    ASSERT_NE(nullptr, view(first));
+    EXPECT_TRUE(view(first)->viewName().startsWith("Untitled View"));
+    EXPECT_EQ(first, list->property("activedViewId").toString());
+    EXPECT_GE(model()->findViewRow(first), 0);
+    QQuickItem* firstRow = rowOf(first);
+    ASSERT_NE(nullptr, firstRow);
+    EXPECT_EQ("main_viewItem_" + first, firstRow->objectName()); // the automation name
+
+    // "Add folder" makes a folder and saves it.
+    inPanel("addMenu.itemAt(1).triggered()");
+    ASSERT_TRUE(orvtest::waitFor([] { return viewRequests().filter("POST").size() == 1; }));
+
+    // Rename: characters a view name may not hold are dropped as typed.
+    eval(list, QStringLiteral("renameView('%1', 'x')").arg(first));
+    QObject* rename = child("viewRenameDialog");
+    ASSERT_NE(nullptr, rename);
+    EXPECT_EQ("Rename view", rename->property("title").toString());
+    QObject* nameField = rename->findChild<QObject*>("nameField");
+    ASSERT_NE(nullptr, nameField);
+    nameField->setProperty("text", "Gate/1:<A>|\"x\"");
+    EXPECT_EQ("Gate1Ax", rename->property("targetName").toString());
+    rename->setProperty("secondField", "north side");
+    QMetaObject::invokeMethod(rename, "tryAccept");
+    EXPECT_EQ("Gate1Ax", view(first)->viewName());
+    EXPECT_EQ("north side", view(first)->description());
+    ASSERT_TRUE(orvtest::waitFor([] { return viewRequests().filter("POST").size() == 2; }));
+    EXPECT_TRUE(orvtest::waitFor([&] { return !view(first)->isLocal(); }));
+
+    // Lock: the question names the save when the view holds changes.
+    QSignalSpy locked(list, SIGNAL(lockView(QString)));
+    view(first)->setModified(true);
+    eval(list, QStringLiteral("showLockViewDialog('%1')").arg(first));
+    QObject* lock = child("viewLockDialog");
+    EXPECT_EQ("Do you want to save and lock the view?", lock->property("description").toString());
+    QMetaObject::invokeMethod(lock, "doAccept");
+    EXPECT_TRUE(view(first)->locked());
+    ASSERT_EQ(1, locked.count());
+    view(first)->setModified(false);
+    eval(list, QStringLiteral("showLockViewDialog('%1')").arg(first));
+    EXPECT_EQ("This view will be locked. Do you want to continue?", lock->property("description").toString());
+    QMetaObject::invokeMethod(lock, "doReject");
+    eval(list, QStringLiteral("showUnlockViewDialog('%1')").arg(first));
+    QMetaObject::invokeMethod(child("viewUnlockDialog"), "doAccept");
+    EXPECT_FALSE(view(first)->locked());
+
+    // Deleting the active view opens the next view first.
+    const QString second = ds()->addEmptyView("T second");
+    orvtest::pump(20);
+    const QString next = model()->getNextNonFolderViewID(first);
+    ASSERT_FALSE(next.isEmpty());
+    QSignalSpy loads(list, SIGNAL(loadView(QString)));
+    eval(list, QStringLiteral("removeView('%1')").arg(first));
+    QObject* del = child("viewDeleteDialog");
+    EXPECT_EQ("Delete View?", del->property("title").toString());
+    EXPECT_EQ("Do you want to delete this view?", del->property("description").toString());
+    QMetaObject::invokeMethod(del, "doAccept");
+    ASSERT_EQ(1, loads.count());
+    EXPECT_EQ(next, loads.at(0).at(0).toString());
+    EXPECT_EQ(next, grid->property("activeViewId").toString());
+    EXPECT_EQ(nullptr, view(first));
+    ASSERT_TRUE(orvtest::waitFor([] { return viewRequests().filter("DELETE").size() == 1; }));
+    (void)second;
+    for (const QString& id : ds()->getViewIdList())
+        if (ds()->getViewById(id)->viewName().startsWith("Untitled Folder"))
+            ds()->removeView(id);
+}
+
+TEST_F(ViewPanelTest, DropsRefileViewsButNeverPutAFolderBelowItself)
+{
+    const QString outer = ds()->addFolder("T outer");
+    const QString inner = ds()->addFolder("T inner", outer);
+    const QString v = ds()->addEmptyView("T v");
+    view(v)->setModified(false);
+    orvtest::pump(20);
+
+    // Into a folder: parent backed up, view marked modified, folder opened.
+    ASSERT_TRUE(drop(v, outer));
+    EXPECT_EQ(outer, view(v)->parentGUID());
+    EXPECT_EQ(QString(), view(v)->parentGUIDBackup());
+    EXPECT_TRUE(view(v)->modified());
+    EXPECT_TRUE(view(outer)->isExpand());
+    EXPECT_EQ(1, model()->data(model()->index(model()->findViewRow(v)), ViewSortFilterProxyModel::LevelRole).toInt());
+    EXPECT_FALSE(drop(v, outer)); // where it already lives
+    ASSERT_TRUE(drop(v, inner));
+    EXPECT_EQ(QString(), view(v)->parentGUIDBackup()); // the first backup is kept
+    // To the root strip, once.
+    ASSERT_TRUE(eval(list, QStringLiteral("dropToRoot('%1')").arg(v)).toBool());
+    EXPECT_EQ(QString(), view(v)->parentGUID());
+    EXPECT_FALSE(eval(list, QStringLiteral("dropToRoot('%1')").arg(v)).toBool());
+
+    // A folder into itself or into its own sub-folder would leave the top
+    // of the tree and vanish with everything in it: refused.
+    struct Case {
+        QString what, into;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {outer, outer, false},
+        {outer, inner, false},
+        {inner, inner, false},
+        {inner, outer, false}, // already there
+        {v, inner, true},
+    };
+    for (const Case& c : cases) {
+        const QString before = view(c.what)->parentGUID();
+        EXPECT_EQ(c.accepted, drop(c.what, c.into)) << view(c.what)->viewName().toStdString();
+        if (!c.accepted)
+            EXPECT_EQ(before, view(c.what)->parentGUID());
+    }
+    model()->expandAll();
+    EXPECT_GE(model()->findViewRow(outer), 0);
+    EXPECT_GE(model()->findViewRow(inner), 0);
+    EXPECT_GE(model()->findViewRow(v), 0);
+    // A sibling folder may take the other one.
+    const QString side = ds()->addFolder("T side");
+    orvtest::pump(20);
+    EXPECT_TRUE(drop(side, inner));
+    EXPECT_EQ(2, model()->data(model()->index(model()->findViewRow(side)), ViewSortFilterProxyModel::LevelRole).toInt());
+}
+
+TEST_F(ViewPanelTest, AMouseDragFilesAViewIntoAFolder)
+{
+    const QString folder = ds()->addFolder("T 0 folder");
+    const QString v = ds()->addEmptyView("T 1 view");
+    list->setProperty("sortOrder", ViewSortFilterProxyModel::NameAscending);
+    orvtest::pump(20);
+    const QPoint from = centreOf(v);
+    const QPoint to = centreOf(folder);
+    ASSERT_FALSE(from.isNull() || to.isNull());
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 10; ++i) {
+        QTest::mouseMove(window.get(), from + (to - from) * i / 10);
+        orvtest::pump(10);
+    }
+    EXPECT_EQ(v, list->property("dragViewID").toString());
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to);
+    ASSERT_TRUE(orvtest::waitFor([&] { return view(v)->parentGUID() == folder; }, 5000));
+    EXPECT_EQ(QString(), list->property("dragViewID").toString());
+    EXPECT_TRUE(view(v)->modified());
+}
+
+TEST_F(ViewPanelTest, DoubleClicksFilterAndSort)
+{
+    const QString folder = ds()->addFolder("T folder");
+    const QString inside = ds()->addEmptyView("T inside", folder);
+    const QString gate = ds()->addEmptyView("T gate");
+    view(inside)->setDescription("Dock camera");
+    orvtest::pump(20);
+    QSignalSpy loads(list, SIGNAL(loadView(QString)));
+
+    // A double click on a folder only opens or closes it.
+    QTest::mouseDClick(window.get(), Qt::LeftButton, {}, centreOf(folder));
+    EXPECT_TRUE(view(folder)->isExpand());
+    EXPECT_EQ(0, loads.count());
+    const QPoint insideAt = centreOf(inside);
+    ASSERT_FALSE(insideAt.isNull());
+    // On a view it opens the view on the grid.
+    QTest::mouseDClick(window.get(), Qt::LeftButton, {}, insideAt);
+    ASSERT_EQ(1, loads.count());
+    EXPECT_TRUE(orvtest::waitFor([&] { return grid->property("activeViewId").toString() == inside; }));
+    QTest::mouseDClick(window.get(), Qt::LeftButton, {}, centreOf(folder));
+    EXPECT_FALSE(view(folder)->isExpand());
+    EXPECT_EQ(-1, model()->findViewRow(inside));
+
+    // The filter bar matches descriptions too and lists flat.
+    inPanel("filterBar.showFilter = true");
+    inPanel("filterBar.text = ' dock '");
+    orvtest::pump(20);
+    EXPECT_EQ("dock", model()->filterText());
+    ASSERT_EQ(1, model()->count());
+    EXPECT_EQ(inside, model()->getViewIDAt(0));
+    // Hiding the bar empties it.
+    inPanel("filterButton.clicked()");
+    orvtest::pump(20);
+    EXPECT_EQ(QString(), model()->filterText());
+    EXPECT_EQ(-1, model()->findViewRow(inside)); // its folder is closed again
+
+    // Sort: remembered in the settings and handed to the list.
+    for (int order : {0, 2, 1, 3}) {
+        inPanel(QStringLiteral("sortMenu.itemAt(%1).triggered()").arg(order));
+        EXPECT_EQ(order, model()->sortOrder());
+        EXPECT_EQ(order, ZoltSetting::instance()->property("viewSortOrder").toInt());
+        EXPECT_TRUE(inPanel(QStringLiteral("sortMenu.itemAt(%1).checked").arg(order)).toBool());
+    }
+    (void)gate;
+}
+
+int main(int argc, char** argv)
+{
+    return orvtest::runSignedInPanelTests(argc, argv, "viewlist_panel_test", "demo", g_program, g_sim,
+                                          [] { return ds()->viewDataReady() && ds()->accessright()->viewManagementRight(); });
+}
