@@ -72,6 +72,13 @@ Item {
             visible: main_root.sidePanelVisible
             cameraList.activedCameraID: dynamicGridView.activeCameraId
             onLoadChannel: function(id) { dynamicGridView.loadCamera(id) }
+            viewList.activedViewId: dynamicGridView.activeViewId
+            viewList.gridFrozen: dynamicGridView.isFreezed
+            Connections {
+                target: sidePanel.viewList
+                function onLoadView(id) { if (id !== "") dynamicGridView.loadView(id) }
+                function onSaveView(id) { dataService.saveView(id) }
+            }
         }
         RightPanel {
             id: rightPanel
@@ -445,7 +452,7 @@ Item {
         switch (plan.kind) {
         case "offerAllCameraViews":
             allCameraOffer.cameras = plan.cameras
-            allCameraOffer.visible = true
+            allCameraOffer.showAtCenter()
             break
         case "empty":
             break
@@ -473,41 +480,36 @@ Item {
     function allCameraViews(cameraIds) {
         return FirstView.allCameraViews(cameraIds, qsTr("All Cameras"), qsTr("All Cameras %1"))
     }
-    Rectangle {
+    CreateAllCameraViewDialog {
         id: allCameraOffer
         objectName: "allCameraOffer"
         property var cameras: []
-        signal createRequested(var views)
-        visible: false
-        anchors.centerIn: parent
-        width: 420; height: 140
-        color: "#454B52"; border.color: "#749bca"
-        Column {
-            anchors.centerIn: parent
-            spacing: 10
-            Text { color: "white"; font.pixelSize: setting.fontOffset + 14
-                   text: qsTr("Create views that show all %1 cameras?").arg(allCameraOffer.cameras.length) }
-            Row {
-                spacing: 10
-                Repeater {
-                    model: [qsTr("Create"), qsTr("Not now"), qsTr("Do not ask again")]
-                    delegate: Rectangle {
-                        width: 120; height: 30; color: "#5c636b"
-                        Text { anchors.centerIn: parent; text: modelData; color: "white" }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: {
-                                if (index === 0)
-                                    allCameraOffer.createRequested(main_root.allCameraViews(allCameraOffer.cameras))
-                                else if (index === 2)
-                                    setting.hideCreateAllCameraViewPrompt = true
-                                allCameraOffer.visible = false
-                            }
-                        }
-                    }
-                }
+        topLevelWindow: main_root.mainWin ? main_root.mainWin : null
+        onAccepted: main_root.createAllCameraViews(cameras)
+    }
+    // Saves the views that together hold the cameras and opens the first.
+    function createAllCameraViews(cameraIds) {
+        var views = allCameraViews(cameraIds)
+        var before = {}
+        var existing = dataService.getViewIdList()
+        for (var i = 0; i < existing.length; ++i)
+            before[existing[i]] = true
+        for (var j = 0; j < views.length; ++j) {
+            var layout = views[j].layout.split("_")
+            dataService.saveSequentialLayoutView(views[j].name, Number(layout[0]), Number(layout[1]), "",
+                                                 views[j].cameras)
+        }
+        var made = dataService.getViewIdList()
+        for (var k = 0; k < made.length; ++k) {
+            var v = dataService.getViewById(made[k])
+            if (!before[made[k]] && v && views.length > 0 && v.viewName === views[0].name) {
+                activeType = "view"
+                activeId = made[k]
+                showInGrid(dynamicGridView, "view", made[k])
+                return made[k]
             }
         }
+        return ""
     }
 
     function logoutFromTopPanel() {

@@ -30,6 +30,20 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
     LABELS dataservice
     TIMEOUT 180)
+  # The view panel document offscreen beside the real live grid.
+  orv_add_gtest(viewlist_panel_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/viewlist_panel_test.cpp
+    LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+    LABELS dataservice
+    TIMEOUT 180
+    ENV QT_QUICK_CONTROLS_STYLE=Basic)
+  # The sequential, time-divided and all-camera view dialogs offscreen.
+  orv_add_gtest(viewdialogs_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/viewdialogs_test.cpp
+    LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+    LABELS dataservice
+    TIMEOUT 180
+    ENV QT_QUICK_CONTROLS_STYLE=Basic)
   orv_add_gtest(cameralist_panel_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/cameralist_panel_test.cpp
     LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick

@@ -1,0 +1,274 @@
+// The view dialogs offscreen on the data service signed in to the
+// simulator's demo server (two server views): the sequential mode settings
+// (interval table, header check box, moves, the two-view minimum, what Save
+// stores and tells), the time-divided playback range and the all-camera
+// view prompt.
+#undef QT_WIDGETS_LIB
+
+#include "panel_testsupport.h"
+
+#include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qardunview.h"
+#include "settings/viewsortfilterproxymodel.h"
+#include "settings/zoltsetting.h"
+
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+orvtest::ClientQmlProgram g_program;
+std::unique_ptr<orvsim::Simulator> g_sim;
+
+ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+QVariant eval(QObject* scope, const QString& expression)
+{
+    return orvtest::evalIn(scope, expression);
+}
+
+std::unique_ptr<QObject> make(const char* document)
+{
+    QQmlComponent component(g_program.engine());
+    component.setData(QByteArray("import QtQuick\nimport \"qrc:/dialog\"\n") + document,
+                      QUrl(QStringLiteral("qrc:/viewdialogs_test.qml")));
+    std::unique_ptr<QObject> o(component.create());
+    if (!o)
+        ADD_FAILURE() << component.errorString().toStdString();
+    return o;
+}
+
+QStringList serverViews()
+{
+    QStringList ids;
+    for (const QString& id : ds()->getViewIdList())
+        if (!ds()->getViewById(id)->isLocal() && !ds()->getViewById(id)->isFolder())
+            ids << id;
+    return ids;
+}
+
+class ViewDialogs : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        dialog.reset();
+        for (const QString& id : ds()->getViewIdList())
+            if (ds()->getViewById(id)->isLocal())
+                ds()->removeView(id);
+        ds()->setupSequentialViewList({});
+        orvtest::pump(50);
+    }
+    void openSequential(bool running = false)
+    {
+        dialog = make("SequentialViewPopup {}");
+        ASSERT_TRUE(dialog);
+        dialog->setProperty("isSequentailOn", running);
+        QMetaObject::invokeMethod(dialog.get(), "showAtCenter");
+        orvtest::pump(20);
+    }
+    QVariant js(const QString& e) { return eval(dialog.get(), e); }
+    std::unique_ptr<QObject> dialog;
+};
+
+} // namespace
+
+TEST_F(ViewDialogs, StoredIntervalsPickAPresetOrTheNearestOne)
+{
+    struct Case {
+        int ms;
+        bool custom;
+        const char* field;
+        const char* preset;
+    };
+    const std::vector<Case> cases = {
+        {10000, false, "10", "10 secs"}, {20000, true, "20", "15 secs"}, {4000, true, "4", "3 secs"}, // tie: first
+        {1000, true, "3", "3 secs"},     {150000, false, "150", "150 secs"}, {2000000, true, "999", "150 secs"},
+        {12400, true, "12", "10 secs"},
+    };
+    openSequential();
+    for (const Case& c : cases) {
+        js(QStringLiteral("applyInterval(%1)").arg(c.ms));
+        EXPECT_EQ(c.custom, dialog->property("customMode").toBool()) << c.ms;
+        EXPECT_EQ(c.field, dialog->property("customText").toString()) << c.ms;
+        EXPECT_EQ(c.preset, js("presets[presetIndex].text").toString()) << c.ms;
+    }
+    // Opening reads the setting.
+    ZoltSetting::instance()->setProperty("sequentialInterval", 45000);
+    QMetaObject::invokeMethod(dialog.get(), "close");
+    orvtest::pump(20);
+    QMetaObject::invokeMethod(dialog.get(), "showAtCenter");
+    orvtest::pump(20);
+    EXPECT_FALSE(dialog->property("customMode").toBool());
+    EXPECT_EQ("45 secs", js("presets[presetIndex].text").toString());
+
+    // A custom value outside 3-999 cannot be saved.
+    struct Field {
+        const char* text;
+        bool saves;
+    };
+    dialog->setProperty("customMode", true);
+    for (const Field& f : std::vector<Field>{{"2", false}, {"3", true}, {"999", true}, {"", false}, {"0", false}, {"45", true}}) {
+        dialog->setProperty("customText", f.text);
+        EXPECT_EQ(f.saves, dialog->property("saveEnabled").toBool()) << f.text;
+    }
+}
+
+TEST_F(ViewDialogs, TicksMoveServerViewsIntoTheTourAndSaveStoresIt)
+{
+    const QStringList servers = serverViews();
+    ASSERT_EQ(2, servers.size());
+    const QString local = ds()->addEmptyView("T local");
+    orvtest::pump(20);
+    openSequential();
+    EXPECT_EQ(2, dialog->property("selectableCount").toInt()); // the local view is not offered
+    EXPECT_EQ(0, dialog->property("headerState").toInt());
+    js(QStringLiteral("setTicked('%1', true)").arg(servers.at(0)));
+    EXPECT_EQ(1, dialog->property("headerState").toInt()); // part
+    js("headerClicked()");
+    EXPECT_EQ(2, dialog->property("headerState").toInt()); // part -> all
+    js("headerClicked()");
+    EXPECT_EQ(0, dialog->property("headerState").toInt()); // all -> none
+    js("headerClicked()");
+    EXPECT_EQ(2, dialog->property("tickedCount").toInt());
+    js(QStringLiteral("setTicked('%1', true)").arg(local)); // never ticks
+    EXPECT_EQ(2, dialog->property("tickedCount").toInt());
+
+    js("moveRight()");
+    EXPECT_EQ(2, js("tourIds().length").toInt());
+    EXPECT_EQ(0, dialog->property("headerState").toInt());
+    EXPECT_EQ(0, dialog->property("selectableCount").toInt());
+    js(QStringLiteral("addToList('%1')").arg(local)); // a local view is never added
+    js(QStringLiteral("addToList('%1')").arg(servers.at(0))); // nor one already there
+    EXPECT_EQ(2, js("tourIds().length").toInt());
+    // Reorder: the second row moves up.
+    const QStringList before = js("tourIds()").toStringList();
+    js("toggleRow(1, false)");
+    js("moveSelected(-1)");
+    EXPECT_EQ(QStringList({before.at(1), before.at(0)}), js("tourIds()").toStringList());
+
+    // One view is refused with the notice; nothing is stored.
+    js("toggleRow(0, false)");
+    js("moveLeft()");
+    ASSERT_EQ(1, js("tourIds().length").toInt());
+    QSignalSpy interval(dialog.get(), SIGNAL(chagneSeqentialTimeInterval(int)));
+    QSignalSpy start(dialog.get(), SIGNAL(startSequential()));
+    QSignalSpy stop(dialog.get(), SIGNAL(stopSequential()));
+    js("save()");
+    QObject* notice = dialog->findChild<QObject*>("sequentialNotice");
+    ASSERT_NE(nullptr, notice);
+    EXPECT_TRUE(notice->property("visible").toBool());
+    EXPECT_EQ("The sequential list requires at least 2 views.", notice->property("text").toString());
+    EXPECT_EQ(0, interval.count());
+    EXPECT_TRUE(ds()->sequentialViewList().isEmpty());
+    QMetaObject::invokeMethod(notice, "close");
+
+    // Two views, a custom interval and "Start sequential mode".
+    js(QStringLiteral("addToList('%1')").arg(before.at(1)));
+    const QStringList tour = js("tourIds()").toStringList();
+    dialog->setProperty("customMode", true);
+    dialog->setProperty("customText", "20");
+    dialog->setProperty("startChecked", true);
+    js("save()");
+    ASSERT_EQ(1, interval.count());
+    EXPECT_EQ(20000, interval.at(0).at(0).toInt());
+    EXPECT_EQ(1, start.count());
+    EXPECT_EQ(0, stop.count());
+    EXPECT_EQ(tour, ds()->sequentialViewList());
+    EXPECT_FALSE(dialog->property("visible").toBool());
+
+    // Reopened: the list comes back; an empty list saves as such and stops.
+    QMetaObject::invokeMethod(dialog.get(), "showAtCenter");
+    orvtest::pump(20);
+    EXPECT_EQ(tour, js("tourIds()").toStringList());
+    EXPECT_FALSE(dialog->property("startChecked").toBool()); // from isSequentailOn
+    js("toggleRow(0, false)");
+    js("toggleRow(1, true)");
+    js("moveLeft()");
+    js("save()");
+    EXPECT_EQ(1, stop.count());
+    EXPECT_TRUE(ds()->sequentialViewList().isEmpty());
+}
+
+TEST_F(ViewDialogs, TimeDividedRangeIsUnderThreeDaysAndEndsAfterItsStart)
+{
+    dialog = make("TimeDividedPlaybackDialog { channelID: 'ch' }");
+    ASSERT_TRUE(dialog);
+    QMetaObject::invokeMethod(dialog.get(), "showAtCenter");
+    orvtest::pump(20);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(QDateTime(today, QTime(0, 0)), dialog->property("fromDate").toDateTime());
+    EXPECT_EQ(QDateTime(today.addDays(1), QTime(0, 0)), dialog->property("toDate").toDateTime());
+    EXPECT_EQ(4, dialog->property("splitType").toInt());
+    struct Case {
+        QDateTime from, to;
+        bool ok;
+    };
+    const QDateTime start(today, QTime(9, 30));
+    const std::vector<Case> cases = {
+        {start, start.addDays(3), false},
+        {start, QDateTime(today.addDays(3), QTime(9, 29)), true},
+        {start, start, false},
+        {start, start.addSecs(-60), false},
+        {start, start.addSecs(60), true},
+    };
+    for (const Case& c : cases) {
+        dialog->setProperty("fromDate", c.from);
+        dialog->setProperty("toDate", c.to);
+        EXPECT_EQ(c.ok, dialog->property("rangeValid").toBool()) << c.to.toString().toStdString();
+    }
+    // A new day keeps the time of day; seconds are always 0.
+    dialog->setProperty("fromDate", start);
+    EXPECT_EQ(QDateTime(QDate(2024, 1, 5), QTime(9, 30)),
+              js("combine(new Date(2024, 0, 5, 17, 45, 12), fromDate)").toDateTime());
+    EXPECT_EQ(QDateTime(today, QTime(9, 7)), js("withTime(fromDate, 9, 7)").toDateTime());
+    QSignalSpy accepted(dialog.get(), SIGNAL(accept()));
+    dialog->setProperty("toDate", start.addDays(3));
+    js("doAccept()");
+    EXPECT_EQ(0, accepted.count()); // OK is refused while the range is not valid
+    dialog->setProperty("toDate", start.addSecs(3600));
+    js("doAccept()");
+    EXPECT_EQ(1, accepted.count());
+    EXPECT_FALSE(dialog->property("visible").toBool());
+}
+
+TEST_F(ViewDialogs, AllCameraPromptStoresTheBoxHoweverItCloses)
+{
+    dialog = make("CreateAllCameraViewDialog {}");
+    ASSERT_TRUE(dialog);
+    ZoltSetting* s = ZoltSetting::instance();
+    QSignalSpy accepted(dialog.get(), SIGNAL(accepted()));
+    struct Case {
+        const char* button;
+        bool tick;
+        bool accepts;
+    };
+    for (const Case& c : std::vector<Case>{{"closeButton", true, false}, {"noButton", false, false},
+                                           {"yesButton", true, true}, {"yesButton", false, true}}) {
+        s->setProperty("hideCreateAllCameraViewPrompt", !c.tick);
+        QMetaObject::invokeMethod(dialog.get(), "showAtCenter");
+        orvtest::pump(20);
+        QObject* box = dialog->findChild<QObject*>("notShowBox");
+        ASSERT_NE(nullptr, box);
+        EXPECT_FALSE(box->property("checked").toBool()) << c.button; // starts unticked on every show
+        box->setProperty("checked", c.tick);
+        accepted.clear();
+        QMetaObject::invokeMethod(dialog->findChild<QObject*>(c.button), "clicked");
+        EXPECT_EQ(c.tick, s->property("hideCreateAllCameraViewPrompt").toBool()) << c.button;
+        EXPECT_EQ(c.accepts ? 1 : 0, accepted.count()) << c.button;
+        EXPECT_FALSE(dialog->property("visible").toBool()) << c.button;
+    }
+    s->setProperty("hideCreateAllCameraViewPrompt", false);
+}
+
+int main(int argc, char** argv)
+{
+    return orvtest::runSignedInPanelTests(argc, argv, "viewdialogs_test", "demo", g_program, g_sim,
+                                          [] { return ds()->viewDataReady() && serverViews().size() == 2; });
+}
