@@ -182,11 +182,11 @@ zcom::ComPtr<IQMediaSample> CZoltFisheyeProcessor::Dewarp(IQMediaSample* sample,
             return {};
         if (ZFAILED(UpdateInputPicture(width, height, is24 ? zfisheye::PixelFormat24 : zfisheye::PixelFormat32)))
             return {};
-        // The library reads rows top-down: a bottom-up picture (negative
-        // height) is turned over on the way in.
-        const bool topDown = info->height > 0;
-        const ZRESULT r = is24 ? m_input.CopyFrom24(pixels, data->strides[0], topDown)
-                               : m_input.CopyFrom32(pixels, data->strides[0], topDown);
+        // Rows are top-down either way: the engine's own samples carry a
+        // positive height, the client's converted ones a negative one (the
+        // bitmap-header way of saying top-down).
+        const ZRESULT r = is24 ? m_input.CopyFrom24(pixels, data->strides[0], true)
+                               : m_input.CopyFrom32(pixels, data->strides[0], true);
         if (ZFAILED(r))
             return {};
         break;

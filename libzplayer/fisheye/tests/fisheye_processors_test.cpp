@@ -475,28 +475,18 @@ TEST(FisheyeProcessor, DewarpedPictureIsTheLibrarysDewarp)
         }
     }
 
-    // A bottom-up picture (negative height) is read turned over: the same view
-    // as its top-down twin.
+    // A negative height (the client's converted samples: rows top-down, as a
+    // bitmap header says it) gives the same view as the positive one.
     f.probe.samples.clear();
-    auto topDown = MakeSample(2);
-    ASSERT_EQ(f.proc->ProcessSample(topDown.Get()), 0);
-    AVFrame* flipped = av_frame_alloc();
-    flipped->width = kSide;
-    flipped->height = kSide;
-    flipped->format = AV_PIX_FMT_BGR0;
-    ASSERT_EQ(av_frame_get_buffer(flipped, 32), 0);
-    for (int y = 0; y < kSide; ++y)
-        std::memcpy(flipped->data[0] + y * flipped->linesize[0], bgra.data() + (kSide - 1 - y) * kSide * 4, kSide * 4);
-    CVideoMediaSample* raw = nullptr;
-    ASSERT_EQ(CVideoMediaSample::CreateInstance(&raw), 0);
-    ASSERT_EQ(raw->Attach(VideoSampleInfo{}, flipped), 0);
-    av_frame_free(&flipped);
-    VideoSampleInfo bottomUp = *raw->GetFrameInfo();
-    bottomUp.height = -kSide;
-    raw->SetFrameInfo(&bottomUp);
-    ASSERT_EQ(f.proc->ProcessSample(raw), 0);
-    raw->Release();
+    auto positive = MakeSample(2);
+    ASSERT_EQ(f.proc->ProcessSample(positive.Get()), 0);
+    auto negative = MakeSample(2);
+    VideoSampleInfo topDown = *negative->GetFrameInfo();
+    topDown.height = -kSide;
+    negative->SetFrameInfo(&topDown);
+    ASSERT_EQ(f.proc->ProcessSample(negative.Get()), 0);
     ASSERT_EQ(f.probe.samples.size(), 2u);
+    EXPECT_NE(f.probe.samples[1].Get(), negative.Get());
     EXPECT_TRUE(PackedRows(f.probe.samples[0].Get(), 4) == PackedRows(f.probe.samples[1].Get(), 4));
 }
 
