@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace zprocsys {
-namespace {
+namespace detail {
 
 using zplayer::IQMediaSample;
 using zplayer::IQStreamProcessor;
@@ -828,7 +828,10 @@ struct SystemBlock {
     }
 };
 
-} // namespace
+} // namespace detail
+
+using detail::g_softwareSceneGraph;
+using detail::SystemBlock;
 
 FisheyeProcessSystemHandle* CreateFisheyeProcessSystem(std::recursive_mutex* mutex)
 {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace fisheyesystemtest {
 
 using namespace zprocsys;
 using zplayer::IQMediaSample;
@@ -152,8 +152,8 @@ orvtest::ZPlayerEngine* FisheyeSystem::s_engine = nullptr;
 
 TEST_F(FisheyeSystem, SlotsAndArguments)
 {
-    System empty(0);
     Consumer c;
+    System empty(0);
     auto pixels = ClipFrame();
     FrameSample frame(&pixels, zplayer::MEDIASUBTYPE_YUV420P);
     empty.h->system->ProcessSample(&frame);
@@ -262,8 +262,8 @@ TEST_F(FisheyeSystem, MethodsFallBackAndLensSettings)
 
 TEST_F(FisheyeSystem, ConversionPassThroughAndDrops)
 {
-    System s;
     Consumer c;
+    System s;
     ASSERT_EQ(s.h->sink->SetSink(4, &c), 0);
     auto pixels = ClipFrame();
     // Method 0 after a change: the pass-through processor gets BGR32 copies.
@@ -337,9 +337,9 @@ TEST_F(FisheyeSystem, SoftwareSceneGraphDewarpsOnTheProcessor)
     { System other(1); }
     EXPECT_FALSE(SoftwareSceneGraphFlag()) << "the word is compared exactly";
     ::setenv("QMLSCENE_DEVICE", "softwarecontext", 1);
+    Consumer c; // outlives the system, which holds it
     System s(2);
     EXPECT_TRUE(SoftwareSceneGraphFlag());
-    Consumer c;
     ASSERT_EQ(s.h->sink->SetSink(1, &c), 0);
     ASSERT_EQ(s.h->config->SetDewarpMethod(3), 0);
     void* out = nullptr;
@@ -368,4 +368,4 @@ TEST_F(FisheyeSystem, SoftwareSceneGraphDewarpsOnTheProcessor)
     ::unsetenv("QMLSCENE_DEVICE");
 }
 
-} // namespace
+} // namespace fisheyesystemtest
