@@ -243,13 +243,43 @@ class ServerClient:
         return sent
 
 
+    async def demo_events(self, subject: str, rate: float) -> None:
+        """HumanDetection events at `rate` per second for as long as the
+        simulator runs: one person walking to and fro across the picture.
+        Waits for the link while it is down."""
+        step = 0
+        while True:
+            x = 0.05 + 0.6 * abs((step % 60) - 30) / 30.0
+            msg = {"timestamp": time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000, "outputFps": rate,
+                   "function": {"funcName": "HumanDetection", "settingData": [],
+                                "funcResult": {"objects": [{"position": [
+                                    {"x": x, "y": 0.3}, {"x": x + 0.15, "y": 0.3},
+                                    {"x": x + 0.15, "y": 0.9}, {"x": x, "y": 0.9}]}]}}}
+            if self.writer is not None:
+                try:
+                    await self.publish(subject, json.dumps(msg, separators=(",", ":")).encode())
+                except OSError:
+                    pass
+            step += 1
+            await asyncio.sleep(1.0 / rate)
+
+
 def start_clients(ctx) -> None:
-    """Starts each NATS server's own client (call from the event loop)."""
+    """Starts each NATS server's own client (call from the event loop), and
+    the steady event streams a server's "nats" options name in
+    "demo_events" ([{"subject", "rate"}])."""
     ctx.nats_clients = {}
+    loop = asyncio.get_running_loop()
     for name, ns in getattr(ctx, "nats", {}).items():
         server = next(s for s in ctx.scenario.servers if s.name == name)
         c = ServerClient(server, ns)
-        c.task = asyncio.get_running_loop().create_task(c.run())
+        c.task = loop.create_task(c.run())
+        c.demo_tasks = []
+        for stream in server.raw.get("nats", {}).get("demo_events", []):
+            subject = str(stream.get("subject", ""))
+            rate = min(max(float(stream.get("rate", 1)), 0.1), 50.0)
+            if re.fullmatch(r"[^\s]+", subject):
+                c.demo_tasks.append(loop.create_task(c.demo_events(subject, rate)))
         ctx.nats_clients[name] = c
 
 
@@ -286,6 +316,8 @@ def stop(ctx) -> None:
     for c in getattr(ctx, "nats_clients", {}).values():
         if c.task is not None:
             c.task.cancel()
+        for t in getattr(c, "demo_tasks", []):
+            t.cancel()
     for ns in getattr(ctx, "nats", {}).values():
         ns.stop()
 

@@ -229,8 +229,7 @@ def parse(doc: dict) -> Scenario:
     return Scenario(name=str(doc.get("name", "scenario")), servers=servers, raw=doc)
 
 
-def load(name_or_path: str) -> Scenario:
-    """A bare name is looked up in simulator/scenarios/<name>.json."""
+def _read(name_or_path: str, seen=()) -> dict:
     path = name_or_path
     if not os.path.exists(path) and os.sep not in name_or_path and not name_or_path.endswith(".json"):
         path = os.path.join(SCENARIO_DIR, name_or_path + ".json")
@@ -241,4 +240,37 @@ def load(name_or_path: str) -> Scenario:
         raise ScenarioError(f"cannot read scenario {name_or_path!r}: {e.strerror}")
     except ValueError as e:
         raise ScenarioError(f"scenario {path} is not valid JSON: {e}")
-    return parse(doc)
+    if not isinstance(doc, dict):
+        raise ScenarioError(f"scenario {path} is not an object")
+    base = doc.get("base")
+    if base is None:
+        return doc
+    if not isinstance(base, str) or os.sep in base or base in seen:
+        raise ScenarioError(f"scenario {path}: bad base {base!r}")
+    return _merge(_read(base, seen + (base,)), doc)
+
+
+def _merge(base: dict, doc: dict) -> dict:
+    """`doc` over `base`: top-level keys replace the base's; a server entry
+    with the name of a base server replaces that server's keys it names,
+    other entries are added."""
+    out = dict(base)
+    for key, value in doc.items():
+        if key not in ("base", "servers"):
+            out[key] = value
+    servers = [dict(s) for s in base.get("servers", [])]
+    for entry in doc.get("servers", []):
+        match = next((s for s in servers if s.get("name") == entry.get("name")), None)
+        if match is None:
+            servers.append(dict(entry))
+        else:
+            match.update(entry)
+    out["servers"] = servers
+    return out
+
+
+def load(name_or_path: str) -> Scenario:
+    """A bare name is looked up in simulator/scenarios/<name>.json. A
+    document with "base" (a bare scenario name) is that scenario with the
+    document's keys and server entries over it."""
+    return parse(_read(name_or_path))

@@ -934,7 +934,7 @@ BaseItem {
         color: "#d82e3135"
         z: 5
         opacity: (videoItem.showToolbar || setting.alwaysShowToolbar === true || videoItem.forceShow
-                  || cameraMenu.opened || rightClickMenu.opened || manualRecordMenu.opened)
+                  || cameraMenu.opened || rightClickMenu.opened || manualRecordMenu.opened || aiServiceMenu.opened)
                  && videoItem.state !== "animating" ? 1 : 0
         visible: opacity > 0
         onVisibleChanged: if (visible) videoItem.forceShow = false
@@ -1112,6 +1112,16 @@ BaseItem {
                 }
             }
             GlyphButton {
+                objectName: "video_aiMetadataBtn"
+                // Filled while the AI overlay is on.
+                glyph: videoItem.aiOverlayOn ? "\u25c9" : "\u25ce"
+                tooltip: qsTr("AI Metadata")
+                visible: !videoItem.isPlayback && videoItem.hasFrame && videoItem.videoRight && videoItem.hasAiServices
+                         && !videoItem.isROI_Child
+                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+                onClicked: aiServiceMenu.popup(this, 0, height)
+            }
+            GlyphButton {
                 objectName: "video_manualRecordBtn"
                 // Filled while manual recording runs.
                 glyph: videoItem.manualRecording ? "\u25cf" : "\u25cb"
@@ -1193,6 +1203,58 @@ BaseItem {
             checkable: true
             checked: !videoItem.manualRecording
             onTriggered: dataService.enableManualRecording(videoItem.channelID, false)
+        }
+    }
+
+    // ---- AI metadata button and AI service menu ----
+    readonly property bool hasAiServices: !!channelData && !!channelData.aiServices && channelData.aiServices.length > 0
+    readonly property bool aiOverlayOn: activeAiService !== null
+    function aiServiceTypeText(type) {
+        switch (type) {
+        case "CrossLineDetection": return qsTr("Cross Line Detection")
+        case "PeopleCounting": return "People Counting"
+        case "CrossLineCounting": return qsTr("Cross-line Counting")
+        case "AreaDensity": return qsTr("Area Density")
+        case "FaceRecognition": return qsTr("Face Recognition")
+        case "AreaIntrusion": return qsTr("Area Intrusion")
+        case "AreaStay": return qsTr("Area Stay")
+        default: return type
+        }
+    }
+    function aiServiceEntryText(service) {
+        const type = aiServiceTypeText(service.type)
+        return service.name && service.name !== "" ? qsTr("%1 (%2)").arg(service.name).arg(type) : type
+    }
+    function aiServiceEntryTooltip(service) {
+        const status = qsTranslate("FaceSearchPanel", service.status)
+        return service.provider && service.provider !== ""
+               ? service.provider + qsTr(" / %1: %2").arg(qsTr("Status")).arg(status)
+               : qsTr("%1: %2").arg(qsTr("Status")).arg(status)
+    }
+    // Choosing the checked service again switches the overlay off.
+    function chooseAiService(subject) {
+        setAiServiceSubject(subject === activeAiServiceSubject ? "off" : subject)
+    }
+    Menu {
+        id: aiServiceMenu
+        objectName: "aiServiceMenu"
+        Instantiator {
+            model: videoItem.channelData ? videoItem.channelData.aiServices : []
+            delegate: MenuItem {
+                required property var modelData
+                objectName: "aiServiceItem_" + modelData.subject
+                text: videoItem.aiServiceEntryText(modelData)
+                checkable: true
+                checked: modelData.subject === videoItem.activeAiServiceSubject
+                enabled: modelData.enabled === true
+                // A disabled service carries a lock.
+                icon.name: enabled ? "" : "lock"
+                ToolTip.visible: hovered
+                ToolTip.text: videoItem.aiServiceEntryTooltip(modelData)
+                onTriggered: videoItem.chooseAiService(modelData.subject)
+            }
+            onObjectAdded: function(index, object) { aiServiceMenu.insertItem(index, object) }
+            onObjectRemoved: function(index, object) { aiServiceMenu.removeItem(object) }
         }
     }
 

@@ -1,10 +1,11 @@
 // AI detections of a camera reach its tile: the data service signed in to the
-// simulator's demo server with its nats-server and an AI service list, the
-// real DynamicGridView.qml in an offscreen scene, a camera dropped on it. The
-// tile subscribes its first AI service live on the server, events the
-// simulator publishes over NATS become boxes on the tile's detection overlay,
-// choosing another service moves the subscription, and a removed tile
-// unsubscribes.
+// simulator's "demo_ai" scenario (the demo server with its nats-server, two AI
+// services on Entrance and a steady stream of people), the real
+// DynamicGridView.qml in an offscreen scene, Entrance dropped on it. The tile
+// subscribes its first AI service live on the server, the demo's stream and
+// events the test publishes over NATS become boxes on the tile's detection
+// overlay, choosing another service moves the subscription, and a removed
+// tile unsubscribes.
 #undef QT_WIDGETS_LIB
 
 #include "dataservice_testsupport.h"
@@ -18,8 +19,6 @@
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 
-#include "../serverautonomy/tests/natsscenario.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +29,8 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,10 +38,12 @@ namespace {
 orvtest::ClientQmlProgram g_program;
 std::unique_ptr<orvsim::Simulator> g_sim;
 
-const char* const kEntrance = "0b7d3c1e-0000-4000-8000-00000000e101";
-// A human detection (v2 by version) and a camera line (v1), both on Entrance.
-const char* const kHuman = "iva.sub.prov1.hd1";
-const char* const kCamLine = "iva.sub.prov2.cl1";
+// Entrance's channel id as the simulator derives it; a human detection (v2 by
+// version) and a camera line (v1) on it.
+const char* const kEntrance = "b99c8455-aabf-5d92-9790-93001326b918";
+const char* const kHuman = "iva.sub.demo.hd1";
+const char* const kHumanLive = "task.demo.live.hd1";
+const char* const kCamLine = "iva.sub.demo.cl1";
 
 using orvtest::waitFor;
 
@@ -64,15 +67,6 @@ QString firstSubject()
 {
     QObject* s = ds()->getChannel(kEntrance)->getFirstEnableAiService();
     return s ? s->property("subject").toString() : QString();
-}
-
-QJsonObject entry(const char* subject, const char* type, const char* version)
-{
-    return {{"subj_name", subject},
-            {"type", type},
-            {"channel_guid", kEntrance},
-            {"data", QJsonObject{{"ai_service_name", QString(type) + " service"}, {"version", version},
-                                 {"status", "enable"}}}};
 }
 
 void publish(const QString& subject, const QJsonValue& payload)
@@ -157,16 +151,44 @@ protected:
         QObject::connect(overlay, &DetectOverlay::detectionsChanged, overlay,
                          [this, overlay] { shown.push_back(overlay->detections()); });
     }
+    // The menu's entry of a subject, as the menu holds it now.
+    static QObject* menuItem(QObject* menu, const QString& subject)
+    {
+        for (int i = 0; i < menu->property("count").toInt(); ++i) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+            if (item && item->objectName() == QStringLiteral("aiServiceItem_") + subject)
+                return item;
+        }
+        return nullptr;
+    }
+    static bool same(const QRectF& a, const QRectF& b)
+    {
+        return std::abs(a.x() - b.x()) < 1e-9 && std::abs(a.y() - b.y()) < 1e-9 &&
+               std::abs(a.width() - b.width()) < 1e-9 && std::abs(a.height() - b.height()) < 1e-9;
+    }
+    static bool holds(const QVariantList& state, const QRectF& box, const QString& color, const QString& objectId)
+    {
+        for (const QVariant& d : state) {
+            const QVariantMap m = d.toMap();
+            if (m["color"].toString() == color && m["objectId"].toString() == objectId && same(m["box"].toRectF(), box))
+                return true;
+        }
+        return false;
+    }
     bool showed(const QRectF& box, const QString& color, const QString& objectId = QString()) const
+    {
+        return std::any_of(shown.begin(), shown.end(),
+                           [&](const QVariantList& state) { return holds(state, box, color, objectId); });
+    }
+    // A box of the demo's walking person: 0.15 wide, from 0.3 to 0.9 high.
+    bool showedDemoPerson() const
     {
         for (const QVariantList& state : shown)
             for (const QVariant& d : state) {
-                const QVariantMap m = d.toMap();
-                if (m["color"].toString() == color && m["objectId"].toString() == objectId &&
-                    std::abs(m["box"].toRectF().x() - box.x()) < 1e-9 &&
-                    std::abs(m["box"].toRectF().y() - box.y()) < 1e-9 &&
-                    std::abs(m["box"].toRectF().width() - box.width()) < 1e-9 &&
-                    std::abs(m["box"].toRectF().height() - box.height()) < 1e-9)
+                const QRectF r = d.toMap()["box"].toRectF();
+                if (d.toMap()["color"].toString() == "#ff0000" && std::abs(r.y() - 0.3) < 1e-9 &&
+                    std::abs(r.height() - 0.6) < 1e-9 && std::abs(r.width() - 0.15) < 1e-9)
                     return true;
             }
         return false;
@@ -199,16 +221,14 @@ TEST_F(TileAiTest, DetectionsOfTheActiveServiceReachTheOverlay)
     ASSERT_TRUE(waitFor([] { return record(kHuman).liveSid != 0; }, 10000));
     barrier();
 
-    // A human detection: a red box for a moment, then gone.
-    QAiService* human = qobject_cast<QAiService*>(ds()->getChannel(kEntrance)->getAiService(kHuman));
-    ASSERT_NE(human, nullptr);
-    QSignalSpy humans(human, &QAiService::humanDetect);
-    publish("task.prov1.live.hd1", humanEvent(1000.0));
-    ASSERT_TRUE(waitFor([&] { return humans.size() == 1; }, 10000))
-        << record(kHuman).liveSubject.toStdString() << " v2 " << record(kHuman).useV2 << " sid " << record(kHuman).liveSid;
+    // The demo's walking person shows; so does a person the test publishes:
+    // a red box for a moment, then gone.
+    EXPECT_TRUE(waitFor([&] { return showedDemoPerson(); }, 10000));
+    publish(kHumanLive, humanEvent(1000.0));
     const QRectF person(QPointF(0.1, 0.2), QPointF(0.4, 0.6));
-    EXPECT_TRUE(showed(person, "#ff0000"));
-    EXPECT_TRUE(waitFor([&] { return overlay->detections().isEmpty(); }, 10000)) << "the box outlived its 100 ms";
+    ASSERT_TRUE(waitFor([&] { return showed(person, "#ff0000"); }, 10000));
+    EXPECT_TRUE(waitFor([&] { return !holds(overlay->detections(), person, "#ff0000", QString()); }, 10000))
+        << "the box outlived its 100 ms";
 
     // The camera line chosen: the subscription moves; a line's object shows
     // until it ends.
@@ -220,21 +240,20 @@ TEST_F(TileAiTest, DetectionsOfTheActiveServiceReachTheOverlay)
     ASSERT_NE(line, nullptr);
     QSignalSpy ends(line, &QAiService::detectEnd);
     publish(kCamLine, camLine("start"));
-    ASSERT_TRUE(waitFor([&] { return !overlay->detections().isEmpty(); }, 10000));
     const QRectF car(QPointF(0.2, 0.1), QPointF(0.5, 0.9));
-    EXPECT_TRUE(showed(car, "#ff0000", "5"));
+    ASSERT_TRUE(waitFor([&] { return holds(overlay->detections(), car, "#ff0000", "5"); }, 10000));
     publish(kCamLine, camLine("stop"));
     ASSERT_TRUE(waitFor([&] { return ends.size() == 1; }, 10000));
-    EXPECT_TRUE(overlay->detections().isEmpty()) << "the end of object 5 removes its box";
+    EXPECT_FALSE(holds(overlay->detections(), car, "#ff0000", "5")) << "the end of object 5 removes its box";
 
     // Without the video right the overlay is not fed.
     QArdunChannelRight none;
     tile->setProperty("chAccessRight", QVariant::fromValue<QObject*>(&none));
     QSignalSpy points(line, &QAiService::detectOccurred);
-    const size_t before = shown.size();
+    shown.clear();
     publish(kCamLine, camLine("point"));
     ASSERT_TRUE(waitFor([&] { return points.size() == 1; }, 10000));
-    EXPECT_EQ(before, shown.size());
+    EXPECT_FALSE(showed(car, "#ff0000"));
     EXPECT_FALSE(overlay->isVisible());
 
     // Switched off: unsubscribed, nothing shown.
@@ -242,6 +261,48 @@ TEST_F(TileAiTest, DetectionsOfTheActiveServiceReachTheOverlay)
     QMetaObject::invokeMethod(tile, "setAiServiceSubject", Q_ARG(QVariant, QString("off")), Q_ARG(QVariant, true));
     EXPECT_EQ(0u, record(kCamLine).eventSid);
     EXPECT_EQ(0u, record(kCamLine).userCount);
+}
+
+TEST_F(TileAiTest, AiServiceMenuListsTheServicesAndTheCheckedOneSwitchesOff)
+{
+    QQuickItem* tile = dropEntrance();
+    ASSERT_NE(tile, nullptr);
+    QObject* menu = tile->findChild<QObject*>(QStringLiteral("aiServiceMenu"));
+    ASSERT_NE(menu, nullptr);
+    QArdunChannel* channel = ds()->getChannel(kEntrance);
+    struct Row {
+        const char* subject;
+        const char* text;
+    } rows[] = {{kHuman, "People at the door (HumanDetection)"}, {kCamLine, "Door line (Cross Line Detection)"}};
+    ASSERT_TRUE(waitFor([&] { return menu->property("count").toInt() == 2; }, 5000));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.subject);
+        QObject* service = channel->getAiService(r.subject);
+        ASSERT_NE(service, nullptr);
+        QObject* item = menuItem(menu, r.subject);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->property("text").toString(), r.text);
+        EXPECT_TRUE(item->property("enabled").toBool());
+        EXPECT_EQ(item->property("checked").toBool(), firstSubject() == r.subject);
+        QVariant tooltip;
+        QMetaObject::invokeMethod(tile, "aiServiceEntryTooltip", Q_RETURN_ARG(QVariant, tooltip),
+                                  Q_ARG(QVariant, QVariant::fromValue(service)));
+        const QString provider = service->property("provider").toString();
+        const QString status = "Status: " + service->property("status").toString();
+        EXPECT_EQ(tooltip.toString(), provider.isEmpty() ? status : provider + " / " + status);
+    }
+    // The checked entry again: the overlay goes off and the service is left.
+    const QString first = firstSubject();
+    QObject* checked = menuItem(menu, first);
+    QMetaObject::invokeMethod(checked, "triggered");
+    EXPECT_EQ(tile->property("activeAiServiceSubject").toString(), "off");
+    EXPECT_EQ(0u, record(first).liveUserCount);
+    EXPECT_FALSE(checked->property("checked").toBool());
+    // The other entry: it becomes the active, subscribed one.
+    const QString other = first == kHuman ? kCamLine : kHuman;
+    QMetaObject::invokeMethod(menuItem(menu, other), "triggered");
+    EXPECT_EQ(tile->property("activeAiServiceSubject").toString(), other);
+    EXPECT_EQ(1u, record(other).liveUserCount);
 }
 
 TEST_F(TileAiTest, RemovedTileUnsubscribes)
@@ -265,23 +326,8 @@ int main(int argc, char** argv)
     if (!g_program.start("livegrid_ai_test"))
         return 2;
     ::testing::InitGoogleTest(&argc, argv);
-    QTemporaryDir dir;
-    const QString scenario = orvtest::writeNatsScenario(dir.path(), [](QJsonObject& server) {
-        server["iva_info_list"] =
-            QJsonArray{entry(kHuman, "HumanDetection", "2.4.0"), entry(kCamLine, "CrossLineDetection", "9.9.9")};
-        QJsonArray cameras = server["cameras"].toArray();
-        for (qsizetype i = 0; i < cameras.size(); ++i) {
-            QJsonObject c = cameras[i].toObject();
-            if (c["name"] == "Entrance")
-                c["guid"] = kEntrance;
-            cameras[i] = c;
-        }
-        server["cameras"] = cameras;
-    });
-    if (scenario.isEmpty())
-        return 2;
     CArdunAgent::CurlGlobalInit();
-    g_sim = orvsim::Simulator::start(scenario.toStdString().c_str());
+    g_sim = orvsim::Simulator::start("demo_ai");
     setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(g_sim->caFile())));
