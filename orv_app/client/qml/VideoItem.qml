@@ -1112,6 +1112,14 @@ BaseItem {
                 }
             }
             GlyphButton {
+                objectName: "video_smartSearchBtn"
+                glyph: "\u2315"
+                tooltip: qsTr("Smart Search")
+                visible: videoItem.showsSmartSearch()
+                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+                onClicked: videoItem.showSmartSearchForChannel(videoItem.channelID)
+            }
+            GlyphButton {
                 objectName: "video_aiMetadataBtn"
                 // Filled while the AI overlay is on.
                 glyph: videoItem.aiOverlayOn ? "\u25c9" : "\u25ce"
@@ -1204,6 +1212,17 @@ BaseItem {
             checked: !videoItem.manualRecording
             onTriggered: dataService.enableManualRecording(videoItem.channelID, false)
         }
+    }
+
+    // ---- smart search ----
+    // Offered where the channel's server runs the search service and has its
+    // search object, with the playback right, a player and an undewarped
+    // picture.
+    function showsSmartSearch() {
+        return player !== null && playbackRight && channelID !== "" && !!autonomyData && !!autonomyData.smartSearch
+               && !useVendorDewarp && !isFisheyeDewarped
+               && typeof dataService.isServiceSupportedByChannelID === "function"
+               && dataService.isServiceSupportedByChannelID(channelID, "ai_search", "SmartSearch", "")
     }
 
     // ---- AI metadata button and AI service menu ----

@@ -305,6 +305,30 @@ TEST_F(TileAiTest, AiServiceMenuListsTheServicesAndTheCheckedOneSwitchesOff)
     EXPECT_EQ(1u, record(other).liveUserCount);
 }
 
+// The demo server lists the smart search service.
+TEST_F(TileAiTest, SmartSearchIsOfferedWithThePlaybackRight)
+{
+    QQuickItem* tile = dropEntrance();
+    ASSERT_NE(tile, nullptr);
+    auto shown = [tile] {
+        QVariant v;
+        QMetaObject::invokeMethod(tile, "showsSmartSearch", Q_RETURN_ARG(QVariant, v));
+        return v.toBool();
+    };
+    EXPECT_TRUE(shown());
+    QObject* button = tile->findChild<QObject*>(QStringLiteral("video_smartSearchBtn"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->property("tooltip").toString(), "Smart Search");
+    QSignalSpy asked(tile, SIGNAL(showSmartSearchForChannel(QString)));
+    QMetaObject::invokeMethod(button, "clicked");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0][0].toString(), kEntrance);
+    QArdunChannelRight none;
+    tile->setProperty("chAccessRight", QVariant::fromValue<QObject*>(&none));
+    EXPECT_FALSE(shown());
+    tile->setProperty("chAccessRight", QVariant());
+}
+
 TEST_F(TileAiTest, RemovedTileUnsubscribes)
 {
     QPointer<QQuickItem> tile = dropEntrance();
