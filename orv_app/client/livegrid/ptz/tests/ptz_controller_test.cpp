@@ -8,6 +8,7 @@
 // timers themselves, which wait for what the timer produced, never a count.
 #include "SimulatorFixture.h"
 #include "clienttestsupport.h"
+#include "ptztestsupport.h"
 #include "dataservice_testsupport.h"
 #include "dataservice/zoltdataservice.h"
 #include "livegrid/ptz/zoltptzcontroler.h"
@@ -26,60 +27,26 @@
 #include <string>
 #include <vector>
 
-// Readable failure messages for the motion lists.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 std::unique_ptr<orvsim::Simulator> g_sim;
 using Btn = ZoltPtzControler::PTZPanelButtonType;
 constexpr int kWaitMs = 30000;
+using ptztest::idOf;
+
+QStringList motion(const QString& channelId)
+{
+    return ptztest::motion(*g_sim, channelId);
+}
+
+int requestsTo(const QString& part)
+{
+    return ptztest::requestsTo(*g_sim, part);
+}
 
 ZoltDataService* ds()
 {
     return ZoltDataService::instance();
-}
-
-QString idOf(const QString& name)
-{
-    for (QArdunChannel* ch : ds()->channelTable())
-        if (ch->channelName() == name)
-            return ch->channelID();
-    return {};
-}
-
-QJsonObject agentOps()
-{
-    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/agent-ops"))).object();
-}
-
-// "action direction" (or "action") per event the camera of `channelId` got.
-QStringList motion(const QString& channelId)
-{
-    QStringList out;
-    const QJsonObject all = agentOps().value("motion").toObject();
-    for (auto it = all.begin(); it != all.end(); ++it) {
-        if (!channelId.isEmpty() && it.key() != channelId)
-            continue;
-        for (const QJsonValue& e : it.value().toObject().value("events").toArray()) {
-            const QJsonObject o = e.toObject();
-            const QString dir = o.value("direction").toString();
-            out << (dir.isEmpty() ? o.value("action").toString() : o.value("action").toString() + " " + dir);
-        }
-    }
-    return out;
-}
-
-int requestsTo(const std::string& pathPart)
-{
-    const auto list = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/requests"))).array();
-    int n = 0;
-    for (const QJsonValue& r : list)
-        n += r.toObject().value("path").toString().contains(QString::fromStdString(pathPart)) ? 1 : 0;
-    return n;
 }
 
 class PtzController : public ::testing::Test {
@@ -166,7 +133,7 @@ TEST_F(PtzController, FlagsFollowTheChannelsCapabilityBits)
         int bits;
         bool pan, tilt, zoom, focus, home, autoFocus, continuous, continuousX;
     } rows[] = {
-        {"Stepped", 63, true, true, true, true, true, false, false, false},
+        {"Stepped", 127, true, true, true, true, true, false, false, false},
         {"Continuous", 1327, true, true, true, true, true, true, true, false},
         {"ContinuousX", 519, true, true, true, false, false, false, false, true},
         {"Fixed", 0, false, false, false, false, false, false, false, false}, // no PTZ information

@@ -1,0 +1,319 @@
+// The PTZ documents in an offscreen scene on the data service signed in to
+// the simulator: the tile's float panel, the live PTZ pad, the PTZ menu and
+// the digital zoom slider. Mouse presses on the real buttons reach the
+// simulator's camera, whose motion log is compared.
+// The program runs a QGuiApplication: QtTest's mouse helpers must not take
+// qApp for a QApplication because the widgets module is linked.
+#undef QT_WIDGETS_LIB
+#include "dataservice_testsupport.h"
+#include "livegrid/ptz/zoltptzcontroler.h"
+#include "ptztestsupport.h"
+#include "qmlclienttestsupport.h"
+#include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunchannelinfo.h"
+#include "sessionbox/cardunreleaser.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+orvtest::ClientQmlProgram g_program;
+std::unique_ptr<orvsim::Simulator> g_sim;
+constexpr int kWaitMs = 30000;
+using ptztest::idOf;
+
+QStringList motion(const QString& channelId)
+{
+    return ptztest::motion(*g_sim, channelId);
+}
+
+int requestsTo(const QString& part)
+{
+    return ptztest::requestsTo(*g_sim, part);
+}
+
+ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+QVariant eval(QObject* scope, const QString& expression)
+{
+    QQmlExpression e(qmlContext(scope), scope, expression);
+    const QVariant v = e.evaluate();
+    if (e.hasError())
+        ADD_FAILURE() << e.error().toString().toStdString();
+    return v;
+}
+
+class PtzPanels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_sim->control("DELETE", "/agent-ops");
+        g_sim->control("DELETE", "/requests");
+    }
+    void TearDown() override
+    {
+        window.reset();
+        orvtest::pump(50);
+    }
+
+    // A window holding `body` (id `doc`) and a stand-in tile (id `tile`).
+    QObject* load(const QString& body)
+    {
+        QQmlComponent component(g_program.engine());
+        component.setData(("import QtQuick\nimport QtQuick.Window\n"
+                           "Window { width: 400; height: 300; visible: true; color: 'black'\n"
+                           "  property alias doc: doc\n  property alias tile: tile\n"
+                           "  QtObject { id: tile; property var player: null; property string channelID: ''\n"
+                           "    property bool isShowPTZControl: false; property bool isEnableClickGo: false }\n" +
+                           body + " }")
+                              .toUtf8(),
+                          QUrl(QStringLiteral("qrc:/ptz_panels_test.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        EXPECT_TRUE(window) << component.errorString().toStdString();
+        if (!window)
+            return nullptr;
+        EXPECT_TRUE(orvtest::waitFor([this] { return window->isExposed(); }));
+        return window->property("doc").value<QObject*>();
+    }
+    // Searched by visual children: a Repeater's items have no object parent.
+    static QQuickItem* find(QQuickItem* root, const QString& name)
+    {
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem* c : root->childItems())
+            if (QQuickItem* hit = find(c, name))
+                return hit;
+        return nullptr;
+    }
+    QQuickItem* child(const char* name)
+    {
+        QQuickItem* hit = find(window->contentItem(), QString::fromLatin1(name));
+        EXPECT_TRUE(hit) << name;
+        return hit;
+    }
+    QPoint centre(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
+    void press(const char* name)
+    {
+        QQuickItem* b = child(name);
+        ASSERT_TRUE(b) << name;
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, centre(b));
+    }
+    void release(const char* name)
+    {
+        QQuickItem* b = child(name);
+        ASSERT_TRUE(b) << name;
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, centre(b));
+    }
+    void click(const char* name)
+    {
+        press(name);
+        release(name);
+    }
+    static bool received(const QString& camera, int n)
+    {
+        return orvtest::waitFor([&] { return motion(idOf(camera)).size() >= n; }, kWaitMs);
+    }
+
+    std::unique_ptr<QQuickWindow> window;
+};
+
+} // namespace
+
+TEST_F(PtzPanels, FloatPanelDrivesTheCameraAndHidingEndsItsWorker)
+{
+    QObject* panel = load("PTZFloatPanel { id: doc }");
+    ASSERT_TRUE(panel);
+    auto* ptz = panel->property("controller").value<ZoltPtzControler*>();
+    ASSERT_TRUE(ptz);
+    // Buttons follow the flags: a fixed camera has none, a continuous one all.
+    panel->setProperty("channelID", idOf("Fixed"));
+    for (const char* b : {"ptzFloat_up", "ptzFloat_left", "ptzFloat_zoomIn", "ptzFloat_focusFar"})
+        EXPECT_FALSE(child(b)->isEnabled()) << b;
+    panel->setProperty("channelID", idOf("Continuous"));
+    for (const char* b : {"ptzFloat_up", "ptzFloat_down", "ptzFloat_left", "ptzFloat_right", "ptzFloat_zoomIn",
+                          "ptzFloat_zoomOut", "ptzFloat_focusNear", "ptzFloat_focusFar"})
+        EXPECT_TRUE(child(b)->isEnabled()) << b;
+
+    press("ptzFloat_right");
+    ASSERT_TRUE(received("Continuous", 1));
+    release("ptzFloat_right");
+    ASSERT_TRUE(received("Continuous", 2));
+    EXPECT_EQ(motion(idOf("Continuous")), QStringList({"start right", "stop right"}));
+    EXPECT_TRUE(ptz->hasWorker());
+
+    QSignalSpy closed(panel, SIGNAL(sendPressedCloseBtn()));
+    click("ptzFloat_close");
+    EXPECT_EQ(closed.count(), 1);
+    // Hidden with no button held: the close command still ends the worker.
+    // The close stops the continuous camera once more before the worker ends.
+    qobject_cast<QQuickItem*>(panel)->setVisible(false);
+    EXPECT_FALSE(ptz->hasWorker());
+    ASSERT_TRUE(received("Continuous", 3));
+    EXPECT_EQ(motion(idOf("Continuous")).last(), "stop right");
+
+    // Fisheye mode: the press goes out as the panel's fisheye signal.
+    qobject_cast<QQuickItem*>(panel)->setVisible(true);
+    panel->setProperty("fisheyeBrandType", int(ZoltPtzControler::ZDewarp));
+    panel->setProperty("fisheyeViewType", int(ZoltPtzControler::VCAM));
+    QSignalSpy fisheye(panel, SIGNAL(sendFisheyeCommand(int, bool)));
+    press("ptzFloat_up");
+    release("ptzFloat_up");
+    ASSERT_GE(fisheye.count(), 2);
+    EXPECT_EQ(fisheye.first().at(0).toInt(), 0);
+    EXPECT_TRUE(fisheye.first().at(1).toBool());
+    EXPECT_FALSE(fisheye.last().at(1).toBool());
+    EXPECT_EQ(motion(idOf("Continuous")).size(), 3);
+}
+
+TEST_F(PtzPanels, LivePadFollowsTheActiveTile)
+{
+    QObject* pad = load("ControlPanel { id: doc; activeItem: tile }");
+    ASSERT_TRUE(pad);
+    QObject* tile = window->property("tile").value<QObject*>();
+    struct Row {
+        const char* camera;
+        bool supportPTZ, upDown, diagonal, preset;
+    } rows[] = {
+        {"Stepped", true, true, true, true},       // both axes, stepped: diagonals
+        {"Continuous", true, true, false, false},  // continuous, first kind: no diagonals
+        {"ContinuousX", true, true, true, false},  // second kind: diagonals
+        {"Fixed", false, false, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.camera);
+        tile->setProperty("channelID", idOf(r.camera));
+        orvtest::pump(20);
+        EXPECT_EQ(pad->property("supportPTZ").toBool(), r.supportPTZ);
+        ASSERT_TRUE(child("livePtz_up") && child("livePtz_upRight") && child("livePtz_downLeft"));
+        EXPECT_EQ(child("livePtz_up")->isEnabled(), r.upDown && r.supportPTZ);
+        EXPECT_EQ(child("livePtz_upRight")->isEnabled(), r.diagonal && r.supportPTZ);
+        EXPECT_EQ(child("livePtz_downLeft")->isEnabled(), r.diagonal && r.supportPTZ);
+        EXPECT_EQ(pad->property("supportPreset").toBool(), r.preset);
+    }
+
+    // Leaving a continuous camera stopped it (the pad went on to "Fixed"
+    // above): that stop is queued before the press, and the worker sends in order.
+    tile->setProperty("channelID", idOf("ContinuousX"));
+    orvtest::pump(20);
+    press("livePtz_upRight");
+    ASSERT_TRUE(received("ContinuousX", 2));
+    release("livePtz_upRight");
+    ASSERT_TRUE(received("ContinuousX", 3));
+    EXPECT_EQ(motion(idOf("ContinuousX")), QStringList({"stop up", "start up_right", "stop up_right"}));
+    EXPECT_FALSE(child("livePtz_autoFocus")->isEnabled()); // no auto-focus bit
+    // Auto focus is one press command.
+    tile->setProperty("channelID", idOf("Continuous"));
+    orvtest::pump(20);
+    click("livePtz_autoFocus");
+    ASSERT_TRUE(received("Continuous", 2));
+    EXPECT_EQ(motion(idOf("Continuous")), QStringList({"stop up", "auto_focus"}));
+
+    // Preset menu: the channel's names, then the refresh row.
+    tile->setProperty("channelID", idOf("Stepped"));
+    orvtest::pump(20);
+    const QVariantList entries = eval(pad, "presetEntries()").toList();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].toMap().value("text").toString(), "Home");
+    EXPECT_EQ(entries[1].toMap().value("text").toString(), "Gate");
+    EXPECT_EQ(entries[2].toMap().value("text").toString(), "Refresh Preset Position Settings");
+    eval(pad, "runPresetEntry(presetEntries()[1])");
+    EXPECT_TRUE(orvtest::waitFor([] { return requestsTo("/preset_list/1/action_list/goto/invoke") == 1; }, kWaitMs));
+    tile->setProperty("channelID", idOf("Fixed"));
+    orvtest::pump(20);
+    const QVariantList none = eval(pad, "presetEntries()").toList();
+    ASSERT_EQ(none.size(), 2);
+    EXPECT_EQ(none[0].toMap().value("text").toString(), "No preset points");
+    EXPECT_FALSE(none[0].toMap().value("enabled").toBool());
+}
+
+TEST_F(PtzPanels, PtzMenuEntriesFollowTheChannel)
+{
+    QObject* menu = load("PTZMenu { id: doc }");
+    ASSERT_TRUE(menu);
+    QObject* tile = window->property("tile").value<QObject*>();
+    auto keys = [&](const QString& camera) {
+        tile->setProperty("channelID", idOf(camera));
+        QStringList out;
+        for (const QVariant& e : eval(menu, "buildEntries(tile) || []").toList())
+            out << e.toMap().value("key").toString();
+        return out;
+    };
+    // Set-position support brings "Click and go"; presets the two sub-menus.
+    EXPECT_EQ(keys("Stepped"), QStringList({"clickGo", "ptzControl", "preset", "cruising"}));
+    EXPECT_EQ(keys("Continuous"), QStringList({"ptzControl", "preset", "cruising"}));
+    // A camera without PTZ support keeps only the presets; without a
+    // channel the menu does not open.
+    EXPECT_EQ(keys("Fixed"), QStringList({"preset"}));
+    tile->setProperty("channelID", QString());
+    EXPECT_FALSE(eval(menu, "showMenu(tile)").toBool());
+
+    tile->setProperty("channelID", idOf("Stepped"));
+    ASSERT_TRUE(eval(menu, "showMenu(tile)").toBool());
+    eval(menu, "run(entries[1])");
+    EXPECT_TRUE(tile->property("isShowPTZControl").toBool());
+    eval(menu, "run(entries[2].subModel[0])");
+    EXPECT_TRUE(orvtest::waitFor([] { return requestsTo("/preset_list/0/action_list/goto/invoke") == 1; }, kWaitMs));
+}
+
+TEST_F(PtzPanels, DigitalZoomSliderClampsAndFollowsTheSurface)
+{
+    QObject* zoom = load("DigitalZoomFloatPanel { id: doc; y: 100 }");
+    ASSERT_TRUE(zoom);
+    click("digitalZoom_minus");
+    EXPECT_EQ(zoom->property("value").toInt(), 0);
+    for (int i = 0; i < 21; ++i)
+        click("digitalZoom_plus");
+    EXPECT_EQ(zoom->property("value").toInt(), 95);
+    zoom->setProperty("extValue", 40);
+    EXPECT_EQ(zoom->property("value").toInt(), 40);
+    click("digitalZoom_minus");
+    EXPECT_EQ(zoom->property("value").toInt(), 35);
+}
+
+int main(int argc, char** argv)
+{
+    if (!g_program.start("ptz_panels_test"))
+        return 2;
+    ::testing::InitGoogleTest(&argc, argv);
+    CArdunAgent::CurlGlobalInit();
+    g_sim = orvsim::Simulator::start(PTZ_SCENARIO);
+    setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
+    int rc = 3;
+    const ::testing::AssertionResult signedIn = orvtest::signInDataService(g_sim->httpPort(), 4);
+    if (!signedIn)
+        fprintf(stderr, "sign-in: %s\n", signedIn.message());
+    if (signedIn) {
+        // The rights and the PTZ records arrive with notices of their own.
+        orvtest::waitFor(
+            [] {
+                QArdunChannel* ch = ds()->getChannel(idOf("Stepped"));
+                QArdunChannelRight* r = ds()->accessright()->getArdunChannelRight(idOf("Stepped"));
+                return ch && ch->ptzInfo() && r && r->ptzRight();
+            },
+            kWaitMs);
+        rc = RUN_ALL_TESTS();
+    }
+    ds()->shutdown();
+    orvtest::waitFor([] { return ds()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
+    QThreadPool::globalInstance()->waitForDone();
+    g_sim.reset();
+    g_program.stop();
+    CArdunAgent::CurlGlobalCleanup();
+    return rc;
+}
