@@ -1,13 +1,12 @@
 #include "livegrid/ptz/ptzcommandqueue.h"
 
-#include <QDeadlineTimer>
-#include <QMutexLocker>
+#include <chrono>
 
 int PtzCommandQueue::enqueue(PtzCommandPtr cmd)
 {
     int removed = 0;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         for (auto it = m_commands.begin(); it != m_commands.end();) {
             const PtzCommand& q = **it;
             if (q.pressed && q.type == cmd->type && q.channelId == cmd->channelId) {
@@ -17,9 +16,9 @@ int PtzCommandQueue::enqueue(PtzCommandPtr cmd)
                 ++it;
             }
         }
-        m_commands.append(std::move(cmd));
+        m_commands.push_back(std::move(cmd));
     }
-    m_wake.wakeAll();
+    m_wake.notify_all();
     return removed;
 }
 
@@ -27,17 +26,19 @@ PtzCommandPtr PtzCommandQueue::takeLocked(bool* coalesced, int* pending)
 {
     if (coalesced)
         *coalesced = false;
-    if (m_commands.isEmpty()) {
+    if (m_commands.empty()) {
         if (pending)
             *pending = 0;
         return nullptr;
     }
-    PtzCommandPtr taken = m_commands.takeFirst();
-    while (!m_commands.isEmpty()) {
-        const PtzCommand& head = *m_commands.first();
+    PtzCommandPtr taken = std::move(m_commands.front());
+    m_commands.pop_front();
+    while (!m_commands.empty()) {
+        const PtzCommand& head = *m_commands.front();
         if (head.channelId != taken->channelId || head.type != taken->type || head.pressed != taken->pressed)
             break;
-        taken = m_commands.takeFirst();
+        taken = std::move(m_commands.front());
+        m_commands.pop_front();
         if (coalesced)
             *coalesced = true;
     }
@@ -48,34 +49,32 @@ PtzCommandPtr PtzCommandQueue::takeLocked(bool* coalesced, int* pending)
 
 PtzCommandPtr PtzCommandQueue::takeNext(bool* coalesced, int* pending)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return takeLocked(coalesced, pending);
 }
 
 PtzCommandPtr PtzCommandQueue::waitAndTake(const std::atomic<bool>& stop, int ms, bool* coalesced, int* pending)
 {
-    QMutexLocker lock(&m_mutex);
-    const QDeadlineTimer deadline(ms);
-    while (m_commands.isEmpty() && !stop.load() && !deadline.hasExpired())
-        m_wake.wait(&m_mutex, deadline);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !m_commands.empty() || stop.load(); });
     return takeLocked(coalesced, pending);
 }
 
 void PtzCommandQueue::wake()
 {
     // Taking the lock orders the wake after a waiter's look at the stop flag.
-    QMutexLocker lock(&m_mutex);
-    m_wake.wakeAll();
+    { std::lock_guard<std::mutex> lock(m_mutex); }
+    m_wake.notify_all();
 }
 
 void PtzCommandQueue::clear()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_commands.clear();
 }
 
 int PtzCommandQueue::size() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return int(m_commands.size());
 }

@@ -4,6 +4,8 @@
 //
 // Lock: `m_mutex` guards `m_commands`; the worker waits on `m_wake` with the
 // same mutex, so a command appended while it decides to sleep is never missed.
+// Standard mutex and condition variable: the thread checker sees their
+// hand-over, which it cannot in a Qt build without its instrumentation.
 // Records are immutable once queued and shared by reference count, so a taken
 // command is sent without the lock.
 //
@@ -11,13 +13,13 @@
 // lets a worker go it keeps the queue with that worker (which still sends the
 // stops in it) and starts a fresh one for the next worker.
 
-#include <QList>
-#include <QMutex>
 #include <QString>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 struct PtzCommand {
     int type = 0;          // ZoltPtzControler::PTZPanelButtonType value
@@ -50,7 +52,7 @@ public:
 private:
     PtzCommandPtr takeLocked(bool* coalesced, int* pending);
 
-    mutable QMutex m_mutex;
-    QWaitCondition m_wake;
-    QList<PtzCommandPtr> m_commands; // guarded by m_mutex
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<PtzCommandPtr> m_commands; // guarded by m_mutex
 };

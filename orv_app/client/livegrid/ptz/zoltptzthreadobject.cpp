@@ -25,8 +25,11 @@ ZoltPtzThreadObject::ZoltPtzThreadObject(ZoltDataService* dataService, std::shar
 
 void ZoltPtzThreadObject::requestStop()
 {
+    // Once the flag is up the worker may end and delete itself at once: the
+    // queue is held before, and nothing of this object is touched after.
+    std::shared_ptr<PtzCommandQueue> queue = m_queue;
     m_stop.exchange(true);
-    m_queue->wake();
+    queue->wake();
 }
 
 void ZoltPtzThreadObject::commandProcess()
