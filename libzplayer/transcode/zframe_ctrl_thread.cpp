@@ -52,18 +52,6 @@ constexpr uint32_t kAllOptions = 0x3E;
 constexpr auto kReopenInterval = std::chrono::milliseconds(1000);
 constexpr auto kLoopWake = std::chrono::milliseconds(500);
 
-const char* RequestName(int32_t id)
-{
-    switch (id) {
-    case CTRL_REQ_NONE: return "None";
-    case CTRL_REQ_INIT: return "Init";
-    case CTRL_REQ_RUN: return "Run";
-    case CTRL_REQ_PAUSE: return "Pause";
-    case CTRL_REQ_STOP: return "Stop";
-    default: return "Unknown";
-    }
-}
-
 uint32_t LoadU32(const uint8_t* p)
 {
     uint32_t v;
@@ -108,7 +96,7 @@ void CZFrameControlStreamThread::SetTimeouts(uint32_t connectingMs, uint32_t str
         std::scoped_lock lock(m_requestMutex, m_stateMutex);                                                           \
         Member = o;                                                                                                    \
         m_changed |= Bit;                                                                                              \
-        m_cv.notify_one();                                                                                             \
+        m_wakeUp.notify_one();                                                                                             \
     }
 MTS_OPTION_SETTER(SetInput, InputOption, m_input, kOptInput)
 MTS_OPTION_SETTER(SetVideoHWDevice, VideoHWDeviceOption, m_hwDevice, kOptHwDevice)
@@ -159,74 +147,25 @@ int32_t CZFrameControlStreamThread::PushFrame(const uint8_t* header, const uint8
 
 int32_t CZFrameControlStreamThread::StartThread(const std::string& name, int priority)
 {
-    std::lock_guard handle(m_requestMutex);
-    if (m_thread)
-        return ZCOM_S_FALSE;
-    auto self = shared_from_this();
-    m_thread = zplayer::CThreadManagerService::GetInstance().CreateThread(
-        std::packaged_task<void()>([self] { self->ThreadMain(); }));
-    if (!m_thread)
-        return ZCOM_E_FAILED;
-    m_thread->SetName(name.c_str());
-    m_thread->SetPriority(priority);
-    m_thread->Ready();
-    return 0;
-}
-
-int32_t CZFrameControlStreamThread::SendRequest(int32_t id, const void* data, size_t size)
-{
-    std::lock_guard handle(m_requestMutex);
-    if (!m_thread)
-        return ZCOM_E_FAIL;
-    std::future<int32_t> done;
-    {
-        std::lock_guard lock(m_stateMutex);
-        m_request = id;
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        m_requestData.assign(bytes, bytes + (bytes ? size : 0));
-        m_promise = std::make_shared<std::promise<int32_t>>();
-        done = m_promise->get_future();
-        m_cv.notify_all();
-    }
-    return done.get();
+    return Base::StartThread(name.c_str(), priority);
 }
 
 bool CZFrameControlStreamThread::StopThread()
 {
-    std::shared_ptr<zplayer::IManagedThread> thread;
-    {
-        std::lock_guard handle(m_requestMutex);
-        thread = std::move(m_thread);
-    }
-    if (!thread)
-        return true;
-    thread->Join();
-    return false;
+    return Base::StopThread() != 0;
 }
 
 int32_t CZFrameControlStreamThread::Status()
 {
-    std::lock_guard lock(m_stateMutex);
-    return m_status;
+    return GetStatus();
 }
 
-void CZFrameControlStreamThread::CompleteRequest(int32_t result)
-{
-    std::lock_guard lock(m_stateMutex);
-    m_request = CTRL_REQ_NONE;
-    m_requestData.clear();
-    if (m_promise) {
-        m_promise->set_value(result);
-        m_promise.reset();
-    }
-}
-
-void CZFrameControlStreamThread::ThreadMain()
+void CZFrameControlStreamThread::Run()
 {
     Lock lock(m_stateMutex);
     for (;;) {
-        m_cv.wait(lock, [this] { return m_request != CTRL_REQ_NONE; });
-        if (m_request != CTRL_REQ_INIT) {
+        m_wakeUp.wait(lock, [this] { return m_pendingRequest != CTRL_REQ_NONE; });
+        if (m_pendingRequest != CTRL_REQ_INIT) {
             CompleteRequest(ZCOM_E_FAIL);
             continue;
         }
@@ -246,13 +185,12 @@ void CZFrameControlStreamThread::ThreadMain()
         break;
     }
     for (bool running = true; running;) {
-        m_cv.wait(lock, [this] { return m_request != CTRL_REQ_NONE; });
-        switch (m_request) {
+        m_wakeUp.wait(lock, [this] { return m_pendingRequest != CTRL_REQ_NONE; });
+        switch (m_pendingRequest) {
         case CTRL_REQ_INIT: CompleteRequest(ZCOM_E_FAIL); break;
         case CTRL_REQ_RUN:
             m_status = 1;
-            if (m_requestData.size() >= 8)
-                std::memcpy(&m_runValue, m_requestData.data(), 8);
+            m_runValue = RequestInt64();
             CompleteRequest(0);
             RunLoop(lock);
             break;
@@ -278,13 +216,13 @@ void CZFrameControlStreamThread::ThreadMain()
 
 int CZFrameControlStreamThread::ChooseAction()
 {
-    if (m_request == CTRL_REQ_RUN)
+    if (m_pendingRequest == CTRL_REQ_RUN)
         return ACT_RUN;
-    if (m_request == CTRL_REQ_PAUSE || m_request == CTRL_REQ_STOP)
+    if (m_pendingRequest == CTRL_REQ_PAUSE || m_pendingRequest == CTRL_REQ_STOP)
         return ACT_LEAVE;
     if (!m_initDone)
         return ACT_INIT;
-    if (m_readyTimer && m_readyTimer->flag)
+    if (m_readyTimer && m_readyTimer->Flag())
         return ACT_READY_TIMEOUT;
     int action = ACT_NONE;
     const bool streamAlive = !m_stream.expired();
@@ -331,7 +269,7 @@ void CZFrameControlStreamThread::RunLoop(Lock& lock)
     m_sessionErrorCode = m_streamErrorCode = 0;
     m_initDone = m_stopRequested = m_closeRequested = false;
     auto bg = zplayer::CIoServiceManager::GetInstance().GetIoService(zplayer::IO_SERVICE_BG);
-    m_readyTimer = bg ? std::make_shared<SignalFlagTimer>(*bg) : nullptr;
+    m_readyTimer = bg ? zplayer::MakeSignalFlagTimer(*bg, &m_wakeUp) : nullptr;
     m_readyTimerArmed = false;
     m_openCount = 0;
     m_everOpened = false;
@@ -340,7 +278,7 @@ void CZFrameControlStreamThread::RunLoop(Lock& lock)
         int action = ChooseAction();
         if (action == ACT_NONE) {
             const auto until = Clock::now() + kLoopWake;
-            m_cv.wait_until(lock, until, [&] { return (action = ChooseAction()) != ACT_NONE; });
+            m_wakeUp.wait_until(lock, until, [&] { return (action = ChooseAction()) != ACT_NONE; });
             if (action == ACT_NONE)
                 continue;
         }
@@ -350,7 +288,7 @@ void CZFrameControlStreamThread::RunLoop(Lock& lock)
             CompleteRequest(0);
             break;
         case ACT_LEAVE:
-            m_log.Trace("handle %s req.", RequestName(m_request));
+            m_log.Trace("handle %s req.", zplayer::MediaStreamRequestName(m_pendingRequest));
             leave = true;
             break;
         case ACT_INIT:
@@ -435,9 +373,11 @@ void CZFrameControlStreamThread::RunLoop(Lock& lock)
     }
 
     CancelReadyTimer();
+    if (m_readyTimer)
+        m_readyTimer->Release(); // a handler already queued wakes nobody
     m_readyTimer.reset();
     CloseSessionAtEnd(lock);
-    if (m_request == CTRL_REQ_NONE) {
+    if (m_pendingRequest == CTRL_REQ_NONE) {
         m_status = 2;
         m_log.Trace("enters paused status.");
     }
@@ -476,7 +416,7 @@ void CZFrameControlStreamThread::CloseSessionAtEnd(Lock& lock)
         }
         if (!m_sessionError && !m_streamError) {
             // Bounded so that a missed wake-up costs at most one period.
-            m_cv.wait_for(lock, kLoopWake);
+            m_wakeUp.wait_for(lock, kLoopWake);
             continue;
         }
         if (m_sessionError)
@@ -588,37 +528,22 @@ void CZFrameControlStreamThread::OnStreamReleased(CZFrameStreamConnection* conne
     if (result != 0)
         m_streamError = true;
     m_stream.reset();
-    m_cv.notify_all();
+    m_wakeUp.notify_all();
 }
 
 void CZFrameControlStreamThread::ArmReadyTimer()
 {
     if (!m_readyTimer)
         return;
-    m_readyTimer->flag = false;
+    m_readyTimer->ClearFlag();
     m_readyTimerArmed = true;
-    auto timer = m_readyTimer;
-    std::weak_ptr<CZFrameControlStreamThread> weak = weak_from_this();
-    timer->timer.expires_after(std::chrono::milliseconds(m_readyTimeoutMs));
-    timer->timer.async_wait([timer, weak](const boost::system::error_code& ec) {
-        if (ec == boost::asio::error::operation_aborted)
-            return;
-        if (!ec && timer->timer.expiry() > Clock::now())
-            return;
-        if (auto self = weak.lock()) {
-            std::lock_guard lock(self->m_stateMutex);
-            if (self->m_readyTimer == timer) {
-                timer->flag = true;
-                self->m_cv.notify_one();
-            }
-        }
-    });
+    m_readyTimer->ExpiresAfter(m_readyTimeoutMs);
 }
 
 void CZFrameControlStreamThread::CancelReadyTimer()
 {
     if (m_readyTimer)
-        m_readyTimer->timer.cancel();
+        m_readyTimer->Cancel();
     m_readyTimerArmed = false;
 }
 
@@ -638,7 +563,7 @@ void CZFrameControlStreamThread::OnOpen(const std::shared_ptr<CSession>& session
         m_log.Trace("ss open notify: %s 0x%08x", m_sessionId, result);
         m_state = SS_OPENED;
     }
-    m_cv.notify_one();
+    m_wakeUp.notify_one();
 }
 
 void CZFrameControlStreamThread::OnClose(const std::shared_ptr<CSession>& session)
@@ -649,7 +574,7 @@ void CZFrameControlStreamThread::OnClose(const std::shared_ptr<CSession>& sessio
         m_state = SS_CLOSED;
         m_sessionId.clear();
     }
-    m_cv.notify_one();
+    m_wakeUp.notify_one();
 }
 
 void CZFrameControlStreamThread::OnAck(uint32_t bit)
@@ -660,7 +585,7 @@ void CZFrameControlStreamThread::OnAck(uint32_t bit)
         if (m_ackMask == 0)
             m_state = SS_CONFIGURED;
     }
-    m_cv.notify_one();
+    m_wakeUp.notify_one();
 }
 
 void CZFrameControlStreamThread::OnSetInput(const std::shared_ptr<CSession>&, int32_t)
@@ -690,7 +615,7 @@ void CZFrameControlStreamThread::OnConnected(IZFrameStreamConnection*)
     m_log.Trace("ss stream connected notify: %s", m_sessionId);
     if (m_state == SS_CONNECTING)
         m_state = SS_STREAMING;
-    m_cv.notify_one();
+    m_wakeUp.notify_one();
 }
 
 int32_t CZFrameControlStreamThread::OnFrame(IZFrameStreamConnection*, int32_t code, AVPacket* packet)

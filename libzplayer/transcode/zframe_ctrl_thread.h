@@ -22,14 +22,12 @@ extern "C" {
 #include <condition_variable>
 #include <cstdint>
 #include <future>
+#include "core/threads/workerthreadimpl.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-namespace zplayer {
-class IManagedThread;
-}
 
 namespace mts {
 
@@ -42,7 +40,8 @@ enum EventCode : int32_t {
     EVENT_STREAM_ERROR = 4,
 };
 
-// Worker requests, as the engine's decoder threads name them.
+// Worker requests, as the engine's decoder threads name them (the request
+// templates' ids).
 enum ControlRequest : int32_t {
     CTRL_REQ_NONE = 0,
     CTRL_REQ_INIT = 1,
@@ -63,7 +62,8 @@ public:
 
 class CZFrameControlStreamThread : public ISessionEvent,
                                    public IZFrameStreamConnectionEvent,
-                                   public std::enable_shared_from_this<CZFrameControlStreamThread> {
+                                   public std::enable_shared_from_this<CZFrameControlStreamThread>,
+                                   public zplayer::CMediaStreamThreadImpl<CZFrameControlStreamThread> {
 public:
     CZFrameControlStreamThread(uint32_t instance, std::shared_ptr<IZFrameControlStreamThreadEvent> owner);
     ~CZFrameControlStreamThread() override;
@@ -84,11 +84,13 @@ public:
     int32_t PushFrame(const uint8_t* header, const uint8_t* payload);
 
     // 0 started, 1 already running, ZCOM_E_FAILED when no thread could be made.
+    // Requests go through SendRequest (blocks until the thread has answered;
+    // ZCOM_E_FAIL without a thread or once it has ended).
     int32_t StartThread(const std::string& name, int priority = 3);
-    // Blocks until the thread has answered; ZCOM_E_FAIL without a thread.
-    int32_t SendRequest(int32_t id, const void* data = nullptr, size_t size = 0);
     // Joins the thread; true when none was running.
     bool StopThread();
+    // The thread body.
+    void Run();
 
     // 0 stopped, 1 running, 2 paused.
     int32_t Status();
@@ -112,16 +114,11 @@ private:
     using Clock = std::chrono::steady_clock;
     using Lock = std::unique_lock<std::recursive_mutex>;
 
+    using Base = zplayer::CMediaStreamThreadImpl<CZFrameControlStreamThread>;
     // Steady timer on the background service that raises a flag and wakes
     // this thread.
-    struct SignalFlagTimer {
-        explicit SignalFlagTimer(boost::asio::io_context& io) : timer(io) {}
-        boost::asio::steady_timer timer;
-        bool flag = false; // guarded by the state mutex
-    };
+    using SignalFlagTimer = zplayer::signal_flag_timer<std::condition_variable_any>;
 
-    void ThreadMain();
-    void CompleteRequest(int32_t result);
     void RunLoop(Lock& lock);
     int ChooseAction();
     void CloseSessionAtEnd(Lock& lock);
@@ -139,16 +136,7 @@ private:
     CLogger1 m_log;
     std::shared_ptr<IZFrameControlStreamThreadEvent> m_owner;
 
-    std::recursive_mutex m_requestMutex;
-    std::recursive_mutex m_stateMutex;
-    std::condition_variable_any m_cv;
-    int32_t m_request = CTRL_REQ_NONE;
-    std::vector<uint8_t> m_requestData;
-    std::shared_ptr<std::promise<int32_t>> m_promise;
-    std::shared_ptr<zplayer::IManagedThread> m_thread;
-
     int64_t m_runValue = 0;
-    int32_t m_status = 0;
     std::string m_host;
     uint16_t m_controlPort = 0;
     uint16_t m_streamPort = 0;
