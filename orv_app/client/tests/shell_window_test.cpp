@@ -10,6 +10,7 @@
 #include "appstate/certificatepinstore.h"
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
+#include "serverobjects/qardunview.h"
 #include "registry/qmlregistry.h"
 #include "settings/zoltsetting.h"
 
@@ -326,6 +327,34 @@ TEST(ShellWindow, FirstViewRestoresTheSavedLayoutAndMarksTheLogin)
     EXPECT_FALSE(ds->property("justLoggedIn").toBool());
     ds->setProperty("viewDataReady", false);
     ds->setRestoreJSON(QString());
+}
+
+// "Yes" to the all-camera offer saves the views of every 16 cameras and opens
+// the first on the grid.
+TEST(ShellWindow, AllCameraOfferMakesTheViewsAndOpensTheFirst)
+{
+    QQuickWindow* win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QQuickItem* frame = item(win, "main_root");
+    QObject* offer = frame ? frame->findChild<QObject*>(QStringLiteral("allCameraOffer")) : nullptr;
+    QQuickItem* grid = item(win, "dynamicGridView");
+    ASSERT_TRUE(offer && grid);
+    ZoltDataService* ds = ZoltDataService::instance();
+    const QStringList before = ds->getViewIdList();
+    QStringList cameras;
+    for (int i = 0; i < 17; ++i)
+        cameras << QStringLiteral("cam%1").arg(i);
+    offer->setProperty("cameras", cameras);
+    QMetaObject::invokeMethod(offer, "accepted");
+    QMap<QString, QString> made; // name -> id
+    for (const QString& id : ds->getViewIdList())
+        if (!before.contains(id))
+            made.insert(ds->getViewById(id)->viewName(), id);
+    EXPECT_EQ(QStringList({"All Cameras", "All Cameras 2"}), made.keys());
+    EXPECT_EQ(made.value("All Cameras"), grid->property("activeViewId").toString());
+    for (const QString& id : made)
+        ds->removeView(id);
+    waitFor([] { return false; }, 50);
 }
 
 QObject* secondary(QObject* win, int slot)
