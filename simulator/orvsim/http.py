@@ -395,14 +395,19 @@ class HttpServer:
         self.aserver: Optional[asyncio.base_events.Server] = None
         self.port = 0
         self.connections: set = set()
+        # Set while closed: a connection the listener accepted before it
+        # closed but whose TLS handshake ends after is not served either.
+        self.closed = False
 
     async def start(self, host: str, port: int) -> int:
+        self.closed = False
         self.aserver = await asyncio.start_server(
             self._serve, host, port, ssl=self.ssl_context, limit=MAX_HEAD * 2)
         self.port = self.aserver.sockets[0].getsockname()[1]
         return self.port
 
     async def close(self) -> None:
+        self.closed = True
         if self.aserver:
             self.aserver.close()
         for w in list(self.connections):
@@ -417,6 +422,9 @@ class HttpServer:
                 pass
 
     async def _serve(self, reader: asyncio.StreamReader, writer: asyncio.StreamWriter) -> None:
+        if self.closed:
+            writer.close()
+            return
         self.connections.add(writer)
         peer = writer.get_extra_info("peername")
         # The protocol the client chose by ALPN (None without ALPN): logged
@@ -432,7 +440,7 @@ class HttpServer:
                     head = await read_head(reader, None if first else KEEPALIVE_IDLE)
                 except asyncio.TimeoutError:
                     break
-                if head is None:
+                if head is None or self.closed:
                     break
                 first = False
                 method, target, version, headers = parse_head(head)

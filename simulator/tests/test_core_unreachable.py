@@ -5,6 +5,7 @@ other servers keep answering."""
 import http.client
 import json
 import socket
+import ssl
 import unittest
 
 from simharness import Simulator
@@ -46,6 +47,30 @@ class UnreachableTest(unittest.TestCase):
         st, _, _ = self.sim.request("GET", "/orvcenterentry", server="nvr1")
         self.assertEqual(st, 200)
         self.assertEqual(self.sim.control("GET", "/unreachable")[1], [])
+
+    def test_a_handshake_ending_after_the_close_is_not_served(self):
+        # Accepted by the listener before it closed, its TLS handshake only
+        # afterwards: the closed server still answers nothing on it.
+        ports = self.sim.ports("nvr1")
+        early = socket.create_connection(("127.0.0.1", ports["https"]), timeout=5)
+        try:
+            st, _ = self.sim.control("POST", "/unreachable", {"server": "nvr1", "unreachable": True})
+            self.assertEqual(st, 200)
+            ctx = ssl.create_default_context(cafile=self.sim.ca)
+            ctx.check_hostname = False
+            got = b""
+            try:
+                tls = ctx.wrap_socket(early, server_hostname="127.0.0.1")
+                tls.sendall(b"GET /orvcenterentry HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                got = tls.recv(100)
+            except OSError:
+                pass
+            self.assertEqual(got, b"", "no answer from a closed server")
+        finally:
+            early.close()
+            self.sim.control("POST", "/unreachable", {"server": "nvr1", "unreachable": False})
+        st, _, _ = self.sim.request("GET", "/orvcenterentry", server="nvr1", tls=True)
+        self.assertEqual(st, 200)
 
     def test_unknown_server(self):
         conn = http.client.HTTPConnection("127.0.0.1", self.sim.control_port, timeout=10)
