@@ -99,8 +99,14 @@ protected:
         orvtest::pump(50);
         tester.reset();
     }
-    // Settles the list: the deferred rebuild runs.
-    static void settle() { orvtest::pump(20); }
+    // Settles the list: the deferred rebuild runs (at least one pass of the
+    // event loop, however late the thread gets to run).
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        orvtest::pump(20);
+    }
     static QArdunView* view(const QString& id) { return ds()->getViewById(id); }
     static QString nameOf(const QString& id) { return view(id) ? view(id)->viewName() : QString(); }
     static QDateTime day(int d) { return QDateTime(QDate(2024, 1, d), QTime(12, 0)); }

@@ -34,6 +34,21 @@ QVariant eval(QObject* scope, const QString& expression)
     return orvtest::evalIn(scope, expression);
 }
 
+// A dialog window reports its visibility after show() and hide() return, and
+// its open and close handlers run on that report (dialogShown follows it).
+::testing::AssertionResult shown(QObject* dialog, bool visible)
+{
+    if (orvtest::waitFor([&] { return dialog->property("dialogShown").toBool() == visible; }, 10000))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the dialog did not become " << (visible ? "visible" : "hidden");
+}
+
+void show(QObject* dialog)
+{
+    QMetaObject::invokeMethod(dialog, "showAtCenter");
+    EXPECT_TRUE(shown(dialog, true));
+}
+
 std::unique_ptr<QObject> make(const char* document)
 {
     QQmlComponent component(g_program.engine());
@@ -70,8 +85,7 @@ protected:
         dialog = make("SequentialViewPopup {}");
         ASSERT_TRUE(dialog);
         dialog->setProperty("isSequentailOn", running);
-        QMetaObject::invokeMethod(dialog.get(), "showAtCenter");
-        orvtest::pump(20);
+        show(dialog.get());
     }
     QVariant js(const QString& e) { return eval(dialog.get(), e); }
     std::unique_ptr<QObject> dialog;
@@ -102,9 +116,8 @@ TEST_F(ViewDialogs, StoredIntervalsPickAPresetOrTheNearestOne)
     // Opening reads the setting.
     ZoltSetting::instance()->setProperty("sequentialInterval", 45000);
     QMetaObject::invokeMethod(dialog.get(), "close");
-    orvtest::pump(20);
-    QMetaObject::invokeMethod(dialog.get(), "showAtCenter");
-    orvtest::pump(20);
+    ASSERT_TRUE(shown(dialog.get(), false));
+    show(dialog.get());
     EXPECT_FALSE(dialog->property("customMode").toBool());
     EXPECT_EQ("45 secs", js("presets[presetIndex].text").toString());
 
@@ -163,11 +176,12 @@ TEST_F(ViewDialogs, TicksMoveServerViewsIntoTheTourAndSaveStoresIt)
     js("save()");
     QObject* notice = dialog->findChild<QObject*>("sequentialNotice");
     ASSERT_NE(nullptr, notice);
-    EXPECT_TRUE(notice->property("visible").toBool());
+    EXPECT_TRUE(shown(notice, true));
     EXPECT_EQ("The sequential list requires at least 2 views.", notice->property("text").toString());
     EXPECT_EQ(0, interval.count());
     EXPECT_TRUE(ds()->sequentialViewList().isEmpty());
     QMetaObject::invokeMethod(notice, "close");
+    ASSERT_TRUE(shown(notice, false));
 
     // Two views, a custom interval and "Start sequential mode".
     js(QStringLiteral("addToList('%1')").arg(before.at(1)));
@@ -181,11 +195,10 @@ TEST_F(ViewDialogs, TicksMoveServerViewsIntoTheTourAndSaveStoresIt)
     EXPECT_EQ(1, start.count());
     EXPECT_EQ(0, stop.count());
     EXPECT_EQ(tour, ds()->sequentialViewList());
-    EXPECT_FALSE(dialog->property("visible").toBool());
+    ASSERT_TRUE(shown(dialog.get(), false));
 
     // Reopened: the list comes back; an empty list saves as such and stops.
-    QMetaObject::invokeMethod(dialog.get(), "showAtCenter");
-    orvtest::pump(20);
+    show(dialog.get());
     EXPECT_EQ(tour, js("tourIds()").toStringList());
     EXPECT_FALSE(dialog->property("startChecked").toBool()); // from isSequentailOn
     js("toggleRow(0, false)");
@@ -200,8 +213,7 @@ TEST_F(ViewDialogs, TimeDividedRangeIsUnderThreeDaysAndEndsAfterItsStart)
 {
     dialog = make("TimeDividedPlaybackDialog { channelID: 'ch' }");
     ASSERT_TRUE(dialog);
-    QMetaObject::invokeMethod(dialog.get(), "showAtCenter");
-    orvtest::pump(20);
+    show(dialog.get());
     const QDate today = QDate::currentDate();
     EXPECT_EQ(QDateTime(today, QTime(0, 0)), dialog->property("fromDate").toDateTime());
     EXPECT_EQ(QDateTime(today.addDays(1), QTime(0, 0)), dialog->property("toDate").toDateTime());
@@ -235,7 +247,7 @@ TEST_F(ViewDialogs, TimeDividedRangeIsUnderThreeDaysAndEndsAfterItsStart)
     dialog->setProperty("toDate", start.addSecs(3600));
     js("doAccept()");
     EXPECT_EQ(1, accepted.count());
-    EXPECT_FALSE(dialog->property("visible").toBool());
+    EXPECT_TRUE(shown(dialog.get(), false));
 }
 
 TEST_F(ViewDialogs, AllCameraPromptStoresTheBoxHoweverItCloses)
@@ -252,8 +264,7 @@ TEST_F(ViewDialogs, AllCameraPromptStoresTheBoxHoweverItCloses)
     for (const Case& c : std::vector<Case>{{"closeButton", true, false}, {"noButton", false, false},
                                            {"yesButton", true, true}, {"yesButton", false, true}}) {
         s->setProperty("hideCreateAllCameraViewPrompt", !c.tick);
-        QMetaObject::invokeMethod(dialog.get(), "showAtCenter");
-        orvtest::pump(20);
+        show(dialog.get());
         QObject* box = dialog->findChild<QObject*>("notShowBox");
         ASSERT_NE(nullptr, box);
         EXPECT_FALSE(box->property("checked").toBool()) << c.button; // starts unticked on every show
@@ -262,7 +273,7 @@ TEST_F(ViewDialogs, AllCameraPromptStoresTheBoxHoweverItCloses)
         QMetaObject::invokeMethod(dialog->findChild<QObject*>(c.button), "clicked");
         EXPECT_EQ(c.tick, s->property("hideCreateAllCameraViewPrompt").toBool()) << c.button;
         EXPECT_EQ(c.accepts ? 1 : 0, accepted.count()) << c.button;
-        EXPECT_FALSE(dialog->property("visible").toBool()) << c.button;
+        ASSERT_TRUE(shown(dialog.get(), false)) << c.button;
     }
     s->setProperty("hideCreateAllCameraViewPrompt", false);
 }
