@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import com.zolt.ardundata 1.0
 import "component"
+import "dialog"
 
 // The tile's PTZ menu: click-and-go, the PTZ panel switch, the preset
 // positions and auto cruising. The entries are rebuilt at every opening and
@@ -17,12 +18,18 @@ ListMenu {
         "clickGo": function () { ptzMenu.videoItemObj.isEnableClickGo = !ptzMenu.videoItemObj.isEnableClickGo },
         "ptzControl": function () { ptzMenu.videoItemObj.isShowPTZControl = !ptzMenu.videoItemObj.isShowPTZControl },
         "preset": function (arg) { dataService.ptzGoToPreset(ptzMenu.videoItemObj.channelID, parseInt(arg)) },
-        "cruisingConfigure": function () { console.log("[PTZ] auto-cruising settings: not built") },
+        "cruisingConfigure": function () { cruisingDialog.showDialog(ptzMenu.videoItemObj) },
         "cruisingDisable": function () { dataService.ptzEnableAutoCruising(ptzMenu.videoItemObj.channelID, false) },
         "cruisingEnable": function () { dataService.ptzEnableAutoCruising(ptzMenu.videoItemObj.channelID, true) }
     })
 
     model: visible ? entries : []
+
+    AutoCrusingConfigDialog {
+        id: cruisingDialog
+        objectName: "autoCruisingDialog"
+        topLevelWindow: ptzMenu.topLevelWindow
+    }
 
     function run(entry) {
         if (!entry || !entry.action || !actions[entry.action])

@@ -76,7 +76,7 @@ protected:
     QObject* load(const QString& body)
     {
         QQmlComponent component(g_program.engine());
-        component.setData(("import QtQuick\nimport QtQuick.Window\n"
+        component.setData(("import QtQuick\nimport QtQuick.Window\nimport \"dialog\"\n"
                            "Window { width: 400; height: 300; visible: true; color: 'black'\n"
                            "  property alias doc: doc\n  property alias tile: tile\n"
                            "  QtObject { id: tile; property var player: null; property string channelID: ''\n"
@@ -269,6 +269,65 @@ TEST_F(PtzPanels, PtzMenuEntriesFollowTheChannel)
     EXPECT_TRUE(tile->property("isShowPTZControl").toBool());
     eval(menu, "run(entries[2].subModel[0])");
     EXPECT_TRUE(orvtest::waitFor([] { return requestsTo("/preset_list/0/action_list/goto/invoke") == 1; }, kWaitMs));
+}
+
+TEST_F(PtzPanels, AutoCruisingDialogEditsAndAppliesTheTour)
+{
+    QObject* host = load("Item { id: doc; property alias dialog: dialog\n"
+                         "  AutoCrusingConfigDialog { id: dialog } }");
+    ASSERT_TRUE(host);
+    QObject* dialog = host->property("dialog").value<QObject*>();
+    ASSERT_TRUE(dialog);
+    QObject* tile = window->property("tile").value<QObject*>();
+    const QString stepped = idOf("Stepped");
+    tile->setProperty("channelID", stepped);
+    eval(dialog, "showDialog(tile)");
+    // The window reports itself shown after show() returned; the dialog fills
+    // itself then.
+    ASSERT_TRUE(orvtest::waitFor([&] { return dialog->property("dialogShown").toBool(); }, kWaitMs));
+    EXPECT_EQ(eval(dialog, "presetBox.model").toStringList(), QStringList({"Home", "Gate"}));
+    EXPECT_EQ(eval(dialog, "intervalInput.text").toString(), "3");
+    // The interval's range decides "Add" and the hint.
+    struct Row {
+        const char* text;
+        bool valid;
+    } rows[] = {{"2", false}, {"301", false}, {"", false}, {"3", true}, {"300", true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        eval(dialog, QStringLiteral("intervalInput.text = '%1'").arg(QString::fromLatin1(r.text)));
+        EXPECT_EQ(dialog->property("addEnabled").toBool(), r.valid);
+        EXPECT_EQ(eval(dialog, "tourRows.listViewCount >= 0 && !intervalValid").toBool(), !r.valid);
+    }
+    // Choosing a preset moves the camera there.
+    g_sim->control("DELETE", "/requests");
+    eval(dialog, "presetBox.currentIndex = 1");
+    EXPECT_TRUE(orvtest::waitFor([] { return requestsTo("/preset_list/1/action_list/goto/invoke") == 1; }, kWaitMs));
+    eval(dialog, "tourRows.clear(); intervalInput.text = '7'; add()");
+    EXPECT_EQ(eval(dialog, "tourRows.listViewCount").toInt(), 1);
+    eval(dialog, "apply()"); // one row: not sent
+    orvtest::pump(100);
+    EXPECT_EQ(requestsTo("/auto_cruising/preset_list"), 0);
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    eval(dialog, "presetBox.currentIndex = 0; intervalInput.text = '12'");
+    eval(dialog, "add()");
+    EXPECT_EQ(eval(dialog, "tourRows.listViewSelectedIdx").toInt(), 1);
+    QSignalSpy accepted(dialog, SIGNAL(accepted()));
+    eval(dialog, "enableSwitch.checked = true; apply()");
+    EXPECT_EQ(accepted.count(), 1);
+    ASSERT_TRUE(orvtest::waitFor([] { return requestsTo("/auto_cruising/preset_list") == 1; }, kWaitMs));
+    const QJsonObject tours = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/agent-ops")))
+                                  .object()
+                                  .value("tours")
+                                  .toObject();
+    const QJsonObject sent = tours.value(stepped).toObject();
+    EXPECT_TRUE(sent.value("enable").toBool());
+    EXPECT_FALSE(sent.value("stop_when_ptzing").toBool());
+    const QJsonArray list = sent.value("preset_list").toArray();
+    ASSERT_EQ(list.size(), 2) << QJsonDocument(tours).toJson().toStdString();
+    EXPECT_EQ(list[0].toObject().value("preset_index").toInt(), 1);
+    EXPECT_EQ(list[0].toObject().value("interval").toInt(), 7);
+    EXPECT_EQ(list[1].toObject().value("preset_index").toInt(), 0);
+    EXPECT_EQ(list[1].toObject().value("interval").toInt(), 12);
 }
 
 TEST_F(PtzPanels, DigitalZoomSliderClampsAndFollowsTheSurface)
