@@ -111,6 +111,7 @@ class VideoSpec:
     seconds: int = 4             # clip length; rounded up to whole GOPs
     bframes: int = 0             # B-frames between references (sent in decode order)
     counter: bool = False        # a machine-readable frame-number strip (COUNTER_BITS)
+    fisheye: bool = False        # the pattern (and its clock) seen through a 180-degree fisheye lens
 
     def __post_init__(self):
         if self.codec not in VIDEO_FOURCC:
@@ -133,7 +134,8 @@ class VideoSpec:
 
     def key(self) -> str:
         base = f"{self.codec}_{self.width}x{self.height}_{self.fps}fps_g{self.gop}_{self.frames}f"
-        return base + (f"_b{self.bframes}" if self.bframes else "") + ("_c" if self.counter else "")
+        return (base + (f"_b{self.bframes}" if self.bframes else "") + ("_c" if self.counter else "")
+                + ("_fe" if self.fisheye else ""))
 
 
 @dataclasses.dataclass(frozen=True)
@@ -396,15 +398,23 @@ def counter_filters(spec: VideoSpec) -> list[str]:
 
 
 def video_command(spec: VideoSpec, out: str) -> list[str]:
-    src = f"testsrc2=size={spec.width}x{spec.height}:rate={spec.fps}"
+    # A fisheye picture is ffmpeg's v360 view of a 2:1 panorama of the
+    # pattern, its clock warped with it; the counter strip is drawn after the
+    # warp so it stays readable.
+    source_w = 2 * spec.height if spec.fisheye else spec.width
+    src = f"testsrc2=size={source_w}x{spec.height}:rate={spec.fps}"
     cmd = ["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
            "-f", "lavfi", "-i", src]
     filters = []
     font = _font()
     if font:
         size = max(12, spec.height // 15)
+        x = f"{source_w // 2 - 4 * size}" if spec.fisheye else "8"
+        y = f"{spec.height // 3}" if spec.fisheye else "8"
         filters.append(f"drawtext=fontfile={font}:text='%{{pts\\:hms}} #%{{n}}'"
-                       f":x=8:y=8:fontsize={size}:fontcolor=white:box=1:boxcolor=black@0.6")
+                       f":x={x}:y={y}:fontsize={size}:fontcolor=white:box=1:boxcolor=black@0.6")
+    if spec.fisheye:
+        filters.append(f"v360=input=e:output=fisheye:h_fov=180:v_fov=180:w={spec.width}:h={spec.height}")
     if spec.counter:
         filters += counter_filters(spec)
     if filters:

@@ -112,6 +112,31 @@ class VideoClips(unittest.TestCase):
         self.assertIsNone(media.read_counter(lambda x, y: 128, 320, 180))
         self.assertNotEqual(media.VideoSpec(counter=True).key(), media.VideoSpec().key())
 
+    def test_fisheye_clip_warps_the_pattern_and_keeps_a_readable_counter(self):
+        # B-frames too: the counter strip, drawn after the warp, reads back in
+        # display order; the picture above it is not the flat pattern.
+        flat = dict(codec="h264", width=320, height=320, fps=10, gop=10, seconds=1, bframes=2, counter=True)
+        spec = media.VideoSpec(fisheye=True, **flat)
+        self.assertNotEqual(spec.key(), media.VideoSpec(**flat).key())
+
+        def decode(s, name):
+            path = os.path.join(self.tmp.name, name)
+            with open(path, "wb") as f:
+                f.write(b"".join(u.data for u in self.cache.video(s).units))
+            raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", path, "-f", "rawvideo",
+                                  "-pix_fmt", "gray", "-"], capture_output=True, check=True).stdout
+            size = 320 * 320
+            return [raw[i * size:(i + 1) * size] for i in range(len(raw) // size)]
+
+        frames = decode(spec, "fisheye.es")
+        self.assertEqual(len(frames), 10)
+        got = [media.read_counter(lambda x, y, f=f: f[y * 320 + x], 320, 320) for f in frames]
+        self.assertEqual(got, list(range(10)))
+        plain = decode(media.VideoSpec(**flat), "flat.es")
+        above = 320 * 280
+        diff = sum(abs(a - b) for a, b in zip(frames[0][:above], plain[0][:above])) / above
+        self.assertGreater(diff, 20)
+
     def test_bad_specs_are_refused(self):
         cases = [dict(codec="vp9"), dict(width=641), dict(fps=0), dict(gop=-1),
                  dict(width=10000)]
