@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -127,6 +128,27 @@ protected:
     {
         extraArgs = {"--no-tls"};
         orvsim::SimulatorTest::SetUpTestSuite();
+        // The simulator makes a channel's clips with the ffmpeg program on
+        // its first stream; with an empty cache on a loaded machine (H.265 at
+        // 720p) that takes longer than the cases' windows, which measure the
+        // player. One picture of each channel first.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+        for (const char* channel : {"1", "2", "3"}) {
+            auto player = std::make_shared<CachePlayer>(8);
+            std::atomic<int> pictures{0};
+            player->SetSampleCallbacks(nullptr, [&](IQMediaSample*) { ++pictures; });
+            const LiveMediaSourceInfo info =
+                livetest::LiveRecord(201, "127.0.0.1", sim().httpPort(), channel, livetest::Login(sim().httpPort()));
+            if (player->SetMediaSource(&info, sizeof info) == 0 && player->Play(0) == 0) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+                if (!livetest::WaitFor([&] { return pictures > 0; },
+                                       static_cast<int>(std::max<int64_t>(0, left.count()))))
+                    std::printf("channel %s: no picture while warming up\n", channel);
+            }
+            player->Stop();
+            player->SetSampleCallbacks(nullptr, nullptr);
+        }
     }
     void SetUp() override { sim().control("DELETE", "/faults"); }
 
@@ -134,6 +156,7 @@ protected:
     {
         sink.clock = &clock;
         auto player = std::make_shared<CachePlayer>(9, [this] { return clock.Now(); });
+        made.push_back(player);
         owner.player = player.get();
         player->SetEvent(&owner);
         sink.Attach(*player);
@@ -142,8 +165,20 @@ protected:
         EXPECT_EQ(player->SetMediaSource(&info, sizeof info), 0);
         return player;
     }
-    void TearDown() override { sink.block = false; }
+    // A case that failed half-way leaves its players running: they are
+    // stopped here, before the sink and owner they report to go, so they
+    // neither reach freed memory nor the next case's sink.
+    void TearDown() override
+    {
+        sink.block = false;
+        for (auto& player : made) {
+            player->Stop();
+            player->SetSampleCallbacks(nullptr, nullptr);
+            player->SetEvent(nullptr);
+        }
+    }
 
+    std::vector<std::shared_ptr<CachePlayer>> made;
     TestClock clock;
     Owner owner;
     Sink sink;
