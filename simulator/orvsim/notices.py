@@ -48,7 +48,7 @@ DEFAULT_CAPABILITIES = [
     {"type": CAPABILITY_LIST, "action": [0]},
     {"type": QUICK_DATA, "action": [0]},
     {"type": CHANNEL_LIST, "action": [0, 3000, 3100]},
-    {"type": VIEW_LAYOUT, "action": [5000]},
+    {"type": VIEW_LAYOUT, "action": [5000, 5999]},
     {"type": BOOKMARK, "action": [6000, 6001]},
     {"type": EMAP, "action": [7000]},
     {"type": ACCESS_RIGHT, "action": [0]},
@@ -438,8 +438,8 @@ def view_object(server, view) -> Dict[str, Any]:
     changed = f"2024-06-01T00:{order % 60:02d}:00Z"
     return {"guid": view.guid, "name": view.name, "rows": rows, "cols": cols, "lock": False,
             "create_time": "2024-06-01T00:00:00Z", "create_user": "admin", "description": "",
-            "modify_time": changed, "modify_user": "admin", "parent_guid": "",
-            "is_folder": False, "cell_list": cells}
+            "modify_time": changed, "modify_user": "admin", "parent_guid": str(view.raw.get("parent", "")),
+            "is_folder": bool(view.raw.get("folder", False)), "cell_list": cells}
 
 
 def fisheye_support(server) -> Dict[str, Any]:

@@ -97,6 +97,12 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<ZoltNamFactor
         host.notify = [this]() -> IFederateBoxNotify* { return this; };
         host.proxy = [this] { return m_proxyConfig; };
         host.applyDumpSetting = [this](IFederateBox*) { applyDumpLogSetting(); };
+        host.serverOfChannel = [this](const QString& channelID) {
+            AutonomyConnectInfo info;
+            return getAutonomyInfoByChannelID(channelID, info) ? QString::fromStdString(info.serverKey) : QString();
+        };
+        host.loginProfileGUID = [this] { return m_loginProfileGUID; };
+        host.userName = [this] { return m_user; };
         localMulti->setHost(std::move(host));
     }
     connect(localMulti, &QLocalMultiServerControl::isLocalMultiServerChanged, this, [this] {
@@ -156,6 +162,9 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<ZoltNamFactor
     connect(&m_timelineNotifyTimer, &QTimer::timeout, this, &ZoltDataService::onNotifyTimelineInfo);
     connect(this, &ZoltDataService::notifyTimelineInfo, &m_timelineNotifyTimer, qOverload<>(&QTimer::start));
     m_timelineAutoUpdateTimer.setSingleShot(true);
+    m_localMultiViewTimer.setSingleShot(true);
+    m_localMultiViewTimer.setInterval(1000);
+    connect(&m_localMultiViewTimer, &QTimer::timeout, this, &ZoltDataService::onNotifyLoaclMultiViewChanged);
     m_timelineAutoUpdateTimer.setInterval(15000);
     connect(&m_timelineAutoUpdateTimer, &QTimer::timeout, this, &ZoltDataService::autoUpdateTimeline);
     m_reconnectTimer.setInterval(10000);

@@ -614,6 +614,7 @@ public:
     Q_INVOKABLE int getActiveChannelCount() const;
     // Answered by the box; also called from player and renderer threads.
     bool getAutonomyInfoByChannelID(const QString& channelID, AutonomyConnectInfo& out) const;
+    bool getAutonomyInfo(const QString& autonomyID, AutonomyConnectInfo& out) const;
     bool getFisheyeParam(const QString& channelID, uint width, uint height, FisheyeDewarpParam* out) const;
     bool getProjectionParam(const QString& channelID, uint mode, uint width, int height, ProjectionParam* inOut) const;
     QMap<QString, QMap<QString, QArdunBookmarkData*>> bookmarkCache() const { return m_bookmarkCache; }
@@ -1225,6 +1226,15 @@ private:
     };
     Pending<ArdunAgentData::ChannelInformation::ChannelObj> m_pendingCameraChanges;
     Pending<ArdunAgentData::ChannelInformation::ChannelObj> m_pendingStreamChanges; // 3/3100
+    // The first views of a member of a local server list (5/5999): the
+    // member's guid (empty when unknown) and its views.
+    struct LocalViewNotice {
+        QString memberGUID;
+        std::vector<std::shared_ptr<ArdunAgentData::UserAddedResource::View::ViewObj>> views;
+    };
+    Pending<LocalViewNotice> m_pendingLocalViewNotices;
+    // Batches the member view notices of a sign-in into one merge.
+    QTimer m_localMultiViewTimer;
     Pending<ArdunAgentData::RealtimeEvent::LogObj> m_pendingLogs;
     Pending<ArdunAgentData::RealtimeEvent::ChannelStatusObj> m_pendingChannelStatus;
     Pending<ArdunAgentData::LongResponseData::PTZInfoObj> m_pendingPtz;

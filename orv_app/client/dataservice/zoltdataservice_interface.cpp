@@ -369,11 +369,6 @@ void ZoltDataService::setSearchManager(QObject* value)
     emit searchManagerChanged();
 }
 
-void ZoltDataService::onNotifyLoaclMultiViewChanged()
-{
-    notBuilt("onNotifyLoaclMultiViewChanged");
-}
-
 // Built: the requests to the local web plug-in that open a playback page.
 void ZoltDataService::onOpenORVFinished(QObject* socket)
 {

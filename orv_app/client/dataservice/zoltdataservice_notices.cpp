@@ -1,9 +1,13 @@
 // Session notices turned into client state: the Center token's user code,
 // the password-expiry warning, stream changes of cameras, e-map locating and
-// the interface tests' hooks.
+// the interface tests' hooks; the views of the members of a local server list.
 #include "dataservice/zoltdataservice.h"
 
+#include "appstate/globaldata.h"
+#include "discovery/localmultiservercontrol.h"
+#include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunview.h"
 #include "serverobjects/qardunemap.h"
 #include "settings/zoltsetting.h"
 
@@ -12,6 +16,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
+
+#include <set>
+#include <string>
 
 namespace {
 
@@ -158,4 +165,93 @@ void ZoltDataService::removeChannelTest()
         m_serverInfo.channel_information.removed_channel_list.clear();
     }
     QMetaObject::invokeMethod(this, "updateRemovedChannel", Qt::QueuedConnection);
+}
+
+void ZoltDataService::onNotifyLoaclMultiViewChanged()
+{
+    auto* control = qobject_cast<QLocalMultiServerControl*>(m_localMultiServerControl.data());
+    const bool localMode = control && control->isLocalMultiServer();
+    bool created = false;
+    while (auto notice = m_pendingLocalViewNotices.take()) {
+        const QString member = notice->memberGUID;
+        if (localMode)
+            control->noteMemberViewsArrived(member);
+        // Taken once per login profile and member, even when nothing below
+        // can be shown.
+        GlobalData::instance()->updateServerMemberMetaData(m_loginProfileGUID, member,
+                                                           QStringLiteral("localViewDownloadedTable"),
+                                                           QStringLiteral("1"));
+        AutonomyConnectInfo info;
+        if (!getAutonomyInfo(member, info)) {
+            qDebug() << "not found autonomy info in local multi mode:" << member;
+            continue;
+        }
+        const QString host = QString::fromStdString(info.host);
+        // The name the server gives itself, else the one it is listed by.
+        QString serverName = QString::fromStdString(info.serverName);
+        if (serverName.isEmpty())
+            serverName = QString::fromStdString(info.name);
+        if (serverName.isEmpty())
+            serverName = host;
+
+        // The member's folder, then copies of its views under ids made
+        // unique by one time suffix, so a later download never clashes.
+        const QDateTime now = QDateTime::currentDateTime();
+        auto* folder = new QArdunView(this);
+        folder->setViewName(makeUniqueViewName(serverName));
+        folder->setCols(1);
+        folder->setRows(1);
+        folder->setDescription(QString());
+        folder->setModified(false);
+        folder->setIsLocal(false);
+        folder->setCreateUser(m_user);
+        folder->setLastModifiedUser(m_user);
+        folder->setCreateTime(now);
+        folder->setLastModifiedTime(now);
+        folder->setIsFolder(true);
+        folder->setProperty("isExpand", true);
+        const QString folderId = folder->viewID();
+        const QString folderName = folder->viewName();
+        m_accessright->updateViewShowRight(folderId, true, false);
+        m_viewTable.insert(folderId, folder);
+        appendToModel(m_viewModel, folder);
+        created = true;
+        qDebug() << "create view folder in local multi server" << member << host << folderName;
+
+        std::set<std::string> ids;
+        for (const auto& rec : notice->views)
+            if (rec)
+                ids.insert(rec->guid);
+        const std::string suffix = "_" + std::to_string(QDateTime::currentMSecsSinceEpoch());
+        QString firstId;
+        for (const auto& rec : notice->views) {
+            if (!rec)
+                continue;
+            ArdunViewObj copy = *rec;
+            copy.parent_guid = copy.parent_guid.empty() || !ids.count(copy.parent_guid)
+                                   ? folderId.toStdString()
+                                   : copy.parent_guid + suffix;
+            copy.guid += suffix;
+            auto* view = new QArdunView(&copy, this);
+            const QString id = view->viewID();
+            qDebug() << "create view in local multi server. view:" << view->viewName() << id << "parentID"
+                     << view->parentGUID() << "server folder info:" << member << host << folderName;
+            m_accessright->updateViewShowRight(id, true, false);
+            m_viewTable.insert(id, view);
+            appendToModel(m_viewModel, view);
+            if (firstId.isEmpty())
+                firstId = id;
+        }
+        qDebug() << "downloaded local multi server views" << folderName << folderId << "firstViewID" << firstId;
+    }
+    if (created) {
+        updateViewTree();
+        handViewsToLocalMultiServer();
+        if (control)
+            emit control->downloadedServerViews();
+    }
+    // The view list is rebuilt once, when the last awaited member's views
+    // are in.
+    if (!(localMode && control->viewSyncRunning()))
+        emit viewModelChanged();
 }

@@ -5,11 +5,15 @@
 #include "dataservice/zoltdataservice.h"
 
 #include "appstate/globaldata.h"
+#include "discovery/localmultiservercontrol.h"
+#include "serverentities/localmultiservernotice.h"
 #include "serverobjects/qardunchannel.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QMetaEnum>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -202,8 +206,19 @@ uint32_t ZoltDataService::OnServiceSubjectAdded(const std::string&, const std::s
     return 0;
 }
 
-uint32_t ZoltDataService::OnLocalMultiServerNotify(const LocalMultiServerNotice*)
+uint32_t ZoltDataService::OnLocalMultiServerNotify(const LocalMultiServerNotice* notice)
 {
+    // Handled on the GUI thread, where the control and its box pointer live.
+    if (!notice)
+        return 0;
+    QPointer<QObject> control = m_localMultiServerControl;
+    QMetaObject::invokeMethod(
+        this,
+        [control, copy = *notice] {
+            if (auto* c = qobject_cast<QLocalMultiServerControl*>(control.data()))
+                c->onLocalMultiServerNotice(copy);
+        },
+        Qt::QueuedConnection);
     return 0;
 }
 
@@ -425,6 +440,16 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         if (reason == 5000) {
             setViewRecordList(r.view);
             queue("updateViewAll");
+        } else if (reason == 5999) {
+            // A member's own views, merged once the member notices of the
+            // sign-in have come (the timer restarts with each).
+            auto notice = std::make_shared<LocalViewNotice>();
+            if (r.view) {
+                notice->memberGUID = QString::fromStdString(r.view->server_name);
+                notice->views = r.view->view_list;
+            }
+            m_pendingLocalViewNotices.append({notice});
+            QMetaObject::invokeMethod(&m_localMultiViewTimer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
         } else if ((reason == 5002 || reason == 5004) && r.view) {
             m_pendingViewChanges.append(r.view->view_list);
             queue("onNotifyViewChanged");

@@ -468,6 +468,12 @@ bool ZoltDataService::getAutonomyInfoByChannelID(const QString& channelID, Auton
     return box && box->GetAutonomyInfoByChannelID(channelID.toStdString(), &out) == 0;
 }
 
+bool ZoltDataService::getAutonomyInfo(const QString& autonomyID, AutonomyConnectInfo& out) const
+{
+    IFederateBox* box = m_federateBox.load();
+    return box && !autonomyID.isEmpty() && box->GetAutonomyInfo(autonomyID.toStdString(), &out) == 0;
+}
+
 bool ZoltDataService::getFisheyeParam(const QString& channelID, uint width, uint height, FisheyeDewarpParam* out) const
 {
     IFederateBox* box = m_federateBox.load();

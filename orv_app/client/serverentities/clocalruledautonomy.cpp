@@ -111,6 +111,8 @@ void CLocalRuledAutonomy::applyEntry(const AutonomyList::AutonomyListObj& entry,
         m_own.sid = p.token;
         m_own.loginKind = p.tokenKey;
         m_own.serverName = p.machineName;
+        // What GetAutonomyInfo reports as the server's name.
+        m_machineName = QString::fromStdString(p.machineName);
         m_own.name = p.name;
         m_own.host = p.host;
         m_own.port = p.port;
@@ -849,12 +851,27 @@ uint32_t CLocalRuledAutonomy::HandleNotice(ArdunServerInfo* notice)
         // full allowance of retries again.
         m_quickDataRetries = 0;
         m_quickDataTimer->stop();
-        return CRuledAutonomy::HandleNotice(notice);
+        {
+            const uint32_t result = CRuledAutonomy::HandleNotice(notice);
+            // A member whose views the client has not taken yet is asked for
+            // them once its quick data is in.
+            if (!m_viewsDownloaded)
+                if (CArduneQueryProcess* q = queryProcess())
+                    q->RequestViewList(5999, {});
+            return result;
+        }
     case 5:
         if (m_viewsDownloaded)
             return 0;
         m_viewsDownloaded = true;
         notice->notice_reason.action = 5999;
+        {
+            // Tagged with this member, so the client knows whose views came.
+            auto tagged = notice->view ? std::make_shared<UserAddedResource::View>(*notice->view)
+                                       : std::make_shared<UserAddedResource::View>();
+            tagged->server_name = m_key.id;
+            notice->view = std::move(tagged);
+        }
         if (IFederateBoxNotify* data = m_dataNotify.load())
             data->OnFederateBoxDataReady(notice);
         return 0;

@@ -2,8 +2,9 @@
 // Center scenario: entering the mode makes the session's box of type 8, hands
 // it the notify and the login profile's members (whose cameras reach the
 // data service), the member operations reach the box, and without a box they
-// only log. Also the Center OAuth client read from app.ini and presented by a
-// Center sign-in.
+// only log. The members' own views are copied once under a folder per server
+// and stored in the login profile. Also the Center OAuth client read from
+// app.ini and presented by a Center sign-in.
 #include "dataservice_testsupport.h"
 
 #include "dataservice/centeroauthsetting.h"
@@ -11,15 +12,20 @@
 #include "settings/treemodel.h"
 #include "sessionbox/cfederatebox.h"
 #include "sessionbox/clocalmultisevermanager.h"
+#include "serverentities/localmultiservernotice.h"
+#include "serverobjects/qardunview.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QSettings>
+#include <QTcpServer>
 #include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 
 using nlohmann::json;
 using orvtest::waitFor;
@@ -47,6 +53,22 @@ QString addMember(const QString& profile, const char* server)
     return m;
 }
 
+// A member whose server never answers (nothing listens on its port): it
+// stays in the box, signing in again and again, and sends no views.
+QString addSilentMember(const QString& profile, const char* name)
+{
+    GlobalData* gd = GlobalData::instance();
+    const QString m = gd->createGUID();
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const QString port = QString::number(closed.serverPort());
+    closed.close();
+    EXPECT_TRUE(gd->loginProfiles().writeServerToLoginProfile(profile, m, "127.0.0.1", port, port, false, "admin",
+                                                              "admin", name, "linux", "ORV Pro", "orvpro", "20240601",
+                                                              "2.1.0.0", "ORV-SIM-2", name));
+    return m;
+}
+
 QString newProfile()
 {
     GlobalData* gd = GlobalData::instance();
@@ -60,6 +82,45 @@ std::vector<std::string> sorted(std::vector<std::string> v)
     std::sort(v.begin(), v.end());
     return v;
 }
+
+QStringList sorted(QStringList v)
+{
+    v.sort();
+    return v;
+}
+
+// The views of the data service that were not there before.
+std::vector<QArdunView*> newViews(const QSet<QString>& before)
+{
+    std::vector<QArdunView*> out;
+    const auto table = ZoltDataService::instance()->viewTable();
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        if (!before.contains(it.key()))
+            out.push_back(it.value());
+    return out;
+}
+
+QSet<QString> viewIds()
+{
+    const QStringList keys = ZoltDataService::instance()->viewTable().keys();
+    return {keys.cbegin(), keys.cend()};
+}
+
+std::vector<QArdunView*> childrenOf(const std::vector<QArdunView*>& views, const QString& parent)
+{
+    std::vector<QArdunView*> out;
+    for (QArdunView* v : views)
+        if (v->parentGUID() == parent)
+            out.push_back(v);
+    std::sort(out.begin(), out.end(), [](QArdunView* a, QArdunView* b) { return a->viewName() < b->viewName(); });
+    return out;
+}
+
+// The scenario's views of rs2: a folder with one view, and a view whose
+// parent the server does not list.
+constexpr char kFloorGuid[] = "0B000000000000000000000000000001";
+constexpr char kLobbyGuid[] = "0B000000000000000000000000000002";
+constexpr char kYardGuid[] = "0B000000000000000000000000000003";
 
 // A real local box that counts the two retry operations.
 class CountingBox : public CLocalMultiSeverManager {
@@ -98,7 +159,10 @@ TEST_F(LocalMultiTest, EnteringTheModeMakesTheBoxAndHandsItTheProfilesMembers)
     ASSERT_NE(c, nullptr);
     EXPECT_FALSE(c->property("isLocalMultiServer").toBool());
     int appNameChanges = 0;
-    QObject::connect(s, &ZoltDataService::appNameChanged, c, [&] { ++appNameChanges; });
+    // Connected for this test only: the control outlives it, and a count of
+    // an ended test written later overwrote a later test's locals.
+    QObject ctx;
+    QObject::connect(s, &ZoltDataService::appNameChanged, &ctx, [&] { ++appNameChanges; });
     const QString profile = newProfile();
     const QString nas3 = addMember(profile, "nas3");
     const QString rs2 = addMember(profile, "rs2");
@@ -206,6 +270,239 @@ TEST_F(LocalMultiTest, MemberOperationsReachTheBoxAndWithoutOneOnlyLog)
     orvtest::pump(200);
 }
 
+// Signed in to three members (two of them the same server), each member's
+// own views are copied once under a folder named after its server: the
+// views keep their relations under ids with one time suffix, a view whose
+// parent was not sent hangs under the folder, every member is marked as
+// downloaded and the whole list is stored in the login profile.
+TEST_F(LocalMultiTest, MembersViewsAreCopiedOnceUnderAFolderPerServer)
+{
+    ZoltDataService* s = ZoltDataService::instance();
+    QLocalMultiServerControl* c = control();
+    const QString profile = newProfile();
+    const QString nas3 = addMember(profile, "nas3"), rs2 = addMember(profile, "rs2"), rs2b = addMember(profile, "rs2");
+    s->setLoginProfileGUID(profile);
+    s->setUsername(QStringLiteral("localUser"));
+    // As the sign-in screen leaves them: its last server's scheme and a
+    // session id.
+    s->setUseSSL(true);
+    s->setSessionId(QStringLiteral("0123456789abcdef"));
+    const QSet<QString> before = viewIds();
+    int downloads = 0, logins = 0;
+    bool modelChangedWhileRunning = false;
+    QObject ctx;
+    QObject::connect(c, &QLocalMultiServerControl::downloadedServerViews, &ctx, [&] { ++downloads; });
+    QObject::connect(s, &ZoltDataService::viewModelChanged, &ctx,
+                     [&] { modelChangedWhileRunning |= c->viewSyncRunning(); });
+    QObject::connect(c, &QLocalMultiServerControl::localMultiServerNotify, &ctx, [&](const QString& ip, int code) {
+        EXPECT_EQ(ip, QStringLiteral("127.0.0.1"));
+        logins += uint32_t(code) == ARDCLT_MULTI_SERVER_LOGIN_OK;
+    });
+
+    ASSERT_TRUE(c->enterLocalMultiServerMode(profile));
+    EXPECT_FALSE(c->remoteViewSyncFinished());
+    EXPECT_TRUE(c->isNeedDownloadViews());
+    EXPECT_EQ(sorted(c->pendingViewSyncMembers()), sorted(QStringList{nas3, rs2, rs2b}));
+    ASSERT_EQ(s->federateBox()->Start(-1), 0u);
+    EXPECT_TRUE(waitFor([&] { return logins == 3; }, 60000)) << logins << " members reported signed in";
+    ASSERT_TRUE(waitFor([&] { return c->remoteViewSyncFinished(); }, 60000))
+        << "still awaited: " << c->pendingViewSyncMembers().join(' ').toStdString();
+    EXPECT_TRUE(waitFor([&] { return downloads > 0; }, 10000));
+    EXPECT_FALSE(modelChangedWhileRunning) << "the view list is rebuilt once the last member's views are in";
+
+    const auto views = newViews(before);
+    const auto folders = childrenOf(views, QString());
+    ASSERT_EQ(folders.size(), 3u);
+    QStringList rs2Names;
+    for (QArdunView* f : folders) {
+        EXPECT_TRUE(f->isFolder());
+        EXPECT_TRUE(f->isExpand());
+        EXPECT_FALSE(f->isLocal());
+        EXPECT_EQ(f->createUser(), QStringLiteral("localUser"));
+        const auto inside = childrenOf(views, f->viewID());
+        if (f->viewName().startsWith(QStringLiteral("nas3"))) {
+            ASSERT_EQ(inside.size(), 1u);
+            EXPECT_EQ(inside[0]->viewName(), QStringLiteral("Entrance"));
+            continue;
+        }
+        rs2Names << f->viewName();
+        ASSERT_EQ(inside.size(), 2u) << f->viewName().toStdString();
+        QArdunView* floor = inside[0];
+        QArdunView* yard = inside[1];
+        EXPECT_EQ(floor->viewName(), QStringLiteral("Floor"));
+        EXPECT_TRUE(floor->isFolder());
+        EXPECT_EQ(yard->viewName(), QStringLiteral("Yard")) << "its parent was not sent: under the server's folder";
+        const QString suffix = floor->viewID().mid(int(std::strlen(kFloorGuid)));
+        EXPECT_TRUE(floor->viewID().startsWith(kFloorGuid));
+        EXPECT_TRUE(suffix.startsWith('_') && suffix.size() > 1) << floor->viewID().toStdString();
+        EXPECT_EQ(yard->viewID(), kYardGuid + suffix);
+        const auto inFloor = childrenOf(views, floor->viewID());
+        ASSERT_EQ(inFloor.size(), 1u) << "the view in the folder keeps its folder";
+        EXPECT_EQ(inFloor[0]->viewName(), QStringLiteral("Lobby"));
+        EXPECT_EQ(inFloor[0]->viewID(), kLobbyGuid + suffix);
+        EXPECT_EQ(inFloor[0]->getChannelIDList().size(), 1);
+    }
+    ASSERT_EQ(rs2Names.size(), 2);
+    EXPECT_NE(rs2Names[0], rs2Names[1]) << "one server name, two folders";
+    for (const QString& n : rs2Names)
+        EXPECT_TRUE(n == QLatin1String("rs2") || QRegularExpression("^rs2 \\(\\d+\\)$").match(n).hasMatch())
+            << n.toStdString();
+
+    // Marked in the profile: the next sign-in awaits nothing.
+    auto members = std::make_shared<ArdunAgentData::AutonomyList>();
+    ASSERT_TRUE(GlobalData::instance()->loginProfiles().loadLoginProfileMembersToAutonomyList(profile, members));
+    for (const auto& m : members->autonomy_list)
+        EXPECT_TRUE(m->local_view_downloaded) << m->member_guid;
+
+    // The profile's view document holds every view, modified by the user.
+    const json doc = json::parse(GlobalData::instance()
+                                     ->readColumnValue("loginProfileInfoTable", "profileGUID", profile, "viewData")
+                                     .toStdString());
+    const json& reason = doc["server"]["notice_reason"];
+    EXPECT_EQ(reason, (json{{"type", 5}, {"action", 5000}, {"command_id", "localMultiServerViewCommand"}}));
+    std::vector<std::string> stored;
+    const json* lobbyCell = nullptr;
+    for (const json& v : doc["server"]["user_added_resource"]["view"]["view_list"]) {
+        stored.push_back(v["guid"]);
+        EXPECT_EQ(v["modify_user"], "localUser");
+        if (v["name"] == "Lobby")
+            lobbyCell = &v["cell_list"].at(0);
+    }
+    std::vector<std::string> shown;
+    for (const QString& id : s->viewTable().keys())
+        shown.push_back(id.toStdString());
+    EXPECT_EQ(stored, shown) << "every view, in id order";
+    ASSERT_NE(lobbyCell, nullptr);
+    EXPECT_EQ((*lobbyCell)["cell_type"], 1);
+    for (const char* key : {"camera_source", "channel_guid", "stream_idx", "keep_aspect_ratio", "auto_stream",
+                            "aiServiceSubject", "show_face_list", "action_icons"})
+        EXPECT_TRUE((*lobbyCell)["versatile_prop"].contains(key)) << key;
+    // The server recording the camera (either member of rs2 records it).
+    const std::string server = (*lobbyCell)["versatile_prop"].value("autonomy_guid", "");
+    EXPECT_TRUE(server == rs2.toStdString() || server == rs2b.toStdString()) << server;
+
+    c->leaveLocalMultiServerMode();
+    s->releaseFederateBox();
+    orvtest::pump(2000);
+    ASSERT_TRUE(c->enterLocalMultiServerMode(profile));
+    EXPECT_TRUE(c->remoteViewSyncFinished());
+    EXPECT_FALSE(c->isNeedDownloadViews());
+    EXPECT_TRUE(c->pendingViewSyncMembers().isEmpty());
+    s->setUseSSL(false);
+    s->setSessionId(QString());
+}
+
+// Through the notice handler: the view list waits for the last awaited
+// member; a member the box does not know is marked but shows nothing, and
+// an untagged notice changes no awaited count.
+TEST_F(LocalMultiTest, TheViewListWaitsForTheLastAwaitedMember)
+{
+    ZoltDataService* s = ZoltDataService::instance();
+    QLocalMultiServerControl* c = control();
+    const QString profile = newProfile();
+    const QString a = addSilentMember(profile, "Quiet A"), b = addSilentMember(profile, "Quiet B");
+    s->setLoginProfileGUID(profile);
+    const QSet<QString> before = viewIds();
+    int downloads = 0, modelChanges = 0, syncChanges = 0;
+    QObject ctx;
+    QObject::connect(c, &QLocalMultiServerControl::downloadedServerViews, &ctx, [&] { ++downloads; });
+    QObject::connect(c, &QLocalMultiServerControl::remoteViewSyncFinishedChanged, &ctx, [&] { ++syncChanges; });
+    QObject::connect(s, &ZoltDataService::viewModelChanged, &ctx, [&] { ++modelChanges; });
+    // The members never reach their servers: their notices come from here
+    // only.
+    ASSERT_TRUE(c->enterLocalMultiServerMode(profile));
+    EXPECT_EQ(syncChanges, 1);
+    auto deliver = [&](const QString& member, const char* guid, const char* name) {
+        ArdunAgentData::ArdunServerInfo info;
+        info.notice_reason.type = 5;
+        info.notice_reason.action = 5999;
+        info.view = std::make_shared<ArdunAgentData::UserAddedResource::View>();
+        info.view->server_name = member.toStdString();
+        auto v = std::make_shared<ArdunAgentData::UserAddedResource::View::ViewObj>();
+        v->guid = guid;
+        v->name = name;
+        v->rows = v->cols = 1;
+        info.view->view_list.push_back(v);
+        s->OnFederateBoxDataReady(&info);
+    };
+    deliver(a, "0C000000000000000000000000000001", "First");
+    EXPECT_TRUE(waitFor([&] { return downloads == 1; }, 20000));
+    orvtest::pump(200);
+    EXPECT_EQ(modelChanges, 0) << "held back while B's views are awaited";
+    EXPECT_FALSE(c->remoteViewSyncFinished());
+    EXPECT_EQ(c->pendingViewSyncMembers(), QStringList{b});
+
+    // One batch: a stranger, an untagged notice (no member without a guid is
+    // awaited) and the last member.
+    deliver(GlobalData::instance()->createGUID(), "0C000000000000000000000000000002", "Stranger");
+    deliver(QString(), "0C000000000000000000000000000003", "Untagged");
+    deliver(b, "0C000000000000000000000000000004", "Last");
+    EXPECT_TRUE(waitFor([&] { return downloads == 2; }, 20000));
+    orvtest::pump(200);
+    EXPECT_EQ(modelChanges, 1);
+    EXPECT_EQ(syncChanges, 2);
+    EXPECT_TRUE(c->remoteViewSyncFinished());
+    // A folder named after each known member's server, with its view.
+    QStringList names;
+    for (QArdunView* v : newViews(before))
+        names << v->viewName();
+    EXPECT_EQ(sorted(names), sorted(QStringList{"Quiet A", "First", "Quiet B", "Last"}));
+}
+
+// A member's sign-in result reaches QML as one signal; a two-step token is
+// stored protected, and a platform change is stored and signs the member in
+// again. Without a box the notice only logs.
+TEST_F(LocalMultiTest, MemberNoticesAreReportedAndRepairTheirPlatform)
+{
+    ZoltDataService* s = ZoltDataService::instance();
+    QLocalMultiServerControl* c = control();
+    const QString profile = newProfile();
+    const QString rs2 = addSilentMember(profile, "Quiet");
+    s->setLoginProfileGUID(profile);
+    std::vector<std::pair<QString, int>> reported;
+    auto got = [&](int code) {
+        return std::any_of(reported.begin(), reported.end(), [&](const auto& r) { return r.second == code; });
+    };
+    QObject ctx;
+    QObject::connect(c, &QLocalMultiServerControl::localMultiServerNotify, &ctx,
+                     [&](const QString& ip, int code) { reported.emplace_back(ip, code); });
+    LocalMultiServerNotice n;
+    n.host = "127.0.0.1";
+    n.port = 8443;
+    n.useSsl = true;
+    n.userName = "admin";
+    n.code = int32_t(ARDCLT_MULTI_SERVER_LOGIN_OK);
+    n.twoStepToken = "two-step-secret";
+    s->OnLocalMultiServerNotify(&n);
+    orvtest::pump(200);
+    EXPECT_TRUE(reported.empty()) << "no box: nothing reported";
+
+    // The silent member reports its failed connections as well.
+    ASSERT_TRUE(c->enterLocalMultiServerMode(profile));
+    s->OnLocalMultiServerNotify(&n);
+    ASSERT_TRUE(waitFor([&] { return got(int(ARDCLT_MULTI_SERVER_LOGIN_OK)); }, 10000));
+    for (const auto& r : reported)
+        EXPECT_EQ(r.first, QStringLiteral("127.0.0.1"));
+    GlobalData* gd = GlobalData::instance();
+    const QString key = "https://admin@127.0.0.1:8443";
+    EXPECT_EQ(gd->queryDBRecordEncrypt("ztoken", key), QStringLiteral("two-step-secret"));
+    EXPECT_NE(gd->readKeyValue("ztoken", key), QStringLiteral("two-step-secret")) << "not stored in clear";
+
+    LocalMultiServerNotice changed;
+    changed.host = "127.0.0.1";
+    changed.code = int32_t(ARDCLT_MULTI_SERVER_PLATFORM_CHANGED);
+    changed.serverId = rs2.toStdString();
+    changed.displayName = "ORV Pro";
+    changed.webPrefix = "orvsurveillance";
+    s->OnLocalMultiServerNotify(&changed);
+    ASSERT_TRUE(waitFor([&] { return got(int(ARDCLT_MULTI_SERVER_PLATFORM_CHANGED)); }, 10000));
+    EXPECT_EQ(gd->readColumnValue("loginProfileServerMembers", "memberGUID", rs2, "fwWebUiPrefix"),
+              QStringLiteral("orvsurveillance"));
+    auto* local = dynamic_cast<CLocalMultiSeverManager*>(s->federateBox());
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(local->EntityKeys(), std::vector<std::string>{rs2.toStdString()}) << "signed in again, still once";
+}
+
 // The installation's Center OAuth client: read from app.ini (32 hex digits
 // each, no default) and presented by the next Center sign-in.
 TEST_F(LocalMultiTest, CenterOAuthClientComesFromAppIni)
@@ -305,11 +602,22 @@ int main(int argc, char** argv)
     if (!file.open(QIODevice::ReadOnly))
         return 2;
     json scenario = json::parse(file.readAll().toStdString());
-    for (auto& server : scenario["servers"])
+    for (auto& server : scenario["servers"]) {
         if (server["name"] == "center1") {
             server["oauth_client_id"] = kCenterClientId;
             server["oauth_client_secret"] = kCenterClientSecret;
         }
+        // The members' own views.
+        if (server["name"] == "rs2")
+            server["views"] = json::array(
+                {{{"guid", kFloorGuid}, {"name", "Floor"}, {"folder", true}, {"layout", 1}, {"channels", json::array()}},
+                 {{"guid", kLobbyGuid}, {"name", "Lobby"}, {"parent", kFloorGuid}, {"layout", 1}, {"channels", {1}}},
+                 {{"guid", kYardGuid}, {"name", "Yard"}, {"parent", "0B0000000000000000000000000000FF"},
+                  {"layout", 1}, {"channels", {2}}}});
+        if (server["name"] == "nas3")
+            server["views"] = json::array({{{"guid", "0B000000000000000000000000000004"}, {"name", "Entrance"},
+                                            {"layout", 1}, {"channels", {1}}}});
+    }
     const std::string path = dir.filePath(QStringLiteral("center-oauth.json")).toStdString();
     QFile out(QString::fromStdString(path));
     if (!out.open(QIODevice::WriteOnly) || out.write(QByteArray::fromStdString(scenario.dump())) <= 0)
