@@ -81,7 +81,7 @@ class NoticeTest(unittest.TestCase):
             for obj in (request(2, 0, "not-a-session", "c-1"),            # bad session
                         request(2, 0, "", "c-2", token=sid + "x"),        # bad token
                         request(13, 0, sid, "c-3"),                       # not served
-                        request(5, 5999, sid, "c-4")):                    # unknown action
+                        request(5, 5998, sid, "c-4")):                    # unknown action
                 out.append(await self.ask(ws, obj))
             await ws.send_text("not json")
             out.append(json.loads(await asyncio.wait_for(ws.recv(), 5)))
