@@ -323,12 +323,6 @@ public:
     // (globaldata_stores.cpp). C++ reaches the stores directly, and new record
     // operations go to their store.
     LoginProfileStore& loginProfiles() { return *m_loginProfiles; }
-    // Merges key = value into the metaData of one member of a login profile.
-    bool updateServerMemberMetaData(const QString& profileGUID, const QString& memberGUID, const QString& key,
-                                    const QString& value)
-    {
-        return m_loginProfiles->updateServerMemberMetaData(profileGUID, memberGUID, key, value);
-    }
     AccountDeviceStore& accountDevices() { return *m_accountDevices; }
     ConnectionHistoryStore& connectionHistory() { return *m_connectionHistory; }
     LocalServerListStore& localServers() { return *m_localServers; }

@@ -178,9 +178,8 @@ void ZoltDataService::onNotifyLoaclMultiViewChanged()
             control->noteMemberViewsArrived(member);
         // Taken once per login profile and member, even when nothing below
         // can be shown.
-        GlobalData::instance()->updateServerMemberMetaData(m_loginProfileGUID, member,
-                                                           QStringLiteral("localViewDownloadedTable"),
-                                                           QStringLiteral("1"));
+        GlobalData::instance()->loginProfiles().updateServerMemberMetaData(
+            m_loginProfileGUID, member, QStringLiteral("localViewDownloadedTable"), QStringLiteral("1"));
         AutonomyConnectInfo info;
         if (!getAutonomyInfo(member, info)) {
             qDebug() << "not found autonomy info in local multi mode:" << member;

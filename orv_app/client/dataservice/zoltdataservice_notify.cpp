@@ -443,11 +443,11 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         } else if (reason == 5999) {
             // A member's own views, merged once the member notices of the
             // sign-in have come (the timer restarts with each).
+            // The member's box entity names itself as the notice's server.
             auto notice = std::make_shared<LocalViewNotice>();
-            if (r.view) {
-                notice->memberGUID = QString::fromStdString(r.view->server_name);
+            notice->memberGUID = QString::fromStdString(r.system_information.server.server_id);
+            if (r.view)
                 notice->views = r.view->view_list;
-            }
             m_pendingLocalViewNotices.append({notice});
             QMetaObject::invokeMethod(&m_localMultiViewTimer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
         } else if ((reason == 5002 || reason == 5004) && r.view) {

@@ -108,9 +108,6 @@ struct View {
     };
 
     std::vector<std::shared_ptr<ViewObj>> view_list;
-    // The member of a local server list that sent the list (its key); empty
-    // from any other server.
-    std::string server_name;
 };
 
 struct EMap {

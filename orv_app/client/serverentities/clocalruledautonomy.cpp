@@ -865,13 +865,8 @@ uint32_t CLocalRuledAutonomy::HandleNotice(ArdunServerInfo* notice)
             return 0;
         m_viewsDownloaded = true;
         notice->notice_reason.action = 5999;
-        {
-            // Tagged with this member, so the client knows whose views came.
-            auto tagged = notice->view ? std::make_shared<UserAddedResource::View>(*notice->view)
-                                       : std::make_shared<UserAddedResource::View>();
-            tagged->server_name = m_key.id;
-            notice->view = std::move(tagged);
-        }
+        // Tagged with this member, so the client knows whose views came.
+        notice->system_information.server.server_id = m_key.id;
         if (IFederateBoxNotify* data = m_dataNotify.load())
             data->OnFederateBoxDataReady(notice);
         return 0;

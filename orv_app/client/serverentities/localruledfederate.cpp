@@ -470,13 +470,8 @@ uint32_t LocalRuledFederate::HandleNotice(ArdunServerInfo* notice)
             return 0;
         m_viewsDownloaded = true;
         notice->notice_reason.action = 5999;
-        {
-            // Tagged with this member, so the client knows whose views came.
-            auto tagged = notice->view ? std::make_shared<UserAddedResource::View>(*notice->view)
-                                       : std::make_shared<UserAddedResource::View>();
-            tagged->server_name = m_name;
-            notice->view = std::move(tagged);
-        }
+        // Tagged with this member, so the client knows whose views came.
+        notice->system_information.server.server_id = m_name;
         if (data)
             data->OnFederateBoxDataReady(notice);
         return 0;

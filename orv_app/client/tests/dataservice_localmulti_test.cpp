@@ -416,8 +416,8 @@ TEST_F(LocalMultiTest, TheViewListWaitsForTheLastAwaitedMember)
         ArdunAgentData::ArdunServerInfo info;
         info.notice_reason.type = 5;
         info.notice_reason.action = 5999;
+        info.system_information.server.server_id = member.toStdString();
         info.view = std::make_shared<ArdunAgentData::UserAddedResource::View>();
-        info.view->server_name = member.toStdString();
         auto v = std::make_shared<ArdunAgentData::UserAddedResource::View::ViewObj>();
         v->guid = guid;
         v->name = name;
