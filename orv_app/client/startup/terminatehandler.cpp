@@ -4,8 +4,11 @@
 #include <QSocketNotifier>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <exception>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,8 +34,34 @@ bool isQuitting()
     return g_quitting.load() != 0;
 }
 
+namespace {
+// What ended the process, on standard error: the exception in flight, if any,
+// and the calling frames, so that a terminate during shutdown (which ends the
+// process at once, without the log) still says where it came from.
+void reportTerminate()
+{
+    const char* what = "no exception in flight";
+    std::string text;
+    if (const std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            text = std::string("exception: ") + ex.what();
+            what = text.c_str();
+        } catch (...) {
+            what = "exception of an unknown type";
+        }
+    }
+    std::fprintf(stderr, "terminate called (%s); %s\n", isQuitting() ? "while quitting" : "running", what);
+    void* frames[48];
+    const int n = ::backtrace(frames, 48);
+    ::backtrace_symbols_fd(frames, n, STDERR_FILENO);
+}
+} // namespace
+
 void terminateHandler()
 {
+    reportTerminate();
     if (isQuitting())
         std::_Exit(kTerminateWhileQuittingExitCode);
     if (g_previous)

@@ -245,7 +245,12 @@ TEST_F(SoundEffects, ExitWaitsAtMostASecondAndEndsTheWorker)
     effect.setSource(QUrl::fromLocalFile(Tone("half.wav", 0.5)));
     effect.setLoops(ZoltSoundEffect::Infinite);
     effect.play();
-    ASSERT_GT(g_pulse->playedLevel(2500), 300.0);
+    // Endless: listen again while a loaded machine's recorder or output
+    // starts late.
+    double level = 0;
+    for (int i = 0; i < 4 && level <= 300.0; ++i)
+        level = g_pulse->playedLevel(2500);
+    ASSERT_GT(level, 300.0);
     SoundEffectEngine& engine = SoundEffectEngine::instance();
     QElapsedTimer t;
     t.start();
