@@ -95,7 +95,12 @@ CLogDumper::~CLogDumper()
     // and the flush queued here. Wait (bounded) until it has let go, then flush
     // the file on this thread under the file's own lock, so that the file is
     // complete and closed here rather than on the log thread.
-    m_logger->flush();
+    try {
+        m_logger->flush();
+    } catch (const std::exception& e) {
+        // Not from a destructor: the file is still flushed below.
+        std::cout << "log " << m_name << ": " << e.what() << std::endl;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (m_logger.use_count() > 1 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -144,6 +149,7 @@ uint32_t CLogDumper::open(const std::wstring& folder, const char* name)
             }
         }
         applySettings(*logger);
+        m_pool = sharedPool();
         m_logger = std::move(logger);
         ++openCounts()[m_name];
     } catch (const spdlog::spdlog_ex& e) {

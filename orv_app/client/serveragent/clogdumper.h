@@ -10,6 +10,10 @@
 
 #include <spdlog/logger.h>
 
+namespace spdlog::details {
+class thread_pool;
+}
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -50,6 +54,11 @@ private:
     bool m_enabled = false;
     bool m_opened = false;
     std::string m_filePath;
+    // The log thread's pool, held as long as the logger: the client's log
+    // shutdown at exit ends spdlog's own hold while agents released on
+    // another thread may still be closing their logs (a flush without the
+    // pool throws).
+    std::shared_ptr<spdlog::details::thread_pool> m_pool;
     std::shared_ptr<spdlog::logger> m_logger;
 };
 

@@ -11,6 +11,7 @@
 #include <QSslCertificate>
 
 #include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
 
 using namespace agenttest;
 using namespace RestEndpoints;
@@ -410,4 +411,23 @@ TEST_F(TransportTest, ProxyOfTypeOneWithoutPortUsesNone)
     std::string out;
     EXPECT_EQ(0, CRestTXRX::Get(r, "/failover/get_status", "", "", out, true, "")) << "environment proxy ignored";
     unsetenv("http_proxy");
+}
+
+// The client's log shutdown at exit (spdlog::shutdown) may come before an
+// agent released on another thread closes its traffic log: closing it then
+// still completes the file and throws nothing (a throw from the destructor
+// ended the client). Last: it ends spdlog's process-wide state.
+TEST(TransportLog, ClosesAfterTheLogSystemShutDown)
+{
+    QTemporaryDir dir;
+    std::string path;
+    {
+        CLogDumper log;
+        ASSERT_EQ(0u, log.open(dir.path().toStdWString(), "shutdown_order_test"));
+        path = log.filePath();
+        const std::string line = "a line before the shutdown";
+        log.write(line.data(), uint32_t(line.size()));
+        spdlog::shutdown();
+    }
+    EXPECT_NE(std::string::npos, readAll(path).find("a line before the shutdown"));
 }

@@ -118,13 +118,13 @@ TEST_F(ClientUnderXvfb, StartsLocksAndShutsDownInOrder)
 
     ::kill(pid_t(client.processId()), SIGTERM);
     ASSERT_TRUE(client.waitForFinished(60000));
-    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
     const QByteArray log = readAll(firstLog);
     // A failing shutdown shows its last log lines and output, so the step
     // that failed can be found from the test's own output.
-    EXPECT_EQ(client.exitCode(), 0) << "log tail:\n"
-                                    << log.right(6000).toStdString() << "\noutput tail:\n"
-                                    << client.readAll().right(4000).toStdString();
+    const std::string tails = "log tail:\n" + log.right(6000).toStdString() + "\noutput tail:\n" +
+                              client.readAll().right(4000).toStdString();
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit) << tails;
+    EXPECT_EQ(client.exitCode(), 0) << tails;
 
     const char* order[] = {"global data initialized",
                            "context property initialized",
