@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the suite, starts the bundled
-# recording-server simulator with its "demo" scenario (four cameras) on
+# recording-server simulator with its "demo_ai" scenario (the four cameras of
+# "demo", with an AI service whose detections the Entrance tile draws) on
 # loopback, and runs the client in its window. Without a display the client
 # runs under Xvfb with Mesa's software OpenGL. ORV_DEMO_SECONDS=<n> stops the
 # client after n seconds with SIGTERM, which the client turns into an ordinary
@@ -26,7 +27,7 @@ CLIENT="$BUILD_DIR/bin/OrvProClient"
 # test certificate authority; the client is pointed at that CA.
 SIM_STATE=$(mktemp -d -t orvsim-demo.XXXXXX)
 SIM_LOG="$SIM_STATE/simulator.log"
-/usr/bin/env python3 simulator/orvsim.py --scenario demo --state-dir "$SIM_STATE" >"$SIM_LOG" 2>&1 &
+/usr/bin/env python3 simulator/orvsim.py --scenario demo_ai --state-dir "$SIM_STATE" >"$SIM_LOG" 2>&1 &
 SIM_PID=$!
 cleanup() {
   kill -TERM "$SIM_PID" 2>/dev/null || true
