@@ -171,7 +171,8 @@ void ZoltPtzControler::ensureWorkerThread()
     // queued to it would only arrive after the wait gave up.
     connect(worker, &ZoltPtzThreadObject::finished, thread, &QThread::quit, Qt::DirectConnection);
     connect(worker, &ZoltPtzThreadObject::finished, worker, &QObject::deleteLater);
-    connect(worker, &ZoltPtzThreadObject::finished, this, &ZoltPtzControler::onReleaseThread);
+    const quint64 generation = ++m_workerGeneration;
+    connect(worker, &ZoltPtzThreadObject::finished, this, [this, generation] { onReleaseThread(generation); });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     m_thread = thread;
     m_worker = worker;
@@ -179,11 +180,12 @@ void ZoltPtzControler::ensureWorkerThread()
     qDebug().noquote() << "[PTZ] Thread started, channelID:" << m_chID;
 }
 
-void ZoltPtzControler::onReleaseThread()
+void ZoltPtzControler::onReleaseThread(quint64 generation)
 {
-    // A worker let go earlier reports its end late; it must not make the
+    // A worker let go earlier reports its end late, possibly after it was
+    // deleted and a new worker was made at its address; it must not make the
     // controller forget the worker that replaced it.
-    if (!m_worker || sender() != m_worker.data())
+    if (generation != m_workerGeneration)
         return;
     m_thread = nullptr;
     m_worker = nullptr;

@@ -146,7 +146,8 @@ signals:
 
 public slots:
     void resetBtnStatus();
-    void onReleaseThread();
+    // The end of the worker of generation `generation`.
+    void onReleaseThread(quint64 generation);
     void OnFakeContinuousTimer();
     void OnSafetyTimeout();
 
@@ -178,6 +179,9 @@ private:
     QTimer m_fakeTimer;
     QTimer m_safetyTimer;
     QPointer<QThread> m_thread;
+    // Counts the workers made: a late end report names its worker by number,
+    // not by address (a new worker may sit where a deleted one was).
+    quint64 m_workerGeneration = 0;
     QPointer<ZoltPtzThreadObject> m_worker;
     int m_heldCommand = 0;
     int m_continuousStart = -1; // the direction of the last continuous start queued
