@@ -297,7 +297,7 @@ class TranscodePeer:
         finally:
             writer.close()
 
-    def _clip_spec(self, sess: _Session) -> Optional[media.VideoSpec]:
+    def _encoder_clip(self, sess: _Session) -> Optional[media.VideoSpec]:
         size = sess.encoder_size()
         if size is None:
             return None
@@ -308,23 +308,23 @@ class TranscodePeer:
         at the first frame: a first run of ffmpeg can take longer than the
         client waits for a frame's answer on a loaded machine."""
         try:
-            spec = self._clip_spec(sess)
+            wanted = self._encoder_clip(sess)
         except ValueError as e:  # a size no clip can have: the frames will fail
             log.warning("transcoding peer: %s", e)
             return
-        if spec is not None:
-            self._clip(spec)
+        if wanted is not None:
+            self._clip(wanted)
 
-    def _clip(self, spec: media.VideoSpec) -> asyncio.Future:
-        """The clip being made or made for ``spec``, one making per spec
-        shared by all sessions; a failed making is tried again next time."""
-        future = self._clips.get(spec)
+    def _clip(self, wanted: media.VideoSpec) -> asyncio.Future:
+        """The clip of that size and group length, made once and shared by all
+        sessions (made or being made); a failed making is tried again next time."""
+        future = self._clips.get(wanted)
         if future is None or (future.done() and (future.cancelled() or future.exception() is not None)):
             if self.cache is None:
                 self.cache = media.MediaCache()
-            future = asyncio.ensure_future(self.cache.video_async(spec))
+            future = asyncio.ensure_future(self.cache.video_async(wanted))
             future.add_done_callback(self._clip_made)
-            self._clips[spec] = future
+            self._clips[wanted] = future
         return future
 
     @staticmethod
@@ -333,15 +333,15 @@ class TranscodePeer:
             log.warning("transcoding peer: %s", future.exception())
 
     async def _reply_frame(self, sess: _Session, head: bytes, info: dict, payload: bytes) -> bytes:
-        spec = self._clip_spec(sess)
-        if spec is None:
+        wanted = self._encoder_clip(sess)
+        if wanted is None:
             return head + payload
         # Shielded: a client that goes away mid-wait must not cancel the
         # making other sessions share.
-        clip = await asyncio.shield(self._clip(spec))
+        clip = await asyncio.shield(self._clip(wanted))
         unit = clip.units[sess.clip_pos % len(clip.units)]
         sess.clip_pos += 1
-        return media.pack_frame_header(b"Q264", unit.key, spec.width, spec.height, info["time_ms"],
+        return media.pack_frame_header(b"Q264", unit.key, wanted.width, wanted.height, info["time_ms"],
                                        len(unit.data)) + unit.data
 
 

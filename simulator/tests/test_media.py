@@ -116,8 +116,8 @@ class VideoClips(unittest.TestCase):
         # B-frames too: the counter strip, drawn after the warp, reads back in
         # display order; the picture above it is not the flat pattern.
         flat = dict(codec="h264", width=320, height=320, fps=10, gop=10, seconds=1, bframes=2, counter=True)
-        spec = media.VideoSpec(fisheye=True, **flat)
-        self.assertNotEqual(spec.key(), media.VideoSpec(**flat).key())
+        fisheye = media.VideoSpec(fisheye=True, **flat)
+        self.assertNotEqual(fisheye.key(), media.VideoSpec(**flat).key())
 
         def decode(s, name):
             path = os.path.join(self.tmp.name, name)
@@ -128,7 +128,7 @@ class VideoClips(unittest.TestCase):
             size = 320 * 320
             return [raw[i * size:(i + 1) * size] for i in range(len(raw) // size)]
 
-        frames = decode(spec, "fisheye.es")
+        frames = decode(fisheye, "fisheye.es")
         self.assertEqual(len(frames), 10)
         got = [media.read_counter(lambda x, y, f=f: f[y * 320 + x], 320, 320) for f in frames]
         self.assertEqual(got, list(range(10)))
