@@ -1,6 +1,7 @@
 #include "playback/gopmediaframe.h"
 
 #include "core/media/fourcc.h"
+#include "core/media/groupfourcc.h"
 #include "player/mediaframe.h"
 
 #include <zcom/result_codes.h>
@@ -91,30 +92,6 @@ std::vector<MediaFrame> VideoFramesBefore(const std::vector<Item>& table, int64_
             break;
         }
     return frames;
-}
-
-bool IsH26xFourcc(uint32_t f)
-{
-    switch (f) {
-    case MakeFourcc('Q', '2', '6', '4'):
-    case MakeFourcc('q', '2', '6', '4'):
-    case MakeFourcc('w', '2', '6', '4'):
-    case MakeFourcc('z', '2', '6', '4'):
-    case MakeFourcc('2', '6', '4', '+'):
-    case MakeFourcc('w', '6', '4', '+'):
-    case MakeFourcc('Q', '2', '6', '5'):
-    case MakeFourcc('q', '2', '6', '5'):
-    case MakeFourcc('w', '2', '6', '5'):
-    case MakeFourcc('2', '6', '5', '+'):
-    case MakeFourcc('w', '6', '5', '+'): return true;
-    default: return false;
-    }
-}
-
-bool IsMjpegFourcc(uint32_t f)
-{
-    return f == MakeFourcc('z', 'J', 'P', 'G') || f == MakeFourcc('Q', 'I', 'V', 'G') ||
-           f == MakeFourcc('q', 'I', 'V', 'G') || f == MakeFourcc('w', 'I', 'V', 'G');
 }
 
 // Timing figures of a run of video times; the rate divides by `count`.
@@ -358,7 +335,7 @@ int32_t CGOPMediaFrame::CopyInstancePlaybackSample(const wendix::GOPHeaderInfo& 
     const uint64_t tablesEnd = uint64_t(header.codecDataSize) + (uint64_t(v) + header.audioCount) * kEntry;
     const int64_t key = EntryAt(index).time;
     uint32_t accepted = 0;
-    if (IsH26xFourcc(header.videoFourcc)) {
+    if (IsGroupH26xFourcc(header.videoFourcc)) {
         static const uint8_t kStart[4] = {0, 0, 0, 1};
         uint32_t n = 0;
         uint64_t offset = tablesEnd;
@@ -381,7 +358,7 @@ int32_t CGOPMediaFrame::CopyInstancePlaybackSample(const wendix::GOPHeaderInfo& 
             logger_.Error("gop index: %lld, instance playback no h26x video data pass payload test.", (long long)key);
             return kGOPIncompleteSample;
         }
-    } else if (IsMjpegFourcc(header.videoFourcc)) {
+    } else if (IsGroupJpegFourcc(header.videoFourcc)) {
         const uint32_t size = EntryAt(index).size;
         const uint8_t* f = payload + tablesEnd;
         if (size < 4 || tablesEnd + size > header.bufferSize || f[0] != 0xFF || f[1] != 0xD8 || f[size - 2] != 0xFF ||

@@ -13,7 +13,7 @@
 #include "player/mediasourcerecords.h"
 #include "snapshot/announcementdecoder.h"
 #include "snapshot/eventgate.h"
-#include "snapshot/groupfourcc.h"
+#include "core/media/groupfourcc.h"
 #include "snapshot/serviceimpl.h"
 
 #include <zcom/result_codes.h>

@@ -4,7 +4,7 @@
 #include "core/utils/ffmpeg_log.h"
 #include "playback/gopframeinfo.h"
 #include "player/framedescription.h"
-#include "snapshot/groupfourcc.h"
+#include "core/media/groupfourcc.h"
 
 #include <zcom/result_codes.h>
 

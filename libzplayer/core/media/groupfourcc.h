@@ -1,6 +1,6 @@
-// The frame fourccs of a group of pictures as the snapshot and announcement
-// connections deliver it: H.264 / H.265 groups (decoded frame by frame) and
-// JPEG ones (one picture).
+// The frame fourccs of a group of pictures as the playback, snapshot and
+// announcement connections deliver it: H.264 / H.265 groups (decoded frame by
+// frame) and JPEG ones (one picture).
 #pragma once
 
 #include "core/media/fourcc.h"
