@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QWebSocket>
 
 namespace {
@@ -39,6 +40,21 @@ void logRejection(TlsPeerTrust::Decision d, const QString& host, int port, const
     qWarning().noquote() << "[TlsPeerTrust]" << TlsPeerTrust::toString(d)
                          << host + QLatin1Char(':') + QString::number(port) << "sha256"
                          << CertificatePinStore::fingerprint(peer) << errorTexts(errors).join(QLatin1String("; "));
+}
+
+// Lets a reply or socket through on a pin of its host and port; refuses it
+// otherwise (its handshake then fails) with one warning.
+template <typename Link>
+TlsPeerTrust::Decision judge(Link* link, const QString& host, int port, const QList<QSslError>& errors)
+{
+    const QSslCertificate peer = peerOf(link->sslConfiguration(), errors);
+    const CertificatePinStore pins(QString::fromLatin1(LocalDatabase::kConnectionName));
+    const TlsPeerTrust::Decision d = TlsPeerTrust::decide(pins, host, port, peer, errors);
+    if (d == TlsPeerTrust::Decision::AcceptedByPin)
+        link->ignoreSslErrors(errors);
+    else
+        logRejection(d, host, port, peer, errors);
+    return d;
 }
 
 } // namespace
@@ -74,27 +90,19 @@ TlsPeerTrust::Decision TlsPeerTrust::decide(const CertificatePinStore& pins, con
 TlsPeerTrust::Decision TlsPeerTrust::handleSslErrors(QNetworkReply* reply, const QList<QSslError>& errors)
 {
     const QUrl url = reply->url();
-    const QSslCertificate peer = peerOf(reply->sslConfiguration(), errors);
-    const CertificatePinStore pins(QString::fromLatin1(LocalDatabase::kConnectionName));
-    const Decision d = decide(pins, url.host(), portOf(url), peer, errors);
-    if (d == Decision::AcceptedByPin)
-        reply->ignoreSslErrors(errors);
-    else
-        logRejection(d, url.host(), portOf(url), peer, errors);
-    return d;
+    return judge(reply, url.host(), portOf(url), errors);
 }
 
 TlsPeerTrust::Decision TlsPeerTrust::handleSslErrors(QWebSocket* socket, const QList<QSslError>& errors)
 {
     const QUrl url = socket->requestUrl();
-    const QSslCertificate peer = peerOf(socket->sslConfiguration(), errors);
-    const CertificatePinStore pins(QString::fromLatin1(LocalDatabase::kConnectionName));
-    const Decision d = decide(pins, url.host(), portOf(url), peer, errors);
-    if (d == Decision::AcceptedByPin)
-        socket->ignoreSslErrors(errors);
-    else
-        logRejection(d, url.host(), portOf(url), peer, errors);
-    return d;
+    return judge(socket, url.host(), portOf(url), errors);
+}
+
+TlsPeerTrust::Decision TlsPeerTrust::handleSslErrors(QSslSocket* socket, const QList<QSslError>& errors)
+{
+    const QString host = socket->peerVerifyName().isEmpty() ? socket->peerName() : socket->peerVerifyName();
+    return judge(socket, host, socket->peerPort(), errors);
 }
 
 void TlsPeerTrust::watch(QNetworkReply* reply)
@@ -106,5 +114,11 @@ void TlsPeerTrust::watch(QNetworkReply* reply)
 void TlsPeerTrust::watch(QWebSocket* socket)
 {
     QObject::connect(socket, &QWebSocket::sslErrors, socket,
+                     [socket](const QList<QSslError>& errors) { handleSslErrors(socket, errors); });
+}
+
+void TlsPeerTrust::watch(QSslSocket* socket)
+{
+    QObject::connect(socket, &QSslSocket::sslErrors, socket,
                      [socket](const QList<QSslError>& errors) { handleSslErrors(socket, errors); });
 }

@@ -7,6 +7,7 @@
 class CertificatePinStore;
 class QNetworkReply;
 class QSslCertificate;
+class QSslSocket;
 class QWebSocket;
 
 // Decides what happens when a TLS peer fails verification against the system's
@@ -17,6 +18,9 @@ class QWebSocket;
 // and the errors.
 //
 // Call handleSslErrors from the sslErrors signal, or let watch() connect it.
+// A QSslSocket is judged for the name it verifies (peerVerifyName, else the
+// name it connected to) and its peer port; a probe that shows a certificate
+// to the operator goes through the same decision as every other link.
 // The pins are read through the connection "localDB", which belongs to the GUI
 // thread, so these helpers serve replies and sockets of the GUI thread; worker
 // threads check pins on a connection of their own (CertificatePinStore with
@@ -37,7 +41,9 @@ public:
 
     static Decision handleSslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
     static Decision handleSslErrors(QWebSocket* socket, const QList<QSslError>& errors);
+    static Decision handleSslErrors(QSslSocket* socket, const QList<QSslError>& errors);
 
     static void watch(QNetworkReply* reply);
     static void watch(QWebSocket* socket);
+    static void watch(QSslSocket* socket);
 };

@@ -1,5 +1,6 @@
 // Certificate trust of a server: a probe of its TLS certificate against the
-// system's authorities and the operator's pins, and the pin the operator
+// system's authorities and the operator's pins (the decision every TLS link
+// of the client goes through), and the pin the operator
 // gives to a self-signed server. A pin is made only while a fresh probe still
 // shows the certificate the operator looked at, and a changed certificate
 // never replaces a pin by itself.
@@ -7,6 +8,7 @@
 
 #include "appstate/certificatepinstore.h"
 #include "appstate/localdatabase.h"
+#include "appstate/tlspeertrust.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -32,7 +34,15 @@ void ZoltDataService::probeServerCertificate(const QString& host, int port,
     auto* socket = new QSslSocket(this);
     auto* timer = new QTimer(socket);
     timer->setSingleShot(true);
-    auto errors = std::make_shared<QStringList>();
+    // What the handshake showed when the certificate did not verify, and what
+    // the trust every TLS link goes through made of it.
+    struct Seen {
+        bool judged = false;
+        TlsPeerTrust::Decision decision = TlsPeerTrust::Decision::RejectedUnpinned;
+        QSslCertificate cert;
+        QStringList errors;
+    };
+    auto seen = std::make_shared<Seen>();
     auto finished = std::make_shared<bool>(false);
     auto finish = [socket, finished, done](const QString& state, const QVariantMap& details) {
         if (*finished)
@@ -42,15 +52,7 @@ void ZoltDataService::probeServerCertificate(const QString& host, int port,
         socket->deleteLater();
         done(state, details);
     };
-    // The probe only looks at the certificate: it completes the handshake
-    // whatever its verification said and sends nothing over it.
-    connect(socket, &QSslSocket::sslErrors, socket, [socket, errors](const QList<QSslError>& list) {
-        for (const QSslError& e : list)
-            *errors << e.errorString();
-        socket->ignoreSslErrors(list);
-    });
-    connect(socket, &QSslSocket::encrypted, socket, [this, socket, errors, finish, host, port] {
-        const QSslCertificate cert = socket->peerCertificate();
+    auto report = [seen, finish, host, port](const QSslCertificate& cert) {
         QVariantMap details;
         const QString fp = CertificatePinStore::fingerprint(cert);
         details.insert(QStringLiteral("fingerprint"), fp);
@@ -58,21 +60,36 @@ void ZoltDataService::probeServerCertificate(const QString& host, int port,
         details.insert(QStringLiteral("issuer"), firstOrAll(cert.issuerInfo(QSslCertificate::CommonName)));
         details.insert(QStringLiteral("validFrom"), cert.effectiveDate().toString(Qt::ISODate));
         details.insert(QStringLiteral("validTo"), cert.expiryDate().toString(Qt::ISODate));
-        details.insert(QStringLiteral("errors"), *errors);
+        details.insert(QStringLiteral("errors"), seen->errors);
         QString state;
-        const CertificatePinStore pins = pinStore();
-        if (errors->isEmpty())
+        if (!seen->judged)
             state = QStringLiteral("verified");
-        else if (pins.isPinned(host, port, fp))
+        else if (seen->decision == TlsPeerTrust::Decision::AcceptedByPin)
             state = QStringLiteral("pinned");
-        else if (!pins.pins(host, port).isEmpty())
+        else if (!pinStore().pins(host, port).isEmpty())
             state = QStringLiteral("changed");
         else
             state = QStringLiteral("untrusted");
         finish(state, details);
+    };
+    // A certificate that does not verify gets the decision of every other TLS
+    // link: a pinned one completes the handshake, any other ends it, and the
+    // probe reports what it saw either way. Nothing is sent over the link.
+    connect(socket, &QSslSocket::sslErrors, socket, [socket, seen](const QList<QSslError>& list) {
+        seen->judged = true;
+        seen->cert = socket->peerCertificate();
+        if (seen->cert.isNull() && !list.isEmpty())
+            seen->cert = list.first().certificate();
+        for (const QSslError& e : list)
+            seen->errors << e.errorString();
+        seen->decision = TlsPeerTrust::handleSslErrors(socket, list);
     });
-    connect(socket, &QAbstractSocket::errorOccurred, socket, [socket, finish] {
-        finish(QStringLiteral("unreachable"), {{QStringLiteral("errors"), QStringList{socket->errorString()}}});
+    connect(socket, &QSslSocket::encrypted, socket, [socket, report] { report(socket->peerCertificate()); });
+    connect(socket, &QAbstractSocket::errorOccurred, socket, [socket, seen, finish, report] {
+        if (seen->judged && !seen->cert.isNull() && seen->decision != TlsPeerTrust::Decision::RejectedNoCertificate)
+            report(seen->cert);
+        else
+            finish(QStringLiteral("unreachable"), {{QStringLiteral("errors"), QStringList{socket->errorString()}}});
     });
     connect(timer, &QTimer::timeout, socket, [finish] {
         finish(QStringLiteral("unreachable"), {{QStringLiteral("errors"), QStringList{QStringLiteral("timeout")}}});

@@ -230,6 +230,71 @@ TEST_F(CertificatePinTest, UnverifiableServerFailsUntilItsCertificateIsPinned)
     m_pins.remove(QStringLiteral("127.0.0.1"), port() == 1 ? 2 : port() - 1);
 }
 
+// A bare TLS socket (the sign-in's certificate probe, NATS over TCP) goes
+// through the same decision: an unknown certificate is refused, the pinned
+// one accepted, and a certificate other than the pinned one refused again.
+TEST_F(CertificatePinTest, SslSocketIsJudgedByThePinOfItsHostAndPort)
+{
+    QSslServer server;
+    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&server] {
+        auto* socket = qobject_cast<QSslSocket*>(server.nextPendingConnection());
+        QObject::connect(socket, &QSslSocket::readyRead, socket, [socket] { socket->write(socket->readAll()); });
+    });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    m_port = server.serverPort();
+    const auto serve = [&server](const SelfSigned& cert) {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(cert.cert);
+        config.setPrivateKey(cert.key);
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server.setSslConfiguration(config);
+    };
+    // The echo it got back, and the decision taken, for one connection.
+    const auto exchange = [this](TlsPeerTrust::Decision* decision) -> QByteArray {
+        QSslSocket client;
+        QObject::connect(&client, &QSslSocket::sslErrors, &client,
+                         [&](const QList<QSslError>& errors) { *decision = TlsPeerTrust::handleSslErrors(&client, errors); });
+        QByteArray echo;
+        QEventLoop loop;
+        QObject::connect(&client, &QSslSocket::encrypted, &client, [&client] { client.write("ping"); });
+        QObject::connect(&client, &QSslSocket::readyRead, &loop, [&] {
+            echo += client.readAll();
+            if (echo.size() >= 4)
+                loop.quit();
+        });
+        QObject::connect(&client, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_port);
+        loop.exec();
+        EXPECT_TRUE(!echo.isEmpty() || client.error() == QAbstractSocket::SslHandshakeFailedError)
+            << "connection neither answered nor refused in time: " << client.errorString().toStdString();
+        client.abort();
+        return echo;
+    };
+    struct Case {
+        const char* what;
+        const SelfSigned* shown;
+        const SelfSigned* pinned; // nullptr: no pin for 127.0.0.1:port
+        QByteArray echo;
+        TlsPeerTrust::Decision decision;
+    };
+    const Case cases[] = {
+        {"unknown", s_serverPtr, nullptr, {}, TlsPeerTrust::Decision::RejectedUnpinned},
+        {"pinned", s_serverPtr, s_serverPtr, "ping", TlsPeerTrust::Decision::AcceptedByPin},
+        {"changed", s_otherPtr, s_serverPtr, {}, TlsPeerTrust::Decision::RejectedUnpinned},
+    };
+    for (const Case& c : cases) {
+        m_pins.remove(QStringLiteral("127.0.0.1"), m_port);
+        if (c.pinned)
+            ASSERT_TRUE(m_pins.pin(QStringLiteral("127.0.0.1"), m_port, CertificatePinStore::fingerprint(c.pinned->cert)));
+        serve(*c.shown);
+        TlsPeerTrust::Decision decision = TlsPeerTrust::Decision::RejectedNoCertificate;
+        EXPECT_EQ(exchange(&decision), c.echo) << c.what;
+        EXPECT_EQ(decision, c.decision) << c.what;
+    }
+    m_pins.remove(QStringLiteral("127.0.0.1"), m_port);
+}
+
 // The agent's loopback links: a secure WebSocket server with the agent's own
 // certificate, trusted through the pin made from its certificate file.
 TEST_F(CertificatePinTest, SecureWebSocketToAgentNeedsThePinFromItsCertificate)
