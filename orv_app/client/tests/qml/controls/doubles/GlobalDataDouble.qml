@@ -28,7 +28,21 @@ QtObject {
     property var geometryCalls: []
     property int nativeResizableCalls: 0
 
+    // Stored login profiles (newest first) and their members by profile GUID.
+    property var loginProfiles: []
+    property var loginProfileMembers: ({})
+    property var migrationPeerProfiles: []
+
     signal logoutCloseCheckNotify()
+
+    function loadLoginProfileList(order) {
+        return order === "ASC" ? loginProfiles.slice().reverse() : loginProfiles.slice()
+    }
+    function loadLoginProfileMemberList(guid, order) {
+        var list = (loginProfileMembers[guid] || []).slice()
+        return order === "ASC" ? list.reverse() : list
+    }
+    function isMigrationPeerProfile(guid) { return migrationPeerProfiles.indexOf(guid) >= 0 }
 
     onShowBgOverlayChanged: overlayLog.push(showBgOverlay)
 
@@ -40,6 +54,7 @@ QtObject {
         screens = [Qt.rect(0, 0, 1920, 1080)]
         mousePos = Qt.point(0, 0)
         overlayLog = []; geometryCalls = []; nativeResizableCalls = 0
+        loginProfiles = []; loginProfileMembers = ({}); migrationPeerProfiles = []
     }
 
     function globalMousePos() { return mousePos }

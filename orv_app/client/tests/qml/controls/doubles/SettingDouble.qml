@@ -12,6 +12,7 @@ QtObject {
     property bool quickDialogVisible: false
     property int infoHintStarts: 0
     property var history: ({})
+    property string loginProfileHiddenServerTypes: ""
 
     signal historyTextRecordChanged(string recordID)
 
@@ -19,6 +20,7 @@ QtObject {
         fontOffset = 0; enableBeep = true; enableVoiceInput = false
         preferLanguage = "en"; showQuickStart = true; lastBootVersion = ""
         quickDialogVisible = false; infoHintStarts = 0; history = ({})
+        loginProfileHiddenServerTypes = ""
     }
 
     function startShowInfoHint() { ++infoHintStarts }
