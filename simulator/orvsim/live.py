@@ -49,7 +49,9 @@ Scenario fields read (``servers[].cameras[]``):
 Per stream (``streams[]``): ``index``, ``codec`` ("h264"/"h265"), ``width``,
 ``height``, ``fps`` as parsed, plus ``gop`` (default: ``fps``), ``seconds``
 (clip length, default 4), ``bframes`` (B-frames between references, 0 to 4,
-default 0; frames go out in decode order) and ``fourcc`` (default "w264"/"w265").
+default 0; frames go out in decode order), ``fisheye`` (true: the clip is the
+pattern seen through a 180-degree fisheye lens, as a fisheye camera's picture
+looks; default false) and ``fourcc`` (default "w264"/"w265").
 
 Settings: ``scenario.raw["live"]`` may hold ``speed`` (pacing factor, 1 =
 real time, 0 = as fast as the socket takes), ``daemon_port``,
@@ -178,7 +180,8 @@ def plan_for(camera, stream) -> StreamPlan:
     video = media.VideoSpec(codec=stream.codec, width=stream.width, height=stream.height,
                             fps=stream.fps, gop=int(sraw.get("gop", stream.fps)),
                             seconds=int(sraw.get("seconds", 4)), bframes=int(sraw.get("bframes", 0)),
-                            counter=bool(sraw.get("counter", False)))
+                            counter=bool(sraw.get("counter", False)),
+                            fisheye=bool(sraw.get("fisheye", False)))
     audio = None
     codec = camera.audio
     if codec:

@@ -137,6 +137,24 @@ class VideoClips(unittest.TestCase):
         diff = sum(abs(a - b) for a, b in zip(frames[0][:above], plain[0][:above])) / above
         self.assertGreater(diff, 20)
 
+    def test_a_fisheye_stream_of_a_scenario_gets_the_fisheye_clip_and_tags(self):
+        from orvsim import live, scenario
+        doc = {"servers": [{"name": "s", "cameras": [
+            {"channel": 1, "fisheye": True, "fisheye_lens": 0x0203, "fisheye_mount": 2,
+             "streams": [{"index": 0, "width": 320, "height": 320, "fisheye": True}, {"index": 1}]},
+            {"channel": 2, "streams": [{"index": 0, "fisheye": True}]}]}]}
+        cams = scenario.parse(doc).servers[0].cameras
+        cases = [  # camera, stream, fisheye clip, tag list
+            (0, 0, True, media.fisheye_extension(0x0203, 2)),
+            (0, 1, False, media.fisheye_extension(0x0203, 2)),
+            (1, 0, True, b""),  # the clip alone: a camera not marked fisheye sends no tags
+        ]
+        for cam, stream, clip, ext in cases:
+            with self.subTest(camera=cam, stream=stream):
+                plan = live.plan_for(cams[cam], cams[cam].streams[stream])
+                self.assertEqual(plan.video.fisheye, clip)
+                self.assertEqual(plan.video_extension, ext)
+
     def test_bad_specs_are_refused(self):
         cases = [dict(codec="vp9"), dict(width=641), dict(fps=0), dict(gop=-1),
                  dict(width=10000)]

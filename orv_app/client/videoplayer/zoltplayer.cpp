@@ -78,6 +78,39 @@ void ZoltPlayer::setEnableHwAccel(bool value)
     store(m_enableHwAccel, value, &ZoltPlayer::enableHwAccelChanged);
 }
 
+void ZoltPlayer::setRoiChildActived(bool value)
+{
+    store(m_roiChildActived, value, &ZoltPlayer::roiChildActivedChanged);
+}
+
+void ZoltPlayer::setFisheyeType(int lensCode)
+{
+    if (m_fisheyeType.exchange(lensCode) != lensCode)
+        emit fisheyeTypeChanged();
+}
+
+void ZoltPlayer::setMountType(int mount)
+{
+    if (m_mountType.exchange(mount) != mount)
+        emit mountTypeChanged();
+}
+
+void ZoltPlayer::setIsSupportedFisheye(bool value)
+{
+    store(m_isSupportedFisheye, value, &ZoltPlayer::isSupportedFisheyeChanged);
+}
+
+void ZoltPlayer::setDewarpMethod(DewarpMethodType method)
+{
+    if (m_dewarpMethod.exchange(method) != method)
+        emit dewarpMethodChanged();
+}
+
+void ZoltPlayer::setDefaultUseVendorFisheye(bool value)
+{
+    store(m_defaultUseVendorFisheye, value, &ZoltPlayer::defaultUseVendorFisheyeChanged);
+}
+
 void ZoltPlayer::setIsKeyFrameOnly(bool value)
 {
     store(m_isKeyFrameOnly, value, &ZoltPlayer::isKeyFrameOnlyChanged);

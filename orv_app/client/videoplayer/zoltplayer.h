@@ -82,6 +82,14 @@ class ZoltPlayer : public QObject {
         bool isPlaybackPendingFirstFrame READ isPlaybackPendingFirstFrame NOTIFY isPlaybackPendingFirstFrameChanged)
     Q_PROPERTY(qlonglong finalPlaybackTimestamp READ finalPlaybackTimestamp NOTIFY finalPlaybackTimestampChanged)
     Q_PROPERTY(QDateTime syncTime READ syncTime NOTIFY syncTimeChanged)
+    Q_PROPERTY(bool roiChildActived READ roiChildActived WRITE setRoiChildActived NOTIFY roiChildActivedChanged)
+    Q_PROPERTY(int fisheyeType READ fisheyeType NOTIFY fisheyeTypeChanged)
+    Q_PROPERTY(int mountType READ mountType NOTIFY mountTypeChanged)
+    Q_PROPERTY(bool isSupportedFisheye READ isSupportedFisheye NOTIFY isSupportedFisheyeChanged)
+    Q_PROPERTY(DewarpMethodType dewarpMethod READ dewarpMethod WRITE setDewarpMethod NOTIFY dewarpMethodChanged)
+    Q_PROPERTY(DewarpMethodType supportedVendorDewarpMethod READ supportedVendorDewarpMethod NOTIFY fisheyeTypeChanged)
+    Q_PROPERTY(bool defaultUseVendorFisheye READ defaultUseVendorFisheye WRITE setDefaultUseVendorFisheye NOTIFY
+                   defaultUseVendorFisheyeChanged)
 
 public:
     enum ErrorReason { ErrorReasonNone = 0, ErrorReasonConnectionTimeout = 1 };
@@ -104,6 +112,10 @@ public:
     Q_ENUM(Direction)
     enum RecordingType { ALL_RECORDING = 0, ALARM_ONLY_RECORDING = 1, NORMAL_ONLY_RECORDING = 2 };
     Q_ENUM(RecordingType)
+    // Who dewarps a fisheye picture: nobody, the lens vendor's library, or
+    // the client itself.
+    enum DewarpMethodType { None_FT = 0, Immervision_FT = 1, Vivotek_FT = 2, Zolt_FT = 3 };
+    Q_ENUM(DewarpMethodType)
 
     explicit ZoltPlayer(QObject* parent = nullptr);
     ~ZoltPlayer() override;
@@ -225,6 +237,22 @@ public:
     bool isPlaybackPendingFirstFrame() const { return m_isPlaybackPendingFirstFrame; }
     void setIsPlaybackPendingFirstFrame(bool value);
     qlonglong finalPlaybackTimestamp() const { return m_finalPlaybackTimestamp; }
+    // Fisheye values of the stream: the lens code (-1: no fisheye) and mount
+    // code carried in the frames, and who dewarps them.
+    virtual bool roiChildActived() const { return m_roiChildActived; }
+    virtual void setRoiChildActived(bool value);
+    virtual int fisheyeType() const { return m_fisheyeType.load(); }
+    virtual void setFisheyeType(int lensCode);
+    virtual int mountType() const { return m_mountType.load(); }
+    virtual void setMountType(int mount);
+    virtual bool isSupportedFisheye() const { return m_isSupportedFisheye; }
+    virtual void setIsSupportedFisheye(bool value);
+    virtual DewarpMethodType dewarpMethod() const { return m_dewarpMethod.load(); }
+    virtual void setDewarpMethod(DewarpMethodType method);
+    virtual DewarpMethodType supportedVendorDewarpMethod() const { return None_FT; }
+    virtual bool defaultUseVendorFisheye() const { return m_defaultUseVendorFisheye; }
+    virtual void setDefaultUseVendorFisheye(bool value);
+
     // The group time of synchronised playback; invalid here.
     virtual QDateTime syncTime() const { return {}; }
 
@@ -277,6 +305,13 @@ signals:
     void isSeekingChanged();
     void isPlaybackPendingFirstFrameChanged();
     void finalPlaybackTimestampChanged();
+    void roiChildActivedChanged();
+    void fisheyeTypeChanged();
+    void mountTypeChanged();
+    void isSupportedFisheyeChanged();
+    void dewarpMethodChanged();
+    void defaultUseVendorFisheyeChanged();
+    void fisheyeParamChanged();
 
 protected:
     // Stores a value and emits its signal when it changed (GUI thread).
@@ -349,4 +384,10 @@ protected:
     std::atomic<bool> m_isSeeking{false};
     bool m_isPlaybackPendingFirstFrame = false;
     qlonglong m_finalPlaybackTimestamp = 0;
+    bool m_roiChildActived = false;
+    std::atomic<int> m_fisheyeType{-1}; // read by the decoder thread
+    std::atomic<int> m_mountType{0};
+    bool m_isSupportedFisheye = false;
+    std::atomic<DewarpMethodType> m_dewarpMethod{None_FT};
+    bool m_defaultUseVendorFisheye = false;
 };

@@ -6,6 +6,7 @@
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunstreaminfo.h"
 #include "sessionbox/ifederatebox.h"
+#include "sessionbox/supporttables.h"
 #include "settings/zoltsetting.h"
 #include "videoplayer/audioplayer.h"
 #include "videoplayer/zoltchannelcontroller.h"
@@ -79,6 +80,20 @@ public:
         return true;
     }
     bool isArchiveEdition() override { return ZoltDataService::instance()->isKeldrum(); }
+    void watchFisheyeSupportTable(ZoltPlayerWenCodec* player) override
+    {
+        QObject::connect(ZoltDataService::instance(), &ZoltDataService::fisheyeSupportTableChanged, player,
+                         &ZoltPlayerWenCodec::updateFisheyeConfig, Qt::QueuedConnection);
+    }
+    bool fisheyeParam(const QString& channelId, const QSize& size, FisheyeDewarpParam* out) override
+    {
+        return ZoltDataService::instance()->getFisheyeParam(channelId, uint(size.width()), uint(size.height()), out);
+    }
+    bool projectionParam(const QString& channelId, uint mode, const QSize& size, ProjectionParam* inOut) override
+    {
+        return ZoltDataService::instance()->getProjectionParam(channelId, mode, uint(size.width()), size.height(),
+                                                               inOut);
+    }
 };
 
 std::atomic<PlayerDirectory*> g_directory{nullptr};
@@ -243,6 +258,14 @@ ZoltPlayerWenCodec::ZoltPlayerWenCodec(QObject* parent) : ZoltPlayer(parent)
         setIsBuffering(true);
         reopenPlaybackSourceAsync();
     });
+    // Fisheye: a new size or support table pushes the dewarp values again, a
+    // new lens code chooses the dewarp method (queued: the frames' values
+    // arrive from the decoder thread through the event loop).
+    connect(this, &ZoltPlayer::resolutionChanged, this, &ZoltPlayerWenCodec::updateFisheyeConfig,
+            Qt::QueuedConnection);
+    connect(this, &ZoltPlayer::fisheyeTypeChanged, this, &ZoltPlayerWenCodec::onFisheyeTypeChanged,
+            Qt::QueuedConnection);
+    PlayerDirectory::current()->watchFisheyeSupportTable(this);
     connect(this, &ZoltPlayer::playbackStreamIdChanged, this, [this] {
         if (running() && streamMode() == Playback)
             updateSourceInfo(false);
@@ -405,6 +428,7 @@ void ZoltPlayerWenCodec::DestroyStream()
     m_statisticsTimer.stop();
     if (syncController())
         syncController()->unregisterPlayer(this);
+    requestFisheyeReinit();
     QMetaObject::invokeMethod(m_audioPlayer, &AudioPlayer::releaseAudioOutput, Qt::QueuedConnection);
     m_playState = Stop;
     if (!m_engine) {
@@ -760,6 +784,7 @@ uint ZoltPlayerWenCodec::applyMediaSource(bool playAfter, bool pauseAfter)
     if (!m_engine)
         return kErrPointer;
     PlayerDirectory* directory = PlayerDirectory::current();
+    requestFisheyeReinit();
     setSupportGOP(false);
     setGopCount(0);
     m_gopCounter = 0;

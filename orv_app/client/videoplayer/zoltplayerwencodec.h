@@ -13,12 +13,14 @@
 // brand-new engine player during stream creation).
 
 #include "videoplayer/audionoiseprocessor.h"
+#include "videoplayer/fisheye/fisheyehookup.h"
 #include "videoplayer/syncdelaymeter.h"
 #include "videoplayer/zoltplayer.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QTimer>
+#include <QVector4D>
 
 #include <atomic>
 #include <memory>
@@ -36,10 +38,13 @@ struct PlaybackMediaSourceInfo;
 struct ServerSourceHead;
 } // namespace zplayer
 struct AutonomyConnectInfo;
+struct FisheyeDewarpParam;
+struct ProjectionParam;
 struct SurfaceGate;
 class QArdunChannel;
 class AudioPlayer;
 class EngineCallbackForwarder;
+class ZoltPlayerWenCodec;
 
 // What a player asks of the signed-in session about its channel. The default
 // answers from the data service; a host without one (a test) sets its own.
@@ -65,6 +70,14 @@ public:
     virtual bool channelRights(const QString& channelId, bool* live, bool* playback);
     // The session is on the archive edition (its own playback source type).
     virtual bool isArchiveEdition() { return false; }
+    // The channel's lens values for a picture size, and its 360-degree
+    // projection values for a projection mode; false when the session has
+    // none (the default of a host without a session).
+    virtual bool fisheyeParam(const QString& channelId, const QSize& size, FisheyeDewarpParam* out);
+    virtual bool projectionParam(const QString& channelId, uint mode, const QSize& size, ProjectionParam* inOut);
+    // Connects the session's fisheye support table changes to the player's
+    // updateFisheyeConfig (nothing without a session).
+    virtual void watchFisheyeSupportTable(ZoltPlayerWenCodec* player) { Q_UNUSED(player); }
 
     // The directory players use; the data service's unless one was set.
     static PlayerDirectory* current();
@@ -143,6 +156,24 @@ public:
     // Engine-player counts, for a test that checks none is left running.
     static int liveEnginePlayers();
 
+    // Fisheye processing. A fisheye dewarper asks for the processing system
+    // (InitFisheye: none is made unless asked); while one exists the decoded
+    // frames go to it instead of the output surface. The dewarper attaches
+    // to the system under fisheyeLock(); fisheyeProcessSystem() is null
+    // until InitFisheye succeeded and valid while the lock is held.
+    Q_INVOKABLE virtual void InitFisheye();
+    // Passes the frame the surface holds through the system again (a paused
+    // player's dewarped views follow a PTZ change at once).
+    Q_INVOKABLE virtual void reprocessFisheyeFrame();
+    std::recursive_mutex& fisheyeLock() { return m_fisheye.mutex(); }
+    zprocsys::FisheyeProcessSystemHandle* fisheyeProcessSystem() { return m_fisheye.system(); }
+    DewarpMethodType supportedVendorDewarpMethod() const override;
+    void setDewarpMethod(DewarpMethodType method) override;
+    // The channel's dewarp values for the current resolution, as stored:
+    // (radius x, radius y, maximum latitude angle, excluded radius ratio).
+    Q_INVOKABLE QVector4D getFisheyeConfig();
+    Q_INVOKABLE void printDebugInfo();
+
 public slots:
     uint updateSourceInfo(bool streamModeChanged = false);
     void updateVideoFormat(const QString& videoType, const QSize& resolution, bool isFisheye);
@@ -163,6 +194,10 @@ public slots:
     void handlePlaybackEos();
     void onEosRetryTimerFired();
     void onPlaybackEosFailed();
+    // Pushes the channel's dewarp values to the processing system.
+    void updateFisheyeConfig();
+    // A new lens code: the dewarp method it gets and whether it is dewarped.
+    void onFisheyeTypeChanged();
 
 signals:
     // Asks the QML to rebuild the player.
@@ -170,6 +205,9 @@ signals:
     // The local timeline has no recording at `t` (ms) although the server
     // sent none there either: the timeline should be asked for again.
     void needRecheckRecordingFromServer(qlonglong t);
+    // The surfaces that show this player's frames through dewarpers must let
+    // go of them (the processing system is to be made again).
+    void requestChildResource();
 
 protected:
     virtual void createStream();
@@ -193,6 +231,8 @@ private:
     void setSyncNotifyThreshold();
     void routeViaCenterProxy(zplayer::ServerSourceHead* record, const QString& routeKey, const char* kind);
     void clearShownState();
+    // Source, codec, size or method changed: the dewarpers re-attach.
+    void requestFisheyeReinit();
 
     EngineCallbackForwarder* m_forwarder = nullptr;
     // Lives on GlobalData's audio thread; deleted there after the player.
@@ -257,5 +297,7 @@ private:
     } m_frameInfo;
     std::atomic<uint32_t> m_gopCounter{0}; // frames of the current group (decoder thread; reset on a new source)
     std::atomic<bool> m_frameInfoPosted{false};
+    zprocsys::CPlayerFisheyeHookup m_fisheye; // the fisheye mutex and processing system
+    std::atomic<uint32_t> m_lastFrameFlags{0}; // sample value 25004 of the newest frame
     qint64 m_lastInfoSecond = -1;
 };

@@ -83,6 +83,7 @@ void ZoltPlayerWenCodec::setEnableHwAccel(bool on)
     // it off gives back a grant it may have been counted for.
     if (!on)
         ZoltChannelController::instance()->removeHwAccelUser(this);
+    requestFisheyeReinit();
     emit enableHwAccelChanged();
 }
 

@@ -226,8 +226,11 @@ void ZoltPlayerWenCodec::updateVideoFormat(const QString& videoType, const QSize
     m_eosRetryTimer.stop();
     m_eosRetryCount = 0;
     m_eosRetryTarget = 0;
+    const bool changed = resolution != m_resolution || videoType != m_videoType;
     setResolution(resolution);
     setVideoType(videoType);
+    if (changed)
+        requestFisheyeReinit();
     if (streamMode() == Live && !resolution.isEmpty())
         ZoltChannelController::instance()->addChannel(this, resolution, videoType);
     else
@@ -379,6 +382,22 @@ void ZoltPlayerWenCodec::onEngineVideoSample(IQMediaSample* sample)
         std::memcpy(name, info->headerField24, 24);
         m_frameInfo.name = QString::fromUtf8(name);
     }
+    // The lens and mount codes the frames carry; QML sees them change on
+    // the GUI thread.
+    int32_t fisheye[2] = {-1, 0};
+    if (!ZFAILED(sample->GetValue(SAMPLE_VALUE_FISHEYE, fisheye, sizeof fisheye)) &&
+        (fisheye[0] != fisheyeType() || fisheye[1] != mountType()))
+        QMetaObject::invokeMethod(
+            this,
+            [this, lens = fisheye[0], mount = fisheye[1]] {
+                setFisheyeType(lens);
+                setMountType(mount);
+            },
+            Qt::QueuedConnection);
+    uint32_t frameFlags = 0;
+    if (!ZFAILED(sample->GetValue(SAMPLE_VALUE_FRAME_FLAGS, &frameFlags, sizeof frameFlags)))
+        m_lastFrameFlags = frameFlags;
+
     // One posted update at a time: the GUI thread reads the newest values.
     if (!m_frameInfoPosted.exchange(true))
         QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::postFrameInfo, Qt::QueuedConnection);
@@ -390,15 +409,18 @@ void ZoltPlayerWenCodec::onEngineVideoSample(IQMediaSample* sample)
         return;
     m_lastDisplayedMs = now == 0 ? 1 : now;
 
+    const int kind = info->mediaType;
+    if (kind != 1 && kind != 2 && kind != 3 && kind != 5)
+        return;
+    // While a fisheye system exists the dewarpers show the frames.
+    if (fisheyeType() >= 0 && m_fisheye.processSample(sample))
+        return;
     std::shared_ptr<SurfaceGate> gate;
     {
         QMutexLocker lock(&m_gateMutex);
         gate = m_outputGate;
     }
     if (!gate)
-        return;
-    const int kind = info->mediaType;
-    if (kind != 1 && kind != 2 && kind != 3 && kind != 5)
         return;
     QMutexLocker lock(&gate->mutex);
     if (gate->surface)

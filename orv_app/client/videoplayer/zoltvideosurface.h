@@ -79,6 +79,16 @@ public:
     bool uploadSample(zplayer::IQMediaSample* sample);
     void releaseMediaSample();
     std::shared_ptr<SurfaceGate> gate() const { return m_gate; }
+    // Runs `use` with the frame the item holds, under the item's frame lock,
+    // so that the frame stays alive meanwhile; false (and no call) without one.
+    template <typename Use> bool withHeldSample(Use&& use)
+    {
+        QMutexLocker lock(&m_frameMutex);
+        if (!m_sample)
+            return false;
+        use(m_sample);
+        return true;
+    }
 
     Q_INVOKABLE QImage getCurrentImage();
     // Shows `source`'s picture (a ZoltVideoSurface) without a frame of its
