@@ -18,6 +18,10 @@ Rectangle {
     // ---- set and read by the main frame ----
     property string activedViewId: ""
     property bool gridFrozen: false
+    // The live grid the panel unfreezes ("Enable edit") and freezes (lock
+    // icon); its enlarged cell pauses the sequential list.
+    property var grid: null
+    readonly property string enlargedCellID: grid && grid.exclusiveID !== undefined ? grid.exclusiveID : ""
     property bool enableDragItem: true
     property real minHeight: 100
     property real maxHeight: 600
@@ -52,6 +56,9 @@ Rectangle {
     signal discard(string id)
     // The bottom strip was dragged: the side panel gives the section this height.
     signal resizeRequested(real height)
+    // Before the sequential list starts here, every other sequential mode of
+    // the side panel stops.
+    signal stopOtherSequentialModes()
 
     // ---- functions of the main frame and the item menu ----
     function getFirstViewId() { return viewModel ? viewModel.getFirstNonFolderViewID() : "" }
@@ -101,6 +108,35 @@ Rectangle {
             return
         unlockDialog.viewID = id
         unlockDialog.showAtCenter()
+    }
+    // The sequential list over views covers the panel while shown.
+    function enableSequentialMode() {
+        quickViewLoader.active = true
+        quickViewLoader.item.visible = true
+    }
+    function disableSequentialMode() {
+        if (!quickViewLoader.item)
+            return
+        quickViewLoader.item.stopRotation()
+        quickViewLoader.item.visible = false
+    }
+    readonly property var quickViewList: quickViewLoader.item
+    function enableEdit() {
+        if (!grid)
+            return
+        grid.isFreezed = false
+        var active = dataService.getViewById(root.activedViewId)
+        grid.selectLockMode(!!active && active.locked === true)
+    }
+    function freezeGrid() {
+        if (dataService.checkHasUnsaveViewData()) {
+            unsavedNotice.showAtCenter()
+            return
+        }
+        if (!grid)
+            return
+        grid.isFreezed = true
+        grid.selectLockMode(true)
     }
     function resetView() {
         console.log("reset view/folder list")
@@ -229,6 +265,7 @@ Rectangle {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: 32
         Text {
+            id: titleText
             objectName: "main_viewListTitle"
             anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
             text: qsTr("View")
@@ -237,6 +274,23 @@ Rectangle {
             ToolTip.text: qsTr("A view is a customizable layout that consists of cameras and maps.")
             ToolTip.visible: titleHover.hovered
             HoverHandler { id: titleHover }
+        }
+        // The title's lock icon and, while the grid is frozen, "Enable edit".
+        Row {
+            anchors { left: titleText.right; leftMargin: 4; verticalCenter: parent.verticalCenter }
+            spacing: 2
+            ToolButton {
+                objectName: "main_viewListEnableEditBtn"
+                visible: root.gridFrozen && root.viewManagementRight
+                text: qsTr("Enable edit")
+                onClicked: root.enableEdit()
+            }
+            ToolButton {
+                objectName: "viewListLockBtn"
+                visible: root.dataReady && !root.gridFrozen && root.viewManagementRight && globalData.enableDebug === true
+                icon.source: "images/ic_locked_view.svg"
+                onClicked: root.freezeGrid()
+            }
         }
         Row {
             anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
@@ -250,6 +304,18 @@ Rectangle {
                 ToolTip.text: qsTr("Add new view")
                 ToolTip.visible: hovered
                 onClicked: addMenu.popup()
+            }
+            ToolButton {
+                id: sequentialButton
+                objectName: "main_viewListSequentialBtn"
+                text: "\u21bb"
+                enabled: root.dataReady
+                ToolTip.text: qsTr("Sequential mode")
+                ToolTip.visible: hovered
+                onClicked: {
+                    root.stopOtherSequentialModes()
+                    root.enableSequentialMode()
+                }
             }
             ToolButton {
                 id: filterButton
@@ -282,6 +348,33 @@ Rectangle {
             property string key: "addFolder"
             text: qsTr("Add folder")
             onTriggered: root.saveView(dataService.addFolder(qsTr("Untitled Folder")))
+        }
+        MenuItem {
+            property string key: "selectTemplate"
+            text: qsTr("Select a template")
+            onTriggered: {
+                templatePanel.allEnalbe = false
+                templatePanel.show()
+            }
+        }
+        MenuItem {
+            property string key: "customize"
+            text: qsTr("Customize")
+            onTriggered: gridSizePopup.open()
+        }
+    }
+    AddViewPanel {
+        id: templatePanel
+        x: addButton.mapToItem(root, 0, addButton.height).x
+        y: header.height
+        onLoadDefaultLayout: function(type) { root.dropTemplateView(type) }
+    }
+    GridSizePopup {
+        id: gridSizePopup
+        y: header.height
+        onSizeChosen: function(w, h) {
+            root.loadView(dataService.addEmptyView(qsTr("Untitled View")))
+            root.seperateView(w - 1, h - 1)
         }
     }
     Menu {
@@ -523,6 +616,20 @@ Rectangle {
         color: "#2b3035"
         BusyIndicatorDots { anchors.centerIn: parent }
     }
+    Loader {
+        id: quickViewLoader
+        objectName: "quickViewLoader"
+        anchors.fill: parent
+        z: 10
+        active: false
+        sourceComponent: QuickViewList {
+            mode: "viewMode"
+            visible: false
+            enlargedCellID: root.enlargedCellID
+            onLoadSequentialView: function(id, nextid) { root.loadSequentialView(id, nextid) }
+            onCloseQuickViewList: root.disableSequentialMode()
+        }
+    }
     MouseArea {
         id: resizeStrip
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
@@ -568,6 +675,12 @@ Rectangle {
     }
 
     // ---- dialogs ----
+    InfoDialog {
+        id: unsavedNotice
+        objectName: "viewUnsavedNotice"
+        title: qsTr("Notice")
+        description: qsTr("Save changes you have made to the view before you continue.")
+    }
     RenameDialog {
         id: renameDialog
         objectName: "viewRenameDialog"

@@ -74,10 +74,17 @@ Item {
             onLoadChannel: function(id) { dynamicGridView.loadCamera(id) }
             viewList.activedViewId: dynamicGridView.activeViewId
             viewList.gridFrozen: dynamicGridView.isFreezed
+            viewList.grid: dynamicGridView
             Connections {
                 target: sidePanel.viewList
                 function onLoadView(id) { if (id !== "") dynamicGridView.loadView(id) }
                 function onSaveView(id) { dataService.saveView(id) }
+                function onLoadSequentialView(id, nextid) {
+                    dynamicGridView.loadView(id)
+                    if (nextid !== "")
+                        dynamicGridView.preloadView(nextid)
+                }
+                function onDropTemplateView(type) { dynamicGridView.loadDropLayout(type, "") }
             }
         }
         RightPanel {

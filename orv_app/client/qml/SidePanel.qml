@@ -33,7 +33,8 @@ Rectangle {
         FolderViewList { id: viewPanel; objectName: "viewList"; width: parent.width; height: root.viewsHeight
                          visible: !root.keldrumOnly && dataService.isKeldrum !== true
                          maxHeight: Math.max(minHeight, root.height - root.emapsHeight - 100)
-                         onResizeRequested: function(h) { root.viewsHeight = h } }
+                         onResizeRequested: function(h) { root.viewsHeight = h }
+                         onStopOtherSequentialModes: cameraPanel.sequentialModeRunning = false }
         Rectangle { objectName: "emapList"; width: parent.width; height: root.emapsHeight; color: "transparent"
                     visible: !root.keldrumOnly; border.color: "#3a4047" }
         CameraList { id: cameraPanel; width: parent.width

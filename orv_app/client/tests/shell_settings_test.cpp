@@ -73,17 +73,7 @@ struct Dialog {
     {
         if (auto* found = dlg->findChild<QQuickItem*>(QLatin1String(name)))
             return found;
-        return inTree(dlg->contentItem(), QLatin1String(name));
-    }
-    static QQuickItem* inTree(QQuickItem* at, QLatin1String name)
-    {
-        for (QQuickItem* c : at->childItems()) {
-            if (c->objectName() == name)
-                return c;
-            if (QQuickItem* found = inTree(c, name))
-                return found;
-        }
-        return nullptr;
+        return orvtest::itemInTree(dlg->contentItem(), QLatin1String(name));
     }
     QQuickWindow* confirm() const { return dlg->findChild<QQuickWindow*>(QStringLiteral("settingsConfirmDialog")); }
     void click(const char* name)

@@ -13,6 +13,7 @@
 
 #include "livegrid/zoltdynamicgridview.h"
 #include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunview.h"
 #include "settings/viewsortfilterproxymodel.h"
 #include "settings/zoltsetting.h"
@@ -61,7 +62,9 @@ protected:
                           "Window { width: 1100; height: 600; visible: true; color: 'black'\n"
                           "  property alias list: list\n  property alias grid: grid\n"
                           "  FolderViewList { id: list; width: 260; height: 600; activedViewId: grid.activeViewId\n"
+                          "    gridFrozen: grid.isFreezed; grid: grid\n"
                           "    onLoadView: function(id) { if (id !== '') grid.loadView(id) }\n"
+                          "    onLoadSequentialView: function(id, nextid) { grid.loadView(id) }\n"
                           "    onSaveView: function(id) { dataService.saveView(id) } }\n"
                           "  DynamicGridView { id: grid; x: 280; width: 800; height: 600; itemFullGridMode: true;"
                           " itemMarginRatio: 0.01 } }",
@@ -320,6 +323,224 @@ TEST_F(ViewPanelTest, DoubleClicksFilterAndSort)
         EXPECT_TRUE(inPanel(QStringLiteral("sortMenu.itemAt(%1).checked").arg(order)).toBool());
     }
     (void)gate;
+}
+
+// The views the demo server keeps, which a tour may show.
+QStringList serverViews()
+{
+    QStringList out;
+    for (const QString& id : ds()->getViewIdList()) {
+        QArdunView* v = ds()->getViewById(id);
+        if (v && !v->isFolder() && !v->isLocal() && ds()->accessright()->viewShowRight(id))
+            out << id;
+    }
+    out.sort();
+    return out;
+}
+
+TEST_F(ViewPanelTest, TheTourRotatesViewsPausesAndNeedsTwo)
+{
+    const QStringList views = serverViews();
+    ASSERT_GE(views.size(), 2);
+    ZoltSetting::instance()->setSequentialInterval(1000);
+    ZoltSetting::instance()->setSequentialIsPlaying(true);
+    ds()->setupSequentialViewList({views.at(0), views.at(1)});
+    QSignalSpy shown(list, SIGNAL(loadSequentialView(QString, QString)));
+
+    // Shown over the panel in view mode, it starts at once and switches at
+    // every tick; each switch names the view after it for preloading.
+    inPanel("sequentialButton.clicked()");
+    auto* quick = list->property("quickViewList").value<QQuickItem*>();
+    ASSERT_NE(nullptr, quick);
+    EXPECT_TRUE(quick->isVisible());
+    EXPECT_EQ("viewMode", quick->property("mode").toString());
+    EXPECT_EQ(2, quick->property("rowCount").toInt());
+    ASSERT_TRUE(orvtest::waitFor([&] { return shown.count() >= 4; }, 30000));
+    for (int i = 1; i < shown.count(); ++i) {
+        const QString id = shown.at(i).at(0).toString();
+        EXPECT_TRUE(views.mid(0, 2).contains(id));
+        EXPECT_NE(shown.at(i - 1).at(0).toString(), id); // one after the other
+        if (i > 1) { // the first is the entry's own load, without a next view
+            EXPECT_EQ(shown.at(i - 1).at(0).toString(), shown.at(i).at(1).toString());
+        }
+    }
+    EXPECT_TRUE(orvtest::waitFor([&] { return views.mid(0, 2).contains(grid->property("activeViewId").toString()); }));
+
+    // An enlarged cell pauses the rotation; its end asks before resuming.
+    quick->setProperty("enlargedCellID", "cell-1");
+    EXPECT_TRUE(quick->property("pauseMode").toBool());
+    EXPECT_FALSE(quick->property("sequentialModeRunning").toBool());
+    const int paused = shown.count();
+    orvtest::pump(1500);
+    EXPECT_EQ(paused, shown.count()); // nothing switches while paused
+    quick->setProperty("enlargedCellID", "");
+    QObject* resume = quick->findChild<QObject*>("resumeRotationQuestion");
+    ASSERT_NE(nullptr, resume);
+    ASSERT_TRUE(orvtest::waitFor([&] { return resume->property("visible").toBool(); }));
+    EXPECT_EQ("Resume Rotation", resume->property("title").toString());
+    EXPECT_EQ("Rotation was paused while a camera was enlarged. Resume rotation? The countdown will restart from 1 seconds.",
+              resume->property("description").toString());
+    QMetaObject::invokeMethod(resume, "doAccept");
+    EXPECT_TRUE(quick->property("sequentialModeRunning").toBool());
+    ASSERT_TRUE(orvtest::waitFor([&] { return shown.count() > paused; }, 20000));
+
+    // A manual pause keeps the countdown where it was.
+    ZoltSetting::instance()->setSequentialInterval(600000);
+    QObject* play = quick->findChild<QObject*>("quickViewPlayBtn");
+    ASSERT_NE(nullptr, play);
+    ASSERT_TRUE(orvtest::waitFor([&] { return quick->property("elapsed").toInt() >= 1000; }, 20000));
+    QMetaObject::invokeMethod(play, "clicked");
+    EXPECT_TRUE(quick->property("pauseMode").toBool());
+    EXPECT_FALSE(ZoltSetting::instance()->sequentialIsPlaying());
+    const int at = quick->property("elapsed").toInt();
+    QMetaObject::invokeMethod(play, "clicked");
+    EXPECT_TRUE(ZoltSetting::instance()->sequentialIsPlaying());
+    EXPECT_GE(quick->property("elapsed").toInt(), at);
+    EXPECT_LT(quick->property("elapsed").toInt(), 600000 - 1000);
+
+    // One view is no tour: the first switch stops it with a notice.
+    eval(list, "disableSequentialMode()");
+    EXPECT_FALSE(quick->isVisible());
+    EXPECT_FALSE(quick->property("sequentialModeRunning").toBool());
+    ZoltSetting::instance()->setSequentialInterval(1000);
+    ds()->setupSequentialViewList({views.at(0)});
+    eval(list, "enableSequentialMode()");
+    QObject* stopped = quick->findChild<QObject*>("sequentialStoppedBox");
+    ASSERT_NE(nullptr, stopped);
+    ASSERT_TRUE(orvtest::waitFor([&] { return stopped->property("visible").toBool(); }, 20000));
+    EXPECT_FALSE(quick->property("sequentialModeRunning").toBool());
+    EXPECT_EQ("Sequential Mode Stopped", stopped->property("title").toString());
+    EXPECT_TRUE(stopped->property("description").toString().endsWith(
+        "stopped sequential mode because it does not meet the minimum of 2 views."));
+    QMetaObject::invokeMethod(stopped, "acknowledge");
+
+    // No list at all opens the tour's settings.
+    eval(list, "disableSequentialMode()");
+    ds()->setupSequentialViewList({});
+    eval(list, "enableSequentialMode()");
+    QObject* settings = quick->findChild<QObject*>("sequentialViewPopup");
+    ASSERT_NE(nullptr, settings);
+    EXPECT_TRUE(orvtest::waitFor([&] { return settings->property("visible").toBool(); }));
+    EXPECT_EQ(0, quick->property("rowCount").toInt());
+    QMetaObject::invokeMethod(settings, "finish");
+    eval(list, "disableSequentialMode()");
+    ZoltSetting::instance()->setSequentialIsPlaying(false);
+}
+
+TEST_F(ViewPanelTest, CameraPagesFollowTheLayoutAndTheFilter)
+{
+    QQmlComponent component(g_program.engine());
+    component.setData("import QtQuick\nQuickViewList { width: 260; height: 400; visible: false; layoutType: -1 }",
+                      QUrl(QStringLiteral("qrc:/camera_pages_test.qml")));
+    std::unique_ptr<QQuickItem> quick(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(quick) << component.errorString().toStdString();
+    quick->setParentItem(window->contentItem());
+    ZoltSetting::instance()->setSequentialIsPlaying(false);
+    QSignalSpy sent(quick.get(), SIGNAL(loadSequentialLayout(int, int, QVariant)));
+    const auto pages = [&] { return quick->property("pages").toList(); };
+    const auto channelsOf = [&](int page) {
+        return pages().at(page).toMap().value("channelList").toStringList();
+    };
+
+    // Entering with no layout chosen: four cameras take the 2 x 2 layout.
+    const int cameras = ds()->getActiveChannelCount();
+    ASSERT_EQ(4, cameras);
+    quick->setVisible(true);
+    EXPECT_EQ(7, quick->property("layoutType").toInt());
+    ASSERT_EQ(1, pages().size());
+    EXPECT_EQ(4, channelsOf(0).size());
+    ASSERT_EQ(1, sent.count()); // the page goes to the grid once
+    EXPECT_EQ(7, sent.at(0).at(0).toInt());
+    EXPECT_EQ(0, sent.at(0).at(1).toInt());
+    QMetaObject::invokeMethod(quick.get(), "reexamineCameras");
+    EXPECT_EQ(1, sent.count()); // same cameras, same page: not sent again
+
+    // Single-camera pages, one per camera, named in order.
+    quick->setProperty("layoutType", 0);
+    ASSERT_EQ(4, pages().size());
+    EXPECT_EQ("Group View 1", eval(quick.get(), "rowsModel().get(0).viewName").toString());
+    EXPECT_EQ("Group View 4", eval(quick.get(), "rowsModel().get(3).viewName").toString());
+    EXPECT_EQ("0_3", eval(quick.get(), "rowsModel().get(3).viewID").toString());
+    EXPECT_EQ(2, sent.count());
+
+    // The camera panel's filter text narrows the pages (names and, on one
+    // server, nothing else).
+    quick->setProperty("filterText", "PARK");
+    ASSERT_EQ(1, pages().size());
+    QArdunChannel* parking = ds()->getChannel(channelsOf(0).at(0));
+    ASSERT_NE(nullptr, parking);
+    EXPECT_EQ("Parking", parking->channelName());
+    quick->setProperty("filterText", "");
+    ASSERT_EQ(4, pages().size());
+
+    // Rotation walks the pages and wraps.
+    ZoltSetting::instance()->setSequentialInterval(1000);
+    const int before = sent.count();
+    QMetaObject::invokeMethod(quick.get(), "startSquential", Q_ARG(QVariant, true));
+    ASSERT_TRUE(orvtest::waitFor([&] { return sent.count() >= before + 5; }, 30000));
+    for (int i = before + 1; i < sent.count(); ++i)
+        EXPECT_EQ((sent.at(i - 1).at(1).toInt() + 1) % 4, sent.at(i).at(1).toInt());
+    quick->setVisible(false);
+    QMetaObject::invokeMethod(quick.get(), "stopRotation");
+}
+
+TEST_F(ViewPanelTest, TemplatesAndCustomSizesMakeViews)
+{
+    // "Select a template": the popup offers the first eight picture layouts,
+    // all of them with the grid sizes when expanded; four cameras enable a
+    // layout that allows at most four.
+    QSignalSpy templates(list, SIGNAL(dropTemplateView(int)));
+    inPanel("addMenu.itemAt(2).triggered()");
+    auto* panel = list->findChild<QObject*>("addViewPanel");
+    ASSERT_NE(nullptr, panel);
+    ASSERT_TRUE(orvtest::waitFor([&] { return panel->property("opened").toBool(); }));
+    EXPECT_EQ(8, panel->property("buttons").toList().size());
+    EXPECT_EQ(65, panel->property("height").toInt());
+    panel->setProperty("fewerMode", false);
+    EXPECT_EQ(32, panel->property("buttons").toList().size());
+    const auto button = [&](int type) {
+        return orvtest::itemInTree(panel->property("contentItem").value<QQuickItem*>(),
+                                   QStringLiteral("layoutButton_%1").arg(type));
+    };
+    ASSERT_TRUE(orvtest::waitFor([&] { return button(31) != nullptr; }));
+    struct Case {
+        int type;
+        bool enabled;
+    };
+    for (const Case& c : std::vector<Case>{{0, true}, {7, true}, {8, true}, {13, false}, {22, false}})
+        EXPECT_EQ(c.enabled, button(c.type)->property("enabled").toBool()) << c.type;
+    EXPECT_EQ("4x4", button(22)->property("text").toString());
+    QMetaObject::invokeMethod(button(7), "clicked");
+    ASSERT_EQ(1, templates.count());
+    EXPECT_EQ(7, templates.at(0).at(0).toInt());
+    EXPECT_TRUE(orvtest::waitFor([&] { return !panel->property("visible").toBool(); }));
+
+    // "Customize": a 3 x 2 choice makes an empty view, opens it and asks for
+    // the grid split.
+    QSignalSpy split(list, SIGNAL(seperateView(int, int)));
+    inPanel("addMenu.itemAt(3).triggered()");
+    auto* sizes = list->findChild<QObject*>("gridSizePopup");
+    ASSERT_NE(nullptr, sizes);
+    QMetaObject::invokeMethod(sizes, "choose", Q_ARG(QVariant, 3), Q_ARG(QVariant, 2));
+    ASSERT_EQ(1, split.count());
+    EXPECT_EQ(2, split.at(0).at(0).toInt());
+    EXPECT_EQ(1, split.at(0).at(1).toInt());
+    QArdunView* made = view(grid->property("activeViewId").toString());
+    ASSERT_NE(nullptr, made);
+    EXPECT_TRUE(made->viewName().startsWith("Untitled View"));
+}
+
+TEST_F(ViewPanelTest, EnableEditUnfreezesTheGrid)
+{
+    grid->setProperty("isFreezed", true);
+    QObject* edit = child("main_viewListEnableEditBtn");
+    ASSERT_NE(nullptr, edit);
+    EXPECT_TRUE(edit->property("visible").toBool());
+    // The add, filter and sort group is hidden while frozen.
+    EXPECT_FALSE(orvtest::evalIn(child("main_viewListAddBtn"), "parent.visible").toBool());
+    QMetaObject::invokeMethod(edit, "clicked");
+    EXPECT_FALSE(grid->property("isFreezed").toBool());
+    EXPECT_FALSE(edit->property("visible").toBool());
 }
 
 int main(int argc, char** argv)

@@ -12,11 +12,28 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QTemporaryDir>
 
 #include <memory>
 
 namespace orvtest {
+
+// The item named `name` below `at` in the item tree: items made by
+// repeaters, and the contents of popups, have no object parent to find
+// them by.
+inline QQuickItem* itemInTree(QQuickItem* at, const QString& name)
+{
+    if (!at)
+        return nullptr;
+    for (QQuickItem* c : at->childItems()) {
+        if (c->objectName() == name)
+            return c;
+        if (QQuickItem* found = itemInTree(c, name))
+            return found;
+    }
+    return nullptr;
+}
 
 class ClientQmlProgram {
 public:
