@@ -105,6 +105,25 @@ BaseItem {
     property int iFishEyeViewType: 0
     property bool isFisheyeDewarped: false
 
+    // PTZ: click-to-go and the on-tile PTZ panel (switched from the PTZ menu)
+    property bool isEnableClickGo: false
+    property bool isShowPTZControl: false
+    readonly property bool isPtzCamera: !!channelData && !!channelData.ptzInfo && channelData.ptzInfo.ptzSupport === true
+    // The PTZ button: a PTZ camera the user may steer, in live.
+    readonly property bool showPTZBtn: ptzRight && isPtzCamera && !isRemoved && !isPlayback && !isROI_Child
+    // The microphone button: the camera takes sound back and the user may
+    // hear it.
+    readonly property bool showMicBtn: !!channelData && channelData.audioOutSupport === true && audioRight
+                                       && !isRemoved && !isROI_Child
+    // Set by a TV-wall window, which shows no face list.
+    property bool isTVMode: false
+    onPtzRightChanged: {
+        if (!ptzRight && !isPlayback && isShowPTZControl) {
+            isShowPTZControl = false
+            isEnableClickGo = false
+        }
+    }
+
     // the grid that made this tile (set by the grid)
     property Item gridView: null
     property bool hasFrame: videoSurface.hasVideo
@@ -520,6 +539,10 @@ BaseItem {
         isExclusive = false
         keepAspectRatio = false
         showMetaDataOSD = true
+        showFaceList = false
+        isEnableClickGo = false
+        isShowPTZControl = false
+        clearMotionRegion()
         streamId = 0
         manualStreamId = -1
         autoSelectStreamEnabled = true
@@ -591,6 +614,171 @@ BaseItem {
             videoItem.player.pause()
             syncWaitTimer.interval = Math.max(1, waitTimeMs)
             syncWaitTimer.restart()
+        }
+    }
+
+    // ---- motion search: the searched cells of a 10 x 10 grid, or a frame
+    // round the picture for a tampering search; red while motion is found ----
+    property var motionCells: []
+    property bool motionTampering: false
+    property string motionResultChannelID: ""
+    property bool hasMotionEvent: false
+    function setMotionRegion(task, r) {
+        const region = task ? (Array.isArray(task.grid) ? task.grid : task.region && Array.isArray(task.region.grid)
+                                                                      ? task.region.grid : []) : []
+        const cells = []
+        for (let i = 0; i < region.length; ++i) {
+            const c = region[i]
+            if (Array.isArray(c) && c.length >= 2 && c[0] >= 0 && c[0] < 10 && c[1] >= 0 && c[1] < 10)
+                cells.push(10 * c[1] + c[0])
+        }
+        motionCells = cells
+        motionTampering = !!task && !!task.tampering_detection && task.tampering_detection.enabled === true
+        motionResultChannelID = r ? (r.channelID || r.channel_id || "") : ""
+    }
+    function setHasMotionEvent(value) { hasMotionEvent = value === true }
+    function clearMotionRegion() {
+        motionCells = []
+        motionTampering = false
+        motionResultChannelID = ""
+        hasMotionEvent = false
+    }
+    Item {
+        id: motionOverlay
+        objectName: "motionSearchOverlay"
+        anchors.fill: videoSurface
+        visible: videoItem.motionResultChannelID !== ""
+        z: 1
+        readonly property color lineColor: videoItem.hasMotionEvent ? "red" : "royalblue"
+        readonly property real lineWidth: Math.max(1, 2 / Math.max(0.01, videoItem.yScale))
+        Rectangle {
+            objectName: "motionTamperingFrame"
+            anchors.fill: parent
+            visible: videoItem.motionTampering
+            color: "transparent"
+            border.color: motionOverlay.lineColor
+            border.width: motionOverlay.lineWidth
+        }
+        Repeater {
+            model: videoItem.motionTampering ? [] : videoItem.motionCells
+            Rectangle {
+                required property int modelData
+                objectName: "motionCell_" + modelData
+                x: (modelData % 10) * motionOverlay.width / 10
+                y: Math.floor(modelData / 10) * motionOverlay.height / 10
+                width: motionOverlay.width / 10
+                height: motionOverlay.height / 10
+                color: "transparent"
+                border.color: motionOverlay.lineColor
+                border.width: motionOverlay.lineWidth
+            }
+        }
+    }
+
+    // ---- ROI child badge: the child's number in the top-left corner ----
+    Item {
+        id: roiBadge
+        objectName: "roiChildBadge"
+        x: videoSurface.x
+        y: videoSurface.y
+        width: 25 * videoItem.xScaleRatio
+        height: 25 * videoItem.yScaleRatio
+        clip: true
+        z: 3
+        visible: videoItem.isROI_Child && !videoItem.isSupportedFisheye && !videoItem.isEmapEventChannel
+                 && (captionBar.visible || pictureArea.containsMouse || videoItem.roiParentSelected
+                     || videoItem.roiParentActived)
+        readonly property color badgeColor: pictureArea.containsMouse ? "#ff6400"
+                                           : videoItem.roiParentSelected || videoItem.roiParentActived ? "#ff8888"
+                                           : "#7dc8ff"
+        // A quarter circle: a circle centred on the corner, clipped.
+        Rectangle {
+            x: -parent.width; y: -parent.height
+            width: 2 * parent.width; height: 2 * parent.height
+            radius: width / 2
+            color: roiBadge.badgeColor
+        }
+        Text {
+            objectName: "roiChildBadgeText"
+            x: parent.width * 0.15; y: parent.height * 0.05
+            text: videoItem.roiChildIdx
+            color: "white"
+            font.pixelSize: parent.height * 0.55
+        }
+    }
+
+    // ---- HEVC decoder missing ----
+    Rectangle {
+        id: hevcOverlay
+        objectName: "hevcOverlay"
+        anchors.fill: videoSurface
+        visible: videoItem.isShowHEVCMsg
+        color: "#28292c"
+        z: 2
+        Column {
+            anchors.centerIn: parent
+            spacing: 8
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("Video Extensions Required.")
+                color: "#dddddd"
+                font.pixelSize: 16 + setting.fontOffset
+            }
+            Text {
+                objectName: "hevcCheckAgain"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "<a href=\"check\">" + qsTr("Check again") + "</a>"
+                textFormat: Text.RichText
+                linkColor: "#4da3ff"
+                font.pixelSize: 14 + setting.fontOffset
+                onLinkActivated: videoItem.checkHevcAgain()
+            }
+        }
+    }
+    // Still missing: the HEVC dialog; present again: the player reconnects
+    // and the notice goes.
+    function checkHevcAgain() {
+        globalData.checkIsHEVCInstalled()
+        if (globalData.isHEVCInstalled !== true) {
+            showHEVCDialog()
+            return false
+        }
+        if (player)
+            player.reconnect()
+        return true
+    }
+
+    // ---- 360 hints: how to look around, and a compass on the sphere ----
+    property bool show360Hint: false
+    onDewarpTypeChanged: {
+        if (dewarpType >= 2 && videoSurface.framePresented) {
+            show360Hint = dewarpType !== 2
+            if (show360Hint)
+                hint360Timer.restart()
+        } else {
+            show360Hint = false
+        }
+    }
+    Timer {
+        id: hint360Timer
+        interval: 2000
+        onTriggered: videoItem.show360Hint = false
+    }
+    Rectangle {
+        objectName: "hint360"
+        anchors.centerIn: videoSurface
+        visible: videoItem.show360Hint
+        width: hint360Text.implicitWidth + 24
+        height: hint360Text.implicitHeight + 12
+        radius: 4
+        color: "#b0000000"
+        z: 3
+        Text {
+            id: hint360Text
+            anchors.centerIn: parent
+            text: "\u2725 " + qsTr("Click and drag the mouse to look around")
+            color: "white"
+            font.pixelSize: 14 + setting.fontOffset
         }
     }
 
@@ -894,7 +1082,7 @@ BaseItem {
         if (isRemoved || standbyNotTakenOver)
             return "ic_keldrum_channel_file"
         const distortion = videoSurface.distortionType !== undefined ? videoSurface.distortionType : 0
-        if (distortion === 1 || distortion === 2)
+        if (distortion === 2 || distortion === 3)
             return "ic_360_panorama_camera"
         if (iFishEyeType !== -1)
             return "ic_fisheye_camera"
@@ -934,7 +1122,9 @@ BaseItem {
         color: "#d82e3135"
         z: 5
         opacity: (videoItem.showToolbar || setting.alwaysShowToolbar === true || videoItem.forceShow
-                  || cameraMenu.opened || rightClickMenu.opened || manualRecordMenu.opened || aiServiceMenu.opened)
+                  || cameraMenu.opened || rightClickMenu.opened || manualRecordMenu.opened || aiServiceMenu.opened
+                  || panoramaMenu.opened || imageSearchMenu.opened
+                  || (ptzMenuLoader.item !== null && ptzMenuLoader.item.opened))
                  && videoItem.state !== "animating" ? 1 : 0
         visible: opacity > 0
         onVisibleChanged: if (visible) videoItem.forceShow = false
@@ -1077,12 +1267,64 @@ BaseItem {
             visible: videoItem.buttonRowFits || videoItem.forceShow
             spacing: 2 * videoItem.xScaleRatio
             GlyphButton {
+                objectName: "video_exclusiveBtn"
+                glyph: videoItem.isExclusive ? "\u2750" : "\u25a1"
+                tooltip: videoItem.isExclusive ? qsTr("Restore window size") : qsTr("Maximize")
+                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+                onClicked: videoItem.windowDoubleClicked(videoItem.guid)
+            }
+            GlyphButton {
                 objectName: "video_moreBtn"
                 glyph: "\u22ef"
                 tooltip: qsTr("More")
                 visible: videoItem.videoRight
                 width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
                 onClicked: cameraMenu.popup()
+            }
+            GlyphButton {
+                objectName: "video_snapshotBtn"
+                glyph: "\u25a3"
+                tooltip: qsTr("Snapshot")
+                visible: (videoItem.isPlayback || videoItem.videoRight) && videoItem.exportRight && videoItem.hasFrame
+                enabled: videoItem.player !== null
+                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+                onClicked: videoItem.snapshot()
+            }
+            GlyphButton {
+                objectName: "video_roiBtn"
+                glyph: "\u2b1a"
+                tooltip: qsTr("Set Region of Interest")
+                visible: videoItem.hasFrame && videoItem.videoRight && !videoItem.isROI_Child && !videoItem.isSupportedFisheye
+                         && !videoItem.isParentLockDrag && !videoItem.shows360Button && !videoItem.isEmapEventChannel
+                enabled: !videoSurface.cropEnabled
+                opacity: enabled ? 1 : 0.4
+                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+                onClicked: if (enabled) videoItem.startRegionOfInterest()
+            }
+            GlyphButton {
+                objectName: "video_zoomBtn"
+                glyph: "\u2295"
+                tooltip: qsTr("Digital zoom")
+                visible: videoItem.hasFrame && videoItem.childItemCount === 0 && !videoItem.isROI_Child
+                         && !videoItem.isFisheyeDewarped && !videoItem.isSupportedFisheye && videoItem.videoRight
+                         && !videoItem.shows360Button
+                enabled: !videoItem.isEnableROI
+                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+                onClicked: {
+                    videoSurface.cropEnabled = !videoSurface.cropEnabled
+                    if (!videoSurface.cropEnabled)
+                        videoItem.zoomFactor = 0
+                    else
+                        videoItem.windowClicked(videoItem.guid)
+                }
+            }
+            GlyphButton {
+                objectName: "video_micBtn"
+                glyph: "\u{1F3A4}"
+                tooltip: qsTr("Two-Way Talk")
+                visible: videoItem.showMicBtn && !videoItem.isPlayback && videoItem.videoRight && videoItem.hasFrame
+                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+                onClicked: videoItem.doTalkingProcess(videoItem.channelID)
             }
             GlyphButton {
                 objectName: "video_audioBtn"
@@ -1096,38 +1338,38 @@ BaseItem {
                 onClicked: if (enabled) videoItem.toggleAudio()
             }
             GlyphButton {
-                objectName: "video_zoomBtn"
-                glyph: "\u2295"
-                tooltip: qsTr("Digital zoom")
-                visible: videoItem.hasFrame && videoItem.childItemCount === 0 && !videoItem.isROI_Child
-                         && !videoItem.isSupportedFisheye && videoItem.videoRight
-                enabled: !videoItem.isEnableROI
+                objectName: "video_subtitlesBtn"
+                tooltip: videoItem.subtitlesEnabled ? qsTr("Subtitles off") : qsTr("Subtitles")
+                visible: videoItem.player !== null && setting.enableAudioIntel === true && setting.enableAudioStt === true
+                         && videoItem.isAudioSupported && videoItem.videoRight && videoItem.hasFrame
+                // Subtitles follow the active tile only.
+                enabled: videoItem.videoActived
                 width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
-                onClicked: {
-                    videoSurface.cropEnabled = !videoSurface.cropEnabled
-                    if (!videoSurface.cropEnabled)
-                        videoItem.zoomFactor = 0
-                    else
-                        videoItem.windowClicked(videoItem.guid)
+                Text {
+                    anchors.centerIn: parent
+                    text: "CC"
+                    font.bold: true
+                    font.pixelSize: 12
+                    color: videoItem.subtitlesEnabled ? "white" : "#888888"
+                    opacity: parent.enabled ? 1 : 0.4
                 }
+                onClicked: if (enabled) videoItem.subtitlesEnabled = !videoItem.subtitlesEnabled
             }
             GlyphButton {
-                objectName: "video_smartSearchBtn"
-                glyph: "\u2315"
-                tooltip: qsTr("Smart Search")
-                visible: videoItem.showsSmartSearch()
+                objectName: "video_fisheyeBtn"
+                glyph: "\u25ce"
+                tooltip: qsTr("Fisheye dewarp control")
+                visible: videoItem.isSupportedFisheye
                 width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
-                onClicked: videoItem.showSmartSearchForChannel(videoItem.channelID)
+                onClicked: videoItem.openFisheyeMenu(this)
             }
             GlyphButton {
-                objectName: "video_aiMetadataBtn"
-                // Filled while the AI overlay is on.
-                glyph: videoItem.aiOverlayOn ? "\u25c9" : "\u25ce"
-                tooltip: qsTr("AI Metadata")
-                visible: !videoItem.isPlayback && videoItem.hasFrame && videoItem.videoRight && videoItem.hasAiServices
-                         && !videoItem.isROI_Child
+                objectName: "video_ptzBtn"
+                glyph: "\u2725"
+                tooltip: qsTr("PTZ controls")
+                visible: videoItem.showPTZBtn
                 width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
-                onClicked: aiServiceMenu.popup(this, 0, height)
+                onClicked: videoItem.openPtzMenu(this)
             }
             GlyphButton {
                 objectName: "video_manualRecordBtn"
@@ -1142,19 +1384,57 @@ BaseItem {
                 onClicked: manualRecordMenu.popup()
             }
             GlyphButton {
-                objectName: "video_snapshotBtn"
-                glyph: "\u25a3"
-                tooltip: qsTr("Snapshot")
-                visible: videoItem.videoRight && videoItem.exportRight && videoItem.hasFrame
+                objectName: "video_vendraSnapshotBtn"
+                glyph: "\u25a4"
+                tooltip: "\u4e0b\u8f09 Vendra \u9580\u5e02\u63c0\u8ca8\u7d00\u9304\u5feb\u7167"
+                visible: videoItem.exportRight && videoItem.hasFrame && videoItem.isPlayback && !!videoItem.vdData
                 width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
-                onClicked: videoItem.snapshot()
+                onClicked: videoItem.vendraSnapshot()
             }
             GlyphButton {
-                objectName: "video_exclusiveBtn"
-                glyph: videoItem.isExclusive ? "\u2750" : "\u25a1"
-                tooltip: videoItem.isExclusive ? qsTr("Restore window size") : qsTr("Maximize")
+                objectName: "video_360Btn"
+                glyph: "\u25d0"
+                tooltip: qsTr("360\u00b0 Camera Control")
+                visible: videoItem.shows360Button
                 width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
-                onClicked: videoItem.windowDoubleClicked(videoItem.guid)
+                onClicked: panoramaMenu.popup(this, 0, height)
+            }
+            GlyphButton {
+                objectName: "video_smartSearchBtn"
+                glyph: "\u2315"
+                tooltip: qsTr("Smart Search")
+                visible: videoItem.showsSmartSearch()
+                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+                onClicked: videoItem.showSmartSearchForChannel(videoItem.channelID)
+            }
+            GlyphButton {
+                objectName: "video_aiMetadataBtn"
+                // Filled while the AI overlay is on.
+                glyph: videoItem.aiOverlayOn ? "\u25c9" : "\u25ce"
+                tooltip: qsTr("AI Metadata")
+                visible: videoItem.showsAiMetadataButton
+                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+                onClicked: aiServiceMenu.popup(this, 0, height)
+            }
+            GlyphButton {
+                objectName: "video_searchByImageBtn"
+                glyph: "\u2316"
+                tooltip: qsTr("Search by Image")
+                visible: setting.enableDeepSearch === true && !videoItem.isPlayback && videoItem.hasFrame && videoItem.videoRight
+                         && videoItem.imageSearchServices.length > 0 && !videoItem.isROI_Child
+                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+                onClicked: videoItem.chooseSearchByImage(this)
+            }
+            GlyphButton {
+                objectName: "video_faceRecognitionBtn"
+                glyph: "\u263a"
+                tooltip: qsTr("Face Recognition")
+                visible: videoItem.showsAiMetadataButton && !!videoItem.activeAiService
+                         && videoItem.activeAiService.type === "FaceRecognition" && !videoItem.isTVMode
+                enabled: videoItem.height * videoItem.yScale > 200
+                opacity: enabled ? 1 : 0.4
+                width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
+                onClicked: if (enabled) videoItem.toggleFaceList()
             }
         }
     }
@@ -1175,6 +1455,247 @@ BaseItem {
             return
         const r = gridView.saveTileSnapshot(videoItem)
         snapshotFinished(r.ok, r.path, r.name, channelID)
+    }
+
+    // The logistics-box record's picture at the player's time.
+    function vendraSnapshot() {
+        if (!player || !vdData)
+            return
+        if (typeof vdData.doVendraSnapshot !== "function") {
+            console.log("logistics-box snapshot not built", channelID)
+            return
+        }
+        const folder = setting.snapshotTarget === 1 ? setting.snapshotServerPath : setting.snapshotClientPath
+        const ok = vdData.doVendraSnapshot(channelData ? channelData.serverAliasName : "",
+                                           channelData ? channelData.channelName : "", folder,
+                                           videoSurface.getCurrentImage(), formatTime(player.currentTime, false))
+        snapshotFinished(ok === true, folder, "", channelID)
+    }
+
+    // ---- region of interest ----
+    function startRegionOfInterest() {
+        windowClicked(guid)
+        console.log("region of interest frames not built", channelID)
+    }
+
+    // ---- fisheye menu: the fisheye item supplies its documents ----
+    property var fisheyeMenu: null
+    function openFisheyeMenu(button) {
+        const url = Qt.resolvedUrl(isROI_Child ? "FisheyeRegionMenu.qml" : "FisheyeMenu.qml")
+        if (!fisheyeMenu) {
+            const c = Qt.createComponent(url)
+            if (c.status !== Component.Ready) {
+                console.log("fisheye dewarp menu not built", channelID)
+                return
+            }
+            fisheyeMenu = c.createObject(videoItem, { owner: videoItem, sourceItem: button })
+        }
+        if (fisheyeMenu && typeof fisheyeMenu.popup === "function")
+            fisheyeMenu.popup(button, 0, button.height)
+    }
+    onCloseFisheyeDewarpControlMenu: {
+        if (fisheyeMenu) {
+            fisheyeMenu.destroy()
+            fisheyeMenu = null
+        }
+    }
+
+    // ---- PTZ: the float panel, the menu, click-to-go ----
+    function openPtzMenu(button) {
+        ptzMenuLoader.active = true
+        const menu = ptzMenuLoader.item
+        if (!menu)
+            return false
+        menu.topLevelWindow = videoItem.Window.window
+        const at = button.mapToItem(null, 0, button.height)
+        menu.x = at.x
+        menu.y = at.y
+        return menu.showMenu(videoItem)
+    }
+    function recvFisheyePTZCommand(iPtzType, bPressed) {
+        if (!bPressed || !dewarper)
+            return
+        if (typeof dewarper.doPTZCommand !== "function") {
+            console.log("fisheye dewarper PTZ not built", channelID, iPtzType)
+            return
+        }
+        dewarper.doPTZCommand(iPtzType)
+        if (!isFreezed)
+            layoutCellChanged()
+    }
+    // Click-to-go aims the camera at the point, on a 640 x 480 frame.
+    function clickToGo(px, py, w, h) {
+        if (!isEnableClickGo || isFreezed || w <= 0 || h <= 0)
+            return false
+        dataService.ptzGoToPos(channelID, Math.round(px * 640 / w), Math.round(py * 480 / h))
+        return true
+    }
+    readonly property bool showsPtzFloatPanel: isShowPTZControl && !isRemoved
+                                               && (!isPlayback || (useVendorDewarp && isFisheyeDewarped))
+    Loader {
+        id: ptzMenuLoader
+        active: false
+        sourceComponent: Component { PTZMenu { objectName: "ptzMenu" } }
+    }
+    Loader {
+        id: ptzFloatPanelLoader
+        objectName: "ptzFloatPanelLoader"
+        // Made on first showing and kept: hiding the panel lets its
+        // controller's worker go.
+        active: false
+        visible: videoItem.showsPtzFloatPanel
+        onVisibleChanged: if (visible) active = true
+        z: 4
+        anchors { right: videoSurface.right; bottom: videoSurface.bottom }
+        transform: Scale {
+            origin.x: ptzFloatPanelLoader.width; origin.y: ptzFloatPanelLoader.height
+            xScale: videoItem.xScaleRatio; yScale: videoItem.yScaleRatio
+        }
+        sourceComponent: Component {
+            PTZFloatPanel {
+                objectName: "ptzFloatPanel"
+                channelID: videoItem.channelID
+                fisheyeBrandType: videoItem.fisheyeDewarpMethod
+                fisheyeViewType: videoItem.iFishEyeViewType
+                fishEyeMontType: videoItem.iMountType
+                onSendPressedCloseBtn: videoItem.isShowPTZControl = false
+                onSendFisheyeCommand: (type, pressed) => videoItem.recvFisheyePTZCommand(type, pressed)
+            }
+        }
+    }
+    // The digital zoom slider, while the picture is cropped.
+    Loader {
+        id: digitalZoomLoader
+        objectName: "digitalZoomLoader"
+        active: videoSurface.cropEnabled && !videoItem.isROI_Child
+        z: 4
+        anchors { horizontalCenter: videoSurface.horizontalCenter; bottom: videoSurface.bottom }
+        transform: Scale {
+            origin.x: digitalZoomLoader.width / 2; origin.y: digitalZoomLoader.height
+            xScale: videoItem.xScaleRatio; yScale: videoItem.yScaleRatio
+        }
+        sourceComponent: Component {
+            DigitalZoomFloatPanel {
+                objectName: "digitalZoomPanel"
+                extValue: videoItem.zoomFactor
+                Component.onCompleted: value = videoItem.zoomFactor
+                onValueChanged: videoItem.zoomFactor = value
+            }
+        }
+    }
+
+    // ---- 360 pictures: dual fisheye (2) or equirectangular (3) ----
+    readonly property int distortionType: videoSurface.distortionType !== undefined ? videoSurface.distortionType : 0
+    readonly property int dewarpType: videoSurface.dewarpType !== undefined ? videoSurface.dewarpType : 0
+    readonly property bool shows360Button: distortionType === 2 || distortionType === 3
+    function set360DewarpType(type) {
+        if (videoSurface.dewarpType === undefined) {
+            console.log("360 dewarping not built", channelID)
+            return
+        }
+        videoSurface.dewarpType = type
+    }
+    Menu {
+        id: panoramaMenu
+        objectName: "panoramaMenu"
+        MenuItem {
+            objectName: "panoramaOriginalItem"
+            text: videoItem.distortionType === 2 ? qsTr("Dual fisheye (original)") : qsTr("Equirectangular (original)")
+            checkable: true
+            checked: videoItem.dewarpType === 0
+            onTriggered: videoItem.set360DewarpType(0)
+        }
+        MenuItem {
+            objectName: "panoramaEquirectangularItem"
+            text: qsTr("Equirectangular")
+            visible: videoItem.distortionType !== 3
+            height: visible ? implicitHeight : 0
+            checkable: true
+            checked: videoItem.dewarpType === 2
+            onTriggered: videoItem.set360DewarpType(2)
+        }
+        MenuItem {
+            objectName: "panoramaSphericalItem"
+            text: qsTr("Spherical perspective")
+            checkable: true
+            checked: videoItem.dewarpType === 3
+            onTriggered: videoItem.set360DewarpType(3)
+        }
+        MenuItem {
+            objectName: "panoramaLittlePlanetItem"
+            text: qsTr("Little planet (stereographic)")
+            checkable: true
+            checked: videoItem.dewarpType === 4
+            onTriggered: videoItem.set360DewarpType(4)
+        }
+    }
+
+    // ---- face list and search by image ----
+    function toggleFaceList() {
+        showFaceList = !showFaceList
+        if (!isParentLockDrag && !isFreezed)
+            layoutCellChanged()
+    }
+    // The channel's enabled AI services that search by image on a server
+    // that offers it for the channel.
+    readonly property var imageSearchServices: {
+        const out = []
+        const list = channelData && channelData.aiServices ? channelData.aiServices : []
+        for (let i = 0; i < list.length; ++i) {
+            const s = list[i]
+            if (s && s.imageSearchHuman === true && s.enabled === true
+                    && typeof dataService.isServiceSupportedByChannelID === "function"
+                    && dataService.isServiceSupportedByChannelID(s.channelID, "open_ai", "cmd", "bypass_cmd_v2"))
+                out.push(s)
+        }
+        return out
+    }
+    function chooseSearchByImage(button) {
+        if (imageSearchServices.length === 1)
+            launchSearchByImage(imageSearchServices[0])
+        else if (imageSearchServices.length > 1)
+            imageSearchMenu.popup(button, 0, button.height)
+    }
+    function launchSearchByImage(service) {
+        if (!service || typeof dataService.isServiceSupportedByChannelID !== "function"
+                || !dataService.isServiceSupportedByChannelID(service.channelID, "open_ai", "cmd", "bypass_cmd_v2")) {
+            console.warn("search-by-image: cmd_v2 unsupported", channelID, service ? service.subject : "")
+            return false
+        }
+        // The drawn frames must not be in the picture.
+        const overlayWas = detectOverlay.visible
+        detectOverlay.visible = false
+        const image = videoSurface.getCurrentImage()
+        detectOverlay.visible = Qt.binding(function() {
+            return videoSurface.visible && !videoSurface.cropEnabled && videoItem.feedsDetections
+        })
+        if (!image || (image.width !== undefined && image.width <= 0)) {
+            console.warn("search-by-image: unable to capture current frame", channelID)
+            return false
+        }
+        const path = typeof service.saveImageToTempForDetect === "function" ? service.saveImageToTempForDetect(image) : ""
+        if (!path || path === "") {
+            console.warn("search-by-image: failed to write snapshot", channelID)
+            return false
+        }
+        console.log("search-by-image dialog not built", channelID, path)
+        return true
+    }
+    Menu {
+        id: imageSearchMenu
+        objectName: "imageSearchMenu"
+        Instantiator {
+            model: videoItem.imageSearchServices
+            delegate: MenuItem {
+                required property var modelData
+                text: videoItem.aiServiceEntryText(modelData)
+                ToolTip.visible: hovered && modelData.provider !== ""
+                ToolTip.text: modelData.provider
+                onTriggered: videoItem.launchSearchByImage(modelData)
+            }
+            onObjectAdded: function(index, object) { imageSearchMenu.insertItem(index, object) }
+            onObjectRemoved: function(index, object) { imageSearchMenu.removeItem(object) }
+        }
     }
 
     readonly property bool hasStreamChoice: !!streamInfos && streamInfos.length > 1 && !isPlayback
@@ -1228,6 +1749,7 @@ BaseItem {
     // ---- AI metadata button and AI service menu ----
     readonly property bool hasAiServices: !!channelData && !!channelData.aiServices && channelData.aiServices.length > 0
     readonly property bool aiOverlayOn: activeAiService !== null
+    readonly property bool showsAiMetadataButton: !isPlayback && hasFrame && videoRight && hasAiServices && !isROI_Child
     function aiServiceTypeText(type) {
         switch (type) {
         case "CrossLineDetection": return qsTr("Cross Line Detection")
@@ -1398,6 +1920,7 @@ BaseItem {
     // ---- pointer on the picture ----
     MouseArea {
         id: pictureArea
+        objectName: "pictureArea"
         anchors.fill: videoSurface
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         hoverEnabled: videoItem.enabled
@@ -1409,6 +1932,8 @@ BaseItem {
             if (mouse.button === Qt.RightButton) {
                 rightClickMenu.at = Qt.point(mouse.x, mouse.y)
                 rightClickMenu.popup(pictureArea, mouse.x, mouse.y)
+            } else {
+                videoItem.clickToGo(mouse.x, mouse.y, width, height)
             }
         }
         onDoubleClicked: function(mouse) {

@@ -38,3 +38,17 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     TIMEOUT 180
     ENV QT_QUICK_CONTROLS_STYLE=Basic)
 endif()
+
+# The tile's PTZ panels, caption-bar buttons and overlays on the demo server,
+# with live pictures through libzplayer.so.
+if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(livegrid_tile_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_tile_test.cpp
+    LIBS orv_registry orv_dataservice orv_ptz orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+    LABELS livegrid simulator
+    TIMEOUT 240
+    ENV QT_QUICK_CONTROLS_STYLE=Basic)
+  if(TARGET livegrid_tile_test)
+    add_dependencies(livegrid_tile_test zplayer)
+  endif()
+endif()

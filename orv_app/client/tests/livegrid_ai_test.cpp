@@ -9,6 +9,7 @@
 #undef QT_WIDGETS_LIB
 
 #include "dataservice_testsupport.h"
+#include "livegrid_testsupport.h"
 #include "qmlclienttestsupport.h"
 
 #include "aiservices/qaiservice.h"
@@ -115,27 +116,13 @@ class TileAiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QQmlComponent component(g_program.engine());
-        component.setData("import QtQuick\nimport QtQuick.Window\n"
-                          "Window { width: 1000; height: 600; visible: true; color: 'black'\n"
-                          "  property alias grid: grid\n"
-                          "  DynamicGridView { id: grid; anchors.fill: parent; itemFullGridMode: true;"
-                          " itemMarginRatio: 0.01 } }",
-                          QUrl(QStringLiteral("qrc:/livegrid_ai_test.qml")));
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
-        grid = window->property("grid").value<ZoltDynamicGridView*>();
-        ASSERT_NE(grid, nullptr);
-        ASSERT_TRUE(waitFor([this] { return window->isExposed() && grid->groupItem()->width() > 0; }));
+        ASSERT_TRUE(scene.open(g_program.engine(), "qrc:/livegrid_ai_test.qml"));
+        window = scene.window.get();
+        grid = scene.grid;
     }
     void TearDown() override
     {
-        if (grid) {
-            grid->setIsRecycling(false);
-            grid->emptyGrid();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        window.reset();
+        scene.close();
     }
     QQuickItem* dropEntrance()
     {
@@ -194,7 +181,8 @@ protected:
         return false;
     }
 
-    std::unique_ptr<QQuickWindow> window;
+    orvtest::GridScene scene;
+    QQuickWindow* window = nullptr;
     ZoltDynamicGridView* grid = nullptr;
     std::vector<QVariantList> shown;
 };

@@ -1,0 +1,409 @@
+// The camera tile's PTZ panels, caption-bar buttons and picture overlays: the
+// data service signed in to the simulator's demo server, the real
+// DynamicGridView.qml in an offscreen scene, cameras dropped on it playing
+// through libzplayer.so. The PTZ camera (Parking) is steered from the tile's
+// own float panel and by click-to-go, whose commands the simulator's motion
+// log records.
+#undef QT_WIDGETS_LIB
+
+#include "dataservice_testsupport.h"
+#include "enginetestsupport.h"
+#include "livegrid_testsupport.h"
+#include "qmlclienttestsupport.h"
+
+#include "appstate/globaldata.h"
+#include "livegrid/zoltdynamicgridview.h"
+#include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunchannelinfo.h"
+#include "sessionbox/cardunreleaser.h"
+#include "settings/zoltsetting.h"
+#include "videoplayer/zoltvideosurface.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+orvtest::ClientQmlProgram g_program;
+std::unique_ptr<orvsim::Simulator> g_sim;
+orvtest::ZPlayerEngine* g_media = nullptr;
+constexpr int kWaitMs = 30000;
+using orvtest::waitFor;
+
+ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+QString idOf(const QString& name)
+{
+    for (QArdunChannel* ch : ds()->channelTable())
+        if (ch->channelName() == name)
+            return ch->channelID();
+    return {};
+}
+
+// The simulator's motion log of one camera: {action, x, y} per command.
+QJsonArray motion(const QString& channelId)
+{
+    const QJsonObject all =
+        QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/agent-ops"))).object().value("motion").toObject();
+    return all.value(channelId).toObject().value("events").toArray();
+}
+
+QVariant call(QObject* tile, const char* function, const QVariantList& args = {})
+{
+    QVariant out;
+    QGenericArgument a[3];
+    for (int i = 0; i < args.size() && i < 3; ++i)
+        a[i] = Q_ARG(QVariant, args[i]);
+    EXPECT_TRUE(QMetaObject::invokeMethod(tile, function, Q_RETURN_ARG(QVariant, out), a[0], a[1], a[2])) << function;
+    return out;
+}
+
+using orvtest::evalQml;
+
+class TileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_sim->control("DELETE", "/agent-ops");
+        ASSERT_TRUE(scene.open(g_program.engine(), "qrc:/livegrid_tile_test.qml"));
+        window = scene.window.get();
+        grid = scene.grid;
+    }
+    void TearDown() override
+    {
+        scene.close();
+        orvtest::pump(50);
+    }
+    // The camera dropped alone on the grid, once its picture has come.
+    QQuickItem* drop(const char* camera)
+    {
+        auto* dragged = new QObject(grid);
+        dragged->setProperty("channelID", idOf(camera));
+        QQuickItem* tile = grid->createMultiChannelsByDrop(int(grid->width() / 2), int(grid->height() / 2),
+                                                           QVariantList{QVariant::fromValue<QObject*>(dragged)});
+        EXPECT_NE(tile, nullptr) << camera;
+        if (!tile)
+            return nullptr;
+        auto* surface = tile->property("surface").value<ZoltVideoSurface*>();
+        EXPECT_TRUE(surface && waitFor([surface] { return surface->hasVideo(); }, kWaitMs)) << camera << ": no picture";
+        return tile;
+    }
+    static QQuickItem* find(QQuickItem* root, const QString& name) { return orvtest::findItem(root, name); }
+    static QQuickItem* part(QQuickItem* tile, const char* name) { return find(tile, QString::fromLatin1(name)); }
+    static bool shown(QQuickItem* tile, const char* name)
+    {
+        QQuickItem* item = part(tile, name);
+        return item && item->isVisible();
+    }
+    QPoint centre(QQuickItem* item)
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+
+    orvtest::GridScene scene;
+    QQuickWindow* window = nullptr;
+    ZoltDynamicGridView* grid = nullptr;
+};
+
+} // namespace
+
+TEST_F(TileTest, PtzButtonMenuAndFloatPanelSteerThePtzCamera)
+{
+    QQuickItem* tile = drop("Parking");
+    ASSERT_NE(tile, nullptr);
+    const QString parking = idOf("Parking");
+    // Shown while the pointer is on the tile.
+    tile->setProperty("showToolbar", true);
+    ASSERT_TRUE(waitFor([&] { return shown(tile, "captionBar"); }, 5000));
+    QQuickItem* ptzButton = part(tile, "video_ptzBtn");
+    ASSERT_NE(ptzButton, nullptr);
+    EXPECT_TRUE(tile->property("showPTZBtn").toBool());
+    EXPECT_EQ(ptzButton->property("tooltip").toString(), "PTZ controls");
+
+    // The button opens the PTZ menu for the tile; its "PTZ controls" entry
+    // shows the float panel.
+    QMetaObject::invokeMethod(ptzButton, "clicked");
+    QObject* menu = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        menu = find(window->contentItem(), "ptzMenu");
+        return menu != nullptr;
+    }, 5000)) << "no PTZ menu";
+    EXPECT_TRUE(menu->property("opened").toBool());
+    EXPECT_EQ(menu->property("videoItemObj").value<QObject*>(), tile);
+    const QVariantList entries = evalQml(menu, "entries").toList();
+    int control = -1;
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].toMap().value("key").toString() == "ptzControl")
+            control = i;
+    ASSERT_GE(control, 0);
+    evalQml(menu, QStringLiteral("run(entries[%1])").arg(control));
+    EXPECT_TRUE(tile->property("isShowPTZControl").toBool());
+    QQuickItem* panel = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        panel = part(tile, "ptzFloatPanel");
+        return panel && panel->isVisible();
+    }, 5000));
+    EXPECT_EQ(panel->property("channelID").toString(), parking);
+    evalQml(menu, "close()");
+
+    // A press and release on the panel's right button move the camera.
+    QQuickItem* right = find(panel, "ptzFloat_right");
+    ASSERT_TRUE(right && right->isEnabled());
+    // The release waits for the press to arrive: a release queued behind a
+    // press not yet sent takes its place.
+    QTest::mousePress(window, Qt::LeftButton, {}, centre(right));
+    ASSERT_TRUE(waitFor([&] { return !motion(parking).isEmpty(); }, kWaitMs));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, centre(right));
+    // A stepped camera logs the step ("right"), a continuous one its start.
+    const QJsonObject step = motion(parking)[0].toObject();
+    EXPECT_TRUE(step.value("action").toString() == "right" || step.value("direction").toString() == "right")
+        << QJsonDocument(motion(parking)).toJson().toStdString();
+
+    // Its close button hides it.
+    QQuickItem* close = find(panel, "ptzFloat_close");
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre(close));
+    EXPECT_FALSE(tile->property("isShowPTZControl").toBool());
+    EXPECT_FALSE(panel->isVisible());
+
+    // Click-to-go aims the camera at the clicked point of a 640 x 480 frame.
+    tile->setProperty("showToolbar", false);
+    ASSERT_TRUE(waitFor([&] { return !shown(tile, "captionBar"); }, 5000));
+    // The panel's stop may still arrive: the set-position event is looked for.
+    g_sim->control("DELETE", "/agent-ops");
+    tile->setProperty("isEnableClickGo", true);
+    QQuickItem* surface = part(tile, "videoSurface");
+    ASSERT_NE(surface, nullptr);
+    const QPointF quarter(surface->width() / 4, surface->height() / 4);
+    QTest::mouseClick(window, Qt::LeftButton, {}, surface->mapToScene(quarter).toPoint());
+    QJsonObject go;
+    ASSERT_TRUE(waitFor([&] {
+        for (const QJsonValue& e : motion(parking))
+            if (e.toObject().value("action").toString() == "set_pos")
+                go = e.toObject();
+        return !go.isEmpty();
+    }, kWaitMs));
+    EXPECT_NEAR(go.value("x").toInt(), 160, 2);
+    EXPECT_NEAR(go.value("y").toInt(), 120, 2);
+
+    // Losing the PTZ right hides the panel and ends click-to-go.
+    tile->setProperty("isShowPTZControl", true);
+    EXPECT_TRUE(panel->isVisible());
+    QArdunChannelRight none;
+    tile->setProperty("chAccessRight", QVariant::fromValue<QObject*>(&none));
+    EXPECT_FALSE(tile->property("isShowPTZControl").toBool());
+    EXPECT_FALSE(tile->property("isEnableClickGo").toBool());
+    EXPECT_FALSE(tile->property("showPTZBtn").toBool());
+    tile->setProperty("chAccessRight", QVariant());
+}
+
+TEST_F(TileTest, DigitalZoomSliderFollowsAndSetsTheZoom)
+{
+    QQuickItem* tile = drop("Entrance");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_FALSE(tile->property("showPTZBtn").toBool()) << "not a PTZ camera";
+    QQuickItem* zoomButton = part(tile, "video_zoomBtn");
+    ASSERT_NE(zoomButton, nullptr);
+    EXPECT_EQ(part(tile, "digitalZoomPanel"), nullptr);
+    QMetaObject::invokeMethod(zoomButton, "clicked");
+    QQuickItem* panel = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (panel = part(tile, "digitalZoomPanel")) != nullptr; }, 5000));
+    panel->setProperty("value", 40);
+    EXPECT_EQ(tile->property("zoomFactor").toInt(), 40);
+    EXPECT_EQ(tile->property("cropRect").toRectF(), QRectF(0.2, 0.2, 0.6, 0.6));
+    tile->setProperty("zoomFactor", 20);
+    EXPECT_EQ(panel->property("value").toInt(), 20);
+    // Switching the zoom off removes the slider and the crop.
+    QMetaObject::invokeMethod(zoomButton, "clicked");
+    EXPECT_EQ(tile->property("zoomFactor").toInt(), 0);
+    EXPECT_TRUE(waitFor([&] { return part(tile, "digitalZoomPanel") == nullptr; }, 5000));
+}
+
+TEST_F(TileTest, CaptionButtonsShowOnlyWhenTheirConditionHolds)
+{
+    QQuickItem* tile = drop("Entrance");
+    ASSERT_NE(tile, nullptr);
+    ZoltSetting* setting = ZoltSetting::instance();
+    const bool intel = setting->enableAudioIntel(), stt = setting->enableAudioStt(), deep = setting->enableDeepSearch();
+    QArdunChannelRight none;
+    // The bar shown with its row held open, so that a button's visibility is
+    // its own condition.
+    tile->setProperty("showToolbar", true);
+    ASSERT_TRUE(waitFor([&] { return shown(tile, "captionBar"); }, 5000));
+    tile->setProperty("forceShow", true);
+    struct Row {
+        const char* what;
+        std::function<void()> apply, undo;
+        const char* button;
+        bool visible;
+    } rows[] = {
+        {"plain live tile", [] {}, [] {}, "video_roiBtn", true},
+        {"plain live tile", [] {}, [] {}, "video_subtitlesBtn", false},
+        {"plain live tile", [] {}, [] {}, "video_fisheyeBtn", false},
+        {"plain live tile", [] {}, [] {}, "video_360Btn", false},
+        {"plain live tile", [] {}, [] {}, "video_searchByImageBtn", false},
+        {"plain live tile", [] {}, [] {}, "video_vendraSnapshotBtn", false},
+        {"plain live tile", [] {}, [] {}, "video_faceRecognitionBtn", false},
+        {"locked tile", [&] { tile->setProperty("isParentLockDrag", true); },
+         [&] { tile->setProperty("isParentLockDrag", false); }, "video_roiBtn", false},
+        {"e-map event tile", [&] { tile->setProperty("isEmapEventChannel", true); },
+         [&] { tile->setProperty("isEmapEventChannel", false); }, "video_roiBtn", false},
+        {"no video right", [&] { tile->setProperty("chAccessRight", QVariant::fromValue<QObject*>(&none)); },
+         [&] { tile->setProperty("chAccessRight", QVariant()); }, "video_roiBtn", false},
+        {"audio intelligence and speech-to-text on",
+         [&] { setting->setEnableAudioIntel(true); setting->setEnableAudioStt(true); },
+         [&] { setting->setEnableAudioIntel(intel); setting->setEnableAudioStt(stt); }, "video_subtitlesBtn", true},
+        {"speech-to-text off", [&] { setting->setEnableAudioIntel(true); setting->setEnableAudioStt(false); },
+         [&] { setting->setEnableAudioIntel(intel); setting->setEnableAudioStt(stt); }, "video_subtitlesBtn", false},
+        {"a dewarpable fisheye", [&] { tile->setProperty("isSupportedFisheye", true); },
+         [&] { tile->setProperty("isSupportedFisheye", false); }, "video_fisheyeBtn", true},
+        {"a dewarpable fisheye", [&] { tile->setProperty("isSupportedFisheye", true); },
+         [&] { tile->setProperty("isSupportedFisheye", false); }, "video_roiBtn", false},
+        // The demo's services offer no search by image.
+        {"deep search on", [&] { setting->setEnableDeepSearch(true); }, [&] { setting->setEnableDeepSearch(deep); },
+         "video_searchByImageBtn", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.what) + " / " + r.button);
+        r.apply();
+        QQuickItem* button = part(tile, r.button);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->property("visible").toBool(), r.visible);
+        r.undo();
+    }
+
+    // Subtitles: enabled only on the active tile, toggled by the button and
+    // off again when the tile loses focus.
+    setting->setEnableAudioIntel(true);
+    setting->setEnableAudioStt(true);
+    QQuickItem* cc = part(tile, "video_subtitlesBtn");
+    tile->setProperty("videoActived", false);
+    EXPECT_FALSE(cc->isEnabled());
+    tile->setProperty("videoActived", true);
+    EXPECT_TRUE(cc->isEnabled());
+    QMetaObject::invokeMethod(cc, "clicked");
+    EXPECT_TRUE(tile->property("subtitlesEnabled").toBool());
+    EXPECT_EQ(cc->property("tooltip").toString(), "Subtitles off");
+    tile->setProperty("videoActived", false);
+    EXPECT_FALSE(tile->property("subtitlesEnabled").toBool());
+    setting->setEnableAudioIntel(intel);
+    setting->setEnableAudioStt(stt);
+
+    // The region button is disabled while the picture is cropped.
+    QQuickItem* roi = part(tile, "video_roiBtn");
+    tile->property("surface").value<QObject*>()->setProperty("cropEnabled", true);
+    EXPECT_FALSE(roi->isEnabled());
+    tile->property("surface").value<QObject*>()->setProperty("cropEnabled", false);
+    EXPECT_TRUE(roi->isEnabled());
+    QSignalSpy clicked(tile, SIGNAL(windowClicked(QString)));
+    QMetaObject::invokeMethod(roi, "clicked");
+    EXPECT_EQ(clicked.size(), 1);
+}
+
+TEST_F(TileTest, MotionSearchRoiBadgeAndHevcOverlays)
+{
+    QQuickItem* tile = drop("Entrance");
+    ASSERT_NE(tile, nullptr);
+    QQuickItem* overlay = part(tile, "motionSearchOverlay");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_FALSE(overlay->isVisible());
+    // Cells [column, row]: keys 10 x row + column; out-of-grid cells dropped.
+    const QVariantMap task{{"grid", QVariantList{QVariantList{1, 2}, QVariantList{3, 4}, QVariantList{12, 0}}}};
+    call(tile, "setMotionRegion", {task, QVariantMap{{"channelID", idOf("Entrance")}}});
+    EXPECT_TRUE(overlay->isVisible());
+    QQuickItem* cell = part(tile, "motionCell_21");
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(part(tile, "motionCell_43"), nullptr);
+    EXPECT_EQ(evalQml(tile, "motionCells.length").toInt(), 2);
+    EXPECT_NEAR(cell->x(), overlay->width() / 10, 1e-6);
+    EXPECT_NEAR(cell->y(), overlay->height() * 2 / 10, 1e-6);
+    EXPECT_EQ(evalQml(cell, "border.color").value<QColor>(), QColor("royalblue"));
+    call(tile, "setHasMotionEvent", {true});
+    EXPECT_EQ(evalQml(cell, "border.color").value<QColor>(), QColor("red"));
+    // A tampering search frames the whole picture instead.
+    QVariantMap tampering = task;
+    tampering["tampering_detection"] = QVariantMap{{"enabled", true}};
+    call(tile, "setMotionRegion", {tampering, QVariantMap{{"channelID", idOf("Entrance")}}});
+    EXPECT_TRUE(shown(tile, "motionTamperingFrame"));
+    EXPECT_EQ(part(tile, "motionCell_21"), nullptr);
+    call(tile, "setMotionRegion", {QVariantMap(), QVariantMap()});
+    EXPECT_FALSE(overlay->isVisible());
+
+    // The ROI child badge: a child of a normal picture while its parent is
+    // selected.
+    QQuickItem* badge = part(tile, "roiChildBadge");
+    // The pointer away from the tile.
+    QTest::mouseMove(window, QPoint(-50, -50));
+    ASSERT_TRUE(waitFor([&] { return !part(tile, "pictureArea")->property("containsMouse").toBool(); }, 5000));
+    ASSERT_NE(badge, nullptr);
+    tile->setProperty("roiParentSelected", true);
+    EXPECT_FALSE(badge->isVisible()) << "not a child";
+    tile->setProperty("isROI_Child", true);
+    tile->setProperty("roiChildIdx", 3);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->property("badgeColor").value<QColor>(), QColor("#ff8888"));
+    EXPECT_EQ(part(tile, "roiChildBadgeText")->property("text").toString(), "3");
+    tile->setProperty("roiParentSelected", false);
+    EXPECT_FALSE(badge->isVisible());
+    tile->setProperty("isROI_Child", false);
+
+    // The HEVC notice replaces the status overlay; "Check again" asks for
+    // the dialog only while the decoder is still missing.
+    tile->setProperty("isShowHEVCMsg", true);
+    EXPECT_TRUE(shown(tile, "hevcOverlay"));
+    EXPECT_FALSE(shown(tile, "statusOverlay"));
+    QSignalSpy dialog(tile, SIGNAL(showHEVCDialog()));
+    const bool present = call(tile, "checkHevcAgain").toBool();
+    EXPECT_EQ(present, GlobalData::instance()->isHEVCInstalled());
+    EXPECT_EQ(dialog.size(), present ? 0 : 1);
+}
+
+int main(int argc, char** argv)
+{
+    if (!g_program.start("livegrid_tile_test"))
+        return 2;
+    ::testing::InitGoogleTest(&argc, argv);
+    CArdunAgent::CurlGlobalInit();
+    g_media = new orvtest::ZPlayerEngine;
+    g_sim = orvsim::Simulator::start("demo");
+    setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
+    int rc = 3;
+    const ::testing::AssertionResult signedIn = orvtest::signInDataService(g_sim->httpPort(), 4);
+    if (!signedIn)
+        fprintf(stderr, "sign-in: %s\n", signedIn.message());
+    // The rights and the PTZ record arrive with notices of their own.
+    if (signedIn && waitFor(
+                        [] {
+                            QArdunChannel* ch = ds()->getChannel(idOf("Parking"));
+                            QArdunChannelRight* r = ds()->accessright()->getArdunChannelRight(idOf("Parking"));
+                            return ch && ch->ptzInfo() && ch->ptzInfo()->ptzSupport() && r && r->ptzRight();
+                        },
+                        kWaitMs)) {
+        rc = RUN_ALL_TESTS();
+    } else {
+        fprintf(stderr, "no PTZ record or rights\n");
+    }
+    ds()->shutdown();
+    waitFor([] { return ds()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
+    QThreadPool::globalInstance()->waitForDone();
+    g_sim.reset();
+    delete g_media;
+    g_program.stop();
+    CArdunAgent::CurlGlobalCleanup();
+    return rc;
+}
