@@ -64,9 +64,87 @@
     </message>
 </context>
 <context>
+    <name>AutoCrusingConfigDialog</name>
+    <message>
+        <source>Auto Cruising Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preset point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interval</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>secs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Range: 3 - 300 secs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preview:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable auto cruising</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop auto crusing when PTZ controls are in use</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>AutoCrusingListView</name>
+    <message>
+        <source>Preset point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interval</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Snapshot</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>BaseModalPopup</name>
     <message>
         <source>Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -146,6 +224,17 @@
     </message>
 </context>
 <context>
+    <name>CellActionIcon</name>
+    <message>
+        <source>Unsupported action</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No URL set</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CertificateTrustDialog</name>
     <message>
         <source>The server&apos;s certificate is not trusted.</source>
@@ -210,6 +299,17 @@
         <source>Do not show this message again.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ColorPickerGrid</name>
+    <message>
+        <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ConfirmDialog</name>
@@ -230,6 +330,68 @@
     </message>
     <message>
         <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ControlPanel</name>
+    <message>
+        <source>Focus in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Home (main preset position)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Focus out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disable auto cruising</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable auto cruising</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto focus</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preset point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No preset points</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refresh Preset Position Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CreateAllCameraViewDialog</name>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to automatically create a view that contains all cameras?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do not show this message again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yes</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -431,6 +593,180 @@
     </message>
 </context>
 <context>
+    <name>FolderViewList</name>
+    <message>
+        <source>Do you want to save and lock the view?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This view will be locked. Do you want to continue?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A view is a customizable layout that consists of cameras and maps.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add new view</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Untitled View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Untitled Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last Modified (Oldest)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last Modified (Newest)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name (Z to A)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name (A to Z)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Tag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search view</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No views available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Locked View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lock</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename view</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Folder Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>View name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete View?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to delete this folder?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to delete this view?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lock View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unlock View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This view will be unlocked. Do you want to continue?</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HelpUsImproveDialog</name>
+    <message>
+        <source>Help Us Improve</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Share how you use %1 and help us improve your experience! %1 only collects information on your usage and not your personal data. All usage data will be handled according to our Privacy Policy.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Privacy Policy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not Now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Join</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>HintPopup</name>
     <message>
         <source>Do not show this message again.</source>
@@ -541,19 +877,67 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Create views that show all %1 cameras?</source>
+        <source>Main</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Create</source>
+        <source>Event Search</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Not now</source>
+        <source>Face Search</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Do not ask again</source>
+        <source>Deep Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Smart Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera Management</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Rules</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Server Dashboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage Dashboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CPU usage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Memory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 MB free of %2 MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failover</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -629,9 +1013,27 @@
     </message>
 </context>
 <context>
+    <name>MessageDialog</name>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MultiComboBox</name>
+    <message>
+        <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>MultiComboBoxMenu</name>
     <message>
         <source>Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -645,6 +1047,10 @@
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MultiConfirmMessageDialog</name>
@@ -656,6 +1062,14 @@
         <source>Do not show this message again.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MultiHintPopup</name>
@@ -665,6 +1079,48 @@
     </message>
     <message>
         <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MultiMessageDialog</name>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PTZMenu</name>
+    <message>
+        <source>Click and go</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PTZ controls</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No preset points</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preset point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto cruising</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Configure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -733,6 +1189,1100 @@
     </message>
     <message>
         <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tag</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SequentialViewPopup</name>
+    <message>
+        <source>3 secs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>5 secs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>10 secs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>15 secs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>30 secs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>45 secs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>60 secs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>120 secs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>150 secs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sequential Mode Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select views that you want to display sequentially.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>View List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sequential Mode List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interval</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Custom:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>secs (%1 - %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start sequential mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The sequential list requires at least 2 views.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System/Surveillance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Alerts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>E-Map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Snapshot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tutorial</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Help us debug</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Proxy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI Agent Control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ZOLT account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Experimental Features</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Changing the rendering backend requires restarting the application. Do you want to restart now?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You will be disconnected from the server if you change the proxy settings. Do you want to continue?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Closing the Settings window discards unsaved changes. Do you want to continue?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Profiles exported successfully to: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export failed. Check console log for details.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Profiles imported successfully from: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import failed. Check console log for details.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Grid View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Always show the toolbar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Include channel index in channel names</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display stream information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display milliseconds during playback</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep aspect ratio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display text color</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose whether camera audio plays automatically when opening a Camera Unit. &quot;Remember last state&quot; stores your per-camera audio preference. The master volume control in the top toolbar mutes audio for all cameras and is managed separately from this setting.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default audio when opening Camera Unit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remember last state</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Login View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>After login, automatically open with</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The view last opened</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2x2 sequential mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open in full screen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restart App</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Timeline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default span:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>15 Minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>30 Minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 Hour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2 Hours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>4 Hours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>8 Hours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>12 Hours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>24 Hours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The longer the timeline span is, the less often you need to move the timeline to browse recordings or locate events. You can also zoom in or zoom out on the timeline to adjust the span when needed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Experience Improvement Program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Share usage data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Share how you use %1 and help us improve your experience! %1 only collects information on your usage and not your personal data. All usage data will be handled according to our Privacy Policy.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Privacy Policy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset analytics prompt (debug)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open %1 webpages to configure settings of Network Manager, Storage Space, Control Panel, Kivlog Center, etc.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Surveillance Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open %1 webpages to configure more settings about Camera Settings, Recording Storage, Event Rules, Surveillance Privileges, etc.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Alert Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Highlight camera frame when there is an event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Play sound for notifications</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Event Notification Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable accurate screenshots automatically when the server supports it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>When using a large GOP (Group of Pictures) stream, enabling accurate screenshots allows you to capture the exact moment an event occurs, but this will consume more computing power.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Icon Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Always display icon name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Icon size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Small</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Medium_v2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Large</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Destination</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Always ask where to save snapshots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Include timestamp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Include channel name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Include server name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stream option preferences</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto selection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Highest resolution</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Video format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Video anti-aliasing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable multi-thread decode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Multithreaded decode requires any of the following.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1. H.264 format with 3K resolution or greater</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2. H.265 format with 1080P resolution or greater</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use hardware acceleration when available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disable this option if you experience video artifacts or stability issues with your GPU driver.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable CPU load balancing for live display</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>When enabled, the client automatically adjusts video decoding quality during live view based on CPU usage to maintain smooth playback.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If the CPU is overloaded, some channels will temporarily reduce their frame rate or pause decoding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disabling this option may cause lag when viewing many channels simultaneously.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rendering backend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto (</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Maximum number of hardware-accelerated channels</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Specifying a number larger than the default value %1 may affect the stability of the application.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Live streaming buffering time:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A longer buffering time makes the streaming smoother, but it also increases the amount of latency.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Microphone gain - Noise reduction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera audio - Noise reduction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Playback Control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Maximum number of channels for Sync Playback mode:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Support FAT32</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Always show the grid lines</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera unit arrangement</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto shift</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto sort</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace the current unit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the Quick Tutorial upon startup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quick Tips</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show all Quick Tips</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Changes applied</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Proxy Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No proxy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use system proxy settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Authentication</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use manual proxy settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Proxy type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Host server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HDMI Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Secondary monitors</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Extend to right</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Extend to left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Duplicated</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Audio Output</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Page Visibility</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Always show Experimental Features</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>When enabled, this page stays visible in Settings even when the app is not started in debug mode, and the choice is kept after restarting the app.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Playback OSD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hide the playback OSD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Multi-Server Face Profile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply face profile operations to multiple servers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Object Change Finder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable the Object Change Finder on the timeline toolbar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>H.264/H.265 Watermark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable H.264/H.265 watermark support</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Deep Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable Deep Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the relevance value on Deep Search results</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time-Lapse Export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable Time-Lapse export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Face Blur Mask</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable face blur mask</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Audio Enhancement</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable audio enhancement</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Live Face Blur</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable live face blur</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Detection sensitivity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lower value = more sensitive (may blur non-faces). Higher value = stricter detection.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable audio analysis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Master switch for the features below. Everything runs locally on this computer; no audio is ever uploaded. This is an experimental feature.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show sound detection indicator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable speech-to-text (subtitles)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speech-to-text is unavailable: this build was compiled without the sherpa-onnx engine.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Higher accuracy (beam search, uses more CPU)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pick a language, then Download — the model is hash-verified before use. Subtitles are transcribed for the selected (active) cell — click a cell, then turn on CC in its toolbar.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable sound-event detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recognizes non-speech incidents on the selected (active) cell and shows a description on it. Turn on CC in the cell&apos;s toolbar to start detection. Runs locally; no audio is uploaded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select at least one sound type — detection will not run.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keyword alerts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Words to watch for in the live transcript. Only a match is recorded — the transcript itself is never saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keyword</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add keyword</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Maximum %1 keywords</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enhanced Dashboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable enhanced server overview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI Detection on E-map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable AI detection position mapping on E-map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OpenStreetMap E-map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable OpenStreetMap E-map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Login Profiles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export or import server login profiles from the local database. Exported data is AES-encrypted and can only be imported by a client with the same key.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Preview Timeline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable Event Preview Timeline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Voice Input</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable voice input</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SOCKS5 Proxy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable SOCKS5 proxy support</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mobile Pairing QR Code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show server QR code in user info popup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The code holds the server&apos;s pairing address for the mobile apps (dizod://, surv:// or didizu://).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dynamic View Layout Icon</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show layout preview icon in view list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Native Event Rule Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable native event rule dialog</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Force Autonomy Proxy (QA Diagnostic)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Force every autonomy connection to go through Center&apos;s reverse proxy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Service Migration Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Detect a migrated NAS and offer to keep a legacy service connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cell Action Icons</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Allow placing action icons on video cells</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Two-Way Talk (walkie-talkie)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable redesigned two-way talk (walkie-talkie)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Region</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Global</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>China</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Manage ZOLT account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Session expired.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sign in again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Beta</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Accept AI Agent commands</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>When enabled, this client starts a local-only endpoint and accepts commands from your AI assistant through the built-in orv_ctrl skill. Turning it off stops the service immediately.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note: Query and control results may differ from your expectations depending on the AI assistant and model used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>View Tutorial</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI Agent Control is enabled. External AI assistants can drive this client through the bundled orv_ctrl skill via a localhost-only endpoint. Anything the assistant reads — camera lists, server status, screenshots, recordings — is sent to that vendor&apos;s cloud per its privacy policy. Avoid use with cameras that capture sensitive scenes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skill Installation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy the snippet below and paste it into the chat input of your AI assistant. The assistant will install the bundled orv_ctrl skill from the location shown so it can drive this client on your behalf.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please install the skill from %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copied to clipboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skill location:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Package application logs to help support and engineering diagnose issues. When you are not signed in, only the local client logs are collected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hide password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Software</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to change the resolution?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to delete login information of all devices managed by this ZOLT account? Or do you want to keep them but remove ZOLT account information?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speech-to-Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speech is transcribed locally on this computer. Audio and transcripts are never uploaded, and no transcript is saved — subtitles are shown live and then discarded. Enabling this downloads a speech model once (about 175 MB).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Agree &amp; Enable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Login Profiles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import Login Profiles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose a color</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Specify location</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -815,6 +2365,124 @@
     </message>
     <message>
         <source>Log Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TimeDividedPlaybackDialog</name>
+    <message>
+        <source>Average Time-Divided Playback</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>From:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Split:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TopPanel</name>
+    <message>
+        <source>Get all logs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Servers and clients</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get client logs only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get server logs only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get logs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Log Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Manual Recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PTZ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Progress</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Layout Paging</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dashboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Takeover</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Protected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unpaired</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -974,6 +2642,54 @@
     </message>
     <message>
         <source>Auto</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Smart Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI Metadata</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cross Line Detection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cross-line Counting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Area Density</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Face Recognition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Area Intrusion</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Area Stay</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> / %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
