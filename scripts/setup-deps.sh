@@ -47,6 +47,10 @@ PACKAGES=(
   libva-dev
   # speexdsp: the noise suppressor's resamplers and denoiser
   libspeexdsp-dev
+  # breeze-icon-theme: icons of the client's images tree (mapping table in
+  # orv_app/client/registry/pictures/breeze-icons.txt); libjs-leaflet: the map
+  # library of the OpenStreetMap e-map page
+  breeze-icon-theme libjs-leaflet
 )
 
 missing=()

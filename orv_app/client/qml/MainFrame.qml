@@ -3,6 +3,7 @@ import QtQuick.Window
 import QtGraphicalEffects 1.12
 import "qrc:/firstview.js" as FirstView
 import "qrc:/dialog"
+import "qrc:/component"
 
 // Content of the main window and of every secondary window: top panel, tabs,
 // side panel, central area, right panel and timeline panel.
@@ -61,10 +62,85 @@ Item {
         hoverEnabled: true
         acceptedButtons: Qt.NoButton
     }
+    // Row of tabs: the main tab and the tabs added next to it (searches,
+    // camera management, event rules, web pages, event playback).
+    property var tabs: [{ key: "main", title: qsTr("Main") }]
+    function tabTitle(key) {
+        switch (key) {
+        case "eventTab": return qsTr("Event Search")
+        case "faceTab": return qsTr("Face Search")
+        case "humanTab": return qsTr("Deep Search")
+        case "smartTab": return qsTr("Smart Search")
+        case "cameraTab": return qsTr("Camera Management")
+        case "ruleTab": return qsTr("Event Rules")
+        }
+        return key
+    }
+    function openTab(key) {
+        if (!tabs.some(function(t) { return t.key === key })) {
+            tabs = tabs.concat([{ key: key, title: tabTitle(key) }])
+            if (key !== "main")
+                console.log("[MainFrame] tab", key, "not built")
+        }
+        activeTab = key
+    }
+    function removeTab(key) {
+        if (key === "main")
+            return
+        tabs = tabs.filter(function(t) { return t.key !== key })
+        if (activeTab === key)
+            activeTab = "main"
+    }
+    Rectangle {
+        id: tabRow
+        objectName: "tabRow"
+        anchors { left: parent.left; right: parent.right; top: topPanel.bottom }
+        height: main_root.tabVisible ? 30 : 0
+        visible: main_root.tabVisible
+        color: "#1f2327"
+        Row {
+            anchors { left: parent.left; leftMargin: 4; bottom: parent.bottom }
+            spacing: 2
+            Repeater {
+                model: main_root.tabs
+                delegate: Rectangle {
+                    objectName: "tab_" + modelData.key
+                    readonly property bool current: main_root.activeTab === modelData.key
+                    height: 26
+                    width: tabLabel.implicitWidth + (modelData.key === "main" ? 24 : 44)
+                    color: current ? "#2b3035" : "#262b30"
+                    Text {
+                        id: tabLabel
+                        anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
+                        text: modelData.title
+                        color: parent.current ? "white" : "#a0a6ac"
+                        font.pixelSize: setting.fontOffset + 13
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: main_root.activeTab = modelData.key }
+                    GlyphButton {
+                        objectName: "closeTab_" + modelData.key
+                        visible: modelData.key !== "main"
+                        anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
+                        glyph: "\u00d7"
+                        tooltip: qsTr("Close")
+                        onClicked: main_root.removeTab(modelData.key)
+                    }
+                }
+            }
+        }
+    }
+    // An added tab whose document is not part of this build: an empty page.
+    Rectangle {
+        objectName: "tabPage"
+        anchors { left: parent.left; right: parent.right; top: tabRow.bottom; bottom: parent.bottom }
+        visible: main_root.activeTab !== "main"
+        color: "#2b3035"
+    }
     Item {
         id: body
-        anchors { left: parent.left; right: parent.right; top: main_root.isFullScreen ? parent.top : topPanel.bottom
+        anchors { left: parent.left; right: parent.right; top: main_root.isFullScreen ? parent.top : tabRow.bottom
                   bottom: parent.bottom }
+        visible: main_root.activeTab === "main"
         SidePanel {
             id: sidePanel
             objectName: "sidePanel"
@@ -311,11 +387,76 @@ Item {
                 main_root.mainWin.showQuickStart(true)
         }
     }
+    // The dashboard: the server dashboard in multi-server mode, else the
+    // usage dashboard of the login server. The server dashboard's list is not
+    // part of this build: it shows the login server's figures too.
     function openDashboard() {
         const multi = dataService.isFederate === true || (dataService.localMultiServerControl
                       && dataService.localMultiServerControl.isLocalMultiServer === true)
-        console.log("[TopPanel] dashboard not built; server dashboard:", multi)
+        if (multi)
+            console.log("[TopPanel] server dashboard list not built")
+        dashboardPanel.serverDashboard = multi
+        dashboardPanel.visible = !dashboardPanel.visible
         dashboardRequested(multi)
+    }
+    Rectangle {
+        id: dashboardPanel
+        objectName: "dashboardPanel"
+        property bool serverDashboard: false
+        visible: false
+        z: 5
+        x: Math.max(8, main_root.width - width - 8)
+        y: topPanel.y + topPanel.height
+        width: 320
+        height: dashboardColumn.implicitHeight + 24
+        color: "#33393f"
+        border.color: "#749bca"
+        radius: 4
+        Column {
+            id: dashboardColumn
+            anchors { fill: parent; margins: 12 }
+            spacing: 6
+            Text {
+                objectName: "dashboardTitle"
+                text: dashboardPanel.serverDashboard ? qsTr("Server Dashboard") : qsTr("Usage Dashboard")
+                color: "white"
+                font.pixelSize: setting.fontOffset + 15
+                font.bold: true
+            }
+            Repeater {
+                model: [
+                    { label: qsTr("Server"), value: dataService.hostname !== "" ? dataService.hostname
+                                                                                : dataService.loginAddress },
+                    { label: qsTr("Version"), value: dataService.serverVersion },
+                    { label: qsTr("CPU usage"), value: dataService.serverCpuUsage + "%" },
+                    { label: qsTr("Memory"), value: dataService.serverTotalMemoryInMB > 0
+                          ? qsTr("%1 MB free of %2 MB").arg(dataService.serverAvailableMemoryInMB)
+                                                        .arg(dataService.serverTotalMemoryInMB) : "" },
+                    { label: qsTr("Failover"), value: topPanel.guardText(topPanel.guardStatus) }
+                ]
+                delegate: Row {
+                    visible: modelData.value !== ""
+                    spacing: 8
+                    Text { width: 90; text: modelData.label; color: "#a0a6ac"; font.pixelSize: setting.fontOffset + 12 }
+                    Text { text: modelData.value; color: "white"; font.pixelSize: setting.fontOffset + 12 }
+                }
+            }
+        }
+    }
+    // Top-panel buttons of features built by other parts of the client.
+    signal featureRequested(string key)
+    function topPanelAction(key) {
+        if (key === "notification") {
+            // Live events are the right panel's first tab, in the main tab.
+            rightPanel.currentTab = "alarm"
+            rightPanelVisible = activeTab !== "main" || !rightPanelVisible
+            activeTab = "main"
+        } else if (key === "search") {
+            openTab("eventTab")
+        } else {
+            console.log("[TopPanel]", key, "not built")
+        }
+        featureRequested(key)
     }
     function collectLogs() {
         console.log("[TopPanel] log collection flow not built")
@@ -579,7 +720,7 @@ Item {
     function loadDefaultItem(target) {
         const type = target ? target.targetType : ""
         if (type === "faceTab" || type === "eventTab" || type === "cameraTab") {
-            activeTab = type
+            openTab(type)
             return
         }
         activeType = type === "event" ? "event" : type

@@ -125,6 +125,25 @@ Rectangle {
         anchors { right: root.showWindowControls ? windowControls.left : parent.right; rightMargin: 12
                   verticalCenter: parent.verticalCenter }
         spacing: 6
+        // Buttons of features whose screens live in other parts of the client:
+        // each asks the frame by its key.
+        Repeater {
+            model: [
+                { key: "manualRecord", glyph: "\u23fa", tip: qsTr("Manual Recording") },
+                { key: "search", glyph: "\u2315", tip: qsTr("Search") },
+                { key: "ptz", glyph: "\u2725", tip: qsTr("PTZ") },
+                { key: "notification", glyph: "\u2691", tip: qsTr("Notifications") },
+                { key: "exportProgress", glyph: "\u21e9", tip: qsTr("Export Progress") },
+                { key: "layoutPaging", glyph: "\u25a4", tip: qsTr("Layout Paging") }
+            ]
+            delegate: GlyphButton {
+                objectName: modelData.key + "Button"
+                glyph: modelData.glyph
+                tooltip: modelData.tip
+                width: 28; height: 28
+                onClicked: root.frame.topPanelAction(modelData.key)
+            }
+        }
         GlyphButton { objectName: "dashboardButton"; glyph: "\u25a6"; tooltip: qsTr("Dashboard")
                       width: 28; height: 28; onClicked: root.frame.openDashboard() }
         GlyphButton { objectName: "settingsButton"; glyph: "\u2699"; tooltip: qsTr("Settings")
@@ -132,7 +151,39 @@ Rectangle {
         GlyphButton { id: moreButton; objectName: "moreButton"; glyph: "\u22ee"; tooltip: qsTr("More")
                       width: 28; height: 28; onClicked: root.openMoreMenu() }
     }
+    // Failover status area: the guard of the connected server, when it has one.
+    readonly property int guardStatus: dataService.guardServerInfo ? dataService.guardServerInfo.orvGuardStatus : 0
+    function guardText(status) {
+        switch (status) {
+        case 1: return qsTr("Takeover")
+        case 2: return qsTr("Protected")
+        case 3: return qsTr("Unpaired")
+        case 4: return qsTr("Disk warning")
+        case 5:
+        case 6: return qsTr("Warning")
+        }
+        return ""
+    }
+    Rectangle {
+        id: guardArea
+        objectName: "failoverArea"
+        readonly property string text: root.guardText(root.guardStatus)
+        visible: text !== ""
+        anchors { right: accelerator.visible ? accelerator.left : accelerator.right
+                  rightMargin: 12; verticalCenter: parent.verticalCenter }
+        width: guardLabel.implicitWidth + 16; height: 22; radius: 11
+        color: root.guardStatus === 2 ? "#2f6b45" : root.guardStatus === 3 ? "#454b52" : "#8a5a1e"
+        Text {
+            id: guardLabel
+            objectName: "failoverText"
+            anchors.centerIn: parent
+            text: guardArea.text
+            color: "white"
+            font.pixelSize: setting.fontOffset + 12
+        }
+    }
     Text {
+        id: accelerator
         objectName: "acceleratorLoad"
         anchors { right: buttons.visible ? buttons.left : parent.right; rightMargin: buttons.visible ? 12 : 120
                   verticalCenter: parent.verticalCenter }

@@ -24,13 +24,80 @@ add_custom_command(OUTPUT ${_drawn}
           $<TARGET_FILE:orv_drawpictures> ${_qml}/images/app_icon.svg ${_drawn_dir}
   DEPENDS orv_drawpictures ${_qml}/images/app_icon.svg
   COMMENT "Drawing the window icon and the quick-start pictures")
-qt_add_resources(orv_registry "orv_images" PREFIX "/" BASE ${_qml} FILES ${_images} ${_drawn})
+
+# Layout icons, drawn from the layout templates themselves (one per image name
+# a template gives; templates sharing a name take the first one's picture),
+# and the busy spinner's frames.
+file(GLOB _layout_templates CONFIGURE_DEPENDS ${_qml}/viewXML/*.xml)
+set(_layout_icons)
+foreach(t IN LISTS _layout_templates)
+  file(STRINGS ${t} _image REGEX "image=\"[^\"]*\"" LIMIT_COUNT 1)
+  string(REGEX MATCH "images/([A-Za-z0-9_]+\\.svg)" _ "${_image}")
+  set(_icon "${CMAKE_MATCH_1}")
+  if(_icon AND NOT _icon IN_LIST _layout_icons)
+    list(APPEND _layout_icons ${_icon})
+    set(out ${_drawn_dir}/${_icon})
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -DIN=${t} -DOUT=${out} -P ${CMAKE_CURRENT_SOURCE_DIR}/pictures/layouticon.cmake
+      DEPENDS ${t} ${CMAKE_CURRENT_SOURCE_DIR}/pictures/layouticon.cmake VERBATIM)
+    set_source_files_properties(${out} PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS images/${_icon})
+    list(APPEND _drawn ${out})
+  endif()
+endforeach()
+set(_spinner)
+foreach(i RANGE 1 7)
+  set_source_files_properties(${_drawn_dir}/loading_${i}.svg PROPERTIES GENERATED TRUE
+                              QT_RESOURCE_ALIAS images/loading_${i}.svg)
+  list(APPEND _spinner ${_drawn_dir}/loading_${i}.svg)
+endforeach()
+add_custom_command(OUTPUT ${_spinner}
+  COMMAND ${CMAKE_COMMAND} -DOUTDIR=${_drawn_dir} -P ${CMAKE_CURRENT_SOURCE_DIR}/pictures/spinner.cmake
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/pictures/spinner.cmake VERBATIM)
+list(APPEND _drawn ${_spinner})
+
+# Icons of the breeze theme (package breeze-icon-theme, LGPL-3+), under our
+# names through one mapping table.
+set(_breeze_dir /usr/share/icons/breeze)
+set(_breeze_table ${CMAKE_CURRENT_SOURCE_DIR}/pictures/breeze-icons.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_breeze_table})
+file(STRINGS ${_breeze_table} _breeze_rows REGEX "^[^#]")
+set(_breeze)
+foreach(row IN LISTS _breeze_rows)
+  string(REGEX REPLACE "[ \t]+" ";" row "${row}")
+  list(GET row 0 n)
+  list(GET row 1 f)
+  get_filename_component(src ${_breeze_dir}/${f} REALPATH)
+  if(NOT EXISTS ${src})
+    message(FATAL_ERROR "${_breeze_dir}/${f} is missing: run scripts/setup-deps.sh (package breeze-icon-theme)")
+  endif()
+  # Copied under our name: two names may share one theme file.
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/breeze/${n})
+  add_custom_command(OUTPUT ${out} COMMAND ${CMAKE_COMMAND} -E copy ${src} ${out} DEPENDS ${src} VERBATIM)
+  set_source_files_properties(${out} PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS images/${n})
+  list(APPEND _breeze ${out})
+endforeach()
+list(FILTER _images EXCLUDE REGEX "/README\\.md$")
+qt_add_resources(orv_registry "orv_images" PREFIX "/" BASE ${_qml} FILES ${_images} ${_drawn} ${_breeze})
 
 file(GLOB _docs CONFIGURE_DEPENDS ${_qml}/*.qml ${_qml}/*.js ${_qml}/component/*.qml ${_qml}/component/*.js
      ${_qml}/dialog/*.qml ${_qml}/dialog/*.js ${_qml}/dialog/eventrule/*.qml)
 qt_add_resources(orv_registry "orv_documents" PREFIX "/" BASE ${_qml} FILES ${_docs})
 
-file(GLOB _web CONFIGURE_DEPENDS ${_qml}/web/*)
+# The OpenStreetMap e-map page, its style, and its map library: Leaflet
+# (package libjs-leaflet, BSD-2-Clause) under the names the page loads.
+file(GLOB _web CONFIGURE_DEPENDS ${_qml}/web/*.html ${_qml}/web/*.json)
+set(_leaflet_dir /usr/share/javascript/leaflet)
+foreach(pair "leaflet.js:maplibre-gl.js" "leaflet.css:maplibre-gl.css")
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 from)
+  list(GET pair 1 to)
+  get_filename_component(src ${_leaflet_dir}/${from} REALPATH)
+  if(NOT EXISTS ${src})
+    message(FATAL_ERROR "${_leaflet_dir}/${from} is missing: run scripts/setup-deps.sh (package libjs-leaflet)")
+  endif()
+  set_source_files_properties(${src} PROPERTIES QT_RESOURCE_ALIAS web/${to})
+  list(APPEND _web ${src})
+endforeach()
 qt_add_resources(orv_registry "orv_web" PREFIX "/" BASE ${_qml} FILES ${_web})
 
 # Translations: compiled from translations/*.ts when lrelease and sources exist.
@@ -85,3 +152,4 @@ qt_add_resources(orv_registry "orv_compat" PREFIX "/" BASE ${_qml} FILES ${_comp
 set(_compat_modules ${_qml}/compat/modules)
 qt_add_resources(orv_registry "orv_compat_modules" PREFIX "/qt-project.org/imports" BASE ${_compat_modules}
   FILES ${_compat_modules}/QtGraphicalEffects/qmldir ${_compat_modules}/QtQuick/XmlListModel/qmldir)
+

@@ -12,6 +12,11 @@
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <QQmlComponent>
 #include <QQmlEngine>
 
@@ -252,6 +257,7 @@ TEST(ShellResources, TreesHoldTheirNamedFiles)
     app();
     QStringList names = {
         ":/shaders/mosaic.vert", ":/shaders/mosaic.frag", ":/images/ic_close_cell.svg", ":/web/osmmap.html",
+        ":/web/maplibre-gl.js", ":/web/maplibre-gl.css", ":/web/osm-bright-style.json",
         ":/main.qml", ":/compat/VisualDataGroup.qml", ":/compat/XmlRole.qml", ":/compat/ZoltColorDialog.qml",
         ":/compat/ZoltFileDialog.qml", ":/compat/ZoltFolderDialog.qml",
     };
@@ -286,6 +292,132 @@ TEST(ShellResources, TreesHoldTheirNamedFiles)
         ++svgs;
     }
     EXPECT_GT(svgs, 0);
+}
+
+QString sourceDir()
+{
+    return qEnvironmentVariable("ORV_SOURCE_DIR") + QStringLiteral("/orv_app/client");
+}
+
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Every picture a document, a layout template or the native code names is in
+// the images tree: our own, drawn at build time, or a theme icon through the
+// mapping table.
+TEST(ShellResources, EveryPictureNamedByTheClientResolves)
+{
+    app();
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("ORV_SOURCE_DIR"));
+    const QRegularExpression named(QStringLiteral(R"re(["'](?:qrc:/|:/|\.\./|)(images/[A-Za-z0-9_./-]+\.(?:svg|png|ico|gif))["'])re"));
+    QSet<QString> pictures;
+    QDirIterator it(sourceDir(), {QStringLiteral("*.qml"), QStringLiteral("*.js"), QStringLiteral("*.xml"),
+                                  QStringLiteral("*.cpp")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains(QLatin1String("/tests/")))
+            continue;
+        for (const auto& m : named.globalMatch(readAll(path)))
+            pictures.insert(m.captured(1));
+    }
+    // Names a document builds at run time: the busy spinner's frames.
+    for (int i = 1; i <= 7; ++i)
+        pictures.insert(QStringLiteral("images/loading_%1.svg").arg(i));
+    // The mapping table's names.
+    const QStringList rows = readAll(sourceDir() + QStringLiteral("/registry/pictures/breeze-icons.txt"))
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    int mapped = 0;
+    for (const QString& row : rows) {
+        if (row.startsWith(QLatin1Char('#')))
+            continue;
+        pictures.insert(QStringLiteral("images/") + row.section(QLatin1Char(' '), 0, 0));
+        ++mapped;
+    }
+    EXPECT_GT(mapped, 0);
+    EXPECT_GT(pictures.size(), 60) << "the scan found too few names";
+    for (const QString& name : pictures) {
+        const QString path = QStringLiteral(":/") + name;
+        ASSERT_TRUE(QFile::exists(path)) << name.toStdString();
+        QImageReader reader(path);
+        EXPECT_FALSE(reader.read().isNull()) << name.toStdString() << ": " << reader.errorString().toStdString();
+    }
+}
+
+// A layout's icon is drawn from its template: one block per cell, inside the
+// picture, at the cell's place on the template's grid.
+TEST(ShellResources, LayoutIconsShowTheirTemplatesCells)
+{
+    app();
+    const QRegularExpression attrs(QStringLiteral(R"re(Cols="(\d+)" Rows="(\d+)".*image="\.\./(images/[^"]+)")re"));
+    const QRegularExpression cell(QStringLiteral(R"re(<Cell Col="(\d+)" ColSpan="(\d+)" Row="(\d+)" RowSpan="(\d+)")re"));
+    const QRegularExpression rect(QStringLiteral(R"re(<rect x="(\d+)" y="(\d+)" width="(\d+)" height="(\d+)")re"));
+    QSet<QString> drawn;
+    QDirIterator it(QStringLiteral(":/viewXML"), {QStringLiteral("*.xml")}, QDir::Files);
+    QStringList templates;
+    while (it.hasNext())
+        templates << it.next();
+    templates.sort();
+    ASSERT_EQ(templates.size(), 32);
+    for (const QString& t : templates) {
+        const QString xml = readAll(t);
+        const auto a = attrs.match(xml);
+        ASSERT_TRUE(a.hasMatch()) << t.toStdString();
+        // Templates sharing a picture show the first one's cells.
+        if (drawn.contains(a.captured(3)))
+            continue;
+        drawn.insert(a.captured(3));
+        const int cols = a.captured(1).toInt(), rows = a.captured(2).toInt();
+        const QString svg = readAll(QStringLiteral(":/") + a.captured(3));
+        ASSERT_FALSE(svg.isEmpty()) << a.captured(3).toStdString();
+        QList<QRect> cells, blocks;
+        for (const auto& m : cell.globalMatch(xml)) {
+            const int c = m.captured(1).toInt(), cs = m.captured(2).toInt(), r = m.captured(3).toInt(),
+                      rs = m.captured(4).toInt();
+            cells << QRect(c * 3200 / cols, r * 2400 / rows, (c + cs) * 3200 / cols - c * 3200 / cols,
+                           (r + rs) * 2400 / rows - r * 2400 / rows);
+        }
+        for (const auto& m : rect.globalMatch(svg))
+            blocks << QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+        ASSERT_EQ(blocks.size(), cells.size()) << t.toStdString();
+        // Each block fills its cell less half a line width on every side, so
+        // that neighbours keep a gap.
+        for (int i = 0; i < cells.size(); ++i)
+            EXPECT_EQ(blocks[i], cells[i].adjusted(50, 50, -50, -50)) << t.toStdString() << " cell " << i;
+    }
+    EXPECT_EQ(drawn.size(), 30);
+}
+
+// The web tree: the map library under the names the page loads, and the
+// built-in style with its one placeholder and the layers the 3-D mode hides.
+TEST(ShellResources, WebTreeHoldsTheMapPageLibraryAndStyle)
+{
+    app();
+    EXPECT_TRUE(readAll(QStringLiteral(":/web/maplibre-gl.js")).contains(QLatin1String("latLngToContainerPoint")));
+    EXPECT_TRUE(readAll(QStringLiteral(":/web/maplibre-gl.css")).contains(QLatin1String(".leaflet-container")));
+    const QString page = readAll(QStringLiteral(":/web/osmmap.html"));
+    for (const char* call : {"projectBatchRequested", "unprojectRequested", "setCenterRequested",
+                             "setInteractiveRequested", "set3DModeRequested", "onMapReady", "onMapMoved"})
+        EXPECT_TRUE(page.contains(QLatin1String(call))) << call;
+    const QString styleText = readAll(QStringLiteral(":/web/osm-bright-style.json"));
+    EXPECT_EQ(styleText.count(QLatin1String("{TILE_SERVER_URL}")), 1);
+    QJsonParseError error;
+    const QJsonObject style = QJsonDocument::fromJson(styleText.toUtf8(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(style.value(QLatin1String("version")).toInt(), 8);
+    EXPECT_EQ(style.value(QLatin1String("name")).toString(), QStringLiteral("Bright"));
+    const QJsonObject source = style.value(QLatin1String("sources")).toObject().value(QLatin1String("openmaptiles")).toObject();
+    EXPECT_EQ(source.value(QLatin1String("tiles")).toArray().at(0).toString(),
+              QStringLiteral("{TILE_SERVER_URL}/data/v1/{z}/{x}/{y}.pbf"));
+    EXPECT_EQ(source.value(QLatin1String("maxzoom")).toInt(), 12);
+    QSet<QString> layers;
+    for (const auto& l : style.value(QLatin1String("layers")).toArray())
+        layers.insert(l.toObject().value(QLatin1String("id")).toString());
+    EXPECT_TRUE(layers.contains(QStringLiteral("building")));
+    EXPECT_TRUE(layers.contains(QStringLiteral("building-top")));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
 #include "registry/qmlregistry.h"
+#include "serverobjects/qardunguardserverinfo.h"
 #include "settings/zoltsetting.h"
 #include "clienttestsupport.h"
 
@@ -132,11 +133,26 @@ struct Found {
     QRectF rect;
 };
 
+// Items a repeater made are children in the item tree only.
+QQuickItem* findInTree(QQuickItem* root, const QString& objectName)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findInTree(child, objectName))
+            return found;
+    return nullptr;
+}
+
 Found find(QQuickWindow* w, const char* objectName)
 {
     Found f;
     // Items declared in a window are QObject children of the window itself.
     f.item = w->findChild<QQuickItem*>(QLatin1String(objectName));
+    if (!f.item)
+        f.item = findInTree(w->contentItem(), QLatin1String(objectName));
     if (f.item)
         f.rect = f.item->mapRectToScene(QRectF(0, 0, f.item->width(), f.item->height()));
     return f;
@@ -197,9 +213,18 @@ TEST(ShellScreenshots, SplashThenMainWindowWithItsPanels)
     // Top panel across the top, side panel down the left, central area beside it.
     EXPECT_DOUBLE_EQ(top.rect.height(), 40);
     EXPECT_NEAR(top.rect.top(), 0, 3.01);
-    EXPECT_DOUBLE_EQ(side.rect.top(), top.rect.bottom());
+    // The row of tabs under the top panel, holding the main tab; the main
+    // tab's panels under it.
+    const Found tabs = find(win, "tabRow"), mainTab = find(win, "tab_main");
+    ASSERT_NE(tabs.item, nullptr);
+    ASSERT_NE(mainTab.item, nullptr);
+    EXPECT_TRUE(tabs.item->isVisible());
+    EXPECT_DOUBLE_EQ(tabs.rect.top(), top.rect.bottom());
+    EXPECT_GT(tabs.rect.height(), 0);
+    EXPECT_TRUE(tabs.rect.contains(mainTab.rect));
+    EXPECT_DOUBLE_EQ(side.rect.top(), tabs.rect.bottom());
     EXPECT_DOUBLE_EQ(central.rect.left(), side.rect.right());
-    EXPECT_DOUBLE_EQ(central.rect.top(), top.rect.bottom());
+    EXPECT_DOUBLE_EQ(central.rect.top(), tabs.rect.bottom());
     EXPECT_GT(central.rect.width(), whole.width() / 2);
     // The empty-view texts sit in the middle of the central area.
     EXPECT_TRUE(central.rect.contains(empty.rect));
@@ -284,6 +309,78 @@ TEST(ShellTopPanel, ButtonsMenuSlideInAndSidePanelWidth)
     settingsWindow->close();
     ASSERT_EQ(dashboard.count(), 1);
     EXPECT_FALSE(dashboard.at(0).at(0).toBool()) << "single server: the usage dashboard";
+    // The dashboard opens under the top panel and closes at the next click.
+    const Found dash = find(win, "dashboardPanel");
+    ASSERT_NE(dash.item, nullptr);
+    EXPECT_TRUE(dash.item->isVisible());
+    EXPECT_DOUBLE_EQ(dash.rect.top(), top.rect.bottom());
+    EXPECT_TRUE(QRectF(0, 0, win->width(), win->height()).contains(dash.rect));
+    EXPECT_EQ(find(win, "dashboardTitle").item->property("text").toString(), QStringLiteral("Usage Dashboard"));
+    QMetaObject::invokeMethod(find(win, "dashboardButton").item, "clicked");
+    EXPECT_FALSE(dash.item->isVisible());
+
+    // The feature buttons each ask for their feature by key; notifications
+    // open the right panel on its live events, search opens the event-search
+    // tab beside the main tab.
+    QSignalSpy features(frame, SIGNAL(featureRequested(QString)));
+    const char* const keys[] = {"manualRecord", "search", "ptz", "notification", "exportProgress", "layoutPaging"};
+    QQuickItem* rightPanel = find(win, "rightPanel").item;
+    QQuickItem* central = find(win, "centralArea").item;
+    ASSERT_NE(rightPanel, nullptr);
+    ASSERT_FALSE(rightPanel->isVisible());
+    for (const char* key : keys) {
+        const std::string name = std::string(key) + "Button";
+        const Found b = find(win, name.c_str());
+        ASSERT_NE(b.item, nullptr) << name;
+        EXPECT_TRUE(b.item->isVisible()) << name;
+        EXPECT_TRUE(top.rect.contains(b.rect)) << name;
+        QMetaObject::invokeMethod(b.item, "clicked");
+        ASSERT_EQ(features.count(), 1) << name;
+        EXPECT_EQ(features.takeFirst().at(0).toString().toStdString(), key);
+    }
+    // Notifications came after search: back in the main tab, its right panel
+    // open on the live events; the event-search tab stays in the row.
+    EXPECT_EQ(frame->property("activeTab").toString(), QStringLiteral("main"));
+    EXPECT_TRUE(rightPanel->isVisible());
+    EXPECT_EQ(rightPanel->property("currentTab").toString(), QStringLiteral("alarm"));
+    const Found eventTab = find(win, "tab_eventTab");
+    ASSERT_NE(eventTab.item, nullptr);
+    EXPECT_TRUE(find(win, "tabRow").rect.contains(eventTab.rect));
+    QMetaObject::invokeMethod(find(win, "notificationButton").item, "clicked");
+    EXPECT_FALSE(rightPanel->isVisible());
+    // Search again: its tab, in place of the main tab's content.
+    QMetaObject::invokeMethod(find(win, "searchButton").item, "clicked");
+    EXPECT_EQ(frame->property("activeTab").toString(), QStringLiteral("eventTab"));
+    EXPECT_FALSE(central->isVisible()) << "the main tab's content under another tab";
+    EXPECT_TRUE(find(win, "tabPage").item->isVisible());
+    // Closing the active tab returns to the main tab.
+    QMetaObject::invokeMethod(find(win, "closeTab_eventTab").item, "clicked");
+    EXPECT_EQ(frame->property("activeTab").toString(), QStringLiteral("main"));
+    EXPECT_TRUE(central->isVisible());
+    EXPECT_TRUE(waitFor([&] { return find(win, "tab_eventTab").item == nullptr; }, 3000)) << "tab kept";
+
+    // Failover status area: the guard status of the connected server.
+    auto* guard = qobject_cast<QArdunGuardServerInfo*>(ZoltDataService::instance()->guardServerInfoObject());
+    ASSERT_NE(guard, nullptr);
+    QQuickItem* failover = find(win, "failoverArea").item;
+    ASSERT_NE(failover, nullptr);
+    const struct {
+        QArdunGuardServerInfo::GuardStatus status;
+        const char* text;
+    } guards[] = {{QArdunGuardServerInfo::GUARD_TAKEOVER, "Takeover"},
+                  {QArdunGuardServerInfo::GUARD_NORMAL, "Protected"},
+                  {QArdunGuardServerInfo::GUARD_NO_SET, "Unpaired"},
+                  {QArdunGuardServerInfo::GUARD_WARNING_DISK, "Disk warning"},
+                  {QArdunGuardServerInfo::GUARD_WARNING_NET, "Warning"},
+                  {QArdunGuardServerInfo::GUARD_WARNING, "Warning"},
+                  {QArdunGuardServerInfo::GUARD_UNKNOWN, ""}};
+    for (const auto& g : guards) {
+        guard->setOrvGuardStatus(g.status);
+        EXPECT_EQ(find(win, "failoverText").item->property("text").toString().toStdString(), g.text) << g.status;
+        EXPECT_EQ(failover->isVisible(), *g.text != 0) << g.status;
+        if (failover->isVisible())
+            EXPECT_TRUE(top.rect.contains(find(win, "failoverArea").rect)) << g.status;
+    }
 
     // More menu: About opens the about box.
     QObject* menu = win->findChild<QObject*>(QStringLiteral("moreMenu"));
