@@ -167,7 +167,8 @@ TEST(ShellWindow, SplashGivesWayToTheMainWindowWithItsPanels)
     QQuickItem* timeline = item(frame, "timelinePanel");
     QQuickItem* right = item(frame, "rightPanel");
     QQuickItem* backdrop = item(frame, "loginBackdrop");
-    for (QQuickItem* i : {top, side, central, timeline, right, backdrop})
+    QQuickItem* tabs = item(frame, "tabRow");
+    for (QQuickItem* i : {top, side, central, timeline, right, backdrop, tabs})
         ASSERT_NE(i, nullptr);
     EXPECT_TRUE(top->isVisible());
     EXPECT_DOUBLE_EQ(top->width(), frame->width());
@@ -179,11 +180,14 @@ TEST(ShellWindow, SplashGivesWayToTheMainWindowWithItsPanels)
     // Logged out: the backdrop covers the whole frame.
     EXPECT_TRUE(backdrop->isVisible());
     EXPECT_EQ(backdrop->size(), frame->size());
-    // The central area sits between the side panel and the right edge, above the timeline.
+    // The row of tabs under the top panel; the central area under it, between
+    // the side panel and the right edge, above the timeline.
+    EXPECT_TRUE(tabs->isVisible());
+    EXPECT_DOUBLE_EQ(tabs->y(), top->height());
     EXPECT_DOUBLE_EQ(central->x(), side->width());
     EXPECT_DOUBLE_EQ(central->width() + side->width(), frame->width());
     if (timeline->isVisible()) {
-        EXPECT_DOUBLE_EQ(central->height() + timeline->height(), frame->height() - top->height());
+        EXPECT_DOUBLE_EQ(central->height() + timeline->height(), frame->height() - top->height() - tabs->height());
     }
     QQuickItem* empty = item(central, "emptyViewInfo");
     ASSERT_NE(empty, nullptr);

@@ -7,6 +7,7 @@
 #include "serverobjects/qardunguardserverinfo.h"
 #include "settings/zoltsetting.h"
 #include "clienttestsupport.h"
+#include "qmlclienttestsupport.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -133,26 +134,13 @@ struct Found {
     QRectF rect;
 };
 
-// Items a repeater made are children in the item tree only.
-QQuickItem* findInTree(QQuickItem* root, const QString& objectName)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == objectName)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findInTree(child, objectName))
-            return found;
-    return nullptr;
-}
-
 Found find(QQuickWindow* w, const char* objectName)
 {
     Found f;
     // Items declared in a window are QObject children of the window itself.
     f.item = w->findChild<QQuickItem*>(QLatin1String(objectName));
     if (!f.item)
-        f.item = findInTree(w->contentItem(), QLatin1String(objectName));
+        f.item = orvtest::itemInTree(w->contentItem(), QLatin1String(objectName));
     if (f.item)
         f.rect = f.item->mapRectToScene(QRectF(0, 0, f.item->width(), f.item->height()));
     return f;

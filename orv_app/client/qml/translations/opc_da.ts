@@ -334,6 +334,37 @@
     </message>
 </context>
 <context>
+    <name>ConnectionHistoryTab</name>
+    <message>
+        <source>Server Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No connection history</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No servers match your search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use the other tabs to discover and add servers.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ControlPanel</name>
     <message>
         <source>Focus in</source>
@@ -742,6 +773,30 @@
         <source>This view will be unlocked. Do you want to continue?</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Enable edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sequential mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select a template</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Customize</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save changes you have made to the view before you continue.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HelpUsImproveDialog</name>
@@ -863,6 +918,45 @@
     </message>
     <message>
         <source>Account devices</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LoginProfileTypeCheckMenu</name>
+    <message>
+        <source>ORV Surveillance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ORV Pro</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ORV Vodiz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ORV Center</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ORV Keldrum</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Group</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1174,6 +1268,73 @@
     </message>
     <message>
         <source>Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QuickViewList</name>
+    <message>
+        <source>Group View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ORV Keldrum Channels</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sequential mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sequential Mode Stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 stopped sequential mode because it does not meet the minimum of 2 views.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resume Rotation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rotation was paused while a camera was enlarged. Resume rotation? The countdown will restart from %1 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stay Paused</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
