@@ -41,6 +41,20 @@ if(TARGET videoplayer_render_test)
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endif()
 
+# The 360-degree projection renderers: view rules everywhere; under Xvfb the
+# pictures they draw from a coordinate-coded frame.
+orv_add_gtest(videoplayer_projection_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_projection_test.cpp
+  LIBS orv_videoplayer orv_client_testsupport
+  LABELS videoplayer
+  TIMEOUT 60)
+if(TARGET videoplayer_projection_test)
+  add_test(NAME videoplayer_projection_xvfb_test
+    COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:videoplayer_projection_test>)
+  set_tests_properties(videoplayer_projection_xvfb_test PROPERTIES TIMEOUT 90 LABELS "videoplayer;xvfb;client"
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endif()
+
 # The player end to end: libzplayer.so, a simulator camera, a surface in a
 # Qt Quick window. Registered three times: offscreen, on the software scene
 # graph, and under Xvfb (OpenGL through Mesa).

@@ -198,6 +198,27 @@ QString BaseRender::fragmentSource(TextureType type, int colourIndex)
     return source;
 }
 
+QString BaseRender::colourSource(TextureType type, int colourIndex)
+{
+    const int index = qBound(0, colourIndex, 3);
+    QString source = QLatin1String(kChannelPrelude) + QLatin1String(kPrecision);
+    switch (planesOf(type)) {
+    case 3: source += QLatin1String(kYuvHeader) + colourFunction(index); break;
+    case 2: source += QLatin1String(kNv12Header) + colourFunction(index); break;
+    default:
+        if (type == NV12_AFBC)
+            source = QLatin1String("#extension GL_OES_EGL_image_external : require\n") + source +
+                     QLatin1String("uniform samplerExternalOES u_image;\n");
+        else
+            source += QLatin1String("uniform sampler2D u_image;\n");
+        source += QLatin1String("vec4 get_color(vec2 coord)\n{\n    return texture2D(u_image, coord);\n}\n");
+        break;
+    }
+    // The pass-through varying belongs to the pass-through vertex program.
+    source.remove(QStringLiteral("varying vec2 v_texCoord;\n"));
+    return source;
+}
+
 QString BaseRender::preparedSource(QOpenGLShader::ShaderType stage, const QString& source, bool coreProfile32)
 {
     if (!coreProfile32)

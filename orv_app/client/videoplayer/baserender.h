@@ -51,6 +51,9 @@ public:
     // The fragment program of the pass-through renderer for a texture type
     // and colour index (prelude and body, before any version prelude).
     static QString fragmentSource(TextureType type, int colourIndex);
+    // The colour functions alone (`vec4 get_color(vec2)` over the frame's
+    // planes, or the texel of `u_image`), for renderers with their own `main`.
+    static QString colourSource(TextureType type, int colourIndex);
     static QString vertexSource();
     // The source as compiled on a context of the given profile: core 3.2 and
     // later receive the "#version 150" prelude that maps the GLSL ES 1.0
