@@ -2,6 +2,7 @@
 
 #include "core/utils/ffmpeg_log.h"
 #include "player/codec/ffmpeg_codec.h"
+#include "player/codec/ffmpeg_compat.h"
 
 #include <zcom/result_codes.h>
 
@@ -23,15 +24,7 @@ std::atomic<uint32_t> g_instances{0};
 
 const AVPixelFormat* PixelFormats(const AVCodec* encoder)
 {
-#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(61, 13, 100)
-    const void* list = nullptr;
-    int n = 0;
-    if (avcodec_get_supported_config(nullptr, encoder, AV_CODEC_CONFIG_PIX_FORMAT, 0, &list, &n) < 0)
-        return nullptr;
-    return static_cast<const AVPixelFormat*>(list);
-#else
-    return encoder->pix_fmts;
-#endif
+    return static_cast<const AVPixelFormat*>(SupportedEncoderList(encoder, EncoderList::PixelFormats));
 }
 
 bool Lists(const AVPixelFormat* list, AVPixelFormat f)
@@ -354,14 +347,7 @@ int32_t CVideoEncoder::Encode(const AVFrame* frame)
     const AVCodecDescriptor* descriptor = avcodec_descriptor_get(c->codec_id);
     const bool intraOnly = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
     const bool key = intraOnly || c->gop_size < 1 || accepted_ % c->gop_size == 0;
-#ifdef AV_FRAME_FLAG_KEY
-    if (key)
-        send_->flags |= AV_FRAME_FLAG_KEY;
-    else
-        send_->flags &= ~AV_FRAME_FLAG_KEY;
-#else
-    send_->key_frame = key ? 1 : 0;
-#endif
+    SetKeyAVFrame(send_, key);
     send_->pict_type = AV_PICTURE_TYPE_NONE;
     const int rc = avcodec_send_frame(c, send_);
     int32_t result = 0;

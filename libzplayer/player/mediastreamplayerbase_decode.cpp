@@ -332,11 +332,11 @@ ZRESULT CMediaStreamPlayerBase::DecodeVideo(ffmpeg::VideoDecoderContext* context
     const bool compatible = context->initialized && context->codecId == codec &&
                             context->threadCount == m_decodeThreadCount && rememberedWidth == info.width &&
                             rememberedHeight == info.height;
-    bool keep = compatible && context->requestedKind == kind;
+    bool keep = compatible && context->requestedKind() == kind;
     bool created = false;
     if (!keep) {
         if (compatible)
-            Debug("the specified hwaccel id is changed from %s to %s", ffmpeg::GetHwAccelName(context->requestedKind),
+            Debug("the specified hwaccel id is changed from %s to %s", ffmpeg::GetHwAccelName(context->requestedKind()),
                   ffmpeg::GetHwAccelName(kind));
         int32_t id = m_hwaccelId;
         uint32_t threads = m_decodeThreadCount;
@@ -353,7 +353,7 @@ ZRESULT CMediaStreamPlayerBase::DecodeVideo(ffmpeg::VideoDecoderContext* context
         Debug("the negotiated hwaccel id is %s, thread count = %u", ffmpeg::GetHwAccelName(kind), threads);
         // Only a decoder that still fits the stream (codec, size, threads) may
         // be kept; an incompatible one is always reopened.
-        keep = idChanged && compatible && kind == context->requestedKind;
+        keep = idChanged && compatible && kind == context->requestedKind();
     }
 
     if (!keep) {
@@ -373,18 +373,18 @@ ZRESULT CMediaStreamPlayerBase::DecodeVideo(ffmpeg::VideoDecoderContext* context
             FireUnsupportedFormat(&info);
             return ZCOM_E_NOTSUPPORTED;
         }
-        ffmpeg::HwDeviceConfig device;
+        ffmpeg::HwDeviceSpec device;
         {
             std::lock_guard lock(m_recordLock);
             device.deviceName = std::string(m_hwDevice.device, strnlen(m_hwDevice.device, sizeof m_hwDevice.device));
-            device.device = reinterpret_cast<void*>(m_hwDevice.handle);
+            device.deviceValue = static_cast<uint64_t>(m_hwDevice.handle);
         }
         ZRESULT rc;
         if (kind != 0) {
             Debug("create hw video decoder (%s, %s, %s, %s, %d x %d, %u).", ffmpeg::GetHwAccelName(kind), codecName,
                   GetMediaFormatName(info.inputMediaType), GetMediaFormatName(info.mediaType), info.width, info.height,
                   threads);
-            rc = context->InitSoftware(kind, device, codec, info.width, info.height, threads,
+            rc = context->InitForCodec(kind, device, codec, info.width, info.height, threads,
                                        BuildHwAccelDecoderOptions(kind));
             if (ZFAILED(rc)) {
                 Error("create video decoder (%s, %s, %s, %s, %u): 0x%08x", ffmpeg::GetHwAccelName(kind), codecName,
@@ -400,7 +400,7 @@ ZRESULT CMediaStreamPlayerBase::DecodeVideo(ffmpeg::VideoDecoderContext* context
         if (kind == 0) {
             Debug("create sw video decoder (%s, %s, %s, %s, %u).", ffmpeg::GetHwAccelName(0), codecName,
                   GetMediaFormatName(info.inputMediaType), GetMediaFormatName(info.mediaType), threads);
-            rc = context->InitSoftware(0, device, codec, 0, 0, threads, BuildHwAccelDecoderOptions(0));
+            rc = context->InitForCodec(0, device, codec, 0, 0, threads, BuildHwAccelDecoderOptions(0));
             if (ZFAILED(rc)) {
                 Error("create video decoder (%s, %s, %s, %s, %u): 0x%08x", ffmpeg::GetHwAccelName(0), codecName,
                       GetMediaFormatName(info.inputMediaType), GetMediaFormatName(info.mediaType), threads,
@@ -444,12 +444,12 @@ ZRESULT CMediaStreamPlayerBase::DecodeVideo(ffmpeg::VideoDecoderContext* context
     packet->pos = -1;
     int error = 0;
     AVFrame* spare = nullptr;
-    ZRESULT rc = context->TrySendPacket(packet, &error);
+    ZRESULT rc = context->SendPacket(packet, &error);
     if (ZFAILED(rc) && error == kEAGAIN && rc != ZCOM_E_FAIL)
         rc = SendWithBackPressure(context, packet, &error, &spare);
     av_packet_free(&packet);
     if (created)
-        FireHwaccelActivated(static_cast<uint32_t>(MapHwaccelIdToDecoderKind(context->activeKind)));
+        FireHwaccelActivated(static_cast<uint32_t>(MapHwaccelIdToDecoderKind(context->activeKind())));
 
     struct SpareHolder {
         AVFrame*& f;
@@ -535,7 +535,7 @@ ZRESULT CMediaStreamPlayerBase::DecodeAudio(ffmpeg::AudioDecoderContext* context
                 FireUnavailableCodec(static_cast<uint32_t>(info.kind), static_cast<uint32_t>(info.mediaType));
             return rc;
         }
-        context->Flush();
+        context->UseS16Output();
     }
     AVPacket* packet = av_packet_alloc();
     if (!packet)

@@ -273,8 +273,8 @@ ZRESULT CRTSPMediaStreamPlayer::CStreamDecoderThread::DecodeVideoEntry(const Rts
     bool keep = decoder.initialized && decoder.codecId == par->codec_id &&
                 decoder.threadCount == p.m_decodeThreadCount && m_decodedWidth == info.width &&
                 m_decodedHeight == info.height;
-    if (keep && decoder.requestedKind != kind) {
-        m_log.Debug("the specified hwaccel id is changed from %s to %s", ffmpeg::GetHwAccelName(decoder.requestedKind),
+    if (keep && decoder.requestedKind() != kind) {
+        m_log.Debug("the specified hwaccel id is changed from %s to %s", ffmpeg::GetHwAccelName(decoder.requestedKind()),
                     ffmpeg::GetHwAccelName(kind));
         keep = false;
     }
@@ -307,24 +307,22 @@ ZRESULT CRTSPMediaStreamPlayer::CStreamDecoderThread::DecodeVideoEntry(const Rts
             p.FireUnsupportedFormat(&info);
             return ZCOM_E_NOTSUPPORTED;
         }
-        ffmpeg::HwDeviceConfig device;
+        ffmpeg::HwDeviceSpec device;
         {
             std::lock_guard lock(p.m_recordLock);
             device.deviceName =
                 std::string(p.m_hwDevice.device, strnlen(p.m_hwDevice.device, sizeof p.m_hwDevice.device));
-            device.device = reinterpret_cast<void*>(p.m_hwDevice.handle);
+            device.deviceValue = static_cast<uint64_t>(p.m_hwDevice.handle);
         }
         m_log.Debug("create video decoder (%s, %s, %s, %s, %u).", ffmpeg::GetHwAccelName(kind), codecName,
                     GetMediaFormatName(info.inputMediaType), GetMediaFormatName(info.mediaType), threads);
-        ZRESULT rc = decoder.InitSoftware(kind, device, par->codec_id, par->width, par->height, threads,
-                                          BuildHwAccelDecoderOptions(kind), par);
+        ZRESULT rc = decoder.Init(kind, device, par, threads, BuildHwAccelDecoderOptions(kind));
         if (ZFAILED(rc) && kind != 0) {
             // No such device here: decode in software rather than not at all.
             m_log.Error("create video decoder: 0x%08x", static_cast<uint32_t>(rc));
             p.m_hwaccelId = 0;
             kind = 0;
-            rc = decoder.InitSoftware(0, device, par->codec_id, par->width, par->height, threads,
-                                      BuildHwAccelDecoderOptions(0), par);
+            rc = decoder.Init(0, device, par, threads, BuildHwAccelDecoderOptions(0));
         }
         if (ZFAILED(rc)) {
             m_log.Error("create video decoder: 0x%08x", static_cast<uint32_t>(rc));
@@ -359,9 +357,9 @@ ZRESULT CRTSPMediaStreamPlayer::CStreamDecoderThread::DecodeVideoEntry(const Rts
     if (alone)
         avcodec_flush_buffers(decoder.codecContext());
     int error = 0;
-    ZRESULT rc = decoder.TrySendPacket(entry.packet, &error);
+    ZRESULT rc = decoder.SendPacket(entry.packet, &error);
     if (created)
-        p.FireHwaccelActivated(static_cast<uint32_t>(decoder.activeKind));
+        p.FireHwaccelActivated(static_cast<uint32_t>(decoder.activeKind()));
     if (ZFAILED(rc)) {
         m_log.Debug("failed to decode video %c %lld (%s) %u: 0x%08x", key ? 'I' : 'P',
                     static_cast<long long>(info.timestamp), p.m_timeToText(info.timestamp),
@@ -457,7 +455,7 @@ ZRESULT CRTSPMediaStreamPlayer::CStreamDecoderThread::DecodeAudioEntry(const Rts
                 p.FireUnavailableCodec(static_cast<uint32_t>(info.kind), static_cast<uint32_t>(info.mediaType));
             return rc;
         }
-        rc = decoder.Flush();
+        rc = decoder.UseS16Output();
         if (ZFAILED(rc))
             return rc;
         std::memcpy(m_audioParams, wanted, sizeof wanted);

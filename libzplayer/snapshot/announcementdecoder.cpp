@@ -395,14 +395,14 @@ int32_t CAnnouncementDecoder::DecodeGroup(const wendix::GOPHeaderInfo& header, c
         avcodec_flush_buffers(m_group.codecContext());
     } else {
         CloseGroupDecoder();
-        ffmpeg::HwDeviceConfig device;
+        ffmpeg::HwDeviceSpec device;
         device.deviceName = hw.deviceName;
-        device.device = reinterpret_cast<void*>(static_cast<intptr_t>(hw.device));
+        device.deviceValue = static_cast<uint64_t>(hw.device);
         bool hardwareForm = true;
-        int32_t rc = m_group.InitSoftware(kind, device, info.codecId, width, height, 1, options);
+        int32_t rc = m_group.InitForCodec(kind, device, info.codecId, width, height, 1, options);
         if (rc != 0) {
             hardwareForm = false;
-            rc = m_group.InitSoftware(0, device, info.codecId, 0, 0, 1, options);
+            rc = m_group.InitForCodec(0, device, info.codecId, 0, 0, 1, options);
         }
         if (rc != 0) {
             result = rc == ZCOM_E_NOTSUPPORTED ? ZPLAYER_E_NO_VIDEO_CODEC : rc;
@@ -468,7 +468,7 @@ int32_t CAnnouncementDecoder::DecodeGroup(const wendix::GOPHeaderInfo& header, c
         packet->pts = entryTime(i);
         packet->dts = AV_NOPTS_VALUE;
         int code = 0;
-        if (m_group.TrySendPacket(packet.get(), &code) != 0) {
+        if (m_group.SendPacket(packet.get(), &code) != 0) {
             m_log.Error("gop announcement decode fail (%d x %d) (%s) %s", width, height, host, ErrorText(code));
             result = ZPLAYER_E_DECODE_FAILED;
         } else {
@@ -489,7 +489,7 @@ int32_t CAnnouncementDecoder::DecodeGroup(const wendix::GOPHeaderInfo& header, c
     if (!receiveFailed && m_group.initialized && i > 0) {
         // The pictures still held back for reordering come out now; the
         // decoder is then made ready for the next request.
-        if (m_group.TrySendPacket(nullptr, nullptr) == 0)
+        if (m_group.SendPacket(nullptr, nullptr) == 0)
             receiveAll(i - 1);
         if (m_group.initialized)
             avcodec_flush_buffers(m_group.codecContext());

@@ -134,7 +134,7 @@ ZRESULT CStdFileMediaStreamPlayer::DecodeFileAudio(ffmpeg::AudioDecoderContext* 
                 FireUnavailableCodec(MEDIA_KIND_AUDIO, static_cast<uint32_t>(engineCodec));
             return rc;
         }
-        context->Flush();
+        context->UseS16Output();
     }
     ZRESULT rc = context->SendPacket(packet);
     if (ZFAILED(rc)) {
@@ -201,7 +201,7 @@ ZRESULT CStdFileMediaStreamPlayer::DecodeFileVideo(ffmpeg::VideoDecoderContext* 
     const char* codecName = avcodec_get_name(par->codec_id);
     const bool compatible = context->initialized && context->codecId == par->codec_id &&
                             context->threadCount == m_decodeThreadCount &&
-                            context->activeKind == MapHwaccelIdToDecoderKind(m_hwaccelId);
+                            context->activeKind() == MapHwaccelIdToDecoderKind(m_hwaccelId);
     bool created = false;
     if (!compatible) {
         int32_t id = m_hwaccelId;
@@ -228,14 +228,13 @@ ZRESULT CStdFileMediaStreamPlayer::DecodeFileVideo(ffmpeg::VideoDecoderContext* 
             return ZCOM_E_NOTSUPPORTED;
         }
         Debug("create video decoder (%s, %s, %u).", ffmpeg::GetHwAccelName(kind), codecName, device);
-        ffmpeg::HwDeviceConfig config;
+        ffmpeg::HwDeviceSpec config;
         {
             std::lock_guard lock(m_recordLock);
             config.deviceName = std::string(m_hwDevice.device, strnlen(m_hwDevice.device, sizeof m_hwDevice.device));
-            config.device = reinterpret_cast<void*>(m_hwDevice.handle);
+            config.deviceValue = static_cast<uint64_t>(m_hwDevice.handle);
         }
-        const ZRESULT rc = context->InitSoftware(kind, config, par->codec_id, par->width, par->height, device,
-                                                 BuildHwAccelDecoderOptions(kind), par);
+        const ZRESULT rc = context->Init(kind, config, par, device, BuildHwAccelDecoderOptions(kind));
         if (ZFAILED(rc)) {
             Error("create video decoder (%s, %s, %u): 0x%08x", ffmpeg::GetHwAccelName(kind), codecName, device,
                   static_cast<uint32_t>(rc));
@@ -258,9 +257,9 @@ ZRESULT CStdFileMediaStreamPlayer::DecodeFileVideo(ffmpeg::VideoDecoderContext* 
         return out ? MakeFilePacketSample(stream, packet, out) : ZCOM_S_OK;
 
     int error = 0;
-    ZRESULT rc = context->TrySendPacket(packet, &error);
+    ZRESULT rc = context->SendPacket(packet, &error);
     if (created)
-        FireHwaccelActivated(static_cast<uint32_t>(context->activeKind));
+        FireHwaccelActivated(static_cast<uint32_t>(context->activeKind()));
     if (ZFAILED(rc)) {
         Debug("failed to decode video %c %d: 0x%08x", key ? 'I' : 'P', packet->size, static_cast<uint32_t>(rc));
         return rc;
@@ -346,14 +345,11 @@ void CStdFileMediaStreamPlayer::DrainFileVideo(ffmpeg::VideoDecoderContext* cont
 {
     if (!context || !context->initialized || !context->codecContext() || !m_videoEnabled || m_videoDecodeSuppressed)
         return;
-    avcodec_send_packet(context->codecContext(), nullptr);
-    int error = 0;
-    while (AVFrame* picture = context->ReceiveFrame(&error)) {
+    context->Drain([&](AVFrame* picture) {
         IQMediaSample* sample = nullptr;
         if (ZSUCCEEDED(PictureSample(stream, picture, scaler, &sample)) && sample)
             out.push_back(sample);
-    }
-    avcodec_flush_buffers(context->codecContext());
+    });
 }
 
 } // namespace zplayer

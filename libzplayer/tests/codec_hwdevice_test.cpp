@@ -15,6 +15,8 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
+#include "avlog_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,27 +30,14 @@ extern "C" {
 
 namespace {
 
-// Every av_log line of the test, to check the devices' texts.
-std::mutex g_logMutex;
-std::string g_log;
-
 void Capture(void* avcl, int level, const char* fmt, va_list args)
 {
-    if (level > AV_LOG_VERBOSE)
-        return;
-    char line[1024];
-    int prefix = 1;
-    av_log_format_line(avcl, level, fmt, args, line, sizeof line, &prefix);
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    g_log += line;
+    avlogtest::CaptureAvLog(avcl, level, fmt, args);
 }
 
 std::string TakeLog()
 {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    std::string s;
-    s.swap(g_log);
-    return s;
+    return avlogtest::TakeAvLog();
 }
 
 // Vulkan on lavapipe, or null where it is missing.
@@ -344,7 +333,7 @@ TEST_F(HwDevice, NegotiationFallsBackToSoftwarePictures)
         }
         avcodec_send_packet(dec, nullptr);
         take();
-        EXPECT_EQ(hw.activeKind, 0);
+        EXPECT_EQ(hw.activeKind.load(), 0);
         EXPECT_EQ(hw.device, nullptr);
         if (hw.uninit)
             hw.uninit(dec);

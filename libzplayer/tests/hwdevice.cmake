@@ -7,3 +7,10 @@ orv_add_gtest(codec_hwdevice_test
   LIBS zplayer_base zplayer_player zplayer_encoder
   LABELS libzplayer mesa
   TIMEOUT 120)
+
+# Decoder contexts on ffmpeg-made media (B-frames, MJPEG, AAC, G.711, Opus).
+orv_add_gtest(codec_decoder_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/codec_decoder_test.cpp
+  LIBS zplayer_base zplayer_player
+  LABELS libzplayer
+  TIMEOUT 300)

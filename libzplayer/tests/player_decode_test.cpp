@@ -157,7 +157,7 @@ TEST(PlayerDecode, OptionTextsArePairsSeparatedBySemicolons)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         ffmpeg::VideoDecoderContext video;
-        EXPECT_EQ(video.InitSoftware(0, {}, AV_CODEC_ID_H264, 640, 360, 1, c.text), c.result);
+        EXPECT_EQ(video.InitForCodec(0, {}, AV_CODEC_ID_H264, 640, 360, 1, c.text), c.result);
         EXPECT_EQ(video.initialized, c.result == 0);
         EXPECT_EQ(video.codecContext() != nullptr, c.result == 0);
         ffmpeg::AudioDecoderContext audio;
@@ -243,7 +243,7 @@ TEST(PlayerDecode, IncompatibleDecoderIsReopenedEvenWhenNegotiationRestoresItsKi
     player.SetEvent(&event);
     ffmpeg::VideoDecoderContext context;
     DecodeAll(player, context, big);
-    ASSERT_EQ(context.requestedKind, 0);
+    ASSERT_EQ(context.requestedKind(), 0);
     // A hardware id is asked for, and the client's negotiation answers
     // software again, the kind the open decoder has; the picture size has
     // changed, so the decoder must still be reopened.

@@ -1,23 +1,29 @@
-// Thin wrappers over libavcodec used by the stream-player base: one video and
-// one audio decoder context per decoder thread, and the frame helpers the
-// samples use.
+// Wrappers over libavcodec that the engine's stream players use from their
+// decoder threads (one video and one audio decoder context each), and the
+// frame and stream helpers the samples, players and writers share.
 #pragma once
+
+#include "player/codec/hwdecodedevice.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 #include <libswscale/swscale.h>
 }
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SwrContext;
 
 namespace ffmpeg {
 
-// Decoder kinds share the numbers of zplayer::HardwareAccelerationID.
+// Decoder kinds share the numbers of zplayer::HardwareAccelerationID
+// (HwAccelId).
 enum DecoderKind : int32_t {
     kDecoderSW = 0,
     kDecoderDXVA2 = 1,
@@ -30,10 +36,31 @@ enum DecoderKind : int32_t {
     kDecoderRKMPP = 9,
 };
 
-struct HwDeviceConfig {
+// The device a caller asks for: a name (empty: the kind's default device)
+// and a value that is only stored beside it.
+struct HwDeviceSpec {
     std::string deviceName;
-    void* device = nullptr;
+    uint64_t deviceValue = 0;
 };
+
+// Deleters of the shared FFmpeg objects.
+struct ffmpeg_delete {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+    void operator()(AVDictionary* dict) const
+    {
+        if (dict)
+            av_dict_free(&dict);
+    }
+};
+
+using SharedAVFrame = std::shared_ptr<AVFrame>;
+using SharedCodecContext = std::shared_ptr<AVCodecContext>;
+using FrameCallback = std::function<void(AVFrame*)>;
+
+// Closes a decoder's codec context, lets its hardware record release the
+// device, and frees it.
+void ReleaseDecoderCodecContext(AVCodecContext* context);
 
 class VideoDecoderContext {
 public:
@@ -42,34 +69,48 @@ public:
     VideoDecoderContext(const VideoDecoderContext&) = delete;
     VideoDecoderContext& operator=(const VideoDecoderContext&) = delete;
 
-    // Opens a decoder of any kind (software included); an open context is
-    // reset first. With `parameters` (a demuxer's stream) the decoder also
-    // takes the stream's extra data and format fields.
-    int32_t InitSoftware(int32_t kind, const HwDeviceConfig& device, int32_t codecId, int32_t width, int32_t height,
-                         uint32_t threadCount, const std::string& options,
-                         const AVCodecParameters* parameters = nullptr);
-    int32_t TrySendPacket(const AVPacket* packet, int* errorCode);
-    AVFrame* ReceiveFrame(int* errorCode);
+    // Opens the decoder chosen for the kind and codec (kind 0: software); a
+    // hardware kind is negotiated with libavcodec at the first picture and
+    // falls back to software when its device cannot be made. An open context
+    // is reset first.
+    int32_t InitForCodec(int32_t kind, const HwDeviceSpec& device, int32_t codecId, int32_t width, int32_t height,
+                         uint32_t threadCount, const std::string& options);
+    int32_t InitSoftwareOnly(int32_t codecId, int32_t width, int32_t height, uint32_t threadCount,
+                             const std::string& options);
+    // As InitForCodec, with the codec and the rest of the codec context
+    // taken from a demuxed stream's parameters.
+    int32_t Init(int32_t kind, const HwDeviceSpec& device, const AVCodecParameters* parameters, uint32_t threadCount,
+                 const std::string& options);
+    int32_t SendPacket(const AVPacket* packet);
+    // Stores libavcodec's result; AVERROR(EAGAIN) (pictures to read out
+    // first) is not logged.
+    int32_t SendPacket(const AVPacket* packet, int32_t* result);
+    AVFrame* ReceiveFrame(int* result);
+    // Sends the end of stream and hands every picture still held to the
+    // callback; the decoder then takes packets again from a clean state.
+    void Drain(FrameCallback callback);
     void Uninit();
 
+    int32_t requestedKind() const { return hwaccel.requestedKind; }
+    int32_t activeKind() const { return hwaccel.activeKind; }
+    AVCodecContext* codecContext() const { return context_.get(); }
+
+    const AVClass* logClass;
+    uint32_t instanceNumber;
     bool initialized = false;
     int32_t codecId = 0;
-    uint32_t threadCount = 0;
-    int32_t requestedKind = 0;
-    int32_t activeKind = 0;
+    uint32_t threadCount = 1;
     bool skipDamagedFrames = false;
-    uint32_t instanceNumber = 0;
-
-    AVCodecContext* codecContext() const { return context_; }
+    HwAccelContext hwaccel;
 
 private:
-    static enum AVPixelFormat GetFormat(AVCodecContext* ctx, const enum AVPixelFormat* formats);
+    int32_t Open(int32_t kind, const HwDeviceSpec& device, int32_t codecId, int32_t width, int32_t height,
+                 uint32_t threadCount, const std::string& options, const AVCodecParameters* parameters,
+                 bool softwareOnly);
 
-    AVCodecContext* context_ = nullptr;
-    AVBufferRef* hwDevice_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    enum AVPixelFormat hwFormat_ = AV_PIX_FMT_NONE;
-    bool waitingForCleanKey_ = false;
+    bool waitingForKey_ = false;
+    SharedCodecContext context_;
+    SharedAVFrame frame_;
 };
 
 class AudioDecoderContext {
@@ -83,33 +124,49 @@ public:
     // stream's extra data (an AAC configuration, for one).
     int32_t Init(int32_t codecId, int32_t channels, int32_t sampleRate, int32_t bitsPerSample,
                  const std::string& options, const AVCodecParameters* parameters = nullptr);
-    int32_t Flush();
+    // From now on every frame comes out as interleaved signed 16-bit samples
+    // at the decoded channel count and rate.
+    int32_t UseS16Output();
     int32_t SendPacket(const AVPacket* packet);
-    // The next frame as interleaved signed 16-bit samples, or null.
     AVFrame* ReceiveFrame();
+    // Sends the end of stream and hands every frame still held (converted
+    // like ReceiveFrame's) to the callback; the decoder then takes packets
+    // again from a clean state.
+    void Drain(FrameCallback callback);
     void Uninit();
 
+    AVCodecContext* codecContext() const { return context_.get(); }
+
+    const AVClass* logClass;
+    uint32_t instanceNumber;
     bool initialized = false;
     int32_t codecId = 0;
     int32_t sampleRate = 0;
     int32_t channels = 0;
-    uint32_t instanceNumber = 0;
 
 private:
-    AVCodecContext* context_ = nullptr;
+    bool MakeConverter();
+    void ReleaseConverter();
+
+    SharedCodecContext context_;
     AVFrame* decoded_ = nullptr;
+    int32_t wantedFormat_ = -1;
+    int32_t wantedChannels_ = 0;
+    int32_t wantedRate_ = 0;
+    bool checkConversion_ = false;
+    std::shared_ptr<SwrContext> converter_;
     AVFrame* converted_ = nullptr;
-    SwrContext* resampler_ = nullptr;
 };
 
 bool IsHardwareAVFrame(const AVFrame* frame);
 const char* GetHwAccelName(int32_t kind);
 
-using SharedAVFrame = std::shared_ptr<AVFrame>;
-// A frame of the given format and size held by a shared owner; with
-// `allocate` its picture buffer is allocated too (64-byte alignment). Empty
-// on failure.
+// A frame of the given format and size; with `allocate` its picture buffer is
+// allocated too (64-byte alignment). Empty on failure.
 SharedAVFrame AllocSharedAVFrame(int width, int height, enum AVPixelFormat format, bool allocate);
+// An audio frame with the default layout of the channel count, its buffers
+// allocated. Empty on failure.
+SharedAVFrame AllocSharedAVFrame2(int channels, int sampleRate, enum AVSampleFormat format, int samples);
 
 int32_t MapHardwareAVFrame(const AVFrame* source, AVFrame* destination);
 int32_t TransferHardwareAVFrame(const AVFrame* source, AVFrame* destination);
@@ -119,5 +176,20 @@ int32_t ScaleAVFrame(const AVFrame* source, AVFrame* destination, SwsContext** s
 
 // JPEG-range formats mapped to their plain twins.
 enum AVPixelFormat PlainPixelFormat(enum AVPixelFormat format);
+
+SharedCodecContext CreateCodecContextFromParameters(const AVCodec* codec, const AVCodecParameters* parameters);
+// Sends the end of stream to a decoder that holds frames back (one with
+// AV_CODEC_CAP_DELAY, or any running frame threads) and hands each remaining
+// frame, received into `frame`, to the callback.
+void DrainDecoder(AVCodecContext* context, AVFrame* frame, FrameCallback callback);
+
+// The parameter sets of Annex B data (units after four-byte start codes),
+// each with its start code, in stream order: H.264 SPS and PPS; HEVC VPS, SPS
+// and PPS.
+std::vector<uint8_t> ExtractH264ParameterSets(const uint8_t* begin, const uint8_t* end);
+std::vector<uint8_t> ExtractHevcParameterSets(const uint8_t* begin, const uint8_t* end);
+
+// Duration of an opened input in milliseconds, -1 when unknown.
+int64_t GetFormatDurationMs(const AVFormatContext* input);
 
 } // namespace ffmpeg

@@ -129,6 +129,10 @@ int32_t CreateDevice(HwDecodeDevice* device, const HwAccelContext* record, const
         return device->device ? 0 : kOutOfMemory;
     }
     const char* name = record->deviceName.empty() ? nullptr : record->deviceName.c_str();
+    // A VAAPI device is a render node; any other text (an adapter index)
+    // leaves the choice to libavutil.
+    if (name && kind.type == AV_HWDEVICE_TYPE_VAAPI && name[0] != '/')
+        name = nullptr;
     av_log(device, AV_LOG_VERBOSE, "(%u) create device on %s\n", device->instance, name ? name : "null (default)");
     const int rc = av_hwdevice_ctx_create(&device->device, kind.type, name, nullptr, 0);
     if (rc < 0) {

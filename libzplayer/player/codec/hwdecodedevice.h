@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/hwcontext.h>
 }
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,8 +36,10 @@ struct HwAccelContext {
     uint64_t deviceValue = 0;
     std::string options;
     uint8_t allowDefaultBuffers = 1;
-    int32_t activeKind = 0;
-    int32_t activePixelFormat = -1;
+    // Written by the format negotiation, which libavcodec may run on its
+    // frame-threading workers while the decoder thread reads them.
+    std::atomic<int32_t> activeKind{0};
+    std::atomic<int32_t> activePixelFormat{-1};
     HwDecodeDevice* device = nullptr;
     HwDeviceUninit uninit = nullptr;
     HwDeviceGetBuffer getBuffer = nullptr;
