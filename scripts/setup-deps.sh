@@ -25,6 +25,9 @@ PACKAGES=(
   python3 python3-websockets nats-server
   xvfb xauth mesa-utils libgl1-mesa-dri libegl1 libxkbcommon-x11-0 fonts-dejavu-core
   libdbus-1-dev procps psmisc
+  # Qt Quick's accessibility interfaces (private headers), wrapped for the
+  # accessibility identifiers; AT-SPI for the accessibility check under Xvfb
+  qt6-declarative-private-dev at-spi2-core python3-pyatspi
   # GStreamer's RTSP server and its Python bindings: the simulator's RTSP
   # camera (simulator/orvsim/rtspserver.py) for the engine's RTSP player; the
   # ffmpeg program cannot answer an RTSP player

@@ -8,6 +8,9 @@
 #include "webengine/webheaderinterceptor.h"
 #include "power/processstate.h"
 #include "registry/qmlregistry.h"
+#ifdef ORV_QUICK_ACCESSIBILITY
+#include "registry/quickaccessibility.h"
+#endif
 #include "serverobjects/sharedmediacontrollers.h"
 #include "settings/zoltsetting.h"
 #include "startup/cautoinitmediaservice.h"
@@ -295,12 +298,17 @@ int runClient(int argc, char** argv)
                          [gd] { publishEngineTlsPins(gd->mediaService()); });
 
         // 28.
+#ifdef ORV_QUICK_ACCESSIBILITY
+        installQuickAccessibility();
+#endif
         QElapsedTimer loadClock;
         loadClock.start();
         engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
         const qint64 loadMs = loadClock.elapsed();
 
-        // 29. Accessibility identifiers join with the main window shell.
+        // 29. Accessibility identifiers join with the main window shell:
+        // installed just before the load (above), since Qt keeps the
+        // interfaces it makes while a document loads for their elements' life.
 
         // 30.
         QObject::connect(dataService, &ZoltDataService::quickDataReadyChanged, gd,

@@ -67,3 +67,11 @@ orv_add_gtest(shell_dropfilearea_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_dropfilearea_test.cpp
   LIBS orv_registry Qt6::Test
   TIMEOUT 60)
+
+# Accessibility identifiers and safe hit testing in an offscreen scene.
+if(TARGET orv_quickaccessibility)
+  orv_add_gtest(shell_accessibility_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_accessibility_test.cpp
+    LIBS orv_quickaccessibility Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Test
+    TIMEOUT 60)
+endif()
