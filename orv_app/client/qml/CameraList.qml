@@ -104,6 +104,8 @@ Rectangle {
         shown = []; forbidden = []; hidden = []
         shownModel.clear()
         schedulePass()
+        if (isFolderMode && unsorted.length === 0)
+            folderMode.camerasShown([])
     }
     // Moves the rows of one group back to unsorted.
     function reexamine(group) {
@@ -162,10 +164,20 @@ Rectangle {
             if (row >= 0)
                 flatList.positionViewAtIndex(row, ListView.Beginning)
         }
-        if (isFolderMode && dataService.sortedFolderModel)
-            dataService.sortedFolderModel.checkNewCameras(allChannels().map(function(c) { return c ? c.channelID : "" })
-                                                           .filter(function(id) { return id !== "" }))
+        if (isFolderMode)
+            folderMode.camerasShown(shownCameraIDs())
     }
+    function shownCameraIDs() {
+        return shown.map(function(c) { return c ? c.channelID : "" }).filter(function(id) { return id !== "" })
+    }
+    // Folder mode: loading, saving, menus and drops (CameraFolderMode.qml).
+    property alias folderMode: folderMode
+    CameraFolderMode { id: folderMode; panel: root }
+    onIsFolderModeChanged: folderMode.modeSwitched()
+    // Who may re-file folders: the camera managers, and anyone on a Center or
+    // a local multi-server list.
+    readonly property bool folderEditRight: channelManagementRight || multiServer
+    property string dragFolderID: ""
     function indexOfShown(id) {
         for (var i = 0; i < shown.length; ++i)
             if (shown[i] && shown[i].channelID === id)
@@ -309,6 +321,7 @@ Rectangle {
             root.folderModeLoaded = false
             root.selection = ({})
         }
+        function onQuickDataReadyChanged() { if (dataService.quickDataReady === true) root.folderMode.restore() }
         function onAutonomyListChanged() { if (root.multiServer || dataService.isKeldrum) autonomyCombo.rebuild() }
         function onAutonomyStatusChanged() { if (root.multiServer || dataService.isKeldrum) autonomyCombo.rebuild() }
         function onTakeoverNotify() { if (root.multiServer) autonomyCombo.rebuild() }
@@ -485,7 +498,7 @@ Rectangle {
     Menu {
         id: addMenu
         MenuItem { text: qsTr("Add folder"); visible: globalData.isNelvo() !== true
-                   onTriggered: root.isFolderMode = true }
+                   onTriggered: root.folderMode.addFolder() }
         MenuItem {
             text: qsTr("Add camera")
             enabled: addButton.addCameraEnabled && !(root.multiServer && root.showAllAutonomy)
@@ -646,6 +659,47 @@ Rectangle {
         }
     }
 
+    // ---- folder drags (folder mode) ----
+    function dragChannelIDs() {
+        return dragItems.map(function(c) { return c ? c.channelID : "" }).filter(function(id) { return id !== "" })
+    }
+    function finishFolderDrag() {
+        folderDragProxy.Drag.drop()
+        folderDragProxy.Drag.active = false
+        dragFolderID = ""
+    }
+    Item {
+        id: folderDragProxy
+        objectName: "cameraFolderDragProxy"
+        width: 20; height: 20
+        property string dragFolderID: root.dragFolderID
+        Drag.keys: ["folder"]
+        Drag.hotSpot: Qt.point(0, 0)
+    }
+    // The strip along the folder tree's left edge takes cameras and folders
+    // to the top level.
+    DropArea {
+        id: folderRootDrop
+        objectName: "cameraFolderRootDropArea"
+        z: 2
+        anchors { left: treeList.left; top: treeList.top; bottom: treeList.bottom }
+        width: 20
+        enabled: root.isFolderMode
+        keys: ["channel", "folder"]
+        onDropped: function(drop) {
+            var src = drop.source
+            var isFolder = src && src.dragFolderID !== undefined
+            if (root.folderMode.dropToRoot(isFolder ? src.dragFolderID : "", isFolder ? [] : root.dragChannelIDs()))
+                drop.accept()
+        }
+        Rectangle {
+            anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+            visible: root.isFolderMode && (root.dragActive || root.dragFolderID !== "")
+            width: folderRootDrop.containsDrag ? 20 : 8
+            color: "#50FFFFFF"
+        }
+    }
+
     // ---- server tree and folder tree ----
     ListView {
         id: treeList
@@ -659,8 +713,11 @@ Rectangle {
             readonly property bool folder: root.isFolderMode ? model.isFolder === true : model.isServerFolder === true
             readonly property var channel: folder ? null : model.channelPtr
             readonly property string channelID: folder ? "" : model.channelID
+            readonly property string folderID: root.isFolderMode && folder ? model.folderID : ""
+            objectName: folderID !== "" ? "cameraFolderRow_" + folderID : ""
             width: treeList.width; height: 30
-            color: treeMouse.pressed ? "#393b40"
+            color: folderDrop.containsDrag && root.dragFolderID !== treeRow.folderID ? "#40FFFFFF"
+                 : treeMouse.pressed ? "#393b40"
                  : !folder && channelID === root.activedCameraID ? "#0096ff"
                  : treeMouse.containsMouse ? "#4c555f" : "transparent"
             Text {
@@ -686,6 +743,15 @@ Rectangle {
                     dragProxy.x = p.x + 2; dragProxy.y = p.y + 2
                 }
                 onPositionChanged: function(mouse) {
+                    if (pressed && treeRow.folderID !== "" && !dragging && root.enableDragItem && root.folderEditRight) {
+                        dragging = true
+                        root.dragFolderID = treeRow.folderID
+                        folderDragProxy.Drag.active = true
+                    }
+                    if (pressed && treeRow.folderID !== "") {
+                        var q = mapToItem(root, mouse.x, mouse.y)
+                        folderDragProxy.x = q.x; folderDragProxy.y = q.y
+                    }
                     if (!pressed || treeRow.folder)
                         return
                     var p = mapToItem(root, mouse.x, mouse.y)
@@ -697,7 +763,10 @@ Rectangle {
                     }
                 }
                 onReleased: {
-                    if (dragging) {
+                    if (dragging && treeRow.folderID !== "") {
+                        root.finishFolderDrag()
+                        dragging = false
+                    } else if (dragging) {
                         dragProxy.Drag.drop()
                         root.dragActive = false
                         dragging = false
@@ -711,6 +780,39 @@ Rectangle {
                 }
                 onDoubleClicked: if (!treeRow.folder) root.loadChannel(treeRow.channelID)
             }
+            ToolButton {
+                objectName: "cameraFolderMoreBtn_" + treeRow.folderID
+                anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
+                width: 24; height: 24
+                visible: treeRow.folderID !== "" && treeMouse.containsMouse && root.folderEditRight
+                text: "\u22ef"
+                onClicked: root.folderMode.openFolderMenu(treeRow.folderID, model.folderName, model.level)
+            }
+            DropArea {
+                id: folderDrop
+                anchors.fill: parent
+                enabled: treeRow.folderID !== ""
+                keys: ["channel", "folder"]
+                onDropped: function(drop) {
+                    var src = drop.source
+                    var moved = root.folderMode.dropOnFolder(treeRow.folderID,
+                                                             src && src.dragFolderID !== undefined ? src.dragFolderID : "",
+                                                             src && src.dragFolderID === undefined ? root.dragChannelIDs() : [])
+                    if (moved)
+                        drop.accept()
+                }
+            }
+        }
+        header: Text {
+            objectName: "cameraFolderHeader"
+            width: treeList.width
+            visible: root.isFolderMode && text !== ""
+            height: visible ? 30 : 0
+            text: root.isFolderMode ? root.folderMode.headerText : ""
+            color: "#a0a6ad"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.Wrap
         }
         Text {
             anchors.centerIn: parent

@@ -15,8 +15,12 @@
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunview.h"
 #include "settings/camerasortfilterproxymodel.h"
+#include "settings/foldersortfilterproxymodel.h"
 #include "settings/zoltsetting.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QScopeGuard>
 #include <QQmlContext>
@@ -319,6 +323,136 @@ TEST_F(CameraPanelTest, AllServersOfACenterShowAsAServerTree)
     ds()->accessright()->applyAccessRight(&plainRights);
     tree->setAutonomies({});
     EXPECT_FALSE(list->property("useTreeView").toBool());
+}
+
+// The saved folder text of the signed-in profile, parsed.
+QJsonObject savedFolders()
+{
+    return QJsonDocument::fromJson(GlobalData::instance()->loadCameraGroupJSON(ds()->loginProfileGUID()).toUtf8())
+        .object();
+}
+
+TEST_F(CameraPanelTest, FolderModeKeepsTheOperatorsFoldersPerProfile)
+{
+    auto* folders = qobject_cast<FolderSortFilterProxyModel*>(ds()->sortedFolderModel());
+    ASSERT_NE(nullptr, folders);
+    // The folders belong to the login profile (the test's sign-in has none).
+    const QString profile = QStringLiteral("folder-profile");
+    ds()->setLoginProfileGUID(profile);
+    GlobalData::instance()->ensureProfileEntry(profile);
+    QObject* mode = list->property("folderMode").value<QObject*>();
+    ASSERT_NE(nullptr, mode);
+    const auto rowOfFolder = [&](const QString& id) {
+        for (int row = 0; row < folders->count(); ++row)
+            if (folders->isFolderAt(row) && folders->getFolderIdAt(row) == id)
+                return row;
+        return -1;
+    };
+    const auto cameraParent = [&](const QString& id) {
+        folders->expandAll();
+        const int row = folders->findCameraRow(id);
+        return row < 0 ? QStringLiteral("?")
+                       : folders->data(folders->index(row), FolderSortFilterProxyModel::ParentFolderIDRole).toString();
+    };
+
+    // Nothing saved: the mode stays off; switching it on lists every camera
+    // at the top and saves that at once, in the real local store.
+    GlobalData::instance()->saveCameraGroupJSON(profile, QString());
+    eval(list, "folderMode.restore()");
+    EXPECT_FALSE(list->property("isFolderMode").toBool());
+    list->setProperty("isFolderMode", true);
+    ASSERT_TRUE(orvtest::waitFor([&] { return savedFolders().value("group_list").toArray().size() == 4; }));
+    EXPECT_TRUE(savedFolders().value("folder_mode").toBool());
+    EXPECT_EQ("Click + to add a folder and organize cameras.", mode->property("headerText").toString());
+
+    // Naming: forbidden characters never reach the name; a taken name is
+    // refused; a folder may keep its own name.
+    eval(list, "folderMode.addFolder()");
+    QObject* naming = mode->findChild<QObject*>("cameraFolderNamingDialog");
+    ASSERT_NE(nullptr, naming);
+    EXPECT_EQ("Add folder", naming->property("title").toString());
+    naming->findChild<QObject*>("nameField")->setProperty("text", "Gate/<1>");
+    EXPECT_EQ("Gate1", naming->property("targetName").toString());
+    QMetaObject::invokeMethod(naming, "tryAccept");
+    ASSERT_EQ(1, folders->folderCount());
+    QString gate;
+    for (int row = 0; row < folders->count() && gate.isEmpty(); ++row)
+        if (folders->isFolderAt(row))
+            gate = folders->getFolderIdAt(row);
+    ASSERT_FALSE(gate.isEmpty());
+    eval(list, "folderMode.addFolder()");
+    naming->setProperty("targetName", " Gate1 ");
+    QMetaObject::invokeMethod(naming, "tryAccept");
+    EXPECT_EQ("This name already exists.", naming->property("warningText").toString());
+    EXPECT_EQ(1, folders->folderCount());
+    QMetaObject::invokeMethod(naming, "doReject");
+    eval(list, QStringLiteral("folderMode.openNaming('rename', '%1', 'Gate1')").arg(gate));
+    EXPECT_EQ("Rename folder", naming->property("title").toString());
+    QSignalSpy accepted(naming, SIGNAL(accept()));
+    QMetaObject::invokeMethod(naming, "tryAccept");
+    EXPECT_EQ(1, accepted.count());
+    EXPECT_EQ(QString(), mode->property("selectedFolderID").toString());
+
+    // A camera dropped on a closed folder goes in and the folder opens.
+    const QString parking = idOf("Parking");
+    folders->collapseAll();
+    ASSERT_TRUE(eval(list, QStringLiteral("folderMode.dropOnFolder('%1', '', ['%2'])").arg(gate, parking)).toBool());
+    EXPECT_EQ(gate, cameraParent(parking));
+    EXPECT_TRUE(folders->data(folders->index(rowOfFolder(gate)), FolderSortFilterProxyModel::IsExpandedRole).toBool());
+    ASSERT_TRUE(orvtest::waitFor([&] { return savedFolders().value("group_list").toArray().size() == 4; }));
+
+    // "Move to" lists the top level for it and takes it back there.
+    EXPECT_TRUE(eval(list, QStringLiteral("folderMode.prepareMoveToMenu('%1', false)").arg(parking)).toBool());
+    eval(list, "folderMode.moveTo('')");
+    EXPECT_EQ(QString(), cameraParent(parking));
+
+    // Seven levels at most: a folder with a sub-folder cannot go below the
+    // sixth; a folder into its own sub-folder is refused without a word.
+    QString deepest = gate;
+    for (int level = 1; level <= 6; ++level)
+        deepest = folders->createSubFolder(deepest, QStringLiteral("L%1").arg(level));
+    const QString other = folders->createFolder("Other");
+    folders->createSubFolder(other, "Other sub");
+    QObject* notice = mode->findChild<QObject*>("cameraFolderDepthNotice");
+    ASSERT_NE(nullptr, notice);
+    EXPECT_FALSE(eval(list, QStringLiteral("folderMode.dropOnFolder('%1', '%2', [])").arg(deepest, other)).toBool());
+    EXPECT_TRUE(orvtest::waitFor([&] { return notice->property("visible").toBool(); }));
+    EXPECT_EQ("Unable to move the folder here. The folder structure cannot exceed 7 levels.",
+              notice->property("description").toString());
+    QMetaObject::invokeMethod(notice, "acknowledge");
+    const QString firstSub = folders->getParentFolderID(folders->getParentFolderID(
+        folders->getParentFolderID(folders->getParentFolderID(folders->getParentFolderID(deepest)))));
+    EXPECT_FALSE(eval(list, QStringLiteral("folderMode.dropOnFolder('%1', '%2', [])").arg(firstSub, gate)).toBool());
+    EXPECT_FALSE(notice->property("visible").toBool());
+    EXPECT_EQ(QString(), folders->getParentFolderID(gate));
+
+    // The folder menu: no sub-folder on the seventh level; deleting asks.
+    QObject* menu = mode->findChild<QObject*>("cameraFolderMenu");
+    ASSERT_NE(nullptr, menu);
+    eval(list, QStringLiteral("folderMode.openFolderMenu('%1', 'L6', 6)").arg(deepest));
+    EXPECT_FALSE(eval(menu, "itemAt(0).visible").toBool());
+    eval(list, QStringLiteral("folderMode.openFolderMenu('%1', 'Other', 0)").arg(other));
+    EXPECT_TRUE(eval(menu, "itemAt(0).visible").toBool());
+    eval(menu, "close(); itemAt(3).triggered()");
+    QObject* del = mode->findChild<QObject*>("cameraFolderDeleteDialog");
+    EXPECT_EQ("Delete folder \"Other\"? Its sub-folders will also be deleted, and all cameras will be moved to the root level.",
+              del->property("description").toString());
+    QMetaObject::invokeMethod(del, "doAccept");
+    EXPECT_EQ(7, folders->folderCount());
+
+    // A text saved before "folder_mode" existed turns the mode on when it
+    // keeps a folder.
+    QJsonObject legacy = savedFolders();
+    ASSERT_TRUE(legacy.contains("folder_mode"));
+    legacy.remove("folder_mode");
+    list->setProperty("isFolderMode", false);
+    GlobalData::instance()->saveCameraGroupJSON(profile, QString::fromUtf8(QJsonDocument(legacy).toJson()));
+    eval(list, "folderMode.restore()");
+    EXPECT_TRUE(list->property("isFolderMode").toBool());
+
+    // Clean up: no folders left for the other cases.
+    folders->deleteFolder(gate);
+    list->setProperty("isFolderMode", false);
 }
 
 int main(int argc, char** argv)
