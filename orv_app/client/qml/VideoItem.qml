@@ -218,7 +218,10 @@ BaseItem {
     }
 
     // ---- player ----
+    // The synchronised-playback controller the grid hands over, if any.
+    property var syncCtrl: null
     function createRelatedItems(syncCtrl, preallocPlayer) {
+        videoItem.syncCtrl = syncCtrl || null
         if (!isROI_Child)
             createPlayer(syncCtrl, preallocPlayer)
     }
@@ -873,6 +876,24 @@ BaseItem {
         }
     }
     function showPlayPauseIcon() { playPauseAnimation.restart() }
+    // A click on a playback picture: every synchronised tile follows through
+    // the grid; a lone player plays or pauses itself.
+    function togglePlayPause() {
+        if (!player)
+            return
+        clickSwitchLivePlayback = true
+        const action = paused ? "play" : "pause"
+        if (syncCtrl) {
+            syncAction(action, 0)
+            showAllVideoItemPlayPauseIcon()
+            return
+        }
+        if (paused)
+            player.play()
+        else
+            player.pause()
+        showPlayPauseIcon()
+    }
 
     // ---- picture lines: playback time, server messages, stream details ----
     readonly property real screenWidth: width * xScale
@@ -1132,6 +1153,7 @@ BaseItem {
         MouseArea {
             id: barArea
             anchors.fill: parent
+            hoverEnabled: true
             drag.target: videoItem.isParentLockDrag ? null : videoItem
             drag.threshold: 5
             onClicked: videoItem.windowClicked(videoItem.guid)
@@ -1219,6 +1241,31 @@ BaseItem {
         // at the right; the other buttons form a right-to-left row shown
         // when it fits beside the camera name, or on a band below the bar
         // while the expand button holds it open.
+        // A tab under the bar that hides the toolbar, offered while the
+        // pointer is on the bar or on the tab.
+        Rectangle {
+            id: hideToolbarTab
+            objectName: "hideToolbarTab"
+            anchors { horizontalCenter: parent.horizontalCenter; top: parent.bottom }
+            width: 50 * videoItem.xScaleRatio
+            height: 15 * videoItem.yScaleRatio
+            radius: 2
+            color: "#d82e3135"
+            visible: setting.alwaysShowToolbar !== true && !videoItem.forceShow
+                     && (barArea.containsMouse || hideTabArea.containsMouse)
+            Text {
+                anchors.centerIn: parent
+                text: "\u25b4"
+                color: "#c0c6cc"
+                font.pixelSize: parent.height * 0.8
+            }
+            MouseArea {
+                id: hideTabArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: videoItem.forceHideToolbar = true
+            }
+        }
         GlyphButton {
             id: closeButton
             objectName: "video_closeBtn"
@@ -1926,14 +1973,20 @@ BaseItem {
         hoverEnabled: videoItem.enabled
         drag.target: videoSurface.cropEnabled || videoItem.isParentLockDrag ? null : videoItem
         drag.threshold: 5
+        property point pressPoint: Qt.point(0, 0)
+        onPressed: function(mouse) { pressPoint = Qt.point(mouse.x, mouse.y) }
         onEntered: videoItem.windowEntered(videoItem.guid)
         onClicked: function(mouse) {
             videoItem.windowClicked(videoItem.guid)
             if (mouse.button === Qt.RightButton) {
                 rightClickMenu.at = Qt.point(mouse.x, mouse.y)
                 rightClickMenu.popup(pictureArea, mouse.x, mouse.y)
-            } else {
-                videoItem.clickToGo(mouse.x, mouse.y, width, height)
+            } else if (!videoItem.isFreezed && !videoItem.clickToGo(mouse.x, mouse.y, width, height)
+                       && videoItem.isPlayback) {
+                // A press that moved to turn a 360 or dewarped view is no click.
+                const moved = Math.abs(mouse.x - pressPoint.x) > 5 || Math.abs(mouse.y - pressPoint.y) > 5
+                if (!moved || !(videoItem.dewarpType >= 2 || videoItem.isFisheyeDewarped))
+                    videoItem.togglePlayPause()
             }
         }
         onDoubleClicked: function(mouse) {

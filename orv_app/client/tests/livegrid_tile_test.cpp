@@ -18,6 +18,7 @@
 #include "serverobjects/qardunchannelinfo.h"
 #include "sessionbox/cardunreleaser.h"
 #include "settings/zoltsetting.h"
+#include "videoplayer/zoltplayer.h"
 #include "videoplayer/zoltvideosurface.h"
 
 #include <QJsonArray>
@@ -371,6 +372,60 @@ TEST_F(TileTest, MotionSearchRoiBadgeAndHevcOverlays)
     const bool present = call(tile, "checkHevcAgain").toBool();
     EXPECT_EQ(present, GlobalData::instance()->isHEVCInstalled());
     EXPECT_EQ(dialog.size(), present ? 0 : 1);
+}
+
+TEST_F(TileTest, PlaybackClickTogglesPlayAndPauseAndTheTabHidesTheToolbar)
+{
+    QQuickItem* tile = drop("Entrance");
+    ASSERT_NE(tile, nullptr);
+    auto* player = tile->property("player").value<ZoltPlayer*>();
+    ASSERT_NE(player, nullptr);
+    QQuickItem* surface = part(tile, "videoSurface");
+    const QPoint middle = surface->mapToScene(QPointF(surface->width() / 2, surface->height() * 0.6)).toPoint();
+    // A live click neither pauses nor shows the glyph.
+    QSignalSpy glyph(part(tile, "playPauseIcon"), SIGNAL(visibleChanged()));
+    QTest::mouseClick(window, Qt::LeftButton, {}, middle);
+    EXPECT_FALSE(tile->property("paused").toBool());
+    EXPECT_EQ(glyph.size(), 0);
+
+    // In playback each click pauses or plays, with the glyph.
+    player->setStreamMode(ZoltPlayer::Playback);
+    player->seek(QDateTime::currentMSecsSinceEpoch() - 120000);
+    // A play asked while the source reopens is put off: asked again until it runs.
+    ASSERT_TRUE(waitFor([&] {
+        if (player->connectState() == ZoltPlayer::Connected && player->playState() != ZoltPlayer::Playing)
+            player->play();
+        return tile->property("isPlayback").toBool() && player->playState() == ZoltPlayer::Playing;
+    }, kWaitMs)) << "connect state " << player->connectState() << ", play state " << player->playState();
+    QTest::mouseClick(window, Qt::LeftButton, {}, middle);
+    EXPECT_TRUE(waitFor([&] { return player->playState() == ZoltPlayer::Paused; }, kWaitMs));
+    EXPECT_GE(glyph.size(), 1);
+    EXPECT_TRUE(tile->property("clickSwitchLivePlayback").toBool());
+    QTest::mouseClick(window, Qt::LeftButton, {}, middle);
+    EXPECT_TRUE(waitFor([&] { return player->playState() == ZoltPlayer::Playing; }, kWaitMs));
+    // A synchronised tile asks the grid instead.
+    QObject controller;
+    tile->setProperty("syncCtrl", QVariant::fromValue<QObject*>(&controller));
+    QSignalSpy sync(tile, SIGNAL(syncAction(QString, double)));
+    QTest::mouseClick(window, Qt::LeftButton, {}, middle);
+    ASSERT_EQ(sync.size(), 1);
+    EXPECT_EQ(sync[0][0].toString(), "pause");
+    EXPECT_EQ(player->playState(), ZoltPlayer::Playing);
+    tile->setProperty("syncCtrl", QVariant());
+
+    // The tab under the bar, offered with the pointer on the bar, hides the
+    // toolbar.
+    tile->setProperty("showToolbar", true);
+    QQuickItem* bar = part(tile, "captionBar");
+    ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }, 5000));
+    QTest::mouseMove(window, bar->mapToScene(QPointF(bar->width() / 2, bar->height() / 2)).toPoint());
+    QQuickItem* tab = part(tile, "hideToolbarTab");
+    ASSERT_TRUE(waitFor([&] { return tab->isVisible(); }, 5000));
+    const QPoint onTab = tab->mapToScene(QPointF(tab->width() / 2, tab->height() / 2)).toPoint();
+    QTest::mouseMove(window, onTab);
+    ASSERT_TRUE(tab->isVisible());
+    QTest::mouseClick(window, Qt::LeftButton, {}, onTab);
+    EXPECT_TRUE(tile->property("forceHideToolbar").toBool());
 }
 
 int main(int argc, char** argv)
