@@ -125,77 +125,18 @@ Item {
 
     ListModel { id: shown }
 
-    Row {
-        id: header
-        width: parent.width
-        height: 32
-        Repeater {
-            model: [qsTr("Server Name"), qsTr("Address"), qsTr("User"), qsTr("Type")]
-            delegate: Item {
-                width: header.width / 4
-                height: header.height
-                ZoltText {
-                    anchors.verticalCenter: parent.verticalCenter
-                    x: 8
-                    text: modelData + (tab.sortColumn === index ? (tab.sortAsc ? " ▲" : " ▼") : "")
-                    color: "#9aa0a6"
-                    fontSize: 12
-                }
-                MouseArea { anchors.fill: parent; onClicked: tab.sortBy(index) }
-            }
-        }
-    }
-
-    ListView {
-        id: list
+    ServerRecordList {
         objectName: "historyList"
-        anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
-        clip: true
+        anchors.fill: parent
         model: shown
-        delegate: Item {
-            width: list.width
-            height: 44
-            opacity: model.added ? 0.4 : 1.0
-            Row {
-                anchors.verticalCenter: parent.verticalCenter
-                Repeater {
-                    model: [record.serverName, record.ip, record.user]
-                    delegate: ZoltText {
-                        width: list.width / 4
-                        leftPadding: 8
-                        elide: Text.ElideRight
-                        text: modelData
-                        color: "white"
-                        fontSize: 13
-                    }
-                }
-                Item {
-                    width: list.width / 4
-                    height: 20
-                    ServerTypeBadge { x: 8; serverType: record.serverType }
-                }
-            }
-            MouseArea { anchors.fill: parent; onClicked: tab.activate(index) }
-        }
-    }
-
-    Column {
-        objectName: "historyEmpty"
-        anchors.centerIn: list
-        visible: shown.count === 0
-        spacing: 6
-        ZoltText {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: tab._records.length === 0 ? qsTr("No connection history") : qsTr("No servers match your search")
-            color: "white"
-            fontSize: 14
-        }
-        ZoltText {
-            anchors.horizontalCenter: parent.horizontalCenter
-            visible: tab._records.length === 0
-            text: qsTr("Use the other tabs to discover and add servers.")
-            color: "#9aa0a6"
-            fontSize: 12
-        }
+        titles: [qsTr("Server Name"), qsTr("Address"), qsTr("User"), qsTr("Type")]
+        fields: ["serverName", "ip", "user"]
+        sortColumn: tab.sortColumn
+        sortAsc: tab.sortAsc
+        empty: shown.count === 0
+        emptyTitle: tab._records.length === 0 ? qsTr("No connection history") : qsTr("No servers match your search")
+        emptyHint: tab._records.length === 0 ? qsTr("Use the other tabs to discover and add servers.") : ""
+        onHeaderClicked: function (column) { tab.sortBy(column) }
+        onRowClicked: function (index) { tab.activate(index) }
     }
 }

@@ -1,8 +1,9 @@
 // Runner of the Qt Quick tests of the common controls and dialogs. The
-// controls read the root-context objects globalData, setting, dataService and
-// voiceInputHelper; the tests publish QML doubles of them here, because the
-// real objects need the local database, the user settings store and a server
-// connection. Each test file gets its own engine, hence its own doubles.
+// controls read the root-context objects globalData, setting, dataService,
+// voiceInputHelper and searchLanManager; the tests publish QML doubles of
+// them here, because the real objects need the local database, the user
+// settings store, a server connection and the network. Each test file gets
+// its own engine, hence its own doubles.
 #include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -38,6 +39,7 @@ public slots:
             {"setting", "SettingDouble.qml"},
             {"dataService", "DataServiceDouble.qml"},
             {"voiceInputHelper", "VoiceInputHelperDouble.qml"},
+            {"searchLanManager", "SearchLanManagerDouble.qml"},
         };
         for (const auto& d : doubles) {
             const QUrl url =

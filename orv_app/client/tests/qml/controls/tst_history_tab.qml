@@ -72,7 +72,7 @@ TestCase {
         var tab = make()
         compare(rows(tab), d.expected)
         compare(tab.recordCount, d.expected.length)
-        var empty = findChild(tab, "historyEmpty")
+        var empty = findChild(tab, "emptyText")
         compare(empty.visible, d.expected.length === 0)
     }
 
@@ -113,7 +113,7 @@ TestCase {
         compare(rows(tab), ["Gamma/ORV Center"])
         tab.searchText = "nothing"
         compare(tab.rows.count, 0)
-        var empty = findChild(tab, "historyEmpty")
+        var empty = findChild(tab, "emptyText")
         verify(empty.visible)
         tab.searchText = ""
 
@@ -135,8 +135,8 @@ TestCase {
         globalData.loginProfileMembers = { "A": [member("Only", "10.0.0.5", "admin", "ORV Pro", 1)] }
         var tab = make()
         var view = findChild(tab, "historyList")
-        waitForRendering(view)
-        mouseClick(view, 20, 20)
+        waitForRendering(view.listView)
+        mouseClick(view, 20, 32 + 22)
         compare(clicked.count, 1)
         compare(clicked.signalArguments[0][0].serverName, "Only")
     }
