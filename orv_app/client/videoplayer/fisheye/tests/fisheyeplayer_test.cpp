@@ -3,14 +3,7 @@
 // clip with B-frames, lens and mount tags in every frame) played live into a
 // ZoltPlayerWenCodec, its frames routed through the player's processing
 // system to a consumer on an output slot, as a dewarper attaches.
-#include "videoplayer/zoltplayerwencodec.h"
-#include "videoplayer/zoltvideosurface.h"
-
-#include "sessionbox/supporttables.h"
-
-#include "SimulatorFixture.h"
-#include "clienttestsupport.h"
-#include "videoplayer_testengine.h"
+#include "fisheyeplayerfixture.h"
 
 #include <zcom/result_codes.h>
 #include <zplayer/fisheyeinterfaces.h>
@@ -30,36 +23,6 @@
 
 namespace fisheyeplayertest {
 
-using videotest::Engine;
-
-// The simulator's session, plus the lens values of the fisheye camera at
-// the sizes `params` lists.
-class FisheyeDirectory final : public PlayerDirectory {
-public:
-    videotest::TestDirectory session;
-    std::mutex mutex;
-    QMap<std::pair<int, int>, FisheyeDewarpParam> params; // guarded by mutex
-    bool autonomyInfoByChannelID(const QString& id, AutonomyConnectInfo* info) override
-    {
-        return session.autonomyInfoByChannelID(id, info);
-    }
-    QArdunChannel* channel(const QString& id) override { return session.channel(id); }
-    QString autonomyNameByChannelID(const QString& id) override { return session.autonomyNameByChannelID(id); }
-    bool shouldRouteAutonomyViaProxy(const QString&) override { return false; }
-    bool isChannelInVodiz(const QString&) override { return false; }
-    QString centerHost() override { return {}; }
-    uint16_t centerPort() override { return 0; }
-    bool centerUseSsl() override { return false; }
-    bool fisheyeParam(const QString&, const QSize& size, FisheyeDewarpParam* out) override
-    {
-        std::lock_guard lock(mutex);
-        const auto it = params.constFind({size.width(), size.height()});
-        if (it == params.constEnd())
-            return false;
-        *out = *it;
-        return true;
-    }
-};
 
 // What a dewarper's sink sees: the processed frames of its slot.
 class Consumer final : public zplayer::IQStreamProcessor {
@@ -106,77 +69,7 @@ std::array<float, 4> slotLens(ZoltPlayerWenCodec* player, uint32_t slot)
     return lens;
 }
 
-class FisheyePlayer : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        const std::string scenario = std::string(std::getenv("ORV_SOURCE_DIR")) +
-                                     "/orv_app/client/videoplayer/fisheye/tests/fisheyeplayer.json";
-        s_sim = orvsim::Simulator::start(scenario).release();
-        s_engine = new Engine;
-        s_directory = new FisheyeDirectory;
-        AutonomyConnectInfo& record = s_directory->session.record;
-        record.serverType = 0;
-        record.host = "127.0.0.1";
-        record.port = s_sim->httpPort();
-        record.sid = orvsim::adminSessionId(s_sim->httpPort());
-        record.webPrefix = "orvpro";
-        record.serverKey = "nvr1";
-        PlayerDirectory::setCurrent(s_directory);
-    }
-    static void TearDownTestSuite()
-    {
-        QThreadPool::globalInstance()->waitForDone();
-        orvtest::pump(50);
-        PlayerDirectory::setCurrent(nullptr);
-        delete s_engine;
-        delete s_sim;
-        delete s_directory;
-    }
-    void SetUp() override
-    {
-        m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(320, 320);
-        m_surface = new ZoltVideoSurface(m_window->contentItem());
-        m_surface->setSize(QSizeF(320, 320));
-        m_window->show();
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(orvtest::waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 20000));
-        m_window.reset();
-    }
-    ZoltPlayerWenCodec* newPlayer()
-    {
-        auto* player = new ZoltPlayerWenCodec;
-        player->setProperty("channelID", QStringLiteral("1"));
-        player->setAccessright(true);
-        player->setOutput(m_surface);
-        return player;
-    }
-    void closePlayer(ZoltPlayerWenCodec* player)
-    {
-        player->release();
-        QPointer<ZoltPlayerWenCodec> guard(player);
-        player->detachAndDeleteLater(0);
-        EXPECT_TRUE(orvtest::waitFor([&] { return guard.isNull(); }, 20000));
-        m_surface->releaseMediaSample();
-    }
-    bool surfaceHoldsFrame()
-    {
-        return m_surface->withHeldSample([](zplayer::IQMediaSample*) {});
-    }
-
-    static orvsim::Simulator* s_sim;
-    static Engine* s_engine;
-    static FisheyeDirectory* s_directory;
-    std::unique_ptr<QQuickWindow> m_window;
-    ZoltVideoSurface* m_surface = nullptr;
-};
-
-orvsim::Simulator* FisheyePlayer::s_sim = nullptr;
-Engine* FisheyePlayer::s_engine = nullptr;
-FisheyeDirectory* FisheyePlayer::s_directory = nullptr;
+class FisheyePlayer : public fisheyetest::FisheyePlayerFixture {};
 
 TEST_F(FisheyePlayer, FramesOfAFisheyeCameraGoThroughTheProcessingSystemOnceADewarperAsks)
 {
