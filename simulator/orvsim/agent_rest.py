@@ -29,6 +29,7 @@ from __future__ import annotations
 
 import asyncio
 import json
+import re
 import uuid
 from typing import Optional, Tuple
 
@@ -255,6 +256,8 @@ def _answer(ctx, request, prefix: str) -> Response:
         return _ok({"ret_code": 0, "mesg": "", "photo": "iVBORw0KGgo="})
     if rel == "/open_ai/orv_ai_cgi/services":
         return _ok({"ret_code": 0, "mesg": "", "provider_list": []})
+    if path.startswith("/orvfaceinsight/apis/stream_tasks/"):
+        return _face_event_request(ctx, request)
     if path == "/orvproprojects/vendralogis/metadata":
         return agent_ops.answer_logistics(ctx, request)
     if rel == "/failover/get_status":
@@ -322,11 +325,107 @@ def _ai_command(ctx, request) -> Response:
         if prefs["omit"]:
             return _ok({"error_code": 0})
         return _ok({"error_code": 0, "show_live_counter_name": prefs["value"]})
+    command = _task_command(ctx, envelope)
+    if command is not None:
+        return command
     if envelope["cmd"].startswith("/v2/tasks"):
         # The AI tasks of the server with their area-stay thresholds, from the
         # scenario entry's "ai_tasks" ({"task_id", "dwell_time", ...}).
         return _ok({"tasks": request.server.raw.get("ai_tasks", []) if request.server else []})
     return _ok({"error_code": 0, "error_message": "", "data": {}})
+
+
+# Task commands: switching a task on or off and deleting it, for face
+# recognition ("/stream_tasks/<id>...") and the human types ("/v2/tasks/<id>...").
+_TASK_FORMS = [
+    (re.compile(r"^/stream_tasks/([^/?]+)/status\?from=non_mobile$"), "POST", "switch", "status"),
+    (re.compile(r"^/v2/tasks/([^/?]+)/enabled\?from=non_mobile$"), "PATCH", "switch", "enabled"),
+    (re.compile(r"^/stream_tasks/([^/?]+)\?from=non_mobile$"), "DELETE", "delete", None),
+    (re.compile(r"^/v2/tasks/([^/?]+)\?from=non_mobile$"), "DELETE", "delete", None),
+]
+
+
+def _ai_tasks(ctx) -> dict:
+    return ctx.__dict__.setdefault("ai_tasks", {"enabled": {}, "deleted": [], "refuse": [], "commands": []})
+
+
+def _task_command(ctx, envelope: dict):
+    cmd = envelope["cmd"]
+    method = str(envelope.get("method", ""))
+    body = envelope.get("body") if isinstance(envelope.get("body"), dict) else None
+    for pattern, wanted, kind, key in _TASK_FORMS:
+        m = pattern.match(cmd)
+        if not m or method != wanted:
+            continue
+        state = _ai_tasks(ctx)
+        task = m.group(1)
+        state["commands"].append({"cmd": cmd, "subject_name": envelope.get("subject_name", ""),
+                                  "method": method, "body": body})
+        if body is None:
+            return _ok({"error_code": 22, "error_message": "body missing"})
+        if task in state["refuse"]:
+            return _ok({"error_code": 13, "error_message": "task refused the command"})
+        if kind == "delete":
+            state["deleted"].append(task)
+            state["enabled"].pop(task, None)
+        elif key == "status" and body.get("status") in ("enable", "disable"):
+            state["enabled"][task] = body["status"] == "enable"
+        elif key == "enabled" and isinstance(body.get("enabled"), bool):
+            state["enabled"][task] = body["enabled"]
+        else:
+            return _ok({"error_code": 22, "error_message": "bad body"})
+        return _ok({"error_code": 0, "error_message": ""})
+    return None
+
+
+def control_ai_tasks(ctx, method: str, body: dict) -> dict:
+    """POST {"refuse": [task ids]} makes those tasks refuse every command
+    (error_code 13); DELETE forgets all; the answer holds each task's state,
+    the deleted tasks and the commands received."""
+    state = _ai_tasks(ctx)
+    if method == "DELETE":
+        state.update({"enabled": {}, "deleted": [], "refuse": [], "commands": []})
+    elif method == "POST" and isinstance(body.get("refuse"), list):
+        state["refuse"] = [str(t) for t in body["refuse"]]
+    return state
+
+
+# Face events of a face-recognition task, per task id, as set by control
+# /ai/faceevents; listed with the session id in the query, deleted with a
+# Bearer header only.
+def _face_events(ctx) -> dict:
+    return ctx.__dict__.setdefault("face_events", {"events": {}, "deleted": []})
+
+
+def control_face_events(ctx, method: str, body: dict) -> dict:
+    """POST {"task", "events": [{"event_id", "name"}]} sets a task's events;
+    DELETE forgets all; the answer holds the events and the deleted ids."""
+    state = _face_events(ctx)
+    if method == "DELETE":
+        state.update({"events": {}, "deleted": []})
+    elif method == "POST":
+        state["events"][str(body.get("task", ""))] = list(body.get("events", []))
+    return state
+
+
+def _face_event_request(ctx, request) -> Response:
+    m = re.match(r"^/orvfaceinsight/apis/stream_tasks/([^/]+)/events(?:/([^/]+))?$", request.path)
+    if not m:
+        return Response(404, "not found\n")
+    state = _face_events(ctx)
+    task, event = m.group(1), m.group(2)
+    if request.method == "GET" and event is None:
+        return _ok({"error_code": 0, "events": state["events"].get(task, [])})
+    if request.method == "DELETE" and event is not None:
+        if not (request.headers.get("Authorization") or "").startswith("Bearer ") or "sid" in request.query:
+            return Response.json({"error_code": "-1", "error_message": "Bearer header wanted"}, 401)
+        events = state["events"].get(task, [])
+        if not any(str(e.get("event_id")) == event for e in events):
+            return Response.json({"error_code": 4, "error_message": "no such event"}, 404)
+        state["events"][task] = [e for e in events if str(e.get("event_id")) != event]
+        state["deleted"].append(event)
+        return _ok({"error_code": 0})
+    return Response(405, "method not allowed\n")
 
 
 def _ai_preferences(ctx) -> dict:
@@ -397,3 +496,4 @@ def register(router, ctx, server) -> None:
     for p in ("/management/views", "/management/emaps", "/apis/mrec.cgi", "/apis/diagnosis.cgi"):
         router.add(prefix + p, handler)
     router.add("/orvproprojects/vendralogis/metadata", handler, ("GET",))
+    router.add_prefix("/orvfaceinsight/apis/stream_tasks/", handler)

@@ -302,6 +302,18 @@ def build_router(ctx) -> Router:
 
     r.add("/ai/faces", ai_faces, ("GET", "POST", "DELETE"))
 
+    async def ai_tasks(ctx_, request, reader, writer):
+        from . import agent_rest
+        return Response.json(agent_rest.control_ai_tasks(ctx, request.method, _body(request)))
+
+    r.add("/ai/tasks", ai_tasks, ("GET", "POST", "DELETE"))
+
+    async def face_events(ctx_, request, reader, writer):
+        from . import agent_rest
+        return Response.json(agent_rest.control_face_events(ctx, request.method, _body(request)))
+
+    r.add("/ai/faceevents", face_events, ("GET", "POST", "DELETE"))
+
     async def ai_preferences(ctx_, request, reader, writer):
         from . import agent_rest
         return Response.json(agent_rest.control_ai_preferences(ctx, request.method, _body(request)))

@@ -173,6 +173,10 @@ Rectangle {
     // Folder mode: loading, saving, menus and drops (CameraFolderMode.qml).
     property alias folderMode: folderMode
     CameraFolderMode { id: folderMode; panel: root }
+    // AI task switches and menus of the camera rows (CameraAiTaskMenu.qml).
+    property alias aiTaskMenu: aiTaskMenu
+    CameraAiTaskMenu { id: aiTaskMenu }
+    function toggleAiTask(service, enabled) { aiTaskMenu.toggleAiTask(service, enabled) }
     onIsFolderModeChanged: folderMode.modeSwitched()
     // Who may re-file folders: the camera managers, and anyone on a Center or
     // a local multi-server list.

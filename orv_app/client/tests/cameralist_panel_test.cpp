@@ -10,6 +10,7 @@
 #include "dataservice_testsupport.h"
 #include "qmlclienttestsupport.h"
 
+#include "aiservices/qaiservice.h"
 #include "livegrid/zoltdynamicgridview.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
@@ -453,6 +454,124 @@ TEST_F(CameraPanelTest, FolderModeKeepsTheOperatorsFoldersPerProfile)
     // Clean up: no folders left for the other cases.
     folders->deleteFolder(gate);
     list->setProperty("isFolderMode", false);
+}
+
+// The simulator's record of AI task commands.
+QJsonObject aiTasks()
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/ai/tasks"))).object();
+}
+
+TEST_F(CameraPanelTest, AiTaskSwitchesFollowTheServersAnswer)
+{
+    g_sim->control("DELETE", "/ai/tasks");
+    g_sim->control("DELETE", "/ai/faceevents");
+    QArdunChannel* channel = ds()->getChannel(idOf("Lobby"));
+    ASSERT_NE(nullptr, channel);
+    const auto service = [&](const char* type, const char* task, const char* address) {
+        AiServiceInfo info;
+        info.subject = QStringLiteral("ai.%1.test.subject").arg(task);
+        info.type = QString::fromLatin1(type);
+        info.channelID = channel->channelID();
+        info.taskID = QString::fromLatin1(task);
+        info.name = QStringLiteral("Task %1").arg(task);
+        info.address = QString::fromLatin1(address);
+        info.status = QStringLiteral("enable");
+        return new QAiService(info, nullptr, channel);
+    };
+    QAiService* face = service("FaceRecognition", "face-1", "127.0.0.1");
+    QAiService* density = service("AreaDensity", "dens-1", "127.0.0.1");
+    QAiService* other = service("WeirdType", "odd-1", "127.0.0.1");
+    QAiService* remote = service("FaceRecognition", "face-2", "10.9.9.9");
+    auto cleanup = qScopeGuard([&] { delete face; delete density; delete other; delete remote; });
+    ASSERT_TRUE(face->enabled());
+    QObject* menu = list->property("aiTaskMenu").value<QObject*>();
+    ASSERT_NE(nullptr, menu);
+    QSignalSpy changed(channel, SIGNAL(aiServicesChanged(QString, bool)));
+    const auto commands = [] { return aiTasks().value("commands").toArray(); };
+    const auto toggle = [&](QAiService* svc, bool on) {
+        QMetaObject::invokeMethod(list, "toggleAiTask", Q_ARG(QVariant, QVariant::fromValue<QObject*>(svc)),
+                                  Q_ARG(QVariant, on));
+    };
+
+    // Envelopes per type; the switch moves once the server has taken it.
+    struct Case {
+        QAiService* svc;
+        QString cmd, method;
+        QJsonObject body;
+    };
+    const std::vector<Case> cases = {
+        {face, "/stream_tasks/face-1/status?from=non_mobile", "POST", {{"status", "disable"}}},
+        {density, "/v2/tasks/dens-1/enabled?from=non_mobile", "PATCH", {{"enabled", false}}},
+    };
+    for (const Case& c : cases) {
+        const int before = int(commands().size());
+        toggle(c.svc, false);
+        ASSERT_TRUE(orvtest::waitFor([&] { return !c.svc->enabled(); }, 10000)) << c.cmd.toStdString();
+        const QJsonArray sent = commands();
+        ASSERT_EQ(before + 1, sent.size());
+        const QJsonObject e = sent.last().toObject();
+        EXPECT_EQ(c.cmd, e.value("cmd").toString());
+        EXPECT_EQ(c.method, e.value("method").toString());
+        EXPECT_EQ(c.body, e.value("body").toObject());
+        EXPECT_EQ(c.svc->subject(), e.value("subject_name").toString());
+    }
+    EXPECT_EQ(2, changed.count());
+    EXPECT_FALSE(aiTasks().value("enabled").toObject().value("dens-1").toBool(true));
+
+    // A type without commands sends nothing; a refused command leaves the
+    // switch and names the task in an error box.
+    toggle(other, false);
+    g_sim->control("POST", "/ai/tasks", R"({"refuse": ["dens-1"]})");
+    toggle(density, true);
+    QObject* error = menu->findChild<QObject*>("aiTaskErrorBox");
+    ASSERT_NE(nullptr, error);
+    ASSERT_TRUE(orvtest::waitFor([&] { return error->property("visible").toBool(); }, 10000));
+    EXPECT_EQ("The AI task \"Task dens-1\" could not be switched on.", error->property("description").toString());
+    EXPECT_FALSE(density->enabled());
+    EXPECT_TRUE(other->enabled());
+    EXPECT_EQ(3, commands().size()); // the odd type's toggle never reached the server
+    EXPECT_EQ(2, changed.count());
+    QMetaObject::invokeMethod(error, "acknowledge");
+
+    // The menu: the engine on another machine offers neither Edit nor the
+    // events; Delete is always there.
+    const auto item = [&](const char* name) { return menu->findChild<QObject*>(QLatin1String(name)); };
+    QMetaObject::invokeMethod(menu, "openMenu", Q_ARG(QVariant, QVariant::fromValue<QObject*>(remote)), Q_ARG(QVariant, false));
+    EXPECT_FALSE(item("camera_aiTaskMenu_item_edit")->property("visible").toBool());
+    EXPECT_FALSE(item("camera_aiEventMenu")->property("enabled").toBool());
+    EXPECT_TRUE(item("camera_aiTaskMenu_item_delete")->property("visible").toBool());
+    EXPECT_TRUE(item("camera_aiTaskMenu_item_live")->property("visible").toBool());
+    EXPECT_FALSE(item("camera_aiTaskMenu_item_statistics")->property("visible").toBool());
+    eval(item("camera_aiTaskMenu"), "close()");
+
+    // Same machine: the face events are fetched (session id in the query)
+    // and deleted with a Bearer header.
+    g_sim->control("POST", "/ai/faceevents", R"({"task": "face-1", "events": [{"event_id": "e1", "name": "Door"}]})");
+    QMetaObject::invokeMethod(menu, "openMenu", Q_ARG(QVariant, QVariant::fromValue<QObject*>(face)), Q_ARG(QVariant, true));
+    EXPECT_TRUE(item("camera_aiTaskMenu_item_edit")->property("visible").toBool());
+    ASSERT_TRUE(orvtest::waitFor([&] { return menu->property("faceEvents").toList().size() == 1; }, 10000));
+    QMetaObject::invokeMethod(menu, "deleteFaceEvent", Q_ARG(QVariant, face->channelID()), Q_ARG(QVariant, "face-1"),
+                              Q_ARG(QVariant, "e1"));
+    const auto faceEvents = [] {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/ai/faceevents"))).object();
+    };
+    EXPECT_TRUE(orvtest::waitFor([&] { return faceEvents().value("deleted").toArray().contains("e1"); }, 10000));
+    eval(item("camera_aiTaskMenu"), "close()");
+
+    // Delete asks, then the task goes and its switch turns off.
+    toggle(face, true);
+    ASSERT_TRUE(orvtest::waitFor([&] { return face->enabled(); }, 10000));
+    QMetaObject::invokeMethod(menu, "openMenu", Q_ARG(QVariant, QVariant::fromValue<QObject*>(face)), Q_ARG(QVariant, true));
+    eval(item("camera_aiTaskMenu_item_delete"), "triggered()");
+    QObject* question = menu->findChild<QObject*>("aiTaskDeleteQuestion");
+    EXPECT_EQ("Do you want to delete this task?", question->property("description").toString());
+    QMetaObject::invokeMethod(question, "doAccept");
+    ASSERT_TRUE(orvtest::waitFor([&] { return aiTasks().value("deleted").toArray().contains("face-1"); }, 10000));
+    EXPECT_TRUE(orvtest::waitFor([&] { return !face->enabled(); }, 10000));
+    EXPECT_EQ("/stream_tasks/face-1?from=non_mobile", commands().last().toObject().value("cmd").toString());
+    eval(item("camera_aiTaskMenu"), "close()");
+    g_sim->control("DELETE", "/ai/tasks");
 }
 
 int main(int argc, char** argv)
