@@ -54,6 +54,9 @@ PACKAGES=(
   # orv_app/client/registry/pictures/breeze-icons.txt); libjs-leaflet: the map
   # library of the OpenStreetMap e-map page
   breeze-icon-theme libjs-leaflet
+  # libudev, libevdev: joysticks and PTZ keyboards are found through udev and
+  # read through evdev; umockdev mocks such devices for their tests
+  libudev-dev libevdev-dev umockdev libumockdev-dev
 )
 
 missing=()

@@ -1,34 +1,84 @@
 #include "usbinput/zoltusbmanager.h"
 
+#include "usbinput/zoltwinjoystick.h"
+
 #include <QDebug>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
-// Linux joystick events (/dev/input/js*) are read by the PTZ controls once
-// they exist; until then the back end only tracks its own state so that
-// init and uninit pair up.
-class LinuxJoystickBackend final : public JoystickBackend {
-public:
-    bool init() override
-    {
-        if (m_initialized) {
-            qDebug() << "Axis manager is already initialized.";
-            return false;
-        }
-        m_initialized = true;
-        return true;
-    }
-    void uninit() override { m_initialized = false; }
-    bool isInitialized() const override { return m_initialized; }
-
-private:
-    bool m_initialized = false;
-};
+template <typename From, typename To>
+void relaySignals(From* from, To* to)
+{
+    QObject::connect(from, &From::sendCmd, to, &To::sendCmd);
+    QObject::connect(from, &From::sendPresetCmd, to, &To::sendPresetCmd);
+    QObject::connect(from, &From::sendPlaybackCmd, to, &To::sendPlaybackCmd);
+    QObject::connect(from, &From::sendPlaybackFrameCmd, to, &To::sendPlaybackFrameCmd);
+    QObject::connect(from, &From::sendChangeActiveChannel, to, &To::sendChangeActiveChannel);
+    QObject::connect(from, &From::usbDiskChanged, to, &To::usbDiskChanged);
+}
 } // namespace
 
-ZoltUsbManager::ZoltUsbManager(QObject* parent) : QObject(parent), m_backend(std::make_unique<LinuxJoystickBackend>())
+JoystickImpl::JoystickImpl(QObject* parent, ZoltWinJoystick* joystick) : QObject(parent)
 {
-    if (!m_backend->init())
-        qWarning() << "Axis manager init failed.";
+    qRegisterMetaType<ZoltPtzControler::PTZPanelButtonType>("ZoltPtzControler::PTZPanelButtonType");
+    m_joystick = joystick ? joystick : new ZoltWinJoystick(this);
+    m_joystick->setParent(this);
+    // Axis events arrive on the thread that delivers them; these relays then
+    // queue to this object's (the GUI) thread.
+    relaySignals(static_cast<IJoystick*>(m_joystick), this);
+    startInit();
 }
 
-ZoltUsbManager::~ZoltUsbManager() = default;
+JoystickImpl::~JoystickImpl()
+{
+    releaseDevices();
+    delete m_joystick; // before the DirectInput manager, a sibling child
+    m_joystick = nullptr;
+}
+
+void JoystickImpl::startInit()
+{
+    m_initialized = true;
+    ZoltWinJoystick* joystick = m_joystick;
+    m_init = QtConcurrent::run(QThreadPool::globalInstance(), [joystick] { joystick->initDevices(); });
+}
+
+void JoystickImpl::waitForInit() { m_init.waitForFinished(); }
+
+bool JoystickImpl::init()
+{
+    if (m_initialized) {
+        qDebug() << "Axis manager is already initialized.";
+        return false;
+    }
+    startInit();
+    return true;
+}
+
+void JoystickImpl::uninit() { releaseDevices(); }
+
+void JoystickImpl::releaseDevices()
+{
+    // The pool's set-up must be over before anything it created is released.
+    m_init.waitForFinished();
+    if (m_joystick)
+        m_joystick->releaseDevices();
+    m_initialized = false;
+}
+
+ZoltUsbManager::ZoltUsbManager(QObject* parent) : ZoltUsbManager(parent, nullptr) {}
+
+ZoltUsbManager::ZoltUsbManager(QObject* parent, JoystickImpl* impl) : QObject(parent)
+{
+    m_impl = impl ? impl : new JoystickImpl(this);
+    m_impl->setParent(this);
+    qRegisterMetaType<ZoltPtzControler::PTZPanelButtonType>("ZoltPtzControler::PTZPanelButtonType");
+    relaySignals(m_impl, this);
+}
+
+ZoltUsbManager::~ZoltUsbManager()
+{
+    if (m_impl)
+        m_impl->uninit();
+}
