@@ -75,3 +75,14 @@ if(TARGET orv_quickaccessibility)
     LIBS orv_quickaccessibility Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Test
     TIMEOUT 60)
 endif()
+
+# The client's accessibility through AT-SPI (dbus-run-session, at-spi2-core,
+# python3-pyatspi) under Xvfb.
+orv_add_gtest(shell_atspi_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_atspi_test.cpp
+  LIBS Qt6::Core
+  LABELS xvfb
+  TIMEOUT 420)
+if(TARGET shell_atspi_test)
+  add_dependencies(shell_atspi_test OrvProClient)
+endif()
