@@ -31,7 +31,15 @@ import QtQml
 import "qrc:/firstview.js" as FirstView
 import "qrc:/storagehealth.js" as StorageHealth
 import "qrc:/xml_utils.js" as XmlUtils
+import "qrc:/eventsettings.js" as EventSettings
 QtObject {
+    function switches(caps, channel, rules, webPage) {
+        return JSON.stringify(EventSettings.switchesFor(JSON.parse(caps), channel, JSON.parse(rules), webPage))
+    }
+    function quickRules(status, text) { return JSON.stringify(EventSettings.readQuickRules(status, text)) }
+    function addRule(eventID, index, input, name) {
+        return JSON.stringify(EventSettings.addRuleBody(eventID, index, input, name))
+    }
     function first(text) {
         var d = JSON.parse(text)
         var has = function(list) { return function(id) { return (list || []).indexOf(id) >= 0 } }
@@ -296,6 +304,92 @@ TEST_F(ShellScripts, EmailCheckMatchesTheWholeText)
     };
     for (const auto& c : cases)
         EXPECT_EQ(call("email", {QString::fromUtf8(c.text)}).toBool(), c.ok) << '"' << c.text << '"';
+}
+
+// The camera's "Event Settings" switches: what the capability reply lists
+// for the camera, one switch per event and alarm input, the quick rules they
+// drive, and the rule list read from the server.
+TEST_F(ShellScripts, EventSwitchesFollowCapabilitiesAndQuickRules)
+{
+    const QString cam = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QString other = QStringLiteral("ffffffffffffffffffffffffffffffff");
+    const auto switches = [&](const QString& caps, const QString& rules = "{}", bool webPage = false) {
+        return QJsonDocument::fromJson(call("switches", {caps, cam, rules, webPage}).toString().toUtf8()).array();
+    };
+    const auto texts = [](const QJsonArray& rows) {
+        QStringList out;
+        for (const QJsonValue& r : rows)
+            out << r["text"].toString() + (r["suffixText"].toString().isEmpty() ? "" : " " + r["suffixText"].toString());
+        return out;
+    };
+    struct Case {
+        const char* caps;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        // Two motion capabilities make one switch.
+        {R"({"camera_motion": ["%1"], "orv_motion": ["%1"]})", {"Motion Detection"}},
+        // Alarm inputs by index, counted from 1 on screen.
+        {R"({"alarm_input": [{"guids": ["%1"], "index": 0}, {"guids": [{"guid": "%1"}], "index": 1}]})",
+         {"Alarm Input 1", "Alarm Input 2"}},
+        // An object member with guids; another camera's entry offers nothing.
+        {R"({"thermal_event": {"guids": ["%1"]}, "iva_crossline": ["%2"]})",
+         {"High Temperature Warning", "High Temperature Alarm", "Low Temperature Warning", "Low Temperature Alarm"}},
+        // Older servers report only the "_manual" form; unknown names offer nothing.
+        {R"({"iva_crossline_manual": ["%1"], "made_up": ["%1"]})", {"Cross Line Detection"}},
+        {R"({"iva_license_plate_verifier": ["%1"]})",
+         {"Vehicle License Plate (All)", "Vehicle License Plate (Allowed)", "Vehicle License Plate (Denied)"}},
+        {R"([])", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, texts(switches(QString::fromUtf8(c.caps).arg(cam, other)))) << c.caps;
+
+    // Manual configuration shows the web-page link only for a camera that has a page.
+    const QString manual = QStringLiteral(R"({"orv_motion": ["%1"], "motion_manual": ["%1"], "alarm_pir": ["%1"]})").arg(cam);
+    EXPECT_TRUE(switches(manual, "{}", true)[0].toObject()["link"].toBool());
+    EXPECT_FALSE(switches(manual, "{}", false)[0].toObject()["link"].toBool());
+    EXPECT_FALSE(switches(manual, "{}", true)[1].toObject()["link"].toBool());
+
+    // A quick rule list: 32-character sources name the camera, 33 add the
+    // alarm input; other lengths and non-quick rules are skipped.
+    const auto rule = [](const QString& guid, int index, bool active, int eventID, const QString& id0, const char* how) {
+        return QJsonObject{{"GUID", guid}, {"index", index}, {"active", active},
+                           {"content", QJsonObject{{"rule", QJsonObject{
+                               {"CreationMethod", how},
+                               {"event", QJsonArray{QJsonObject{{"content", QJsonObject{{"event_profile", QJsonObject{
+                                   {"EventID", eventID}, {"SourceIds", QJsonObject{{"id0", id0}}}}}}}}}}}}}}};
+    };
+    const QJsonArray list{rule("r-motion", 3, true, 0x20010000, cam, "quick"),
+                          rule("r-input", 4, false, 0x20020000, cam + "1", "quick"),
+                          rule("r-bad", 5, true, 0x20060001, cam + "12", "quick"),
+                          rule("r-full", 6, true, 0x20060004, cam, "normal")};
+    const QString body = QString::fromUtf8(QJsonDocument(QJsonObject{{"ruleList", list}}).toJson());
+    const QJsonObject read = QJsonDocument::fromJson(call("quickRules", {200, body}).toString().toUtf8()).object();
+    ASSERT_TRUE(read["ok"].toBool());
+    EXPECT_TRUE(read["anyRule"].toBool());
+    const QJsonObject mine = read["rules"].toObject()[cam].toObject();
+    EXPECT_EQ(QStringList({QString::number(0x20010000), QString::number(0x20020000) + "1"}), mine.keys());
+    EXPECT_EQ(1, read["skipped"].toArray().size());
+    const QString alarms = QStringLiteral(R"({"alarm_input": [{"guids": ["%1"], "index": 0}, {"guids": ["%1"], "index": 1}],
+                                             "camera_motion": ["%1"]})").arg(cam);
+    const QJsonArray rows = switches(alarms, QString::fromUtf8(QJsonDocument(mine).toJson()));
+    ASSERT_EQ(3, rows.size());
+    EXPECT_EQ("", rows[0]["ruleGUID"].toString()); // input 1 has no rule
+    EXPECT_EQ("r-input", rows[1]["ruleGUID"].toString()); // the digit 1 drives input 2
+    EXPECT_FALSE(rows[1]["isActivated"].toBool());
+    EXPECT_EQ(4, rows[1]["ruleIndexInServer"].toInt());
+    EXPECT_EQ("r-motion", rows[2]["ruleGUID"].toString());
+    EXPECT_TRUE(rows[2]["isActivated"].toBool());
+    // Failed or unreadable replies are no list.
+    for (const auto& [status, text] : std::vector<std::pair<int, QString>>{{500, body}, {200, ""}, {200, "{oops"}})
+        EXPECT_FALSE(QJsonDocument::fromJson(call("quickRules", {status, text}).toString().toUtf8())["ok"].toBool());
+
+    // The add request: the alarm member only for alarm inputs.
+    EXPECT_EQ(QJsonDocument::fromJson(R"({"rule": {"event": [{"eventID": 537001984, "camera": [{"chIdx": 2, "alarm": [1]}]}],
+                                                   "ruleName": "Lobby_Alarm Input 2"}})").object(),
+              QJsonDocument::fromJson(call("addRule", {0x20020000, 2, 1, "Lobby_Alarm Input 2"}).toString().toUtf8()).object());
+    EXPECT_FALSE(QJsonDocument::fromJson(call("addRule", {0x20010000, 2, -1, "x"}).toString().toUtf8())
+                     .object()["rule"].toObject()["event"].toArray()[0].toObject()["camera"].toArray()[0].toObject().contains("alarm"));
 }
 
 } // namespace
