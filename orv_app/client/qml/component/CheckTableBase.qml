@@ -42,15 +42,21 @@ Item {
         selectedRowCount = n
     }
 
-    // Rows from the host's model; entries with "checked" keep it.
+    // Entry -> what names it across reloads (checked rows stay checked).
+    property var rowKey: function (entry) { return entry }
+
+    // Rows from the host's model; entries with "checked" keep it, and so do
+    // the rows checked before.
     function reload() {
+        var before = checkedEntries().map(function (e) { return rowKey(e) })
         rowModel.clear()
         for (var i = 0; i < ModelUtil.count(sourceModel); ++i) {
             var e = ModelUtil.get(sourceModel, i)
             if (e === undefined || e === null || !rowFilter(e))
                 continue
             var can = !!rowCheckable(e)
-            rowModel.append({ entry: e, checked: can && !!e.checked, checkable: can })
+            var was = before.indexOf(rowKey(e)) >= 0
+            rowModel.append({ entry: e, checked: can && (!!e.checked || was), checkable: can })
         }
         if (enableSort && sortField !== "")
             _sort()

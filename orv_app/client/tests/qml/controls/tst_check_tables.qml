@@ -14,10 +14,12 @@ TestCase {
     function init() {
         stage.parent = tc.parent
         searchLanManager.reset()
+        dataService.reset()
     }
 
     Component { id: channelTable; PanelChannelTable { width: 400; height: 400 } }
     Component { id: lanTable; PanelSearchLanTable { width: 400; height: 400 } }
+    Component { id: viewTable; PanelViewTable { width: 400; height: 400 } }
 
     function cameras(n) {
         var out = []
@@ -115,5 +117,27 @@ TestCase {
         t.visible = true
         compare(t.selectedRowCount, 0)
         compare(t.rows.count, 3)
+    }
+
+    function test_viewTableFollowsTheRights() {
+        var views = [{ viewID: "v1", viewName: "Lobby" }, { viewID: "v2", viewName: "Yard" },
+                     { viewID: "v3", viewName: "Mine", isLocal: true }]
+        var t = createTemporaryObject(viewTable, stage, { sourceModel: views })
+        compare(t.entries().map(function (e) { return e.viewName }), ["Lobby", "Yard"])
+        t.toggleRow(0)
+        t.toggleRow(1)
+        // The account loses the right to see "Yard": gone; "Lobby" stays checked.
+        dataService.accessright = ({ viewShowRight: function (id) { return id !== "v2" } })
+        compare(t.entries().map(function (e) { return e.viewName }), ["Lobby"])
+        compare(t.selectedRowCount, 1)
+        // The right comes back through the update notice: the row returns unchecked.
+        var granted = { viewShowRight: function (id) { return true } }
+        dataService.accessright.viewShowRight = granted.viewShowRight
+        dataService.notifyAccessRightUpdate()
+        compare(t.entries().map(function (e) { return e.viewName }), ["Lobby", "Yard"])
+        compare(t.checkedEntries().map(function (e) { return e.viewName }), ["Lobby"])
+        // No rights object: no rows.
+        dataService.accessright = null
+        compare(t.rows.count, 0)
     }
 }

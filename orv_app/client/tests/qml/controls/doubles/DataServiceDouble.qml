@@ -46,6 +46,7 @@ QtObject {
     property var recordingQueries: []
 
     signal calendarDataReady(var data)
+    signal notifyAccessRightUpdate()
 
     function reset() {
         isLoggedIn = true; isLocalHost = false; isKLX = false; isRelaunch = false
