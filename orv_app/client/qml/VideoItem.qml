@@ -785,6 +785,100 @@ BaseItem {
         }
     }
 
+    // ---- AI areas: the active service's lines and areas over the picture ----
+    property int aiAreaRevision: 0
+    Connections {
+        target: videoItem.activeAiService
+        ignoreUnknownSignals: true
+        function onDetectAreasChanged() { videoItem.aiAreaRevision += 1 }
+    }
+    Instantiator {
+        model: videoItem.activeAiService ? videoItem.activeAiService.detectAreas : []
+        delegate: Connections {
+            required property var modelData
+            target: modelData
+            function onLineChanged() { videoItem.aiAreaRevision += 1 }
+            function onLineTypeChanged() { videoItem.aiAreaRevision += 1 }
+            function onColorChanged() { videoItem.aiAreaRevision += 1 }
+            function onIsAlertedChanged() { videoItem.aiAreaRevision += 1 }
+        }
+        onObjectAdded: videoItem.aiAreaRevision += 1
+        onObjectRemoved: videoItem.aiAreaRevision += 1
+    }
+    // The drawable areas (two points or more), coordinates rounded to four
+    // decimals.
+    function aiAreaList() {
+        const out = []
+        const areas = activeAiService && activeAiService.detectAreas ? activeAiService.detectAreas : []
+        const round = function(v) { return Math.round(v * 10000) / 10000 }
+        for (let i = 0; i < areas.length; ++i) {
+            const a = areas[i]
+            const line = a.line
+            if (!line || line.length < 2)
+                continue
+            const points = []
+            for (let j = 0; j < line.length; ++j)
+                points.push({"x": round(line[j].x), "y": round(line[j].y)})
+            out.push({"id": a.id, "type": a.lineType, "color": String(a.color), "alerted": a.isAlerted === true,
+                      "points": points})
+        }
+        return out
+    }
+    Canvas {
+        id: aiAreaCanvas
+        objectName: "video_aiDetectCanvas_" + videoItem.channelID
+        x: videoSurface.x + videoSurface.dstRect.x
+        y: videoSurface.y + videoSurface.dstRect.y
+        width: videoSurface.dstRect.width > 0 ? videoSurface.dstRect.width : videoSurface.width
+        height: videoSurface.dstRect.height > 0 ? videoSurface.dstRect.height : videoSurface.height
+        z: 1
+        visible: !videoSurface.cropEnabled && !videoItem.isPlayback && videoSurface.framePresented
+                 && videoItem.videoRight && videoItem.activeAiService !== null
+        readonly property var areas: { videoItem.aiAreaRevision; return videoItem.aiAreaList() }
+        readonly property string areasJson: JSON.stringify(areas)
+        Accessible.role: Accessible.Graphic
+        Accessible.description: areasJson
+        onAreasChanged: requestPaint()
+        onWidthChanged: requestPaint()
+        onHeightChanged: requestPaint()
+        onVisibleChanged: if (visible) requestPaint()
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            const w = width, h = height
+            ctx.lineWidth = Math.max(1, 2 / Math.max(0.01, videoItem.yScale))
+            for (let i = 0; i < areas.length; ++i) {
+                const a = areas[i]
+                const c = a.alerted ? Qt.color("#FF0000") : Qt.color(a.color)
+                const p = a.points
+                ctx.strokeStyle = c
+                ctx.fillStyle = Qt.rgba(c.r, c.g, c.b, a.alerted ? 0.2 : 0.1)
+                ctx.beginPath()
+                ctx.moveTo(p[0].x * w, p[0].y * h)
+                for (let j = 1; j < p.length; ++j)
+                    ctx.lineTo(p[j].x * w, p[j].y * h)
+                if (a.type === 0) {
+                    ctx.stroke()
+                    continue
+                }
+                ctx.closePath()
+                ctx.stroke()
+                if (a.type === 2) {
+                    // The side outside the line is shaded: a canvas-wide
+                    // rectangle whose winding depends on the line's turn.
+                    const dot = p.length >= 3 ? (p[2].x - p[1].x) * (p[1].x - p[0].x) * w * w
+                                                + (p[2].y - p[1].y) * (p[1].y - p[0].y) * h * h : 0
+                    if (dot < 0)
+                        ctx.rect(w, 0, -w, h)
+                    else
+                        ctx.rect(0, 0, w, h)
+                    ctx.fillRule = Qt.WindingFill
+                }
+                ctx.fill()
+            }
+        }
+    }
+
     // ---- status overlay ----
     function connectState() { return player ? player.connectState : ZoltPlayer.Connecting }
     function statusVisible() {

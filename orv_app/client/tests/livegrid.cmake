@@ -37,6 +37,9 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     LABELS livegrid dataservice nats
     TIMEOUT 180
     ENV QT_QUICK_CONTROLS_STYLE=Basic)
+  if(TARGET livegrid_ai_test)
+    add_dependencies(livegrid_ai_test zplayer)
+  endif()
 endif()
 
 # The tile's PTZ panels, caption-bar buttons and overlays on the demo server,

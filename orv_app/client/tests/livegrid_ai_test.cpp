@@ -9,6 +9,7 @@
 #undef QT_WIDGETS_LIB
 
 #include "dataservice_testsupport.h"
+#include "enginetestsupport.h"
 #include "livegrid_testsupport.h"
 #include "qmlclienttestsupport.h"
 
@@ -19,6 +20,7 @@
 #include "serverautonomy/qardunautonomy.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
+#include "videoplayer/zoltvideosurface.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -333,12 +335,73 @@ TEST_F(TileAiTest, RemovedTileUnsubscribes)
     EXPECT_EQ(0u, record(first).userCount);
 }
 
+TEST_F(TileAiTest, AreasOfTheActiveServiceArePublishedOnItsCanvas)
+{
+    QQuickItem* tile = dropEntrance();
+    ASSERT_NE(tile, nullptr);
+    QMetaObject::invokeMethod(tile, "setAiServiceSubject", Q_ARG(QVariant, QString(kHuman)), Q_ARG(QVariant, true));
+    auto* human = qobject_cast<QAiService*>(ds()->getChannel(kEntrance)->getAiService(kHuman));
+    ASSERT_NE(human, nullptr);
+    auto* canvas = tile->findChild<QQuickItem*>(QStringLiteral("video_aiDetectCanvas_") + kEntrance);
+    ASSERT_NE(canvas, nullptr);
+    auto area = [canvas](const QString& id) {
+        for (const QJsonValue& a : QJsonDocument::fromJson(canvas->property("areasJson").toString().toUtf8()).array())
+            if (a.toObject().value("id").toString() == id)
+                return a.toObject();
+        return QJsonObject();
+    };
+    human->setDetectArea("zone", "Zone", {QPointF(0.123456, 0.2), QPointF(0.8, 0.2), QPointF(0.8, 0.9)},
+                         QAiDetectArea::AreaInside, QColor("#00ff00"));
+    human->setDetectArea("dot", "Dot", {QPointF(0.5, 0.5)}, QAiDetectArea::Line, QColor("#0000ff"));
+    // Shaded outside: the turn of its line decides the rectangle's winding.
+    human->setDetectArea("outside", "Outside", {QPointF(0.2, 0.2), QPointF(0.6, 0.2), QPointF(0.4, 0.1)},
+                         QAiDetectArea::AreaOutside, QColor("#0000ff"));
+    // As the server link updates a service: the areas, then one notice.
+    human->removeDetectAreasExcept({"zone", "dot", "outside"}, true);
+    EXPECT_EQ(area("outside").value("type").toInt(), 2);
+    // Drawn over the picture once it is shown, without script errors.
+    QStringList errors;
+    static QStringList* sink = nullptr;
+    sink = &errors;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg && text.contains(QLatin1String("VideoItem.qml")))
+            sink->append(text);
+    });
+    QSignalSpy painted(canvas, SIGNAL(painted()));
+    auto* surface = tile->property("surface").value<ZoltVideoSurface*>();
+    EXPECT_TRUE(waitFor([&] { return surface->framePresented() && canvas->isVisible() && painted.size() > 0; }, 30000));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QJsonObject zone = area("zone");
+    ASSERT_FALSE(zone.isEmpty()) << canvas->property("areasJson").toString().toStdString();
+    EXPECT_TRUE(area("dot").isEmpty()) << "one point is not drawn";
+    EXPECT_EQ(zone.value("type").toInt(), 1);
+    EXPECT_EQ(zone.value("color").toString(), "#00ff00");
+    EXPECT_FALSE(zone.value("alerted").toBool());
+    const QJsonArray points = zone.value("points").toArray();
+    ASSERT_EQ(points.size(), 3);
+    EXPECT_DOUBLE_EQ(points[0].toObject().value("x").toDouble(), 0.1235);
+    EXPECT_DOUBLE_EQ(points[2].toObject().value("y").toDouble(), 0.9);
+    // An alert and a moved line reach the canvas.
+    human->detectArea("zone")->setIsAlerted(true);
+    EXPECT_TRUE(area("zone").value("alerted").toBool());
+    human->setDetectArea("zone", "Zone", {QPointF(0.1, 0.1), QPointF(0.5, 0.5)}, QAiDetectArea::Line, QColor("#00ff00"));
+    EXPECT_EQ(area("zone").value("points").toArray().size(), 2);
+    EXPECT_EQ(area("zone").value("type").toInt(), 0);
+    // Another service: its own areas only.
+    QMetaObject::invokeMethod(tile, "setAiServiceSubject", Q_ARG(QVariant, QString(kCamLine)), Q_ARG(QVariant, true));
+    EXPECT_TRUE(area("zone").isEmpty());
+    human->removeDetectAreasExcept({}, true);
+}
+
 int main(int argc, char** argv)
 {
     if (!g_program.start("livegrid_ai_test"))
         return 2;
     ::testing::InitGoogleTest(&argc, argv);
     CArdunAgent::CurlGlobalInit();
+    // Pictures for the area canvas, which draws over a presented frame.
+    auto* media = new orvtest::ZPlayerEngine;
     g_sim = orvsim::Simulator::start("demo_ai");
     setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -373,6 +436,7 @@ int main(int argc, char** argv)
     ds()->stop();
     QThreadPool::globalInstance()->waitForDone();
     g_sim.reset();
+    delete media;
     g_program.stop();
     CArdunAgent::CurlGlobalCleanup();
     return rc;

@@ -348,8 +348,11 @@ TEST_F(TileTest, MotionSearchRoiBadgeAndHevcOverlays)
     // The ROI child badge: a child of a normal picture while its parent is
     // selected.
     QQuickItem* badge = part(tile, "roiChildBadge");
-    // The pointer away from the tile.
-    QTest::mouseMove(window, QPoint(-50, -50));
+    // The pointer away from the tile: a new window takes the cursor where
+    // the last test left it, often on the tile; leaving the window clears the
+    // hover.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(window, &leave);
     ASSERT_TRUE(waitFor([&] { return !part(tile, "pictureArea")->property("containsMouse").toBool(); }, 5000));
     ASSERT_NE(badge, nullptr);
     tile->setProperty("roiParentSelected", true);
