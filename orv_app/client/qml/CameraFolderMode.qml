@@ -98,6 +98,16 @@ Item {
         target: root.model
         function onDataModified() { if (root.panel.folderModeLoaded) root.save() }
     }
+    // In folder mode the tree follows the panel's server choice, search
+    // order and removed-camera placement (the panel's sort menu sets them).
+    readonly property bool following: !!model && !!panel && panel.isFolderMode
+    Binding { target: root.model; when: root.following; property: "filterFederationID"
+              value: root.panel && root.panel.isLocalMultiServer ? root.panel.activeAutonomyID : "" }
+    Binding { target: root.model; when: root.following; property: "filterServerName"
+              value: root.panel && !root.panel.isLocalMultiServer ? root.panel.activeAutonomyName : "" }
+    Binding { target: root.model; when: root.following; property: "sortOrder"; value: root.panel ? root.panel.sortOrder : 0 }
+    Binding { target: root.model; when: root.following; property: "removedChannelsOnBottom"
+              value: root.panel ? root.panel.removedOnBottom : true }
 
     // ---- header ----
     readonly property string headerText: {

@@ -451,6 +451,21 @@ TEST_F(CameraPanelTest, FolderModeKeepsTheOperatorsFoldersPerProfile)
     eval(list, "folderMode.restore()");
     EXPECT_TRUE(list->property("isFolderMode").toBool());
 
+    // The tree follows the panel's order, server choice and removed-camera
+    // placement while in folder mode.
+    const int order = list->property("sortOrder").toInt();
+    list->setProperty("sortOrder", 2);
+    list->setProperty("activeAutonomyName", "nvr1");
+    list->setProperty("removedOnBottom", false);
+    EXPECT_EQ(2, folders->sortOrder());
+    EXPECT_EQ("nvr1", folders->filterServerName());
+    EXPECT_EQ(QString(), folders->filterFederationID());
+    EXPECT_FALSE(folders->removedChannelsOnBottom());
+    list->setProperty("sortOrder", order);
+    list->setProperty("activeAutonomyName", "");
+    list->setProperty("removedOnBottom", true);
+    EXPECT_EQ(QString(), folders->filterServerName());
+
     // Clean up: no folders left for the other cases.
     folders->deleteFolder(gate);
     list->setProperty("isFolderMode", false);
