@@ -86,3 +86,21 @@ orv_add_gtest(shell_atspi_test
 if(TARGET shell_atspi_test)
   add_dependencies(shell_atspi_test OrvProClient)
 endif()
+
+# The OpenStreetMap e-map page (qrc:/web/osmmap.html with its map library) in
+# a real web engine, talking to a bridge object over the web channel.
+find_package(Qt6 COMPONENTS WebEngineWidgets WebChannel)
+if(TARGET Qt6::WebEngineWidgets AND TARGET Qt6::WebChannel)
+  orv_add_gtest(shell_osmmap_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_osmmap_test.cpp
+    LIBS orv_registry orv_client_testsupport Qt6::WebEngineWidgets Qt6::WebChannel Qt6::Test
+    # The web engine's own teardown frees an object with a sized delete of
+    # another type (inside libQt6WebEngineCore, not ours): that one check is
+    # off for this program under AddressSanitizer; leak checks are off for
+    # the client's programs anyway.
+    ENV "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:check_initialization_order=1"
+    TIMEOUT 180)
+  if(TARGET shell_osmmap_test)
+    set_target_properties(shell_osmmap_test PROPERTIES AUTOMOC ON)
+  endif()
+endif()
