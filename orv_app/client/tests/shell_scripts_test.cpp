@@ -1,6 +1,7 @@
 // The shell's scripts as the documents import them from the resources: the
 // first content after a login, the all-camera views, the storage-health
-// warnings and the anchored e-mail check.
+// warnings, the anchored e-mail check, the event settings switches and the
+// quick filter editor's working copy.
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -32,7 +33,16 @@ import "qrc:/firstview.js" as FirstView
 import "qrc:/storagehealth.js" as StorageHealth
 import "qrc:/xml_utils.js" as XmlUtils
 import "qrc:/eventsettings.js" as EventSettings
+import "qrc:/quickfilter.js" as QuickFilter
 QtObject {
+    function applyChange(change, changes) {
+        var c = JSON.parse(change)
+        return JSON.stringify(QuickFilter.applyChange(JSON.parse(changes), c.mode, c.type, c.camera, c.on, c.cameras))
+    }
+    function showing(changes, type, cameras) { return QuickFilter.countShowing(JSON.parse(changes), type, JSON.parse(cameras)) }
+    function autoName(changes, existing) {
+        return QuickFilter.autoName(JSON.parse(changes), function(t) { return "name of " + t }, JSON.parse(existing))
+    }
     function switches(caps, channel, rules, webPage) {
         return JSON.stringify(EventSettings.switchesFor(JSON.parse(caps), channel, JSON.parse(rules), webPage))
     }
@@ -390,6 +400,57 @@ TEST_F(ShellScripts, EventSwitchesFollowCapabilitiesAndQuickRules)
               QJsonDocument::fromJson(call("addRule", {0x20020000, 2, 1, "Lobby_Alarm Input 2"}).toString().toUtf8()).object());
     EXPECT_FALSE(QJsonDocument::fromJson(call("addRule", {0x20010000, 2, -1, "x"}).toString().toUtf8())
                      .object()["rule"].toObject()["event"].toArray()[0].toObject()["camera"].toArray()[0].toObject().contains("alarm"));
+}
+
+
+// The quick filter editor's working copy: switches per type and camera, the
+// shared people-counting switch, and the automatic name.
+TEST_F(ShellScripts, QuickFilterChangesKeepOnlyWhatShows)
+{
+    const QString cams = R"(["c1", "c2", "c3"])";
+    const auto apply = [&](const QString& changes, const char* mode, const char* type, const char* camera, bool on) {
+        const QJsonObject change{{"mode", mode}, {"type", type}, {"camera", camera}, {"on", on},
+                                 {"cameras", QJsonDocument::fromJson(cams.toUtf8()).array()}};
+        return call("applyChange", {QString::fromUtf8(QJsonDocument(change).toJson()), changes}).toString();
+    };
+    const auto json = [](const QString& text) { return QJsonDocument::fromJson(text.toUtf8()).object(); };
+    struct Case {
+        const char* start;
+        const char* mode;
+        const char* type;
+        const char* camera;
+        bool on;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        // The type's switch for all cameras replaces the cameras' own.
+        {R"({"2001": {"c1": {"display": true}}})", "all", "2001", "", true,
+         R"({"2001": {"all": {"display": true}, "c1": {"display": true}}})"},
+        {R"({"2001": {"all": {"display": true}, "c1": {"display": true}}})", "all", "2001", "", false, R"({})"},
+        // One camera off under an "all" on: the others keep showing.
+        {R"({"2001": {"all": {"display": true}}})", "type", "2001", "c2", false,
+         R"({"2001": {"c1": {"display": true}, "c3": {"display": true}}})"},
+        {R"({"2001": {"all": {"display": false}}})", "type", "2001", "c2", true, R"({"2001": {"c2": {"display": true}}})"},
+        {R"({"2001": {"c2": {"display": true}}})", "type", "2001", "c2", false, R"({})"},
+        // People counting: one switch for the four codes.
+        {R"({})", "all", "20090001", "", true,
+         R"({"20090001": {"all": {"display": true}}, "20090002": {"all": {"display": true}},
+             "20090003": {"all": {"display": true}}, "20090004": {"all": {"display": true}}})"},
+        {R"({"20090001": {"all": {"display": true}}, "20090003": {"all": {"display": true}}})", "all", "20090001", "",
+         false, R"({})"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(json(c.expected), json(apply(c.start, c.mode, c.type, c.camera, c.on))) << c.start << " " << c.mode;
+
+    // A camera shows a type by its own entry, else by the type's "all".
+    EXPECT_EQ(2, call("showing", {R"({"2001": {"all": {"display": true}, "c2": {"display": false}}})", "2001", cams}).toInt());
+    EXPECT_EQ(1, call("showing", {R"({"2001": {"c3": {"display": true}}})", "2001", cams}).toInt());
+    EXPECT_EQ(0, call("showing", {R"({})", "2001", cams}).toInt());
+
+    // Automatic names.
+    EXPECT_EQ("", call("autoName", {"{}", "[]"}).toString());
+    EXPECT_EQ("name of 2001", call("autoName", {R"({"2001": {"all": {"display": true}}})", "[]"}).toString());
+    EXPECT_EQ("Filter 2", call("autoName", {R"({"2001": {}, "2002": {}})", R"(["Filter 1", "Filter 3"])"}).toString());
 }
 
 } // namespace
