@@ -1,10 +1,10 @@
 #pragma once
 
 // Live-view QML types: the dynamic grid (zoltdynamicgridview.h), the PTZ
-// controller (ptz/zoltptzcontroler.h) and the stand-ins of fisheye dewarping
-// and the region-of-interest canvas: each stand-in has only what the QML
-// registry needs, so that the documents can create it. The owning parts fill
-// them in.
+// controller (ptz/zoltptzcontroler.h), the fisheye dewarper
+// (fisheye/zoltfisheyedewarper.h) and the stand-ins of the dewarp preview and
+// the canvases: each stand-in has only what the QML registry needs, so that
+// the documents can create it. The owning parts fill them in.
 
 #include <QDebug>
 #include <QObject>
@@ -15,14 +15,9 @@
 #include <QQuickItem>
 #include <QQuickPaintedItem>
 
+#include "livegrid/fisheye/zoltfisheyedewarper.h"
 #include "livegrid/ptz/zoltptzcontroler.h"
 #include "livegrid/zoltdynamicgridview.h"
-
-class ZoltFisheyeDewarper : public QObject {
-    Q_OBJECT
-public:
-    explicit ZoltFisheyeDewarper(QObject* parent = nullptr) : QObject(parent) {}
-};
 
 class ZoltDewarpPreview : public QObject {
     Q_OBJECT

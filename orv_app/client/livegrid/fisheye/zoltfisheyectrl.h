@@ -93,6 +93,7 @@ public:
     void setStreamProcessor(zplayer::IZFisheyeStreamProcessor* processor); // takes the reference
     zplayer::IZFisheyeStreamProcessor* streamProcessor() const { return m_processor; }
     zplayer::IZFisheyeCtrl* fisheyeControl() const { return m_control; }
+    zplayer::IQZoltFisheyeCtrl* makerControl() const { return m_makerControl; }
     int32_t brandType() const { return m_brandType; }
     void setBrandType(int32_t type) { m_brandType = type; }
     int32_t viewType() const { return m_viewType; }
