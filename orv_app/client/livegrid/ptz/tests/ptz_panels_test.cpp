@@ -13,6 +13,8 @@
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
 #include "sessionbox/cardunreleaser.h"
+#include "appstate/globaldata.h"
+#include "usbinput/zoltusbmanager.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -343,6 +345,136 @@ TEST_F(PtzPanels, DigitalZoomSliderClampsAndFollowsTheSurface)
     EXPECT_EQ(zoom->property("value").toInt(), 40);
     click("digitalZoom_minus");
     EXPECT_EQ(zoom->property("value").toInt(), 35);
+}
+
+TEST_F(PtzPanels, UsbManagerCommandsGoToThePanelOfTheActiveWindowOnly)
+{
+    QObject* pad = load("ControlPanel { id: doc; activeItem: tile }");
+    ASSERT_TRUE(pad);
+    QObject* tile = window->property("tile").value<QObject*>();
+    tile->setProperty("channelID", idOf("ContinuousX"));
+    orvtest::pump(20);
+    ZoltUsbManager* usb = GlobalData::instance()->usbManager();
+    ASSERT_TRUE(usb);
+    window->requestActivate();
+    ASSERT_TRUE(orvtest::waitFor([this] { return window->isActive(); }));
+    emit usb->sendCmd(ZoltPtzControler::PTZUpRightBtn, true);
+    ASSERT_TRUE(received("ContinuousX", 1));
+    emit usb->sendCmd(ZoltPtzControler::PTZUpRightBtn, false);
+    ASSERT_TRUE(received("ContinuousX", 2));
+    emit usb->sendPresetCmd(1);
+    EXPECT_TRUE(orvtest::waitFor([] { return requestsTo("/preset_list/1/action_list/goto/invoke") == 1; }, kWaitMs));
+
+    // Another window active: this panel ignores the keyboard.
+    QQuickWindow other;
+    other.resize(100, 100);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(orvtest::waitFor([&] { return other.isActive() && !window->isActive(); }));
+    emit usb->sendCmd(ZoltPtzControler::PTZLeftBtn, true);
+    emit usb->sendCmd(ZoltPtzControler::PTZLeftBtn, false);
+    // Back to this window: the auto-focus press is the marker that everything
+    // sent before it has arrived.
+    window->requestActivate();
+    ASSERT_TRUE(orvtest::waitFor([this] { return window->isActive(); }));
+    emit usb->sendCmd(ZoltPtzControler::PTZAutoFocusBtn, true);
+    ASSERT_TRUE(received("ContinuousX", 3));
+    EXPECT_EQ(motion(idOf("ContinuousX")), QStringList({"start up_right", "stop up_right", "auto_focus"}));
+}
+
+TEST_F(PtzPanels, ItemContextMenuRowsFollowKindRightsAndState)
+{
+    QObject* menu = load("ActiveItemMenu { id: doc }");
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->objectName(), "main_itemContextMenu");
+    auto row = [&](const QString& key) { return eval(menu, "row('" + key + "')").value<QObject*>(); };
+    auto shown = [&](const QString& key) {
+        QObject* r = row(key);
+        return r && r->property("visible").toBool();
+    };
+    auto enabled = [&](const QString& key) {
+        QObject* r = row(key);
+        return r && r->property("enabled").toBool();
+    };
+    auto choose = [&](const QString& key) { eval(menu, "activate(rowIndex('" + key + "'))"); };
+    auto set = [&](const QString& assignments) { eval(menu, assignments); orvtest::pump(10); };
+
+    // A local view: "Discard changes" only enabled when modified, and it
+    // removes the view without asking.
+    set("itemType = 'view'; itemID = 'local-1'; itemName = 'Mine'; isLocal = true; modified = false; isLocked = false");
+    EXPECT_TRUE(shown("discard"));
+    EXPECT_FALSE(enabled("discard"));
+    EXPECT_FALSE(shown("rename"));
+    EXPECT_FALSE(shown("delete"));
+    EXPECT_FALSE(shown("lockView"));
+    set("modified = true");
+    EXPECT_TRUE(enabled("discard"));
+    EXPECT_TRUE(shown("save"));
+    QSignalSpy withoutAsk(menu, SIGNAL(removeItemWithoutAsk()));
+    QSignalSpy discarded(menu, SIGNAL(discard()));
+    choose("discard");
+    EXPECT_EQ(withoutAsk.size(), 1);
+    EXPECT_EQ(discarded.size(), 0);
+
+    // A locked server view: "Unlock view", the rename row disabled.
+    set("isLocal = false; modified = false; isLocked = true; isFolderMode = false");
+    ASSERT_TRUE(menu->property("viewManagementRight").toBool());
+    EXPECT_TRUE(shown("unlockView"));
+    EXPECT_EQ(row("unlockView")->property("text").toString(), "Unlock view");
+    EXPECT_TRUE(shown("rename"));
+    EXPECT_FALSE(enabled("rename"));
+    EXPECT_FALSE(shown("discard"));
+    QSignalSpy unlocked(menu, SIGNAL(unlockView()));
+    choose("unlockView");
+    EXPECT_EQ(unlocked.size(), 1);
+    set("isLocked = false");
+    EXPECT_TRUE(shown("lockView"));
+    EXPECT_TRUE(enabled("rename"));
+    // Folder mode: new view and sub-folder (below the deepest level only).
+    set("isFolderMode = true; level = 0; maxLevel = 1");
+    EXPECT_FALSE(shown("saveAs"));
+    EXPECT_TRUE(shown("addView"));
+    EXPECT_TRUE(shown("addFolder"));
+    EXPECT_EQ(row("rename")->property("text").toString(), "Rename folder");
+    set("level = 1");
+    EXPECT_FALSE(shown("addFolder"));
+    // A frozen grid takes the view right away.
+    set("gridFrozen = true");
+    EXPECT_FALSE(shown("addView"));
+    set("gridFrozen = false; isFolderMode = false");
+
+    // A camera: settings and event settings, not on a Center login.
+    const QString camera = idOf("Stepped");
+    set("itemType = 'camera'; itemID = '" + camera + "'; itemName = 'Stepped'");
+    EXPECT_TRUE(shown("cameraSettings"));
+    EXPECT_TRUE(shown("deleteCamera"));
+    EXPECT_EQ(shown("eventSettings"), ds()->accessright()->isAdminRole() || ds()->accessright()->isAdminGroup());
+    EXPECT_FALSE(shown("discard"));
+    EXPECT_FALSE(shown("lockView"));
+    QSignalSpy deleted(menu, SIGNAL(deleteCamera(QString)));
+    if (enabled("deleteCamera")) {
+        choose("deleteCamera");
+        ASSERT_EQ(deleted.size(), 1);
+        EXPECT_EQ(deleted[0][0].toString(), camera);
+    }
+    ds()->setIsFederate(true);
+    orvtest::pump(10);
+    EXPECT_FALSE(shown("cameraSettings"));
+    EXPECT_FALSE(shown("eventSettings"));
+    EXPECT_TRUE(shown("deleteCamera"));
+    ds()->setIsFederate(false);
+    // The archive edition has no camera rows at all.
+    ds()->setIsKeldrum(true);
+    orvtest::pump(10);
+    EXPECT_FALSE(shown("cameraHomePage"));
+    EXPECT_FALSE(shown("cameraSettings"));
+    EXPECT_FALSE(shown("deleteCamera"));
+    ds()->setIsKeldrum(false);
+    // The view shown in the grid can be arranged.
+    set("itemType = 'view'; itemID = 'v-9'; currentShowViewID = 'v-9'");
+    EXPECT_TRUE(shown("autoArrange"));
+    set("currentShowViewID = 'v-8'");
+    EXPECT_FALSE(shown("autoArrange"));
 }
 
 int main(int argc, char** argv)
