@@ -1839,6 +1839,32 @@ BaseItem {
         }
     }
 
+    // The tile's stream state for a debugging user, then the player's own dump.
+    function printDebugMessage() {
+        const lines = ["ch: " + channelID, "stream id: " + streamId,
+                       "connect state: " + (player ? player.connectState : "no player"),
+                       "stream status: " + (recordingStatus ? recordingStatus.connectionStatus : "none")]
+        if (player) {
+            if (isPlayback) {
+                if (typeof player.getBufferDuration === "function")
+                    lines.push("buffer duration: " + player.getBufferDuration())
+                lines.push("ideal speed: " + player.getIdealSpeed())
+            }
+            if (typeof player.getSourceFPS === "function")
+                lines.push("source fps: " + player.getSourceFPS() + ", decode fps: " + player.getDecodeFPS()
+                           + ", http: " + player.getHTTPResponse())
+        }
+        const infos = streamInfos || []
+        for (let i = 0; i < infos.length; ++i)
+            lines.push("stream " + infos[i].streamId + ": " + infos[i].videoCodec + " " + infos[i].resolution
+                       + " " + infos[i].videoFPS + " fps")
+        for (let i = 0; i < lines.length; ++i)
+            console.log(lines[i])
+        if (player && typeof player.printDebugInfo === "function")
+            player.printDebugInfo()
+        return lines
+    }
+
     readonly property bool hasStreamChoice: !!streamInfos && streamInfos.length > 1 && !isPlayback
 
     // ---- right-click and manual recording menus ----
@@ -1959,6 +1985,24 @@ BaseItem {
                     color: "#aaaaaa"
                 }
             }
+        }
+        MenuItem {
+            objectName: "hevcMessageItem"
+            text: "hevc message"
+            // Offered in debug mode.
+            readonly property bool offered: globalData.enableDebug === true
+            visible: offered
+            height: offered ? implicitHeight : 0
+            onTriggered: videoItem.isShowHEVCMsg = !videoItem.isShowHEVCMsg
+        }
+        MenuItem {
+            objectName: "printDebugItem"
+            text: "Print debug message"
+            // Offered in debug mode.
+            readonly property bool offered: globalData.enableDebug === true
+            visible: offered
+            height: offered ? implicitHeight : 0
+            onTriggered: videoItem.printDebugMessage()
         }
         MenuItem {
             objectName: "cameraHomePageItem"

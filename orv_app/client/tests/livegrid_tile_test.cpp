@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -365,6 +366,23 @@ TEST_F(TileTest, MotionSearchRoiBadgeAndHevcOverlays)
     tile->setProperty("roiParentSelected", false);
     EXPECT_FALSE(badge->isVisible());
     tile->setProperty("isROI_Child", false);
+
+    // In debug mode the camera menu toggles the HEVC notice and prints the
+    // tile's streams.
+    QObject* hevcItem = tile->findChild<QObject*>(QStringLiteral("hevcMessageItem"));
+    ASSERT_NE(hevcItem, nullptr);
+    GlobalData::instance()->setEnableDebug(true);
+    EXPECT_TRUE(hevcItem->property("offered").toBool());
+    QMetaObject::invokeMethod(hevcItem, "triggered");
+    EXPECT_TRUE(tile->property("isShowHEVCMsg").toBool());
+    QMetaObject::invokeMethod(hevcItem, "triggered");
+    EXPECT_FALSE(tile->property("isShowHEVCMsg").toBool());
+    const QStringList lines = call(tile, "printDebugMessage").toStringList();
+    EXPECT_TRUE(lines.contains("ch: " + idOf("Entrance")));
+    // Entrance has a main and a sub stream.
+    EXPECT_EQ(lines.filter(QRegularExpression("^stream \\d+: ")).size(), 2) << lines.join('\n').toStdString();
+    GlobalData::instance()->setEnableDebug(false);
+    EXPECT_FALSE(hevcItem->property("offered").toBool());
 
     // The HEVC notice replaces the status overlay; "Check again" asks for
     // the dialog only while the decoder is still missing.
