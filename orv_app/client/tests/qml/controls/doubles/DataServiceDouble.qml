@@ -47,6 +47,14 @@ QtObject {
 
     signal calendarDataReady(var data)
     signal notifyAccessRightUpdate()
+    // Views that exist, the tour's list, and the cameras in the session.
+    property var views: ({})
+    property var sequentialViewList: []
+    property int activeChannelCount: 0
+    property int sequentialVerifies: 0
+    function getViewById(id) { return views[String(id)] || null }
+    function verifySequentialViewList() { ++sequentialVerifies }
+    function getActiveChannelCount() { return activeChannelCount }
 
     function reset() {
         isLoggedIn = true; isLocalHost = false; isKLX = false; isRelaunch = false
@@ -55,6 +63,7 @@ QtObject {
         password = "secret"; sid = "sid123"; isWebLogin = false; isFederate = false
         quickDataReady = true; emapDataReady = true; viewDataReady = true
         isGuardStatusTimerActive = false; nasOSType = "meros"; isKLX = false
+        views = ({}); sequentialViewList = []; activeChannelCount = 0; sequentialVerifies = 0
         accessright = ({ isAdminGroup: false, isAdminRole: false,
                          viewShowRight: function (id) { return true },
                          emapShowRight: function (id) { return true } })

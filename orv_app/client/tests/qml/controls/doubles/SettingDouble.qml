@@ -13,6 +13,7 @@ QtObject {
     property int infoHintStarts: 0
     property var history: ({})
     property string loginProfileHiddenServerTypes: ""
+    property int sequentialInterval: 10000
 
     signal historyTextRecordChanged(string recordID)
 
@@ -20,7 +21,7 @@ QtObject {
         fontOffset = 0; enableBeep = true; enableVoiceInput = false
         preferLanguage = "en"; showQuickStart = true; lastBootVersion = ""
         quickDialogVisible = false; infoHintStarts = 0; history = ({})
-        loginProfileHiddenServerTypes = ""
+        loginProfileHiddenServerTypes = ""; sequentialInterval = 10000
     }
 
     function startShowInfoHint() { ++infoHintStarts }
