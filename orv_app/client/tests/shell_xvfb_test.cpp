@@ -3,6 +3,7 @@
 
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
+#include "registry/builtinconstants.h"
 #include "registry/qmlregistry.h"
 #include "serverobjects/qardunguardserverinfo.h"
 #include "settings/zoltsetting.h"
@@ -14,6 +15,9 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLShaderProgram>
 #include <QFile>
 #include <QProcess>
 #include <QQmlComponent>
@@ -461,6 +465,38 @@ TEST(ShellTranslations, DialogTextFollowsAnInstalledTranslation)
     EXPECT_TRUE(waitFor([&] { return cancel->property("text").toString() == QStringLiteral("Cancel"); }, 2000));
     window->hide();
 #endif
+}
+
+// Every built-in shader compiles on a real OpenGL driver (Mesa on the X
+// server): the 36 colour-conversion fragment sources with the defines a
+// renderer prepends, and the face-blur pixelation pair, linked.
+TEST(ShellShaders, EveryBuiltInShaderCompiles)
+{
+    SKIP_WITHOUT_X();
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    ASSERT_TRUE(context.create()) << "no OpenGL context on the X server";
+    ASSERT_TRUE(context.makeCurrent(&surface));
+    // The renderer's defines: the chroma coordinate mapping and, for the
+    // rectangle textures, the extension that declares them.
+    const QByteArray prelude("#extension GL_ARB_texture_rectangle : enable\n#define uv_coord(c) (c)\n");
+    const auto& tables = orv::constants::fragmentShaderTables();
+    for (int t = 0; t < int(tables.size()); ++t)
+        for (int v = 0; v < 4; ++v) {
+            QOpenGLShader shader(QOpenGLShader::Fragment);
+            EXPECT_TRUE(shader.compileSourceCode(prelude + tables[t][v]))
+                << "table " << t + 1 << " variant " << v << ": " << shader.log().toStdString();
+        }
+    QOpenGLShaderProgram mosaic;
+    ASSERT_TRUE(mosaic.addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/shaders/mosaic.vert")))
+        << mosaic.log().toStdString();
+    ASSERT_TRUE(mosaic.addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/shaders/mosaic.frag")))
+        << mosaic.log().toStdString();
+    EXPECT_TRUE(mosaic.link()) << mosaic.log().toStdString();
+    for (const char* uniform : {"qt_Matrix", "source", "texSize", "blockSize", "qt_Opacity"})
+        EXPECT_GE(mosaic.uniformLocation(uniform), 0) << uniform;
+    context.doneCurrent();
 }
 
 } // namespace
