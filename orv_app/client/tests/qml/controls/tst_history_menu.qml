@@ -82,8 +82,10 @@ TestCase {
         compare(chosen.signalArguments[0][0], 3)
         verify(!m.visible)
         m.popup()
+        waitForRendering(m) // the rows laid out before clicking
         mouseClick(findChild(m, "historyEdit"))
         verify(m.editMode)
+        waitForRendering(m)
         mouseClick(findChild(m, "rename_1"))
         mouseClick(findChild(m, "remove_2"))
         compare(renamed.count, 1)

@@ -49,6 +49,8 @@ QtObject {
     signal notifyAccessRightUpdate()
     // Views that exist, the tour's list, and the cameras in the session.
     property var views: ({})
+    // The session's servers ({ guid, name, ip } objects).
+    property var autonomyList: []
     property var sequentialViewList: []
     property int activeChannelCount: 0
     property int sequentialVerifies: 0
@@ -63,7 +65,7 @@ QtObject {
         password = "secret"; sid = "sid123"; isWebLogin = false; isFederate = false
         quickDataReady = true; emapDataReady = true; viewDataReady = true
         isGuardStatusTimerActive = false; nasOSType = "meros"; isKLX = false
-        views = ({}); sequentialViewList = []; activeChannelCount = 0; sequentialVerifies = 0
+        views = ({}); autonomyList = []; sequentialViewList = []; activeChannelCount = 0; sequentialVerifies = 0
         accessright = ({ isAdminGroup: false, isAdminRole: false,
                          viewShowRight: function (id) { return true },
                          emapShowRight: function (id) { return true } })
