@@ -57,6 +57,8 @@ PACKAGES=(
   # libudev, libevdev: joysticks and PTZ keyboards are found through udev and
   # read through evdev; umockdev mocks such devices for their tests
   libudev-dev libevdev-dev umockdev libumockdev-dev
+  # the on-screen keyboard of the client on a storage server's own display
+  qml6-module-qtquick-virtualkeyboard qt6-virtualkeyboard-plugin qml6-module-qt-labs-folderlistmodel
 )
 
 missing=()
