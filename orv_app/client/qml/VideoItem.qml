@@ -1656,11 +1656,7 @@ BaseItem {
     function recvFisheyePTZCommand(iPtzType, bPressed) {
         if (!bPressed || !dewarper)
             return
-        if (typeof dewarper.doPTZCommand !== "function") {
-            console.log("fisheye dewarper PTZ not built", channelID, iPtzType)
-            return
-        }
-        dewarper.doPTZCommand(iPtzType)
+        dewarper.setPTZCommand(iPtzType)
         if (!isFreezed)
             layoutCellChanged()
     }

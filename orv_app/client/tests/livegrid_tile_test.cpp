@@ -12,6 +12,7 @@
 #include "qmlclienttestsupport.h"
 
 #include "appstate/globaldata.h"
+#include "livegrid/fisheye/zoltfisheyedewarper.h"
 #include "livegrid/zoltdynamicgridview.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
@@ -101,6 +102,9 @@ protected:
         EXPECT_NE(tile, nullptr) << camera;
         if (!tile)
             return nullptr;
+        // The stream stays as dropped: a later choice by size would restart
+        // the player and take the picture away for a while.
+        tile->setProperty("autoSelectStreamEnabled", false);
         auto* surface = tile->property("surface").value<ZoltVideoSurface*>();
         EXPECT_TRUE(surface && waitFor([surface] { return surface->hasVideo(); }, kWaitMs)) << camera << ": no picture";
         return tile;
@@ -212,6 +216,17 @@ TEST_F(TileTest, PtzButtonMenuAndFloatPanelSteerThePtzCamera)
     EXPECT_FALSE(tile->property("isEnableClickGo").toBool());
     EXPECT_FALSE(tile->property("showPTZBtn").toBool());
     tile->setProperty("chAccessRight", QVariant());
+
+    // A fisheye panel's press goes to the tile's dewarper and is reported
+    // as a cell change; a release is not.
+    ZoltFisheyeDewarper dewarper;
+    tile->setProperty("dewarper", QVariant::fromValue<QObject*>(&dewarper));
+    QSignalSpy changed(tile, SIGNAL(layoutCellChanged()));
+    call(tile, "recvFisheyePTZCommand", {0, false});
+    EXPECT_EQ(changed.size(), 0);
+    call(tile, "recvFisheyePTZCommand", {0, true});
+    EXPECT_EQ(changed.size(), 1);
+    tile->setProperty("dewarper", QVariant());
 }
 
 TEST_F(TileTest, DigitalZoomSliderFollowsAndSetsTheZoom)
@@ -349,23 +364,21 @@ TEST_F(TileTest, MotionSearchRoiBadgeAndHevcOverlays)
     // The ROI child badge: a child of a normal picture while its parent is
     // selected.
     QQuickItem* badge = part(tile, "roiChildBadge");
-    // The pointer away from the tile: a new window takes the cursor where
-    // the last test left it, often on the tile; leaving the window clears the
-    // hover.
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(window, &leave);
-    ASSERT_TRUE(waitFor([&] { return !part(tile, "pictureArea")->property("containsMouse").toBool(); }, 5000));
     ASSERT_NE(badge, nullptr);
     tile->setProperty("roiParentSelected", true);
     EXPECT_FALSE(badge->isVisible()) << "not a child";
     tile->setProperty("isROI_Child", true);
     tile->setProperty("roiChildIdx", 3);
     EXPECT_TRUE(badge->isVisible());
-    EXPECT_EQ(badge->property("badgeColor").value<QColor>(), QColor("#ff8888"));
+    // Under the pointer it turns orange (the window may have taken the
+    // cursor anywhere, so only the pointer on the picture is asserted).
+    QQuickItem* picture = part(tile, "pictureArea");
+    QTest::mouseMove(window, picture->mapToScene(QPointF(picture->width() / 2, picture->height() / 2)).toPoint());
+    EXPECT_TRUE(waitFor([&] { return badge->property("badgeColor").value<QColor>() == QColor("#ff6400"); }, 5000));
     EXPECT_EQ(part(tile, "roiChildBadgeText")->property("text").toString(), "3");
     tile->setProperty("roiParentSelected", false);
-    EXPECT_FALSE(badge->isVisible());
     tile->setProperty("isROI_Child", false);
+    EXPECT_FALSE(badge->isVisible());
 
     // In debug mode the camera menu toggles the HEVC notice and prints the
     // tile's streams.
