@@ -20,6 +20,7 @@ TestCase {
     Component { id: channelTable; PanelChannelTable { width: 400; height: 400 } }
     Component { id: lanTable; PanelSearchLanTable { width: 400; height: 400 } }
     Component { id: viewTable; PanelViewTable { width: 400; height: 400 } }
+    Component { id: resourceTable; PanelResourceTable { width: 400; height: 400 } }
 
     function cameras(n) {
         var out = []
@@ -139,5 +140,24 @@ TestCase {
         // No rights object: no rows.
         dataService.accessright = null
         compare(t.rows.count, 0)
+    }
+
+    function test_resourceTableScope() {
+        var entries = [{ type: "view", id: "v1", name: "Lobby" }, { type: "view", id: "v2", name: "Yard" },
+                       { type: "camera", id: "1", name: "Door" }, { type: "emap", id: "m1", name: "Floor" },
+                       { type: "emap", id: "m2", name: "Roof" }, { type: "view", id: "v3", name: "Mine", isLocal: true },
+                       { type: "other", id: "x", name: "Odd" }]
+        dataService.accessright = ({ viewShowRight: function (id) { return id !== "v2" },
+                                     emapShowRight: function (id) { return id !== "m2" } })
+        var t = createTemporaryObject(resourceTable, stage, { sourceModel: entries })
+        compare(t.title, "Search Scope:")
+        compare(t.entries().map(function (e) { return e.name }), ["Lobby", "Door", "Floor"])
+        t.toggleRow(1)
+        compare(t.uncheckedEntries().map(function (e) { return e.name }), ["Lobby", "Floor"])
+        // Rights widen: the new rows come unchecked, "Door" stays checked.
+        dataService.accessright = ({ viewShowRight: function (id) { return true },
+                                     emapShowRight: function (id) { return true } })
+        compare(t.entries().length, 5)
+        compare(t.checkedEntries().map(function (e) { return e.name }), ["Door"])
     }
 }
