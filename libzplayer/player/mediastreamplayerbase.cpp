@@ -1,6 +1,7 @@
 #include "mediastreamplayerbase.h"
 
 #include "mediaformats.h"
+#include "core/mediaservice/mediaservicemanager.h"
 
 #include <zcom/result_codes.h>
 
@@ -33,11 +34,12 @@ int32_t ReadPlayerConfigInt(const char* key, int32_t def, bool reload)
     return def;
 }
 
-// Temporary: the media service's HEVC switch is not wired yet, and HEVC
-// decoders exist in this FFmpeg build, so HEVC is allowed.
+// The media service's HEVC switch (property 10002), as the host set it; no
+// live media service means no host allowed it.
 bool IsHevcDecodingAllowed()
 {
-    return true;
+    const auto manager = CMediaServiceManager::Current();
+    return manager && manager->IsHevcEnabled();
 }
 
 namespace {

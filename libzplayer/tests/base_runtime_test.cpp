@@ -129,6 +129,22 @@ TEST(ThreadUtils, PriorityNamesAndNiceValues)
     }
 }
 
+// Two players' decoder threads keep different names within the 15 bytes.
+TEST(ThreadUtils, LongNamesStayDistinctWithinFifteenBytes)
+{
+    const struct {
+        const char* name;
+        const char* kept;
+    } cases[] = {{"thd mgr srv", "thd mgr srv"},
+                 {"stream srv [#1]", "stream srv [#1]"},
+                 {"dec live video (12:345)", "dlv(12:345)"},
+                 {"dec live video (12:346)", "dlv(12:346)"},
+                 {"dec rtsp audio 7:8", "dra7:8"},
+                 {"dec live video (123456789:123456789)", "6789:123456789)"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(threadutil::ShortThreadName(c.name), c.kept) << c.name;
+}
+
 TEST(ThreadManager, NamesJoinsCollectsAndStopsWithBound)
 {
     auto& mgr = CThreadManagerService::GetInstance();
@@ -136,7 +152,7 @@ TEST(ThreadManager, NamesJoinsCollectsAndStopsWithBound)
     EXPECT_EQ(ZCOM_S_FALSE, mgr.Start());
     EXPECT_TRUE(ThreadNames().count("thd mgr srv"));
 
-    // Naming (cut to the 15 bytes Linux keeps) and priority, read back.
+    // Naming (within the 15 bytes Linux keeps) and priority, read back.
     std::atomic<bool> release{false};
     auto named = mgr.CreateThread(std::packaged_task<void()>([&] {
         while (!release)
@@ -146,7 +162,7 @@ TEST(ThreadManager, NamesJoinsCollectsAndStopsWithBound)
     named->SetName("stream srv [#12345]");
     EXPECT_TRUE(named->SetPriority(2));
     EXPECT_TRUE(named->SetPriority(9)) << "unknown level applies Normal";
-    EXPECT_TRUE(ThreadNames().count("stream srv [#12"));
+    EXPECT_TRUE(ThreadNames().count("ss[#12345]"));
 
     // A task that throws is joined without the exception escaping.
     auto thrower = mgr.CreateThread(std::packaged_task<void()>([] { throw std::runtime_error("boom"); }));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/ioservice/ioservicemanager.h"
+#include "core/mediaservice/mediaservicemanager.h"
 #include "core/threads/threadmanagerservice.h"
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -96,9 +97,15 @@ public:
         zplayer::CThreadManagerService::GetInstance().Start();
         zplayer::CIoServiceManager::GetInstance().SetStreamThreadCount(2);
         zplayer::CIoServiceManager::GetInstance().Enable();
+        // Like the client after its HEVC check, the program allows HEVC
+        // through the media service's switch, which every new stream player
+        // reads; tests of the refusal turn it off themselves.
+        m_service = zplayer::CMediaServiceManager::GetInstance();
+        m_service->SetHevcEnabled(true);
     }
     void TearDown() override
     {
+        m_service.reset();
         zplayer::CIoServiceManager::GetInstance().Disable();
         zplayer::CThreadManagerService::GetInstance().Stop();
     }
@@ -106,6 +113,7 @@ public:
 private:
     std::string m_prefix;
     std::string m_config;
+    std::shared_ptr<zplayer::CMediaServiceManager> m_service;
 };
 
 } // namespace enginetest

@@ -208,6 +208,12 @@ protected:
         ASSERT_NE(s_create, nullptr);
         ASSERT_GE(s_create(&CLSID_MediaService, &IQMediaService::kIid, reinterpret_cast<void**>(&s_service)), 0);
         ASSERT_GE(s_service->Initialize(), 0);
+        // HEVC allowed, as the client does after its HEVC check.
+        IQPropertyStore* store = nullptr;
+        ASSERT_GE(s_service->QueryInterface(&IID_IQPropertyStore, reinterpret_cast<void**>(&store)), 0);
+        const uint8_t on = 1;
+        EXPECT_GE(store->SetValue(MEDIA_SERVICE_PROP_ENABLE_HEVC, &on, 1), 0);
+        store->Release();
     }
     static void TearDownTestSuite()
     {

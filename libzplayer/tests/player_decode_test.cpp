@@ -3,6 +3,8 @@
 // the samples produced.
 #include "player_test_support.h"
 
+#include "core/mediaservice/mediaservicemanager.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -286,7 +288,12 @@ TEST(PlayerDecode, H265SoftwareSamples)
     ASSERT_FALSE(path.empty());
     const auto frames = LoadFrames(path);
     ASSERT_EQ(frames.size(), 25u);
+    // The host allows HEVC through the media service's switch; a player
+    // reads it when it is made.
+    const auto manager = CMediaServiceManager::GetInstance();
+    manager->SetHevcEnabled(true);
     DecodePlayer player;
+    manager->SetHevcEnabled(false); // read once: a later change is not seen
     RecordingEvent event;
     player.SetEvent(&event);
     ffmpeg::VideoDecoderContext context;
@@ -299,6 +306,40 @@ TEST(PlayerDecode, H265SoftwareSamples)
     }
     EXPECT_EQ(context.codecId, AV_CODEC_ID_HEVC);
     player.SetEvent(nullptr);
+}
+
+// HEVC while the host has not allowed it (switch off, or no media service
+// at all): every key frame reports the format as unsupported and is refused,
+// the frames between are skipped, no decoder is opened.
+TEST(PlayerDecode, H265IsRefusedWhileTheHostHasNotAllowedIt)
+{
+    const auto frames = LoadFrames(playertest::H265File());
+    ASSERT_EQ(frames.size(), 25u);
+    for (bool service : {false, true}) {
+        SCOPED_TRACE(service);
+        std::shared_ptr<CMediaServiceManager> manager;
+        if (service)
+            manager = CMediaServiceManager::GetInstance(); // switch off at start
+        DecodePlayer player;
+        RecordingEvent event;
+        player.SetEvent(&event);
+        ffmpeg::VideoDecoderContext context;
+        Decoded d = DecodeAll(player, context, frames);
+        int keys = 0;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (frames[i].info.IsKey()) {
+                ++keys;
+                EXPECT_EQ(d.results[i], ZCOM_E_NOTSUPPORTED) << i;
+            } else {
+                EXPECT_EQ(d.results[i], ZCOM_S_FALSE) << i;
+            }
+        }
+        EXPECT_GE(keys, 2);
+        EXPECT_TRUE(d.samples.empty());
+        EXPECT_FALSE(context.initialized);
+        EXPECT_EQ(event.events[MEDIA_EVENT_UNSUPPORTED_FORMAT], keys);
+        player.SetEvent(nullptr);
+    }
 }
 
 TEST(PlayerDecode, SuppressedDisabledAndMalformedFrames)

@@ -4,14 +4,39 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace zplayer::threadutil {
 
+std::string ShortThreadName(const std::string& name)
+{
+    if (name.size() <= 15)
+        return name;
+    // The words of a long name become their first letters and what tells
+    // threads apart (ids, numbers, brackets) is kept, so that the decoder
+    // threads of different players stay distinct within 15 bytes.
+    std::string out;
+    size_t at = 0;
+    while (at < name.size()) {
+        const size_t end = std::min(name.find(' ', at), name.size());
+        const std::string word = name.substr(at, end - at);
+        const bool letters = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        });
+        out += letters ? word.substr(0, 1) : word;
+        at = end + 1;
+    }
+    return out.size() <= 15 ? out : out.substr(out.size() - 15);
+}
+
 bool SetThreadName(pthread_t thread, const std::string& name) noexcept
 {
-    std::string cut = name.substr(0, 15);
-    return pthread_setname_np(thread, cut.c_str()) == 0;
+    try {
+        return pthread_setname_np(thread, ShortThreadName(name).c_str()) == 0;
+    } catch (...) {
+        return false;
+    }
 }
 
 int NiceValueForLevel(int level) noexcept

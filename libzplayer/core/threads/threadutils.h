@@ -21,8 +21,12 @@ enum PriorityLevel : int {
     THREAD_PRIORITY_LEVEL_TIME_CRITICAL = 6,
 };
 
-// Names a thread for debuggers and /proc (task comm). Linux keeps 15 bytes of
-// a name, so longer names are cut there. Returns false when refused.
+// The name Linux keeps (15 bytes): a longer name's plain words shrink to
+// their first letters and its ids stay ("dec live video (3:12)" becomes
+// "dlv(3:12)"); when that is still too long its last 15 bytes.
+std::string ShortThreadName(const std::string& name);
+// Names a thread for debuggers and /proc (task comm) with ShortThreadName.
+// Returns false when refused.
 bool SetThreadName(pthread_t thread, const std::string& name) noexcept;
 
 // Applies a level to the thread with kernel id tid (0: the calling thread).

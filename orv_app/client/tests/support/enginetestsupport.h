@@ -53,6 +53,9 @@ public:
         m_service = static_cast<zplayer::IQMediaService*>(out);
         m_service->Initialize();
         GlobalData::instance()->setMediaService(m_service);
+        // As the client does after start-up: the HEVC check writes the
+        // engine's HEVC switch, which every new stream player reads.
+        GlobalData::instance()->checkIsHEVCInstalled();
     }
     ~ZPlayerEngine()
     {
