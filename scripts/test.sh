@@ -7,7 +7,9 @@
 #                            see below)
 #   scripts/test.sh --tsan   ./build-tsan under ThreadSanitizer, the engine's
 #                            threaded test programs (CTest label "threaded")
-#   --build-only after the switch (or alone) builds and runs nothing.
+#   --build-only after the switch (or alone) builds and runs nothing;
+#   --tests-only runs the tests of a folder built before, building nothing
+#                (CI deletes a linked folder's object files to save space).
 # The sanitizer folders are built with -O1 and line tables only (-g1): half
 # the compile time of -O2 -g, and reports still name file and line.
 # $ORV_BUILD_DIR names another build folder. Arguments after the switches go
@@ -18,10 +20,17 @@ mode=plain
 case "${1:-}" in
   --asan) mode=asan; shift ;;
   --tsan) mode=tsan; shift ;;
-  -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+  -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
 esac
-build_only=0
-if [ "${1:-}" = --build-only ]; then build_only=1; shift; fi
+build_only=0 tests_only=0
+case "${1:-}" in
+  --build-only) build_only=1; shift ;;
+  --tests-only) tests_only=1; shift ;;
+esac
+# The build script, unless the folder was built before (--tests-only).
+build() {
+  [ "$tests_only" = 1 ] || ./scripts/build.sh "$@"
+}
 sanitizer_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
 ./scripts/setup-deps.sh
@@ -32,12 +41,12 @@ labels=()
 case "$mode" in
   plain)
     export ORV_BUILD_DIR=${ORV_BUILD_DIR:-build}
-    ./scripts/build.sh
+    build
     ;;
   asan)
     export ORV_BUILD_DIR=${ORV_BUILD_DIR:-build-asan}
     # Benchmarks are not run here, so they are not built either.
-    ./scripts/build.sh -DORV_SANITIZE=address -DORV_BUILD_BENCHMARKS=OFF "${sanitizer_flags[@]}"
+    build -DORV_SANITIZE=address -DORV_BUILD_BENCHMARKS=OFF "${sanitizer_flags[@]}"
     # Findings end the program with a failing status; leaks are reported at exit.
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:check_initialization_order=1}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -55,9 +64,11 @@ case "$mode" in
   tsan)
     export ORV_BUILD_DIR=${ORV_BUILD_DIR:-build-tsan}
     # Configure first, so CTest can name the threaded programs; build only them.
-    ./scripts/build.sh -DORV_SANITIZE=thread "${sanitizer_flags[@]}" -- zplayer >/dev/null
-    mapfile -t programs < <(ctest --test-dir "$ORV_BUILD_DIR" -N -L '^threaded$' | sed -n 's/^ *Test *#[0-9]*: //p')
-    ./scripts/build.sh -DORV_SANITIZE=thread "${sanitizer_flags[@]}" -- "${programs[@]}"
+    if [ "$tests_only" = 0 ]; then
+      ./scripts/build.sh -DORV_SANITIZE=thread "${sanitizer_flags[@]}" -- zplayer >/dev/null
+      mapfile -t programs < <(ctest --test-dir "$ORV_BUILD_DIR" -N -L '^threaded$' | sed -n 's/^ *Test *#[0-9]*: //p')
+      ./scripts/build.sh -DORV_SANITIZE=thread "${sanitizer_flags[@]}" -- "${programs[@]}"
+    fi
     export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1:history_size=4}
     labels=(-L '^threaded$')
     # The slowdown is large: fewer programs at a time.
