@@ -101,8 +101,10 @@ TEST(TimeTexts, SystemZoneLogLineFollowsTz)
     EXPECT_EQ(GlobalData::systemTimeZone().id(), QByteArray("America/St_Johns"));
     appstate_test::LogCapture::take();
     GlobalData::instance()->logSystemTimeZone();
-    const QStringList log = appstate_test::LogCapture::take();
-    ASSERT_EQ(log.size(), 1);
+    // Other start-up work logs from pool threads meanwhile (the joystick
+    // manager's device search among them): only the zone's lines count.
+    const QStringList log = appstate_test::LogCapture::take().filter(QStringLiteral("Timezone"));
+    ASSERT_EQ(log.size(), 1) << log.join('\n').toStdString();
     const bool summer = GlobalData::systemTimeZone().isDaylightTime(QDateTime::currentDateTime());
     EXPECT_EQ(log.first(), QStringLiteral("System Timezone: (UTC%1) America/St_Johns")
                                .arg(summer ? QStringLiteral("-02:30") : QStringLiteral("-03:30")));
