@@ -311,6 +311,9 @@ struct ScriptedAxis final : public orv::platform::AxisControlLayer {
     bool installed = true;
     long connectAnswer = 0;
     std::atomic<int> creates{0}, releases{0};
+    // Also counts releases where a check after the layer's owner (and so the
+    // layer) is gone can read them.
+    std::atomic<int>* releasesAfterOwner = nullptr;
     orv::platform::AxisDeviceCallback callback;
     bool create() override
     {
@@ -322,7 +325,12 @@ struct ScriptedAxis final : public orv::platform::AxisControlLayer {
         callback = cb;
         return connectAnswer;
     }
-    void release() override { ++releases; }
+    void release() override
+    {
+        ++releases;
+        if (releasesAfterOwner)
+            ++*releasesAfterOwner;
+    }
 };
 
 } // namespace
@@ -526,13 +534,15 @@ TEST(AxisJoystick, NotUsedWhenAGameControllerIsPresentOrNotInstalled)
     }
     {
         CaptureLog log;
+        std::atomic<int> released{0};
         auto* axis = new ScriptedAxis;
         axis->connectAnswer = -1;
+        axis->releasesAfterOwner = &released;
         Script none;
         auto* impl = new JoystickImpl(nullptr, new ZoltWinJoystick(nullptr, std::unique_ptr<ScriptedAxis>(axis), std::make_unique<ScriptedInput>(none)));
         impl->waitForInit();
         EXPECT_TRUE(log.contains("Axis manager cannot detect devices."));
-        delete impl; // releases what was created
-        EXPECT_EQ(axis->releases.load(), 1);
+        delete impl; // releases what was created, and deletes the layer
+        EXPECT_EQ(released.load(), 1);
     }
 }
