@@ -74,6 +74,14 @@ int64_t NowMs()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// Records start this far back. The simulator streams a record at loopback
+// speed (here about 1,400 one-second groups a second), and a stream that
+// reaches the present ends with "open later", after which the thread opens a
+// new session: from an hour back that took under 3 s, so a test thread held
+// up that long under load saw a session it did not ask for. From ten days
+// back the present is minutes of streaming away.
+constexpr int64_t kBackMs = 10LL * 24 * 3600 * 1000;
+
 class ControlThread : public orvsim::SimulatorTest {
 protected:
     static void SetUpTestSuite()
@@ -130,7 +138,7 @@ std::string ControlThread::s_sid;
 
 TEST_F(ControlThread, OpensPlaysStreamsAndClosesOnPause)
 {
-    const int64_t p = NowMs() / 1000 * 1000 - 3600 * 1000 + 300;
+    const int64_t p = NowMs() / 1000 * 1000 - kBackMs + 300;
     StreamSink sink;
     auto t = Start(sink, Record(p));
     Run(*t, 0); // 0: the record's start time
@@ -173,7 +181,7 @@ TEST_F(ControlThread, OpensPlaysStreamsAndClosesOnPause)
 
 TEST_F(ControlThread, EndOfStreamOpensTheSpanAgainAndTheSinkCanStopIt)
 {
-    const int64_t p = NowMs() / 1000 * 1000 - 2 * 3600 * 1000;
+    const int64_t p = NowMs() / 1000 * 1000 - kBackMs - 2 * 3600 * 1000;
     StreamSink sink;
     auto t = Start(sink, Record(p, p + 2000));
     Run(*t, p);
@@ -206,7 +214,7 @@ TEST_F(ControlThread, Open2RefusedFallsBackToOpen)
     // stream is fetched as first-generation GOPs.
     Fault(R"({"kind":"return_code","code":-4,"cmd":"open2"})");
     StreamSink sink;
-    const int64_t p = NowMs() / 1000 * 1000 - 3 * 3600 * 1000;
+    const int64_t p = NowMs() / 1000 * 1000 - kBackMs - 3 * 3600 * 1000;
     auto t = Start(sink, Record(p));
     Run(*t, 0);
     ASSERT_TRUE(sink.Wait([&] { return sink.v1keys.size() >= 2; }));
@@ -225,7 +233,7 @@ TEST_F(ControlThread, ServerFailuresAndTheWatchdog)
     // Authentication refused by the server's own code: event 100, the loop ends.
     Fault(R"({"kind":"return_code","code":-1828651002,"cmd":"open"})");
     StreamSink auth;
-    auto t = Start(auth, Record(NowMs() - 4 * 3600 * 1000), 1);
+    auto t = Start(auth, Record(NowMs() - kBackMs - 4 * 3600 * 1000), 1);
     Run(*t, 0);
     ASSERT_TRUE(auth.Wait([&] { return !auth.events.empty(); }));
     EXPECT_EQ(auth.events, std::vector<int32_t>{zplay::PSE_AUTH_FAILED});
@@ -236,7 +244,7 @@ TEST_F(ControlThread, ServerFailuresAndTheWatchdog)
     // The same code on the stream: decided by the server's code too.
     Fault(R"({"kind":"return_code","code":-1828651002,"cmd":"get"})");
     StreamSink streamAuth;
-    auto u = Start(streamAuth, Record(NowMs() - 4 * 3600 * 1000));
+    auto u = Start(streamAuth, Record(NowMs() - kBackMs - 4 * 3600 * 1000));
     Run(*u, 0);
     ASSERT_TRUE(streamAuth.Wait([&] { return !streamAuth.events.empty(); }));
     EXPECT_EQ(streamAuth.events, std::vector<int32_t>{zplay::PSE_AUTH_FAILED});
@@ -246,7 +254,7 @@ TEST_F(ControlThread, ServerFailuresAndTheWatchdog)
     // Another negative code on the stream is a stream error and a reopen.
     Fault(R"({"kind":"return_code","code":-5,"cmd":"get","count":1})");
     StreamSink other;
-    auto v = Start(other, Record(NowMs() - 4 * 3600 * 1000));
+    auto v = Start(other, Record(NowMs() - kBackMs - 4 * 3600 * 1000));
     Run(*v, 0);
     ASSERT_TRUE(other.Wait([&] { return !other.keys.empty(); }));
     {
@@ -260,7 +268,7 @@ TEST_F(ControlThread, ServerFailuresAndTheWatchdog)
     // No frame within the get-stream time-out: event 2, then paused.
     Fault(R"({"kind":"stall","after":1,"cmd":"get"})");
     StreamSink stalled;
-    auto w = Start(stalled, Record(NowMs() - 5 * 3600 * 1000), 2, 1500);
+    auto w = Start(stalled, Record(NowMs() - kBackMs - 5 * 3600 * 1000), 2, 1500);
     Run(*w, 0);
     ASSERT_TRUE(stalled.Wait([&] { return !stalled.events.empty(); }));
     EXPECT_EQ(stalled.events, std::vector<int32_t>{zplay::PSE_GET_TIMEOUT});

@@ -168,7 +168,11 @@ TEST_F(OrvControlThread, RefusesOtherServerKinds)
 // connection, the first delivered one starts at it.
 TEST_F(OrvControlThread, OpensTenSecondsEarlyAndDropsWhatLiesBefore)
 {
-    const int64_t p = NowMs() / 1000 * 1000 - 3 * 3600 * 1000;
+    // Ten days back: the simulator streams the day's segment at loopback
+    // speed, and from a few hours back it reached the present (an end of
+    // stream and a second open) within seconds, as soon as a loaded machine
+    // held this thread up that long.
+    const int64_t p = NowMs() / 1000 * 1000 - 10LL * 24 * 3600 * 1000;
     StreamSink sink;
     auto t = Start(sink, Record(p));
     Run(*t, 0);
