@@ -32,6 +32,13 @@ ZoltPopupItem {
     signal rename(int index)
     signal removeRow(int index)
     signal modelIndexChanged()
+    // "Refresh": the saved accounts, newest first, for the login dialog to
+    // reload their devices ({ userID, userEmail, userAvatar, accessToken,
+    // refreshToken } each).
+    signal accountsRefreshed(var accounts)
+
+    // Account sign-in offered by this client.
+    property bool accountSignInEnabled: typeof globalData !== "undefined" && globalData.isZIDEnabled === true
 
     readonly property var sortNames: [qsTr("Name (A to Z)"), qsTr("Name (Z to A)"), qsTr("Newest"), qsTr("Oldest")]
     readonly property var _proKinds: ["ORV Pro", "ORV Vodiz", "ORV Surveillance"]
@@ -96,6 +103,29 @@ ZoltPopupItem {
         _longest = longest
     }
 
+    // A stored account entry is its fields joined by ":"; the avatar URL
+    // holds one ":" of its own, so an entry with an avatar has six pieces.
+    function parseAccount(entry) {
+        var parts = String(entry).split(":")
+        if (parts.length < 5)
+            return null
+        var avatar = parts.length >= 6 ? parts[2] + ":" + parts[3] : parts[2]
+        return { userID: parts[0], userEmail: parts[1], userAvatar: avatar,
+                 accessToken: parts[parts.length - 2], refreshToken: parts[parts.length - 1] }
+    }
+    function refreshAccounts() {
+        if (!accountSignInEnabled)
+            return
+        var rows = globalData.getZIDAccountsHistory("ORDER BY time DESC") || []
+        var accounts = []
+        for (var i = 0; i < rows.length; ++i) {
+            var a = parseAccount(rows[i])
+            if (a)
+                accounts.push(a)
+        }
+        accountsRefreshed(accounts)
+    }
+
     function choose(index) {
         triggered(index)
         close()
@@ -132,12 +162,19 @@ ZoltPopupItem {
         Row {
             x: 8
             spacing: 8
-            visible: menu.showEdit
+            visible: menu.showEdit || menu.accountSignInEnabled
             GlyphButton {
                 objectName: "historyEdit"
+                visible: menu.showEdit
                 glyph: "✎"
                 tooltip: qsTr("Enable edit")
                 onClicked: menu.editMode = !menu.editMode
+            }
+            PanelTextButton {
+                objectName: "historyRefresh"
+                visible: menu.accountSignInEnabled
+                text: qsTr("Refresh")
+                onClicked: menu.refreshAccounts()
             }
             ZoltText {
                 objectName: "historyFilterIcon"

@@ -6,7 +6,7 @@ import QtQuick
 Item {
     id: view
 
-    // ListModel of { record, added }.
+    // ListModel of { record, added } (and optionally badge, a row label).
     property var model: null
     // Header titles; the last column shows the record's type badge.
     property var titles: []
@@ -68,7 +68,19 @@ Item {
                 Item {
                     width: list.width / view.titles.length
                     height: 20
-                    ServerTypeBadge { x: 8; serverType: record.serverType }
+                    Row {
+                        x: 8
+                        spacing: 6
+                        ServerTypeBadge { serverType: record.serverType }
+                        // A picker's own row label (the account list's
+                        // "Shared" / "Organization"), when it gives one.
+                        ZoltText {
+                            visible: text !== ""
+                            text: model.badge || ""
+                            color: "#9aa0a6"
+                            fontSize: 11
+                        }
+                    }
                 }
             }
             MouseArea { anchors.fill: parent; onClicked: view.rowClicked(index) }

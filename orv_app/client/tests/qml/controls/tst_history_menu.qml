@@ -11,12 +11,16 @@ TestCase {
     when: windowShown
 
     Item { id: stage; width: 800; height: 600 }
-    function init() { stage.parent = tc.parent }
+    function init() {
+        stage.parent = tc.parent
+        globalData.reset()
+    }
 
     Component { id: menuComponent; HistoryMenu { animateOpen: false } }
     SignalSpy { id: chosen; signalName: "triggered" }
     SignalSpy { id: renamed; signalName: "rename" }
     SignalSpy { id: removed; signalName: "removeRow" }
+    SignalSpy { id: refreshed; signalName: "accountsRefreshed" }
 
     readonly property var entries: [
         { alias: "", hostName: "nas-b", serverType: "ORV Pro", time: 30 },
@@ -93,5 +97,38 @@ TestCase {
         compare(removed.count, 1)
         compare(removed.signalArguments[0][0], 2)
         compare(chosen.count, 1) // rows do not choose while editing
+    }
+
+    // "Refresh" only with account sign-in; it hands the saved accounts,
+    // newest first, parsed with and without an avatar URL.
+    function test_refreshAccounts() {
+        var off = make()
+        refreshed.target = off; refreshed.clear()
+        verify(!findChild(off, "historyRefresh").visible)
+        off.refreshAccounts()
+        compare(refreshed.count, 0)
+        compare(globalData.zidAccountOrders.length, 0)
+
+        globalData.isZIDEnabled = true
+        globalData.zidAccounts = ["u2:b@example.com:https://cdn.example.com/a.png:at2:rt2",
+                                  "u1:a@example.com::at1:rt1", "broken:entry"]
+        var m = make()
+        refreshed.target = m; refreshed.clear()
+        waitForRendering(m)
+        var button = findChild(m, "historyRefresh")
+        verify(button.visible)
+        verify(!findChild(m, "historyEdit").visible)
+        mouseClick(button)
+        compare(refreshed.count, 1)
+        compare(globalData.zidAccountOrders, ["ORDER BY time DESC"])
+        var accounts = refreshed.signalArguments[0][0]
+        compare(accounts.length, 2)
+        compare(accounts[0].userID, "u2")
+        compare(accounts[0].userAvatar, "https://cdn.example.com/a.png")
+        compare(accounts[0].accessToken, "at2")
+        compare(accounts[0].refreshToken, "rt2")
+        compare(accounts[1].userEmail, "a@example.com")
+        compare(accounts[1].userAvatar, "")
+        compare(accounts[1].refreshToken, "rt1")
     }
 }

@@ -55,6 +55,14 @@ QtObject {
     property int activeChannelCount: 0
     property int sequentialVerifies: 0
     function getViewById(id) { return views[String(id)] || null }
+    function getChannelIdList() { return Object.keys(channels) }
+    function getViewIdList() { return Object.keys(views) }
+    // E-maps by id ({ name, getChannelIDList() } objects).
+    property var emaps: ({})
+    // The intercom calls (sipInfoList, callingChannelDisconnected).
+    property var sipInfo: null
+    function getEMapIdList() { return Object.keys(emaps) }
+    function getEMapById(id) { return emaps[String(id)] || null }
     function verifySequentialViewList() { ++sequentialVerifies }
     function getActiveChannelCount() { return activeChannelCount }
 
@@ -65,6 +73,7 @@ QtObject {
         password = "secret"; sid = "sid123"; isWebLogin = false; isFederate = false
         quickDataReady = true; emapDataReady = true; viewDataReady = true
         isGuardStatusTimerActive = false; nasOSType = "meros"; isKLX = false
+        channels = ({ "1": { displayName: "Front door" } }); emaps = ({}); sipInfo = null
         views = ({}); autonomyList = []; sequentialViewList = []; activeChannelCount = 0; sequentialVerifies = 0
         accessright = ({ isAdminGroup: false, isAdminRole: false,
                          viewShowRight: function (id) { return true },

@@ -35,6 +35,16 @@ QtObject {
 
     signal logoutCloseCheckNotify()
 
+    // Saved accounts as the store lists them (entries joined by ":"), and the
+    // orders asked for.
+    property bool isZIDEnabled: false
+    property var zidAccounts: []
+    property var zidAccountOrders: []
+    function getZIDAccountsHistory(order) {
+        zidAccountOrders.push(order)
+        return zidAccounts.slice()
+    }
+
     function loadLoginProfileList(order) {
         return order === "ASC" ? loginProfiles.slice().reverse() : loginProfiles.slice()
     }
@@ -55,6 +65,7 @@ QtObject {
         mousePos = Qt.point(0, 0)
         overlayLog = []; geometryCalls = []; nativeResizableCalls = 0
         loginProfiles = []; loginProfileMembers = ({}); migrationPeerProfiles = []
+        isZIDEnabled = false; zidAccounts = []; zidAccountOrders = []
     }
 
     function globalMousePos() { return mousePos }

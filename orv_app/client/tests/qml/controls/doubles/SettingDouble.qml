@@ -14,6 +14,8 @@ QtObject {
     property var history: ({})
     property string loginProfileHiddenServerTypes: ""
     property int sequentialInterval: 10000
+    property int walkieTalkieMode: 0
+    property bool showChannelIndex: false
 
     signal historyTextRecordChanged(string recordID)
 
@@ -22,6 +24,7 @@ QtObject {
         preferLanguage = "en"; showQuickStart = true; lastBootVersion = ""
         quickDialogVisible = false; infoHintStarts = 0; history = ({})
         loginProfileHiddenServerTypes = ""; sequentialInterval = 10000
+        walkieTalkieMode = 0; showChannelIndex = false
     }
 
     function startShowInfoHint() { ++infoHintStarts }
