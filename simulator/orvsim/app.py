@@ -27,7 +27,7 @@ import sys
 import tempfile
 from typing import List
 
-from . import accelerator, agent_rest, agentpage, analytics, auth, center, cloud, control, exports, failover, health, talk, helpdesk, legacy, nats, notices, proxy, rest, scenario as scenario_mod, tls
+from . import accelerator, agent_rest, agentpage, analytics, auth, center, cloud, control, exports, failover, health, talk, helpdesk, legacy, nats, notices, proxy, rest, scenario as scenario_mod, tls, webpages
 from .context import Context
 from .http import HttpServer, Router
 
@@ -46,7 +46,7 @@ def build_router(ctx, server) -> Router:
         # An older surveillance server speaks its CGIs only.
         legacy.register(router, ctx, server)
         return router
-    for module in (auth, rest, center, failover, proxy, notices, agent_rest, cloud, helpdesk, agentpage, analytics, nats, health, exports, talk):
+    for module in (auth, rest, center, failover, proxy, notices, agent_rest, cloud, helpdesk, agentpage, webpages, analytics, nats, health, exports, talk):
         module.register(router, ctx, server)
     if live is not None:
         live.register(router, ctx, server)
@@ -62,6 +62,8 @@ def parse_args(argv: List[str]) -> argparse.Namespace:
     p.add_argument("--https-port", type=int, default=0)
     p.add_argument("--control-port", type=int, default=0)
     p.add_argument("--no-tls", action="store_true", help="no HTTPS listeners")
+    p.add_argument("--untrusted-https", action="store_true",
+                   help="also an HTTPS listener of the first server with a self-signed certificate outside the CA")
     p.add_argument("--state-dir", default="", help="folder for certificates and media (default: a new temporary folder)")
     p.add_argument("--local-daemon", action="store_true", help="also serve the local stream daemon")
     p.add_argument("--local-daemon-port", type=int, default=10181)
@@ -129,8 +131,17 @@ class App:
         control_port = await ctl.start("127.0.0.1", a.control_port)
         self.listeners.append(ctl)
         first = ctx.ports[scen.servers[0].name]
+        if ssl_ctx is not None and a.untrusted_https:
+            crt, key = tls.make_untrusted_certificate(state)
+            server = scen.servers[0]
+            untrusted = HttpServer(ctx, ctx.routers[server.name], server, tls.server_context(crt, key))
+            first["https_untrusted"] = await untrusted.start(a.bind, 0)
+            self.listeners.append(untrusted)
+            ctx.server_listeners[server.name].append(untrusted)
         ready = {"http": first["http"], "https": first.get("https", 0), "control": control_port,
                  "ca": ctx.ca_file, "state": state, "servers": ctx.ports}
+        if "https_untrusted" in first:
+            ready["https_untrusted"] = first["https_untrusted"]
         if (a.local_daemon or a.unix_socket) and live is not None:
             self.daemon = await live.start_daemon(ctx, a.local_daemon_port if a.local_daemon else None,
                                                   a.unix_socket or "")

@@ -60,6 +60,28 @@ def make_certificates(state_dir: str) -> Tuple[str, str, str]:
     return ca_crt, crt, key
 
 
+def make_untrusted_certificate(state_dir: str) -> Tuple[str, str]:
+    """A self-signed certificate for the same names, outside the test CA:
+    (cert_file, key_file). Nothing verifies it; the untrusted listener shows it."""
+    d = os.path.join(state_dir, "tls")
+    os.makedirs(d, mode=0o700, exist_ok=True)
+    key, crt = os.path.join(d, "untrusted.key"), os.path.join(d, "untrusted.pem")
+    if os.path.exists(crt) and os.path.exists(key):
+        return crt, key
+    ext = os.path.join(d, "untrusted.ext")
+    with open(ext, "w") as f:
+        f.write(LEAF_EXT)
+    old = os.umask(0o077)
+    try:
+        _run(["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+              "-keyout", key, "-out", crt, "-days", "30", "-subj", "/CN=orvsim untrusted",
+              "-addext", "subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost"], d)
+    finally:
+        os.umask(old)
+    os.chmod(crt, 0o644)
+    return crt, key
+
+
 def server_context(cert_file: str, key_file: str) -> ssl.SSLContext:
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     ctx.minimum_version = ssl.TLSVersion.TLSv1_2
