@@ -289,12 +289,15 @@ ZRESULT CPlaybackGOPMediaStreamPlayer2::Play(int64_t start)
     if (rc == 0) {
         Trace("Play: set start time to %lld", static_cast<long long>(start));
         m_startTime = start;
+        // Playing before the thread runs: it decodes and delivers only while
+        // the player is not stopped, and a short record can be fetched and
+        // played out before this caller gets the lock back (every picture
+        // dropped, then the end of stream). A refused Run stops the player.
+        m_streamPlayState = STREAM_PLAYING;
         auto thread = m_thread;
         lock.unlock();
         rc = thread->SendRequest(MSR_RUN, &start, sizeof start);
         if (rc >= 0) {
-            lock.lock();
-            m_streamPlayState = STREAM_PLAYING;
             Trace("Play: (Stopped => Playing). return S_OK");
             return 0;
         }
@@ -326,12 +329,13 @@ ZRESULT CPlaybackGOPMediaStreamPlayer2::Pause()
     }
     int32_t rc = CreateDecoderThreadLocked();
     if (rc == 0) {
+        // Paused before the thread starts, as for Play: its first picture
+        // is shown at once and would be dropped while still stopped.
+        m_streamPlayState = STREAM_PAUSED;
         auto thread = m_thread;
         lock.unlock();
         rc = thread->SendRequest(MSR_PAUSE);
         if (rc >= 0) {
-            lock.lock();
-            m_streamPlayState = STREAM_PAUSED;
             Trace("Pause: (Stopped => Paused). return S_OK");
             return 0;
         }
