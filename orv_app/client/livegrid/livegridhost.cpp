@@ -95,6 +95,13 @@ QVariant LiveGridHost::setting(const char* name, const QVariant& fallback) const
     return value.isValid() ? value : fallback;
 }
 
+void LiveGridHost::setSetting(const char* name, const QVariant& value)
+{
+    QObject* settings = ZoltSetting::instance();
+    if (settings->metaObject()->indexOfProperty(name) >= 0)
+        settings->setProperty(name, value);
+}
+
 bool LiveGridHost::isFederate() const
 {
     return ZoltDataService::instance()->property("isFederate").toBool();

@@ -32,6 +32,8 @@ public:
 
     // A user setting by name; `fallback` when the settings do not have it.
     virtual QVariant setting(const char* name, const QVariant& fallback) const;
+    // Stores a user setting by name (ignored when the settings lack it).
+    virtual void setSetting(const char* name, const QVariant& value);
 
     virtual bool isFederate() const;
     virtual QString username() const;

@@ -31,6 +31,7 @@
 #include <QSet>
 #include <QSizeF>
 #include <QTimer>
+#include <QUrl>
 #include <QVariant>
 
 class QArdunLayoutCell;
@@ -226,9 +227,19 @@ public:
     // The session's channel record (a QArdunChannel) as the grid looks it up,
     // for tiles on a data service that does not offer `getChannel` itself.
     Q_INVOKABLE QObject* getChannel(const QString& channelID) const;
-    // Writes the snapshot of a camera tile into the snapshot folder of the
-    // settings: {ok, path, name}.
-    Q_INVOKABLE QVariantMap saveTileSnapshot(QQuickItem* tile) const;
+    // A camera tile's snapshot taken now: {ok, name, format, folder} with
+    // the folder of the settings, and `ask` (with `proposedFolder` and
+    // `proposed`, the folder and file URLs to offer) when the user is to
+    // choose the place. The picture waits on the tile until it is written or
+    // discarded.
+    Q_INVOKABLE QVariantMap takeTileSnapshot(QQuickItem* tile) const;
+    // Writes the tile's taken picture into `folder` under `name`:
+    // {ok, path, name}.
+    Q_INVOKABLE QVariantMap writeTileSnapshot(QQuickItem* tile, const QString& folder, const QString& name) const;
+    // Writes it where the user chose (a local file URL; the name is the
+    // chosen file's); a folder written to becomes the last snapshot folder.
+    Q_INVOKABLE QVariantMap writeChosenTileSnapshot(QQuickItem* tile, const QUrl& file) const;
+    Q_INVOKABLE void discardTileSnapshot(QQuickItem* tile) const;
     // The view (a QArdunView) as the grid looks it up.
     Q_INVOKABLE QObject* getView(const QString& viewID) const;
     Q_INVOKABLE void autoSortAllItemPos();

@@ -15,6 +15,9 @@
 #include "dataservice/zoltdataservice.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QStandardPaths>
 #include <QMetaObject>
 #include <QUuid>
@@ -740,25 +743,29 @@ bool ZoltDynamicGridView::setChannelAtCell(int row, int col, const QString& chan
 
 // ---------------------------------------------------------------- snapshot
 
-QVariantMap ZoltDynamicGridView::saveTileSnapshot(QQuickItem* tile) const
+namespace {
+// The taken picture and its caption, kept on the tile (a dynamic property the
+// documents do not see) so that it goes with the tile.
+constexpr const char* kPendingSnapshot = "_pendingSnapshot";
+} // namespace
+
+QVariantMap ZoltDynamicGridView::takeTileSnapshot(QQuickItem* tile) const
 {
-    QVariantMap result{{"ok", false}, {"path", QString()}, {"name", QString()}};
+    QVariantMap shot{{"ok", false}};
     if (!tile)
-        return result;
+        return shot;
+    discardTileSnapshot(tile);
     auto* surface = tile->property("surface").value<ZoltVideoSurface*>();
     LiveGridHost* host = LiveGridHost::instance();
     QArdunChannel* channel = host->channel(tile->property("channelID").toString());
     if (!surface || !channel)
-        return result;
-    QString folder = host->setting("snapshotTarget", 0).toInt() == 1
-                         ? host->setting("snapshotServerPath", QString()).toString()
-                         : host->setting("snapshotClientPath", QString()).toString();
-    if (folder.isEmpty() || host->setting("snapshotTargetConfirm", false).toBool()) {
-        // The folder chooser is not built: the last folder or the documents.
-        folder = host->setting("lastSnapshotPath", QString()).toString();
-        if (folder.isEmpty())
-            folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    }
+        return shot;
+    const QImage image = surface->getCurrentImage();
+    if (image.isNull())
+        return shot;
+    const QString folder = host->setting("snapshotTarget", 0).toInt() == 1
+                               ? host->setting("snapshotServerPath", QString()).toString()
+                               : host->setting("snapshotClientPath", QString()).toString();
     QString dateFormat = m_pDataService ? m_pDataService->property("dateFormat").toString() : QString();
     if (dateFormat.isEmpty())
         dateFormat = QStringLiteral("yyyy/MM/dd");
@@ -769,13 +776,56 @@ QVariantMap ZoltDynamicGridView::saveTileSnapshot(QQuickItem* tile) const
     const QString hostName = m_pDataService ? m_pDataService->hostname() : QString();
     const QString name =
         tilesnapshot::fileName(hostName, channel->channelIndex(), channel->channelName(), time, dateFormat, format);
+    tile->setProperty(kPendingSnapshot, QVariantMap{{"image", image},
+                                                    {"caption", tilesnapshot::caption(time, dateFormat)},
+                                                    {"serverAlias", channel->property("serverAliasName").toString()},
+                                                    {"cameraName", channel->channelName()},
+                                                    {"format", format}});
+    shot.insert("ok", true);
+    shot.insert("name", name);
+    shot.insert("format", format);
+    shot.insert("folder", folder);
+    const bool ask = folder.isEmpty() || host->setting("snapshotTargetConfirm", false).toBool();
+    shot.insert("ask", ask);
+    if (ask) {
+        QString proposed = host->setting("lastSnapshotPath", QString()).toString();
+        if (proposed.isEmpty())
+            proposed = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        shot.insert("proposedFolder", QUrl::fromLocalFile(proposed));
+        shot.insert("proposed", QUrl::fromLocalFile(QDir(proposed).filePath(name)));
+    }
+    return shot;
+}
+
+QVariantMap ZoltDynamicGridView::writeTileSnapshot(QQuickItem* tile, const QString& folder, const QString& name) const
+{
+    const QVariantMap shot = tile ? tile->property(kPendingSnapshot).toMap() : QVariantMap();
+    discardTileSnapshot(tile);
     const tilesnapshot::Result saved =
-        tilesnapshot::save(surface->getCurrentImage(), folder, name, channel->property("serverAliasName").toString(),
-                           channel->channelName(), tilesnapshot::caption(time, dateFormat), format);
-    result.insert("ok", saved.ok);
-    result.insert("path", saved.folder);
-    result.insert("name", saved.name);
+        tilesnapshot::save(shot.value("image").value<QImage>(), folder, name, shot.value("serverAlias").toString(),
+                           shot.value("cameraName").toString(), shot.value("caption").toString(),
+                           shot.value("format").toString());
+    return {{"ok", saved.ok}, {"path", saved.folder}, {"name", saved.name}};
+}
+
+QVariantMap ZoltDynamicGridView::writeChosenTileSnapshot(QQuickItem* tile, const QUrl& file) const
+{
+    const QFileInfo chosen(file.toLocalFile());
+    if (!file.isLocalFile() || chosen.fileName().isEmpty()) {
+        discardTileSnapshot(tile);
+        return {{"ok", false}, {"path", QString()}, {"name", QString()}};
+    }
+    const QString folder = chosen.absolutePath();
+    const QVariantMap result = writeTileSnapshot(tile, folder, chosen.fileName());
+    if (result.value("ok").toBool())
+        LiveGridHost::instance()->setSetting("lastSnapshotPath", folder);
     return result;
+}
+
+void ZoltDynamicGridView::discardTileSnapshot(QQuickItem* tile) const
+{
+    if (tile)
+        tile->setProperty(kPendingSnapshot, QVariant());
 }
 
 // ---------------------------------------------------------------- other parts' features

@@ -2,6 +2,7 @@ import QtQuick 2.12
 import com.zolt.video 1.0
 import com.zolt.ardundata 1.0
 import QtQuick.Controls 2.12
+import QtQuick.Dialogs
 import "component"
 
 // The camera tile of the live grid: it owns the player of its channel and the
@@ -791,6 +792,7 @@ BaseItem {
         target: videoItem.activeAiService
         ignoreUnknownSignals: true
         function onDetectAreasChanged() { videoItem.aiAreaRevision += 1 }
+        function onShowLiveCounterNameChanged() { videoItem.aiAreaRevision += 1 }
     }
     Instantiator {
         model: videoItem.activeAiService ? videoItem.activeAiService.detectAreas : []
@@ -801,16 +803,65 @@ BaseItem {
             function onLineTypeChanged() { videoItem.aiAreaRevision += 1 }
             function onColorChanged() { videoItem.aiAreaRevision += 1 }
             function onIsAlertedChanged() { videoItem.aiAreaRevision += 1 }
+            function onNameChanged() { videoItem.aiAreaRevision += 1 }
+            function onInboundChanged() { videoItem.aiAreaRevision += 1 }
+            function onOutboundChanged() { videoItem.aiAreaRevision += 1 }
+            function onNumChanged() { videoItem.aiAreaRevision += 1 }
+            function onCounterLabelChanged() { videoItem.aiAreaRevision += 1 }
         }
         onObjectAdded: videoItem.aiAreaRevision += 1
         onObjectRemoved: videoItem.aiAreaRevision += 1
     }
+    // Services that count: their lines and areas carry their counts. The
+    // server names a density service's live frames "DensityCounting".
+    function isCountingService(type) {
+        return type === "CrossLineCounting" || type === "AreaDensity" || type === "DensityCounting"
+    }
+    function roundFraction(v) { return Math.round(v * 10000) / 10000 }
+    // The labels of one area of a counting service, in picture fractions. A
+    // line: "In" and "Out" on either side of its middle (In on the right when
+    // walking from its first point to its last), then at the middle its name,
+    // its counts and, with counter names on, its counter rows. An area: at
+    // its centre its name, occupancy and "current / maximum".
+    function aiAreaLabels(area, points, pictureHeight) {
+        const service = activeAiService
+        if (!service || !isCountingService(service.type))
+            return []
+        const labels = []
+        const texts = area.name ? [area.name] : []
+        let cx = 0, cy = 0
+        if (area.lineType === 0) {
+            const k = Math.floor((points.length - 1) / 2)
+            const p = points[k], q = points[k + 1]
+            cx = (p.x + q.x) / 2
+            cy = (p.y + q.y) / 2
+            const dx = q.x - p.x, dy = q.y - p.y
+            const length = Math.sqrt(dx * dx + dy * dy)
+            const d = Math.max(0.04, 12 / Math.max(1, pictureHeight))
+            if (length > 0) {
+                const nx = -dy / length * d, ny = dx / length * d
+                labels.push({"text": qsTr("In"), "x": roundFraction(cx + nx), "y": roundFraction(cy + ny)})
+                labels.push({"text": qsTr("Out"), "x": roundFraction(cx - nx), "y": roundFraction(cy - ny)})
+            }
+            texts.push(qsTr("%1 %2 / %3 %4").arg(qsTr("In")).arg(area.inbound).arg(qsTr("Out")).arg(area.outbound))
+            if (service.showLiveCounterName === true && area.counterLabel)
+                texts.push(area.counterLabel)
+        } else {
+            for (let j = 0; j < points.length; ++j) {
+                cx += points[j].x / points.length
+                cy += points[j].y / points.length
+            }
+            texts.push(qsTr("Area Density") + " " + area.num + "%")
+            texts.push(area.inbound + " / " + area.outbound)
+        }
+        labels.push({"text": texts.join("\n"), "x": roundFraction(cx), "y": roundFraction(cy)})
+        return labels
+    }
     // The drawable areas (two points or more), coordinates rounded to four
-    // decimals.
-    function aiAreaList() {
+    // decimals, with their labels on a picture `pictureHeight` high.
+    function aiAreaList(pictureHeight) {
         const out = []
         const areas = activeAiService && activeAiService.detectAreas ? activeAiService.detectAreas : []
-        const round = function(v) { return Math.round(v * 10000) / 10000 }
         for (let i = 0; i < areas.length; ++i) {
             const a = areas[i]
             const line = a.line
@@ -818,9 +869,9 @@ BaseItem {
                 continue
             const points = []
             for (let j = 0; j < line.length; ++j)
-                points.push({"x": round(line[j].x), "y": round(line[j].y)})
+                points.push({"x": roundFraction(line[j].x), "y": roundFraction(line[j].y)})
             out.push({"id": a.id, "type": a.lineType, "color": String(a.color), "alerted": a.isAlerted === true,
-                      "points": points})
+                      "points": points, "labels": aiAreaLabels(a, points, pictureHeight)})
         }
         return out
     }
@@ -834,7 +885,8 @@ BaseItem {
         z: 1
         visible: !videoSurface.cropEnabled && !videoItem.isPlayback && videoSurface.framePresented
                  && videoItem.videoRight && videoItem.activeAiService !== null
-        readonly property var areas: { videoItem.aiAreaRevision; return videoItem.aiAreaList() }
+        readonly property var areas: { videoItem.aiAreaRevision; return videoItem.aiAreaList(height) }
+        readonly property int labelPixelSize: Math.max(10, Math.min(18, height / 24))
         readonly property string areasJson: JSON.stringify(areas)
         Accessible.role: Accessible.Graphic
         Accessible.description: areasJson
@@ -875,6 +927,26 @@ BaseItem {
                     ctx.fillRule = Qt.WindingFill
                 }
                 ctx.fill()
+            }
+            // Counting labels: outlined text in the area's colour, each row
+            // centred on its point.
+            ctx.font = "bold " + labelPixelSize + "px sans-serif"
+            ctx.textAlign = "center"
+            ctx.textBaseline = "middle"
+            ctx.lineWidth = 3
+            ctx.strokeStyle = "rgba(0, 0, 0, 0.75)"
+            for (let i = 0; i < areas.length; ++i) {
+                const a = areas[i]
+                ctx.fillStyle = a.alerted ? "#FF0000" : a.color
+                for (let j = 0; j < a.labels.length; ++j) {
+                    const rows = a.labels[j].text.split("\n")
+                    const top = a.labels[j].y * h - (rows.length - 1) * labelPixelSize * 0.6
+                    for (let r = 0; r < rows.length; ++r) {
+                        const x = a.labels[j].x * w, y = top + r * labelPixelSize * 1.2
+                        ctx.strokeText(rows[r], x, y)
+                        ctx.fillText(rows[r], x, y)
+                    }
+                }
             }
         }
     }
@@ -1591,11 +1663,54 @@ BaseItem {
             state = "manualDelete"
         }
     }
+    // The picture is taken at once; when the settings leave the place open
+    // the user chooses it first (cancelling writes nothing).
     function snapshot() {
         if (!player || !gridView)
             return
-        const r = gridView.saveTileSnapshot(videoItem)
+        const shot = gridView.takeTileSnapshot(videoItem)
+        if (shot.ok !== true) {
+            snapshotFinished(false, "", "", channelID)
+            return
+        }
+        if (shot.ask === true) {
+            snapshotDialogLoader.shot = shot
+            snapshotDialogLoader.active = true
+            return
+        }
+        const r = gridView.writeTileSnapshot(videoItem, shot.folder, shot.name)
         snapshotFinished(r.ok, r.path, r.name, channelID)
+    }
+    Loader {
+        id: snapshotDialogLoader
+        objectName: "video_snapshotDialogLoader"
+        property var shot: null
+        active: false
+        sourceComponent: FileDialog {
+            objectName: "video_snapshotDialog"
+            title: qsTr("Choose snapshot save path")
+            fileMode: FileDialog.SaveFile
+            currentFolder: snapshotDialogLoader.shot ? snapshotDialogLoader.shot.proposedFolder : ""
+            selectedFile: snapshotDialogLoader.shot ? snapshotDialogLoader.shot.proposed : ""
+            nameFilters: ["*." + (snapshotDialogLoader.shot ? snapshotDialogLoader.shot.format : "")]
+            Component.onCompleted: open()
+            onAccepted: {
+                const file = selectedFile
+                snapshotDialogLoader.active = false
+                snapshotDialogLoader.shot = null
+                if (String(file) === "") {
+                    gridView.discardTileSnapshot(videoItem)
+                    return
+                }
+                const r = gridView.writeChosenTileSnapshot(videoItem, file)
+                videoItem.snapshotFinished(r.ok, r.path, r.name, videoItem.channelID)
+            }
+            onRejected: {
+                snapshotDialogLoader.active = false
+                snapshotDialogLoader.shot = null
+                gridView.discardTileSnapshot(videoItem)
+            }
+        }
     }
 
     // The logistics-box record's picture at the player's time.

@@ -1,11 +1,11 @@
 // AI detections of a camera reach its tile: the data service signed in to the
-// simulator's "demo_ai" scenario (the demo server with its nats-server, two AI
+// simulator's "demo_ai" scenario (the demo server with its nats-server, four AI
 // services on Entrance and a steady stream of people), the real
 // DynamicGridView.qml in an offscreen scene, Entrance dropped on it. The tile
 // subscribes its first AI service live on the server, the demo's stream and
 // events the test publishes over NATS become boxes on the tile's detection
 // overlay, choosing another service moves the subscription, and a removed
-// tile unsubscribes.
+// tile unsubscribes; counting services label their lines and zones.
 #undef QT_WIDGETS_LIB
 
 #include "dataservice_testsupport.h"
@@ -47,6 +47,12 @@ const char* const kEntrance = "b99c8455-aabf-5d92-9790-93001326b918";
 const char* const kHuman = "iva.sub.demo.hd1";
 const char* const kHumanLive = "task.demo.live.hd1";
 const char* const kCamLine = "iva.sub.demo.cl1";
+// A counting line "door" from (0.2, 0.5) to (0.8, 0.5) and a density zone
+// "hall" over (0.1, 0.1)-(0.5, 0.4), counted on their live subjects.
+const char* const kCounter = "iva.sub.demo.lc1";
+const char* const kCounterLive = "task.demo.live.lc1";
+const char* const kDensity = "iva.sub.demo.dc1";
+const char* const kDensityLive = "task.demo.live.dc1";
 
 using orvtest::waitFor;
 
@@ -113,6 +119,38 @@ QJsonObject camLine(const char* action)
             QJsonArray{QJsonArray{0.5, 0.9}, QJsonArray{0.2, 0.1}, QJsonArray{0.5, 0.1}, QJsonArray{0.2, 0.9}};
     return {{"timestamp", 9.0}, {"function", QJsonObject{{"funcName", "CAM_CrossLineDetection"}, {"funcResult", result}}}};
 }
+
+// A counting service's live frame: its zones' counts.
+QJsonObject countingFrame(const char* funcName, const QJsonArray& zones)
+{
+    return {{"timestamp", 10.0},
+            {"function", QJsonObject{{"funcName", funcName}, {"funcResult", QJsonObject{{"objects", QJsonArray{}}}}}},
+            {"zones", zones}};
+}
+
+// Warnings and errors of VideoItem.qml while it lives.
+class TileScriptErrors {
+public:
+    TileScriptErrors()
+    {
+        s_sink = &m_errors;
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg && type != QtInfoMsg && text.contains(QLatin1String("VideoItem.qml")))
+                s_sink->append(text);
+        });
+    }
+    ~TileScriptErrors()
+    {
+        qInstallMessageHandler(m_previous);
+        s_sink = nullptr;
+    }
+    QString text() const { return m_errors.join('\n'); }
+
+private:
+    static inline QStringList* s_sink = nullptr;
+    QStringList m_errors;
+    QtMessageHandler m_previous = nullptr;
+};
 
 class TileAiTest : public ::testing::Test {
 protected:
@@ -201,7 +239,7 @@ TEST_F(TileAiTest, DetectionsOfTheActiveServiceReachTheOverlay)
 
     // The drop takes the camera's first enabled service and subscribes it live.
     const QString first = firstSubject();
-    ASSERT_TRUE(first == kHuman || first == kCamLine) << first.toStdString();
+    ASSERT_TRUE(QStringList({kHuman, kCamLine, kCounter, kDensity}).contains(first)) << first.toStdString();
     EXPECT_EQ(tile->property("activeAiServiceSubject").toString(), first);
     EXPECT_EQ(1u, record(first).liveUserCount);
     // The human detection chosen: the subscription moves there.
@@ -264,7 +302,7 @@ TEST_F(TileAiTest, AiServiceMenuListsTheServicesAndTheCheckedOneSwitchesOff)
         const char* subject;
         const char* text;
     } rows[] = {{kHuman, "People at the door (HumanDetection)"}, {kCamLine, "Door line (Cross Line Detection)"}};
-    ASSERT_TRUE(waitFor([&] { return menu->property("count").toInt() == 2; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return menu->property("count").toInt() == 4; }, 5000));
     for (const Row& r : rows) {
         SCOPED_TRACE(r.subject);
         QObject* service = channel->getAiService(r.subject);
@@ -360,21 +398,17 @@ TEST_F(TileAiTest, AreasOfTheActiveServiceArePublishedOnItsCanvas)
     human->removeDetectAreasExcept({"zone", "dot", "outside"}, true);
     EXPECT_EQ(area("outside").value("type").toInt(), 2);
     // Drawn over the picture once it is shown, without script errors.
-    QStringList errors;
-    static QStringList* sink = nullptr;
-    sink = &errors;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type != QtDebugMsg && type != QtInfoMsg && text.contains(QLatin1String("VideoItem.qml")))
-            sink->append(text);
-    });
-    QSignalSpy painted(canvas, SIGNAL(painted()));
-    auto* surface = tile->property("surface").value<ZoltVideoSurface*>();
-    EXPECT_TRUE(waitFor([&] { return surface->framePresented() && canvas->isVisible() && painted.size() > 0; }, 30000));
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    {
+        TileScriptErrors errors;
+        QSignalSpy painted(canvas, SIGNAL(painted()));
+        auto* surface = tile->property("surface").value<ZoltVideoSurface*>();
+        EXPECT_TRUE(waitFor([&] { return surface->framePresented() && canvas->isVisible() && painted.size() > 0; }, 30000));
+        EXPECT_TRUE(errors.text().isEmpty()) << errors.text().toStdString();
+    }
     const QJsonObject zone = area("zone");
     ASSERT_FALSE(zone.isEmpty()) << canvas->property("areasJson").toString().toStdString();
     EXPECT_TRUE(area("dot").isEmpty()) << "one point is not drawn";
+    EXPECT_TRUE(zone.value("labels").toArray().isEmpty()) << "a detection service counts nothing";
     EXPECT_EQ(zone.value("type").toInt(), 1);
     EXPECT_EQ(zone.value("color").toString(), "#00ff00");
     EXPECT_FALSE(zone.value("alerted").toBool());
@@ -392,6 +426,80 @@ TEST_F(TileAiTest, AreasOfTheActiveServiceArePublishedOnItsCanvas)
     QMetaObject::invokeMethod(tile, "setAiServiceSubject", Q_ARG(QVariant, QString(kCamLine)), Q_ARG(QVariant, true));
     EXPECT_TRUE(area("zone").isEmpty());
     human->removeDetectAreasExcept({}, true);
+}
+
+// Counting services label their areas with the counts of their live frames:
+// a line its "In" and "Out" sides and counts (and counter rows when counter
+// names are on), a density zone its occupancy.
+TEST_F(TileAiTest, CountingServicesLabelTheirAreasWithTheirCounts)
+{
+    QQuickItem* tile = dropEntrance();
+    ASSERT_NE(tile, nullptr);
+    auto* canvas = tile->findChild<QQuickItem*>(QStringLiteral("video_aiDetectCanvas_") + kEntrance);
+    ASSERT_NE(canvas, nullptr);
+    auto labels = [canvas](const QString& id) {
+        for (const QJsonValue& a : QJsonDocument::fromJson(canvas->property("areasJson").toString().toUtf8()).array())
+            if (a.toObject().value("id").toString() == id)
+                return a.toObject().value("labels").toArray();
+        return QJsonArray();
+    };
+    auto label = [](const QJsonArray& all, int i) { return all.at(i).toObject(); };
+    auto texts = [](const QJsonArray& all) {
+        QStringList out;
+        for (const QJsonValue& l : all)
+            out << l.toObject().value("text").toString();
+        return out.join('|');
+    };
+    auto choose = [&](const char* subject) {
+        QMetaObject::invokeMethod(tile, "setAiServiceSubject", Q_ARG(QVariant, QString(subject)), Q_ARG(QVariant, true));
+        ASSERT_TRUE(waitFor([subject] { return record(subject).liveSid != 0; }, 10000)) << subject;
+        barrier();
+    };
+
+    TileScriptErrors errors;
+    QSignalSpy painted(canvas, SIGNAL(painted()));
+    choose(kCounter);
+    // The line from the service list, counted 0 / 0 until a frame says more.
+    ASSERT_TRUE(waitFor([&] { return labels("door").size() == 3; }, 10000)) << canvas->property("areasJson").toString().toStdString();
+    EXPECT_EQ(texts(labels("door")), "In|Out|Door\nIn 0 / Out 0");
+    publish(kCounterLive,
+            countingFrame("CrossLineCounting",
+                          {QJsonObject{{"zone_id", "door"}, {"in", 3}, {"out", 2},
+                                       {"rtt_settings", QJsonArray{QJsonObject{
+                                                            {"setting_id", "s1"}, {"name", "Visitors"}, {"summary", "3 today"}}}}}}));
+    ASSERT_TRUE(waitFor([&] { return texts(labels("door")) == "In|Out|Door\nIn 3 / Out 2"; }, 10000))
+        << texts(labels("door")).toStdString();
+    // "In" on the right of the line's way (here below it), "Out" opposite,
+    // max(0.04, 12 / height) from its middle; the counts at the middle.
+    const double d = std::max(0.04, 12.0 / canvas->height());
+    const QJsonArray door = labels("door");
+    EXPECT_NEAR(label(door, 0).value("x").toDouble(), 0.5, 1e-4);
+    EXPECT_NEAR(label(door, 0).value("y").toDouble(), 0.5 + d, 1e-4);
+    EXPECT_NEAR(label(door, 1).value("y").toDouble(), 0.5 - d, 1e-4);
+    EXPECT_NEAR(label(door, 2).value("x").toDouble(), 0.5, 1e-4);
+    EXPECT_NEAR(label(door, 2).value("y").toDouble(), 0.5, 1e-4);
+    // Counter names on: the line's counter rows follow its counts.
+    auto* counter = qobject_cast<QAiService*>(ds()->getChannel(kEntrance)->getAiService(kCounter));
+    ASSERT_NE(counter, nullptr);
+    counter->setShowLiveCounterName(true);
+    EXPECT_TRUE(waitFor([&] { return texts(labels("door")) == "In|Out|Door\nIn 3 / Out 2\nVisitors: 3 today"; }, 10000))
+        << texts(labels("door")).toStdString();
+    counter->setShowLiveCounterName(false);
+    EXPECT_TRUE(waitFor([&] { return !texts(labels("door")).contains("Visitors"); }, 10000));
+
+    // A density zone: its name, occupancy and current / maximum at its centre.
+    choose(kDensity);
+    publish(kDensityLive, countingFrame("DensityCounting",
+                                        {QJsonObject{{"zone_id", "hall"}, {"num", 3}, {"max", 10}, {"percentage", 30}}}));
+    ASSERT_TRUE(waitFor([&] { return texts(labels("hall")) == "Hall\nArea Density 30%\n3 / 10"; }, 10000))
+        << texts(labels("hall")).toStdString();
+    EXPECT_NEAR(label(labels("hall"), 0).value("x").toDouble(), 0.3, 1e-4);
+    EXPECT_NEAR(label(labels("hall"), 0).value("y").toDouble(), 0.25, 1e-4);
+    EXPECT_TRUE(labels("door").isEmpty()) << "only the active service's areas";
+    // The labels are drawn over the shown picture without script errors.
+    auto* surface = tile->property("surface").value<ZoltVideoSurface*>();
+    EXPECT_TRUE(waitFor([&] { return surface->framePresented() && canvas->isVisible() && painted.size() > 0; }, 30000));
+    EXPECT_TRUE(errors.text().isEmpty()) << errors.text().toStdString();
 }
 
 int main(int argc, char** argv)
@@ -426,7 +534,8 @@ int main(int argc, char** argv)
                 QArdunChannelRight* r = ds()->accessright()->getArdunChannelRight(kEntrance);
                 QArdunChannel* c = ds()->getChannel(kEntrance);
                 return r && r->videoRight() && c && c->getAiService(kHuman) && c->getAiService(kCamLine) &&
-                       login() && login()->natsClient() && login()->aiSubjects().size() == 2;
+                       c->getAiService(kCounter) && c->getAiService(kDensity) && login() &&
+                       login()->natsClient() && login()->aiSubjects().size() == 4;
             },
             30000)) {
         rc = RUN_ALL_TESTS();

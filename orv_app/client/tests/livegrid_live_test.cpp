@@ -30,6 +30,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -324,6 +325,57 @@ TEST_F(LiveGridTest, StreamFollowsTheTileSizeAndSnapshotIsWritten)
     const int index = g_session->channel(g_session->channelOrder.at(0))->channelIndex();
     EXPECT_TRUE(file.contains(QStringLiteral("_Ch%1_Entrance_").arg(index + 1))) << file.toStdString();
     EXPECT_FALSE(QImage(file).isNull());
+
+    // The user chooses the place when the settings say so or leave the
+    // folder empty: the save dialog proposes the last folder and the name;
+    // the chosen name is written and its folder remembered; cancelling
+    // writes nothing.
+    QTemporaryDir last, chosen;
+    g_session->settings.insert("lastSnapshotPath", last.path());
+    struct Ask {
+        const char* what;
+        bool confirm;
+        const char* clientPath; // "" empty, else the first folder
+        bool accept;
+    } asks[] = {{"always ask", true, "x", true}, {"no client folder", false, "", true}, {"cancelled", true, "x", false}};
+    for (const Ask& a : asks) {
+        SCOPED_TRACE(a.what);
+        g_session->settings.insert("snapshotTargetConfirm", a.confirm);
+        g_session->settings.insert("snapshotClientPath", *a.clientPath ? folder.path() : QString());
+        finished.clear();
+        const int before = int(QDir(chosen.path()).entryList(QDir::Files).size());
+        QMetaObject::invokeMethod(big, "snapshot");
+        EXPECT_EQ(finished.count(), 0) << "nothing written before the choice";
+        QObject* loader = big->findChild<QObject*>(QStringLiteral("video_snapshotDialogLoader"));
+        ASSERT_NE(loader, nullptr);
+        QObject* dialog = loader->property("item").value<QObject*>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->property("title").toString(), "Choose snapshot save path");
+        const QUrl proposed = dialog->property("selectedFile").toUrl();
+        EXPECT_EQ(QFileInfo(proposed.toLocalFile()).absolutePath(), QFileInfo(last.path()).absoluteFilePath());
+        EXPECT_TRUE(proposed.fileName().contains(QStringLiteral("_Ch%1_Entrance_").arg(index + 1)))
+            << proposed.toString().toStdString();
+        EXPECT_EQ(dialog->property("nameFilters").toStringList(), QStringList{"*.png"});
+        if (!a.accept) {
+            QMetaObject::invokeMethod(dialog, "reject");
+            EXPECT_FALSE(loader->property("active").toBool());
+            EXPECT_EQ(finished.count(), 0);
+            EXPECT_EQ(int(QDir(chosen.path()).entryList(QDir::Files).size()), before);
+            continue;
+        }
+        const QString name = QStringLiteral("chosen-%1.png").arg(before);
+        // As the platform's dialog reports a choice: the file, then accepted.
+        dialog->setProperty("selectedFile", QUrl::fromLocalFile(QDir(chosen.path()).filePath(name)));
+        QMetaObject::invokeMethod(dialog, "accepted");
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_TRUE(finished.first().at(0).toBool());
+        EXPECT_EQ(finished.first().at(2).toString(), name);
+        EXPECT_FALSE(QImage(QDir(chosen.path()).filePath(name)).isNull());
+        EXPECT_EQ(g_session->settings.value("lastSnapshotPath").toString(), QFileInfo(chosen.path()).absoluteFilePath());
+        g_session->settings.insert("lastSnapshotPath", last.path());
+    }
+    g_session->settings.remove("snapshotTargetConfirm");
+    g_session->settings.remove("lastSnapshotPath");
 
     grid->setIsRecycling(false);
     grid->emptyGrid();

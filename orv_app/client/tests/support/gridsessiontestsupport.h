@@ -111,6 +111,7 @@ public:
     {
         return settings.contains(name) ? settings.value(name) : LiveGridHost::setting(name, fallback);
     }
+    void setSetting(const char* name, const QVariant& value) override { settings.insert(name, value); }
 
     // ---- PlayerDirectory ----
     bool autonomyInfoByChannelID(const QString&, AutonomyConnectInfo* info) override
