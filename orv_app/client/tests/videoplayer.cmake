@@ -5,6 +5,9 @@ orv_add_gtest(videoplayer_surface_test
   LIBS orv_videoplayer orv_client_testsupport Qt6::Test PkgConfig::ORV_TEST_SWSCALE
   LABELS videoplayer
   TIMEOUT 60)
+if(TARGET videoplayer_surface_test)
+  set_target_properties(videoplayer_surface_test PROPERTIES AUTOMOC ON)
+endif()
 
 # The decoder load balancer with players that have no engine player.
 orv_add_gtest(videoplayer_balancer_test
@@ -41,11 +44,13 @@ if(TARGET videoplayer_render_test)
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endif()
 
-# The 360-degree projection renderers: view rules everywhere; under Xvfb the
-# pictures they draw from a coordinate-coded frame.
+# The 360-degree projection renderers and the fisheye renderer: view rules
+# and the texture's choice of renderer everywhere; under Xvfb the pictures
+# they draw from a coordinate-coded frame (the fisheye renderer's from a
+# scripted viewer's mesh and matrices).
 orv_add_gtest(videoplayer_projection_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_projection_test.cpp
-  LIBS orv_videoplayer orv_client_testsupport
+  LIBS orv_videoplayer orv_client_testsupport PkgConfig::ORV_TEST_SWSCALE
   LABELS videoplayer
   TIMEOUT 60)
 if(TARGET videoplayer_projection_test)

@@ -3,8 +3,12 @@
 // software GL) the pictures they draw from a coordinate-coded frame: every
 // output pixel tells which frame coordinate it was sampled at, compared with
 // the projection computed here.
+#include "videoplayer/fisheyerender.h"
 #include "videoplayer/projectionrenders.h"
 #include "videoplayer/zoltplayerwencodec.h"
+#include "videoplayer/zolttexture.h"
+
+#include "videoplayer_testframes.h"
 
 #include "sessionbox/supporttables.h"
 
@@ -132,6 +136,132 @@ TEST(ProjectionRules, StereographicViewsAndUniforms)
     EXPECT_EQ(u.rr, u.lr);
     EXPECT_FLOAT_EQ(u.lr[0], 0.8f);
     EXPECT_FLOAT_EQ(u.ro, 0.2f);
+}
+
+// A fisheye library's OpenGL viewer as the renderer reads it: a quad mesh
+// over the whole view, identity projection, view and model matrices, and a
+// texture matrix per view that picks a quarter of the frame (null: none).
+class ScriptedViewer final : public zplayer::IQZoltFisheyeOGLViewer {
+public:
+    std::vector<float> vertices{-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    std::vector<float> coords{0, 0, 1, 0, 1, 1, 0, 1};
+    std::vector<uint32_t> triangles{0, 1, 2, 2, 3, 0};
+    std::array<std::optional<Matrix4x4>, 4> texture;
+    Matrix4x4 identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    bool withModel = true;
+    std::atomic<int> refs{1};
+
+    // Column-major: scale by half, then move to quarter (qx, qy) of the frame.
+    static Matrix4x4 quarter(int qx, int qy)
+    {
+        return {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f * float(qx), 0.5f * float(qy), 0, 1};
+    }
+
+    ZRESULT QueryInterface(const ZIID*, void** out) override
+    {
+        *out = nullptr;
+        return ZRESULT(0xD1000004);
+    }
+    uint32_t AddRef() override { return uint32_t(++refs); }
+    uint32_t Release() override { return uint32_t(--refs); }
+    const float* GetVertices(uint64_t* count) override
+    {
+        *count = vertices.size() / 3;
+        return vertices.empty() ? nullptr : vertices.data();
+    }
+    const float* GetTexCoords(uint64_t* count) override
+    {
+        *count = coords.size() / 2;
+        return coords.data();
+    }
+    const uint32_t* GetTriangles(uint64_t* count) override
+    {
+        *count = triangles.size() / 3;
+        return triangles.data();
+    }
+    const float* GetProjectionMatrix(uint32_t) override { return identity.data(); }
+    const float* GetViewMatrix(uint32_t) override { return identity.data(); }
+    const float* GetModelMatrix(uint32_t) override { return withModel ? identity.data() : nullptr; }
+    const float* GetTextureMatrix(uint32_t view) override
+    {
+        return view < 4 && texture[view] ? texture[view]->data() : nullptr;
+    }
+};
+
+TEST(FisheyeRenderRules, FourViewsTakeTheQuadrantsInOrder)
+{
+    using V = FisheyeRender::Viewport;
+    EXPECT_EQ(FisheyeRender::viewportsFor(2, 1920, 1080),
+              (std::array<V, 4>{V{0, 0, 960, 540}, V{960, 0, 960, 540}, V{0, 540, 960, 540}, V{960, 540, 960, 540}}));
+    for (int other : {0, 1, 4, 8, 16, 32})
+        EXPECT_EQ(FisheyeRender::viewportsFor(other, 1920, 1080), (std::array<V, 4>{V{0, 0, 1920, 1080}, V{}, V{}, V{}}))
+            << other;
+    FisheyeRender r(BaseRender::YUV420, nullptr);
+    EXPECT_EQ(r.cameraParams(), (std::array<float, 3>{6, 0, 90})) << "(scale, pitch, yaw) as made";
+    r.mouseMove(20, 5);
+    EXPECT_NEAR(r.cameraParams()[2], 90 + 20 * 0.001745329, 1e-5);
+    EXPECT_EQ(r.cameraParams()[1], 0.0f) << "moves under 10 pixels leave the axis";
+    EXPECT_NEAR(r.mouseZoom(-1), 6.0, 1e-6) << "the scale stays within [0.1, 6]";
+    EXPECT_NEAR(r.mouseZoom(1), 5.9, 1e-6);
+}
+
+// The texture's choice of renderer: the frame's 360-degree flags with the
+// item's dewarp type, else a fisheye frame the client dewarps itself (brand 3).
+TEST(FisheyeRenderRules, TexturePicksTheRendererFromFlagsDewarpTypeAndDewarper)
+{
+    const struct {
+        int flags, dewarpType, lens, brand; // brand -1: no dewarper
+        const char* want;
+    } cases[] = {
+        {0x10000, 2, -1, -1, "DualOEquirectangularRender"},
+        {0x10000, 3, -1, -1, "DualOSphericalRender"},
+        {0x10000, 4, -1, -1, "DualOStereographicRender"},
+        {0x10000, 1, -1, -1, "BaseRender"},
+        {0x10000, 0, 0, 3, "BaseRender"}, // the flags decide before the dewarper
+        {0x30000, 3, -1, -1, "DualOSphericalRender"},
+        {0x20000, 3, -1, -1, "EquirectangularSphericalRender"},
+        {0x20000, 4, -1, -1, "EquirectangularStereographicRender"},
+        {0x20000, 2, -1, -1, "BaseRender"},
+        {0, 1, 0, 3, "FisheyeRender"},
+        {0, 0, 7, 3, "FisheyeRender"},
+        {0, 1, -1, 3, "BaseRender"}, // not a fisheye frame
+        {0, 1, 0, 1, "BaseRender"},  // the vendor's dewarping
+        {0, 1, 0, -1, "BaseRender"},
+        {0, 3, -1, -1, "BaseRender"},
+    };
+    for (const auto& c : cases) {
+        videotest::TestSample sample(3, 64, 64);
+        sample.fisheye[0] = c.lens;
+        ZoltTexture texture;
+        texture.setSample(&sample, QSize(64, 64));
+        texture.setProjectionFlags(c.flags);
+        texture.setDewarpType(c.dewarpType);
+        if (c.brand >= 0) {
+            FisheyeDewarpState state;
+            state.brandType = c.brand;
+            texture.setDewarper(state);
+        }
+        std::unique_ptr<BaseRender> r(texture.makeRenderer(BaseRender::YUV420));
+        EXPECT_STREQ(r->metaObject()->className(), c.want)
+            << c.flags << " type " << c.dewarpType << " lens " << c.lens << " brand " << c.brand;
+        if (auto* fisheye = qobject_cast<FisheyeRender*>(r.get()))
+            EXPECT_EQ(fisheye->cameraParams(), (std::array<float, 3>{6, 0, 90}));
+        texture.resetFrame();
+    }
+    // A dewarper state the fisheye renderer cannot follow asks for a new one.
+    FisheyeDewarpState a;
+    a.brandType = 3;
+    FisheyeDewarpState b = a;
+    b.outputAspectRatio = 3;
+    EXPECT_FALSE(a.needsNewRenderer(b)) << "the aspect is the item's, not the renderer's";
+    for (auto change : {+[](FisheyeDewarpState& s) { s.dewarped = true; },
+                        +[](FisheyeDewarpState& s) { s.viewType = 2; },
+                        +[](FisheyeDewarpState& s) { s.mountType = 4; },
+                        +[](FisheyeDewarpState& s) { s.brandType = 1; }}) {
+        FisheyeDewarpState c = a;
+        change(c);
+        EXPECT_TRUE(a.needsNewRenderer(c));
+    }
 }
 
 // ------------------------------------------------------------ drawing
@@ -310,6 +440,124 @@ TEST_F(ProjectionDrawing, EveryRendererBuildsItsProgramAndDraws)
             for (int x = 0; x < 64; x += 4)
                 lit += qAlpha(shot.pixel(x, y)) > 0;
         EXPECT_GT(lit, 100) << "most of the target is drawn";
+    }
+}
+
+// Shown as the scene graph shows the framebuffer's colour texture: its
+// first row at the top.
+QImage shownImage(QOpenGLFramebufferObject& target)
+{
+    return target.toImage(false).convertToFormat(QImage::Format_RGBA8888);
+}
+
+TEST_F(ProjectionDrawing, FisheyeViewsDrawTheViewersMeshThroughEachViewsMatrices)
+{
+    ScriptedViewer viewer;
+    // View i shows quarter 3 - i of the frame; view 2 has no texture matrix.
+    viewer.texture = {ScriptedViewer::quarter(1, 1), ScriptedViewer::quarter(0, 1), std::nullopt,
+                      ScriptedViewer::quarter(0, 0)};
+    FisheyeDewarpState state;
+    state.dewarped = true;
+    state.brandType = 3;
+    state.viewType = FisheyeRender::kQuadViews;
+    state.viewer = zcom::ComPtr<zplayer::IQZoltFisheyeOGLViewer>(&viewer);
+    FisheyeRender renderer(BaseRender::RGB, &state);
+    renderer.initialize(QStringLiteral("ch"), kFrameW, kFrameH, 1, 2);
+    ASSERT_TRUE(renderer.isLinked());
+    EXPECT_TRUE(renderer.dewarpProgram());
+    EXPECT_EQ(renderer.triangleCount(), 2);
+    EXPECT_EQ(renderer.viewports()[3], (FisheyeRender::Viewport{kFrameW / 2, kFrameH / 2, kFrameW / 2, kFrameH / 2}));
+    const QImage frame = codedFrame();
+    m_gl.glBindTexture(GL_TEXTURE_2D, renderer.texture(0));
+    m_gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kFrameW, kFrameH, 0, GL_RGBA, GL_UNSIGNED_BYTE, frame.constBits());
+
+    QOpenGLFramebufferObject target(kFrameW, kFrameH);
+    target.bind();
+    m_gl.glBindTexture(GL_TEXTURE_2D, renderer.texture(0)); // making the target bound its own
+    m_gl.glViewport(0, 0, kFrameW, kFrameH);
+    renderer.render();
+    target.release();
+    const QImage shot = shownImage(target);
+    // Each view's pixel at (lx, ly) of its quadrant (ly from the top) samples
+    // its quarter at (lx, 1 - ly): the mesh's y is turned over.
+    const int quarterOf[4][2] = {{1, 1}, {0, 1}, {-1, -1}, {0, 0}};
+    const int origin[4][2] = {{0, 0}, {kFrameW / 2, 0}, {0, kFrameH / 2}, {kFrameW / 2, kFrameH / 2}};
+    int checked = 0;
+    for (int view = 0; view < 4; ++view)
+        for (double ly : {0.2, 0.5, 0.8})
+            for (double lx : {0.2, 0.5, 0.8}) {
+                const int x = origin[view][0] + int(lx * kFrameW / 2), y = origin[view][1] + int(ly * kFrameH / 2);
+                const QRgb got = shot.pixel(x, y);
+                SCOPED_TRACE(testing::Message() << "view " << view << " pixel " << x << "," << y);
+                if (quarterOf[view][0] < 0) {
+                    EXPECT_EQ(qAlpha(got), 0) << "a view without a texture matrix is skipped";
+                    continue;
+                }
+                const double px = (x - origin[view][0] + 0.5) / (kFrameW / 2);
+                const double py = (y - origin[view][1] + 0.5) / (kFrameH / 2);
+                const double u = 0.5 * (quarterOf[view][0] + px), v = 0.5 * (quarterOf[view][1] + 1 - py);
+                EXPECT_NEAR(qRed(got) / 255.0, u, 0.03);
+                EXPECT_NEAR(qGreen(got) / 255.0, v, 0.03);
+                EXPECT_EQ(qAlpha(got), 255);
+                ++checked;
+            }
+    EXPECT_EQ(checked, 27);
+
+    // Without the model matrix every view is skipped: nothing is drawn.
+    viewer.withModel = false;
+    target.bind();
+    renderer.render();
+    target.release();
+    const QImage empty = shownImage(target);
+    EXPECT_EQ(qAlpha(empty.pixel(kFrameW / 4, kFrameH / 4)), 0);
+    EXPECT_EQ(qAlpha(empty.pixel(3 * kFrameW / 4, 3 * kFrameH / 4)), 0);
+
+    // A viewer without a mesh leaves the buffers empty: nothing is drawn.
+    ScriptedViewer bare;
+    bare.vertices.clear();
+    bare.texture[0] = ScriptedViewer::quarter(0, 0);
+    FisheyeDewarpState bareState = state;
+    bareState.viewType = 1;
+    bareState.viewer = zcom::ComPtr<zplayer::IQZoltFisheyeOGLViewer>(&bare);
+    FisheyeRender meshless(BaseRender::RGB, &bareState);
+    meshless.initialize(QStringLiteral("ch"), kFrameW, kFrameH, 1, 2);
+    EXPECT_EQ(meshless.triangleCount(), 0);
+    target.bind();
+    meshless.render();
+    target.release();
+    EXPECT_EQ(qAlpha(shownImage(target).pixel(kFrameW / 2, kFrameH / 2)), 0);
+}
+
+TEST_F(ProjectionDrawing, FisheyeNotDewarpedShowsTheFrameWithItsYuvConversion)
+{
+    using namespace videotest;
+    for (const auto& [space, range] : {std::pair{1, 1}, std::pair{5, 2}}) {
+        SCOPED_TRACE(testing::Message() << "space " << space << " range " << range);
+        std::unique_ptr<TestSample> bars(makeYuvBars(space, range));
+        FisheyeDewarpState state;
+        state.brandType = 3;
+        FisheyeRender renderer(BaseRender::YUV420, &state);
+        renderer.initialize(QStringLiteral("ch"), kWidth, kHeight, space, range);
+        ASSERT_TRUE(renderer.isLinked());
+        EXPECT_FALSE(renderer.dewarpProgram());
+        constexpr GLenum kR8 = 0x8229, kRed = 0x1903;
+        m_gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        for (int i = 0; i < 3; ++i) {
+            m_gl.glActiveTexture(GL_TEXTURE1 + GLenum(i));
+            m_gl.glBindTexture(GL_TEXTURE_2D, renderer.texture(i));
+            m_gl.glTexImage2D(GL_TEXTURE_2D, 0, kR8, i ? kWidth / 2 : kWidth, i ? kHeight / 2 : kHeight, 0, kRed,
+                              GL_UNSIGNED_BYTE, bars->planes[i].data());
+        }
+        m_gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        m_gl.glActiveTexture(GL_TEXTURE0);
+        QOpenGLFramebufferObject target(kWidth, kHeight);
+        target.bind();
+        m_gl.glViewport(0, 0, kWidth, kHeight);
+        renderer.render();
+        target.release();
+        const QImage shot = shownImage(target);
+        for (int bar = 0; bar < 8; ++bar)
+            EXPECT_LE(channelDiff(shot.pixel(bar * 8 + 4, kHeight / 2), kBars[bar]), 12) << "bar " << bar;
     }
 }
 

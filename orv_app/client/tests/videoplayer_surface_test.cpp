@@ -1,6 +1,7 @@
 // The video surface on its own: frames handed as engine samples (colour bars
 // per colour space and range, BGR24, BGR32) become the pictures it shows, and
 // its geometry follows fill mode, crop and output size.
+#include "videoplayer/fisheyedewarpsource.h"
 #include "videoplayer/zoltvideosurface.h"
 
 #include "clienttestsupport.h"
@@ -163,9 +164,102 @@ TEST(VideoSurface, GeometryFollowsFillModeCropAndOutputSize)
     surface.uploadSample(nullptr);
 }
 
+// A dewarper as the surface sees it: its state and the change signals it
+// sends (the real one is the grid's ZoltFisheyeDewarper).
+class ScriptedDewarper : public QObject, public FisheyeDewarpSource {
+    Q_OBJECT
+    Q_INTERFACES(FisheyeDewarpSource)
+public:
+    FisheyeDewarpState state;
+    FisheyeDewarpState fisheyeDewarpState() const override { return state; }
+signals:
+    void fisheyeMountTypeChanged();
+    void fisheyeViewTypeChanged();
+    void outputSizeChanged();
+    void fisheyPTZChanged();
+    void dewarpedChanged();
+};
+
+TEST(VideoSurface, BoundDewarperDrivesTheGeometryAndProjectionFlagsResetTheView)
+{
+    ZoltVideoSurface surface;
+    surface.setSize(QSizeF(400, 400));
+    surface.setProperty("fillMode", int(ZoltVideoSurface::KeepAspectRatio));
+    TestSample frame(2, 200, 100);
+    frame.planes[0].assign(size_t(200) * 4 * 100, 0x40);
+    frame.strides[0] = 800;
+    frame.attach();
+    surface.uploadSample(&frame);
+    ASSERT_TRUE(orvtest::waitFor([&] { return surface.dstRect() == QRectF(0, 100, 400, 200); }));
+
+    // Own dewarping (brand 3): the picture has the dewarped view's aspect, and
+    // the item switches to the fisheye view without announcing it.
+    QSignalSpy dewarpSpy(&surface, &ZoltVideoSurface::dewarpTypeChanged);
+    auto dewarper = std::make_unique<ScriptedDewarper>();
+    dewarper->state.brandType = 3;
+    dewarper->state.outputAspectRatio = 4.0f;
+    surface.setDewarper(dewarper.get());
+    EXPECT_EQ(surface.dewarper(), dewarper.get());
+    EXPECT_EQ(surface.dewarpType(), ZoltVideoSurface::FisheyeDewarp);
+    EXPECT_EQ(dewarpSpy.count(), 0);
+    EXPECT_TRUE(orvtest::waitFor([&] { return surface.dstRect() == QRectF(0, 150, 400, 100); }));
+    // A new mount type recomputes the rectangle from the dewarper's new aspect.
+    dewarper->state.outputAspectRatio = 1.0f;
+    emit dewarper->fisheyeMountTypeChanged();
+    EXPECT_TRUE(orvtest::waitFor([&] { return surface.dstRect() == QRectF(0, 0, 400, 400); }));
+    // A dewarper that goes unbinds itself; the frame's own aspect returns.
+    dewarper.reset();
+    EXPECT_EQ(surface.dewarper(), nullptr);
+    surface.setProperty("ratio", 1.0001);
+    EXPECT_TRUE(orvtest::waitFor([&] { return std::abs(surface.dstRect().height() - 200) < 0.1; }));
+    // An object that is no dewarper binds nothing.
+    QObject other;
+    surface.setDewarper(&other);
+    EXPECT_EQ(surface.dewarper(), nullptr);
+
+    // Views of a 360-degree source: the panorama is 2:1, the sphere views square.
+    const struct {
+        ZoltVideoSurface::DewarpType type;
+        QRectF want;
+    } views[] = {{ZoltVideoSurface::Equirectangular, {0, 100, 400, 200}},
+                 {ZoltVideoSurface::Spherical, {0, 0, 400, 400}},
+                 {ZoltVideoSurface::Stereographic, {0, 0, 400, 400}}};
+    surface.setProperty("ratio", 1.0);
+    for (const auto& v : views) {
+        surface.setDewarpType(v.type);
+        EXPECT_TRUE(orvtest::waitFor([&] { return surface.dstRect() == v.want; })) << int(v.type);
+    }
+    // New source flags derive the distortion and drop the chosen view.
+    QSignalSpy distortionSpy(&surface, &ZoltVideoSurface::distortionTypeChanged);
+    dewarpSpy.clear();
+    const struct {
+        quint32 flags;
+        ZoltVideoSurface::DistortionType want;
+    } flags[] = {{0x10000, ZoltVideoSurface::DualODistortion},
+                 {0x30000, ZoltVideoSurface::DualODistortion},
+                 {0x20000, ZoltVideoSurface::EquirectangularDistortion},
+                 {0, ZoltVideoSurface::NoDistortion}};
+    for (const auto& f : flags) {
+        surface.setDewarpType(ZoltVideoSurface::Spherical);
+        dewarpSpy.clear();
+        const int before = distortionSpy.count();
+        surface.setProjectionFlags(f.flags);
+        surface.setProjectionFlags(f.flags); // the same flags again change nothing
+        ASSERT_TRUE(orvtest::waitFor([&] { return distortionSpy.count() > before; })) << f.flags;
+        orvtest::pump(20);
+        EXPECT_EQ(distortionSpy.count(), before + 1) << f.flags;
+        EXPECT_EQ(surface.distortionType(), f.want) << f.flags;
+        EXPECT_EQ(surface.dewarpType(), ZoltVideoSurface::NoDewarp);
+        EXPECT_EQ(dewarpSpy.count(), 1);
+    }
+    surface.uploadSample(nullptr);
+}
+
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+#include "videoplayer_surface_test.moc"

@@ -55,7 +55,9 @@ public:
     {
         if (size < 4)
             return ZRESULT(0xD1000003);
-        if (id == SAMPLE_VALUE_COLOR_SPACE)
+        if (id == SAMPLE_VALUE_FISHEYE && size >= sizeof fisheye)
+            std::memcpy(data, fisheye, sizeof fisheye);
+        else if (id == SAMPLE_VALUE_COLOR_SPACE)
             std::memcpy(data, &m_space, 4);
         else if (id == SAMPLE_VALUE_COLOR_RANGE)
             std::memcpy(data, &m_range, 4);
@@ -72,6 +74,7 @@ public:
     const MediaSampleData* GetSampleData() override { return &m_data; }
 
     std::atomic<uint32_t> refs{1};
+    int32_t fisheye[2] = {-1, 0}; // lens code (-1: not a fisheye frame), mount type
 
 private:
     VideoSampleInfo m_info;

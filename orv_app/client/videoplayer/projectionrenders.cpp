@@ -530,18 +530,28 @@ void DualOStereographicRender::render()
     drawMesh(identity());
 }
 
-std::pair<float, float> DualOStereographicRender::mouseMove(double dx, double dy)
+void stereographicMove(float& yaw, float& pitch, double dx, double dy)
 {
     if (std::abs(dx) >= 10)
-        m_yaw += float(dx * 0.001745329);
+        yaw += float(dx * 0.001745329);
     if (std::abs(dy) >= 10)
-        m_pitch += float(dy * 0.001745329);
+        pitch += float(dy * 0.001745329);
+}
+
+float stereographicZoom(float scale, double delta)
+{
+    return std::clamp(scale + (delta < 0 ? 0.1f : -0.1f), 0.1f, 6.0f);
+}
+
+std::pair<float, float> DualOStereographicRender::mouseMove(double dx, double dy)
+{
+    stereographicMove(m_yaw, m_pitch, dx, dy);
     return {m_yaw, m_pitch};
 }
 
 double DualOStereographicRender::mouseZoom(double delta)
 {
-    m_scale = std::clamp(m_scale + (delta < 0 ? 0.1f : -0.1f), 0.1f, 6.0f);
+    m_scale = stereographicZoom(m_scale, delta);
     return m_scale;
 }
 

@@ -115,6 +115,12 @@ protected:
     float m_fov = 90;
 };
 
+// The little-planet mouse rules: a move of 10 pixels or more turns the view
+// by a tenth of a degree per pixel (in radians); the wheel steps the
+// scale by 0.1 within [0.1, 6].
+void stereographicMove(float& yaw, float& pitch, double dx, double dy);
+float stereographicZoom(float scale, double delta);
+
 class DualOStereographicRender : public DualOEquirectangularRender {
     Q_OBJECT
 public:

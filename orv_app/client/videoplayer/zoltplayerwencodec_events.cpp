@@ -423,8 +423,11 @@ void ZoltPlayerWenCodec::onEngineVideoSample(IQMediaSample* sample)
     if (!gate)
         return;
     QMutexLocker lock(&gate->mutex);
-    if (gate->surface)
+    if (gate->surface) {
+        // The frame's 360-degree source flags pick the surface's projection.
+        gate->surface->setProjectionFlags(frameFlags);
         gate->surface->uploadSample(sample);
+    }
 }
 
 void ZoltPlayerWenCodec::postFrameInfo()

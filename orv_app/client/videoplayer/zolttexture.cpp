@@ -1,6 +1,8 @@
 #include "videoplayer/zolttexture.h"
 
 #include "videoplayer/baserender.h"
+#include "videoplayer/fisheyerender.h"
+#include "videoplayer/projectionrenders.h"
 
 #include <zplayer/sampleinterfaces.h>
 
@@ -248,10 +250,56 @@ bool ZoltTexture::updateTexture()
     return result;
 }
 
+BaseRender* ZoltTexture::makeRenderer(int textureType) const
+{
+    const auto type = BaseRender::TextureType(textureType);
+    enum { Equirectangular = 2, Spherical = 3, Stereographic = 4 };
+    if (m_projectionFlags & 0x10000) {
+        switch (m_dewarpType) {
+        case Equirectangular: return new DualOEquirectangularRender(type, m_projectionFlags);
+        case Spherical: return new DualOSphericalRender(type, m_projectionFlags);
+        case Stereographic: return new DualOStereographicRender(type, m_projectionFlags);
+        default: return new BaseRender(type);
+        }
+    }
+    if (m_projectionFlags & 0x20000) {
+        switch (m_dewarpType) {
+        case Spherical: return new EquirectangularSphericalRender(type);
+        case Stereographic: return new EquirectangularStereographicRender(type);
+        default: return new BaseRender(type);
+        }
+    }
+    int32_t fisheye[2] = {-1, 0};
+    if (m_sample && m_sample->GetValue(zplayer::SAMPLE_VALUE_FISHEYE, fisheye, sizeof fisheye) != 0)
+        fisheye[0] = -1;
+    if (fisheye[0] != -1 && m_dewarper && m_dewarper->brandType == 3)
+        return new FisheyeRender(type, &*m_dewarper);
+    return new BaseRender(type);
+}
+
+void ZoltTexture::setDewarper(std::optional<FisheyeDewarpState> dewarper)
+{
+    if (dewarper.has_value() != m_dewarper.has_value() || (dewarper && dewarper->needsNewRenderer(*m_dewarper)))
+        m_reinitialise = true;
+    if (m_dewarper && dewarper) {
+        // The renderer points at this copy: update it in place.
+        *m_dewarper = std::move(*dewarper);
+        return;
+    }
+    if (!dewarper && m_renderer && qobject_cast<FisheyeRender*>(m_renderer)) {
+        // It would point at the copy that goes now.
+        delete m_renderer;
+        m_renderer = nullptr;
+    }
+    m_dewarper = std::move(dewarper);
+}
+
 bool ZoltTexture::createRenderer(int textureType)
 {
     delete m_renderer;
-    m_renderer = new BaseRender(BaseRender::TextureType(textureType));
+    m_renderer = makeRenderer(textureType);
+    if (auto* fisheye = qobject_cast<FisheyeRender*>(m_renderer))
+        connect(fisheye, &FisheyeRender::serverChangedMountType, this, [this] { m_reinitialise = true; });
     const zplayer::VideoSampleInfo* info = m_sample->GetFrameInfo();
     m_renderer->initialize(m_channelId, info->width, std::abs(info->height),
                            sampleValue(m_sample, zplayer::SAMPLE_VALUE_COLOR_SPACE),

@@ -17,6 +17,8 @@
 // setSample, resetFrame and the field setters from updatePaintNode while the
 // GUI thread is blocked.
 
+#include "videoplayer/fisheyedewarpsource.h"
+
 #include <QMutex>
 #include <QOpenGLFunctions>
 #include <QPointer>
@@ -25,6 +27,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace zplayer {
 struct IQMediaSample;
@@ -70,6 +73,14 @@ public:
     void setWindow(QQuickWindow* window);
     void clearFirstFrameEmitted() { m_firstFrameEmitted = false; }
     void setCustomView(float yaw, float pitch, float fov);
+    // The copy of the surface's client-side dewarper (none: no dewarper);
+    // a change the fisheye renderer cannot follow makes a new renderer.
+    void setDewarper(std::optional<FisheyeDewarpState> dewarper);
+    const FisheyeDewarpState* dewarper() const { return m_dewarper ? &*m_dewarper : nullptr; }
+    // The renderer for the current frame: a projection renderer for a 360
+    // source with a dewarp type that fits it, the fisheye renderer for a
+    // fisheye frame the client dewarps, else the plain one.
+    BaseRender* makeRenderer(int textureType) const;
 
     GLuint textureId() const { return m_textureId; }
     BaseRender* renderer() const { return m_renderer; }
@@ -130,4 +141,5 @@ private:
     QString m_glVendor;
     bool m_amdRenderer = false;
     bool m_glResolved = false;
+    std::optional<FisheyeDewarpState> m_dewarper;
 };

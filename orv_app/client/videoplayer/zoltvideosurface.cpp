@@ -1,5 +1,6 @@
 #include "videoplayer/zoltvideosurface.h"
 
+#include "videoplayer/fisheyedewarpsource.h"
 #include "videoplayer/zolttexture.h"
 
 #include "appstate/globaldata.h"
@@ -8,6 +9,7 @@
 #include <zplayer/sampleinterfaces.h>
 
 #include <QDebug>
+#include <QMetaEnum>
 #include <QEventLoop>
 #include <QPainter>
 #include <QRunnable>
@@ -109,6 +111,77 @@ ZoltVideoSurface::ZoltVideoSurface(QQuickItem* parent)
     connect(this, &QQuickItem::heightChanged, this, &ZoltVideoSurface::calcDstRect);
     connect(this, &ZoltVideoSurface::mouseMoved, this, &ZoltVideoSurface::redrawTexture);
     connect(this, &ZoltVideoSurface::mouseZoomed, this, &ZoltVideoSurface::redrawTexture);
+    connect(this, &ZoltVideoSurface::dewarpTypeChanged, this, &ZoltVideoSurface::calcDstRect);
+    connect(this, &ZoltVideoSurface::dewarpTypeChanged, this, &ZoltVideoSurface::redrawTexture);
+}
+
+void ZoltVideoSurface::setDewarpType(DewarpType type)
+{
+    if (type == m_dewarpType)
+        return;
+    m_dewarpType = type;
+    emit dewarpTypeChanged();
+    if (m_isHwDecode.load())
+        releaseMediaSample();
+}
+
+void ZoltVideoSurface::setProjectionFlags(quint32 flags)
+{
+    if (m_projectionFlags.exchange(flags) == flags)
+        return;
+    QMetaObject::invokeMethod(this, [this, flags] {
+        const DistortionType distortion = (flags & 0x10000) ? DualODistortion
+                                          : (flags & 0x20000) ? EquirectangularDistortion
+                                                              : NoDistortion;
+        qDebug().noquote() << "projection type changed" << m_channelID
+                           << QStringLiteral("0x%1").arg(flags, 8, 16, QLatin1Char('0')) << "distortion"
+                           << QMetaEnum::fromType<DistortionType>().valueToKey(distortion);
+        m_distortionType = distortion;
+        emit distortionTypeChanged();
+        // The view chosen for the old source may not fit the new one: QML
+        // picks again.
+        if (m_dewarpType != NoDewarp) {
+            m_dewarpType = NoDewarp;
+            emit dewarpTypeChanged();
+            if (m_isHwDecode.load())
+                releaseMediaSample();
+        }
+    });
+}
+
+void ZoltVideoSurface::setDewarper(QObject* dewarper)
+{
+    if (dewarper == m_dewarper) {
+        // Bound before its brand type was set: the brand decides the view now.
+        if (auto* source = qobject_cast<FisheyeDewarpSource*>(dewarper);
+            source && source->fisheyeDewarpState().brandType == 3)
+            m_dewarpType = FisheyeDewarp;
+        return;
+    }
+    if (m_dewarper)
+        disconnect(m_dewarper, nullptr, this, nullptr);
+    m_dewarper = dewarper;
+    auto* source = qobject_cast<FisheyeDewarpSource*>(dewarper);
+    if (!source) {
+        m_dewarper = nullptr;
+        redrawTexture();
+        return;
+    }
+    if (source->fisheyeDewarpState().brandType == 3)
+        m_dewarpType = FisheyeDewarp; // without a notification: the dewarper drives the view
+    const QMetaObject* meta = dewarper->metaObject();
+    const auto connectNamed = [&](const char* signal, const char* slot) {
+        const int s = meta->indexOfSignal(signal);
+        if (s >= 0)
+            QObject::connect(dewarper, meta->method(s), this,
+                             metaObject()->method(metaObject()->indexOfSlot(slot)));
+    };
+    connectNamed("fisheyeMountTypeChanged()", "calcDstRect()");
+    for (const char* signal : {"fisheyeMountTypeChanged()", "fisheyeViewTypeChanged()", "outputSizeChanged()",
+                               "fisheyPTZChanged()", "dewarpedChanged()"})
+        connectNamed(signal, "redrawTexture()");
+    calcDstRect();
+    redrawTexture();
 }
 
 ZoltVideoSurface::~ZoltVideoSurface()
@@ -612,6 +685,11 @@ QSGNode* ZoltVideoSurface::updateTextureNode(QSGNode* oldNode)
         m_texture->setSizeMode(m_downScale);
         m_texture->setOutputSize(m_outputSize);
         m_texture->setWindow(window());
+        m_texture->setProjectionFlags(int(m_projectionFlags.load()));
+        m_texture->setDewarpType(m_dewarpType);
+        // The GUI thread waits while this runs: the dewarper can be read.
+        auto* source = qobject_cast<FisheyeDewarpSource*>(m_dewarper.data());
+        m_texture->setDewarper(source ? std::optional(source->fisheyeDewarpState()) : std::nullopt);
         sizeChanged = std::exchange(m_sizeChanged, false);
         pending = std::exchange(m_framePending, false);
         textureSize = m_textureSize;
@@ -674,7 +752,15 @@ QRectF ZoltVideoSurface::aspectFitRect() const
     if (w <= 0 || h <= 0 || src.width() <= 0 || src.height() <= 0)
         return bounds;
     const QRectF content = m_cropEnabled ? pixelCropRect() : src;
-    const double aspect = content.width() * m_ratio / content.height();
+    double aspect = content.width() * m_ratio / content.height();
+    auto* source = qobject_cast<FisheyeDewarpSource*>(m_dewarper.data());
+    const FisheyeDewarpState dewarper = source ? source->fisheyeDewarpState() : FisheyeDewarpState{};
+    if (source && dewarper.brandType == 3)
+        aspect = double(dewarper.outputAspectRatio) * m_ratio;
+    else if (m_dewarpType == Equirectangular)
+        aspect = 2 * m_ratio;
+    else if (m_dewarpType == Spherical || m_dewarpType == Stereographic)
+        aspect = m_ratio;
     if (aspect <= w / h)
         return QRectF((w - aspect * h) / 2, 0, aspect * h, h);
     return QRectF(0, (h - w / aspect) / 2, w, w / aspect);

@@ -49,10 +49,29 @@ class ZoltVideoSurface : public QQuickItem {
     Q_PROPERTY(int downScale MEMBER m_downScale NOTIFY downScaleChanged)
     Q_PROPERTY(QSize outputSize READ outputSize WRITE setOutputSize NOTIFY outputSizeChanged)
     Q_PROPERTY(qint64 timestamp READ timestamp NOTIFY timestampChanged)
+    Q_PROPERTY(DistortionType distortionType READ distortionType NOTIFY distortionTypeChanged)
+    Q_PROPERTY(DewarpType dewarpType READ dewarpType WRITE setDewarpType NOTIFY dewarpTypeChanged)
 
 public:
     enum FillMode { Stretch = 0, KeepAspectRatio = 1, OriginalSize = 2, FillModeTypeCount = 3 };
     Q_ENUM(FillMode)
+    enum DistortionType {
+        NoDistortion = 0,
+        FisheyeDistortion = 1,
+        DualODistortion = 2,
+        EquirectangularDistortion = 3,
+        DistortionTypeCount = 4
+    };
+    Q_ENUM(DistortionType)
+    enum DewarpType {
+        NoDewarp = 0,
+        FisheyeDewarp = 1,
+        Equirectangular = 2,
+        Spherical = 3,
+        Stereographic = 4,
+        DewarpTypeCount = 5
+    };
+    Q_ENUM(DewarpType)
 
     explicit ZoltVideoSurface(QQuickItem* parent = nullptr);
     ~ZoltVideoSurface() override;
@@ -74,6 +93,20 @@ public:
     void setOutputSize(const QSize& size);
     qint64 timestamp() const { return m_timestamp.load(); }
     QRectF sourceRect() const;
+    DistortionType distortionType() const { return m_distortionType; }
+    DewarpType dewarpType() const { return m_dewarpType; }
+    void setDewarpType(DewarpType type);
+    // The engine's frame flags (0x10000 dual-fisheye, 0x20000 equirectangular
+    // source), from the decoder thread with every frame; a change resets the
+    // dewarp type on the GUI thread.
+    void setProjectionFlags(quint32 flags);
+    quint32 projectionFlags() const { return m_projectionFlags.load(); }
+    // Binds the client-side fisheye dewarper that feeds this item (a
+    // FisheyeDewarpSource, e.g. ZoltFisheyeDewarper; null unbinds). Its
+    // brand type 3 switches the item to dewarped geometry; its mount, view,
+    // size, PTZ and dewarping changes redraw the picture. GUI thread.
+    void setDewarper(QObject* dewarper);
+    QObject* dewarper() const { return m_dewarper.data(); }
 
     // Takes a new frame (decoder thread or GUI thread); null empties the item.
     bool uploadSample(zplayer::IQMediaSample* sample);
@@ -117,6 +150,8 @@ signals:
     void downScaleChanged();
     void outputSizeChanged();
     void timestampChanged();
+    void distortionTypeChanged();
+    void dewarpTypeChanged();
     void mouseMoved(double dyaw, double dpitch);
     void mouseZoomed(double dzoom);
     void yawChanged(double yaw);
@@ -186,4 +221,9 @@ private:
     std::atomic<bool> m_isHwDecode{false};
     std::atomic<qint64> m_timestamp{0};
     bool m_grabbing = false;
+    std::atomic<quint32> m_projectionFlags{0};
+    DistortionType m_distortionType = NoDistortion;
+    DewarpType m_dewarpType = NoDewarp;
+    QPointer<QObject> m_dewarper;
+    QMetaObject::Connection m_dewarperDestroyed;
 };

@@ -94,6 +94,9 @@ public:
     zplayer::IZFisheyeStreamProcessor* streamProcessor() const { return m_processor; }
     zplayer::IZFisheyeCtrl* fisheyeControl() const { return m_control; }
     zplayer::IQZoltFisheyeCtrl* makerControl() const { return m_makerControl; }
+    // Own dewarping on OpenGL only: the mesh and matrices the surface's
+    // fisheye renderer draws (null on the CPU processor).
+    zplayer::IQZoltFisheyeOGLViewer* oglViewer() const { return m_viewer; }
     int32_t brandType() const { return m_brandType; }
     void setBrandType(int32_t type) { m_brandType = type; }
     int32_t viewType() const { return m_viewType; }

@@ -40,14 +40,38 @@ ZoltVideoSurface* ZoltFisheyeDewarper::output() const
 
 void ZoltFisheyeDewarper::setOutput(ZoltVideoSurface* surface)
 {
-    if (m_output)
+    if (m_output) {
         m_output->releaseMediaSample();
+        if (m_output->dewarper() == this)
+            m_output->setDewarper(nullptr);
+    }
     m_output = surface;
     {
         QMutexLocker lock(&m_gateMutex);
         m_gate = surface ? surface->gate() : nullptr;
     }
+    if (surface)
+        surface->setDewarper(this);
     emit outputChanged();
+}
+
+FisheyeDewarpState ZoltFisheyeDewarper::fisheyeDewarpState() const
+{
+    FisheyeDewarpState state;
+    state.dewarped = m_dewarped;
+    state.brandType = m_brandType;
+    state.viewType = m_viewType;
+    state.mountType = m_mountType;
+    if (CZoltFishEyeCtrl* control = m_attachment.control.get(); control && control->IsInitialized()) {
+        std::lock_guard lock(*control->lock());
+        if (zplayer::IQZoltFisheyeCtrl* maker = control->makerControl()) {
+            const float ratio = maker->GetOutputAspectRatio();
+            if (ratio > 0)
+                state.outputAspectRatio = ratio;
+        }
+        state.viewer = zcom::ComPtr<zplayer::IQZoltFisheyeOGLViewer>(control->oglViewer());
+    }
+    return state;
 }
 
 void ZoltFisheyeDewarper::setOutputSize(const QSize& size)
@@ -104,8 +128,11 @@ void ZoltFisheyeDewarper::setFishEyeBrandType(int brand)
         player->updateFisheyeConfig();
         attachFisheyeDewarper(player, &m_sink, m_attachment, m_brandType, m_outputSize);
     }
-    if (m_attachment.control)
+    if (m_attachment.control) {
         m_attachment.control->setBrandType(brand);
+        if (m_output)
+            m_output->setDewarper(brand == 3 ? this : nullptr);
+    }
     emit fishEyeBrandTypeChanged();
 }
 

@@ -11,6 +11,7 @@
 // thread that delivers dewarped frames).
 
 #include "livegrid/fisheye/zoltfisheyectrl.h"
+#include "videoplayer/fisheyedewarpsource.h"
 
 #include <QMutex>
 #include <QObject>
@@ -29,8 +30,9 @@ struct SurfaceGate;
 using FisheyePolygonsPtr = std::shared_ptr<const FisheyePolygons>;
 Q_DECLARE_METATYPE(FisheyePolygonsPtr)
 
-class ZoltFisheyeDewarper : public QObject {
+class ZoltFisheyeDewarper : public QObject, public FisheyeDewarpSource {
     Q_OBJECT
+    Q_INTERFACES(FisheyeDewarpSource)
     Q_MOC_INCLUDE("videoplayer/zoltplayerwencodec.h")
     Q_MOC_INCLUDE("videoplayer/zoltvideosurface.h")
     Q_PROPERTY(QString parentID READ parentID WRITE setParentID NOTIFY parentIDChanged)
@@ -103,6 +105,10 @@ public:
     int32_t sinkIndex() const { return m_attachment.sinkIndex; }
     // Cruise period of a speed (0: stopped).
     static int cruisePeriod(FishEyeCrusingSpeed speed);
+
+    // What the output surface draws with: dewarping, brand, view and mount
+    // type, the dewarped picture's aspect and the OpenGL viewer.
+    FisheyeDewarpState fisheyeDewarpState() const override;
 
     Q_INVOKABLE void release();
     Q_INVOKABLE QVector3D getCvtRectToVCamPanTiltZoom(const QRectF& rect);

@@ -98,8 +98,12 @@ TEST_F(FisheyeDewarper, ADewarpedRegionChildOfTheFisheyeCamera)
     dewarper->setOutputSize(QSize(160, 120));
     dewarper->setOutput(m_surface);
     EXPECT_EQ(dewarper->control(), nullptr) << "brand type 0 attaches nothing";
+    EXPECT_EQ(m_surface->dewarper(), dewarper.get()) << "the output is bound to its dewarper";
+    EXPECT_EQ(m_surface->dewarpType(), ZoltVideoSurface::NoDewarp);
     dewarper->setFishEyeBrandType(3);
     ASSERT_TRUE(dewarper->isInitialized());
+    EXPECT_EQ(m_surface->dewarper(), dewarper.get());
+    EXPECT_EQ(m_surface->dewarpType(), ZoltVideoSurface::FisheyeDewarp) << "own dewarping shows the fisheye view";
     EXPECT_EQ(dewarper->sinkIndex(), 0);
     dewarper->setFisheyeMountType(2);
     EXPECT_EQ(dewarper->fisheyeMountType(), 2);
@@ -110,6 +114,18 @@ TEST_F(FisheyeDewarper, ADewarpedRegionChildOfTheFisheyeCamera)
     QSignalSpy dewarpedSpy(dewarper.get(), &ZoltFisheyeDewarper::dewarpedChanged);
     dewarper->setDewarped(true);
     EXPECT_EQ(dewarpedSpy.count(), 1);
+    {
+        // What the surface draws with: the CPU processor (software scene
+        // graph) has no OpenGL viewer; the dewarped picture's aspect is the
+        // library's.
+        const FisheyeDewarpState state = dewarper->fisheyeDewarpState();
+        EXPECT_TRUE(state.dewarped);
+        EXPECT_EQ(state.brandType, 3);
+        EXPECT_EQ(state.viewType, 1);
+        EXPECT_EQ(state.mountType, 2);
+        EXPECT_GT(state.outputAspectRatio, 0.0f);
+        EXPECT_FALSE(state.viewer);
+    }
 
     // Dewarped frames reach the surface; the first one after dewarping
     // sends the outlines, as a copy.
@@ -173,6 +189,7 @@ TEST_F(FisheyeDewarper, ADewarpedRegionChildOfTheFisheyeCamera)
     // Released: the surface lets go and no frame reaches it any more.
     dewarper->release();
     EXPECT_EQ(dewarper->control(), nullptr);
+    EXPECT_EQ(m_surface->dewarper(), nullptr) << "a released dewarper leaves its surface";
     EXPECT_FALSE(m_surface->withHeldSample([](zplayer::IQMediaSample*) {}));
     {
         std::lock_guard lock(player->fisheyeLock());
