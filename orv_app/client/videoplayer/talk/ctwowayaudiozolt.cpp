@@ -3,6 +3,9 @@
 #include "LogRedaction.h"
 #include "serveragent/proxyconfig.h"
 #include "videoplayer/audionoiseprocessor.h"
+#include "videoplayer/talk/audioinfo.h"
+
+#include <zcodec/zcodec.h>
 
 #include <QAudioDevice>
 #include <QAudioSource>
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <chrono>
 #include <cstring>
@@ -228,7 +232,9 @@ void CTwoWayAudioZolt::UnInit()
     m_noticeTimer.stop();
     m_stop.exchange(1);
     closeCapture();
+    // The upload worker encodes: it ends before the encoder goes.
     CloseUploadTransfer();
+    releaseEncoder();
     // The stop flag aborts a verification still under way (progress
     // callback), so this wait is short.
     if (m_thPrcoessVerificationThread.joinable())
@@ -276,49 +282,103 @@ void CTwoWayAudioZolt::SetNoiseReductionEnabled(bool on)
 void CTwoWayAudioZolt::SetMicTransmitting(bool on)
 {
     m_micTransmitting.exchange(on ? 1 : 0);
+    qDebug() << "Two Way Audio: Mic transmitting"
+             << (on ? "ON" : "OFF (warm-session gate: silence sent, session stays connected)");
 }
 
 void CTwoWayAudioZolt::SetPeakLevelMeterEnabled(bool on)
 {
     m_peakLevelMeter.exchange(on ? 1 : 0);
+    qDebug() << "Two Way Audio: Peak level meter" << (on ? "ENABLED (dB-mapped AudioInfo peak)" : "DISABLED (legacy mean-abs)");
 }
 
 // ---- capture ----
 
 bool CTwoWayAudioZolt::InitAudioDevice()
 {
-    if (m_capturing)
+    if (m_audioInfo || m_input || m_capturing)
         return false; // a second Init while capturing
-    if (g_input == TalkInput::PcmFile) {
-        m_pcmFile.setFileName(g_pcmFile);
-        if (m_pcmFile.open(QIODevice::ReadOnly)) {
-            m_pcmTimer.start();
-            m_capturing = true;
-        }
-    } else if (g_input == TalkInput::Microphone) {
+    QAudioFormat wanted;
+    wanted.setSampleRate(8000);
+    wanted.setChannelCount(1);
+    wanted.setSampleFormat(QAudioFormat::Int16);
+    m_sAudioFormat = wanted;
+    if (g_input == TalkInput::Microphone) {
         const QAudioDevice device = QMediaDevices::defaultAudioInput();
-        if (!device.isNull() && device.isFormatSupported(m_sAudioFormat)) {
-            m_source = new QAudioSource(device, m_sAudioFormat, this);
-            m_input = m_source->start();
-            if (m_input) {
-                connect(m_input, &QIODevice::readyRead, this, &CTwoWayAudioZolt::readMore);
-                m_capturing = true;
+        if (!device.isNull() && !device.isFormatSupported(wanted)) {
+            qWarning() << "Default format not supported - trying to use nearest";
+            QAudioFormat nearest = device.preferredFormat();
+            nearest.setSampleRate(8000);
+            nearest.setChannelCount(1);
+            nearest.setSampleFormat(QAudioFormat::Int16);
+            if (device.isFormatSupported(nearest)) {
+                m_sAudioFormat = nearest;
             } else {
-                delete m_source;
+                qWarning() << "Preferred fallback also not supported, using device default";
+                m_sAudioFormat = device.preferredFormat();
             }
         }
     }
-    if (!m_capturing) {
-        qWarning() << "Two Way Audio: no audio input device could be started";
-        postNotify(eNotifyNoInputDevice, -1);
-        return false;
+    int bits = 0;
+    switch (m_sAudioFormat.sampleFormat()) {
+    case QAudioFormat::UInt8:
+        bits = 8;
+        break;
+    case QAudioFormat::Int16:
+        bits = 16;
+        break;
+    case QAudioFormat::Int32:
+    case QAudioFormat::Float:
+        bits = 32;
+        break;
+    default:
+        break;
     }
     m_noise = std::make_unique<AudioNoiseProcessor>();
-    if (!m_noise->init(m_sAudioFormat.sampleRate(), m_sAudioFormat.channelCount(), 16))
+    if (m_noise->init(m_sAudioFormat.sampleRate(), m_sAudioFormat.channelCount(), bits)) {
+        qDebug() << "Two Way Audio: Noise processor ready (disabled by default, call SetNoiseReductionEnabled to "
+                    "toggle)";
+    } else {
+        qWarning() << "Two Way Audio: Noise processor init failed, continuing without noise reduction";
         m_noise.reset();
-    else
-        SetNoiseReductionEnabled(m_noiseReduction);
-    return true;
+    }
+    return OpenAudioInput();
+}
+
+bool CTwoWayAudioZolt::OpenAudioInput()
+{
+    m_audioInfo = new AudioInfo(m_sAudioFormat, this);
+    if (g_input == TalkInput::PcmFile) {
+        m_pcmFile.setFileName(g_pcmFile);
+        if (m_pcmFile.open(QIODevice::ReadOnly)) {
+            m_audioInfo->open(QIODevice::WriteOnly);
+            m_pcmTimer.start();
+            m_capturing = true;
+            return true;
+        }
+    }
+    const QList<QAudioDevice> inputs =
+        g_input == TalkInput::Microphone ? QMediaDevices::audioInputs() : QList<QAudioDevice>();
+    for (const QAudioDevice& device : inputs) {
+        m_inputDevice = device;
+        m_source = new QAudioSource(device, m_sAudioFormat, this);
+        if (!m_audioInfo->isOpen())
+            m_audioInfo->open(QIODevice::WriteOnly);
+        m_source->setVolume(1.0);
+        m_input = m_source->start();
+        if (m_input) {
+            connect(m_input, &QIODevice::readyRead, this, &CTwoWayAudioZolt::readMore);
+            qDebug() << "Two Way Audio / Audio input device:" << device.description();
+            qDebug() << "Two Way Audio / m_sAudioFormat:" << m_sAudioFormat;
+            m_capturing = true;
+            return true;
+        }
+        qWarning() << "Two Way Audio: Failed to get audio input device handle";
+        delete m_source;
+    }
+    postNotify(eNotifyNoInputDevice, -1);
+    qWarning() << "No audio input device found.";
+    return false;
 }
 
 void CTwoWayAudioZolt::closeCapture()
@@ -326,8 +386,14 @@ void CTwoWayAudioZolt::closeCapture()
     m_pcmTimer.stop();
     if (m_pcmFile.isOpen())
         m_pcmFile.close();
+    if (m_audioInfo) {
+        m_audioInfo->close();
+        delete m_audioInfo;
+    }
     if (m_source) {
         m_source->stop();
+        if (m_input)
+            disconnect(m_input, nullptr, this, nullptr);
         delete m_source;
     }
     m_input = nullptr;
@@ -343,27 +409,48 @@ void CTwoWayAudioZolt::readMore()
         chunk = m_pcmFile.read(bytes);
         if (chunk.size() < bytes)
             chunk.append(QByteArray(bytes - chunk.size(), '\0')); // silence after the file
-    } else if (m_input) {
+    } else if (m_source && m_input) {
         chunk = m_input->readAll();
+    } else {
+        return;
     }
     if (!chunk.isEmpty())
         takeChunk(std::move(chunk));
 }
 
+int CTwoWayAudioZolt::inputLevel(const QByteArray& chunk) const
+{
+    if (m_peakLevelMeter.load()) {
+        // -50 dBFS and below read 0, full scale 100.
+        const double x = m_audioInfo ? m_audioInfo->level() : 0.0;
+        if (x <= 0.00316)
+            return 0;
+        return std::clamp(int((20.0 * std::log10(x) + 50.0) * 2.0 + 0.5), 0, 100);
+    }
+    // Mean magnitude of the 16-bit samples, unclamped.
+    const qint64 bytes = chunk.size();
+    if (bytes == 0)
+        return 0;
+    const auto* samples = reinterpret_cast<const int16_t*>(chunk.constData());
+    qint64 sum = 0;
+    for (qint64 i = 0; i < bytes / 2; ++i)
+        sum += std::abs(int(samples[i]));
+    return int(((sum / bytes) / 2) * 500 / 32768);
+}
+
 void CTwoWayAudioZolt::takeChunk(QByteArray chunk)
 {
-    auto* samples = reinterpret_cast<int16_t*>(chunk.data());
-    const int count = int(chunk.size() / 2);
-    if (!m_micTransmitting.load()) {
-        chunk.fill('\0');
-    } else if (m_noise && m_noise->isEnabled()) {
-        m_noise->process(samples, count * 2);
-    }
-    int peak = 0;
-    for (int i = 0; i < count; ++i)
-        peak = std::max(peak, std::abs(int(samples[i])));
+    if (m_audioInfo)
+        m_audioInfo->write(chunk);
+    const int level = inputLevel(chunk);
     if (m_callback)
-        m_callback(eNotifyInputLevel, std::min(100, peak * 100 / 32767), nullptr);
+        m_callback(eNotifyInputLevel, level, nullptr);
+    // The gate sends silence: the upload stays connected, the meter still
+    // shows the microphone.
+    if (!m_micTransmitting.load())
+        chunk.fill('\0');
+    if (m_noise)
+        m_noise->process(reinterpret_cast<int16_t*>(chunk.data()), int(chunk.size()));
     const size_t cap = size_t(m_sAudioFormat.bytesForDuration(qint64(MaxQueuedMs) * 1000));
     std::lock_guard<std::mutex> lock(m_queueMutex);
     m_queuedBytes += size_t(chunk.size());
@@ -385,14 +472,73 @@ bool CTwoWayAudioZolt::popAudioChunk(QByteArray& out)
     return true;
 }
 
+// ---- encoding ----
+
+void CTwoWayAudioZolt::releaseEncoder()
+{
+    if (!m_encoder)
+        return;
+    m_encoder->Flush(nullptr, nullptr);
+    m_encoder->Uninit();
+    m_encoder->Release();
+    m_encoder = nullptr;
+}
+
 void CTwoWayAudioZolt::InitEncode()
 {
+    releaseEncoder();
     qDebug() << "two way audio inial encode. audio type:" << m_audioType;
+    // SIP talk sends the captured PCM itself: no encoder, and no encoder
+    // error that the intercom would take for a failed call.
     if (m_sipMode)
-        return; // SIP talk sends the captured PCM itself
-    // Encoded talk (G.726, G.711) comes with the grid's talk button.
-    qWarning() << "Two Way Audio: no encoder for audio type" << m_audioType;
-    postNotify(eNotifyEncoderError, -1);
+        return;
+    const ZCLSID* classId = nullptr;
+    int bitsPerSample = 0;
+    if (m_audioType == 1) {
+        classId = &zcodec::CLSID_G726BEAudioEncoder;
+        bitsPerSample = 4;
+    } else if (m_audioType == 5) {
+        classId = &zcodec::CLSID_G711MulawAudioEncoder;
+        bitsPerSample = 8;
+    } else {
+        postNotify(eNotifyEncoderError, -1);
+        return;
+    }
+    void* object = nullptr;
+    if (ZCodecCreateInstance(classId, &IID_IQUnknown, &object) != ZCOM_S_OK || !object) {
+        qWarning() << "Two Way Audio: the encoder for audio type" << m_audioType << "could not be created";
+        postNotify(eNotifyEncoderError, -1);
+        return;
+    }
+    // The codec library's objects answer their one interface through the
+    // root pointer.
+    m_encoder = static_cast<zcodec::IQAudioEncoder*>(static_cast<IQUnknown*>(object));
+    const int channels = m_sAudioFormat.channelCount();
+    const int rate = m_sAudioFormat.sampleRate();
+    zcodec::AudioEncoderInfo info{zcodec::kTagAudioEncoder, uint16_t(channels), 0, rate,
+                                  channels * rate * bitsPerSample};
+    m_encoder->Init(&info, sizeof info);
+}
+
+bool CTwoWayAudioZolt::Encode(const QByteArray& chunk, CTalkingDataBuffer& out, int& outLength)
+{
+    outLength = 0;
+    if (!m_encoder || chunk.isEmpty())
+        return false;
+    zcodec::CodecInputFrame frame{};
+    frame.tag = zcodec::kTagAudioEncoder;
+    frame.planes[0] = reinterpret_cast<uint8_t*>(const_cast<char*>(chunk.constData()));
+    frame.lineSizes[0] = int32_t(chunk.size());
+    if (m_encoder->Encode(&frame, sizeof frame) != ZCOM_S_OK)
+        return false;
+    const zcodec::CodecOutputData* packet = m_encoder->GetOutput();
+    if (!packet || !packet->data || packet->size <= 0)
+        return false;
+    out.data = packet->data;
+    out.size = uint32_t(packet->size);
+    out.owns = false;
+    outLength = packet->size;
+    return true;
 }
 
 // ---- notifications ----
@@ -664,14 +810,26 @@ size_t CTwoWayAudioZolt::ReadUploadData(char* buffer, size_t size, size_t count,
             std::this_thread::sleep_for(std::chrono::microseconds(500));
             continue;
         }
-        if (chunk.isEmpty() || !self->m_sipMode)
-            continue; // no encoded output here: the chunk is skipped, never sent raw
-        if (size_t(chunk.size()) > capacity) {
-            std::memcpy(buffer, chunk.constData(), capacity);
-            self->m_pending = chunk.mid(qsizetype(capacity));
+        if (chunk.isEmpty())
+            continue;
+        const char* out = chunk.constData();
+        size_t length = size_t(chunk.size());
+        CTalkingDataBuffer encoded;
+        if (!self->m_sipMode) {
+            // A chunk without encoded output (no encoder, or the encoder
+            // still filling a frame) is skipped, never sent raw.
+            int encodedLength = 0;
+            if (!self->Encode(chunk, encoded, encodedLength))
+                continue;
+            out = reinterpret_cast<const char*>(encoded.data);
+            length = size_t(encodedLength);
+        }
+        if (length > capacity) {
+            std::memcpy(buffer, out, capacity);
+            self->m_pending = QByteArray(out + capacity, qsizetype(length - capacity));
             return capacity;
         }
-        std::memcpy(buffer, chunk.constData(), size_t(chunk.size()));
-        return size_t(chunk.size());
+        std::memcpy(buffer, out, length);
+        return length;
     }
 }

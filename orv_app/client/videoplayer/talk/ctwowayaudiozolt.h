@@ -3,6 +3,7 @@
 
 #include "videoplayer/talk/twowayaudio.h"
 
+#include <QAudioDevice>
 #include <QAudioFormat>
 #include <QByteArray>
 #include <QFile>
@@ -17,11 +18,31 @@
 #include <string>
 #include <thread>
 
+class AudioInfo;
 class AudioNoiseProcessor;
 class QAudioSource;
 class QIODevice;
 typedef void CURL;
 struct curl_slist;
+namespace zcodec {
+struct IQAudioEncoder;
+}
+
+// Target of one encoding: points at the encoder's output, which it does not
+// own, or at data of its own.
+struct CTalkingDataBuffer {
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    bool owns = false;
+    CTalkingDataBuffer() = default;
+    CTalkingDataBuffer(const CTalkingDataBuffer&) = delete;
+    CTalkingDataBuffer& operator=(const CTalkingDataBuffer&) = delete;
+    ~CTalkingDataBuffer()
+    {
+        if (owns)
+            delete[] data;
+    }
+};
 
 class CTwoWayAudioZolt : public QObject, public ITwoWayAudioInterface {
     Q_OBJECT
@@ -53,6 +74,18 @@ public:
     std::string authQueryKey() const;
     static std::string percentEncoded(const std::string& text);
     bool stopRequested() const { return m_stop.load() != 0; }
+    // The capture format (8000 Hz mono 16-bit unless the device refused it).
+    QAudioFormat captureFormat() const { return m_sAudioFormat; }
+
+protected:
+    virtual void InitEncode();
+    virtual void ProcessAudioData();
+    virtual void ProcessVerification();
+    // Bytes an encoding of `pcmBytes` of 16-bit audio may take (G.711's
+    // exact length; G.726 needs half of it).
+    virtual int EncodedSizeFor(int pcmBytes) const { return pcmBytes / 2; }
+    // Encodes one captured chunk; false (outLength 0) without output.
+    virtual bool Encode(const QByteArray& chunk, CTalkingDataBuffer& out, int& outLength);
 
 private slots:
     void readMore();
@@ -65,15 +98,15 @@ private:
     };
     void postNotify(eTwoWayAudioNotify code, int value);
     bool InitAudioDevice();
+    bool OpenAudioInput();
     void closeCapture();
-    void InitEncode();
+    void releaseEncoder();
     void VerificationIsBusy();
-    void ProcessVerification();
     void InitalCURL();
-    void ProcessAudioData();
     void CloseUploadTransfer();
     void applyCommonOptions(CURL* handle, const char* what);
     void takeChunk(QByteArray chunk);
+    int inputLevel(const QByteArray& chunk) const;
     bool popAudioChunk(QByteArray& out);
     void parseVerificationReply();
     static size_t WriteURLData(char* data, size_t size, size_t count, void* self);
@@ -94,7 +127,9 @@ private:
     std::shared_ptr<ArdunAgentData::ProxyConfig> m_proxy;
 
     // Capture.
+    QAudioDevice m_inputDevice;
     QAudioFormat m_sAudioFormat;
+    QPointer<AudioInfo> m_audioInfo;
     QPointer<QAudioSource> m_source;
     QPointer<QIODevice> m_input;
     QFile m_pcmFile;
@@ -102,6 +137,7 @@ private:
     bool m_capturing = false;
     std::unique_ptr<AudioNoiseProcessor> m_noise;
     bool m_noiseReduction = false;
+    zcodec::IQAudioEncoder* m_encoder = nullptr; // used by the upload worker while it runs
     std::mutex m_queueMutex;
     std::deque<QByteArray> m_captureQueue;
     size_t m_queuedBytes = 0;
