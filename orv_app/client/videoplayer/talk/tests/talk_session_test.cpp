@@ -109,6 +109,17 @@ QByteArray tone()
 
 QTemporaryDir* g_dir = nullptr;
 
+// The first upload has received `bytes` bytes.
+bool uploadReached(qsizetype bytes)
+{
+    return orvtest::waitFor(
+        [&] {
+            const QJsonArray up = talkState().value("uploads").toArray();
+            return !up.isEmpty() && up.at(0).toObject().value("bytes").toInt() >= bytes;
+        },
+        15000);
+}
+
 QString writePcm(const QByteArray& pcm)
 {
     const QString path = g_dir->filePath("tone.pcm");
@@ -165,12 +176,7 @@ TEST(TalkSession, SipUploadSendsTheLeadInThenTheCapturedPcm)
     s.init();
     ASSERT_TRUE(s.waitFor(ITwoWayAudioInterface::eNotifyVerifyOK));
     ASSERT_TRUE(s.waitFor(ITwoWayAudioInterface::eNotifyStreaming));
-    ASSERT_TRUE(orvtest::waitFor(
-        [&] {
-            const QJsonArray up = talkState().value("uploads").toArray();
-            return !up.isEmpty() && up.at(0).toObject().value("bytes").toInt() >= 16192 + pcm.size();
-        },
-        15000));
+    ASSERT_TRUE(uploadReached(16192 + pcm.size()));
     s.talk->Stop();
     ASSERT_TRUE(s.waitFor(ITwoWayAudioInterface::eNotifyUploadEnded));
     EXPECT_EQ(nullptr, s.talk); // released from its callback
@@ -308,12 +314,7 @@ TEST(TalkSession, InputLevelFollowsTheMeterAndTheGateSendsSilence)
         s.talk->SetPeakLevelMeterEnabled(c.peakMeter);
         s.talk->SetMicTransmitting(c.gateOpen);
         ASSERT_TRUE(s.waitFor(ITwoWayAudioInterface::eNotifyStreaming));
-        ASSERT_TRUE(orvtest::waitFor(
-            [&] {
-                const QJsonArray up = talkState().value("uploads").toArray();
-                return !up.isEmpty() && up.at(0).toObject().value("bytes").toInt() >= 16192 + pcm.size();
-            },
-            15000));
+        ASSERT_TRUE(uploadReached(16192 + pcm.size()));
         s.talk->Stop();
         ASSERT_TRUE(s.waitFor(ITwoWayAudioInterface::eNotifyUploadEnded));
         EXPECT_EQ(c.level, s.maxLevel) << c.peakMeter << c.gateOpen;
