@@ -48,6 +48,9 @@ POST   /agent-ops {"resources": {"server"?, "views": [id], "emaps": [id],
                                     knows besides its scenario's (edits of
                                     unknown ids are refused)
 DELETE /agent-ops                   reset them
+GET|POST|DELETE /event-rules       event capabilities, web-page cameras,
+                                    quick rules and their refusals; the
+                                    request log (eventrules.py)
 POST   /server-fields {"name"?, "fields": {...}}  change a server's description
                                     (e.g. "client_version"); DELETE restores
 """
@@ -313,6 +316,12 @@ def build_router(ctx) -> Router:
         return Response.json(agent_rest.control_face_events(ctx, request.method, _body(request)))
 
     r.add("/ai/faceevents", face_events, ("GET", "POST", "DELETE"))
+
+    async def event_rules(ctx_, request, reader, writer):
+        from . import eventrules
+        return Response.json(eventrules.control(ctx, request.method, _body(request)))
+
+    r.add("/event-rules", event_rules, ("GET", "POST", "DELETE"))
 
     async def ai_preferences(ctx_, request, reader, writer):
         from . import agent_rest

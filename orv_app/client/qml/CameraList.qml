@@ -67,6 +67,8 @@ Rectangle {
     signal addChannel(string autonomyID)
     signal requestEditNativeRule(string ruleGUID)
     signal requestAddEventForCamera(string channelID)
+    signal showCameraPage(string channelID)
+    signal deleteCameraRequested(string channelID)
 
     // ---- flat list bookkeeping ----
     // Every camera row is in exactly one group: unsorted (to be examined),
@@ -177,6 +179,50 @@ Rectangle {
     property alias aiTaskMenu: aiTaskMenu
     CameraAiTaskMenu { id: aiTaskMenu }
     function toggleAiTask(service, enabled) { aiTaskMenu.toggleAiTask(service, enabled) }
+    // The "Event Settings" submenu of the camera item menu (CameraEventSettings.qml).
+    property alias eventSettings: eventSettings
+    CameraEventSettings {
+        id: eventSettings
+        panel: root
+        onRequestEditNativeRule: function(ruleGUID) { root.requestEditNativeRule(ruleGUID) }
+        onRequestAddEventForCamera: function(channelID) { root.requestAddEventForCamera(channelID) }
+    }
+    // The item menu every "More" button opens: the main window's shared one
+    // when it hands one over, else the panel's own.
+    readonly property var itemMenu: itemInfoMenu ? itemInfoMenu : ownItemMenu
+    ActiveItemMenu {
+        id: ownItemMenu
+        objectName: "cameraItemMenu"
+        eventSettingsMenu: eventSettings.submenu
+        onShowCameraPage: root.showCameraPage(itemID)
+        onDeleteCamera: function(channelID) { root.deleteCameraRequested(channelID) }
+    }
+    // Opens the item menu for a camera row at the panel's right edge and the
+    // pointer's height (y in the panel's coordinates).
+    function openItemMenu(channelID, text, y, inFolders) {
+        eventSettings.setMenuCamera(channelID)
+        if (inFolders)
+            dragItems = []
+        var m = itemMenu
+        m.itemID = channelID
+        m.itemName = text
+        m.itemType = "camera"
+        m.isLocked = false
+        m.isLocal = false
+        m.modified = false
+        m.showLocateItem = false
+        m.isShowInCameraTab = false
+        m.isFolderMode = inFolders
+        if (!m.eventSettingsMenu)
+            m.eventSettingsMenu = eventSettings.submenu
+        if (inFolders && dataService.sortedFolderModel)
+            m.hasFolders = dataService.sortedFolderModel.folderCount > 0
+        m.refresh()
+        var p = root.mapToItem(null, root.width, y)
+        m.x = p.x
+        m.y = p.y
+        m.popup()
+    }
     onIsFolderModeChanged: folderMode.modeSwitched()
     // Who may re-file folders: the camera managers, and anyone on a Center or
     // a local multi-server list.
@@ -590,6 +636,16 @@ Rectangle {
                 elide: Text.ElideRight
                 font.pixelSize: 13 + setting.fontOffset
             }
+            ToolButton {
+                objectName: "cameraMoreBtn_" + row.channelID
+                anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
+                z: 1
+                width: 24; height: 24
+                visible: rowMouse.containsMouse || hovered
+                text: "\u22ef"
+                onClicked: root.openItemMenu(row.channelID, root.rowText(row.channel),
+                                             mapToItem(root, 0, height / 2).y, false)
+            }
             MouseArea {
                 id: rowMouse
                 anchors.fill: parent
@@ -783,6 +839,15 @@ Rectangle {
                     m.toggleFolderExpand(root.isFolderMode ? model.folderID : model.federationID)
                 }
                 onDoubleClicked: if (!treeRow.folder) root.loadChannel(treeRow.channelID)
+            }
+            ToolButton {
+                objectName: "cameraMoreBtn_" + treeRow.channelID
+                anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
+                width: 24; height: 24
+                visible: !treeRow.folder && treeRow.channelID !== "" && (treeMouse.containsMouse || hovered)
+                text: "\u22ef"
+                onClicked: root.openItemMenu(treeRow.channelID, root.rowText(treeRow.channel),
+                                             mapToItem(root, 0, height / 2).y, root.isFolderMode)
             }
             ToolButton {
                 objectName: "cameraFolderMoreBtn_" + treeRow.folderID

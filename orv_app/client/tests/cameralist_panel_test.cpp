@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 orvtest::ClientQmlProgram g_program;
@@ -294,7 +296,10 @@ TEST_F(CameraPanelTest, AllServersOfACenterShowAsAServerTree)
             unit.channel_right_list = cameras;
             rights.autonomy_right_list = {unit};
         } else {
+            // Back to the signed-in administrator's own rights.
             rights.channel_right_list = cameras;
+            rights.group_list = {"administrators"};
+            rights.privilege_list = {"administrator-orv"};
         }
         return rights;
     };
@@ -589,6 +594,234 @@ TEST_F(CameraPanelTest, AiTaskSwitchesFollowTheServersAnswer)
     g_sim->control("DELETE", "/ai/tasks");
 }
 
+namespace {
+
+// The simulated server's event-rule state: rules and the requests received.
+QJsonObject eventRules()
+{
+    const QJsonObject all =
+        QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/event-rules"))).object();
+    return all.value("nvr1").toObject();
+}
+std::string json(const QJsonObject& o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+}
+QJsonArray eventRuleRequests(const QString& path, const QString& method)
+{
+    QJsonArray out;
+    for (const QJsonValue& v : eventRules().value("requests").toArray())
+        if (v.toObject().value("path").toString() == path && v.toObject().value("method").toString() == method)
+            out.append(v);
+    return out;
+}
+
+} // namespace
+
+TEST_F(CameraPanelTest, EventSettingsSwitchesDriveTheCamerasQuickRules)
+{
+    const QString lobby = idOf("Lobby");
+    const QString entrance = idOf("Entrance");
+    ASSERT_EQ(32, lobby.size()); // the server's own channel-id form
+    ASSERT_TRUE(ds()->supportEventQuickRule());
+    g_sim->control("DELETE", "/event-rules");
+    const auto reset = qScopeGuard([] { g_sim->control("DELETE", "/event-rules"); });
+    // Id arrays, {guids, index} objects, an object member and a "_manual" form.
+    const QJsonObject caps{
+        {"camera_motion", QJsonArray{lobby, entrance}},
+        {"orv_motion", QJsonArray{lobby}},
+        {"alarm_input", QJsonArray{QJsonObject{{"guids", QJsonArray{lobby}}, {"index", 0}},
+                                   QJsonObject{{"guids", QJsonArray{QJsonObject{{"guid", lobby}}}}, {"index", 1}}}},
+        {"iva_crossline", QJsonObject{{"guids", QJsonArray{lobby}}}},
+        {"iva_crossline_manual", QJsonArray{lobby}},
+        {"thermal_event", QJsonArray{entrance}},
+        {"not_an_event", QJsonArray{lobby}},
+    };
+    g_sim->control("POST", "/event-rules",
+                   QJsonDocument(QJsonObject{{"capabilities", caps}, {"web_ui", QJsonArray{lobby}}})
+                       .toJson(QJsonDocument::Compact)
+                       .toStdString());
+    QObject* settings = list->property("eventSettings").value<QObject*>();
+    ASSERT_NE(nullptr, settings);
+    // A camera-list change asks for the capabilities, web pages and rules.
+    QMetaObject::invokeMethod(ds(), "cameraModelChanged");
+    ASSERT_TRUE(orvtest::waitFor([&] {
+        return eval(settings, "capabilities.orv_motion !== undefined && webPageCameras.length === 1").toBool();
+    }, 10000));
+    EXPECT_EQ(lobby, eval(settings, "webPageCameras[0]").toString());
+
+    // "More" on the Lobby row opens the item menu with its event submenu.
+    list->setProperty("sortOrder", 3);
+    ASSERT_TRUE(orvtest::waitFor([&] { return shownNames().indexOf("Lobby") == 1; }));
+    const QPoint at = rowCentre(1);
+    ASSERT_FALSE(at.isNull());
+    // Hover needs a move within the window onto the row.
+    QTest::mouseMove(window.get(), at - QPoint(0, 4));
+    QTest::mouseMove(window.get(), at);
+    QQuickItem* more = nullptr;
+    // Delegates are visual children only: look through the item tree.
+    ASSERT_TRUE(orvtest::waitFor([&] {
+        more = orvtest::itemInTree(list, "cameraMoreBtn_" + lobby);
+        return more && more->isVisible();
+    })) << (more ? "hidden" : "absent");
+    QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                      more->mapToScene(QPointF(more->width() / 2, more->height() / 2)).toPoint());
+    QObject* menu = list->property("itemMenu").value<QObject*>();
+    ASSERT_NE(nullptr, menu);
+    ASSERT_TRUE(orvtest::waitFor([&] { return menu->property("visible").toBool(); }));
+    EXPECT_EQ(lobby, menu->property("itemID").toString());
+    EXPECT_EQ(lobby, settings->property("menuCamera").toString());
+    EXPECT_TRUE(eval(menu, "row('eventSettings').visible").toBool()); // administrator, single server
+    eval(menu, "showSub(rowIndex('eventSettings'))");
+    QObject* sub = menu->property("openSubMenu").value<QObject*>();
+    ASSERT_NE(nullptr, sub);
+    EXPECT_EQ("camera_eventSettingsMenu", sub->objectName());
+    ASSERT_TRUE(orvtest::waitFor([&] { return !settings->property("busy").toBool(); }, 10000));
+    EXPECT_TRUE(eval(settings, "showRows").toBool());
+
+    // Capability-to-switch table: one motion switch, two alarm inputs, the
+    // "_manual" form adds the web-page link; unknown names offer nothing.
+    const auto rows = [&] {
+        return eval(settings, "var out = []; for (var i = 0; i < rows.count; ++i) { var r = rows.get(i);"
+                              " out.push(r.kind + ':' + r.text + ':' + r.suffixText + ':' + r.link + ':' + r.isActivated) }"
+                              " out")
+            .toStringList();
+    };
+    // The reply's members in order (alphabetical here), a repeat kept at its last place.
+    EXPECT_EQ(rows().join('|').toStdString(),
+              "switch:Alarm Input:1:false:false|switch:Alarm Input:2:false:false|"
+              "switch:Cross Line Detection::true:false|switch:Motion Detection::false:false|"
+              "customize:Customize::false:false");
+    const int alarm1 = 0, alarm2 = 1, crossLine = 2, motion = 3;
+    const auto row = [&](int i, const char* field) {
+        return eval(settings, QStringLiteral("rows.get(%1).%2").arg(i).arg(QLatin1String(field)));
+    };
+    const auto settled = [&](int i, bool on) {
+        return orvtest::waitFor([&] { return row(i, "isActivated").toBool() == on && !row(i, "pending").toBool(); },
+                                15000);
+    };
+
+    // A switch without a rule adds one; a second toggle before the answers
+    // is ignored, so exactly one rule is made. The rule list then turns it on.
+    eval(settings, QStringLiteral("toggle(%1); toggle(%1)").arg(motion));
+    ASSERT_TRUE(settled(motion, true));
+    const QJsonArray adds = eventRuleRequests("/apis/rule_operation.cgi", "POST");
+    ASSERT_EQ(1, adds.size());
+    EXPECT_EQ(QString(ds()->getSessionId()), adds[0].toObject().value("authorization").toString());
+    const QJsonObject addBody = adds[0].toObject().value("body").toObject();
+    EXPECT_EQ(json(QJsonObject({{"rule", QJsonObject{{"event", QJsonArray{QJsonObject{{"eventID", 0x20010000},
+                                                                             {"camera", QJsonArray{QJsonObject{{"chIdx", 3}}}}}}},
+                                                 {"ruleName", "Lobby_Motion Detection"}}}})),
+              json(addBody));
+    EXPECT_FALSE(row(motion, "ruleGUID").toString().isEmpty());
+
+    // The second alarm input's rule (id0 = channel id + "1") drives the second switch only.
+    eval(settings, QStringLiteral("toggle(%1)").arg(alarm2));
+    ASSERT_TRUE(settled(alarm2, true));
+    EXPECT_FALSE(row(alarm1, "isActivated").toBool());
+    const QJsonArray adds2 = eventRuleRequests("/apis/rule_operation.cgi", "POST");
+    ASSERT_EQ(2, adds2.size());
+    EXPECT_EQ(QJsonArray{1}, adds2[1].toObject().value("body").toObject().value("rule").toObject().value("event")
+                                 .toArray()[0].toObject().value("camera").toArray()[0].toObject().value("alarm").toArray());
+
+    // A switch with an active rule deactivates it.
+    const QString motionRule = row(motion, "ruleGUID").toString();
+    const int motionIndex = row(motion, "ruleIndexInServer").toInt();
+    eval(settings, QStringLiteral("toggle(%1)").arg(motion));
+    ASSERT_TRUE(settled(motion, false));
+    const QJsonArray puts = eventRuleRequests("/cfg/RuleInfo", "PUT");
+    ASSERT_EQ(1, puts.size());
+    EXPECT_EQ(json(QJsonObject({{"GUID", motionRule}, {"index", motionIndex}, {"item", 6}, {"value", 0}})),
+              json(puts[0].toObject().value("body").toObject()));
+
+    // Refusals leave the switch and name the event and the camera.
+    QObject* error = settings->findChild<QObject*>("eventSettingsErrorBox");
+    ASSERT_NE(nullptr, error);
+    struct Refusal {
+        const char* refuse;
+        int row;
+        bool on;
+        const char* text;
+    };
+    const std::vector<Refusal> refusals = {
+        {R"({"refuse": {"set": 5}})", motion, false, "Failed to enable Motion Detection for camera Lobby. Please try again."},
+        {R"({"refuse": {"set": 5}})", alarm2, true, "Failed to disable Alarm Input 2 for camera Lobby. Please try again."},
+        {R"({"refuse": {"add": 7}})", crossLine, false,
+         "Failed to enable Cross Line Detection for camera Lobby. Please try again."},
+    };
+    for (const Refusal& r : refusals) {
+        g_sim->control("POST", "/event-rules", r.refuse);
+        eval(settings, QStringLiteral("toggle(%1)").arg(r.row));
+        ASSERT_TRUE(orvtest::waitFor([&] { return error->property("visible").toBool(); }, 10000)) << r.text;
+        EXPECT_EQ(r.text, error->property("description").toString().toStdString());
+        EXPECT_TRUE(settled(r.row, r.on)) << r.text;
+        QMetaObject::invokeMethod(error, "acknowledge");
+    }
+    g_sim->control("POST", "/event-rules", R"({"refuse": {}})");
+
+    // A rule made by another client shows while the submenu is open (the
+    // 5-s poll); one whose id0 is neither 32 nor 33 characters is skipped.
+    g_sim->control("POST", "/event-rules",
+                   QStringLiteral(R"({"rules": [{"channel": "%1", "event": %2}, {"channel": "%3", "event": %2}]})")
+                       .arg(lobby)
+                       .arg(0x20060001)
+                       .arg(entrance)
+                       .toStdString());
+    ASSERT_TRUE(settled(crossLine, true));
+    EXPECT_FALSE(eval(settings, QStringLiteral("quickRules['%1'] !== undefined").arg(entrance)).toBool());
+    EXPECT_FALSE(eval(settings, QStringLiteral("quickRules['%1'] !== undefined").arg(entrance.left(32))).toBool());
+
+    // The link opens the camera page; "Customize" the server's event settings.
+    QSignalSpy page(list, SIGNAL(showCameraPage(QString)));
+    QSignalSpy edit(ds(), SIGNAL(editEvent(QString)));
+    eval(settings, QStringLiteral("openLink(%1)").arg(crossLine));
+    ASSERT_EQ(1, page.count());
+    EXPECT_EQ(lobby, page[0][0].toString());
+    eval(settings, "customize()");
+    ASSERT_EQ(1, edit.count());
+    EXPECT_EQ(lobby, edit[0][0].toString());
+
+    // A failed rule list falls back to "Customize" alone and says so once.
+    g_sim->control("POST", "/event-rules", R"({"refuse": {"list": "fail"}})");
+    eval(settings, "requestQuickRules()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return error->property("visible").toBool(); }, 10000));
+    EXPECT_EQ("Failed to get the status of event settings of cameras. Please try to log out and log in again later.",
+              error->property("description").toString());
+    EXPECT_FALSE(settings->property("showRows").toBool());
+    QStringList shownRows;
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* in) {
+        for (QQuickItem* c : in->childItems()) {
+            if (c->objectName().startsWith("eventSettingsRow_") && c->isVisible())
+                shownRows << c->objectName();
+            collect(c);
+        }
+    };
+    collect(qobject_cast<QQuickItem*>(sub));
+    EXPECT_EQ("eventSettingsRow_customize", shownRows.join(',').toStdString());
+    QMetaObject::invokeMethod(error, "acknowledge");
+    g_sim->control("POST", "/event-rules", R"({"refuse": {}})");
+    ASSERT_TRUE(orvtest::waitFor([&] { return settings->property("showRows").toBool(); }, 15000));
+
+    // Native rules: the switches, then "Add Rule", which asks the window.
+    ZoltSetting* s = ZoltSetting::instance();
+    s->setProperty("enableNativeEventRule", true);
+    const auto native = qScopeGuard([s] { s->setProperty("enableNativeEventRule", false); });
+    EXPECT_EQ("addRule", eval(settings, "rows.get(rows.count - 1).kind").toString());
+    EXPECT_EQ(0, eval(settings, "var n = 0; for (var i = 0; i < rows.count; ++i)"
+                                " if (rows.get(i).kind === 'customize') ++n; n").toInt());
+    QSignalSpy add(list, SIGNAL(requestAddEventForCamera(QString)));
+    eval(settings, "addRule()");
+    ASSERT_EQ(1, add.count());
+    EXPECT_EQ(lobby, add[0][0].toString());
+
+    // Closing the submenu stops the poll.
+    QObject* poll = settings->findChild<QObject*>("eventSettingsPoll");
+    ASSERT_NE(nullptr, poll);
+    EXPECT_TRUE(poll->property("running").toBool());
+    eval(menu, "closeAll()");
+    EXPECT_TRUE(orvtest::waitFor([&] { return !poll->property("running").toBool(); }));
+}
+
 int main(int argc, char** argv)
 {
     if (!g_program.start("cameralist_panel_test"))
@@ -601,6 +834,8 @@ int main(int argc, char** argv)
     tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(g_sim->caFile())));
     QSslConfiguration::setDefaultConfiguration(tls);
     int rc = 3;
+    // The server offers quick event rules (the camera menus' event switches).
+    g_sim->control("POST", "/server-fields", R"({"fields": {"client_capability": {"EVENTRULEQUICKMOD": {"CLIENT_ENABLED": true}}}})");
     const ::testing::AssertionResult signedIn = orvtest::signInDataService(g_sim->httpPort(), 4);
     if (!signedIn)
         fprintf(stderr, "sign-in: %s\n", signedIn.message());

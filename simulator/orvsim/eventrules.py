@@ -1,0 +1,184 @@
+"""The event-rule CGIs a camera's "Event Settings" submenu talks to, per
+recording server:
+
+* ``GET <prefix>/apis/zcapabilities.cgi?act=get_event_capability``: the event
+  capabilities, capability name -> channel ids, {"guids", "index"} objects or
+  "_manual" forms, as the scenario entry's ``"event_capability"`` gives them
+  (default: "camera_motion" for every camera) or control sets them;
+* ``GET <prefix>/apis/camera_status.cgi?act=get_all_status&nic_display_name=1``:
+  {"datas": [{"guid", "name", "support_camera_web_ui", "rec_state",
+  "stream_state"}]};
+* ``GET <prefix>/apis/rule_operation.cgi``: {"ruleList": [...]}, each rule in
+  the server's form (GUID, index, active, content.rule with CreationMethod and
+  the event's SourceIds.id0 = channel id, plus the alarm input digit);
+* ``POST <prefix>/apis/rule_operation.cgi?func=addRule``: a quick rule from
+  {"rule": {"event": [{"eventID", "camera": [{"chIdx", "alarm"?}]}],
+  "ruleName"}}, active at once; {"ret_code", "ret_mesg"};
+* ``PUT <prefix>/cfg/RuleInfo``: {"GUID", "index", "item": 6, "value"} sets a
+  rule's active state; {"err_code", "err_str"}.
+
+The channel index of a request is the channel id's last four hex digits, as
+the client reads it. Every request needs a live session (the Authorization
+header as sent, or the query's credential) and is recorded with its body.
+Control ``/event-rules``: GET the rules and the request log; POST
+{"server"?, "capabilities"?, "web_ui"?: [channel ids], "rules"?: [{"channel",
+"event", "input"?, "active"?, "method"?: "quick"}] (rules made by another
+client), "active"?: {GUID: bool}, "refuse"?: {"add": code, "set": code,
+"list": "fail" | "garbage" | "empty"}}; DELETE restores the start state.
+"""
+
+from __future__ import annotations
+
+import threading
+import uuid
+from typing import Any, Dict
+
+from .http import Response
+
+_lock = threading.Lock()
+_state: Dict[str, Dict[str, Any]] = {}
+
+
+def _fresh(server) -> Dict[str, Any]:
+    caps = server.raw.get("event_capability")
+    if caps is None:
+        caps = {"camera_motion": [c.guid for c in server.cameras]}
+    return {"capabilities": caps, "web_ui": [c.guid for c in server.cameras if c.raw.get("web_ui", True)],
+            "rules": [], "requests": [], "refuse": {}, "next_index": 1}
+
+
+def _of(server) -> Dict[str, Any]:
+    return _state.setdefault(server.name, _fresh(server))
+
+
+def _camera_by_index(server, index: int):
+    for cam in server.cameras:
+        try:
+            if int(cam.guid[-4:], 16) == index:
+                return cam
+        except ValueError:
+            continue
+    return None
+
+
+def _add_rule(state, channel: str, event: int, input_: int, active: bool, method: str, name: str) -> Dict[str, Any]:
+    rule = {"GUID": uuid.uuid4().hex, "index": state["next_index"], "active": active, "ruleName": name,
+            "CreationMethod": method, "EventID": event,
+            "id0": channel + (str(input_) if input_ is not None and input_ >= 0 else "")}
+    state["next_index"] += 1
+    state["rules"].append(rule)
+    return rule
+
+
+def _rule_entry(rule) -> Dict[str, Any]:
+    return {"GUID": rule["GUID"], "index": rule["index"], "active": rule["active"],
+            "content": {"rule": {"CreationMethod": rule["CreationMethod"], "ruleName": rule["ruleName"],
+                                 "event": [{"content": {"event_profile": {
+                                     "EventID": rule["EventID"], "SourceIds": {"id0": rule["id0"]}}}}]}}}
+
+
+def _answer(request, state) -> Response:
+    server = request.server
+    path = request.path[len(server.prefix):]
+    q = request.query
+    refuse = state["refuse"]
+    if path == "/apis/zcapabilities.cgi":
+        if q.get("act") != "get_event_capability":
+            return Response.json({"ret_code": -2, "ret_mesg": "unknown act"})
+        return Response.json(state["capabilities"])
+    if path == "/apis/camera_status.cgi":
+        if q.get("act") != "get_all_status":
+            return Response.json({"ret_code": -2, "ret_mesg": "unknown act"})
+        return Response.json({"datas": [{"guid": c.guid, "name": c.name, "rec_state": 1, "stream_state": "",
+                                         "support_camera_web_ui": c.guid in state["web_ui"]}
+                                        for c in server.cameras]})
+    if path == "/apis/rule_operation.cgi" and request.method == "GET":
+        mode = refuse.get("list")
+        if mode == "fail":
+            return Response(500, "internal error\n")
+        if mode == "garbage":
+            return Response(200, "{oops", "application/json")
+        if mode == "empty":
+            return Response(200, "", "application/json")
+        return Response.json({"ruleList": [_rule_entry(r) for r in state["rules"]]})
+    if path == "/apis/rule_operation.cgi" and request.method == "POST":
+        if q.get("func") != "addRule":
+            return Response.json({"ret_code": -2, "ret_mesg": "unknown func"})
+        if refuse.get("add"):
+            return Response.json({"ret_code": int(refuse["add"]), "ret_mesg": "rule refused"})
+        body = request.json() if request.body else None
+        rule = body.get("rule") if isinstance(body, dict) else None
+        try:
+            ev = rule["event"][0]
+            cam_entry = ev["camera"][0]
+            cam = _camera_by_index(server, int(cam_entry["chIdx"]))
+            alarm = cam_entry.get("alarm")
+            input_ = int(alarm[0]) if isinstance(alarm, list) and alarm else None
+            event = int(ev["eventID"])
+            name = str(rule["ruleName"])
+        except (KeyError, IndexError, TypeError, ValueError):
+            return Response.json({"ret_code": 22, "ret_mesg": "bad rule"})
+        if cam is None:
+            return Response.json({"ret_code": 4, "ret_mesg": "no such channel"})
+        _add_rule(state, cam.guid, event, input_, True, "quick", name)
+        return Response.json({"ret_code": 0, "ret_mesg": ""})
+    if path == "/cfg/RuleInfo" and request.method == "PUT":
+        if refuse.get("set"):
+            return Response.json({"err_code": int(refuse["set"]), "err_str": "change refused"})
+        body = request.json() if request.body else None
+        if not isinstance(body, dict) or body.get("item") != 6 or body.get("value") not in (0, 1):
+            return Response.json({"err_code": 22, "err_str": "bad body"})
+        for r in state["rules"]:
+            if r["GUID"] == body.get("GUID") and r["index"] == body.get("index"):
+                r["active"] = body["value"] == 1
+                return Response.json({"err_code": 0, "err_str": ""})
+        return Response.json({"err_code": 3, "err_str": "no such rule"})
+    return Response(405, "method not allowed\n")
+
+
+def register(router, ctx, server) -> None:
+    async def handler(ctx_, request, reader, writer):
+        from .agent_rest import PASS, fault_response, query_form_accepted
+        r = await fault_response(ctx.faults.take_request(request))
+        if r is not PASS:
+            return r
+        with _lock:
+            state = _of(request.server)
+            state["requests"].append({"method": request.method, "path": request.path[len(server.prefix):],
+                                      "query": request.raw_query,
+                                      "authorization": request.headers.get("Authorization") or "",
+                                      "body": request.json() if request.body.strip() else None})
+        if not query_form_accepted(request) or ctx.sessions.validate(request) is None:
+            return Response.json({"ret_code": -1, "ret_mesg": "session is not valid"}, 401)
+        with _lock:
+            return _answer(request, state)
+
+    for p in ("/apis/zcapabilities.cgi", "/apis/camera_status.cgi", "/apis/rule_operation.cgi"):
+        router.add(server.prefix + p, handler, ("GET", "POST"))
+    router.add(server.prefix + "/cfg/RuleInfo", handler, ("PUT",))
+
+
+def control(ctx, method: str, body: dict) -> dict:
+    with _lock:
+        servers = [s for s in ctx.scenario.servers if body.get("server") in (None, s.name)]
+        if method == "DELETE":
+            for s in servers:
+                _state[s.name] = _fresh(s)
+        elif method == "POST":
+            for s in servers:
+                state = _of(s)
+                if "capabilities" in body:
+                    state["capabilities"] = body["capabilities"]
+                if "web_ui" in body:
+                    state["web_ui"] = [str(g) for g in body["web_ui"]]
+                if "refuse" in body:
+                    state["refuse"] = dict(body["refuse"] or {})
+                for r in body.get("rules", []):
+                    _add_rule(state, str(r["channel"]), int(r["event"]), r.get("input"), bool(r.get("active", True)),
+                              str(r.get("method", "quick")), str(r.get("name", "other client")))
+                for guid, active in (body.get("active") or {}).items():
+                    for r in state["rules"]:
+                        if r["GUID"] == guid:
+                            r["active"] = bool(active)
+        return {s.name: {k: v for k, v in _of(s).items() if k != "next_index"}
+                for s in ctx.scenario.servers if body.get("server") in (None, s.name)}
