@@ -88,3 +88,56 @@ function autoName(changes, nameOf, existing) {
         if (existing.indexOf("Filter " + n) < 0)
             return "Filter " + n;
 }
+
+// The editor's event catalogue in row order: [code (hex), name, source,
+// camera event]. The first 34 are also the "Event type" choices.
+var catalogue = [
+    ["20010001", "Motion Detection", "Camera", true], ["20020001", "Alarm Input", "Camera", true],
+    ["20030001", "Event Triggered", "Camera", true], ["27010002", "Area Intrusion", "ORV AI", true],
+    ["27010003", "People Counting", "ORV AI", true], ["27010004", "Area Density", "ORV AI", true],
+    ["27010005", "Area Stay", "ORV AI", true], ["30010001", "Face Recognition", "ORV AI", true],
+    ["24010001", "Third-party event", "Camera", true], ["200C0001", "Vehicle License Plate (All)", "Camera", true],
+    ["200C0002", "Vehicle License Plate (Allowed)", "Camera", true],
+    ["200C0003", "Vehicle License Plate (Denied)", "Camera", true],
+    ["200A0001", "High Temperature Warning", "Camera", true], ["200A0002", "High Temperature Alarm", "Camera", true],
+    ["200A0003", "Low Temperature Warning", "Camera", true], ["200A0004", "Low Temperature Alarm", "Camera", true],
+    ["200A0009", "Fire Detection", "Camera", true], ["20060001", "Cross Line Detection", "Camera", true],
+    ["20060002", "Audio Detection", "Camera", true], ["20060003", "Tampering Detection", "Camera", true],
+    ["20060004", "Passive Infrared", "Camera", true], ["20060005", "Digital Autotracking", "Camera", true],
+    ["20060006", "Intrusion Detection", "Camera", true], ["2006000A", "Abandoned Object Detection", "Camera", true],
+    ["2006000C", "Missing Object Detection", "Camera", true], ["2006000E", "Human Detection", "Camera", true],
+    ["20060010", "Vehicle Detection", "Camera", true], ["20060012", "Departure Detection", "Camera", true],
+    ["20060014", "Wrong Way Detection", "Camera", true], ["20060016", "Loitering Detection", "Camera", true],
+    ["20060018", "Shock Detection", "Camera", true], ["2006001A", "2-Wheeled Vehicle Detection", "Camera", true],
+    ["20090001", "People Counting", "Camera", true], ["2005", "Connection Interrupted", "Camera", true],
+    ["2301", "Recording Space Error", "Recording Space", false], ["2302", "Recording Space Warning", "Recording Space", false],
+    ["2303", "Recording Space Restored", "Recording Space", false], ["2304", "Recording Space Full", "Recording Space", false],
+    ["2501", "Volume almost full", "System", false], ["2502", "Volume full", "System", false],
+    ["2801", "Disk warning", "Hardware", false], ["2802", "Disk error", "Hardware", false],
+    ["2803", "Disk lifetime warning", "Hardware", false], ["2804", "Disk lifetime warning", "Hardware", false],
+    ["2101", "Report", "Report", false], ["2201", "Misc.", "Misc.", false],
+    ["0001", "(Legacy system) Recording failed", "Legacy system", false],
+    ["0002", "(Legacy system) HDD warning", "Legacy system", false],
+    ["0003", "(Legacy system) IVA detected", "Legacy system", false]
+];
+var typeChoices = 34;
+
+// A row's type key: its code in lower-case hex without leading zeros.
+function typeKey(code) {
+    return parseInt(code, 16).toString(16);
+}
+// The name of a choice in the "Event type" box.
+function choiceName(i) {
+    if (i === 1)
+        return catalogue[1][1] + " (DI)";
+    if (catalogue[i][0] === "2006000E")
+        return "Area Intrusion";
+    return catalogue[i][1];
+}
+// The catalogue name of a type key ("" when unknown).
+function nameOfKey(key) {
+    for (var i = 0; i < catalogue.length; ++i)
+        if (typeKey(catalogue[i][0]) === key)
+            return catalogue[i][1];
+    return "";
+}

@@ -12,6 +12,9 @@
 #include "settings/viewsortfilterproxymodel.h"
 #include "settings/zoltsetting.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -276,6 +279,103 @@ TEST_F(ViewDialogs, AllCameraPromptStoresTheBoxHoweverItCloses)
         ASSERT_TRUE(shown(dialog.get(), false)) << c.button;
     }
     s->setProperty("hideCreateAllCameraViewPrompt", false);
+}
+
+// The quick filter editor: switches per type and per camera into the
+// working copy, the people-counting copies, the automatic name, selections,
+// and what Save stores for the login profile.
+TEST_F(ViewDialogs, QuickFilterEditorStoresItsWorkingCopy)
+{
+    const QString profile = ds()->loginProfileGUID();
+    ds()->setLoginProfileGUID(QStringLiteral("quickfilter-profile"));
+    const auto restore = qScopeGuard([&] { ds()->setLoginProfileGUID(profile); });
+    // The document's name begins in lower case: it is opened by its address.
+    QQmlComponent component(g_program.engine(), QUrl(QStringLiteral("qrc:/dialog/quickFilterEditDialog.qml")));
+    dialog.reset(component.create());
+    ASSERT_TRUE(dialog) << component.errorString().toStdString();
+    QObject* d = dialog.get();
+    js("openWith({filterID: '1700000000000', filterName: '', items: {}},"
+       " [{filterID: 'old', filterName: 'Filter 1'}])");
+    EXPECT_TRUE(shown(d, true));
+    EXPECT_EQ("Edit Quick Filter", d->property("title").toString());
+    EXPECT_EQ(49, js("rowList.length").toInt());
+    EXPECT_FALSE(js("saveEnabled").toBool());
+    EXPECT_EQ("Select at least one", js("saveButtonTooltip()").toString());
+    EXPECT_EQ("Enter a filter name", js("nameHint()").toString());
+    EXPECT_EQ("Filter name:", js("nameLabel()").toString());
+    const auto changes = [&] { return js("JSON.stringify(changes)").toString().toStdString(); };
+
+    // "All Events": a type's switch for every camera; one type names the filter.
+    js("setSwitch('20010001', true)");
+    EXPECT_EQ(R"({"20010001":{"all":{"display":true}}})", changes());
+    EXPECT_EQ("Motion Detection", js("autoName").toString());
+    EXPECT_EQ("Filter name*:", js("nameLabel()").toString());
+    EXPECT_TRUE(js("saveEnabled").toBool());
+    // The four people-counting codes share one switch; more types take the
+    // first free "Filter N".
+    js("setSwitch('20090001', true)");
+    EXPECT_EQ(R"({"20010001":{"all":{"display":true}},"20090001":{"all":{"display":true}},)"
+              R"("20090002":{"all":{"display":true}},"20090003":{"all":{"display":true}},)"
+              R"("20090004":{"all":{"display":true}}})",
+              changes());
+    EXPECT_EQ("Filter 2", js("autoName").toString());
+    js("setSwitch('20090001', false)");
+    EXPECT_EQ(R"({"20010001":{"all":{"display":true}}})", changes());
+
+    // "Event type": one row per camera with live right; switching one camera
+    // off gives the others their own entries.
+    js("showType(0)");
+    const QStringList cameras = js("rowList.map(function(r) { return r.key })").toStringList();
+    ASSERT_EQ(4, cameras.size());
+    EXPECT_TRUE(js("rowList[0].name").toString().contains(". "));
+    EXPECT_TRUE(js(QStringLiteral("switchOn('%1')").arg(cameras[0])).toBool()); // from "all"
+    js(QStringLiteral("setSwitch('%1', false)").arg(cameras[0]));
+    const QJsonObject motion =
+        QJsonDocument::fromJson(QByteArray::fromStdString(changes())).object().value("20010001").toObject();
+    EXPECT_EQ(3, motion.size());
+    EXPECT_FALSE(motion.contains("all"));
+    EXPECT_FALSE(motion.contains(cameras[0]));
+    // Selected rows follow a switch of one of them.
+    js(QStringLiteral("toggleRowSelected('%1'); toggleRowSelected('%2')").arg(cameras[1], cameras[2]));
+    EXPECT_EQ(2, js("selectedCount").toInt());
+    js(QStringLiteral("setSwitch('%1', false)").arg(cameras[1]));
+    EXPECT_EQ(R"({"20010001":{")" + cameras[3].toStdString() + R"(":{"display":true}}})", changes());
+    js("toggleAllSelected()"); // clears: some were selected
+    EXPECT_EQ(0, js("selectedCount").toInt());
+    js("toggleAllSelected()");
+    EXPECT_EQ(4, js("selectedCount").toInt());
+    // Back on all events, the type shows On: a camera has it switched on.
+    js("showAllEvents()");
+    EXPECT_TRUE(js("switchOn('20010001')").toBool());
+    EXPECT_EQ(1, js("cameraCount('20010001')").toInt());
+
+    // The name: an existing filter's name is flagged but does not block;
+    // an empty one takes the automatic name on Save.
+    js("nameField.text = 'Filter 1'");
+    EXPECT_TRUE(js("nameTaken").toBool());
+    js("nameField.text = ''");
+    QSignalSpy listChanged(d, SIGNAL(filterListChanged()));
+    ASSERT_TRUE(js("save()").toBool());
+    EXPECT_EQ(1, listChanged.count());
+    EXPECT_TRUE(shown(d, false));
+    const QStringList stored =
+        eval(d, "globalData.getEventQuickFilters('quickfilter-profile')").toStringList();
+    ASSERT_EQ(1, stored.size());
+    const QJsonObject saved = QJsonDocument::fromJson(stored[0].toUtf8()).object();
+    EXPECT_EQ("1700000000000", saved.value("filterID").toString());
+    EXPECT_EQ("Motion Detection", saved.value("filterName").toString());
+    EXPECT_EQ(QJsonObject({{cameras[3], QJsonObject{{"display", true}}}}),
+              saved.value("items").toObject().value("20010001").toObject());
+
+    // Reopened on the stored filter, Cancel drops the changes.
+    js(QStringLiteral("openWith(%1, [])").arg(stored[0]));
+    EXPECT_TRUE(shown(d, true));
+    EXPECT_EQ("Filter name*:", js("nameLabel()").toString()); // the filled-in name counts as a change
+    js("setSwitch('2005', true)");
+    js("cancel()");
+    EXPECT_TRUE(shown(d, false));
+    EXPECT_EQ(stored, eval(d, "globalData.getEventQuickFilters('quickfilter-profile')").toStringList());
+    EXPECT_TRUE(eval(d, "globalData.removeEventQuickFilter('quickfilter-profile', '1700000000000')").toBool());
 }
 
 int main(int argc, char** argv)
