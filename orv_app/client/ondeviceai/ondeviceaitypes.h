@@ -8,16 +8,48 @@
 #include "detectoverlay.h"
 
 #include <QDebug>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QQuickItem>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
 
+// Live face blur of one tile: the tile binds its surface, its switch and the
+// score threshold, and puts the faces reported under its overlay's mosaic.
+// The face detector is not built, so an enabled controller finds no faces;
+// switching it off reports an empty list.
 class LiveFaceBlurController : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QQuickItem* videoInput READ videoInput WRITE setVideoInput NOTIFY videoInputChanged)
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
+    // Equal to `enabled`: a tile that blurs asks its player for latency.
+    Q_PROPERTY(bool highLatencyMode READ enabled NOTIFY highLatencyModeChanged)
+    Q_PROPERTY(double scoreThreshold READ scoreThreshold WRITE setScoreThreshold NOTIFY scoreThresholdChanged)
 public:
     explicit LiveFaceBlurController(QObject* parent = nullptr) : QObject(parent) {}
+
+    QQuickItem* videoInput() const { return m_videoInput; }
+    void setVideoInput(QQuickItem* input);
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool on);
+    double scoreThreshold() const { return m_scoreThreshold; }
+    void setScoreThreshold(double threshold);
+
+signals:
+    void videoInputChanged();
+    void enabledChanged();
+    void highLatencyModeChanged();
+    void scoreThresholdChanged();
+    // Face rectangles in fractions of the frame.
+    void facesDetected(const QList<QRectF>& faceRects);
+
+private:
+    QPointer<QQuickItem> m_videoInput;
+    bool m_enabled = false;
+    double m_scoreThreshold = 0.2;
 };
 
 class LiveAudioIntelController : public QObject {

@@ -608,7 +608,8 @@ BaseItem {
         objectName: "video_detectOverlay"
         anchors.fill: videoSurface
         videoInput: videoSurface
-        visible: videoSurface.visible && !videoSurface.cropEnabled && videoItem.feedsDetections
+        visible: videoSurface.visible && !videoSurface.cropEnabled
+                 && (videoItem.feedsDetections || (faceBlur.enabled && videoItem.videoRight))
         z: 1
         onNeedPauseToSync: function(waitTimeMs) {
             if (!videoItem.player || videoItem.paused || videoItem.syncWaitRunning)
@@ -619,6 +620,32 @@ BaseItem {
             syncWaitTimer.interval = Math.max(1, waitTimeMs)
             syncWaitTimer.restart()
         }
+    }
+
+    // Live face blur: while on, the faces it finds lie under the overlay's
+    // mosaic; off, the mosaic goes.
+    LiveFaceBlurController {
+        id: faceBlur
+        objectName: "video_faceBlur"
+        videoInput: videoSurface
+        enabled: setting.enableLiveFaceBlur === true && videoItem.player !== null
+                 && videoItem.player.playState !== ZoltPlayer.Stop
+        scoreThreshold: setting.liveFaceBlurThreshold
+        onFacesDetected: function(faceRects) {
+            if (enabled)
+                detectOverlay.setMosaicRects(faceRects)
+        }
+        onEnabledChanged: {
+            detectOverlay.mosaicMode = enabled
+            if (!enabled)
+                detectOverlay.setMosaicRects([])
+        }
+        onHighLatencyModeChanged: videoItem.liveFaceBlurHighLatency = highLatencyMode
+        Component.onCompleted: {
+            detectOverlay.mosaicMode = enabled
+            videoItem.liveFaceBlurHighLatency = highLatencyMode
+        }
+        Component.onDestruction: videoItem.liveFaceBlurHighLatency = false
     }
 
     // ---- motion search: the searched cells of a 10 x 10 grid, or a frame

@@ -17,9 +17,11 @@
 #include "livegrid/zoltdynamicgridview.h"
 #include "nats/natsclient.h"
 #include "ondeviceai/detectoverlay.h"
+#include "ondeviceai/ondeviceaitypes.h"
 #include "serverautonomy/qardunautonomy.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
+#include "settings/zoltsetting.h"
 #include "videoplayer/zoltvideosurface.h"
 
 #include <QJsonArray>
@@ -500,6 +502,49 @@ TEST_F(TileAiTest, CountingServicesLabelTheirAreasWithTheirCounts)
     auto* surface = tile->property("surface").value<ZoltVideoSurface*>();
     EXPECT_TRUE(waitFor([&] { return surface->framePresented() && canvas->isVisible() && painted.size() > 0; }, 30000));
     EXPECT_TRUE(errors.text().isEmpty()) << errors.text().toStdString();
+}
+
+// Live face blur follows its setting while the tile plays: on, the overlay is
+// in mosaic mode and takes the faces found as its mosaic (shown without an AI
+// service) and the player runs at high latency; off, the mosaic goes.
+TEST_F(TileAiTest, LiveFaceBlurPutsTheFacesFoundUnderTheMosaic)
+{
+    ZoltSetting* setting = ZoltSetting::instance();
+    setting->setEnableLiveFaceBlur(false);
+    QQuickItem* tile = dropEntrance();
+    ASSERT_NE(tile, nullptr);
+    QMetaObject::invokeMethod(tile, "setAiServiceSubject", Q_ARG(QVariant, QString("off")), Q_ARG(QVariant, true));
+    auto* blur = tile->findChild<LiveFaceBlurController*>(QStringLiteral("video_faceBlur"));
+    auto* overlay = tile->findChild<DetectOverlay*>(QStringLiteral("video_detectOverlay"));
+    ASSERT_NE(blur, nullptr);
+    ASSERT_NE(overlay, nullptr);
+    auto* player = tile->property("player").value<QObject*>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(blur->videoInput(), tile->property("surface").value<QQuickItem*>());
+    EXPECT_FALSE(blur->enabled());
+    EXPECT_FALSE(overlay->mosaicMode());
+
+    const QList<QRectF> faces{QRectF(0.1, 0.2, 0.1, 0.15), QRectF(0.6, 0.3, 0.05, 0.1)};
+    emit blur->facesDetected(faces);
+    EXPECT_TRUE(overlay->mosaicRects().isEmpty()) << "faces are blurred only while on";
+
+    setting->setLiveFaceBlurThreshold(0.35);
+    setting->setEnableLiveFaceBlur(true);
+    ASSERT_TRUE(waitFor([&] { return blur->enabled(); }, 10000)) << "on once the player plays";
+    EXPECT_DOUBLE_EQ(blur->scoreThreshold(), 0.35);
+    EXPECT_TRUE(overlay->mosaicMode());
+    EXPECT_TRUE(tile->property("liveFaceBlurHighLatency").toBool());
+    EXPECT_TRUE(player->property("highLatencyMode").toBool());
+    EXPECT_TRUE(waitFor([&] { return overlay->isVisible(); }, 30000)) << "the mosaic shows without an AI service";
+    emit blur->facesDetected(faces);
+    EXPECT_EQ(overlay->mosaicRects(), faces);
+
+    setting->setEnableLiveFaceBlur(false);
+    EXPECT_FALSE(blur->enabled());
+    EXPECT_FALSE(overlay->mosaicMode());
+    EXPECT_TRUE(overlay->mosaicRects().isEmpty());
+    EXPECT_FALSE(tile->property("liveFaceBlurHighLatency").toBool());
+    EXPECT_FALSE(overlay->isVisible());
 }
 
 int main(int argc, char** argv)
