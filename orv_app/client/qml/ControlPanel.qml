@@ -199,6 +199,7 @@ Item {
         }
     }
 
+    // The preset rows, a separator, then the refresh row.
     function presetEntries() {
         var channel = ptz.chID !== "" ? dataService.getChannel(ptz.chID) : null
         var names = channel && channel.ptzInfo ? channel.ptzInfo.ptzPresetNameList : []
@@ -207,11 +208,23 @@ Item {
             rows.push({ text: names[i], action: "preset", actionArg: i })
         if (rows.length === 0)
             rows.push({ text: qsTr("No preset points"), enabled: false })
+        rows.push({ separator: true })
         rows.push({ text: qsTr("Refresh Preset Position Settings"), action: "refresh" })
         return rows
     }
+    property var presetMenuEntries: []
     function openPresetMenu() {
-        presetMenu.model = presetEntries()
+        for (var k = 0; k < presetMenu.items.length; ++k)
+            presetMenu.items[k].destroy()
+        presetMenuEntries = presetEntries()
+        var items = []
+        for (var i = 0; i < presetMenuEntries.length; ++i) {
+            var e = presetMenuEntries[i]
+            items.push(e.separator ? presetSeparator.createObject(presetMenu)
+                                   : presetRow.createObject(presetMenu, { text: e.text, enabled: e.enabled !== false,
+                                                                          key: String(i) }))
+        }
+        presetMenu.items = items
         presetMenu.ownerItem = presetButton
         presetMenu.opensUpward = true
         presetMenu.popup()
@@ -223,8 +236,10 @@ Item {
             dataService.queryPtzData()
     }
 
-    ListMenu {
+    Component { id: presetRow; ZoltMenuItem {} }
+    Component { id: presetSeparator; ZoltMenuSeparator {} }
+    ZoltMenu {
         id: presetMenu
-        onTriggered: (i) => pad.runPresetEntry(model[i])
+        onTriggered: (item) => pad.runPresetEntry(pad.presetMenuEntries[Number(item.key)])
     }
 }

@@ -226,22 +226,33 @@ TEST_F(PtzPanels, LivePadFollowsTheActiveTile)
     ASSERT_TRUE(received("Continuous", 2));
     EXPECT_EQ(motion(idOf("Continuous")), QStringList({"stop up", "auto_focus"}));
 
-    // Preset menu: the channel's names, then the refresh row.
+    // Preset menu: the channel's names, a separator, then the refresh row;
+    // choosing the second row sends its preset.
     tile->setProperty("channelID", idOf("Stepped"));
     orvtest::pump(20);
-    const QVariantList entries = eval(pad, "presetEntries()").toList();
-    ASSERT_EQ(entries.size(), 3);
-    EXPECT_EQ(entries[0].toMap().value("text").toString(), "Home");
-    EXPECT_EQ(entries[1].toMap().value("text").toString(), "Gate");
-    EXPECT_EQ(entries[2].toMap().value("text").toString(), "Refresh Preset Position Settings");
-    eval(pad, "runPresetEntry(presetEntries()[1])");
+    auto menuRows = [&] {
+        eval(pad, "openPresetMenu()");
+        QStringList rows;
+        const QVariantList items =
+            eval(pad, "(function () { var r = []; for (var i = 0; i < presetMenu.items.length; ++i) {"
+                      " var it = presetMenu.items[i]; r.push(it.type === 2 ? '---' : (it.enabled ? '' : '(off) ') + "
+                      "it.text) } return r })()")
+                .toList();
+        for (const QVariant& v : items)
+            rows << v.toString();
+        return rows;
+    };
+    EXPECT_EQ(menuRows(), QStringList({"Home", "Gate", "---", "Refresh Preset Position Settings"}));
+    EXPECT_TRUE(eval(pad, "presetMenu.visible").toBool());
+    eval(pad, "presetMenu.activate(1)");
     EXPECT_TRUE(orvtest::waitFor([] { return requestsTo("/preset_list/1/action_list/goto/invoke") == 1; }, kWaitMs));
+    EXPECT_FALSE(eval(pad, "presetMenu.visible").toBool());
     tile->setProperty("channelID", idOf("Fixed"));
     orvtest::pump(20);
-    const QVariantList none = eval(pad, "presetEntries()").toList();
-    ASSERT_EQ(none.size(), 2);
-    EXPECT_EQ(none[0].toMap().value("text").toString(), "No preset points");
-    EXPECT_FALSE(none[0].toMap().value("enabled").toBool());
+    EXPECT_EQ(menuRows(), QStringList({"(off) No preset points", "---", "Refresh Preset Position Settings"}));
+    eval(pad, "presetMenu.activate(0)"); // disabled: nothing happens
+    EXPECT_TRUE(eval(pad, "presetMenu.visible").toBool());
+    eval(pad, "presetMenu.close()");
 }
 
 TEST_F(PtzPanels, PtzMenuEntriesFollowTheChannel)
