@@ -1,9 +1,11 @@
 #include "live/livemediasource.h"
 
+#include "core/clock/steadyclock.h"
 #include "core/ioservice/ioservicemanager.h"
 #include "core/media/fourcc.h"
 #include "live/livestreamconnection.h"
 #include "live/livestreamformat.h"
+#include "player/framedescription.h"
 
 #include <zcom/result_codes.h>
 
@@ -151,6 +153,8 @@ int32_t CLiveMediaSourceStreamEx::Connect()
     if (!conn)
         return ZCOM_E_OUTOFMEMORY;
     ++m_liveConnections;
+    ++m_connectionSerial;
+    m_streamingSinceMs = 0;
     m_lastResult = 0;
     m_responseStatus = ResponseStatus{};
     m_serverReturnCode = 0;
@@ -201,33 +205,46 @@ void CLiveMediaSourceStreamEx::ScheduleReconnect()
         std::lock_guard lock(m_lock);
         if (!m_opened || !m_source)
             return;
-        uint32_t delay = kQuickRetryMs;
-        const bool refused = m_responseStatus.statusCode == 200 && m_serverReturnCode != 0;
-        if (refused || m_retryCount >= maxRetryCount) {
-            delay = retryIntervalMs;
-            if (m_retryCount < maxRetryCount)
-                Warn("server error (0x%08x), reconnect to server after %u ms. (% s: % u)",
-                     static_cast<uint32_t>(m_serverReturnCode.load()), delay, m_source->host,
-                     static_cast<unsigned>(m_source->port));
-            else
-                Debug("reach the maximum retry count, reconnect to server after %u ms. (% s: % u)", delay,
-                      m_source->host, static_cast<unsigned>(m_source->port));
-            m_retryCount = 0;
-            // Reported after the lock is released: the player takes its own
-            // locks in OnStatusChanged, and its callers hold those while they
-            // call into this source.
-            report = {m_sink, LIVE_STATUS_DISCONNECTED, m_lastResult};
+        if (m_unsupportedFormat) {
+            // Every further connection would end the same way: reported
+            // once, and no reconnect is scheduled.
+            Error("unsupported video format, no reconnect. (%s: %u)", m_source->host,
+                  static_cast<unsigned>(m_source->port));
+            report = {m_sink, LIVE_STATUS_ERROR, m_lastResult};
         } else {
-            ++m_retryCount;
-            Trace("%d-th try to reconnect to server after %u ms.", static_cast<int>(m_retryCount.load()), delay);
-        }
-        if (m_reconnectTimer) {
-            m_reconnectTimer->expires_after(std::chrono::milliseconds(delay));
-            auto self = shared_from_this();
-            m_reconnectTimer->async_wait([self](const boost::system::error_code& ec) { self->OnReconnectTimer(ec); });
+            ScheduleNextAttempt(&report);
         }
     }
     Report(report);
+}
+
+void CLiveMediaSourceStreamEx::ScheduleNextAttempt(StatusReport* report)
+{
+    uint32_t delay = kQuickRetryMs;
+    const bool refused = m_responseStatus.statusCode == 200 && m_serverReturnCode != 0;
+    if (refused || m_retryCount >= maxRetryCount) {
+        delay = retryIntervalMs;
+        if (m_retryCount < maxRetryCount)
+            Warn("server error (0x%08x), reconnect to server after %u ms. (% s: % u)",
+                 static_cast<uint32_t>(m_serverReturnCode.load()), delay, m_source->host,
+                 static_cast<unsigned>(m_source->port));
+        else
+            Debug("reach the maximum retry count, reconnect to server after %u ms. (% s: % u)", delay,
+                  m_source->host, static_cast<unsigned>(m_source->port));
+        m_retryCount = 0;
+        // Reported after the lock is released: the player takes its own
+        // locks in OnStatusChanged, and its callers hold those while they
+        // call into this source.
+        *report = {m_sink, LIVE_STATUS_DISCONNECTED, m_lastResult};
+    } else {
+        ++m_retryCount;
+        Trace("%d-th try to reconnect to server after %u ms.", static_cast<int>(m_retryCount.load()), delay);
+    }
+    if (m_reconnectTimer) {
+        m_reconnectTimer->expires_after(std::chrono::milliseconds(delay));
+        auto self = shared_from_this();
+        m_reconnectTimer->async_wait([self](const boost::system::error_code& ec) { self->OnReconnectTimer(ec); });
+    }
 }
 
 void CLiveMediaSourceStreamEx::OnReconnectTimer(const boost::system::error_code& ec)
@@ -272,6 +289,7 @@ int32_t CLiveMediaSourceStreamEx::OpenMediaSource()
     if (!m_opened && m_liveConnections == 0) {
         const StatusReport report{m_sink, LIVE_STATUS_CONNECTING, 0};
         m_connectedNotified = false;
+        m_unsupportedFormat = false;
         m_opened = true;
         lock.unlock();
         Report(report);
@@ -358,17 +376,32 @@ int32_t CLiveMediaSourceStreamEx::OnFrame(IGetMediaStreamConnection*, const uint
             return ZCOM_S_FALSE;
         sink = m_sink;
     }
+    const int64_t now = SteadyClockMs();
+    int64_t since = 0;
+    if (m_streamingSinceMs.compare_exchange_strong(since, now))
+        since = now;
     if (!m_connectedNotified.exchange(true)) {
         sink->OnStatusChanged(this, LIVE_STATUS_CONNECTED, 0);
         m_retryCount = 0;
-    } else if (m_retryCount != 0) {
-        // A quick retry that streams again starts a fresh cycle of retries:
-        // otherwise rare drops, hours apart, would add up to a long wait.
+    } else if (m_retryCount != 0 && now - since >= static_cast<int64_t>(retryIntervalMs)) {
+        // A quick retry that has streamed for a retry interval starts a fresh
+        // cycle of retries: otherwise rare drops, hours apart, would add up
+        // to a long wait. A server that drops every connection at once still
+        // reaches Disconnected and the long wait.
         m_retryCount = 0;
     }
     const wendix::FrameHeader h = ReadFrameHeader(header);
-    if (IsZoltVideoFourcc(h.fourcc))
+    if (IsZoltVideoFourcc(h.fourcc)) {
+        if (MediaTypeFromFourcc(h.fourcc) == 0) {
+            // A video code of the servers that no decoder here takes: the
+            // player reports the format; this connection ends and no other
+            // is made.
+            m_unsupportedFormat = true;
+            sink->OnVideoFrame(this, header, payload);
+            return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
+        }
         return sink->OnVideoFrame(this, header, payload);
+    }
     if (IsZoltAudioFourcc(h.fourcc))
         return m_audioEnabled ? sink->OnAudioFrame(this, header, payload) : 0;
     char osd[25] = {};

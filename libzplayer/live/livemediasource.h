@@ -106,6 +106,9 @@ public:
 
     // Quick retries made in the current reconnect cycle (for tests and logs).
     uint32_t GetRetryCount() const { return m_retryCount; }
+    // Counts the connections made; a player sees a new one (a stream that
+    // starts over) when the number changes between two frames.
+    uint32_t ConnectionSerial() const { return m_connectionSerial; }
 
 private:
     struct StatusReport {
@@ -117,6 +120,7 @@ private:
     int32_t Connect();
     void OnConnectionReleased(IGetMediaStreamConnection* conn);
     void ScheduleReconnect();
+    void ScheduleNextAttempt(StatusReport* report); // m_lock held
     void OnReconnectTimer(const boost::system::error_code& ec);
     void Report(const StatusReport& report);
 
@@ -138,6 +142,12 @@ private:
     ResponseStatus m_responseStatus;
     std::atomic<int32_t> m_serverReturnCode{0};
     std::atomic<bool> m_connectedNotified{false};
+    std::atomic<uint32_t> m_connectionSerial{0};
+    // Steady time (ms) of the current connection's first frame, 0 before it.
+    std::atomic<int64_t> m_streamingSinceMs{0};
+    // A camera sent a known video code that this engine cannot decode: the
+    // source reports it once and makes no further connection.
+    std::atomic<bool> m_unsupportedFormat{false};
 };
 
 } // namespace zplayer

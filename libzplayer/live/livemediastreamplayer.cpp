@@ -105,6 +105,7 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Flush()
     m_lastGop.clear();
     m_queue.clear();
     m_waitKeyFrame = true;
+    m_flushDecoder = true;
     m_wakeUp.notify_all();
 }
 
@@ -116,6 +117,7 @@ void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Run()
         m_queue.clear();
         m_waitKeyFrame = true;
         m_lastGop.clear();
+        m_decoder.stampFromPicture = true;
         InitTranscodeOptions();
         CompleteRequest(0);
     }
@@ -174,6 +176,8 @@ int CLiveMediaStreamPlayer::CVideoStreamDecoderThread::ChooseEvent()
 
 void CLiveMediaStreamPlayer::CVideoStreamDecoderThread::Decode(MediaFrame& frame, bool output)
 {
+    if (m_flushDecoder.exchange(false))
+        m_decoder.Flush();
     const VideoSampleInfo record = RecordOf(frame.info);
     zcom::ComPtr<IQMediaSample> sample;
     const ZRESULT rc = m_player->DecodeVideo(&m_decoder, &frame, &record, output ? sample.Put() : nullptr);
@@ -549,6 +553,7 @@ ZRESULT CLiveMediaStreamPlayer::Stop()
         audio = std::move(m_audioThread);
         StopStatisticsTimers();
         ResetStatistics();
+        m_lastConnectionSerial = 0;
     }
     if (source) {
         source->AbortMediaSource();
@@ -612,9 +617,10 @@ int32_t CLiveMediaStreamPlayer::OnVideoFrame(IMediaSourceStream*, const uint8_t*
         Info("rec v: %s", FormatMediaFrameHeader(m_sourceInfo.type, h));
     MediaFrameInfo info;
     if (!ParseCodedFrameInfo(h, payload, &info))
-        return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
+        return RefuseVideoFrame(h);
     std::shared_ptr<CVideoStreamDecoderThread> video;
     bool playing;
+    bool newConnection = false;
     {
         std::lock_guard lock(m_stateLock);
         if (m_streamPlayState == STREAM_STOPPED)
@@ -624,9 +630,16 @@ int32_t CLiveMediaStreamPlayer::OnVideoFrame(IMediaSourceStream*, const uint8_t*
             return 0;
         video = m_videoThread;
         playing = m_streamPlayState == STREAM_PLAYING;
+        const uint32_t serial = m_source ? m_source->ConnectionSerial() : 0;
+        newConnection = serial != m_lastConnectionSerial && m_lastConnectionSerial != 0;
+        m_lastConnectionSerial = serial;
     }
     if (!video)
         return 0;
+    // A stream that starts over on a new connection: the frames queued and
+    // the pictures the decoder holds belong to the one that ended.
+    if (newConnection)
+        video->Flush();
     const size_t dropped = video->PushVideoFrame(info, payload);
     if (dropped && playing) {
         Warn("rec v: queue is full, drop remain P frames: %zu", dropped);

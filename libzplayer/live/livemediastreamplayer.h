@@ -52,6 +52,8 @@ private:
     std::shared_ptr<CLiveMediaSourceStreamEx> m_source;
     std::shared_ptr<CVideoStreamDecoderThread> m_videoThread;
     std::shared_ptr<CAudioStreamDecoderThread> m_audioThread;
+    // The source's connection that the last video frame came over (m_stateLock).
+    uint32_t m_lastConnectionSerial = 0;
 };
 
 // Events of the video decoder thread's run loop, in the order they are
@@ -78,6 +80,8 @@ public:
     int32_t Start(const std::string& name, int priority);
     // Number of frames an overflow dropped.
     size_t PushVideoFrame(const MediaFrameInfo& info, const uint8_t* payload);
+    // Drops the queued frames, the kept GOP and, before the next decode, the
+    // pictures the decoder holds.
     void Flush();
 
     // Host side of the transcoding mix-in.
@@ -105,6 +109,7 @@ private:
     bool m_waitKeyFrame = true;
     std::vector<MediaFrame> m_lastGop;
     ffmpeg::VideoDecoderContext m_decoder;
+    std::atomic<bool> m_flushDecoder{false};
 };
 
 class CLiveMediaStreamPlayer::CAudioStreamDecoderThread

@@ -3,6 +3,8 @@
 #include "core/clock/steadyclock.h"
 #include "playbackclient/mediatexts.h"
 #include "core/ioservice/ioservicemanager.h"
+#include "core/media/fourcc.h"
+#include "player/framedescription.h"
 #include "live/livemediasource.h"
 #include "live/livestreamformat.h"
 #include "mediaformats.h"
@@ -265,6 +267,7 @@ ZRESULT CLiveMediaStreamPlayerBase::GetValue(int32_t id, void* data, uint64_t si
 void CLiveMediaStreamPlayerBase::ResetStatistics()
 {
     ResetStreamState();
+    m_unsupportedReported = false;
     m_frameCounter.exchange(0);
     m_frameRateStamp = 0;
     m_framesSinceKeyFrame = 0;
@@ -275,6 +278,19 @@ void CLiveMediaStreamPlayerBase::ResetStatistics()
     m_audioBytes = 0;
     m_videoFrames = m_audioFrames = 0;
     m_lastGopFrames = m_currentGopFrames = 0;
+}
+
+int32_t CLiveMediaStreamPlayerBase::RefuseVideoFrame(const wendix::FrameHeader& header)
+{
+    if (IsZoltVideoFourcc(header.fourcc) && MediaTypeFromFourcc(header.fourcc) == 0 &&
+        !m_unsupportedReported.exchange(true)) {
+        Error("rec v: unsupported video format: %s", FourccToText(header.fourcc));
+        MediaFrameInfo info;
+        info.kind = MEDIA_KIND_VIDEO;
+        info.inputMediaType = info.mediaType = static_cast<int32_t>(header.fourcc);
+        FireUnsupportedFormat(&info);
+    }
+    return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
 }
 
 void CLiveMediaStreamPlayerBase::CountFrame(bool video, const MediaFrameInfo& info)

@@ -94,6 +94,11 @@ protected:
 
     // Statistics counters of the frame callbacks (player lock held).
     void CountFrame(bool video, const MediaFrameInfo& info);
+    // A video frame whose header does not parse: 0xD1040202, and for a known
+    // video code without a decoder here one unsupported-format event per
+    // start of the player.
+    int32_t RefuseVideoFrame(const wendix::FrameHeader& header);
+    std::atomic<bool> m_unsupportedReported{false};
 
 private:
     // The live rows; ids without one go to the stream-player base.

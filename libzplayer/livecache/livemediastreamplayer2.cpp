@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace zplayer {
 
@@ -191,6 +192,7 @@ void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::Run()
         m_status = m_mode = 0;
         m_startTime = 0;
         m_decoder.Uninit();
+        m_decoder.stampFromPicture = true;
         InitTranscodeOptions();
         CompleteRequest(0);
     }
@@ -291,10 +293,12 @@ bool CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::SendNextFrame(std::uniq
     m_scheduleChanged.exchange(false);
     MediaFrame frame;
     ScheduleParams params;
-    const bool taken = m_player->DequeueVideoFrame(&frame, &params) == 0;
+    VideoDequeueMarks marks;
+    const bool taken = m_player->DequeueVideoFrame(&frame, &params, &marks) == 0;
     lock.lock();
     if (!taken)
         return false;
+    TakeMarks(marks);
     m_sentParams = params;
     SendTranscodeFrame(frame, lock);
     return true;
@@ -314,22 +318,43 @@ bool CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::DecodeNextFrame()
     m_scheduleChanged.exchange(false);
     MediaFrame frame;
     ScheduleParams params;
-    if (m_player->DequeueVideoFrame(&frame, &params) != 0)
+    VideoDequeueMarks marks;
+    if (m_player->DequeueVideoFrame(&frame, &params, &marks) != 0)
         return false;
-    DecodeAndPresent(frame, params);
+    TakeMarks(marks);
+    DecodeAndPresent(frame, params, marks.fastPath);
     return true;
 }
 
-void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::DecodeAndPresent(MediaFrame& frame,
-                                                                          const ScheduleParams& params)
+void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::TakeMarks(const VideoDequeueMarks& marks)
 {
+    if (marks.flushDecoder)
+        m_flushPending = true;
+}
+
+void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::DecodeAndPresent(MediaFrame& frame,
+                                                                          const ScheduleParams& params, bool fastPath)
+{
+    if (m_flushPending.exchange(false)) {
+        // Pictures held back from before a reconnect must not come out with
+        // the new stream.
+        m_log.Debug("vthd: flush the video decoder for a new stream.");
+        m_decoder.Flush();
+    }
+    m_decoder.drainAfterNextPacket = fastPath;
     const VideoSampleInfo record = RecordOf(frame.info);
     zcom::ComPtr<IQMediaSample> sample;
     const ZRESULT rc = m_player->DecodeVideo(&m_decoder, &frame, &record, sample.Put());
+    // The picture returned is scheduled by its own time: with B-frames it is
+    // not the frame just sent.
+    int64_t shownTime = frame.info.timestamp;
+    int64_t range[2] = {};
+    if (rc == 0 && sample && sample->GetValue(SAMPLE_VALUE_TIME_RANGE, range, sizeof range) == 0)
+        shownTime = range[0];
     int64_t lead = 0;
-    const ScheduleOutcome scheduled = Schedule(params, frame.info.timestamp, &lead);
+    const ScheduleOutcome scheduled = Schedule(params, shownTime, &lead);
     if (rc == 0 && scheduled == SCHEDULE_PRESENT && sample)
-        StampAndDeliver(sample.Get(), params, frame.info.timestamp, lead, true);
+        StampAndDeliver(sample.Get(), params, shownTime, lead, true);
 }
 
 void CLiveMediaStreamPlayer2::CVideoStreamDecoderThread::PauseLoop()
@@ -534,6 +559,7 @@ void CLiveMediaStreamPlayer2::ResetScheduleParams(const char* reason)
 
 void CLiveMediaStreamPlayer2::ClearCache()
 {
+    m_decoderFlushPending = true;
     m_cacheReady = false;
     m_firstFrameFastPath = true;
     m_waitKeyFrame = true;
@@ -673,6 +699,7 @@ ZRESULT CLiveMediaStreamPlayer2::Stop()
         StopStatisticsTimers();
         ResetStatistics();
         ClearCache();
+        m_lastConnectionSerial = 0;
         ResetScheduleParams("Stop: reset schedule params.");
     }
     if (source) {
@@ -890,7 +917,7 @@ int32_t CLiveMediaStreamPlayer2::OnVideoFrame(IMediaSourceStream*, const uint8_t
         Info("rec v: %s", FormatMediaFrameHeader(m_sourceInfo.type, h));
     MediaFrameInfo info;
     if (!ParseCodedFrameInfo(h, payload, &info))
-        return ZPLAYER_E_UNKNOWN_MEDIA_FRAME;
+        return RefuseVideoFrame(h);
     if (m_streamPlayState == STREAM_STOPPED)
         return 0;
     bool wakeVideo = false, wakeAudio = false, notify = false;
@@ -904,6 +931,17 @@ int32_t CLiveMediaStreamPlayer2::OnVideoFrame(IMediaSourceStream*, const uint8_t
         CountFrame(true, info);
         if (!m_videoEnabled)
             return 0;
+        const uint32_t serial = m_source ? m_source->ConnectionSerial() : 0;
+        if (serial != m_lastConnectionSerial) {
+            // The stream starts over on a new connection: what is cached and
+            // what the decoder holds belong to the one that ended.
+            if (m_lastConnectionSerial != 0) {
+                ClearCache();
+                ResetScheduleParams("rec v: new connection: reset schedule params.");
+                notify = true;
+            }
+            m_lastConnectionSerial = serial;
+        }
         const bool key = info.IsKey();
         if (!key && m_waitKeyFrame)
             return 0;
@@ -1078,7 +1116,8 @@ bool CLiveMediaStreamPlayer2::HasCachedFrame(bool video, bool* oldestVideoIsKey)
     return false;
 }
 
-int32_t CLiveMediaStreamPlayer2::DequeueVideoFrame(MediaFrame* frame, ScheduleParams* params)
+int32_t CLiveMediaStreamPlayer2::DequeueVideoFrame(MediaFrame* frame, ScheduleParams* params,
+                                                   VideoDequeueMarks* marks)
 {
     bool latched = false;
     {
@@ -1115,10 +1154,16 @@ int32_t CLiveMediaStreamPlayer2::DequeueVideoFrame(MediaFrame* frame, SchedulePa
             m_cacheBytes -= std::min(m_cacheBytes, static_cast<size_t>(std::max(frame->info.payloadSize, 0)));
             m_cache.erase(it);
         }
+        VideoDequeueMarks taken;
+        taken.flushDecoder = std::exchange(m_decoderFlushPending, false);
         if (m_firstFrameFastPath) {
             m_firstFrameFastPath = false;
+            // Only a frame taken before the cache is ready needs the drain.
+            taken.fastPath = !m_cacheReady;
             Debug("dequeue: first frame fast path delivered.");
         }
+        if (marks)
+            *marks = taken;
         ScheduleParams& p = m_scheduleParams;
         if (p.enabled && p.frameBaseNs == kScheduleUnset) {
             p.frameBaseNs = frame->info.timestamp * kMs;

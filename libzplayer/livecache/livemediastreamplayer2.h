@@ -103,8 +103,13 @@ public:
     int32_t OnVideoFrame(IMediaSourceStream* source, const uint8_t* header, const uint8_t* payload) override;
     int32_t OnAudioFrame(IMediaSourceStream* source, const uint8_t* header, const uint8_t* payload) override;
 
+    // What the video thread must do with a dequeued frame besides decoding it.
+    struct VideoDequeueMarks {
+        bool fastPath = false;     // the first key frame, shown before the cache is ready
+        bool flushDecoder = false; // the stream started over since the last frame taken
+    };
     // For the decoder threads (stream lock taken inside).
-    int32_t DequeueVideoFrame(MediaFrame* frame, ScheduleParams* params);
+    int32_t DequeueVideoFrame(MediaFrame* frame, ScheduleParams* params, VideoDequeueMarks* marks = nullptr);
     int32_t DequeueAudioFrame(MediaFrame* frame, ScheduleParams* params);
     // Whether a video (audio) entry is cached, and whether the oldest video
     // entry is a key frame.
@@ -155,6 +160,11 @@ private:
     bool m_cacheReady = false;
     bool m_firstFrameFastPath = true;
     bool m_waitKeyFrame = true;
+    // Pictures the video decoder still holds belong to a stream that ended
+    // (stream lock).
+    bool m_decoderFlushPending = false;
+    // The source's connection that the last video frame came over (both locks).
+    uint32_t m_lastConnectionSerial = 0;
     std::vector<MediaFrame> m_cache;
     size_t m_cacheBytes = 0;
     size_t m_maxCacheEntries = kDefaultMaxCacheEntries;
@@ -191,8 +201,13 @@ private:
     void RunLoop();
     void PauseLoop();
     bool DecodeNextFrame();
-    // Decodes a frame, waits for its due time and delivers the picture.
-    void DecodeAndPresent(MediaFrame& frame, const ScheduleParams& params);
+    // Decodes a frame, waits for the due time of the picture returned and
+    // delivers it.
+    void DecodeAndPresent(MediaFrame& frame, const ScheduleParams& params, bool fastPath = false);
+    void TakeMarks(const VideoDequeueMarks& marks);
+    // Set when a dequeued frame starts a new stream; the decoder is flushed
+    // before the next decode.
+    std::atomic<bool> m_flushPending{false};
     // Takes the next cached video frame to the service; false when the cache
     // hands out nothing yet.
     bool SendNextFrame(std::unique_lock<std::recursive_mutex>& lock);

@@ -1,5 +1,6 @@
 // Decoding and sample creation of the stream-player base.
 #include "core/clock/steadyclock.h"
+#include "player/codec/ffmpeg_compat.h"
 #include "mediaformats.h"
 #include "mediasamples.h"
 #include "mediastreamplayerbase.h"
@@ -13,6 +14,7 @@ extern "C" {
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace zplayer {
 
@@ -257,6 +259,8 @@ ZRESULT CMediaStreamPlayerBase::DecodeVideo(ffmpeg::VideoDecoderContext* context
     if (out)
         *out = nullptr;
     const MediaFrameInfo& info = frame->info;
+    // One packet's request: read before the decoder may be reopened below.
+    const bool drainWanted = std::exchange(context->drainAfterNextPacket, false);
     if (info.trackIndex != 0)
         return ZCOM_E_NOTSUPPORTED;
     int32_t rememberedWidth, rememberedHeight;
@@ -442,12 +446,15 @@ ZRESULT CMediaStreamPlayerBase::DecodeVideo(ffmpeg::VideoDecoderContext* context
     packet->pts = info.timestamp;
     packet->dts = AV_NOPTS_VALUE;
     packet->pos = -1;
+    struct PacketHolder {
+        AVPacket*& p;
+        ~PacketHolder() { av_packet_free(&p); }
+    } packetHolder{packet};
     int error = 0;
     AVFrame* spare = nullptr;
     ZRESULT rc = context->SendPacket(packet, &error);
     if (ZFAILED(rc) && error == kEAGAIN && rc != ZCOM_E_FAIL)
         rc = SendWithBackPressure(context, packet, &error, &spare);
-    av_packet_free(&packet);
     if (created)
         FireHwaccelActivated(static_cast<uint32_t>(MapHwaccelIdToDecoderKind(context->activeKind())));
 
@@ -469,6 +476,12 @@ ZRESULT CMediaStreamPlayerBase::DecodeVideo(ffmpeg::VideoDecoderContext* context
     AVFrame* picture = context->ReceiveFrame(&error);
     if (!picture && spare && (spare->buf[0] || spare->hw_frames_ctx))
         picture = spare;
+    if (!picture && drainWanted && key && error == kEAGAIN) {
+        // A key frame held back for reordering: shown now, not when the
+        // frames after it have come.
+        Debug("drain video decoder for key frame %lld.", static_cast<long long>(info.timestamp));
+        picture = context->DrainFirstPicture(packet, &error);
+    }
     if (!picture) {
         if (error == kEAGAIN || error == AVERROR_EOF)
             return ZCOM_S_OK;
@@ -482,17 +495,27 @@ ZRESULT CMediaStreamPlayerBase::DecodeVideo(ffmpeg::VideoDecoderContext* context
         }
         return ZCOM_S_FALSE;
     }
-    FrameDrain drain;
-    drain.video = context;
+    FrameDrain rest;
+    rest.video = context;
     if (!out)
         return ZCOM_S_OK;
-    rc = CreateVideoSample(&info, picture, out);
+    // With B-frames the picture returned is not the frame just sent: its
+    // time (the packet's pts) and key flag describe it.
+    MediaFrameInfo shown = info;
+    if (context->stampFromPicture && picture->pts != AV_NOPTS_VALUE) {
+        shown.timestamp = picture->pts;
+        shown.keyFrame = ffmpeg::IsKeyAVFrame(picture) ? 1u : 0u;
+    }
+    rc = CreateVideoSample(&shown, picture, out);
     if (ZFAILED(rc)) {
         Debug("failed to generate video media sample: 0x%08x", static_cast<uint32_t>(rc));
         return rc;
     }
-    if (record)
-        (*out)->SetValue(SAMPLE_VALUE_FRAME_RECORD, record, sizeof *record);
+    if (record) {
+        VideoSampleInfo described = *record;
+        described.timestamp = shown.timestamp;
+        (*out)->SetValue(SAMPLE_VALUE_FRAME_RECORD, &described, sizeof described);
+    }
     return ZCOM_S_OK;
 }
 

@@ -30,3 +30,13 @@ orv_add_gtest(live_transcode_test
   ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
   TIMEOUT 240)
 target_include_directories(live_transcode_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+# Both live players on streams with B-frames: picture times, the first key
+# frame's drain, the decoder flush at a reconnect, undecodable camera codes.
+orv_add_gtest(live_bframes_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/live_bframes_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live zplayer_livecache orv_simfixture
+  LABELS libzplayer live livecache simulator threaded
+  ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
+  TIMEOUT 300)
+target_include_directories(live_bframes_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

@@ -234,16 +234,62 @@ TEST_F(LiveSource, UnknownFourccEndsTheConnection)
 
 TEST_F(LiveSource, StreamThatRecoversAfterARetryStartsAFreshRetryCycle)
 {
-    // Three drops, each after some frames: with one quick retry allowed per
-    // cycle, the source must stay connected through all of them.
-    sim().control("POST", "/faults", R"({"kind":"close_mid_frame","after_frames":5,"channel":3,"count":3})");
+    // Two drops, each after the stream has run for longer than the retry
+    // interval: with one quick retry allowed per cycle, the source must stay
+    // connected through both.
+    sim().control("POST", "/faults",
+                  R"({"kind":"drop_random","min_seconds":1.3,"max_seconds":1.6,"channel":3,"count":2})");
     Recorder r;
-    auto source = Make(r, 1, 30000);
+    auto source = Make(r, 1, 1000);
     ASSERT_EQ(source->OpenMediaSource(), 0);
-    ASSERT_TRUE(livetest::WaitFor([&] { return r.Video() > 40; }, 15000));
+    ASSERT_TRUE(livetest::WaitFor([&] { return source->ConnectionSerial() >= 3; }, 20000));
+    const int before = r.Video();
+    ASSERT_TRUE(livetest::WaitFor([&] { return r.Video() > before + 40; }, 15000));
     source->AbortMediaSource();
     source->SetEvent(nullptr);
     EXPECT_EQ(r.StatusList(), (std::vector<uint32_t>{LIVE_STATUS_CONNECTING, LIVE_STATUS_CONNECTED, LIVE_STATUS_IDLE}));
+}
+
+TEST_F(LiveSource, ServerThatDropsEveryConnectionAtOnceReachesTheLongWait)
+{
+    // Each connection gets one frame and is cut: frames alone do not start a
+    // fresh retry cycle, so after the two quick retries comes Disconnected.
+    sim().control("POST", "/faults", R"({"kind":"close_mid_frame","after_frames":1,"channel":3})");
+    Recorder r;
+    auto source = Make(r, 2, 1000);
+    ASSERT_EQ(source->OpenMediaSource(), 0);
+    ASSERT_TRUE(livetest::WaitFor([&] { return r.StatusCount() >= 3; }, 20000));
+    const uint32_t connections = source->ConnectionSerial();
+    source->AbortMediaSource();
+    source->SetEvent(nullptr);
+    const std::vector<uint32_t> s = r.StatusList();
+    ASSERT_GE(s.size(), 3u);
+    EXPECT_EQ(s[0], LIVE_STATUS_CONNECTING);
+    EXPECT_EQ(s[1], LIVE_STATUS_CONNECTED);
+    EXPECT_EQ(s[2], LIVE_STATUS_DISCONNECTED);
+    EXPECT_GE(connections, 3u);
+    EXPECT_GE(r.Video(), 3);
+}
+
+TEST_F(LiveSource, CameraCodeWithoutADecoderEndsTheSourceWithOneReport)
+{
+    // "QIVG" is a video code of the servers that no decoder here takes: the
+    // frame reaches the sink (whose player reports the format), then the
+    // source reports Error once and connects no more.
+    sim().control("POST", "/faults", R"({"kind":"unknown_fourcc","fourcc":"QIVG","after_frames":3,"channel":3})");
+    Recorder r;
+    auto source = Make(r, 3, 1000);
+    ASSERT_EQ(source->OpenMediaSource(), 0);
+    ASSERT_TRUE(livetest::WaitFor([&] { return r.StatusCount() >= 3; }, 20000));
+    // Longer than a quick retry and the retry interval together.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(source->ConnectionSerial(), 1u);
+    EXPECT_EQ(r.LastVideoFourcc(), FourccFromText("QIVG"));
+    EXPECT_EQ(source->GetResult(), ZPLAYER_E_UNKNOWN_MEDIA_FRAME);
+    source->AbortMediaSource();
+    source->SetEvent(nullptr);
+    EXPECT_EQ(r.StatusList(), (std::vector<uint32_t>{LIVE_STATUS_CONNECTING, LIVE_STATUS_CONNECTED, LIVE_STATUS_ERROR,
+                                                     LIVE_STATUS_IDLE}));
 }
 
 TEST_F(LiveSource, StatusReportsNeverWaitForTheSourceLock)

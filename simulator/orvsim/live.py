@@ -49,7 +49,8 @@ Scenario fields read (``servers[].cameras[]``):
 Per stream (``streams[]``): ``index``, ``codec`` ("h264"/"h265"), ``width``,
 ``height``, ``fps`` as parsed, plus ``gop`` (default: ``fps``), ``seconds``
 (clip length, default 4), ``bframes`` (B-frames between references, 0 to 4,
-default 0; frames go out in decode order), ``fisheye`` (true: the clip is the
+default 0; frames go out in decode order stamped with their
+presentation times), ``fisheye`` (true: the clip is the
 pattern seen through a 180-degree fisheye lens, as a fisheye camera's picture
 looks; default false) and ``fourcc`` (default "w264"/"w265").
 

@@ -554,7 +554,9 @@ class Frame:
 
 
 class FrameSource:
-    """Endless interleaved frames of one stream, with rising time stamps.
+    """Endless interleaved frames of one stream, with rising time stamps
+    (video: presentation times, so a clip with B-frames has its frames sent
+    out of time order, as a camera sends them).
 
     ``base_ms`` is the time stamp of the first frame (wall clock by default).
     """
@@ -581,11 +583,17 @@ class FrameSource:
 
     def _video_frame(self, n: int) -> Frame:
         clip = self.video
-        unit = clip.units[(n + self.video_start) % len(clip.units)]
+        count = len(clip.units)
+        unit = clip.units[(n + self.video_start) % count]
         offset = n * 1000.0 / clip.spec.fps
+        # Sent in decode order, stamped as a camera stamps its pictures: with
+        # B-frames each frame carries its presentation time.
+        shown = n
+        if unit.order >= 0:
+            shown = (n + self.video_start) // count * count + unit.order - self.video_start
         payload = self.video_extension + unit.data
         header = pack_frame_header(self.video_fourcc, unit.key, clip.spec.width,
-                                   clip.spec.height, self.base_ms + int(offset),
+                                   clip.spec.height, self.base_ms + int(shown * 1000.0 / clip.spec.fps),
                                    len(payload), len(self.video_extension))
         return Frame(offset, header, payload, "video", unit.key)
 

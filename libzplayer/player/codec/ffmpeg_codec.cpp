@@ -407,6 +407,12 @@ AVFrame* VideoDecoderContext::ReceiveFrame(int* result)
                 av_log(c, AV_LOG_INFO, "clean key frame decoded: resume output\n");
             }
         }
+        if (dropThroughPts_ != AV_NOPTS_VALUE) {
+            // The key frame resent after DrainFirstPicture comes out again.
+            if (frame->pts != AV_NOPTS_VALUE && frame->pts <= dropThroughPts_)
+                continue;
+            dropThroughPts_ = AV_NOPTS_VALUE;
+        }
         frame->opaque = hwaccel.device;
         return frame;
     }
@@ -425,12 +431,54 @@ void VideoDecoderContext::Drain(FrameCallback callback)
         // afresh.
         avcodec_flush_buffers(context_.get());
         waitingForKey_ = false;
+        dropThroughPts_ = AV_NOPTS_VALUE;
     }
     callback = nullptr;
 }
 
+void VideoDecoderContext::Flush()
+{
+    if (initialized)
+        avcodec_flush_buffers(context_.get());
+    waitingForKey_ = false;
+    dropThroughPts_ = AV_NOPTS_VALUE;
+}
+
+AVFrame* VideoDecoderContext::DrainFirstPicture(const AVPacket* resend, int* result)
+{
+    if (!initialized)
+        return nullptr;
+    AVCodecContext* c = context_.get();
+    SharedAVFrame first = AllocSharedAVFrame(0, 0, AV_PIX_FMT_NONE, false);
+    if (!first)
+        return nullptr;
+    int rc = avcodec_send_packet(c, nullptr);
+    if (rc >= 0) {
+        while (AVFrame* picture = ReceiveFrame(&rc)) {
+            if (!first->buf[0] && !first->hw_frames_ctx)
+                av_frame_move_ref(first.get(), picture);
+        }
+    }
+    avcodec_flush_buffers(c);
+    waitingForKey_ = false;
+    dropThroughPts_ = AV_NOPTS_VALUE;
+    if (resend && avcodec_send_packet(c, resend) >= 0)
+        dropThroughPts_ = resend->pts;
+    if (result)
+        *result = rc;
+    if (!first->buf[0] && !first->hw_frames_ctx)
+        return nullptr;
+    AVFrame* out = frame_.get();
+    av_frame_unref(out);
+    av_frame_move_ref(out, first.get());
+    out->opaque = hwaccel.device;
+    return out;
+}
+
 void VideoDecoderContext::Uninit()
 {
+    dropThroughPts_ = AV_NOPTS_VALUE;
+    drainAfterNextPacket = false;
     codecId = 0;
     threadCount = 1;
     waitingForKey_ = false;

@@ -89,6 +89,15 @@ public:
     // Sends the end of stream and hands every picture still held to the
     // callback; the decoder then takes packets again from a clean state.
     void Drain(FrameCallback callback);
+    // Drops every picture the decoder still holds (a stream that starts
+    // over); the next packet should be a key frame.
+    void Flush();
+    // For a key frame that must be shown at once although the decoder holds
+    // it back for reordering (B-frames): sends the end of stream, keeps the
+    // first picture given back, starts afresh and sends `resend` (that key
+    // frame) again so that the frames after it keep their reference. The
+    // repeated picture is dropped when it comes out. Null when no picture.
+    AVFrame* DrainFirstPicture(const AVPacket* resend, int* result);
     void Uninit();
 
     int32_t requestedKind() const { return hwaccel.requestedKind; }
@@ -101,6 +110,10 @@ public:
     int32_t codecId = 0;
     uint32_t threadCount = 1;
     bool skipDamagedFrames = false;
+    // Set by a caller for its next packet: drain when it yields no picture.
+    bool drainAfterNextPacket = false;
+    // Samples carry the returned picture's time rather than the sent frame's.
+    bool stampFromPicture = false;
     HwAccelContext hwaccel;
 
 private:
@@ -109,6 +122,7 @@ private:
                  bool softwareOnly);
 
     bool waitingForKey_ = false;
+    int64_t dropThroughPts_ = AV_NOPTS_VALUE;
     SharedCodecContext context_;
     SharedAVFrame frame_;
 };
