@@ -159,14 +159,20 @@ QVariantList GlobalData::getGpuTotalInfo() const
         qDebug() << "get gpu total info error! gpu monitor is null";
         return {};
     }
-    // No WDDM here: the driver-model gate of the adapter list does not apply.
+    // The driver-model gate, as it reads here: an adapter whose kernel driver
+    // publishes no usage figure (its busy reading fails: i915, nouveau and
+    // the closed drivers have none) is left out, as an adapter without usage
+    // counters would be, rather than listed as idle.
     QVariantList list;
     const auto& adapters = monitor->adapters();
     for (auto it = adapters.cbegin(); it != adapters.cend(); ++it) {
         const int index = it.key();
         if (monitor->failedQueries() > 5)
             continue;
+        const int failuresBefore = monitor->failedQueries();
         const int usage = monitor->queryNodeUsage(index);
+        if (monitor->failedQueries() > failuresBefore)
+            continue;
         quint64 dedicatedUsed = 0;
         quint64 sharedUsed = 0;
         monitor->querySegmentUsage(index, dedicatedUsed, sharedUsed);

@@ -494,6 +494,11 @@ public:
     // empty without a box.
     Q_INVOKABLE QString queryTimelineInfo(const QString& channelId, qint64 startMSec, qint64 endMSec, bool autoUpdate);
     Q_INVOKABLE void queryAllTimelineInfo(qint64 startMSec, qint64 endMSec, bool autoUpdate = false);
+    // What the answers brought so far: the channel's recorded segments that
+    // overlap the range, the standby server's too, as { start, end (ms),
+    // kind (0 normal, 1 alarm, 2 edge), spare } maps, the channel's own first,
+    // each list in time order.
+    Q_INVOKABLE QVariantList getTimelineSegments(const QString& channelId, qint64 startMSec, qint64 endMSec) const;
     bool timelineAutoUpdateActive() const { return m_timelineAutoUpdateTimer.isActive(); }
     qint64 lastQueryStartMSec() const { return m_lastQueryStartMSec; }
     qint64 lastQueryEndMSec() const { return m_lastQueryEndMSec; }

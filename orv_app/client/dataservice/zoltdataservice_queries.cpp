@@ -89,6 +89,30 @@ QString ZoltDataService::queryTimelineInfo(const QString& channelId, qint64 star
     return id;
 }
 
+QVariantList ZoltDataService::getTimelineSegments(const QString& channelId, qint64 startMSec, qint64 endMSec) const
+{
+    QVariantList out;
+    const QArdunChannel* ch = m_channelTable.value(channelId);
+    if (!ch || endMSec <= startMSec)
+        return out;
+    // Segments are kept in seconds; a segment ending within the range's first
+    // second still overlaps it.
+    const qint64 from = startMSec / 1000, to = (endMSec + 999) / 1000;
+    for (const auto* segments : {&ch->primarySegments(), &ch->spareSegments()}) {
+        for (const auto& [start, seg] : *segments) {
+            if (start >= to)
+                break;
+            if (seg->end <= from)
+                continue;
+            out << QVariantMap{{QStringLiteral("start"), seg->start * 1000},
+                               {QStringLiteral("end"), seg->end * 1000},
+                               {QStringLiteral("kind"), seg->kind},
+                               {QStringLiteral("spare"), seg->spare}};
+        }
+    }
+    return out;
+}
+
 void ZoltDataService::queryAllTimelineInfo(qint64 startMSec, qint64 endMSec, bool autoUpdate)
 {
     if (!m_federateBox.load() || m_channelTable.isEmpty())

@@ -91,6 +91,11 @@ public:
         writeFile(amd + "mem_info_vram_used", QByteArray::number(2ull << 30));
         writeFile(amd + "mem_info_gtt_used", "0");
         writeFile(amd + "gpu_busy_percent", "37\n");
+        // An adapter whose driver publishes no usage figures.
+        const QString intel = g_drm->filePath("card1/device/");
+        writeFile(intel + "vendor", "0x8086\n");
+        writeFile(intel + "device", "0x4680\n");
+        writeFile(intel + "uevent", "DRIVER=i915\n");
 
         GlobalData::Hooks hooks;
         hooks.readSetting = [](const QString& name) -> QVariant {
@@ -238,10 +243,11 @@ TEST(UsageSampling, GpuMonitorFeedsTheDashboardList)
 {
     GlobalData* gd = GlobalData::instance();
     ASSERT_TRUE(gd->gpuMonitor()) << "the ticks above start the monitor";
-    EXPECT_EQ(gd->gpuCount(), 1);
+    EXPECT_EQ(gd->gpuCount(), 2);
     EXPECT_EQ(gd->gpuDedicatedMemoryLimitInMB(), 8192);
     EXPECT_EQ(gd->gpuSharedMemoryLimitInMB(), 1024);
     appstate_test::LogCapture::take();
+    // The i915 adapter gives no usage figure: left out, not listed as idle.
     const QVariantList list = gd->getGpuTotalInfo();
     ASSERT_EQ(list.size(), 7);
     EXPECT_EQ(list[0].toString(), "37");

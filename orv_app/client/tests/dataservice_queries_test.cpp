@@ -145,6 +145,41 @@ TEST_F(DataServiceQueries, RequestsCarryTheServersFields)
     EXPECT_TRUE(entrance->isRecordingExist(1700000000 + 60));
 }
 
+// What the timeline answers brought, as the small seek bar reads it: the
+// segments overlapping a range, in milliseconds, none in a gap between two
+// recordings, none for a reversed range or an unknown camera.
+TEST_F(DataServiceQueries, TimelineSegmentsOfARange)
+{
+    ZoltDataService* s = ds();
+    QArdunChannel* entrance = channelNamed(QStringLiteral("Entrance"));
+    ASSERT_NE(nullptr, entrance);
+    const QString id = entrance->channelID();
+    const qint64 from = 1700000000000, to = 1700007200000;
+    s->queryTimelineInfo(id, from, to, false);
+    ASSERT_TRUE(waitFor([&] { return entrance->primarySegments().size() >= 2; }));
+    std::vector<std::pair<qint64, qint64>> expected;
+    for (const auto& [start, seg] : entrance->primarySegments())
+        if (seg->start * 1000 < to && seg->end * 1000 > from)
+            expected.emplace_back(seg->start * 1000, seg->end * 1000);
+    const QVariantList all = s->getTimelineSegments(id, from, to);
+    ASSERT_EQ(expected.size(), std::size_t(all.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QVariantMap m = all[int(i)].toMap();
+        EXPECT_EQ(expected[i].first, m.value(QStringLiteral("start")).toLongLong());
+        EXPECT_EQ(expected[i].second, m.value(QStringLiteral("end")).toLongLong());
+        EXPECT_FALSE(m.value(QStringLiteral("spare")).toBool());
+        EXPECT_TRUE(m.contains(QStringLiteral("kind")));
+    }
+    // Inside the first recording: that one alone; in the gap after it: none.
+    const qint64 firstEnd = expected[0].second, secondStart = expected[1].first;
+    EXPECT_EQ(1, s->getTimelineSegments(id, firstEnd - 60000, firstEnd - 1000).size());
+    ASSERT_GT(secondStart, firstEnd + 2000); // the scenario records 50 minutes of each hour
+    EXPECT_EQ(0, s->getTimelineSegments(id, firstEnd + 1000, secondStart - 1000).size());
+    EXPECT_EQ(0, s->getTimelineSegments(id, to, from).size());
+    EXPECT_EQ(0, s->getTimelineSegments(QStringLiteral("no-such-camera"), from, to).size());
+}
+
 TEST_F(DataServiceQueries, SessionObjectsReachQml)
 {
     // What a screen reads through dataService: the cameras with their

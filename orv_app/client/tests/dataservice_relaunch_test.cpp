@@ -23,6 +23,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,6 +176,35 @@ TEST(WebPages, UrlsHandedToTheDesktop)
     QSignalSpy empty(s, &ZoltDataService::dmpFileEmpty);
     s->checkDmpFileAndProcess();
     EXPECT_EQ(empty.count(), 1);
+}
+
+// The paired guard's page has nothing to open, and with pages handed to the
+// desktop there is no browser program of ours to end: both calls change
+// nothing and raise no signal.
+TEST(WebPages, PairedGuardPageAndCloseBrowserDoNothing)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    ZoltDataService* s = ds();
+    session("127.0.0.1", false, "admin", "", "abc", false);
+    s->setIsGuard(true);
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    const QMetaObject* mo = s->metaObject();
+    for (int i = QObject::staticMetaObject.methodCount(); i < mo->methodCount(); ++i)
+        if (mo->method(i).methodType() == QMetaMethod::Signal)
+            spies.push_back(std::make_unique<QSignalSpy>(s, mo->method(i)));
+    ASSERT_GT(spies.size(), 10u);
+    s->openPairedGuardWebPage();
+    s->closeBrowser();
+    QCoreApplication::processEvents();
+    for (const auto& spy : spies)
+        EXPECT_EQ(0, spy->count()) << spy->signal().constData();
+    EXPECT_TRUE(catcher.urls.isEmpty());
+    EXPECT_EQ(QStringLiteral("abc"), s->getSessionId());
+    s->setIsGuard(false);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 // Last: each URL read starts a sign-in that goes on in the background and

@@ -61,6 +61,17 @@ QtObject {
     property var emaps: ({})
     // The intercom calls (sipInfoList, callingChannelDisconnected).
     property var sipInfo: null
+    // Timeline queries asked for, and the segments known per channel.
+    property var timelineQueries: []
+    property var timelineSegments: ({})
+    signal updateTimelineInfoFinished()
+    function queryTimelineInfo(channelId, startMs, endMs, autoUpdate) {
+        timelineQueries.push({ channelID: channelId, start: startMs, end: endMs, autoUpdate: autoUpdate })
+        return "cmd-" + timelineQueries.length
+    }
+    function getTimelineSegments(channelId, startMs, endMs) {
+        return (timelineSegments[channelId] || []).filter(function (s) { return s.start < endMs && s.end > startMs })
+    }
     function getEMapIdList() { return Object.keys(emaps) }
     function getEMapById(id) { return emaps[String(id)] || null }
     function verifySequentialViewList() { ++sequentialVerifies }
@@ -74,6 +85,7 @@ QtObject {
         quickDataReady = true; emapDataReady = true; viewDataReady = true
         isGuardStatusTimerActive = false; nasOSType = "meros"; isKLX = false
         channels = ({ "1": { displayName: "Front door" } }); emaps = ({}); sipInfo = null
+        timelineQueries = []; timelineSegments = ({})
         views = ({}); autonomyList = []; sequentialViewList = []; activeChannelCount = 0; sequentialVerifies = 0
         accessright = ({ isAdminGroup: false, isAdminRole: false,
                          viewShowRight: function (id) { return true },
