@@ -100,6 +100,18 @@ RecordCipher::RecordCipher(QByteArray legacyKey, QByteArray key)
 {
     if (m_key.size() != kKeySize)
         m_key.clear();
+    if (m_legacyKey.size() != kLegacyKeySize)
+        m_legacyKey.clear();
+}
+
+bool RecordCipher::legacyReadable() const
+{
+    if (!m_legacyKey.isEmpty())
+        return true;
+    if (!m_legacyUnreadableLogged->exchange(true))
+        qWarning() << "[RecordCipher] no legacy record key configured: stored secrets of the older form are not "
+                      "readable";
+    return false;
 }
 
 bool RecordCipher::isCurrentForm(const QString& stored)
@@ -110,9 +122,9 @@ bool RecordCipher::isCurrentForm(const QString& stored)
 QByteArray RecordCipher::legacyXor(const QByteArray& data) const
 {
     QByteArray out = data;
-    if (m_legacyKey.isEmpty())
-        return out;
     const int n = m_legacyKey.size();
+    if (n == 0)
+        return out;
     for (qsizetype i = 0; i < out.size(); ++i)
         out[i] = char(out[i] ^ m_legacyKey[int(i % n)]);
     return out;
@@ -159,6 +171,11 @@ QString RecordCipher::decodeFull(const QString& stored, bool* ok) const
         }
         return QString::fromUtf8(plain);
     }
+    if (!legacyReadable()) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
     const QByteArray b = legacyXor(QByteArray::fromBase64(stored.toLatin1()));
     return QString::fromUtf8(QByteArray::fromPercentEncoding(b));
 }
@@ -178,12 +195,17 @@ QString RecordCipher::decodeShort(const QString& stored, bool* ok) const
         *ok = true;
     if (stored.isEmpty())
         return QString(QLatin1String(""));
+    if (!legacyReadable()) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
     return QString::fromUtf8(legacyXor(QByteArray::fromBase64(stored.toLatin1())));
 }
 
 bool RecordCipher::isLegacyRecordForm(const QString& stored) const
 {
-    if (stored.isEmpty() || isCurrentForm(stored))
+    if (stored.isEmpty() || isCurrentForm(stored) || m_legacyKey.isEmpty())
         return false;
     const QByteArray b = legacyXor(QByteArray::fromBase64(stored.toLatin1()));
     if (b.isEmpty())
@@ -203,6 +225,8 @@ bool RecordCipher::isLegacyRecordForm(const QString& stored) const
 
 QString RecordCipher::encodeLegacy(const QString& value) const
 {
+    if (m_legacyKey.isEmpty())
+        return {};
     if (value.isEmpty())
         return QString(QLatin1String(""));
     return QString::fromLatin1(legacyXor(value.toUtf8().toPercentEncoding()).toBase64());

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 // The text form of every secret kept in appData.db.
 //
 // Values are written as "v2:" followed by the Base64 of nonce (12 bytes),
@@ -12,7 +15,9 @@
 // 16-byte legacy record key, Base64. Older databases and the migrations of
 // earlier records depend on that read path.
 //
-// An empty value is stored as an empty text in both forms.
+// An empty value is stored as an empty text in both forms. Without a legacy
+// record key (none configured) an older-form value is not readable: it decodes
+// to an empty text with *ok false, and the first such read logs why.
 //
 // Thread safety: a RecordCipher is immutable after construction; all const
 // members may run on any thread at once.
@@ -25,7 +30,8 @@ public:
     static constexpr char kCurrentPrefix[] = "v2:";
 
     RecordCipher() = default;
-    // legacyKey must hold 16 bytes; key 32 bytes or be empty when the installation
+    // legacyKey must hold 16 bytes or be empty (none configured); key 32 bytes or
+    // be empty when the installation
     // key could not be loaded (then nothing can be written, see canEncrypt).
     RecordCipher(QByteArray legacyKey, QByteArray key);
 
@@ -39,7 +45,8 @@ public:
 
     // Full decoding: the original text. A current-form value that fails its
     // authentication (tampered, truncated, other key) yields an empty text and
-    // *ok false; legacy values decode as the older readers did and never fail.
+    // *ok false; legacy values decode as the older readers did and fail only
+    // when no legacy key is configured.
     QString decodeFull(const QString& stored, bool* ok = nullptr) const;
 
     // Short decoding: the text still percent-encoded (RFC 3986 unreserved
@@ -54,8 +61,8 @@ public:
     // the legacy record form.
     bool isLegacyRecordForm(const QString& stored) const;
 
-    // The older form. Only for compatibility fixtures and peers that still read
-    // it; new secrets always go through encode.
+    // The older form (a null text without a legacy key). Only for compatibility
+    // fixtures and peers that still read it; new secrets always go through encode.
     QString encodeLegacy(const QString& value) const;
 
     // The 16-byte legacy record key (empty when none). Older login-profile
@@ -64,7 +71,11 @@ public:
 
 private:
     QByteArray legacyXor(const QByteArray& data) const;
+    // False, logged on the first call of this cipher and its copies, without a
+    // legacy key.
+    bool legacyReadable() const;
 
     QByteArray m_legacyKey;
     QByteArray m_key;
+    std::shared_ptr<std::atomic<bool>> m_legacyUnreadableLogged = std::make_shared<std::atomic<bool>>(false);
 };

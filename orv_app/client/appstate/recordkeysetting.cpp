@@ -41,7 +41,7 @@ QByteArray legacyRecordKey(const QString& dataDirPath)
                 return key;
         }
     }
-    return QByteArray(kDefaultLegacyRecordKey, RecordCipher::kLegacyKeySize);
+    return {};
 }
 
 } // namespace RecordKeySetting

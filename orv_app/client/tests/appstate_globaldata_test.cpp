@@ -51,6 +51,8 @@ public:
         qputenv("XDG_CONFIG_HOME", (h + "/config").toLocal8Bit());
         qunsetenv("ORVPROCLIENT_LOG_PATH");
         qunsetenv("ORVPROCLIENT_DATABASE_NAME");
+        // An installation that configured the older stored-secret form's key.
+        qputenv("ORVPROCLIENT_LEGACY_RECORD_KEY", "00112233445566778899aabbccddeeff");
         static int argc = 4;
         static char a0[] = "appstate_globaldata_test", a1[] = "-networklog", a2[] = "-screen=no-such-screen",
                     a3[] = "-debug";

@@ -2,6 +2,7 @@
 #include "recordkeysetting.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -140,12 +141,11 @@ TEST(RecordCipher, RecognisesLegacyRecordsButNotPlainBase64Tokens)
     EXPECT_FALSE(rc.isLegacyRecordForm(QString()));
 }
 
-TEST(RecordKeySetting, EnvironmentThenAppIniThenDefault)
+TEST(RecordKeySetting, EnvironmentThenAppIniThenNone)
 {
     QTemporaryDir dir;
-    const QByteArray builtIn(RecordKeySetting::kDefaultLegacyRecordKey, 16);
     qunsetenv(RecordKeySetting::kEnvName);
-    EXPECT_EQ(RecordKeySetting::legacyRecordKey(dir.path()), builtIn);
+    EXPECT_TRUE(RecordKeySetting::legacyRecordKey(dir.path()).isEmpty()) << "no key is built in";
 
     QFile ini(dir.filePath(QStringLiteral("app.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
@@ -166,7 +166,49 @@ TEST(RecordKeySetting, EnvironmentThenAppIniThenDefault)
         qputenv(RecordKeySetting::kEnvName, c.env);
         EXPECT_EQ(RecordKeySetting::legacyRecordKey(dir.path()), c.expected) << c.env;
     }
+
+    // A bad value with nothing else configured leaves no key either.
+    ASSERT_TRUE(QFile::remove(ini.fileName()));
+    qputenv(RecordKeySetting::kEnvName, "0011");
+    EXPECT_TRUE(RecordKeySetting::legacyRecordKey(dir.path()).isEmpty());
     qunsetenv(RecordKeySetting::kEnvName);
+}
+
+QStringList g_warnings;
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    if (type == QtWarningMsg)
+        g_warnings << msg;
+}
+
+// Without a configured legacy key the older form is unreadable, never read as
+// garbage; the current form is unaffected and the log says so once.
+TEST(RecordCipher, WithoutLegacyKeyOlderFormIsNotReadableAndLoggedOnce)
+{
+    const QString legacy = cipher().encodeLegacy(QStringLiteral("old secret"));
+    const RecordCipher rc(QByteArray(), kKey);
+    const RecordCipher copy = rc;
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+    bool ok = true;
+    EXPECT_TRUE(rc.decodeFull(legacy, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    ok = true;
+    EXPECT_TRUE(copy.decodeShort(legacy, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(rc.decodeFull(legacy).isEmpty());
+    EXPECT_FALSE(rc.isLegacyRecordForm(legacy));
+    EXPECT_TRUE(rc.encodeLegacy(QStringLiteral("x")).isNull());
+    EXPECT_EQ(rc.decodeFull(rc.encode(QStringLiteral("new secret")), &ok), QStringLiteral("new secret"));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(rc.decodeFull(QString(), &ok), QString());
+    EXPECT_TRUE(ok) << "an empty value is no older-form value";
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(g_warnings.size(), 1) << g_warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(g_warnings.first().contains(QLatin1String("no legacy record key configured")));
+
+    // A key of the wrong size counts as none.
+    EXPECT_TRUE(RecordCipher(QByteArray("short"), kKey).decodeFull(legacy).isEmpty());
 }
 
 } // namespace

@@ -369,7 +369,7 @@ TEST(ProfileExport, OlderFormImports)
     const QByteArray key = QByteArray::fromHex("00112233445566778899aabbccddeeff");
     qputenv("ORVPROCLIENT_LEGACY_RECORD_KEY", key.toHex());
     Installation inst;
-    qunsetenv("ORVPROCLIENT_LEGACY_RECORD_KEY");
+    qputenv("ORVPROCLIENT_LEGACY_RECORD_KEY", kLegacyKeyHex);
     GlobalData& gd = *inst.gd;
     ASSERT_TRUE(inst.open("older.db"));
     ASSERT_EQ(gd.recordCipher().legacyKey(), key);

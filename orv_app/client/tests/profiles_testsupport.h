@@ -21,6 +21,10 @@
 
 namespace profiles_test {
 
+// The older stored-secret form's key of the test installations: the client
+// has none built in, an installation that reads older records configures it.
+inline constexpr char kLegacyKeyHex[] = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+
 class CoreAppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
@@ -32,7 +36,7 @@ public:
         qputenv("HOME", m_home->path().toLocal8Bit());
         qputenv("XDG_CACHE_HOME", (m_home->path() + "/cache").toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", (m_home->path() + "/config").toLocal8Bit());
-        qunsetenv("ORVPROCLIENT_LEGACY_RECORD_KEY");
+        qputenv("ORVPROCLIENT_LEGACY_RECORD_KEY", kLegacyKeyHex);
         m_app = std::make_unique<QCoreApplication>(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
         QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
