@@ -1,11 +1,17 @@
 // The real OrvProClient under Xvfb: start, session lock against a second
-// start, SIGTERM, shutdown order in the debug log, no planted secret in any
-// log file.
+// start, SIGTERM, shutdown order in the debug log; secrets the client really
+// reads (launch URL, command line, the password it signs in with against the
+// simulator and the session it gets) in no log, dump or settings file.
+#include "SimulatorFixture.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -19,7 +25,7 @@
 namespace {
 
 const QString kLaunchUrl = QStringLiteral("orvpro://admin:S3cretSid7@127.0.0.1:1/?lang=en");
-const QByteArray kSecrets[] = {"S3cretSid7", "CmdPass999", "envSecretToken123"};
+const QByteArray kSecrets[] = {"S3cretSid7", "CmdPass999"};
 
 class ClientUnderXvfb : public testing::Test {
 protected:
@@ -45,9 +51,33 @@ protected:
         env.insert(QStringLiteral("DISPLAY"), m_display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-        env.insert(QStringLiteral("ORV_TEST_API_TOKEN"), QString::fromLatin1(kSecrets[2]));
         env.remove(QStringLiteral("ORVPROCLIENT_LOG_PATH"));
         return env;
+    }
+
+    static QByteArray readAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Every file below the client's home that holds one of secrets, in any
+    // of the forms given; the number of files read through scanned.
+    QStringList filesHolding(const QList<QByteArray>& secrets, int* scanned) const
+    {
+        QStringList hits;
+        *scanned = 0;
+        QDirIterator it(m_home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            ++*scanned;
+            const QByteArray content = readAll(path);
+            for (const QByteArray& secret : secrets) {
+                if (content.contains(secret))
+                    hits << path + QStringLiteral(" holds ") + QString::fromLatin1(secret);
+            }
+        }
+        return hits;
     }
 
     QString logFolder() const { return m_home.path() + QStringLiteral("/data/ZOLT/OrvProClient/log"); }
@@ -58,12 +88,6 @@ protected:
         for (const QFileInfo& fi : QDir(logFolder()).entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Name))
             out << fi.absoluteFilePath();
         return out;
-    }
-
-    static QByteArray readAll(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     QString clientPath() const
@@ -146,16 +170,8 @@ TEST_F(ClientUnderXvfb, StartsLocksAndShutsDownInOrder)
     }
 
     int scanned = 0;
-    QDirIterator it(m_home.path() + QStringLiteral("/data"), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!path.endsWith(QLatin1String(".log")) && !path.endsWith(QLatin1String(".txt")))
-            continue;
-        ++scanned;
-        const QByteArray content = readAll(path);
-        for (const QByteArray& secret : kSecrets)
-            EXPECT_FALSE(content.contains(secret)) << secret.constData() << " in " << path.toStdString();
-    }
+    const QStringList hits = filesHolding({kSecrets[0], kSecrets[1]}, &scanned);
+    EXPECT_TRUE(hits.isEmpty()) << hits.join(QLatin1Char('\n')).toStdString();
     EXPECT_GE(scanned, 3); // two debug logs and a history log
 }
 
@@ -200,4 +216,85 @@ TEST_F(ClientUnderXvfb, SmokeModePlainStartAndInterrupt)
     const QDir data(m_home.path() + QStringLiteral("/data/ZOLT/OrvProClient"));
     for (const QString& name : data.entryList(QDir::Files | QDir::Hidden))
         EXPECT_TRUE(name.contains(QLatin1Char('.'))) << name.toStdString();
+}
+
+// The client signs in by itself with the password of a launch URL (the login
+// fields it fills from it) against the simulator, reaches quick data, and is
+// then made to crash: neither the password in any of its forms nor the
+// session the server issued reaches a log, the crash dump (all-thread stacks
+// when gdb is installed) or a settings file.
+TEST_F(ClientUnderXvfb, SignedInClientLogsAndDumpsNoSecret)
+{
+    const QByteArray password = "Nightshift#Pw-7Qx!";
+    QTemporaryDir work; // outside the client's home: the scenario and the launch file hold the password
+    ASSERT_TRUE(work.isValid());
+    const QString scenario = work.filePath(QStringLiteral("scenario.json"));
+    {
+        const QJsonObject user{{"name", "nightshift"}, {"password", QString::fromLatin1(password)},
+                               {"rights", QJsonObject{{"admin", true}}}};
+        const QJsonObject doc{{"base", "demo"},
+                              {"servers", QJsonArray{QJsonObject{{"name", "nvr1"}, {"users", QJsonArray{user}}}}}};
+        QFile f(scenario);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(doc).toJson());
+    }
+    std::unique_ptr<orvsim::Simulator> sim = orvsim::Simulator::start(scenario.toStdString());
+    const QString launchFile = work.filePath(QStringLiteral("launch.url"));
+    {
+        QFile f(launchFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("orvpro://nightshift:%1@127.0.0.1:%2?CryptData=noData&hasPass=1")
+                    .arg(QString::fromLatin1(password.toBase64()))
+                    .arg(sim->httpPort())
+                    .toUtf8());
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("SSL_CERT_FILE"), QString::fromStdString(sim->caFile()));
+    env.insert(QStringLiteral("DISABLE_HANG_DETECT"), QStringLiteral("1"));
+    QProcess client;
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(clientPath(), {QStringLiteral("-launchurl-file=") + launchFile});
+    ASSERT_TRUE(client.waitForStarted(10000));
+    const auto logsContain = [this](const QByteArray& text) {
+        for (const QString& path : debugLogs()) {
+            if (readAll(path).contains(text))
+                return true;
+        }
+        return false;
+    };
+    QElapsedTimer t;
+    t.start();
+    bool ready = false;
+    while (!ready && t.elapsed() < 120000 && client.state() == QProcess::Running) {
+        client.waitForFinished(300);
+        ready = logsContain("(after quickDataReady)");
+    }
+    ASSERT_TRUE(ready) << "no quick data; output:\n" << client.readAll().toStdString();
+
+    QByteArray sid;
+    const QJsonArray sessions =
+        QJsonDocument::fromJson(QByteArray::fromStdString(sim->control("GET", "/sessions"))).array();
+    for (const QJsonValue& s : sessions) {
+        if (s.toObject().value(QLatin1String("user")).toString() == QLatin1String("nightshift"))
+            sid = s.toObject().value(QLatin1String("credential")).toString().toLatin1();
+    }
+    ASSERT_FALSE(sid.isEmpty()) << "the simulator issued no session to the client";
+
+    // A crash after sign-in: the handler writes its dump, then the process ends
+    // by the signal.
+    ::kill(pid_t(client.processId()), SIGABRT);
+    ASSERT_TRUE(client.waitForFinished(180000)) << "the crashed client did not end";
+    const QStringList dumps =
+        QDir(m_home.path() + QStringLiteral("/data/ZOLT/OrvProClient/Dmp")).entryList({QStringLiteral("*_crash.dmp")});
+    ASSERT_EQ(dumps.size(), 1) << "no crash dump; output:\n" << client.readAll().right(4000).toStdString();
+    EXPECT_TRUE(logsContain("Catch exception")) << "the crash was not logged";
+
+    int scanned = 0;
+    const QList<QByteArray> forms = {password, password.toBase64(), password.toPercentEncoding(), sid};
+    const QStringList hits = filesHolding(forms, &scanned);
+    EXPECT_TRUE(hits.isEmpty()) << hits.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(scanned, 3) << "a debug log, the dump and the settings at least";
 }
