@@ -28,6 +28,9 @@ PACKAGES=(
   # Qt Quick's accessibility interfaces (private headers), wrapped for the
   # accessibility identifiers; AT-SPI for the accessibility check under Xvfb
   qt6-declarative-private-dev at-spi2-core python3-pyatspi
+  # libx11-6, libxtst6: the window-state check moves windows and clicks
+  # through them (Python ctypes)
+  libx11-6 libxtst6
   # GStreamer's RTSP server and its Python bindings: the simulator's RTSP
   # camera (simulator/orvsim/rtspserver.py) for the engine's RTSP player; the
   # ffmpeg program cannot answer an RTSP player

@@ -77,12 +77,13 @@ if(TARGET orv_quickaccessibility)
 endif()
 
 # The client's accessibility through AT-SPI (dbus-run-session, at-spi2-core,
-# python3-pyatspi) under Xvfb.
+# python3-pyatspi) under Xvfb, and its window state across two runs (pointer
+# clicks through XTest, window moves through Xlib, both via ctypes).
 orv_add_gtest(shell_atspi_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_atspi_test.cpp
-  LIBS Qt6::Core
+  LIBS orv_simfixture Qt6::Core
   LABELS xvfb
-  TIMEOUT 420)
+  TIMEOUT 1200)
 if(TARGET shell_atspi_test)
   add_dependencies(shell_atspi_test OrvProClient)
 endif()

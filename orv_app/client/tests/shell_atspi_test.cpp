@@ -1,7 +1,11 @@
 // The real client under Xvfb with Qt's AT-SPI bridge on, in a D-Bus session
 // of its own: atspi/atspi_hit_test.py finds the main window on the
 // accessibility bus and asks GetAccessibleAtPoint over its buttons and over
-// nothing (the window's safe hit test), with the client still running after.
+// nothing (the window's safe hit test), with the client still running after;
+// atspi/window_restore_test.py runs the client twice with one home, signed in
+// to the simulator, and checks that the window and its right panel open the
+// way the first run left them.
+#include "SimulatorFixture.h"
 #include "support/xvfbdisplay.h"
 
 #include <QProcess>
@@ -10,18 +14,22 @@
 
 #include <gtest/gtest.h>
 
-TEST(ClientUnderAtSpi, HitTestsFindTheButtonsThatShow)
+namespace {
+
+// Runs script (with args) under dbus-run-session on a fresh Xvfb with a home
+// of its own; the script's output, its exit code through *code (77: skip).
+// Returns false (with a failure) when it could not run or did not end.
+bool runUnderAtSpi(const QString& script, const QStringList& args, const QProcessEnvironment& extra,
+                   std::string* out, int* code)
 {
-    if (!orvtest::XvfbDisplay::available())
-        GTEST_SKIP() << "Xvfb is not installed";
     const QString session = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
-    if (session.isEmpty() || !QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
-        GTEST_SKIP() << "dbus-run-session or at-spi2-core is not installed";
     QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
+    EXPECT_TRUE(home.isValid());
     orvtest::XvfbDisplay xvfb;
     const QString display = xvfb.start();
-    ASSERT_FALSE(display.isEmpty()) << "Xvfb reported no display";
+    EXPECT_FALSE(display.isEmpty()) << "Xvfb reported no display";
+    if (display.isEmpty() || !home.isValid())
+        return false;
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
@@ -33,27 +41,75 @@ TEST(ClientUnderAtSpi, HitTestsFindTheButtonsThatShow)
     env.remove(QStringLiteral("ORVPROCLIENT_LOG_PATH"));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    env.insert(extra);
     QDir().mkpath(home.path() + QStringLiteral("/run"));
 
-    const QString script =
-        QString::fromLocal8Bit(qgetenv("ORV_SOURCE_DIR")) + QStringLiteral("/orv_app/client/tests/atspi/atspi_hit_test.py");
+    const QString path = QString::fromLocal8Bit(qgetenv("ORV_SOURCE_DIR")) + QStringLiteral("/orv_app/client/tests/atspi/") + script;
     const QString client = QString::fromLocal8Bit(qgetenv("ORV_BINARY_DIR")) + QStringLiteral("/bin/OrvProClient");
+    QStringList all{QStringLiteral("--"), QStringLiteral("/usr/bin/python3"), path, client};
+    for (const QString& a : args)
+        all << QString(a).replace(QStringLiteral("<data>"), home.path() + QStringLiteral("/data/ZOLT/OrvProClient"));
     QProcess run;
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
     // The system's Python: pyatspi is a Debian package.
-    run.start(session, {QStringLiteral("--"), QStringLiteral("/usr/bin/python3"), script, client});
-    ASSERT_TRUE(run.waitForStarted(10000));
-    const bool ended = run.waitForFinished(330000);
-    const std::string out = run.readAll().toStdString();
+    run.start(session, all);
+    EXPECT_TRUE(run.waitForStarted(10000));
+    const bool ended = run.waitForFinished(900000);
+    *out = run.readAll().toStdString();
     if (!ended) {
         run.kill();
         run.waitForFinished(10000);
     }
-    ASSERT_TRUE(ended) << out;
-    if (run.exitCode() == 77)
+    EXPECT_TRUE(ended) << *out;
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << *out;
+    *code = run.exitCode();
+    return ended;
+}
+
+QString missingTools()
+{
+    if (!orvtest::XvfbDisplay::available())
+        return QStringLiteral("Xvfb is not installed");
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty() ||
+        !QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+        return QStringLiteral("dbus-run-session or at-spi2-core is not installed");
+    return {};
+}
+
+} // namespace
+
+TEST(ClientUnderAtSpi, HitTestsFindTheButtonsThatShow)
+{
+    if (const QString missing = missingTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    std::string out;
+    int code = -1;
+    ASSERT_TRUE(runUnderAtSpi(QStringLiteral("atspi_hit_test.py"), {}, {}, &out, &code));
+    if (code == 77)
         GTEST_SKIP() << out;
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << out;
-    EXPECT_EQ(run.exitCode(), 0) << out;
+    EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("found by hit test"), std::string::npos) << out;
+}
+
+// Two real runs with one home: move, resize, leave maximised, show the right
+// panel, close; the second run opens the same way.
+TEST(ClientUnderAtSpi, WindowStateSurvivesARestart)
+{
+    if (const QString missing = missingTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    std::unique_ptr<orvsim::Simulator> sim = orvsim::Simulator::start("demo");
+    const QString url = QStringLiteral("orvpro://admin:%1@127.0.0.1:%2?CryptData=noData&hasPass=1")
+                            .arg(QString::fromLatin1(QByteArray("admin").toBase64()))
+                            .arg(sim->httpPort());
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("SSL_CERT_FILE"), QString::fromStdString(sim->caFile()));
+    std::string out;
+    int code = -1;
+    ASSERT_TRUE(runUnderAtSpi(QStringLiteral("window_restore_test.py"), {QStringLiteral("<data>"), url}, extra, &out,
+                              &code));
+    if (code == 77)
+        GTEST_SKIP() << out;
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("window state restored"), std::string::npos) << out;
 }
