@@ -31,6 +31,8 @@ except ImportError:
     print("pyatspi is not installed")
     sys.exit(77)
 
+from atspi_hit_test import children, wait_for  # noqa: E402  (beside this script)
+
 # x, y, width, height: above the 1024 x 720 minimum, and wide enough for the
 # top panel's buttons (they show from 1200 pixels on).
 WANTED = (30, 60, 1220, 860)  # inside a 1280 x 1024 screen
@@ -165,27 +167,6 @@ class X:
         e.data[1] = 0  # CurrentTime
         self.x.XSendEvent(self.dpy, window, 0, 0, ctypes.byref(e))
         self.x.XSync(self.dpy, 0)
-
-
-def wait_for(what, condition, seconds):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.5)
-    print("timed out waiting for", what)
-    return None
-
-
-def children(node):
-    for i in range(node.childCount):
-        try:
-            c = node.getChildAtIndex(i)
-        except Exception:
-            continue
-        if c is not None:
-            yield c
 
 
 def extents(node):
