@@ -2,9 +2,10 @@
 
 // Live-view QML types: the dynamic grid (zoltdynamicgridview.h), the PTZ
 // controller (ptz/zoltptzcontroler.h), the fisheye dewarper
-// (fisheye/zoltfisheyedewarper.h) and the stand-ins of the dewarp preview and
-// the canvases: each stand-in has only what the QML registry needs, so that
-// the documents can create it. The owning parts fill them in.
+// (fisheye/zoltfisheyedewarper.h), the region canvases and their container
+// (fisheye/zoltroicanvas.h, zoltcanvascontainer.h) and the stand-in of the
+// dewarp preview: it has only what the QML registry needs, so that the
+// documents can create it. Its owning part fills it in.
 
 #include <QDebug>
 #include <QObject>
@@ -15,7 +16,10 @@
 #include <QQuickItem>
 #include <QQuickPaintedItem>
 
+#include "livegrid/fisheye/zoltcanvascontainer.h"
+#include "livegrid/fisheye/zoltfisheyecanvas.h"
 #include "livegrid/fisheye/zoltfisheyedewarper.h"
+#include "livegrid/fisheye/zoltroicanvas.h"
 #include "livegrid/ptz/zoltptzcontroler.h"
 #include "livegrid/zoltdynamicgridview.h"
 
@@ -25,16 +29,4 @@ public:
     explicit ZoltDewarpPreview(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-class ZoltROICanvas : public QQuickPaintedItem {
-    Q_OBJECT
-public:
-    explicit ZoltROICanvas(QQuickItem* parent = nullptr) : QQuickPaintedItem(parent) {}
-    void paint(QPainter*) override {}
-};
-
-class ZoltCanvasContainer : public QQuickItem {
-    Q_OBJECT
-public:
-    explicit ZoltCanvasContainer(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
-};
 
