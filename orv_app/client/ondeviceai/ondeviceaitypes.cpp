@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QSet>
 
+#include <utility>
+
 void LiveFaceBlurController::setVideoInput(QQuickItem* input)
 {
     if (m_videoInput == input)
@@ -38,6 +40,36 @@ LiveAudioAlertService* LiveAudioAlertService::instance()
     return &service;
 }
 
+LiveAudioAlertService::LiveAudioAlertService()
+{
+    for (auto [slot, changed] : {std::pair{&m_keyword, &LiveAudioAlertService::keywordAlertChanged},
+                                 std::pair{&m_sound, &LiveAudioAlertService::soundEventChanged}}) {
+        slot->hold.setSingleShot(true);
+        slot->hold.setInterval(6000);
+        connect(&slot->hold, &QTimer::timeout, this, [this, slot, changed] { clearSlot(*slot, changed); });
+    }
+}
+
+void LiveAudioAlertService::raise(Slot& slot, void (LiveAudioAlertService::*changed)(), const QString& channelId,
+                                  const QString& text)
+{
+    slot.channelId = channelId;
+    slot.text = text;
+    emit(this->*changed)();
+    emit alertRaised(channelId, text);
+    slot.hold.start();
+}
+
+void LiveAudioAlertService::clearSlot(Slot& slot, void (LiveAudioAlertService::*changed)())
+{
+    slot.hold.stop();
+    if (slot.text.isEmpty() && slot.channelId.isEmpty())
+        return;
+    slot.text.clear();
+    slot.channelId.clear();
+    emit(this->*changed)();
+}
+
 void LiveAudioAlertService::setKeywords(const QStringList& keywords)
 {
     if (keywords == m_keywords)
@@ -48,9 +80,8 @@ void LiveAudioAlertService::setKeywords(const QStringList& keywords)
 
 void LiveAudioAlertService::clear()
 {
-    m_keywordAlert.clear();
-    m_soundAlert.clear();
-    emit alertChanged();
+    clearSlot(m_keyword, &LiveAudioAlertService::keywordAlertChanged);
+    clearSlot(m_sound, &LiveAudioAlertService::soundEventChanged);
 }
 
 void LiveAudioAlertService::onTranscript(const QString& channelId, const QString& text, bool isFinal)
@@ -59,23 +90,28 @@ void LiveAudioAlertService::onTranscript(const QString& channelId, const QString
         return;
     for (const QString& word : std::as_const(m_keywords)) {
         if (!word.isEmpty() && text.contains(word, Qt::CaseInsensitive)) {
-            m_keywordAlert = channelId + QLatin1Char(':') + word;
-            emit alertChanged();
+            raise(m_keyword, &LiveAudioAlertService::keywordAlertChanged, channelId,
+                  QCoreApplication::translate("LiveAudioAlertService", "Keyword detected: %1").arg(word));
             return;
         }
     }
 }
 
-void LiveAudioAlertService::onSoundEvent(const QString& channelId, const QString& categoryId, const QString&, double)
+void LiveAudioAlertService::onSoundEvent(const QString& channelId, const QString& categoryId,
+                                         const QString& displayName, double)
 {
-    m_soundAlert = channelId + QLatin1Char(':') + categoryId;
-    emit alertChanged();
+    if (categoryId.isEmpty() || displayName.isEmpty())
+        return;
+    raise(m_sound, &LiveAudioAlertService::soundEventChanged, channelId,
+          QCoreApplication::translate("LiveAudioAlertService", "Detected: %1").arg(displayName));
 }
 
-void LiveAudioAlertService::onChannelSwitched(const QString&)
+void LiveAudioAlertService::onChannelSwitched(const QString& channelId)
 {
-    m_keywordAlert.clear();
-    emit alertChanged();
+    if (!m_keyword.channelId.isEmpty() && m_keyword.channelId != channelId)
+        clearSlot(m_keyword, &LiveAudioAlertService::keywordAlertChanged);
+    if (!m_sound.channelId.isEmpty() && m_sound.channelId != channelId)
+        clearSlot(m_sound, &LiveAudioAlertService::soundEventChanged);
 }
 
 LiveAudioSttService* LiveAudioSttService::instance()
@@ -86,7 +122,10 @@ LiveAudioSttService* LiveAudioSttService::instance()
 
 void LiveAudioSttService::onModelVerified(bool ready, const QString&, bool, const QString&)
 {
+    if (m_ready == ready)
+        return;
     m_ready = ready;
+    emit readyChanged();
 }
 
 LiveAudioSedService* LiveAudioSedService::instance()

@@ -15,6 +15,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 
 // Live face blur of one tile: the tile binds its surface, its switch and the
@@ -58,18 +59,27 @@ public:
     explicit LiveAudioIntelController(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-// Keyword and sound-event alerts of the live audio.
+// Keyword and sound-event alerts of the live audio: at most one of each on
+// screen, with the channel it belongs to, each held for 6 s.
 class LiveAudioAlertService : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList keywords READ keywords NOTIFY keywordsChanged)
-    Q_PROPERTY(QString currentKeywordAlert READ currentKeywordAlert NOTIFY alertChanged)
-    Q_PROPERTY(QString currentSoundEventAlert READ currentSoundEventAlert NOTIFY alertChanged)
+    Q_PROPERTY(bool keywordAlertActive READ keywordAlertActive NOTIFY keywordAlertChanged)
+    Q_PROPERTY(QString keywordAlertText READ keywordAlertText NOTIFY keywordAlertChanged)
+    Q_PROPERTY(QString keywordAlertChannelId READ keywordAlertChannelId NOTIFY keywordAlertChanged)
+    Q_PROPERTY(bool soundEventActive READ soundEventActive NOTIFY soundEventChanged)
+    Q_PROPERTY(QString soundEventText READ soundEventText NOTIFY soundEventChanged)
+    Q_PROPERTY(QString soundEventChannelId READ soundEventChannelId NOTIFY soundEventChanged)
 public:
     static LiveAudioAlertService* instance();
 
     QStringList keywords() const { return m_keywords; }
-    QString currentKeywordAlert() const { return m_keywordAlert; }
-    QString currentSoundEventAlert() const { return m_soundAlert; }
+    bool keywordAlertActive() const { return !m_keyword.text.isEmpty(); }
+    QString keywordAlertText() const { return m_keyword.text; }
+    QString keywordAlertChannelId() const { return m_keyword.channelId; }
+    bool soundEventActive() const { return !m_sound.text.isEmpty(); }
+    QString soundEventText() const { return m_sound.text; }
+    QString soundEventChannelId() const { return m_sound.channelId; }
 
     Q_INVOKABLE void setKeywords(const QStringList& keywords);
     Q_INVOKABLE void clear();
@@ -80,13 +90,22 @@ public:
 
 signals:
     void keywordsChanged();
-    void alertChanged();
+    void keywordAlertChanged();
+    void soundEventChanged();
+    void alertRaised(const QString& channelId, const QString& text);
 
 private:
-    LiveAudioAlertService() = default;
+    struct Slot {
+        QString text;
+        QString channelId;
+        QTimer hold;
+    };
+    LiveAudioAlertService();
+    void raise(Slot& slot, void (LiveAudioAlertService::*changed)(), const QString& channelId, const QString& text);
+    void clearSlot(Slot& slot, void (LiveAudioAlertService::*changed)());
     QStringList m_keywords;
-    QString m_keywordAlert;
-    QString m_soundAlert;
+    Slot m_keyword;
+    Slot m_sound;
 };
 
 class LiveAudioSttService : public QObject {
@@ -94,6 +113,7 @@ class LiveAudioSttService : public QObject {
     Q_PROPERTY(QString activeChannelId READ activeChannelId NOTIFY activeChannelIdChanged)
     Q_PROPERTY(QString partialTranscript READ partialTranscript NOTIFY partialTranscriptChanged)
     Q_PROPERTY(QString finalTranscript READ finalTranscript NOTIFY finalTranscriptChanged)
+    Q_PROPERTY(bool ready READ modelReady NOTIFY readyChanged)
 public:
     static LiveAudioSttService* instance();
 
@@ -105,6 +125,7 @@ public:
     Q_INVOKABLE void onModelVerified(bool ready, const QString& modelDir, bool beamSearch, const QString& engineDir);
 
 signals:
+    void readyChanged();
     void activeChannelIdChanged();
     void partialTranscriptChanged();
     void finalTranscriptChanged();

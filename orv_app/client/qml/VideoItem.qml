@@ -648,6 +648,103 @@ BaseItem {
         Component.onDestruction: videoItem.liveFaceBlurHighLatency = false
     }
 
+    // ---- audio intelligence: subtitles, keyword and sound-event alerts of
+    // this channel over the picture (the speech and alert services are the
+    // context objects when the build has them) ----
+    readonly property var audioSttService: typeof audioStt !== "undefined" ? audioStt : null
+    readonly property var audioAlertService: typeof audioAlert !== "undefined" ? audioAlert : null
+    readonly property bool showsSubtitles: setting.enableAudioIntel === true && setting.enableAudioStt === true
+        && subtitlesEnabled && player !== null && !!audioSttService && audioSttService.ready === true
+        && audioSttService.activeChannelId === channelID && channelID !== ""
+    readonly property string subtitleText: !audioSttService ? ""
+        : audioSttService.partialTranscript !== "" ? audioSttService.partialTranscript : audioSttService.finalTranscript
+    readonly property bool showsKeywordAlert: setting.enableAudioIntel === true && setting.enableAudioStt === true
+        && !!audioAlertService && audioAlertService.keywordAlertActive === true
+        && audioAlertService.keywordAlertChannelId === channelID && channelID !== ""
+    readonly property bool showsSoundEvent: setting.enableAudioIntel === true && setting.enableAudioSed === true
+        && subtitlesEnabled && !!audioAlertService && audioAlertService.soundEventActive === true
+        && audioAlertService.soundEventChannelId === channelID && channelID !== ""
+    Item {
+        id: audioLayer
+        objectName: "video_audioLayer"
+        x: videoSurface.x + videoSurface.dstRect.x
+        y: videoSurface.y + videoSurface.dstRect.y
+        width: videoSurface.dstRect.width > 0 ? videoSurface.dstRect.width : videoSurface.width
+        height: videoSurface.dstRect.height > 0 ? videoSurface.dstRect.height : videoSurface.height
+        z: 2
+        // Three lines at most: a longer transcript keeps its end.
+        Rectangle {
+            objectName: "video_subtitles"
+            visible: videoItem.showsSubtitles && videoItem.subtitleText !== ""
+            readonly property string text: subtitleLine.text
+            color: "#c0000000"
+            radius: 6
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: parent.height * 0.8 - height / 2
+            width: Math.min(parent.width * 0.9, subtitleLine.implicitWidth + 16)
+            height: Math.min(subtitleLine.implicitHeight, subtitleLine.lineHeightPx * 3) + 8
+            clip: true
+            Text {
+                id: subtitleLine
+                readonly property real lineHeightPx: fontMetrics.height
+                FontMetrics { id: fontMetrics; font: subtitleLine.font }
+                anchors { bottom: parent.bottom; bottomMargin: 4; horizontalCenter: parent.horizontalCenter }
+                width: Math.min(audioLayer.width * 0.9 - 16, implicitWidth)
+                text: videoItem.subtitleText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                color: "white"
+                font.bold: true
+                font.pixelSize: 30 + setting.fontOffset
+            }
+        }
+        Rectangle {
+            id: soundEventBox
+            objectName: "video_soundEventAlert"
+            visible: videoItem.showsSoundEvent
+            readonly property string text: soundEventLine.text
+            color: "#cc000000"
+            border { color: "#ff9500"; width: 2 }
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: parent.height * 0.66 - height / 2
+            width: Math.min(parent.width * 0.9, soundEventLine.implicitWidth + 16)
+            height: soundEventLine.implicitHeight + 8
+            Text {
+                id: soundEventLine
+                anchors.centerIn: parent
+                width: Math.min(audioLayer.width * 0.9 - 16, implicitWidth)
+                text: videoItem.showsSoundEvent ? videoItem.audioAlertService.soundEventText : ""
+                color: "#ffcc00"
+                elide: Text.ElideRight
+                font.pixelSize: 26 + setting.fontOffset
+            }
+        }
+        // Just above the sound-event row, never above the picture.
+        Rectangle {
+            objectName: "video_keywordAlert"
+            visible: videoItem.showsKeywordAlert
+            readonly property string text: keywordLine.text
+            color: "#cc000000"
+            border { color: "#ff3b30"; width: 2 }
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: Math.max(0, soundEventBox.y - 8 - height)
+            width: Math.min(parent.width * 0.9, keywordLine.implicitWidth + 16)
+            height: keywordLine.implicitHeight + 8
+            Text {
+                id: keywordLine
+                anchors.centerIn: parent
+                width: Math.min(audioLayer.width * 0.9 - 16, implicitWidth)
+                text: videoItem.showsKeywordAlert ? videoItem.audioAlertService.keywordAlertText : ""
+                color: "#ff3b30"
+                font.bold: true
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.pixelSize: 26 + setting.fontOffset
+            }
+        }
+    }
+
     // ---- motion search: the searched cells of a 10 x 10 grid, or a frame
     // round the picture for a tampering search; red while motion is found ----
     property var motionCells: []

@@ -547,6 +547,64 @@ TEST_F(TileAiTest, LiveFaceBlurPutsTheFacesFoundUnderTheMosaic)
     EXPECT_FALSE(overlay->isVisible());
 }
 
+// The live audio's alerts of the tile's channel show over its picture: a
+// keyword heard (with speech to text on) in red just above the sound-event
+// row, a sound event (with sound events and the tile's subtitles on) in
+// amber; another channel's alerts and switched-off features show nothing.
+TEST_F(TileAiTest, AudioAlertsOfTheChannelShowOverThePicture)
+{
+    ZoltSetting* setting = ZoltSetting::instance();
+    LiveAudioAlertService* alerts = LiveAudioAlertService::instance();
+    setting->setAudioKeywords({"help"});
+    setting->setEnableAudioIntel(true);
+    setting->setEnableAudioStt(true);
+    setting->setEnableAudioSed(true);
+    EXPECT_EQ(alerts->keywords(), QStringList{"help"}) << "the settings' keywords are applied";
+    QQuickItem* tile = dropEntrance();
+    ASSERT_NE(tile, nullptr);
+    auto shown = [tile](const char* name) {
+        auto* item = tile->findChild<QQuickItem*>(QLatin1String(name));
+        EXPECT_NE(item, nullptr) << name;
+        return item && item->isVisible() ? item->property("text").toString() : QString();
+    };
+    auto box = [tile](const char* name) { return tile->findChild<QQuickItem*>(QLatin1String(name)); };
+
+    alerts->onTranscript(kEntrance, "Please help us", true);
+    EXPECT_EQ(shown("video_keywordAlert"), "Keyword detected: help");
+    alerts->onSoundEvent(kEntrance, "glassBreak", "Breaking glass", 0.9);
+    EXPECT_EQ(shown("video_soundEventAlert"), "") << "sound events need the tile's subtitles";
+    tile->setProperty("subtitlesEnabled", true);
+    EXPECT_EQ(shown("video_soundEventAlert"), "Detected: Breaking glass");
+    QQuickItem* keyword = box("video_keywordAlert");
+    QQuickItem* sound = box("video_soundEventAlert");
+    EXPECT_LE(keyword->y() + keyword->height() + 8, sound->y() + 1e-6) << "the keyword sits above the sound row";
+    EXPECT_GE(keyword->y(), 0);
+    EXPECT_NEAR(sound->y() + sound->height() / 2, box("video_audioLayer")->height() * 0.66, 1.0);
+
+    // Switched-off features hide their alerts; the speech service on no
+    // channel shows no subtitles.
+    setting->setEnableAudioStt(false);
+    EXPECT_EQ(shown("video_keywordAlert"), "");
+    setting->setEnableAudioStt(true);
+    EXPECT_EQ(shown("video_keywordAlert"), "Keyword detected: help");
+    EXPECT_EQ(shown("video_subtitles"), "");
+    setting->setEnableAudioSed(false);
+    EXPECT_EQ(shown("video_soundEventAlert"), "");
+    setting->setEnableAudioSed(true);
+
+    // Another channel's alerts take the slots: nothing shows here.
+    alerts->onTranscript("another-channel", "help", true);
+    alerts->onSoundEvent("another-channel", "alarm", "Alarm or siren", 0.8);
+    EXPECT_EQ(shown("video_keywordAlert"), "");
+    EXPECT_EQ(shown("video_soundEventAlert"), "");
+
+    setting->setEnableAudioIntel(false);
+    EXPECT_FALSE(alerts->keywordAlertActive()) << "audio intelligence off clears the alerts";
+    setting->setEnableAudioStt(false);
+    setting->setEnableAudioSed(false);
+    setting->setAudioKeywords({});
+}
+
 int main(int argc, char** argv)
 {
     if (!g_program.start("livegrid_ai_test"))
