@@ -3,9 +3,14 @@ listeners (HTTP, HTTPS and the optional untrusted HTTPS listener):
 
   GET /webpage/echo?script=URL   an HTML page that shows the request headers it
                                  got (JSON in <pre id="headers"> and in
-                                 window.pageHeaders, title "echo"); with
-                                 `script` it also loads that script, typically
-                                 from another origin
+                                 window.pageHeaders); with `script` it also
+                                 loads that script, typically from another
+                                 origin. The title is "echo" until the page has
+                                 loaded, then {"page": headers, "script":
+                                 the script's headers or null}
+  GET /webpage/media             asks for the camera (getUserMedia); the title
+                                 becomes "media:granted" or "media:denied:" and
+                                 the error's name
   GET /webpage/script.js         a script that stores the headers of its own
                                  request in window.scriptHeaders and sets
                                  window.scriptLoaded (the cross-origin script)
@@ -22,6 +27,18 @@ import json
 from .http import Response
 
 
+ON_LOAD = ("window.addEventListener('load', () => { document.title = JSON.stringify("
+           "{page: window.pageHeaders, script: window.scriptHeaders || null}); });")
+
+MEDIA = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>media</title></head><body><script>
+navigator.mediaDevices.getUserMedia({video: true}).then(
+  (s) => { s.getTracks().forEach((t) => t.stop()); document.title = "media:granted"; },
+  (e) => { document.title = "media:denied:" + e.name; });
+</script></body></html>
+"""
+
+
 def _headers_json(request) -> str:
     return json.dumps([[k, v] for k, v in request.headers.items])
 
@@ -33,9 +50,13 @@ async def echo(ctx, request, reader, writer) -> Response:
     # "</" inside the JSON would end the inline script early.
     inline = got.replace("</", "<\\/")
     page = ("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>echo</title>"
-            f"<script>window.pageHeaders = {inline};</script>{tag}</head>"
+            f"<script>window.pageHeaders = {inline};{ON_LOAD}</script>{tag}</head>"
             f"<body><pre id=\"headers\">{html.escape(got)}</pre></body></html>\n")
     return Response(200, page.encode(), "text/html; charset=utf-8", headers=[("Cache-Control", "no-store")])
+
+
+async def media(ctx, request, reader, writer) -> Response:
+    return Response(200, MEDIA.encode(), "text/html; charset=utf-8", headers=[("Cache-Control", "no-store")])
 
 
 async def script(ctx, request, reader, writer) -> Response:
@@ -46,3 +67,4 @@ async def script(ctx, request, reader, writer) -> Response:
 def register(router, ctx, server) -> None:
     router.add("/webpage/echo", echo, ("GET",))
     router.add("/webpage/script.js", script, ("GET",))
+    router.add("/webpage/media", media, ("GET",))

@@ -2,6 +2,7 @@
 script show the request headers they got; the untrusted HTTPS listener
 presents a certificate outside the test CA."""
 
+import html
 import http.client
 import json
 import re
@@ -26,10 +27,18 @@ class WebPagesTest(unittest.TestCase):
         self.assertEqual(st, 200)
         self.assertTrue(hdrs["Content-Type"].startswith("text/html"))
         text = body.decode()
-        inline = re.search(r"window.pageHeaders = (.*?);</script>", text).group(1)
+        inline = re.search(r"window.pageHeaders = (.*?);window.addEventListener", text).group(1)
         self.assertIn(["X-Token", "a b"], json.loads(inline))  # read without the outer blanks
+        shown = re.search(r'<pre id="headers">(.*?)</pre>', text).group(1)
+        self.assertEqual(json.loads(html.unescape(shown)), json.loads(inline))
+        self.assertIn("document.title = JSON.stringify(", text)
         # The script address is quoted, never markup of its own.
         self.assertIn('<script src="http://127.0.0.1:9/x.js&quot;&gt;"></script>', text)
+
+    def test_media_page_asks_for_the_camera(self):
+        st, _, body = self.sim.request("GET", "/webpage/media")
+        self.assertEqual(st, 200)
+        self.assertIn("getUserMedia({video: true})", body.decode())
 
     def test_script_stores_its_own_request_headers(self):
         st, hdrs, body = self.sim.request("GET", "/webpage/script.js", headers={"X-Other": "1"}, tls=True)

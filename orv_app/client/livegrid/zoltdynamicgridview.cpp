@@ -594,7 +594,7 @@ QQuickItem* ZoltDynamicGridView::createItem(CreateItemData& info)
             writeAuditEntry(info);
         break;
     }
-    case QArdunLayoutCell::WebBrowser: qDebug() << "web browser tiles not built:" << info.guid << info.url; break;
+    case QArdunLayoutCell::WebBrowser: item = createWebBrowserItem(info.guid, info.url); break;
     case QArdunLayoutCell::DropTemp: item = createDropTempItem(); break;
     default: qDebug() << "createItem Type error:" << info.cellType; break;
     }

@@ -352,6 +352,9 @@ private:
     QQuickItem* createVideoItem(CreateItemData& info);
     QQuickItem* createEMapItem(const QString& emapId);
     QQuickItem* createDropTempItem();
+    QQuickItem* createWebBrowserItem(const QString& guid, const QString& url);
+    // Typed-in sources (web pages, RTSP addresses): one tile per line.
+    QList<CreateItemData> placeTypedSources(const QString& lines, int cellType, bool viewShown);
     void writeAuditEntry(const CreateItemData& info);
     void recycleVideoItem(QQuickItem* item);
     void recycleWebItem(QQuickItem* item);

@@ -905,11 +905,3 @@ void ZoltDynamicGridView::seekActiveVideoItem(qlonglong, const QString&)
 {
     notBuilt("seeking the active tile");
 }
-void ZoltDynamicGridView::recvRTSPUrl(const QString&, int)
-{
-    notBuilt("RTSP tiles");
-}
-void ZoltDynamicGridView::addWebItem(const QString&, bool, const QString&, float, bool, bool, int, bool, const QString&)
-{
-    notBuilt("web tiles");
-}

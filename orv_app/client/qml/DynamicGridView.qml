@@ -223,6 +223,8 @@ ZoltDynamicGridView {
             obj.roiParentSelected = Qt.binding(function() { return root.selectedChildItemId === obj.guid })
             createRelated(obj)
         }
+        if (obj.itemType === "WebBrowserItem")
+            obj.layoutCellChanged.connect(root.layoutCellsChanged)
         if (obj.itemType === "DropItem") {
             obj.droppedChannel.connect(root.layoutCellsChanged)
             obj.droppedChannel.connect(root.visibleChannelsChanged)

@@ -3,6 +3,7 @@
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
 #include "webengine/webheaderinterceptor.h"
+#include "webengine/webpagepolicy.h"
 #include "usbinput/zoltusbmanager.h"
 #include "registry/audiointelwiring.h"
 #include "registry/serverobjecthostwiring.h"
@@ -214,6 +215,7 @@ void registerContextProperties(QQmlApplicationEngine* engine, bool smoke)
     root->setContextProperty(QStringLiteral("searchLanManager"), SearchLanManager::instance());
     root->setContextProperty(QStringLiteral("voiceInputHelper"), voiceInputHelper());
     root->setContextProperty(QStringLiteral("webHeaderInterceptor"), WebHeaderInterceptor::instance());
+    root->setContextProperty(QStringLiteral("webPagePolicy"), WebPagePolicy::instance());
     root->setContextProperty(QStringLiteral("serverQrCodeHelper"), serverQrCodeHelper());
 
     uncreatable<ZoltTranslator>("com.zolt.translator", "ZoltTranslator",

@@ -55,3 +55,29 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     add_dependencies(livegrid_tile_test zplayer)
   endif()
 endif()
+
+# Web-page and RTSP tiles on the grid in a real web engine, against the
+# simulator's page server and the stream players' RTSP camera. Registered
+# twice: offscreen, and under Xvfb (OpenGL through Mesa).
+find_package(Qt6 COMPONENTS WebEngineQuick)
+find_program(ORV_SYSTEM_PYTHON3_FOR_GRID python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(ORV_BUILD_TESTS AND TARGET Qt6::WebEngineQuick AND ORV_SYSTEM_PYTHON3_FOR_GRID)
+  orv_add_gtest(livegrid_web_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_web_test.cpp
+    LIBS orv_registry orv_simfixture orv_client_testsupport Qt6::Test Qt6::Network Qt6::WebEngineQuick
+    LABELS livegrid simulator
+    # The web engine's own teardown frees an object with a sized delete of
+    # another type (inside libQt6WebEngineCore): that check is off here.
+    ENV "QT_QUICK_CONTROLS_STYLE=Basic;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:check_initialization_order=1"
+    TIMEOUT 400)
+  if(TARGET livegrid_web_test)
+    add_dependencies(livegrid_web_test zplayer)
+    target_compile_definitions(livegrid_web_test PRIVATE
+      ORV_TEST_SIMULATOR_DIR="${PROJECT_SOURCE_DIR}/simulator"
+      ORV_TEST_MEDIA_CACHE="${PROJECT_BINARY_DIR}/simulator/media-cache")
+    add_test(NAME livegrid_web_xvfb_test
+      COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:livegrid_web_test>)
+    set_tests_properties(livegrid_web_xvfb_test PROPERTIES TIMEOUT 400 LABELS "livegrid;simulator;xvfb;client"
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:check_initialization_order=1;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  endif()
+endif()

@@ -239,7 +239,7 @@ TEST(ShellWindow, EveryContextPropertyResolvesAndAudioObjectsFollowTheSetting)
 {
     ASSERT_NE(mainWindow(), nullptr);
     const char* objects[] = {"globalData",         "setting",          "dataService",      "oauthManager",
-                             "tethraP2PManager",   "searchLanManager", "voiceInputHelper", "webHeaderInterceptor",
+                             "tethraP2PManager",   "searchLanManager", "voiceInputHelper", "webHeaderInterceptor", "webPagePolicy",
                              "serverQrCodeHelper", "qTranslator"};
     for (const char* name : objects)
         EXPECT_EQ(evalInRoot(QStringLiteral("typeof %1 === 'object' && %1 !== null").arg(QLatin1String(name))),

@@ -1,0 +1,490 @@
+// Web-page and RTSP tiles on the real grid (DynamicGridView.qml with
+// WebBrowserItem.qml tiles in a real web engine, Xvfb) against the
+// simulator's page server: placement, settings and headers of typed-in pages,
+// the recycle pool, retries, certificates (pinned loads, unpinned refused, a
+// bad-certificate script of another origin absent), and media capture asked
+// once per origin.
+#undef QT_WIDGETS_LIB
+
+#include "appstate/certificatepinstore.h"
+#include "webengine/webheaderinterceptor.h"
+#include "livegrid/livegridhost.h"
+#include "livegrid/zoltdynamicgridview.h"
+#include "serverobjects/qardunview.h"
+
+#include "SimulatorFixture.h"
+#include "clienttestsupport.h"
+#include "enginetestsupport.h"
+#include "qmlclienttestsupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QThreadPool>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSslCertificate>
+#include <QtWebEngineQuick/QQuickWebEngineProfile>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+orvtest::ClientQmlProgram g_program;
+QQmlApplicationEngine* g_engine = nullptr;
+std::unique_ptr<orvsim::Simulator> g_sim;
+orvtest::ZPlayerEngine* g_media = nullptr; // the players' engine (libzplayer.so), for the RTSP tiles
+QStringList g_warnings;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && text.contains(QLatin1String("qrc:/WebBrowserItem.qml")))
+        g_warnings << text;
+    if (type != QtDebugMsg)
+        fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+class WebEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        // No GPU here; the engine's sandbox is off only when running as root
+        // (in a container), where it cannot start.
+        QByteArray flags = "--disable-gpu --use-fake-device-for-media-stream";
+        if (::geteuid() == 0) {
+            flags += " --no-sandbox";
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        }
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        QtWebEngineQuick::initialize();
+        ASSERT_TRUE(g_program.start("livegrid_web_test"));
+        g_engine = g_program.engine();
+        // As the client does at start-up.
+        QQuickWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(WebHeaderInterceptor::instance());
+        g_sim = orvsim::Simulator::start("demo", {"--untrusted-https"});
+        g_media = new orvtest::ZPlayerEngine;
+        qInstallMessageHandler(collectWarnings);
+    }
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        orvtest::pump(50);
+        qInstallMessageHandler(nullptr);
+        delete g_media;
+        g_media = nullptr;
+        g_sim.reset();
+        g_program.stop();
+        g_engine = nullptr;
+    }
+};
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new WebEnvironment);
+
+using orvtest::waitFor;
+
+class TestHost : public LiveGridHost {
+public:
+    TestHost() { LiveGridHost::install(this); }
+    ~TestHost() override { LiveGridHost::install(nullptr); }
+    QArdunView* view(const QString& id) const override
+    {
+        auto it = views.find(id);
+        return it == views.end() ? nullptr : it->second.get();
+    }
+    QString addEmptyView(const QString& name, const QString&) override
+    {
+        auto view = std::make_unique<QArdunView>();
+        view->setViewName(name);
+        view->setIsLocal(true);
+        const QString id = view->viewID();
+        made << name;
+        views[id] = std::move(view);
+        return id;
+    }
+    std::map<QString, std::unique_ptr<QArdunView>> views;
+    QStringList made;
+};
+
+QString http(const QString& path, const QString& host = QStringLiteral("127.0.0.1"))
+{
+    return QStringLiteral("http://%1:%2%3").arg(host).arg(g_sim->httpPort()).arg(path);
+}
+
+QJsonObject titleJson(QQuickItem* tile)
+{
+    QObject* view = tile->property("webView").value<QObject*>();
+    return QJsonDocument::fromJson(view->property("title").toString().toUtf8()).object();
+}
+
+// Waits until the tile's echo page reports what it and its script got.
+bool echoed(QQuickItem* tile, int ms = 60000)
+{
+    return waitFor([&] { return !titleJson(tile).isEmpty(); }, ms);
+}
+
+// Name (lower case) → value of an echo's [[name, value], …].
+QMap<QString, QString> headers(const QJsonValue& pairs)
+{
+    QMap<QString, QString> out;
+    for (const QJsonValue& p : pairs.toArray())
+        out.insert(p.toArray().at(0).toString().toLower(), p.toArray().at(1).toString());
+    return out;
+}
+
+class WebTileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QQmlComponent component(g_engine);
+        component.setData("import QtQuick 2.12\nimport QtQuick.Window 2.12\n"
+                          "Window { width: 1200; height: 800; visible: true\n"
+                          "  property alias grid: grid\n"
+                          "  DynamicGridView { id: grid; anchors.fill: parent; itemFullGridMode: true } }",
+                          QUrl(QStringLiteral("qrc:/livegrid_web_test_window.qml")));
+        m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_TRUE(m_window) << component.errorString().toStdString();
+        grid = m_window->property("grid").value<ZoltDynamicGridView*>();
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(waitFor([this] { return grid->groupItem()->width() > 0; }));
+    }
+    void TearDown() override
+    {
+        if (grid) {
+            grid->setIsRecycling(false);
+            grid->emptyGrid();
+            grid->release();
+        }
+        m_window.reset();
+        orvtest::pump(50);
+        EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+        g_warnings.clear();
+    }
+    QList<QQuickItem*> webTiles() const
+    {
+        QList<QQuickItem*> out;
+        for (const VideoItemData& entry : grid->itemData())
+            if (entry.pVideoItem && entry.pVideoItem->property("itemType").toString() == QLatin1String("WebBrowserItem"))
+                out << entry.pVideoItem;
+        return out;
+    }
+    QQuickItem* tileWithUrl(const QString& url) const
+    {
+        for (QQuickItem* t : webTiles())
+            if (t->property("url").toUrl().toString() == url)
+                return t;
+        return nullptr;
+    }
+    QRect rectOf(QQuickItem* item) const
+    {
+        const VideoItemData* entry = grid->findVideoItemData(item->property("guid").toString());
+        return entry ? entry->rect : QRect();
+    }
+    void addWeb(const QString& lines, int retries = 0, const QString& json = {})
+    {
+        grid->addWebItem(lines, true, QStringLiteral("Mine"), 1.25f, false, true, retries, false, json);
+    }
+
+    TestHost host;
+    std::unique_ptr<QQuickWindow> m_window;
+    ZoltDynamicGridView* grid = nullptr;
+};
+
+} // namespace
+
+TEST_F(WebTileTest, TypedPagesBecomeTilesInABlockWithTheirSettingsAndHeaders)
+{
+    // Nothing shown: an empty view is made and loaded first.
+    ASSERT_TRUE(grid->property("inactived").toBool());
+    const QString json = QStringLiteral(R"([{"name":"X-Token","value":"t-1"}])");
+    const QString a = http(QStringLiteral("/webpage/echo?n=a&script=") + http(QStringLiteral("/webpage/script.js"), QStringLiteral("localhost")));
+    const QString b = http(QStringLiteral("/webpage/echo?n=b"));
+    const QString c = http(QStringLiteral("/webpage/echo?n=c"), QStringLiteral("localhost"));
+    addWeb(a + QLatin1Char('\n') + b + QLatin1Char('\n') + c, 0, json);
+    EXPECT_EQ(host.made, QStringList{QStringLiteral("Untitled View")});
+    ASSERT_EQ(webTiles().size(), 3);
+    QQuickItem* ta = tileWithUrl(a);
+    QQuickItem* tb = tileWithUrl(b);
+    QQuickItem* tc = tileWithUrl(c);
+    ASSERT_TRUE(ta && tb && tc);
+    // Three records: a two-column block from cell (0, 0).
+    EXPECT_EQ(rectOf(ta), QRect(0, 0, 1, 1));
+    EXPECT_EQ(rectOf(tb), QRect(1, 0, 1, 1));
+    EXPECT_EQ(rectOf(tc), QRect(0, 1, 1, 1));
+    for (QQuickItem* t : {ta, tb, tc}) {
+        EXPECT_EQ(t->property("customizeTitle").toString(), QStringLiteral("Mine"));
+        EXPECT_TRUE(t->property("isCustomizeTitle").toBool());
+        EXPECT_DOUBLE_EQ(t->property("zoomFactor").toDouble(), 1.25);
+        EXPECT_FALSE(t->property("displayOnly").toBool());
+        EXPECT_EQ(t->property("customHeaders").toString(), json);
+    }
+    // Three tiles: none is made the active one.
+    EXPECT_FALSE(ta->property("videoActived").toBool() || tb->property("videoActived").toBool()
+                 || tc->property("videoActived").toBool());
+
+    // Each page got its origin's headers; the script of another origin none.
+    ASSERT_TRUE(echoed(ta) && echoed(tb) && echoed(tc));
+    EXPECT_EQ(headers(titleJson(ta).value(QLatin1String("page"))).value(QStringLiteral("x-token")), QStringLiteral("t-1"));
+    const QJsonValue script = titleJson(ta).value(QLatin1String("script"));
+    ASSERT_TRUE(script.isArray()) << "the cross-origin script did not run";
+    EXPECT_FALSE(headers(script).contains(QStringLiteral("x-token")));
+    EXPECT_EQ(headers(titleJson(tc).value(QLatin1String("page"))).value(QStringLiteral("x-token")), QStringLiteral("t-1"));
+}
+
+TEST_F(WebTileTest, RemovedPagesArePooledAndReusedByAddressThenOldestFirst)
+{
+    grid->setProperty("activeViewId", host.addEmptyView("Test", ""));
+    ASSERT_TRUE(grid->isRecycling());
+    QStringList urls;
+    for (int i = 0; i < 6; ++i)
+        urls << http(QStringLiteral("/webpage/echo?pool=%1").arg(i));
+    addWeb(urls.join(QLatin1Char('\n')));
+    ASSERT_EQ(webTiles().size(), 6);
+    QList<QQuickItem*> items;
+    for (const QString& u : urls)
+        items << tileWithUrl(u);
+    // Removed in order: the pool holds them oldest first.
+    for (QQuickItem* t : items)
+        grid->onRemoveWindow(t->property("guid").toString(), true);
+    ASSERT_EQ(grid->getItemCount(), 0);
+
+    // The same address again: its own pooled item.
+    addWeb(urls.at(3));
+    ASSERT_EQ(webTiles().size(), 1);
+    EXPECT_EQ(webTiles().first(), items.at(3));
+    EXPECT_EQ(webTiles().first()->property("state").toString(), QString());
+    // A new address with five pooled: the oldest pooled item.
+    const QString fresh = http(QStringLiteral("/webpage/echo?pool=new"));
+    addWeb(fresh);
+    EXPECT_EQ(tileWithUrl(fresh), items.at(0));
+    // Four pooled: a new item, the pool unchanged.
+    const QString other = http(QStringLiteral("/webpage/echo?pool=other"));
+    addWeb(other);
+    QQuickItem* made = tileWithUrl(other);
+    ASSERT_NE(made, nullptr);
+    for (QQuickItem* t : items)
+        EXPECT_NE(made, t);
+}
+
+TEST_F(WebTileTest, FailedLoadsRetryAsConfiguredAndReloadStartsTheCountAgain)
+{
+    grid->setProperty("activeViewId", host.addEmptyView("Test", ""));
+    // A port with nothing listening.
+    int closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    orvtest::LogCapture log;
+    const QString url = QStringLiteral("http://127.0.0.1:%1/nothing").arg(closedPort);
+    addWeb(url, 2);
+    QQuickItem* tile = tileWithUrl(url);
+    ASSERT_NE(tile, nullptr);
+    const QString failed = QStringLiteral("web item load error. errorCode:");
+    const QString retry = QStringLiteral("web item retry start. url:");
+    // The first load and two retries, 5 s after each failure.
+    ASSERT_TRUE(waitFor([&] { return log.count(failed) >= 3; }, 90000)) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.count(retry), 2);
+    EXPECT_EQ(tile->property("currentFailCount").toInt(), 3);
+    // No third retry.
+    orvtest::pump(7000);
+    EXPECT_EQ(log.count(failed), 3);
+    EXPECT_EQ(log.count(retry), 2);
+
+    QMetaObject::invokeMethod(tile, "reload", Q_ARG(QVariant, true));
+    EXPECT_TRUE(waitFor([&] { return log.count(retry) >= 3; }, 60000));
+    EXPECT_GE(tile->property("currentFailCount").toInt(), 1);
+}
+
+TEST_F(WebTileTest, OnlyAPinnedCertificateOfThePagesOwnOriginLoads)
+{
+    grid->setProperty("activeViewId", host.addEmptyView("Test", ""));
+    const QJsonObject ready = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->readyJson())).object();
+    const int untrusted = ready.value(QLatin1String("https_untrusted")).toInt();
+    ASSERT_GT(untrusted, 0);
+    QFile pem(QString::fromStdString(g_sim->caFile()).replace(QLatin1String("ca.pem"), QLatin1String("server.pem")));
+    ASSERT_TRUE(pem.open(QIODevice::ReadOnly));
+    const QSslCertificate leaf(&pem, QSsl::Pem);
+    ASSERT_FALSE(leaf.isNull());
+    CertificatePinStore pins;
+    ASSERT_TRUE(pins.pin(QStringLiteral("127.0.0.1"), g_sim->httpsPort(), CertificatePinStore::fingerprint(leaf)));
+
+    // Pinned for its host and port: loads; its script from the untrusted
+    // listener (another origin) does not.
+    const QString pinned = QStringLiteral("https://127.0.0.1:%1/webpage/echo?script=https://127.0.0.1:%2/webpage/script.js")
+                               .arg(g_sim->httpsPort())
+                               .arg(untrusted);
+    orvtest::LogCapture log;
+    addWeb(pinned);
+    QQuickItem* tile = tileWithUrl(pinned);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(echoed(tile)) << log.lines().join('\n').toStdString();
+    EXPECT_FALSE(titleJson(tile).value(QLatin1String("script")).isArray());
+
+    // Not pinned (the same certificate on another name is not pinned either):
+    // the load fails.
+    for (const QString& url : {QStringLiteral("https://localhost:%1/webpage/echo").arg(untrusted),
+                               QStringLiteral("https://localhost:%1/webpage/echo").arg(g_sim->httpsPort())}) {
+        log.clear();
+        addWeb(url);
+        QQuickItem* refused = tileWithUrl(url);
+        ASSERT_NE(refused, nullptr);
+        EXPECT_TRUE(waitFor([&] { return log.count(QStringLiteral("web item load error. errorCode:")) >= 1; }, 60000))
+            << url.toStdString();
+        EXPECT_GE(log.count(QStringLiteral("web page certificate rejected:")), 1) << url.toStdString();
+        EXPECT_TRUE(titleJson(refused).isEmpty());
+    }
+    pins.remove(QStringLiteral("127.0.0.1"), g_sim->httpsPort());
+}
+
+TEST_F(WebTileTest, MediaCaptureIsAskedOncePerOriginAndSession)
+{
+    grid->setProperty("activeViewId", host.addEmptyView("Test", ""));
+    auto answerOf = [](QQuickItem* tile) {
+        return tile->property("webView").value<QObject*>()->property("title").toString();
+    };
+    auto question = [](QQuickItem* tile) {
+        return tile->findChild<QObject*>(QStringLiteral("webItemMediaQuestion"));
+    };
+    const QString first = http(QStringLiteral("/webpage/media?n=1"));
+    addWeb(first);
+    QQuickItem* t1 = tileWithUrl(first);
+    ASSERT_NE(t1, nullptr);
+    ASSERT_TRUE(waitFor([&] { return question(t1)->property("visible").toBool(); }, 60000)) << answerOf(t1).toStdString();
+    QMetaObject::invokeMethod(t1, "answerMediaQuestion", Q_ARG(QVariant, false));
+    QMetaObject::invokeMethod(question(t1), "close");
+    EXPECT_TRUE(waitFor([&] { return answerOf(t1).startsWith(QLatin1String("media:denied")); }, 30000))
+        << answerOf(t1).toStdString();
+
+    // The same origin in another tile: answered without asking.
+    const QString again = http(QStringLiteral("/webpage/media?n=2"));
+    addWeb(again);
+    QQuickItem* t2 = tileWithUrl(again);
+    ASSERT_NE(t2, nullptr);
+    EXPECT_TRUE(waitFor([&] { return answerOf(t2).startsWith(QLatin1String("media:denied")); }, 60000))
+        << answerOf(t2).toStdString();
+    EXPECT_FALSE(question(t2)->property("visible").toBool());
+
+    // Another origin is asked again; allowed, it gets the stream.
+    const QString other = http(QStringLiteral("/webpage/media?n=3"), QStringLiteral("localhost"));
+    addWeb(other);
+    QQuickItem* t3 = tileWithUrl(other);
+    ASSERT_NE(t3, nullptr);
+    ASSERT_TRUE(waitFor([&] { return question(t3)->property("visible").toBool(); }, 60000)) << answerOf(t3).toStdString();
+    QMetaObject::invokeMethod(t3, "answerMediaQuestion", Q_ARG(QVariant, true));
+    QMetaObject::invokeMethod(question(t3), "close");
+    EXPECT_TRUE(waitFor([&] { return answerOf(t3) == QLatin1String("media:granted"); }, 30000))
+        << answerOf(t3).toStdString();
+}
+
+TEST_F(WebTileTest, ZoomStepsAndTheirLimits)
+{
+    grid->setProperty("activeViewId", host.addEmptyView("Test", ""));
+    const QString url = http(QStringLiteral("/webpage/echo?zoom"));
+    addWeb(url);
+    QQuickItem* tile = tileWithUrl(url);
+    ASSERT_NE(tile, nullptr);
+    auto button = [&](const char* name) { return orvtest::itemInTree(tile, QString::fromLatin1(name)); };
+    const struct {
+        double from;
+        bool up;
+        double to;
+    } steps[] = {{1.0, true, 1.25}, {1.0, false, 0.9}, {4.0, true, 5.0}, {0.5, false, 0.25}, {5.0, true, 5.0},
+                 {0.25, false, 0.25}};
+    for (const auto& s : steps) {
+        tile->setProperty("zoomFactor", s.from);
+        QMetaObject::invokeMethod(tile, "stepZoom", Q_ARG(QVariant, s.up));
+        EXPECT_DOUBLE_EQ(tile->property("zoomFactor").toDouble(), s.to) << s.from << (s.up ? " up" : " down");
+    }
+    tile->setProperty("zoomFactor", 5.0);
+    EXPECT_FALSE(button("webItemZoomIn")->isEnabled());
+    EXPECT_TRUE(button("webItemZoomOut")->isEnabled());
+    tile->setProperty("zoomFactor", 0.25);
+    EXPECT_FALSE(button("webItemZoomOut")->isEnabled());
+    EXPECT_TRUE(button("webItemZoomIn")->isEnabled());
+    int idx = -1;
+    QVariant r;
+    QMetaObject::invokeMethod(tile, "getZoomAryIdx", Q_RETURN_ARG(QVariant, r), Q_ARG(QVariant, 0.7));
+    idx = r.toInt();
+    EXPECT_EQ(idx, 3); // 0.75 is the first step not below 0.7
+    QMetaObject::invokeMethod(tile, "getZoomAryIdx", Q_RETURN_ARG(QVariant, r), Q_ARG(QVariant, 9.0));
+    EXPECT_EQ(r.toInt(), 0);
+}
+
+// The stream players' RTSP camera (simulator/orvsim/rtspserver.py under the
+// system interpreter, which has GStreamer's bindings), ended with the test.
+class RtspCamera {
+public:
+    bool start()
+    {
+        m_process.setWorkingDirectory(QString::fromLatin1(ORV_TEST_SIMULATOR_DIR));
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral("-m"), QStringLiteral("orvsim.rtspserver"), QStringLiteral("--cache"),
+                         QString::fromLatin1(ORV_TEST_MEDIA_CACHE), QStringLiteral("--size"), QStringLiteral("320x240"),
+                         QStringLiteral("--seconds"), QStringLiteral("20"), QStringLiteral("--bframes"),
+                         QStringLiteral("2")});
+        if (!m_process.waitForStarted(10000))
+            return false;
+        QByteArray out;
+        // The first start also makes the clip.
+        waitFor([&] {
+            out += m_process.readAllStandardOutput();
+            return out.contains('\n') || m_process.state() == QProcess::NotRunning;
+        }, 120000);
+        const QByteArray line = out.left(out.indexOf('\n')).trimmed();
+        if (!line.startsWith("port "))
+            return false;
+        m_port = line.mid(5).toInt();
+        return m_port > 0;
+    }
+    ~RtspCamera()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    QString url() const { return QStringLiteral("rtsp://127.0.0.1:%1/clip").arg(m_port); }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+TEST_F(WebTileTest, TypedRtspAddressesBecomeCameraTilesThatPlayThem)
+{
+    // An empty text still gives one tile, with an empty address.
+    grid->recvRTSPUrl(QString(), 1);
+    ASSERT_EQ(grid->getItemCount(), 1);
+    EXPECT_EQ(host.made, QStringList{QStringLiteral("Untitled View")});
+    QQuickItem* empty = grid->itemData().first().pVideoItem;
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->property("itemType").toString(), QStringLiteral("VideoItem"));
+    EXPECT_EQ(empty->property("rtspURL").toString(), QString());
+    EXPECT_EQ(empty->property("rtspMode").toInt(), 1);
+    EXPECT_TRUE(empty->property("videoRight").toBool());
+    EXPECT_TRUE(empty->property("videoActived").toBool()) << "the only tile is the active one";
+    grid->emptyGrid();
+
+    // Two addresses of a real RTSP camera (TCP, mode 1): two tiles that show
+    // its pictures.
+    RtspCamera camera;
+    ASSERT_TRUE(camera.start());
+    grid->recvRTSPUrl(camera.url() + QLatin1Char('\n') + camera.url(), 1);
+    ASSERT_EQ(grid->getItemCount(), 2);
+    for (const VideoItemData& entry : grid->itemData()) {
+        QQuickItem* tile = entry.pVideoItem;
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->property("rtspURL").toString(), camera.url());
+        EXPECT_TRUE(waitFor([&] { return tile->property("hasFrame").toBool(); }, 60000)) << "no picture";
+    }
+}
