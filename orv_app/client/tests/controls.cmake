@@ -22,3 +22,17 @@ if(ORV_BUILD_TESTS)
     TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endif()
+
+# The shared feature components that read the session, over a real session
+# on the simulator (documents from the same resource list).
+if(ORV_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(components_session_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/components_session_test.cpp
+    LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui Qt6::Quick
+    LABELS dataservice
+    ENV QT_QUICK_CONTROLS_STYLE=Basic
+    TIMEOUT 180)
+  if(TARGET components_session_test)
+    orv_add_controls_resources(components_session_test)
+  endif()
+endif()
