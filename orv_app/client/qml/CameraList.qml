@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import "cameralist.js" as Rules
+import "dialog"
 
 // The "Camera" section of the side panel: every camera the user may watch,
 // searched, sorted and filtered, handed to the live grid by drag and drop
@@ -68,6 +69,7 @@ Rectangle {
     signal requestEditNativeRule(string ruleGUID)
     signal requestAddEventForCamera(string channelID)
     signal showCameraPage(string channelID)
+    signal requestTimeDividedPlayback(string channelID, date fromDate, date toDate, int splitType)
     signal deleteCameraRequested(string channelID)
 
     // ---- flat list bookkeeping ----
@@ -195,7 +197,19 @@ Rectangle {
         objectName: "cameraItemMenu"
         eventSettingsMenu: eventSettings.submenu
         onShowCameraPage: root.showCameraPage(itemID)
+        onShowTimeDivide: root.showTimeDivided(itemID)
         onDeleteCamera: function(channelID) { root.deleteCameraRequested(channelID) }
+    }
+    // "Average time-Divided playback" of the item menu asks for the range
+    // and the split; OK hands them to the window, which opens the playback.
+    TimeDividedPlaybackDialog {
+        id: timeDivided
+        objectName: "cameraTimeDividedDialog"
+        onAccept: root.requestTimeDividedPlayback(channelID, fromDate, toDate, splitType)
+    }
+    function showTimeDivided(channelID) {
+        timeDivided.channelID = channelID
+        timeDivided.showAtCenter()
     }
     // Opens the item menu for a camera row at the panel's right edge and the
     // pointer's height (y in the panel's coordinates).
@@ -612,108 +626,147 @@ Rectangle {
             if (row >= 0 && row < root.shown.length && root.shown[row])
                 root.topCameraID = root.shown[row].channelID
         }
-        delegate: Rectangle {
+        delegate: Item {
             id: row
             readonly property var channel: index < root.shown.length ? root.shown[index] : null
             readonly property string channelID: model.channelID
             readonly property bool selected: root.isSelected(channelID)
-            width: flatList.width; height: 30
-            color: rowMouse.dragging && selected ? "#50FFFFFF"
-                 : rowMouse.pressed ? "#393b40"
-                 : channelID === root.activedCameraID ? (selected ? "#82C8FA" : "#0096ff")
-                 : selected ? "#50FFFFFF"
-                 : rowMouse.containsMouse ? "#4c555f" : "transparent"
-            Image {
-                id: rowIcon
-                anchors { left: parent.left; leftMargin: 6; verticalCenter: parent.verticalCenter }
-                width: 16; height: 16
-                source: root.getCameraIconSource(row.channel)
-            }
-            Text {
-                anchors { left: rowIcon.right; leftMargin: 4; right: parent.right; verticalCenter: parent.verticalCenter }
-                text: root.rowText(row.channel)
-                color: row.channel && row.channel.isRemoved ? "#888888" : "white"
-                elide: Text.ElideRight
-                font.pixelSize: 13 + setting.fontOffset
-            }
-            ToolButton {
-                objectName: "cameraMoreBtn_" + row.channelID
-                anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
-                z: 1
-                width: 24; height: 24
-                visible: rowMouse.containsMouse || hovered
-                text: "\u22ef"
-                onClicked: root.openItemMenu(row.channelID, root.rowText(row.channel),
-                                             mapToItem(root, 0, height / 2).y, false)
-            }
-            MouseArea {
-                id: rowMouse
-                anchors.fill: parent
-                hoverEnabled: true
-                acceptedButtons: Qt.LeftButton | Qt.RightButton
-                // A press on a row drags cameras; the list scrolls by wheel.
-                preventStealing: true
-                property bool dragging: false
-                onCanceled: { root.dragActive = false; dragging = false }
-                property point pressAt
-                onPressed: function(mouse) {
-                    root.forceActiveFocus()
-                    pressAt = Qt.point(mouse.x, mouse.y)
-                    var p = mapToItem(root, mouse.x, mouse.y)
-                    dragProxy.x = p.x + 2; dragProxy.y = p.y + 2
-                    if (!(mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier)) && !row.selected)
-                        root.select([row.channelID], row.channelID)
+            width: flatList.width
+            height: 30 + (unfolded ? 30 * serviceCount : 0)
+            readonly property int serviceCount: channel && channel.aiServices ? channel.aiServices.length : 0
+            readonly property bool unfolded: serviceCount > 0 && channel.expandAiService === true
+            Rectangle {
+                id: head
+                width: parent.width; height: 30
+                color: rowMouse.dragging && selected ? "#50FFFFFF"
+                     : rowMouse.pressed ? "#393b40"
+                     : channelID === root.activedCameraID ? (selected ? "#82C8FA" : "#0096ff")
+                     : selected ? "#50FFFFFF"
+                     : rowMouse.containsMouse ? "#4c555f" : "transparent"
+                Image {
+                    id: rowIcon
+                    anchors { left: parent.left; leftMargin: 6; verticalCenter: parent.verticalCenter }
+                    width: 16; height: 16
+                    source: root.getCameraIconSource(row.channel)
                 }
-                onPositionChanged: function(mouse) {
-                    if (!pressed || mouse.buttons !== Qt.LeftButton)
-                        return
-                    var p = mapToItem(root, mouse.x, mouse.y)
-                    dragProxy.x = p.x + 2; dragProxy.y = p.y + 2
-                    if (!dragging && root.enableDragItem
-                            && Math.abs(mouse.x - pressAt.x) + Math.abs(mouse.y - pressAt.y) > 8) {
-                        dragging = true
-                        root.showCameraPreview = false
-                        root.dragItems = root.selectedChannels()
-                        root.dragActive = true
+                Text {
+                    anchors { left: rowIcon.right; leftMargin: 4; right: parent.right; verticalCenter: parent.verticalCenter }
+                    text: root.rowText(row.channel)
+                    color: row.channel && row.channel.isRemoved ? "#888888" : "white"
+                    elide: Text.ElideRight
+                    font.pixelSize: 13 + setting.fontOffset
+                }
+                Text {
+                    objectName: "cameraAiExpand_" + row.channelID
+                    visible: row.serviceCount > 0
+                    anchors { right: parent.right; rightMargin: 30; verticalCenter: parent.verticalCenter }
+                    text: row.unfolded ? "\u25BE" : "\u25B8"
+                    color: "#c0c6cc"
+                    font.pixelSize: 13 + setting.fontOffset
+                    z: 1
+                    MouseArea {
+                        anchors.fill: parent
+                        anchors.margins: -4
+                        onClicked: row.channel.expandAiService = !row.channel.expandAiService
                     }
                 }
-                onReleased: function(mouse) {
-                    var p = mapToItem(root, mouse.x, mouse.y)
-                    dragProxy.x = p.x; dragProxy.y = p.y
-                    if (dragging) {
-                        dragProxy.Drag.drop()
-                        root.dragActive = false
-                        dragging = false
-                    }
-                    if (!(mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier)))
-                        root.selection = ({})
+                Text {
+                    objectName: "cameraAiBadge_" + row.channelID
+                    visible: !row.unfolded && root.hasFaceOrHumanAiService(row.channel)
+                    anchors { right: parent.right; rightMargin: 46; verticalCenter: parent.verticalCenter }
+                    text: "AI"
+                    color: "#1c8ae7"
+                    font.bold: true
+                    font.pixelSize: 11 + setting.fontOffset
                 }
-                onClicked: function(mouse) {
-                    if (mouse.button === Qt.RightButton) {
-                        if (dataService.isGuard === true || dataService.isKeldrum === true)
-                            root.clickRow(row.channelID, 0)
-                        else
+                ToolButton {
+                    objectName: "cameraMoreBtn_" + row.channelID
+                    anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
+                    z: 1
+                    width: 24; height: 24
+                    visible: rowMouse.containsMouse || hovered
+                    text: "\u22ef"
+                    onClicked: root.openItemMenu(row.channelID, root.rowText(row.channel),
+                                                 mapToItem(root, 0, height / 2).y, false)
+                }
+                MouseArea {
+                    id: rowMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    // A press on a row drags cameras; the list scrolls by wheel.
+                    preventStealing: true
+                    property bool dragging: false
+                    onCanceled: { root.dragActive = false; dragging = false }
+                    property point pressAt
+                    onPressed: function(mouse) {
+                        root.forceActiveFocus()
+                        pressAt = Qt.point(mouse.x, mouse.y)
+                        var p = mapToItem(root, mouse.x, mouse.y)
+                        dragProxy.x = p.x + 2; dragProxy.y = p.y + 2
+                        if (!(mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier)) && !row.selected)
+                            root.select([row.channelID], row.channelID)
+                    }
+                    onPositionChanged: function(mouse) {
+                        if (!pressed || mouse.buttons !== Qt.LeftButton)
+                            return
+                        var p = mapToItem(root, mouse.x, mouse.y)
+                        dragProxy.x = p.x + 2; dragProxy.y = p.y + 2
+                        if (!dragging && root.enableDragItem
+                                && Math.abs(mouse.x - pressAt.x) + Math.abs(mouse.y - pressAt.y) > 8) {
+                            dragging = true
+                            root.showCameraPreview = false
+                            root.dragItems = root.selectedChannels()
+                            root.dragActive = true
+                        }
+                    }
+                    onReleased: function(mouse) {
+                        var p = mapToItem(root, mouse.x, mouse.y)
+                        dragProxy.x = p.x; dragProxy.y = p.y
+                        if (dragging) {
+                            dragProxy.Drag.drop()
+                            root.dragActive = false
+                            dragging = false
+                        }
+                        if (!(mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier)))
                             root.selection = ({})
-                        return
                     }
-                    root.clickRow(row.channelID, mouse.modifiers)
-                }
-                onDoubleClicked: function(mouse) {
-                    if (mouse.button === Qt.LeftButton)
-                        root.loadChannel(row.channelID)
-                }
-                onEntered: {
-                    root.mouseHoverChannelID = row.channelID
-                    root.cameraPreviewPos = mapToItem(root, row.width, 0)
-                    root.showCameraPreview = Rules.mayPreview(row.channel, dataService.isKeldrum === true,
-                                                              dataService.isGuard === true,
-                                                              dataService.isGuardTakeOver === true)
-                }
-                onExited: {
-                    if (root.mouseHoverChannelID === row.channelID) {
-                        root.mouseHoverChannelID = ""
-                        root.showCameraPreview = false
+                    onClicked: function(mouse) {
+                        if (mouse.button === Qt.RightButton) {
+                            if (dataService.isGuard === true || dataService.isKeldrum === true)
+                                root.clickRow(row.channelID, 0)
+                            else
+                                root.selection = ({})
+                            return
+                        }
+                        root.clickRow(row.channelID, mouse.modifiers)
                     }
+                    onDoubleClicked: function(mouse) {
+                        if (mouse.button === Qt.LeftButton)
+                            root.loadChannel(row.channelID)
+                    }
+                    onEntered: {
+                        root.mouseHoverChannelID = row.channelID
+                        root.cameraPreviewPos = mapToItem(root, row.width, 0)
+                        root.showCameraPreview = Rules.mayPreview(row.channel, dataService.isKeldrum === true,
+                                                                  dataService.isGuard === true,
+                                                                  dataService.isGuardTakeOver === true)
+                    }
+                    onExited: {
+                        if (root.mouseHoverChannelID === row.channelID) {
+                            root.mouseHoverChannelID = ""
+                            root.showCameraPreview = false
+                        }
+                    }
+                }
+            }
+            Column {
+                y: 30
+                width: parent.width
+                visible: row.unfolded
+                Repeater {
+                    model: row.unfolded ? row.channel.aiServices : []
+                    CameraAiServiceRow { width: flatList.width; service: modelData; panel: root }
                 }
             }
         }

@@ -822,6 +822,103 @@ TEST_F(CameraPanelTest, EventSettingsSwitchesDriveTheCamerasQuickRules)
     EXPECT_TRUE(orvtest::waitFor([&] { return !poll->property("running").toBool(); }));
 }
 
+TEST_F(CameraPanelTest, CameraRowsUnfoldTheirAiServicesAndOpenTimeDividedPlayback)
+{
+    g_sim->control("DELETE", "/ai/tasks");
+    const QString lobby = idOf("Lobby");
+    QArdunChannel* channel = ds()->getChannel(lobby);
+    ASSERT_NE(nullptr, channel);
+    const auto add = [&](const char* type, const char* task) {
+        AiServiceInfo info;
+        info.subject = QStringLiteral("ai.%1.row.subject").arg(task);
+        info.type = QString::fromLatin1(type);
+        info.channelID = lobby;
+        info.taskID = QString::fromLatin1(task);
+        info.name = QStringLiteral("Task %1").arg(task);
+        info.address = QStringLiteral("127.0.0.1");
+        info.status = QStringLiteral("enable");
+        auto* svc = new QAiService(info, nullptr, nullptr);
+        EXPECT_TRUE(channel->addAiService(svc));
+        emit channel->aiServicesChanged(info.subject, true);
+        return svc;
+    };
+    QAiService* human = add("HumanDetection", "hd-7");
+    QAiService* face = add("FaceRecognition", "face-7");
+    const auto cleanup = qScopeGuard([&] {
+        channel->removeAiService(human->subject());
+        channel->removeAiService(face->subject());
+        channel->setExpandAiService(true);
+        g_sim->control("DELETE", "/ai/tasks");
+    });
+    list->setProperty("sortOrder", 3);
+    ASSERT_TRUE(orvtest::waitFor([&] { return shownNames().indexOf("Lobby") == 1; }));
+    ASSERT_FALSE(rowCentre(1).isNull());
+    auto* view = list->findChild<QQuickItem*>(QStringLiteral("main_cameraFlatList"));
+    QQuickItem* row = nullptr;
+    QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 1));
+    ASSERT_NE(nullptr, row);
+    // Unfolded: one 30-pixel row per service under the camera's own.
+    ASSERT_TRUE(orvtest::waitFor([&] { return row->height() == 90; })) << row->height();
+    QQuickItem* humanRow = nullptr;
+    ASSERT_TRUE(orvtest::waitFor([&] {
+        humanRow = orvtest::itemInTree(row, "cameraAiServiceRow_" + human->subject());
+        return humanRow && humanRow->isVisible();
+    }));
+    const auto centre = [](QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); };
+
+    // The switch asks the server; the service turns off once it accepts.
+    QQuickItem* toggle = orvtest::itemInTree(humanRow, "cameraAiServiceSwitch");
+    ASSERT_NE(nullptr, toggle);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(toggle));
+    ASSERT_TRUE(orvtest::waitFor([&] { return !human->enabled(); }, 10000));
+    // The service rows are made again when the channel announces the change.
+    ASSERT_TRUE(orvtest::waitFor([&] {
+        humanRow = orvtest::itemInTree(row, "cameraAiServiceRow_" + human->subject());
+        toggle = humanRow ? orvtest::itemInTree(humanRow, "cameraAiServiceSwitch") : nullptr;
+        return toggle && !toggle->property("checked").toBool();
+    }));
+    EXPECT_EQ("/v2/tasks/hd-7/enabled?from=non_mobile", aiTasks().value("commands").toArray().last().toObject().value("cmd").toString());
+    // The menu button opens the task menu for that service.
+    QQuickItem* menuButton = orvtest::itemInTree(humanRow, "cameraAiServiceMenuButton");
+    ASSERT_NE(nullptr, menuButton);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(menuButton));
+    QObject* menu = list->property("aiTaskMenu").value<QObject*>();
+    EXPECT_EQ(human, menu->property("service").value<QObject*>());
+    eval(menu->findChild<QObject*>("camera_aiTaskMenu"), "close()");
+    // A double click loads the camera with that service.
+    QSignalSpy load(list, SIGNAL(loadChannelWithAiService(QString, QString)));
+    QTest::mouseDClick(window.get(), Qt::LeftButton, {}, humanRow->mapToScene(QPointF(40, 15)).toPoint());
+    ASSERT_TRUE(orvtest::waitFor([&] { return load.count() == 1; }));
+    EXPECT_EQ(lobby, load[0][0].toString());
+    EXPECT_EQ(human->subject(), load[0][1].toString());
+
+    // Folding leaves the camera row and its AI badge.
+    QQuickItem* expand = orvtest::itemInTree(row, "cameraAiExpand_" + lobby);
+    ASSERT_NE(nullptr, expand);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(expand));
+    ASSERT_TRUE(orvtest::waitFor([&] { return !channel->expandAiService() && row->height() == 30; }));
+    QQuickItem* badge = orvtest::itemInTree(row, "cameraAiBadge_" + lobby);
+    ASSERT_NE(nullptr, badge);
+    EXPECT_TRUE(badge->isVisible());
+
+    // The item menu's time-divided entry asks for the range; OK hands it on.
+    eval(list, QStringLiteral("openItemMenu('%1', 'Lobby', 40, false)").arg(lobby));
+    QObject* itemMenu = list->property("itemMenu").value<QObject*>();
+    QSignalSpy timeDivided(list, SIGNAL(requestTimeDividedPlayback(QString, QDateTime, QDateTime, int)));
+    QMetaObject::invokeMethod(itemMenu, "showTimeDivide");
+    QObject* dialog = list->findChild<QObject*>("cameraTimeDividedDialog");
+    ASSERT_NE(nullptr, dialog);
+    ASSERT_TRUE(orvtest::waitFor([&] { return dialog->property("dialogShown").toBool(); }, 10000));
+    EXPECT_EQ(lobby, dialog->property("channelID").toString());
+    dialog->setProperty("splitType", 6);
+    QMetaObject::invokeMethod(dialog, "doAccept");
+    ASSERT_EQ(1, timeDivided.count());
+    EXPECT_EQ(lobby, timeDivided[0][0].toString());
+    EXPECT_EQ(6, timeDivided[0][3].toInt());
+    EXPECT_LT(timeDivided[0][1].toDateTime(), timeDivided[0][2].toDateTime());
+    eval(itemMenu, "closeAll()");
+}
+
 int main(int argc, char** argv)
 {
     if (!g_program.start("cameralist_panel_test"))
