@@ -1,0 +1,166 @@
+// Own dewarping on OpenGL (Xvfb, Mesa): the simulator's fisheye camera
+// through the player, the OpenGL fisheye processor and the surface's
+// FisheyeRender, drawn in a window; the picture must match the CPU
+// processor's dewarp of the same frame with the same lens, mount, view and
+// PTZ, better than the picture turned upside down does, and better than
+// the undewarped frame does.
+#include "livegrid/fisheye/zoltfisheyedewarper.h"
+
+#include "fisheyeplayerfixture.h"
+#include "videoplayer_testframes.h"
+
+#include "appstate/globaldata.h"
+
+#include <zplayer/fisheyeinterfaces.h>
+#include <zplayer/streamprocessor.h>
+#include <zplayer/zplayer_ids.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+constexpr int kOut = 320;
+
+// Mean absolute difference per channel of two pictures at 32 x 32.
+double blockDifference(const QImage& a, const QImage& b)
+{
+    const QImage sa = a.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    const QImage sb = b.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const QRgb p = sa.pixel(x, y), q = sb.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (32.0 * 32 * 3);
+}
+
+class FisheyeOpenGL : public fisheyetest::FisheyePlayerFixture {};
+
+TEST_F(FisheyeOpenGL, DewarpedViewMatchesTheCpuDewarpOfTheSameFrame)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server with OpenGL (run under xvfb-run)";
+    ZoltPlayerWenCodec* player = newPlayer();
+    player->setOutput(nullptr);
+    player->create();
+    ASSERT_TRUE(orvtest::waitFor([&] { return player->dewarpMethod() == ZoltPlayer::Zolt_FT; }, 30000));
+    auto dewarper = std::make_unique<ZoltFisheyeDewarper>();
+    // Whatever fails below, the dewarper and the player go.
+    const std::shared_ptr<void> cleanup(nullptr, [&](void*) {
+        dewarper.reset();
+        closePlayer(player);
+    });
+    dewarper->setInput(player);
+    dewarper->setOutputSize(QSize(kOut, kOut));
+    dewarper->setOutput(m_surface);
+    dewarper->setFishEyeBrandType(3);
+    ASSERT_TRUE(dewarper->isInitialized());
+    dewarper->setFisheyeMountType(2);
+    dewarper->setFisheyeViewType(1);
+    dewarper->setDewarped(true);
+    dewarper->setFishEyePTZ(0, QVector3D(30, 50, 1.5f));
+    const FisheyeDewarpState state = dewarper->fisheyeDewarpState();
+    ASSERT_TRUE(state.viewer) << "the OpenGL processor offers its viewer";
+    ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 20000));
+    // Frames uploaded after the last change were drawn with the final view.
+    QSignalSpy uploads(m_surface, &ZoltVideoSurface::textureUploaded);
+    ASSERT_TRUE(orvtest::waitFor([&] { return uploads.count() >= 3; }, 20000));
+
+    // The frame the surface holds, and the window's picture of it.
+    QImage bgra;
+    int width = 0, height = 0;
+    ASSERT_TRUE(m_surface->withHeldSample([&](zplayer::IQMediaSample* s) {
+        const zplayer::VideoSampleInfo* info = s->GetFrameInfo();
+        const zplayer::MediaSampleData* data = s->GetSampleData();
+        width = info->width;
+        height = std::abs(info->height);
+        ASSERT_EQ(info->mediaType, 3) << "OpenGL dewarping takes the decoded planes";
+        bgra = QImage(width, height, QImage::Format_RGB32);
+        SwsContext* sws = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGRA, SWS_POINT,
+                                         nullptr, nullptr, nullptr);
+        uint8_t* dst[1] = {bgra.bits()};
+        const int dstStride[1] = {int(bgra.bytesPerLine())};
+        const uint8_t* src[3] = {data->planes[0], data->planes[1], data->planes[2]};
+        const int srcStride[3] = {data->strides[0], data->strides[1], data->strides[2]};
+        sws_scale(sws, src, srcStride, 0, height, dst, dstStride);
+        sws_freeContext(sws);
+    }));
+    ASSERT_GT(width, 0);
+    const QImage shown = m_window->grabWindow().copy(m_surface->dstRect().toRect());
+    ASSERT_FALSE(shown.isNull());
+
+    // The CPU processor with the OpenGL one's lens, mount, view and PTZ.
+    zcom::ComPtr<zplayer::IQCompositeStreamProcessor> cpu;
+    ASSERT_EQ(GlobalData::instance()->mediaService()->CreateInstance(
+                  &zplayer::CLSID_ZoltFisheyeProcessor, &zplayer::IID_IQCompositeStreamProcessor, cpu.PutVoid()),
+              0);
+    ASSERT_EQ(cpu->Initialize(nullptr), 0);
+    zcom::ComPtr<zplayer::IZFisheyeCtrl> ctrl;
+    zcom::ComPtr<zplayer::IQZoltFisheyeCtrl> lens;
+    zcom::ComPtr<zplayer::IZFisheyeStreamProcessor> stream;
+    ASSERT_EQ(cpu->QueryInterface(&zplayer::IID_IZFisheyeCtrl, ctrl.PutVoid()), 0);
+    ASSERT_EQ(cpu->QueryInterface(&zplayer::IID_IQZoltFisheyeCtrl, lens.PutVoid()), 0);
+    ASSERT_EQ(cpu->QueryInterface(&zplayer::IID_IZFisheyeStreamProcessor, stream.PutVoid()), 0);
+    float params[4] = {};
+    float pan = 0, tilt = 0, zoom = 0;
+    {
+        std::lock_guard lock(player->fisheyeLock());
+        CZoltFishEyeCtrl* gl = dewarper->control();
+        ASSERT_EQ(gl->makerControl()->GetLensParameters(params), 0);
+        ASSERT_EQ(gl->fisheyeControl()->GetViewPTZ(&pan, &tilt, &zoom, 0), 0);
+        ASSERT_EQ(ctrl->SetMountType(gl->fisheyeControl()->GetMountType()), 0);
+        ASSERT_GE(ctrl->SetViewType(gl->fisheyeControl()->GetViewType()), 0);
+    }
+    ASSERT_EQ(lens->SetLensParameters(params), 0);
+    ASSERT_EQ(ctrl->SetDewarpEnabled(1), 0);
+    ASSERT_GE(ctrl->SetViewPTZ(pan, tilt, zoom, 0), 0);
+    ASSERT_GE(stream->SetOutputVideoSize(kOut, kOut), 0);
+    QImage expected;
+    CFishEyeCtrlStreamSink sink([&](zplayer::IQMediaSample* s) {
+        const zplayer::VideoSampleInfo* info = s->GetFrameInfo();
+        const zplayer::MediaSampleData* data = s->GetSampleData();
+        if (info->mediaType != 2)
+            return;
+        expected = QImage(data->planes[0], info->width, std::abs(info->height), data->strides[0],
+                          QImage::Format_RGB32)
+                       .copy();
+    });
+    ASSERT_EQ(cpu->AddProcessor(&sink), 0);
+    videotest::TestSample frame(2, width, height);
+    frame.planes[0].assign(bgra.constBits(), bgra.constBits() + bgra.sizeInBytes());
+    frame.strides[0] = int(bgra.bytesPerLine());
+    frame.attach();
+    frame.fisheye[0] = 1;
+    ASSERT_EQ(cpu->ProcessSample(&frame), 0);
+    ASSERT_FALSE(expected.isNull()) << "the CPU processor dewarped the frame";
+    cpu->RemoveAllProcessors();
+
+    const double same = blockDifference(shown, expected);
+    const double flipped = blockDifference(shown.mirrored(false, true), expected);
+    const double raw = blockDifference(shown, bgra);
+    qInfo() << "mean difference to the CPU dewarp" << same << "upside down" << flipped << "undewarped frame" << raw
+            << "frame" << width << "x" << height;
+    EXPECT_LT(same, 20.0) << "flipped " << flipped;
+    EXPECT_LT(same, flipped) << "upside down matches better: the mesh is drawn turned over";
+    EXPECT_LT(same, raw) << "the window shows the fisheye picture itself";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
