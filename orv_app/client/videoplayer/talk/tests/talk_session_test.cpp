@@ -8,6 +8,7 @@
 #include "clienttestsupport.h"
 #include "pulsenullsink.h"
 #include "serveragent/proxyconfig.h"
+#include "videoplayer/talk/audioinfo.h"
 #include "videoplayer/talk/ctwowayaudiozolt.h"
 
 #include <QCoreApplication>
@@ -296,18 +297,68 @@ TEST(TalkSession, NoInputDeviceReportsElevenAndAsksNothing)
     EXPECT_EQ(1, g_log->count("two way audio initalize local pc audio device error."));
 }
 
+TEST(TalkCapture, AudioInfoKeepsTheLastChunksPeakForEachSampleFormat)
+{
+    auto format = [](QAudioFormat::SampleFormat sample, int channels) {
+        QAudioFormat f;
+        f.setSampleRate(8000);
+        f.setChannelCount(channels);
+        f.setSampleFormat(sample);
+        return f;
+    };
+    auto bytesOf = [](auto... values) {
+        QByteArray out;
+        (out.append(reinterpret_cast<const char*>(&values), sizeof values), ...);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        QAudioFormat format;
+        QByteArray chunk;
+        uint32_t max;
+        double level;
+    } cases[] = {
+        {"u8", format(QAudioFormat::UInt8, 1), bytesOf(uint8_t(10), uint8_t(200), uint8_t(51)), 255, 200 / 255.0},
+        {"s16 negative peak", format(QAudioFormat::Int16, 1), bytesOf(int16_t(100), int16_t(-16384)), 32767,
+         16384 / 32767.0},
+        {"s16 stereo, odd byte ignored", format(QAudioFormat::Int16, 2),
+         bytesOf(int16_t(5), int16_t(-300), int16_t(32767)), 32767, 300 / 32767.0},
+        {"s32", format(QAudioFormat::Int32, 1), bytesOf(int32_t(-1073741824)), 2147483647, 1073741824 / 2147483647.0},
+        {"float beyond full scale", format(QAudioFormat::Float, 1), bytesOf(0.25f, -2.0f), 2147483647, 1.0},
+    };
+    for (const Case& c : cases) {
+        AudioInfo info(c.format, nullptr);
+        info.open(QIODevice::WriteOnly);
+        int updates = 0;
+        QObject::connect(&info, &AudioInfo::update, [&] { ++updates; });
+        EXPECT_EQ(c.chunk.size(), info.write(c.chunk)) << c.name;
+        EXPECT_EQ(c.max, info.maxAmplitude()) << c.name;
+        EXPECT_NEAR(c.level, info.level(), 1e-6) << c.name;
+        EXPECT_EQ(1, updates) << c.name;
+    }
+}
+
 TEST(TalkSession, InputLevelFollowsTheMeterAndTheGateSendsSilence)
 {
-    const QByteArray pcm = tone();
-    setTalkInput(TalkInput::PcmFile, writePcm(pcm));
+    const QByteArray sine = tone();
+    QByteArray full(sine.size(), Qt::Uninitialized); // 32767 throughout
+    for (qsizetype i = 0; i < full.size(); i += 2) {
+        full[i] = '\xff';
+        full[i + 1] = '\x7f';
+    }
     // Mean magnitude 18 or the peak in dB (8000 of 32767 is -12.2 dBFS: 76);
-    // the gate keeps the microphone's level but sends silence.
+    // full scale: 124 (the mean meter is not clamped) or 100; the gate keeps
+    // the microphone's level but sends silence.
     struct Case {
+        const QByteArray* pcm;
         bool peakMeter;
         bool gateOpen;
         int level;
-    } cases[] = {{false, true, 18}, {true, true, 76}, {false, false, 18}};
+    } cases[] = {{&sine, false, true, 18}, {&sine, true, true, 76}, {&sine, false, false, 18},
+                 {&full, false, true, 124}, {&full, true, true, 100}};
     for (const Case& c : cases) {
+        const QByteArray& pcm = *c.pcm;
+        setTalkInput(TalkInput::PcmFile, writePcm(pcm));
         talkMode({{"mode", "ok"}});
         Session s(sid());
         s.init("ch-5");
