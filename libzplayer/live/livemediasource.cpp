@@ -12,12 +12,15 @@
 #include <boost/asio/post.hpp>
 
 #include <cstring>
+#include <utility>
 
 namespace zplayer {
 
 namespace {
 CInstanceCounter g_sourceCounter;
 constexpr uint32_t kQuickRetryMs = 500;
+// The source whose frame call this thread is making, if any.
+thread_local const CLiveMediaSourceStreamEx* t_sourceInFrameCall = nullptr;
 } // namespace
 
 const char* LiveStreamStatusName(uint32_t status)
@@ -81,7 +84,10 @@ void CLiveMediaSourceStreamEx::SetEvent(IMediaSourceStreamEvent* sink)
         // Players set themselves while holding their own lock, which a frame
         // call takes too, so this case must not wait for frame calls.
         std::lock_guard lock(m_lock);
-        if (!m_opened && m_liveConnections == 0) {
+        // Nor does the sink replacing itself from inside a frame call (a
+        // player stopped by its owner from a report): that call is this
+        // thread's own, and the connection makes no other meanwhile.
+        if ((!m_opened && m_liveConnections == 0) || t_sourceInFrameCall == this) {
             m_sink = sink ? sink : GetNullMediaSourceStreamEvent();
             return;
         }
@@ -367,6 +373,11 @@ void CLiveMediaSourceStreamEx::OnReturnCode(IGetMediaStreamConnection*, int32_t 
 int32_t CLiveMediaSourceStreamEx::OnFrame(IGetMediaStreamConnection*, const uint8_t* header, const uint8_t* payload)
 {
     std::shared_lock calls(m_sinkCallMutex);
+    struct InFrameCall {
+        const CLiveMediaSourceStreamEx* outer;
+        explicit InFrameCall(const CLiveMediaSourceStreamEx* self) : outer(std::exchange(t_sourceInFrameCall, self)) {}
+        ~InFrameCall() { t_sourceInFrameCall = outer; }
+    } inFrameCall(this);
     IMediaSourceStreamEvent* sink;
     {
         std::lock_guard lock(m_lock);
@@ -383,6 +394,12 @@ int32_t CLiveMediaSourceStreamEx::OnFrame(IGetMediaStreamConnection*, const uint
     if (!m_connectedNotified.exchange(true)) {
         sink->OnStatusChanged(this, LIVE_STATUS_CONNECTED, 0);
         m_retryCount = 0;
+        // The owner may have stopped the sink's player from the report: the
+        // frame goes to the sink as it is now, or nowhere.
+        std::lock_guard lock(m_lock);
+        if (!m_opened)
+            return ZCOM_S_FALSE;
+        sink = m_sink;
     } else if (m_retryCount != 0 && now - since >= static_cast<int64_t>(retryIntervalMs)) {
         // A quick retry that has streamed for a retry interval starts a fresh
         // cycle of retries: otherwise rare drops, hours apart, would add up

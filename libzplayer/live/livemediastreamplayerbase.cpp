@@ -364,18 +364,24 @@ std::shared_ptr<CLiveMediaSourceStreamEx> CLiveMediaStreamPlayerBase::CreateConf
 
 void CLiveMediaStreamPlayerBase::OnStatusChanged(IMediaSourceStream* source, uint32_t status, int32_t code)
 {
-    std::lock_guard lock(m_stateLock);
-    Debug("status changed (%s => %s, 0x%08x)", LiveStreamStatusName(m_streamStatus), LiveStreamStatusName(status),
-          static_cast<uint32_t>(code));
-    m_streamStatus = status;
-    m_lastStatusCode = code;
-    if (source) {
-        std::lock_guard records(m_recordLock);
-        std::memcpy(&m_responseStatus, source->GetResponseStatus(), sizeof m_responseStatus);
-        m_serverReturnCode = source->GetServerReturnCode();
+    // Kept alive through the report: its owner may drop the last reference
+    // from inside it. A player already being destroyed reports nothing.
+    const auto self = weak_from_this().lock();
+    if (!self)
+        return;
+    {
+        std::lock_guard lock(m_stateLock);
+        Debug("status changed (%s => %s, 0x%08x)", LiveStreamStatusName(m_streamStatus), LiveStreamStatusName(status),
+              static_cast<uint32_t>(code));
+        m_streamStatus = status;
+        m_lastStatusCode = code;
+        if (source) {
+            std::lock_guard records(m_recordLock);
+            std::memcpy(&m_responseStatus, source->GetResponseStatus(), sizeof m_responseStatus);
+            m_serverReturnCode = source->GetServerReturnCode();
+        }
     }
-    std::lock_guard events(m_eventLock);
-    m_event->OnStatusChanged(this, static_cast<int32_t>(status), code);
+    ReportStatus(static_cast<int32_t>(status), code);
 }
 
 void CLiveMediaStreamPlayerBase::StartStatisticsTimers()

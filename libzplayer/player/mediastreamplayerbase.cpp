@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #if __has_include("core/config/globalresourcemanager.h")
 #include "core/config/globalresourcemanager.h"
@@ -79,9 +80,18 @@ CMediaStreamPlayerBase::~CMediaStreamPlayerBase()
         sws_freeContext(m_scaler);
 }
 
+namespace {
+// The player whose status report this thread is making, if any.
+thread_local const CMediaStreamPlayerBase* t_reportingPlayer = nullptr;
+} // namespace
+
 void CMediaStreamPlayerBase::SetEvent(IMediaStreamPlayerEvent* event)
 {
-    std::lock_guard lock(m_eventLock);
+    std::unique_lock lock(m_eventLock);
+    // A report on another thread ends before its owner may go; the one this
+    // thread is making (the owner detaching from inside it) is not waited for.
+    const int own = t_reportingPlayer == this ? 1 : 0;
+    m_statusReportEnded.wait(lock, [&] { return m_statusReports <= own; });
     if (event) {
         m_event = event;
     } else {
@@ -421,6 +431,24 @@ ZRESULT CMediaStreamPlayerBase::GetValue(int32_t id, void* data, uint64_t size)
 }
 
 // ------------------------------------------------------------ notifications
+
+void CMediaStreamPlayerBase::ReportStatus(int32_t status, int32_t code)
+{
+    IMediaStreamPlayerEvent* event;
+    {
+        std::lock_guard lock(m_eventLock);
+        event = m_event;
+        ++m_statusReports;
+    }
+    const CMediaStreamPlayerBase* outer = std::exchange(t_reportingPlayer, this);
+    event->OnStatusChanged(this, status, code);
+    t_reportingPlayer = outer;
+    {
+        std::lock_guard lock(m_eventLock);
+        --m_statusReports;
+    }
+    m_statusReportEnded.notify_all();
+}
 
 void CMediaStreamPlayerBase::Notify(uint32_t id, const void* data)
 {

@@ -8,6 +8,7 @@
 #include "mediastreamplayer.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <span>
 #include <string>
@@ -88,6 +89,10 @@ public:
 
     // For the concrete players.
     void Notify(uint32_t id, const void* data);
+    // Reports a status to the owner with none of this player's locks held, so
+    // that the owner may call the player (Stop, its last Release) from the
+    // report; SetEvent waits for reports in flight on other threads only.
+    void ReportStatus(int32_t status, int32_t code);
     void DeliverAudioSample(IQMediaSample* sample);
     void DeliverVideoSample(IQMediaSample* sample);
     void UpdateAudioFormat(const MediaFrameInfo* frame);
@@ -97,6 +102,8 @@ protected:
     std::recursive_mutex m_stateLock;
     std::mutex m_eventLock;
     IMediaStreamPlayerEvent* m_event;
+    int m_statusReports = 0; // status reports in flight (m_eventLock)
+    std::condition_variable m_statusReportEnded;
 
     std::atomic<int32_t> m_streamPlayState{STREAM_STOPPED};
     std::atomic<bool> m_timeControlEnabled{true};

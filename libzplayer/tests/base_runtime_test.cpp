@@ -17,12 +17,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace zplayer;
@@ -129,6 +134,30 @@ TEST(ThreadUtils, PriorityNamesAndNiceValues)
     }
 }
 
+// A raise the system refuses is a failure and leaves the thread as it was.
+// The check runs in a child without privileges (root drops to nobody), so it
+// holds whoever runs the tests.
+TEST(ThreadUtils, RefusedPriorityRaiseIsReportedAsFailure)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
+            ::_exit(10);
+        if (!threadutil::SetThreadPriorityLevel(0, 1)) // lowering is always allowed
+            ::_exit(11);
+        if (threadutil::SetThreadPriorityLevel(0, 5))
+            ::_exit(12);
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(threadutil::CurrentThreadId()));
+        ::_exit(nice == 10 && errno == 0 ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no drop, 11 lowering failed, 12 raise reported done, 13 level changed";
+}
+
 // Two players' decoder threads keep different names within the 15 bytes.
 TEST(ThreadUtils, LongNamesStayDistinctWithinFifteenBytes)
 {
@@ -160,8 +189,9 @@ TEST(ThreadManager, NamesJoinsCollectsAndStopsWithBound)
     }));
     ASSERT_TRUE(named);
     named->SetName("stream srv [#12345]");
+    // Lowering is never refused (a raise may be: RefusedPriorityRaise…).
     EXPECT_TRUE(named->SetPriority(2));
-    EXPECT_TRUE(named->SetPriority(9)) << "unknown level applies Normal";
+    EXPECT_TRUE(named->SetPriority(0));
     EXPECT_TRUE(ThreadNames().count("ss[#12345]"));
 
     // A task that throws is joined without the exception escaping.

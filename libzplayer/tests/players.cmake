@@ -20,6 +20,17 @@ orv_add_gtest(player_dlopen_test
 target_include_directories(player_dlopen_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../include)
 add_dependencies(player_dlopen_test zplayer)
 
+# A live camera of the simulator played through the loaded library to a
+# host-shaped sink, and a host calling the player back from a status report.
+orv_add_gtest(player_live_dlopen_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/player_live_dlopen_test.cpp
+  LIBS zcom orv_simfixture ${CMAKE_DL_LIBS}
+  LABELS libzplayer simulator threaded
+  ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
+  TIMEOUT 300)
+target_include_directories(player_live_dlopen_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../include)
+add_dependencies(player_live_dlopen_test zplayer)
+
 # The first-generation GOP and failover stream players: their records and
 # values, and frame transcoding against the simulator's transcoding peer
 # (the demo scenario's recordings).

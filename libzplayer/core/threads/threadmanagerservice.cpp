@@ -37,8 +37,12 @@ public:
     bool SetPriority(int level) override
     {
         std::lock_guard lock(m_mutex);
-        if (m_joining || !m_thread.joinable() || !SetThreadPriorityLevel(m_tid, level))
+        if (m_joining || !m_thread.joinable())
             return false;
+        if (!SetThreadPriorityLevel(m_tid, level)) {
+            m_mgr.m_log.Warn("set %s thread proiority %d: fail", m_name.c_str(), level);
+            return false;
+        }
         m_level = level;
         return true;
     }
@@ -238,7 +242,8 @@ void CThreadManagerService::LogRemainingLocked()
 
 void CThreadManagerService::ServiceLoop()
 {
-    SetThreadPriorityLevel(0, THREAD_PRIORITY_LEVEL_LOWEST);
+    if (!SetThreadPriorityLevel(0, THREAD_PRIORITY_LEVEL_LOWEST))
+        m_log.Warn("set %s thread proiority %d: fail", "thd mgr srv", THREAD_PRIORITY_LEVEL_LOWEST);
     m_log.Trace("thd mgr srv thd begin");
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {

@@ -56,9 +56,7 @@ bool SetThreadPriorityLevel(pid_t tid, int level) noexcept
 {
     if (tid == 0)
         tid = CurrentThreadId();
-    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), NiceValueForLevel(level)) == 0)
-        return true;
-    return errno == EPERM || errno == EACCES;
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), NiceValueForLevel(level)) == 0;
 }
 
 pid_t CurrentThreadId() noexcept

@@ -32,10 +32,9 @@ bool SetThreadName(pthread_t thread, const std::string& name) noexcept;
 // Applies a level to the thread with kernel id tid (0: the calling thread).
 // Levels map to nice values of the normal scheduling class: Idle 19,
 // Lowest 10, Below Normal 5, Normal 0, Above Normal -5, Highest -10,
-// Time Critical -15; unknown levels as Normal. Raising priority needs a
-// privilege the engine usually lacks; such a refusal leaves the thread as it
-// is and still counts as success, so an unprivileged host never fails here.
-// Returns false for other errors (no such thread).
+// Time Critical -15; unknown levels as Normal. Returns false when the level
+// was not applied: raising priority needs a privilege the engine usually
+// lacks (the thread is left as it is), or there is no such thread.
 bool SetThreadPriorityLevel(pid_t tid, int level) noexcept;
 
 // Nice value the level maps to (tests and logs).
