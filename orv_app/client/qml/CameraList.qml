@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import "cameralist.js" as Rules
 import "dialog"
+import "component"
 
 // The "Camera" section of the side panel: every camera the user may watch,
 // searched, sorted and filtered, handed to the live grid by drag and drop
@@ -196,6 +197,7 @@ Rectangle {
         id: ownItemMenu
         objectName: "cameraItemMenu"
         eventSettingsMenu: eventSettings.submenu
+        moveToMenu: moveToSubmenu
         onShowCameraPage: root.showCameraPage(itemID)
         onShowTimeDivide: root.showTimeDivided(itemID)
         onDeleteCamera: function(channelID) { root.deleteCameraRequested(channelID) }
@@ -210,6 +212,31 @@ Rectangle {
     function showTimeDivided(channelID) {
         timeDivided.channelID = channelID
         timeDivided.showAtCenter()
+    }
+    // The item menu's "Move to" submenu in folder mode: the folders (and the
+    // top level) the menu's camera may go to.
+    property Component moveToSubmenu: Component {
+        ZoltMenu {
+            id: moveSub
+            objectName: "camera_moveToMenu"
+            property Component entry: Component { ZoltMenuItem {} }
+            Component.onCompleted: {
+                var id = root.itemMenu.itemID
+                var list = []
+                var model = dataService.sortedFolderModel
+                if (model && root.folderMode.prepareMoveToMenu(id, false)) {
+                    var targets = model.getAvailableMoveTargets(id, false)
+                    for (var i = 0; i < targets.length; ++i) {
+                        var it = entry.createObject(moveSub, { text: targets[i].name, key: "moveTo_" + targets[i].id })
+                        it.triggered.connect(function(target) {
+                            return function() { root.folderMode.moveTo(target) }
+                        }(targets[i].id))
+                        list.push(it)
+                    }
+                }
+                items = list
+            }
+        }
     }
     // Opens the item menu for a camera row at the panel's right edge and the
     // pointer's height (y in the panel's coordinates).

@@ -42,6 +42,8 @@ Rectangle {
     property string rightClickedViewID: ""
     property string rightClickedViewName: ""
     property string selectedViewID: ""
+    // The view the grid shows (set by the main frame).
+    property string currentShowViewID: ""
     readonly property var viewModel: dataService.sortedViewModel
 
     signal saveView(string id)
@@ -54,6 +56,8 @@ Rectangle {
     signal recheckUI()
     signal saveAsView(string id)
     signal discard(string id)
+    // "Auto arrange view" of the item menu for the view shown in the grid.
+    signal resortView(string id)
     // The bottom strip was dragged: the side panel gives the section this height.
     signal resizeRequested(real height)
     // Before the sequential list starts here, every other sequential mode of
@@ -498,7 +502,7 @@ Rectangle {
                                                                           : "images/ic_more_header.svg"
                     ToolTip.text: qsTr("More")
                     ToolTip.visible: row.isFolder && hovered
-                    onClicked: root.openItemMenu(row.viewID)
+                    onClicked: root.openItemMenu(row.viewID, mapToItem(root, 0, height / 2).y)
                 }
                 ToolButton {
                     objectName: "expandBtn"
@@ -545,7 +549,7 @@ Rectangle {
                 onClicked: function(mouse) {
                     if (mouse.button === Qt.RightButton && (row.isFolder
                             || (dataService.isGuard !== true && root.viewManagementRight)))
-                        root.openItemMenu(row.viewID)
+                        root.openItemMenu(row.viewID, mapToItem(root, mouse.x, mouse.y).y)
                 }
                 onDoubleClicked: function(mouse) {
                     if (row.isFolder) {
@@ -647,31 +651,67 @@ Rectangle {
     onActiveFocusChanged: if (!activeFocus) selectedViewID = ""
 
     // ---- item menu ----
-    function openItemMenu(id) {
+    // The shared item menu of the side panels, for a view or, in folder
+    // mode, a folder.
+    function openItemMenu(id, y) {
         var v = dataService.getViewById(id)
         if (!v)
             return
         rightClickedViewID = id
         rightClickedViewName = v.viewName
-        itemMenu.isFolder = v.isFolder
-        itemMenu.locked = v.locked
+        itemMenu.itemID = id
+        itemMenu.itemName = v.viewName
+        itemMenu.itemType = "view"
+        itemMenu.isFolderMode = v.isFolder
+        itemMenu.isLocked = v.locked
+        itemMenu.modified = v.modified === true
+        itemMenu.isLocal = v.isLocal === true
+        itemMenu.level = root.levelOf(id)
+        itemMenu.maxLevel = root.maxFolderLevel
+        itemMenu.refresh()
+        var p = root.mapToItem(null, root.width, y !== undefined ? y : 0)
+        itemMenu.x = p.x
+        itemMenu.y = p.y
         itemMenu.popup()
     }
-    Menu {
+    // Folder depth of a view or folder (top level 0).
+    readonly property int maxFolderLevel: 6
+    function levelOf(id) {
+        var level = 0
+        var seen = {}
+        for (var v = dataService.getViewById(id); v && v.parentGUID !== "" && !seen[v.parentGUID]; ++level) {
+            seen[v.parentGUID] = true
+            v = dataService.getViewById(v.parentGUID)
+        }
+        return level
+    }
+    // A new view or folder made from a folder's menu goes into that folder.
+    function addIntoFolder(folderID, folder) {
+        var id = folder ? dataService.addFolder(qsTr("Untitled Folder")) : dataService.addEmptyView(qsTr("Untitled View"))
+        if (!id)
+            return
+        dropToFolder(id, folderID)
+        if (folder)
+            root.saveView(id)
+        else
+            root.loadView(id)
+    }
+    ActiveItemMenu {
         id: itemMenu
         objectName: "main_viewItemMenu"
-        property bool isFolder: false
-        property bool locked: false
-        MenuItem { property string key: "save"; text: qsTr("Save"); visible: !itemMenu.isFolder
-                   height: visible ? implicitHeight : 0; onTriggered: root.saveView(root.rightClickedViewID) }
-        MenuItem { property string key: "rename"; text: qsTr("Rename")
-                   onTriggered: root.renameView(root.rightClickedViewID, root.rightClickedViewName) }
-        MenuItem { property string key: "lock"; text: itemMenu.locked ? qsTr("Unlock") : qsTr("Lock")
-                   visible: !itemMenu.isFolder; height: visible ? implicitHeight : 0
-                   onTriggered: itemMenu.locked ? root.showUnlockViewDialog(root.rightClickedViewID)
-                                                : root.showLockViewDialog(root.rightClickedViewID) }
-        MenuItem { property string key: "delete"; text: qsTr("Delete")
-                   onTriggered: root.removeView(root.rightClickedViewID) }
+        currentShowViewID: root.currentShowViewID
+        gridFrozen: root.gridFrozen
+        onSave: root.saveView(itemID)
+        onSaveAs: root.saveAsView(itemID)
+        onDiscard: root.discard(itemID)
+        onRemoveItemWithoutAsk: root.discard(itemID)
+        onLockView: root.showLockViewDialog(itemID)
+        onUnlockView: root.showUnlockViewDialog(itemID)
+        onRenameItem: root.renameView(itemID, itemName)
+        onRemoveItem: root.removeView(itemID)
+        onAddView: root.addIntoFolder(itemID, false)
+        onAddFolder: root.addIntoFolder(itemID, true)
+        onResortView: root.resortView(itemID)
     }
 
     // ---- dialogs ----

@@ -471,6 +471,30 @@ TEST_F(CameraPanelTest, FolderModeKeepsTheOperatorsFoldersPerProfile)
     list->setProperty("removedOnBottom", true);
     EXPECT_EQ(QString(), folders->filterServerName());
 
+    // The camera item menu's "Move to" lists the folders the camera may go
+    // to; choosing one moves it there.
+    const QString lobby = idOf("Lobby");
+    const auto targetIDs = [&] {
+        QStringList ids;
+        for (const QVariant& t : folders->getAvailableMoveTargets(lobby, false))
+            ids << t.toMap().value("id").toString();
+        return ids;
+    };
+    ASSERT_TRUE(targetIDs().contains(gate));
+    eval(list, QStringLiteral("openItemMenu('%1', 'Lobby', 40, true)").arg(lobby));
+    QObject* itemMenu = list->property("itemMenu").value<QObject*>();
+    ASSERT_TRUE(eval(itemMenu, "row('moveTo').visible").toBool());
+    eval(itemMenu, "showSub(rowIndex('moveTo'))");
+    QObject* moveMenu = itemMenu->property("openSubMenu").value<QObject*>();
+    ASSERT_NE(nullptr, moveMenu);
+    EXPECT_EQ(targetIDs().size(), eval(moveMenu, "items.length").toInt());
+    const int at = eval(moveMenu, QStringLiteral("var n = -1; for (var i = 0; i < items.length; ++i)"
+                                                 " if (items[i].key === 'moveTo_%1') n = i; n").arg(gate)).toInt();
+    ASSERT_GE(at, 0);
+    eval(moveMenu, QStringLiteral("activate(%1)").arg(at));
+    EXPECT_FALSE(targetIDs().contains(gate)); // it lives there now
+    EXPECT_FALSE(itemMenu->property("visible").toBool());
+
     // Clean up: no folders left for the other cases.
     folders->deleteFolder(gate);
     list->setProperty("isFolderMode", false);

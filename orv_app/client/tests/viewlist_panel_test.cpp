@@ -205,6 +205,69 @@ TEST_F(ViewPanelTest, AddRenameLockAndDeleteTheActiveView)
             ds()->removeView(id);
 }
 
+// The shared item menu opens for the row it was asked for and its rows act
+// on that view or folder.
+TEST_F(ViewPanelTest, TheItemMenuActsOnItsViewOrFolder)
+{
+    const QString folder = ds()->addFolder("T menu folder");
+    const QString v = ds()->addEmptyView("T menu view");
+    view(folder)->setIsLocal(false); // as a saved folder is
+    view(v)->setIsLocal(false);
+    view(v)->setModified(false);
+    orvtest::pump(20);
+    QObject* menu = child("main_viewItemMenu");
+    ASSERT_NE(nullptr, menu);
+    const auto shows = [&](const char* key) { return eval(menu, QStringLiteral("row('%1') !== null && row('%1').visible").arg(key)).toBool(); };
+    const auto text = [&](const char* key) { return eval(menu, QStringLiteral("row('%1').text").arg(key)).toString(); };
+
+    // A right click on a view row.
+    QTest::mouseClick(window.get(), Qt::RightButton, {}, centreOf(v));
+    ASSERT_TRUE(orvtest::waitFor([&] { return menu->property("visible").toBool(); }));
+    EXPECT_EQ(v, menu->property("itemID").toString());
+    struct Row {
+        const char* key;
+        bool view, folder;
+    };
+    const std::vector<Row> rows = {
+        {"saveAs", true, false}, {"lockView", true, false}, {"rename", true, true}, {"delete", true, true},
+        {"addView", false, true}, {"addFolder", false, true}, {"cameraSettings", false, false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.view, shows(r.key)) << r.key;
+    EXPECT_EQ("Rename view", text("rename"));
+    // Rename, lock and delete open the panel's own dialogs for that view.
+    struct Action {
+        const char* key;
+        const char* dialog;
+    };
+    for (const Action& a : std::vector<Action>{{"rename", "viewRenameDialog"}, {"lockView", "viewLockDialog"},
+                                               {"delete", "viewDeleteDialog"}}) {
+        eval(list, QStringLiteral("openItemMenu('%1', 20)").arg(v));
+        eval(menu, QStringLiteral("activate(rowIndex('%1'))").arg(a.key));
+        QObject* dialog = child(a.dialog);
+        ASSERT_NE(nullptr, dialog) << a.dialog;
+        EXPECT_TRUE(orvtest::waitFor([&] { return dialog->property("visible").toBool(); })) << a.key;
+        QMetaObject::invokeMethod(dialog, "doReject");
+        EXPECT_TRUE(orvtest::waitFor([&] { return !dialog->property("visible").toBool(); })) << a.key;
+    }
+    EXPECT_EQ(QString("T menu view"), view(v)->viewName());
+
+    // A folder's more button: the folder rows, and "Add new view" files the
+    // new view into that folder.
+    eval(list, QStringLiteral("openItemMenu('%1', 20)").arg(folder));
+    for (const Row& r : rows)
+        EXPECT_EQ(r.folder, shows(r.key)) << r.key;
+    EXPECT_EQ("Rename folder", text("rename"));
+    EXPECT_EQ("Delete folder", text("delete"));
+    QSignalSpy loads(list, SIGNAL(loadView(QString)));
+    eval(menu, "activate(rowIndex('addView'))");
+    ASSERT_EQ(1, loads.count());
+    const QString added = loads[0][0].toString();
+    ASSERT_NE(nullptr, view(added));
+    EXPECT_EQ(folder, view(added)->parentGUID());
+    EXPECT_FALSE(menu->property("visible").toBool());
+}
+
 TEST_F(ViewPanelTest, DropsRefileViewsButNeverPutAFolderBelowItself)
 {
     const QString outer = ds()->addFolder("T outer");
