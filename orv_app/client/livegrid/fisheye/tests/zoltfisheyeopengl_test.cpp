@@ -45,10 +45,12 @@ double blockDifference(const QImage& a, const QImage& b)
     return sum / (32.0 * 32 * 3);
 }
 
-class FisheyeOpenGL : public fisheyetest::FisheyePlayerFixture {};
+// The dewarper's view type: 1 one virtual camera, 2 four in quadrants.
+class FisheyeOpenGL : public fisheyetest::FisheyePlayerFixture, public ::testing::WithParamInterface<int> {};
 
-TEST_F(FisheyeOpenGL, DewarpedViewMatchesTheCpuDewarpOfTheSameFrame)
+TEST_P(FisheyeOpenGL, DewarpedViewMatchesTheCpuDewarpOfTheSameFrame)
 {
+    const int viewType = GetParam();
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X server with OpenGL (run under xvfb-run)";
     ZoltPlayerWenCodec* player = newPlayer();
@@ -67,15 +69,20 @@ TEST_F(FisheyeOpenGL, DewarpedViewMatchesTheCpuDewarpOfTheSameFrame)
     dewarper->setFishEyeBrandType(3);
     ASSERT_TRUE(dewarper->isInitialized());
     dewarper->setFisheyeMountType(2);
-    dewarper->setFisheyeViewType(1);
+    dewarper->setFisheyeViewType(viewType);
     dewarper->setDewarped(true);
-    dewarper->setFishEyePTZ(0, QVector3D(30, 50, 1.5f));
+    if (viewType == 2)
+        dewarper->setQuadVCamPTZ();
+    else
+        dewarper->setFishEyePTZ(0, QVector3D(30, 50, 1.5f));
     const FisheyeDewarpState state = dewarper->fisheyeDewarpState();
     ASSERT_TRUE(state.viewer) << "the OpenGL processor offers its viewer";
     ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 20000));
     // Frames uploaded after the last change were drawn with the final view.
     QSignalSpy uploads(m_surface, &ZoltVideoSurface::textureUploaded);
     ASSERT_TRUE(orvtest::waitFor([&] { return uploads.count() >= 3; }, 20000));
+    // The live picture moves: the frame held now and the one the window
+    // shows may be a frame or two apart, which the coarse comparison allows.
 
     // The frame the surface holds, and the window's picture of it.
     QImage bgra;
@@ -113,18 +120,21 @@ TEST_F(FisheyeOpenGL, DewarpedViewMatchesTheCpuDewarpOfTheSameFrame)
     ASSERT_EQ(cpu->QueryInterface(&zplayer::IID_IQZoltFisheyeCtrl, lens.PutVoid()), 0);
     ASSERT_EQ(cpu->QueryInterface(&zplayer::IID_IZFisheyeStreamProcessor, stream.PutVoid()), 0);
     float params[4] = {};
-    float pan = 0, tilt = 0, zoom = 0;
+    const int views = viewType == 2 ? 4 : 1;
+    float ptz[4][3] = {};
     {
         std::lock_guard lock(player->fisheyeLock());
         CZoltFishEyeCtrl* gl = dewarper->control();
         ASSERT_EQ(gl->makerControl()->GetLensParameters(params), 0);
-        ASSERT_EQ(gl->fisheyeControl()->GetViewPTZ(&pan, &tilt, &zoom, 0), 0);
+        for (int i = 0; i < views; ++i)
+            ASSERT_EQ(gl->fisheyeControl()->GetViewPTZ(&ptz[i][0], &ptz[i][1], &ptz[i][2], i), 0);
         ASSERT_EQ(ctrl->SetMountType(gl->fisheyeControl()->GetMountType()), 0);
         ASSERT_GE(ctrl->SetViewType(gl->fisheyeControl()->GetViewType()), 0);
     }
     ASSERT_EQ(lens->SetLensParameters(params), 0);
     ASSERT_EQ(ctrl->SetDewarpEnabled(1), 0);
-    ASSERT_GE(ctrl->SetViewPTZ(pan, tilt, zoom, 0), 0);
+    for (int i = 0; i < views; ++i)
+        ASSERT_GE(ctrl->SetViewPTZ(ptz[i][0], ptz[i][1], ptz[i][2], i), 0);
     ASSERT_GE(stream->SetOutputVideoSize(kOut, kOut), 0);
     QImage expected;
     CFishEyeCtrlStreamSink sink([&](zplayer::IQMediaSample* s) {
@@ -149,12 +159,14 @@ TEST_F(FisheyeOpenGL, DewarpedViewMatchesTheCpuDewarpOfTheSameFrame)
     const double same = blockDifference(shown, expected);
     const double flipped = blockDifference(shown.mirrored(false, true), expected);
     const double raw = blockDifference(shown, bgra);
-    qInfo() << "mean difference to the CPU dewarp" << same << "upside down" << flipped << "undewarped frame" << raw
+    qInfo() << "view type" << viewType << "mean difference to the CPU dewarp" << same << "upside down" << flipped << "undewarped frame" << raw
             << "frame" << width << "x" << height;
     EXPECT_LT(same, 20.0) << "flipped " << flipped;
     EXPECT_LT(same, flipped) << "upside down matches better: the mesh is drawn turned over";
     EXPECT_LT(same, raw) << "the window shows the fisheye picture itself";
 }
+
+INSTANTIATE_TEST_SUITE_P(Views, FisheyeOpenGL, ::testing::Values(1, 2));
 
 } // namespace
 
