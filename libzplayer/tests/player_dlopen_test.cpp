@@ -1,7 +1,9 @@
 // The player seen from a host: libzplayer.so loaded with dlopen and the
 // player created through its one export.
+#include <zplayer/mediaservice.h>
 #include <zplayer/mediasourceinfo.h>
 #include <zplayer/playerinterfaces.h>
+#include <zplayer/serverinterfaces.h>
 #include <zplayer/zplayer.h>
 #include <zplayer/zplayer_ids.h>
 
@@ -112,4 +114,55 @@ TEST(PlayerDlopen, CreatesPlayersThroughTheExport)
     EXPECT_EQ(create(&CLSID_MediaPlayer3, &IQMediaEvent::kIid, &none), static_cast<ZRESULT>(0xD1000004));
     EXPECT_EQ(none, nullptr);
     dlclose(library);
+}
+
+// The session objects through the export, with nothing but the public
+// headers: the recording-server session takes a record and gives it back;
+// only the Center session answers IQCenterServer.
+TEST(PlayerDlopen, SessionObjectsThroughTheExport)
+{
+    const char* bin = std::getenv("ORV_BINARY_DIR");
+    ASSERT_NE(bin, nullptr);
+    void* library = dlopen((std::string(bin) + "/bin/libzplayer.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto create = reinterpret_cast<PFN_ZPlayerCreateInstance>(dlsym(library, "ZPlayerCreateInstance"));
+    ASSERT_NE(create, nullptr);
+    // Session objects need the started media service, as a host starts it.
+    IQMediaService* service = nullptr;
+    ASSERT_GE(create(&CLSID_MediaService, &IQMediaService::kIid, reinterpret_cast<void**>(&service)), 0);
+    ASSERT_GE(service->Initialize(), 0);
+
+    IQMediaServer* server = nullptr;
+    ASSERT_EQ(create(&CLSID_MediaServer, &IQMediaServer::kIid, reinterpret_cast<void**>(&server)), 0);
+    ASSERT_NE(server, nullptr);
+    EXPECT_TRUE(server->IsServerTypeSupported(MEDIA_SERVER_TYPE_RECORDING));
+    EXPECT_FALSE(server->IsServerTypeSupported(MEDIA_SERVER_TYPE_CENTER));
+    MediaServerInfoBase info{};
+    info.type = MEDIA_SERVER_TYPE_RECORDING;
+    std::strcpy(info.host, "[::1]");
+    info.port = 8080;
+    std::strcpy(info.user, "admin");
+    EXPECT_EQ(server->SetMediaServerInfo(&info, sizeof info), 0);
+    uint64_t size = 0;
+    EXPECT_EQ(server->GetMediaServerInfo(nullptr, &size), 0);
+    EXPECT_EQ(size, sizeof(MediaServerInfoBase));
+    MediaServerInfoBase back{};
+    EXPECT_EQ(server->GetMediaServerInfo(&back, &size), 0);
+    EXPECT_STREQ(back.host, "::1");
+    EXPECT_EQ(back.port, 8080);
+    void* marker = reinterpret_cast<void*>(1);
+    EXPECT_NE(server->QueryInterface(&IQCenterServer::kIid, &marker), 0);
+    EXPECT_EQ(marker, nullptr);
+    EXPECT_EQ(server->Release(), 0u);
+
+    IQMediaServer* center = nullptr;
+    ASSERT_EQ(create(&CLSID_CenterServer, &IQMediaServer::kIid, reinterpret_cast<void**>(&center)), 0);
+    EXPECT_TRUE(center->IsServerTypeSupported(MEDIA_SERVER_TYPE_CENTER));
+    IQCenterServer* asCenter = nullptr;
+    EXPECT_EQ(center->QueryInterface(&IQCenterServer::kIid, reinterpret_cast<void**>(&asCenter)), 0);
+    if (asCenter)
+        asCenter->Release();
+    EXPECT_EQ(center->Release(), 0u);
+    service->Release();
+    // The library stays loaded: the service's threads may still be winding down.
 }
