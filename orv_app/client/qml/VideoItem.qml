@@ -887,6 +887,52 @@ BaseItem {
             show360Hint = false
         }
     }
+    // A 360 view (a dewarp type chosen on a 360 picture) turns with drags
+    // and zooms with the wheel; the spherical view's compass shows where it
+    // looks and how wide.
+    readonly property bool is360View: shows360Button && dewarpType >= 2
+    property real view360Yaw: 0
+    property real view360Zoom: 90
+    Connections {
+        target: videoSurface
+        ignoreUnknownSignals: true
+        function onYawChanged(yaw) { videoItem.view360Yaw = yaw }
+        function onZoomChanged(zoom) { videoItem.view360Zoom = zoom }
+    }
+    Canvas {
+        id: compass360
+        objectName: "video_compass360"
+        readonly property real sectorStart: (-0.5 - videoItem.view360Zoom / 90 * 0.25) * Math.PI
+        readonly property real sectorEnd: (-0.5 + videoItem.view360Zoom / 90 * 0.25) * Math.PI
+        visible: videoItem.is360View && videoItem.dewarpType === 3 && videoSurface.framePresented
+        anchors { right: videoSurface.right; rightMargin: 12; verticalCenter: videoSurface.verticalCenter }
+        width: 48
+        height: 48
+        z: 3
+        rotation: videoItem.view360Yaw
+        onSectorStartChanged: requestPaint()
+        onVisibleChanged: if (visible) requestPaint()
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            const c = width / 2, r = width / 2 - 2
+            ctx.fillStyle = "#80000000"
+            ctx.beginPath()
+            ctx.arc(c, c, r, 0, 2 * Math.PI)
+            ctx.fill()
+            ctx.fillStyle = "#2196f3"
+            ctx.beginPath()
+            ctx.moveTo(c, c)
+            ctx.arc(c, c, r, sectorStart, sectorEnd)
+            ctx.closePath()
+            ctx.fill()
+            ctx.strokeStyle = "white"
+            ctx.lineWidth = 1.5
+            ctx.beginPath()
+            ctx.arc(c, c, r, 0, 2 * Math.PI)
+            ctx.stroke()
+        }
+    }
     Timer {
         id: hint360Timer
         interval: 2000
@@ -2344,10 +2390,14 @@ BaseItem {
         anchors.fill: videoSurface
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         hoverEnabled: videoItem.enabled
-        drag.target: videoSurface.cropEnabled || videoItem.isParentLockDrag ? null : videoItem
+        drag.target: videoSurface.cropEnabled || videoItem.isParentLockDrag || videoItem.is360View ? null : videoItem
         drag.threshold: 5
         property point pressPoint: Qt.point(0, 0)
-        onPressed: function(mouse) { pressPoint = Qt.point(mouse.x, mouse.y) }
+        property point lastPoint: Qt.point(0, 0)
+        onPressed: function(mouse) {
+            pressPoint = Qt.point(mouse.x, mouse.y)
+            lastPoint = pressPoint
+        }
         onEntered: videoItem.windowEntered(videoItem.guid)
         onClicked: function(mouse) {
             videoItem.windowClicked(videoItem.guid)
@@ -2371,6 +2421,11 @@ BaseItem {
             videoItem.windowDoubleClicked(videoItem.guid)
         }
         onWheel: function(wheel) {
+            if (!videoItem.isFreezed && videoItem.is360View) {
+                videoSurface.mouseZoomed(wheel.angleDelta.y)
+                videoItem.layoutCellChanged()
+                return
+            }
             if (videoItem.isFreezed || !videoSurface.cropEnabled || videoItem.isROI_Child) {
                 wheel.accepted = false
                 return
@@ -2380,6 +2435,11 @@ BaseItem {
             videoItem.zoomFactor = Math.max(0, Math.min(95, videoItem.zoomFactor + step))
         }
         onPositionChanged: function(mouse) {
+            if (pressed && !videoItem.isFreezed && videoItem.is360View && !videoItem.isEnableROI) {
+                videoSurface.mouseMoved(mouse.x - lastPoint.x, mouse.y - lastPoint.y)
+                lastPoint = Qt.point(mouse.x, mouse.y)
+                videoItem.layoutCellChanged()
+            }
             if (drag.active)
                 videoItem.windowPositionChanged(videoItem.guid, true, mouse.x + videoSurface.x, mouse.y + videoSurface.y)
         }

@@ -9,6 +9,7 @@
 #include "livegrid/livegridhost.h"
 #include "livegrid/tilesnapshot.h"
 #include "videoplayer/zoltimagesurface.h"
+#include "videoplayer/zoltvideosurface.h"
 #include "livegrid/zoltdynamicgridview.h"
 #include "registry/qmlregistry.h"
 #include "serverobjects/qardunlayoutcell.h"
@@ -29,10 +30,12 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -743,6 +746,76 @@ TEST_F(GridTest, DigitalZoomCropAndCameraMenu)
         ASSERT_NE(button, nullptr) << name;
         EXPECT_FALSE(button->property("visible").toBool()) << name;
     }
+}
+
+// A tile of a 360 picture with a dewarp type chosen is not dragged: a drag
+// turns the view (the surface gets the pointer's movement), the wheel zooms
+// it, each a cell change; the spherical view's compass follows the yaw and
+// spans a quarter turn per 90 degrees of zoom.
+TEST_F(GridTest, A360ViewTurnsWithDragsAndZoomsWithTheWheel)
+{
+    QQuickItem* tile = grid->createLiveChannelByAutoPos("A");
+    ASSERT_NE(tile, nullptr);
+    settle();
+    auto* surface = tile->property("surface").value<ZoltVideoSurface*>();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_FALSE(tile->property("shows360Button").toBool());
+    surface->setProjectionFlags(0x10000); // a dual-fisheye picture
+    ASSERT_TRUE(waitFor([&] { return tile->property("shows360Button").toBool(); }, 5000));
+    EXPECT_FALSE(tile->property("is360View").toBool()) << "the original picture is no 360 view";
+    QMetaObject::invokeMethod(tile, "set360DewarpType", Q_ARG(QVariant, int(ZoltVideoSurface::Spherical)));
+    ASSERT_EQ(surface->dewarpType(), ZoltVideoSurface::Spherical);
+    EXPECT_TRUE(tile->property("is360View").toBool());
+
+    auto* area = tile->findChild<QQuickItem*>(QStringLiteral("pictureArea"));
+    ASSERT_NE(area, nullptr);
+    QSignalSpy moved(surface, &ZoltVideoSurface::mouseMoved);
+    QSignalSpy zoomed(surface, &ZoltVideoSurface::mouseZoomed);
+    QSignalSpy changed(tile, SIGNAL(layoutCellChanged()));
+    const QPointF position = tile->position();
+    const QPoint from = area->mapToScene(QPointF(area->width() / 2, area->height() / 2)).toPoint();
+    const QPoint to = from + QPoint(40, -24);
+    QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(m_window.get(), from + QPoint(20, -12));
+    QTest::mouseMove(m_window.get(), to);
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, to);
+    ASSERT_GE(moved.size(), 1);
+    double dx = 0, dy = 0;
+    for (const QList<QVariant>& m : moved) {
+        dx += m[0].toDouble();
+        dy += m[1].toDouble();
+    }
+    const QPointF travel = area->mapFromScene(QPointF(to)) - area->mapFromScene(QPointF(from));
+    EXPECT_NEAR(dx, travel.x(), 1e-6);
+    EXPECT_NEAR(dy, travel.y(), 1e-6);
+    EXPECT_EQ(changed.size(), moved.size());
+    EXPECT_EQ(tile->position(), position) << "the drag turned the view, not the tile";
+
+    const QPointF at(from);
+    QWheelEvent wheel(at, at, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(m_window.get(), &wheel);
+    ASSERT_EQ(zoomed.size(), 1);
+    EXPECT_EQ(zoomed[0][0].toDouble(), 120.0);
+    EXPECT_EQ(changed.size(), moved.size() + 1);
+
+    auto* compass = tile->findChild<QQuickItem*>(QStringLiteral("video_compass360"));
+    ASSERT_NE(compass, nullptr);
+    emit surface->yawChanged(30);
+    emit surface->zoomChanged(45);
+    EXPECT_DOUBLE_EQ(compass->rotation(), 30);
+    EXPECT_NEAR(compass->property("sectorStart").toDouble(), -0.625 * M_PI, 1e-9);
+    EXPECT_NEAR(compass->property("sectorEnd").toDouble(), -0.375 * M_PI, 1e-9);
+    EXPECT_FALSE(compass->isVisible()) << "drawn only over a shown picture";
+
+    // The original picture again: the tile drags as before.
+    QMetaObject::invokeMethod(tile, "set360DewarpType", Q_ARG(QVariant, int(ZoltVideoSurface::NoDewarp)));
+    EXPECT_FALSE(tile->property("is360View").toBool());
+    moved.clear();
+    QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(m_window.get(), to);
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_TRUE(moved.isEmpty());
+    settle();
 }
 
 TEST_F(GridTest, DropOnAnEmptyGridMakesAView)
