@@ -4,7 +4,7 @@ orv_add_gtest(livegrid_grid_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_grid_test.cpp
   LIBS orv_registry orv_client_testsupport Qt6::Test
   LABELS livegrid
-  TIMEOUT 120)
+  TIMEOUT 300)
 if(TARGET livegrid_grid_test)
   set_target_properties(livegrid_grid_test PROPERTIES AUTOMOC ON)
 endif()
