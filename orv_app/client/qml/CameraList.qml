@@ -70,6 +70,9 @@ Rectangle {
     signal requestEditNativeRule(string ruleGUID)
     signal requestAddEventForCamera(string channelID)
     signal showCameraPage(string channelID)
+    // Before the Group View list starts, every other sequential list of the
+    // side panel stops.
+    signal stopOtherSequentialModes()
     signal requestTimeDividedPlayback(string channelID, date fromDate, date toDate, int splitType)
     signal deleteCameraRequested(string channelID)
 
@@ -182,6 +185,55 @@ Rectangle {
     property alias aiTaskMenu: aiTaskMenu
     CameraAiTaskMenu { id: aiTaskMenu }
     function toggleAiTask(service, enabled) { aiTaskMenu.toggleAiTask(service, enabled) }
+    // ---- Group View: the cameras in pages of a layout, toured ----
+    property int groupViewLayoutType: -1
+    property bool groupViewShown: false
+    property var groupView: groupViewLoader.item
+    Loader {
+        id: groupViewLoader
+        objectName: "cameraGroupViewLoader"
+        z: 3
+        active: false
+        visible: root.groupViewShown
+        anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        sourceComponent: QuickViewList {
+            objectName: "cameraGroupView"
+            mode: "cameraMode"
+            visible: false
+            layoutType: -1
+            filterText: root.searchText
+            selectedServer: root.activeAutonomyID
+            onLoadSequentialLayout: function(type, page, channels) { root.loadSequentialLayout(type, page, channels) }
+            onSaveSequentialLayoutView: function(type, page, channels) { root.saveSequentialLayoutView(type, page, channels) }
+            onCloseQuickViewList: root.disableSequentialMode()
+            onSequentialModeRunningChanged: root.sequentialModeRunning = sequentialModeRunning
+        }
+    }
+    // Shows the Group View list with layout `type` (made on first use; with
+    // -1 the list picks the layout from the camera count).
+    function enableSequentialLayout(type) {
+        var first = !groupViewLoader.active
+        groupViewLoader.active = true
+        var list = groupViewLoader.item
+        if (!list)
+            return
+        if (!(first && type === -1))
+            list.layoutType = type
+        groupViewLayoutType = type
+        list.visible = true
+        groupViewShown = true
+    }
+    function disableSequentialMode() {
+        var list = groupViewLoader.item
+        if (!list)
+            return
+        list.stopRotation()
+        groupViewShown = false
+        list.visible = false
+        sequentialModeRunning = false
+    }
+    onSequentialModeRunningChanged: if (!sequentialModeRunning && groupView && groupView.sequentialModeRunning) groupView.stopRotation()
+
     // The "Event Settings" submenu of the camera item menu (CameraEventSettings.qml).
     property alias eventSettings: eventSettings
     CameraEventSettings {
@@ -410,6 +462,8 @@ Rectangle {
             autonomyCombo.currentIndex = 0
             root.isFolderMode = false
             root.folderModeLoaded = false
+            root.groupViewLayoutType = -1
+            root.disableSequentialMode()
             root.selection = ({})
         }
         function onQuickDataReadyChanged() { if (dataService.quickDataReady === true) root.folderMode.restore() }
@@ -526,6 +580,18 @@ Rectangle {
                     searchField.text = ""
                     if (searchBar.visible) searchField.forceActiveFocus(); else root.forceActiveFocus()
                 }
+            }
+            ToolButton {
+                objectName: "main_cameraGroupViewButton"
+                text: "\u25A6"
+                visible: dataService.isKeldrum !== true && !root.filterNotInEmap
+                enabled: dataService.quickDataReady === true
+                onClicked: {
+                    root.stopOtherSequentialModes()
+                    root.enableSequentialLayout(setting.sequentialLayoutType)
+                }
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("Group View")
             }
             ToolButton {
                 objectName: "main_cameraSortButton"

@@ -39,7 +39,8 @@ Rectangle {
                     visible: !root.keldrumOnly; border.color: "#3a4047" }
         CameraList { id: cameraPanel; width: parent.width
                      height: Math.max(0, root.height - root.viewsHeight - root.emapsHeight)
-                     onLoadChannel: function(id) { root.loadChannel(id) } }
+                     onLoadChannel: function(id) { root.loadChannel(id) }
+                     onStopOtherSequentialModes: viewPanel.disableSequentialMode() }
     }
     MouseArea {
         objectName: "resizeHandle"

@@ -943,6 +943,48 @@ TEST_F(CameraPanelTest, CameraRowsUnfoldTheirAiServicesAndOpenTimeDividedPlaybac
     eval(itemMenu, "closeAll()");
 }
 
+// The Group View button: the cameras in pages of a layout, the first page
+// handed to the grid, the list hidden and stopped again.
+TEST_F(CameraPanelTest, GroupViewPagesTheCamerasForTheGrid)
+{
+    ZoltSetting* settings = ZoltSetting::instance();
+    const int type = settings->sequentialLayoutType();
+    const bool playing = settings->sequentialIsPlaying();
+    settings->setSequentialLayoutType(-1);
+    settings->setSequentialIsPlaying(false);
+    const auto restore = qScopeGuard([&] {
+        settings->setSequentialLayoutType(type);
+        settings->setSequentialIsPlaying(playing);
+    });
+    QSignalSpy stops(list, SIGNAL(stopOtherSequentialModes()));
+    QSignalSpy pages(list, SIGNAL(loadSequentialLayout(int, int, QVariant)));
+    QQuickItem* button = orvtest::itemInTree(list, "main_cameraGroupViewButton");
+    ASSERT_NE(nullptr, button);
+    ASSERT_TRUE(button->isVisible() && button->isEnabled());
+    QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    EXPECT_EQ(1, stops.count());
+    QObject* group = list->property("groupView").value<QObject*>();
+    ASSERT_NE(nullptr, group);
+    EXPECT_TRUE(group->property("visible").toBool());
+    // No layout chosen yet: four cameras take the 2 x 2 layout, one page.
+    EXPECT_EQ(7, group->property("layoutType").toInt());
+    ASSERT_TRUE(orvtest::waitFor([&] { return pages.count() == 1; }));
+    EXPECT_EQ(7, pages[0][0].toInt());
+    EXPECT_EQ(4, pages[0][2].toStringList().size());
+    // A chosen layout: single-camera pages; the panel's search narrows them.
+    eval(list, "enableSequentialLayout(0)");
+    EXPECT_EQ(0, group->property("layoutType").toInt());
+    EXPECT_EQ(4, group->property("pages").toList().size());
+    eval(list, "setSearch('lobby')");
+    EXPECT_TRUE(orvtest::waitFor([&] { return group->property("pages").toList().size() == 1; }));
+    eval(list, "setSearch('')");
+    // Stopping hides it.
+    eval(list, "disableSequentialMode()");
+    EXPECT_FALSE(group->property("visible").toBool());
+    EXPECT_FALSE(list->property("sequentialModeRunning").toBool());
+}
+
 int main(int argc, char** argv)
 {
     if (!g_program.start("cameralist_panel_test"))
