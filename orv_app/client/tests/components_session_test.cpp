@@ -3,7 +3,8 @@
 // and gives a view's cameras, the small seek bar paints what the timeline
 // answers brought and holds the camera's timeline while it shows it, the
 // intercom call list follows pushed SIP notices, and the talk panel opens
-// exactly on the cameras whose right object grants audio.
+// exactly on the cameras whose right object grants audio; the sequential
+// tour walks the session's existing views.
 #include "appstate/globaldata.h"
 #include "dataservice_testsupport.h"
 #include "dataservice/zoltdataservice.h"
@@ -21,6 +22,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +202,37 @@ TEST_F(Components, TalkPanelOpensOnACameraWithTheAudioRight)
         QMetaObject::invokeMethod(panel, "requestClose");
         EXPECT_FALSE(panel->property("visible").toBool());
     }
+}
+
+// A tour over the session's views: the stored list's missing views are
+// dropped, the rest load in turn; a list whose views are all gone stops at
+// once with its message.
+TEST_F(Components, TourLoadsTheSessionsViewsAndStopsWhenNoneExists)
+{
+    QStringList views = ds()->getViewIdList();
+    ASSERT_GE(views.size(), 2);
+    ds()->setupSequentialViewList({views[0], QStringLiteral("deleted-view"), views[1]});
+    QObject* button = make(QStringLiteral("SequentialButton"));
+    ASSERT_TRUE(button);
+    QSignalSpy loads(button, SIGNAL(loadSequentialView(QString, QString)));
+    // The longest interval: the steps below are the test's own.
+    QMetaObject::invokeMethod(button, "setIntervalSeconds", Q_ARG(QVariant, 150));
+    QMetaObject::invokeMethod(button, "start");
+    ASSERT_EQ(1, loads.count());
+    EXPECT_EQ(views[0], loads.at(0).at(0).toString());
+    EXPECT_EQ(views[1], loads.at(0).at(1).toString());
+    EXPECT_EQ((QStringList{views[0], views[1]}), ds()->sequentialViewList());
+    QMetaObject::invokeMethod(button, "step");
+    ASSERT_EQ(2, loads.count());
+    EXPECT_EQ(views[1], loads.at(1).at(0).toString());
+    QMetaObject::invokeMethod(button, "stop");
+
+    ds()->setupSequentialViewList({QStringLiteral("deleted-view")});
+    QMetaObject::invokeMethod(button, "start");
+    EXPECT_EQ(2, loads.count());
+    EXPECT_FALSE(button->property("checked").toBool());
+    EXPECT_EQ(QStringLiteral("No view can be found for the sequential mode."), button->property("message").toString());
+    ds()->setupSequentialViewList({});
 }
 
 } // namespace
