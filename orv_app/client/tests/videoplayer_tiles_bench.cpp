@@ -5,7 +5,9 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" videoplayer_tiles_bench [measure s, 10] [warm-up s, 2] [counts, 1,4,9,16]
 //
 // For each N it prints decoded and presented frames per second (total and per
-// tile), the process's CPU time per presented frame, and create() to
+// tile), the process's CPU time per presented frame, the render thread's time
+// per uploaded picture (from the frame's first beforeRendering handler, where
+// the textures upload and convert, to its render pass), and create() to
 // framePresented (median and worst) beside the group of pictures (25 frames,
 // one second). Then it runs the engine's decode-only benchmark
 // (live_streams_bench, same scenario and counts) and prints its CPU per
@@ -28,6 +30,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -49,6 +52,7 @@ struct Figures {
     double decodedFps = 0;
     double presentedFps = 0;
     double cpuMsPerPresented = 0;
+    double uploadMsPerPicture = 0;
     double firstMedianMs = 0;
     double firstWorstMs = 0;
     int silent = 0;
@@ -70,6 +74,23 @@ Figures runTiles(int count, int measureSec, int warmSec)
         qint64 firstMs = -1;
     };
     std::vector<Tile> tiles(static_cast<size_t>(count));
+    // Connected before any texture connects its own beforeRendering handler,
+    // so this one runs first; the render pass follows every upload.
+    QElapsedTimer renderClock;
+    renderClock.start();
+    std::atomic<bool> timing{false};
+    std::atomic<qint64> uploadNs{0};
+    qint64 frameStartNs = 0; // render thread only
+    QObject::connect(
+        &window, &QQuickWindow::beforeRendering, &window, [&] { frameStartNs = renderClock.nsecsElapsed(); },
+        Qt::DirectConnection);
+    QObject::connect(
+        &window, &QQuickWindow::beforeRenderPassRecording, &window,
+        [&] {
+            if (timing)
+                uploadNs += renderClock.nsecsElapsed() - frameStartNs;
+        },
+        Qt::DirectConnection);
     QElapsedTimer clock;
     for (int i = 0; i < count; ++i) {
         Tile& t = tiles[size_t(i)];
@@ -110,6 +131,7 @@ Figures runTiles(int count, int measureSec, int warmSec)
     orvtest::waitFor([] { return false; }, warmSec * 1000);
     for (Tile& t : tiles)
         t.presented = 0;
+    timing = true;
     const double cpu0 = cpuSeconds();
     QElapsedTimer window_;
     window_.start();
@@ -123,12 +145,14 @@ Figures runTiles(int count, int measureSec, int warmSec)
     }
     const double seconds = double(window_.elapsed()) / 1000.0;
     const double cpu = cpuSeconds() - cpu0;
+    timing = false;
     int presented = 0;
     for (const Tile& t : tiles)
         presented += t.presented;
     f.decodedFps = samples ? decoded / samples : 0;
     f.presentedFps = presented / seconds;
     f.cpuMsPerPresented = presented ? cpu * 1000.0 / presented : 0;
+    f.uploadMsPerPicture = presented ? double(uploadNs.load()) / 1e6 / presented : 0;
     for (Tile& t : tiles) {
         t.player->release();
         delete t.player;
@@ -195,14 +219,14 @@ int main(int argc, char** argv)
 
     std::printf("tiles: H.264 1920x1080 at 25 fps per camera (GOP 25 = 1000 ms), software decoding, %s\n",
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("  N  decoded_fps  presented_fps  presented/tile  cpu_ms/presented  decode_only_cpu_ms/f  ratio  "
-                "first_ms_median  first_ms_worst  silent\n");
+    std::printf("  N  decoded_fps  presented_fps  presented/tile  cpu_ms/presented  upload_ms/picture  "
+                "decode_only_cpu_ms/f  ratio  first_ms_median  first_ms_worst  silent\n");
     int silent = 0;
     for (const Figures& f : results) {
         const auto it = decode.find(f.count);
         const double base = it == decode.end() ? 0 : it->second;
-        std::printf("%3d %12.1f %14.1f %15.1f %17.2f %21.2f %6.2f %16.0f %15.0f %7d\n", f.count, f.decodedFps,
-                    f.presentedFps, f.presentedFps / f.count, f.cpuMsPerPresented, base,
+        std::printf("%3d %12.1f %14.1f %15.1f %17.2f %18.2f %21.2f %6.2f %16.0f %15.0f %7d\n", f.count,
+                    f.decodedFps, f.presentedFps, f.presentedFps / f.count, f.cpuMsPerPresented, f.uploadMsPerPicture, base,
                     base > 0 ? f.cpuMsPerPresented / base : 0.0, f.firstMedianMs, f.firstWorstMs, f.silent);
         silent += f.silent;
     }
