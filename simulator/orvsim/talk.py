@@ -14,9 +14,10 @@ Control ``POST /talk {"mode": m, "code": n, "close_after": bytes}``:
 line breaks and a "\\n0"), ``garbage`` (no ``<nvr>``), ``404``, ``silent``
 (answers nothing for 60 s); ``close_after`` ends an upload after that many
 bytes. ``GET /talk`` lists the verifications (query values) and uploads
-(``guid``, ``sip_conn``, ``sip_notify_id``, ``bytes``, ``lead_in_zeros``,
+(``guid``, ``sip_conn``, ``sip_notify_id``, ``expect`` header, ``bytes``, ``lead_in_zeros``,
 ``audio`` as Base64 of the first 256 KiB after the lead-in, ``active``,
-``ended``), ``DELETE /talk`` resets.
+``ended``, ``arrivals``: [epoch seconds, bytes so far] per received chunk, the
+first 4096), ``DELETE /talk`` resets.
 """
 
 from __future__ import annotations
@@ -32,6 +33,7 @@ from .http import Response
 
 LEAD_IN = 16192
 KEEP_AUDIO = 256 * 1024
+KEEP_ARRIVALS = 4096
 
 _lock = threading.Lock()
 _config: Dict[str, Any] = {"mode": "ok"}
@@ -105,7 +107,8 @@ async def _upload(ctx, request, reader, writer):
         return Response(403, "bad token\n")
     rec = {"guid": guid, "sip_conn": q.get("sip_conn", ""), "sip_notify_id": q.get("sip_notify_id", ""),
            "chunked": "chunked" in (request.headers.get("Transfer-Encoding") or "").lower(),
-           "bytes": 0, "lead_in_zeros": 0, "audio": bytearray(), "active": True, "ended": "",
+           "expect": request.headers.get("Expect") or "",
+           "bytes": 0, "lead_in_zeros": 0, "audio": bytearray(), "arrivals": [], "active": True, "ended": "",
            "started": time.time(), "raw_query": request.raw_query}
     with _lock:
         _uploads.append(rec)
@@ -130,6 +133,8 @@ async def _upload(ctx, request, reader, writer):
                     elif len(rec["audio"]) < KEEP_AUDIO:
                         rec["audio"].append(b)
                     rec["bytes"] += 1
+                if len(rec["arrivals"]) < KEEP_ARRIVALS:
+                    rec["arrivals"].append([time.time(), rec["bytes"]])
             if close_after and rec["bytes"] >= close_after:
                 rec["ended"] = "server closed"
                 return None
@@ -171,4 +176,5 @@ def control(method: str, body: dict) -> dict:
             _tokens.clear()
             return {"ok": True}
         return {"verifications": list(_verifications),
-                "uploads": [dict(u, audio=base64.b64encode(bytes(u["audio"])).decode()) for u in _uploads]}
+                "uploads": [dict(u, audio=base64.b64encode(bytes(u["audio"])).decode(), arrivals=list(u["arrivals"]))
+                            for u in _uploads]}

@@ -749,6 +749,9 @@ void CTwoWayAudioZolt::InitalCURL()
     m_uploadHeaders = curl_slist_append(m_uploadHeaders, ("Host: " + m_host + ":" + std::to_string(m_port)).c_str());
     m_uploadHeaders = curl_slist_append(m_uploadHeaders, "Transfer-Encoding: chunked");
     m_uploadHeaders = curl_slist_append(m_uploadHeaders, "Content-Type: application/octet-stream");
+    // No "Expect: 100-continue": libcurl would hold the body up to a second
+    // for an interim answer the server never sends, delaying the talk.
+    m_uploadHeaders = curl_slist_append(m_uploadHeaders, "Expect:");
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_uploadHeaders);
     applyCommonOptions(h, "InitalCURL");
     m_leadInDone = false;

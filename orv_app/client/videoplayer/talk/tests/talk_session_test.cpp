@@ -76,6 +76,7 @@ TEST(TalkSession, SipUploadSendsTheLeadInThenTheCapturedPcm)
 
     const QJsonObject up = talkState().value("uploads").toArray().at(0).toObject();
     EXPECT_TRUE(up.value("chunked").toBool());
+    EXPECT_EQ("", up.value("expect").toString().toStdString()); // no wait for "100 Continue"
     EXPECT_EQ("1", up.value("sip_conn").toString().toStdString());
     EXPECT_EQ(16192, up.value("lead_in_zeros").toInt());
     EXPECT_FALSE(up.value("active").toBool());

@@ -124,21 +124,38 @@ inline QString writePcm(const QByteArray& pcm)
     return path;
 }
 
-// Runs the tests with the simulator started and every log line captured.
+// For one program run: the simulator started, the log lines from `least` up
+// captured; every session stopped at the end.
+class TalkEnvironment {
+public:
+    explicit TalkEnvironment(QtMsgType least = QtDebugMsg) : m_log(least, false)
+    {
+        g_log = &m_log;
+        g_dir = &m_dir;
+        g_sim = orvsim::Simulator::start("demo");
+    }
+    ~TalkEnvironment()
+    {
+        StopAllTwoWayAudio();
+        if (g_sim)
+            g_sim->stop();
+        g_sim.reset();
+        g_log = nullptr;
+        g_dir = nullptr;
+    }
+    TalkEnvironment(const TalkEnvironment&) = delete;
+    TalkEnvironment& operator=(const TalkEnvironment&) = delete;
+    bool ready() const { return g_sim != nullptr; }
+
+private:
+    orvtest::LogCapture m_log;
+    QTemporaryDir m_dir;
+};
+
 inline int runTalkTests()
 {
-    orvtest::LogCapture log(QtDebugMsg, false);
-    g_log = &log;
-    QTemporaryDir dir;
-    g_dir = &dir;
-    g_sim = orvsim::Simulator::start("demo");
-    if (!g_sim)
-        return 1;
-    const int rc = RUN_ALL_TESTS();
-    StopAllTwoWayAudio();
-    g_sim->stop();
-    g_sim.reset();
-    return rc;
+    TalkEnvironment env;
+    return env.ready() ? RUN_ALL_TESTS() : 1;
 }
 
 } // namespace talktest
