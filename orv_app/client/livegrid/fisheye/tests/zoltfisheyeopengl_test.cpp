@@ -155,6 +155,12 @@ TEST_P(FisheyeOpenGL, DewarpedViewMatchesTheCpuDewarpOfTheSameFrame)
     ASSERT_EQ(cpu->ProcessSample(&frame), 0);
     ASSERT_FALSE(expected.isNull()) << "the CPU processor dewarped the frame";
     cpu->RemoveAllProcessors();
+    // The processor keeps its last input for a refresh: it goes while the
+    // frame (on this stack) still lives.
+    stream.Reset();
+    lens.Reset();
+    ctrl.Reset();
+    cpu.Reset();
 
     const double same = blockDifference(shown, expected);
     const double flipped = blockDifference(shown.mirrored(false, true), expected);
