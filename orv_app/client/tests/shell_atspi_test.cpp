@@ -4,10 +4,15 @@
 // nothing (the window's safe hit test), with the client still running after;
 // atspi/window_restore_test.py runs the client twice with one home, signed in
 // to the simulator, and checks that the window and its right panel open the
-// way the first run left them.
+// way the first run left them; atspi/login_secret_test.py signs in through the
+// login dialog's fields with a typed password, crashes the client and finds
+// the password and the session in no file.
 #include "SimulatorFixture.h"
 #include "support/xvfbdisplay.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -48,7 +53,9 @@ bool runUnderAtSpi(const QString& script, const QStringList& args, const QProces
     const QString client = QString::fromLocal8Bit(qgetenv("ORV_BINARY_DIR")) + QStringLiteral("/bin/OrvProClient");
     QStringList all{QStringLiteral("--"), QStringLiteral("/usr/bin/python3"), path, client};
     for (const QString& a : args)
-        all << QString(a).replace(QStringLiteral("<data>"), home.path() + QStringLiteral("/data/ZOLT/OrvProClient"));
+        all << QString(a)
+                   .replace(QStringLiteral("<data>"), home.path() + QStringLiteral("/data/ZOLT/OrvProClient"))
+                   .replace(QStringLiteral("<home>"), home.path());
     QProcess run;
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
@@ -112,4 +119,35 @@ TEST(ClientUnderAtSpi, WindowStateSurvivesARestart)
         GTEST_SKIP() << out;
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("window state restored"), std::string::npos) << out;
+}
+
+// The login dialog's fields as a user fills them: a password of a scenario
+// user typed key by key, "Log in", quick data, then a crash with its dump.
+TEST(ClientUnderAtSpi, TypedPasswordReachesNoFile)
+{
+    if (const QString missing = missingTools(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    const QString user = QStringLiteral("nightshift"), password = QStringLiteral("Nightshift#Pw-7Qx!");
+    QTemporaryDir work; // outside the client's home: the scenario holds the password
+    ASSERT_TRUE(work.isValid());
+    const QString scenario = work.filePath(QStringLiteral("scenario.json"));
+    {
+        const QJsonObject entry{{"name", user}, {"password", password}, {"rights", QJsonObject{{"admin", true}}}};
+        const QJsonObject doc{{"base", "demo"},
+                              {"servers", QJsonArray{QJsonObject{{"name", "nvr1"}, {"users", QJsonArray{entry}}}}}};
+        QFile f(scenario);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(doc).toJson());
+    }
+    std::unique_ptr<orvsim::Simulator> sim = orvsim::Simulator::start(scenario.toStdString());
+    std::string out;
+    int code = -1;
+    ASSERT_TRUE(runUnderAtSpi(QStringLiteral("login_secret_test.py"),
+                              {QStringLiteral("<home>"), QString::number(sim->httpPort()),
+                               QString::number(sim->controlPort()), user, password},
+                              {}, &out, &code));
+    if (code == 77)
+        GTEST_SKIP() << out;
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("no secret in any file"), std::string::npos) << out;
 }
