@@ -13,6 +13,7 @@ import time
 
 try:
     import pyatspi
+    from gi.repository import GLib
 except ImportError:
     print("pyatspi is not installed")
     sys.exit(77)
@@ -47,11 +48,27 @@ def buttons(node, depth=0):
 def wait_for(what, condition, seconds):
     deadline = time.time() + seconds
     while time.time() < deadline:
-        value = condition()
+        try:
+            value = condition()
+        except GLib.GError as e:
+            # A client busy on its GUI thread misses the bus's reply deadline;
+            # the question is asked again.
+            print("no answer yet:", e.message)
+            value = None
         if value:
             return value
         time.sleep(0.5)
     print("timed out waiting for", what)
+    return None
+
+
+def client_app(proc):
+    """The client's application on the accessibility bus while it runs."""
+    if proc.poll() is not None:
+        return None
+    for a in children(pyatspi.Registry.getDesktop(0)):
+        if a.name == "OrvProClient":
+            return a
     return None
 
 
@@ -62,15 +79,7 @@ def main():
     proc = subprocess.Popen([client, "-smoke", "-swrender"], env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     try:
-        def find_app():
-            if proc.poll() is not None:
-                return None
-            for a in children(pyatspi.Registry.getDesktop(0)):
-                if a.name == "OrvProClient":
-                    return a
-            return None
-
-        app = wait_for("the client on the accessibility bus", find_app, 120)
+        app = wait_for("the client on the accessibility bus", lambda: client_app(proc), 120)
         if app is None:
             return 1
 

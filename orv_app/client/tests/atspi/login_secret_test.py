@@ -30,7 +30,7 @@ except ImportError:
     print("pyatspi is not installed")
     sys.exit(77)
 
-from atspi_hit_test import children, wait_for  # noqa: E402  (beside this script)
+from atspi_hit_test import children, client_app, wait_for  # noqa: E402  (beside this script)
 from window_restore_test import X, click_button, extents  # noqa: E402
 
 KEY_NAMES = {".": "period", "#": "numbersign", "!": "exclam", "-": "minus", "_": "underscore", "@": "at"}
@@ -99,6 +99,9 @@ def text_of(node):
 def main():
     client, home, http_port, control_port, user, password = sys.argv[1:7]
     data = os.path.join(home, "data", "ZOLT", "OrvProClient")
+    # Answers of a client that is still loading its documents on a loaded
+    # machine may take long.
+    pyatspi.setTimeout(20000, 60000)
     x = X()
     key_calls(x)
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", QT_QPA_PLATFORM="xcb",
@@ -106,12 +109,7 @@ def main():
     proc = subprocess.Popen([client], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         def app():
-            if proc.poll() is not None:
-                return None
-            for a in children(pyatspi.Registry.getDesktop(0)):
-                if a.name == "OrvProClient":
-                    return a
-            return None
+            return client_app(proc)
 
         def button(name):
             a = app()
@@ -128,15 +126,18 @@ def main():
             a = app()
             if a is None:
                 return None
-            texts = shown_controls(a, "text")
-            secret = shown_controls(a, "password text")
-            # Address and port share a row; the user name is the wide one below.
-            row = sorted((t for t in texts if extents(t).y == extents(secret[0]).y - 96), key=lambda t: extents(t).x) \
-                if secret else []
-            below = [t for t in texts if extents(t).y == extents(secret[0]).y - 48] if secret else []
+            texts = [(t, extents(t)) for t in shown_controls(a, "text")]
+            secret = [(t, extents(t)) for t in shown_controls(a, "password text")]
+            if not secret or any(e is None for _, e in texts + secret):
+                return None
+            # Address and port share a row, the user name is the row below it,
+            # the password the row below that.
+            y = secret[0][1].y
+            row = sorted((p for p in texts if p[1].y == y - 96), key=lambda p: p[1].x)
+            below = [p for p in texts if p[1].y == y - 48]
             if len(row) < 2 or len(below) != 1:
                 return None
-            return row[0], row[1], below[0], secret[0]
+            return row[0][0], row[1][0], below[0][0], secret[0][0]
 
         found = wait_for("the login fields", fields, 60)
         if found is None:

@@ -31,7 +31,7 @@ except ImportError:
     print("pyatspi is not installed")
     sys.exit(77)
 
-from atspi_hit_test import children, wait_for  # noqa: E402  (beside this script)
+from atspi_hit_test import children, client_app, wait_for  # noqa: E402  (beside this script)
 
 # x, y, width, height: above the 1024 x 720 minimum, and wide enough for the
 # top panel's buttons (they show from 1200 pixels on).
@@ -219,16 +219,8 @@ class Run:
         self.proc = subprocess.Popen([client, "-launchurl-file=" + launch], env=env, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
 
-    def app(self):
-        if self.proc.poll() is not None:
-            return None
-        for a in children(pyatspi.Registry.getDesktop(0)):
-            if a.name == "OrvProClient":
-                return a
-        return None
-
     def button(self, name, role="push button"):
-        app = self.app()
+        app = client_app(self.proc)
         if app is None:
             return None
         for w in children(app):
@@ -274,6 +266,9 @@ def close_quick_start(x, run):
 
 def main():
     client, data, url = sys.argv[1], sys.argv[2], sys.argv[3]
+    # Answers of a client that is still loading its documents on a loaded
+    # machine may take long.
+    pyatspi.setTimeout(20000, 60000)
     folder = tempfile.mkdtemp()  # the launch files, outside the client's home
     x = X()
     expected = {"clientPosX": str(WANTED[0]), "clientPosY": str(WANTED[1]), "clientWidth": str(WANTED[2]),
