@@ -30,6 +30,14 @@
 
 using namespace zplayer;
 
+// FFmpeg is not built with ThreadSanitizer: the decoder's frame threads hand
+// buffers over through atomics the tool cannot see (as the engine tests say).
+extern "C" __attribute__((used)) const char* __tsan_default_suppressions()
+{
+    return "race:libavcodec.so\n"
+           "race:libavutil.so\n";
+}
+
 namespace {
 
 // Stream statuses as a host reads them from the status event.
