@@ -401,6 +401,18 @@ BaseItem {
         if (!isFreezed)
             layoutCellChanged()
     }
+    // Dragging a cropped picture pans the crop: its centre moves by the
+    // pointer's travel in picture fractions, the crop staying inside.
+    function panCrop(dx, dy) {
+        const r = videoSurface.cropRect
+        const inside = function(v, size) { return Math.max(size / 2, Math.min(1 - size / 2, v)) }
+        zoomCenterPoint = Qt.point(inside(zoomCenterPoint.x + dx, r.width), inside(zoomCenterPoint.y + dy, r.height))
+        videoSurface.cropRect = Qt.rect(Math.max(0, Math.min(1 - r.width, zoomCenterPoint.x - r.width / 2)),
+                                        Math.max(0, Math.min(1 - r.height, zoomCenterPoint.y - r.height / 2)),
+                                        r.width, r.height)
+        if (!isFreezed)
+            layoutCellChanged()
+    }
     function adjustZoomCenter(px, py) {
         zoomCenterPoint = Qt.point((3 * zoomCenterPoint.x + px) / 4, (3 * zoomCenterPoint.y + py) / 4)
     }
@@ -2435,10 +2447,14 @@ BaseItem {
             videoItem.zoomFactor = Math.max(0, Math.min(95, videoItem.zoomFactor + step))
         }
         onPositionChanged: function(mouse) {
-            if (pressed && !videoItem.isFreezed && videoItem.is360View && !videoItem.isEnableROI) {
-                videoSurface.mouseMoved(mouse.x - lastPoint.x, mouse.y - lastPoint.y)
+            if (pressed && !videoItem.isFreezed) {
+                if (videoSurface.cropEnabled && !videoItem.isROI_Child) {
+                    videoItem.panCrop((lastPoint.x - mouse.x) / width, (lastPoint.y - mouse.y) / height)
+                } else if (videoItem.is360View && !videoItem.isEnableROI) {
+                    videoSurface.mouseMoved(mouse.x - lastPoint.x, mouse.y - lastPoint.y)
+                    videoItem.layoutCellChanged()
+                }
                 lastPoint = Qt.point(mouse.x, mouse.y)
-                videoItem.layoutCellChanged()
             }
             if (drag.active)
                 videoItem.windowPositionChanged(videoItem.guid, true, mouse.x + videoSurface.x, mouse.y + videoSurface.y)

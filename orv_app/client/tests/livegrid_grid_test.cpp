@@ -734,12 +734,42 @@ TEST_F(GridTest, DigitalZoomCropAndCameraMenu)
     }
     EXPECT_EQ(changed.count(), 4) << "every zoom change is a cell change";
 
+    // Dragging the cropped picture pans the crop by the pointer's travel,
+    // never out of the picture.
+    surface->setProperty("cropEnabled", true);
+    tile->setProperty("zoomCenterPoint", QPointF(0.5, 0.5));
+    tile->setProperty("zoomFactor", 50);
+    auto* area = tile->findChild<QQuickItem*>(QStringLiteral("pictureArea"));
+    ASSERT_NE(area, nullptr);
+    auto drag = [&](QPointF travel) {
+        const QPointF from = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
+        const QPointF to = area->mapToScene(QPointF(area->width() * (0.5 + travel.x()), area->height() * (0.5 + travel.y())));
+        QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, from.toPoint());
+        QTest::mouseMove(m_window.get(), to.toPoint());
+        QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, to.toPoint());
+    };
+    const int before = changed.count();
+    drag(QPointF(-0.1, 0.05)); // pointer left and down: the crop goes right and up
+    QRectF crop = surface->property("cropRect").toRectF();
+    EXPECT_NEAR(crop.x(), 0.35, 0.01);
+    EXPECT_NEAR(crop.y(), 0.2, 0.01);
+    EXPECT_DOUBLE_EQ(crop.width(), 0.5);
+    EXPECT_GT(changed.count(), before);
+    drag(QPointF(-0.45, -0.45)); // far: the crop stops at the picture's edge
+    crop = surface->property("cropRect").toRectF();
+    EXPECT_NEAR(crop.x(), 0.5, 1e-9);
+    EXPECT_NEAR(crop.y(), 0.5, 1e-9);
+    EXPECT_EQ(tile->property("zoomCenterPoint").toPointF(), QPointF(0.75, 0.75));
+    tile->setProperty("zoomFactor", 0);
+    surface->setProperty("cropEnabled", false);
+    changed.clear();
+
     // The camera menu's aspect-ratio entry is a cell change too.
     QObject* keep = tile->findChild<QObject*>(QStringLiteral("keepAspectRatioItem"));
     ASSERT_NE(keep, nullptr);
     QMetaObject::invokeMethod(keep, "triggered");
     EXPECT_TRUE(tile->property("keepAspectRatio").toBool());
-    EXPECT_EQ(changed.count(), 5);
+    EXPECT_EQ(changed.count(), 1);
     // Buttons that need a picture stay hidden without one.
     for (const char* name : {"video_snapshotBtn", "video_audioBtn", "video_zoomBtn"}) {
         QQuickItem* button = tile->findChild<QQuickItem*>(QLatin1String(name));
