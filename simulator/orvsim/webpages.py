@@ -7,10 +7,15 @@ listeners (HTTP, HTTPS and the optional untrusted HTTPS listener):
                                  loads that script, typically from another
                                  origin. The title is "echo" until the page has
                                  loaded, then {"page": headers, "script":
-                                 the script's headers or null}
+                                 the script's headers or null, "at": its
+                                 path and query}
   GET /webpage/media             asks for the camera (getUserMedia); the title
                                  becomes "media:granted" or "media:denied:" and
                                  the error's name
+  GET /webpage/close?how=channel|window
+                                 once loaded, asks the client to close it:
+                                 through the web channel object "orvObject"
+                                 (channel) or with window.close() (window)
   GET /webpage/script.js         a script that stores the headers of its own
                                  request in window.scriptHeaders and sets
                                  window.scriptLoaded (the cross-origin script)
@@ -28,13 +33,24 @@ from .http import Response
 
 
 ON_LOAD = ("window.addEventListener('load', () => { document.title = JSON.stringify("
-           "{page: window.pageHeaders, script: window.scriptHeaders || null}); });")
+           "{page: window.pageHeaders, script: window.scriptHeaders || null,"
+           " at: location.pathname + location.search}); });")
 
 MEDIA = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>media</title></head><body><script>
 navigator.mediaDevices.getUserMedia({video: true}).then(
   (s) => { s.getTracks().forEach((t) => t.stop()); document.title = "media:granted"; },
   (e) => { document.title = "media:denied:" + e.name; });
+</script></body></html>
+"""
+
+
+CLOSE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>close</title></head><body><script>
+window.addEventListener("load", () => {
+  if (new URLSearchParams(location.search).get("how") === "window") { window.close(); return; }
+  new QWebChannel(qt.webChannelTransport, (c) => c.objects.orvObject.close());
+});
 </script></body></html>
 """
 
@@ -59,6 +75,10 @@ async def media(ctx, request, reader, writer) -> Response:
     return Response(200, MEDIA.encode(), "text/html; charset=utf-8", headers=[("Cache-Control", "no-store")])
 
 
+async def close(ctx, request, reader, writer) -> Response:
+    return Response(200, CLOSE.encode(), "text/html; charset=utf-8", headers=[("Cache-Control", "no-store")])
+
+
 async def script(ctx, request, reader, writer) -> Response:
     body = f"window.scriptHeaders = {_headers_json(request)};\nwindow.scriptLoaded = true;\n"
     return Response(200, body.encode(), "application/javascript", headers=[("Cache-Control", "no-store")])
@@ -68,3 +88,4 @@ def register(router, ctx, server) -> None:
     router.add("/webpage/echo", echo, ("GET",))
     router.add("/webpage/script.js", script, ("GET",))
     router.add("/webpage/media", media, ("GET",))
+    router.add("/webpage/close", close, ("GET",))

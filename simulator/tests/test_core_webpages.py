@@ -40,6 +40,12 @@ class WebPagesTest(unittest.TestCase):
         self.assertEqual(st, 200)
         self.assertIn("getUserMedia({video: true})", body.decode())
 
+    def test_close_page_asks_the_client_to_close_it(self):
+        st, _, body = self.sim.request("GET", "/webpage/close?how=window")
+        self.assertEqual(st, 200)
+        self.assertIn("c.objects.orvObject.close()", body.decode())
+        self.assertIn("window.close()", body.decode())
+
     def test_script_stores_its_own_request_headers(self):
         st, hdrs, body = self.sim.request("GET", "/webpage/script.js", headers={"X-Other": "1"}, tls=True)
         self.assertEqual(st, 200)

@@ -102,6 +102,7 @@ QQuickItem* ZoltDynamicGridView::createWebBrowserItem(const QString& guid, const
 {
     QQmlComponent* webComponent = component("qrc:/WebBrowserItem.qml");
     QQuickItem* item = nullptr;
+    bool reused = false;
     if (!m_listRecycleWebItem.isEmpty()) {
         // The same page again shows the page already loaded.
         for (int i = 0; i < m_listRecycleWebItem.size(); ++i) {
@@ -115,8 +116,12 @@ QQuickItem* ZoltDynamicGridView::createWebBrowserItem(const QString& guid, const
             item = m_listRecycleWebItem.takeFirst();
         if (!item && webComponent)
             item = qobject_cast<QQuickItem*>(webComponent->create(qmlContext(this)));
-        if (item)
+        if (item) {
             item->setProperty("state", QString());
+            // Its headers went when it was pooled; an unchanged address or
+            // list set below would not register them again.
+            reused = true;
+        }
     } else {
         qDebug() << "Create web browser item" << guid;
         if (webComponent)
@@ -128,5 +133,7 @@ QQuickItem* ZoltDynamicGridView::createWebBrowserItem(const QString& guid, const
     }
     item->setProperty("url", url);
     item->setProperty("guid", guid);
+    if (reused)
+        QMetaObject::invokeMethod(item, "applyCustomHeaders");
     return item;
 }

@@ -28,8 +28,6 @@ BaseItem {
     property string customHeaders: ""
     property bool zoomFollows: true
     property alias webView: webView
-    // Media-capture requests waiting for the operator's answer.
-    property var pendingMedia: []
 
     signal layoutCellChanged()
     signal callWebEditorDialg(var item)
@@ -76,8 +74,12 @@ BaseItem {
         if (sameUrl)
             webView.reload()
     }
-    // Called by the grid when it pools the removed tile.
+    // Called by the grid when it pools the removed tile: its page's headers
+    // go as they would with the tile (the grid registers them again on reuse).
     function cleanup() {
+        const u = url.toString()
+        if (u !== "" && typeof webHeaderInterceptor !== "undefined")
+            webHeaderInterceptor.clearHeaders(u)
         webView.audioMuted = true
         if (isExclusive)
             windowDoubleClicked(guid)
@@ -201,38 +203,9 @@ BaseItem {
             webPagePolicy.answerCertificateError(error, webItem.url)
         }
         onFeaturePermissionRequested: function(securityOrigin, feature) {
-            webItem.answerPermission(securityOrigin, feature)
+            mediaQuestion.request(securityOrigin, feature)
         }
         onActiveFocusChanged: if (activeFocus) webItem.windowClicked(webItem.guid)
-    }
-
-    function isMediaFeature(feature) {
-        return feature === WebEngineView.MediaAudioCapture || feature === WebEngineView.MediaVideoCapture
-               || feature === WebEngineView.MediaAudioVideoCapture
-    }
-    function answerPermission(securityOrigin, feature) {
-        if (!isMediaFeature(feature) || !webPagePolicy.sameOrigin(securityOrigin, url)) {
-            webView.grantFeaturePermission(securityOrigin, feature, false)
-            return
-        }
-        const known = webPagePolicy.mediaCaptureAnswer(securityOrigin)
-        if (known >= 0) {
-            webView.grantFeaturePermission(securityOrigin, feature, known === 1)
-            return
-        }
-        pendingMedia.push({origin: securityOrigin, feature: feature})
-        mediaQuestion.origin = securityOrigin.toString()
-        mediaQuestion.open()
-    }
-    function answerMediaQuestion(allowed) {
-        if (pendingMedia.length === 0)
-            return
-        webPagePolicy.setMediaCaptureAnswer(pendingMedia[0].origin, allowed)
-        const waiting = pendingMedia
-        pendingMedia = []
-        for (const r of waiting)
-            webView.grantFeaturePermission(r.origin, r.feature,
-                                           webPagePolicy.mediaCaptureAnswer(r.origin) === 1)
     }
 
     Timer {
@@ -448,37 +421,10 @@ BaseItem {
         }
     }
 
-    // Asked once per origin and session; the answer holds for every tile.
-    Popup {
+    WebMediaQuestion {
         id: mediaQuestion
         objectName: "webItemMediaQuestion"
-        property string origin: ""
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        onClosed: if (webItem.pendingMedia.length > 0) webItem.answerMediaQuestion(false)
-        Column {
-            spacing: 8
-            Text {
-                width: 280
-                wrapMode: Text.Wrap
-                color: "white"
-                text: qsTr("%1 wants to use your camera and microphone.").arg(mediaQuestion.origin)
-            }
-            Row {
-                spacing: 8
-                Button {
-                    objectName: "webItemMediaAllow"
-                    text: qsTr("Allow")
-                    onClicked: { webItem.answerMediaQuestion(true); mediaQuestion.close() }
-                }
-                Button {
-                    objectName: "webItemMediaDeny"
-                    text: qsTr("Deny")
-                    onClicked: { webItem.answerMediaQuestion(false); mediaQuestion.close() }
-                }
-            }
-        }
-        background: Rectangle { color: "#2a2d31"; border.color: "#555555" }
+        view: webView
+        pageUrl: webItem.url
     }
 }

@@ -21,11 +21,13 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QThreadPool>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QSslCertificate>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
@@ -125,10 +127,15 @@ QJsonObject titleJson(QQuickItem* tile)
     return QJsonDocument::fromJson(view->property("title").toString().toUtf8()).object();
 }
 
-// Waits until the tile's echo page reports what it and its script got.
+// Waits until the tile's echo page (of its present address, not a page it
+// showed before) reports what it and its script got.
 bool echoed(QQuickItem* tile, int ms = 60000)
 {
-    return waitFor([&] { return !titleJson(tile).isEmpty(); }, ms);
+    return waitFor([&] {
+        const QUrl url = tile->property("url").toUrl();
+        const QString at = url.path() + (url.hasQuery() ? QLatin1Char('?') + url.query(QUrl::FullyEncoded) : QString());
+        return titleJson(tile).value(QLatin1String("at")).toString() == at;
+    }, ms);
 }
 
 // Name (lower case) → value of an echo's [[name, value], …].
@@ -246,7 +253,8 @@ TEST_F(WebTileTest, RemovedPagesArePooledAndReusedByAddressThenOldestFirst)
     QStringList urls;
     for (int i = 0; i < 6; ++i)
         urls << http(QStringLiteral("/webpage/echo?pool=%1").arg(i));
-    addWeb(urls.join(QLatin1Char('\n')));
+    const QString json = QStringLiteral(R"([{"name":"X-Pool","value":"p"}])");
+    addWeb(urls.join(QLatin1Char('\n')), 0, json);
     ASSERT_EQ(webTiles().size(), 6);
     QList<QQuickItem*> items;
     for (const QString& u : urls)
@@ -255,17 +263,36 @@ TEST_F(WebTileTest, RemovedPagesArePooledAndReusedByAddressThenOldestFirst)
     for (QQuickItem* t : items)
         grid->onRemoveWindow(t->property("guid").toString(), true);
     ASSERT_EQ(grid->getItemCount(), 0);
+    // A new address with six pooled: the oldest pooled item. Pooled tiles
+    // hold no headers for their origin any more.
+    {
+        const QString probe = http(QStringLiteral("/webpage/echo?probe"));
+        grid->setIsRecycling(false);
+        addWeb(probe);
+        QQuickItem* t = tileWithUrl(probe);
+        ASSERT_EQ(t, items.at(0));
+        ASSERT_TRUE(echoed(t));
+        EXPECT_FALSE(headers(titleJson(t).value(QLatin1String("page"))).contains(QStringLiteral("x-pool")));
+        grid->onRemoveWindow(t->property("guid").toString(), true);
+        grid->setIsRecycling(true);
+    }
 
-    // The same address again: its own pooled item.
-    addWeb(urls.at(3));
+    // The same address again: its own pooled item, its headers registered again.
+    addWeb(urls.at(3), 0, json);
     ASSERT_EQ(webTiles().size(), 1);
     EXPECT_EQ(webTiles().first(), items.at(3));
     EXPECT_EQ(webTiles().first()->property("state").toString(), QString());
-    // A new address with five pooled: the oldest pooled item.
-    const QString fresh = http(QStringLiteral("/webpage/echo?pool=new"));
-    addWeb(fresh);
-    EXPECT_EQ(tileWithUrl(fresh), items.at(0));
-    // Four pooled: a new item, the pool unchanged.
+    // Its page (unloaded while pooled) is told apart from a reload by its title.
+    QObject* view = webTiles().first()->property("webView").value<QObject*>();
+    ASSERT_TRUE(waitFor([&] { return !view->property("loading").toBool(); }, 60000));
+    QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, QStringLiteral("document.title = 'pooled'")));
+    ASSERT_TRUE(waitFor([&] { return view->property("title").toString() == QLatin1String("pooled"); }, 20000));
+    QMetaObject::invokeMethod(webTiles().first(), "reload", Q_ARG(QVariant, true));
+    ASSERT_TRUE(waitFor([&] {
+        return headers(titleJson(webTiles().first()).value(QLatin1String("page"))).value(QStringLiteral("x-pool"))
+               == QLatin1String("p");
+    }, 60000)) << view->property("title").toString().toStdString();
+    // Four pooled (the probe was deleted): a new item, the pool unchanged.
     const QString other = http(QStringLiteral("/webpage/echo?pool=other"));
     addWeb(other);
     QQuickItem* made = tileWithUrl(other);
@@ -360,8 +387,7 @@ TEST_F(WebTileTest, MediaCaptureIsAskedOncePerOriginAndSession)
     QQuickItem* t1 = tileWithUrl(first);
     ASSERT_NE(t1, nullptr);
     ASSERT_TRUE(waitFor([&] { return question(t1)->property("visible").toBool(); }, 60000)) << answerOf(t1).toStdString();
-    QMetaObject::invokeMethod(t1, "answerMediaQuestion", Q_ARG(QVariant, false));
-    QMetaObject::invokeMethod(question(t1), "close");
+    QMetaObject::invokeMethod(question(t1), "answer", Q_ARG(QVariant, false));
     EXPECT_TRUE(waitFor([&] { return answerOf(t1).startsWith(QLatin1String("media:denied")); }, 30000))
         << answerOf(t1).toStdString();
 
@@ -380,8 +406,7 @@ TEST_F(WebTileTest, MediaCaptureIsAskedOncePerOriginAndSession)
     QQuickItem* t3 = tileWithUrl(other);
     ASSERT_NE(t3, nullptr);
     ASSERT_TRUE(waitFor([&] { return question(t3)->property("visible").toBool(); }, 60000)) << answerOf(t3).toStdString();
-    QMetaObject::invokeMethod(t3, "answerMediaQuestion", Q_ARG(QVariant, true));
-    QMetaObject::invokeMethod(question(t3), "close");
+    QMetaObject::invokeMethod(question(t3), "answer", Q_ARG(QVariant, true));
     EXPECT_TRUE(waitFor([&] { return answerOf(t3) == QLatin1String("media:granted"); }, 30000))
         << answerOf(t3).toStdString();
 }
@@ -487,4 +512,192 @@ TEST_F(WebTileTest, TypedRtspAddressesBecomeCameraTilesThatPlayThem)
         EXPECT_EQ(tile->property("rtspURL").toString(), camera.url());
         EXPECT_TRUE(waitFor([&] { return tile->property("hasFrame").toBool(); }, 60000)) << "no picture";
     }
+}
+
+// The web-page tab: the page closes it through the web channel object
+// "orvObject" (injected client script), both by calling it and by asking to
+// close its window.
+TEST_F(WebTileTest, WebPageTabClosesWhenItsPageAsks)
+{
+    QQmlComponent component(g_engine, QUrl(QStringLiteral("qrc:/WebViewTab.qml")));
+    // A fresh tab each: a page may close only a window whose history it alone holds.
+    for (const char* how : {"channel", "window"}) {
+        std::unique_ptr<QObject> made(component.create());
+        auto* tab = qobject_cast<QQuickItem*>(made.get());
+        ASSERT_NE(tab, nullptr) << component.errorString().toStdString();
+        tab->setParentItem(m_window->contentItem());
+        tab->setSize(QSizeF(800, 600));
+        orvtest::LogCapture log;
+        QSignalSpy closed(tab, SIGNAL(close()));
+        tab->setProperty("url", http(QStringLiteral("/webpage/close?how=%1").arg(QLatin1String(how))));
+        EXPECT_TRUE(waitFor([&] { return closed.count() > 0; }, 60000)) << how << "\n"
+                                                                      << log.lines().join('\n').toStdString();
+        EXPECT_GE(log.count(QStringLiteral("Close tab from JS")), 1) << how;
+    }
+}
+
+TEST_F(WebTileTest, SeparateViewPopupLimitsTheGridTo20By20)
+{
+    QQmlComponent component(g_engine, QUrl(QStringLiteral("qrc:/dialog/SeperateViewPopup.qml")));
+    std::unique_ptr<QObject> made(component.create());
+    auto* popup = qobject_cast<QQuickItem*>(made.get());
+    ASSERT_NE(popup, nullptr) << component.errorString().toStdString();
+    popup->setParentItem(m_window->contentItem());
+    QMetaObject::invokeMethod(popup, "popup");
+    ASSERT_TRUE(popup->isVisible());
+    auto find = [&](const char* name) { return orvtest::itemInTree(popup, QString::fromLatin1(name)); };
+    QQuickItem* widthField = find("separateWidth");
+    QQuickItem* heightField = find("separateHeight");
+    QQuickItem* add = find("separateAdd");
+    QQuickItem* message = find("separateMaxMessage");
+    ASSERT_TRUE(widthField && heightField && add && message);
+    EXPECT_EQ(widthField->property("text").toString(), QStringLiteral("20"));
+    EXPECT_EQ(heightField->property("text").toString(), QStringLiteral("20"));
+    const struct {
+        const char* w;
+        const char* h;
+        bool enabled;
+        bool message;
+    } cases[] = {{"20", "20", true, false}, {"21", "5", false, true}, {"5", "99", false, true},
+                 {"", "5", false, false},   {"1", "1", true, false}};
+    for (const auto& c : cases) {
+        widthField->setProperty("text", QString::fromLatin1(c.w));
+        heightField->setProperty("text", QString::fromLatin1(c.h));
+        EXPECT_EQ(add->isEnabled(), c.enabled) << c.w << "x" << c.h;
+        EXPECT_EQ(message->property("visible").toBool(), c.message) << c.w << "x" << c.h;
+    }
+    EXPECT_EQ(message->property("text").toString(),
+              QStringLiteral("The number has reached the maximum amount allowed. 20"));
+    widthField->setProperty("text", QStringLiteral("5"));
+    heightField->setProperty("text", QStringLiteral("7"));
+    QSignalSpy sized(popup, SIGNAL(seprateViewSize(int, int)));
+    QMetaObject::invokeMethod(add, "clicked");
+    ASSERT_EQ(sized.count(), 1);
+    EXPECT_EQ(sized.first().at(0).toInt(), 5);
+    EXPECT_EQ(sized.first().at(1).toInt(), 7);
+    EXPECT_TRUE(waitFor([&] { return !popup->isVisible(); }, 5000)) << "closes after adding";
+    EXPECT_EQ(popup->parentItem(), m_window->contentItem()) << "back with its previous parent";
+}
+
+// The editor on its own window: created once per test from its document.
+class WebEditorTest : public WebTileTest {
+protected:
+    void SetUp() override
+    {
+        WebTileTest::SetUp();
+        QQmlComponent component(g_engine, QUrl(QStringLiteral("qrc:/dialog/WebEditorDialog.qml")));
+        editor.reset(component.create());
+        ASSERT_TRUE(editor) << component.errorString().toStdString();
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        WebTileTest::TearDown();
+    }
+    QQuickItem* field(const char* name) const
+    {
+        auto* window = qobject_cast<QQuickWindow*>(editor.get());
+        return window ? orvtest::itemInTree(window->contentItem(), QString::fromLatin1(name)) : nullptr;
+    }
+    QObject* rows() const { return editor->property("headerModel").value<QObject*>(); }
+    // "Add header", then typing into the new row.
+    void addRow(const QString& name, const QString& value)
+    {
+        QMetaObject::invokeMethod(editor.get(), "addHeaderRow");
+        const int row = rowCount() - 1;
+        QMetaObject::invokeMethod(rows(), "setProperty", Q_ARG(int, row), Q_ARG(QString, QStringLiteral("name")),
+                                  Q_ARG(QVariant, name));
+        QMetaObject::invokeMethod(rows(), "setProperty", Q_ARG(int, row), Q_ARG(QString, QStringLiteral("value")),
+                                  Q_ARG(QVariant, value));
+    }
+    int rowCount() const { return rows()->property("count").toInt(); }
+    bool okEnabled() const { return editor->property("okEnabled").toBool(); }
+    std::unique_ptr<QObject> editor;
+};
+
+TEST_F(WebEditorTest, AddingChecksHeaderRowsAndSendsTheNewPage)
+{
+    QMetaObject::invokeMethod(editor.get(), "showDialog", Q_ARG(QVariant, QVariant()));
+    EXPECT_EQ(editor->property("title").toString(), QStringLiteral("Add web page viewer"));
+    EXPECT_FALSE(okEnabled()) << "an empty address";
+    field("webEditorUrl")->setProperty("text", QStringLiteral("example.com/page"));
+    EXPECT_TRUE(okEnabled());
+
+    // A name with a space is invalid; an empty row is not (it is dropped).
+    const struct {
+        const char* name;
+        const char* value;
+        bool ok;
+    } cases[] = {{"Bad Name", "1", false}, {"", "v", false},  {"", "", true},
+                 {" X-Token ", "  a b ", true}, {"!#$%&'*+-.^_`|~", "x", true}, {"Täst", "", false}};
+    for (const auto& c : cases) {
+        QMetaObject::invokeMethod(rows(), "clear");
+        addRow(QString::fromUtf8(c.name), QString::fromUtf8(c.value));
+        EXPECT_EQ(okEnabled(), c.ok) << c.name;
+        EXPECT_EQ(field("webEditorInvalidHint")->property("visible").toBool(), !c.ok) << c.name;
+    }
+    QMetaObject::invokeMethod(rows(), "clear");
+    addRow(QStringLiteral(" X-Token "), QStringLiteral("  a b "));
+    addRow(QString(), QString());
+    QSignalSpy created(editor.get(), SIGNAL(createNewWeb(QString, bool, QString, double, bool, bool, int, bool, QString)));
+    QMetaObject::invokeMethod(editor.get(), "accept");
+    ASSERT_EQ(created.count(), 1);
+    const QList<QVariant> args = created.first();
+    EXPECT_EQ(args.at(0).toString(), QStringLiteral("http://example.com/page"));
+    EXPECT_DOUBLE_EQ(args.at(3).toDouble(), 1.0);
+    EXPECT_TRUE(args.at(4).toBool()); // display only by default
+    EXPECT_TRUE(args.at(5).toBool()); // muted by default
+    EXPECT_FALSE(args.at(7).toBool());
+    EXPECT_EQ(args.at(8).toString(), QStringLiteral(R"([{"name":"X-Token","value":"  a b "}])"));
+
+    // An address that begins with "http" stays as typed; no rows, no text.
+    QMetaObject::invokeMethod(editor.get(), "showDialog", Q_ARG(QVariant, QVariant()));
+    EXPECT_EQ(rowCount(), 0);
+    field("webEditorUrl")->setProperty("text", QStringLiteral("https://example.com:8443/x"));
+    QMetaObject::invokeMethod(editor.get(), "accept");
+    ASSERT_EQ(created.count(), 2);
+    EXPECT_EQ(created.at(1).at(0).toString(), QStringLiteral("https://example.com:8443/x"));
+    EXPECT_EQ(created.at(1).at(8).toString(), QString());
+}
+
+TEST_F(WebEditorTest, EditingReadsTheTilesRowsAndItsPageGetsTheNewHeadersFirst)
+{
+    grid->setProperty("activeViewId", host.addEmptyView("Test", ""));
+    const QString url = http(QStringLiteral("/webpage/echo?edit"));
+    QJsonArray many;
+    for (int i = 0; i < 25; ++i)
+        many.append(QJsonObject{{"name", QStringLiteral("X-H%1").arg(i)}, {"value", QString::number(i)}});
+    many.append(7);
+    addWeb(url, 0, QString::fromUtf8(QJsonDocument(many).toJson(QJsonDocument::Compact)));
+    QQuickItem* tile = tileWithUrl(url);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(echoed(tile));
+    EXPECT_EQ(headers(titleJson(tile).value(QLatin1String("page"))).value(QStringLiteral("x-h24")), QStringLiteral("24"));
+
+    QMetaObject::invokeMethod(editor.get(), "showDialog", Q_ARG(QVariant, QVariant::fromValue<QObject*>(tile)));
+    EXPECT_EQ(editor->property("title").toString(), QStringLiteral("Edit Web Page Viewer"));
+    EXPECT_EQ(rowCount(), 20) << "the first 20 entries";
+    EXPECT_EQ(field("webEditorUrl")->property("text").toString(), url);
+
+    // Text that does not parse: no rows, and the log has its length only.
+    tile->setProperty("customHeaders", QStringLiteral("[{\"name\":\"secret-token\""));
+    orvtest::LogCapture log;
+    QMetaObject::invokeMethod(editor.get(), "showDialog", Q_ARG(QVariant, QVariant::fromValue<QObject*>(tile)));
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_EQ(log.count(QStringLiteral("WebEditorDialog: failed to parse customHeaders JSON:")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("secret-token")), 0);
+
+    // OK with one row: the same page reloads and its request carries it.
+    addRow(QStringLiteral("X-New"), QStringLiteral("n"));
+    QSignalSpy changed(tile, SIGNAL(layoutCellChanged()));
+    QObject* view = tile->property("webView").value<QObject*>();
+    QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, QStringLiteral("document.title = 'reloading'")));
+    ASSERT_TRUE(waitFor([&] { return view->property("title").toString() == QLatin1String("reloading"); }, 20000));
+    QMetaObject::invokeMethod(editor.get(), "accept");
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(tile->property("customHeaders").toString(), QStringLiteral(R"([{"name":"X-New","value":"n"}])"));
+    ASSERT_TRUE(echoed(tile));
+    const auto got = headers(titleJson(tile).value(QLatin1String("page")));
+    EXPECT_EQ(got.value(QStringLiteral("x-new")), QStringLiteral("n"));
+    EXPECT_FALSE(got.contains(QStringLiteral("x-h0")));
 }

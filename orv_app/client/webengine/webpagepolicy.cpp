@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QSslError>
 #include <QWebEngineCertificateError>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 WebPagePolicy::WebPagePolicy(QObject* parent) : QObject(parent) {}
 
@@ -49,6 +50,11 @@ bool WebPagePolicy::answerCertificateError(const QVariant& error, const QUrl& pa
                          << (peer.isNull() ? QStringLiteral("-") : CertificatePinStore::fingerprint(peer))
                          << certError.description() << "-" << why;
     return false;
+}
+
+QString WebPagePolicy::chromiumVersion()
+{
+    return QString::fromLatin1(qWebEngineChromiumVersion());
 }
 
 bool WebPagePolicy::sameOrigin(const QUrl& a, const QUrl& b)

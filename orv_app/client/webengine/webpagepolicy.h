@@ -21,6 +21,9 @@ public:
     // load. Returns whether it was accepted; a rejection is logged once.
     Q_INVOKABLE bool answerCertificateError(const QVariant& error, const QUrl& pageUrl);
 
+    // The embedded engine's Chromium version, for the editor's note.
+    Q_INVOKABLE static QString chromiumVersion();
+
     // Whether two URLs share scheme, host and port (default ports filled in).
     Q_INVOKABLE static bool sameOrigin(const QUrl& a, const QUrl& b);
 
