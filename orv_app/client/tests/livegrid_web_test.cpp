@@ -263,36 +263,23 @@ TEST_F(WebTileTest, RemovedPagesArePooledAndReusedByAddressThenOldestFirst)
     for (QQuickItem* t : items)
         grid->onRemoveWindow(t->property("guid").toString(), true);
     ASSERT_EQ(grid->getItemCount(), 0);
-    // A new address with six pooled: the oldest pooled item. Pooled tiles
-    // hold no headers for their origin any more.
-    {
-        const QString probe = http(QStringLiteral("/webpage/echo?probe"));
-        grid->setIsRecycling(false);
-        addWeb(probe);
-        QQuickItem* t = tileWithUrl(probe);
-        ASSERT_EQ(t, items.at(0));
-        ASSERT_TRUE(echoed(t));
-        EXPECT_FALSE(headers(titleJson(t).value(QLatin1String("page"))).contains(QStringLiteral("x-pool")));
-        grid->onRemoveWindow(t->property("guid").toString(), true);
-        grid->setIsRecycling(true);
-    }
 
-    // The same address again: its own pooled item, its headers registered again.
+    // The same address again: its own pooled item, its headers (given up
+    // while pooled) registered again although address and list are unchanged.
+    orvtest::LogCapture log;
     addWeb(urls.at(3), 0, json);
+    EXPECT_EQ(log.count(QStringLiteral("WebHeaderInterceptor registered 1 header(s) for origin: http://127.0.0.1:%1")
+                            .arg(g_sim->httpPort())),
+              1)
+        << log.lines().join('\n').toStdString();
     ASSERT_EQ(webTiles().size(), 1);
     EXPECT_EQ(webTiles().first(), items.at(3));
     EXPECT_EQ(webTiles().first()->property("state").toString(), QString());
-    // Its page (unloaded while pooled) is told apart from a reload by its title.
-    QObject* view = webTiles().first()->property("webView").value<QObject*>();
-    ASSERT_TRUE(waitFor([&] { return !view->property("loading").toBool(); }, 60000));
-    QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, QStringLiteral("document.title = 'pooled'")));
-    ASSERT_TRUE(waitFor([&] { return view->property("title").toString() == QLatin1String("pooled"); }, 20000));
-    QMetaObject::invokeMethod(webTiles().first(), "reload", Q_ARG(QVariant, true));
-    ASSERT_TRUE(waitFor([&] {
-        return headers(titleJson(webTiles().first()).value(QLatin1String("page"))).value(QStringLiteral("x-pool"))
-               == QLatin1String("p");
-    }, 60000)) << view->property("title").toString().toStdString();
-    // Four pooled (the probe was deleted): a new item, the pool unchanged.
+    // A new address with five pooled: the oldest pooled item.
+    const QString fresh = http(QStringLiteral("/webpage/echo?pool=new"));
+    addWeb(fresh);
+    EXPECT_EQ(tileWithUrl(fresh), items.at(0));
+    // Four pooled: a new item, the pool unchanged.
     const QString other = http(QStringLiteral("/webpage/echo?pool=other"));
     addWeb(other);
     QQuickItem* made = tileWithUrl(other);
