@@ -7,6 +7,8 @@
 #include "rtsp_test_support.h"
 #endif
 
+#include "host_sink_support.h"
+
 #include <zplayer/mediaservice.h>
 
 #include <zplayer/zplayer.h>
@@ -20,23 +22,8 @@ using namespace zplayer;
 
 namespace {
 
-class Sink final : public IQMediaEvent, public IQMediaPlayerStreamSink2 {
+class Sink final : public hosttest::HostSinkBase {
 public:
-    ZRESULT QueryInterface(const ZIID* iid, void** out) override
-    {
-        if (*iid == IQMediaEvent::kIid)
-            *out = static_cast<IQMediaEvent*>(this);
-        else if (*iid == IQMediaPlayerStreamSink2::kIid)
-            *out = static_cast<IQMediaPlayerStreamSink2*>(this);
-        else {
-            *out = nullptr;
-            return ZCOM_E_NOINTERFACE;
-        }
-        AddRef();
-        return 0;
-    }
-    uint32_t AddRef() override { return ++refs; }
-    uint32_t Release() override { return --refs; }
     ZRESULT OnEvent(IQUnknown*, uint32_t, const void*, uint64_t) override { return 0; }
     ZRESULT OnVideoSample(IQMediaSample* sample) override
     {
@@ -50,7 +37,6 @@ public:
         return 0;
     }
     ZRESULT NegotiateVideoDecodeConfig(const MediaFrameInfo*, int32_t*, uint32_t*) override { return 0; }
-    std::atomic<uint32_t> refs{0};
     std::atomic<int> pictures{0};
     std::atomic<int> sounds{0};
 };

@@ -12,6 +12,8 @@
 // hands a span to the camera's spare server.
 #include "SimulatorFixture.h"
 
+#include "host_sink_support.h"
+
 #include <zplayer/mediaservice.h>
 #include <zplayer/mediasourceinfo.h>
 #include <zplayer/playerinterfaces.h>
@@ -62,23 +64,8 @@ struct Event {
     int64_t value; // the first int64 of the data, or the status change's hresult
 };
 
-class Sink final : public IQMediaEvent, public IQMediaPlayerStreamSink2 {
+class Sink final : public hosttest::HostSinkBase {
 public:
-    ZRESULT QueryInterface(const ZIID* iid, void** out) override
-    {
-        if (*iid == IQMediaEvent::kIid)
-            *out = static_cast<IQMediaEvent*>(this);
-        else if (*iid == IQMediaPlayerStreamSink2::kIid)
-            *out = static_cast<IQMediaPlayerStreamSink2*>(this);
-        else {
-            *out = nullptr;
-            return ZCOM_E_NOINTERFACE;
-        }
-        AddRef();
-        return 0;
-    }
-    uint32_t AddRef() override { return ++refs; }
-    uint32_t Release() override { return --refs; }
     ZRESULT OnEvent(IQUnknown*, uint32_t id, const void* data, uint64_t) override
     {
         int64_t v = 0;
@@ -144,7 +131,6 @@ public:
         return events.size();
     }
 
-    std::atomic<uint32_t> refs{0};
     std::atomic<int> sounds{0};
     std::mutex m;
     std::vector<int64_t> pictures;

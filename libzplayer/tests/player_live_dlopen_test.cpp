@@ -5,6 +5,8 @@
 // last reference, from inside a status report.
 #include "SimulatorFixture.h"
 
+#include "host_sink_support.h"
+
 #include <zplayer/mediaservice.h>
 #include <zplayer/mediasourceinfo.h>
 #include <zplayer/playerinterfaces.h>
@@ -58,23 +60,8 @@ template <class Pred> bool WaitFor(Pred pred, int timeoutMs)
 // What a host does when the stream reports Connected.
 enum class OnConnected { Nothing, Stop, Release };
 
-class Sink final : public IQMediaEvent, public IQMediaPlayerStreamSink2 {
+class Sink final : public hosttest::HostSinkBase {
 public:
-    ZRESULT QueryInterface(const ZIID* iid, void** out) override
-    {
-        if (*iid == IQMediaEvent::kIid)
-            *out = static_cast<IQMediaEvent*>(this);
-        else if (*iid == IQMediaPlayerStreamSink2::kIid)
-            *out = static_cast<IQMediaPlayerStreamSink2*>(this);
-        else {
-            *out = nullptr;
-            return ZCOM_E_NOINTERFACE;
-        }
-        AddRef();
-        return 0;
-    }
-    uint32_t AddRef() override { return ++refs; }
-    uint32_t Release() override { return --refs; }
     ZRESULT OnEvent(IQUnknown*, uint32_t id, const void* data, uint64_t) override
     {
         if (id != MEDIA_EVENT_STREAM_STATUS_CHANGED || !data)
@@ -116,7 +103,6 @@ public:
         return pictures.size();
     }
 
-    std::atomic<uint32_t> refs{0};
     std::mutex m;
     std::vector<int64_t> pictures;
     std::vector<int32_t> statuses;
