@@ -17,6 +17,9 @@ Runs under the system interpreter, which has Debian's GObject bindings
         [--cache DIR]
 
 It prints ``port N`` once it listens and runs until killed (SIGTERM/SIGINT).
+Each SETUP it answers prints ``setup tcp`` or ``setup udp`` (``setup multicast``
+for UDP multicast): the lower transport the player asked for, so that tests see
+what a player chose on the wire (RTSP over HTTP tunnelling reports ``tcp``).
 """
 
 from __future__ import annotations
@@ -32,8 +35,24 @@ from pathlib import Path
 import gi
 
 gi.require_version("Gst", "1.0")
+gi.require_version("GstRtsp", "1.0")
 gi.require_version("GstRtspServer", "1.0")
-from gi.repository import GLib, Gst, GstRtspServer  # noqa: E402
+from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
+
+
+def transport_name(lower) -> str:
+    if lower & GstRtsp.RTSPLowerTrans.TCP:
+        return "tcp"
+    if lower & GstRtsp.RTSPLowerTrans.UDP_MCAST:
+        return "multicast"
+    if lower & GstRtsp.RTSPLowerTrans.UDP:
+        return "udp"
+    return "unknown"
+
+
+def report_setup(client, ctx):
+    transport = ctx.trans.get_transport() if ctx.trans else None
+    print(f"setup {transport_name(transport.lower_transport) if transport else 'unknown'}", flush=True)
 
 
 def make_clip(cache: Path, seconds: int, audio: bool, width: int, height: int, bframes: int = 0) -> Path:
@@ -119,6 +138,7 @@ def build_server(port: int, clip: Path, audio: bool, user: str, password: str, s
         permissions.add_permission_for_role("user", GstRtspServer.RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, True)
         factory.set_permissions(permissions)
     server.get_mount_points().add_factory("/clip", factory)
+    server.connect("client-connected", lambda _server, client: client.connect("setup-request", report_setup))
     return server
 
 

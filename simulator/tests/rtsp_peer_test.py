@@ -30,14 +30,18 @@ class Camera:
         return f"rtsp://{credentials}127.0.0.1:{self.port}/clip"
 
     def close(self):
-        self.proc.terminate()
+        """Stops the camera; returns the transports of the SETUPs it answered, in order."""
+        if self.proc.poll() is None:
+            self.proc.terminate()
         try:
             self.proc.wait(10)
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
+        rest = self.proc.stdout.read() if not self.proc.stdout.closed else ""
         self.proc.stdout.close()
         self.proc.stderr.close()
+        return [line.split()[1] for line in rest.splitlines() if line.startswith("setup ")]
 
 
 def run(cmd, timeout):
@@ -47,6 +51,7 @@ def run(cmd, timeout):
 class RtspPeerTest(unittest.TestCase):
     def test_transports_and_authentication(self):
         camera = Camera("--user", "cam", "--password", "s3cret", "--audio")
+        closed = False
         try:
             for transport in ("tcp", "udp", "http"):
                 with self.subTest(transport=transport):
@@ -57,8 +62,14 @@ class RtspPeerTest(unittest.TestCase):
             refused = run(["ffprobe", "-v", "error", "-rtsp_transport", "tcp", camera.url("cam:wrong@")], 30)
             self.assertNotEqual(refused.returncode, 0)
             self.assertIn("401", refused.stderr)
+            # The camera reports each stream's SETUP with the transport asked
+            # for (over the HTTP tunnel: interleaved TCP); the refused client
+            # never got that far.
+            closed = True
+            self.assertEqual(camera.close(), ["tcp", "tcp", "udp", "udp", "tcp", "tcp"])
         finally:
-            camera.close()
+            if not closed:
+                camera.close()
 
     def test_end_switch_ends_the_stream(self):
         camera = Camera("--end-after", "2")

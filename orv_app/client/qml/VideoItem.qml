@@ -235,6 +235,13 @@ BaseItem {
             return (videoItem.activeAiServiceSubject !== "" && videoItem.activeAiServiceSubject !== "off")
                    || videoItem.liveFaceBlurHighLatency
         })
+        bindRtspTransport(p)
+    }
+    // A typed-in RTSP address plays over the transport its tile was given
+    // (the user setting at the time); the player reads it when it opens the
+    // stream.
+    function bindRtspTransport(p) {
+        p.rtspProtocolType = Qt.binding(function() { return videoItem.rtspMode })
     }
     function createPlayer(syncCtrl, preallocPlayer) {
         if (player)

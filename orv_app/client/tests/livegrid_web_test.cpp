@@ -434,6 +434,7 @@ TEST_F(WebTileTest, ZoomStepsAndTheirLimits)
 
 // The stream players' RTSP camera (simulator/orvsim/rtspserver.py under the
 // system interpreter, which has GStreamer's bindings), ended with the test.
+// It prints the transport of every SETUP it answers ("setup tcp").
 class RtspCamera {
 public:
     bool start()
@@ -456,7 +457,18 @@ public:
         if (!line.startsWith("port "))
             return false;
         m_port = line.mid(5).toInt();
+        m_out = out.mid(out.indexOf('\n') + 1);
         return m_port > 0;
+    }
+    // The transports of the SETUPs answered so far, in order.
+    QStringList setups()
+    {
+        m_out += m_process.readAllStandardOutput();
+        QStringList out;
+        for (const QByteArray& line : m_out.split('\n'))
+            if (line.startsWith("setup "))
+                out << QString::fromLatin1(line.mid(6).trimmed());
+        return out;
     }
     ~RtspCamera()
     {
@@ -469,6 +481,7 @@ public:
 
 private:
     QProcess m_process;
+    QByteArray m_out;
     int m_port = 0;
 };
 
@@ -487,17 +500,31 @@ TEST_F(WebTileTest, TypedRtspAddressesBecomeCameraTilesThatPlayThem)
     EXPECT_TRUE(empty->property("videoActived").toBool()) << "the only tile is the active one";
     grid->emptyGrid();
 
-    // Two addresses of a real RTSP camera (TCP, mode 1): two tiles that show
-    // its pictures.
-    RtspCamera camera;
-    ASSERT_TRUE(camera.start());
-    grid->recvRTSPUrl(camera.url() + QLatin1Char('\n') + camera.url(), 1);
-    ASSERT_EQ(grid->getItemCount(), 2);
-    for (const VideoItemData& entry : grid->itemData()) {
-        QQuickItem* tile = entry.pVideoItem;
-        ASSERT_NE(tile, nullptr);
-        EXPECT_EQ(tile->property("rtspURL").toString(), camera.url());
-        EXPECT_TRUE(waitFor([&] { return tile->property("hasFrame").toBool(); }, 60000)) << "no picture";
+    // Two addresses of a real RTSP camera: two tiles that show its pictures,
+    // each asking the camera for the transport of the mode it was given.
+    const struct {
+        int mode;
+        const char* transport;
+    } modes[] = {{0, "tcp"}, {1, "udp"}};
+    for (const auto& m : modes) {
+        RtspCamera camera;
+        ASSERT_TRUE(camera.start());
+        grid->recvRTSPUrl(camera.url() + QLatin1Char('\n') + camera.url(), m.mode);
+        ASSERT_EQ(grid->getItemCount(), 2);
+        for (const VideoItemData& entry : grid->itemData()) {
+            QQuickItem* tile = entry.pVideoItem;
+            ASSERT_NE(tile, nullptr);
+            EXPECT_EQ(tile->property("rtspURL").toString(), camera.url());
+            EXPECT_EQ(tile->property("player").value<QObject*>()->property("rtspProtocolType").toInt(), m.mode);
+            EXPECT_TRUE(waitFor([&] { return tile->property("hasFrame").toBool(); }, 60000)) << "no picture";
+        }
+        // Both tiles' players set the clip's one stream up, over that
+        // transport only (a reconnect may add more of the same).
+        EXPECT_TRUE(waitFor([&] { return camera.setups().size() >= 2; }, 30000)) << m.mode;
+        const QStringList setups = camera.setups();
+        EXPECT_EQ(setups.count(QString::fromLatin1(m.transport)), setups.size())
+            << m.mode << " " << setups.join(' ').toStdString();
+        grid->emptyGrid();
     }
 }
 
