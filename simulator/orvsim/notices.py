@@ -418,12 +418,35 @@ def server_object(server, user_name: str) -> Dict[str, Any]:
     return out
 
 
+def dewarped_cells(view, cam) -> List[Dict[str, Any]]:
+    """A "1O3R" view of a fisheye camera: the undewarped picture (a Normal
+    cell) top left and three dewarped children (Fisheye cells naming it as
+    their parent, each with its region's PTZ) around it."""
+    d = view.raw["dewarped"]
+    parent = str(uuid.uuid5(uuid.NAMESPACE_URL, f"{view.guid}:cell:0"))
+    base = {"camera_source": 0, "channel_guid": cam.guid, "stream_idx": 0,
+            "keep_aspect_ratio": False, "auto_stream": True}
+    cells = [{"cell_type": 1, "guid": parent, "col": 0, "row": 0, "col_span": 1, "row_span": 1,
+              "versatile_prop": dict(base)}]
+    for i, ptz in enumerate(d.get("regions", [])[:3]):
+        prop = dict(base, fisheye_view_type=int(d.get("view_type", 1)), parent_cell_guid=parent,
+                    ptz_list=[{"pan": ptz[0], "tilt": ptz[1], "zoom": ptz[2]}] +
+                             [{"pan": 0, "tilt": 0, "zoom": 0}] * 3)
+        cells.append({"cell_type": 4, "guid": str(uuid.uuid5(uuid.NAMESPACE_URL, f"{view.guid}:cell:{i + 1}")),
+                      "col": (i + 1) % 2, "row": (i + 1) // 2, "col_span": 1, "row_span": 1,
+                      "versatile_prop": prop})
+    return cells
+
+
 def view_object(server, view) -> Dict[str, Any]:
     n = max(1, view.layout)
     cols = max(1, math.ceil(math.sqrt(n)))
     rows = max(1, math.ceil(n / cols))
     cells = []
-    for i, ch in enumerate(view.channels[: rows * cols]):
+    if "dewarped" in view.raw and server.camera(int(view.raw["dewarped"].get("channel", 0))):
+        cells = dewarped_cells(view, server.camera(int(view.raw["dewarped"]["channel"])))
+        cols, rows = 2, 2
+    for i, ch in enumerate(view.channels[: rows * cols] if not cells else []):
         cam = server.camera(ch)
         if cam is None:
             continue

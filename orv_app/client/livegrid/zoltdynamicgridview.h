@@ -277,6 +277,11 @@ public:
     QList<int> insertedCols() const { return m_listInsertedCol; }
     const QMap<QString, VideoItemData>& itemData() const { return m_mapVideoItemData; }
     bool isSelectLocked() const { return m_bSelectLock; }
+    // A fisheye child's dewarper and its parent's canvas (zoltdynamicgridview_fisheye.cpp).
+    void connectDewarperToCanvas(QQuickItem* parent, QQuickItem* child);
+    void disconnectDewarperFromCanvas(QQuickItem* parent, QQuickItem* child);
+    // A new dewarped child: linked, and aimed at its region of the parent's picture.
+    void connectNewFisheyeChild(QQuickItem* parent, QQuickItem* child, int regionIndex);
     static int cellTypeFromItemType(const QString& itemType);
 
     // ---- automation ----
@@ -364,6 +369,8 @@ private:
     int chooseStream(QObject* item, const CreateItemData& record, float sx, float sy) const;
     void invokeDocument(const char* method, const QVariant& a = QVariant(), const QVariant& b = QVariant());
     QQuickItem* createItemFromCell(CreateItemData& record, QArdunLayoutCell* cell);
+    // The saved cell of a dewarped child or a vendor-dewarped tile; none without a dewarper.
+    static QArdunLayoutCell* fisheyeCellFromItem(QQuickItem* item, bool vendor, const QString& parentGuid);
     QArdunLayoutCell* cellFromItem(const VideoItemData& entry, const QRect& matrix, const QString& guid,
                                    const QString& parentGuid, bool clearDropTemplate, bool* wasDropItem) const;
     void rebuildLayoutCells();

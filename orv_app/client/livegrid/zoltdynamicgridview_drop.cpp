@@ -244,7 +244,7 @@ void ZoltDynamicGridView::createChildItemByAutoPos(const QString& parentID, cons
                               Q_ARG(QVariant, QVariant::fromValue<QObject*>(child)), Q_ARG(QVariant, rcArea),
                               Q_ARG(QVariant, iRegionIndex), Q_ARG(QVariant, true), Q_ARG(QVariant, false));
     if (fisheye)
-        qDebug() << "fisheye children not built; the child is not linked to its parent's dewarper";
+        connectNewFisheyeChild(parent, child, iRegionIndex);
     updateItemsBounds();
     disableExclusiveMode();
     emit layoutCellsChanged();

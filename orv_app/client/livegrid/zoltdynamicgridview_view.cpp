@@ -185,10 +185,9 @@ QQuickItem* ZoltDynamicGridView::createItemFromCell(CreateItemData& record, QArd
         // An ordinary video tile until the vendor dewarp settings are applied.
         record.cellType = QArdunLayoutCell::Normal;
     }
-    if (type == QArdunLayoutCell::Fisheye) {
-        // Dewarped fisheye children are not built: the cell shows the
-        // camera's raw picture as a plain live tile of its own.
-        qDebug() << "fisheye cell loads as a plain tile:" << record.guid << record.channelID;
+    if (type == QArdunLayoutCell::Fisheye && cell->property("parentCellId").toString().isEmpty()) {
+        // A fisheye cell that names no parent is the undewarped picture
+        // itself: a tile with a player of its own, as a Normal cell.
         record.cellType = QArdunLayoutCell::Normal;
         record.autoSelectStreamEnabled = cell->property("autoStreamEnabled").toBool();
         record.streamId = record.autoSelectStreamEnabled ? 0 : cell->property("streamIndex").toInt();
@@ -214,7 +213,7 @@ QQuickItem* ZoltDynamicGridView::createItemFromCell(CreateItemData& record, QArd
         item->setProperty("actionIcons", cell->actionIcons());
         item->setProperty("versatilePropRaw", cell->versatilePropRaw());
     }
-    if (type == QArdunLayoutCell::ROI) {
+    if (type == QArdunLayoutCell::ROI || record.cellType == QArdunLayoutCell::Fisheye) {
         item->setProperty("parentCellGUID", cell->property("parentCellId"));
         item->setProperty("isROI_Child", true);
     } else if (type == QArdunLayoutCell::Event) {
@@ -338,9 +337,7 @@ QArdunLayoutCell* ZoltDynamicGridView::cellFromItem(const VideoItemData& entry, 
         emap->setEmapId(item->property("emapId").toString());
         cell = emap;
     } else if (itemType == QLatin1String("FisheyeROIItem") || itemType == QLatin1String("VendorFisheyeItem")) {
-        // Written only with a dewarper, which the fisheye views build.
-        if (item->property("dewarper").value<QObject*>())
-            notBuilt("saving fisheye cells");
+        cell = fisheyeCellFromItem(item, itemType == QLatin1String("VendorFisheyeItem"), parentGuid);
     } else if (itemType == QLatin1String("WebBrowserItem")) {
         auto* web = new QArdunWebBrowserCell;
         for (const char* name : {"url", "isCustomizeTitle", "customizeTitle", "zoomFactor", "mute", "retryCount",
@@ -839,11 +836,6 @@ void ZoltDynamicGridView::onVideoItemCloseTalking()
     notBuilt("two-way talk");
 }
 void ZoltDynamicGridView::onTwoWayAudioTransmit(bool, bool) {}
-void ZoltDynamicGridView::onROI_ParentCloseChild(const QString& id)
-{
-    if (QQuickItem* child = getVideoItem(id))
-        child->setProperty("state", QStringLiteral("manualDelete"));
-}
 void ZoltDynamicGridView::onROI_ParentClose(const QString& parentID, const QString& childID, bool)
 {
     QQuickItem* parent = getVideoItem(parentID);
@@ -853,6 +845,7 @@ void ZoltDynamicGridView::onROI_ParentClose(const QString& parentID, const QStri
     child->setProperty("parentCellGUID", QString());
     invokeDocument("onDisconnectROI_ParentChild", QVariant::fromValue<QObject*>(parent),
                    QVariant::fromValue<QObject*>(child));
+    disconnectDewarperFromCanvas(parent, child);
     onROI_ParentCloseChild(childID);
 }
 void ZoltDynamicGridView::onROI_ParentModifyChild(const QString& childID, const QRectF& rcArea)
@@ -876,18 +869,6 @@ void ZoltDynamicGridView::onROI_ChildIndexChanged(const QString& id, int index)
 void ZoltDynamicGridView::onRecvFisheyeParentDewarp(const QString&, const QStringList&)
 {
     notBuilt("fisheye children");
-}
-void ZoltDynamicGridView::connectFisheyeParentChild(const QString&)
-{
-    notBuilt("fisheye parent wiring");
-}
-void ZoltDynamicGridView::hideOriginalFisheye(const QString&)
-{
-    notBuilt("hiding the original fisheye");
-}
-void ZoltDynamicGridView::showOriginalFisheye(const QString&)
-{
-    notBuilt("showing the original fisheye");
 }
 void ZoltDynamicGridView::disableAllVideoItemAudio()
 {

@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import com.zolt.video 1.0
+import com.zolt.canvas 1.0
 import com.zolt.ardundata 1.0
 import QtQuick.Controls 2.12
 import QtQuick.Dialogs
@@ -96,15 +97,15 @@ BaseItem {
     property string activeAiServiceSubject: ""
     property var vdData: null
 
-    // fisheye (the dewarping views are built elsewhere; a fisheye camera
-    // shows its raw picture here)
-    property int iFishEyeType: -1
-    property int iMountType: 0
-    property bool isSupportedFisheye: false
-    property int fisheyeDewarpMethod: 0
+    // fisheye: what the player reads from the frames (see the fisheye
+    // hook-up block below for the dewarper and the outlines' canvas)
+    property int iFishEyeType: player ? player.fisheyeType : -1
+    property int iMountType: player ? player.mountType : 0
+    property bool isSupportedFisheye: !!player && player.isSupportedFisheye === true && videoRight
+    property int fisheyeDewarpMethod: player ? player.dewarpMethod : 0
     property bool useVendorDewarp: fisheyeDewarpMethod !== 0 && fisheyeDewarpMethod !== 3
     property int iFishEyeViewType: 0
-    property bool isFisheyeDewarped: false
+    property bool isFisheyeDewarped: !!dewarper && dewarper.dewarped
 
     // PTZ: click-to-go and the on-tile PTZ panel (switched from the PTZ menu)
     property bool isEnableClickGo: false
@@ -277,7 +278,7 @@ BaseItem {
         } else {
             player = null
         }
-        dewarper = null
+        releaseFisheyeDewarper()
     }
     function resetPlayer() {
         const generation = ++playerResetGeneration
@@ -1943,6 +1944,142 @@ BaseItem {
             fisheyeMenu.destroy()
             fisheyeMenu = null
         }
+    }
+
+    // ---- fisheye hook-up: dewarper, children's outlines ----
+    // A dewarpable fisheye tile dewarps through its own dewarper (a child on
+    // its parent's player, dewarped at once; a parent passes its picture
+    // through until dewarped); a parent also lays the canvas of its
+    // children's outlines over the picture. The grid links a child's
+    // dewarper with its parent's canvas.
+    property var canvas: null
+    property var fisheyeChildIds: []
+    Component { id: fisheyeDewarperComponent; ZoltFisheyeDewarper {} }
+    Component {
+        id: fisheyeCanvasComponent
+        ZoltCanvasContainer {
+            objectName: "videoitemCanvas"
+            x: videoSurface.x
+            y: videoSurface.y
+            width: videoSurface.width
+            height: videoSurface.height
+            visible: videoSurface.visible && videoItem.videoRight
+            ratio: videoItem.ratio
+            yScale: videoItem.yScale
+            lineWidth: Math.min(2 / Math.max(videoItem.yScale, 0.01), 6)
+            isParentActive: videoItem.videoActived
+            lockMode: videoItem.isParentLockDrag || videoItem.isFreezed
+        }
+    }
+    function createFisheyeDewarper() {
+        if (dewarper || !player || !isSupportedFisheye)
+            return
+        const d = fisheyeDewarperComponent.createObject(videoItem)
+        if (!d)
+            return
+        d.parentID = Qt.binding(function() { return videoItem.guid })
+        d.isFisheyeROIChild = isROI_Child
+        d.input = player
+        d.outputSize = Qt.binding(function() {
+            return videoSurface.outputSize.width > 0 ? videoSurface.outputSize
+                 : Qt.size(Math.max(16, Math.round(videoSurface.width)), Math.max(16, Math.round(videoSurface.height)))
+        })
+        d.output = videoSurface
+        d.fishEyeBrandType = Qt.binding(function() { return videoItem.fisheyeDewarpMethod })
+        d.fisheyeMountType = iMountType
+        d.fisheyeViewType = isROI_Child ? iFishEyeViewType : 0
+        if (isROI_Child)
+            d.dewarped = true
+        dewarper = d
+    }
+    function releaseFisheyeDewarper() {
+        if (!dewarper)
+            return
+        const d = dewarper
+        dewarper = null
+        d.release()
+        d.destroy()
+    }
+    function createFisheyeCanvas() {
+        if (canvas || isROI_Child || !isSupportedFisheye)
+            return
+        const c = fisheyeCanvasComponent.createObject(videoItem)
+        if (!c)
+            return
+        c.createCanvasItem(true, iMountType)
+        canvas = c
+    }
+    function releaseFisheyeCanvas() {
+        if (!canvas)
+            return
+        const c = canvas
+        canvas = null
+        c.destroyCanvasItem()
+        c.destroy()
+    }
+    onIsSupportedFisheyeChanged: {
+        if (isSupportedFisheye) {
+            createFisheyeCanvas()
+            createFisheyeDewarper()
+            if (isROI_Child || useVendorDewarp)
+                connectFisheyeParent(guid)
+        } else {
+            releaseFisheyeDewarper()
+        }
+    }
+    onIMountTypeChanged: {
+        if (dewarper)
+            dewarper.fisheyeMountType = iMountType
+        if (canvas)
+            canvas.onSetFishEyeMountType(iMountType)
+    }
+    onConnectFisheyeParent: function(id) {
+        if (gridView && typeof gridView.connectFisheyeParentChild === "function")
+            gridView.connectFisheyeParentChild(id)
+    }
+    onHideOriginalFisheye: function(id) { if (gridView) gridView.hideOriginalFisheye(id) }
+    onShowOriginalFisheye: function(id) { if (gridView) gridView.showOriginalFisheye(id) }
+    function refreshPolygon() {
+        if (canvas)
+            canvas.refreshAllPolygonData()
+    }
+    function onFinishedCropROI_Child(childWindowID, areaCrop) {
+        if (fisheyeChildIds.indexOf(childWindowID) >= 0)
+            return
+        fisheyeChildIds = fisheyeChildIds.concat([childWindowID])
+        childItemCount += 1
+        if (canvas)
+            canvas.onFinishedCropROI_Child(childWindowID, areaCrop)
+        const child = gridView ? gridView.getVideoItem(childWindowID) : null
+        if (child && child.roiChildClosed)
+            child.roiChildClosed.connect(videoItem.onRecvROI_ChildClose)
+    }
+    function onRecvROI_ChildClose(id, viewType) {
+        const at = fisheyeChildIds.indexOf(id)
+        if (at < 0)
+            return
+        fisheyeChildIds = fisheyeChildIds.filter(function(c) { return c !== id })
+        childItemCount = Math.max(0, childItemCount - 1)
+        if (canvas)
+            canvas.onRecvROI_ChildClose(id)
+        if (childItemCount === 0 && isHideOriginalFisheye)
+            Qt.callLater(function() { videoItem.state = "delete" })
+    }
+    onStateChanged: {
+        if (state !== "delete")
+            return
+        if (isROI_Child && parentCellGUID !== "") {
+            // Forget the parent first, so that "manualDelete" then "delete"
+            // reports once.
+            parentCellGUID = ""
+            roiChildClosed(guid, iFishEyeViewType)
+        }
+        // A closing parent closes its children with it.
+        const children = fisheyeChildIds.slice()
+        for (let i = 0; i < children.length; ++i)
+            parentCloseROIChild(children[i])
+        fisheyeChildIds = []
+        releaseFisheyeCanvas()
     }
 
     // ---- PTZ: the float panel, the menu, click-to-go ----

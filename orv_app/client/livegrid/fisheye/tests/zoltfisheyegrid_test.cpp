@@ -1,0 +1,324 @@
+// Fisheye parents and dewarped children in the grid: the real
+// DynamicGridView.qml and VideoItem tiles offscreen (software scene graph:
+// the CPU processor dewarps) on the simulator's fisheye camera, its "1O3R"
+// view (the undewarped picture and three dewarped regions of it) and a view
+// where the camera's cell names no parent.
+#undef QT_WIDGETS_LIB
+
+#include "livegrid/fisheye/zoltfisheyecanvas.h"
+#include "livegrid/fisheye/zoltcanvascontainer.h"
+#include "livegrid/fisheye/zoltfisheyedewarper.h"
+#include "livegrid/zoltdynamicgridview.h"
+#include "serverobjects/qardunlayoutcell.h"
+#include "serverobjects/qardunview.h"
+#include "videoplayer/zoltplayerwencodec.h"
+#include "videoplayer/zoltvideosurface.h"
+
+#include "SimulatorFixture.h"
+#include "clienttestsupport.h"
+#include "gridsessiontestsupport.h"
+#include "qmlclienttestsupport.h"
+#include "videoplayer_testengine.h"
+
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+orvtest::ClientQmlProgram g_program;
+orvsim::Simulator* g_sim = nullptr;
+videotest::Engine* g_media = nullptr;
+orvtest::SimulatorGridSession* g_session = nullptr;
+
+class FisheyeGridEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_program.start("livegrid_fisheyegrid_test"));
+        const std::string scenario = std::string(std::getenv("ORV_SOURCE_DIR")) +
+                                     "/orv_app/client/livegrid/fisheye/tests/fisheyegrid.json";
+        g_sim = orvsim::Simulator::start(scenario).release();
+        g_media = new videotest::Engine;
+        g_session = new orvtest::SimulatorGridSession(g_sim->httpPort());
+        ASSERT_TRUE(g_session->ok());
+    }
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        orvtest::pump(50);
+        delete g_session;
+        delete g_media;
+        delete g_sim;
+        g_program.stop();
+    }
+};
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new FisheyeGridEnvironment);
+
+using orvtest::waitFor;
+
+class FisheyeGridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QQmlComponent component(g_program.engine());
+        component.setData("import QtQuick 2.12\nimport QtQuick.Window 2.12\n"
+                          "Window { width: 960; height: 720; visible: true; color: 'black'\n"
+                          "  property alias grid: grid\n"
+                          "  DynamicGridView { id: grid; anchors.fill: parent; itemFullGridMode: true;"
+                          " itemMarginRatio: 0.01 } }",
+                          QUrl(QStringLiteral("qrc:/livegrid_fisheyegrid_window.qml")));
+        m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_TRUE(m_window) << component.errorString().toStdString();
+        grid = m_window->property("grid").value<ZoltDynamicGridView*>();
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(waitFor([this] { return grid->groupItem()->width() > 0 && m_window->isExposed(); }));
+    }
+    void TearDown() override
+    {
+        if (grid) {
+            grid->setIsRecycling(false);
+            grid->emptyGrid();
+            grid->release();
+            deleteRemovedTiles();
+        }
+        m_window.reset();
+        EXPECT_TRUE(waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 20000));
+    }
+    static void deleteRemovedTiles() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    static ZoltVideoSurface* surfaceOf(QQuickItem* tile)
+    {
+        return tile ? tile->property("surface").value<ZoltVideoSurface*>() : nullptr;
+    }
+    static ZoltFisheyeDewarper* dewarperOf(QQuickItem* tile)
+    {
+        return qobject_cast<ZoltFisheyeDewarper*>(tile->property("dewarper").value<QObject*>());
+    }
+    static ZoltCanvasContainer* canvasOf(QQuickItem* tile)
+    {
+        return qobject_cast<ZoltCanvasContainer*>(tile->property("canvas").value<QObject*>());
+    }
+    QArdunView* view(const char* name) const { return g_session->view(g_session->viewId(QString::fromLatin1(name))); }
+
+    // Loads the dewarped view; the parent tile and its three children.
+    void loadDewarpedView()
+    {
+        QArdunView* v = view("Fisheye 1O3R");
+        ASSERT_NE(v, nullptr);
+        QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, v->viewID()));
+        ASSERT_EQ(grid->getItemCount(), 4);
+        for (QArdunLayoutCell* cell : v->cells()) {
+            QQuickItem* tile = grid->getVideoItem(cell->guid());
+            ASSERT_NE(tile, nullptr);
+            if (cell->cellType() == QArdunLayoutCell::Fisheye)
+                children.push_back({tile, qobject_cast<QArdunFisheyeCell*>(cell)});
+            else
+                parent = tile;
+        }
+        ASSERT_NE(parent, nullptr);
+        ASSERT_EQ(children.size(), 3u);
+    }
+    // Every child linked: its dewarper on the parent's player, dewarping into
+    // its own surface, and the parent's canvas holding its outline.
+    bool allLinked() const
+    {
+        ZoltCanvasContainer* canvas = canvasOf(parent);
+        auto* fisheyeCanvas = canvas ? canvas->findChild<ZoltFishEyeCanvas*>() : nullptr;
+        if (!fisheyeCanvas)
+            return false;
+        for (const Child& c : children) {
+            ZoltFisheyeDewarper* d = dewarperOf(c.tile);
+            if (!d || !d->control() || !d->dewarped())
+                return false;
+            auto* unit =
+                dynamic_cast<ZoltFishEyeCanvas::CFishEyeChildUnit*>(fisheyeCanvas->child(c.tile->property("guid").toString()));
+            if (!unit || unit->outlineA.isEmpty())
+                return false;
+        }
+        return true;
+    }
+
+    struct Child {
+        QQuickItem* tile;
+        QArdunFisheyeCell* cell;
+    };
+    std::unique_ptr<QQuickWindow> m_window;
+    ZoltDynamicGridView* grid = nullptr;
+    QQuickItem* parent = nullptr;
+    std::vector<Child> children;
+};
+
+TEST_F(FisheyeGridTest, DewarpedViewLoadsLinkedAndEachChildShowsItsRegion)
+{
+    loadDewarpedView();
+    QObject* player = parent->property("player").value<QObject*>();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(waitFor([&] { return parent->property("isSupportedFisheye").toBool(); }, 30000));
+    EXPECT_EQ(parent->property("fisheyeDewarpMethod").toInt(), int(ZoltPlayer::Zolt_FT));
+    EXPECT_FALSE(parent->property("isROI_Child").toBool());
+    EXPECT_EQ(parent->property("itemType").toString(), "VideoItem");
+    ASSERT_TRUE(waitFor([&] { return allLinked(); }, 30000));
+    EXPECT_EQ(parent->property("childItemCount").toInt(), 3);
+    // The undewarped picture goes on through the parent's own dewarper.
+    ZoltFisheyeDewarper* own = dewarperOf(parent);
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(own->dewarped());
+    EXPECT_FALSE(own->isFisheyeROIChild());
+    EXPECT_TRUE(waitFor([&] { return surfaceOf(parent)->framePresented(); }, 20000));
+    for (const Child& c : children) {
+        SCOPED_TRACE(c.tile->property("guid").toString().toStdString());
+        EXPECT_EQ(c.tile->property("parentCellGUID").toString(), parent->property("guid").toString());
+        EXPECT_TRUE(c.tile->property("isROI_Child").toBool());
+        EXPECT_EQ(c.tile->property("itemType").toString(), "FisheyeROIItem");
+        EXPECT_EQ(c.tile->property("player").value<QObject*>(), player) << "one stream for all";
+        EXPECT_EQ(c.tile->property("iFishEyeViewType").toInt(), 1);
+        ZoltFisheyeDewarper* d = dewarperOf(c.tile);
+        EXPECT_EQ(d->input(), player);
+        EXPECT_EQ(d->output(), surfaceOf(c.tile));
+        EXPECT_TRUE(d->isFisheyeROIChild());
+        EXPECT_EQ(d->parentID(), c.tile->property("guid").toString());
+        const auto& region = c.cell->ptzPositions[0];
+        EXPECT_NEAR(d->getFishEyePTZ(0).x(), region.pan, 0.5);
+        EXPECT_NEAR(d->getFishEyePTZ(0).z(), region.zoom, 0.5);
+        EXPECT_TRUE(waitFor([&] { return surfaceOf(c.tile)->framePresented(); }, 20000));
+    }
+
+    // The parent's canvas aims a child: the command reaches its dewarper
+    // (queued) and the outline follows.
+    ZoltCanvasContainer* canvas = canvasOf(parent);
+    const Child& first = children.front();
+    const QString firstId = first.tile->property("guid").toString();
+    emit canvas->onFisheyeParentModifyChild(firstId, -20, 10, 3, true);
+    EXPECT_TRUE(waitFor([&] { return std::abs(dewarperOf(first.tile)->getFishEyePTZ(0).x() + 20) < 0.5; }, 5000));
+    for (size_t i = 1; i < children.size(); ++i)
+        EXPECT_NEAR(dewarperOf(children[i].tile)->getFishEyePTZ(0).x(), children[i].cell->ptzPositions[0].pan, 0.5)
+            << "other children keep their aim";
+
+    // Saved: the children write fisheye cells with their parent and regions.
+    QList<QArdunLayoutCell*> saved;
+    QQmlListProperty<QArdunLayoutCell> cells = grid->getLayoutCells();
+    for (qsizetype i = 0; i < cells.count(&cells); ++i)
+        saved.append(cells.at(&cells, i));
+    int fisheyeCells = 0;
+    for (QArdunLayoutCell* cell : saved) {
+        auto* f = qobject_cast<QArdunFisheyeCell*>(cell);
+        if (!f || cell->cellType() != QArdunLayoutCell::Fisheye)
+            continue;
+        ++fisheyeCells;
+        EXPECT_FALSE(f->parentCellId().isEmpty());
+        EXPECT_EQ(f->fisheyeViewType(), 1);
+        if (f->guid() == firstId)
+            EXPECT_NEAR(f->ptzPositions[0].pan, -20, 0.5);
+    }
+    EXPECT_EQ(fisheyeCells, 3);
+
+    // A tile that is no cell of the active view is not touched.
+    const QVector3D before = dewarperOf(first.tile)->getFishEyePTZ(0);
+    grid->connectFisheyeParentChild(parent->property("guid").toString());
+    grid->connectFisheyeParentChild(QStringLiteral("no such tile"));
+    EXPECT_EQ(parent->property("childItemCount").toInt(), 3);
+    EXPECT_EQ(dewarperOf(first.tile)->getFishEyePTZ(0), before);
+}
+
+TEST_F(FisheyeGridTest, HidingAndShowingTheOriginalAndClosingChildren)
+{
+    loadDewarpedView();
+    ASSERT_TRUE(waitFor([&] { return allLinked(); }, 30000));
+    const QString parentId = parent->property("guid").toString();
+    const QRectF place(parent->x(), parent->y(), parent->property("scaledWidth").toDouble(),
+                       parent->property("scaledHeight").toDouble());
+
+    // Hidden: out of sight and out of the bounds, the children stay.
+    grid->hideOriginalFisheye(parentId);
+    EXPECT_FALSE(parent->isVisible());
+    EXPECT_TRUE(parent->property("isHideOriginalFisheye").toBool());
+    EXPECT_EQ(grid->itemData().value(parentId).cellType, int(QArdunLayoutCell::HideOriginalFisheye));
+    EXPECT_EQ(parent->property("itemType").toString(), "HideOriginalFisheye");
+    EXPECT_EQ(grid->getItemCount(), 4);
+    for (const Child& c : children)
+        EXPECT_TRUE(c.tile->isVisible());
+
+    // Shown again where it was (its place is free), grown by its animation.
+    grid->showOriginalFisheye(parentId);
+    EXPECT_TRUE(parent->isVisible());
+    EXPECT_FALSE(parent->property("isHideOriginalFisheye").toBool());
+    EXPECT_EQ(grid->itemData().value(parentId).cellType, int(QArdunLayoutCell::Normal));
+    EXPECT_TRUE(waitFor([&] { return parent->scale() == 1.0; }, 10000));
+    EXPECT_NEAR(parent->property("scaledWidth").toDouble(), place.width(), 1.0);
+    EXPECT_NEAR(parent->property("scaledHeight").toDouble(), place.height(), 1.0);
+    // Shown again after another tile took its place: the first free cell,
+    // one cell large.
+    grid->hideOriginalFisheye(parentId);
+    const QString moverId = children.front().tile->property("guid").toString();
+    const QPoint old = grid->itemData().value(parentId).rect.topLeft();
+    grid->moveItem(moverId, old.x(), old.y(), false);
+    ASSERT_EQ(grid->itemData().value(moverId).rect.topLeft(), old);
+    QQuickItem* mover = children.front().tile;
+    const QPointF target(old.x() * grid->unitRect().width(), old.y() * grid->unitRect().height());
+    ASSERT_TRUE(
+        waitFor([&] { return std::abs(mover->x() - target.x()) < 1 && std::abs(mover->y() - target.y()) < 1; }, 10000));
+    grid->showOriginalFisheye(parentId);
+    const QRect moved = grid->itemData().value(parentId).rect;
+    EXPECT_EQ(moved.size(), QSize(1, 1));
+    EXPECT_NE(moved.topLeft(), old);
+    for (const VideoItemData& entry : grid->itemData())
+        if (entry.guid != parentId)
+            EXPECT_FALSE(entry.rect.intersects(moved)) << entry.guid.toStdString();
+    EXPECT_NEAR(parent->property("scaledWidth").toDouble(), grid->unitRect().width(), 1.0);
+    grid->hideOriginalFisheye(QStringLiteral("no such tile"));
+    grid->showOriginalFisheye(QStringLiteral("no such tile"));
+    EXPECT_EQ(grid->getItemCount(), 4);
+
+    // A child closed alone goes at once; its parent counts one less and its
+    // canvas forgets the outline.
+    grid->setIsRecycling(false);
+    QPointer<QQuickItem> alone(children.front().tile);
+    const QString aloneId = alone->property("guid").toString();
+    grid->onROI_ParentCloseChild(aloneId);
+    EXPECT_TRUE(waitFor([&] { return grid->getVideoItem(aloneId) == nullptr; }, 10000));
+    EXPECT_EQ(parent->property("childItemCount").toInt(), 2);
+    auto* fisheyeCanvas = canvasOf(parent)->findChild<ZoltFishEyeCanvas*>();
+    ASSERT_NE(fisheyeCanvas, nullptr);
+    EXPECT_EQ(fisheyeCanvas->child(aloneId), nullptr);
+
+    // Closing the parent closes the other children with it.
+    parent->setState(QStringLiteral("delete"));
+    EXPECT_TRUE(waitFor([&] { return grid->getItemCount() == 0; }, 10000)) << grid->getItemCount();
+    deleteRemovedTiles();
+}
+
+TEST_F(FisheyeGridTest, AFisheyeCellWithoutParentIsTheUndewarpedPicture)
+{
+    QArdunView* v = view("Fisheye alone");
+    ASSERT_NE(v, nullptr);
+    QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, v->viewID()));
+    ASSERT_EQ(grid->getItemCount(), 2);
+    QQuickItem* fisheye = nullptr;
+    QQuickItem* plain = nullptr;
+    for (QArdunLayoutCell* cell : v->cells()) {
+        QQuickItem* tile = grid->getVideoItem(cell->guid());
+        ASSERT_NE(tile, nullptr);
+        (cell->cellType() == QArdunLayoutCell::Fisheye ? fisheye : plain) = tile;
+    }
+    ASSERT_NE(fisheye, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(fisheye->property("isROI_Child").toBool());
+    EXPECT_NE(fisheye->property("player").value<QObject*>(), nullptr) << "a player of its own";
+    ASSERT_TRUE(waitFor([&] { return fisheye->property("isSupportedFisheye").toBool(); }, 30000));
+    EXPECT_NE(canvasOf(fisheye), nullptr);
+    EXPECT_TRUE(waitFor([&] { return surfaceOf(fisheye)->framePresented(); }, 20000));
+    // An ordinary camera gets neither a dewarper nor a canvas.
+    EXPECT_TRUE(waitFor([&] { return surfaceOf(plain)->framePresented(); }, 20000));
+    EXPECT_FALSE(plain->property("isSupportedFisheye").toBool());
+    EXPECT_EQ(dewarperOf(plain), nullptr);
+    EXPECT_EQ(canvasOf(plain), nullptr);
+}
+
+} // namespace
