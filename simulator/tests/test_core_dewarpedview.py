@@ -1,0 +1,49 @@
+"""A "1O3R" view of a fisheye camera: the undewarped picture and its
+dewarped children as the view list carries them."""
+
+import unittest
+
+import simharness  # noqa: F401  (puts the simulator on the path)
+from orvsim import notices, scenario
+
+
+def server_with(view):
+    doc = {"servers": [{"name": "nvr1", "users": [{"name": "admin", "password": "admin"}],
+                        "cameras": [{"channel": 1, "name": "Fisheye", "fisheye": True,
+                                     "streams": [{"index": 0, "width": 320, "height": 320}]},
+                                    {"channel": 2, "name": "Plain",
+                                     "streams": [{"index": 0, "width": 320, "height": 240}]}],
+                        "views": [view]}]}
+    return scenario.parse(doc).servers[0]
+
+
+class DewarpedViewTest(unittest.TestCase):
+    def test_children_name_the_undewarped_cell_and_carry_their_regions(self):
+        server = server_with({"name": "1O3R", "dewarped": {
+            "channel": 1, "view_type": 1, "regions": [[-40, 0, 2], [0, 0, 2], [40, 0, 2], [90, 0, 2]]}})
+        obj = notices.view_object(server, server.views[0])
+        cells = obj["cell_list"]
+        self.assertEqual((obj["cols"], obj["rows"]), (2, 2))
+        self.assertEqual([c["cell_type"] for c in cells], [1, 4, 4, 4], "three regions at most")
+        parent = cells[0]
+        self.assertEqual((parent["col"], parent["row"]), (0, 0))
+        cam = server.camera(1)
+        self.assertEqual(parent["versatile_prop"]["channel_guid"], cam.guid)
+        self.assertEqual([(c["col"], c["row"]) for c in cells[1:]], [(1, 0), (0, 1), (1, 1)])
+        for child, pan in zip(cells[1:], (-40, 0, 40)):
+            prop = child["versatile_prop"]
+            self.assertEqual(prop["parent_cell_guid"], parent["guid"])
+            self.assertEqual(prop["channel_guid"], cam.guid)
+            self.assertEqual(prop["fisheye_view_type"], 1)
+            self.assertEqual(len(prop["ptz_list"]), 4)
+            self.assertEqual(prop["ptz_list"][0], {"pan": pan, "tilt": 0, "zoom": 2})
+        self.assertEqual(len({c["guid"] for c in cells}), 4)
+
+    def test_a_view_of_a_missing_camera_is_an_ordinary_view(self):
+        server = server_with({"name": "Odd", "layout": 2, "channels": [1, 2], "dewarped": {"channel": 9}})
+        cells = notices.view_object(server, server.views[0])["cell_list"]
+        self.assertEqual([c["cell_type"] for c in cells], [4, 1], "the fisheye camera's own cell, then the plain one")
+
+
+if __name__ == "__main__":
+    unittest.main()
