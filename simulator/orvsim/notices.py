@@ -112,7 +112,9 @@ def channel_object(server, cam) -> Dict[str, Any]:
         "channel_name": cam.name,
         "channel_index": cam.channel,
         "federation_id": server.guid,
-        "audio": {"audio_out_format": 0, "audio_out_support": False,
+        # A camera with a loudspeaker names its talk format (1 G.726, 5 G.711 mu-law).
+        "audio": {"audio_out_format": int(cam.raw.get("audio_out_format", 0)),
+                  "audio_out_support": bool(cam.raw.get("audio_out_format", 0)),
                   "audio_recording_support": bool(cam.audio)},
         "auto_cruising": {"enabled": False, "auto_cruising_list": []},
         "event_installation": {"input": {"input_enabled_list": []},

@@ -58,7 +58,8 @@ ZoltDynamicGridView::ZoltDynamicGridView(QQuickItem* parent) : QQuickItem(parent
 
 ZoltDynamicGridView::~ZoltDynamicGridView()
 {
-    onTwoWayAudioTransmit(false, true);
+    restoreDuckedLiveAudio();
+    releaseOwnTalks();
     qDeleteAll(m_listLayoutCells);
     m_listLayoutCells.clear();
     for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
@@ -247,8 +248,7 @@ void ZoltDynamicGridView::componentComplete()
     connect(&m_resizeTimer, &QTimer::timeout, this, &ZoltDynamicGridView::onTimerResize);
 
     m_pDataService = ZoltDataService::instance();
-    // The SIP intercom's request to end other talks reaches the talk
-    // shutdown once two-way talk is built.
+    connectSipInfo();
 }
 
 QQmlComponent* ZoltDynamicGridView::component(const char* url)
@@ -800,8 +800,11 @@ void ZoltDynamicGridView::onRemoveWindow(const QString& id, bool manual)
     }
     const QRect rect = it->rect;
     qDebug() << "remove video item" << id << rect;
-    if (LiveGridHost::instance()->setting("enableWalkieTalkie", false).toBool())
-        qDebug() << "two-way talk not built; no talk to close";
+    if (LiveGridHost::instance()->setting("enableWalkieTalkie", false).toBool() && m_bTalking &&
+        m_strTalkingChannelID == item->property("channelID").toString()) {
+        invokeDocument("closeTwoWayAudioMsgDialog");
+        onVideoItemCloseTalking();
+    }
     int removalType = cellTypeFromItemType(item->property("itemType").toString());
     if (item->property("isEmapEventChannel").toBool())
         removalType = QArdunLayoutCell::Event;

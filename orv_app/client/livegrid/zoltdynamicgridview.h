@@ -13,10 +13,15 @@
 // columns, view fitting, grid lines), zoltdynamicgridview_drop.cpp (drops
 // and stream choice), zoltdynamicgridview_view.cpp (views, queries,
 // active / exclusive / lock, automation operations),
-// zoltdynamicgridview_arrange.cpp (stepping, moves, sorting, auto shift).
+// zoltdynamicgridview_arrange.cpp (stepping, moves, sorting, auto shift),
+// zoltdynamicgridview_talk.cpp (two-way talk, live-audio ducking, sync,
+// seek and leaving exclusive mode).
+
+#include "videoplayer/talk/twowayaudio.h"
 
 #include <QColor>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QParallelAnimationGroup>
@@ -344,6 +349,14 @@ public slots:
     void onCreateItemsAnimationFinished();
     void onTimerResize();
     void onRecvFisheyeParentDewarp(const QString& parentID, const QStringList& vecChildIDStack);
+    // The intercom needs the audio: the grid's running talk stops.
+    void onCloseAnotherTwoWayAudio();
+
+public:
+    // The talk object's notification callback (GUI thread).
+    void onTwoWayAudioNotify(ITwoWayAudioInterface::eTwoWayAudioNotify code, int value, ITwoWayAudioInterface* talk);
+    bool isTalking() const { return m_bTalking; }
+    QString talkingChannelID() const { return m_strTalkingChannelID; }
 
 protected:
     void componentComplete() override;
@@ -400,6 +413,14 @@ private:
     void setItemExclusive(const QString& id, bool on, bool animate);
     void startResizeAnimation(QQuickItem* item, const QRectF& target);
 
+    // two-way talk (zoltdynamicgridview_talk.cpp)
+    void connectSipInfo();
+    void restoreDuckedLiveAudio();
+    // Stop on the running talk, which waits for its end to be released;
+    // the grid forgets it.
+    void stopRunningTalk();
+    void releaseOwnTalks();
+
     QQmlEngine m_lineEngine;
     QQmlComponent* m_pLineComponent = nullptr;
     QString m_activeVideoItemID;
@@ -448,4 +469,14 @@ private:
     QParallelAnimationGroup m_moveAnimation;
     QMap<QByteArray, QQmlComponent*> m_components;
     QMetaObject::Connection m_activeTimeConnection;
+
+    bool m_bTalking = false;
+    ITwoWayAudioInterface* m_pTwoWayAudio = nullptr;
+    QString m_strTalkingChannelID;
+    QElapsedTimer m_talkClickTimer;
+    bool m_bLiveAudioDucked = false;
+    double m_dSavedAudioVolume = 0.0;
+    // Talks this grid stopped that have not ended yet: released at their end
+    // or failure, or with the grid.
+    QList<ITwoWayAudioInterface*> m_stoppingTalks;
 };

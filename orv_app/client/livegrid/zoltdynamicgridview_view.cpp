@@ -623,12 +623,6 @@ void ZoltDynamicGridView::selectLockMode(bool bLock)
     setItemsLockDrag(bLock);
 }
 
-void ZoltDynamicGridView::disableExclusiveMode()
-{
-    if (!m_exclusiveID.isEmpty())
-        setItemExclusive(m_exclusiveID, false, false);
-}
-
 // ---------------------------------------------------------------- automation
 
 QList<ZoltDynamicGridView::TileDescription> ZoltDynamicGridView::describeItems() const
@@ -827,15 +821,6 @@ void ZoltDynamicGridView::discardTileSnapshot(QQuickItem* tile) const
 
 // ---------------------------------------------------------------- other parts' features
 
-void ZoltDynamicGridView::onVideoItemTalkingProcess(const QString&)
-{
-    notBuilt("two-way talk");
-}
-void ZoltDynamicGridView::onVideoItemCloseTalking()
-{
-    notBuilt("two-way talk");
-}
-void ZoltDynamicGridView::onTwoWayAudioTransmit(bool, bool) {}
 void ZoltDynamicGridView::onROI_ParentClose(const QString& parentID, const QString& childID, bool)
 {
     QQuickItem* parent = getVideoItem(parentID);
@@ -876,13 +861,4 @@ void ZoltDynamicGridView::disableAllVideoItemAudio()
         if (entry.pVideoItem)
             QMetaObject::invokeMethod(entry.pVideoItem, "setAudioEnabled", Q_ARG(QVariant, false));
     }
-}
-void ZoltDynamicGridView::setAllVideoItemSync(bool isSync)
-{
-    if (isSync)
-        notBuilt("synchronised playback");
-}
-void ZoltDynamicGridView::seekActiveVideoItem(qlonglong, const QString&)
-{
-    notBuilt("seeking the active tile");
 }

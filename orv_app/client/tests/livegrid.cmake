@@ -56,6 +56,21 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
   endif()
 endif()
 
+# The grid's two-way talk (tone file as the microphone, the simulator's
+# putaudiostream.cgi), live-audio ducking, sync, seek and exclusive mode on
+# the demo server with live players through libzplayer.so.
+if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(livegrid_talk_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_talk_test.cpp
+    LIBS orv_registry orv_dataservice orv_talk orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+    LABELS livegrid simulator
+    TIMEOUT 300
+    ENV QT_QUICK_CONTROLS_STYLE=Basic)
+  if(TARGET livegrid_talk_test)
+    add_dependencies(livegrid_talk_test zplayer)
+  endif()
+endif()
+
 # Web-page and RTSP tiles on the grid in a real web engine, against the
 # simulator's page server and the stream players' RTSP camera. Registered
 # twice: offscreen, and under Xvfb (OpenGL through Mesa).

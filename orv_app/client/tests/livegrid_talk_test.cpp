@@ -1,0 +1,530 @@
+// The grid's two-way talk, live-audio ducking, synchronised playback, seek of
+// the active tile and leaving exclusive mode: the data service signed in to
+// the simulator's demo server (Lobby and Parking with a G.711 loudspeaker,
+// Entrance without one), the real DynamicGridView.qml in an offscreen scene
+// whose talk-dialog functions record what the grid asks of them, and the
+// talk sessions uploading a tone file as the microphone to the simulator's
+// putaudiostream.cgi.
+#undef QT_WIDGETS_LIB
+
+#include "dataservice_testsupport.h"
+#include "enginetestsupport.h"
+#include "livegrid_testsupport.h"
+#include "qmlclienttestsupport.h"
+
+#include "appstate/globaldata.h"
+#include "livegrid/livegridhost.h"
+#include "livegrid/zoltdynamicgridview.h"
+#include "serverautonomy/qardunsipinfo.h"
+#include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunchannelinfo.h"
+#include "sessionbox/cardunreleaser.h"
+#include "videoplayer/talk/twowayaudio.h"
+#include "videoplayer/zoltplayer.h"
+#include "videoplayer/zoltsynccontroller.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+orvtest::ClientQmlProgram g_program;
+std::unique_ptr<orvsim::Simulator> g_sim;
+orvtest::ZPlayerEngine* g_media = nullptr;
+QTemporaryDir* g_dir = nullptr;
+orvtest::LogCapture* g_log = nullptr;
+constexpr int kWaitMs = 30000;
+using orvtest::waitFor;
+
+ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+QString idOf(const QString& name)
+{
+    for (QArdunChannel* ch : ds()->channelTable())
+        if (ch->channelName() == name)
+            return ch->channelID();
+    return {};
+}
+
+QJsonObject talkState()
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/talk"))).object();
+}
+
+QJsonArray uploads()
+{
+    return talkState().value("uploads").toArray();
+}
+
+// The demo with loudspeakers (G.711 mu-law) on Lobby and Parking.
+QString writeScenario()
+{
+    const QString demo =
+        QFileInfo(QString::fromStdString(orvsim::Simulator::simulatorScript())).dir().filePath("scenarios/demo.json");
+    QFile in(demo);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject server = QJsonDocument::fromJson(in.readAll()).object().value("servers").toArray().at(0).toObject();
+    QJsonArray cameras = server.value("cameras").toArray();
+    for (int i = 0; i < cameras.size(); ++i) {
+        QJsonObject cam = cameras[i].toObject();
+        if (cam.value("name") == "Lobby" || cam.value("name") == "Parking")
+            cam.insert("audio_out_format", 5);
+        cameras[i] = cam;
+    }
+    const QJsonObject doc{{"base", "demo"},
+                          {"servers", QJsonArray{QJsonObject{{"name", server.value("name")}, {"cameras", cameras}}}}};
+    const QString path = g_dir->filePath("talk_demo.json");
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    out.write(QJsonDocument(doc).toJson());
+    return path;
+}
+
+// A 1 kHz tone at half scale for a minute, 16-bit mono at 8000 Hz.
+QString writeTone()
+{
+    QByteArray pcm(2 * 8000 * 60, Qt::Uninitialized);
+    auto* s = reinterpret_cast<int16_t*>(pcm.data());
+    for (int i = 0; i < 8000 * 60; ++i)
+        s[i] = int16_t(16000 * std::sin(2 * M_PI * 1000 * i / 8000.0));
+    const QString path = g_dir->filePath("tone.pcm");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(pcm);
+    return path;
+}
+
+// The settings the grid reads; channels come from the data service.
+class TalkHost : public LiveGridHost {
+public:
+    TalkHost() { LiveGridHost::install(this); }
+    ~TalkHost() override { LiveGridHost::install(nullptr); }
+    QVariant setting(const char* name, const QVariant& fallback) const override
+    {
+        return settings.contains(name) ? settings.value(name) : fallback;
+    }
+    QVariantMap settings;
+};
+
+class TalkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_sim->control("DELETE", "/talk");
+        QQmlComponent component(g_program.engine());
+        // The dialog functions are the grid document's; here they record the
+        // calls, in order.
+        component.setData(
+            "import QtQuick\nimport QtQuick.Window\n"
+            "Window { width: 1000; height: 600; visible: true; color: 'black'\n"
+            "  property alias grid: grid\n"
+            "  property var calls: []\n"
+            "  function note(s) { calls = calls.concat([s]) }\n"
+            "  DynamicGridView { id: grid; anchors.fill: parent; itemFullGridMode: true; itemMarginRatio: 0.01\n"
+            "    function showTwoWayAudioDialog(chID) { note('show:' + chID) }\n"
+            "    function setTwoWayAudioDialogState(bSuccess, iReturnCode) { note('state:' + bSuccess + ':' + "
+            "iReturnCode) }\n"
+            "    function setTwoWayAudioVolume(vol) { note('volume') }\n"
+            "    function closeTwoWayAudioMsgDialog() { note('close') } } }",
+            QUrl("qrc:/livegrid_talk_test.qml"));
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        grid = window->property("grid").value<ZoltDynamicGridView*>();
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(waitFor([this] { return window->isExposed() && grid->groupItem()->width() > 0; }));
+        GlobalData::instance()->setAudioVolume(0.8);
+    }
+    void TearDown() override
+    {
+        orvtest::GridScene scene{std::move(window), grid};
+        scene.close();
+        grid = nullptr;
+        // Every session the grid started is gone with it.
+        EXPECT_TRUE(waitFor([] { return TwoWayAudioSessionCount() == 0; }, kWaitMs));
+        orvtest::pump(50);
+    }
+    QStringList calls() const { return window->property("calls").toStringList(); }
+    void clearCalls() { window->setProperty("calls", QVariantList{}); }
+    bool called(const QString& call) const { return calls().contains(call); }
+    bool waitCall(const QString& call, int ms = kWaitMs) const
+    {
+        return waitFor([&] { return called(call); }, ms);
+    }
+    QQuickItem* drop(const char* camera)
+    {
+        auto* dragged = new QObject(grid);
+        dragged->setProperty("channelID", idOf(camera));
+        QQuickItem* tile = grid->createMultiChannelsByDrop(int(grid->width() / 2), int(grid->height() / 2),
+                                                           QVariantList{QVariant::fromValue<QObject*>(dragged)});
+        EXPECT_NE(tile, nullptr) << camera;
+        return tile;
+    }
+    // The talk button of the tile (its caption bar's "doTalkingProcess").
+    static void talkClick(QQuickItem* tile)
+    {
+        QMetaObject::invokeMethod(tile, "doTalkingProcess", Q_ARG(QString, tile->property("channelID").toString()));
+    }
+    static bool uploadGrows(const QString& guid)
+    {
+        qint64 first = -1;
+        return waitFor(
+            [&] {
+                for (const QJsonValue& u : uploads()) {
+                    const QJsonObject o = u.toObject();
+                    if (o.value("guid").toString() != guid || !o.value("active").toBool())
+                        continue;
+                    const qint64 bytes = o.value("bytes").toInteger();
+                    if (first < 0)
+                        first = bytes;
+                    return bytes > first + 4000; // half a second of G.711 after the first sight
+                }
+                return false;
+            },
+            kWaitMs);
+    }
+    static bool noActiveUpload()
+    {
+        return waitFor(
+            [] {
+                for (const QJsonValue& u : uploads())
+                    if (u.toObject().value("active").toBool())
+                        return false;
+                return true;
+            },
+            kWaitMs);
+    }
+
+    TalkHost host;
+    std::unique_ptr<QQuickWindow> window;
+    ZoltDynamicGridView* grid = nullptr;
+};
+
+} // namespace
+
+TEST_F(TalkTest, TalkButtonTalksToTheCameraAndASecondClickEndsIt)
+{
+    QQuickItem* lobby = drop("Lobby");
+    ASSERT_NE(lobby, nullptr);
+    const QString id = idOf("Lobby");
+    talkClick(lobby);
+    EXPECT_TRUE(grid->isTalking());
+    EXPECT_EQ(grid->talkingChannelID(), id);
+    ASSERT_EQ(TwoWayAudioSessionCount(), 1);
+    // Dialog: shown, verification accepted, then streaming.
+    ASSERT_TRUE(waitCall("state:true:1")) << calls().join(' ').toStdString();
+    QStringList seen = calls();
+    seen.removeAll("volume");
+    ASSERT_GE(seen.size(), 3);
+    EXPECT_EQ(seen.mid(0, 3), (QStringList{"show:" + id, "state:true:0", "state:true:1"}));
+    EXPECT_TRUE(uploadGrows(id));
+    // The microphone's level reaches the dialog's meter and is not logged.
+    EXPECT_TRUE(waitCall("volume"));
+    EXPECT_EQ(g_log->count("onTwoWayAudioNotify: 12"), 0);
+    const QJsonObject verification = talkState().value("verifications").toArray().last().toObject();
+    EXPECT_EQ(verification.value("guid").toString(), id);
+    EXPECT_EQ(verification.value("credential_key").toString(), "sid");
+
+    // A click within 1.5 s of the last one is ignored: the talk runs on.
+    talkClick(lobby);
+    EXPECT_TRUE(grid->isTalking());
+    EXPECT_EQ(g_log->count("ignored, within click cooldown"), 1);
+
+    // Later, a click on another tile ends the running talk and starts none.
+    QQuickItem* parking = drop("Parking");
+    ASSERT_NE(parking, nullptr);
+    QTest::qWait(1600);
+    clearCalls();
+    talkClick(parking);
+    EXPECT_FALSE(grid->isTalking());
+    EXPECT_TRUE(grid->talkingChannelID().isEmpty());
+    EXPECT_TRUE(called("close"));
+    EXPECT_FALSE(called("show:" + idOf("Parking")));
+    // Released at its end: no session, no upload left.
+    EXPECT_TRUE(waitFor([] { return TwoWayAudioSessionCount() == 0; }, kWaitMs));
+    EXPECT_TRUE(noActiveUpload());
+    EXPECT_EQ(uploads().size(), 1);
+}
+
+// Failures show in the dialog with their reason and end the talk at once:
+// no microphone or upload is left (a camera without a loudspeaker format has
+// no encoder, yet its verification succeeds).
+TEST_F(TalkTest, FailuresShowTheirReasonAndReleaseTheTalk)
+{
+    struct Case {
+        const char* camera;
+        const char* mode;
+        QString state;
+    } cases[] = {
+        {"Entrance", "ok", "state:false:-1"},
+        {"Lobby", "busy", "state:false:-10001"},
+        {"Lobby", "refuse", "state:false:-3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.camera) + " " + c.mode);
+        g_sim->control("DELETE", "/talk");
+        g_sim->control("POST", "/talk", QStringLiteral("{\"mode\":\"%1\",\"code\":-3}").arg(c.mode).toStdString());
+        clearCalls();
+        QQuickItem* tile = drop(c.camera);
+        ASSERT_NE(tile, nullptr);
+        QTest::qWait(1600); // past the last case's click
+        talkClick(tile);
+        ASSERT_TRUE(grid->isTalking());
+        ASSERT_TRUE(waitCall(c.state)) << calls().join(' ').toStdString();
+        EXPECT_FALSE(grid->isTalking());
+        EXPECT_TRUE(waitFor([] { return TwoWayAudioSessionCount() == 0; }, kWaitMs));
+        EXPECT_TRUE(noActiveUpload());
+        EXPECT_FALSE(called("state:true:1"));
+        grid->onRemoveWindow(tile->property("guid").toString(), true);
+    }
+    g_sim->control("DELETE", "/talk");
+}
+
+// Walkie-talkie: the talk starts with the microphone gated (silence goes
+// out), push-to-talk opens it and ducks live audio once, the release
+// restores the first saved volume.
+TEST_F(TalkTest, PushToTalkOpensTheMicrophoneAndDucksLiveAudio)
+{
+    host.settings["enableWalkieTalkie"] = true;
+    QQuickItem* lobby = drop("Lobby");
+    ASSERT_NE(lobby, nullptr);
+    const QString id = idOf("Lobby");
+    talkClick(lobby);
+    ASSERT_TRUE(waitCall("state:true:1")) << calls().join(' ').toStdString();
+    ASSERT_TRUE(uploadGrows(id));
+    // Mu-law silence is 0xFF (or 0x7F); the tone at half scale is far from it.
+    auto audio = [] { return QByteArray::fromBase64(uploads().at(0).toObject().value("audio").toString().toLatin1()); };
+    auto loud = [](const QByteArray& bytes, qsizetype from) {
+        qsizetype n = 0;
+        for (qsizetype i = from; i < bytes.size(); ++i)
+            n += (uchar(bytes[i]) & 0x7F) < 0x60 ? 1 : 0;
+        return n;
+    };
+    const QByteArray gated = audio();
+    ASSERT_GT(gated.size(), 4000);
+    EXPECT_EQ(loud(gated, 0), 0);
+
+    grid->onTwoWayAudioTransmit(true, true);
+    EXPECT_DOUBLE_EQ(GlobalData::instance()->audioVolume(), 0.0);
+    GlobalData::instance()->setAudioVolume(0.3); // changed meanwhile: not saved again
+    grid->onTwoWayAudioTransmit(true, true);
+    EXPECT_DOUBLE_EQ(GlobalData::instance()->audioVolume(), 0.3);
+    EXPECT_EQ(g_log->count("ducked live-audio playback for push-to-talk"), 1);
+    // The tone arrives once the microphone is open.
+    EXPECT_TRUE(waitFor([&] { return loud(audio(), gated.size()) > 2000; }, kWaitMs));
+    grid->onTwoWayAudioTransmit(false, true);
+    EXPECT_DOUBLE_EQ(GlobalData::instance()->audioVolume(), 0.8);
+    grid->onTwoWayAudioTransmit(false, true); // not ducked: nothing to restore
+    EXPECT_EQ(g_log->count("restored live-audio playback after push-to-talk"), 1);
+
+    // The dialog's close ends the talk (released at its end, then closed).
+    grid->onTwoWayAudioTransmit(true, true);
+    clearCalls();
+    grid->onVideoItemCloseTalking();
+    EXPECT_DOUBLE_EQ(GlobalData::instance()->audioVolume(), 0.8);
+    EXPECT_FALSE(grid->isTalking());
+    EXPECT_TRUE(waitFor([] { return TwoWayAudioSessionCount() == 0; }, kWaitMs));
+    EXPECT_TRUE(waitCall("close"));
+    EXPECT_TRUE(noActiveUpload());
+}
+
+// The intercom asks for the audio: the grid's talk stops (its channel is
+// kept); removing the talking tile with walkie-talkie on ends the talk; a
+// grid destroyed while it talks releases its talk only.
+TEST_F(TalkTest, IntercomTileRemovalAndGridEndStopTheTalk)
+{
+    auto* sip = qobject_cast<QArdunSIPInfo*>(ds()->getSIPInfo());
+    ASSERT_NE(sip, nullptr);
+    QQuickItem* lobby = drop("Lobby");
+    ASSERT_NE(lobby, nullptr);
+    const QString id = idOf("Lobby");
+    talkClick(lobby);
+    ASSERT_TRUE(waitCall("state:true:1"));
+    clearCalls();
+    emit sip->closeAnoterTwoWayAudio();
+    EXPECT_FALSE(grid->isTalking());
+    EXPECT_EQ(grid->talkingChannelID(), id);
+    EXPECT_TRUE(called("close"));
+    EXPECT_TRUE(waitFor([] { return TwoWayAudioSessionCount() == 0; }, kWaitMs));
+    EXPECT_TRUE(noActiveUpload());
+
+    host.settings["enableWalkieTalkie"] = true;
+    QTest::qWait(1600);
+    talkClick(lobby);
+    ASSERT_TRUE(waitCall("state:true:1"));
+    clearCalls();
+    grid->onRemoveWindow(lobby->property("guid").toString(), true);
+    EXPECT_FALSE(grid->isTalking());
+    EXPECT_TRUE(called("close"));
+    EXPECT_TRUE(waitFor([] { return TwoWayAudioSessionCount() == 0; }, kWaitMs));
+
+    // Another owner's session survives the grid.
+    ITwoWayAudioInterface* other = CreateTwoWayAudio("other");
+    QQuickItem* parking = drop("Parking");
+    ASSERT_NE(parking, nullptr);
+    QTest::qWait(1600);
+    talkClick(parking);
+    ASSERT_TRUE(waitCall("state:true:1"));
+    ASSERT_EQ(TwoWayAudioSessionCount(), 2);
+    grid->setIsRecycling(false);
+    grid->emptyGrid();
+    window.reset();
+    grid = nullptr;
+    EXPECT_EQ(TwoWayAudioSessionCount(), 1);
+    EXPECT_TRUE(noActiveUpload());
+    ReleaseTwoWayAudio(other);
+}
+
+TEST_F(TalkTest, SyncSwitchesEveryPlayerAndSeekMovesTheActiveTile)
+{
+    QQuickItem* entrance = drop("Entrance");
+    QQuickItem* lobby = drop("Lobby");
+    ASSERT_TRUE(entrance && lobby);
+    ZoltSyncController controller;
+    QList<ZoltPlayer*> players;
+    for (QQuickItem* tile : {entrance, lobby}) {
+        auto* player = qobject_cast<ZoltPlayer*>(tile->property("player").value<QObject*>());
+        ASSERT_NE(player, nullptr);
+        player->setSyncController(&controller);
+        players << player;
+    }
+    grid->setAllVideoItemSync(true);
+    for (ZoltPlayer* p : players)
+        EXPECT_TRUE(p->isSync());
+    EXPECT_EQ(controller.players().size(), 2);
+    grid->setAllVideoItemSync(false);
+    for (ZoltPlayer* p : players)
+        EXPECT_FALSE(p->isSync());
+    EXPECT_TRUE(controller.players().isEmpty());
+    for (ZoltPlayer* p : players)
+        p->setSyncController(nullptr);
+
+    // The active tile's player turns to playback at the time; the other
+    // tile is left alone.
+    grid->onVideoItemClicked(entrance->property("guid").toString());
+    ASSERT_EQ(grid->activeVideoItem(), entrance);
+    const qint64 earlier = QDateTime::currentMSecsSinceEpoch() - 120000;
+    grid->seekActiveVideoItem(earlier, "q1");
+    EXPECT_EQ(entrance->property("seekTimestamp").toLongLong(), earlier);
+    EXPECT_EQ(entrance->property("seekQueryCmdID").toString(), "q1");
+    EXPECT_TRUE(waitFor([&] { return players[0]->streamMode() == ZoltPlayer::Playback; }, kWaitMs));
+    EXPECT_EQ(lobby->property("seekQueryCmdID").toString(), "");
+    EXPECT_EQ(players[1]->streamMode(), ZoltPlayer::Live);
+
+    // `noRecording` near now follows the channel's recording state; earlier
+    // it is left as it was. (Lobby without a player: a tile clears the flag
+    // itself when its picture comes.)
+    QMetaObject::invokeMethod(lobby, "releasePlayer");
+    ASSERT_TRUE(lobby->property("player").value<QObject*>() == nullptr);
+    grid->onVideoItemClicked(lobby->property("guid").toString());
+    ASSERT_EQ(grid->activeVideoItem(), lobby);
+    QArdunChannel* channel = ds()->getChannel(idOf("Lobby"));
+    ASSERT_TRUE(channel && channel->recordingStatus());
+    const bool recording = channel->recordingStatus()->isRecording();
+    struct Case {
+        qint64 agoMs;
+        bool before, after;
+    } cases[] = {
+        {120000, recording, recording},
+        {120000, !recording, !recording},
+        {30000, recording, !recording},
+        {30000, !recording, !recording},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.agoMs);
+        lobby->setProperty("noRecording", c.before);
+        grid->seekActiveVideoItem(QDateTime::currentMSecsSinceEpoch() - c.agoMs, "q2");
+        EXPECT_EQ(lobby->property("noRecording").toBool(), c.after);
+    }
+}
+
+TEST_F(TalkTest, DisableExclusiveModeReturnsTheTileToItsCells)
+{
+    QQuickItem* entrance = drop("Entrance");
+    QQuickItem* lobby = drop("Lobby");
+    ASSERT_TRUE(entrance && lobby);
+    // Tiles are sized through their scaled size.
+    auto w = [](QQuickItem* t) { return t->property("scaledWidth").toDouble(); };
+    auto h = [](QQuickItem* t) { return t->property("scaledHeight").toDouble(); };
+    QQuickItem* group = grid->groupItem();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !grid->property("createAnimationRunning").toBool() &&
+                   !group->property("autoPosAnimationRunning").toBool();
+        },
+        kWaitMs));
+    const QRectF cells(entrance->x(), entrance->y(), w(entrance), h(entrance));
+    grid->disableExclusiveMode(); // none: nothing happens
+    EXPECT_TRUE(grid->exclusiveID().isEmpty());
+    EXPECT_EQ(QRectF(entrance->x(), entrance->y(), w(entrance), h(entrance)), cells);
+
+    const QString guid = entrance->property("guid").toString();
+    grid->onVideoItemDoubleClicked(guid);
+    ASSERT_EQ(grid->exclusiveID(), guid);
+    // Back only once the way out has ended (a running resize is not interrupted).
+    QObject* resize = entrance->property("resizeAnimation").value<QObject*>();
+    ASSERT_TRUE(waitFor(
+        [&] { return w(entrance) > cells.width() + 1 && !(resize && resize->property("running").toBool()); },
+        kWaitMs));
+    grid->disableExclusiveMode();
+    EXPECT_TRUE(grid->exclusiveID().isEmpty());
+    EXPECT_FALSE(entrance->property("isExclusive").toBool());
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return std::abs(w(entrance) - cells.width()) < 1 && std::abs(entrance->x() - cells.x()) < 1;
+        },
+        kWaitMs));
+}
+
+int main(int argc, char** argv)
+{
+    if (!g_program.start("livegrid_talk_test"))
+        return 2;
+    ::testing::InitGoogleTest(&argc, argv);
+    CArdunAgent::CurlGlobalInit();
+    QTemporaryDir dir;
+    g_dir = &dir;
+    orvtest::LogCapture log(QtDebugMsg, false);
+    g_log = &log;
+    g_media = new orvtest::ZPlayerEngine;
+    setTalkInput(TalkInput::PcmFile, writeTone());
+    g_sim = orvsim::Simulator::start(writeScenario().toStdString());
+    setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
+    int rc = 3;
+    const ::testing::AssertionResult signedIn = orvtest::signInDataService(g_sim->httpPort(), 4);
+    if (!signedIn)
+        fprintf(stderr, "sign-in: %s\n", signedIn.message());
+    else if (waitFor([] { return ds()->getChannel(idOf("Lobby")) && ds()->getChannel(idOf("Lobby"))->audioOutFormat() == 5; },
+                     kWaitMs))
+        rc = RUN_ALL_TESTS();
+    else
+        fprintf(stderr, "no loudspeaker on Lobby\n");
+    StopAllTwoWayAudio();
+    ds()->shutdown();
+    waitFor([] { return ds()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
+    QThreadPool::globalInstance()->waitForDone();
+    g_sim.reset();
+    delete g_media;
+    g_log = nullptr;
+    g_program.stop();
+    CArdunAgent::CurlGlobalCleanup();
+    return rc;
+}
