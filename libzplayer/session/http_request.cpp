@@ -165,6 +165,8 @@ public:
         asio::dispatch(m_strand, [self, code] {
             if (!self->m_finished.load())
                 self->Complete(code);
+            else if (self->m_started.load() && !self->m_ran)
+                self->m_abortBeforeRun = code; // the exchange has not begun: it ends as it begins
         });
         return 0;
     }
@@ -186,8 +188,16 @@ private:
 
     asio::awaitable<void> Exchange(std::shared_ptr<Self> self)
     {
+        m_ran = true;
         m_finished.exchange(false);
         m_result = RequestResult{};
+        if (m_abortBeforeRun) {
+            // Without this the abort would be lost and the request would run
+            // to its deadline against a server that never answers.
+            Warn("run: aborted (0x%08x) before the exchange began: nothing sent.",
+                 static_cast<uint32_t>(*m_abortBeforeRun));
+            co_return Complete(*m_abortBeforeRun);
+        }
         m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs);
         m_timer.expires_at(m_deadline);
         asio::co_spawn(m_strand, WatchDeadline(self), asio::detached);
@@ -307,6 +317,8 @@ private:
     RequestResult m_result;
     std::atomic<bool> m_finished{true};
     std::atomic<bool> m_started{false};
+    bool m_ran = false;                     // on the strand: Exchange has begun
+    std::optional<int32_t> m_abortBeforeRun; // on the strand: an Abort between Start and Exchange
     tcp::resolver m_resolver;
     tcp::socket m_socket;
     std::optional<asio::ssl::context> m_context;

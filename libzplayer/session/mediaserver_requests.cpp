@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
@@ -81,7 +82,12 @@ public:
     int32_t Abort(int32_t code) override
     {
         auto self = Self().shared_from_this();
-        asio::dispatch(m_strand, [self, code] { self->Finish(code); });
+        asio::dispatch(m_strand, [self, code] {
+            if (self->m_started.load() && !self->m_ran && !self->m_abortBeforeRun)
+                self->m_abortBeforeRun = code; // the exchange has not begun: it ends as it begins
+            else
+                self->Finish(code);
+        });
         return 0;
     }
 
@@ -122,7 +128,15 @@ private:
 
     asio::awaitable<void> Exchange(std::shared_ptr<T> self)
     {
+        m_ran = true;
         m_finished.exchange(false);
+        if (m_abortBeforeRun) {
+            // Without this the abort would be lost and the request would run
+            // to its watchdog against a server that never answers.
+            Self().Log().Warn("run: aborted (0x%08x) before the exchange began: nothing sent.",
+                              static_cast<uint32_t>(*m_abortBeforeRun));
+            co_return Finish(*m_abortBeforeRun);
+        }
         if (m_tls) {
             m_context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
             boost::system::error_code ec;
@@ -274,6 +288,8 @@ private:
     std::string m_requestText;
     std::atomic<bool> m_finished{true};
     std::atomic<bool> m_started{false};
+    bool m_ran = false;                     // on the strand: Exchange has begun
+    std::optional<int32_t> m_abortBeforeRun; // on the strand: an Abort between Start and Exchange
     tcp::resolver m_resolver;
     tcp::socket m_socket;
     std::shared_ptr<asio::ssl::context> m_context;

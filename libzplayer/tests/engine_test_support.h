@@ -1,7 +1,8 @@
 // Test support shared by libzplayer's tests: polling for a condition, an I/O
-// context with a thread of its own, the engine's configuration folder and
-// services as the media service starts them, and what ThreadSanitizer must
-// not report of FFmpeg. Each side's own support header builds on this one.
+// context with a thread of its own, a capture of the engine's log lines, a
+// stall of one of the engine's I/O services, the engine's configuration
+// folder and services as the media service starts them, and what
+// ThreadSanitizer must not report of FFmpeg. Each side's own support header builds on this one.
 #pragma once
 
 #include "core/ioservice/ioservicemanager.h"
@@ -10,14 +11,21 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include <log4cplus/appender.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/spi/loggingevent.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -67,6 +75,92 @@ public:
 private:
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_guard;
     std::thread m_thread;
+};
+
+// Every log line the engine writes (its message text, one per line).
+class CaptureAppender : public log4cplus::Appender {
+public:
+    ~CaptureAppender() override { destructorImpl(); }
+    void close() override {}
+    std::string Text()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_text;
+    }
+
+protected:
+    void append(const log4cplus::spi::InternalLoggingEvent& event) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_text += event.getMessage();
+        m_text += '\n';
+    }
+
+private:
+    std::mutex m_mutex;
+    std::string m_text;
+};
+
+// One capture on the root logger for the life of the program.
+inline CaptureAppender& EngineLogCapture()
+{
+    static log4cplus::SharedAppenderPtr capture = [] {
+        log4cplus::SharedAppenderPtr p(new CaptureAppender);
+        log4cplus::Logger::getRoot().addAppender(p);
+        return p;
+    }();
+    return static_cast<CaptureAppender&>(*capture);
+}
+
+// Holds the (only) thread of an I/O context, by default one of the engine's
+// I/O services, as a host callback or a stuck system call would, until
+// Release or limitMs. Nothing queued on that context runs meanwhile.
+class ServiceStall {
+public:
+    explicit ServiceStall(int kind, int limitMs = 120000)
+    {
+        if (auto io = zplayer::CIoServiceManager::GetInstance().GetIoService(kind))
+            Hold(*io, limitMs);
+    }
+    explicit ServiceStall(boost::asio::io_context& io, int limitMs = 120000) { Hold(io, limitMs); }
+    ~ServiceStall() { Release(); }
+    ServiceStall(const ServiceStall&) = delete;
+    ServiceStall& operator=(const ServiceStall&) = delete;
+
+    // True from when the thread is held until Release.
+    bool Held()
+    {
+        std::lock_guard lock(m_state->m);
+        return m_state->held && !m_state->released;
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_state->m);
+        m_state->released = true;
+        m_state->cv.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex m;
+        std::condition_variable cv;
+        bool held = false;
+        bool released = false;
+    };
+
+    void Hold(boost::asio::io_context& io, int limitMs)
+    {
+        boost::asio::post(io, [state = m_state, limitMs] {
+            std::unique_lock lock(state->m);
+            state->held = true;
+            state->cv.notify_all();
+            state->cv.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return state->released; });
+        });
+        std::unique_lock lock(m_state->m);
+        m_state->cv.wait_for(lock, std::chrono::seconds(30), [&] { return m_state->held; });
+    }
+
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 // Writes libzplayer.cfg into a folder of this program (named after prefix)

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -233,6 +234,32 @@ TEST_P(LiveTranscoding, UnreachableServiceIsReportedOnceAndTheClientCanAskAgain)
     SetTranscoding(true);
     EXPECT_TRUE(tctest::WaitFor([&] { return client.Count(MEDIA_EVENT_MTS_ACTIVATED, 1) == 1; }, 15000));
     EXPECT_TRUE(tctest::WaitFor([&] { return client.Width(kEncoderWidth) >= 5; }, 15000));
+}
+
+// Stopping a transcoding player joins its video decoder thread, which waits
+// for the transcoding session's close. With the network I/O thread held that
+// close is never answered: Stop still returns once the close's bound has
+// passed, with the control thread's warning.
+TEST_P(LiveTranscoding, StopReturnsWhenTheSessionCloseIsNeverAnswered)
+{
+    auto& log = enginetest::EngineLogCapture();
+    const uint32_t timeouts[2] = {3000, 10000};
+    ASSERT_EQ(player->SetValue(MP_PROP_MTS_CONNECTION_TIMEOUT, timeouts, sizeof timeouts), 0);
+    SetTranscoding(true);
+    ASSERT_EQ(player->Play(0), 0);
+    ASSERT_TRUE(tctest::WaitFor([&] { return client.Count(MEDIA_EVENT_MTS_ACTIVATED, 1) == 1; }, 15000));
+    enginetest::ServiceStall stall(zplayer::IO_SERVICE_NW);
+    ASSERT_TRUE(stall.Held());
+    auto stopped = std::async(std::launch::async, [&] { return player->Stop(); });
+    // The bound is the connecting time-out (3000 ms) and 5000 ms.
+    const bool returned = stopped.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    const bool stillHeld = stall.Held();
+    stall.Release();
+    ASSERT_TRUE(returned) << "Stop waits for a close that never comes";
+    EXPECT_TRUE(stillHeld) << "Stop returned only after the I/O thread was free";
+    EXPECT_EQ(stopped.get(), 0);
+    EXPECT_NE(log.Text().find("close ss: no answer within 8000 ms"), std::string::npos);
+    EXPECT_TRUE(tctest::WaitFor([] { return Peer::Get().Requests("mts/close").size() == 1; }, 10000));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,7 +8,9 @@
 #include "session/http_request.h"
 #include "session/mediaserver_requests.h"
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <future>
@@ -207,4 +209,79 @@ TEST(SessionCgiRequest, OutcomesAgainstLoopbackPeers)
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(status, c.status);
     }
+}
+
+// An Abort whose body runs after Start was called but before the exchange
+// has begun (a caller on another thread racing Start) ends the request then:
+// nothing is sent and the callback brings the abort code, instead of the
+// request running to its deadline against a server that answers nothing.
+TEST(SessionRequests, AnAbortBeforeTheExchangeBeginsIsKept)
+{
+    Engine::Get();
+    auto sim = orvsim::Simulator::start("demo", {"--no-tls"});
+    const char* path = "/cgi-bin/authLogin.cgi";
+    auto stalls = [&] {
+        sim->control("DELETE", "/requests");
+        sim->control("POST", "/faults", std::string(R"({"kind":"slow","delay":60,"path":")") + path + "\"}");
+    };
+    auto arrived = [&] { return nlohmann::json::parse(sim->control("GET", std::string("/requests?path=") + path)); };
+    const auto rec = MakeRecord(1, "127.0.0.1", sim->httpPort(), false, "admin", "admin");
+
+    {
+        SCOPED_TRACE("recording server CGI login");
+        stalls();
+        IoThread io;
+        auto strand = boost::asio::make_strand(*io.io);
+        std::promise<int32_t> done;
+        auto request = ms::CreateLoginRequest(
+            [&done](http::IRequest* r) {
+                done.set_value(r->GetResult()->code);
+                delete r;
+            },
+            strand, rec);
+        ASSERT_TRUE(request);
+        enginetest::ServiceStall held(*io.io);
+        ASSERT_TRUE(held.Held());
+        // Queued on the strand ahead of the exchange's first step.
+        boost::asio::post(strand, [request] { request->Abort(ZCOM_E_ABORT); });
+        request->Start();
+        held.Release();
+        request.reset();
+        auto f = done.get_future();
+        ASSERT_EQ(f.wait_for(std::chrono::seconds(15)), std::future_status::ready) << "the abort was lost";
+        EXPECT_EQ(f.get(), ZCOM_E_ABORT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(arrived().empty()) << arrived().dump();
+        EXPECT_NE(Engine::Get().capture()->Text().find("run: aborted (0xd1000007) before the exchange began"),
+                  std::string::npos);
+    }
+    {
+        SCOPED_TRACE("timed request (Center sign-in, token and logout)");
+        stalls();
+        IoThread io;
+        std::promise<int32_t> done;
+        std::atomic<int> calls{0};
+        http::RequestHeader req{boost::beast::http::verb::get, path, 11};
+        http::SetDefaultHeaders(req, "127.0.0.1", sim->httpPort());
+        auto request = http::MakeTimedRequest(
+            false, *io.io, CLogger1("cs.req", 0),
+            [&](http::RequestResult* r) {
+                if (calls.fetch_add(1) == 0)
+                    done.set_value(r->code);
+            },
+            "127.0.0.1", sim->httpPort(), std::move(req), 30000);
+        enginetest::ServiceStall held(*io.io);
+        ASSERT_TRUE(held.Held());
+        request->Abort(ZCOM_E_ABORT); // its body runs once the thread is free, after Start below
+        request->Start();
+        held.Release();
+        request.reset();
+        auto f = done.get_future();
+        ASSERT_EQ(f.wait_for(std::chrono::seconds(15)), std::future_status::ready) << "the abort was lost";
+        EXPECT_EQ(f.get(), ZCOM_E_ABORT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(calls.load(), 1);
+        EXPECT_TRUE(arrived().empty()) << arrived().dump();
+    }
+    sim->control("DELETE", "/faults");
 }

@@ -40,29 +40,7 @@ namespace sessiontest {
 inline constexpr const char* kClientId = "0123456789abcdef0123456789abcdef";
 inline constexpr const char* kClientSecret = "fedcba9876543210fedcba9876543210";
 
-// Every log line the engine writes, for the checks that secrets stay out.
-class CaptureAppender : public log4cplus::Appender {
-public:
-    ~CaptureAppender() override { destructorImpl(); }
-    void close() override {}
-    std::string Text()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_text;
-    }
-
-protected:
-    void append(const log4cplus::spi::InternalLoggingEvent& event) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_text += event.getMessage();
-        m_text += '\n';
-    }
-
-private:
-    std::mutex m_mutex;
-    std::string m_text;
-};
+using enginetest::CaptureAppender;
 
 // Configuration in a folder of its own, all loggers at TRACE into the capture,
 // and the engine's I/O services running.

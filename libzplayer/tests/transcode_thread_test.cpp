@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <mutex>
 
 extern "C" {
@@ -214,6 +215,33 @@ TEST_F(TranscodeThread, StreamErrorReportsAndReopensUserAbortEndsTheRun)
     ASSERT_TRUE(owner->Wait([&] { return owner->Count(EVENT_USER_ABORT) == 1; }));
     ASSERT_TRUE(tctest::WaitFor([&] { return thread->Status() == 2; }, 3000));
     EXPECT_TRUE(tctest::WaitFor([&] { return Count("mts/close") == 2; }, 3000));
+}
+
+// The network I/O thread held (as a host callback stuck on it would): the
+// session's close is never answered. Stop still answers once the close's
+// bound has passed, with a warning; the close goes out when the thread is
+// free again.
+TEST_F(TranscodeThread, StopGivesUpOnACloseThatIsNeverAnswered)
+{
+    auto& log = enginetest::EngineLogCapture();
+    Start();
+    ASSERT_TRUE(owner->Wait([&] { return owner->Count(EVENT_READY) == 1; }));
+    enginetest::ServiceStall stall(zplayer::IO_SERVICE_NW);
+    ASSERT_TRUE(stall.Held());
+    auto stopped = std::async(std::launch::async, [&] { return thread->SendRequest(CTRL_REQ_STOP); });
+    // The bound is the connecting time-out (1000 ms) and 5000 ms.
+    const bool answered = stopped.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    const bool stillHeld = stall.Held();
+    stall.Release();
+    ASSERT_TRUE(answered) << "Stop waits for a close that never comes";
+    EXPECT_TRUE(stillHeld) << "Stop answered only after the I/O thread was free";
+    EXPECT_EQ(stopped.get(), 0);
+    EXPECT_NE(log.Text().find("close ss: no answer within 6000 ms"), std::string::npos);
+    EXPECT_EQ(thread->Status(), 0);
+    // The close queued on the held thread reaches the peer afterwards.
+    EXPECT_TRUE(tctest::WaitFor([&] { return Count("mts/close") == 1; }, 10000));
+    thread->StopThread();
+    thread.reset();
 }
 
 int main(int argc, char** argv)

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <algorithm>
 #include <cstring>
 
 namespace mts {
@@ -51,6 +52,9 @@ constexpr uint32_t kOptInput = 0x02, kOptHwDevice = 0x04, kOptEncoder = 0x08, kO
 constexpr uint32_t kAllOptions = 0x3E;
 constexpr auto kReopenInterval = std::chrono::milliseconds(1000);
 constexpr auto kLoopWake = std::chrono::milliseconds(500);
+// Beyond the connecting time-out (a request in flight ahead of the close):
+// the close's own 1000 ms and a margin for a loaded machine.
+constexpr auto kCloseAnswerBound = std::chrono::milliseconds(5000);
 
 uint32_t LoadU32(const uint8_t* p)
 {
@@ -387,9 +391,26 @@ void CZFrameControlStreamThread::CloseSessionAtEnd(Lock& lock)
 {
     m_log.Trace("start to close ss.");
     bool streamAsked = false, closeAsked = false;
+    // The session's close and the frame stream's end are answered on the
+    // engine's I/O threads; when those are held up the answer may never come.
+    // The owner's Pause or Stop (and so a decoder thread's stop and join)
+    // waits for this, so it gives up after a bound: a queued request behind
+    // the close, the close itself and a generous margin.
+    const auto bound = std::chrono::milliseconds(m_connectingTimeoutMs) + kCloseAnswerBound;
+    const auto giveUpAt = Clock::now() + bound;
     for (;;) {
         if (!m_session) {
             m_log.Trace("handle no ss.");
+            return;
+        }
+        if (Clock::now() >= giveUpAt) {
+            const bool streamAlive = !m_stream.expired();
+            m_log.Warn("close ss: no answer within %lld ms (ss %s %s, stream conn %s); left to end by itself.",
+                       static_cast<long long>(bound.count()), m_sessionId,
+                       m_state == SS_CLOSED ? "closed" : "closing", streamAlive ? "alive" : "gone");
+            if (streamAlive)
+                StopStream();
+            DropSession();
             return;
         }
         if (m_state == SS_CLOSED) {
@@ -416,7 +437,7 @@ void CZFrameControlStreamThread::CloseSessionAtEnd(Lock& lock)
         }
         if (!m_sessionError && !m_streamError) {
             // Bounded so that a missed wake-up costs at most one period.
-            m_wakeUp.wait_for(lock, kLoopWake);
+            m_wakeUp.wait_until(lock, std::min(Clock::now() + kLoopWake, giveUpAt));
             continue;
         }
         if (m_sessionError)
