@@ -1,11 +1,14 @@
 import QtQuick
 import QtQuick.Window
+import com.zolt.video 1.0
 import "../component"
 import ".."
 
 // The editor of a camera's auto-cruising tour: presets with dwell intervals
 // (3 to 300 s), the tour switch and the stop-when-PTZing switch; "Apply"
-// sends the list (at least two rows) through the data service.
+// sends the list (at least two rows) through the data service. While it is
+// shown, the preview plays the camera live, so that choosing a preset (which
+// moves the camera there) shows where it looks.
 BaseDialog {
     id: dialog
     width: 700
@@ -35,12 +38,49 @@ BaseDialog {
     onChannelIDChanged: {
         channelObj = channelID !== "" ? dataService.getChannel(channelID) : null
         updatePTZInfo()
+        updatePreview()
     }
     onVisibleChanged: {
         if (visible) {
             intervalField.text = "3"
             updatePTZInfo()
         }
+        updatePreview()
+    }
+    Component.onDestruction: releasePreview()
+
+    // The live preview of the dialog's camera (its own player).
+    property var previewPlayer: null
+    readonly property alias previewSurface: previewSurface
+    function updatePreview() {
+        if (previewPlayer && (!visible || previewPlayer.channelID !== channelID))
+            releasePreview()
+        if (!visible || channelID === "" || previewPlayer)
+            return
+        var right = dataService.accessright ? dataService.accessright.getArdunChannelRight(channelID) : null
+        var p = previewPlayerComponent.createObject(dialog, {
+            useSSL: dataService.useSSL, ip: dataService.ip, port: dataService.port,
+            username: dataService.username, channelID: channelID
+        })
+        if (!p)
+            return
+        p.accessright = !!right && right.videoRight === true
+        p.output = previewSurface
+        previewPlayer = p
+        p.create()
+    }
+    function releasePreview() {
+        if (!previewPlayer)
+            return
+        var p = previewPlayer
+        previewPlayer = null
+        p.release()
+        p.output = null
+        p.detachAndDeleteLater(3000)
+    }
+    Component {
+        id: previewPlayerComponent
+        ZoltPlayer {}
     }
     Connections {
         target: dialog.channelObj
@@ -162,7 +202,17 @@ BaseDialog {
             Column {
                 spacing: 8
                 Text { text: qsTr("Preview:"); color: "#e6e6e6" }
-                Rectangle { width: 300; height: 170; color: "black"; border.color: "#4a525b" }
+                Rectangle {
+                    width: 300; height: 170; color: "black"; border.color: "#4a525b"
+                    ZoltVideoSurface {
+                        id: previewSurface
+                        objectName: "autoCruisingPreview"
+                        anchors.fill: parent
+                        anchors.margins: 1
+                        channelID: dialog.channelID
+                        visible: hasVideo
+                    }
+                }
                 PanelCheckBox { id: enableBox; objectName: "autoCruisingEnable"; text: qsTr("Enable auto cruising") }
                 PanelCheckBox {
                     id: stopBox

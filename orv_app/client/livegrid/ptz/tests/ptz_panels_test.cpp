@@ -6,6 +6,7 @@
 // qApp for a QApplication because the widgets module is linked.
 #undef QT_WIDGETS_LIB
 #include "dataservice_testsupport.h"
+#include "enginetestsupport.h"
 #include "livegrid/ptz/zoltptzcontroler.h"
 #include "ptztestsupport.h"
 #include "qmlclienttestsupport.h"
@@ -300,6 +301,11 @@ TEST_F(PtzPanels, AutoCruisingDialogEditsAndAppliesTheTour)
     ASSERT_TRUE(orvtest::waitFor([&] { return dialog->property("dialogShown").toBool(); }, kWaitMs));
     EXPECT_EQ(eval(dialog, "presetBox.model").toStringList(), QStringList({"Home", "Gate"}));
     EXPECT_EQ(eval(dialog, "intervalInput.text").toString(), "3");
+    // The preview plays the camera live while the dialog is shown.
+    auto* preview = eval(dialog, "previewSurface").value<QObject*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(orvtest::waitFor([&] { return preview->property("hasVideo").toBool(); }, kWaitMs)) << "no preview";
+    EXPECT_EQ(eval(dialog, "previewPlayer.channelID").toString(), stepped);
     // The interval's range decides "Add" and the hint.
     struct Row {
         const char* text;
@@ -341,6 +347,9 @@ TEST_F(PtzPanels, AutoCruisingDialogEditsAndAppliesTheTour)
     EXPECT_EQ(list[0].toObject().value("interval").toInt(), 7);
     EXPECT_EQ(list[1].toObject().value("preset_index").toInt(), 0);
     EXPECT_EQ(list[1].toObject().value("interval").toInt(), 12);
+    // Closed, it lets its player go.
+    eval(dialog, "close()");
+    EXPECT_TRUE(orvtest::waitFor([&] { return eval(dialog, "previewPlayer === null").toBool(); }, kWaitMs));
 }
 
 TEST_F(PtzPanels, DigitalZoomSliderClampsAndFollowsTheSurface)
@@ -494,6 +503,8 @@ int main(int argc, char** argv)
         return 2;
     ::testing::InitGoogleTest(&argc, argv);
     CArdunAgent::CurlGlobalInit();
+    // Live pictures (the auto-cruising preview) through libzplayer.so.
+    auto* media = new orvtest::ZPlayerEngine;
     g_sim = orvsim::Simulator::start(PTZ_SCENARIO);
     setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
     int rc = 3;
@@ -515,6 +526,7 @@ int main(int argc, char** argv)
     orvtest::waitFor([] { return ds()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
     QThreadPool::globalInstance()->waitForDone();
     g_sim.reset();
+    delete media;
     g_program.stop();
     CArdunAgent::CurlGlobalCleanup();
     return rc;
