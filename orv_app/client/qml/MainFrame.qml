@@ -17,13 +17,14 @@ Item {
     property Item activedItem: centralGrid
     property string activeTab: "main"
     readonly property bool tabVisible: !isSubWindowFrame && !isFullScreen && !dataService.isKeldrum
-    property bool isFullScreen: mainWin ? mainWin.visibility === Window.FullScreen : false
+    readonly property bool isFullScreen: topPanel.isWindowFullscreen
     property bool sidePanelVisible: true
     property bool timelinePanelVisible: true
     property bool rightPanelVisible: false
-    property var windowedGeometry: null
-    // Full screen returns to the state it came from.
-    property bool wasMaximized: false
+    // The window modes live in the top panel, which remembers the windowed
+    // rectangle and whether the window was maximised before full screen.
+    property alias windowedGeometry: topPanel.windowedGeometry
+    property alias isWindowMaximized: topPanel.isWindowMaximized
     property bool loginDialogShown: false
     property bool resumeReconnecting: false
     // The first content chosen after the last login (see initView).
@@ -41,6 +42,8 @@ Item {
         anchors { left: parent.left; right: parent.right }
         isPrimaryWindow: !main_root.isSubWindowFrame
         frame: main_root
+        onFullScreenEntered: main_root.enterFullScreenMode()
+        onFullScreenLeft: main_root.leaveFullScreenMode()
         z: main_root.isFullScreen ? 3 : 0
         // In full screen the panel stays out of sight and slides in over the
         // content while the mouse is over it or over the strip at the top edge.
@@ -168,6 +171,8 @@ Item {
             objectName: "rightPanel"
             anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
             visible: main_root.rightPanelVisible && !main_root.isSubWindowFrame
+            Accessible.role: Accessible.Pane
+            Accessible.name: qsTr("Right Panel")
         }
         Rectangle {
             id: timelinePanel
@@ -512,12 +517,9 @@ Item {
 
     // ---- After login ----
     function init() {
-        if (setting.openInFullScreen && !isSubWindowFrame) {
-            sidePanelVisible = false
-            timelinePanelVisible = false
-            rightPanelVisible = false
-            toggleFullScreen()
-        }
+        // A window already full screen (restored so) only hides its panels again.
+        if (setting.openInFullScreen && !isSubWindowFrame)
+            topPanel.showWindowFullScreen()
         Qt.callLater(dataService.isKeldrum ? initKeldrum : initViewOnce)
     }
     // The first content is chosen once per login: the quick data and the view
@@ -729,33 +731,36 @@ Item {
             showInGrid(dynamicGridView, activeType, activeId)
     }
     function toggleFullScreen() {
-        if (!mainWin)
-            return
-        if (mainWin.visibility === Window.FullScreen) {
-            cursorTimer.stop()
-            globalData.restoreBlankCursor()
-            if (wasMaximized)
-                mainWin.showMaximized()
-            else
-                mainWin.showNormal()
-            sidePanelVisible = true
-            timelinePanelVisible = true
-        } else {
-            wasMaximized = mainWin.visibility === Window.Maximized
-            if (!wasMaximized)
-                windowedGeometry = Qt.rect(mainWin.x, mainWin.y, mainWin.width, mainWin.height)
-            mainWin.showFullScreen()
-            sidePanelVisible = false
-            timelinePanelVisible = false
-            rightPanelVisible = false
-            cursorTimer.lastPos = globalData.globalMousePos()
-            cursorTimer.idleMs = 0
-            cursorTimer.start()
-            if (mainWin.showQuickStart && mainWin.waitShowQuickStart) {
-                mainWin.waitShowQuickStart = false
-                mainWin.showQuickStart()
-            }
+        if (topPanel.isWindowFullscreen)
+            topPanel.leaveFullScreen()
+        else
+            topPanel.showWindowFullScreen()
+    }
+    // Full screen hides the panels; the grid takes the keyboard and locks its
+    // cells; the idle cursor is blanked.
+    function enterFullScreenMode() {
+        sidePanelVisible = false
+        timelinePanelVisible = false
+        rightPanelVisible = false
+        dynamicGridView.fullScreenMode = true
+        dynamicGridView.selectLockMode(true)
+        dynamicGridView.forceActiveFocus()
+        cursorTimer.lastPos = globalData.globalMousePos()
+        cursorTimer.idleMs = 0
+        cursorTimer.start()
+        if (mainWin && mainWin.showQuickStart && mainWin.waitShowQuickStart) {
+            mainWin.waitShowQuickStart = false
+            mainWin.showQuickStart()
         }
+    }
+    function leaveFullScreenMode() {
+        cursorTimer.stop()
+        globalData.restoreBlankCursor()
+        dynamicGridView.fullScreenMode = false
+        const view = dynamicGridView.activeViewId !== "" ? dataService.getViewById(dynamicGridView.activeViewId) : null
+        dynamicGridView.selectLockMode(view ? view.locked === true : false)
+        sidePanelVisible = true
+        timelinePanelVisible = true
     }
     // Restore text: "sequ" is written as "1" or "0" so that the first-view
     // choice after a restart brings a running tour back.

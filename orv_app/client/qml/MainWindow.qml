@@ -290,15 +290,21 @@ ApplicationWindow {
         } else {
             const r = setting.clientRect
             appwin.x = r.x; appwin.y = r.y; appwin.width = r.width; appwin.height = r.height
+            // The stored rectangle is the windowed one, also for a window that
+            // was maximised or full screen.
+            frame.windowedGeometry = r
+            frame.isWindowMaximized = setting.isWindowMaximized
+            frame.sidePanelVisible = !setting.openInFullScreen && setting.showSidePanel
+            frame.timelinePanelVisible = !setting.openInFullScreen && setting.showTimelinePanel
+            frame.rightPanelVisible = !setting.openInFullScreen && setting.showRightPanel
+            // Straight to full screen: a window shown first would ask the
+            // window manager twice.
             if (setting.openInFullScreen || setting.fullscreen)
-                appwin.showFullScreen()
+                frame.toggleFullScreen()
             else if (setting.isWindowMaximized)
                 appwin.showMaximized()
             else
                 appwin.showNormal()
-            frame.sidePanelVisible = !setting.openInFullScreen && setting.showSidePanel
-            frame.timelinePanelVisible = !setting.openInFullScreen && setting.showTimelinePanel
-            frame.rightPanelVisible = !setting.openInFullScreen && setting.showRightPanel
         }
         if (globalData.isKPD) {
             const p = globalData.getPrimaryScreenGeometry(Qt.rect(appwin.x, appwin.y, appwin.width, appwin.height))
@@ -769,10 +775,13 @@ ApplicationWindow {
     }
 
     function saveScreenUiInfo(closing) {
-        const full = appwin.visibility === Window.FullScreen
-        const rect = full && frame.windowedGeometry ? frame.windowedGeometry
-                                                    : Qt.rect(appwin.x, appwin.y, appwin.width, appwin.height)
-        setting.saveScreenUiInfo(rect, appwin.visibility === Window.Maximized, frame.sidePanelVisible,
+        // A maximised or full-screen window stores the windowed rectangle it
+        // returns to, and whether full screen returns to maximised.
+        const full = frame.isFullScreen
+        const maximized = full ? frame.isWindowMaximized : appwin.visibility === Window.Maximized
+        const rect = (full || maximized) && frame.windowedGeometry.width > 0
+                ? frame.windowedGeometry : Qt.rect(appwin.x, appwin.y, appwin.width, appwin.height)
+        setting.saveScreenUiInfo(rect, maximized, frame.sidePanelVisible,
                                  frame.timelinePanelVisible || frame.state === "emap", frame.rightPanelVisible, full)
     }
 

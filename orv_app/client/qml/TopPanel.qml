@@ -194,33 +194,153 @@ Rectangle {
         text: Object.keys(load).map(function(k) { return load[k] }).join("  ")
         visible: setting.enableSolen && text !== ""
     }
+    // ---- Window modes ----
+    // The panel keeps whether the window was maximised and its windowed
+    // rectangle, so that leaving full screen returns to the state before it.
+    readonly property var win: frame && frame.mainWin ? frame.mainWin : Window.window
+    property bool isWindowMaximized: false
+    property bool isWindowFullscreen: false
+    property rect windowedGeometry: Qt.rect(0, 0, 0, 0)
+    readonly property bool onWindows: Qt.platform.os === "windows"
+    // The frame hides or shows its panels and hands the grid its lock mode.
+    signal fullScreenEntered()
+    signal fullScreenLeft()
+
+    function rememberWindowed(w) { windowedGeometry = Qt.rect(w.x, w.y, w.width, w.height) }
+    function dropFullScreen(w) {
+        isWindowFullscreen = false
+        if (w.flags & Qt.WindowStaysOnTopHint)
+            w.flags = w.flags & ~Qt.WindowStaysOnTopHint
+        fullScreenLeft()
+    }
+    function nativeMaximize(w) {
+        if (onWindows) {
+            w.showNormal()
+            globalData.setWindowGeometry(w, globalData.getPrimaryScreenGeometry(Qt.rect(w.x, w.y, w.width, w.height),
+                                                                                false))
+            return
+        }
+        if (globalData.supportMultiTask && !globalData.isMacOS)
+            w.showNormal()
+        w.showMaximized()
+    }
+    function nativeWindowed(w) {
+        w.showNormal()
+        if (onWindows && windowedGeometry.width > 0)
+            globalData.setWindowGeometry(w, windowedGeometry)
+    }
+    // Windowed: from maximised or full screen (nothing on macOS).
+    function showWindowed() {
+        const w = win
+        if (!w || globalData.isMacOS)
+            return
+        const full = isWindowFullscreen
+        if (full)
+            dropFullScreen(w)
+        if (full || isWindowMaximized || w.visibility === Window.Maximized)
+            nativeWindowed(w)
+        isWindowMaximized = false
+    }
+    function showWindowMaximized() {
+        const w = win
+        if (!w)
+            return
+        if (isWindowFullscreen)
+            dropFullScreen(w)
+        else if (!isWindowMaximized && w.visibility !== Window.Maximized)
+            rememberWindowed(w)
+        nativeMaximize(w)
+        isWindowMaximized = true
+    }
+    // Full screen; when already there only the panels are refreshed.
+    function showWindowFullScreen() {
+        const w = win
+        if (!w)
+            return
+        if (!isWindowFullscreen) {
+            // A window not shown yet (restored straight to full screen) keeps
+            // the maximised flag it was given.
+            if (!onWindows && w.visible)
+                isWindowMaximized = w.visibility === Window.Maximized
+            if (!isWindowMaximized)
+                rememberWindowed(w)
+            isWindowFullscreen = true
+            if (onWindows) {
+                const g = globalData.getPrimaryScreenGeometry(Qt.rect(w.x, w.y, w.width, w.height), true)
+                globalData.setWindowGeometry(w, Qt.rect(g.x, g.y, g.width, g.height + 1))
+                w.flags = w.flags | Qt.WindowStaysOnTopHint
+            } else if (globalData.supportMultiTask) {
+                w.showFullScreen()
+            }
+        }
+        fullScreenEntered()
+    }
+    // Leaving full screen: back to maximised or windowed as before.
+    function leaveFullScreen() {
+        const w = win
+        if (!w || !isWindowFullscreen)
+            return
+        dropFullScreen(w)
+        if (isWindowMaximized)
+            nativeMaximize(w)
+        else
+            nativeWindowed(w)
+    }
+    // A window manager that changes the state itself (its own key, or a
+    // window shown full screen directly) is followed.
+    Connections {
+        target: root.win
+        ignoreUnknownSignals: true
+        function onVisibilityChanged(v) {
+            if (root.onWindows || !globalData.supportMultiTask)
+                return
+            if (v === Window.FullScreen && !root.isWindowFullscreen) {
+                root.isWindowFullscreen = true
+                root.fullScreenEntered()
+            } else if (root.isWindowFullscreen && (v === Window.Windowed || v === Window.Maximized)) {
+                root.isWindowMaximized = v === Window.Maximized
+                root.dropFullScreen(root.win)
+            } else if (!root.isWindowFullscreen && (v === Window.Windowed || v === Window.Maximized)) {
+                root.isWindowMaximized = v === Window.Maximized
+            }
+        }
+    }
+
     Row {
         id: windowControls
         objectName: "windowControls"
         visible: root.showWindowControls
         anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
         spacing: 2
-        Repeater {
-            model: [{ key: "min", label: "\u2013" }, { key: "max", label: "\u25a1" }, { key: "close", label: "\u00d7" }]
-            delegate: Rectangle {
-                width: 32; height: 28
-                color: ma.containsMouse ? "#454b52" : "transparent"
-                visible: modelData.key !== "close" || !globalData.isKLX
-                Text { anchors.centerIn: parent; text: modelData.label; color: "white"; font.pixelSize: 16 }
-                MouseArea {
-                    id: ma
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    onClicked: {
-                        const w = root.Window.window
-                        if (!w)
-                            return
-                        if (modelData.key === "min") w.showMinimized()
-                        else if (modelData.key === "max") w.visibility === Window.Maximized ? w.showNormal() : w.showMaximized()
-                        else w.close()
-                    }
-                }
-            }
+        GlyphButton {
+            objectName: "minimizeButton"
+            width: 32; height: 28
+            glyph: "\u2013"
+            tooltip: qsTr("Minimize")
+            onClicked: if (root.win) root.win.showMinimized()
+        }
+        GlyphButton {
+            objectName: "maximizeButton"
+            width: 32; height: 28
+            glyph: root.isWindowMaximized && !root.isWindowFullscreen ? "\u2750" : "\u25a1"
+            tooltip: root.isWindowMaximized && !root.isWindowFullscreen ? qsTr("Restore Down") : qsTr("Maximize")
+            onClicked: root.isWindowMaximized && !root.isWindowFullscreen ? root.showWindowed()
+                                                                          : root.showWindowMaximized()
+        }
+        GlyphButton {
+            objectName: "fullScreenButton"
+            width: 32; height: 28
+            glyph: root.isWindowFullscreen ? "\u2921" : "\u2922"
+            tooltip: root.isWindowFullscreen ? qsTr("Exit Full Screen") : qsTr("Full Screen")
+            onClicked: root.isWindowFullscreen ? root.leaveFullScreen() : root.showWindowFullScreen()
+        }
+        GlyphButton {
+            objectName: "closeWindowButton"
+            width: 32; height: 28
+            visible: !globalData.isKLX
+            glyph: "\u00d7"
+            tooltip: qsTr("Close")
+            onClicked: if (root.win) root.win.close()
         }
     }
 }

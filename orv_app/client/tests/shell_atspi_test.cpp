@@ -2,11 +2,12 @@
 // of its own: atspi/atspi_hit_test.py finds the main window on the
 // accessibility bus and asks GetAccessibleAtPoint over its buttons and over
 // nothing (the window's safe hit test), with the client still running after;
-// atspi/window_restore_test.py runs the client twice with one home, signed in
-// to the simulator, and checks that the window and its right panel open the
-// way the first run left them; atspi/login_secret_test.py signs in through the
-// login dialog's fields with a typed password, crashes the client and finds
-// the password and the session in no file.
+// atspi/window_restore_test.py runs the client three times with one home,
+// signed in to the simulator, and checks that the window, its right panel and
+// full screen open the way the run before left them;
+// atspi/login_secret_test.py signs in through the login dialog's fields with a
+// typed password, crashes the client and finds the password and the session
+// in no file.
 #include "SimulatorFixture.h"
 #include "support/xvfbdisplay.h"
 
@@ -99,8 +100,10 @@ TEST(ClientUnderAtSpi, HitTestsFindTheButtonsThatShow)
     EXPECT_NE(out.find("found by hit test"), std::string::npos) << out;
 }
 
-// Two real runs with one home: move, resize, leave maximised, show the right
-// panel, close; the second run opens the same way.
+// Real runs with one home: move, resize, leave maximised, show the right
+// panel, close; the second run opens the same way, hides the panel and enters
+// full screen from the top panel; the third opens full screen and leaves it
+// with the control of the slid-in top panel.
 TEST(ClientUnderAtSpi, WindowStateSurvivesARestart)
 {
     if (const QString missing = missingTools(); !missing.isEmpty())

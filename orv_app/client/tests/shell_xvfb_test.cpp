@@ -3,6 +3,7 @@
 
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
+#include "livegrid/zoltdynamicgridview.h"
 #include "registry/builtinconstants.h"
 #include "registry/qmlregistry.h"
 #include "serverobjects/qardunguardserverinfo.h"
@@ -422,6 +423,84 @@ TEST(ShellTopPanel, ButtonsMenuSlideInAndSidePanelWidth)
     QMetaObject::invokeMethod(frame, "toggleFullScreen");
     ASSERT_TRUE(waitFor([&] { return win->visibility() != QWindow::FullScreen; }, 5000));
     EXPECT_TRUE(waitFor([&] { return top.item->isVisible() && top.item->y() == 0; }, 2000));
+}
+
+// The top panel's window controls: maximised and windowed, full screen and
+// back to the state before it. Full screen hides the panels, hands the grid
+// the keyboard and locks its cells; leaving restores both.
+TEST(ShellTopPanel, WindowModesReturnToTheStateBeforeFullScreen)
+{
+    SKIP_WITHOUT_X();
+    QQuickWindow* win = topWindow("appwin");
+    ASSERT_NE(win, nullptr) << "needs the main window of the screenshot test";
+    QQuickItem* panel = find(win, "topPanel").item;
+    QQuickItem* side = find(win, "sidePanel").item;
+    QQuickItem* timeline = find(win, "timelinePanel").item;
+    QQuickItem* fullButton = find(win, "fullScreenButton").item;
+    QQuickItem* maxButton = find(win, "maximizeButton").item;
+    ASSERT_TRUE(panel && side && timeline && fullButton && maxButton);
+    ASSERT_TRUE(fullButton->isVisible() && maxButton->isVisible());
+    QQuickItem* central = find(win, "centralArea").item;
+    ASSERT_NE(central, nullptr);
+    auto* grid = central->findChild<ZoltDynamicGridView*>();
+    ASSERT_NE(grid, nullptr);
+    const auto click = [](QQuickItem* b) { QMetaObject::invokeMethod(b, "clicked"); };
+    const auto fullScreen = [&] { return panel->property("isWindowFullscreen").toBool(); };
+    ASSERT_FALSE(fullScreen());
+
+    const QRect windowed(120, 90, 1300, 820);
+    const struct {
+        bool maximized;
+        QWindow::Visibility before;
+    } cases[] = {{false, QWindow::Windowed}, {true, QWindow::Maximized}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maximized ? "from maximised" : "from windowed");
+        // Windowed at a known place, then maximised by the control if asked.
+        if (panel->property("isWindowMaximized").toBool())
+            click(maxButton);
+        ASSERT_TRUE(waitFor([&] { return win->visibility() == QWindow::Windowed; }, 5000));
+        win->setGeometry(windowed);
+        ASSERT_TRUE(waitFor([&] { return win->geometry() == windowed; }, 5000)) << text(win->geometry());
+        if (c.maximized) {
+            click(maxButton);
+            ASSERT_TRUE(waitFor([&] { return win->visibility() == QWindow::Maximized; }, 5000));
+            EXPECT_EQ(maxButton->property("tooltip").toString(), QStringLiteral("Restore Down"));
+        }
+        click(fullButton);
+        ASSERT_TRUE(waitFor([&] { return win->visibility() == QWindow::FullScreen; }, 5000));
+        EXPECT_TRUE(fullScreen());
+        EXPECT_EQ(fullButton->property("tooltip").toString(), QStringLiteral("Exit Full Screen"));
+        EXPECT_TRUE(waitFor([&] { return !panel->isVisible() && !side->isVisible(); }, 3000));
+        EXPECT_FALSE(timeline->isVisible());
+        EXPECT_TRUE(grid->fullScreenMode());
+        EXPECT_TRUE(grid->isSelectLocked());
+        EXPECT_TRUE(grid->hasFocus()) << "the grid takes the keyboard";
+        EXPECT_EQ(panel->property("windowedGeometry").toRect(), windowed);
+        EXPECT_EQ(panel->property("isWindowMaximized").toBool(), c.maximized);
+
+        // The control again (it shows in the panel that slides in): back to
+        // the state before, panels shown, the grid unlocked.
+        click(fullButton);
+        ASSERT_TRUE(waitFor([&] { return win->visibility() == c.before; }, 5000)) << win->visibility();
+        EXPECT_FALSE(fullScreen());
+        EXPECT_TRUE(waitFor([&] { return panel->isVisible() && side->isVisible() && timeline->isVisible(); }, 3000));
+        EXPECT_FALSE(grid->fullScreenMode());
+        EXPECT_FALSE(grid->isSelectLocked()) << "no locked view in the grid";
+        EXPECT_EQ(fullButton->property("tooltip").toString(), QStringLiteral("Full Screen"));
+        if (!c.maximized)
+            EXPECT_TRUE(waitFor([&] { return win->geometry() == windowed; }, 5000)) << text(win->geometry());
+    }
+    // Maximize in full screen leaves it for the maximised state; Restore Down
+    // then returns to the windowed rectangle.
+    click(fullButton);
+    ASSERT_TRUE(waitFor([&] { return win->visibility() == QWindow::FullScreen; }, 5000));
+    click(maxButton);
+    ASSERT_TRUE(waitFor([&] { return win->visibility() == QWindow::Maximized; }, 5000));
+    EXPECT_FALSE(fullScreen());
+    EXPECT_TRUE(waitFor([&] { return panel->isVisible() && side->isVisible(); }, 3000));
+    click(maxButton);
+    ASSERT_TRUE(waitFor([&] { return win->visibility() == QWindow::Windowed; }, 5000));
+    EXPECT_FALSE(panel->property("isWindowMaximized").toBool());
 }
 
 // The translation pipeline: every language the client offers is compiled into

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Window state across two real runs of the client with one home folder, each
-signed in to the simulator through a launch URL.
+"""Window state across three real runs of the client with one home folder,
+each signed in to the simulator through a launch URL.
 
 First run: the quick-start tour is closed for good with its own box and close
 button, the window is made windowed (its maximised state dropped as a
@@ -8,8 +8,13 @@ window manager would), moved and resized through the X server, the right
 panel (hidden at a first start) is shown with a click on the top panel's
 notifications button, and the window is closed the way a window manager closes it
 (WM_DELETE_WINDOW). Second run: the window opens at the same place and size,
-windowed, with the right panel shown: the same button now hides it, which
-its close stores.
+windowed, with the right panel shown; the same button hides it, the top
+panel's full-screen control enters full screen (the script, as a window
+manager would, marks the window full screen and gives it the whole screen),
+and the window is closed. Third run: the window opens full screen with its
+top panel out of sight; the pointer at the top edge slides the panel in, its
+control leaves full screen, the panels come back, and the close stores the
+windowed state at the rectangle of the first run.
 
 Every click is a real pointer click (XTest) at the place AT-SPI gives.
 Run inside dbus-run-session with DISPLAY set; argv: client, data folder,
@@ -72,6 +77,9 @@ class X:
                                       ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
         x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
         x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XDefaultScreen.argtypes = [ctypes.c_void_p]
+        x.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         self.x = x
         tst = ctypes.util.find_library("Xtst")
@@ -81,6 +89,15 @@ class X:
         self.tst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
                                                   ctypes.c_ulong]
         self.tst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        # The client's windows come and go (splash, dialogs) while the tree is
+        # walked: a window gone between XQueryTree and a later call is an X
+        # error, which Xlib's default handler answers by ending the process.
+        # Such calls fail (the callers read None) instead.
+        handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self._ignore_errors = handler(lambda dpy, event: 0)
+        x.XSetErrorHandler.argtypes = [handler]
+        x.XSetErrorHandler.restype = ctypes.c_void_p
+        x.XSetErrorHandler(self._ignore_errors)
         self.dpy = x.XOpenDisplay(None)
         if not self.dpy:
             raise RuntimeError("cannot open the display")
@@ -111,6 +128,23 @@ class X:
         self.x.XFree(data)
         return value
 
+    def states(self, window):
+        """The atoms of the window's _NET_WM_STATE list."""
+        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+        count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        if self.x.XGetWindowProperty(self.dpy, window, self.atom("_NET_WM_STATE"), 0, 32, 0, 4, ctypes.byref(kind),
+                                     ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(after),
+                                     ctypes.byref(data)) != 0 or not data.value:
+            return []
+        values = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))
+        out = [values[i] for i in range(count.value)]
+        self.x.XFree(data)
+        return out
+
+    def screen_rect(self):
+        n = self.x.XDefaultScreen(self.dpy)
+        return (0, 0, self.x.XDisplayWidth(self.dpy, n), self.x.XDisplayHeight(self.dpy, n))
+
     def geometry(self, window):
         """Position on the root window and size."""
         root, x, y = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
@@ -119,8 +153,9 @@ class X:
                                    ctypes.byref(w), ctypes.byref(h), ctypes.byref(border), ctypes.byref(depth)):
             return None
         rx, ry, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
-        self.x.XTranslateCoordinates(self.dpy, window, self.root, 0, 0, ctypes.byref(rx), ctypes.byref(ry),
-                                     ctypes.byref(child))
+        if not self.x.XTranslateCoordinates(self.dpy, window, self.root, 0, 0, ctypes.byref(rx), ctypes.byref(ry),
+                                            ctypes.byref(child)):
+            return None
         return (rx.value, ry.value, w.value, h.value)
 
     def largest_window_of(self, pid):
@@ -137,6 +172,17 @@ class X:
         # A window manager leaving the maximised state: the state list empties.
         xa_atom, replace = 4, 0
         self.x.XChangeProperty(self.dpy, window, self.atom("_NET_WM_STATE"), xa_atom, 32, replace, None, 0)
+        self.x.XSync(self.dpy, 0)
+
+    def make_fullscreen(self, window):
+        # A window manager granting full screen: the state and the whole screen.
+        xa_atom, replace = 4, 0
+        state = (ctypes.c_ulong * 1)(self.atom("_NET_WM_STATE_FULLSCREEN"))
+        self.x.XChangeProperty(self.dpy, window, self.atom("_NET_WM_STATE"), xa_atom, 32, replace, state, 1)
+        self.move_resize(window, self.screen_rect())
+
+    def pointer_to(self, px, py):
+        self.tst.XTestFakeMotionEvent(self.dpy, -1, px, py, 0)
         self.x.XSync(self.dpy, 0)
 
     def move_resize(self, window, rect):
@@ -177,14 +223,25 @@ def extents(node):
     return e if e.width > 0 and e.height > 0 else None
 
 
-def find_button(node, name, role="push button", depth=0):
-    """The first control of that name and role that shows (has extents)."""
+def shows(node):
+    """On screen: not hidden by its item (or a parent) and with extents."""
+    try:
+        if not node.getState().contains(pyatspi.STATE_SHOWING):
+            return False
+    except Exception:
+        return False
+    return extents(node) is not None
+
+
+def find_button(node, name, role="push button", depth=0, showing=True):
+    """The first control of that name and role that shows (has extents), or
+    with showing False one that exists at all."""
     if depth > 8:
         return None
     for c in children(node):
-        if c.getRoleName() == role and c.name == name and extents(c):
+        if c.getRoleName() == role and c.name == name and (not showing or shows(c)):
             return c
-        found = find_button(c, name, role, depth + 1)
+        found = find_button(c, name, role, depth + 1, showing)
         if found:
             return found
     return None
@@ -197,6 +254,18 @@ def click_button(x, button):
         return False
     x.click(e.x + e.width // 2, e.y + e.height // 2)
     return True
+
+
+def steady_extents(button):
+    """The button's place once it has stopped moving (a panel sliding in)."""
+    last = [None]
+
+    def settled():
+        e = extents(button) if shows(button) else None
+        now = (e.x, e.y, e.width, e.height) if e else None
+        before, last[0] = last[0], now
+        return now if now is not None and now == before else None
+    return wait_for("the button to come to rest", settled, 30)
 
 
 def stored_settings(data):
@@ -219,7 +288,7 @@ class Run:
         self.proc = subprocess.Popen([client, "-launchurl-file=" + launch], env=env, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
 
-    def button(self, name, role="push button"):
+    def button(self, name, role="push button", showing=True):
         app = client_app(self.proc)
         if app is None:
             return None
@@ -228,7 +297,7 @@ class Run:
             # window's count.
             if not w.getState().contains(pyatspi.STATE_SHOWING):
                 continue
-            b = find_button(w, name, role)
+            b = find_button(w, name, role, showing=showing)
             if b:
                 return b
         return None
@@ -322,17 +391,91 @@ def main():
         if second.button("Next") is not None:
             print("the tour closed for good showed again")
             return 1
+        if not wait_for("the right panel as the first run left it", lambda: second.button("Right Panel", "panel"), 30):
+            return 1
+        # Hide the panel, then full screen from the top panel's control.
         if not click_button(x, notifications):
             print("the second run's notifications button shows nowhere")
+            return 1
+        if not wait_for("the right panel to hide", lambda: second.button("Right Panel", "panel") is None, 30):
+            return 1
+        full = second.button("Full Screen")
+        if full is None or not click_button(x, full):
+            print("the full-screen control shows nowhere")
+            return 1
+        # Off the panel, which would otherwise stay slid in under the pointer.
+        x.pointer_to(WANTED[0] + WANTED[2] // 2, WANTED[1] + WANTED[3] // 2)
+        if not wait_for("the top panel to leave for full screen",
+                        lambda: second.button("Notifications") is None and second.button("Full Screen") is None, 30):
+            return 1
+        x.make_fullscreen(window)
+        if not wait_for("the window on the whole screen", lambda: x.geometry(window) == x.screen_rect(), 30):
+            print("full-screen window at", x.geometry(window))
             return 1
         if second.close_and_wait(window) is None:
             return 1
     finally:
         second.stop()
+    saved = stored_settings(data)
+    # The windowed rectangle it returns to, not the screen it covered.
+    expected.update(fullscreen="1", showRightPanel="0")
+    if any(saved.get(k) != v for k, v in expected.items()):
+        print("the second run did not store its full screen:", {k: saved.get(k) for k in expected})
+        return 1
+
+    third = Run(client, x, url, folder)
+    try:
+        window = wait_for("the third run's main window", third.window, 180)
+        if window is None:
+            return 1
+        fullscreen = x.atom("_NET_WM_STATE_FULLSCREEN")
+        if not wait_for("the window shown full screen", lambda: fullscreen in x.states(window), 60):
+            print("third run's window states", x.states(window))
+            return 1
+        x.move_resize(window, x.screen_rect())  # as a window manager grants it
+        # The frame is there, its top panel out of sight.
+        x.pointer_to(WANTED[0] + 400, WANTED[1] + 400)
+        if not wait_for("the third run's frame", lambda: third.button("Exit Full Screen", showing=False), 180):
+            return 1
+        # (It slides out of sight as full screen begins.)
+        if not wait_for("the top panel out of sight", lambda: third.button("Notifications") is None and
+                        third.button("Exit Full Screen") is None, 30):
+            print("the top panel shows in full screen; window states", x.states(window),
+                  "at", x.geometry(window))
+            return 1
+        # The pointer at the top edge slides the panel in; its control leaves
+        # full screen. Each try moves the pointer, so that hover is felt anew.
+        left, top, width, _ = x.geometry(window)
+        leave = None
+        deadline = time.time() + 120
+        tries = 0
+        while leave is None and time.time() < deadline:
+            x.pointer_to(left + width // 2 + tries % 2 * 20, top + 2 + tries % 2 * 4)
+            tries += 1
+            leave = wait_for("the panel sliding in", lambda: third.button("Exit Full Screen"), 10)
+        place = steady_extents(leave) if leave else None
+        if place is None:
+            print("the exit control did not show at the top edge")
+            return 1
+        x.click(place[0] + place[2] // 2, place[1] + place[3] // 2)
+        if not wait_for("the panels back", lambda: third.button("Full Screen") and third.button("Notifications"), 30):
+            return 1
+        # A window manager puts back the windowed state and rectangle.
+        x.make_windowed(window)
+        x.move_resize(window, WANTED)
+        if not wait_for("the window at %s" % (WANTED,), lambda: x.geometry(window) == WANTED, 30):
+            return 1
+        if third.button("Right Panel", "panel") is not None:
+            print("leaving full screen showed the right panel")
+            return 1
+        if third.close_and_wait(window) is None:
+            return 1
+    finally:
+        third.stop()
     again = stored_settings(data)
-    expected["showRightPanel"] = "0"  # shown at the start, so the click hid it
+    expected["fullscreen"] = "0"
     if any(again.get(k) != v for k, v in expected.items()):
-        print("the second run did not open as the first one left:", {k: again.get(k) for k in expected})
+        print("the third run did not leave full screen:", {k: again.get(k) for k in expected})
         return 1
     print("window state restored")
     return 0
