@@ -2319,6 +2319,13 @@ BaseItem {
             text: qsTr("Camera")
             onTriggered: cameraMenu.popup(pictureArea, rightClickMenu.at.x, rightClickMenu.at.y)
         }
+        MenuItem {
+            objectName: "addActionIconItem"
+            text: qsTr("Add action icon")
+            visible: videoItem.canAddActionIcon
+            height: visible ? implicitHeight : 0
+            onTriggered: videoItem.addActionIconAt(rightClickMenu.at)
+        }
     }
     Menu {
         id: manualRecordMenu
@@ -2537,6 +2544,50 @@ BaseItem {
         checked: !videoItem.autoSelectStreamEnabled && videoItem.streamId === streamIndex
         enabled: !videoItem.wantsLargestStream()
         onTriggered: videoItem.realPlayerItem.manualSelectStream(streamIndex)
+    }
+
+    // ---- cell action icons ----
+    // The layer exists while the feature is on or the cell already holds
+    // icons (stored icons show and work whatever the setting says). It sits
+    // on the picture actually shown, hidden while the tile animates.
+    readonly property bool actionIconsOffered: setting.enableCellActionIcon === true
+    readonly property var actionIconLayer: actionIconLoader.item
+    readonly property bool canAddActionIcon: actionIconsOffered && actionIconLayer !== null
+                                             && actionIconLayer.editable
+                                             && actionIconLayer.icons.length < actionIconLayer.maxIcons
+    // `at` in the picture's coordinates.
+    function addActionIconAt(at) {
+        if (!canAddActionIcon)
+            return
+        actionIconLayer.addIconAt(actionIconLayer.mapFromItem(pictureArea, at.x, at.y))
+    }
+    Loader {
+        id: actionIconLoader
+        objectName: "actionIconLoader"
+        readonly property rect shown: videoSurface.hasVideo && videoSurface.dstRect.width > 0
+                                      ? videoSurface.dstRect : Qt.rect(0, 0, videoSurface.width, videoSurface.height)
+        x: videoSurface.x + shown.x
+        y: videoSurface.y + shown.y
+        width: shown.width
+        height: shown.height
+        z: 3
+        visible: videoItem.state !== "animating"
+        active: videoItem.actionIconsOffered || videoItem.actionIcons !== ""
+        sourceComponent: CellActionIconLayer {
+            sourceJson: videoItem.actionIcons
+            editable: !videoItem.isFreezed && !videoItem.isParentLockDrag
+            channelId: videoItem.channelID
+            readonly property real groupScale: videoItem.parent && videoItem.parent.targetScale > 0
+                                               ? videoItem.parent.targetScale : 1
+            counterScaleX: videoItem.scaledWidth > 0 ? videoItem.width / videoItem.scaledWidth / groupScale : 1
+            counterScaleY: videoItem.scaledHeight > 0 ? videoItem.height / videoItem.scaledHeight / groupScale : 1
+            dialogWindow: videoItem.Window.window
+            onCommit: function(json) {
+                videoItem.actionIcons = json
+                if (!videoItem.isParentLockDrag && !videoItem.isFreezed)
+                    videoItem.layoutCellChanged()
+            }
+        }
     }
 
     // ---- pointer on the picture ----
