@@ -487,7 +487,7 @@ Rectangle {
             root.startSquential(true)
         }
     }
-    SequentialViewPopup {
+    SequentialModeSettingsDialog {
         id: sequentialSettings
         onChagneSeqentialTimeInterval: function(ms) { root.chooseInterval(ms) }
         onStartSequential: {

@@ -96,3 +96,18 @@ if(ORV_BUILD_TESTS AND TARGET Qt6::WebEngineQuick AND ORV_SYSTEM_PYTHON3_FOR_GRI
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:check_initialization_order=1;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
   endif()
 endif()
+
+# The live stream item (its player streaming from the simulator's demo server
+# through libzplayer.so) and the sequential and separate view popups,
+# offscreen on the signed-in data service.
+if(ORV_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(livestream_popups_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livestream_popups_test.cpp
+    LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+    LABELS livegrid simulator
+    TIMEOUT 300
+    ENV QT_QUICK_CONTROLS_STYLE=Basic)
+  if(TARGET livestream_popups_test)
+    add_dependencies(livestream_popups_test zplayer)
+  endif()
+endif()

@@ -85,7 +85,7 @@ protected:
     }
     void openSequential(bool running = false)
     {
-        dialog = make("SequentialViewPopup {}");
+        dialog = make("SequentialModeSettingsDialog {}");
         ASSERT_TRUE(dialog);
         dialog->setProperty("isSequentailOn", running);
         show(dialog.get());
