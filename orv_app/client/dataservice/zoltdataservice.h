@@ -66,7 +66,9 @@ class QNetworkAccessManager;
 class QArdunView;
 class QArdunEMap;
 class QArdunCameraCell;
+class QArdunFisheyeCell;
 class QDefaultLayoutManager;
+class QDefaultDewarpedManager;
 class QThread;
 class QWebSocket;
 class TreeModel;
@@ -576,6 +578,8 @@ public:
     // Pages needed to show every active channel in that layout.
     Q_INVOKABLE int layoutPageCount(int layoutType);
     QDefaultLayoutManager* defaultLayoutManager();
+    // The dewarped-view templates of fisheye cameras (one, made on first use).
+    QDefaultDewarpedManager* dewarpedLayoutManager();
     // `wanted`, or `wanted` + " (n)" with the smallest free n from 1.
     QString makeUniqueViewName(const QString& wanted) const;
     // Model insertion of new objects: the QML engine never owns them; channels,
@@ -1175,6 +1179,7 @@ private:
     QPointer<QArdunView> m_alertView;
     QPointer<QArdunView> m_activeTempView;
     QDefaultLayoutManager* m_defaultLayouts = nullptr;
+    QDefaultDewarpedManager* m_dewarpedLayouts = nullptr;
     // Drops the active temporary view (deleted later) and makes a new one.
     QArdunView* replaceTempView();
     void applyLocalDefaults(QArdunView* view);
@@ -1182,6 +1187,9 @@ private:
     bool fillSequentialLayoutCells(QArdunView* view, int layoutType, int page, const QStringList& pageChannelIDs);
     // Show right, view table, model row and notifyAddView of a new listed view.
     void listNewView(QArdunView* view);
+    QArdunCameraCell* newWholePictureCell(const QString& channelID);
+    QArdunFisheyeCell* newFisheyeRegionCell(const QString& channelID, const QString& parentCellId, int viewType,
+                                            const QVector3D& position);
     // Views whose save is on its way to the server; true when another save
     // was asked meanwhile (it follows once the first is answered).
     QHash<QString, bool> m_viewSavesInFlight;

@@ -392,14 +392,6 @@ void ZoltDataService::openORVPlayback(QString channelID)
 
 
 
-QString ZoltDataService::addViewFromDewarpedLayout(QString channelID, QString dewarpedViewType, int mountType)
-{
-    Q_UNUSED(channelID);
-    Q_UNUSED(dewarpedViewType);
-    Q_UNUSED(mountType);
-    notBuilt("addViewFromDewarpedLayout");
-    return {};
-}
 
 QObject* ZoltDataService::getSIPInfo()
 {

@@ -4,6 +4,7 @@
 // the one such view the grid shows; it is found by getViewById but never
 // listed, until addActiveTempViewToList hands it to the view table.
 #include "dataservice/qdefaultlayoutmanager.h"
+#include "livegrid/layouts/qdefaultdewarpedmanager.h"
 #include "dataservice/zoltdataservice.h"
 
 #include "appstate/globaldata.h"
@@ -247,6 +248,19 @@ QString ZoltDataService::createTempViewFromFisheyeCamera(QString channelID, int 
     Q_UNUSED(mountType);
     auto* view = new QArdunView(this);
     QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
+    QArdunCameraCell* whole = newWholePictureCell(channelID);
+    view->addCell(0, 1, 0, 1, whole);
+    view->addCell(1, 1, 0, 1, newFisheyeRegionCell(channelID, whole->guid(), viewtype, position));
+    view->setViewName(makeUniqueViewName(tr("Untitled View")));
+    view->setCols(2);
+    view->setRows(1);
+    applyLocalDefaults(view);
+    listNewView(view);
+    return view->viewID();
+}
+
+QArdunCameraCell* ZoltDataService::newWholePictureCell(const QString& channelID)
+{
     auto* whole = new QArdunCameraCell;
     whole->setGuid(GlobalData::instance()->createGUID());
     whole->setDescription(QString());
@@ -254,21 +268,58 @@ QString ZoltDataService::createTempViewFromFisheyeCamera(QString channelID, int 
     whole->setStreamIndex(0);
     whole->setCameraSoruce(0);
     whole->setKeepAspectRatio(false);
-    view->addCell(0, 1, 0, 1, whole);
+    return whole;
+}
+
+QArdunFisheyeCell* ZoltDataService::newFisheyeRegionCell(const QString& channelID, const QString& parentCellId,
+                                                         int viewType, const QVector3D& position)
+{
     auto* region = new QArdunFisheyeCell;
     region->setGuid(GlobalData::instance()->createGUID());
     region->setDescription(QString());
-    region->setParentCellId(whole->guid());
+    region->setParentCellId(parentCellId);
     region->setChannelID(channelID);
     region->setStreamIndex(0);
     region->setCameraSoruce(0);
     region->setKeepAspectRatio(true);
-    region->setFisheyeViewType(viewtype);
+    region->setFisheyeViewType(viewType);
     region->ptzPositions[0] = {position.x(), position.y(), position.z()};
-    view->addCell(1, 1, 0, 1, region);
+    return region;
+}
+
+QDefaultDewarpedManager* ZoltDataService::dewarpedLayoutManager()
+{
+    if (!m_dewarpedLayouts)
+        m_dewarpedLayouts = new QDefaultDewarpedManager(this);
+    return m_dewarpedLayouts;
+}
+
+QString ZoltDataService::addViewFromDewarpedLayout(QString channelID, QString dewarpedViewType, int mountType)
+{
+    const std::shared_ptr<DewarpedLayoutInfo> layout = dewarpedLayoutManager()->findLayout(dewarpedViewType);
+    if (!layout) {
+        // No template of that name: no view (rather than one without a shape).
+        qWarning() << "addViewFromDewarpedLayout: no such dewarped layout" << dewarpedViewType;
+        return {};
+    }
+    auto* view = new QArdunView(this);
+    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
+    // Each region cell dewarps the latest whole picture placed before it.
+    QString parent;
+    for (const DewarpedCellInfo& c : layout->cells) {
+        if (c.viewType == 0) {
+            QArdunCameraCell* whole = newWholePictureCell(channelID);
+            parent = whole->guid();
+            view->addCell(c.col, c.colSpan, c.row, c.rowSpan, whole);
+        } else {
+            view->addCell(c.col, c.colSpan, c.row, c.rowSpan,
+                          newFisheyeRegionCell(channelID, parent, c.viewType,
+                                               dewarpedLayoutManager()->regionPtz(mountType, c.regionIndex)));
+        }
+    }
     view->setViewName(makeUniqueViewName(tr("Untitled View")));
-    view->setCols(2);
-    view->setRows(1);
+    view->setCols(layout->cols);
+    view->setRows(layout->rows);
     applyLocalDefaults(view);
     listNewView(view);
     return view->viewID();

@@ -470,6 +470,60 @@ TEST_F(DataServiceViews, TemporaryViewsAndLayoutPages)
     EXPECT_FLOAT_EQ(70, region->ptzPositions[0].tilt);
     EXPECT_TRUE(s->getViewIdList().contains(fisheye));
 
+    // Views from the dewarped templates: the whole picture, then regions
+    // dewarping it at the mount's region positions.
+    struct Dewarped {
+        const char* name;
+        int mount;
+        int cols, rows;
+        QList<QRect> places; // col, row, col span, row span
+        QList<int> viewTypes;
+        QList<QVector3D> ptz; // of the region cells
+    } layouts[] = {
+        {"1O3R", 2, 2, 2, {{0, 0, 1, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}}, {0, 1, 1, 1},
+         {{60, 70, 7}, {90, 70, 7}, {120, 70, 7}}},
+        {"ORP", 4, 2, 2, {{0, 0, 1, 1}, {1, 0, 1, 1}, {0, 1, 2, 1}}, {0, 1, 16}, {{120, -70, 7}, {90, -70, 7}}},
+        {"1O3R", 3, 2, 2, {{0, 0, 1, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}}, {0, 1, 1, 1},
+         {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}}, // no table for that mount
+    };
+    for (const Dewarped& d : layouts) {
+        SCOPED_TRACE(std::string(d.name) + " mount " + std::to_string(d.mount));
+        added.clear();
+        const QString id = s->addViewFromDewarpedLayout(ids[3], QLatin1String(d.name), d.mount);
+        QArdunView* v = s->getViewById(id);
+        ASSERT_NE(nullptr, v);
+        EXPECT_TRUE(v->isLocal());
+        EXPECT_TRUE(v->viewName().startsWith(QStringLiteral("Untitled View")));
+        EXPECT_EQ(d.cols, v->cols());
+        EXPECT_EQ(d.rows, v->rows());
+        EXPECT_TRUE(s->getViewIdList().contains(id));
+        ASSERT_EQ(1, added.count());
+        EXPECT_EQ((QVariantList{id, QString()}), added.first());
+        const QList<QArdunLayoutCell*> cells = v->cells();
+        ASSERT_EQ(d.places.size(), cells.size());
+        int region = 0;
+        for (int i = 0; i < cells.size(); ++i) {
+            QArdunLayoutCell* c = cells[i];
+            EXPECT_EQ(d.places[i], QRect(c->col(), c->row(), c->colSpan(), c->rowSpan())) << i;
+            EXPECT_EQ(ids[3], c->property("channelID").toString());
+            if (d.viewTypes[i] == 0) {
+                EXPECT_EQ(int(QArdunLayoutCell::Normal), c->cellType()) << i;
+                continue;
+            }
+            auto* f = qobject_cast<QArdunFisheyeCell*>(c);
+            ASSERT_NE(nullptr, f) << i;
+            EXPECT_EQ(cells.first()->guid(), f->parentCellId());
+            EXPECT_EQ(d.viewTypes[i], f->fisheyeViewType());
+            const QVector3D want = d.ptz[region++];
+            EXPECT_FLOAT_EQ(want.x(), f->ptzPositions[0].pan) << i;
+            EXPECT_FLOAT_EQ(want.y(), f->ptzPositions[0].tilt) << i;
+            EXPECT_FLOAT_EQ(want.z(), f->ptzPositions[0].zoom) << i;
+        }
+    }
+    const int listed = int(s->getViewIdList().size());
+    EXPECT_EQ(QString(), s->addViewFromDewarpedLayout(ids[3], QStringLiteral("no such layout"), 2));
+    EXPECT_EQ(listed, int(s->getViewIdList().size()));
+
     // A layout page saved under a name already taken keeps the name.
     clearRequests();
     const QString taken = s->getViewById(all)->viewName();
