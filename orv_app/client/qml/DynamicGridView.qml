@@ -255,15 +255,34 @@ ZoltDynamicGridView {
             return
         if (typeof parentObj.onFinishedCropROI_Child === "function")
             parentObj.onFinishedCropROI_Child(pChildObj.guid, rectZoomArea)
+        // The child's hover, focus and closing reach the parent's frames.
+        if (typeof parentObj.onRecvROI_ChildClose === "function") {
+            pChildObj.roiChildHover.connect(parentObj.onRecvROI_ChildHover)
+            pChildObj.roiChildActived.connect(parentObj.onRecvROI_ChildActived)
+            pChildObj.roiChildClosed.connect(parentObj.onRecvROI_ChildClose)
+            pChildObj.roiChildActivedChanged.connect(parentObj.onRoiChildActivedChanged)
+            pChildObj.isEnableROI = Qt.binding(function() { return parentObj.isEnableROI })
+        }
         pChildObj.keepAspectRatio = keepAspectRatio
         pChildObj.realPlayerItem = parentObj
         pChildObj.roiParentActived = Qt.binding(function() { return parentObj.videoActived })
-        if (!pChildObj.isSupportedFisheye)
+        if (!pChildObj.isSupportedFisheye) {
             onSetROI_ChildArea(pChildObj, rectZoomArea)
+            if (typeof parentObj.onRecvROI_ChildModify === "function")
+                pChildObj.roiChildModifyArea.connect(parentObj.onRecvROI_ChildModify)
+        }
     }
     function onDisconnectROI_ParentChild(parentObj, pChildObj) {
         if (!parentObj || !pChildObj)
             return
+        if (typeof parentObj.onRecvROI_ChildClose === "function") {
+            pChildObj.roiChildHover.disconnect(parentObj.onRecvROI_ChildHover)
+            pChildObj.roiChildActived.disconnect(parentObj.onRecvROI_ChildActived)
+            pChildObj.roiChildClosed.disconnect(parentObj.onRecvROI_ChildClose)
+            pChildObj.roiChildActivedChanged.disconnect(parentObj.onRoiChildActivedChanged)
+            if (!pChildObj.isSupportedFisheye)
+                pChildObj.roiChildModifyArea.disconnect(parentObj.onRecvROI_ChildModify)
+        }
         pChildObj.realPlayerItem = pChildObj
     }
     function onSetROI_ChildArea(pChildObj, rectZoomArea) {

@@ -180,7 +180,11 @@ BaseItem {
         pending360DewarpType = 0
         bindingToChannel()
     }
-    onVideoActivedChanged: if (!videoActived) subtitlesEnabled = false
+    onVideoActivedChanged: {
+        if (!videoActived)
+            subtitlesEnabled = false
+        notifyParentOfFocus()
+    }
     onGridViewChanged: bindingToChannel()
 
     // ---- channel ----
@@ -224,6 +228,7 @@ BaseItem {
     property var syncCtrl: null
     function createRelatedItems(syncCtrl, preallocPlayer) {
         videoItem.syncCtrl = syncCtrl || null
+        createCanvasItems()
         if (!isROI_Child)
             createPlayer(syncCtrl, preallocPlayer)
     }
@@ -549,9 +554,12 @@ BaseItem {
         unloadAiService()
         activeAiServiceSubject = ""
         releasePlayer()
+        destroyCanvasItems()
+        subChildActived = []
         videoSurface.cropEnabled = false
         videoSurface.cropRect = Qt.rect(0, 0, 1, 1)
         childItemCount = 0
+        isEnableROI = Qt.binding(function() { return childItemCount > 0 && !isParentLockDrag })
         isROI_Child = false
         isEmapEventChannel = false
         isHideOriginalFisheye = false
@@ -619,7 +627,7 @@ BaseItem {
         channelID: videoItem.channelID
         ratio: videoItem.ratio
         fillMode: videoItem.keepAspectRatio ? ZoltVideoSurface.KeepAspectRatio : ZoltVideoSurface.Stretch
-        downScale: videoItem.player && !cropEnabled ? videoItem.proper_downScale : 1
+        downScale: videoItem.player && !cropEnabled && videoItem.childItemCount === 0 ? videoItem.proper_downScale : 1
         onHasVideoChanged: if (hasVideo) { videoItem.clickSwitchLivePlayback = false; videoItem.noRecording = false }
     }
 
@@ -1918,10 +1926,150 @@ BaseItem {
         snapshotFinished(ok === true, folder, "", channelID)
     }
 
+    // ---- region frames canvas: the frames of this tile's region children
+    // (or of a fisheye's dewarped views) drawn over the picture; the frames'
+    // signals become the tile's own ----
+    property var connectedCanvas: null
+    // Guids of the open children (region and dewarped fisheye alike).
+    property var fisheyeChildIds: []
+    function createCanvasItems() {
+        videoitemCanvas.createCanvasItem(isSupportedFisheye && !isROI_Child, iMountType)
+    }
+    function destroyCanvasItems() {
+        disconnectCanvas()
+        videoitemCanvas.destroyCanvasItem()
+        fisheyeCanvasMade = false
+        fisheyeChildIds = []
+        childItemCount = 0
+    }
+    function connectCanvas(frames) {
+        disconnectCanvas()
+        if (!frames)
+            return
+        frames.addROI_CropArea.connect(videoItem.onCropROI_Child)
+        frames.parentCloseROI_Child.connect(videoItem.parentCloseROIChild)
+        frames.parentModifyROI_Child.connect(videoItem.parentModifyChild)
+        frames.parentHoverROI_Child.connect(videoItem.parentHoverChild)
+        frames.parentSelectedROI_Child.connect(videoItem.parentSelectedChild)
+        frames.dataChanged.connect(videoItem.layoutCellChanged)
+        frames.childIndexChanged.connect(videoItem.roiChildIndexChanged)
+        frames.childCountMaxinum.connect(videoItem.roiChildCountMaxinum)
+        connectedCanvas = frames
+    }
+    function disconnectCanvas() {
+        const frames = connectedCanvas
+        connectedCanvas = null
+        if (!frames)
+            return
+        frames.addROI_CropArea.disconnect(videoItem.onCropROI_Child)
+        frames.parentCloseROI_Child.disconnect(videoItem.parentCloseROIChild)
+        frames.parentModifyROI_Child.disconnect(videoItem.parentModifyChild)
+        frames.parentHoverROI_Child.disconnect(videoItem.parentHoverChild)
+        frames.parentSelectedROI_Child.disconnect(videoItem.parentSelectedChild)
+        frames.dataChanged.disconnect(videoItem.layoutCellChanged)
+        frames.childIndexChanged.disconnect(videoItem.roiChildIndexChanged)
+        frames.childCountMaxinum.disconnect(videoItem.roiChildCountMaxinum)
+    }
+    function onCropROI_Child(areaCrop) {
+        requestCreateROIChild(guid, areaCrop)
+        streamTimer.restart()
+    }
+    // A child is counted once, however many ways its parent hears of it.
+    function onFinishedCropROI_Child(childWindowID, areaCrop) {
+        if (fisheyeChildIds.indexOf(childWindowID) >= 0)
+            return
+        fisheyeChildIds = fisheyeChildIds.concat([childWindowID])
+        childItemCount += 1
+        videoitemCanvas.onFinishedCropROI_Child(childWindowID, areaCrop)
+    }
+    function onRecvROI_ChildClose(id, viewType) {
+        if (fisheyeChildIds.indexOf(id) < 0)
+            return
+        fisheyeChildIds = fisheyeChildIds.filter(function(c) { return c !== id })
+        childItemCount = Math.max(0, childItemCount - 1)
+        videoitemCanvas.onRecvROI_ChildClose(id)
+        onRoiChildActivedChanged(id, false)
+        if (childItemCount === 0 && isHideOriginalFisheye)
+            Qt.callLater(function() { videoItem.state = "delete" })
+    }
+    function onRecvROI_ChildHover(id, hover) { videoitemCanvas.onRecvROI_ChildHover(id, hover) }
+    function onRecvROI_ChildActived(id, pressed) { videoitemCanvas.onRecvROI_ChildActived(id, pressed) }
+    function onRecvROI_ChildModify(id, areaCrop) { videoitemCanvas.onRecvROI_ChildModify(id, areaCrop) }
+    function onRoiChildActivedChanged(id, actived) {
+        const list = subChildActived.filter(function(g) { return g !== id })
+        if (actived)
+            list.push(id)
+        subChildActived = list
+        if (player && !isROI_Child)
+            player.roiChildActived = list.length > 0
+    }
+    function getChildList() {
+        const out = []
+        const n = videoitemCanvas.getROI_ChildCount()
+        for (let i = 0; i < n; ++i)
+            out.push(videoitemCanvas.getROI_ChildID(i))
+        return out
+    }
+    function refreshPolygon() { videoitemCanvas.refreshAllPolygonData() }
+    // With frames on the picture the pointer edits them instead of moving the tile.
+    readonly property bool framesTakePointer: (isEnableROI && !isROI_Child)
+                                              || (isSupportedFisheye && (childItemCount > 0 || isROI_Child))
+    function canvasTakesPress() {
+        return !isFreezed && !isROI_Child && (isEnableROI || (isSupportedFisheye && childItemCount > 0))
+    }
+    // A child tells its parent when its focus changes.
+    function notifyParentOfFocus() {
+        if (isROI_Child && parentCellGUID !== "") {
+            roiChildActived(guid, videoActived)
+            roiChildActivedChanged(guid, videoActived)
+        }
+    }
+    // A deleted child forgets its parent first (so that "manualDelete" then
+    // "delete" reports once) and reports; a deleted parent closes every
+    // child with it.
+    onStateChanged: {
+        if (state !== "delete")
+            return
+        if (isROI_Child) {
+            if (parentCellGUID !== "") {
+                parentCellGUID = ""
+                roiChildClosed(guid, iFishEyeViewType)
+            }
+            return
+        }
+        const children = fisheyeChildIds.slice()
+        for (let i = 0; i < children.length; ++i)
+            parentCloseROIChild(children[i])
+        destroyCanvasItems()
+    }
+    Connections {
+        target: videoItem.isROI_Child ? null : videoItem.player
+        ignoreUnknownSignals: true
+        function onFisheyeParamChanged() { videoItem.refreshPolygon() }
+    }
+    ZoltCanvasContainer {
+        id: videoitemCanvas
+        objectName: "videoitemCanvas"
+        x: videoSurface.x + videoSurface.dstRect.x
+        y: videoSurface.y + videoSurface.dstRect.y
+        width: videoSurface.dstRect.width > 0 ? videoSurface.dstRect.width : videoSurface.width
+        height: videoSurface.dstRect.height > 0 ? videoSurface.dstRect.height : videoSurface.height
+        z: 1
+        visible: videoItem.hasFrame && videoItem.videoRight && !videoItem.isROI_Child
+        lineWidth: Math.min(2 / (videoItem.yScale === 0 ? 1 : videoItem.yScale), 6)
+        isParentActive: videoItem.videoActived
+        isParentHover: pictureArea.containsMouse
+        lockMode: videoItem.isParentLockDrag || videoItem.isFreezed
+        yScale: videoItem.yScale
+        ratio: videoItem.ratio
+        onIsEmptyedChanged: streamTimer.restart()
+        function onCanvasConnectProcess(frames) { videoItem.connectCanvas(frames) }
+    }
+
     // ---- region of interest ----
     function startRegionOfInterest() {
         windowClicked(guid)
-        console.log("region of interest frames not built", channelID)
+        videoitemCanvas.generateChildInCenter()
     }
 
     // ---- fisheye menu: the fisheye item supplies its documents ----
@@ -1952,25 +2100,11 @@ BaseItem {
     // through until dewarped); a parent also lays the canvas of its
     // children's outlines over the picture. The grid links a child's
     // dewarper with its parent's canvas.
-    property var canvas: null
-    property var fisheyeChildIds: []
+    // The tile's canvas container while it holds a fisheye parent's
+    // outlines (the grid links the children's dewarpers to it), else null.
+    readonly property var canvas: isSupportedFisheye && !isROI_Child && fisheyeCanvasMade ? videoitemCanvas : null
+    property bool fisheyeCanvasMade: false
     Component { id: fisheyeDewarperComponent; ZoltFisheyeDewarper {} }
-    Component {
-        id: fisheyeCanvasComponent
-        ZoltCanvasContainer {
-            objectName: "videoitemCanvas"
-            x: videoSurface.x
-            y: videoSurface.y
-            width: videoSurface.width
-            height: videoSurface.height
-            visible: videoSurface.visible && videoItem.videoRight
-            ratio: videoItem.ratio
-            yScale: videoItem.yScale
-            lineWidth: Math.min(2 / Math.max(videoItem.yScale, 0.01), 6)
-            isParentActive: videoItem.videoActived
-            lockMode: videoItem.isParentLockDrag || videoItem.isFreezed
-        }
-    }
     function createFisheyeDewarper() {
         if (dewarper || !player || !isSupportedFisheye)
             return
@@ -2003,19 +2137,12 @@ BaseItem {
     function createFisheyeCanvas() {
         if (canvas || isROI_Child || !isSupportedFisheye)
             return
-        const c = fisheyeCanvasComponent.createObject(videoItem)
-        if (!c)
-            return
-        c.createCanvasItem(true, iMountType)
-        canvas = c
+        videoitemCanvas.createCanvasItem(true, iMountType)
+        fisheyeCanvasMade = true
     }
     function releaseFisheyeCanvas() {
-        if (!canvas)
-            return
-        const c = canvas
-        canvas = null
-        c.destroyCanvasItem()
-        c.destroy()
+        if (fisheyeCanvasMade)
+            destroyCanvasItems()
     }
     onIsSupportedFisheyeChanged: {
         if (isSupportedFisheye) {
@@ -2025,6 +2152,10 @@ BaseItem {
                 connectFisheyeParent(guid)
         } else {
             releaseFisheyeDewarper()
+            if (fisheyeCanvasMade) {
+                fisheyeCanvasMade = false
+                createCanvasItems()
+            }
         }
     }
     onIMountTypeChanged: {
@@ -2039,48 +2170,6 @@ BaseItem {
     }
     onHideOriginalFisheye: function(id) { if (gridView) gridView.hideOriginalFisheye(id) }
     onShowOriginalFisheye: function(id) { if (gridView) gridView.showOriginalFisheye(id) }
-    function refreshPolygon() {
-        if (canvas)
-            canvas.refreshAllPolygonData()
-    }
-    function onFinishedCropROI_Child(childWindowID, areaCrop) {
-        if (fisheyeChildIds.indexOf(childWindowID) >= 0)
-            return
-        fisheyeChildIds = fisheyeChildIds.concat([childWindowID])
-        childItemCount += 1
-        if (canvas)
-            canvas.onFinishedCropROI_Child(childWindowID, areaCrop)
-        const child = gridView ? gridView.getVideoItem(childWindowID) : null
-        if (child && child.roiChildClosed)
-            child.roiChildClosed.connect(videoItem.onRecvROI_ChildClose)
-    }
-    function onRecvROI_ChildClose(id, viewType) {
-        const at = fisheyeChildIds.indexOf(id)
-        if (at < 0)
-            return
-        fisheyeChildIds = fisheyeChildIds.filter(function(c) { return c !== id })
-        childItemCount = Math.max(0, childItemCount - 1)
-        if (canvas)
-            canvas.onRecvROI_ChildClose(id)
-        if (childItemCount === 0 && isHideOriginalFisheye)
-            Qt.callLater(function() { videoItem.state = "delete" })
-    }
-    onStateChanged: {
-        if (state !== "delete")
-            return
-        if (isROI_Child && parentCellGUID !== "") {
-            // Forget the parent first, so that "manualDelete" then "delete"
-            // reports once.
-            parentCellGUID = ""
-            roiChildClosed(guid, iFishEyeViewType)
-        }
-        // A closing parent closes its children with it.
-        const children = fisheyeChildIds.slice()
-        for (let i = 0; i < children.length; ++i)
-            parentCloseROIChild(children[i])
-        fisheyeChildIds = []
-        releaseFisheyeCanvas()
-    }
 
     // ---- PTZ: the float panel, the menu, click-to-go ----
     function openPtzMenu(button) {
@@ -2597,13 +2686,20 @@ BaseItem {
         anchors.fill: videoSurface
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         hoverEnabled: videoItem.enabled
-        drag.target: videoSurface.cropEnabled || videoItem.isParentLockDrag || videoItem.is360View ? null : videoItem
+        drag.target: videoSurface.cropEnabled || videoItem.isParentLockDrag || videoItem.is360View
+                     || videoItem.framesTakePointer ? null : videoItem
         drag.threshold: 5
         property point pressPoint: Qt.point(0, 0)
         property point lastPoint: Qt.point(0, 0)
         onPressed: function(mouse) {
             pressPoint = Qt.point(mouse.x, mouse.y)
             lastPoint = pressPoint
+            if (videoItem.canvasTakesPress())
+                videoitemCanvas.onSetMousePressed(true, mouse.x + videoSurface.x, mouse.y + videoSurface.y)
+        }
+        onReleased: function(mouse) {
+            if (videoItem.canvasTakesPress())
+                videoitemCanvas.onSetMousePressed(false, mouse.x + videoSurface.x, mouse.y + videoSurface.y)
         }
         onEntered: videoItem.windowEntered(videoItem.guid)
         onClicked: function(mouse) {
@@ -2618,6 +2714,8 @@ BaseItem {
                 if (!moved || !(videoItem.dewarpType >= 2 || videoItem.isFisheyeDewarped))
                     videoItem.togglePlayPause()
             }
+            if (videoItem.isEnableROI && !videoItem.isROI_Child)
+                videoitemCanvas.onSetMouseMove(mouse.x + videoSurface.x, mouse.y + videoSurface.y)
         }
         onDoubleClicked: function(mouse) {
             if (videoSurface.cropEnabled && !videoItem.isROI_Child) {
@@ -2651,6 +2749,9 @@ BaseItem {
                 }
                 lastPoint = Qt.point(mouse.x, mouse.y)
             }
+            if (!videoItem.isFreezed && !videoItem.isROI_Child
+                    && ((videoItem.videoActived && videoItem.isEnableROI) || videoItem.isSupportedFisheye))
+                videoitemCanvas.onSetMouseMove(mouse.x + videoSurface.x, mouse.y + videoSurface.y)
             if (drag.active)
                 videoItem.windowPositionChanged(videoItem.guid, true, mouse.x + videoSurface.x, mouse.y + videoSurface.y)
         }

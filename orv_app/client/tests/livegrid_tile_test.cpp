@@ -462,6 +462,104 @@ TEST_F(TileTest, PlaybackClickTogglesPlayAndPauseAndTheTabHidesTheToolbar)
     EXPECT_TRUE(tile->property("forceHideToolbar").toBool());
 }
 
+// The tiles in the scene that are region children of `parent`.
+static QList<QQuickItem*> childrenOf(QQuickItem* root, QQuickItem* parent)
+{
+    QList<QQuickItem*> out;
+    if (root != parent && root->property("isROI_Child").toBool()
+        && root->property("parentCellGUID").toString() == parent->property("guid").toString())
+        out.append(root);
+    for (QQuickItem* c : root->childItems())
+        out += childrenOf(c, parent);
+    return out;
+}
+
+TEST_F(TileTest, RegionFramesMakeMoveAndCloseChildTiles)
+{
+    QQuickItem* tile = drop("Entrance");
+    ASSERT_NE(tile, nullptr);
+    QQuickItem* canvas = part(tile, "videoitemCanvas");
+    ASSERT_NE(canvas, nullptr);
+    // Shown with the picture.
+    EXPECT_TRUE(waitFor([&] { return canvas->isVisible(); }, kWaitMs));
+    EXPECT_TRUE(canvas->property("isEmptyed").toBool());
+    QQuickItem* picture = part(tile, "pictureArea");
+    EXPECT_EQ(evalQml(picture, "drag.target").value<QObject*>(), tile) << "a tile without frames moves";
+
+    // The region button proposes a frame; the grid makes its child tile,
+    // which shows the framed part of the picture.
+    QSignalSpy changed(tile, SIGNAL(layoutCellChanged()));
+    QMetaObject::invokeMethod(part(tile, "video_roiBtn"), "clicked");
+    QQuickItem* child = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        const QList<QQuickItem*> kids = childrenOf(window->contentItem(), tile);
+        child = kids.size() == 1 ? kids.first() : nullptr;
+        return child != nullptr;
+    }, kWaitMs));
+    EXPECT_EQ(grid->getItemCount(), 2);
+    EXPECT_EQ(tile->property("childItemCount").toInt(), 1);
+    EXPECT_TRUE(tile->property("isEnableROI").toBool());
+    EXPECT_TRUE(child->property("isEnableROI").toBool()) << "bound to its parent's";
+    EXPECT_FALSE(canvas->property("isEmptyed").toBool());
+    EXPECT_EQ(evalQml(tile, "getChildList()").toStringList(), QStringList{child->property("guid").toString()});
+    EXPECT_EQ(child->property("roiChildIdx").toInt(), 1);
+    EXPECT_EQ(evalQml(picture, "drag.target").value<QObject*>(), nullptr) << "the pointer edits the frames";
+    EXPECT_FALSE(part(child, "videoitemCanvas")->isVisible()) << "a child draws no frames";
+    const QRectF first = child->property("cropRect").toRectF();
+    EXPECT_TRUE(child->property("surface").value<QObject*>()->property("cropEnabled").toBool());
+    EXPECT_NEAR(first.width(), 0.33, 1e-6);
+    EXPECT_NEAR(first.height(), 0.33, 1e-6);
+    EXPECT_GE(first.x(), 0.2 - 1e-6);
+    EXPECT_LE(first.x(), 0.39 + 1e-6);
+
+    // Dragging the frame on the active parent moves the child's picture by
+    // the pointer's travel and reports the cell. A click beside the frame
+    // makes the parent active (the new child took the focus).
+    auto at = [&](double fx, double fy) {
+        return canvas->mapToScene(QPointF(canvas->width() * fx, canvas->height() * fy)).toPoint();
+    };
+    // The child flies in over the parent: its animation ends first.
+    ASSERT_TRUE(waitFor([&] {
+        return child->property("state").toString() != "animating" && tile->property("state").toString() != "animating";
+    }, kWaitMs));
+    QTest::mouseClick(window, Qt::LeftButton, {}, at(0.05, 0.9));
+    ASSERT_TRUE(waitFor([&] {
+        return tile->property("videoActived").toBool() && grid->activeVideoItemID() == tile->property("guid").toString();
+    }, kWaitMs));
+    changed.clear();
+    QSignalSpy hovered(tile, SIGNAL(parentHoverChild(QString)));
+    const QPointF mid = first.center();
+    QTest::mouseMove(window, at(mid.x(), mid.y()));
+    ASSERT_TRUE(waitFor([&] { return !hovered.isEmpty(); }, kWaitMs)) << "the frame under the pointer";
+    EXPECT_EQ(hovered.last()[0].toString(), child->property("guid").toString());
+    QTest::mousePress(window, Qt::LeftButton, {}, at(mid.x(), mid.y()));
+    for (int step = 1; step <= 5; ++step)
+        QTest::mouseMove(window, at(mid.x() + 0.02 * step, mid.y()));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(mid.x() + 0.1, mid.y()));
+    EXPECT_TRUE(waitFor([&] { return child->property("cropRect").toRectF().x() > first.x() + 0.05; }, kWaitMs))
+        << "crop " << child->property("cropRect").toRectF().x() << " from " << first.x();
+    EXPECT_NEAR(child->property("cropRect").toRectF().y(), first.y(), 0.02);
+    EXPECT_GE(changed.size(), 1);
+    EXPECT_EQ(grid->getItemCount(), 2) << "a frame drag moves no tile";
+
+    // Closing the child tile removes its frame from the parent.
+    QMetaObject::invokeMethod(child, "closeROIChild");
+    EXPECT_TRUE(waitFor([&] { return tile->property("childItemCount").toInt() == 0; }, kWaitMs));
+    EXPECT_TRUE(waitFor([&] { return grid->getItemCount() == 1; }, kWaitMs));
+    EXPECT_TRUE(canvas->property("isEmptyed").toBool());
+    EXPECT_FALSE(tile->property("isEnableROI").toBool());
+    EXPECT_EQ(evalQml(tile, "getChildList()").toStringList(), QStringList());
+
+    // A closed parent takes its children with it.
+    QMetaObject::invokeMethod(part(tile, "video_roiBtn"), "clicked");
+    ASSERT_TRUE(waitFor([&] { return childrenOf(window->contentItem(), tile).size() == 1; }, kWaitMs));
+    QMetaObject::invokeMethod(part(tile, "video_roiBtn"), "clicked");
+    ASSERT_TRUE(waitFor([&] { return childrenOf(window->contentItem(), tile).size() == 2; }, kWaitMs));
+    EXPECT_EQ(tile->property("childItemCount").toInt(), 2);
+    tile->setProperty("state", "delete");
+    EXPECT_TRUE(waitFor([&] { return grid->getItemCount() == 0; }, kWaitMs)) << grid->getItemCount() << " tiles left";
+}
+
 int main(int argc, char** argv)
 {
     if (!g_program.start("livegrid_tile_test"))
