@@ -20,6 +20,8 @@
 #include "videoplayer_testengine.h"
 
 #include <zplayer/mediaservice.h>
+#include <zplayer/playerinterfaces.h>
+#include <zplayer/propertystore.h>
 #include <zplayer/zplayer.h>
 #include <zplayer/zplayer_ids.h>
 
@@ -458,6 +460,106 @@ TEST_F(PlayerTest, RequestFollowsTheServerRecord)
         m_surface->uploadSample(nullptr);
     }
     s_directory->record = saved;
+}
+
+namespace {
+
+// The player with its engine's token (value 5) readable.
+class TokenPlayer : public ZoltPlayerWenCodec {
+public:
+    QString engineToken() const
+    {
+        void* out = nullptr;
+        char token[512] = {};
+        if (enginePlayer() && ZSUCCEEDED(enginePlayer()->QueryInterface(&zplayer::IQPropertyStore::kIid, &out))) {
+            auto* store = static_cast<zplayer::IQPropertyStore*>(out);
+            store->GetValue(zplayer::MP_PROP_AUTH_TOKEN, token, sizeof token);
+            store->Release();
+        }
+        return QString::fromLocal8Bit(token);
+    }
+};
+
+} // namespace
+
+// A new session token reaches a running stream of a Center session (servers
+// of type 1, 3 or 5) or of a Daros server, and no other. The engine encodes
+// the token into its requests, so after a cut the stream asks again with a
+// space as "%20", once.
+TEST_F(PlayerTest, ANewSessionTokenReachesTheRunningStreamsThatUseIt)
+{
+    const AutonomyConnectInfo saved = s_directory->record;
+    const QString fresh = QStringLiteral("Bearer fresh+token");
+    const auto setSession = [&](bool center, int serverType, int nasOS) {
+        s_directory->record.serverType = serverType;
+        s_directory->centerSession = center;
+        s_directory->nasOS = nasOS;
+        s_directory->token = fresh;
+    };
+    const auto newTokenPlayer = [&] {
+        auto* player = new TokenPlayer;
+        player->setProperty("channelID", QStringLiteral("1"));
+        player->setAccessright(true);
+        player->setOutput(m_surface);
+        return player;
+    };
+    const struct {
+        const char* name;
+        bool center;
+        int serverType;
+        int nasOS;
+        bool taken;
+    } cases[] = {
+        {"Center session, server type 1", true, 1, 0, true},
+        {"Center session, server type 3", true, 3, 0, true},
+        {"Center session, server type 5", true, 5, 0, true},
+        {"Center session, server type 0", true, 0, 0, false},
+        {"Daros server", false, 0, 3, true},
+        {"other server", false, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setSession(c.center, c.serverType, c.nasOS);
+        TokenPlayer* player = newTokenPlayer();
+        player->onSidChangeNotify(); // no stream yet: nothing
+        player->create();
+        ASSERT_TRUE(orvtest::waitFor([&] { return player->running() && !player->engineToken().isEmpty(); }, 10000));
+        EXPECT_EQ(player->engineToken().toStdString(), saved.sid);
+        player->onSidChangeNotify();
+        EXPECT_EQ(player->engineToken() == fresh, c.taken) << player->engineToken().toStdString();
+        delete player;
+        m_surface->uploadSample(nullptr);
+    }
+
+    // On the wire: the request after a cut carries the new token.
+    setSession(false, 0, 3);
+    const auto targets = [] {
+        std::vector<std::string> out;
+        const QJsonDocument log = QJsonDocument::fromJson(QByteArray::fromStdString(
+            s_sim->control("GET", "/requests?path=/orvpro/streaming/getstream.cgi")));
+        const QJsonArray requests = log.isArray() ? log.array() : log.object().value("requests").toArray();
+        for (const auto& r : requests)
+            out.push_back(r.toObject().value("target").toString().toStdString());
+        return out;
+    };
+    s_sim->control("DELETE", "/requests");
+    // Cut after 5 s of pictures: the token changes well before.
+    s_sim->control("POST", "/faults", R"({"kind":"close_mid_frame","channel":1,"after_frames":125,"count":1})");
+    TokenPlayer* player = newTokenPlayer();
+    player->create();
+    ASSERT_TRUE(orvtest::waitFor([&] { return !targets().empty(); }, 15000));
+    player->onSidChangeNotify();
+    EXPECT_TRUE(orvtest::waitFor([&] { return targets().size() >= 2; }, 30000));
+    const auto seen = targets();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_NE(seen[0].find("sid=" + saved.sid), std::string::npos) << seen[0];
+    EXPECT_NE(seen[1].find("sid=Bearer%20fresh%2Btoken"), std::string::npos) << seen[1];
+    delete player;
+    s_sim->control("DELETE", "/faults");
+    m_surface->uploadSample(nullptr);
+    s_directory->record = saved;
+    s_directory->centerSession = false;
+    s_directory->nasOS = 0;
 }
 
 TEST(PlayerStates, StreamStatusRule)

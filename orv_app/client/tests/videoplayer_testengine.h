@@ -26,6 +26,13 @@ public:
     std::map<QString, QArdunChannel*> channels;
     bool liveRight = true;
     bool playbackRight = true;
+    // The session's token and kind, for the token refresh.
+    QString token;
+    bool centerSession = false;
+    int nasOS = 0;
+    QString sessionToken() override { return token; }
+    bool isCenterSession() override { return centerSession; }
+    int nasOSType() override { return nasOS; }
     bool autonomyInfoByChannelID(const QString&, AutonomyConnectInfo* info) override
     {
         *info = record;

@@ -85,6 +85,14 @@ public:
         QObject::connect(ZoltDataService::instance(), &ZoltDataService::fisheyeSupportTableChanged, player,
                          &ZoltPlayerWenCodec::updateFisheyeConfig, Qt::QueuedConnection);
     }
+    QString sessionToken() override { return ZoltDataService::instance()->getSessionId(); }
+    bool isCenterSession() override { return ZoltDataService::instance()->isFederate(); }
+    int nasOSType() override { return ZoltDataService::instance()->nasOSType(); }
+    void watchSessionToken(ZoltPlayerWenCodec* player) override
+    {
+        QObject::connect(ZoltDataService::instance(), &ZoltDataService::sidChanged, player,
+                         &ZoltPlayerWenCodec::onSidChangeNotify, Qt::QueuedConnection);
+    }
     bool fisheyeParam(const QString& channelId, const QSize& size, FisheyeDewarpParam* out) override
     {
         return ZoltDataService::instance()->getFisheyeParam(channelId, uint(size.width()), uint(size.height()), out);
@@ -266,6 +274,7 @@ ZoltPlayerWenCodec::ZoltPlayerWenCodec(QObject* parent) : ZoltPlayer(parent)
     connect(this, &ZoltPlayer::fisheyeTypeChanged, this, &ZoltPlayerWenCodec::onFisheyeTypeChanged,
             Qt::QueuedConnection);
     PlayerDirectory::current()->watchFisheyeSupportTable(this);
+    PlayerDirectory::current()->watchSessionToken(this);
     connect(this, &ZoltPlayer::playbackStreamIdChanged, this, [this] {
         if (running() && streamMode() == Playback)
             updateSourceInfo(false);
@@ -305,6 +314,34 @@ void ZoltPlayerWenCodec::setEngineValue(int32_t id, const void* data, uint32_t s
     if (ZFAILED(hr))
         qWarning().noquote() << m_channelID << "engine property" << id << what
                              << QStringLiteral("failed: 0x%1").arg(uint(hr), 8, 16, QLatin1Char('0'));
+}
+
+void ZoltPlayerWenCodec::onSidChangeNotify()
+{
+    if (!running() || !m_store)
+        return;
+    PlayerDirectory* directory = PlayerDirectory::current();
+    const char* kind = nullptr;
+    if (directory->isCenterSession()) {
+        AutonomyConnectInfo info;
+        if (!directory->autonomyInfoByChannelID(m_channelID, &info) ||
+            (info.serverType != 1 && info.serverType != 3 && info.serverType != 5))
+            return;
+        kind = "center";
+    } else if (directory->nasOSType() == 3) {
+        kind = "daros";
+    } else {
+        return;
+    }
+    // The engine percent-encodes the token into the request itself (a space
+    // goes out as "%20"), as it does with the token of the first request;
+    // encoding it here as well would send "%2520", a token the server does
+    // not know.
+    char token[512] = {};
+    setField(token, sizeof token, directory->sessionToken().toLocal8Bit());
+    const ZRESULT hr = m_store->SetValue(MP_PROP_AUTH_TOKEN, token, sizeof token);
+    qInfo().noquote() << QStringLiteral("%1 update wencodec token result:").arg(QLatin1String(kind))
+                      << QStringLiteral("%1").arg(uint(hr), 8, 16, QLatin1Char('0')) << m_channelID;
 }
 
 void ZoltPlayerWenCodec::createStream()

@@ -78,6 +78,14 @@ public:
     // Connects the session's fisheye support table changes to the player's
     // updateFisheyeConfig (nothing without a session).
     virtual void watchFisheyeSupportTable(ZoltPlayerWenCodec* player) { Q_UNUSED(player); }
+    // The session's token for media requests, whether the session is a
+    // Center's, the server's operating system kind (3: Daros), and a hook
+    // that connects token changes to the player's onSidChangeNotify
+    // (nothing without a session).
+    virtual QString sessionToken() { return {}; }
+    virtual bool isCenterSession() { return false; }
+    virtual int nasOSType() { return 0; }
+    virtual void watchSessionToken(ZoltPlayerWenCodec* player) { Q_UNUSED(player); }
 
     // The directory players use; the data service's unless one was set.
     static PlayerDirectory* current();
@@ -198,6 +206,10 @@ public slots:
     void updateFisheyeConfig();
     // A new lens code: the dewarp method it gets and whether it is dewarped.
     void onFisheyeTypeChanged();
+    // The session's token changed: a running stream of a Center session
+    // (servers of type 1, 3 or 5) or of a Daros server takes it for its next
+    // requests.
+    void onSidChangeNotify();
 
 signals:
     // Asks the QML to rebuild the player.
