@@ -7,7 +7,16 @@ recording server:
   (default: "camera_motion" for every camera) or control sets them;
 * ``GET <prefix>/apis/camera_status.cgi?act=get_all_status&nic_display_name=1``:
   {"datas": [{"guid", "name", "support_camera_web_ui", "rec_state",
-  "stream_state"}]};
+  "rec_state_err_code", "stream_state": [{"stream", "rec_state",
+  "rec_state_err_code", "frame_rate", "bit_rate", "video_resolution_setting",
+  "video_codec_setting"}], "normal_rec_days", "alarm_rec_days", "brand",
+  "model", "ip", "nic_dev", "nic_display_name", "mac", "ver"}]}: one stream
+  entry per scenario stream, recording; a camera's scenario ``"status"``
+  object, then control's, replace fields (``"stream_state": []`` gives the
+  empty form, whose element keys then hold the one stream's state);
+* ``GET <prefix>/apis/orv_motion.cgi?act=get_camera_list``: {"datas": [{"guid",
+  "detection_src", "last_detection_time"}]} (1 and 0 unless the scenario's
+  ``"motion"`` object or control's replaces them);
 * ``GET <prefix>/apis/rule_operation.cgi``: {"ruleList": [...]}, each rule in
   the server's form (GUID, index, active, content.rule with CreationMethod and
   the event's SourceIds.id0 = channel id, plus the alarm input digit);
@@ -19,12 +28,16 @@ recording server:
 
 The channel index of a request is the channel id's last four hex digits, as
 the client reads it. Every request needs a live session (the Authorization
-header as sent, or the query's credential) and is recorded with its body.
+header as sent, or the query's credential in a form of the server, or the
+documents' form: the same session as "zsauth_token" and "sid") and is
+recorded with its body.
 Control ``/event-rules``: GET the rules and the request log; POST
 {"server"?, "capabilities"?, "web_ui"?: [channel ids], "rules"?: [{"channel",
 "event", "input"?, "active"?, "method"?: "quick"}] (rules made by another
-client), "active"?: {GUID: bool}, "refuse"?: {"add": code, "set": code,
-"list": "fail" | "garbage" | "empty"}}; DELETE restores the start state.
+client), "active"?: {GUID: bool}, "status"?: {channel id: fields},
+"motion"?: {channel id: fields}, "refuse"?: {"add": code, "set": code,
+"list" | "status" | "motion": "fail" | "garbage" | "empty"}}; DELETE
+restores the start state.
 """
 
 from __future__ import annotations
@@ -44,7 +57,40 @@ def _fresh(server) -> Dict[str, Any]:
     if caps is None:
         caps = {"camera_motion": [c.guid for c in server.cameras]}
     return {"capabilities": caps, "web_ui": [c.guid for c in server.cameras if c.raw.get("web_ui", True)],
-            "rules": [], "requests": [], "refuse": {}, "next_index": 1}
+            "rules": [], "requests": [], "refuse": {}, "status": {}, "motion": {}, "next_index": 1}
+
+
+def _camera_status(cam, state) -> Dict[str, Any]:
+    streams = [{"stream": int(st.get("index", i)), "rec_state": "RECORDING", "rec_state_err_code": 0,
+                "frame_rate": int(st.get("fps", 15)), "bit_rate": 2097152,
+                "video_resolution_setting": "%dx%d" % (int(st.get("width", 1280)), int(st.get("height", 720))),
+                "video_codec_setting": str(st.get("codec", "h264")).upper()}
+               for i, st in enumerate(cam.raw.get("streams") or [{}])]
+    entry = {"guid": cam.guid, "name": cam.name, "support_camera_web_ui": cam.guid in state["web_ui"],
+             "rec_state": "RECORDING", "rec_state_err_code": 0, "stream_state": streams,
+             "normal_rec_days": 7, "alarm_rec_days": 3, "brand": "SimCam", "model": "SC-%d" % cam.channel,
+             "ip": "127.0.0.%d" % (10 + cam.channel), "nic_dev": "auto", "nic_display_name": "",
+             "mac": "00:11:22:33:44:%02X" % (cam.channel & 0xFF), "ver": "1.0.%d" % cam.channel}
+    entry.update(cam.raw.get("status") or {})
+    entry.update(state["status"].get(cam.guid) or {})
+    return entry
+
+
+def _motion(cam, state) -> Dict[str, Any]:
+    entry = {"guid": cam.guid, "detection_src": 1, "last_detection_time": 0}
+    entry.update(cam.raw.get("motion") or {})
+    entry.update(state["motion"].get(cam.guid) or {})
+    return entry
+
+
+def _refused(mode):
+    if mode == "fail":
+        return Response(500, "internal error\n")
+    if mode == "garbage":
+        return Response(200, "{oops", "application/json")
+    if mode == "empty":
+        return Response(200, "", "application/json")
+    return None
 
 
 def _of(server) -> Dict[str, Any]:
@@ -89,17 +135,16 @@ def _answer(request, state) -> Response:
     if path == "/apis/camera_status.cgi":
         if q.get("act") != "get_all_status":
             return Response.json({"ret_code": -2, "ret_mesg": "unknown act"})
-        return Response.json({"datas": [{"guid": c.guid, "name": c.name, "rec_state": 1, "stream_state": "",
-                                         "support_camera_web_ui": c.guid in state["web_ui"]}
-                                        for c in server.cameras]})
+        return _refused(refuse.get("status")) or Response.json(
+            {"datas": [_camera_status(c, state) for c in server.cameras]})
+    if path == "/apis/orv_motion.cgi":
+        if q.get("act") != "get_camera_list":
+            return Response.json({"ret_code": -2, "ret_mesg": "unknown act"})
+        return _refused(refuse.get("motion")) or Response.json({"datas": [_motion(c, state) for c in server.cameras]})
     if path == "/apis/rule_operation.cgi" and request.method == "GET":
-        mode = refuse.get("list")
-        if mode == "fail":
-            return Response(500, "internal error\n")
-        if mode == "garbage":
-            return Response(200, "{oops", "application/json")
-        if mode == "empty":
-            return Response(200, "", "application/json")
+        refused = _refused(refuse.get("list"))
+        if refused:
+            return refused
         return Response.json({"ruleList": [_rule_entry(r) for r in state["rules"]]})
     if path == "/apis/rule_operation.cgi" and request.method == "POST":
         if q.get("func") != "addRule":
@@ -136,6 +181,16 @@ def _answer(request, state) -> Response:
     return Response(405, "method not allowed\n")
 
 
+def _document_form(request) -> bool:
+    """The documents' own query form: the session as both "zsauth_token" and
+    "sid" beside a "zsauth_type" the server takes for the token alone."""
+    from .agent_rest import accepted_query_forms
+    q = request.query
+    if "orvcenter_token" in q or "sid" not in q or q.get("sid") != q.get("zsauth_token"):
+        return False
+    return (("zsauth_token",), q.get("zsauth_type")) in accepted_query_forms(request.server)
+
+
 def register(router, ctx, server) -> None:
     async def handler(ctx_, request, reader, writer):
         from .agent_rest import PASS, fault_response, query_form_accepted
@@ -148,12 +203,12 @@ def register(router, ctx, server) -> None:
                                       "query": request.raw_query,
                                       "authorization": request.headers.get("Authorization") or "",
                                       "body": request.json() if request.body.strip() else None})
-        if not query_form_accepted(request) or ctx.sessions.validate(request) is None:
+        if not (query_form_accepted(request) or _document_form(request)) or ctx.sessions.validate(request) is None:
             return Response.json({"ret_code": -1, "ret_mesg": "session is not valid"}, 401)
         with _lock:
             return _answer(request, state)
 
-    for p in ("/apis/zcapabilities.cgi", "/apis/camera_status.cgi", "/apis/rule_operation.cgi"):
+    for p in ("/apis/zcapabilities.cgi", "/apis/camera_status.cgi", "/apis/orv_motion.cgi", "/apis/rule_operation.cgi"):
         router.add(server.prefix + p, handler, ("GET", "POST"))
     router.add(server.prefix + "/cfg/RuleInfo", handler, ("PUT",))
 
@@ -173,6 +228,9 @@ def control(ctx, method: str, body: dict) -> dict:
                     state["web_ui"] = [str(g) for g in body["web_ui"]]
                 if "refuse" in body:
                     state["refuse"] = dict(body["refuse"] or {})
+                for key in ("status", "motion"):
+                    for guid, fields in (body.get(key) or {}).items():
+                        state[key][str(guid)] = dict(fields or {})
                 for r in body.get("rules", []):
                     _add_rule(state, str(r["channel"]), int(r["event"]), r.get("input"), bool(r.get("active", True)),
                               str(r.get("method", "quick")), str(r.get("name", "other client")))

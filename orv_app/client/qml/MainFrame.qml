@@ -82,7 +82,7 @@ Item {
     function openTab(key) {
         if (!tabs.some(function(t) { return t.key === key })) {
             tabs = tabs.concat([{ key: key, title: tabTitle(key) }])
-            if (key !== "main")
+            if (key !== "main" && key !== "cameraTab")
                 console.log("[MainFrame] tab", key, "not built")
         }
         activeTab = key
@@ -138,6 +138,62 @@ Item {
         anchors { left: parent.left; right: parent.right; top: tabRow.bottom; bottom: parent.bottom }
         visible: main_root.activeTab !== "main"
         color: "#2b3035"
+    }
+    // The camera management tab, loaded when it is first opened; a filter id
+    // given before it has loaded selects its chip once it has.
+    property string cameraTabFilter: ""
+    function createCameraTab(filterID) {
+        cameraTabFilter = filterID ? filterID : ""
+        openTab("cameraTab")
+        if (cameraTabLoader.item && cameraTabFilter !== "")
+            cameraTabLoader.item.currentFilter = cameraTabFilter
+    }
+    Loader {
+        id: cameraTabLoader
+        objectName: "cameraTabLoader"
+        anchors { left: parent.left; right: parent.right; top: tabRow.bottom; bottom: parent.bottom }
+        active: main_root.tabs.some(function(t) { return t.key === "cameraTab" })
+        visible: main_root.activeTab === "cameraTab"
+        z: 1
+        onLoaded: if (main_root.cameraTabFilter !== "") item.currentFilter = main_root.cameraTabFilter
+        onVisibleChanged: if (visible && item) item.reset()
+        sourceComponent: CameraTab {
+            mainWin: main_root.mainWin
+            rootMainFrame: main_root
+            cameraPanel: sidePanel.cameraList
+            isSecondaryWindow: main_root.isSubWindowFrame
+            onAddCameraError: function(code, subCode) {
+                if (code === -5)
+                    cameraTabMessage.showText(qsTr("Failed to add the camera(s). You do not have sufficient privileges to add the camera(s)."))
+            }
+            onEditCameraError: function(code, subCode) {
+                if (code === -2)
+                    cameraTabMessage.showText(qsTr("Please select only one server to add/edit camera at a time."))
+            }
+        }
+    }
+    // "Camera settings" of the camera menus and the camera panel's "Add"
+    // open the camera tab's dialogs.
+    Connections {
+        target: dataService
+        function onEditChannel(channelID) {
+            main_root.createCameraTab("")
+            if (cameraTabLoader.item)
+                cameraTabLoader.item.showEditCameraPopup(channelID)
+        }
+    }
+    Connections {
+        target: sidePanel.cameraList
+        function onAddChannel(autonomyID) {
+            main_root.createCameraTab("")
+            if (cameraTabLoader.item)
+                cameraTabLoader.item.showAddCameraPopup(autonomyID)
+        }
+    }
+    MessageDialog {
+        id: cameraTabMessage
+        objectName: "cameraTabMessage"
+        function showText(t) { text = t; showAtCenter() }
     }
     Item {
         id: body

@@ -50,4 +50,10 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     LABELS dataservice
     TIMEOUT 180
     ENV QT_QUICK_CONTROLS_STYLE=Basic)
+  orv_add_gtest(cameratab_panel_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/cameratab_panel_test.cpp
+    LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+    LABELS dataservice
+    TIMEOUT 180
+    ENV QT_QUICK_CONTROLS_STYLE=Basic)
 endif()

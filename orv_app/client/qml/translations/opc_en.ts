@@ -224,6 +224,17 @@
     </message>
 </context>
 <context>
+    <name>CameraTab</name>
+    <message>
+        <source>Normal_v3</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Network interface</source>
+        <translation>Network Interface</translation>
+    </message>
+</context>
+<context>
     <name>CellActionIcon</name>
     <message>
         <source>Unsupported action</source>

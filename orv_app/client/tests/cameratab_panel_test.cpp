@@ -1,0 +1,603 @@
+// The camera tab (CameraTab.qml) and its camera menu (CameraListMenu.qml) in
+// an offscreen scene, on the data service signed in to the simulator's demo
+// server: the listed cameras with the server's camera status and motion
+// replies (requests and their masked log lines), the recording, bit-rate and
+// network texts, chips and counts, search, marks and the batch actions, the
+// menu's rows, and the card grid.
+// The program runs a QGuiApplication: QtTest's mouse helpers must not take
+// qApp for a QApplication because the widgets module is linked.
+#undef QT_WIDGETS_LIB
+
+#include "panel_testsupport.h"
+
+#include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qardunchannel.h"
+#include "settings/foldersortfilterproxymodel.h"
+#include "settings/zoltsetting.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+orvtest::ClientQmlProgram g_program;
+std::unique_ptr<orvsim::Simulator> g_sim;
+
+ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+using orvtest::evalIn;
+
+using orvtest::itemInTree;
+
+// The visible item of that name below `root` (cells hide what their column
+// does not show).
+QQuickItem* findVisible(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    for (QQuickItem* c : root->childItems()) {
+        if (c->objectName() == name && c->isVisible())
+            return c;
+        if (QQuickItem* found = findVisible(c, name))
+            return found;
+    }
+    return nullptr;
+}
+
+void clickItem(QQuickWindow* w, QQuickItem* item)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+QJsonArray simRequests()
+{
+    const QJsonObject all = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/event-rules")))
+                                .object();
+    return all.value(QStringLiteral("nvr1")).toObject().value(QStringLiteral("requests")).toArray();
+}
+
+class CameraTabTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_sim->control("DELETE", "/event-rules", "{}");
+        // The English catalogue names some texts apart from their sources.
+        ZoltSetting::instance()->setPreferLanguage(QStringLiteral("en"));
+        QQmlComponent component(g_program.engine());
+        component.setData(
+            "import QtQuick\nimport QtQuick.Window\n"
+            "Window { width: 1300; height: 800; visible: true; color: 'black'\n"
+            "  property alias tab: tab\n  property alias frame: frame\n  property alias sink: sink\n"
+            "  QtObject { id: sink; property var lines: []\n"
+            "    function writeNetworkLog(server, text) { lines = lines.concat([text]) } }\n"
+            "  QtObject { id: frame\n"
+            "    property var noRightDeleteChList: []\n    property var deleteChRulesMap: ({})\n"
+            "    property var checked: []\n"
+            "    function checkRuleExisting(id, entry) { checked = checked.concat([id]) }\n"
+            "    property QtObject ruleListConfirmDialog: QtObject { property var cameras: null\n"
+            "      function show(rules, cams) { cameras = cams.map(function(c) { return c.channelID }) } }\n"
+            "    property QtObject addTabLoader: QtObject { property int viewTabCount: 0; property int maxViewTabCount: 2\n"
+            "      property var opened: []\n"
+            "      function createViewTab(type, id) { opened = opened.concat([type + ':' + id]) } } }\n"
+            "  CameraTab { id: tab; anchors.fill: parent; previewsEnabled: false; logSink: sink;"
+            " rootMainFrame: frame; mainWin: parent } }",
+            QUrl(QStringLiteral("qrc:/cameratab_panel_test.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        tab = window->property("tab").value<QQuickItem*>();
+        frame = window->property("frame").value<QObject*>();
+        sink = window->property("sink").value<QObject*>();
+        ASSERT_TRUE(tab && frame && sink);
+        ASSERT_TRUE(orvtest::waitFor([this] { return window->isExposed() && shownNames().size() == 4; }));
+        ASSERT_TRUE(statusArrived()) << eval("JSON.stringify(logSink.lines)").toString().toStdString();
+    }
+    void TearDown() override
+    {
+        if (tab)
+            eval("unmarkAll()");
+        window.reset();
+        orvtest::pump(50);
+    }
+    QVariant eval(const QString& expression) const { return evalIn(tab, expression); }
+    QStringList shownNames() const
+    {
+        return eval("shown.map(function(c) { return c.channelName })").toStringList();
+    }
+    QString idOf(const QString& name) const
+    {
+        for (QArdunChannel* c : ds()->channelTable())
+            if (c->channelName() == name)
+                return c->channelID();
+        return {};
+    }
+    // Both replies of a refresh have been applied.
+    bool statusArrived()
+    {
+        return orvtest::waitFor([this] {
+            return eval("!isLoading && pendingRequests === 0 && Object.keys(cameraStatusMap).length === 4"
+                        " && Object.keys(motionMap).length === 4")
+                .toBool();
+        });
+    }
+    // Refreshes and waits for both answers (the motion reply after the status one
+    // or before it).
+    bool refresh()
+    {
+        const int before = eval("statusRevision").toInt();
+        eval("startCgiUpdateFlow()");
+        return orvtest::waitFor(
+            [&] { return eval("pendingRequests").toInt() == 0 && eval("statusRevision").toInt() >= before; });
+    }
+    QString cell(const QString& key, const QString& name) const
+    {
+        return eval(QStringLiteral("cellText('%1', dataService.getChannel('%2'))").arg(key, idOf(name))).toString();
+    }
+    QStringList recordingLines(const QString& name) const
+    {
+        return eval(QStringLiteral("recordingLines('%1')").arg(idOf(name))).toStringList();
+    }
+    QQuickItem* child(const QString& objectName) const { return itemInTree(tab, objectName); }
+    // The delegate of a camera in the table or the grid, once laid out.
+    QQuickItem* delegate(const char* view, const QString& prefix, const QString& name) const
+    {
+        auto* v = child(view);
+        QQuickItem* found = nullptr;
+        orvtest::waitFor([&] {
+            QMetaObject::invokeMethod(v, "forceLayout");
+            found = itemInTree(v, prefix + idOf(name));
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem* tab = nullptr;
+    QObject* frame = nullptr;
+    QObject* sink = nullptr;
+};
+
+TEST_F(CameraTabTest, AsksEveryServerRequestWithTheSessionAndLogsItMasked)
+{
+    const QString sid = ds()->property("sid").toString();
+    ASSERT_FALSE(sid.isEmpty());
+    QStringList apis;
+    for (const QJsonValue& r : simRequests()) {
+        const QString path = r.toObject().value("path").toString();
+        const QString query = r.toObject().value("query").toString();
+        apis << path;
+        const QString enc = QString::fromLatin1(QUrl::toPercentEncoding(sid));
+        EXPECT_TRUE(query.startsWith("zsauth_type=0&zsauth_token=" + enc + "&sid=" + enc + "&act=")) << query.toStdString();
+    }
+    EXPECT_TRUE(apis.contains("/apis/camera_status.cgi"));
+    EXPECT_TRUE(apis.contains("/apis/orv_motion.cgi"));
+
+    const QStringList lines = sink->property("lines").toStringList();
+    int sends = 0, recvs = 0;
+    for (const QString& l : lines) {
+        EXPECT_FALSE(l.contains(sid)) << l.toStdString();
+        if (l.startsWith("[SEND] ")) {
+            ++sends;
+            EXPECT_TRUE(l.contains("zsauth_token=***&sid=***")) << l.toStdString();
+            EXPECT_TRUE(l.endsWith("\r")) << l.toStdString();
+        } else if (l.startsWith("[RECV] ")) {
+            ++recvs;
+            EXPECT_TRUE(l.contains(" \r200, responseText:{")) << l.toStdString();
+        }
+    }
+    EXPECT_EQ(sends, 2);
+    EXPECT_EQ(recvs, 2);
+}
+
+TEST_F(CameraTabTest, ColumnsShowTheServersStatusAndMotion)
+{
+    EXPECT_EQ(recordingLines("Entrance"),
+              QStringList({"Stream1: Recording", "Frame rate: 15, Bit rate:2.0 Mbps", "Resolution: 1280x720",
+                           "Video compression: H264", "Stream2: Recording", "Frame rate: 15, Bit rate:2.0 Mbps",
+                           "Resolution: 640x360", "Video compression: H264"}));
+    EXPECT_EQ(cell("network", "Entrance"), "Camera IP:127.0.0.11\nNetwork Interface: Auto");
+    EXPECT_EQ(cell("days", "Entrance"), "Normal: 7 day(s)\nEvent: 3 day(s)");
+    EXPECT_EQ(cell("brand", "Parking"), "SimCam\nSC-2");
+    EXPECT_EQ(cell("mac", "Parking"), "00:11:22:33:44:02");
+    EXPECT_EQ(cell("firmware", "Parking"), "1.0.2");
+    EXPECT_EQ(cell("motion", "Parking"), "Camera");
+    EXPECT_EQ(cell("lastDetection", "Parking"), "-");
+    const QMap<int, QString> statusTexts = {{0, "Connected"},  {1, "Error"}, {2, "Connecting"}, {3, "Connecting"},
+                                            {4, "Idle"},       {5, "Connected"}, {6, "Connected"}, {7, "Disconnected"}};
+    for (const char* name : {"Entrance", "Parking", "Lobby", "Warehouse"}) {
+        // The camera may connect meanwhile: read its state around the text.
+        const QString expr = QStringLiteral("dataService.getChannel('%1').recordingStatus.connectionStatus").arg(idOf(name));
+        int state = -1;
+        QString text;
+        ASSERT_TRUE(orvtest::waitFor([&] {
+            state = eval(expr).toInt();
+            text = cell("status", name);
+            return eval(expr).toInt() == state;
+        }));
+        EXPECT_EQ(text, statusTexts.value(state, "Disconnected")) << name;
+    }
+    // One row per stream entry, 75 pixels each, plus 87.
+    auto* row = delegate("cameraTab_table", "cameraTab_row_", "Entrance");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->height(), 2 * 75 + 87);
+}
+
+TEST_F(CameraTabTest, RecordingStatesErrorCodesAndBitRates)
+{
+    const QString lobby = idOf("Lobby"), parking = idOf("Parking"), entrance = idOf("Entrance");
+    const struct {
+        const char* state;
+        int code;
+        const char* line;
+    } states[] = {
+        {"NOT_RECORDING", 0, "Stream1: Recording stopped"},
+        {"NOT_RECORDING", 1, "Stream1: Recording stopped (No recording space)"},
+        {"NOT_RECORDING", 3, "Stream1: Recording stopped (Recording space has no free space)"},
+        {"NOT_RECORDING", 5, "Stream1: Recording stopped (Error 5)"},
+        {"NOT_RECORDING", 8, "Stream1: Recording stopped (Channel rebuilding)"},
+        {"RECORDING_ONLY", 0, "Stream1: Recording (Unable to apply expected settings)"},
+        {"RECORDING_WITH_SPARE", 0, "Stream1: Recording"},
+        {"NOT_SETTING", 0, "Stream1: --"},
+        {"PAUSED", 0, "Stream1: "},
+    };
+    for (const auto& c : states) {
+        // Lobby answers in the form without streams: its own keys hold the state.
+        const QString body = QStringLiteral(R"({"status": {"%1": {"stream_state": [], "rec_state": "%2",)"
+                                            R"( "rec_state_err_code": %3, "frame_rate": 10, "bit_rate": 524288,)"
+                                            R"( "video_resolution_setting": "640x480", "video_codec_setting": "H264"}}})")
+                                 .arg(lobby, c.state)
+                                 .arg(c.code);
+        g_sim->control("POST", "/event-rules", body.toStdString());
+        ASSERT_TRUE(refresh());
+        const QStringList lines = recordingLines("Lobby");
+        ASSERT_EQ(lines.size(), 4);
+        EXPECT_EQ(lines[0], c.line) << c.state << " " << c.code;
+        EXPECT_EQ(lines[1], "Frame rate: 10, Bit rate:512.0 Kbps");
+    }
+    // Three streams with the edge bit rates.
+    g_sim->control("POST", "/event-rules",
+                   QStringLiteral(R"({"status": {"%1": {"stream_state": [)"
+                                  R"({"stream": 0, "rec_state": "RECORDING", "frame_rate": 30, "bit_rate": 3145728},)"
+                                  R"({"stream": 1, "rec_state": "RECORDING", "frame_rate": 30, "bit_rate": 1048576},)"
+                                  R"({"stream": 2, "rec_state": "RECORDING", "frame_rate": 30, "bit_rate": 1049600}]}}})")
+                       .arg(parking)
+                       .toStdString());
+    ASSERT_TRUE(refresh());
+    const QStringList lines = recordingLines("Parking");
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_EQ(lines[1], "Frame rate: 30, Bit rate:3.0 Mbps");
+    EXPECT_EQ(lines[5], "Frame rate: 30, Bit rate:1024.0 Kbps");
+    EXPECT_EQ(lines[9], "Frame rate: 30, Bit rate:1.0 Mbps");
+    EXPECT_EQ(lines[8], "Stream3: Recording");
+    // Motion from the server itself names the login's product; a named NIC.
+    g_sim->control("POST", "/event-rules",
+                   QStringLiteral(R"({"motion": {"%1": {"detection_src": 2, "last_detection_time": "1700000000000"}},)"
+                                  R"( "status": {"%1": {"nic_dev": "eth1", "nic_display_name": "LAN 2", "mac": ""}}})")
+                       .arg(entrance)
+                       .toStdString());
+    ASSERT_TRUE(refresh());
+    EXPECT_EQ(cell("motion", "Entrance"), ds()->property("appName").toString());
+    EXPECT_NE(cell("lastDetection", "Entrance"), "-");
+    EXPECT_TRUE(cell("lastDetection", "Entrance").endsWith(":20")) << cell("lastDetection", "Entrance").toStdString();
+    EXPECT_EQ(cell("network", "Entrance"), "Camera IP:127.0.0.11\nNetwork Interface: eth1(LAN 2)");
+    EXPECT_EQ(cell("mac", "Entrance"), "-");
+}
+
+TEST_F(CameraTabTest, FailedRepliesKeepTheEntries)
+{
+    const QString before = cell("recording", "Entrance");
+    ASSERT_FALSE(before.isEmpty());
+    g_sim->control("POST", "/event-rules",
+                   QStringLiteral(R"({"status": {"%1": {"brand": "Changed"}}})").arg(idOf("Entrance")).toStdString());
+    for (const char* mode : {"fail", "garbage", "empty"}) {
+        g_sim->control("POST", "/event-rules",
+                       QStringLiteral(R"({"refuse": {"status": "%1", "motion": "%1"}})").arg(mode).toStdString());
+        eval("startCgiUpdateFlow()");
+        ASSERT_TRUE(orvtest::waitFor([&] { return eval("pendingRequests === 0 && !isLoading").toBool(); })) << mode;
+        EXPECT_EQ(cell("recording", "Entrance"), before) << mode;
+        EXPECT_EQ(cell("brand", "Entrance"), "SimCam\nSC-1") << mode;
+        EXPECT_EQ(cell("motion", "Entrance"), "Camera") << mode;
+    }
+    g_sim->control("POST", "/event-rules", R"({"refuse": {}})");
+    ASSERT_TRUE(refresh());
+    EXPECT_EQ(cell("brand", "Entrance"), "Changed\nSC-1");
+}
+
+TEST_F(CameraTabTest, ChipsFilterAndCountTheListedCameras)
+{
+    EXPECT_EQ(eval("counts.total").toInt(), 4);
+    // Each camera counts once per row: its connection class, and the first
+    // recording class it fits.
+    for (const QStringList& row : {QStringList{"connected", "disconnected", "connecting", "idle"},
+                                   QStringList{"currentlyRecording", "error", "currentlyNotRecording"}}) {
+        int sum = 0;
+        for (const QString& chip : row)
+            sum += eval(QStringLiteral("counts['%1']").arg(chip)).toInt();
+        EXPECT_EQ(sum, 4) << row.join(",").toStdString();
+    }
+    // A chip lists the cameras its rule passes, whatever the counts say.
+    auto flag = [](QArdunChannel* c, const char* name) {
+        QObject* s = c->property("recordingStatus").value<QObject*>();
+        return s && s->property(name).toBool();
+    };
+    const QMap<int, QString> classes = {{0, "connected"}, {5, "connected"}, {6, "connected"}, {1, "disconnected"},
+                                        {7, "disconnected"}, {2, "connecting"}, {3, "connecting"}, {4, "idle"}};
+    const std::function<bool(QArdunChannel*)> rule[] = {
+        [&](QArdunChannel* c) {
+            return flag(c, "alarmRecInProgress") || flag(c, "scheduleRecInProgress") || flag(c, "manualRecInProgress")
+                   || flag(c, "preRecInProgress") || (!c->property("isORV").toBool() && flag(c, "scheduleRecEnable"));
+        },
+        [&](QArdunChannel* c) { return flag(c, "hasError"); },
+        [&](QArdunChannel* c) { return !flag(c, "isRecording"); },
+    };
+    const QStringList recordingChips = {"currentlyRecording", "error", "currentlyNotRecording"};
+    const QStringList chips = QStringList{"connected", "disconnected", "connecting", "idle"} + recordingChips;
+    auto passing = [&](const QString& chip) {
+        QStringList want;
+        for (QArdunChannel* c : ds()->channelTable()) {
+            QObject* s = c->property("recordingStatus").value<QObject*>();
+            const int state = s ? s->property("connectionStatus").toInt() : -1;
+            const int r = recordingChips.indexOf(chip);
+            if (r >= 0 ? rule[r](c) : classes.value(state) == chip)
+                want << c->channelName();
+        }
+        want.sort();
+        return want;
+    };
+    for (const QString& chip : chips) {
+        eval(QStringLiteral("setFilter('%1')").arg(chip));
+        // Cameras connect while the test runs: compare a pass during which no
+        // camera changed its state.
+        QStringList want, got;
+        const bool settled = orvtest::waitFor([&] {
+            want = passing(chip);
+            eval("resortAll()");
+            if (!orvtest::waitFor([&] { return eval("!passScheduled").toBool(); }))
+                return false;
+            got = shownNames();
+            got.sort();
+            return passing(chip) == want;
+        }, 20000);
+        ASSERT_TRUE(settled) << chip.toStdString();
+        EXPECT_EQ(got, want) << chip.toStdString();
+        auto* button = child("cameraTab_chip_" + chip);
+        ASSERT_TRUE(button);
+        const int count = eval(QStringLiteral("counts['%1']").arg(chip)).toInt();
+        EXPECT_TRUE(button->property("text").toString().endsWith(QStringLiteral("(%1)").arg(count)));
+        // The chip does not change the counts.
+        EXPECT_EQ(eval("counts.total").toInt(), 4);
+    }
+    // A click on a chip selects it.
+    auto* all = child("cameraTab_chip_allConnection");
+    ASSERT_TRUE(all);
+    clickItem(window.get(), all);
+    ASSERT_TRUE(orvtest::waitFor([&] { return shownNames().size() == 4; }));
+    EXPECT_EQ(eval("currentFilter").toString(), "allConnection");
+}
+
+TEST_F(CameraTabTest, SearchRechecksOnlyThePartItCanChange)
+{
+    auto* field = child("cameraTab_search");
+    ASSERT_TRUE(field);
+    field->setProperty("text", "  LOB ");
+    ASSERT_TRUE(orvtest::waitFor([&] { return shownNames() == QStringList{"Lobby"}; }));
+    // A longer word re-checks only the shown camera, a shorter one only the hidden.
+    field->setProperty("text", "lobb");
+    ASSERT_TRUE(orvtest::waitFor([&] { return eval("!passScheduled").toBool(); }));
+    EXPECT_EQ(eval("lastPassSize").toInt(), 1);
+    EXPECT_EQ(shownNames(), QStringList{"Lobby"});
+    field->setProperty("text", "");
+    ASSERT_TRUE(orvtest::waitFor([&] { return shownNames().size() == 4; }));
+    EXPECT_EQ(eval("lastPassSize").toInt(), 3);
+    EXPECT_EQ(eval("counts.total").toInt(), 4);
+}
+
+TEST_F(CameraTabTest, MarksEditAndDelete)
+{
+    QSignalSpy edits(tab, SIGNAL(editCameraDialogRequested(QString, int)));
+    const QString first = shownNames().value(0);
+    QQuickItem* mark = findVisible(delegate("cameraTab_table", "cameraTab_row_", first), "cameraTab_mark");
+    ASSERT_TRUE(mark);
+    clickItem(window.get(), mark);
+    ASSERT_TRUE(orvtest::waitFor([&] { return eval("selectedCameraCount").toInt() == 1; }));
+    EXPECT_TRUE(ds()->getChannel(idOf(first))->checkedInEditMode());
+    EXPECT_TRUE(child("cameraTab_edit")->isEnabled());
+    eval("editMarked()");
+    ASSERT_EQ(edits.size(), 1);
+    EXPECT_EQ(edits[0][0].toString(), ds()->getChannel(idOf(first))->federationID());
+
+    // Select all marks every camera, also ones the search hides.
+    eval("setSearch('lobby')");
+    eval("markAll(true)");
+    EXPECT_EQ(eval("selectedCameraCount").toInt(), 4);
+    // The administrator may delete each: the main frame checks their rules.
+    eval("deleteMarked()");
+    EXPECT_TRUE(eval("isLoading").toBool());
+    QStringList checked = frame->property("checked").toStringList();
+    checked.sort();
+    QStringList all;
+    for (const char* n : {"Entrance", "Parking", "Lobby", "Warehouse"})
+        all << idOf(n);
+    all.sort();
+    EXPECT_EQ(checked, all);
+    EXPECT_EQ(evalIn(frame, "Object.keys(deleteChRulesMap).length").toInt(), 4);
+    EXPECT_EQ(evalIn(frame, QStringLiteral("JSON.stringify(deleteChRulesMap['%1'])").arg(all[0])).toString(),
+              R"({"rules":null,"status":"none","processed":false})");
+    EXPECT_EQ(evalIn(frame, "noRightDeleteChList.length").toInt(), 0);
+    eval("isLoading = false; setSearch('')");
+    eval("unmarkAll()");
+    EXPECT_FALSE(child("cameraTab_edit")->isEnabled());
+}
+
+TEST_F(CameraTabTest, CameraMenuRows)
+{
+    QObject* menu = eval("contextMenu").value<QObject*>();
+    ASSERT_TRUE(menu);
+    struct Row {
+        const char* key;
+        bool visible;
+        bool enabled;
+    };
+    auto checkRows = [&](std::initializer_list<Row> rows) {
+        for (const Row& r : rows) {
+            const QVariantList s =
+                evalIn(menu, QStringLiteral("row('%1') ? [row('%1').visible, row('%1').enabled] : []").arg(r.key)).toList();
+            ASSERT_EQ(s.size(), 2) << r.key;
+            EXPECT_EQ(s[0].toBool(), r.visible) << r.key;
+            EXPECT_EQ(s[1].toBool(), r.enabled) << r.key;
+        }
+    };
+    QQuickItem* moreButton = findVisible(delegate("cameraTab_table", "cameraTab_row_", "Parking"), "cameraTab_more");
+    ASSERT_TRUE(moreButton);
+    clickItem(window.get(), moreButton);
+    ASSERT_TRUE(orvtest::waitFor([&] { return menu->property("opened").toBool(); }));
+    EXPECT_EQ(menu->property("channelID").toString(), idOf("Parking"));
+
+    const bool admin = true; // the test signs in as admin
+    checkRows({
+        {"timeDividedPlayback", false, true}, {"brandModel", true, false},     {"cameraSettings", true, true},
+        {"debugOptions", false, true},        {"moveTo", false, true},         {"aboutCamera", false, true},
+        {"watchInView", admin, true},         {"delete", admin, admin},
+    });
+    evalIn(menu, "close()");
+
+    // Debug mode, cards, a full window, and folder mode with a folder.
+    evalIn(tab, "globalData.enableDebug = true; listMode = false");
+    evalIn(frame, "addTabLoader.viewTabCount = 2");
+    auto* folders = qobject_cast<FolderSortFilterProxyModel*>(ds()->property("sortedFolderModel").value<QObject*>());
+    ASSERT_TRUE(folders);
+    const QString folder = folders->createFolder("cameratab test");
+    auto removeFolder = qScopeGuard([&] {
+        folders->deleteFolder(folder);
+        evalIn(tab, "globalData.enableDebug = false; listMode = true");
+        evalIn(frame, "addTabLoader.viewTabCount = 0");
+    });
+    QQmlComponent panel(g_program.engine());
+    panel.setData("import QtQuick\nItem { property bool isFolderMode: true }", QUrl("qrc:/fakepanel.qml"));
+    std::unique_ptr<QObject> fakePanel(panel.create());
+    ASSERT_TRUE(fakePanel);
+    tab->setProperty("cameraPanel", QVariant::fromValue(fakePanel.get()));
+    QQuickItem* cardMore = delegate("cameraTab_grid", "cameraTab_card_", "Parking");
+    ASSERT_TRUE(cardMore);
+    cardMore = itemInTree(cardMore, "cameraTab_more");
+    ASSERT_TRUE(cardMore);
+    // The card shows its button on hover.
+    QTest::mouseMove(window.get(), cardMore->parentItem()->mapToScene(QPointF(30, 30)).toPoint());
+    ASSERT_TRUE(orvtest::waitFor([&] { return cardMore->isVisible(); }));
+    clickItem(window.get(), cardMore);
+    ASSERT_TRUE(menu->property("opened").toBool());
+    checkRows({
+        {"timeDividedPlayback", true, true}, {"debugOptions", true, true}, {"moveTo", true, true},
+        {"aboutCamera", true, true},         {"watchInView", true, false},
+    });
+    // "About camera" goes back to the table and brings the camera to the top.
+    QSignalSpy about(menu, SIGNAL(showAboutCamera(QString)));
+    evalIn(menu, "row('aboutCamera').triggered()");
+    ASSERT_EQ(about.size(), 1);
+    EXPECT_TRUE(eval("listMode").toBool());
+    evalIn(menu, "close()");
+    tab->setProperty("cameraPanel", QVariant());
+}
+
+TEST_F(CameraTabTest, CardsFollowTheWidthAndTheSizeStep)
+{
+    auto* table = child("cameraTab_table");
+    auto* grid = child("cameraTab_grid");
+    ASSERT_TRUE(table && grid);
+    EXPECT_EQ(table->property("count").toInt(), 4);
+    EXPECT_EQ(grid->property("count").toInt(), 0);
+    clickItem(window.get(), child("cameraTab_viewToggle"));
+    ASSERT_TRUE(orvtest::waitFor([&] { return grid->property("count").toInt() == 4; }));
+    EXPECT_EQ(table->property("count").toInt(), 0);
+    // 1300 pixels: 3 columns from 1000, plus 2 - itemSize.
+    const struct {
+        int itemSize;
+        int columns;
+    } steps[] = {{1, 4}, {0, 5}, {2, 3}};
+    for (const auto& s : steps) {
+        tab->setProperty("itemSize", s.itemSize);
+        EXPECT_EQ(grid->property("columnCount").toInt(), s.columns);
+        const int w = std::max(220, int(grid->width()) / s.columns);
+        EXPECT_EQ(grid->property("cellWidth").toInt(), w);
+        EXPECT_DOUBLE_EQ(grid->property("cellHeight").toDouble(), (w - 34) * 9.0 / 16 + 161 + 5 * eval("setting.fontOffset").toInt());
+    }
+    // The size buttons stay within 0 to 2.
+    tab->setProperty("itemSize", 0);
+    for (int i = 0; i < 3; ++i)
+        clickItem(window.get(), child("cameraTab_sizePlus"));
+    EXPECT_EQ(tab->property("itemSize").toInt(), 2);
+    clickItem(window.get(), child("cameraTab_sizeMinus"));
+    EXPECT_EQ(tab->property("itemSize").toInt(), 1);
+    // Watch in View asks the main frame for a view tab of the camera.
+    QQuickItem* watch = itemInTree(delegate("cameraTab_grid", "cameraTab_card_", "Lobby"), "cameraTab_watchInView");
+    ASSERT_TRUE(watch);
+    clickItem(window.get(), watch);
+    EXPECT_EQ(evalIn(frame, "addTabLoader.opened").toStringList(), QStringList{"camera:" + idOf("Lobby")});
+    tab->setProperty("listMode", true);
+}
+
+// The main frame opens the tab on demand with a chip chosen, and the camera
+// menus' "Camera settings" marks that camera in it.
+TEST(CameraTabInMainFrame, OpensWithItsChipAndTheEditRequest)
+{
+    QQmlComponent component(g_program.engine());
+    component.setData("import QtQuick\nimport QtQuick.Window\n"
+                      "Window { width: 1300; height: 800; visible: true\n"
+                      "  property alias frame: frame\n  MainFrame { id: frame; anchors.fill: parent } }",
+                      QUrl(QStringLiteral("qrc:/cameratab_mainframe_test.qml")));
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    auto* frame = window->property("frame").value<QQuickItem*>();
+    ASSERT_TRUE(frame);
+    auto* loader = itemInTree(frame, "cameraTabLoader");
+    ASSERT_TRUE(loader);
+    EXPECT_EQ(loader->property("item").value<QObject*>(), nullptr);
+    evalIn(frame, "createCameraTab('idle')");
+    auto* tab = loader->property("item").value<QQuickItem*>();
+    ASSERT_TRUE(tab);
+    EXPECT_TRUE(loader->isVisible());
+    EXPECT_EQ(tab->property("currentFilter").toString(), "idle");
+    EXPECT_EQ(evalIn(frame, "activeTab").toString(), "cameraTab");
+    // Opening it again only switches the chip.
+    evalIn(frame, "createCameraTab('connected')");
+    EXPECT_EQ(loader->property("item").value<QQuickItem*>(), tab);
+    EXPECT_EQ(tab->property("currentFilter").toString(), "connected");
+
+    QSignalSpy edits(tab, SIGNAL(editCameraDialogRequested(QString, int)));
+    QArdunChannel* ch = ds()->channelTable().first();
+    evalIn(frame, QStringLiteral("activeTab = 'main'; dataService.editChannel('%1')").arg(ch->channelID()));
+    EXPECT_EQ(evalIn(frame, "activeTab").toString(), "cameraTab");
+    EXPECT_TRUE(ch->checkedInEditMode());
+    EXPECT_EQ(tab->property("selectedCameraCount").toInt(), 1);
+    ASSERT_EQ(edits.size(), 1);
+    EXPECT_EQ(edits[0][0].toString(), ch->federationID());
+    // Showing the tab again clears the marks.
+    evalIn(frame, "activeTab = 'main'; activeTab = 'cameraTab'");
+    EXPECT_FALSE(ch->checkedInEditMode());
+    evalIn(frame, "removeTab('cameraTab')");
+    EXPECT_EQ(loader->property("item").value<QObject*>(), nullptr);
+    window.reset();
+    orvtest::pump(50);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return orvtest::runSignedInPanelTests(argc, argv, "cameratab_panel_test", "demo", g_program, g_sim, [] {
+        int live = 0;
+        for (const QString& id : ds()->channelTable().keys())
+            if (QArdunChannelRight* r = ds()->accessright()->getArdunChannelRight(id); r && r->videoRight())
+                ++live;
+        return live == 4;
+    });
+}
