@@ -692,6 +692,21 @@ BaseItem {
     readonly property bool showsSoundEvent: setting.enableAudioIntel === true && setting.enableAudioSed === true
         && subtitlesEnabled && !!audioAlertService && audioAlertService.soundEventActive === true
         && audioAlertService.soundEventChannelId === channelID && channelID !== ""
+    // Voice activity comes from the wrapper document; a build without the
+    // audio-intelligence type fails to load it and the tile shows no badge.
+    Loader {
+        id: audioIntelLoader
+        objectName: "video_audioIntelLoader"
+        source: "qrc:/LiveAudioIntelWrapper.qml"
+        onLoaded: {
+            item.zplayer = Qt.binding(function() { return videoItem.player })
+            item.videoActived = Qt.binding(function() { return videoItem.videoActived })
+            item.subtitlesEnabled = Qt.binding(function() { return videoItem.subtitlesEnabled })
+        }
+    }
+    readonly property bool showsVoiceBadge: setting.enableAudioIntel === true && setting.enableSoundDetection === true
+        && !!audioIntelLoader.item && audioIntelLoader.item.voiceActive === true
+    function voiceBadgeHeight(pictureHeight) { return Math.max(46, Math.min(84, 0.23 * pictureHeight)) }
     Item {
         id: audioLayer
         objectName: "video_audioLayer"
@@ -700,6 +715,46 @@ BaseItem {
         width: videoSurface.dstRect.width > 0 ? videoSurface.dstRect.width : videoSurface.width
         height: videoSurface.dstRect.height > 0 ? videoSurface.dstRect.height : videoSurface.height
         z: 2
+        // Someone is talking: a cyan frame round the picture and a waveform
+        // badge at its bottom left, its three pictures swinging 1, 2, 1, 0.
+        Rectangle {
+            objectName: "video_voiceFrame"
+            anchors.fill: parent
+            visible: videoItem.showsVoiceBadge
+            color: "transparent"
+            border.color: "#00e5ff"
+            border.width: Math.max(2, 4 / (videoItem.yScale === 0 ? 1 : videoItem.yScale))
+        }
+        Image {
+            id: voiceBadge
+            objectName: "video_voiceBadge"
+            visible: videoItem.showsVoiceBadge
+            readonly property var frames: [1, 2, 1, 0]
+            property int step: 0
+            readonly property int frame: frames[step]
+            readonly property string tooltip: qsTr("Turn on audio to listen")
+            height: videoItem.voiceBadgeHeight(audioLayer.height)
+            width: height * 44 / 24 * videoItem.ratio
+            x: 0.4 * height * videoItem.ratio
+            y: audioLayer.height - height - 0.4 * height
+            sourceSize: Qt.size(44 * 4, 24 * 4)
+            source: "qrc:/images/ic_audio_voice_wave_" + frame + ".svg"
+            onVisibleChanged: step = 0
+            Timer {
+                interval: 350
+                repeat: true
+                running: voiceBadge.visible
+                onTriggered: voiceBadge.step = (voiceBadge.step + 1) % voiceBadge.frames.length
+            }
+            MouseArea {
+                id: voiceBadgeArea
+                anchors.fill: parent
+                hoverEnabled: true
+                acceptedButtons: Qt.NoButton
+            }
+            ToolTip.visible: voiceBadgeArea.containsMouse
+            ToolTip.text: tooltip
+        }
         // Three lines at most: a longer transcript keeps its end.
         Rectangle {
             objectName: "video_subtitles"

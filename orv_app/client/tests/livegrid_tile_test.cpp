@@ -29,6 +29,7 @@
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -558,6 +559,61 @@ TEST_F(TileTest, RegionFramesMakeMoveAndCloseChildTiles)
     EXPECT_EQ(tile->property("childItemCount").toInt(), 2);
     tile->setProperty("state", "delete");
     EXPECT_TRUE(waitFor([&] { return grid->getItemCount() == 0; }, kWaitMs)) << grid->getItemCount() << " tiles left";
+}
+
+TEST_F(TileTest, VoiceBadgeFollowsTheTilesVoiceActivity)
+{
+    QQuickItem* tile = drop("Entrance");
+    ASSERT_NE(tile, nullptr);
+    ZoltSetting* setting = ZoltSetting::instance();
+    const bool intel = setting->enableAudioIntel(), sound = setting->enableSoundDetection();
+    setting->setEnableAudioIntel(true);
+    setting->setEnableSoundDetection(true);
+    // The wrapper binds the tile's player, focus and subtitle switch.
+    QObject* audio = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (audio = tile->findChild<QObject*>(QStringLiteral("liveAudioIntel"))) != nullptr; },
+                        kWaitMs));
+    EXPECT_EQ(audio->property("codec").value<QObject*>(), tile->property("player").value<QObject*>());
+    EXPECT_TRUE(audio->property("enabled").toBool()) << "a playing player with a feature on";
+    EXPECT_TRUE(audio->property("waveformEnabled").toBool());
+    EXPECT_EQ(audio->property("focused").toBool(), tile->property("videoActived").toBool());
+
+    QQuickItem* badge = part(tile, "video_voiceBadge");
+    QQuickItem* frame = part(tile, "video_voiceFrame");
+    ASSERT_TRUE(badge && frame);
+    EXPECT_FALSE(badge->isVisible());
+    QMetaObject::invokeMethod(audio, "onVoiceResult", Q_ARG(bool, true), Q_ARG(qint64, 0));
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(badge->property("frame").toInt(), 1) << "starts at its middle picture";
+    EXPECT_EQ(badge->property("tooltip").toString(), "Turn on audio to listen");
+    EXPECT_EQ(evalQml(frame, "border.color").value<QColor>(), QColor("#00e5ff"));
+    const double pictureHeight = part(tile, "video_audioLayer")->height();
+    EXPECT_NEAR(badge->height(), std::max(46.0, std::min(84.0, 0.23 * pictureHeight)), 1e-6);
+    // The badge's height by the picture's: 46 below 200 units, 84 at most.
+    for (const auto& [picture, height] : {std::pair{150.0, 46.0}, {199.0, 46.0}, {300.0, 69.0}, {600.0, 84.0}})
+        EXPECT_NEAR(call(tile, "voiceBadgeHeight", {picture}).toDouble(), height, 1e-6) << picture;
+    // Its pictures swing through all three while it shows.
+    QSet<int> seen;
+    EXPECT_TRUE(waitFor([&] {
+        seen.insert(badge->property("frame").toInt());
+        return seen.size() == 3;
+    }, kWaitMs));
+    EXPECT_TRUE(badge->property("source").toUrl().toString().startsWith("qrc:/images/ic_audio_voice_wave_"));
+    EXPECT_FALSE(evalQml(badge, "status === Image.Error").toBool()) << "the picture loads";
+
+    // Silence hides it; so does switching the sound detection off.
+    QMetaObject::invokeMethod(audio, "onVoiceResult", Q_ARG(bool, false), Q_ARG(qint64, 0));
+    EXPECT_FALSE(badge->isVisible());
+    QMetaObject::invokeMethod(audio, "onVoiceResult", Q_ARG(bool, true), Q_ARG(qint64, 0));
+    EXPECT_TRUE(badge->isVisible());
+    setting->setEnableSoundDetection(false);
+    EXPECT_FALSE(badge->isVisible());
+    EXPECT_FALSE(audio->property("voiceActive").toBool()) << "the waveform switched off clears the voice";
+    QMetaObject::invokeMethod(audio, "onVoiceResult", Q_ARG(bool, true), Q_ARG(qint64, 0));
+    EXPECT_FALSE(audio->property("voiceActive").toBool()) << "results are ignored without the waveform";
+    setting->setEnableAudioIntel(intel);
+    setting->setEnableSoundDetection(sound);
 }
 
 int main(int argc, char** argv)
