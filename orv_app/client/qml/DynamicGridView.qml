@@ -223,8 +223,10 @@ ZoltDynamicGridView {
             obj.roiParentSelected = Qt.binding(function() { return root.selectedChildItemId === obj.guid })
             createRelated(obj)
         }
-        if (obj.itemType === "WebBrowserItem")
+        if (obj.itemType === "WebBrowserItem") {
             obj.layoutCellChanged.connect(root.layoutCellsChanged)
+            obj.callWebEditorDialg.connect(root.callWebEditorDialg)
+        }
         if (obj.itemType === "DropItem") {
             obj.droppedChannel.connect(root.layoutCellsChanged)
             obj.droppedChannel.connect(root.visibleChannelsChanged)

@@ -364,7 +364,7 @@ Rectangle {
         MenuItem {
             property string key: "customize"
             text: qsTr("Customize")
-            onTriggered: gridSizePopup.open()
+            onTriggered: separateViewPopup.popup()
         }
     }
     AddViewPanel {
@@ -373,10 +373,12 @@ Rectangle {
         y: header.height
         onLoadDefaultLayout: function(type) { root.dropTemplateView(type) }
     }
-    GridSizePopup {
-        id: gridSizePopup
-        y: header.height
-        onSizeChosen: function(w, h) {
+    // "Customize": a new view with a reference grid of the chosen size.
+    SeperateViewPopup {
+        id: separateViewPopup
+        objectName: "separateViewPopup"
+        sourceButton: addButton
+        onSeprateViewSize: function(w, h) {
             root.loadView(dataService.addEmptyView(qsTr("Untitled View")))
             root.seperateView(w - 1, h - 1)
         }

@@ -220,6 +220,13 @@ Item {
                         dynamicGridView.preloadView(nextid)
                 }
                 function onDropTemplateView(type) { dynamicGridView.loadDropLayout(type, "") }
+                // The panel passes (width - 1, height - 1) of the reference
+                // grid: the first goes to columns, the second to rows.
+                function onSeperateView(row, col) { main_root.insertReferenceGrid(row, col) }
+            }
+            Connections {
+                target: sidePanel.cameraList
+                function onAddWebBrowser() { main_root.openWebEditor(null) }
             }
         }
         RightPanel {
@@ -252,6 +259,7 @@ Item {
                 itemMarginRatio: 0.01
                 itemFullGridMode: true
                 gridViewMargins: 0
+                onCallWebEditorDialg: function(obj) { main_root.openWebEditor(obj) }
             }
             EmptyViewInfo {
                 objectName: "emptyViewInfo"
@@ -423,6 +431,33 @@ Item {
             settingsLoader.item.initialTabIndex = initialTab
         settingsLoader.item.show()
         settingsDialogRequested()
+    }
+    // An empty area of (extraCols + 1) x (extraRows + 1) cells in the shown view.
+    function insertReferenceGrid(extraCols, extraRows) {
+        dynamicGridView.insertRowCol(true, Qt.point(0, 0))
+        dynamicGridView.insertRowCol(false, Qt.point(0, 0))
+        dynamicGridView.insertRowCol(false, Qt.point(extraCols, 0))
+        dynamicGridView.insertRowCol(true, Qt.point(0, extraRows))
+    }
+    // The web-page editor, made on first use: a tile's "Edit" passes the
+    // tile, the camera panel's "Add web page" none (a new tile on OK).
+    function openWebEditor(target) {
+        webEditorLoader.active = true
+        webEditorLoader.item.showDialog(target)
+    }
+    Loader {
+        id: webEditorLoader
+        objectName: "webEditorLoader"
+        active: false
+        source: "qrc:/dialog/WebEditorDialog.qml"
+    }
+    Connections {
+        target: webEditorLoader.item
+        function onCreateNewWeb(url, isCustomizeTitle, customizeTitle, zoomFactor, displayOnly, mute, retryCount,
+                                scaleByRealSize, customHeaders) {
+            dynamicGridView.addWebItem(url, isCustomizeTitle, customizeTitle, zoomFactor, displayOnly, mute,
+                                       retryCount, scaleByRealSize, customHeaders)
+        }
     }
     // The settings window, made on first use; every open reloads it.
     Loader {

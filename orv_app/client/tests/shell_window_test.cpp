@@ -361,6 +361,49 @@ TEST(ShellWindow, AllCameraOfferMakesTheViewsAndOpensTheFirst)
     waitFor([] { return false; }, 50);
 }
 
+// The view panel's "Customize" answer opens an empty area of width x height
+// cells; the camera panel's "Add web page" and a web tile's "Edit" open the
+// editor, empty or on that tile.
+TEST(ShellWindow, ReferenceGridAndWebEditorAreOpenedFromThePanels)
+{
+    QQuickWindow* win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QQuickItem* frame = item(win, "main_root");
+    QQuickItem* grid = item(win, "dynamicGridView");
+    QQuickItem* side = item(win, "sidePanel");
+    ASSERT_TRUE(frame && grid && side);
+    QObject* views = side->property("viewList").value<QObject*>();
+    QObject* cameras = side->property("cameraList").value<QObject*>();
+    ASSERT_TRUE(views && cameras);
+    auto inserted = [&](bool row, int x, int y) {
+        bool r = false;
+        QMetaObject::invokeMethod(grid, "isRowColInserted", Q_RETURN_ARG(bool, r), Q_ARG(bool, row),
+                                  Q_ARG(QPoint, QPoint(x, y)));
+        return r;
+    };
+    // Width 9, height 7: columns 0 to 8 and rows 0 to 6 open.
+    ASSERT_FALSE(inserted(false, 8, 0));
+    ASSERT_FALSE(inserted(true, 0, 6));
+    QMetaObject::invokeMethod(views, "seperateView", Q_ARG(int, 8), Q_ARG(int, 6));
+    EXPECT_TRUE(inserted(false, 8, 0));
+    EXPECT_TRUE(inserted(true, 0, 6));
+    EXPECT_TRUE(inserted(false, 0, 0));
+    EXPECT_TRUE(inserted(true, 0, 0));
+    EXPECT_FALSE(inserted(true, 0, 8)) << "the width went to the rows";
+    QMetaObject::invokeMethod(grid, "deleteRowCol", Q_ARG(bool, false), Q_ARG(QPoint, QPoint(8, 0)));
+    QMetaObject::invokeMethod(grid, "deleteRowCol", Q_ARG(bool, true), Q_ARG(QPoint, QPoint(0, 6)));
+
+    QObject* loader = frame->findChild<QObject*>(QStringLiteral("webEditorLoader"));
+    ASSERT_NE(loader, nullptr);
+    QMetaObject::invokeMethod(cameras, "addWebBrowser");
+    QObject* editor = loader->property("item").value<QObject*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(waitFor([&] { return editor->property("visible").toBool(); }, 10000));
+    EXPECT_EQ(editor->property("targetItem").value<QObject*>(), nullptr);
+    QMetaObject::invokeMethod(editor, "close");
+    EXPECT_TRUE(waitFor([&] { return !editor->property("visible").toBool(); }, 10000));
+}
+
 QObject* secondary(QObject* win, int slot)
 {
     QVariant r;

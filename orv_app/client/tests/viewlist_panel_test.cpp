@@ -578,13 +578,20 @@ TEST_F(ViewPanelTest, TemplatesAndCustomSizesMakeViews)
     EXPECT_EQ(7, templates.at(0).at(0).toInt());
     EXPECT_TRUE(orvtest::waitFor([&] { return !panel->property("visible").toBool(); }));
 
-    // "Customize": a 3 x 2 choice makes an empty view, opens it and asks for
-    // the grid split.
+    // "Customize": a 3 x 2 reference grid makes an empty view, opens it and
+    // asks for the grid split.
     QSignalSpy split(list, SIGNAL(seperateView(int, int)));
     inPanel("addMenu.itemAt(3).triggered()");
-    auto* sizes = list->findChild<QObject*>("gridSizePopup");
+    auto* sizes = qobject_cast<QQuickItem*>(list->findChild<QObject*>("separateViewPopup"));
     ASSERT_NE(nullptr, sizes);
-    QMetaObject::invokeMethod(sizes, "choose", Q_ARG(QVariant, 3), Q_ARG(QVariant, 2));
+    EXPECT_TRUE(sizes->isVisible());
+    QQuickItem* widthField = orvtest::itemInTree(sizes, QStringLiteral("separateWidth"));
+    QQuickItem* heightField = orvtest::itemInTree(sizes, QStringLiteral("separateHeight"));
+    QQuickItem* add = orvtest::itemInTree(sizes, QStringLiteral("separateAdd"));
+    ASSERT_TRUE(widthField && heightField && add);
+    widthField->setProperty("text", QStringLiteral("3"));
+    heightField->setProperty("text", QStringLiteral("2"));
+    QMetaObject::invokeMethod(add, "clicked");
     ASSERT_EQ(1, split.count());
     EXPECT_EQ(2, split.at(0).at(0).toInt());
     EXPECT_EQ(1, split.at(0).at(1).toInt());
