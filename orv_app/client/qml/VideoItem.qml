@@ -245,9 +245,12 @@ BaseItem {
     }
     // A typed-in RTSP address plays over the transport its tile was given
     // (the user setting at the time); the player reads it when it opens the
-    // stream.
+    // stream. A tile without one (-1) keeps the player's TCP: the player's
+    // transport holds only the transports it knows.
     function bindRtspTransport(p) {
-        p.rtspProtocolType = Qt.binding(function() { return videoItem.rtspMode })
+        p.rtspProtocolType = Qt.binding(function() {
+            return videoItem.rtspMode >= 0 ? videoItem.rtspMode : ZoltPlayer.RTPT_TCP
+        })
     }
     function createPlayer(syncCtrl, preallocPlayer) {
         if (player)
