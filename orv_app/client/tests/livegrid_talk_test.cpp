@@ -125,6 +125,15 @@ public:
     QVariantMap settings;
 };
 
+// Pictures that arrived on decoder threads reach their QML bindings through
+// helper objects that delete themselves later: they go now rather than being
+// left over at the end.
+void flushDeletions()
+{
+    orvtest::pump(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 class TalkTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -155,12 +164,30 @@ protected:
     }
     void TearDown() override
     {
+        if (grid)
+            quietTiles();
         orvtest::GridScene scene{std::move(window), grid};
         scene.close();
         grid = nullptr;
         // Every session the grid started is gone with it.
         EXPECT_TRUE(waitFor([] { return TwoWayAudioSessionCount() == 0; }, kWaitMs));
-        orvtest::pump(50);
+        flushDeletions();
+    }
+
+    // Players let go of their surfaces before tiles go: a picture's change
+    // notice from a decoder thread that reaches a deleted surface leaves its
+    // carrier object behind.
+    static void quietTile(QQuickItem* tile)
+    {
+        if (tile && tile->property("player").value<QObject*>())
+            QMetaObject::invokeMethod(tile, "releasePlayer");
+    }
+    void quietTiles()
+    {
+        for (QQuickItem* item : grid->groupItem()->childItems())
+            if (item->property("itemType").toString() == "VideoItem")
+                quietTile(item);
+        flushDeletions();
     }
     QStringList calls() const { return window->property("calls").toStringList(); }
     void clearCalls() { window->setProperty("calls", QVariantList{}); }
@@ -293,6 +320,8 @@ TEST_F(TalkTest, FailuresShowTheirReasonAndReleaseTheTalk)
         EXPECT_TRUE(waitFor([] { return TwoWayAudioSessionCount() == 0; }, kWaitMs));
         EXPECT_TRUE(noActiveUpload());
         EXPECT_FALSE(called("state:true:1"));
+        quietTile(tile);
+        flushDeletions();
         grid->onRemoveWindow(tile->property("guid").toString(), true);
     }
     g_sim->control("DELETE", "/talk");
@@ -371,6 +400,8 @@ TEST_F(TalkTest, IntercomTileRemovalAndGridEndStopTheTalk)
     talkClick(lobby);
     ASSERT_TRUE(waitCall("state:true:1"));
     clearCalls();
+    quietTile(lobby);
+    flushDeletions();
     grid->onRemoveWindow(lobby->property("guid").toString(), true);
     EXPECT_FALSE(grid->isTalking());
     EXPECT_TRUE(called("close"));
@@ -384,6 +415,7 @@ TEST_F(TalkTest, IntercomTileRemovalAndGridEndStopTheTalk)
     talkClick(parking);
     ASSERT_TRUE(waitCall("state:true:1"));
     ASSERT_EQ(TwoWayAudioSessionCount(), 2);
+    quietTiles();
     grid->setIsRecycling(false);
     grid->emptyGrid();
     window.reset();
@@ -518,6 +550,7 @@ int main(int argc, char** argv)
     else
         fprintf(stderr, "no loudspeaker on Lobby\n");
     StopAllTwoWayAudio();
+    flushDeletions();
     ds()->shutdown();
     waitFor([] { return ds()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
     QThreadPool::globalInstance()->waitForDone();
