@@ -1613,6 +1613,7 @@ private:
     Q_PROPERTY(int serverCpuUsage READ serverCpuUsage NOTIFY serverCpuUsageChanged)
     Q_PROPERTY(int serverAvailableMemoryInMB READ serverAvailableMemoryInMB NOTIFY serverAvailableMemoryInMBChanged)
     Q_PROPERTY(int serverTotalMemoryInMB READ serverTotalMemoryInMB NOTIFY serverTotalMemoryInMBChanged)
+    Q_PROPERTY(QString screenLinkSecret READ screenLinkSecret NOTIFY screenLinkSecretChanged)
 
 public:
     bool agentConnected() const { return m_iface.agentConnected; }
@@ -1653,6 +1654,11 @@ public:
     Q_INVOKABLE void triggerActionIconRequest(QString guid, QString channelID, QString method, QString url,
                                               QString contentType, QString body, QString headersJson = "");
     Q_INVOKABLE void createSubwinProcess(int);
+    // The secret of the display link with the secondary process: in the main
+    // process a fresh one for each secondary started (handed to it in the
+    // environment variable ORV_SCREEN_LINK_KEY), in the secondary the one it
+    // was given; empty before either.
+    QString screenLinkSecret();
     Q_INVOKABLE QString getUserEmail();
     Q_INVOKABLE QString getUserAssistPanelAccount();
     Q_INVOKABLE void checkDmpFileAndProcess();
@@ -1786,6 +1792,7 @@ signals:
     void relayDisconnectTimerTimeout();
     void automationLogoutRequested(QString nextLoginProfileGUID);
     void subwinClosed();
+    void screenLinkSecretChanged();
     void notifyChannelData();
     void notifyChannelStatusData();
     void notifyPTZInfoUpdate();

@@ -26,6 +26,8 @@
 #include <QNetworkInformation>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QQmlEngine>
 #include <QScreen>
 
@@ -69,6 +71,16 @@ QString assistPanelLaunchUrl(const ArdunAgentData::SystemInformation::ServerObj&
                .arg(fieldId, QString::fromLatin1(GlobalData::kAppVersion));
 }
 
+// The display link's secret (see screenLinkSecret) and the variable that
+// hands it to the secondary process.
+constexpr const char* kScreenLinkVariable = "ORV_SCREEN_LINK_KEY";
+
+QString& screenLinkSecretSlot()
+{
+    static QString secret;
+    return secret;
+}
+
 // The latest extra-screen process; earlier ones run on unwatched.
 QPointer<QProcess>& subwinProcess()
 {
@@ -109,6 +121,17 @@ QString ZoltDataService::getClientRestoreParam()
     return url;
 }
 
+QString ZoltDataService::screenLinkSecret()
+{
+    QString& secret = screenLinkSecretSlot();
+    if (secret.isEmpty() && qEnvironmentVariableIsSet(kScreenLinkVariable)) {
+        // Taken once: processes this one starts get their own.
+        secret = qEnvironmentVariable(kScreenLinkVariable);
+        qunsetenv(kScreenLinkVariable);
+    }
+    return secret;
+}
+
 void ZoltDataService::createSubwinProcess(int index)
 {
     // This program by its full path: the first argument may be a bare name
@@ -138,6 +161,16 @@ void ZoltDataService::createSubwinProcess(int index)
     arguments << QStringLiteral("-launchurl-file=") + launchFile;
     qDebug().noquote() << "createSubwinProcess" << maskUrlSecretsInList(arguments).join(QLatin1Char(' '));
     auto* process = new QProcess;
+    // The display link's port is open to every local program: only the
+    // process started here learns the secret it must present.
+    QString secret;
+    for (int i = 0; i < 4; ++i)
+        secret += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    screenLinkSecretSlot() = secret.toUpper();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kScreenLinkVariable), screenLinkSecretSlot());
+    process->setProcessEnvironment(environment);
+    emit screenLinkSecretChanged();
     subwinProcess() = process;
     connect(process, &QProcess::finished, this, [this, process] {
         qDebug() << "subwinClosed";

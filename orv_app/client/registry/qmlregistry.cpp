@@ -177,6 +177,7 @@ void registerQmlTypes()
 
     creatable<ZoltSoundEffect>("com.zolt.soundeffect", "ZoltSoundEffect");
     creatable<ZoltDynamicGridView>("com.zolt.dynamicgridview", "ZoltDynamicGridView");
+    creatable<MultiScreenLink>("com.zolt.dynamicgridview", "ZoltMultiScreenLink");
     creatable<ZoltWebSocketClient>("com.zolt.websocketclient", "ZoltWebSocketClient");
     creatable<ZoltDropFileArea>("com.zolt.dragFileArea", "ZoltDropFileArea");
     creatable<ZoltFileUploader>("com.zolt.fileuploader", "ZoltFileUploader");

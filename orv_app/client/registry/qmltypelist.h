@@ -7,6 +7,7 @@
 #include "discovery/discoverytypes.h"
 #include "emap/emaptypes.h"
 #include "livegrid/livegridtypes.h"
+#include "livegrid/viewtools/multiscreenlink.h"
 #include "ondeviceai/ondeviceaitypes.h"
 #include "registry/zoltdropfilearea.h"
 #include "search/searchtypes.h"

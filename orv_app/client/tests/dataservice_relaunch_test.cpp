@@ -39,6 +39,8 @@ const bool kProbe = [] {
         return false;
     std::ofstream o(std::string(out) + ".tmp");
     orvtest::recordLaunchArguments(o);
+    if (const char* key = std::getenv("ORV_SCREEN_LINK_KEY"))
+        o << "KEY " << key << "\n";
     o.close();
     std::rename((std::string(out) + ".tmp").c_str(), out);
     std::_Exit(0);
@@ -85,6 +87,7 @@ TEST(ExtraScreen, StartsThisProgramOnTheChosenScreenWithTheSessionInAPrivateFile
         {99, {}},
     };
     int n = 0;
+    QStringList secrets;
     for (const Case& c : cases) {
         const QString probe = g_home->filePath(QStringLiteral("subwin%1.txt").arg(n++));
         qputenv("ORV_SUBWIN_PROBE", QFile::encodeName(probe));
@@ -100,8 +103,13 @@ TEST(ExtraScreen, StartsThisProgramOnTheChosenScreenWithTheSessionInAPrivateFile
         }
         const QStringList expected = QStringList{"ARG -debug", "ARG -nologfile"} + c.screenArg +
                                      QStringList{"ARG -launchurl-file=*", "FILE orvpros://eve:t0k@127.0.0.1:1?CMS=1",
-                                                 "MODE 600"};
+                                                 "MODE 600", "KEY " + ds()->screenLinkSecret()};
         EXPECT_EQ(lines, expected) << lines.join('\n').toStdString();
+        // The display link's secret: fresh for each process started, in its
+        // environment, never on its command line.
+        EXPECT_EQ(ds()->screenLinkSecret().size(), 32);
+        EXPECT_FALSE(secrets.contains(ds()->screenLinkSecret()));
+        secrets << ds()->screenLinkSecret();
     }
     qunsetenv("ORV_SUBWIN_PROBE");
     EXPECT_TRUE(QDir(GlobalData::instance()->dataDirPath())

@@ -132,6 +132,7 @@ const Row kCreatable[] = {
     {"com.zolt.ardundata", "EventRuleAction", "QArdunEventRuleAction"},
     {"com.zolt.soundeffect", "ZoltSoundEffect", "ZoltSoundEffect"},
     {"com.zolt.dynamicgridview", "ZoltDynamicGridView", "ZoltDynamicGridView"},
+    {"com.zolt.dynamicgridview", "ZoltMultiScreenLink", "MultiScreenLink"},
     {"com.zolt.websocketclient", "ZoltWebSocketClient", "ZoltWebSocketClient"},
     {"com.zolt.dragFileArea", "ZoltDropFileArea", "ZoltDropFileArea"},
     {"com.zolt.fileuploader", "ZoltFileUploader", "ZoltFileUploader"},
