@@ -252,6 +252,24 @@ def answer_recording(ctx, request) -> Response:
     return _command()
 
 
+async def answer_live_image(ctx, request) -> Response:
+    """``getliveimage.cgi``: the first picture of a camera's stream (``guid``,
+    ``stream_id``) as a JPEG; 404 for an unknown camera or stream."""
+    from . import live
+    guid = request.query.get("guid", "")
+    cam = next((c for c in request.server.cameras if c.guid == guid), None) if request.server else None
+    try:
+        index = int(request.query.get("stream_id", "0"))
+    except ValueError:
+        index = -1
+    stream = next((st for st in cam.streams if st.index == index), None) if cam else None
+    if stream is None:
+        return Response(404, "no such camera stream\n")
+    plan = live.plan_for(cam, stream)
+    data = await asyncio.to_thread(live.media_cache(ctx).still, plan.video)
+    return Response(200, data, content_type="image/jpeg")
+
+
 def answer_audit(ctx, request) -> Response:
     body = _json_object(request)
     if (body is None or not _is_int(body.get("event_id"))

@@ -489,11 +489,14 @@ def register(router, ctx, server) -> None:
             return Response.json({"error_code": "-1", "error_message": "session is not valid"}, 401)
         if request.path == prefix + "/apis/diagnosis.cgi":
             return await agent_ops.stream_log_archive(ctx, request, writer)
+        if request.path == prefix + "/apis/getliveimage.cgi":
+            return await agent_ops.answer_live_image(ctx, request)
         return _answer(ctx, request, prefix)
 
     for p in ("/management/", "/ptz/v1/channel_list/", "/orvip/", "/open_ai/orv_ai_cgi/", "/failover/", "/logs/"):
         router.add_prefix(prefix + p, handler)
-    for p in ("/management/views", "/management/emaps", "/apis/mrec.cgi", "/apis/diagnosis.cgi"):
+    for p in ("/management/views", "/management/emaps", "/apis/mrec.cgi", "/apis/diagnosis.cgi",
+              "/apis/getliveimage.cgi"):
         router.add(prefix + p, handler)
     router.add("/orvproprojects/vendralogis/metadata", handler, ("GET",))
     router.add_prefix("/orvfaceinsight/apis/stream_tasks/", handler)

@@ -530,6 +530,17 @@ class MediaCache:
             self._jpegs[key] = clip
         return clip
 
+    def still(self, spec: VideoSpec) -> bytes:
+        """The first picture of a video clip as a JPEG (the clip made first)."""
+        self.video(spec)
+        suffix = "h264" if spec.codec == "h264" else "h265"
+        clip = self.folder / f"{spec.key()}.{suffix}"
+
+        def command(out):
+            return ["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i", str(clip),
+                    "-frames:v", "1", "-c:v", "mjpeg", "-q:v", "3", "-f", "image2", out]
+        return self._file(f"{spec.key()}-still", "jpg", command).read_bytes()
+
     async def video_async(self, spec: VideoSpec) -> VideoClip:
         return await asyncio.to_thread(self.video, spec)
 
