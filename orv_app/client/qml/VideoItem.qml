@@ -1264,8 +1264,17 @@ BaseItem {
             anchors.centerIn: parent
             property string iconName: videoItem.statusIcon()
             scale: Math.min(1, parent.height * 0.6 / Math.max(1, implicitHeight))
+            spacing: 8
+            Image {
+                objectName: "statusIcon"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 48; height: 48
+                sourceSize: Qt.size(96, 96)
+                source: "qrc:/images/" + statusColumn.iconName + ".svg"
+            }
             Text {
                 objectName: "statusText"
+                anchors.horizontalCenter: parent.horizontalCenter
                 text: videoItem.statusText()
                 color: "#dddddd"
                 font.bold: true
@@ -1630,11 +1639,11 @@ BaseItem {
                 property string iconName: videoItem.cameraIconName()
                 property string badge: videoItem.connectionBadgeName()
                 width: 16 * videoItem.xScaleRatio; height: 16 * videoItem.yScaleRatio
-                Text {
-                    anchors.centerIn: parent
-                    text: "\u25a0"
-                    color: "#dddddd"
-                    font.pixelSize: parent.height * 0.8
+                Image {
+                    objectName: "cameraIconImage"
+                    anchors.fill: parent
+                    sourceSize: Qt.size(32, 32)
+                    source: "qrc:/images/" + parent.iconName + ".svg"
                 }
                 Rectangle {
                     objectName: "connectionBadge"

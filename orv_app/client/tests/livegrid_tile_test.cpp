@@ -22,6 +22,7 @@
 #include "videoplayer/zoltplayer.h"
 #include "videoplayer/zoltvideosurface.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -614,6 +615,35 @@ TEST_F(TileTest, VoiceBadgeFollowsTheTilesVoiceActivity)
     EXPECT_FALSE(audio->property("voiceActive").toBool()) << "results are ignored without the waveform";
     setting->setEnableAudioIntel(intel);
     setting->setEnableSoundDetection(sound);
+}
+
+TEST_F(TileTest, StatusAndCameraIconsComeFromTheImagesTree)
+{
+    // Every icon the status overlay and the caption bar name is a picture
+    // of the images tree.
+    for (const char* name : {"ic_channel_connecting", "ic_channel_disconnected", "ic_channel_error",
+                             "ic_channel_nopermission", "ic_channel_no_recording", "ic_channel_camera_removed",
+                             "ic_keldrum_channel_file", "ic_security_camera", "ic_PTZ_camera", "ic_fisheye_camera",
+                             "ic_360_panorama_camera"}) {
+        const QString path = QStringLiteral(":/images/%1.svg").arg(QLatin1String(name));
+        EXPECT_FALSE(QImage(path).isNull()) << name;
+    }
+    QQuickItem* tile = drop("Parking");
+    ASSERT_NE(tile, nullptr);
+    QQuickItem* camera = part(tile, "cameraIconImage");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_TRUE(camera->property("source").toUrl().toString().endsWith("/ic_PTZ_camera.svg"));
+    EXPECT_TRUE(waitFor([&] { return evalQml(camera, "status === Image.Ready").toBool(); }, kWaitMs));
+    // Without the video right the overlay shows the lock and its text.
+    QArdunChannelRight none;
+    tile->setProperty("chAccessRight", QVariant::fromValue<QObject*>(&none));
+    ASSERT_TRUE(waitFor([&] { return shown(tile, "statusOverlay"); }, kWaitMs));
+    QQuickItem* icon = part(tile, "statusIcon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->property("source").toUrl().toString().endsWith("/ic_channel_nopermission.svg"));
+    EXPECT_TRUE(waitFor([&] { return evalQml(icon, "status === Image.Ready").toBool(); }, kWaitMs));
+    EXPECT_EQ(part(tile, "statusText")->property("text").toString(), "Access not allowed");
+    tile->setProperty("chAccessRight", QVariant());
 }
 
 int main(int argc, char** argv)
