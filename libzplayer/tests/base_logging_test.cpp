@@ -1,6 +1,7 @@
 // Engine logging: redaction vectors, backup names, the rolling appender on
 // real files, the logger prefixes, redaction before every appender, and a
 // configuration reload through the watch thread.
+#include "core/config/libraryfolder.h"
 #include "core/logging/logsetup.h"
 #include "core/logging/qrollingfileappender.h"
 #include "core/logging/redaction.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -301,6 +303,34 @@ TEST(LogSetup, WatchThreadAppliesEditedConfiguration)
     const std::string text = ReadAll(logFile);
     EXPECT_EQ(std::string::npos, text.find("before edit"));
     EXPECT_NE(std::string::npos, text.find("after edit"));
+    fs::remove_all(dir);
+}
+
+// The default configuration installed beside the library sends the engine's
+// lines (INFO and above) to ${LIBZPLAYER_LOG_PATH}/engine/libzplayer.log.
+TEST(LogSetup, DefaultConfigurationWritesEngineLines)
+{
+    const fs::path dir = MakeTempDir("default");
+    const std::string cfg = zplayer::GetLibraryFolder() + "/libzplayer.cfg";
+    ASSERT_TRUE(fs::exists(cfg)) << cfg;
+    const char* before = std::getenv("LIBZPLAYER_LOG_PATH");
+    const std::string saved = before ? before : "";
+    ::setenv("LIBZPLAYER_LOG_PATH", dir.c_str(), 1);
+    zolt::ReleaseLog4cplusWatcher();
+    ASSERT_TRUE(zolt::InitializeLog4cplus(cfg.c_str()));
+    CLogger l("live_src");
+    l.Info("engine line %d", 42);
+    l.Debug("below the default level");
+    zolt::ReleaseLog4cplusWatcher();
+    log4cplus::Logger::getRoot().removeAllAppenders();
+    if (before)
+        ::setenv("LIBZPLAYER_LOG_PATH", saved.c_str(), 1);
+    else
+        ::unsetenv("LIBZPLAYER_LOG_PATH");
+    const std::string text = ReadAll(dir / "engine" / "libzplayer.log");
+    EXPECT_NE(std::string::npos, text.find("INFO  live_src - ")) << text;
+    EXPECT_NE(std::string::npos, text.find("engine line 42")) << text;
+    EXPECT_EQ(std::string::npos, text.find("below the default level")) << text;
     fs::remove_all(dir);
 }
 
