@@ -252,6 +252,49 @@ def answer_recording(ctx, request) -> Response:
     return _command()
 
 
+# A fisheye camera's lens values until fisheye.cgi sets others; a camera's
+# "dewarp" entry gives its own, "dewarp_defaults": false leaves the def_ keys
+# out of the answer.
+DEWARP_DEFAULT = {"radius_x": 0.5, "radius_y": 0.5, "latitude": 60.0, "radius_ratio": 0.2, "pan": 0}
+
+
+def answer_fisheye(ctx, request) -> Response:
+    """``fisheye.cgi`` (POST, body ``guid=…``): ``act=get_dewarp_setting``
+    answers a fisheye stream's lens values (with ``def_`` keys), and
+    ``act=set_dewarp`` stores the five values of the body and pushes the
+    changed fisheye support (notice 18) to the server's clients."""
+    form = {k: v[0] for k, v in urllib.parse.parse_qs(request.body.decode("utf-8", "replace")).items()}
+    server = request.server
+    cam = next((c for c in server.cameras if c.guid == form.get("guid")), None) if server else None
+    try:
+        index = int(request.query.get("stream_id", "0"))
+    except ValueError:
+        index = -1
+    if request.method != "POST" or cam is None or not cam.fisheye or all(st.index != index for st in cam.streams):
+        return Response.json({"success": False, "error_msg": "no such fisheye stream"})
+    defaults = dict(DEWARP_DEFAULT, **cam.raw.get("dewarp", {}))
+    saved = cam.__dict__.setdefault("dewarp_saved", {})
+    act = request.query.get("act")
+    if act == "get_dewarp_setting":
+        data = dict(saved.get(index, defaults))
+        if cam.raw.get("dewarp_defaults", True):
+            data.update({"def_" + k: v for k, v in defaults.items()})
+        return Response.json({"success": True, "data": data})
+    if act == "set_dewarp":
+        try:
+            values = {k: float(form[k]) for k in DEWARP_DEFAULT}
+        except (KeyError, ValueError):
+            return Response.json({"success": False, "error_msg": "bad dewarp values"})
+        saved[index] = values
+        from . import notices
+        text = json.dumps({"server": {
+            "notice_reason": {"type": notices.FISHEYE_SUPPORT, "action": 0, "command_id": ""},
+            "system_information": {"fisheye_support": notices.fisheye_support(server)}}})
+        asyncio.ensure_future(ctx.notices.push(server.name, text))
+        return Response.json({"success": True})
+    return Response.json({"success": False, "error_msg": "unknown act"})
+
+
 async def answer_live_image(ctx, request) -> Response:
     """``getliveimage.cgi``: the first picture of a camera's stream (``guid``,
     ``stream_id``) as a JPEG; 404 for an unknown camera or stream."""

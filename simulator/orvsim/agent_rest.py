@@ -491,12 +491,14 @@ def register(router, ctx, server) -> None:
             return await agent_ops.stream_log_archive(ctx, request, writer)
         if request.path == prefix + "/apis/getliveimage.cgi":
             return await agent_ops.answer_live_image(ctx, request)
+        if request.path == prefix + "/apis/fisheye.cgi":
+            return agent_ops.answer_fisheye(ctx, request)
         return _answer(ctx, request, prefix)
 
     for p in ("/management/", "/ptz/v1/channel_list/", "/orvip/", "/open_ai/orv_ai_cgi/", "/failover/", "/logs/"):
         router.add_prefix(prefix + p, handler)
     for p in ("/management/views", "/management/emaps", "/apis/mrec.cgi", "/apis/diagnosis.cgi",
-              "/apis/getliveimage.cgi"):
+              "/apis/getliveimage.cgi", "/apis/fisheye.cgi"):
         router.add(prefix + p, handler)
     router.add("/orvproprojects/vendralogis/metadata", handler, ("GET",))
     router.add_prefix("/orvfaceinsight/apis/stream_tasks/", handler)

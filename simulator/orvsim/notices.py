@@ -472,8 +472,15 @@ def fisheye_support(server) -> Dict[str, Any]:
     for c in server.cameras:
         if c.fisheye and c.streams:
             st = c.streams[0]
-            sizes.append({"w": st.width, "h": st.height, "v": 0, "x": st.width / 2.0,
-                          "y": st.height / 2.0, "ratio": 1.0, "latitude": 90.0})
+            # Lens values set through fisheye.cgi replace the defaults.
+            saved = getattr(c, "dewarp_saved", {}).get(st.index)
+            if saved:
+                sizes.append({"w": st.width, "h": st.height, "v": 0, "x": saved["radius_x"] * st.width,
+                              "y": saved["radius_y"] * st.height, "ratio": saved["radius_ratio"],
+                              "latitude": saved["latitude"]})
+            else:
+                sizes.append({"w": st.width, "h": st.height, "v": 0, "x": st.width / 2.0,
+                              "y": st.height / 2.0, "ratio": 1.0, "latitude": 90.0})
     # Identifiers carry a two-character prefix; a channel's UMSID is the brand
     # id and the model id without it.
     models = [{"model_id": "0xFE01", "model_name": "FE-1", "size_list": sizes}] if sizes else []
