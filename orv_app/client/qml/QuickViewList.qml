@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import "component"
 import "dialog"
 import "layout.js" as Layouts
@@ -243,6 +244,43 @@ Rectangle {
         elapsed = 0
     }
 
+    // Camera mode's layout and interval popup: it opens below the settings
+    // button, in the window's content, and closes 300 ms after the pointer
+    // left the button unless the pointer is over it or its interval is
+    // being edited.
+    property alias layoutPopup: layoutPopup
+    function openLayoutPopup() {
+        layoutPopupCloser.stop()
+        var content = layoutPopup.windowContent()
+        if (settingsButton.Window.window)
+            content = settingsButton.Window.window.contentItem
+        if (content && layoutPopup.parent !== content)
+            layoutPopup.parent = content
+        var p = settingsButton.mapToItem(layoutPopup.parent, 0, settingsButton.height)
+        layoutPopup.x = p.x
+        layoutPopup.y = p.y
+        layoutPopup.transformOrigin = Item.TopLeft
+        layoutPopup.popup()
+    }
+    Timer {
+        id: layoutPopupCloser
+        objectName: "quickViewLayoutPopupCloser"
+        interval: 300
+        onTriggered: {
+            if (settingsHover.hovered || layoutPopup.isHovered || layoutPopup.editingInterval)
+                return
+            layoutPopup.close()
+        }
+    }
+    SequentialViewPopup {
+        id: layoutPopup
+        visible: false
+        onLoadDefaultLayout: function(type) { root.chooseLayout(type) }
+        onChagneSeqentialTimeInterval: function(interval) { root.chooseInterval(interval) }
+        onHoverExited: layoutPopupCloser.restart()
+    }
+    onModeChanged: if (mode !== "cameraMode") layoutPopup.close()
+
     // ---- entering and leaving ----
     onVisibleChanged: {
         if (visible) {
@@ -263,6 +301,7 @@ Rectangle {
             elapsed = 0
             autoPausedByCellFocus = false
             resumeQuestion.close()
+            layoutPopup.close()
         }
     }
     function scrollToPlaying() {
@@ -355,13 +394,26 @@ Rectangle {
                 }
             }
             ToolButton {
+                id: settingsButton
                 objectName: "quickViewSettingsBtn"
                 text: "\u2699"
                 ToolTip.text: qsTr("Settings")
                 ToolTip.visible: hovered
-                // Camera mode's layout and interval popup belongs to the grid;
-                // view mode has its own settings dialog.
-                onClicked: if (root.mode === "viewMode") root.openSequentialSettings()
+                // Camera mode: the layout and interval popup, on hover or
+                // click; view mode: its settings dialog.
+                onClicked: root.mode === "viewMode" ? root.openSequentialSettings() : root.openLayoutPopup()
+                // Hover counts whatever the style's hover effects.
+                HoverHandler {
+                    id: settingsHover
+                    onHoveredChanged: {
+                        if (root.mode !== "cameraMode")
+                            return
+                        if (hovered)
+                            root.openLayoutPopup()
+                        else
+                            layoutPopupCloser.restart()
+                    }
+                }
             }
             ToolButton {
                 objectName: "quickViewCloseBtn"

@@ -979,6 +979,34 @@ TEST_F(CameraPanelTest, GroupViewPagesTheCamerasForTheGrid)
     eval(list, "setSearch('lobby')");
     EXPECT_TRUE(orvtest::waitFor([&] { return group->property("pages").toList().size() == 1; }));
     eval(list, "setSearch('')");
+    // The settings button opens the layout and interval popup: its layout
+    // and interval choices reach the list and the settings.
+    const int interval = settings->sequentialInterval();
+    const auto restoreInterval = qScopeGuard([&] { settings->setSequentialInterval(interval); });
+    QQuickItem* settingsButton = orvtest::itemInTree(qobject_cast<QQuickItem*>(group), "quickViewSettingsBtn");
+    ASSERT_NE(nullptr, settingsButton);
+    const QPoint atButton =
+        settingsButton->mapToScene(QPointF(settingsButton->width() / 2, settingsButton->height() / 2)).toPoint();
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, atButton);
+    QObject* popup = group->property("layoutPopup").value<QObject*>();
+    ASSERT_NE(nullptr, popup);
+    ASSERT_TRUE(orvtest::waitFor([&] { return popup->property("visible").toBool(); }));
+    EXPECT_EQ(4, popup->property("chCount").toInt());
+    QMetaObject::invokeMethod(popup, "choosePreset", Q_ARG(QVariant, 1));
+    EXPECT_EQ(5000, settings->sequentialInterval());
+    EXPECT_TRUE(popup->property("visible").toBool());
+    // The pointer away from the button and the popup: it closes.
+    QTest::mouseMove(window.get(), atButton);
+    QTest::mouseMove(window.get(), QPoint(1090, 590));
+    EXPECT_TRUE(orvtest::waitFor([&] { return !popup->property("visible").toBool(); }));
+    // A layout chosen there: the pages follow and the setting keeps it.
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, atButton);
+    ASSERT_TRUE(orvtest::waitFor([&] { return popup->property("visible").toBool(); }));
+    QMetaObject::invokeMethod(popup, "layoutClicked", Q_ARG(QVariant, 7));
+    EXPECT_EQ(7, group->property("layoutType").toInt());
+    EXPECT_EQ(7, settings->sequentialLayoutType());
+    EXPECT_EQ(1, group->property("pages").toList().size());
+    EXPECT_TRUE(orvtest::waitFor([&] { return !popup->property("visible").toBool(); }));
     // Stopping hides it.
     eval(list, "disableSequentialMode()");
     EXPECT_FALSE(group->property("visible").toBool());
