@@ -1,7 +1,11 @@
-"""A generated Center scenario for load figures: one Center listing N
-recording servers of M cameras each.
+"""Generated scenarios for load figures: one Center listing N recording
+servers of M cameras each, or one recording server of N cameras.
 
     python3 -m orvsim.generate --servers 256 --cameras 16 [--quick-lists] > center-256x16.json
+    python3 -m orvsim.generate --single 4096 > nvr-4096.json
+
+A single server is "nvr1" (type 0, prefix /orvpro) with cameras "cam-0001" …
+(channel ids of the simulator's own form), one small stream each.
 
 The servers are "rs1" … "rsN" (type 0, plain mode "orv_pro"), their
 `autonomy_lid`s are 32 hexadecimal digits of their number, their ids fixed
@@ -41,14 +45,27 @@ def center_scenario(servers: int, cameras: int, quick_lists: bool = False) -> di
             "servers": [center] + members}
 
 
+def single_scenario(cameras: int) -> dict:
+    if cameras < 1:
+        raise ValueError("cameras must be at least 1")
+    stream = {"index": 0, "codec": "h264", "width": 320, "height": 180, "fps": 5, "seconds": 2}
+    server = {"name": "nvr1", "type": 0, "prefix": "/orvpro", "version": "2.1.0.0", "model": "ORV-SIM-GEN",
+              "users": [{"name": "admin", "password": "admin", "rights": {"admin": True}}],
+              "cameras": [{"channel": c, "name": f"cam-{c:04d}", "streams": [dict(stream)]}
+                          for c in range(1, cameras + 1)]}
+    return {"name": f"nvr-{cameras}", "servers": [server]}
+
+
 def main(argv=None) -> int:
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--servers", type=int, default=64)
     p.add_argument("--cameras", type=int, default=16)
     p.add_argument("--quick-lists", action="store_true", help="the Center sends the servers' lists in its quick data")
+    p.add_argument("--single", type=int, default=0, help="one recording server with this many cameras instead")
     a = p.parse_args(argv)
     try:
-        json.dump(center_scenario(a.servers, a.cameras, a.quick_lists), sys.stdout, indent=1)
+        scenario = single_scenario(a.single) if a.single else center_scenario(a.servers, a.cameras, a.quick_lists)
+        json.dump(scenario, sys.stdout, indent=1)
     except ValueError as e:
         print(e, file=sys.stderr)
         return 2

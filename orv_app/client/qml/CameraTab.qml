@@ -129,6 +129,7 @@ Rectangle {
         var rows = unsorted
         unsorted = []
         lastPassSize = rows.length
+        var inserted = 0
         for (var i = 0; i < rows.length; ++i) {
             var ch = rows[i]
             var verdict = Tab.classify(ch, ctx)
@@ -137,10 +138,15 @@ Rectangle {
             } else if (verdict === "hidden") {
                 hidden.push(ch)
             } else {
-                var at = Rules.insertionPoint(shown, ch, ctx)
-                shown.splice(at, 0, ch)
-                shownModel.insert(at, { channelID: ch.channelID })
+                shown.splice(Rules.insertionPoint(shown, ch, ctx), 0, ch)
+                ++inserted
             }
+        }
+        // The model takes the pass's result in one change: row by row, a list
+        // of thousands re-lays its view thousands of times.
+        if (inserted > 0) {
+            shownModel.clear()
+            shownModel.append(shown.map(function(c) { return { channelID: c.channelID } }))
         }
         shownChanged()
         counts = Tab.counts(shown.concat(hidden), ctx)
@@ -571,14 +577,17 @@ Rectangle {
     // after each pass and each reply.
     property real recordingColumnWidth: 230
     property real motionColumnWidth: 160
+    // Each distinct text is measured once: most cameras share their lines.
     function updateColumnWidths() {
-        var rec = [], motion = []
+        var rec = {}, motion = {}
         for (var i = 0; i < shown.length; ++i) {
-            rec = rec.concat(recordingLines(shown[i].channelID))
-            motion.push(cellText("motion", shown[i]))
+            var lines = recordingLines(shown[i].channelID)
+            for (var j = 0; j < lines.length; ++j)
+                rec[lines[j]] = true
+            motion[cellText("motion", shown[i])] = true
         }
-        recordingColumnWidth = Math.max(230, Math.ceil(widestLine(rec)) + 25)
-        motionColumnWidth = Math.max(160, Math.ceil(widestLine(motion)) + 25)
+        recordingColumnWidth = Math.max(230, Math.ceil(widestLine(Object.keys(rec))) + 25)
+        motionColumnWidth = Math.max(160, Math.ceil(widestLine(Object.keys(motion))) + 25)
     }
     function columnWidth(key, base) {
         if (key === "recording")

@@ -56,4 +56,11 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
     LABELS dataservice
     TIMEOUT 180
     ENV QT_QUICK_CONTROLS_STYLE=Basic)
+  # Figures of the camera tab and the folder mode with many cameras (a
+  # generated server); see the program's head. Not a test.
+  if(ORV_BUILD_BENCHMARKS)
+    add_executable(cameratab_bench ${CMAKE_CURRENT_LIST_DIR}/cameratab_bench.cpp)
+    target_link_libraries(cameratab_bench PRIVATE orv_registry orv_dataservice orv_simfixture orv_client_testsupport
+                          Qt6::Quick)
+  endif()
 endif()
