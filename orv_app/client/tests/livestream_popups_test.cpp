@@ -69,6 +69,9 @@ protected:
         m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
         ASSERT_TRUE(m_window) << component.errorString().toStdString();
         ASSERT_TRUE(waitFor([this] { return m_window->isExposed(); }, 10000));
+        // Keys go to the focused window.
+        m_window->requestActivate();
+        waitFor([this] { return m_window->isActive(); }, 10000);
     }
     void TearDown() override
     {
@@ -330,6 +333,7 @@ TEST_F(LiveStreamPopups, SequentialPopupCommitsOnlyValidCustomIntervals)
     field->forceActiveFocus();
     field->setProperty("text", QStringLiteral("2"));
     popup->setProperty("customMode", true);
+    ASSERT_TRUE(field->hasActiveFocus());
     EXPECT_TRUE(invalid->isVisible());
     EXPECT_TRUE(popup->property("editingInterval").toBool());
     QTest::keyClick(m_window.get(), Qt::Key_Return);
@@ -342,6 +346,7 @@ TEST_F(LiveStreamPopups, SequentialPopupCommitsOnlyValidCustomIntervals)
     field->forceActiveFocus();
     field->setProperty("text", QStringLiteral("12"));
     popup->setProperty("customMode", true);
+    ASSERT_TRUE(field->hasActiveFocus());
     EXPECT_FALSE(invalid->isVisible());
     QTest::keyClick(m_window.get(), Qt::Key_Return);
     ASSERT_EQ(commits.count(), 1);
