@@ -283,6 +283,29 @@ TEST_F(ClientUnderXvfb, SignedInClientLogsAndDumpsNoSecret)
     }
     ASSERT_FALSE(sid.isEmpty()) << "the simulator issued no session to the client";
 
+    // A reply of the server's agent the client logs: an error notice whose
+    // text carries a camera's credentials the way devices report them (in an
+    // address, as a key and value, as a JSON member). The marker beside them
+    // shows that the client received and logged it.
+    const QByteArray agentSecret = "CamPw-Zr8!q", agentToken = "tok3nXv9Lm2Qa7", marker = "AgentReplyMk42";
+    const QString errorText = QStringLiteral("%1 camera 2 refused rtsp://camadmin:%2@10.1.2.3/live password=%2 "
+                                             "{\"token\":\"%3\"}")
+                                  .arg(QString::fromLatin1(marker), QString::fromLatin1(agentSecret),
+                                       QString::fromLatin1(agentToken));
+    const QJsonObject error{{"error_code", -500}, {"error_message", errorText}, {"command_id", "planted-1"}};
+    const QJsonObject notice{{"server", "nvr1"}, {"type", -1}, {"command_id", "planted-1"},
+                             {"body", QJsonObject{{"error", error}}}};
+    const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(sim->control(
+                                                         "POST", "/notices", QJsonDocument(notice).toJson().toStdString())))
+                                 .object();
+    ASSERT_EQ(sent.value(QLatin1String("sent")).toInt(), 1) << "the client's notification socket is not connected";
+    bool logged = false;
+    for (t.restart(); !logged && t.elapsed() < 60000 && client.state() == QProcess::Running;) {
+        client.waitForFinished(300);
+        logged = logsContain(marker);
+    }
+    ASSERT_TRUE(logged) << "the planted agent reply reached no log";
+
     // A crash after sign-in: the handler writes its dump, then the process ends
     // by the signal.
     ::kill(pid_t(client.processId()), SIGABRT);
@@ -293,7 +316,8 @@ TEST_F(ClientUnderXvfb, SignedInClientLogsAndDumpsNoSecret)
     EXPECT_TRUE(logsContain("Catch exception")) << "the crash was not logged";
 
     int scanned = 0;
-    const QList<QByteArray> forms = {password, password.toBase64(), password.toPercentEncoding(), sid};
+    const QList<QByteArray> forms = {password,    password.toBase64(),    password.toPercentEncoding(), sid,
+                                     agentSecret, agentSecret.toBase64(), agentToken};
     const QStringList hits = filesHolding(forms, &scanned);
     EXPECT_TRUE(hits.isEmpty()) << hits.join(QLatin1Char('\n')).toStdString();
     EXPECT_GE(scanned, 3) << "a debug log, the dump and the settings at least";
