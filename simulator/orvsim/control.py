@@ -373,6 +373,17 @@ def build_router(ctx) -> Router:
         except ValueError as e:
             raise HttpError(400, str(e))
     r.add("/legacy", legacy_state, ("GET", "POST"))
+
+    async def firmware_state(ctx_, request, reader, writer):
+        from . import firmware
+        if request.method == "DELETE":
+            firmware.reset(ctx)
+            return Response.json({"reset": True})
+        try:
+            return Response.json(firmware.control(ctx, _body(request) if request.method == "POST" else None))
+        except ValueError as e:
+            raise HttpError(400, str(e))
+    r.add("/firmware", firmware_state, ("GET", "POST", "DELETE"))
     return r
 
 

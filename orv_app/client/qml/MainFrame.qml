@@ -43,6 +43,7 @@ Item {
         isPrimaryWindow: !main_root.isSubWindowFrame
         frame: main_root
         onFullScreenEntered: main_root.enterFullScreenMode()
+        onStorageWarningRequested: function(groups) { main_root.showStorageWarning(groups) }
         onFullScreenLeft: main_root.leaveFullScreenMode()
         z: main_root.isFullScreen ? 3 : 0
         // In full screen the panel stays out of sight and slides in over the
@@ -424,6 +425,23 @@ Item {
         newVersionUrl: main_root.mainWin && main_root.mainWin.hasNewVersion ? main_root.mainWin.newVersionUrl : ""
     }
     function showAbout() { aboutDialog.show() }
+    // Storage-health warnings the top panel decided to show: one group per
+    // server, each issue with its title and detail line.
+    HddWarningDialog {
+        id: hddWarningDialog
+        topLevelWindow: main_root.mainWin
+        onIgnored: topPanel.ignoreStorageWarnings()
+        onOpenDashboard: if (!dashboardPanel.visible) main_root.openDashboard()
+    }
+    function showStorageWarning(groups) {
+        hddWarningDialog.errorGroups = groups.map(function(g) {
+            return { serverInfo: g.title || "", issues: (g.issues || []).map(function(i) {
+                return { title: i.title || "", subtitle: i.detail || "", fingerprint: i.fingerprint }
+            }) }
+        })
+        hddWarningDialog.isMultiServer = dataService.isFederate === true
+        hddWarningDialog.showAtCenter()
+    }
     function openHelp() { globalData.openUserManual() }
     function openSettings(initialTab) {
         settingsLoader.active = true

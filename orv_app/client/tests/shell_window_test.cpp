@@ -17,6 +17,7 @@
 #include "QLogFile.h"
 #include "SimulatorFixture.h"
 #include "clienttestsupport.h"
+#include "qmlclienttestsupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -513,7 +514,21 @@ TEST(ShellWindow, StorageWarningShowsOnceAndIgnoreSnoozesItForToday)
     ASSERT_EQ(shown.count(), 1);
     EXPECT_FALSE(check()) << "the same issue again is not news";
 
-    QMetaObject::invokeMethod(top, "ignoreStorageWarnings");
+    // The warning dialog shows the group under the server's name; its
+    // "Remind me later" snoozes what it showed.
+    auto* dialog = frame->findChild<QQuickWindow*>(QStringLiteral("hddWarningDialog"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitFor([&] { return dialog->isVisible(); }, 3000));
+    QQuickItem* server = orvtest::itemInTree(dialog->contentItem(), QStringLiteral("serverInfo"));
+    ASSERT_NE(server, nullptr);
+    EXPECT_TRUE(server->property("text").toString().startsWith(QStringLiteral("NVR (10.0.0.5)")))
+        << server->property("text").toString().toStdString();
+    QQuickItem* subtitle = orvtest::itemInTree(dialog->contentItem(), QStringLiteral("issueSubtitle"));
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(subtitle->property("text").toString(), QStringLiteral("Disk 1: Disk health abnormal"));
+    QMetaObject::invokeMethod(orvtest::itemInTree(dialog->contentItem(), QStringLiteral("remindLaterButton")),
+                              "clicked");
+    EXPECT_TRUE(waitFor([&] { return !dialog->isVisible(); }, 3000));
     const QJsonObject snoozed =
         QJsonDocument::fromJson(ZoltSetting::instance()->property("snoozedHddWarnings").toString().toUtf8()).object();
     EXPECT_EQ(snoozed.value("date").toString(), QDate::currentDate().toString(Qt::ISODate));

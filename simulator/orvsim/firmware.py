@@ -1,0 +1,133 @@
+"""Firmware update API of a Daros network device (``/daros/system/...``).
+
+Every request needs ``Authorization: Bearer <session>`` of a session on that
+server; without one the answer is HTTP 401 with ``error_description``.
+
+* ``GET  system/firmware/check``: ``{"code":200,"firmware":{"newest_version",
+  "status","version"}}``; status "upgradable" while the newest version
+  differs from the installed one, else "installed".
+* ``POST system/download/firmware``: starts the download (``download_result`` 0).
+* ``POST system/firmware/update?auto_reboot=0|1``: starts installing.
+* ``GET  system/firmware/status``: the device's progress; each poll moves the
+  download or installation on by ``step`` percent (default 50): downloading
+  → downloaded, updating → updated (or, with a configured ``update_result``
+  other than 0, that result in "error" state).
+* ``POST system/power/reboot``: state "rebooting".
+
+Scenario (per server): ``"firmware": {"version", "newest_version", "step",
+"update_result", "estimated_time"}``. Control: ``GET /firmware`` gives every
+server's state and the requests in order; ``POST /firmware {"server", ...}``
+changes the same members (and "state"); ``DELETE /firmware`` resets.
+"""
+
+from __future__ import annotations
+
+from typing import Any, Dict
+
+from .http import Response
+
+
+def _device(ctx, server) -> Dict[str, Any]:
+    devices = ctx.__dict__.setdefault("firmware_devices", {})
+    d = devices.get(server.name)
+    if d is None:
+        given = server.raw.get("firmware", {})
+        d = {"version": str(given.get("version", "1.0.0")),
+             "newest_version": str(given.get("newest_version", "1.1.0")),
+             "step": int(given.get("step", 50)),
+             "update_result": int(given.get("update_result", 0)),
+             "estimated_time": int(given.get("estimated_time", 60)),
+             "state": "", "download_progress": 0, "update_progress": 0, "auto_reboot": None}
+        devices[server.name] = d
+    return d
+
+
+def _log(ctx, server, request, path: str) -> None:
+    ctx.__dict__.setdefault("firmware_log", []).append(
+        {"server": server.name, "method": request.method, "path": path,
+         "auto_reboot": request.query.get("auto_reboot")})
+
+
+def _authorised(ctx, request) -> bool:
+    for auth in request.headers.get_all("Authorization"):
+        if auth.lower().startswith("bearer "):
+            if ctx.sessions.lookup(auth[7:].strip(), request.server.name) is not None:
+                return True
+    return False
+
+
+def _endpoint(path: str, handler):
+    async def serve(ctx, request, reader, writer) -> Response:
+        server = request.server
+        _log(ctx, server, request, path)
+        if not _authorised(ctx, request):
+            return Response.json({"error": "invalid_token", "error_description": "The access token is invalid."}, 401)
+        return Response.json(handler(ctx, request, _device(ctx, server)))
+    return serve
+
+
+def _check(ctx, request, d):
+    status = "upgradable" if d["newest_version"] != d["version"] else "installed"
+    return {"code": 200, "firmware": {"newest_version": d["newest_version"], "status": status,
+                                      "version": d["version"]}}
+
+
+def _download(ctx, request, d):
+    d.update(state="downloading", download_progress=0)
+    return {"code": 200, "download_result": 0}
+
+
+def _update(ctx, request, d):
+    d.update(state="updating", update_progress=0, auto_reboot=request.query.get("auto_reboot"))
+    return {"code": 200, "update_result": 0}
+
+
+def _status(ctx, request, d):
+    result = 0
+    if d["state"] == "downloading":
+        d["download_progress"] = min(100, d["download_progress"] + d["step"])
+        if d["download_progress"] >= 100:
+            d["state"] = "downloaded"
+    elif d["state"] == "updating":
+        d["update_progress"] = min(100, d["update_progress"] + d["step"])
+        if d["update_progress"] >= 100:
+            if d["update_result"]:
+                d["state"], result = "error", d["update_result"]
+            else:
+                d["state"] = "updated"
+                d["version"] = d["newest_version"]
+    return {"code": 200, "firmware": {"update_state": d["state"], "download_progress": d["download_progress"],
+                                      "update_estimated_time": d["estimated_time"], "update_stage": 1,
+                                      "update_progress": d["update_progress"], "update_result": result}}
+
+
+def _reboot(ctx, request, d):
+    d["state"] = "rebooting"
+    return {"code": 200}
+
+
+def control(ctx, body):
+    """GET (body None): state and request log; POST: change a server's device."""
+    if body is not None:
+        server = ctx.scenario.server(str(body.get("server", "")))
+        if server is None:
+            raise ValueError("unknown server")
+        d = _device(ctx, server)
+        for key in ("version", "newest_version", "step", "update_result", "estimated_time", "state"):
+            if key in body:
+                d[key] = body[key]
+    return {"devices": dict(ctx.__dict__.get("firmware_devices", {})), "log": list(ctx.__dict__.get("firmware_log", []))}
+
+
+def reset(ctx) -> None:
+    ctx.__dict__.pop("firmware_devices", None)
+    ctx.__dict__.pop("firmware_log", None)
+
+
+def register(router, ctx, server) -> None:
+    for method, path, handler in (("GET", "system/firmware/check", _check),
+                                  ("POST", "system/download/firmware", _download),
+                                  ("POST", "system/firmware/update", _update),
+                                  ("GET", "system/firmware/status", _status),
+                                  ("POST", "system/power/reboot", _reboot)):
+        router.add("/daros/" + path, _endpoint(path, handler), (method,))
