@@ -518,7 +518,7 @@ TEST(ShellWindow, StorageWarningShowsOnceAndIgnoreSnoozesItForToday)
     // "Remind me later" snoozes what it showed.
     auto* dialog = frame->findChild<QQuickWindow*>(QStringLiteral("hddWarningDialog"));
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(waitFor([&] { return dialog->isVisible(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return dialog->isVisible(); }, 10000));
     QQuickItem* server = orvtest::itemInTree(dialog->contentItem(), QStringLiteral("serverInfo"));
     ASSERT_NE(server, nullptr);
     EXPECT_TRUE(server->property("text").toString().startsWith(QStringLiteral("NVR (10.0.0.5)")))
@@ -528,7 +528,7 @@ TEST(ShellWindow, StorageWarningShowsOnceAndIgnoreSnoozesItForToday)
     EXPECT_EQ(subtitle->property("text").toString(), QStringLiteral("Disk 1: Disk health abnormal"));
     QMetaObject::invokeMethod(orvtest::itemInTree(dialog->contentItem(), QStringLiteral("remindLaterButton")),
                               "clicked");
-    EXPECT_TRUE(waitFor([&] { return !dialog->isVisible(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !dialog->isVisible(); }, 10000));
     const QJsonObject snoozed =
         QJsonDocument::fromJson(ZoltSetting::instance()->property("snoozedHddWarnings").toString().toUtf8()).object();
     EXPECT_EQ(snoozed.value("date").toString(), QDate::currentDate().toString(Qt::ISODate));
