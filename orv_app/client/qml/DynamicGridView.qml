@@ -863,10 +863,66 @@ ZoltDynamicGridView {
         viewInfoMenu.showMenu(target, x, y, id, view ? view.viewName : "", "view", view ? view.locked : false,
                               isLocal, view ? view.modified : false, true)
     }
-    function closeTwoWayAudioMsgDialog() {}
-    function showTwoWayAudioDialog(chID) { _talkUsesPanel = setting.enableWalkieTalkie === true }
-    function setTwoWayAudioDialogState(bSuccess, iReturnCode) {}
-    function setTwoWayAudioVolume(vol) {}
+
+    // ---- two-way talk status ----
+    // The grid starts and ends the talk; its status goes to the main window's
+    // walkie-talkie panel when that setting was on at the start, otherwise to
+    // this grid's own talk dialog (made on first use).
+    property var _talkDialog: null
+    function _talkPanel() {
+        const w = topLevelWindow ? topLevelWindow : root.Window.window
+        return w && w.twoWayTalkPanel ? w.twoWayTalkPanel : null
+    }
+    function showTwoWayAudioDialog(chID) {
+        _talkUsesPanel = setting.enableWalkieTalkie === true
+        if (_talkUsesPanel) {
+            const panel = _talkPanel()
+            if (panel)
+                panel.open(root, chID)
+            return
+        }
+        if (!_talkDialog)
+            _talkDialog = talkDialogComponent.createObject(root, { topLevelWindow: root.topLevelWindow })
+        _talkDialog.start(root, chID)
+    }
+    function setTwoWayAudioDialogState(bSuccess, iReturnCode) {
+        if (_talkUsesPanel) {
+            const panel = _talkPanel()
+            if (panel)
+                panel.applyState(root, bSuccess, iReturnCode)
+        } else if (_talkDialog) {
+            _talkDialog.applyState(bSuccess, iReturnCode)
+        }
+    }
+    function setTwoWayAudioVolume(vol) {
+        if (_talkUsesPanel) {
+            const panel = _talkPanel()
+            if (panel)
+                panel.applyVolume(root, vol)
+        } else if (_talkDialog) {
+            _talkDialog.applyVolume(vol)
+        }
+    }
+    function closeTwoWayAudioMsgDialog() {
+        if (_talkUsesPanel) {
+            const panel = _talkPanel()
+            if (panel)
+                panel.ownerGone(root)
+        } else if (_talkDialog) {
+            _talkDialog.finish()
+        }
+    }
+    Component {
+        id: talkDialogComponent
+        TwoWayAudioMsgDialog { }
+    }
+    Component.onDestruction: {
+        if (_talkUsesPanel) {
+            const panel = _talkPanel()
+            if (panel)
+                panel.ownerGone(root)
+        }
+    }
 
     // ---- session changes ----
     Connections {

@@ -16,8 +16,10 @@
 #include "livegrid/livegridhost.h"
 #include "livegrid/zoltdynamicgridview.h"
 #include "serverautonomy/qardunsipinfo.h"
+#include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
+#include "settings/zoltsetting.h"
 #include "sessionbox/cardunreleaser.h"
 #include "videoplayer/talk/twowayaudio.h"
 #include "videoplayer/zoltplayer.h"
@@ -141,19 +143,24 @@ protected:
         g_sim->control("DELETE", "/talk");
         QQmlComponent component(g_program.engine());
         // The dialog functions are the grid document's; here they record the
-        // calls, in order.
-        component.setData(
-            "import QtQuick\nimport QtQuick.Window\n"
-            "Window { width: 1000; height: 600; visible: true; color: 'black'\n"
-            "  property alias grid: grid\n"
-            "  property var calls: []\n"
-            "  function note(s) { calls = calls.concat([s]) }\n"
-            "  DynamicGridView { id: grid; anchors.fill: parent; itemFullGridMode: true; itemMarginRatio: 0.01\n"
+        // calls, in order, unless the case watches the document's own talk
+        // dialog (and the window's walkie-talkie panel) at work.
+        const QByteArray recorders =
             "    function showTwoWayAudioDialog(chID) { note('show:' + chID) }\n"
             "    function setTwoWayAudioDialogState(bSuccess, iReturnCode) { note('state:' + bSuccess + ':' + "
             "iReturnCode) }\n"
             "    function setTwoWayAudioVolume(vol) { note('volume') }\n"
-            "    function closeTwoWayAudioMsgDialog() { note('close') } } }",
+            "    function closeTwoWayAudioMsgDialog() { note('close') }\n";
+        component.setData(
+            "import QtQuick\nimport QtQuick.Window\nimport \"component\"\n"
+            "Window { width: 1000; height: 600; visible: true; color: 'black'\n"
+            "  property alias grid: grid\n"
+            "  property alias twoWayTalkPanel: talkPanel\n"
+            "  property var calls: []\n"
+            "  function note(s) { calls = calls.concat([s]) }\n"
+            "  TwoWayTalkPanel { id: talkPanel; anchors.fill: parent }\n"
+            "  DynamicGridView { id: grid; anchors.fill: parent; itemFullGridMode: true; itemMarginRatio: 0.01\n" +
+                (realDialog ? QByteArray() : recorders) + "  } }",
             QUrl("qrc:/livegrid_talk_test.qml"));
         window.reset(qobject_cast<QQuickWindow*>(component.create()));
         ASSERT_TRUE(window) << component.errorString().toStdString();
@@ -243,7 +250,33 @@ protected:
     TalkHost host;
     std::unique_ptr<QQuickWindow> window;
     ZoltDynamicGridView* grid = nullptr;
+    bool realDialog = false;
 };
+
+// The grid document's own talk status: its dialog, or the window's panel.
+class TalkDialogTest : public TalkTest {
+protected:
+    TalkDialogTest() { realDialog = true; }
+
+    QQuickWindow* dialog() const { return grid->findChild<QQuickWindow*>("twoWayAudioMsgDialog"); }
+    QString dialogText() const { return dialog()->property("text").toString(); }
+    bool closeEnabled() const { return dialog()->property("bCloseBtnEnable").toBool(); }
+    QObject* panel() const { return window->property("twoWayTalkPanel").value<QObject*>(); }
+    // The dialog's button, as the operator presses it.
+    void pressClose() const { QMetaObject::invokeMethod(dialog(), "acceptAndClose"); }
+    bool dialogGone() const
+    {
+        return waitFor([this] { return !dialog()->isVisible(); }, kWaitMs);
+    }
+    bool talkEnds() const
+    {
+        return waitFor([] { return TwoWayAudioSessionCount() == 0; }, kWaitMs) && noActiveUpload();
+    }
+};
+
+const char* kConnected =
+    "Camera is connected. All audio input received from the microphone will be sent to the camera.";
+const char* kReleasing = "Wait for release audio data...";
 
 } // namespace
 
@@ -423,6 +456,126 @@ TEST_F(TalkTest, IntercomTileRemovalAndGridEndStopTheTalk)
     EXPECT_EQ(TwoWayAudioSessionCount(), 1);
     EXPECT_TRUE(noActiveUpload());
     ReleaseTwoWayAudio(other);
+}
+
+TEST_F(TalkDialogTest, DialogShowsTheTalkAndItsCloseEndsIt)
+{
+    QQuickItem* lobby = drop("Lobby");
+    ASSERT_NE(lobby, nullptr);
+    talkClick(lobby);
+    ASSERT_TRUE(grid->isTalking());
+    ASSERT_NE(dialog(), nullptr);
+    // Nothing has come from the camera yet: the talk's notices arrive later.
+    EXPECT_TRUE(dialog()->isVisible());
+    EXPECT_EQ(dialog()->title(), "Two-Way Talk");
+    EXPECT_EQ(dialogText(), "Connecting...");
+    EXPECT_FALSE(closeEnabled());
+    EXPECT_EQ(dialog()->modality(), Qt::NonModal);
+
+    ASSERT_TRUE(waitFor([this] { return dialogText() == kConnected; }, kWaitMs)) << dialogText().toStdString();
+    EXPECT_TRUE(closeEnabled());
+    EXPECT_FALSE(dialog()->property("bEnableCloseProcess").toBool());
+    // The tone reaches the level bar, within its scale.
+    ASSERT_TRUE(waitFor([this] { return dialog()->property("level").toInt() > 0; }, kWaitMs));
+    EXPECT_LE(dialog()->property("level").toInt(), 100);
+    EXPECT_TRUE(uploadGrows(idOf("Lobby")));
+
+    // Close: the dialog waits for the talk to let go of its audio, then goes.
+    pressClose();
+    EXPECT_EQ(dialogText(), kReleasing);
+    EXPECT_FALSE(closeEnabled());
+    EXPECT_FALSE(grid->isTalking());
+    EXPECT_TRUE(dialog()->isVisible());
+    EXPECT_TRUE(talkEnds());
+    EXPECT_TRUE(dialogGone());
+    // The walkie-talkie panel was not asked.
+    EXPECT_FALSE(panel()->property("visible").toBool());
+}
+
+// A refused or busy talk shows its reason; the close button then closes the
+// dialog at once.
+TEST_F(TalkDialogTest, RefusedTalkShowsItsReasonAndCloses)
+{
+    struct Case {
+        const char* mode;
+        const char* text;
+    } cases[] = {
+        {"refuse", "Failed to initialize audio input."},
+        {"busy", "Camera audio input has been occupied."},
+    };
+    QQuickItem* lobby = drop("Lobby");
+    ASSERT_NE(lobby, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        g_sim->control("DELETE", "/talk");
+        g_sim->control("POST", "/talk", QStringLiteral("{\"mode\":\"%1\",\"code\":-3}").arg(c.mode).toStdString());
+        QTest::qWait(1600); // past the last case's click
+        talkClick(lobby);
+        ASSERT_NE(dialog(), nullptr);
+        ASSERT_TRUE(waitFor([&] { return dialogText() == c.text; }, kWaitMs)) << dialogText().toStdString();
+        EXPECT_FALSE(grid->isTalking());
+        EXPECT_TRUE(closeEnabled());
+        EXPECT_TRUE(dialog()->property("bEnableCloseProcess").toBool());
+        EXPECT_TRUE(talkEnds());
+        pressClose();
+        EXPECT_FALSE(dialog()->isVisible());
+    }
+    g_sim->control("DELETE", "/talk");
+}
+
+// Losing the channel's audio right ends the talk from the dialog.
+TEST_F(TalkDialogTest, LosingTheAudioRightEndsTheTalk)
+{
+    QArdunChannelRight* right = ds()->accessright()->getArdunChannelRight(idOf("Lobby"));
+    ASSERT_TRUE(right && right->audioRight());
+    auto setAudio = [right](bool on) {
+        right->setRights(right->videoRight(), right->playbackRight(), right->ptzRight(), on, right->bookmarkRight(),
+                         right->exportRight(), right->supportExportRight(), false);
+    };
+    QQuickItem* lobby = drop("Lobby");
+    ASSERT_NE(lobby, nullptr);
+    talkClick(lobby);
+    ASSERT_NE(dialog(), nullptr);
+    ASSERT_TRUE(waitFor([this] { return dialogText() == kConnected; }, kWaitMs)) << dialogText().toStdString();
+    setAudio(false);
+    EXPECT_EQ(dialogText(), kReleasing);
+    EXPECT_FALSE(grid->isTalking());
+    EXPECT_TRUE(talkEnds());
+    EXPECT_TRUE(dialogGone());
+    setAudio(true);
+}
+
+// With walkie-talkie on, the status goes to the window's talk panel, which
+// the grid lets go when the talk ends.
+TEST_F(TalkDialogTest, WalkieTalkieStatusGoesToThePanel)
+{
+    // The grid reads the setting through its host, the document from the
+    // settings object.
+    host.settings["enableWalkieTalkie"] = true;
+    ZoltSetting::instance()->setEnableWalkieTalkie(true);
+    struct Reset {
+        ~Reset() { ZoltSetting::instance()->setEnableWalkieTalkie(false); }
+    } reset;
+    QQuickItem* lobby = drop("Lobby");
+    ASSERT_NE(lobby, nullptr);
+    talkClick(lobby);
+    ASSERT_TRUE(grid->isTalking());
+    QObject* p = panel();
+    EXPECT_TRUE(p->property("visible").toBool());
+    EXPECT_EQ(p->property("owner").value<QObject*>(), grid);
+    EXPECT_EQ(p->property("channelId").toString(), idOf("Lobby"));
+    EXPECT_TRUE(waitFor([p] { return p->property("statusText").toString() == "Connected"; }, kWaitMs))
+        << p->property("statusText").toString().toStdString();
+    EXPECT_TRUE(p->property("canTalk").toBool());
+    EXPECT_TRUE(waitFor([p] { return p->property("peakLevel").toInt() > 0; }, kWaitMs));
+    EXPECT_EQ(dialog(), nullptr);
+
+    QTest::qWait(1600);
+    talkClick(lobby); // the second click ends the talk
+    EXPECT_FALSE(grid->isTalking());
+    EXPECT_FALSE(p->property("visible").toBool());
+    EXPECT_EQ(p->property("owner").value<QObject*>(), nullptr);
+    EXPECT_TRUE(talkEnds());
 }
 
 TEST_F(TalkTest, SyncSwitchesEveryPlayerAndSeekMovesTheActiveTile)
