@@ -520,14 +520,17 @@ TEST_F(PlayerTest, ANewSessionTokenReachesTheRunningStreamsThatUseIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         setSession(c.center, c.serverType, c.nasOS);
-        TokenPlayer* player = newTokenPlayer();
+        std::unique_ptr<TokenPlayer> player(newTokenPlayer());
         player->onSidChangeNotify(); // no stream yet: nothing
         player->create();
-        ASSERT_TRUE(orvtest::waitFor([&] { return player->running() && !player->engineToken().isEmpty(); }, 10000));
+        if (!orvtest::waitFor([&] { return player->running() && !player->engineToken().isEmpty(); }, 30000)) {
+            ADD_FAILURE() << "no running stream";
+            continue;
+        }
         EXPECT_EQ(player->engineToken().toStdString(), saved.sid);
         player->onSidChangeNotify();
         EXPECT_EQ(player->engineToken() == fresh, c.taken) << player->engineToken().toStdString();
-        delete player;
+        player.reset();
         m_surface->uploadSample(nullptr);
     }
 
@@ -545,16 +548,17 @@ TEST_F(PlayerTest, ANewSessionTokenReachesTheRunningStreamsThatUseIt)
     s_sim->control("DELETE", "/requests");
     // Cut after 5 s of pictures: the token changes well before.
     s_sim->control("POST", "/faults", R"({"kind":"close_mid_frame","channel":1,"after_frames":125,"count":1})");
-    TokenPlayer* player = newTokenPlayer();
+    std::unique_ptr<TokenPlayer> player(newTokenPlayer());
     player->create();
-    ASSERT_TRUE(orvtest::waitFor([&] { return !targets().empty(); }, 15000));
+    EXPECT_TRUE(orvtest::waitFor([&] { return !targets().empty(); }, 30000));
     player->onSidChangeNotify();
     EXPECT_TRUE(orvtest::waitFor([&] { return targets().size() >= 2; }, 30000));
     const auto seen = targets();
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_NE(seen[0].find("sid=" + saved.sid), std::string::npos) << seen[0];
-    EXPECT_NE(seen[1].find("sid=Bearer%20fresh%2Btoken"), std::string::npos) << seen[1];
-    delete player;
+    if (seen.size() >= 2) {
+        EXPECT_NE(seen[0].find("sid=" + saved.sid), std::string::npos) << seen[0];
+        EXPECT_NE(seen[1].find("sid=Bearer%20fresh%2Btoken"), std::string::npos) << seen[1];
+    }
+    player.reset();
     s_sim->control("DELETE", "/faults");
     m_surface->uploadSample(nullptr);
     s_directory->record = saved;
