@@ -16,6 +16,7 @@
 #include "serverobjects/qardunview.h"
 #include "settings/zoltsetting.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlComponent>
@@ -233,6 +234,63 @@ TEST_F(Components, TourLoadsTheSessionsViewsAndStopsWhenNoneExists)
     EXPECT_FALSE(button->property("checked").toBool());
     EXPECT_EQ(QStringLiteral("No view can be found for the sequential mode."), button->property("message").toString());
     ds()->setupSequentialViewList({});
+}
+
+// The firmware dialog against the simulator's Daros device API with the
+// session as its bearer token: the online update from the version check
+// through download, installation and the restart question to "rebooting",
+// and a device result in the error view.
+TEST_F(Components, FirmwareDialogRunsTheOnlineUpdateWithTheDevice)
+{
+    g_sim->control("DELETE", "/firmware");
+    QQmlComponent c(engine.get());
+    c.setData("import QtQuick\nimport \"qrc:/dialog\"\nFWUpdateDialog { pollInterval: 300; installDelay: 100 }\n",
+              QUrl(QStringLiteral("qrc:/session_fw.qml")));
+    std::unique_ptr<QObject> dialog(c.create());
+    ASSERT_TRUE(dialog) << c.errorString().toStdString();
+    QObject* d = dialog.get();
+    const auto value = [d](const char* name) { return d->property(name).toString().toStdString(); };
+    const auto text = [d](const char* name) {
+        QObject* o = d->findChild<QObject*>(QLatin1String(name));
+        return o ? o->property("text").toString().toStdString() : std::string("(missing)");
+    };
+    d->setProperty("updateMode", QStringLiteral("web"));
+    ASSERT_TRUE(orvtest::waitFor([&] { return value("updateState") == "upgradable"; }, 15000)) << value("updateState");
+    EXPECT_EQ(value("latestVersion"), "1.1.0");
+    EXPECT_EQ(text("currentVersionText"), "Current version:1.0.0");
+    EXPECT_EQ(value("view"), "upgradable");
+
+    QMetaObject::invokeMethod(d, "startDownload");
+    ASSERT_TRUE(orvtest::waitFor([&] { return value("updateState") == "updated"; }, 30000)) << value("updateState");
+    EXPECT_EQ(value("view"), "restart");
+    EXPECT_EQ(text("restartText"), "A system restart is required to complete the update. Do you want to restart now?");
+    QMetaObject::invokeMethod(d, "reboot");
+    ASSERT_TRUE(orvtest::waitFor([&] { return value("updateState") == "rebooting"; }, 15000)) << value("updateState");
+    EXPECT_EQ(text("restartText"), "Restarting\u2026");
+    // The device saw the requests in order, the installation without restart.
+    const QJsonObject fw = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/firmware"))).object();
+    QStringList paths;
+    for (const QJsonValue& r : fw.value("log").toArray())
+        if (paths.isEmpty() || paths.last() != r.toObject().value("path").toString())
+            paths << r.toObject().value("path").toString();
+    EXPECT_EQ(paths, (QStringList{"system/firmware/check", "system/download/firmware", "system/firmware/status",
+                                  "system/firmware/update", "system/firmware/status", "system/power/reboot"}));
+    for (const QJsonValue& r : fw.value("log").toArray())
+        if (r.toObject().value("path").toString() == "system/firmware/update")
+            EXPECT_EQ(r.toObject().value("auto_reboot").toString(), "0");
+
+    // A device result: the error view with its text; OK clears the dialog.
+    QMetaObject::invokeMethod(d, "clear");
+    g_sim->control("DELETE", "/firmware");
+    g_sim->control("POST", "/firmware", R"({"server": "nvr1", "update_result": 3, "step": 100})");
+    d->setProperty("updateMode", QStringLiteral("web"));
+    ASSERT_TRUE(orvtest::waitFor([&] { return value("updateState") == "upgradable"; }, 15000)) << value("updateState");
+    QMetaObject::invokeMethod(d, "startInstall", Q_ARG(QVariant, false));
+    ASSERT_TRUE(orvtest::waitFor(
+        [] { return g_sim->control("GET", "/firmware").find("system/firmware/update") != std::string::npos; }, 15000));
+    d->setProperty("updateState", QStringLiteral("updating"));
+    ASSERT_TRUE(orvtest::waitFor([&] { return value("updateState") == "error"; }, 15000)) << value("updateState");
+    EXPECT_EQ(text("errorText"), "Error: The file format is invalid. (Error code: 3)");
 }
 
 } // namespace
