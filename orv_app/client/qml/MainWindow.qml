@@ -3,6 +3,7 @@ import QtQuick.Window
 import QtQuick.Controls
 import com.zolt.websocketclient 1.0
 import "qrc:/dialog"
+import "qrc:/component" as Components
 
 // The client's top-level window: hosts the main frame, places itself on the
 // screens, starts the first login, probes the server platform, checks for a
@@ -56,6 +57,11 @@ ApplicationWindow {
             dataService.justLoggedIn = false
         }
     }
+    // The walkie-talkie talk panel: a grid of this window sends the status of
+    // a talk started with walkie-talkie on here (its own dialog otherwise).
+    property alias twoWayTalkPanel: talkPanel
+    Components.TwoWayTalkPanel { id: talkPanel }
+
     Timer { id: justLoggedInTimer; interval: 60000; onTriggered: dataService.justLoggedIn = false }
 
     MainFrame {

@@ -159,6 +159,11 @@ TEST(ShellWindow, SplashGivesWayToTheMainWindowWithItsPanels)
     EXPECT_EQ(win->minimumSize(), QSize(1024, 720));
     EXPECT_EQ(win->color(), QColor(QStringLiteral("#33393f")));
     EXPECT_EQ(GlobalData::instance()->mainWindow(), win);
+    // The grid's walkie-talkie talks report to the window's own talk panel.
+    QObject* talkPanel = win->property("twoWayTalkPanel").value<QObject*>();
+    ASSERT_NE(talkPanel, nullptr);
+    EXPECT_EQ(talkPanel->objectName(), QStringLiteral("twoWayTalkPanel"));
+    EXPECT_FALSE(talkPanel->property("visible").toBool());
 
     QQuickItem* frame = item(win, "main_root");
     ASSERT_NE(frame, nullptr);

@@ -436,9 +436,11 @@ TEST(ShellTopPanel, WindowModesReturnToTheStateBeforeFullScreen)
     QQuickItem* panel = find(win, "topPanel").item;
     QQuickItem* side = find(win, "sidePanel").item;
     QQuickItem* timeline = find(win, "timelinePanel").item;
-    QQuickItem* fullButton = find(win, "fullScreenButton").item;
-    QQuickItem* maxButton = find(win, "maximizeButton").item;
-    ASSERT_TRUE(panel && side && timeline && fullButton && maxButton);
+    ASSERT_NE(panel, nullptr);
+    // The panel's own controls: popups' title bars have buttons of the same names.
+    QQuickItem* fullButton = orvtest::itemInTree(panel, QLatin1String("fullScreenButton"));
+    QQuickItem* maxButton = orvtest::itemInTree(panel, QLatin1String("maximizeButton"));
+    ASSERT_TRUE(side && timeline && fullButton && maxButton);
     ASSERT_TRUE(fullButton->isVisible() && maxButton->isVisible());
     QQuickItem* central = find(win, "centralArea").item;
     ASSERT_NE(central, nullptr);
