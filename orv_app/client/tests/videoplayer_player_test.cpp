@@ -4,8 +4,10 @@
 // Xvfb, as the test's registration chooses).
 #include "appstate/certificatepinstore.h"
 #include "appstate/globaldata.h"
+#include "dataservice/zoltdataservice.h"
 #include "serverdata/channelinformation.h"
 #include "serverobjects/qardunchannel.h"
+#include "settings/zoltsetting.h"
 #include "videoplayer/enginetlspins.h"
 #include "sessionbox/ifederatebox.h"
 #include "videoplayer/audioplayer.h"
@@ -30,6 +32,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -43,6 +46,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -564,6 +568,85 @@ TEST_F(PlayerTest, ANewSessionTokenReachesTheRunningStreamsThatUseIt)
     s_directory->record = saved;
     s_directory->centerSession = false;
     s_directory->nasOS = 0;
+}
+
+TEST_F(PlayerTest, ForcedCenterProxyCarriesTheStreamThroughTheCenter)
+{
+    // The data service decides the route, as in the program: a Center
+    // session on the simulator's Center, which lists nvr1 under its lid.
+    const QString lid = QStringLiteral("00000000000000000000000000000B01");
+    PlayerDirectory::setCurrent(nullptr);
+    PlayerDirectory* dataService = PlayerDirectory::current();
+    PlayerDirectory::setCurrent(s_directory);
+    ZoltDataService* ds = ZoltDataService::instance();
+    ds->setSessionFlags(true, false, false);
+    ds->setIp(QStringLiteral("127.0.0.1"));
+    ds->setPort(uint(s_sim->httpPort("center1")));
+    ds->setUseSSL(false);
+    s_directory->routes = dataService;
+    s_directory->routeKey = lid;
+
+    struct Seen {
+        std::string path, server, via;
+        int port;
+    };
+    const auto streamRequests = [] {
+        std::vector<Seen> out;
+        const QJsonArray all = QJsonDocument::fromJson(QByteArray::fromStdString(s_sim->control("GET", "/requests")))
+                                   .array();
+        for (const QJsonValue& v : all) {
+            const QJsonObject r = v.toObject();
+            if (r.value("path").toString().endsWith(QLatin1String("/streaming/getstream.cgi")))
+                out.push_back({r.value("path").toString().toStdString(), r.value("server").toString().toStdString(),
+                               r.value("via").toString().toStdString(), r.value("port").toInt()});
+        }
+        return out;
+    };
+    const std::string proxied = "/orvcenter/autonomies/" + lid.toStdString() + "/orvpro/streaming/getstream.cgi";
+    for (const bool forced : {true, false}) {
+        SCOPED_TRACE(forced ? "forceAutonomyProxy on" : "forceAutonomyProxy off");
+        ZoltSetting::instance()->setForceAutonomyProxy(forced);
+        EXPECT_EQ(dataService->shouldRouteAutonomyViaProxy(lid), forced);
+        s_sim->control("DELETE", "/requests");
+        orvtest::LogCapture log(QtInfoMsg);
+        ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("1"));
+        player->create();
+        // Pictures arrive either way; the request log shows the way they took.
+        EXPECT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 30000));
+        EXPECT_TRUE(orvtest::waitFor([&] { return !streamRequests().empty(); }, 10000));
+        EXPECT_GE(log.count(QStringLiteral("useCenterProxy=%1").arg(forced)), 1);
+        EXPECT_EQ(log.count(QStringLiteral("useCenterProxy=%1").arg(!forced)), 0);
+        EXPECT_EQ(log.count(QStringLiteral("[AutonomyProxy] Live via Center proxy")) > 0, forced);
+        for (const Seen& r : streamRequests()) {
+            if (forced) {
+                // As the Center received it, then as nvr1 handled it behind the Center.
+                const bool atCenter = r.server == "center1";
+                EXPECT_EQ(r.path, atCenter ? proxied : std::string("/orvpro/streaming/getstream.cgi"));
+                EXPECT_EQ(r.via, atCenter ? "" : "center1");
+                EXPECT_EQ(r.port, s_sim->httpPort("center1"));
+            } else {
+                EXPECT_EQ(r.path, "/orvpro/streaming/getstream.cgi");
+                EXPECT_EQ(r.server, "nvr1");
+                EXPECT_EQ(r.via, "");
+                EXPECT_EQ(r.port, s_sim->httpPort());
+            }
+        }
+        if (forced) {
+            const auto seen = streamRequests();
+            EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const Seen& r) { return r.server == "center1"; }));
+            EXPECT_GE(log.count(QStringLiteral("prefix=orvcenter/autonomies/%1/orvpro").arg(lid)), 1);
+        }
+        player->release();
+        QPointer<ZoltPlayerWenCodec> guard(player);
+        player->detachAndDeleteLater(0);
+        EXPECT_TRUE(orvtest::waitFor([&] { return guard.isNull(); }, 10000));
+        m_surface->releaseMediaSample();
+        m_surface->uploadSample(nullptr);
+    }
+    ZoltSetting::instance()->setForceAutonomyProxy(false);
+    ds->setSessionFlags(false, false, false);
+    s_directory->routes = nullptr;
+    s_directory->routeKey = QStringLiteral("nvr1");
 }
 
 TEST(PlayerStates, StreamStatusRule)

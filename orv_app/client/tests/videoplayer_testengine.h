@@ -52,12 +52,19 @@ public:
         }
         return slot;
     }
-    QString autonomyNameByChannelID(const QString&) override { return QStringLiteral("nvr1"); }
-    bool shouldRouteAutonomyViaProxy(const QString&) override { return false; }
+    // The server's route key; when `routes` is set, the route decision and
+    // the Center's address are that directory's (the data service's own).
+    QString routeKey = QStringLiteral("nvr1");
+    PlayerDirectory* routes = nullptr;
+    QString autonomyNameByChannelID(const QString&) override { return routeKey; }
+    bool shouldRouteAutonomyViaProxy(const QString& key) override
+    {
+        return routes && routes->shouldRouteAutonomyViaProxy(key);
+    }
     bool isChannelInVodiz(const QString&) override { return false; }
-    QString centerHost() override { return {}; }
-    uint16_t centerPort() override { return 0; }
-    bool centerUseSsl() override { return false; }
+    QString centerHost() override { return routes ? routes->centerHost() : QString(); }
+    uint16_t centerPort() override { return routes ? routes->centerPort() : 0; }
+    bool centerUseSsl() override { return routes && routes->centerUseSsl(); }
     bool channelRights(const QString&, bool* live, bool* playback) override
     {
         *live = liveRight;

@@ -56,15 +56,16 @@ public:
     {
         return ZoltDataService::instance()->channelTable().value(channelId);
     }
+    // The lid by which the Center knows the server that serves the channel
+    // (its spare's while taken over): the key of its route and proxy path.
     QString autonomyNameByChannelID(const QString& channelId) override
     {
-        AutonomyConnectInfo info;
-        if (!autonomyInfoByChannelID(channelId, &info))
-            return {};
-        return QString::fromStdString(info.name.empty() ? info.serverName : info.name);
+        return ZoltDataService::instance()->getAutonomyLidByChannelID(channelId);
     }
-    // Center sessions (and their proxy) come with the Center box.
-    bool shouldRouteAutonomyViaProxy(const QString&) override { return false; }
+    bool shouldRouteAutonomyViaProxy(const QString& routeKey) override
+    {
+        return ZoltDataService::instance()->shouldRouteAutonomyViaProxy(routeKey);
+    }
     bool isChannelInVodiz(const QString&) override { return ZoltDataService::instance()->isVodiz(); }
     QString centerHost() override { return ZoltDataService::instance()->ip(); }
     uint16_t centerPort() override { return uint16_t(ZoltDataService::instance()->port()); }
