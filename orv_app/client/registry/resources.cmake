@@ -55,6 +55,26 @@ add_custom_command(OUTPUT ${_spinner}
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/pictures/spinner.cmake VERBATIM)
 list(APPEND _drawn ${_spinner})
 
+# The 3-D e-map scene's models (binary glTF), simple shapes of our own built
+# by pictures/drawmodels.py.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(_models)
+foreach(m camera fisheye_camera emap emap_osm view missing people
+          events/evt_motion events/evt_alarm events/evt_cross events/evt_audio events/evt_tampering
+          events/evt_pir events/evt_autotracking events/evt_intrusion events/evt_temperature
+          events/evt_people_counting events/evt_vehicle_license_plate events/evt_abandoned_object
+          events/evt_miss_object events/evt_human events/evt_vehicle events/evt_departure
+          events/evt_wrong_way events/evt_loitering)
+  set_source_files_properties(${_drawn_dir}/glb/${m}.glb PROPERTIES GENERATED TRUE
+                              QT_RESOURCE_ALIAS images/glb/${m}.glb)
+  list(APPEND _models ${_drawn_dir}/glb/${m}.glb)
+endforeach()
+add_custom_command(OUTPUT ${_models}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/pictures/drawmodels.py ${_drawn_dir}/glb
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/pictures/drawmodels.py VERBATIM
+  COMMENT "Building the 3-D e-map models")
+list(APPEND _drawn ${_models})
+
 # Icons of the breeze theme (package breeze-icon-theme, LGPL-3+), under our
 # names through one mapping table.
 set(_breeze_dir /usr/share/icons/breeze)

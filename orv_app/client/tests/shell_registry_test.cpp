@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QtEndian>
 #include <QQmlComponent>
 #include <QQmlEngine>
 
@@ -346,6 +347,124 @@ TEST(ShellResources, EveryPictureNamedByTheClientResolves)
         QImageReader reader(path);
         EXPECT_FALSE(reader.read().isNull()) << name.toStdString() << ": " << reader.errorString().toStdString();
     }
+}
+
+// What is wrong with a binary glTF 2.0 model of one mesh (empty when nothing
+// is): the header and its two chunks, the JSON, and that every accessor the
+// primitive reads fits its buffer view, every view its buffer, the buffer the
+// BIN chunk, and every index a vertex.
+QString glbFault(const QByteArray& file)
+{
+    const auto u32 = [&file](qsizetype at) { return qFromLittleEndian<quint32>(file.constData() + at); };
+    if (file.size() < 28 || !file.startsWith("glTF") || u32(4) != 2 || u32(8) != quint32(file.size()))
+        return QStringLiteral("header");
+    const quint32 jsonLength = u32(12);
+    if (u32(16) != 0x4E4F534Au || jsonLength % 4 || 28 + qsizetype(jsonLength) > file.size())
+        return QStringLiteral("JSON chunk");
+    const qsizetype binAt = 20 + jsonLength;
+    const quint32 binLength = u32(binAt);
+    if (u32(binAt + 4) != 0x004E4942u || binLength % 4 || binAt + 8 + qsizetype(binLength) != file.size())
+        return QStringLiteral("BIN chunk");
+    QJsonParseError error;
+    const QJsonObject doc = QJsonDocument::fromJson(file.mid(20, jsonLength), &error).object();
+    if (error.error != QJsonParseError::NoError)
+        return QStringLiteral("JSON: ") + error.errorString();
+    if (doc[QLatin1String("asset")][QLatin1String("version")].toString() != QLatin1String("2.0"))
+        return QStringLiteral("asset version");
+    const QJsonArray buffers = doc[QLatin1String("buffers")].toArray();
+    if (buffers.size() != 1 || buffers[0][QLatin1String("byteLength")].toInteger() != binLength)
+        return QStringLiteral("buffer length differs from the BIN chunk");
+    const QByteArray bin = file.mid(binAt + 8);
+    const QJsonArray meshes = doc[QLatin1String("meshes")].toArray();
+    const QJsonArray primitives = meshes[0][QLatin1String("primitives")].toArray();
+    if (meshes.size() != 1 || primitives.size() != 1)
+        return QStringLiteral("not one mesh of one primitive");
+    const QJsonObject primitive = primitives[0].toObject();
+    const QJsonArray accessors = doc[QLatin1String("accessors")].toArray();
+    const QJsonArray views = doc[QLatin1String("bufferViews")].toArray();
+    // The bytes an accessor reads, or empty when they do not fit.
+    const auto accessed = [&](int index, const char* type, int component, qsizetype& count) {
+        const QJsonObject a = accessors[index].toObject();
+        const QJsonObject view = views[a[QLatin1String("bufferView")].toInt(-1)].toObject();
+        count = a[QLatin1String("count")].toInteger();
+        const int size = component == 5126 ? 4 : component == 5123 ? 2 : component == 5125 ? 4 : 0;
+        const int parts = QByteArray(type) == "VEC3" ? 3 : 1;
+        const qsizetype offset = view[QLatin1String("byteOffset")].toInteger();
+        const qsizetype length = view[QLatin1String("byteLength")].toInteger(-1);
+        if (a[QLatin1String("type")].toString() != QLatin1String(type) || size == 0 || count <= 0 ||
+            a[QLatin1String("componentType")].toInt() != component || count * size * parts > length ||
+            offset < 0 || offset + length > bin.size())
+            return QByteArray();
+        return bin.mid(offset + a[QLatin1String("byteOffset")].toInteger(), count * size * parts);
+    };
+    const QJsonObject attributes = primitive[QLatin1String("attributes")].toObject();
+    qsizetype vertices = 0;
+    qsizetype normals = 0;
+    qsizetype indexCount = 0;
+    for (const char* name : {"POSITION", "NORMAL"}) {
+        const int index = attributes[QLatin1String(name)].toInt(-1);
+        const QJsonObject a = accessors[index].toObject();
+        if (accessed(index, "VEC3", 5126, name[0] == 'P' ? vertices : normals).isEmpty() ||
+            a[QLatin1String("min")].toArray().size() != 3 || a[QLatin1String("max")].toArray().size() != 3)
+            return QStringLiteral("%1 accessor").arg(QLatin1String(name));
+    }
+    const int indexAccessor = primitive[QLatin1String("indices")].toInt(-1);
+    const int component = accessors[indexAccessor][QLatin1String("componentType")].toInt();
+    const QByteArray indices = accessed(indexAccessor, "SCALAR", component, indexCount);
+    if (indices.isEmpty() || normals != vertices || indexCount % 3)
+        return QStringLiteral("indices");
+    for (qsizetype i = 0; i < indexCount; ++i) {
+        const quint32 v = component == 5123 ? qFromLittleEndian<quint16>(indices.constData() + 2 * i)
+                                            : qFromLittleEndian<quint32>(indices.constData() + 4 * i);
+        if (v >= quint32(vertices))
+            return QStringLiteral("index %1 past the vertices").arg(v);
+    }
+    const QJsonArray colour = doc[QLatin1String("materials")][primitive[QLatin1String("material")].toInt(-1)]
+                                  [QLatin1String("pbrMetallicRoughness")][QLatin1String("baseColorFactor")].toArray();
+    if (colour.size() != 4)
+        return QStringLiteral("material colour");
+    return {};
+}
+
+// The 3-D e-map scene's models: every name it loads is a valid binary glTF
+// model of its own.
+TEST(ShellResources, EmapModelsAreBinaryGltf)
+{
+    app();
+    QStringList names;
+    for (const char* key : {"camera", "fisheye_camera", "emap", "emap_osm", "view", "missing", "people"})
+        names << QStringLiteral(":/images/glb/%1.glb").arg(QLatin1String(key));
+    for (const char* key : {"evt_motion", "evt_alarm", "evt_cross", "evt_audio", "evt_tampering", "evt_pir",
+                            "evt_autotracking", "evt_intrusion", "evt_temperature", "evt_people_counting",
+                            "evt_vehicle_license_plate", "evt_abandoned_object", "evt_miss_object", "evt_human",
+                            "evt_vehicle", "evt_departure", "evt_wrong_way", "evt_loitering"})
+        names << QStringLiteral(":/images/glb/events/%1.glb").arg(QLatin1String(key));
+    ASSERT_EQ(names.size(), 25);
+    QSet<QByteArray> contents;
+    for (const QString& name : names) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray file = f.readAll();
+        EXPECT_EQ(glbFault(file), QString()) << name.toStdString();
+        contents.insert(file);
+    }
+    EXPECT_EQ(contents.size(), names.size()) << "two models are the same";
+    // The check itself finds faults: a cut file, a BIN chunk longer than the
+    // buffer, an index past the vertices.
+    QFile f(names.first());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    EXPECT_EQ(glbFault(good.left(good.size() - 4)), QStringLiteral("header"));
+    QByteArray longer = good + QByteArray(4, '\0');
+    qToLittleEndian<quint32>(quint32(longer.size()), longer.data() + 8);
+    const qsizetype binAt = 20 + qFromLittleEndian<quint32>(good.constData() + 12);
+    qToLittleEndian<quint32>(qFromLittleEndian<quint32>(good.constData() + binAt) + 4, longer.data() + binAt);
+    EXPECT_EQ(glbFault(longer), QStringLiteral("buffer length differs from the BIN chunk"));
+    QByteArray pastEnd = good;
+    const QJsonObject doc = QJsonDocument::fromJson(good.mid(20, binAt - 20)).object();
+    const qsizetype indicesAt = doc[QLatin1String("bufferViews")][2][QLatin1String("byteOffset")].toInteger();
+    qToLittleEndian<quint16>(quint16(0xFFFF), pastEnd.data() + binAt + 8 + indicesAt);
+    EXPECT_TRUE(glbFault(pastEnd).startsWith(QLatin1String("index 65535"))) << glbFault(pastEnd).toStdString();
 }
 
 // A layout's icon is drawn from its template: one block per cell, inside the
