@@ -649,6 +649,77 @@ TEST_F(PlayerTest, ForcedCenterProxyCarriesTheStreamThroughTheCenter)
     s_directory->routeKey = QStringLiteral("nvr1");
 }
 
+TEST_F(PlayerTest, StressOfStartStopAndDeleteLeavesNoEnginePlayer)
+{
+    // Four players, each on its own surface, started and taken down in four
+    // ways in each of twelve rounds: released and deleted while that stop still runs,
+    // stopped and deleted, deleted while running, restarted and deleted.
+    // Rounds end at different points of the stream's life (before it
+    // connects, once connected, after a picture); the last round must show
+    // pictures on every surface again.
+    constexpr int kPlayers = 4;
+    enum Until { Nothing, Connected, Picture };
+    std::vector<ZoltVideoSurface*> surfaces;
+    std::vector<QPointer<ZoltPlayerWenCodec>> players;
+    const auto startAll = [&] {
+        for (int i = 0; i < kPlayers; ++i) {
+            auto* surface = new ZoltVideoSurface(m_window->contentItem());
+            surface->setSize(QSizeF(160, 120));
+            surface->setPosition(QPointF(160 * (i % 2), 120 * (i / 2)));
+            surfaces.push_back(surface);
+            auto* player = new ZoltPlayerWenCodec;
+            player->setProperty("channelID", QString::number(1 + i)); // channel 4 has sound too
+            player->setAccessright(true);
+            player->setOutput(surface);
+            player->create();
+            players.emplace_back(player);
+        }
+    };
+    const auto allGone = [&] {
+        if (!orvtest::waitFor(
+                [&] { return std::all_of(players.begin(), players.end(), [](const auto& p) { return p.isNull(); }); },
+                20000))
+            return false;
+        players.clear();
+        for (ZoltVideoSurface* surface : std::exchange(surfaces, {}))
+            delete surface;
+        return orvtest::waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 20000);
+    };
+    for (int round = 0; round < 12; ++round) {
+        const Until until = Until(round % 3);
+        SCOPED_TRACE(round);
+        startAll();
+        if (until == Connected)
+            EXPECT_TRUE(orvtest::waitFor(
+                [&] {
+                    return std::all_of(players.begin(), players.end(),
+                                       [](const auto& p) { return p && p->connectState() == ZoltPlayer::Connected; });
+                },
+                30000));
+        if (until == Picture)
+            EXPECT_TRUE(orvtest::waitFor(
+                [&] { return std::all_of(surfaces.begin(), surfaces.end(), [](auto* s) { return s->framePresented(); }); },
+                30000));
+        players[0]->release(); // its stop runs on the pool while the delete comes
+        players[0]->detachAndDeleteLater(0);
+        players[1]->stop();
+        players[1]->detachAndDeleteLater(0);
+        players[2]->detachAndDeleteLater(0);
+        players[3]->release();
+        players[3]->create();
+        players[3]->detachAndDeleteLater(0);
+        ASSERT_TRUE(allGone()) << ZoltPlayerWenCodec::liveEnginePlayers() << " engine players left";
+    }
+    // The last run: pictures arrive on every surface, then all is released.
+    startAll();
+    EXPECT_TRUE(orvtest::waitFor(
+        [&] { return std::all_of(surfaces.begin(), surfaces.end(), [](auto* s) { return s->framePresented(); }); },
+        30000));
+    for (auto& player : players)
+        player->detachAndDeleteLater(0);
+    EXPECT_TRUE(allGone()) << ZoltPlayerWenCodec::liveEnginePlayers() << " engine players left";
+}
+
 TEST(PlayerStates, StreamStatusRule)
 {
     using P = ZoltPlayer;
