@@ -15,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -119,6 +120,18 @@ class Simulator:
                 out += chunk
         finally:
             s.close()
+
+
+class SimulatorTestCase(unittest.TestCase):
+    """One simulator on the test scenario, shared by the cases of a class."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sim = Simulator()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sim.stop()
 
 
 def xml_field(text: str, name: str):

@@ -5,18 +5,10 @@ import http.client
 import ssl
 import unittest
 
-from simharness import Simulator
+from simharness import SimulatorTestCase
 
 
-class AlpnTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sim = Simulator()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sim.stop()
-
+class AlpnTest(SimulatorTestCase):
     def get(self, protocols):
         ctx = ssl.create_default_context(cafile=self.sim.ca)
         if protocols:

@@ -8,7 +8,7 @@ import time
 import unittest
 import urllib.parse
 
-from simharness import Simulator, b64, xml_field
+from simharness import SimulatorTestCase, b64, xml_field
 
 FORM = {"Content-Type": "application/x-www-form-urlencoded"}
 
@@ -18,15 +18,7 @@ def form_login(user, password, extra=""):
     return body + (("&" + extra) if extra else "")
 
 
-class AuthTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sim = Simulator()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sim.stop()
-
+class AuthTest(SimulatorTestCase):
     def login_text(self, method, body, server="nvr1", tls=False):
         if method == "POST":
             st, _, data = self.sim.request("POST", "/cgi-bin/authLogin.cgi", body, FORM, server=server, tls=tls)

@@ -10,22 +10,14 @@ import time
 import unittest
 import urllib.parse
 
-from simharness import Simulator, b64
+from simharness import SimulatorTestCase, Simulator, b64
 
 CID = "0123456789abcdef0123456789abcdef"
 SECRET = "fedcba9876543210fedcba9876543210"
 PW = "c+/=pass"
 
 
-class CenterEntryTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sim = Simulator()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sim.stop()
-
+class CenterEntryTest(SimulatorTestCase):
     def token(self, body=None, query=""):
         st, _, data = self.sim.request("POST", "/orvcenter/auth/token" + query, body,
                                        {"Content-Type": "application/x-www-form-urlencoded"} if body else {},

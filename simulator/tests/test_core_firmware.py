@@ -5,18 +5,10 @@ no answer without the session as a bearer token."""
 import json
 import unittest
 
-from simharness import Simulator
+from simharness import SimulatorTestCase
 
 
-class FirmwareTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sim = Simulator()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sim.stop()
-
+class FirmwareTest(SimulatorTestCase):
     def setUp(self):
         self.sim.control("DELETE", "/firmware")
         self.auth = {"Authorization": "Bearer " + self.sim.login(), "Content-Type": "application/json"}

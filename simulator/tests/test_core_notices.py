@@ -6,7 +6,7 @@ import json
 import unittest
 import uuid
 
-from simharness import Simulator, run_async
+from simharness import SimulatorTestCase, run_async
 from orvsim import websocket
 
 
@@ -17,15 +17,7 @@ def request(ntype, action, sid, cid=None, **extra):
     return {"server": {"notice_reason": reason}}
 
 
-class NoticeTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sim = Simulator()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sim.stop()
-
+class NoticeTest(SimulatorTestCase):
     async def open(self, path="/orvpro/ardun/", server="nvr1", protocol="notify-protocol"):
         return await websocket.connect("127.0.0.1", self.sim.ports(server)["http"], path, protocol)
 

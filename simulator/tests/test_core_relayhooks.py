@@ -4,18 +4,10 @@ asked status, after the asked hold, and logged with its body."""
 import time
 import unittest
 
-from simharness import Simulator
+from simharness import SimulatorTestCase
 
 
-class RelayHooksTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sim = Simulator()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sim.stop()
-
+class RelayHooksTest(SimulatorTestCase):
     def test_methods_statuses_and_log(self):
         for method, query, status in [("GET", "", 200), ("POST", "?status=503", 503), ("DELETE", "?status=x", 400),
                                       ("PUT", "?status=99", 400)]:

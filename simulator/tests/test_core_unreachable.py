@@ -8,18 +8,10 @@ import socket
 import ssl
 import unittest
 
-from simharness import Simulator
+from simharness import SimulatorTestCase
 
 
-class UnreachableTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sim = Simulator()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sim.stop()
-
+class UnreachableTest(SimulatorTestCase):
     def connects(self, port):
         try:
             with socket.create_connection(("127.0.0.1", port), timeout=2):
