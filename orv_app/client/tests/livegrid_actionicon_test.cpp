@@ -41,18 +41,8 @@ constexpr int kWaitMs = 20000;
 using orvtest::evalQml;
 using orvtest::waitFor;
 
-ZoltDataService* ds()
-{
-    return ZoltDataService::instance();
-}
-
-QString idOf(const QString& name)
-{
-    for (QArdunChannel* ch : ds()->channelTable())
-        if (ch->channelName() == name)
-            return ch->channelID();
-    return {};
-}
+using orvtest::ds;
+using orvtest::idOf;
 
 QString base()
 {

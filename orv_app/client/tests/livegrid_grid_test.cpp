@@ -16,6 +16,7 @@
 #include "serverobjects/qardunview.h"
 
 #include "clienttestsupport.h"
+#include "livegrid_testsupport.h"
 #include "qmlclienttestsupport.h"
 #include "serverobjects_testsupport.h"
 
@@ -153,29 +154,15 @@ class GridTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QQmlComponent component(g_engine);
-        component.setData("import QtQuick 2.12\nimport QtQuick.Window 2.12\n"
-                          "Window { width: 1000; height: 600; visible: true\n"
-                          "  property alias grid: grid\n"
-                          "  DynamicGridView { id: grid; anchors.fill: parent; itemFullGridMode: true } }",
-                          QUrl(QStringLiteral("qrc:/livegrid_test_window.qml")));
-        m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        ASSERT_TRUE(m_window) << component.errorString().toStdString();
-        grid = m_window->property("grid").value<ZoltDynamicGridView*>();
-        ASSERT_NE(grid, nullptr);
-        ASSERT_NE(grid->groupItem(), nullptr);
-        ASSERT_TRUE(waitFor([this] { return grid->groupItem()->width() > 0 && grid->groupItem()->height() > 0; }));
+        ASSERT_TRUE(scene.open(g_engine, "qrc:/livegrid_test_window.qml",
+                               {.black = false, .margins = false, .waitExposed = false}));
+        ASSERT_TRUE(waitFor([this] { return grid->groupItem()->height() > 0; }));
         // An active view, so that drops are accepted.
         grid->setProperty("activeViewId", host.addEmptyView("Test", ""));
     }
     void TearDown() override
     {
-        if (grid) {
-            grid->setIsRecycling(false);
-            grid->emptyGrid();
-            grid->release();
-        }
-        m_window.reset();
+        scene.close();
         orvtest::pump(20);
         EXPECT_TRUE(g_qmlWarnings.isEmpty()) << g_qmlWarnings.join("\n").toStdString();
         g_qmlWarnings.clear();
@@ -252,8 +239,9 @@ protected:
     }
 
     TestHost host;
-    std::unique_ptr<QQuickWindow> m_window;
-    ZoltDynamicGridView* grid = nullptr;
+    orvtest::GridScene scene;
+    std::unique_ptr<QQuickWindow>& m_window = scene.window;
+    ZoltDynamicGridView*& grid = scene.grid;
 };
 
 } // namespace

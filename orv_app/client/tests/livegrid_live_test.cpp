@@ -23,6 +23,7 @@
 #include "qmlclienttestsupport.h"
 #include "enginetestsupport.h"
 #include "gridsessiontestsupport.h"
+#include "livegrid_testsupport.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -86,44 +87,23 @@ public:
 
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new LiveEnvironment);
 
+using orvtest::deleteRemovedTiles;
 using orvtest::waitFor;
 
 class LiveGridTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QQmlComponent component(g_engine);
-        component.setData("import QtQuick 2.12\nimport QtQuick.Window 2.12\n"
-                          "Window { width: 1280; height: 720; visible: true; color: 'black'\n"
-                          "  property alias grid: grid\n"
-                          "  DynamicGridView { id: grid; anchors.fill: parent; itemFullGridMode: true;"
-                          " itemMarginRatio: 0.01 } }",
-                          QUrl(QStringLiteral("qrc:/livegrid_live_window.qml")));
-        m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        ASSERT_TRUE(m_window) << component.errorString().toStdString();
-        grid = m_window->property("grid").value<ZoltDynamicGridView*>();
-        ASSERT_NE(grid, nullptr);
-        ASSERT_TRUE(waitFor([this] { return grid->groupItem()->width() > 0 && m_window->isExposed(); }));
+        ASSERT_TRUE(scene.open(g_engine, "qrc:/livegrid_live_window.qml", {.width = 1280, .height = 720}));
     }
     void TearDown() override
     {
-        if (grid) {
-            grid->setIsRecycling(false);
-            grid->emptyGrid();
-            grid->release();
-            deleteRemovedTiles();
-        }
-        m_window.reset();
+        scene.close();
         g_sim->control("DELETE", "/faults");
         // Every engine player stops by itself once its tile released it.
         EXPECT_TRUE(waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 15000));
     }
     QString viewId(const QString& name) const { return g_session->viewId(name); }
-    // Removed tiles are deleted later. Outside an event loop that would be
-    // whenever some nested loop runs, in the middle of another step; the
-    // test deletes them at once instead, as the client's event loop does
-    // when the step that removed them returns.
-    static void deleteRemovedTiles() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     static ZoltVideoSurface* surfaceOf(QQuickItem* tile)
     {
         return tile ? tile->property("surface").value<ZoltVideoSurface*>() : nullptr;
@@ -183,8 +163,9 @@ protected:
         return out.join("\n").toStdString();
     }
 
-    std::unique_ptr<QQuickWindow> m_window;
-    ZoltDynamicGridView* grid = nullptr;
+    orvtest::GridScene scene;
+    std::unique_ptr<QQuickWindow>& m_window = scene.window;
+    ZoltDynamicGridView*& grid = scene.grid;
 };
 
 } // namespace

@@ -53,18 +53,8 @@ orvtest::LogCapture* g_log = nullptr;
 constexpr int kWaitMs = 30000;
 using orvtest::waitFor;
 
-ZoltDataService* ds()
-{
-    return ZoltDataService::instance();
-}
-
-QString idOf(const QString& name)
-{
-    for (QArdunChannel* ch : ds()->channelTable())
-        if (ch->channelName() == name)
-            return ch->channelID();
-    return {};
-}
+using orvtest::ds;
+using orvtest::idOf;
 
 QJsonObject talkState()
 {
@@ -141,7 +131,6 @@ protected:
     void SetUp() override
     {
         g_sim->control("DELETE", "/talk");
-        QQmlComponent component(g_program.engine());
         // The dialog functions are the grid document's; here they record the
         // calls, in order, unless the case watches the document's own talk
         // dialog (and the window's walkie-talkie panel) at work.
@@ -151,31 +140,20 @@ protected:
             "iReturnCode) }\n"
             "    function setTwoWayAudioVolume(vol) { note('volume') }\n"
             "    function closeTwoWayAudioMsgDialog() { note('close') }\n";
-        component.setData(
-            "import QtQuick\nimport QtQuick.Window\nimport \"component\"\n"
-            "Window { width: 1000; height: 600; visible: true; color: 'black'\n"
-            "  property alias grid: grid\n"
-            "  property alias twoWayTalkPanel: talkPanel\n"
-            "  property var calls: []\n"
-            "  function note(s) { calls = calls.concat([s]) }\n"
-            "  TwoWayTalkPanel { id: talkPanel; anchors.fill: parent }\n"
-            "  DynamicGridView { id: grid; anchors.fill: parent; itemFullGridMode: true; itemMarginRatio: 0.01\n" +
-                (realDialog ? QByteArray() : recorders) + "  } }",
-            QUrl("qrc:/livegrid_talk_test.qml"));
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
-        grid = window->property("grid").value<ZoltDynamicGridView*>();
-        ASSERT_NE(grid, nullptr);
-        ASSERT_TRUE(waitFor([this] { return window->isExposed() && grid->groupItem()->width() > 0; }));
+        ASSERT_TRUE(scene.open(g_program.engine(), "qrc:/livegrid_talk_test.qml",
+                               {.imports = "import \"component\"\n",
+                                .windowMembers = "  property alias twoWayTalkPanel: talkPanel\n"
+                                                 "  property var calls: []\n"
+                                                 "  function note(s) { calls = calls.concat([s]) }\n"
+                                                 "  TwoWayTalkPanel { id: talkPanel; anchors.fill: parent }\n",
+                                .gridMembers = realDialog ? QByteArray() : recorders}));
         GlobalData::instance()->setAudioVolume(0.8);
     }
     void TearDown() override
     {
         if (grid)
             quietTiles();
-        orvtest::GridScene scene{std::move(window), grid};
         scene.close();
-        grid = nullptr;
         // Every session the grid started is gone with it.
         EXPECT_TRUE(waitFor([] { return TwoWayAudioSessionCount() == 0; }, kWaitMs));
         flushDeletions();
@@ -248,8 +226,9 @@ protected:
     }
 
     TalkHost host;
-    std::unique_ptr<QQuickWindow> window;
-    ZoltDynamicGridView* grid = nullptr;
+    orvtest::GridScene scene;
+    std::unique_ptr<QQuickWindow>& window = scene.window;
+    ZoltDynamicGridView*& grid = scene.grid;
     bool realDialog = false;
 };
 

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "clienttestsupport.h"
+#include "dataservice/zoltdataservice.h"
 #include "livegrid/zoltdynamicgridview.h"
+#include "serverobjects/qardunchannel.h"
 
 #include <QCoreApplication>
+#include <QByteArray>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -41,27 +44,66 @@ inline QQuickItem* findItem(QQuickItem* root, const QString& name)
     return nullptr;
 }
 
+// Removed tiles are deleted later. Outside an event loop that would be
+// whenever some nested loop runs, in the middle of another step; tests delete
+// them at once instead, as the client's event loop does when the step that
+// removed them returns.
+inline void deleteRemovedTiles()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+inline ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+// The id of the signed-in data service's channel named `name`; empty if none.
+inline QString idOf(const QString& name)
+{
+    for (QArdunChannel* ch : ds()->channelTable())
+        if (ch->channelName() == name)
+            return ch->channelID();
+    return {};
+}
+
+// How a test's grid window differs from the plain one.
+struct GridSceneShape {
+    int width = 1000;
+    int height = 600;
+    bool black = true;          // a black window, as the client's
+    bool margins = true;        // itemMarginRatio 0.01 between tiles
+    bool waitExposed = true;    // wait for the window to be exposed too
+    QByteArray imports{};       // further import lines
+    QByteArray windowMembers{}; // further members of the Window
+    QByteArray gridMembers{};   // further members of the DynamicGridView
+};
+
 struct GridScene {
     std::unique_ptr<QQuickWindow> window;
     ZoltDynamicGridView* grid = nullptr;
 
-    // A 1000 x 600 window filled by the grid; `url` names the scene in messages.
-    ::testing::AssertionResult open(QQmlEngine* engine, const char* url)
+    // A window filled by the grid, once the grid has a width; `url` names the
+    // scene in messages.
+    ::testing::AssertionResult open(QQmlEngine* engine, const char* url, const GridSceneShape& shape = {})
     {
         QQmlComponent component(engine);
-        component.setData("import QtQuick\nimport QtQuick.Window\n"
-                          "Window { width: 1000; height: 600; visible: true; color: 'black'\n"
-                          "  property alias grid: grid\n"
-                          "  DynamicGridView { id: grid; anchors.fill: parent; itemFullGridMode: true;"
-                          " itemMarginRatio: 0.01 } }",
+        component.setData("import QtQuick\nimport QtQuick.Window\n" + shape.imports + "Window { width: " +
+                              QByteArray::number(shape.width) + "; height: " + QByteArray::number(shape.height) +
+                              "; visible: true" + (shape.black ? "; color: 'black'" : "") +
+                              "\n  property alias grid: grid\n" + shape.windowMembers +
+                              "  DynamicGridView { id: grid; anchors.fill: parent; itemFullGridMode: true" +
+                              (shape.margins ? "; itemMarginRatio: 0.01" : "") +
+                              (shape.gridMembers.isEmpty() ? QByteArray(" } }") : "\n" + shape.gridMembers + "  } }"),
                           QUrl(QString::fromLatin1(url)));
         window.reset(qobject_cast<QQuickWindow*>(component.create()));
         if (!window)
             return ::testing::AssertionFailure() << component.errorString().toStdString();
         grid = window->property("grid").value<ZoltDynamicGridView*>();
-        if (!grid)
+        if (!grid || !grid->groupItem())
             return ::testing::AssertionFailure() << "no grid";
-        if (!waitFor([this] { return window->isExposed() && grid->groupItem()->width() > 0; }))
+        const bool exposed = shape.waitExposed;
+        if (!waitFor([this, exposed] { return (!exposed || window->isExposed()) && grid->groupItem()->width() > 0; }))
             return ::testing::AssertionFailure() << "the grid was not laid out";
         return ::testing::AssertionSuccess();
     }
@@ -71,7 +113,8 @@ struct GridScene {
         if (grid) {
             grid->setIsRecycling(false);
             grid->emptyGrid();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            grid->release();
+            deleteRemovedTiles();
         }
         grid = nullptr;
         window.reset();

@@ -47,18 +47,8 @@ orvtest::ZPlayerEngine* g_media = nullptr;
 constexpr int kWaitMs = 30000;
 using orvtest::waitFor;
 
-ZoltDataService* ds()
-{
-    return ZoltDataService::instance();
-}
-
-QString idOf(const QString& name)
-{
-    for (QArdunChannel* ch : ds()->channelTable())
-        if (ch->channelName() == name)
-            return ch->channelID();
-    return {};
-}
+using orvtest::ds;
+using orvtest::idOf;
 
 // The simulator's motion log of one camera: {action, x, y} per command.
 QJsonArray motion(const QString& channelId)

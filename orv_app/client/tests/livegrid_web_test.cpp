@@ -15,6 +15,7 @@
 #include "SimulatorFixture.h"
 #include "clienttestsupport.h"
 #include "enginetestsupport.h"
+#include "livegrid_testsupport.h"
 #include "qmlclienttestsupport.h"
 
 #include <QFile>
@@ -151,26 +152,12 @@ class WebTileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QQmlComponent component(g_engine);
-        component.setData("import QtQuick 2.12\nimport QtQuick.Window 2.12\n"
-                          "Window { width: 1200; height: 800; visible: true\n"
-                          "  property alias grid: grid\n"
-                          "  DynamicGridView { id: grid; anchors.fill: parent; itemFullGridMode: true } }",
-                          QUrl(QStringLiteral("qrc:/livegrid_web_test_window.qml")));
-        m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        ASSERT_TRUE(m_window) << component.errorString().toStdString();
-        grid = m_window->property("grid").value<ZoltDynamicGridView*>();
-        ASSERT_NE(grid, nullptr);
-        ASSERT_TRUE(waitFor([this] { return grid->groupItem()->width() > 0; }));
+        ASSERT_TRUE(scene.open(g_engine, "qrc:/livegrid_web_test_window.qml",
+                               {.width = 1200, .height = 800, .black = false, .margins = false, .waitExposed = false}));
     }
     void TearDown() override
     {
-        if (grid) {
-            grid->setIsRecycling(false);
-            grid->emptyGrid();
-            grid->release();
-        }
-        m_window.reset();
+        scene.close();
         orvtest::pump(50);
         EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
         g_warnings.clear();
@@ -201,8 +188,9 @@ protected:
     }
 
     TestHost host;
-    std::unique_ptr<QQuickWindow> m_window;
-    ZoltDynamicGridView* grid = nullptr;
+    orvtest::GridScene scene;
+    std::unique_ptr<QQuickWindow>& m_window = scene.window;
+    ZoltDynamicGridView*& grid = scene.grid;
 };
 
 } // namespace

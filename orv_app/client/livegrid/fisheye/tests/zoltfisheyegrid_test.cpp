@@ -17,6 +17,7 @@
 #include "SimulatorFixture.h"
 #include "clienttestsupport.h"
 #include "gridsessiontestsupport.h"
+#include "livegrid_testsupport.h"
 #include "qmlclienttestsupport.h"
 #include "videoplayer_testengine.h"
 
@@ -62,37 +63,20 @@ public:
 
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new FisheyeGridEnvironment);
 
+using orvtest::deleteRemovedTiles;
 using orvtest::waitFor;
 
 class FisheyeGridTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QQmlComponent component(g_program.engine());
-        component.setData("import QtQuick 2.12\nimport QtQuick.Window 2.12\n"
-                          "Window { width: 960; height: 720; visible: true; color: 'black'\n"
-                          "  property alias grid: grid\n"
-                          "  DynamicGridView { id: grid; anchors.fill: parent; itemFullGridMode: true;"
-                          " itemMarginRatio: 0.01 } }",
-                          QUrl(QStringLiteral("qrc:/livegrid_fisheyegrid_window.qml")));
-        m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        ASSERT_TRUE(m_window) << component.errorString().toStdString();
-        grid = m_window->property("grid").value<ZoltDynamicGridView*>();
-        ASSERT_NE(grid, nullptr);
-        ASSERT_TRUE(waitFor([this] { return grid->groupItem()->width() > 0 && m_window->isExposed(); }));
+        ASSERT_TRUE(scene.open(g_program.engine(), "qrc:/livegrid_fisheyegrid_window.qml", {.width = 960, .height = 720}));
     }
     void TearDown() override
     {
-        if (grid) {
-            grid->setIsRecycling(false);
-            grid->emptyGrid();
-            grid->release();
-            deleteRemovedTiles();
-        }
-        m_window.reset();
+        scene.close();
         EXPECT_TRUE(waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 20000));
     }
-    static void deleteRemovedTiles() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     static ZoltVideoSurface* surfaceOf(QQuickItem* tile)
     {
         return tile ? tile->property("surface").value<ZoltVideoSurface*>() : nullptr;
@@ -149,8 +133,8 @@ protected:
         QQuickItem* tile;
         QArdunFisheyeCell* cell;
     };
-    std::unique_ptr<QQuickWindow> m_window;
-    ZoltDynamicGridView* grid = nullptr;
+    orvtest::GridScene scene;
+    ZoltDynamicGridView*& grid = scene.grid;
     QQuickItem* parent = nullptr;
     std::vector<Child> children;
 };
