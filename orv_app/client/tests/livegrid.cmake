@@ -111,3 +111,14 @@ if(ORV_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorF
     add_dependencies(livestream_popups_test zplayer)
   endif()
 endif()
+
+# The display-assignment view and its tab variant on three offscreen screens
+# over the demo server; the secondary process is this program started again.
+if(ORV_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(livegrid_multiscreen_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_multiscreen_test.cpp
+    LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick Qt6::WebSockets
+    LABELS livegrid simulator
+    TIMEOUT 180
+    ENV QT_QUICK_CONTROLS_STYLE=Basic)
+endif()
