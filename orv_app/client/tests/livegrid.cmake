@@ -122,3 +122,13 @@ if(ORV_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorF
     TIMEOUT 180
     ENV QT_QUICK_CONTROLS_STYLE=Basic)
 endif()
+
+# The time-divided playback window offscreen over the demo server.
+if(ORV_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(livegrid_timedivided_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_timedivided_test.cpp
+    LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+    LABELS livegrid simulator
+    TIMEOUT 180
+    ENV QT_QUICK_CONTROLS_STYLE=Basic)
+endif()

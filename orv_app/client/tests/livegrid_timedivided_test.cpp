@@ -1,0 +1,213 @@
+// The time-divided playback window offscreen over a data service signed in
+// to the simulator's demo server: slices of the period per tile count, the
+// active tile, the rights check, the zoom steps and the timeline's segment
+// lists (spare recordings included) and relative moves.
+#undef QT_WIDGETS_LIB
+
+#include "panel_testsupport.h"
+
+#include "serverobjects/qardunchannel.h"
+
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QLocale>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+orvtest::ClientQmlProgram g_program;
+std::unique_ptr<orvsim::Simulator> g_sim;
+
+ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+QString idOf(const QString& name)
+{
+    for (QArdunChannel* ch : ds()->channelTable())
+        if (ch->channelName() == name)
+            return ch->channelID();
+    return {};
+}
+
+// 2026-03-01 00:00 UTC and a day later.
+constexpr qint64 kFrom = 1772323200;
+
+class TimeDivided : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QQmlComponent component(g_program.engine());
+        component.setData("import QtQuick\nimport \"qrc:/\"\nTimeDividedTool {}", QUrl("qrc:/timedivided_test.qml"));
+        tool.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_TRUE(tool) << component.errorString().toStdString();
+        cam = idOf("Lobby");
+        ASSERT_FALSE(cam.isEmpty());
+        tool->setProperty("channelID", cam);
+        js(QStringLiteral("setDuration(new Date(%1), new Date(%2))").arg(kFrom * 1000).arg((kFrom + 86400) * 1000));
+    }
+    void TearDown() override
+    {
+        if (tool)
+            tool->hide();
+        tool.reset();
+    }
+    QVariant js(const QString& e) { return orvtest::evalIn(tool.get(), e); }
+    QQuickItem* item(const char* name)
+    {
+        QQuickItem* i = orvtest::itemInTree(tool->contentItem(), QString::fromLatin1(name));
+        EXPECT_TRUE(i) << name;
+        return i;
+    }
+    bool showWith(int count)
+    {
+        tool->setProperty("count", count);
+        tool->show();
+        return orvtest::waitFor([&] { return js("items.length").toInt() == count; });
+    }
+    std::unique_ptr<QQuickWindow> tool;
+    QString cam;
+};
+
+TEST_F(TimeDivided, SlicesCoverThePeriodOnePerTile)
+{
+    EXPECT_EQ(86400, js("timeControl.duration").toInt());
+    EXPECT_EQ(86400, js("timeControl.displayRange").toInt());
+    const QDate day = QDateTime::fromSecsSinceEpoch(kFrom).date();
+    EXPECT_EQ(QLocale(QLocale::English).dayName(day.dayOfWeek(), QLocale::ShortFormat).toUpper() +
+                  day.toString(" dd.MM.yyyy"),
+              item("timeDividedDate")->property("text").toString());
+    EXPECT_EQ("Average Time-Divided Playback", tool->title());
+    const struct {
+        int count, cols;
+    } cases[] = {{4, 2}, {6, 3}, {9, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        ASSERT_TRUE(showWith(c.count));
+        EXPECT_EQ(c.cols, js("cols").toInt());
+        const qint64 slice = 86400 / c.count;
+        for (int i = 0; i < c.count; ++i) {
+            SCOPED_TRACE(i);
+            const QString t = QStringLiteral("items[%1].").arg(i);
+            EXPECT_EQ(i, js(t + "guid").toInt());
+            EXPECT_EQ(cam, js(t + "channelID").toString());
+            EXPECT_DOUBLE_EQ(double(kFrom + slice * i) * 1000, js(t + "startTimeMs").toDouble());
+            EXPECT_DOUBLE_EQ(double(kFrom + slice * (i + 1) - 1) * 1000, js(t + "endTimeMs").toDouble())
+                << "a slice ends a second before the next begins";
+            EXPECT_EQ(i == 0, js(t + "videoActived").toBool());
+            EXPECT_DOUBLE_EQ(item("timeDividedGrid")->width() / c.cols, js(t + "width").toDouble());
+        }
+        EXPECT_EQ(c.count, js("markers.length").toInt());
+        EXPECT_TRUE(js("activeVideoItem === items[0] && currentPosMarker === markers[0]").toBool());
+        // A click on another tile activates it.
+        QQuickItem* tile = orvtest::itemInTree(tool->contentItem(), "playbackItem_1");
+        ASSERT_TRUE(tile);
+        QTest::mouseClick(tool.get(), Qt::LeftButton, {}, tile->mapToScene(QPointF(20, 20)).toPoint());
+        EXPECT_TRUE(js("activeVideoItem === items[1] && !items[0].videoActived && items[1].videoActived").toBool());
+        tool->hide();
+        ASSERT_TRUE(orvtest::waitFor([&] { return js("items.length").toInt() == 0; }));
+        orvtest::waitFor([] { return false; }, 50);
+        EXPECT_FALSE(orvtest::itemInTree(tool->contentItem(), "playbackItem_0")) << "tiles destroyed on hiding";
+        EXPECT_EQ(0, js("markers.length").toInt());
+    }
+}
+
+TEST_F(TimeDivided, ZoomStepsAroundThePosition)
+{
+    // Hidden: no tile drives the current time.
+    const auto at = [&](qint64 pos) { js(QStringLiteral("timeControl.currentVideoTime = new Date(%1)").arg((kFrom + pos) * 1000)); };
+    const auto window = [&] { return std::make_pair(js("timeControl.startPos").toInt(), js("timeControl.endPos").toInt()); };
+    at(43200);
+    js("zoomIn()");
+    EXPECT_EQ(std::make_pair(28800, 57600), window()) << "24 h steps to 8 h around the position";
+    js("zoomIn()");
+    EXPECT_EQ(std::make_pair(36000, 50400), window());
+    at(600);
+    js("zoomIn()");
+    EXPECT_EQ(std::make_pair(0, 7200), window()) << "near the start the window starts at 0";
+    at(86000);
+    js("zoomIn()");
+    EXPECT_EQ(std::make_pair(86400 - 3600, 86400), window()) << "near the end it ends at the end";
+    for (int i = 0; i < 10; ++i)
+        js("zoomIn()");
+    EXPECT_EQ(180, js("timeControl.displayRange").toInt());
+    EXPECT_FALSE(item("timeDividedZoomIn")->isEnabled());
+    js("zoomOut()");
+    EXPECT_EQ(360, js("timeControl.displayRange").toInt());
+    EXPECT_EQ(std::make_pair(86000 - 180, 86000 + 180), window()) << "centred on the position";
+    at(43200);
+    js("showWindow(0, 20000); zoomOut()");
+    EXPECT_EQ(std::make_pair(43200 - 14400, 43200 + 14400), window());
+    js("zoomOut()");
+    EXPECT_EQ(std::make_pair(0, 86400), window()) << "a step as long as the period shows it whole";
+    EXPECT_FALSE(item("timeDividedZoomOut")->isEnabled());
+
+    // Holding zoom-out for a second shows the whole period.
+    ASSERT_TRUE(showWith(4));
+    ASSERT_TRUE(orvtest::waitFor([&] { return tool->isExposed(); }));
+    js("showWindow(1000, 1180)");
+    QQuickItem* out = orvtest::itemInTree(tool->contentItem(), "timeDividedZoomOut");
+    ASSERT_TRUE(out);
+    const QPoint p = out->mapToScene(QPointF(out->width() / 2, out->height() / 2)).toPoint();
+    QTest::mousePress(tool.get(), Qt::LeftButton, {}, p);
+    orvtest::waitFor([] { return false; }, 600);
+    EXPECT_EQ(180, js("timeControl.displayRange").toInt()) << "not yet";
+    EXPECT_TRUE(orvtest::waitFor([&] { return js("timeControl.displayRange").toInt() == 86400; }, 2000));
+    QTest::mouseRelease(tool.get(), Qt::LeftButton, {}, p);
+}
+
+TEST_F(TimeDivided, SegmentsAndRelativeMovesOfTheTimeline)
+{
+    const qint64 ms = 1000;
+    js(QStringLiteral("timeControl.setSegments(["
+                      "{start: %1, end: %2, kind: 0, spare: false},"
+                      "{start: %3, end: %4, kind: 1, spare: false},"
+                      "{start: %5, end: %6, kind: 0, spare: true},"
+                      "{start: %7, end: %8, kind: 1, spare: true},"
+                      "{start: %9, end: %10, kind: 0, spare: false}])")
+           .arg((kFrom - 100) * ms).arg((kFrom + 3600) * ms)
+           .arg((kFrom + 7200) * ms).arg((kFrom + 7260) * ms)
+           .arg((kFrom + 10000) * ms).arg((kFrom + 10100) * ms)
+           .arg((kFrom + 20000) * ms).arg((kFrom + 20050) * ms)
+           .arg((kFrom + 90000) * ms).arg((kFrom + 91000) * ms));
+    EXPECT_EQ(1, js("timeControl.activeNormalSegments.length").toInt()) << "outside the period: dropped";
+    EXPECT_EQ(0, js("timeControl.activeNormalSegments[0].startPos").toInt()) << "clipped to the period";
+    EXPECT_EQ(3600, js("timeControl.activeNormalSegments[0].endPos").toInt());
+    EXPECT_EQ(7200, js("timeControl.activeAlarmSegments[0].startPos").toInt());
+    EXPECT_EQ(10000, js("timeControl.activeSpareNormalSegments[0].startPos").toInt());
+    EXPECT_EQ(20050, js("timeControl.activeSpareAlarmSegments[0].endPos").toInt());
+    // Spare segments have colours of their own.
+    EXPECT_EQ(5, js("segmentColors.length").toInt());
+    EXPECT_NE(js("segmentColors[0]").toString(), js("segmentColors[3]").toString());
+    EXPECT_NE(js("segmentColors[1]").toString(), js("segmentColors[4]").toString());
+
+    ASSERT_TRUE(showWith(4));
+    ASSERT_TRUE(orvtest::waitFor([&] { return item("timeDividedSegments")->width() > 0; }));
+    const double w = item("timeDividedSegments")->width();
+    ASSERT_GT(w, 0);
+    const auto paintedAt = [&](qint64 pos) { return js(QStringLiteral("paintedAt(%1)").arg(w * pos / 86400.0)).toBool(); };
+    EXPECT_TRUE(paintedAt(1000));
+    EXPECT_FALSE(paintedAt(5000));
+    EXPECT_TRUE(paintedAt(10050)) << "a spare segment counts";
+
+    QSignalSpy moved(js("timeControl").value<QObject*>(), SIGNAL(videoTimeChangedFromTimeline(qlonglong)));
+    js("showWindow(3600, 7200)");
+    js("timeControl.changeVideoTimeByRelativePos(0.25)");
+    ASSERT_EQ(1, moved.count());
+    EXPECT_EQ(kFrom + 4500, moved.at(0).at(0).toLongLong());
+    EXPECT_EQ(900, js("timeControl.getCurrentVideoPos() - 3600").toInt());
+    EXPECT_DOUBLE_EQ(0.25, js("markerPos(timeControl.currentVideoTime.getTime() / 1000)").toDouble());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return orvtest::runSignedInPanelTests(argc, argv, "livegrid_timedivided_test", "demo", g_program, g_sim,
+                                          [] { return ds()->quickDataReady() && !idOf("Lobby").isEmpty(); });
+}
