@@ -21,7 +21,7 @@ import logging
 import math
 import time
 import uuid
-from typing import Any, Dict, List, Optional, Set
+from typing import Any, Dict, List, Optional, Set, Tuple
 
 from . import websocket
 
@@ -420,24 +420,51 @@ def server_object(server, user_name: str) -> Dict[str, Any]:
     return out
 
 
-def dewarped_cells(view, cam) -> List[Dict[str, Any]]:
-    """A "1O3R" view of a fisheye camera: the undewarped picture (a Normal
-    cell) top left and three dewarped children (Fisheye cells naming it as
-    their parent, each with its region's PTZ) around it."""
-    d = view.raw["dewarped"]
-    parent = str(uuid.uuid5(uuid.NAMESPACE_URL, f"{view.guid}:cell:0"))
+def _dewarped_block(view, cam, d, first: int, row: Optional[int]) -> List[Dict[str, Any]]:
+    """One fisheye camera's cells: its undewarped picture (a Normal cell) and
+    up to three region children (Fisheye cells naming it as their parent,
+    each with its region's PTZ), then with ``panorama`` a panorama child
+    (view type 16). Laid out 2 x 2 when ``row`` is None, else along ``row``."""
+    parent = str(uuid.uuid5(uuid.NAMESPACE_URL, f"{view.guid}:cell:{first}"))
     base = {"camera_source": 0, "channel_guid": cam.guid, "stream_idx": 0,
             "keep_aspect_ratio": False, "auto_stream": True}
-    cells = [{"cell_type": 1, "guid": parent, "col": 0, "row": 0, "col_span": 1, "row_span": 1,
-              "versatile_prop": dict(base)}]
-    for i, ptz in enumerate(d.get("regions", [])[:3]):
-        prop = dict(base, fisheye_view_type=int(d.get("view_type", 1)), parent_cell_guid=parent,
+
+    def place(i):
+        return {"col": i % 2, "row": i // 2} if row is None else {"col": i, "row": row}
+
+    cells = [dict({"cell_type": 1, "guid": parent, "col_span": 1, "row_span": 1,
+                   "versatile_prop": dict(base)}, **place(0))]
+    children = [(int(d.get("view_type", 1)), ptz) for ptz in d.get("regions", [])[:3]]
+    if d.get("panorama"):
+        children.append((16, [0, 0, 1]))
+    for i, (view_type, ptz) in enumerate(children):
+        prop = dict(base, fisheye_view_type=view_type, parent_cell_guid=parent,
                     ptz_list=[{"pan": ptz[0], "tilt": ptz[1], "zoom": ptz[2]}] +
                              [{"pan": 0, "tilt": 0, "zoom": 0}] * 3)
-        cells.append({"cell_type": 4, "guid": str(uuid.uuid5(uuid.NAMESPACE_URL, f"{view.guid}:cell:{i + 1}")),
-                      "col": (i + 1) % 2, "row": (i + 1) // 2, "col_span": 1, "row_span": 1,
-                      "versatile_prop": prop})
+        cells.append(dict({"cell_type": 4,
+                           "guid": str(uuid.uuid5(uuid.NAMESPACE_URL, f"{view.guid}:cell:{first + i + 1}")),
+                           "col_span": 1, "row_span": 1, "versatile_prop": prop}, **place(i + 1)))
     return cells
+
+
+def dewarped_cells(view, server) -> Tuple[List[Dict[str, Any]], int, int]:
+    """The cells of a dewarped view with its columns and rows. ``dewarped`` is
+    one camera's entry (a "1O3R" view, 2 x 2) or a list of them (one row per
+    camera); entries naming a missing camera are left out."""
+    d = view.raw["dewarped"]
+    if isinstance(d, dict):
+        cam = server.camera(int(d.get("channel", 0)))
+        return (_dewarped_block(view, cam, d, 0, None), 2, 2) if cam else ([], 0, 0)
+    cells: List[Dict[str, Any]] = []
+    rows = 0
+    for entry in d:
+        cam = server.camera(int(entry.get("channel", 0)))
+        if cam is None:
+            continue
+        cells += _dewarped_block(view, cam, entry, len(cells), rows)
+        rows += 1
+    cols = max((c["col"] + 1 for c in cells), default=0)
+    return cells, cols, rows
 
 
 def view_object(server, view) -> Dict[str, Any]:
@@ -445,9 +472,10 @@ def view_object(server, view) -> Dict[str, Any]:
     cols = max(1, math.ceil(math.sqrt(n)))
     rows = max(1, math.ceil(n / cols))
     cells = []
-    if "dewarped" in view.raw and server.camera(int(view.raw["dewarped"].get("channel", 0))):
-        cells = dewarped_cells(view, server.camera(int(view.raw["dewarped"]["channel"])))
-        cols, rows = 2, 2
+    if "dewarped" in view.raw:
+        cells, dcols, drows = dewarped_cells(view, server)
+        if cells:
+            cols, rows = dcols, drows
     for i, ch in enumerate(view.channels[: rows * cols] if not cells else []):
         cam = server.camera(ch)
         if cam is None:

@@ -39,6 +39,39 @@ class DewarpedViewTest(unittest.TestCase):
             self.assertEqual(prop["ptz_list"][0], {"pan": pan, "tilt": 0, "zoom": 2})
         self.assertEqual(len({c["guid"] for c in cells}), 4)
 
+    def test_several_fisheyes_each_on_a_row_with_a_panorama(self):
+        server = server_with({"name": "2x1O3R1P", "dewarped": [
+            {"channel": 1, "regions": [[-40, 0, 2], [0, 0, 2], [40, 0, 2]], "panorama": True},
+            {"channel": 9, "regions": [[0, 0, 2]]},
+            {"channel": 1, "regions": [[10, 5, 3]]}]})
+        obj = notices.view_object(server, server.views[0])
+        cells = obj["cell_list"]
+        self.assertEqual((obj["cols"], obj["rows"]), (5, 2), "the missing camera's row is left out")
+        self.assertEqual([c["cell_type"] for c in cells], [1, 4, 4, 4, 4, 1, 4])
+        self.assertEqual([(c["col"], c["row"]) for c in cells],
+                         [(0, 0), (1, 0), (2, 0), (3, 0), (4, 0), (0, 1), (1, 1)])
+        first, second = cells[0]["guid"], cells[5]["guid"]
+        self.assertEqual([c["versatile_prop"]["parent_cell_guid"] for c in cells[1:5]], [first] * 4)
+        self.assertEqual(cells[6]["versatile_prop"]["parent_cell_guid"], second)
+        panorama = cells[4]["versatile_prop"]
+        self.assertEqual(panorama["fisheye_view_type"], 16)
+        self.assertEqual([c["versatile_prop"]["fisheye_view_type"] for c in cells[1:4]], [1, 1, 1])
+        self.assertEqual(cells[6]["versatile_prop"]["ptz_list"][0], {"pan": 10, "tilt": 5, "zoom": 3})
+        self.assertEqual(len({c["guid"] for c in cells}), 7)
+
+    def test_the_four_fisheye_scenario_loads(self):
+        import json
+        import os
+        path = os.path.join(os.path.dirname(__file__), "..", "scenarios", "fisheye4.json")
+        with open(path) as f:
+            server = scenario.parse(json.load(f)).servers[0]
+        self.assertEqual(sum(1 for c in server.cameras if c.fisheye), 4)
+        views = {v.name: notices.view_object(server, v) for v in server.views}
+        four = views["Four fisheyes 1O3R1P"]
+        self.assertEqual((four["cols"], four["rows"]), (5, 4))
+        self.assertEqual(len(four["cell_list"]), 20)
+        self.assertEqual(len({c["versatile_prop"]["channel_guid"] for c in four["cell_list"]}), 4)
+
     def test_a_view_of_a_missing_camera_is_an_ordinary_view(self):
         server = server_with({"name": "Odd", "layout": 2, "channels": [1, 2], "dewarped": {"channel": 9}})
         cells = notices.view_object(server, server.views[0])["cell_list"]
