@@ -166,10 +166,14 @@ MouseArea {
     }
     SequentialAnimation {
         id: closeAnim
-        NumberAnimation { target: baseItem; property: "scale"; to: 0; duration: 200 }
+        // The grid shortens it for the children of a closing parent; each
+        // close starts from the usual length again.
+        property int duration: 200
+        NumberAnimation { target: baseItem; property: "scale"; to: 0; duration: closeAnim.duration }
         ScriptAction {
             script: {
                 baseItem.isManual = true
+                closeAnim.duration = 200
                 baseItem.state = "delete"
             }
         }

@@ -268,15 +268,38 @@ ZoltDynamicGridView {
         pChildObj.keepAspectRatio = keepAspectRatio
         pChildObj.realPlayerItem = parentObj
         pChildObj.roiParentActived = Qt.binding(function() { return parentObj.videoActived })
+        connectFisheyeChildPlayer(parentObj, pChildObj)
         if (!pChildObj.isSupportedFisheye) {
             onSetROI_ChildArea(pChildObj, rectZoomArea)
             if (typeof parentObj.onRecvROI_ChildModify === "function")
                 pChildObj.roiChildModifyArea.connect(parentObj.onRecvROI_ChildModify)
         }
     }
+    // A dewarped child follows its parent's player when that is recreated.
+    // (Linked once per parent: the link may be restored more than once.)
+    function connectFisheyeChildPlayer(parentObj, pChildObj) {
+        if (typeof parentObj.releaseFisheyeChildPlayer !== "function"
+                || typeof pChildObj.onSetFisheyeChildPlayer !== "function"
+                || pChildObj.fisheyePlayerParent === parentObj)
+            return
+        disconnectFisheyeChildPlayer(pChildObj)
+        parentObj.releaseFisheyeChildPlayer.connect(pChildObj.onReleaseFisheyeChildPlayer)
+        parentObj.setFisheyeChildPlayer.connect(pChildObj.onSetFisheyeChildPlayer)
+        pChildObj.fisheyePlayerParent = parentObj
+    }
+    function disconnectFisheyeChildPlayer(pChildObj) {
+        const parentObj = pChildObj.fisheyePlayerParent
+        if (!parentObj)
+            return
+        parentObj.releaseFisheyeChildPlayer.disconnect(pChildObj.onReleaseFisheyeChildPlayer)
+        parentObj.setFisheyeChildPlayer.disconnect(pChildObj.onSetFisheyeChildPlayer)
+        pChildObj.fisheyePlayerParent = null
+    }
     function onDisconnectROI_ParentChild(parentObj, pChildObj) {
         if (!parentObj || !pChildObj)
             return
+        if (pChildObj.fisheyePlayerParent === parentObj)
+            disconnectFisheyeChildPlayer(pChildObj)
         if (typeof parentObj.onRecvROI_ChildClose === "function") {
             pChildObj.roiChildHover.disconnect(parentObj.onRecvROI_ChildHover)
             pChildObj.roiChildActived.disconnect(parentObj.onRecvROI_ChildActived)

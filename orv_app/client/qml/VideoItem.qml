@@ -178,6 +178,7 @@ BaseItem {
 
     onChannelIDChanged: {
         pending360DewarpType = 0
+        faceTaskDewarp.release()
         bindingToChannel()
     }
     onVideoActivedChanged: {
@@ -277,6 +278,7 @@ BaseItem {
     }
     function releasePlayer() {
         playerResetGeneration += 1
+        faceTaskDewarp.release()
         if (!isROI_Child && player) {
             const p = player
             player = null
@@ -288,18 +290,64 @@ BaseItem {
         }
         releaseFisheyeDewarper()
     }
+    // The engine player is recreated; the dewarped children on it let go of
+    // it first and take it again afterwards with their aims.
     function resetPlayer() {
+        faceTaskDewarp.release()
+        const method = fisheyeDewarpMethod
+        const audio = !!player && player.audioEnabled
+        const needsDewarper = !!dewarper
         const generation = ++playerResetGeneration
         console.log("reset player", channelID, fisheyeDewarpMethod, isSupportedFisheye)
+        releaseFisheyeChildPlayer()
+        releaseFisheyeDewarper()
         Qt.callLater(function() {
             if (generation !== playerResetGeneration || !player)
                 return
             player.release()
             Qt.callLater(function() {
-                if (generation === playerResetGeneration && player)
-                    player.create()
+                if (generation !== playerResetGeneration || !player)
+                    return
+                player.create()
+                if (needsDewarper)
+                    createFisheyeDewarper()
+                if (method !== 0)
+                    player.dewarpMethod = method
+                setFisheyeChildPlayer(player)
+                player.audioEnabled = audio
+                faceTaskDewarp.refresh(false)
             })
         })
+    }
+    // Dewarper aims kept while the parent's player is recreated.
+    property var fisheyePTZTempAry: []
+    // The parent whose player hand-over this child follows (set by the grid).
+    property var fisheyePlayerParent: null
+    function onReleaseFisheyeChildPlayer() {
+        if (!dewarper)
+            return
+        const count = iFishEyeViewType === ZoltArdunFisheyeInfo.QuadVCAM ? 4 : 1
+        const saved = []
+        for (let i = 0; i < count; ++i)
+            saved.push(dewarper.getFishEyePTZ(i))
+        fisheyePTZTempAry = saved
+        dewarper.input = null
+    }
+    function onSetFisheyeChildPlayer(parentPlayer) {
+        player = parentPlayer
+        if (!dewarper)
+            createFisheyeDewarper()
+        if (!dewarper || !player)
+            return
+        dewarper.input = player
+        dewarper.fishEyeBrandType = Qt.binding(function() { return videoItem.fisheyeDewarpMethod })
+        dewarper.fisheyeViewType = iFishEyeViewType
+        dewarper.fisheyeMountType = iMountType
+        dewarper.dewarped = true
+        const saved = fisheyePTZTempAry
+        fisheyePTZTempAry = []
+        for (let i = 0; i < saved.length; ++i)
+            dewarper.setFishEyePTZ(i, saved[i])
     }
     function setAudioEnabled(on) {
         if (player)
@@ -309,7 +357,7 @@ BaseItem {
     // ---- stream choice ----
     function wantsLargestStream() {
         return setting.preferVideoSizePolicy === 1 || videoSurface.cropEnabled || childItemCount > 0
-               || isFisheyeDewarped || useVendorDewarp
+               || isFisheyeDewarped || useVendorDewarp || faceTaskDewarp.active
     }
     function getAutoSelectStreamId() {
         if (!channelData)
@@ -556,6 +604,7 @@ BaseItem {
     function cleanup(unloadCh) {
         unloadAiService()
         activeAiServiceSubject = ""
+        faceTaskDewarp.release()
         releasePlayer()
         destroyCanvasItems()
         subChildActived = []
@@ -633,6 +682,29 @@ BaseItem {
         downScale: videoItem.player && !cropEnabled && videoItem.childItemCount === 0 ? videoItem.proper_downScale : 1
         onHasVideoChanged: if (hasVideo) { videoItem.clickSwitchLivePlayback = false; videoItem.noRecording = false }
     }
+
+    // ---- face-task dewarp: a face task that analyses a dewarped view of
+    // this fisheye shows that view over the picture and locks the tile's
+    // fisheye controls ----
+    FaceTaskFisheyeDewarp {
+        id: faceTaskDewarp
+        objectName: "video_faceTaskDewarp"
+        videoItem: videoItem
+        sourceSurface: videoSurface
+        aiService: videoItem.activeAiService
+        onActiveChanged: streamTimer.restart()
+        onControlLockActivated: {
+            videoItem.isShowPTZControl = false
+            videoItem.closeFisheyeDewarpControlMenu()
+        }
+        // The tile drops a task it cannot show.
+        onRejectAiServiceRequested: videoItem.setAiServiceSubject("off", false)
+    }
+    Binding { target: videoSurface; property: "contentVisible"; value: !faceTaskDewarp.active }
+    onChildItemCountChanged: faceTaskDewarp.refresh(false)
+    onIsROI_ChildChanged: faceTaskDewarp.refresh(false)
+    onIsPlaybackChanged: faceTaskDewarp.refresh(false)
+    onPlayerChanged: faceTaskDewarp.refresh(false)
 
     DetectOverlay {
         id: detectOverlay
@@ -1836,10 +1908,19 @@ BaseItem {
             GlyphButton {
                 objectName: "video_fisheyeBtn"
                 glyph: "\u25ce"
-                tooltip: qsTr("Fisheye dewarp control")
+                // Locked while a face task shows its own dewarped view.
+                tooltip: faceTaskDewarp.controlLocked ? faceTaskDewarp.lockTooltip : qsTr("Fisheye dewarp control")
                 visible: videoItem.isSupportedFisheye
+                enabled: !faceTaskDewarp.controlLocked
                 width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
-                onClicked: videoItem.openFisheyeMenu(this)
+                onClicked: if (enabled) videoItem.openFisheyeMenu(this)
+                Text {
+                    objectName: "video_fisheyeLockBadge"
+                    visible: faceTaskDewarp.controlLocked
+                    anchors { right: parent.right; bottom: parent.bottom }
+                    text: "\u{1F512}"
+                    font.pixelSize: 8
+                }
             }
             GlyphButton {
                 objectName: "video_ptzBtn"
@@ -2217,7 +2298,9 @@ BaseItem {
             createFisheyeDewarper()
             if (isROI_Child || useVendorDewarp)
                 connectFisheyeParent(guid)
+            faceTaskDewarp.refresh(false)
         } else {
+            faceTaskDewarp.release()
             releaseFisheyeDewarper()
             if (fisheyeCanvasMade) {
                 fisheyeCanvasMade = false
@@ -2534,6 +2617,9 @@ BaseItem {
         return service.name && service.name !== "" ? qsTr("%1 (%2)").arg(service.name).arg(type) : type
     }
     function aiServiceEntryTooltip(service) {
+        const reason = aiMenuReasons[service.subject]
+        if (reason)
+            return reason
         const status = qsTranslate("FaceSearchPanel", service.status)
         return service.provider && service.provider !== ""
                ? service.provider + qsTr(" / %1: %2").arg(qsTr("Status")).arg(status)
@@ -2543,9 +2629,33 @@ BaseItem {
     function chooseAiService(subject) {
         setAiServiceSubject(subject === activeAiServiceSubject ? "off" : subject)
     }
+    // Why each service cannot be switched on for this tile (the face-task
+    // dewarp's reasons), worked out when the menu opens and again every
+    // 300 ms while a face task's fisheye information is still on its way.
+    property var aiMenuReasons: ({})
+    function rebuildAiServiceMenu() {
+        const list = channelData && channelData.aiServices ? channelData.aiServices : []
+        const reasons = {}
+        let pending = false
+        for (let i = 0; i < list.length; ++i) {
+            const reason = faceTaskDewarp.getDisableReason(list[i])
+            if (reason !== "")
+                reasons[list[i].subject] = reason
+            pending = pending || faceTaskDewarp.isFisheyeInfoPending(list[i])
+        }
+        aiMenuReasons = reasons
+        if (pending)
+            aiMenuRebuildTimer.restart()
+    }
+    Timer {
+        id: aiMenuRebuildTimer
+        interval: 300
+        onTriggered: if (aiServiceMenu.opened) videoItem.rebuildAiServiceMenu()
+    }
     Menu {
         id: aiServiceMenu
         objectName: "aiServiceMenu"
+        onAboutToShow: videoItem.rebuildAiServiceMenu()
         Instantiator {
             model: videoItem.channelData ? videoItem.channelData.aiServices : []
             delegate: MenuItem {
@@ -2554,7 +2664,7 @@ BaseItem {
                 text: videoItem.aiServiceEntryText(modelData)
                 checkable: true
                 checked: modelData.subject === videoItem.activeAiServiceSubject
-                enabled: modelData.enabled === true
+                enabled: modelData.enabled === true && !videoItem.aiMenuReasons[modelData.subject]
                 // A disabled service carries a lock.
                 icon.name: enabled ? "" : "lock"
                 ToolTip.visible: hovered

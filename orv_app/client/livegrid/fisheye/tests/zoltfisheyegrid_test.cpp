@@ -2,7 +2,8 @@
 // DynamicGridView.qml and VideoItem tiles offscreen (software scene graph:
 // the CPU processor dewarps) on the simulator's fisheye camera, its "1O3R"
 // view (the undewarped picture and three dewarped regions of it) and a view
-// where the camera's cell names no parent.
+// where the camera's cell names no parent; the face-task dewarp overlay with
+// a scripted face-recognition task.
 #undef QT_WIDGETS_LIB
 
 #include "livegrid/fisheye/zoltfisheyecanvas.h"
@@ -25,13 +26,76 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QThreadPool>
+#include <QVector3D>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
+
+// A face-recognition task of the server as the tile reads it: its fisheye
+// information is answered when the test says so.
+class ScriptedFaceTask : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString type MEMBER m_type NOTIFY faceFisheyeInfoChanged)
+    Q_PROPERTY(QString taskID MEMBER m_taskID NOTIFY faceFisheyeInfoChanged)
+    Q_PROPERTY(QString subject MEMBER m_subject NOTIFY faceFisheyeInfoChanged)
+    Q_PROPERTY(bool enabled MEMBER m_enabled NOTIFY enabledChanged)
+    Q_PROPERTY(bool faceFisheyeInfoReady MEMBER m_ready NOTIFY faceFisheyeInfoChanged)
+    Q_PROPERTY(QString faceFisheyeInfoError MEMBER m_error NOTIFY faceFisheyeInfoChanged)
+    Q_PROPERTY(bool faceFisheyeDewarpEnabled MEMBER m_dewarp NOTIFY faceFisheyeInfoChanged)
+    Q_PROPERTY(int faceFisheyeViewType MEMBER m_viewType NOTIFY faceFisheyeInfoChanged)
+    Q_PROPERTY(QVector3D faceFisheyePTZ MEMBER m_ptz NOTIFY faceFisheyeInfoChanged)
+public:
+    explicit ScriptedFaceTask(QString taskID, QString type = QStringLiteral("FaceRecognition"))
+        : m_type(std::move(type)), m_taskID(std::move(taskID)), m_subject(QStringLiteral("face-") + m_taskID)
+    {
+    }
+    Q_INVOKABLE void fetchFaceTaskFisheyeInfo(bool force)
+    {
+        ++fetches;
+        forced += force ? 1 : 0;
+    }
+    void answer(bool dewarp, int viewType, QVector3D ptz)
+    {
+        m_ready = true;
+        m_error.clear();
+        m_dewarp = dewarp;
+        m_viewType = viewType;
+        m_ptz = ptz;
+        emit faceFisheyeInfoChanged();
+    }
+    void fail(const QString& error)
+    {
+        m_ready = false;
+        m_error = error;
+        m_dewarp = false;
+        m_viewType = 0;
+        m_ptz = {};
+        emit faceFisheyeInfoChanged();
+    }
+    QString subject() const { return m_subject; }
+    int fetches = 0;
+    int forced = 0;
+
+signals:
+    void faceFisheyeInfoChanged();
+    void enabledChanged();
+
+private:
+    QString m_type;
+    QString m_taskID;
+    QString m_subject;
+    bool m_enabled = true;
+    bool m_ready = false;
+    QString m_error;
+    bool m_dewarp = false;
+    int m_viewType = 0;
+    QVector3D m_ptz;
+};
 
 orvtest::ClientQmlProgram g_program;
 orvsim::Simulator* g_sim = nullptr;
@@ -272,10 +336,50 @@ TEST_F(FisheyeGridTest, HidingAndShowingTheOriginalAndClosingChildren)
     ASSERT_NE(fisheyeCanvas, nullptr);
     EXPECT_EQ(fisheyeCanvas->child(aloneId), nullptr);
 
-    // Closing the parent closes the other children with it.
+    // Closing the parent closes the other children with it, quickly: their
+    // close animation runs 100 ms instead of 200.
+    std::vector<int> closeDurations;
+    for (size_t i = 1; i < children.size(); ++i) {
+        QQuickItem* c = children[i].tile;
+        QObject::connect(c, &QQuickItem::stateChanged, c, [c, &closeDurations](const QString& state) {
+            if (state == QLatin1String("manualDelete"))
+                closeDurations.push_back(c->property("closeAnimation").value<QObject*>()->property("duration").toInt());
+        });
+    }
     parent->setState(QStringLiteral("delete"));
     EXPECT_TRUE(waitFor([&] { return grid->getItemCount() == 0; }, 10000)) << grid->getItemCount();
+    EXPECT_EQ(closeDurations, std::vector<int>({100, 100}));
     deleteRemovedTiles();
+}
+
+TEST_F(FisheyeGridTest, ChildrenFollowTheirParentsRecreatedPlayerWithTheirAims)
+{
+    loadDewarpedView();
+    ASSERT_TRUE(waitFor([&] { return allLinked(); }, 30000));
+    QObject* player = parent->property("player").value<QObject*>();
+    std::vector<QVector3D> aims;
+    for (const Child& c : children) {
+        ASSERT_TRUE(waitFor([&] { return surfaceOf(c.tile)->framePresented(); }, 20000));
+        aims.push_back(dewarperOf(c.tile)->getFishEyePTZ(0));
+    }
+    // The parent's player is recreated: each child lets go of it first and
+    // takes it again with its aim; its picture goes on.
+    QMetaObject::invokeMethod(parent, "resetPlayer");
+    for (const Child& c : children)
+        EXPECT_EQ(dewarperOf(c.tile)->input(), nullptr) << "detached before the release";
+    for (size_t i = 0; i < children.size(); ++i) {
+        QQuickItem* tile = children[i].tile;
+        SCOPED_TRACE(tile->property("guid").toString().toStdString());
+        ASSERT_TRUE(waitFor([&] { return dewarperOf(tile)->input() == player; }, 5000));
+        EXPECT_EQ(tile->property("player").value<QObject*>(), player);
+        ZoltFisheyeDewarper* d = dewarperOf(tile);
+        EXPECT_TRUE(d->dewarped());
+        EXPECT_TRUE(waitFor([&] { return d->control() && std::abs(d->getFishEyePTZ(0).x() - aims[i].x()) < 0.5; }, 20000))
+            << d->getFishEyePTZ(0).x() << " want " << aims[i].x();
+        EXPECT_NEAR(d->getFishEyePTZ(0).z(), aims[i].z(), 0.5);
+        const qint64 before = surfaceOf(tile)->timestamp();
+        EXPECT_TRUE(waitFor([&] { return surfaceOf(tile)->timestamp() != before; }, 20000)) << "new frames";
+    }
 }
 
 TEST_F(FisheyeGridTest, AFisheyeCellWithoutParentIsTheUndewarpedPicture)
@@ -305,4 +409,165 @@ TEST_F(FisheyeGridTest, AFisheyeCellWithoutParentIsTheUndewarpedPicture)
     EXPECT_EQ(canvasOf(plain), nullptr);
 }
 
+// The face-task dewarp of a tile, and what it answers for a service.
+QObject* faceTaskOf(QQuickItem* tile)
+{
+    return tile->findChild<QObject*>(QStringLiteral("video_faceTaskDewarp"));
+}
+QString disableReason(QQuickItem* tile, QObject* service)
+{
+    QVariant reason;
+    QMetaObject::invokeMethod(faceTaskOf(tile), "getDisableReason", Q_RETURN_ARG(QVariant, reason),
+                              Q_ARG(QVariant, QVariant::fromValue(service)));
+    return reason.toString();
+}
+void refreshFaceTask(QQuickItem* tile, bool force)
+{
+    QMetaObject::invokeMethod(faceTaskOf(tile), "refresh", Q_ARG(QVariant, force));
+}
+
+TEST_F(FisheyeGridTest, AFaceTaskDewarpingIntoAVirtualCameraShowsItsViewAndLocksTheTile)
+{
+    QArdunView* v = view("Fisheye alone");
+    ASSERT_NE(v, nullptr);
+    QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, v->viewID()));
+    QQuickItem* tile = nullptr;
+    for (QArdunLayoutCell* cell : v->cells())
+        if (cell->cellType() == QArdunLayoutCell::Fisheye)
+            tile = grid->getVideoItem(cell->guid());
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(waitFor([&] { return tile->property("isSupportedFisheye").toBool(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return surfaceOf(tile)->framePresented(); }, 20000));
+    QObject* faceTask = faceTaskOf(tile);
+    ASSERT_NE(faceTask, nullptr);
+    QSignalSpy locks(faceTask, SIGNAL(controlLockActivated()));
+    auto overlaySurface = [&] { return tile->findChild<ZoltVideoSurface*>(QStringLiteral("faceTaskSurface")); };
+    auto overlayDewarper = [&]() -> ZoltFisheyeDewarper* {
+        ZoltVideoSurface* s = overlaySurface();
+        return s ? s->parent()->findChild<ZoltFisheyeDewarper*>() : nullptr;
+    };
+    QObject* fisheyeButton = tile->findChild<QObject*>(QStringLiteral("video_fisheyeBtn"));
+    ASSERT_NE(fisheyeButton, nullptr);
+
+    // Shown: the information is asked for, nothing changes before it comes.
+    ScriptedFaceTask task(QStringLiteral("t1"));
+    tile->setProperty("isShowPTZControl", true);
+    tile->setProperty("activeAiService", QVariant::fromValue<QObject*>(&task));
+    EXPECT_GE(task.fetches, 1);
+    EXPECT_FALSE(faceTask->property("active").toBool());
+    EXPECT_FALSE(faceTask->property("controlLocked").toBool());
+    EXPECT_EQ(disableReason(tile, &task), QString()) << "no reason on an unrestricted tile";
+
+    // A virtual camera: the overlay dewarps the tile's player into its own
+    // surface at the task's aim, the tile's picture is hidden, its fisheye
+    // controls locked and its PTZ panel closed.
+    task.answer(true, 1, QVector3D(30, -10, 2));
+    EXPECT_TRUE(faceTask->property("active").toBool());
+    EXPECT_TRUE(faceTask->property("controlLocked").toBool());
+    EXPECT_EQ(faceTask->property("taskID").toString(), "t1");
+    EXPECT_EQ(locks.count(), 1);
+    EXPECT_FALSE(tile->property("isShowPTZControl").toBool());
+    EXPECT_FALSE(fisheyeButton->property("enabled").toBool());
+    EXPECT_EQ(fisheyeButton->property("tooltip").toString(), faceTask->property("lockTooltip").toString());
+    EXPECT_FALSE(surfaceOf(tile)->contentVisible());
+    ASSERT_NE(overlaySurface(), nullptr);
+    ZoltFisheyeDewarper* d = overlayDewarper();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->input(), tile->property("player").value<QObject*>());
+    EXPECT_EQ(d->output(), overlaySurface());
+    EXPECT_TRUE(d->isFisheyeROIChild());
+    EXPECT_EQ(d->parentID(), tile->property("guid").toString());
+    EXPECT_EQ(d->fisheyeViewType(), 1);
+    EXPECT_TRUE(d->dewarped());
+    EXPECT_TRUE(waitFor([&] { return d->control() && std::abs(d->getFishEyePTZ(0).x() - 30) < 0.5; }, 10000))
+        << d->getFishEyePTZ(0).x();
+    EXPECT_TRUE(waitFor([&] { return overlaySurface()->framePresented(); }, 20000)) << "the dewarped view is shown";
+    // A new aim follows.
+    task.answer(true, 1, QVector3D(-25, -5, 2));
+    EXPECT_TRUE(waitFor([&] { return std::abs(d->getFishEyePTZ(0).x() + 25) < 0.5; }, 5000));
+    EXPECT_EQ(locks.count(), 1);
+
+    // A panorama task locks the controls but shows no overlay.
+    QPointer<ZoltFisheyeDewarper> gone(d);
+    task.answer(true, 16, QVector3D(0, 0, 1));
+    EXPECT_FALSE(faceTask->property("active").toBool());
+    EXPECT_TRUE(faceTask->property("controlLocked").toBool());
+    EXPECT_TRUE(waitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return gone.isNull();
+        },
+        5000))
+        << "the overlay's dewarper goes with it";
+    EXPECT_TRUE(surfaceOf(tile)->contentVisible());
+
+    // A task without dewarping, or a failed request, unlocks; a failure is
+    // asked again only when forced.
+    task.answer(false, 1, QVector3D(10, 0, 2));
+    EXPECT_FALSE(faceTask->property("controlLocked").toBool());
+    task.answer(true, 1, QVector3D(10, 0, 2));
+    EXPECT_TRUE(faceTask->property("active").toBool());
+    task.fail(QStringLiteral("network error 99"));
+    EXPECT_FALSE(faceTask->property("active").toBool());
+    EXPECT_FALSE(faceTask->property("controlLocked").toBool());
+    EXPECT_TRUE(fisheyeButton->property("enabled").toBool());
+    const int fetches = task.fetches;
+    refreshFaceTask(tile, false);
+    EXPECT_EQ(task.fetches, fetches);
+    refreshFaceTask(tile, true);
+    EXPECT_EQ(task.fetches, fetches + 1);
+    EXPECT_EQ(task.forced, 1);
+
+    // Another kind of task, or none, shows nothing.
+    task.answer(true, 1, QVector3D(10, 0, 2));
+    ASSERT_TRUE(faceTask->property("active").toBool());
+    ScriptedFaceTask counting(QStringLiteral("t2"), QStringLiteral("CrossLineCounting"));
+    tile->setProperty("activeAiService", QVariant::fromValue<QObject*>(&counting));
+    EXPECT_FALSE(faceTask->property("active").toBool());
+    EXPECT_EQ(counting.fetches, 0);
+    tile->setProperty("activeAiService", QVariant::fromValue<QObject*>(&task));
+    EXPECT_TRUE(faceTask->property("active").toBool());
+    tile->setProperty("activeAiService", QVariant::fromValue<QObject*>(nullptr));
+    EXPECT_FALSE(faceTask->property("active").toBool());
+    EXPECT_EQ(faceTask->property("taskID").toString(), QString());
+}
+
+TEST_F(FisheyeGridTest, AFaceTaskThatDewarpsIsRefusedWhereTheClientDewarps)
+{
+    loadDewarpedView();
+    ASSERT_TRUE(waitFor([&] { return allLinked(); }, 30000));
+    QQuickItem* child = children.front().tile;
+    for (QQuickItem* tile : {parent, child}) {
+        SCOPED_TRACE(tile == parent ? "parent with children" : "dewarped child");
+        // The menu's reason: checking while the information is on its way
+        // (asked once), refused once it says the task dewarps.
+        ScriptedFaceTask task(tile == parent ? QStringLiteral("p1") : QStringLiteral("c1"));
+        const QString checking = faceTaskOf(tile)->property("checkingTaskTooltip").toString();
+        EXPECT_EQ(disableReason(tile, &task), checking);
+        EXPECT_EQ(disableReason(tile, &task), checking);
+        EXPECT_EQ(task.fetches, 1);
+        task.answer(true, 1, QVector3D(0, 0, 2));
+        EXPECT_EQ(disableReason(tile, &task), faceTaskOf(tile)->property("restrictedCellTooltip").toString());
+        // A task that does not dewarp may be used.
+        ScriptedFaceTask plain(QStringLiteral("x") + task.subject());
+        plain.answer(false, 0, QVector3D());
+        EXPECT_EQ(disableReason(tile, &plain), QString());
+        // A failed request is not repeated by the menu.
+        ScriptedFaceTask failing(QStringLiteral("f") + task.subject());
+        failing.fail(QStringLiteral("error_code 7"));
+        EXPECT_EQ(disableReason(tile, &failing), QString());
+        EXPECT_EQ(failing.fetches, 0);
+
+        // Chosen on such a tile, the task is dropped as soon as its
+        // information is ready.
+        tile->setProperty("activeAiServiceSubject", task.subject());
+        tile->setProperty("activeAiService", QVariant::fromValue<QObject*>(&task));
+        EXPECT_EQ(tile->property("activeAiServiceSubject").toString(), "off");
+        EXPECT_FALSE(faceTaskOf(tile)->property("active").toBool());
+        EXPECT_FALSE(faceTaskOf(tile)->property("controlLocked").toBool());
+    }
+}
+
 } // namespace
+
+#include "zoltfisheyegrid_test.moc"
