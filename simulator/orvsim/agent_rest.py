@@ -328,6 +328,9 @@ def _ai_command(ctx, request) -> Response:
     command = _task_command(ctx, envelope)
     if command is not None:
         return command
+    m = re.match(r"^/stream_tasks/([^/?]+)\?from=non_mobile$", envelope["cmd"])
+    if m and envelope.get("method") == "GET":
+        return _face_task_fisheye(ctx, m.group(1))
     if envelope["cmd"].startswith("/v2/tasks"):
         # The AI tasks of the server with their area-stay thresholds, from the
         # scenario entry's "ai_tasks" ({"task_id", "dwell_time", ...}).
@@ -343,6 +346,40 @@ _TASK_FORMS = [
     (re.compile(r"^/stream_tasks/([^/?]+)\?from=non_mobile$"), "DELETE", "delete", None),
     (re.compile(r"^/v2/tasks/([^/?]+)\?from=non_mobile$"), "DELETE", "delete", None),
 ]
+
+
+def _ai_fisheye(ctx) -> dict:
+    return ctx.__dict__.setdefault("ai_fisheye", {"tasks": {}, "requests": {}})
+
+
+def _face_task_fisheye(ctx, task: str) -> Response:
+    """A face-recognition task's settings with the dewarped view it analyses,
+    as control /ai/fisheye set them: "fail" (500), "garbage" (no JSON),
+    {"error_code": n}, {"fisheye_info": {...}} (kept under data.task), or
+    nothing (a task without fisheye settings)."""
+    state = _ai_fisheye(ctx)
+    state["requests"][task] = state["requests"].get(task, 0) + 1
+    answer = state["tasks"].get(task)
+    if answer == "fail":
+        return Response(500, "internal error\n")
+    if answer == "garbage":
+        return Response(200, "{oops", "application/json")
+    if isinstance(answer, dict) and answer.get("error_code"):
+        return _ok({"error_code": int(answer["error_code"]), "error_message": "refused"})
+    info = answer.get("fisheye_info", {}) if isinstance(answer, dict) else {}
+    return _ok({"error_code": 0, "error_message": "", "data": {"task": {"task_id": task, "fisheye_info": info}}})
+
+
+def control_ai_fisheye(ctx, method: str, body: dict) -> dict:
+    """POST {"task", "answer"} sets what a face task's settings query gets
+    (see _face_task_fisheye); DELETE forgets all; the answer holds the
+    answers and how often each task was asked."""
+    state = _ai_fisheye(ctx)
+    if method == "DELETE":
+        state.update({"tasks": {}, "requests": {}})
+    elif method == "POST" and "task" in body:
+        state["tasks"][str(body["task"])] = body.get("answer")
+    return state
 
 
 def _ai_tasks(ctx) -> dict:

@@ -311,6 +311,12 @@ def build_router(ctx) -> Router:
 
     r.add("/ai/tasks", ai_tasks, ("GET", "POST", "DELETE"))
 
+    async def ai_fisheye(ctx_, request, reader, writer):
+        from . import agent_rest
+        return Response.json(agent_rest.control_ai_fisheye(ctx, request.method, _body(request)))
+
+    r.add("/ai/fisheye", ai_fisheye, ("GET", "POST", "DELETE"))
+
     async def face_events(ctx_, request, reader, writer):
         from . import agent_rest
         return Response.json(agent_rest.control_face_events(ctx, request.method, _body(request)))

@@ -159,7 +159,12 @@ void QAiService::setName(const QString& v)
     emit nameChanged();
 }
 
-void QAiService::setEnabled(bool on) { setFlag(m_enabled, on, &QAiService::enabledChanged); }
+void QAiService::setEnabled(bool on)
+{
+    if (on && !m_enabled)
+        markFisheyeStale();
+    setFlag(m_enabled, on, &QAiService::enabledChanged);
+}
 void QAiService::setIsArea(bool on) { setFlag(m_isArea, on, &QAiService::isAreaChanged); }
 void QAiService::setActived(bool on) { setFlag(m_actived, on, &QAiService::activedChanged); }
 void QAiService::setUseAPIv2(bool on) { setFlag(m_useAPIv2, on, &QAiService::useAPIv2Changed); }
@@ -189,6 +194,10 @@ bool QAiService::applyServiceInfo(const AiServiceInfo& info)
         m_taskStatus = info.taskStatus;
         emit taskStatusChanged();
         changed = true;
+        // A task that (re)connects may come back with other settings.
+        if (m_taskStatus == QLatin1String("MS_CONNECTED") || m_taskStatus == QLatin1String("MS_CONNECTING") ||
+            m_taskStatus == QLatin1String("waiting"))
+            markFisheyeStale();
     }
     QString status = info.status;
     if (!info.taskStatus.isEmpty()) {
@@ -198,7 +207,11 @@ bool QAiService::applyServiceInfo(const AiServiceInfo& info)
         else if (info.taskStatus.startsWith(QLatin1String("terminat")))
             status = QStringLiteral("disable");
     }
-    return setStatus(status) || changed;
+    const bool wasEnable = m_status.compare(QLatin1String("enable"), Qt::CaseInsensitive) == 0;
+    const bool statusChanged = setStatus(status);
+    if (statusChanged && !wasEnable && m_status.compare(QLatin1String("enable"), Qt::CaseInsensitive) == 0)
+        markFisheyeStale();
+    return statusChanged || changed;
 }
 
 QQmlListProperty<QAiDetectArea> QAiService::detectAreasList()

@@ -19,6 +19,7 @@
 #include <QSize>
 #include <QString>
 #include <QTimer>
+#include <QVector3D>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -196,6 +197,12 @@ class QAiService : public QObject {
     Q_PROPERTY(int gracePeriod READ gracePeriod NOTIFY gracePeriodChanged)
     Q_PROPERTY(int cooldownPeriod READ cooldownPeriod NOTIFY cooldownPeriodChanged)
     Q_PROPERTY(QQmlListProperty<QAiStayObject> stayObjects READ stayObjectsList NOTIFY stayObjectsChanged)
+    Q_PROPERTY(bool faceFisheyeInfoReady READ faceFisheyeInfoReady NOTIFY faceFisheyeInfoChanged)
+    Q_PROPERTY(bool faceFisheyeDewarpEnabled READ faceFisheyeDewarpEnabled NOTIFY faceFisheyeInfoChanged)
+    Q_PROPERTY(int faceFisheyeViewType READ faceFisheyeViewType NOTIFY faceFisheyeInfoChanged)
+    Q_PROPERTY(int faceFisheyeMountType READ faceFisheyeMountType NOTIFY faceFisheyeInfoChanged)
+    Q_PROPERTY(QVector3D faceFisheyePTZ READ faceFisheyePTZ NOTIFY faceFisheyeInfoChanged)
+    Q_PROPERTY(QString faceFisheyeInfoError READ faceFisheyeInfoError NOTIFY faceFisheyeInfoChanged)
 
 public:
     // The client build's version, compared with a service's minimum.
@@ -246,6 +253,19 @@ public:
     // named counters.
     bool showLiveCounterName() const { return m_showLiveCounterName; }
     QTimer& pingTimer() { return m_pingTimer; }
+    // The dewarped view a face-recognition task analyses (its task's
+    // fisheye settings on the server): known once answered, an error text
+    // after a failed query.
+    bool faceFisheyeInfoReady() const { return m_fisheye.ready; }
+    bool faceFisheyeDewarpEnabled() const { return m_fisheye.dewarp; }
+    int faceFisheyeViewType() const { return m_fisheye.viewType; }
+    int faceFisheyeMountType() const { return m_fisheye.mountType; }
+    QVector3D faceFisheyePTZ() const { return m_fisheye.ptz; }
+    QString faceFisheyeInfoError() const { return m_fisheye.error; }
+    // Asks the server for the task's fisheye settings: a face-recognition
+    // task with an id only, and unless forced only when they are not known
+    // or may have changed (the task was switched on or reconnected).
+    Q_INVOKABLE void fetchFaceTaskFisheyeInfo(bool force = false);
 
     Q_INVOKABLE bool hasSnapshot() const;
 
@@ -345,6 +365,7 @@ signals:
     void cooldownPeriodChanged();
     void stayObjectsChanged();
     void faceImageDownloaded(QString resultID);
+    void faceFisheyeInfoChanged();
 
 private:
     QQmlListProperty<QAiDetectArea> detectAreasList();
@@ -357,6 +378,17 @@ private:
     bool setStatus(const QString& status);
     void applySupports(const QJsonObject& reply);
     void setFlag(bool& field, bool value, void (QAiService::*signal)());
+    struct FisheyeInfo {
+        bool ready = false;
+        bool dewarp = false;
+        int viewType = 0;
+        int mountType = 0;
+        QVector3D ptz;
+        QString error;
+    };
+    void markFisheyeStale();
+    void applyFisheyeInfo(const FisheyeInfo& info);
+    void handleFisheyeReply(QNetworkReply* reply);
 
     QString m_subject;
     QString m_serviceID;
@@ -392,6 +424,9 @@ private:
     QSet<QString> m_faceDownloads; // result ids under way
     bool m_showLiveCounterName = false;
     qint64 m_preferenceGeneration = 0; // counts writes; a read keeps its value at send time
+    FisheyeInfo m_fisheye;
+    bool m_fisheyeStale = true;     // set again when the task is switched on or reconnects
+    qint64 m_fisheyeGeneration = 0; // a reply of an older request is dropped
     QNetworkAccessManager* m_network = nullptr;
     QTimer m_pingTimer;
 };

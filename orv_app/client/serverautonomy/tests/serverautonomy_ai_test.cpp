@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVector3D>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,16 @@ QJsonObject entry(const char* subject, const char* type, const char* channel, co
     return {{"subj_name", subject}, {"type", type}, {"channel_guid", channel}, {"data", data}};
 }
 
+// The face-recognition service, with its task id.
+QJsonObject faceEntry()
+{
+    QJsonObject face = entry(kFace, "FaceRecognition", kEntrance, "2.2");
+    QJsonObject data = face["data"].toObject();
+    data["optional_identifier"] = "ft1";
+    face["data"] = data;
+    return face;
+}
+
 QJsonArray serviceList()
 {
     const QJsonArray humanAreas{
@@ -77,7 +88,7 @@ QJsonArray serviceList()
                                               {"points", QJsonArray{QJsonObject{{"x", 0}, {"y", 0.5}},
                                                                     QJsonObject{{"x", 1}, {"y", 0.5}}}}}};
     return {entry(kHuman, "HumanDetection", kEntrance, "2.4.0", humanAreas),
-            entry(kFace, "FaceRecognition", kEntrance, "2.2"),
+            faceEntry(),
             entry(kCamLine, "CrossLineDetection", kParking, "9.9.9"),
             entry(kCounter, "CrossLineCounting", kParking, " 2.10.1 ", counterAreas),
             entry(kOld, "HumanDetection", kParking, "2.3.9")};
@@ -456,6 +467,109 @@ TEST_F(AiServices, LiveCounterPreferenceIsReadWrittenAndUndoneWhenRefused)
     counter->fetchLiveCounterPreferences();
     ASSERT_TRUE(waitFor([&] { return !counter->showLiveCounterName(); }, 5000));
     preferences({{"omit", false}, {"value", false}});
+}
+
+void fisheyeAnswer(const QJsonValue& answer)
+{
+    g_sim->control("POST", "/ai/fisheye",
+                   QJsonDocument(QJsonObject{{"task", "ft1"}, {"answer", answer}}).toJson(QJsonDocument::Compact).toStdString());
+}
+
+int fisheyeRequests()
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/ai/fisheye")))
+        .object()["requests"]
+        .toObject()["ft1"]
+        .toInt();
+}
+
+TEST_F(AiServices, FaceTaskFisheyeSettingsAreAskedWhenUnknownOrStaleAndFailuresShow)
+{
+    QAiService* face = service(kEntrance, kFace);
+    ASSERT_NE(nullptr, face);
+    ASSERT_EQ(face->taskID(), "ft1");
+    EXPECT_FALSE(face->faceFisheyeInfoReady());
+    QSignalSpy changed(face, &QAiService::faceFisheyeInfoChanged);
+    struct Case {
+        const char* name;
+        QJsonValue answer;
+        bool ready;
+        bool dewarp;
+        int view;
+        int mount;
+        QVector3D ptz;
+        const char* error; // the start of the error text
+    };
+    const Case cases[] = {
+        {"settings", QJsonObject{{"fisheye_info", QJsonObject{{"view_type", 1}, {"mount_type", 2}, {"pan", 30.5},
+                                                             {"tilt", -10}, {"zoom", 2}}}},
+         true, true, 1, 2, {30.5f, -10, 2}, ""},
+        {"dewarping off", QJsonObject{{"fisheye_info", QJsonObject{{"enable_dewarp", false}, {"view_type", 16}}}},
+         true, false, 16, 0, {}, ""},
+        {"no settings", QJsonValue(), true, false, 0, 0, {}, ""},
+        {"refused", QJsonObject{{"error_code", 7}}, false, false, 0, 0, {}, "error_code 7"},
+        {"no JSON", "garbage", false, false, 0, 0, {}, "json error "},
+        {"server error", "fail", false, false, 0, 0, {}, "network error "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fisheyeAnswer(c.answer);
+        const int asked = fisheyeRequests();
+        changed.clear();
+        face->fetchFaceTaskFisheyeInfo(true);
+        ASSERT_TRUE(waitFor([&] { return changed.size() >= 1; }, 5000));
+        EXPECT_EQ(fisheyeRequests(), asked + 1);
+        EXPECT_EQ(face->faceFisheyeInfoReady(), c.ready);
+        EXPECT_EQ(face->faceFisheyeDewarpEnabled(), c.dewarp);
+        EXPECT_EQ(face->faceFisheyeViewType(), c.view);
+        EXPECT_EQ(face->faceFisheyeMountType(), c.mount);
+        EXPECT_EQ(face->faceFisheyePTZ(), c.ptz);
+        if (c.ready)
+            EXPECT_TRUE(face->faceFisheyeInfoError().isEmpty()) << face->faceFisheyeInfoError().toStdString();
+        else
+            EXPECT_TRUE(face->faceFisheyeInfoError().startsWith(QLatin1String(c.error)))
+                << face->faceFisheyeInfoError().toStdString();
+    }
+    auto settled = [&](int requests) {
+        const bool reached = waitFor([&] { return fisheyeRequests() >= requests; }, 3000);
+        pump(200);
+        return reached && fisheyeRequests() == requests;
+    };
+    // After a failure an unforced call asks again; a known answer is asked
+    // again only when forced or when the task was switched on again.
+    fisheyeAnswer(cases[0].answer);
+    int asked = fisheyeRequests();
+    face->fetchFaceTaskFisheyeInfo(false);
+    ASSERT_TRUE(waitFor([&] { return face->faceFisheyeInfoReady(); }, 5000));
+    EXPECT_TRUE(settled(asked + 1));
+    changed.clear();
+    face->fetchFaceTaskFisheyeInfo(false);
+    EXPECT_TRUE(settled(asked + 1)) << "known";
+    face->fetchFaceTaskFisheyeInfo(true);
+    EXPECT_TRUE(settled(asked + 2)) << "forced";
+    EXPECT_EQ(changed.size(), 0) << "the same answer changes nothing";
+    face->setEnabled(false);
+    face->setEnabled(true);
+    face->fetchFaceTaskFisheyeInfo(false);
+    EXPECT_TRUE(settled(asked + 3)) << "switched on again";
+    face->fetchFaceTaskFisheyeInfo(false);
+    EXPECT_TRUE(settled(asked + 3));
+    // A newer request's answer wins; the older reply is dropped unseen.
+    fisheyeAnswer(cases[1].answer);
+    changed.clear();
+    face->fetchFaceTaskFisheyeInfo(true);
+    fisheyeAnswer(cases[0].answer);
+    face->fetchFaceTaskFisheyeInfo(true);
+    EXPECT_TRUE(settled(asked + 5));
+    EXPECT_EQ(face->faceFisheyeViewType(), 1);
+    EXPECT_EQ(changed.size(), 0) << "the older answer (dewarping off) was never applied";
+    // Services of other kinds never ask.
+    QAiService* human = service(kEntrance, kHuman);
+    ASSERT_NE(nullptr, human);
+    human->fetchFaceTaskFisheyeInfo(true);
+    EXPECT_TRUE(settled(asked + 5));
+    EXPECT_FALSE(human->faceFisheyeInfoReady());
+    g_sim->control("DELETE", "/ai/fisheye");
 }
 
 TEST_F(AiServices, FacePicturesAreCheckedRetriedThreeTimesAndNeverLeaveTheCache)
