@@ -817,6 +817,13 @@ public:
     // Applies the user's proxy settings to the application and the box.
     Q_INVOKABLE void loadProxyConfig();
     std::shared_ptr<ArdunAgentData::ProxyConfig> proxyConfig() const { return m_proxyConfig; }
+    // The server type the login's agent runs as: 7 Center, 2 Vodiz, 6
+    // archive, 4 surveillance, else 0.
+    int loginServerType() const;
+    // Whether the login server takes the session as a URL token
+    // (zsauth_token): its version passes the gate at which the agent's
+    // authentication query switches to the token form.
+    bool supportsUrlTokenAuth() const;
     // ---- server time zone and its check (zoltdataservice_timezone.cpp) ----
     // Installs the zone, clock and date patterns of the server's last time
     // information, then runs the time-zone check.

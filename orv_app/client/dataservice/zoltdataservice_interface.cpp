@@ -13,6 +13,7 @@
 #include "settings/zoltsetting.h"
 
 #include "serverobjects/qardunaccessright.h"
+#include "serveragent/cardunagent.h"
 #include "sessionbox/ifederatebox.h"
 #include "serverobjects/qardunemap.h"
 #include "serverobjects/qarduneventlog.h"
@@ -185,6 +186,29 @@ void ZoltDataService::createSubwinProcess(int index)
         process->deleteLater();
     });
     process->start(program, arguments, QIODevice::ReadWrite);
+}
+
+int ZoltDataService::loginServerType() const
+{
+    if (m_isFederate)
+        return 7;
+    if (m_isVodiz)
+        return 2;
+    if (m_isKeldrum)
+        return 6;
+    if (m_apiPrefix == QLatin1String("orvsurveillance"))
+        return 4;
+    return 0;
+}
+
+bool ZoltDataService::supportsUrlTokenAuth() const
+{
+    std::string version;
+    {
+        QMutexLocker lock(&m_serverInfoMutex);
+        version = m_serverInfo.system_information.server.version;
+    }
+    return CArdunAgent::VersionPasses(loginServerType(), version);
 }
 
 QString ZoltDataService::getUserEmail()

@@ -189,15 +189,7 @@ int ZoltDataService::createArdunAgent()
         m_localAddressWatcher->setFuture(QtConcurrent::run([this] { return probeLocalAddress(); }));
     }
 
-    int type = 0;
-    if (m_isFederate)
-        type = 7;
-    else if (m_isVodiz)
-        type = 2;
-    else if (m_isKeldrum)
-        type = 6;
-    else if (m_apiPrefix == QLatin1String("orvsurveillance"))
-        type = 4;
+    const int type = loginServerType();
     const QByteArray host = m_ip.toLocal8Bit();
     const QByteArray sid = getSessionId().toLocal8Bit();
     const QByteArray user = m_user.toUtf8();

@@ -112,11 +112,10 @@ void ZoltDynamicGridView::onVideoItemTalkingProcess(const QString& id)
                                  .arg(port)
                                  .arg(prefix);
     }
-    // The record names no URL-token support of its server: the session's
-    // own sid form is used.
     talk->Init(latin1(maker->cameraBrand()), latin1(maker->cameraModel()), host, port, server.userName,
                server.password, id.toStdString(), tls, channel->audioOutFormat(), false, std::string(),
-               prefix.toStdString(), server.nasOSType == "daros" ? 3 : 0, false, ds->proxyConfig());
+               prefix.toStdString(), server.nasOSType == "daros" ? 3 : 0, ds->supportsUrlTokenAuth(),
+               ds->proxyConfig());
     LiveGridHost* gridHost = LiveGridHost::instance();
     const bool noise = gridHost->setting("enableNoiseReduction", false).toBool();
     talk->SetNoiseReductionEnabled(noise);

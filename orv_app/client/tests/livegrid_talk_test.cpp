@@ -280,7 +280,9 @@ TEST_F(TalkTest, TalkButtonTalksToTheCameraAndASecondClickEndsIt)
     EXPECT_EQ(g_log->count("onTwoWayAudioNotify: 12"), 0);
     const QJsonObject verification = talkState().value("verifications").toArray().last().toObject();
     EXPECT_EQ(verification.value("guid").toString(), id);
-    EXPECT_EQ(verification.value("credential_key").toString(), "sid");
+    // The demo server (2.1.0.0) takes the session as a URL token.
+    EXPECT_TRUE(ZoltDataService::instance()->supportsUrlTokenAuth());
+    EXPECT_EQ(verification.value("credential_key").toString(), "zsauth_type=0");
 
     // A click within 1.5 s of the last one is ignored: the talk runs on.
     talkClick(lobby);
