@@ -141,6 +141,7 @@ BaseItem {
         parentActived: liveStream.audioEnabled
         accessright: liveStream.videoRight
         audioright: liveStream.audioRight
+        isSipPlayer: liveStream.isSipPlayer
         onNeedSyncSeek: function(time) { liveStream.syncAction("seek", time) }
     }
 

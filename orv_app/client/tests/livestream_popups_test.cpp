@@ -137,6 +137,16 @@ TEST_F(LiveStreamPopups, LiveStreamBindsItsChannelAndPlaysWhileParented)
     EXPECT_TRUE(stream->property("playerCreated").toBool());
     EXPECT_TRUE(waitFor([&] { return player->property("connectState").toInt() == 1 /* Connected */; }, 60000));
 
+    // An intercom page marks its window: the player carries the mark.
+    EXPECT_FALSE(player->property("isSipPlayer").toBool());
+    QSignalSpy sipChanged(player, SIGNAL(isSipPlayerChanged()));
+    stream->setProperty("isSipPlayer", true);
+    EXPECT_TRUE(player->property("isSipPlayer").toBool());
+    stream->setProperty("isSipPlayer", true);
+    EXPECT_EQ(sipChanged.count(), 1);
+    stream->setProperty("isSipPlayer", false);
+    EXPECT_FALSE(player->property("isSipPlayer").toBool());
+
     // An unknown camera: removed, with its overlay.
     stream->setProperty("channelID", QStringLiteral("no-such-camera"));
     EXPECT_TRUE(stream->property("isRemoved").toBool());

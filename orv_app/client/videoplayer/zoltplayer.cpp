@@ -248,6 +248,11 @@ void ZoltPlayer::setIsTookover(bool value)
     store(m_isTookover, value, &ZoltPlayer::isTookoverChanged);
 }
 
+void ZoltPlayer::setIsSipPlayer(bool value)
+{
+    store(m_isSipPlayer, value, &ZoltPlayer::isSipPlayerChanged);
+}
+
 void ZoltPlayer::setRecvUnsupportH265Notify(bool value)
 {
     store(m_recvUnsupportH265Notify, value, &ZoltPlayer::recvUnsupportH265NotifyChanged);

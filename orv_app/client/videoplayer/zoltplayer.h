@@ -65,6 +65,8 @@ class ZoltPlayer : public QObject {
     Q_PROPERTY(QString screenName MEMBER m_screenName NOTIFY screenNameChanged)
     Q_PROPERTY(QString sdkNotifyCode READ sdkNotifyCode NOTIFY sdkNotifyCodeChanged)
     Q_PROPERTY(bool isTookover READ isTookover NOTIFY isTookoverChanged)
+    // The player shows the camera of an intercom call.
+    Q_PROPERTY(bool isSipPlayer READ isSipPlayer WRITE setIsSipPlayer NOTIFY isSipPlayerChanged)
     Q_PROPERTY(bool recvUnsupportH265Notify READ recvUnsupportH265Notify NOTIFY recvUnsupportH265NotifyChanged)
     Q_PROPERTY(bool highLatencyMode READ highLatencyMode WRITE setHighLatencyMode NOTIFY highLatencyModeChanged)
     Q_PROPERTY(int errorReason READ errorReason NOTIFY errorReasonChanged)
@@ -176,6 +178,8 @@ public:
     virtual void setSdkNotifyCode(const QString& text);
     virtual bool isTookover() const { return m_isTookover; }
     virtual void setIsTookover(bool value);
+    virtual bool isSipPlayer() const { return m_isSipPlayer; }
+    virtual void setIsSipPlayer(bool value);
     virtual bool recvUnsupportH265Notify() const { return m_recvUnsupportH265Notify; }
     virtual void setRecvUnsupportH265Notify(bool value);
     virtual bool highLatencyMode() const { return m_highLatencyMode; }
@@ -288,6 +292,7 @@ signals:
     void screenNameChanged();
     void sdkNotifyCodeChanged();
     void isTookoverChanged();
+    void isSipPlayerChanged();
     void recvUnsupportH265NotifyChanged();
     void highLatencyModeChanged();
     void errorReasonChanged();
@@ -369,6 +374,7 @@ protected:
     QString m_screenName;
     QString m_sdkNotifyCode;
     bool m_isTookover = false;
+    bool m_isSipPlayer = false;
     bool m_recvUnsupportH265Notify = false;
     bool m_highLatencyMode = false;
     int m_errorReason = ErrorReasonNone;
