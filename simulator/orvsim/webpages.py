@@ -16,6 +16,9 @@ listeners (HTTP, HTTPS and the optional untrusted HTTPS listener):
                                  once loaded, asks the client to close it:
                                  through the web channel object "orvObject"
                                  (channel) or with window.close() (window)
+  GET <prefix>/main.html          the server's own surveillance pages (the
+                                 client's web-page tabs open them with the
+                                 session): the echo page above
   GET /webpage/script.js         a script that stores the headers of its own
                                  request in window.scriptHeaders and sets
                                  window.scriptLoaded (the cross-origin script)
@@ -89,3 +92,4 @@ def register(router, ctx, server) -> None:
     router.add("/webpage/script.js", script, ("GET",))
     router.add("/webpage/media", media, ("GET",))
     router.add("/webpage/close", close, ("GET",))
+    router.add(server.prefix + "/main.html", echo, ("GET",))

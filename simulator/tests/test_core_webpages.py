@@ -35,6 +35,13 @@ class WebPagesTest(unittest.TestCase):
         # The script address is quoted, never markup of its own.
         self.assertIn('<script src="http://127.0.0.1:9/x.js&quot;&gt;"></script>', text)
 
+    def test_servers_main_page_is_the_echo_page_under_its_prefix(self):
+        st, _, body = self.sim.request("GET", "/orvpro/main.html?s=abc")
+        self.assertEqual(st, 200)
+        self.assertIn("window.pageHeaders = ", body.decode())
+        st, _, _ = self.sim.request("GET", "/main.html?s=abc")
+        self.assertEqual(st, 404)
+
     def test_media_page_asks_for_the_camera(self):
         st, _, body = self.sim.request("GET", "/webpage/media")
         self.assertEqual(st, 200)

@@ -4,6 +4,7 @@ import QtGraphicalEffects 1.12
 import "qrc:/firstview.js" as FirstView
 import "qrc:/dialog"
 import "qrc:/component"
+import com.zolt.ardundata 1.0 as Ardun
 
 // Content of the main window and of every secondary window: top panel, tabs,
 // side panel, central area, right panel and timeline panel.
@@ -33,6 +34,8 @@ Item {
     property string activeType: ""
     property string activeId: ""
     property bool sequentialRunning: false
+    // The item menu of the side panels' rows (see itemInfoMenuLoader).
+    readonly property var itemInfoMenu: itemInfoMenuLoader.item
 
     states: State { name: "emap" }
 
@@ -80,10 +83,10 @@ Item {
         }
         return key
     }
-    function openTab(key) {
+    function openTab(key, title) {
         if (!tabs.some(function(t) { return t.key === key })) {
-            tabs = tabs.concat([{ key: key, title: tabTitle(key) }])
-            if (key !== "main" && key !== "cameraTab")
+            tabs = tabs.concat([{ key: key, title: title !== undefined ? title : tabTitle(key) }])
+            if (key !== "main" && key !== "cameraTab" && webViewTabs.indexOf(key) < 0)
                 console.log("[MainFrame] tab", key, "not built")
         }
         activeTab = key
@@ -94,6 +97,7 @@ Item {
         tabs = tabs.filter(function(t) { return t.key !== key })
         if (activeTab === key)
             activeTab = "main"
+        webViewTabs.close(key)
     }
     Rectangle {
         id: tabRow
@@ -139,6 +143,20 @@ Item {
         anchors { left: parent.left; right: parent.right; top: tabRow.bottom; bottom: parent.bottom }
         visible: main_root.activeTab !== "main"
         color: "#2b3035"
+    }
+    // Tabs of the server's own web pages (event settings, AI tasks), opened
+    // by the camera menus through the data service; the primary window's.
+    WebViewTabHost {
+        id: webViewTabs
+        objectName: "webViewTabs"
+        anchors { left: parent.left; right: parent.right; top: tabRow.bottom; bottom: parent.bottom }
+        z: 1
+        enabled: !main_root.isSubWindowFrame
+        visible: indexOf(main_root.activeTab) >= 0
+        activeKey: main_root.activeTab
+        onOpened: function(key, title) { main_root.openTab(key, title) }
+        onClosed: function(key) { main_root.removeTab(key) }
+        onNativeRuleRequested: function(channelID) { main_root.openTab("ruleTab") }
     }
     // The camera management tab, loaded when it is first opened; a filter id
     // given before it has loaded selects its chip once it has.
@@ -211,6 +229,7 @@ Item {
             viewList.activedViewId: dynamicGridView.activeViewId
             viewList.gridFrozen: dynamicGridView.isFreezed
             viewList.grid: dynamicGridView
+            cameraList.itemInfoMenu: main_root.itemInfoMenu
             Connections {
                 target: sidePanel.viewList
                 function onLoadView(id) { if (id !== "") dynamicGridView.loadView(id) }
@@ -229,6 +248,60 @@ Item {
                 target: sidePanel.cameraList
                 function onAddWebBrowser() { main_root.openWebEditor(null) }
             }
+        }
+        // The window's item menu of the side panels' rows. Camera rows get
+        // the camera panel's sub-menus, and their requests go where the
+        // panel's own would; view rows' requests go to the view panel.
+        Loader {
+            id: itemInfoMenuLoader
+            objectName: "itemInfoMenuLoader"
+            sourceComponent: ActiveItemMenu {
+                id: sharedItemMenu
+                readonly property var cameras: sidePanel.cameraList
+                readonly property var views: sidePanel.viewList
+                currentShowViewID: dynamicGridView.activeViewId
+                gridFrozen: dynamicGridView.isFreezed
+                eventSettingsMenu: cameras.eventSettings.submenu
+                moveToMenu: cameras.moveToSubmenu
+                onShowCameraPage: Ardun.ZoltCameraWebPage.openCameraWebPage(itemID)
+                onShowTimeDivide: cameras.showTimeDivided(itemID)
+                onDeleteCamera: function(channelID) { cameras.deleteCameraRequested(channelID) }
+                onLocateTo: isCamera ? cameras.locateToActiveItem() : views.locateToActiveItem()
+                onSave: views.saveView(itemID)
+                onSaveAs: views.saveAsView(itemID)
+                onDiscard: views.discard(itemID)
+                onRemoveItemWithoutAsk: views.discard(itemID)
+                onLockView: views.showLockViewDialog(itemID)
+                onUnlockView: views.showUnlockViewDialog(itemID)
+                onRenameItem: views.renameView(itemID, itemName)
+                onRemoveItem: views.removeView(itemID)
+                onAddView: views.addIntoFolder(itemID, false)
+                onAddFolder: views.addIntoFolder(itemID, true)
+                onResortView: views.resortView(itemID)
+                // Opens the menu for a row at (x, y) of the target item.
+                function showMenu(target, x, y, id, name, type, locked, local, modified, showLocate,
+                                  inCameraTab, folderMode) {
+                    itemID = id
+                    itemName = name
+                    itemType = type
+                    isLocked = locked === true
+                    isLocal = local === true
+                    sharedItemMenu.modified = modified === true
+                    showLocateItem = showLocate === true
+                    isShowInCameraTab = inCameraTab === true
+                    isFolderMode = folderMode === true
+                    if (type === "camera") {
+                        cameras.eventSettings.setMenuCamera(id)
+                        hasFolders = !!dataService.sortedFolderModel && dataService.sortedFolderModel.folderCount > 0
+                    }
+                    refresh()
+                    var p = target ? target.mapToItem(null, x, y) : Qt.point(x, y)
+                    sharedItemMenu.x = p.x
+                    sharedItemMenu.y = p.y
+                    popup()
+                }
+            }
+        }
         }
         RightPanel {
             id: rightPanel

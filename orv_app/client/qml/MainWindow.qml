@@ -64,6 +64,22 @@ ApplicationWindow {
 
     Timer { id: justLoggedInTimer; interval: 60000; onTriggered: dataService.justLoggedIn = false }
 
+    // The on-screen keyboard, for a client on the storage server's own
+    // display only; the text fields find it through globalData. The gate is
+    // a property so that a test can stand in for that display.
+    property bool onServerDisplay: globalData.isZOLTMachine
+    Loader {
+        id: inputToolLoader
+        objectName: "inputToolLoader"
+        active: appwin.onServerDisplay
+        source: "qrc:/InputTool.qml"
+        onLoaded: {
+            item.parentWindow = appwin
+            globalData.virtualKeyboard = item
+        }
+        onActiveChanged: if (!active && globalData.virtualKeyboard) globalData.virtualKeyboard = null
+    }
+
     MainFrame {
         id: frame
         anchors.fill: parent
