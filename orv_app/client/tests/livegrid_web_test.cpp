@@ -7,6 +7,8 @@
 #undef QT_WIDGETS_LIB
 
 #include "appstate/certificatepinstore.h"
+#include "dataservice/zoltdataservice.h"
+#include "settings/zoltsetting.h"
 #include "webengine/webheaderinterceptor.h"
 #include "livegrid/livegridhost.h"
 #include "livegrid/zoltdynamicgridview.h"
@@ -28,6 +30,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
@@ -536,6 +539,105 @@ TEST_F(WebTileTest, WebPageTabClosesWhenItsPageAsks)
                                                                       << log.lines().join('\n').toStdString();
         EXPECT_GE(log.count(QStringLiteral("Close tab from JS")), 1) << how;
     }
+}
+
+// The main window's tabs of the server's pages: the camera menus' requests
+// open the server's main page with the session, one tab per kind of page;
+// a Center login has no event page and the native event rules take the
+// request instead; a tab whose page asks to close goes.
+TEST_F(WebTileTest, ServerPageTabsOpenOnTheMenusRequestsAndCloseOnTheirPages)
+{
+    ZoltDataService* ds = ZoltDataService::instance();
+    ZoltSetting* setting = ZoltSetting::instance();
+    const QString ip = ds->ip();
+    const uint port = ds->port();
+    const bool ssl = ds->useSSL();
+    const QString prefix = ds->apiPrefix();
+    const QString sid = ds->getSessionId();
+    const bool native = setting->enableNativeEventRule();
+    const auto restore = qScopeGuard([&] {
+        ds->setIp(ip);
+        ds->setPort(port);
+        ds->setUseSSL(ssl);
+        ds->setApiPrefix(prefix);
+        ds->setSessionId(sid);
+        ds->setIsFederate(false);
+        setting->setEnableNativeEventRule(native);
+    });
+    ds->setIp(QStringLiteral("127.0.0.1"));
+    ds->setPort(g_sim->httpPort());
+    ds->setUseSSL(false);
+    ds->setApiPrefix(QStringLiteral("orvpro"));
+    ds->setSessionId(QStringLiteral("S1+2"));
+    ds->setIsFederate(false);
+    setting->setEnableNativeEventRule(false);
+
+    QQmlComponent component(g_engine, QUrl(QStringLiteral("qrc:/WebViewTabHost.qml")));
+    std::unique_ptr<QObject> made(component.create());
+    auto* host = qobject_cast<QQuickItem*>(made.get());
+    ASSERT_NE(host, nullptr) << component.errorString().toStdString();
+    host->setParentItem(m_window->contentItem());
+    host->setSize(QSizeF(800, 600));
+    QSignalSpy opened(host, SIGNAL(opened(QString, QString)));
+    QSignalSpy closed(host, SIGNAL(closed(QString)));
+    QSignalSpy native(host, SIGNAL(nativeRuleRequested(QString)));
+    auto tab = [&](const char* key) {
+        QVariant r;
+        QMetaObject::invokeMethod(host, "tabOf", Q_RETURN_ARG(QVariant, r), Q_ARG(QVariant, QString::fromLatin1(key)));
+        return r.value<QQuickItem*>();
+    };
+    auto pageAt = [&](QQuickItem* t) {
+        QObject* view = t ? t->property("webView").value<QObject*>() : nullptr;
+        return view ? QJsonDocument::fromJson(view->property("title").toString().toUtf8()).object()
+                    : QJsonObject();
+    };
+
+    emit ds->editAITask(QStringLiteral("ch1"));
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened[0][0].toString(), QStringLiteral("webAITaskTab"));
+    EXPECT_EQ(opened[0][1].toString(), QStringLiteral("AI Task"));
+    QQuickItem* ai = tab("webAITaskTab");
+    ASSERT_NE(ai, nullptr);
+    // The session goes in the query, encoded.
+    EXPECT_TRUE(waitFor([&] { return pageAt(ai).value(QLatin1String("at")).toString() == QLatin1String("/orvpro/main.html?s=S1%2B2"); },
+                        60000))
+        << ai->property("url").toUrl().toString().toStdString();
+
+    emit ds->editEvent(QStringLiteral("ch1"));
+    ASSERT_EQ(opened.count(), 2);
+    EXPECT_EQ(opened[1][0].toString(), QStringLiteral("webEventTab"));
+    EXPECT_EQ(opened[1][1].toString(), QStringLiteral("Edit Event"));
+    EXPECT_EQ(host->property("count").toInt(), 2);
+    // Asked again: the same tab comes forward.
+    emit ds->editAITask(QStringLiteral("ch2"));
+    EXPECT_EQ(opened.count(), 3);
+    EXPECT_EQ(host->property("count").toInt(), 2);
+    EXPECT_EQ(tab("webAITaskTab"), ai);
+
+    // Center logins have no event page; native rules answer instead.
+    ds->setIsFederate(true);
+    emit ds->editEvent(QStringLiteral("ch1"));
+    ds->setIsFederate(false);
+    setting->setEnableNativeEventRule(true);
+    emit ds->editEvent(QStringLiteral("ch3"));
+    EXPECT_EQ(opened.count(), 3);
+    ASSERT_EQ(native.count(), 1);
+    EXPECT_EQ(native[0][0].toString(), QStringLiteral("ch3"));
+
+    // The shown tab is the active one; a page asking to close removes its tab.
+    host->setProperty("activeKey", QStringLiteral("webEventTab"));
+    QQuickItem* event = tab("webEventTab");
+    ASSERT_NE(event, nullptr);
+    EXPECT_TRUE(event->parentItem()->isVisible());
+    EXPECT_FALSE(ai->parentItem()->isVisible());
+    event->setProperty("url", http(QStringLiteral("/webpage/close?how=channel")));
+    EXPECT_TRUE(waitFor([&] { return closed.count() == 1; }, 60000));
+    EXPECT_EQ(closed[0][0].toString(), QStringLiteral("webEventTab"));
+    EXPECT_EQ(tab("webEventTab"), nullptr);
+    EXPECT_EQ(host->property("count").toInt(), 1);
+    QMetaObject::invokeMethod(host, "close", Q_ARG(QVariant, QStringLiteral("webAITaskTab")));
+    EXPECT_EQ(host->property("count").toInt(), 0);
+    EXPECT_EQ(closed.count(), 2);
 }
 
 TEST_F(WebTileTest, SeparateViewPopupLimitsTheGridTo20By20)

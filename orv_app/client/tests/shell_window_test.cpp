@@ -545,6 +545,131 @@ TEST(ShellWindow, StorageWarningShowsOnceAndIgnoreSnoozesItForToday)
     ZoltSetting::instance()->saveSnoozedHddWarnings(QString());
 }
 
+// The window's item menu serves the camera panel's rows with the panel's
+// sub-menus and requests, and opens for a view row through showMenu, whose
+// requests reach the view panel.
+TEST(ShellWindow, WindowsItemMenuServesThePanelsRows)
+{
+    QQuickWindow* win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QQuickItem* frame = item(win, "main_root");
+    QQuickItem* side = item(win, "sidePanel");
+    ASSERT_TRUE(frame && side);
+    QObject* cameras = side->property("cameraList").value<QObject*>();
+    QObject* views = side->property("viewList").value<QObject*>();
+    auto* menu = frame->property("itemInfoMenu").value<QQuickItem*>();
+    ASSERT_TRUE(cameras && views && menu);
+    EXPECT_EQ(cameras->property("itemMenu").value<QObject*>(), menu);
+    QObject* events = cameras->property("eventSettings").value<QObject*>();
+    ASSERT_NE(events, nullptr);
+    EXPECT_EQ(menu->property("eventSettingsMenu").value<QObject*>(), events->property("submenu").value<QObject*>());
+    EXPECT_EQ(menu->property("moveToMenu").value<QObject*>(), cameras->property("moveToSubmenu").value<QObject*>());
+
+    GlobalData* gd = GlobalData::instance();
+    const bool debug = gd->property("enableDebug").toBool();
+    gd->setProperty("enableDebug", true);
+    QMetaObject::invokeMethod(cameras, "openItemMenu", Q_ARG(QVariant, QStringLiteral("ch-7")),
+                              Q_ARG(QVariant, QStringLiteral("Lobby")), Q_ARG(QVariant, 20), Q_ARG(QVariant, false));
+    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }, 5000));
+    EXPECT_EQ(menu->property("itemType").toString(), QStringLiteral("camera"));
+    EXPECT_EQ(menu->property("itemID").toString(), QStringLiteral("ch-7"));
+    // "Average time-Divided playback" opens the panel's dialog.
+    QQuickItem* row = orvtest::itemInTree(win->contentItem(), QStringLiteral("main_itemContextMenu_item_timeDividedPlayback"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(waitFor([&] { return row->isVisible() && row->width() > 0; }, 5000));
+    orvtest::pump(50);
+    QTest::mouseClick(win, Qt::LeftButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    auto* timeDivided = cameras->findChild<QObject*>(QStringLiteral("cameraTimeDividedDialog"));
+    ASSERT_NE(timeDivided, nullptr);
+    EXPECT_TRUE(waitFor([&] { return timeDivided->property("visible").toBool(); }, 5000));
+    EXPECT_EQ(timeDivided->property("channelID").toString(), QStringLiteral("ch-7"));
+    timeDivided->setProperty("visible", false);
+    gd->setProperty("enableDebug", debug);
+    // Deleting goes to the panel's request; the home page to the camera web page.
+    QSignalSpy deletes(cameras, SIGNAL(deleteCameraRequested(QString)));
+    QMetaObject::invokeMethod(menu, "deleteCamera", Q_ARG(QString, QStringLiteral("ch-7")));
+    ASSERT_EQ(deletes.count(), 1);
+    EXPECT_EQ(deletes[0][0].toString(), QStringLiteral("ch-7"));
+    {
+        orvtest::LogCapture log;
+        QMetaObject::invokeMethod(menu, "showCameraPage");
+        EXPECT_EQ(log.count(QStringLiteral("camera web page not built; channel ch-7")), 1)
+            << log.lines().join('\n').toStdString();
+    }
+    QMetaObject::invokeMethod(menu, "close");
+    ASSERT_TRUE(waitFor([&] { return !menu->isVisible(); }, 5000));
+
+    // A view row through showMenu, at (10, 30) of the side panel.
+    QMetaObject::invokeMethod(menu, "showMenu", Q_ARG(QVariant, QVariant::fromValue<QObject*>(side)),
+                              Q_ARG(QVariant, 10), Q_ARG(QVariant, 30), Q_ARG(QVariant, QStringLiteral("v-1")),
+                              Q_ARG(QVariant, QStringLiteral("Hall")), Q_ARG(QVariant, QStringLiteral("view")),
+                              Q_ARG(QVariant, true), Q_ARG(QVariant, false), Q_ARG(QVariant, true),
+                              Q_ARG(QVariant, false), Q_ARG(QVariant, false), Q_ARG(QVariant, false));
+    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }, 5000));
+    EXPECT_EQ(menu->property("itemType").toString(), QStringLiteral("view"));
+    EXPECT_TRUE(menu->property("isLocked").toBool());
+    EXPECT_FALSE(menu->property("isLocal").toBool());
+    EXPECT_TRUE(menu->property("modified").toBool());
+    const QPointF at = side->mapToScene(QPointF(10, 30));
+    // At the point's column (it may open upwards near the bottom).
+    EXPECT_DOUBLE_EQ(menu->x(), at.x());
+    QSignalSpy saves(views, SIGNAL(saveView(QString)));
+    QSignalSpy discards(views, SIGNAL(discard(QString)));
+    QMetaObject::invokeMethod(menu, "save");
+    QMetaObject::invokeMethod(menu, "discard");
+    ASSERT_EQ(saves.count(), 1);
+    EXPECT_EQ(saves[0][0].toString(), QStringLiteral("v-1"));
+    ASSERT_EQ(discards.count(), 1);
+    QMetaObject::invokeMethod(menu, "close");
+    EXPECT_TRUE(waitFor([&] { return !menu->isVisible(); }, 5000));
+}
+
+// The server-page tabs join the frame's tab row under their own titles and
+// leave it when closed there.
+TEST(ShellWindow, ServerPageTabsJoinTheTabRow)
+{
+    QQuickWindow* win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QQuickItem* frame = item(win, "main_root");
+    QQuickItem* host = item(frame, "webViewTabs");
+    ASSERT_TRUE(frame && host);
+    QMetaObject::invokeMethod(host, "opened", Q_ARG(QString, QStringLiteral("webAITaskTab")),
+                              Q_ARG(QString, QStringLiteral("AI Task")));
+    EXPECT_EQ(frame->property("activeTab").toString(), QStringLiteral("webAITaskTab"));
+    const QVariantList tabs = frame->property("tabs").toList();
+    ASSERT_EQ(tabs.size(), 2);
+    EXPECT_EQ(tabs[1].toMap().value("title").toString(), QStringLiteral("AI Task"));
+    QSignalSpy closed(host, SIGNAL(closed(QString)));
+    QMetaObject::invokeMethod(frame, "removeTab", Q_ARG(QVariant, QStringLiteral("webAITaskTab")));
+    EXPECT_EQ(frame->property("activeTab").toString(), QStringLiteral("main"));
+    EXPECT_EQ(frame->property("tabs").toList().size(), 1);
+    EXPECT_EQ(closed.count(), 0) << "no page was open";
+}
+
+// The on-screen keyboard is loaded only on the storage server's own display,
+// which a Linux desktop never is; standing in for that display loads it.
+TEST(ShellWindow, OnScreenKeyboardOnlyOnTheServersOwnDisplay)
+{
+    QQuickWindow* win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QObject* loader = win->findChild<QObject*>(QStringLiteral("inputToolLoader"));
+    ASSERT_NE(loader, nullptr);
+    GlobalData* gd = GlobalData::instance();
+    EXPECT_FALSE(win->property("onServerDisplay").toBool());
+    EXPECT_EQ(loader->property("item").value<QObject*>(), nullptr);
+    EXPECT_EQ(gd->virtualKeyboard(), nullptr);
+    win->setProperty("onServerDisplay", true);
+    auto* tool = loader->property("item").value<QQuickWindow*>();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->objectName(), QStringLiteral("inputTool"));
+    EXPECT_EQ(gd->virtualKeyboard(), tool);
+    EXPECT_EQ(tool->property("parentWindow").value<QObject*>(), win);
+    EXPECT_FALSE(tool->isVisible()) << "shown only when a field asks";
+    win->setProperty("onServerDisplay", false);
+    EXPECT_EQ(loader->property("item").value<QObject*>(), nullptr);
+    EXPECT_EQ(gd->virtualKeyboard(), nullptr);
+}
+
 // ---- Platform probe and update check against the simulator ----
 
 class ShellProbe : public orvsim::SimulatorTest {
