@@ -302,7 +302,6 @@ Item {
                 }
             }
         }
-        }
         RightPanel {
             id: rightPanel
             objectName: "rightPanel"

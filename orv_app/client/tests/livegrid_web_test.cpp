@@ -580,7 +580,7 @@ TEST_F(WebTileTest, ServerPageTabsOpenOnTheMenusRequestsAndCloseOnTheirPages)
     host->setSize(QSizeF(800, 600));
     QSignalSpy opened(host, SIGNAL(opened(QString, QString)));
     QSignalSpy closed(host, SIGNAL(closed(QString)));
-    QSignalSpy native(host, SIGNAL(nativeRuleRequested(QString)));
+    QSignalSpy nativeRule(host, SIGNAL(nativeRuleRequested(QString)));
     auto tab = [&](const char* key) {
         QVariant r;
         QMetaObject::invokeMethod(host, "tabOf", Q_RETURN_ARG(QVariant, r), Q_ARG(QVariant, QString::fromLatin1(key)));
@@ -621,8 +621,8 @@ TEST_F(WebTileTest, ServerPageTabsOpenOnTheMenusRequestsAndCloseOnTheirPages)
     setting->setEnableNativeEventRule(true);
     emit ds->editEvent(QStringLiteral("ch3"));
     EXPECT_EQ(opened.count(), 3);
-    ASSERT_EQ(native.count(), 1);
-    EXPECT_EQ(native[0][0].toString(), QStringLiteral("ch3"));
+    ASSERT_EQ(nativeRule.count(), 1);
+    EXPECT_EQ(nativeRule[0][0].toString(), QStringLiteral("ch3"));
 
     // The shown tab is the active one; a page asking to close removes its tab.
     host->setProperty("activeKey", QStringLiteral("webEventTab"));

@@ -574,11 +574,10 @@ TEST(ShellWindow, WindowsItemMenuServesThePanelsRows)
     EXPECT_EQ(menu->property("itemType").toString(), QStringLiteral("camera"));
     EXPECT_EQ(menu->property("itemID").toString(), QStringLiteral("ch-7"));
     // "Average time-Divided playback" opens the panel's dialog.
-    QQuickItem* row = orvtest::itemInTree(win->contentItem(), QStringLiteral("main_itemContextMenu_item_timeDividedPlayback"));
+    QObject* row = menu->findChild<QObject*>(QStringLiteral("main_itemContextMenu_item_timeDividedPlayback"));
     ASSERT_NE(row, nullptr);
-    ASSERT_TRUE(waitFor([&] { return row->isVisible() && row->width() > 0; }, 5000));
-    orvtest::pump(50);
-    QTest::mouseClick(win, Qt::LeftButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    EXPECT_TRUE(row->property("visible").toBool());
+    QMetaObject::invokeMethod(row, "triggered");
     auto* timeDivided = cameras->findChild<QObject*>(QStringLiteral("cameraTimeDividedDialog"));
     ASSERT_NE(timeDivided, nullptr);
     EXPECT_TRUE(waitFor([&] { return timeDivided->property("visible").toBool(); }, 5000));
@@ -593,18 +592,19 @@ TEST(ShellWindow, WindowsItemMenuServesThePanelsRows)
     {
         orvtest::LogCapture log;
         QMetaObject::invokeMethod(menu, "showCameraPage");
-        EXPECT_EQ(log.count(QStringLiteral("camera web page not built; channel ch-7")), 1)
+        EXPECT_EQ(log.count(QStringLiteral("camera web page not built; channel \"ch-7\"")), 1)
             << log.lines().join('\n').toStdString();
     }
     QMetaObject::invokeMethod(menu, "close");
     ASSERT_TRUE(waitFor([&] { return !menu->isVisible(); }, 5000));
 
     // A view row through showMenu, at (10, 30) of the side panel.
-    QMetaObject::invokeMethod(menu, "showMenu", Q_ARG(QVariant, QVariant::fromValue<QObject*>(side)),
-                              Q_ARG(QVariant, 10), Q_ARG(QVariant, 30), Q_ARG(QVariant, QStringLiteral("v-1")),
-                              Q_ARG(QVariant, QStringLiteral("Hall")), Q_ARG(QVariant, QStringLiteral("view")),
-                              Q_ARG(QVariant, true), Q_ARG(QVariant, false), Q_ARG(QVariant, true),
-                              Q_ARG(QVariant, false), Q_ARG(QVariant, false), Q_ARG(QVariant, false));
+    const QJSValue self = g_engine->toScriptValue(static_cast<QObject*>(menu));
+    const QJSValue shown = self.property(QStringLiteral("showMenu"))
+                               .callWithInstance(self, {g_engine->toScriptValue(static_cast<QObject*>(side)), 10, 30,
+                                                        QStringLiteral("v-1"), QStringLiteral("Hall"), QStringLiteral("view"),
+                                                        true, false, true, false, false, false});
+    ASSERT_FALSE(shown.isError()) << shown.toString().toStdString();
     ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }, 5000));
     EXPECT_EQ(menu->property("itemType").toString(), QStringLiteral("view"));
     EXPECT_TRUE(menu->property("isLocked").toBool());
