@@ -13,9 +13,24 @@ server; without one the answer is HTTP 401 with ``error_description``.
   → downloaded, updating → updated (or, with a configured ``update_result``
   other than 0, that result in "error" state).
 * ``POST system/power/reboot``: state "rebooting".
+* ``POST system/upload/firmware?auto_reboot=0|1``: a multipart form whose
+  part "fileToUpload" carries the package; the device starts installing it
+  (state "updating") and answers ``{"code":200,"update_result":0}``. Failure
+  modes: ``upload_result`` (the device's refusal, e.g. -2 locked, -4
+  downgrade) answered as ``update_result``; a file name that does not end in
+  ".deb" gives -3; ``upload_status`` (e.g. 413) answers with that HTTP status;
+  a body without that part gives HTTP 400. Each upload is kept (file name,
+  size, boundary, auto_reboot) under "uploads".
+* ``POST storage/usb/dev_init`` ``{"dev_name","dev_type","label"}`` starts
+  formatting (``{"code":0}``; ``usb_init`` ``{"code","message"}`` refuses);
+  ``GET storage/usb/formatprogress?dev_name=`` serves the next value of
+  ``usb_progress`` (default [50, 100]) as ``{"code":0,"data":{"progress"}}``,
+  then repeats the last one; ``usb_error`` ``{"code","message"}`` answers
+  every poll after the values are used up.
 
 Scenario (per server): ``"firmware": {"version", "newest_version", "step",
-"update_result", "estimated_time"}``. Control: ``GET /firmware`` gives every
+"update_result", "estimated_time", "upload_result", "upload_status",
+"usb_progress", "usb_error", "usb_init"}``. Control: ``GET /firmware`` gives every
 server's state and the requests in order; ``POST /firmware {"server", ...}``
 changes the same members (and "state"); ``DELETE /firmware`` resets.
 """
@@ -37,6 +52,11 @@ def _device(ctx, server) -> Dict[str, Any]:
              "step": int(given.get("step", 50)),
              "update_result": int(given.get("update_result", 0)),
              "estimated_time": int(given.get("estimated_time", 60)),
+             "upload_result": int(given.get("upload_result", 0)),
+             "upload_status": int(given.get("upload_status", 200)),
+             "usb_progress": list(given.get("usb_progress", [50, 100])),
+             "usb_error": given.get("usb_error"), "usb_init": given.get("usb_init"),
+             "usb_polls": 0, "usb_formats": [], "uploads": [],
              "state": "", "download_progress": 0, "update_progress": 0, "auto_reboot": None}
         devices[server.name] = d
     return d
@@ -62,8 +82,74 @@ def _endpoint(path: str, handler):
         _log(ctx, server, request, path)
         if not _authorised(ctx, request):
             return Response.json({"error": "invalid_token", "error_description": "The access token is invalid."}, 401)
-        return Response.json(handler(ctx, request, _device(ctx, server)))
+        answer = handler(ctx, request, _device(ctx, server))
+        if isinstance(answer, tuple):
+            return Response.json(answer[0], answer[1])
+        return Response.json(answer)
     return serve
+
+
+def _multipart_file(request, field: str):
+    """(file name, bytes, boundary) of the form part named ``field``, or None."""
+    ctype = request.headers.get("Content-Type") or ""
+    boundary = ""
+    for item in ctype.split(";"):
+        key, _, value = item.strip().partition("=")
+        if key.lower() == "boundary":
+            boundary = value.strip('"')
+    if not ctype.lower().startswith("multipart/form-data") or not boundary:
+        return None
+    for chunk in request.body.split(b"--" + boundary.encode("latin-1")):
+        head, sep, data = chunk.partition(b"\r\n\r\n")
+        if not sep:
+            continue
+        head_text = head.decode("utf-8", "replace")
+        if f'name="{field}"' not in head_text:
+            continue
+        name = ""
+        marker = 'filename="'
+        if marker in head_text:
+            name = head_text.split(marker, 1)[1].split('"', 1)[0]
+        if data.endswith(b"\r\n"):
+            data = data[:-2]
+        return name, data, boundary
+    return None
+
+
+def _upload(ctx, request, d):
+    part = _multipart_file(request, "fileToUpload")
+    if part is None:
+        return {"error": "invalid_request", "error_description": "no fileToUpload part"}, 400
+    name, data, boundary = part
+    d["uploads"].append({"filename": name, "size": len(data), "boundary": boundary,
+                         "auto_reboot": request.query.get("auto_reboot")})
+    if d["upload_status"] != 200:
+        return {"error": "rejected", "error_description": "upload rejected"}, d["upload_status"]
+    result = d["upload_result"] or (0 if name.endswith(".deb") else -3)
+    if result:
+        return {"code": 200, "update_result": result}
+    d.update(state="updating", update_progress=0, auto_reboot=request.query.get("auto_reboot"))
+    return {"code": 200, "update_result": 0}
+
+
+def _usb_init(ctx, request, d):
+    body = request.json() or {}
+    d["usb_formats"].append({k: body.get(k) for k in ("dev_name", "dev_type", "label")})
+    d["usb_polls"] = 0
+    if d["usb_init"]:
+        return dict(d["usb_init"])
+    return {"code": 0}
+
+
+def _usb_progress(ctx, request, d):
+    d.setdefault("usb_queries", []).append(request.query.get("dev_name"))
+    values = d["usb_progress"]
+    i = d["usb_polls"]
+    d["usb_polls"] = i + 1
+    if i >= len(values) and d["usb_error"]:
+        return dict(d["usb_error"])
+    value = values[min(i, len(values) - 1)] if values else 0
+    return {"code": 0, "data": {"progress": value}}
 
 
 def _check(ctx, request, d):
@@ -113,7 +199,8 @@ def control(ctx, body):
         if server is None:
             raise ValueError("unknown server")
         d = _device(ctx, server)
-        for key in ("version", "newest_version", "step", "update_result", "estimated_time", "state"):
+        for key in ("version", "newest_version", "step", "update_result", "estimated_time", "state",
+                    "upload_result", "upload_status", "usb_progress", "usb_error", "usb_init"):
             if key in body:
                 d[key] = body[key]
     return {"devices": dict(ctx.__dict__.get("firmware_devices", {})), "log": list(ctx.__dict__.get("firmware_log", []))}
@@ -129,5 +216,8 @@ def register(router, ctx, server) -> None:
                                   ("POST", "system/download/firmware", _download),
                                   ("POST", "system/firmware/update", _update),
                                   ("GET", "system/firmware/status", _status),
-                                  ("POST", "system/power/reboot", _reboot)):
+                                  ("POST", "system/power/reboot", _reboot),
+                                  ("POST", "system/upload/firmware", _upload),
+                                  ("POST", "storage/usb/dev_init", _usb_init),
+                                  ("GET", "storage/usb/formatprogress", _usb_progress)):
         router.add("/daros/" + path, _endpoint(path, handler), (method,))

@@ -1,6 +1,7 @@
 """A Daros device's firmware update API: version check, download and
-installation moved on by the status polls, reboot, a configured failure, and
-no answer without the session as a bearer token."""
+installation moved on by the status polls, reboot, a configured failure, the
+manual upload with its refusals, USB formatting, and no answer without the
+session as a bearer token."""
 
 import json
 import unittest
@@ -41,6 +42,45 @@ class FirmwareTest(SimulatorTestCase):
         self.call("POST", "system/firmware/update?auto_reboot=0")
         status = self.call("GET", "system/firmware/status")[1]["firmware"]
         self.assertEqual((status["update_state"], status["update_result"]), ("error", 3))
+
+    def upload(self, name, data=b"PKG" * 10, field="fileToUpload"):
+        boundary = "----sim1234"
+        body = (f"--{boundary}\r\nContent-Disposition: form-data; name=\"{field}\"; filename=\"{name}\"\r\n"
+                f"Content-Type: application/octet-stream\r\n\r\n").encode() + data + f"\r\n--{boundary}--\r\n".encode()
+        headers = {"Authorization": self.auth["Authorization"],
+                   "Content-Type": f"multipart/form-data; boundary={boundary}"}
+        st, _, answer = self.sim.request("POST", "/daros/system/upload/firmware?auto_reboot=1", body=body,
+                                         headers=headers)
+        return st, json.loads(answer)
+
+    def test_manual_upload_installs_or_is_refused(self):
+        self.assertEqual(self.upload("fw_2.0.deb"), (200, {"code": 200, "update_result": 0}))
+        status = self.call("GET", "system/firmware/status")[1]["firmware"]
+        self.assertEqual(status["update_state"], "updating")
+        device = self.sim.control("GET", "/firmware")[1]["devices"]["nvr1"]
+        self.assertEqual(device["uploads"], [{"filename": "fw_2.0.deb", "size": 30, "boundary": "----sim1234",
+                                              "auto_reboot": "1"}])
+        # Refusals: a file that is no package, the device's own result, an HTTP status.
+        self.sim.control("DELETE", "/firmware")
+        self.assertEqual(self.upload("fw.txt")[1]["update_result"], -3)
+        self.sim.control("POST", "/firmware", {"server": "nvr1", "upload_result": -2})
+        self.assertEqual(self.upload("fw.deb")[1]["update_result"], -2)
+        self.sim.control("POST", "/firmware", {"server": "nvr1", "upload_result": 0, "upload_status": 413})
+        self.assertEqual(self.upload("fw.deb")[0], 413)
+        self.assertEqual(self.upload("fw.deb", field="other")[0], 400)
+
+    def test_usb_formatting_reports_progress_then_the_device_error(self):
+        self.sim.control("POST", "/firmware", {"server": "nvr1", "usb_progress": [30, 20],
+                                               "usb_error": {"code": 7, "message": "Disk busy"}})
+        body = json.dumps({"dev_name": "sdb", "dev_type": "usb", "label": "USB1"})
+        st, _, answer = self.sim.request("POST", "/daros/storage/usb/dev_init", body=body, headers=self.auth)
+        self.assertEqual((st, json.loads(answer)), (200, {"code": 0}))
+        polls = [self.call("GET", "storage/usb/formatprogress?dev_name=sdb1")[1] for _ in range(3)]
+        self.assertEqual(polls, [{"code": 0, "data": {"progress": 30}}, {"code": 0, "data": {"progress": 20}},
+                                 {"code": 7, "message": "Disk busy"}])
+        device = self.sim.control("GET", "/firmware")[1]["devices"]["nvr1"]
+        self.assertEqual(device["usb_formats"], [{"dev_name": "sdb", "dev_type": "usb", "label": "USB1"}])
+        self.assertEqual(device["usb_queries"], ["sdb1"] * 3)
 
     def test_without_the_session_nothing_is_answered(self):
         for headers in ({}, {"Authorization": "Bearer not-a-session"}):
