@@ -17,12 +17,6 @@
 #include "localmultiservercontrol.h"
 
 
-class ZoltFileUploader : public QObject {
-    Q_OBJECT
-public:
-    explicit ZoltFileUploader(QObject* parent = nullptr) : QObject(parent) {}
-};
-
 class OauthManager : public QObject {
     Q_OBJECT
 public:

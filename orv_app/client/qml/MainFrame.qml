@@ -94,6 +94,7 @@ Item {
     function removeTab(key) {
         if (key === "main")
             return
+        viewTabs.dropTab(key)
         tabs = tabs.filter(function(t) { return t.key !== key })
         if (activeTab === key)
             activeTab = "main"
@@ -213,6 +214,161 @@ Item {
         id: cameraTabMessage
         objectName: "cameraTabMessage"
         function showText(t) { text = t; showAtCenter() }
+    }
+    // ---- Camera deletion: the rule check and its confirmations ----
+    // Filled by the camera tab before it runs the check for each camera.
+    property var noRightDeleteChList: []
+    property var deleteChRulesMap: ({})
+    // The notice as the camera tab reaches it: show(rules, cameras without right).
+    property QtObject ruleListConfirmDialog: QtObject {
+        readonly property var ruleList: ruleListDialog.ruleList
+        readonly property var rightList: ruleListDialog.rightList
+        function show(rules, cameras) { ruleListDialog.showRules(rules, cameras) }
+    }
+    // The cameras the operator confirmed for deletion.
+    signal deleteCamerasConfirmed(var channelIDs)
+    // The rules of a rule list whose events name the camera as their source
+    // (the id is the channel's, or the channel's followed by an input digit).
+    function rulesUsingCamera(reply, channelID) {
+        var out = []
+        var list = reply && Array.isArray(reply.ruleList) ? reply.ruleList : []
+        var ch = dataService.getChannel(channelID)
+        for (var i = 0; i < list.length; ++i) {
+            var rule = list[i] && list[i].content && list[i].content.rule
+            if (!rule || !Array.isArray(rule.event))
+                continue
+            var events = [], uses = false
+            for (var e = 0; e < rule.event.length; ++e) {
+                var ev = rule.event[e]
+                var profile = ev && ev.content && ev.content.event_profile
+                var ids = profile && profile.SourceIds ? profile.SourceIds : {}
+                for (var k in ids)
+                    if (typeof ids[k] === "string" && ids[k].substring(0, 32) === channelID)
+                        uses = true
+                if (ev && ev.name)
+                    events.push(String(ev.name))
+            }
+            if (!uses)
+                continue
+            var actions = Array.isArray(rule.action) ? rule.action.map(function(a) { return String(a && a.name ? a.name : "") })
+                                                                     .filter(function(n) { return n !== "" }) : []
+            out.push({ channelIndex: ch ? ch.channelIndex : 0, channelName: ch ? ch.channelName : channelID,
+                       name: String(rule.ruleName !== undefined ? rule.ruleName : (list[i].name || "")),
+                       events: events, actions: actions })
+        }
+        return out
+    }
+    function checkRuleExisting(channelID, entry) {
+        var map = deleteChRulesMap
+        if (!entry) {
+            entry = { rules: null, status: "none", processed: false }
+            map[channelID] = entry
+            deleteChRulesMap = map
+        }
+        entry.status = "checking"
+        var what = "/apis/rule_operation.cgi"
+        var xhr = new XMLHttpRequest()
+        xhr.onreadystatechange = function() {
+            if (xhr.readyState !== XMLHttpRequest.DONE)
+                return
+            dataService.writeNetworkLogByChannelID(channelID, "[RECV] " + what + " \r" + xhr.status + ", responseText:"
+                                                   + xhr.responseText)
+            var reply = null
+            if (xhr.status === 200) {
+                try { reply = JSON.parse(xhr.responseText) } catch (e) { reply = null }
+            }
+            entry.status = reply ? "done" : "error"
+            entry.rules = reply ? main_root.rulesUsingCamera(reply, channelID) : []
+            entry.processed = true
+            main_root.finishRuleCheck()
+        }
+        xhr.open("GET", dataService.formatUrlWithChannelID2(channelID, what, ""))
+        xhr.setRequestHeader("Authorization", String(dataService.sid))
+        dataService.writeNetworkLogByChannelID(channelID, "[SEND] " + what + "\r")
+        xhr.send()
+    }
+    // Once every camera's rules are known: the notice when rules or rights
+    // block the deletion, else the delete confirmation.
+    function finishRuleCheck() {
+        var map = deleteChRulesMap
+        var ids = Object.keys(map)
+        for (var i = 0; i < ids.length; ++i)
+            if (!map[ids[i]] || !map[ids[i]].processed)
+                return
+        if (cameraTabLoader.item)
+            cameraTabLoader.item.isLoading = false
+        var rules = [], failed = false
+        for (i = 0; i < ids.length; ++i) {
+            rules = rules.concat(map[ids[i]].rules || [])
+            failed = failed || map[ids[i]].status === "error"
+        }
+        if (failed) {
+            // Without the rule list nothing says the cameras are free to go.
+            cameraTabMessage.showText(qsTr("Failed to get the event rules of the camera(s). Please try again later."))
+        } else if (rules.length > 0 || noRightDeleteChList.length > 0) {
+            ruleListDialog.showRules(rules, noRightDeleteChList)
+        } else if (ids.length > 0) {
+            deleteConfirmDialog.channelIDs = ids
+            deleteConfirmDialog.showAtCenter()
+        }
+    }
+    RuleListDialog { id: ruleListDialog; topLevelWindow: main_root.mainWin }
+    ConfirmDialog {
+        id: deleteConfirmDialog
+        objectName: "deleteCameraConfirmDialog"
+        property var channelIDs: []
+        topLevelWindow: main_root.mainWin
+        description: qsTr("Are you sure you want to delete the selected items?")
+        okBtnText: qsTr("Yes")
+        cancelBtnText: qsTr("No")
+        onAccept: {
+            console.log("[MainFrame] camera deletion confirmed", channelIDs.join(","))
+            main_root.deleteCamerasConfirmed(channelIDs)
+        }
+    }
+
+    // ---- View tabs: one camera each ----
+    property alias addTabLoader: viewTabs
+    QtObject {
+        id: viewTabs
+        objectName: "addTabLoader"
+        property var tabs: []
+        readonly property int viewTabCount: tabs.length
+        property int maxViewTabCount: 8
+        function createViewTab(type, id) {
+            if (type !== "camera" || !dataService.getChannel(id))
+                return false
+            var key = "viewTab_" + id
+            if (!tabs.some(function(t) { return t.key === key })) {
+                if (tabs.length >= maxViewTabCount)
+                    return false
+                tabs = tabs.concat([{ key: key, channelID: id }])
+                main_root.tabs = main_root.tabs.concat([{ key: key, title: dataService.getChannel(id).displayName }])
+            }
+            main_root.activeTab = key
+            return true
+        }
+        function dropTab(key) { tabs = tabs.filter(function(t) { return t.key !== key }) }
+    }
+    Repeater {
+        model: viewTabs.tabs
+        delegate: Item {
+            objectName: "viewTabPage_" + modelData.channelID
+            anchors { left: main_root.left; right: main_root.right; top: tabRow.bottom; bottom: main_root.bottom }
+            visible: main_root.activeTab === modelData.key
+            z: 1
+            Rectangle { anchors.fill: parent; color: "black" }
+            // The camera plays while its tab is the one shown.
+            Loader {
+                objectName: "viewTabStream"
+                anchors.fill: parent
+                active: parent.visible
+                sourceComponent: LiveStreamItem {
+                    channelID: modelData.channelID
+                    Component.onCompleted: start()
+                }
+            }
+        }
     }
     Item {
         id: body
@@ -497,6 +653,27 @@ Item {
         newVersionUrl: main_root.mainWin && main_root.mainWin.hasNewVersion ? main_root.mainWin.newVersionUrl : ""
     }
     function showAbout() { aboutDialog.show() }
+    // On the network device itself a newer firmware is installed through the
+    // firmware dialog's online update rather than downloaded.
+    readonly property bool onDarosDevice: dataService.isLocalHost === true && globalData.isDaros
+    function openNewVersion() {
+        if (onDarosDevice)
+            topPanel.openFirmwareUpdate("web")
+        else if (mainWin && mainWin.newVersionUrl)
+            dataService.openUrl(mainWin.newVersionUrl)
+    }
+    Text {
+        objectName: "newVersionLink"
+        visible: main_root.onDarosDevice && !!main_root.mainWin && main_root.mainWin.hasNewVersion === true
+                 && !main_root.isSubWindowFrame
+        anchors { right: parent.right; rightMargin: 12; top: topPanel.bottom; topMargin: 4 }
+        z: 5
+        text: qsTr("Newer version available")
+        font.underline: true
+        font.pixelSize: setting.fontOffset + 12
+        color: "#1c8ae7"
+        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: main_root.openNewVersion() }
+    }
     // Storage-health warnings the top panel decided to show: one group per
     // server, each issue with its title and detail line.
     HddWarningDialog {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import "qrc:/storagehealth.js" as StorageHealth
 import "qrc:/component"
+import "qrc:/dialog"
 
 // Top panel: application icon, active item name, clock, buttons and window controls.
 Rectangle {
@@ -49,10 +50,128 @@ Rectangle {
             ZoltMenuItem { key: "about"; text: qsTr("About"); onTriggered: root.frame.showAbout() },
             ZoltMenuItem { key: "help"; text: qsTr("Help"); onTriggered: root.frame.openHelp() },
             ZoltMenuItem { key: "logs"; text: qsTr("Get logs"); onTriggered: root.frame.collectLogs() },
+            ZoltMenuItem { key: "firmwareUpdate"; text: qsTr("Firmware update"); visible: root.isDarosServer
+                           onTriggered: root.openFirmwareUpdate("") },
             ZoltMenuSeparator {},
             ZoltMenuItem { key: "logout"; text: qsTr("Log Out"); visible: root.isPrimaryWindow
                            onTriggered: root.frame.logoutFromTopPanel() }
         ]
+    }
+
+    // ---- Network device (Daros): firmware update and USB storage ----
+    readonly property bool isDarosServer: dataService.serverOSType === "Daros"
+    // The device API base of the login server.
+    function darosBase() {
+        const tls = dataService.useSSL
+        const host = dataService.formatHostForUrl(dataService.ip)
+        const port = Number(dataService.port)
+        if ((tls && port === 443) || (!tls && port === 80))
+            return "http%1://%2/daros/".arg(tls ? "s" : "").arg(host)
+        return "http%1://%2:%3/daros/".arg(tls ? "s" : "").arg(host).arg(port)
+    }
+    // One firmware dialog per login; a running update keeps its view, so the
+    // opener's mode applies only while the dialog has none.
+    Loader {
+        id: fwUpdateLoader
+        objectName: "fwUpdateLoader"
+        active: false
+        sourceComponent: FWUpdateDialog { topLevelWindow: root.win }
+    }
+    readonly property string firmwareState: fwUpdateLoader.item ? fwUpdateLoader.item.updateState : ""
+    function openFirmwareUpdate(mode) {
+        fwUpdateLoader.active = true
+        const d = fwUpdateLoader.item
+        if (mode && d.updateMode === "")
+            d.updateMode = mode
+        d.showAtCenter()
+    }
+    Loader {
+        id: usbFormatLoader
+        objectName: "usbFormatLoader"
+        active: false
+        sourceComponent: UsbFormatProgressDialog {
+            topLevelWindow: root.win
+            onConfirmed: usbPollTimer.stop()
+        }
+    }
+    Connections {
+        target: dataService
+        ignoreUnknownSignals: true
+        function onIsLoggedInChanged() {
+            if (dataService.isLoggedIn)
+                return
+            usbPollTimer.stop()
+            fwUpdateLoader.active = false
+            usbFormatLoader.active = false
+        }
+    }
+    property string usbFormatDevice: ""
+    function usbRequest(method, path, body, done) {
+        const xhr = new XMLHttpRequest()
+        xhr.open(method, darosBase() + path)
+        xhr.setRequestHeader("Content-Type", "application/json")
+        xhr.setRequestHeader("Authorization", "Bearer " + dataService.sid)
+        xhr.onreadystatechange = function() {
+            if (xhr.readyState !== XMLHttpRequest.DONE)
+                return
+            dataService.writeNetworkLog("", "[RECV] darosUsbStorage.cgi " + path + "\r" + xhr.responseText)
+            let answer = null
+            try { answer = JSON.parse(xhr.responseText) } catch (e) { answer = null }
+            done(xhr.status, answer)
+        }
+        dataService.writeNetworkLog("", "[SEND] darosUsbStorage.cgi " + path + "\r" + (body !== undefined ? body : ""))
+        xhr.send(body)
+    }
+    function usbDialog() {
+        usbFormatLoader.active = true
+        return usbFormatLoader.item
+    }
+    function usbFailed(answer) {
+        usbPollTimer.stop()
+        const d = usbDialog()
+        d.errorMessage = answer && answer.message ? String(answer.message) : ""
+        d.formatState = "error"
+    }
+    // Formats one USB storage device of the device the client is signed in
+    // to, showing the progress dialog while the device reports progress.
+    function formatUsbStorage(devName, devType, label) {
+        usbPollTimer.stop()
+        usbFormatDevice = devName
+        const body = JSON.stringify({ dev_name: devName, dev_type: devType, label: label })
+        const d = usbDialog()
+        d.reset()
+        d.showAtCenter()
+        usbRequest("POST", "storage/usb/dev_init", body, function(status, answer) {
+            if (status === 200 && answer && answer.code === 0)
+                usbPollTimer.restart()
+            else
+                root.usbFailed(answer)
+        })
+    }
+    function pollUsbFormat() {
+        const device = usbFormatDevice
+        usbRequest("GET", "storage/usb/formatprogress?dev_name=" + encodeURIComponent(device) + "1", undefined,
+                   function(status, answer) {
+            if (device !== root.usbFormatDevice || !usbPollTimer.running)
+                return
+            if (!(status === 200 && answer && answer.code === 0))
+                return root.usbFailed(answer)
+            const d = root.usbDialog()
+            const p = answer.data ? Number(answer.data.progress) : NaN
+            if (p > d.progressValue)
+                d.progressValue = Math.min(100, p)
+            if (d.progressValue >= 100) {
+                usbPollTimer.stop()
+                d.formatState = "success"
+            }
+        })
+    }
+    Timer {
+        id: usbPollTimer
+        objectName: "usbPollTimer"
+        interval: 2000
+        repeat: true
+        onTriggered: root.pollUsbFormat()
     }
 
     // ---- Storage-health warnings ----
@@ -144,6 +263,10 @@ Rectangle {
                 onClicked: root.frame.topPanelAction(modelData.key)
             }
         }
+        // While a firmware update runs (also with its dialog hidden).
+        GlyphButton { objectName: "firmwareProgressChip"; glyph: "\u27f3"; visible: root.firmwareState !== ""
+                      tooltip: qsTr("View the progress of firmware update")
+                      width: 28; height: 28; onClicked: root.openFirmwareUpdate("") }
         GlyphButton { objectName: "dashboardButton"; glyph: "\u25a6"; tooltip: qsTr("Dashboard")
                       width: 28; height: 28; onClicked: root.frame.openDashboard() }
         GlyphButton { objectName: "settingsButton"; glyph: "\u2699"; tooltip: qsTr("Settings")

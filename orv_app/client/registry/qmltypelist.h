@@ -19,5 +19,6 @@
 #include "serverobjects/serverobjecttypes.h"
 #include "settings/listmodeltypes.h"
 #include "dataservice/liveeventfiltermodel.h"
+#include "dataservice/zoltfileuploader.h"
 #include "timeline/timelinetypes.h"
 #include "videoplayer/qmlplayertypes.h"

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJSValue>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -585,6 +586,92 @@ TEST(CameraTabInMainFrame, OpensWithItsChipAndTheEditRequest)
     EXPECT_FALSE(ch->checkedInEditMode());
     evalIn(frame, "removeTab('cameraTab')");
     EXPECT_EQ(loader->property("item").value<QObject*>(), nullptr);
+    window.reset();
+    orvtest::pump(50);
+}
+
+// The main frame's rule check before a deletion: the cameras' rule lists from
+// their server; a rule that uses a camera (or a camera without right) shows
+// the notice with the rule, free cameras the delete confirmation; the check
+// clears the tab's busy state. View tabs open one camera each, up to the
+// window's maximum.
+TEST(CameraTabInMainFrame, RuleCheckConfirmsOrBlocksAndViewTabsOpen)
+{
+    g_sim->control("DELETE", "/event-rules", "{}");
+    QQmlComponent component(g_program.engine());
+    component.setData("import QtQuick\nimport QtQuick.Window\n"
+                      "Window { width: 1300; height: 800; visible: true\n"
+                      "  property alias frame: frame\n  MainFrame { id: frame; anchors.fill: parent } }",
+                      QUrl(QStringLiteral("qrc:/cameratab_mainframe_rules_test.qml")));
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    auto* frame = window->property("frame").value<QQuickItem*>();
+    ASSERT_TRUE(frame);
+    QStringList ids = ds()->channelTable().keys();
+    ids.sort();
+    ASSERT_GE(ids.size(), 2);
+    const QString used = ids.at(0), free = ids.at(1);
+    g_sim->control("POST", "/event-rules",
+                   QStringLiteral(R"({"rules": [{"channel": "%1", "event": 536936448, "name": "Door <b>rule</b>"}]})")
+                       .arg(used).toStdString());
+    evalIn(frame, "createCameraTab('')");
+    auto* tab = itemInTree(frame, "cameraTabLoader")->property("item").value<QQuickItem*>();
+    ASSERT_TRUE(tab);
+    QObject* notice = frame->findChild<QObject*>(QStringLiteral("ruleListDialog"));
+    QObject* confirm = frame->findChild<QObject*>(QStringLiteral("deleteCameraConfirmDialog"));
+    ASSERT_TRUE(notice && confirm);
+
+    // The used camera and a free one: the notice names the rule.
+    tab->setProperty("isLoading", true);
+    evalIn(frame, QStringLiteral("noRightDeleteChList = []; deleteChRulesMap = {'%1': {rules: null, status: 'none',"
+                                 " processed: false}, '%2': {rules: null, status: 'none', processed: false}};"
+                                 " checkRuleExisting('%1', deleteChRulesMap['%1']);"
+                                 " checkRuleExisting('%2', deleteChRulesMap['%2'])").arg(used, free));
+    ASSERT_TRUE(orvtest::waitFor([&] { return notice->property("visible").toBool(); }, 15000))
+        << evalIn(frame, "JSON.stringify(deleteChRulesMap)").toString().toStdString();
+    EXPECT_FALSE(tab->property("isLoading").toBool());
+    EXPECT_FALSE(confirm->property("visible").toBool());
+    const QString rulesText = frame->findChild<QObject*>(QStringLiteral("ruleListText"))->property("text").toString();
+    EXPECT_TRUE(rulesText.contains(QStringLiteral("Door <b>rule</b>"))) << rulesText.toStdString();
+    EXPECT_TRUE(rulesText.contains(ds()->getChannel(used)->channelName())) << rulesText.toStdString();
+    EXPECT_EQ(frame->findChild<QObject*>(QStringLiteral("ruleListText"))->property("textFormat").toInt(),
+              int(Qt::PlainText));
+    QMetaObject::invokeMethod(notice, "acceptAndClose");
+    EXPECT_EQ(evalIn(frame, "ruleListConfirmDialog.ruleList.length").toInt(), 0);
+
+    // The free camera alone (as the context menu's Delete passes it): the
+    // confirmation, whose Yes hands the camera on.
+    QSignalSpy confirmed(frame, SIGNAL(deleteCamerasConfirmed(QVariant)));
+    evalIn(frame, QStringLiteral("noRightDeleteChList = []; deleteChRulesMap = {'%1': null};"
+                                 " checkRuleExisting('%1', null)").arg(free));
+    ASSERT_TRUE(orvtest::waitFor([&] { return confirm->property("visible").toBool(); }, 15000));
+    EXPECT_FALSE(notice->property("visible").toBool());
+    QMetaObject::invokeMethod(confirm, "doAccept");
+    ASSERT_EQ(confirmed.size(), 1);
+    QVariant handed = confirmed[0][0];
+    if (handed.userType() == qMetaTypeId<QJSValue>())
+        handed = handed.value<QJSValue>().toVariant();
+    EXPECT_EQ(handed.toStringList(), QStringList{free});
+    const QJsonArray log = simRequests();
+    int ruleLists = 0;
+    for (const QJsonValue& r : log)
+        if (r.toObject().value("path").toString().endsWith("rule_operation.cgi"))
+            ++ruleLists;
+    EXPECT_EQ(ruleLists, 3);
+
+    // View tabs: one per camera, bounded by the maximum; closing frees room.
+    evalIn(frame, "addTabLoader.maxViewTabCount = 1");
+    EXPECT_TRUE(evalIn(frame, QStringLiteral("addTabLoader.createViewTab('camera', '%1')").arg(used)).toBool());
+    EXPECT_EQ(evalIn(frame, "activeTab").toString(), "viewTab_" + used);
+    EXPECT_EQ(evalIn(frame, "addTabLoader.viewTabCount").toInt(), 1);
+    ASSERT_TRUE(itemInTree(frame, "viewTabPage_" + used));
+    EXPECT_TRUE(itemInTree(frame, "viewTabPage_" + used)->isVisible());
+    EXPECT_FALSE(evalIn(frame, QStringLiteral("addTabLoader.createViewTab('camera', '%1')").arg(free)).toBool());
+    EXPECT_FALSE(evalIn(frame, "addTabLoader.createViewTab('camera', 'no-such-camera')").toBool());
+    evalIn(frame, QStringLiteral("removeTab('viewTab_%1')").arg(used));
+    EXPECT_EQ(evalIn(frame, "addTabLoader.viewTabCount").toInt(), 0);
+    EXPECT_TRUE(evalIn(frame, QStringLiteral("addTabLoader.createViewTab('camera', '%1')").arg(free)).toBool());
+    evalIn(frame, QStringLiteral("removeTab('viewTab_%1'); removeTab('cameraTab')").arg(free));
     window.reset();
     orvtest::pump(50);
 }

@@ -8,6 +8,7 @@
 #include "appstate/globaldata.h"
 #include "dataservice_testsupport.h"
 #include "dataservice/zoltdataservice.h"
+#include "dataservice/zoltfileuploader.h"
 #include "registry/qmlregistry.h"
 #include "registry/serverobjecthostwiring.h"
 #include "serverautonomy/qardunsipinfo.h"
@@ -24,6 +25,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +293,228 @@ TEST_F(Components, FirmwareDialogRunsTheOnlineUpdateWithTheDevice)
     d->setProperty("updateState", QStringLiteral("updating"));
     ASSERT_TRUE(orvtest::waitFor([&] { return value("updateState") == "error"; }, 15000)) << value("updateState");
     EXPECT_EQ(text("errorText"), "Error: The file format is invalid. (Error code: 3)");
+}
+
+QJsonObject firmwareDevice()
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/firmware")))
+        .object().value("devices").toObject().value("nvr1").toObject();
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, int bytes)
+{
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(bytes, 'F'));
+    return f.fileName();
+}
+
+// The uploader sends the package as the form part the device reads, with the
+// session as bearer token and a "----" boundary, and turns the device's
+// answers into results: success, its refusals, an HTTP status, no file.
+TEST_F(Components, FirmwareUploaderReportsTheDevicesAnswers)
+{
+    EXPECT_EQ(ZoltFileUploader::firmwareTimeoutMs(5000), 10000);
+    EXPECT_EQ(ZoltFileUploader::firmwareTimeoutMs(250000000), 25000000);
+    QTemporaryDir dir;
+    const QString package = writeFile(dir, "fw_2.0.deb", 300000);
+    const QString base = QStringLiteral("http://127.0.0.1:%1/daros/").arg(g_sim->httpPort());
+    struct Case {
+        const char* control;
+        ZoltFileUploader::CGI_QUERY_RESULT result;
+        int terminated; // -1: asyncCmdFinish with the result instead
+    };
+    const Case cases[] = {
+        {R"({"server": "nvr1"})", ZoltFileUploader::QUERY_SUCCESS, -1},
+        {R"({"server": "nvr1", "upload_result": -1})", ZoltFileUploader::QUERY_FAILE_GENERAL, -1},
+        {R"({"server": "nvr1", "upload_result": -2})", ZoltFileUploader::QUERY_FAILE_LOCK, -1},
+        {R"({"server": "nvr1", "upload_result": -4})", ZoltFileUploader::QUERY_FAILE_DOWNGRADE, -1},
+        {R"({"server": "nvr1", "upload_result": 7})", ZoltFileUploader::QUERY_FAILED, -1},
+        {R"({"server": "nvr1", "upload_status": 413})", ZoltFileUploader::QUERY_FAILED, 413},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        g_sim->control("DELETE", "/firmware");
+        g_sim->control("POST", "/firmware", c.control);
+        ZoltFileUploader up;
+        QSignalSpy finished(&up, &ZoltFileUploader::asyncCmdFinish);
+        QSignalSpy terminated(&up, &ZoltFileUploader::asyncCmdTerminated);
+        EXPECT_EQ(up.uploadFirmwareDaros(base, package, true), c.result);
+        if (c.terminated >= 0) {
+            ASSERT_EQ(terminated.count(), 1);
+            EXPECT_EQ(terminated.at(0).at(0).toInt(), c.terminated);
+            EXPECT_EQ(finished.count(), 0);
+        } else {
+            ASSERT_EQ(finished.count(), 1);
+            EXPECT_EQ(finished.at(0).at(0).value<ZoltFileUploader::CGI_QUERY_RESULT>(), c.result);
+            EXPECT_EQ(terminated.count(), 0);
+            EXPECT_EQ(up.uploadProgress(), 100);
+        }
+        const QJsonArray uploads = firmwareDevice().value("uploads").toArray();
+        ASSERT_EQ(uploads.size(), 1);
+        const QJsonObject u = uploads.at(0).toObject();
+        EXPECT_EQ(u.value("filename").toString(), "fw_2.0.deb");
+        EXPECT_EQ(u.value("size").toInt(), 300000);
+        EXPECT_TRUE(u.value("boundary").toString().startsWith("----")) << u.value("boundary").toString().toStdString();
+        EXPECT_EQ(u.value("auto_reboot").toString(), "1");
+    }
+    // No file: nothing sent, no signal.
+    g_sim->control("DELETE", "/firmware");
+    ZoltFileUploader up;
+    QSignalSpy finished(&up, &ZoltFileUploader::asyncCmdFinish);
+    EXPECT_EQ(up.uploadFirmwareDaros(base, dir.filePath("missing.deb"), false), ZoltFileUploader::QUERY_FAILED);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(firmwareDevice().value("uploads").toArray().isEmpty());
+    EXPECT_EQ(up.uploadCsvToServer(base, dir.filePath("missing.csv")), QString());
+}
+
+// The manual update in the dialog: the chosen .deb file is uploaded, the
+// device installs it and the status poll follows to the restart question; a
+// refusal, an HTTP status and a file that is no package end as the texts say.
+TEST_F(Components, FirmwareDialogRunsTheManualUpdate)
+{
+    g_sim->control("DELETE", "/firmware");
+    QTemporaryDir dir;
+    const QString package = writeFile(dir, "fw 2.0.deb", 50000);
+    writeFile(dir, "notes.txt", 10);
+    QQmlComponent c(engine.get());
+    c.setData("import QtQuick\nimport \"qrc:/dialog\"\nFWUpdateDialog { pollInterval: 300; installDelay: 100 }\n",
+              QUrl(QStringLiteral("qrc:/session_fw_usb.qml")));
+    std::unique_ptr<QObject> dialog(c.create());
+    ASSERT_TRUE(dialog) << c.errorString().toStdString();
+    QObject* d = dialog.get();
+    const auto value = [d](const char* name) { return d->property(name).toString().toStdString(); };
+    const auto text = [d](const char* name) {
+        QObject* o = d->findChild<QObject*>(QLatin1String(name));
+        return o ? o->property("text").toString().toStdString() : std::string("(missing)");
+    };
+    const auto enabled = [d](const char* name) {
+        QObject* o = d->findChild<QObject*>(QLatin1String(name));
+        return o && o->property("enabled").toBool();
+    };
+    d->setProperty("updateMode", QStringLiteral("usb"));
+    EXPECT_EQ(value("view"), "file");
+    EXPECT_EQ(text("fileText"), "Select file:(Select a .deb file from the USB storage device.)");
+    EXPECT_EQ(d->property("startFolder").toString(), "file:///share");
+    QMetaObject::invokeMethod(d, "fileChosen", Q_ARG(QVariant, QUrl::fromLocalFile(dir.filePath("notes.txt"))));
+    EXPECT_FALSE(enabled("uploadButton"));
+    QMetaObject::invokeMethod(d, "fileChosen", Q_ARG(QVariant, QUrl::fromLocalFile(package)));
+    EXPECT_EQ(value("pathToFile"), package.toStdString());
+    EXPECT_TRUE(enabled("uploadButton"));
+
+    QMetaObject::invokeMethod(d, "startUpload");
+    ASSERT_TRUE(orvtest::waitFor([&] { return value("updateState") == "updated"; }, 30000)) << value("updateState");
+    EXPECT_EQ(value("view"), "restart");
+    const QJsonArray uploads = firmwareDevice().value("uploads").toArray();
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads.at(0).toObject().value("filename").toString(), "fw 2.0.deb");
+    EXPECT_EQ(uploads.at(0).toObject().value("auto_reboot").toString(), "0");
+
+    struct Case {
+        const char* control;
+        const char* errorText;
+    };
+    const Case cases[] = {
+        {R"({"server": "nvr1", "upload_result": -4})", "Error: Firmware downgrade is not supported. (Error code: -4)"},
+        {R"({"server": "nvr1", "upload_result": -2})", "Error: Lock error (Error code: -2)"},
+        {R"({"server": "nvr1", "upload_status": 413})", "Error: Network error (413)"},
+        {R"({"server": "nvr1", "upload_result": 9})", "Error: Try again later."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.control);
+        QMetaObject::invokeMethod(d, "clear");
+        g_sim->control("DELETE", "/firmware");
+        g_sim->control("POST", "/firmware", k.control);
+        d->setProperty("updateMode", QStringLiteral("usb"));
+        d->setProperty("pathToFile", package);
+        QMetaObject::invokeMethod(d, "startUpload");
+        ASSERT_TRUE(orvtest::waitFor([&] { return value("updateState") == "error"; }, 15000)) << value("updateState");
+        EXPECT_EQ(text("errorText"), k.errorText);
+    }
+    // A file that went away before the upload: an error, not an endless upload.
+    QMetaObject::invokeMethod(d, "clear");
+    g_sim->control("DELETE", "/firmware");
+    d->setProperty("updateMode", QStringLiteral("usb"));
+    d->setProperty("pathToFile", dir.filePath("gone.deb"));
+    QMetaObject::invokeMethod(d, "startUpload");
+    EXPECT_EQ(value("updateState"), "error");
+    EXPECT_EQ(text("errorText"), "Error: Try again later.");
+}
+
+// The top panel opens one firmware dialog: its menu entry only for a Daros
+// server, the opener's mode only while the dialog has none, the progress chip
+// while an update runs; and it formats a USB device with the 2-s progress
+// poll, never lowering the percent, ending in success or the device's message.
+TEST_F(Components, TopPanelOpensTheFirmwareDialogAndFormatsUsbStorage)
+{
+    g_sim->control("DELETE", "/firmware");
+    QQmlComponent c(engine.get());
+    c.setData("import QtQuick\nimport \"qrc:/\"\nTopPanel { width: 1400; frame: QtObject {} }\n", QUrl(QStringLiteral("qrc:/session_top.qml")));
+    std::unique_ptr<QObject> panel(c.create());
+    ASSERT_TRUE(panel) << c.errorString().toStdString();
+    QObject* p = panel.get();
+    const QString osType = ds()->property("serverOSType").toString();
+    ds()->setProperty("serverOSType", QStringLiteral("Daros"));
+    EXPECT_TRUE(p->property("isDarosServer").toBool());
+
+    QObject* chip = p->findChild<QObject*>(QStringLiteral("firmwareProgressChip"));
+    ASSERT_TRUE(chip);
+    EXPECT_FALSE(chip->property("visible").toBool());
+    QMetaObject::invokeMethod(p, "openFirmwareUpdate", Q_ARG(QVariant, QStringLiteral("usb")));
+    QObject* loader = p->findChild<QObject*>(QStringLiteral("fwUpdateLoader"));
+    ASSERT_TRUE(loader);
+    QObject* d = loader->property("item").value<QObject*>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->property("updateMode").toString(), "usb");
+    d->setProperty("updateState", QStringLiteral("uploading"));
+    EXPECT_TRUE(chip->property("visible").toBool());
+    QMetaObject::invokeMethod(p, "openFirmwareUpdate", Q_ARG(QVariant, QStringLiteral("web")));
+    EXPECT_EQ(d->property("updateMode").toString(), "usb");
+    EXPECT_EQ(loader->property("item").value<QObject*>(), d);
+    QMetaObject::invokeMethod(d, "clear");
+    EXPECT_FALSE(chip->property("visible").toBool());
+    QMetaObject::invokeMethod(d, "close");
+
+    // USB formatting: 30, then a lower 20 that is not shown, then 100.
+    g_sim->control("POST", "/firmware", R"({"server": "nvr1", "usb_progress": [30, 20, 100]})");
+    QMetaObject::invokeMethod(p, "formatUsbStorage", Q_ARG(QVariant, QStringLiteral("sdb")),
+                              Q_ARG(QVariant, QStringLiteral("usb")), Q_ARG(QVariant, QStringLiteral("BACKUP")));
+    QObject* usb = p->findChild<QObject*>(QStringLiteral("usbFormatLoader"))->property("item").value<QObject*>();
+    ASSERT_TRUE(usb);
+    QObject* timer = p->findChild<QObject*>(QStringLiteral("usbPollTimer"));
+    ASSERT_TRUE(timer);
+    EXPECT_EQ(timer->property("interval").toInt(), 2000);
+    timer->setProperty("interval", 200);
+    std::vector<int> seen;
+    ASSERT_TRUE(orvtest::waitFor([&] {
+        const int v = usb->property("progressValue").toInt();
+        if (seen.empty() || seen.back() != v)
+            seen.push_back(v);
+        return usb->property("formatState").toString() == "success";
+    }, 15000)) << usb->property("formatState").toString().toStdString();
+    EXPECT_EQ(seen, (std::vector<int>{0, 30, 100}));
+    const QJsonObject dev = firmwareDevice();
+    EXPECT_EQ(dev.value("usb_formats").toArray().at(0).toObject(),
+              (QJsonObject{{"dev_name", "sdb"}, {"dev_type", "usb"}, {"label", "BACKUP"}}));
+    for (const QJsonValue& q : dev.value("usb_queries").toArray())
+        EXPECT_EQ(q.toString(), "sdb1");
+    EXPECT_FALSE(timer->property("running").toBool());
+
+    // The device's message, or the generic text when it sends none.
+    for (const auto& [control, message] : {
+             std::pair<const char*, const char*>{R"({"server": "nvr1", "usb_progress": [40], "usb_error": {"code": 5, "message": "<b>Disk busy</b>"}})", "<b>Disk busy</b>"},
+             {R"({"server": "nvr1", "usb_init": {"code": 3}})", ""}}) {
+        SCOPED_TRACE(control);
+        g_sim->control("DELETE", "/firmware");
+        g_sim->control("POST", "/firmware", control);
+        QMetaObject::invokeMethod(p, "formatUsbStorage", Q_ARG(QVariant, QStringLiteral("sdc")),
+                                  Q_ARG(QVariant, QStringLiteral("usb")), Q_ARG(QVariant, QStringLiteral("X")));
+        ASSERT_TRUE(orvtest::waitFor([&] { return usb->property("formatState").toString() == "error"; }, 15000));
+        EXPECT_EQ(usb->property("errorMessage").toString(), message);
+        EXPECT_FALSE(timer->property("running").toBool());
+    }
+    QMetaObject::invokeMethod(usb, "confirm");
+    ds()->setProperty("serverOSType", osType);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
+import com.zolt.fileuploader 1.0
 import "../component"
 
 // Firmware update of a Daros network device: online (download from the maker's
@@ -75,6 +77,71 @@ BaseDialog {
         hasError = true
     }
     onHasErrorChanged: if (hasError) updateState = "error"
+
+    // ---- Manual update: the package uploaded from a file ----
+    ZoltFileUploader {
+        id: uploader
+        property bool answered: false
+        onUploadProgressChanged: if (dlg.updateState === "uploading") dlg.progressValue = uploadProgress
+        onAsyncCmdFinish: function(result) {
+            answered = true
+            switch (result) {
+            case ZoltFileUploader.QUERY_SUCCESS:
+                pollTimer.restart()
+                break
+            case ZoltFileUploader.QUERY_FAILE_GENERAL:
+                dlg.fail(-1, qsTr("General error (Error code: %1)")); break
+            case ZoltFileUploader.QUERY_FAILE_LOCK:
+                dlg.fail(-2, qsTr("Lock error (Error code: %1)")); break
+            case ZoltFileUploader.QUERY_FAILE_FORMAT:
+                dlg.fail(-3, qsTr("The file format is invalid. (Error code: %1)")); break
+            case ZoltFileUploader.QUERY_FAILE_DOWNGRADE:
+                dlg.fail(-4, qsTr("Firmware downgrade is not supported. (Error code: %1)")); break
+            default:
+                // A result the device names but this client does not know
+                // must not leave the dialog uploading for ever.
+                dlg.fail(result, ""); break
+            }
+        }
+        onAsyncCmdTerminated: function(statusCode) {
+            answered = true
+            dlg.fail(statusCode, qsTr("Network error"))
+        }
+    }
+    readonly property bool canUpload: /\.deb$/.test(pathToFile)
+    function startUpload() {
+        if (!canUpload || updateState !== "")
+            return
+        updateState = "uploading"
+        uploader.answered = false
+        uploader.uploadProgress = 0
+        const result = uploader.uploadFirmwareDaros(url, pathToFile, usbAutoRestart)
+        // An unreadable file or a time-out answers nothing: an error, not an
+        // upload that never ends.
+        if (!uploader.answered && result !== ZoltFileUploader.QUERY_SUCCESS && updateState === "uploading")
+            fail(result, "")
+    }
+    readonly property string startFolder: dataService.isLocalHost && globalData.isDaros ? "file:///media/usb"
+                                                                                        : "file:///share"
+    function openFileChooser() {
+        fileChooser.currentFolder = startFolder
+        fileChooser.open()
+    }
+    // The chosen path: the folder URL without its "file://" scheme, "/" and the name.
+    function fileChosen(fileUrl) {
+        const text = String(fileUrl)
+        const cut = Qt.platform.os === "windows" ? 8 : 7
+        const slash = text.lastIndexOf("/")
+        pathToFile = decodeURIComponent(text.substring(cut, slash)) + "/" + decodeURIComponent(text.substring(slash + 1))
+    }
+    FileDialog {
+        id: fileChooser
+        objectName: "firmwareFileChooser"
+        title: qsTr("Select Firmware Update File")
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["*.deb"]
+        onAccepted: dlg.fileChosen(selectedFile)
+    }
 
     function checkVersion() {
         isChecking = true
@@ -200,6 +267,7 @@ BaseDialog {
     }
     function clear() {
         pollTimer.stop()
+        progressValue = 0
         updateState = ""; updateMode = ""; pathToFile = ""
         webAutoRestart = false; usbAutoRestart = false
         hasError = false; errorCode = 0; errorMessage = ""
@@ -260,7 +328,15 @@ BaseDialog {
             spacing: 6
             ZoltText { objectName: "statusText"; text: dlg.statusText }
             ZoltText { objectName: "percentText"; text: dlg.percentText }
+            // Once the whole file is on the device it installs: a spinner
+            // stands for the bar until the device reports progress.
+            LoadingIcon {
+                objectName: "uploadSpinner"
+                visible: (dlg.updateState === "uploading" || dlg.updateState === "uploaded") && dlg.progressValue >= 100
+                width: 24; height: 24
+            }
             Rectangle {
+                visible: !((dlg.updateState === "uploading" || dlg.updateState === "uploaded") && dlg.progressValue >= 100)
                 width: parent.width; height: 6; radius: 3; color: "#3a4149"
                 Rectangle { objectName: "fwProgressBar"; height: parent.height; radius: 3; color: "#4a90e2"
                             width: parent.width * Math.min(100, dlg.progressValue) / 100 }
@@ -307,6 +383,10 @@ BaseDialog {
         DialogButton { objectName: "okButton"; visible: dlg.view === "upToDate" || dlg.view === "error"; text: qsTr("OK")
                        primary: true; onClicked: dlg.close() }
         DialogButton { objectName: "hideButton"; visible: dlg.view === "progress"; text: qsTr("Hide"); onClicked: dlg.close() }
+        DialogButton { objectName: "browseButton"; visible: dlg.view === "file"; text: qsTr("Browse")
+                       onClicked: dlg.openFileChooser() }
+        DialogButton { objectName: "uploadButton"; visible: dlg.view === "file"; text: qsTr("Update"); primary: true
+                       enabled: dlg.canUpload; onClicked: dlg.startUpload() }
         DialogButton { objectName: "cancelButton"; visible: dlg.view === "choose" || dlg.view === "upgradable" || dlg.view === "file"
                        text: qsTr("Cancel"); onClicked: dlg.close() }
     }
