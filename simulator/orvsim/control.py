@@ -48,6 +48,8 @@ POST   /agent-ops {"resources": {"server"?, "views": [id], "emaps": [id],
                                     knows besides its scenario's (edits of
                                     unknown ids are refused)
 DELETE /agent-ops                   reset them
+GET|POST|DELETE /camera-config    cameras' connection records, added and
+                                    imported cameras, refusals (camconfig.py)
 GET|POST|DELETE /event-rules       event capabilities, web-page cameras,
                                     quick rules and their refusals; the
                                     request log (eventrules.py)
@@ -328,6 +330,12 @@ def build_router(ctx) -> Router:
         return Response.json(eventrules.control(ctx, request.method, _body(request)))
 
     r.add("/event-rules", event_rules, ("GET", "POST", "DELETE"))
+
+    async def camera_config(ctx_, request, reader, writer):
+        from . import camconfig
+        return Response.json(camconfig.control(ctx, request.method, _body(request) or {}))
+
+    r.add("/camera-config", camera_config, ("GET", "POST", "DELETE"))
 
     async def ai_preferences(ctx_, request, reader, writer):
         from . import agent_rest

@@ -1,0 +1,245 @@
+"""Camera configuration CGIs of a recording server: the connection records of
+its cameras, the camera catalogue, cameras added, edited and imported, and
+the import file parsed.
+
+All take the session in the query (``zsauth_type``, ``zsauth_token``, ``sid``).
+
+* ``POST /apis/camera_configuration.cgi?...&act=get_settings`` body
+  ``guids=<guid>``: ``{"success": true, "items": [record]}`` (record: guid,
+  name, brand, model, ip, port, rtsp_port, https_port, rtsp_wanport,
+  https_wanport, account, password); an unknown guid gives ``items`` [].
+* ``GET /apis/cam_info.json``: the catalogue (brands with models,
+  https_models, rtsp_models, no_rtsp_models).
+* ``POST /apis/recording_settings.cgi`` form body:
+  ``act=get_settings_for_edit&guid=``: the camera's settings record;
+  ``act=set_settings&...&connection=<JSON list>``: each entry with ``guid``
+  changes that camera's record, each without adds a camera (a new guid);
+  the other form fields are kept as the camera's settings. Refusals:
+  ``refuse`` {"error_code"} refuses every set_settings; ``refuse_names``
+  refuses an entry of that name (``{"success": false, "error_code": 13}``);
+  ``status`` answers set_settings with that HTTP status; ``garbage`` answers
+  set_settings with text that is not JSON.
+* ``POST /apis/cam_cfg_backup.cgi?...&api=ORVPro.Camera&method=import``:
+  multipart part "importname" with a CSV file (header ``Camera Name,Brand,
+  Model,IP Address,Port,RTSP Port,Account,Password,HTTPS Port,Config,URL``);
+  answers ``{"success", "import_file_name", "datas": [...]}`` with each row's
+  name, brand, model, ip, port, rtsp_port, https_port, account, password,
+  umsid and ``status`` (1 when the brand is not in the catalogue); another
+  header gives ``success`` false.
+
+Control ``/camera-config``: GET every server's cameras (scenario cameras with
+their records, then added ones), settings and requests; POST {"server"?,
+"refuse"?, "refuse_names"?, "status"?, "garbage"?}; DELETE resets.
+"""
+
+from __future__ import annotations
+
+import csv
+import io
+import json
+import threading
+import uuid
+from typing import Any, Dict, List
+
+from .http import Response
+
+HEADER = ["Camera Name", "Brand", "Model", "IP Address", "Port", "RTSP Port", "Account", "Password",
+          "HTTPS Port", "Config", "URL"]
+ONVIF = "0000002C0000000B"
+CATALOGUE = {
+    "success": True,
+    "brands": [
+        {"text": "ONVIF", "value": "ONVIF", "models": [
+            {"text": "ONVIF Profile S+T Cameras", "value": ONVIF, "default_user_name": "admin",
+             "default_password": ""}]},
+        {"text": "SimCam", "value": "SimCam", "models": [
+            {"text": "SC Dome 4MP", "value": "00000051000000A1", "default_user_name": "admin",
+             "default_password": "admin"}]},
+    ],
+    "https_models": [ONVIF],
+    "rtsp_models": [ONVIF, "00000051000000A1"],
+    "no_rtsp_models": [],
+}
+
+_lock = threading.Lock()
+_state: Dict[str, Dict[str, Any]] = {}
+
+
+def _fresh(server) -> Dict[str, Any]:
+    cameras = []
+    for cam in server.cameras:
+        cameras.append({"guid": cam.guid, "name": cam.name, "brand": "SimCam", "model": "00000051000000A1",
+                        "ip": "127.0.0.%d" % (10 + cam.channel), "port": 80, "rtsp_port": "554", "https_port": "",
+                        "rtsp_wanport": "", "https_wanport": "", "account": "admin", "password": "pw%d" % cam.channel})
+    return {"cameras": cameras, "added": [], "settings": {}, "requests": [], "refuse": None,
+            "refuse_names": [], "status": 200, "garbage": False, "imports": 0}
+
+
+def _of(server) -> Dict[str, Any]:
+    return _state.setdefault(server.name, _fresh(server))
+
+
+def _find(state, guid: str):
+    for c in state["cameras"] + state["added"]:
+        if c["guid"] == guid:
+            return c
+    return None
+
+
+def _model_text(value: str) -> str:
+    for b in CATALOGUE["brands"]:
+        for m in b["models"]:
+            if m["value"] == value:
+                return m["text"]
+    return value
+
+
+def _umsid(brand: str, model: str):
+    for b in CATALOGUE["brands"]:
+        if b["text"] != brand:
+            continue
+        for m in b["models"]:
+            if model in (m["text"], m["value"]):
+                return m["value"]
+        return None
+    return None
+
+
+def _edit_settings(state, guid: str) -> Dict[str, Any]:
+    record = {"success": True, "support_multi_stream": 0, "video_enabled": True, "audio_enabled": False,
+              "support_audio": 0, "recording_time_profile_index": "DEFAULT-SCHEDULE",
+              "snapshot_time_profile_index": "DEFAULT-SCHEDULE", "pre_recording_time": 5,
+              "post_recording_time": 10, "normal_enabled_streams": "1", "alarm_enabled_streams": "1",
+              "stream_data": [{"name": "Stream 1", "selected_resolution": "1920x1080", "selected_frame_rate": "15",
+                               "selected_video_codec": "H.264", "selected_video_quality": "4096000bps",
+                               "enable_normal_recording": 1, "enable_alarm_recording": 1}]}
+    record.update(state["settings"].get(guid, {}).get("record", {}))
+    return record
+
+
+def _set_settings(state, form: Dict[str, str]) -> Response:
+    if state["status"] != 200:
+        return Response.json({"success": False, "error_code": -1}, state["status"])
+    if state["garbage"]:
+        return Response(200, "<html>busy</html>", "text/html")
+    if state["refuse"]:
+        return Response.json({"success": False, "error_code": int(state["refuse"].get("error_code", -1))})
+    try:
+        entries = json.loads(form.get("connection", ""))
+        assert isinstance(entries, list)
+    except (ValueError, AssertionError):
+        return Response.json({"success": False, "error_code": 22})
+    for e in entries:
+        if str(e.get("name", "")) in state["refuse_names"]:
+            return Response.json({"success": False, "error_code": 13})
+    fields = {k: v for k, v in form.items() if k != "connection"}
+    for e in entries:
+        record = {"name": str(e.get("name", "")), "model": str(e.get("model", "")), "ip": str(e.get("ip", "")),
+                  "port": e.get("port"), "rtsp_port": str(e.get("rtsp_port", "")),
+                  "https_port": str(e.get("https_port", "")), "account": str(e.get("account", "")),
+                  "password": str(e.get("password", ""))}
+        guid = e.get("guid")
+        target = _find(state, str(guid)) if guid else None
+        if guid and target is None:
+            return Response.json({"success": False, "error_code": 4})
+        if target is None:
+            target = {"guid": uuid.uuid4().hex.upper(), "brand": "", "rtsp_wanport": "", "https_wanport": ""}
+            for b in CATALOGUE["brands"]:
+                if any(m["value"] == record["model"] for m in b["models"]):
+                    target["brand"] = b["text"]
+            state["added"].append(target)
+        target.update(record)
+        state["settings"][target["guid"]] = {"fields": fields}
+    return Response.json({"success": True})
+
+
+def _import(state, request) -> Response:
+    from .firmware import _multipart_file
+    part = _multipart_file(request, "importname")
+    if part is None:
+        return Response.json({"success": False, "error_code": 22})
+    name, data, _ = part
+    try:
+        rows = list(csv.reader(io.StringIO(data.decode("utf-8"), newline="")))
+    except UnicodeDecodeError:
+        return Response.json({"success": False, "error_code": 23})
+    if not rows or rows[0] != HEADER:
+        return Response.json({"success": False, "error_code": 24})
+    datas: List[Dict[str, Any]] = []
+    for r in rows[1:]:
+        if not any(r):
+            continue
+        r = (r + [""] * len(HEADER))[:len(HEADER)]
+        umsid = _umsid(r[1], r[2])
+        datas.append({"name": r[0], "brand": r[1], "model": r[2], "ip": r[3],
+                      "port": int(r[4]) if r[4].isdigit() else 80, "rtsp_port": int(r[5]) if r[5].isdigit() else 554,
+                      "https_port": int(r[8]) if r[8].isdigit() else 0, "account": r[6], "password": r[7],
+                      "umsid": umsid or "", "status": 0 if umsid else 1})
+    state["imports"] += 1
+    return Response.json({"success": True, "import_file_name": "import_%d_%s" % (state["imports"], name),
+                          "datas": datas})
+
+
+def _answer(request, state) -> Response:
+    path = request.path[len(request.server.prefix):]
+    q = request.query
+    if path == "/apis/cam_info.json":
+        return Response.json(CATALOGUE)
+    if path == "/apis/camera_configuration.cgi":
+        if q.get("act") != "get_settings":
+            return Response.json({"success": False, "error_code": 2})
+        guid = request.form().get("guids", "")
+        cam = _find(state, guid)
+        return Response.json({"success": True, "items": [dict(cam)] if cam else []})
+    if path == "/apis/recording_settings.cgi":
+        form = request.form()
+        act = form.get("act", q.get("act", ""))
+        if act == "get_settings_for_edit":
+            if _find(state, form.get("guid", "")) is None:
+                return Response.json({"success": False, "error_code": 4})
+            return Response.json(_edit_settings(state, form.get("guid", "")))
+        if act == "set_settings":
+            return _set_settings(state, form)
+        return Response.json({"success": False, "error_code": 2})
+    if path == "/apis/cam_cfg_backup.cgi":
+        return _import(state, request)
+    return Response(404, "not found\n")
+
+
+def control(ctx, method: str, body: dict) -> dict:
+    with _lock:
+        servers = [s for s in ctx.scenario.servers if body.get("server") in (None, s.name)]
+        if method == "DELETE":
+            for s in servers:
+                _state[s.name] = _fresh(s)
+        elif method == "POST":
+            for s in servers:
+                state = _of(s)
+                for key in ("refuse", "refuse_names", "status", "garbage"):
+                    if key in body:
+                        state[key] = body[key]
+        return {s.name: _of(s) for s in servers}
+
+
+def register(router, ctx, server) -> None:
+    async def handler(ctx_, request, reader, writer):
+        from .agent_rest import PASS, fault_response
+        from .eventrules import _document_form
+        r = await fault_response(ctx.faults.take_request(request))
+        if r is not PASS:
+            return r
+        with _lock:
+            state = _of(request.server)
+            state["requests"].append({"method": request.method, "path": request.path[len(server.prefix):],
+                                      "query": request.raw_query,
+                                      "content_type": request.headers.get("Content-Type") or "",
+                                      "body": request.text() if not request.path.endswith("cam_cfg_backup.cgi")
+                                      else "(file)"})
+        if not _document_form(request) or ctx.sessions.validate(request) is None:
+            return Response.json({"success": False, "error_code": -1}, 401)
+        with _lock:
+            return _answer(request, state)
+
+    router.add(server.prefix + "/apis/cam_info.json", handler, ("GET",))
+    for p in ("/apis/camera_configuration.cgi", "/apis/recording_settings.cgi", "/apis/cam_cfg_backup.cgi"):
+        router.add(server.prefix + p, handler, ("POST",))

@@ -1,0 +1,73 @@
+"""Camera configuration CGIs: connection records, the catalogue, cameras added
+and edited through set_settings with their refusals, and the CSV import file
+parsed; the session travels in the query."""
+
+import json
+import unittest
+import urllib.parse
+
+from simharness import SimulatorTestCase
+
+HEADER = "Camera Name,Brand,Model,IP Address,Port,RTSP Port,Account,Password,HTTPS Port,Config,URL"
+
+
+class CameraConfigTest(SimulatorTestCase):
+    def setUp(self):
+        self.sim.control("DELETE", "/camera-config")
+        sid = self.sim.login()
+        self.auth = f"zsauth_type=0&zsauth_token={sid}&sid={sid}"
+
+    def post(self, api, body, extra="", headers=None):
+        st, _, answer = self.sim.request("POST", f"/orvpro/apis/{api}?{self.auth}{extra}", body=body,
+                                         headers=headers or {"Content-Type": "application/x-www-form-urlencoded"})
+        return st, answer
+
+    def cameras(self):
+        return self.sim.control("GET", "/camera-config")[1]["nvr1"]
+
+    def test_records_and_catalogue(self):
+        guid = self.cameras()["cameras"][0]["guid"]
+        st, answer = self.post("camera_configuration.cgi", f"guids={guid}", "&act=get_settings")
+        items = json.loads(answer)["items"]
+        self.assertEqual((st, items[0]["guid"], items[0]["brand"]), (200, guid, "SimCam"))
+        self.assertEqual(json.loads(self.post("camera_configuration.cgi", "guids=nope", "&act=get_settings")[1])["items"], [])
+        st, _, cat = self.sim.request("GET", f"/orvpro/apis/cam_info.json?{self.auth}")
+        self.assertTrue(json.loads(cat)["success"])
+        st, _, _ = self.sim.request("GET", "/orvpro/apis/cam_info.json")
+        self.assertEqual(st, 401)
+
+    def test_set_settings_adds_edits_and_refuses(self):
+        guid = self.cameras()["cameras"][0]["guid"]
+        new = [{"model": "0000002C0000000B", "name": "Gate, east", "ip": "10.0.0.5", "port": 80, "account": "a",
+                "password": "p&=1", "rtsp_port": 554, "https_port": 443}]
+        body = "act=set_settings&edit_later=0&connection=" + urllib.parse.quote(json.dumps(new))
+        self.assertEqual(json.loads(self.post("recording_settings.cgi", body)[1]), {"success": True})
+        added = self.cameras()["added"]
+        self.assertEqual([(c["name"], c["password"], c["brand"]) for c in added], [("Gate, east", "p&=1", "ONVIF")])
+        edit = [dict(new[0], name="Renamed", guid=guid)]
+        body = "act=set_settings&connection=" + urllib.parse.quote(json.dumps(edit))
+        self.post("recording_settings.cgi", body)
+        self.assertEqual(self.cameras()["cameras"][0]["name"], "Renamed")
+        self.sim.control("POST", "/camera-config", {"refuse_names": ["Bad"]})
+        bad = "act=set_settings&connection=" + urllib.parse.quote(json.dumps([dict(new[0], name="Bad")]))
+        self.assertEqual(json.loads(self.post("recording_settings.cgi", bad)[1]), {"success": False, "error_code": 13})
+        self.sim.control("POST", "/camera-config", {"status": 503})
+        self.assertEqual(self.post("recording_settings.cgi", body)[0], 503)
+
+    def test_import_file_is_parsed(self):
+        text = (HEADER + "\n\"Gate, \"\"east\"\"\",ONVIF,ONVIF Profile S+T Cameras,10.0.0.7,8080,,u,p,,,\n"
+                "Odd,NoSuchBrand,X,10.0.0.8,80,554,,,,,\n")
+        boundary = "----b1"
+        body = (f"--{boundary}\r\nContent-Disposition: form-data; name=\"importname\"; filename=\"cams.csv\"\r\n"
+                f"Content-Type: text/csv\r\n\r\n{text}\r\n--{boundary}--\r\n").encode()
+        st, answer = self.post("cam_cfg_backup.cgi", body, "&api=ORVPro.Camera&method=import&version=1&config=1",
+                               {"Content-Type": f"multipart/form-data; boundary={boundary}"})
+        reply = json.loads(answer)
+        self.assertTrue(reply["success"])
+        self.assertEqual([(d["name"], d["port"], d["rtsp_port"], d["umsid"], d["status"]) for d in reply["datas"]],
+                         [('Gate, "east"', 8080, 554, "0000002C0000000B", 0), ("Odd", 80, 554, "", 1)])
+        self.assertTrue(reply["import_file_name"].endswith("cams.csv"))
+
+
+if __name__ == "__main__":
+    unittest.main()
