@@ -344,16 +344,89 @@ Rectangle {
         }
         openEditDialog(ids[0])
     }
+    // The dialogs are made on first use and kept. A single-server login
+    // names its server by the empty id.
+    function popup(loader) {
+        loader.active = true
+        return loader.item
+    }
     function openEditDialog(autonomyID) {
         globalData.showBgOverlay = true
-        console.log("[CameraTab] camera edit dialog not built", autonomyID)
+        var p = popup(editPopupLoader)
+        p.autonomyGUID = multiServer ? autonomyID : ""
+        p.totalCameraNum = counts.total
+        p.show()
         editCameraDialogRequested(autonomyID, counts.total)
     }
     function openAddDialog(autonomyID) {
         globalData.showBgOverlay = true
-        console.log("[CameraTab] camera add dialog not built", autonomyID)
+        var p = popup(addPopupLoader)
+        p.autonomyGUID = multiServer ? autonomyID : ""
+        p.totalCameraNum = counts.total
+        p.show()
         addCameraDialogRequested(autonomyID)
     }
+    function openExportDialog() {
+        globalData.showBgOverlay = true
+        var p = popup(exportPopupLoader)
+        p.autonomyGUID = ""
+        p.show()
+        exportDialogRequested()
+    }
+    function openImportDialog() {
+        globalData.showBgOverlay = true
+        var p = popup(importPopupLoader)
+        p.autonomyGUID = ""
+        p.show()
+        importDialogRequested()
+    }
+    Loader {
+        id: addPopupLoader
+        objectName: "addCameraPopupLoader"
+        active: false
+        sourceComponent: AddCameraPopup {
+            topLevelWindow: root.mainWin
+            onAddCameraSuccess: function(count) {
+                toast.show(root.tr("Successfully added %1 camera(s).").arg(count))
+                root.startCgiUpdateFlow()
+            }
+            onAddCameraError: function(code, subCode) { root.addCameraError(code, subCode) }
+        }
+    }
+    Loader {
+        id: editPopupLoader
+        objectName: "editCameraPopupLoader"
+        active: false
+        sourceComponent: EditCameraPopup {
+            topLevelWindow: root.mainWin
+            onEditCameraFinished: root.startCgiUpdateFlow()
+            onEditCameraError: function(code, subCode) { root.editCameraError(code, subCode) }
+        }
+    }
+    Loader {
+        id: exportPopupLoader
+        objectName: "exportCameraPopupLoader"
+        active: false
+        sourceComponent: ExportCameraPopup {
+            topLevelWindow: root.mainWin
+            onExportSuccess: function(count) {
+                toast.show(root.tr("Export successful. %1 camera channel setting(s) exported successfully.").arg(count))
+            }
+        }
+    }
+    Loader {
+        id: importPopupLoader
+        objectName: "importCameraPopupLoader"
+        active: false
+        sourceComponent: ImportCameraPopup {
+            topLevelWindow: root.mainWin
+            onImportSuccess: function(count) {
+                toast.show(root.tr("Import successful. %1 camera channel setting(s) imported successfully.").arg(count))
+                root.startCgiUpdateFlow()
+            }
+        }
+    }
+    FigmaSnackbar { id: toast; objectName: "cameraTabToast" }
     function add() {
         var rights = dataService.accessright
         if (!multiServer) {
@@ -645,12 +718,12 @@ Rectangle {
                         objectName: "cameraTab_export"
                         text: root.tr("Export Camera Settings")
                         enabled: !!dataService.cameraModel && dataService.cameraModel.rowCount() > 0
-                        onTriggered: { console.log("[CameraTab] export dialog not built"); root.exportDialogRequested() }
+                        onTriggered: root.openExportDialog()
                     }
                     MenuItem {
                         objectName: "cameraTab_import"
                         text: root.tr("Import Camera Settings")
-                        onTriggered: { console.log("[CameraTab] import dialog not built"); root.importDialogRequested() }
+                        onTriggered: root.openImportDialog()
                     }
                 }
             }

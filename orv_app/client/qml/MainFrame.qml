@@ -182,14 +182,8 @@ Item {
             rootMainFrame: main_root
             cameraPanel: sidePanel.cameraList
             isSecondaryWindow: main_root.isSubWindowFrame
-            onAddCameraError: function(code, subCode) {
-                if (code === -5)
-                    cameraTabMessage.showText(qsTr("Failed to add the camera(s). You do not have sufficient privileges to add the camera(s)."))
-            }
-            onEditCameraError: function(code, subCode) {
-                if (code === -2)
-                    cameraTabMessage.showText(qsTr("Please select only one server to add/edit camera at a time."))
-            }
+            onAddCameraError: function(code, subCode) { cameraTabMessage.showText(main_root.addCameraErrorText(code, subCode)) }
+            onEditCameraError: function(code, subCode) { cameraTabMessage.showText(main_root.editCameraErrorText(code, subCode)) }
         }
     }
     // "Camera settings" of the camera menus and the camera panel's "Add"
@@ -209,6 +203,28 @@ Item {
             if (cameraTabLoader.item)
                 cameraTabLoader.item.showAddCameraPopup(autonomyID)
         }
+    }
+    function hexCode(v) { return "0x" + (Number(v) >>> 0).toString(16).toUpperCase() }
+    function addCameraErrorText(code, subCode) {
+        switch (code) {
+        case -1: return qsTr("add camera timeout")
+        case -2: return subCode === 0 ? qsTr("Unable to connect to the server.")
+                                      : qsTr("add camera fail. error code:%1").arg(subCode)
+        case -4: return qsTr("Please select only one server to add/edit camera at a time.")
+        case -5: return qsTr("Failed to add the camera(s). You do not have sufficient privileges to add the camera(s).")
+        case -8: return qsTr("Unable to connect to the server.")
+        case -9: return qsTr("Failed to load the camera settings. Please go back, verify the camera connection, and try again.")
+        case -10: return qsTr("Some required fields are blank. Check that all fields have been completed before proceeding to the next step.")
+        }
+        return qsTr("add camera fail. error code:%1").arg(hexCode(subCode))
+    }
+    function editCameraErrorText(code, subCode) {
+        switch (code) {
+        case -1: return qsTr("Edit camera failed")
+        case -2: return qsTr("Please select only one server to add/edit camera at a time.")
+        case -8: return qsTr("Unable to connect to the server.")
+        }
+        return qsTr("Edit camera failed. error code:%1").arg(hexCode(subCode))
     }
     MessageDialog {
         id: cameraTabMessage

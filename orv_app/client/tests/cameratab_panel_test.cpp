@@ -24,6 +24,7 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -588,6 +589,206 @@ TEST(CameraTabInMainFrame, OpensWithItsChipAndTheEditRequest)
     EXPECT_EQ(loader->property("item").value<QObject*>(), nullptr);
     window.reset();
     orvtest::pump(50);
+}
+
+QJsonObject camConfig()
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/camera-config")))
+        .object().value("nvr1").toObject();
+}
+
+QJsonObject camRecord(const QString& guid)
+{
+    for (const QJsonValue& v : camConfig().value("cameras").toArray())
+        if (v.toObject().value("guid").toString() == guid)
+            return v.toObject();
+    return {};
+}
+
+// The last set_settings form the server received, as key -> value.
+QMap<QString, QString> lastSetSettings()
+{
+    QMap<QString, QString> out;
+    const QJsonArray reqs = camConfig().value("requests").toArray();
+    for (int i = reqs.size() - 1; i >= 0; --i) {
+        const QString body = reqs.at(i).toObject().value("body").toString();
+        if (!body.startsWith("act=set_settings"))
+            continue;
+        for (const QString& kv : body.split('&')) {
+            const int eq = kv.indexOf('=');
+            out.insert(kv.left(eq), QUrl::fromPercentEncoding(kv.mid(eq + 1).toUtf8()));
+        }
+        break;
+    }
+    return out;
+}
+
+// Edit sends the marked camera's changed connection data back with the
+// server's own recording settings of it; export then writes the server's
+// records of the chosen cameras to the file the operator chose (names quoted
+// as CSV needs, models by the catalogue's text, the stream settings as
+// Base64) and reports the rows.
+TEST_F(CameraTabTest, EditedCamerasAreExportedToTheChosenFile)
+{
+    g_sim->control("DELETE", "/camera-config");
+    const QString lobby = idOf("Lobby"), parkingId = idOf("Parking");
+    ASSERT_FALSE(lobby.isEmpty());
+    ASSERT_FALSE(parkingId.isEmpty());
+    eval(QStringLiteral("setMark(dataService.getChannel('%1'), true); editMarked()").arg(lobby));
+    QObject* edit = child("editCameraPopupLoader")->property("item").value<QObject*>();
+    ASSERT_TRUE(edit);
+    QSignalSpy finished(edit, SIGNAL(editCameraFinished()));
+    ASSERT_TRUE(orvtest::waitFor([&] { return evalIn(edit, "!loading && !!settingsRecord && editable.length === 1").toBool(); }));
+    EXPECT_EQ(evalIn(edit, "editable[0].address").toString(), camRecord(lobby).value("ip").toString());
+    evalIn(edit, QStringLiteral("setField('%1', 'camName', 'Gate, \"east\"'); setField('%1', 'password', 'n&w=1'); apply()")
+                     .arg(lobby));
+    ASSERT_TRUE(orvtest::waitFor([&] { return finished.size() == 1; }));
+    EXPECT_EQ(camRecord(lobby).value("name").toString(), "Gate, \"east\"");
+    EXPECT_EQ(camRecord(lobby).value("password").toString(), "n&w=1");
+    const auto form = lastSetSettings();
+    EXPECT_EQ(form.value("pre_recording_time"), "5");
+    EXPECT_EQ(form.value("recording_time_profile_index"), "DEFAULT-SCHEDULE");
+    EXPECT_FALSE(form.contains("orv_multi_stream_mode"));
+    const QJsonArray conn = QJsonDocument::fromJson(form.value("connection").toUtf8()).array();
+    ASSERT_EQ(conn.size(), 1);
+    EXPECT_EQ(conn.at(0).toObject().value("guid").toString(), lobby);
+    EXPECT_TRUE(orvtest::waitFor([&] { return !edit->property("shown").toBool(); }));
+    eval("unmarkAll()");
+
+    // Export of the two cameras, with account, password and stream settings.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("cams.csv");
+    eval("openExportDialog()");
+    QObject* exp = child("exportCameraPopupLoader")->property("item").value<QObject*>();
+    ASSERT_TRUE(exp);
+    evalIn(exp, QStringLiteral("for (var i = 0; i < cameras.length; ++i)"
+                               " if (cameras[i].channelID === '%1' || cameras[i].channelID === '%2') toggle(i);"
+                               " includePassword = true; includeStreamConfig = true; startExport()").arg(lobby, parkingId));
+    ASSERT_TRUE(orvtest::waitFor([&] { return exp->property("choosingFile").toBool(); }))
+        << exp->property("errorMessage").toString().toStdString();
+    EXPECT_TRUE(evalIn(exp, QStringLiteral("saveTo('%1')").arg(file)).toBool());
+    EXPECT_EQ(child("cameraTabToast")->property("text").toString(), "Export successful. 2 camera channel setting(s) exported successfully.");
+    EXPECT_TRUE(orvtest::waitFor([&] { return !exp->property("shown").toBool(); }));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    ASSERT_EQ(lines.size(), 3) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0], "Camera Name,Brand,Model,IP Address,Port,RTSP Port,Account,Password,HTTPS Port,Config,URL");
+    const QString lobbyLine = lines[1].startsWith("\"Gate") ? lines[1] : lines[2];
+    const QString lobbyStart = QStringLiteral("\"Gate, \"\"east\"\"\",SimCam,SC Dome 4MP,%1,80,554,admin,n&w=1,,")
+                                   .arg(camRecord(lobby).value("ip").toString());
+    ASSERT_TRUE(lobbyLine.startsWith(lobbyStart)) << lobbyLine.toStdString();
+    EXPECT_TRUE(lobbyLine.endsWith(","));
+    const QString config = lobbyLine.mid(lobbyStart.size()).chopped(1);
+    const QJsonObject cfg = QJsonDocument::fromJson(QByteArray::fromBase64(config.toLatin1())).object();
+    EXPECT_EQ(cfg.value("pre_recording_time").toInt(), 5);
+    EXPECT_EQ(cfg.value("stream_data").toArray().at(0).toObject().value("resolution").toString(), "1920x1080");
+    EXPECT_TRUE(QByteArray::fromBase64(config.toLatin1()).contains("\n\t\""));
+
+    // Without the boxes: account, password and Config stay empty.
+    eval("openExportDialog()");
+    evalIn(exp, QStringLiteral("for (var i = 0; i < cameras.length; ++i) if (cameras[i].channelID === '%1') toggle(i);"
+                               " startExport()").arg(parkingId));
+    ASSERT_TRUE(orvtest::waitFor([&] { return exp->property("choosingFile").toBool(); }));
+    EXPECT_TRUE(evalIn(exp, "csvText").toString().endsWith(",80,554,,,,,")) << evalIn(exp, "csvText").toString().toStdString();
+    evalIn(exp, "close()");
+}
+
+// Import: the server parses the uploaded file; rows it does not recognise
+// cannot be picked; the cameras are added one after the other, a refused
+// one counted apart; a file that is no CSV goes nowhere.
+TEST_F(CameraTabTest, ImportAddsTheFilesCamerasOneByOne)
+{
+    g_sim->control("DELETE", "/camera-config");
+    QTemporaryDir dir;
+    QFile f(dir.filePath("cams.CSV"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Camera Name,Brand,Model,IP Address,Port,RTSP Port,Account,Password,HTTPS Port,Config,URL\n"
+            "Gate,ONVIF,ONVIF Profile S+T Cameras,10.0.0.7,8080,,u,p,,,\n"
+            "Bad,SimCam,SC Dome 4MP,10.0.0.8,80,554,a,b,,,\n"
+            "Odd,NoSuchBrand,X,10.0.0.9,80,554,,,,,\n"
+            "Yard,SimCam,00000051000000A1,10.0.0.10,81,555,a,b,,,\n");
+    f.close();
+    eval("openImportDialog()");
+    QObject* imp = child("importCameraPopupLoader")->property("item").value<QObject*>();
+    ASSERT_TRUE(imp);
+    evalIn(imp, QStringLiteral("fileChosen('%1')").arg(dir.filePath("notes.txt")));
+    EXPECT_EQ(imp->property("fileError").toString(), "ORV Pro does not support this format. Please select a CSV file and try again.");
+    EXPECT_TRUE(camConfig().value("requests").toArray().isEmpty());
+
+    g_sim->control("POST", "/camera-config", R"({"refuse_names": ["Bad"]})");
+    evalIn(imp, QStringLiteral("fileChosen('%1')").arg(f.fileName()));
+    ASSERT_TRUE(imp->property("replyKept").toBool()) << imp->property("fileError").toString().toStdString();
+    EXPECT_EQ(evalIn(imp, "rows.map(function(r) { return r.name + ':' + r.valid + ':' + r.selected }).join(',')").toString(),
+              "Gate:true:true,Bad:true:true,Odd:false:false,Yard:true:true");
+    evalIn(imp, "toggle(2)");
+    EXPECT_EQ(imp->property("selectedCount").toInt(), 3);
+    evalIn(imp, "importSelected()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !imp->property("isImporting").toBool(); }));
+    EXPECT_EQ(imp->property("errorMessage").toString(), "2 camera(s) imported successfully; 1 failed.");
+    QStringList added;
+    for (const QJsonValue& v : camConfig().value("added").toArray())
+        added << v.toObject().value("name").toString() + "@" + v.toObject().value("ip").toString() + ":"
+                     + QString::number(v.toObject().value("port").toInt());
+    EXPECT_EQ(added, (QStringList{"Gate@10.0.0.7:8080", "Yard@10.0.0.10:81"}));
+    const auto form = lastSetSettings();
+    EXPECT_EQ(form.value("import_config"), "1");
+    EXPECT_TRUE(form.value("camera_import_file").endsWith("cams.CSV")) << form.value("camera_import_file").toStdString();
+
+    // All accepted: the popup closes and the tab reports the count.
+    g_sim->control("POST", "/camera-config", R"({"refuse_names": []})");
+    eval("openImportDialog()");
+    evalIn(imp, QStringLiteral("fileChosen('%1'); importSelected()").arg(f.fileName()));
+    ASSERT_TRUE(orvtest::waitFor([&] { return !imp->property("shown").toBool(); }));
+    EXPECT_EQ(child("cameraTabToast")->property("text").toString(), "Import successful. 3 camera channel setting(s) imported successfully.");
+}
+
+// Add: blank required fields and an empty list are refused before any
+// request; the cameras go out in one request with the add-mode settings;
+// the server's refusal and a reply that is not JSON come back as codes.
+TEST_F(CameraTabTest, AddSendsTheCamerasAndReportsTheOutcome)
+{
+    g_sim->control("DELETE", "/camera-config");
+    QSignalSpy errors(tab, SIGNAL(addCameraError(int, int)));
+    eval("openAddDialog('')");
+    QObject* add = child("addCameraPopupLoader")->property("item").value<QObject*>();
+    ASSERT_TRUE(add);
+    evalIn(add, "add()");
+    evalIn(add, "addManually(); add()");
+    evalIn(add, "setField(0, 'address', '10.1.1.1'); setField(0, 'account', '  '); add()");
+    ASSERT_EQ(errors.size(), 3);
+    EXPECT_EQ(errors[0][0].toInt(), -9);
+    EXPECT_EQ(errors[1][0].toInt(), -10);
+    EXPECT_EQ(errors[2][0].toInt(), -10);
+    EXPECT_TRUE(camConfig().value("requests").toArray().isEmpty());
+
+    evalIn(add, "setField(0, 'account', 'admin'); setField(0, 'camName', 'Door'); add()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !add->property("adding").toBool(); }));
+    EXPECT_EQ(child("cameraTabToast")->property("text").toString(), "Successfully added 1 camera(s).");
+    const QJsonArray added = camConfig().value("added").toArray();
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added.at(0).toObject().value("brand").toString(), "ONVIF");
+    const auto form = lastSetSettings();
+    EXPECT_EQ(form.value("orv_multi_stream_mode"), "-1");
+    EXPECT_EQ(form.value("edit_later"), "0");
+    EXPECT_FALSE(QJsonDocument::fromJson(form.value("connection").toUtf8()).array().at(0).toObject().contains("guid"));
+
+    struct Case {
+        const char* control;
+        int code, subCode;
+    };
+    for (const Case& c : {Case{R"({"refuse": {"error_code": 5}})", 1, 5}, Case{R"({"refuse": null, "garbage": true})", -8, 0},
+                          Case{R"({"garbage": false, "status": 503})", -2, 503}}) {
+        SCOPED_TRACE(c.control);
+        g_sim->control("POST", "/camera-config", c.control);
+        errors.clear();
+        eval("openAddDialog('')");
+        evalIn(add, "addManually(); setField(0, 'address', '10.1.1.2'); setField(0, 'account', 'a'); add()");
+        ASSERT_TRUE(orvtest::waitFor([&] { return errors.size() == 1; }));
+        EXPECT_EQ(errors[0][0].toInt(), c.code);
+        EXPECT_EQ(errors[0][1].toInt(), c.subCode);
+        EXPECT_TRUE(orvtest::waitFor([&] { return !add->property("shown").toBool(); }));
+    }
 }
 
 // The main frame's rule check before a deletion: the cameras' rule lists from
