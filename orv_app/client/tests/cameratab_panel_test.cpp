@@ -791,6 +791,28 @@ TEST_F(CameraTabTest, AddSendsTheCamerasAndReportsTheOutcome)
     }
 }
 
+// The channel preview plays only while it has a channel.
+TEST_F(CameraTabTest, CameraPreviewPlaysOnlyWithAChannel)
+{
+    QQmlComponent c(g_program.engine());
+    c.setData("import QtQuick\nimport \"qrc:/\"\nCameraPreview { width: 320; height: 180 }\n",
+              QUrl(QStringLiteral("qrc:/cameratab_preview_test.qml")));
+    std::unique_ptr<QObject> o(c.create());
+    auto* preview = qobject_cast<QQuickItem*>(o.get());
+    ASSERT_TRUE(preview) << c.errorString().toStdString();
+    preview->setParentItem(window->contentItem());
+    auto* stream = itemInTree(preview, "cameraPreviewStream");
+    ASSERT_TRUE(stream);
+    EXPECT_FALSE(stream->property("active").toBool());
+    preview->setProperty("channelID", idOf("Lobby"));
+    EXPECT_TRUE(stream->property("active").toBool());
+    auto* item = stream->property("item").value<QObject*>();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->property("channelID").toString(), idOf("Lobby"));
+    preview->setProperty("channelID", QString());
+    EXPECT_EQ(stream->property("item").value<QObject*>(), nullptr);
+}
+
 // The main frame's rule check before a deletion: the cameras' rule lists from
 // their server; a rule that uses a camera (or a camera without right) shows
 // the notice with the rule, free cameras the delete confirmation; the check
