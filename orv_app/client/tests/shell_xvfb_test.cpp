@@ -394,7 +394,8 @@ TEST(ShellTopPanel, ButtonsMenuSlideInAndSidePanelWidth)
     QMetaObject::invokeMethod(frame, "hideLoginDialog");
     ASSERT_FALSE(login->property("active").toBool());
     QMetaObject::invokeMethod(find(win, "moreButton").item, "clicked");
-    QMetaObject::invokeMethod(menu, "activate", Q_ARG(QVariant, 4));
+    // About, Help, Get logs, Firmware update (hidden off a Daros server), separator, Log Out.
+    QMetaObject::invokeMethod(menu, "activate", Q_ARG(QVariant, 5));
     EXPECT_TRUE(waitFor([&] { return login->property("active").toBool(); }, 3000)) << "no login dialog";
 
     // Side panel: dragged sizes stay between its limits.
