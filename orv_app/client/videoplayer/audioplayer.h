@@ -19,6 +19,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <mutex>
 
 class QAudioSink;
 class QIODevice;
@@ -58,7 +59,7 @@ private:
     void retireSink(QAudioSink* sink);
     void retireReplacedSinks();
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     double m_volume = 1.0;
     int m_bufferBytes = 0;
     QAudioSink* m_sink = nullptr;

@@ -15,11 +15,12 @@
 #include <QMap>
 #include <QObject>
 #include <QHash>
-#include <QRecursiveMutex>
+#include <QMutex>
 #include <QSize>
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 class ZoltChannelContext;
 class ZoltPlayerWenCodec;
@@ -157,12 +158,12 @@ private:
     qint64 m_unitWeight = 0;
     QHash<QString, int> m_codecWeights;
     QList<ZoltPlayerWenCodec*> m_hwAccelUsers; // guarded by m_hwAccelLock
-    mutable QRecursiveMutex m_hwAccelLock;
+    mutable std::recursive_mutex m_hwAccelLock;
     // Decode traffic window and live-start stagger, used by the players.
     qint64 m_trafficWindowStart = 0; // guarded by m_trafficLock
     qint32 m_trafficPixels = 0;      // guarded by m_trafficLock
     qint64 m_trafficCapacity = 0;
-    QRecursiveMutex m_trafficLock;
+    std::recursive_mutex m_trafficLock;
     qint64 m_startStaggerTime = 0;
     qint32 m_startStaggerCount = 0;
 };

@@ -9,6 +9,7 @@
 #include "sessionbox/supporttables.h"
 #include "settings/zoltsetting.h"
 #include "videoplayer/audioplayer.h"
+#include "videoplayer/threadhandoff.h"
 #include "videoplayer/zoltchannelcontroller.h"
 #include "videoplayer/zoltsynccontroller.h"
 #include "videoplayer/zoltvideosurface.h"
@@ -22,7 +23,6 @@
 #include <QDebug>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QThreadPool>
 
 #include <cstring>
 #include <limits>
@@ -270,8 +270,7 @@ ZoltPlayerWenCodec::ZoltPlayerWenCodec(QObject* parent) : ZoltPlayer(parent)
     // Fisheye: a new size or support table pushes the dewarp values again, a
     // new lens code chooses the dewarp method (queued: the frames' values
     // arrive from the decoder thread through the event loop).
-    connect(this, &ZoltPlayer::resolutionChanged, this, &ZoltPlayerWenCodec::updateFisheyeConfig,
-            Qt::QueuedConnection);
+    connect(this, &ZoltPlayer::resolutionChanged, this, &ZoltPlayerWenCodec::updateFisheyeConfig, Qt::QueuedConnection);
     connect(this, &ZoltPlayer::fisheyeTypeChanged, this, &ZoltPlayerWenCodec::onFisheyeTypeChanged,
             Qt::QueuedConnection);
     PlayerDirectory::current()->watchFisheyeSupportTable(this);
@@ -490,8 +489,22 @@ void ZoltPlayerWenCodec::DestroyStream()
     IQPropertyStore* store = std::exchange(m_store, nullptr);
     IQMediaPlayerStreamControl* control = std::exchange(m_streamControl, nullptr);
     m_stopRunning = true;
+    // The continuation is made here, on the GUI thread: the guard is made,
+    // read and dropped there only; the pool job just moves it on.
     QPointer<ZoltPlayerWenCodec> self(this);
-    QThreadPool::globalInstance()->start([engine, store, control, self] {
+    auto done = videoplayer::HandOff([self] {
+        if (!self)
+            return;
+        qInfo().noquote() << self->m_channelID << "DestroyStream async Stop end";
+        self->m_stopRunning = false;
+        if (self->m_deleteQueued) {
+            self->m_deleteQueued = false;
+            QTimer::singleShot(self->m_deleteDelayMs, self.data(), &QObject::deleteLater);
+        } else if (std::exchange(self->m_createQueued, false)) {
+            self->createStream();
+        }
+    });
+    videoplayer::startOnPool([engine, store, control, done = std::move(done)]() mutable {
         engine->Stop();
         if (store)
             store->Release();
@@ -499,22 +512,7 @@ void ZoltPlayerWenCodec::DestroyStream()
             control->Release();
         engine->Release();
         --g_liveEnginePlayers;
-        // The continuation reads the pointer on the GUI thread only.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self] {
-                if (!self)
-                    return;
-                qInfo().noquote() << self->m_channelID << "DestroyStream async Stop end";
-                self->m_stopRunning = false;
-                if (self->m_deleteQueued) {
-                    self->m_deleteQueued = false;
-                    QTimer::singleShot(self->m_deleteDelayMs, self.data(), &QObject::deleteLater);
-                } else if (std::exchange(self->m_createQueued, false)) {
-                    self->createStream();
-                }
-            },
-            Qt::QueuedConnection);
+        videoplayer::postTo(QCoreApplication::instance(), std::move(done));
     });
     qInfo().noquote() << m_channelID << "DestroyStream async Stop scheduled";
 }
@@ -584,7 +582,7 @@ bool ZoltPlayerWenCodec::stop()
     // The engine's Stop may block: it runs on the pool with its own reference.
     IQMediaPlayer2* engine = m_engine;
     engine->AddRef();
-    QThreadPool::globalInstance()->start([engine] {
+    videoplayer::startOnPool([engine] {
         engine->Stop();
         engine->Release();
     });
@@ -975,29 +973,27 @@ void ZoltPlayerWenCodec::reopenPlaybackSourceAsync()
     IQMediaPlayer2* engine = m_engine;
     engine->AddRef();
     QPointer<ZoltPlayerWenCodec> self(this);
-    QThreadPool::globalInstance()->start([engine, self] {
+    auto done = videoplayer::HandOff([engine, self] {
+        if (self && self->m_reopenRunning) {
+            self->m_reopenRunning = false;
+            // A queued request needs no run of its own: the source reads the
+            // newest start time.
+            self->m_reopenQueued = false;
+            if (self->running() && self->m_engine == engine && self->streamMode() == Playback) {
+                const PlayState before = self->m_playStateBeforeSeek;
+                // The engine player stopped: its state starts again from Stop.
+                self->m_playState = Stop;
+                const uint result = self->applyMediaSource(false, false);
+                self->m_playStateBeforeSeek = before;
+                if (result == 0)
+                    self->play();
+            }
+        }
+        engine->Release();
+    });
+    videoplayer::startOnPool([engine, done = std::move(done)]() mutable {
         engine->Stop();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [engine, self] {
-                if (self && self->m_reopenRunning) {
-                    self->m_reopenRunning = false;
-                    // A queued request needs no run of its own: the source
-                    // reads the newest start time.
-                    self->m_reopenQueued = false;
-                    if (self->running() && self->m_engine == engine && self->streamMode() == Playback) {
-                        const PlayState before = self->m_playStateBeforeSeek;
-                        // The engine player stopped: its state starts again from Stop.
-                        self->m_playState = Stop;
-                        const uint result = self->applyMediaSource(false, false);
-                        self->m_playStateBeforeSeek = before;
-                        if (result == 0)
-                            self->play();
-                    }
-                }
-                engine->Release();
-            },
-            Qt::QueuedConnection);
+        videoplayer::postTo(QCoreApplication::instance(), std::move(done));
     });
 }
 
@@ -1010,21 +1006,19 @@ void ZoltPlayerWenCodec::updateLiveSourceInfoAsync()
     IQMediaPlayer2* engine = m_engine;
     engine->AddRef();
     QPointer<ZoltPlayerWenCodec> self(this);
-    QThreadPool::globalInstance()->start([engine, self] {
+    auto done = videoplayer::HandOff([engine, self] {
+        if (self) {
+            self->m_liveUpdateRunning = false;
+            if (self->running() && self->m_engine == engine) {
+                // The engine player stopped: play() must start it again.
+                self->m_playState = Stop;
+                self->applyMediaSource(false, true);
+            }
+        }
+        engine->Release();
+    });
+    videoplayer::startOnPool([engine, done = std::move(done)]() mutable {
         engine->Stop();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [engine, self] {
-                if (self) {
-                    self->m_liveUpdateRunning = false;
-                    if (self->running() && self->m_engine == engine) {
-                        // The engine player stopped: play() must start it again.
-                        self->m_playState = Stop;
-                        self->applyMediaSource(false, true);
-                    }
-                }
-                engine->Release();
-            },
-            Qt::QueuedConnection);
+        videoplayer::postTo(QCoreApplication::instance(), std::move(done));
     });
 }

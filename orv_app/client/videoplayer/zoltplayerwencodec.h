@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 
 namespace zplayer {
@@ -252,7 +253,7 @@ private:
     zplayer::IQMediaPlayer2* m_engine = nullptr;
     zplayer::IQPropertyStore* m_store = nullptr;
     zplayer::IQMediaPlayerStreamControl* m_streamControl = nullptr;
-    QMutex m_gateMutex;
+    std::mutex m_gateMutex;
     std::shared_ptr<SurfaceGate> m_outputGate; // guarded by m_gateMutex (read by decoder threads)
 
     bool m_stopRunning = false;
@@ -285,7 +286,7 @@ private:
     // Camera noise reduction on the decoder thread; the processor is made
     // for one sound format and remade when it changes.
     std::atomic<bool> m_cameraNoiseReduction{false};
-    QMutex m_noiseMutex;
+    std::mutex m_noiseMutex;
     std::unique_ptr<AudioNoiseProcessor> m_noise; // guarded by m_noiseMutex
     struct AudioFormat {
         int rate = 0, channels = 0, bits = 0;
@@ -298,7 +299,7 @@ private:
     QElapsedTimer m_sinceDisplayed; // decoder thread only
     std::atomic<qint64> m_lastDisplayedMs{0};
     QElapsedTimer m_clock;
-    QMutex m_frameInfoMutex;
+    std::mutex m_frameInfoMutex;
     struct FrameInfo {
         QSize size;
         QString codec;

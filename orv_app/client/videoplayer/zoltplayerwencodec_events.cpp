@@ -6,6 +6,7 @@
 #include "appstate/globaldata.h"
 #include "serverobjects/qardunchannel.h"
 #include "videoplayer/audioplayer.h"
+#include "videoplayer/threadhandoff.h"
 #include "videoplayer/zoltchannelcontroller.h"
 #include "videoplayer/zoltsynccontroller.h"
 #include "videoplayer/zoltvideosurface.h"
@@ -114,33 +115,25 @@ void ZoltPlayerWenCodec::onEngineEvent(uint32_t id, const void* data)
         qInfo().noquote() << m_channelID << "videoFormatChanged:" << name << format.width << format.height
                           << QStringLiteral("0x%1").arg(uint(format.fisheyeValue), 0, 16);
         const bool fisheye = format.fisheyeValue != -1;
-        QMetaObject::invokeMethod(
-            this,
-            [this, name, size, fisheye] {
-                setRecvUnsupportH265Notify(false);
-                // No hardware-acceleration checker has recorded a decodable size yet.
-                setHwAccelSupported(false);
-                updateVideoFormat(name, size, fisheye);
-            },
-            Qt::QueuedConnection);
+        videoplayer::postTo(this, [this, name, size, fisheye] {
+            setRecvUnsupportH265Notify(false);
+            // No hardware-acceleration checker has recorded a decodable size yet.
+            setHwAccelSupported(false);
+            updateVideoFormat(name, size, fisheye);
+        });
         break;
     }
     case MEDIA_EVENT_HWACCEL_ACTIVATED: {
         uint32_t activated = 0;
         if (data)
             std::memcpy(&activated, data, sizeof activated);
-        QMetaObject::invokeMethod(
-            this,
-            [this, activated] {
-                if (m_enableHwAccel)
-                    setHwAccelSupported(activated != 0);
-            },
-            Qt::QueuedConnection);
+        videoplayer::postTo(this, [this, activated] {
+            if (m_enableHwAccel)
+                setHwAccelSupported(activated != 0);
+        });
         break;
     }
-    case MEDIA_EVENT_FRAME_DROPPED:
-        QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::onFrameDropping, Qt::QueuedConnection);
-        break;
+    case MEDIA_EVENT_FRAME_DROPPED: videoplayer::postTo(this, [this] { onFrameDropping(); }); break;
     case MEDIA_EVENT_STREAM_STATUS_CHANGED: {
         if (!data)
             return;
@@ -148,12 +141,8 @@ void ZoltPlayerWenCodec::onEngineEvent(uint32_t id, const void* data)
         std::memcpy(&status, data, 16);
         // The state rule reads the state before the event: it runs on the GUI
         // thread, in event order.
-        QMetaObject::invokeMethod(
-            this,
-            [this, s = status.status, hr = status.hresult, http = status.statusCode, rc = status.returnCode] {
-                handleStreamStatus(s, hr, http, rc);
-            },
-            Qt::QueuedConnection);
+        videoplayer::postTo(this, [this, s = status.status, hr = status.hresult, http = status.statusCode,
+                                   rc = status.returnCode] { handleStreamStatus(s, hr, http, rc); });
         break;
     }
     case MEDIA_EVENT_SCHEDULE_FRAME: {
@@ -164,33 +153,30 @@ void ZoltPlayerWenCodec::onEngineEvent(uint32_t id, const void* data)
         setScheduledFrameTime(frameTime - (m_firstGeneration ? orvTimestampOffset() : 0));
         // Every member of the group waits for its next frame: the group
         // goes on from the earliest of them.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                ZoltSyncController* group = syncController();
-                if (!group)
-                    return;
-                qInfo().noquote() << m_channelID << "next frame time"
-                                  << QDateTime::fromMSecsSinceEpoch(scheduledFrameTime())
-                                         .toString(QStringLiteral("yyyy/MM/dd hh:mm:ss.zzz"));
-                const qint64 t = group->earliestScheduledFrameTime();
-                if (t == std::numeric_limits<qint64>::max())
-                    return;
-                qInfo() << "sync seek to" << t;
-                group->releaseScheduledPlayers(t);
-                emit needSyncSeek(t);
-            },
-            Qt::QueuedConnection);
+        videoplayer::postTo(this, [this] {
+            ZoltSyncController* group = syncController();
+            if (!group)
+                return;
+            qInfo().noquote() << m_channelID << "next frame time"
+                              << QDateTime::fromMSecsSinceEpoch(scheduledFrameTime())
+                                     .toString(QStringLiteral("yyyy/MM/dd hh:mm:ss.zzz"));
+            const qint64 t = group->earliestScheduledFrameTime();
+            if (t == std::numeric_limits<qint64>::max())
+                return;
+            qInfo() << "sync seek to" << t;
+            group->releaseScheduledPlayers(t);
+            emit needSyncSeek(t);
+        });
         break;
     }
     case MEDIA_EVENT_READY_TO_PLAY:
         qInfo().noquote() << m_channelID << "ready to play";
-        QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::stopBuffering, Qt::QueuedConnection);
+        videoplayer::postTo(this, [this] { stopBuffering(); });
         break;
     case MEDIA_EVENT_END_OF_STREAM:
         qInfo().noquote() << m_channelID << "end of stream";
         setScheduledFrameTime(0);
-        QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::handlePlaybackEos, Qt::QueuedConnection);
+        videoplayer::postTo(this, [this] { handlePlaybackEos(); });
         break;
     case MEDIA_EVENT_MTS_ACTIVATED: {
         uint8_t on = 0;
@@ -211,8 +197,7 @@ void ZoltPlayerWenCodec::onEngineEvent(uint32_t id, const void* data)
         if (data)
             std::memcpy(words, data, sizeof words);
         if (isCodec(int32_t(words[2]), {4128, 4129, 4131, 4135, 4136}))
-            QMetaObject::invokeMethod(
-                this, [this] { setRecvUnsupportH265Notify(true); }, Qt::QueuedConnection);
+            videoplayer::postTo(this, [this] { setRecvUnsupportH265Notify(true); });
         break;
     }
     default: break;
@@ -277,9 +262,9 @@ void ZoltPlayerWenCodec::handlePlaybackEos()
     ++m_eosRetryCount;
     m_eosRetryTarget = m_seekTarget != 0 ? m_seekTarget.load() : startTimeMs();
     const int delay = m_eosRetryCount == 1 ? 3000 : 10000;
-    qInfo().noquote() << "EOS without first frame; schedule retry attempt" << m_eosRetryCount << "after" << delay
-                      << "ms; target ="
-                      << QDateTime::fromMSecsSinceEpoch(m_eosRetryTarget).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    qInfo().noquote()
+        << "EOS without first frame; schedule retry attempt" << m_eosRetryCount << "after" << delay << "ms; target ="
+        << QDateTime::fromMSecsSinceEpoch(m_eosRetryTarget).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
     m_eosRetryTimer.start(delay);
 }
 
@@ -297,7 +282,9 @@ void ZoltPlayerWenCodec::onPlaybackEosFailed()
 {
     m_eosRetryTimer.stop();
     m_eosRetryCount = 0;
-    const qint64 target = m_eosRetryTarget != 0 ? m_eosRetryTarget : m_seekTarget != 0 ? m_seekTarget.load() : startTimeMs();
+    const qint64 target = m_eosRetryTarget != 0 ? m_eosRetryTarget
+                          : m_seekTarget != 0   ? m_seekTarget.load()
+                                                : startTimeMs();
     m_eosRetryTarget = 0;
     QArdunChannel* channel = PlayerDirectory::current()->channel(m_channelID);
     // The channel's timeline is kept in whole seconds.
@@ -345,12 +332,10 @@ void ZoltPlayerWenCodec::onEngineVideoSample(IQMediaSample* sample)
         if (!ZFAILED(sample->GetValue(SAMPLE_VALUE_SCHEDULE, schedule, sizeof schedule))) {
             const SyncDelayMeter::Report report = m_delayMeter.add(schedule[2], m_clock.elapsed());
             if (report.kind == SyncDelayMeter::Report::OverSpeed)
-                QMetaObject::invokeMethod(
-                    this, [this, d = double(report.delay), r = report.delayRate] { onOverSpeed(d, r); },
-                    Qt::QueuedConnection);
+                videoplayer::postTo(this,
+                                    [this, d = double(report.delay), r = report.delayRate] { onOverSpeed(d, r); });
             else if (report.kind == SyncDelayMeter::Report::UnderSpeed)
-                QMetaObject::invokeMethod(
-                    this, [this, d = double(report.delay)] { onUnderSpeed(d); }, Qt::QueuedConnection);
+                videoplayer::postTo(this, [this, d = double(report.delay)] { onUnderSpeed(d); });
         }
     }
 
@@ -387,20 +372,17 @@ void ZoltPlayerWenCodec::onEngineVideoSample(IQMediaSample* sample)
     int32_t fisheye[2] = {-1, 0};
     if (!ZFAILED(sample->GetValue(SAMPLE_VALUE_FISHEYE, fisheye, sizeof fisheye)) &&
         (fisheye[0] != fisheyeType() || fisheye[1] != mountType()))
-        QMetaObject::invokeMethod(
-            this,
-            [this, lens = fisheye[0], mount = fisheye[1]] {
-                setFisheyeType(lens);
-                setMountType(mount);
-            },
-            Qt::QueuedConnection);
+        videoplayer::postTo(this, [this, lens = fisheye[0], mount = fisheye[1]] {
+            setFisheyeType(lens);
+            setMountType(mount);
+        });
     uint32_t frameFlags = 0;
     if (!ZFAILED(sample->GetValue(SAMPLE_VALUE_FRAME_FLAGS, &frameFlags, sizeof frameFlags)))
         m_lastFrameFlags = frameFlags;
 
     // One posted update at a time: the GUI thread reads the newest values.
     if (!m_frameInfoPosted.exchange(true))
-        QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::postFrameInfo, Qt::QueuedConnection);
+        videoplayer::postTo(this, [this] { postFrameInfo(); });
 
     // Live frames are shown at most every 15 ms.
     const qint64 now = m_clock.elapsed();

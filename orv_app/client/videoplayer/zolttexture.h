@@ -27,6 +27,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace zplayer {
@@ -130,7 +131,7 @@ private:
     QString m_channelId;
     int m_sizeMode = 1;
     QSize m_outputSize;
-    QMutex m_mutex;
+    std::mutex m_mutex;
     // The scene graph's view of the GL texture, made again when the id or the
     // size changes.
     std::unique_ptr<QSGTexture> m_rhiWrapper;

@@ -1,6 +1,7 @@
 #include "videoplayer/zoltvideosurface.h"
 
 #include "videoplayer/fisheyedewarpsource.h"
+#include "videoplayer/threadhandoff.h"
 #include "videoplayer/zolttexture.h"
 
 #include "appstate/globaldata.h"
@@ -17,6 +18,7 @@
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QThread>
 #include <QTimer>
 
 #include <cmath>
@@ -129,7 +131,7 @@ void ZoltVideoSurface::setProjectionFlags(quint32 flags)
 {
     if (m_projectionFlags.exchange(flags) == flags)
         return;
-    QMetaObject::invokeMethod(this, [this, flags] {
+    const auto apply = [this, flags] {
         const DistortionType distortion = (flags & 0x10000) ? DualODistortion
                                           : (flags & 0x20000) ? EquirectangularDistortion
                                                               : NoDistortion;
@@ -146,7 +148,11 @@ void ZoltVideoSurface::setProjectionFlags(quint32 flags)
             if (m_isHwDecode.load())
                 releaseMediaSample();
         }
-    });
+    };
+    if (QThread::currentThread() == thread())
+        apply();
+    else
+        videoplayer::postTo(this, apply);
 }
 
 void ZoltVideoSurface::setDewarper(QObject* dewarper)
@@ -443,9 +449,7 @@ bool ZoltVideoSurface::uploadSample(IQMediaSample* sample)
         m_isHwDecode = false;
         m_image = QImage();
         m_imageFresh = false;
-        if (m_convertOnArrival && previousTimestamp != 0)
-            emit timestampChanged();
-        emit imageChanged();
+        notify((m_convertOnArrival && previousTimestamp != 0 ? TimestampNotice : 0) | ImageChangedNotice);
         return false;
     }
     const zplayer::VideoSampleInfo* info = sample->GetFrameInfo();
@@ -479,13 +483,31 @@ bool ZoltVideoSurface::uploadSample(IQMediaSample* sample)
     m_timestamp = info->timestamp;
     m_isHwDecode = sampleType != zplayer::MEDIA_SAMPLE_SOFTWARE;
     m_framePending = true;
-    if (m_convertOnArrival && m_timestamp.load() != previousTimestamp)
-        emit timestampChanged();
-    if (sizeChanged)
-        emit imageChanged();
-    else
-        emit imageUpdated();
+    notify((m_convertOnArrival && m_timestamp.load() != previousTimestamp ? TimestampNotice : 0) |
+           (sizeChanged ? ImageChangedNotice : ImageUpdatedNotice));
     return true;
+}
+
+void ZoltVideoSurface::notify(unsigned notices)
+{
+    if (!notices)
+        return;
+    if (QThread::currentThread() == thread()) {
+        emitNotices(notices);
+        return;
+    }
+    if (m_pendingNotices.fetch_or(notices) == 0)
+        videoplayer::postTo(this, [this] { emitNotices(m_pendingNotices.exchange(0)); });
+}
+
+void ZoltVideoSurface::emitNotices(unsigned notices)
+{
+    if (notices & TimestampNotice)
+        emit timestampChanged();
+    if (notices & ImageChangedNotice)
+        emit imageChanged();
+    if (notices & ImageUpdatedNotice)
+        emit imageUpdated();
 }
 
 void ZoltVideoSurface::releaseMediaSample()
@@ -503,7 +525,7 @@ void ZoltVideoSurface::releaseMediaSample()
     m_firstFrameUploaded = false;
     QMetaObject::invokeMethod(this, &ZoltVideoSurface::framePresentedChanged, Qt::QueuedConnection);
     if (m_convertOnArrival && previousTimestamp != 0)
-        emit timestampChanged();
+        notify(TimestampNotice);
     // The texture lets its frame go too, and its next frame counts as a first one.
     if (window() && m_texture)
         window()->scheduleRenderJob(new TextureJob(m_texture, TextureJob::Reset),
@@ -545,7 +567,7 @@ QSGNode* ZoltVideoSurface::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData
             pending = std::exchange(m_framePending, false);
         }
         if (pending)
-            emit timestampChanged();
+            notify(TimestampNotice);
         delete oldNode;
         delete m_texture;
         m_texture = nullptr;
@@ -608,7 +630,7 @@ QSGNode* ZoltVideoSurface::updateSoftwareNode(QSGNode* oldNode)
         if (!m_firstFrameUploaded.exchange(true))
             QMetaObject::invokeMethod(this, &ZoltVideoSurface::onFirstFrameUploaded, Qt::QueuedConnection);
         QMetaObject::invokeMethod(this, &ZoltVideoSurface::textureUploaded, Qt::QueuedConnection);
-        emit timestampChanged();
+        notify(TimestampNotice);
     }
     if (sizeChanged)
         node->setSourceRect(QRectF());
@@ -710,7 +732,7 @@ QSGNode* ZoltVideoSurface::updateTextureNode(QSGNode* oldNode)
         m_texture->setUploadPending(visible);
         if (visible) {
             node->markDirty(QSGNode::DirtyMaterial);
-            emit timestampChanged();
+            notify(TimestampNotice);
         }
     }
     return node;

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace zplayer {
 struct IQMediaSample;
@@ -27,9 +28,11 @@ class ZoltVideoSurface;
 
 // What a player holds of its output: the surface while it lives. The surface
 // clears it under the lock on destruction, so a decoder thread that hands a
-// frame either reaches a live surface or nothing.
+// frame either reaches a live surface or nothing. The player's locks are the
+// standard library's: a thread checker sees their order (Qt's sit in the
+// distribution's uninstrumented library).
 struct SurfaceGate {
-    QMutex mutex;
+    std::mutex mutex;
     ZoltVideoSurface* surface = nullptr;
 };
 
@@ -186,9 +189,17 @@ private:
     const ZoltVideoSurface* lastLiveSource() const;
     // The held frame as a 32-bit picture (converted now); null without one.
     QImage heldFrameImage();
+    // The frame signals QML binds to: emitted at once on the item's thread;
+    // from a decoder or render thread posted to it (one post for all that
+    // come meanwhile), so they are dropped with the item. Qt Quick's own
+    // carrier for a signal from another thread outlives a deleted item.
+    enum Notification : unsigned { TimestampNotice = 1, ImageChangedNotice = 2, ImageUpdatedNotice = 4 };
+    void notify(unsigned notices);
+    void emitNotices(unsigned notices);
 
     std::shared_ptr<SurfaceGate> m_gate;
-    mutable QRecursiveMutex m_frameMutex;
+    mutable std::recursive_mutex m_frameMutex;
+    std::atomic<unsigned> m_pendingNotices{0};
     zplayer::IQMediaSample* m_sample = nullptr; // one reference, guarded by m_frameMutex
     int m_sampleKind = 0;
     QImage m_image;

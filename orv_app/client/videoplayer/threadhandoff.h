@@ -1,0 +1,69 @@
+#pragma once
+
+// Work handed from one thread to another through Qt: a queued call on an
+// object's thread (engine callbacks to the GUI thread) or a job on the global
+// thread pool (the engine's blocking Stop).
+//
+// Qt orders such a hand-off with locks inside its own library. The carrier
+// adds an order of its own that the C++ memory model states in the caller's
+// code: a release store when it is built (after its captures are written) and
+// an acquire load before it runs or is destroyed. So what the sending thread
+// wrote before the hand-off is visibly ordered before the receiving side,
+// also to a thread checker that cannot look into an uninstrumented Qt (the
+// distribution's build): without it every capture and everything the sender
+// touched before would be reported as a race.
+
+#include <QMetaObject>
+#include <QObject>
+#include <QThreadPool>
+
+#include <atomic>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+namespace videoplayer {
+
+template <class F> class HandOff {
+public:
+    explicit HandOff(F f) : m_f(std::move(f)) { m_sent.store(true, std::memory_order_release); }
+    HandOff(HandOff&& other) : m_f((other.received(), std::move(other.m_f)))
+    {
+        m_sent.store(true, std::memory_order_release);
+    }
+    HandOff(const HandOff& other) : m_f((other.received(), other.m_f))
+    {
+        m_sent.store(true, std::memory_order_release);
+    }
+    HandOff& operator=(const HandOff&) = delete;
+    HandOff& operator=(HandOff&&) = delete;
+    // A call Qt drops (its object went first) is destroyed unrun, after the
+    // same acquire.
+    ~HandOff() { received(); }
+
+    void operator()()
+    {
+        received();
+        m_f();
+    }
+
+private:
+    void received() const { (void)m_sent.load(std::memory_order_acquire); }
+
+    F m_f;
+    std::atomic<bool> m_sent{false};
+};
+
+// Runs f on context's thread from its event loop; dropped with context.
+template <class F> void postTo(QObject* context, F&& f)
+{
+    QMetaObject::invokeMethod(context, HandOff<std::decay_t<F>>(std::forward<F>(f)), Qt::QueuedConnection);
+}
+
+// Runs f on a thread of the global pool.
+template <class F> void startOnPool(F&& f)
+{
+    QThreadPool::globalInstance()->start(std::function<void()>(HandOff<std::decay_t<F>>(std::forward<F>(f))));
+}
+
+} // namespace videoplayer
