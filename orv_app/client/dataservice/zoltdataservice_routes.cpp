@@ -3,6 +3,8 @@
 // unreachable from here; then its requests and notification socket go through
 // the Center's autonomy reverse proxy, when the Center offers one. All on the
 // GUI thread; the probe epoch, not a lock, drops answers of an older session.
+// The decided table alone is read from other threads too (players decide a
+// stream's route where they run): the GUI thread writes it under its lock.
 #include "settings/zoltsetting.h"
 #include "zoltdataservice.h"
 
@@ -12,6 +14,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+
+#include <mutex>
 
 namespace {
 
@@ -35,6 +39,15 @@ QString lidKey(const AutonomyConnectInfo& info)
 QString boolText(bool b)
 {
     return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// Guards the decided table (m_routes.table) of the one data service: written
+// on the GUI thread, read under it from any thread by
+// shouldRouteAutonomyViaProxy (the GUI thread's own reads need no lock).
+std::mutex& routeTableMutex()
+{
+    static std::mutex mutex;
+    return mutex;
 }
 
 bool forcedProxy()
@@ -67,6 +80,7 @@ bool ZoltDataService::shouldRouteAutonomyViaProxy(QString lid) const
         return true;
     if (!m_supportAutonomyProxy)
         return false;
+    std::lock_guard lock(routeTableMutex());
     return m_routes.table.value(lid, false);
 }
 
@@ -159,7 +173,10 @@ void ZoltDataService::pushAutonomyOverrides(const QString& lid, bool forced)
 void ZoltDataService::forgetRoute(const QString& lid)
 {
     m_routes.probed.remove(lid);
-    m_routes.table.remove(lid);
+    {
+        std::lock_guard lock(routeTableMutex());
+        m_routes.table.remove(lid);
+    }
     m_reportedProxySwitch.remove(lid);
     m_routes.reportedUnreachable.remove(lid);
 }
@@ -183,7 +200,10 @@ void ZoltDataService::refreshAutonomyRoutes()
     prune(m_reportedProxySwitch);
     prune(m_routes.reportedUnreachable);
     prune(m_routes.retryPending);
-    pruneTable(m_routes.table);
+    {
+        std::lock_guard lock(routeTableMutex());
+        pruneTable(m_routes.table);
+    }
     pruneTable(m_routes.centerStatus);
     pruneTable(m_routes.pushedWsUrl);
 
@@ -320,7 +340,10 @@ void ZoltDataService::applyAutonomyProbeResult(QString lid, QString name, QStrin
     }
     const bool wasProxied = m_routes.table.value(lid, false);
     if (reachable) {
-        m_routes.table.remove(lid);
+        {
+            std::lock_guard lock(routeTableMutex());
+            m_routes.table.remove(lid);
+        }
         routeLog(QtInfoMsg, QStringLiteral("[AutonomyProxy] reachable lid=%1 name=%2 — direct route (httpStatus=%3 "
                                            "netErr=%4 %5)")
                                 .arg(lid, name)
@@ -334,7 +357,10 @@ void ZoltDataService::applyAutonomyProbeResult(QString lid, QString name, QStrin
         return;
     }
     if (m_supportAutonomyProxy) {
-        m_routes.table.insert(lid, true);
+        {
+            std::lock_guard lock(routeTableMutex());
+            m_routes.table.insert(lid, true);
+        }
         routeLog(QtWarningMsg,
                  QStringLiteral("[AutonomyProxy] FALLBACK lid=%1 name=%2 direct=%3:%4 connMethod=%5 centerEntry=%6:%7 "
                                 "(httpStatus=%8 netErr=%9 %10) — routing via Center proxy")
@@ -352,7 +378,10 @@ void ZoltDataService::applyAutonomyProbeResult(QString lid, QString name, QStrin
         }
         return;
     }
-    m_routes.table.insert(lid, false);
+    {
+        std::lock_guard lock(routeTableMutex());
+        m_routes.table.insert(lid, false);
+    }
     routeLog(QtWarningMsg, QStringLiteral("[AutonomyProxy] UNREACHABLE lid=%1 name=%2 direct=%3:%4 (httpStatus=%5 "
                                           "netErr=%6 %7) — Center capability centerHasKey=%8 enabled=%9 → no fallback")
                                .arg(lid, name, ip)
@@ -399,14 +428,20 @@ void ZoltDataService::applyForcedAutonomyProxy(bool on)
             continue;
         const bool wasProxied = m_routes.table.value(lid, false);
         if (on) {
-            m_routes.table.insert(lid, true);
+            {
+                std::lock_guard lock(routeTableMutex());
+                m_routes.table.insert(lid, true);
+            }
             m_routes.probed.insert(lid);
             if (!wasProxied) {
                 pushAutonomyOverrides(lid, true);
                 setAutonomyRoute(lid, true);
             }
         } else {
-            m_routes.table.remove(lid);
+            {
+                std::lock_guard lock(routeTableMutex());
+                m_routes.table.remove(lid);
+            }
             m_routes.probed.remove(lid);
             m_reportedProxySwitch.remove(lid);
             clearAutonomyOverrides(lid);
@@ -449,7 +484,10 @@ void ZoltDataService::reportUnreachableAutonomies()
 
 void ZoltDataService::resetAutonomyRoutes()
 {
-    m_routes.table.clear();
+    {
+        std::lock_guard lock(routeTableMutex());
+        m_routes.table.clear();
+    }
     m_routes.probed.clear();
     m_routes.retryPending.clear();
     m_routes.reportedUnreachable.clear();
