@@ -9,11 +9,18 @@
 #include "videoplayer_testframes.h"
 
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace videotest;
 
@@ -253,6 +260,60 @@ TEST(VideoSurface, BoundDewarperDrivesTheGeometryAndProjectionFlagsResetTheView)
         EXPECT_EQ(dewarpSpy.count(), 1);
     }
     surface.uploadSample(nullptr);
+}
+
+TEST(VideoSurface, FrameSignalsFromADecoderThreadReachQmlOnTheItemsThread)
+{
+    // A QML item bound to the frame signals, fed from a decoder thread: the
+    // signals arrive on the item's thread (posted, not emitted on the
+    // decoder's), and a notice still queued when the item goes is dropped
+    // with it. Qt Quick's own carrier for a signal emitted on another thread
+    // stays allocated when its item died first.
+    qmlRegisterType<ZoltVideoSurface>("VideoSurfaceTest", 1, 0, "ZoltVideoSurface");
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport VideoSurfaceTest\n"
+                      "ZoltVideoSurface { property int updates: 0; property real shown: timestamp + (hasVideo ? 1 : 0);"
+                      " onImageUpdated: updates++ }",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto* surface = qobject_cast<ZoltVideoSurface*>(object.get());
+    ASSERT_TRUE(surface);
+    std::mutex mutex;
+    std::vector<QThread*> threads;
+    for (auto signal :
+         {&ZoltVideoSurface::timestampChanged, &ZoltVideoSurface::imageChanged, &ZoltVideoSurface::imageUpdated})
+        QObject::connect(
+            surface, signal, surface,
+            [&] {
+                std::lock_guard lock(mutex);
+                threads.push_back(QThread::currentThread());
+            },
+            Qt::DirectConnection);
+    const auto seen = [&] {
+        std::lock_guard lock(mutex);
+        return threads;
+    };
+    TestSample* sample = makeYuvBars(5, 1);
+    std::thread decoder([&] {
+        surface->uploadSample(sample);
+        surface->uploadSample(sample);
+    });
+    decoder.join();
+    EXPECT_TRUE(seen().empty()) << "emitted on the decoder thread";
+    ASSERT_TRUE(orvtest::waitFor([&] { return !seen().empty(); }, 2000));
+    for (QThread* thread : seen())
+        EXPECT_EQ(thread, surface->thread());
+    EXPECT_TRUE(surface->hasVideo());
+    EXPECT_EQ(object->property("updates").toInt(), 1) << "both frames in one notice";
+
+    std::thread late([&] { surface->uploadSample(nullptr); });
+    late.join();
+    object.reset(); // the notice of the empty frame is still queued
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sample->refs, 1u);
+    delete sample;
 }
 
 int main(int argc, char** argv)
