@@ -5,13 +5,16 @@
 // anything opens an audio device), stopped with the fixture. What reaches
 // a sink is read back from its monitor with parec.
 //
-// Needs the pulseaudio and pulseaudio-utils packages.
+// Needs the pulseaudio and pulseaudio-utils packages. The programs are
+// started as ChildProcess, not QProcess (see there: the thread checker).
+
+#include "childprocess.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
@@ -36,24 +39,22 @@ public:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path());
         env.remove(QStringLiteral("DISPLAY"));
-        m_server.setProcessEnvironment(env);
         // A test that crashes or is killed never runs the destructor: with no
         // client left (Qt's audio keeps one connected while the program
         // lives) the server ends by itself 30 s later.
         // Into a file: a pipe nobody reads would fill and stall the server.
-        m_server.setProcessChannelMode(QProcess::MergedChannels);
-        m_server.setStandardOutputFile(m_dir.filePath(QStringLiteral("pulseaudio.log")));
-        m_server.start(QStringLiteral("pulseaudio"),
-                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=30"),
-                        QStringLiteral("--disable-shm=yes"), QStringLiteral("--use-pid-file=no"),
-                        QStringLiteral("--log-target=stderr"), QStringLiteral("-L"),
-                        QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(m_socket),
-                        QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=%1").arg(sinkName)});
-        if (!m_server.waitForStarted(5000))
+        if (!m_server.start(QStringLiteral("pulseaudio"),
+                            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                             QStringLiteral("--exit-idle-time=30"), QStringLiteral("--disable-shm=yes"),
+                             QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
+                             QStringLiteral("-L"),
+                             QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(m_socket),
+                             QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=%1").arg(sinkName)},
+                            env, m_dir.filePath(QStringLiteral("pulseaudio.log")), true))
             return;
         qputenv("PULSE_SERVER", serverString().toLocal8Bit());
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end && m_server.state() == QProcess::Running) {
+        while (std::chrono::steady_clock::now() < end && m_server.running()) {
             if (pactl({QStringLiteral("info")})) {
                 m_ready = true;
                 break;
@@ -67,7 +68,7 @@ public:
     }
     ~PulseNullSink()
     {
-        if (m_server.state() != QProcess::NotRunning) {
+        if (m_server.running()) {
             m_server.terminate();
             if (!m_server.waitForFinished(3000)) {
                 m_server.kill();
@@ -85,17 +86,20 @@ public:
     // Runs pactl against this server; true when it exits with 0.
     bool pactl(const QStringList& args, QByteArray* output = nullptr) const
     {
-        QProcess p;
-        p.setProcessEnvironment(clientEnvironment());
-        p.start(QStringLiteral("pactl"), args);
+        ChildProcess p;
+        const QString out = m_dir.filePath(QStringLiteral("pactl.out"));
+        if (!p.start(QStringLiteral("pactl"), args, clientEnvironment(), out))
+            return false;
         if (!p.waitForFinished(5000)) {
             p.kill();
             p.waitForFinished(1000);
             return false;
         }
-        if (output)
-            *output = p.readAllStandardOutput();
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (output) {
+            QFile in(out);
+            *output = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        }
+        return p.exitedWithZero();
     }
     // Another null sink, made the default output when `makeDefault`.
     bool addSink(const QString& name, bool makeDefault)
@@ -130,20 +134,17 @@ private:
     // first bytes (or after `ms`).
     QByteArray record(int ms, const QString& sink, bool untilData) const
     {
-        QProcess rec;
-        rec.setProcessEnvironment(clientEnvironment());
+        ChildProcess rec;
         const QString file = m_dir.filePath(QStringLiteral("recorded.raw"));
         QFile::remove(file);
-        rec.setStandardInputFile(QProcess::nullDevice());
-        rec.setStandardOutputFile(file);
         // Under timeout(1): a recorder outliving a killed test would keep the
         // server from ending.
-        rec.start(QStringLiteral("timeout"),
-                  {QString::number(ms / 1000 + 5), QStringLiteral("parec"), QStringLiteral("--raw"),
-                   QStringLiteral("--latency-msec=20"), QStringLiteral("--format=s16le"),
-                   QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
-                   QStringLiteral("--device=%1.monitor").arg(sink)});
-        if (!rec.waitForStarted(5000))
+        if (!rec.start(QStringLiteral("timeout"),
+                       {QString::number(ms / 1000 + 5), QStringLiteral("parec"), QStringLiteral("--raw"),
+                        QStringLiteral("--latency-msec=20"), QStringLiteral("--format=s16le"),
+                        QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
+                        QStringLiteral("--device=%1.monitor").arg(sink)},
+                       clientEnvironment(), file))
             return {};
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
@@ -173,7 +174,7 @@ private:
     QTemporaryDir m_dir;
     QString m_sinkName;
     QString m_socket;
-    QProcess m_server;
+    ChildProcess m_server;
     bool m_ready = false;
 };
 

@@ -7,7 +7,7 @@
 #include "pulsenullsink.h"
 
 #include <QCoreApplication>
-#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <cstring>
 
@@ -27,16 +27,15 @@ namespace {
 // turning.
 bool playIntoMicrophone(const QString& expression, int ms)
 {
-    QProcess ffmpeg;
-    ffmpeg.setStandardInputFile(QProcess::nullDevice());
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i",
-                  QStringLiteral("aevalsrc=%1:s=8000:d=%2").arg(expression).arg(ms / 1000.0), "-f", "s16le", "-ac",
-                  "1", "-ar", "8000", "-y", g_micFifo});
-    if (!ffmpeg.waitForStarted(5000))
+    orvtest::ChildProcess ffmpeg;
+    if (!ffmpeg.start(QStringLiteral("ffmpeg"),
+                      {"-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i",
+                       QStringLiteral("aevalsrc=%1:s=8000:d=%2").arg(expression).arg(ms / 1000.0), "-f", "s16le",
+                       "-ac", "1", "-ar", "8000", "-y", g_micFifo},
+                      QProcessEnvironment::systemEnvironment()))
         return false;
-    orvtest::waitFor([&] { return ffmpeg.state() == QProcess::NotRunning; }, ms + 60000);
-    return ffmpeg.state() == QProcess::NotRunning && ffmpeg.exitCode() == 0;
+    orvtest::waitFor([&] { return !ffmpeg.running(); }, ms + 60000);
+    return !ffmpeg.running() && ffmpeg.exitedWithZero();
 }
 
 // What ffmpeg decodes from `bytes` in the raw format `inputArgs`.
@@ -47,11 +46,17 @@ std::vector<int16_t> decoded(const QByteArray& bytes, const QStringList& inputAr
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(bytes);
     f.close();
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{"-nostdin", "-v", "error"} + inputArgs + QStringList{"-i", file, "-f", "s16le", "-"});
-    ffmpeg.waitForFinished(30000);
-    const QByteArray pcm = ffmpeg.readAllStandardOutput();
+    const QString pcmFile = g_dir->filePath("talk.pcm");
+    orvtest::ChildProcess ffmpeg;
+    QByteArray pcm;
+    if (ffmpeg.start(QStringLiteral("ffmpeg"),
+                     QStringList{"-nostdin", "-v", "error"} + inputArgs + QStringList{"-i", file, "-f", "s16le", "-"},
+                     QProcessEnvironment::systemEnvironment(), pcmFile) &&
+        ffmpeg.waitForFinished(30000)) {
+        QFile in(pcmFile);
+        if (in.open(QIODevice::ReadOnly))
+            pcm = in.readAll();
+    }
     std::vector<int16_t> out(size_t(pcm.size() / 2));
     std::memcpy(out.data(), pcm.constData(), out.size() * 2);
     return out;
