@@ -74,8 +74,11 @@ if(TARGET videoplayer_player_test)
   add_test(NAME videoplayer_player_xvfb_test
     COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:videoplayer_player_test> --gtest_filter=-*.Stress*)
   # Players started, stopped and deleted in a loop: its own row, run under
-  # the thread sanitizer too.
+  # the thread sanitizer too ("threaded"). That run builds its rows by name,
+  # so the row has a build target of its own: the same program.
   add_test(NAME videoplayer_player_stress_test COMMAND videoplayer_player_test --gtest_filter=*.Stress*)
+  add_custom_target(videoplayer_player_stress_test)
+  add_dependencies(videoplayer_player_stress_test videoplayer_player_test)
   set(_env ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR} ORV_BINARY_DIR=${PROJECT_BINARY_DIR})
   set_tests_properties(videoplayer_player_stress_test PROPERTIES TIMEOUT 300 LABELS "videoplayer;client"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;${_env}")
