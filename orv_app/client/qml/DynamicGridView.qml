@@ -206,6 +206,13 @@ ZoltDynamicGridView {
             obj.isFreezed = Qt.binding(function() { return root.isFreezed })
         if (obj.player !== undefined && obj.itemType !== "DropItem") {
             obj.requestCreateROIChild.connect(root.createChildItemByAutoPos)
+            obj.requestCreateAutoPosROIChild.connect(root.createChildItemByAutoPos)
+            obj.requestCreatePanoramaChild.connect(function(id, area, viewType) {
+                root.createChildItemByAutoPos(id, area, viewType, -1)
+            })
+            obj.requestCreateQuadVCamChild.connect(function(id, area, viewType) {
+                root.createChildItemByAutoPos(id, area, viewType, -1)
+            })
             obj.parentCloseROIChild.connect(root.onROI_ParentCloseChild)
             obj.roiParentClosed.connect(root.onROI_ParentClose)
             obj.parentModifyChild.connect(root.onROI_ParentModifyChild)
@@ -269,6 +276,8 @@ ZoltDynamicGridView {
         pChildObj.realPlayerItem = parentObj
         pChildObj.roiParentActived = Qt.binding(function() { return parentObj.videoActived })
         connectFisheyeChildPlayer(parentObj, pChildObj)
+        if (pChildObj.isSupportedFisheye)
+            onFinishCreateFisheyeChild(parentObj, pChildObj, rectZoomArea, regionIdx, fromViewLoad)
         if (!pChildObj.isSupportedFisheye) {
             onSetROI_ChildArea(pChildObj, rectZoomArea)
             if (typeof parentObj.onRecvROI_ChildModify === "function")
@@ -294,6 +303,40 @@ ZoltDynamicGridView {
         parentObj.releaseFisheyeChildPlayer.disconnect(pChildObj.onReleaseFisheyeChildPlayer)
         parentObj.setFisheyeChildPlayer.disconnect(pChildObj.onSetFisheyeChildPlayer)
         pChildObj.fisheyePlayerParent = null
+    }
+    // A new dewarped fisheye child: its parent notes a child of its kind, and
+    // the first one the operator makes (not one of a loaded view) gets the
+    // usage hint, once for the grid's lifetime.
+    function onFinishCreateFisheyeChild(parentObj, pChildObj, rectZoomArea, regionIdx, fromViewLoad) {
+        if (typeof parentObj.setDewarpedChildFlag === "function")
+            parentObj.setDewarpedChildFlag(pChildObj.iFishEyeViewType, true)
+        // A new child aims at its region (an empty area) or at its area; a
+        // restored one keeps the view's aim.
+        if (!fromViewLoad && typeof pChildObj.onSetFishEyeRegionIdx === "function") {
+            if (rectZoomArea.width === 0 && rectZoomArea.height === 0)
+                pChildObj.onSetFishEyeRegionIdx(regionIdx)
+            else
+                pChildObj.onSetFishEyeCrop(rectZoomArea)
+        }
+        if (!fromViewLoad && !fisheyeHintShownThisSession) {
+            fisheyeHintShownThisSession = true
+            dewarpHintTimer.targetItem = pChildObj
+            dewarpHintTimer.restart()
+        }
+    }
+    Timer {
+        id: dewarpHintTimer
+        objectName: "dewarpHintTimer"
+        interval: 400
+        property var targetItem: null
+        onTriggered: {
+            const t = targetItem
+            targetItem = null
+            if (!t)
+                return
+            const pos = t.mapToItem(null, t.width / 2, t.height)
+            root.showFisheyeDewarpHint(pos, t)
+        }
     }
     function onDisconnectROI_ParentChild(parentObj, pChildObj) {
         if (!parentObj || !pChildObj)

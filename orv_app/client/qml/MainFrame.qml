@@ -505,6 +505,13 @@ Item {
                 itemFullGridMode: true
                 gridViewMargins: 0
                 onCallWebEditorDialg: function(obj) { main_root.openWebEditor(obj) }
+                // not over a full-screen grid
+                onShowFisheyeDewarpHint: function(pos, target) {
+                    if (main_root.isFullScreen || main_root.isSubWindowFrame)
+                        return
+                    const at = main_root.mapFromItem(null, pos.x, pos.y)
+                    fisheyeDewarpHint.show(at, target)
+                }
             }
             EmptyViewInfo {
                 objectName: "emptyViewInfo"
@@ -514,6 +521,8 @@ Item {
             }
         }
     }
+
+    FisheyeDewarpHintPopup { id: fisheyeDewarpHint }
 
     // Login backdrop: while logged out the frame is covered by a dark plate
     // showing a blurred quarter-size snapshot of the logged-out frame.

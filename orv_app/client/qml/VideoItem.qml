@@ -5,6 +5,7 @@ import com.zolt.ardundata 1.0
 import QtQuick.Controls 2.12
 import QtQuick.Dialogs
 import "component"
+import "dialog" as Dlg
 
 // The camera tile of the live grid: it owns the player of its channel and the
 // surface that shows it, follows the channel's record and rights, picks the
@@ -106,6 +107,12 @@ BaseItem {
     property bool useVendorDewarp: fisheyeDewarpMethod !== 0 && fisheyeDewarpMethod !== 3
     property int iFishEyeViewType: 0
     property bool isFisheyeDewarped: !!dewarper && dewarper.dewarped
+    // the next region a new dewarped region child aims at (0 to 11, wrapping)
+    property int iFisheyeRegionIdx: 0
+    property int iMaxFisheyeRegionIdx: 12
+    property bool hasCreatedChildPanorama: false
+    property bool hasCreatedDualChildPanorama: false
+    property bool hasCreatedChildQuadVCam: false
 
     // PTZ: click-to-go and the on-tile PTZ panel (switched from the PTZ menu)
     property bool isEnableClickGo: false
@@ -615,6 +622,7 @@ BaseItem {
         isROI_Child = false
         isEmapEventChannel = false
         isHideOriginalFisheye = false
+        resetFisheyeMenuState()
         parentCellGUID = ""
         videoActived = false
         resizeEnabled = true
@@ -2000,7 +2008,9 @@ BaseItem {
     function closeROIChild() { state = "manualDelete" }
     function closeClicked() {
         const ask = gridView && typeof gridView.askConfirm === "function" ? gridView.askConfirm : null
-        if (childItemCount > 0 && ask) {
+        if (childItemCount > 0 && isSupportedFisheye && !isROI_Child) {
+            openCloseFisheyeDialog()
+        } else if (childItemCount > 0 && ask) {
             ask(qsTr("All child windows will be closed. Do you want to continue?"), closeROIChild)
         } else if (isExclusive && ask) {
             ask(qsTr("Do you want to remove this content from the view?"), closeROIChild,
@@ -2137,6 +2147,7 @@ BaseItem {
         childItemCount = Math.max(0, childItemCount - 1)
         videoitemCanvas.onRecvROI_ChildClose(id)
         onRoiChildActivedChanged(id, false)
+        clearDewarpedChildFlag(viewType)
         if (childItemCount === 0 && isHideOriginalFisheye)
             Qt.callLater(function() { videoItem.state = "delete" })
     }
@@ -2220,27 +2231,226 @@ BaseItem {
         videoitemCanvas.generateChildInCenter()
     }
 
-    // ---- fisheye menu: the fisheye item supplies its documents ----
+    // ---- fisheye menus: the fisheye menu of an undewarped picture, the
+    // cruising menu of a dewarped child; made on first use, kept until
+    // closeFisheyeDewarpControlMenu ----
     property var fisheyeMenu: null
     function openFisheyeMenu(button) {
         const url = Qt.resolvedUrl(isROI_Child ? "FisheyeRegionMenu.qml" : "FisheyeMenu.qml")
         if (!fisheyeMenu) {
             const c = Qt.createComponent(url)
             if (c.status !== Component.Ready) {
-                console.log("fisheye dewarp menu not built", channelID)
+                console.log("fisheye dewarp menu failed", channelID, c.errorString())
                 return
             }
             fisheyeMenu = c.createObject(videoItem, { owner: videoItem, sourceItem: button })
+            if (!fisheyeMenu)
+                return
+            if (fisheyeMenu.requestVendorDewarp)
+                fisheyeMenu.requestVendorDewarp.connect(videoItem.requestVendorDewarp)
         }
-        if (fisheyeMenu && typeof fisheyeMenu.popup === "function")
-            fisheyeMenu.popup(button, 0, button.height)
+        const at = button.mapToItem(null, 0, button.height)
+        fisheyeMenu.x = at.x
+        fisheyeMenu.y = at.y
+        fisheyeMenu.ownerHeight = button.height
+        fisheyeMenu.showMenu(videoItem)
     }
     onCloseFisheyeDewarpControlMenu: {
         if (fisheyeMenu) {
+            fisheyeMenu.close()
             fisheyeMenu.destroy()
             fisheyeMenu = null
         }
     }
+    onVisibleChanged: if (!visible && fisheyeMenu) fisheyeMenu.close()
+    function resetFisheyeMenuState() {
+        iFisheyeRegionIdx = 0
+        hasCreatedChildPanorama = false
+        hasCreatedDualChildPanorama = false
+        hasCreatedChildQuadVCam = false
+        quadArea.selectedIndex = 0
+        pendingFisheyeAim = null
+        for (let i = 0; i < regionTimers.length; ++i)
+            regionTimers[i].destroy()
+        regionTimers = []
+    }
+    // A new child's aim (its region, or the quad's four sub-views) waits
+    // until its dewarper's control is initialised (10 s at most).
+    property var pendingFisheyeAim: null
+    property int fisheyeAimTries: 0
+    function aimWhenReady(fn) {
+        pendingFisheyeAim = fn
+        fisheyeAimTries = 0
+        applyPendingFisheyeAim()
+    }
+    function applyPendingFisheyeAim() {
+        if (!pendingFisheyeAim || !dewarper)
+            return
+        if (!dewarper.isInitialized()) {
+            if (++fisheyeAimTries <= 200)
+                fisheyeAimTimer.start()
+            return
+        }
+        // The control takes mount, view and dewarping only once
+        // initialised: what was set before is given again first.
+        if (dewarper.fisheyeMountType !== iMountType)
+            dewarper.fisheyeMountType = iMountType
+        if (isROI_Child && dewarper.fisheyeViewType !== iFishEyeViewType)
+            dewarper.fisheyeViewType = iFishEyeViewType
+        if (isROI_Child && !dewarper.dewarped)
+            dewarper.dewarped = true
+        const fn = pendingFisheyeAim
+        pendingFisheyeAim = null
+        fn(dewarper)
+    }
+    Timer { id: fisheyeAimTimer; interval: 50; onTriggered: videoItem.applyPendingFisheyeAim() }
+    function onSetFishEyeRegionIdx(regionIdx) {
+        aimWhenReady(function(d) {
+            d.setFishEyePTZ(0, d.getPtzByRegionIdx(regionIdx, iMaxFisheyeRegionIdx, iMountType))
+        })
+    }
+    function onSetFishEyeCrop(rectZoomArea) {
+        aimWhenReady(function(d) {
+            if (d.fisheyeViewType === ZoltFisheyeDewarper.QUADVCAM)
+                d.setQuadVCamPTZ()
+            else if (d.fisheyeViewType === ZoltFisheyeDewarper.VCAM)
+                d.setFishEyePTZ(0, d.getCvtRectToVCamPanTiltZoom(rectZoomArea))
+        })
+    }
+    // One dewarped region child at the next region; the index wraps.
+    function createRegionDewarp() {
+        requestCreateAutoPosROIChild(guid, Qt.rect(0, 0, 0, 0), ZoltFisheyeDewarper.VCAM, iFisheyeRegionIdx)
+        iFisheyeRegionIdx = (iFisheyeRegionIdx + 1) % iMaxFisheyeRegionIdx
+    }
+    // n region children, 250 ms apart (the first at once).
+    property var regionTimers: []
+    Component { id: regionTimerComponent; Timer { repeat: false } }
+    function createRegionDewarps(n) {
+        for (let i = 0; i < n; ++i) {
+            const t = regionTimerComponent.createObject(videoItem, { interval: i * 250 })
+            regionTimers = regionTimers.concat([t])
+            t.triggered.connect(function() {
+                regionTimers = regionTimers.filter(function(x) { return x !== t })
+                t.destroy()
+                videoItem.createRegionDewarp()
+            })
+            t.start()
+        }
+    }
+    function hasDewarpedChild(viewType) {
+        return viewType === ZoltFisheyeDewarper.FULL_PANORAMA_WIDE ? hasCreatedChildPanorama
+             : viewType === ZoltFisheyeDewarper.DUAL_PANORAMA ? hasCreatedDualChildPanorama
+             : viewType === ZoltFisheyeDewarper.QUADVCAM ? hasCreatedChildQuadVCam : false
+    }
+    function setDewarpedChildFlag(viewType, on) {
+        if (viewType === ZoltFisheyeDewarper.FULL_PANORAMA_WIDE)
+            hasCreatedChildPanorama = on
+        else if (viewType === ZoltFisheyeDewarper.DUAL_PANORAMA)
+            hasCreatedDualChildPanorama = on
+        else if (viewType === ZoltFisheyeDewarper.QUADVCAM)
+            hasCreatedChildQuadVCam = on
+    }
+    function clearDewarpedChildFlag(viewType) { setDewarpedChildFlag(viewType, false) }
+    // A panorama, dual-panorama or quad child over the whole picture; one of
+    // each kind at most.
+    function createPanoramaDewarp(viewType) {
+        if (hasDewarpedChild(viewType))
+            return
+        if (viewType === ZoltFisheyeDewarper.QUADVCAM)
+            requestCreateQuadVCamChild(guid, Qt.rect(0, 0, 1, 1), viewType)
+        else
+            requestCreatePanoramaChild(guid, Qt.rect(0, 0, 1, 1), viewType)
+        setDewarpedChildFlag(viewType, true)
+        if (viewType === ZoltFisheyeDewarper.FULL_PANORAMA_WIDE && dewarper) {
+            const info = channelData ? channelData.fisheyeInfo : null
+            dewarper.fisheyePTZ = Qt.vector3d(info ? info.panoramaPan : 0, 0, 0)
+        }
+    }
+    // Brings the existing child of a kind to the front.
+    function activateDewarpedChild(viewType) {
+        for (let i = 0; i < fisheyeChildIds.length; ++i) {
+            const child = gridView ? gridView.getVideoItem(fisheyeChildIds[i]) : null
+            if (child && child.iFishEyeViewType === viewType) {
+                activeChildDewarpVideoItem(child.guid, viewType)
+                child.windowClicked(child.guid)
+                return
+            }
+        }
+    }
+    function setFisheyeDewarpMethod(method, isChanged) {
+        console.log("set dewarpMethod:", method)
+        if (player)
+            player.dewarpMethod = method
+        isShowPTZControl = false
+        if (isChanged && !isFreezed)
+            layoutCellChanged()
+    }
+    // Own dewarping instead of the camera's.
+    function switchToOwnDewarp() {
+        if (fisheyeDewarpMethod === ZoltPlayer.Zolt_FT)
+            return
+        setFisheyeDewarpMethod(ZoltPlayer.Zolt_FT, true)
+        if (dewarper)
+            dewarper.dewarped = false
+        iFishEyeViewType = ZoltFisheyeDewarper.FISHEYE_OEIGINAL
+    }
+    // The camera's own dewarping: the open dewarped views close first, after
+    // the operator agrees.
+    function requestVendorDewarp(method) {
+        if (method === ZoltPlayer.None_FT || method === fisheyeDewarpMethod)
+            return
+        const ask = gridView && typeof gridView.askConfirm === "function" ? gridView.askConfirm : null
+        if (videoitemCanvas.getROI_ChildCount() > 0 && ask)
+            ask(qsTr("Changing the Fisheye Dewarp method closes all open dewarp views."), closeFisheyeRegion)
+        else
+            setFisheyeDewarpMethod(method, true)
+    }
+    function closeFisheyeRegion() {
+        const children = fisheyeChildIds.slice()
+        for (let i = 0; i < children.length; ++i)
+            parentCloseROIChild(children[i])
+        const method = player ? player.supportedVendorDewarpMethod : ZoltPlayer.None_FT
+        if (method !== ZoltPlayer.None_FT)
+            setFisheyeDewarpMethod(method, true)
+    }
+
+    // ---- closing a fisheye tile that has dewarped views ----
+    Loader {
+        id: closeFisheyeDialogLoader
+        active: false
+        sourceComponent: Component {
+            Dlg.CloseOriginFisheyeDialog {
+                topLevelWindow: videoItem.Window.window
+                onAccept: function(all) {
+                    console.log("accept fisheye close. mode:", all ? "close all" : "close original")
+                    if (all)
+                        videoItem.closeROIChild()
+                    else
+                        videoItem.hideOriginalFisheye(videoItem.guid)
+                }
+            }
+        }
+    }
+    function openCloseFisheyeDialog() {
+        closeFisheyeDialogLoader.active = true
+        if (closeFisheyeDialogLoader.item)
+            closeFisheyeDialogLoader.item.open()
+    }
+    property alias closeFisheyeDialog: closeFisheyeDialogLoader.item
+
+    // ---- the chosen quarter of a quad view ----
+    readonly property bool isQuadView: iFishEyeViewType === ZoltFisheyeDewarper.QUADVCAM
+    QuadArea {
+        id: quadArea
+        anchors.fill: videoSurface
+        z: 1
+        visible: videoItem.isQuadView && videoItem.hasFrame
+        frameColor: videoItem.framecolor
+        margin: videoItem.borderWidth
+        aspectRatio: videoItem.ratio
+    }
+    property alias quadArea: quadArea
+    onDewarperChanged: if (dewarper) dewarper.quadIdx = Qt.binding(function() { return quadArea.selectedIndex })
 
     // ---- fisheye hook-up: dewarper, children's outlines ----
     // A dewarpable fisheye tile dewarps through its own dewarper (a child on
@@ -2884,6 +3094,9 @@ BaseItem {
             if (mouse.button === Qt.RightButton) {
                 rightClickMenu.at = Qt.point(mouse.x, mouse.y)
                 rightClickMenu.popup(pictureArea, mouse.x, mouse.y)
+            } else if (!videoItem.isFreezed && quadArea.visible) {
+                const q = quadArea.mapFromItem(pictureArea, mouse.x, mouse.y)
+                quadArea.getMouseClickEvent(q.x, q.y)
             } else if (!videoItem.isFreezed && !videoItem.clickToGo(mouse.x, mouse.y, width, height)
                        && videoItem.isPlayback) {
                 // A press that moved to turn a 360 or dewarped view is no click.

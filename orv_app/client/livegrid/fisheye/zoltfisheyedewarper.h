@@ -100,7 +100,7 @@ public:
     void setQuadIdx(int index);
 
     // Initialised: a control whose Initialize succeeded.
-    bool isInitialized() const { return m_attachment.control && m_attachment.control->IsInitialized(); }
+    Q_INVOKABLE bool isInitialized() const { return m_attachment.control && m_attachment.control->IsInitialized(); }
     CZoltFishEyeCtrl* control() const { return m_attachment.control.get(); }
     int32_t sinkIndex() const { return m_attachment.sinkIndex; }
     // Cruise period of a speed (0: stopped).
