@@ -183,26 +183,28 @@ TEST_F(FisheyeMenusTest, WallMountMenuCreatesRegionsPanoramaAndQuadOnce)
     EXPECT_EQ(rowProperty(menu, "create3Regions", "text").toString(), "Create 3 dewarped regions");
     EXPECT_FALSE(rowProperty(menu, "mountHeading", "enabled").toBool());
 
-    // Four regions, 250 ms apart, at consecutive region indexes; the hint
-    // once, 400 ms after the first, at the first child's bottom centre.
+    // Four regions, one every 250 ms from the choice on (timers armed at
+    // once: none earlier than its slot, give or take the timer's 5 %), at
+    // consecutive region indexes; the hint once, 400 ms after the first, at
+    // the first child's bottom centre. A child is timed when the grid reports
+    // it.
     std::map<QString, qint64> madeAt;
     QElapsedTimer clock;
+    const QMetaObject::Connection timing = QObject::connect(grid, &ZoltDynamicGridView::layoutCellsChanged, [&] {
+        for (QQuickItem* c : childrenOf(tile))
+            madeAt.emplace(c->property("guid").toString(), clock.elapsed());
+    });
     clock.start();
     ASSERT_TRUE(chooseRow(menu, "create4Regions"));
     EXPECT_FALSE(menu->property("visible").toBool()) << "a chosen row closes the menu";
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (QQuickItem* c : childrenOf(tile))
-                madeAt.emplace(c->property("guid").toString(), clock.elapsed());
-            return madeAt.size() == 4;
-        },
-        10000));
+    ASSERT_TRUE(waitFor([&] { return madeAt.size() == 4; }, 10000));
+    QObject::disconnect(timing);
     std::vector<qint64> times;
     for (const auto& [id, t] : madeAt)
         times.push_back(t);
     std::sort(times.begin(), times.end());
     for (size_t i = 1; i < times.size(); ++i)
-        EXPECT_GE(times[i] - times[i - 1], 150) << "child " << i << " (250 ms apart, seen by polling)";
+        EXPECT_GE(times[i], qint64(i) * 250 * 95 / 100) << "child " << i;
     EXPECT_EQ(tile->property("iFisheyeRegionIdx").toInt(), 4);
     ZoltFisheyeDewarper* own = dewarperOf(tile);
     const int mount = own->fisheyeMountType();
@@ -302,18 +304,28 @@ TEST_F(FisheyeMenusTest, WallMountMenuCreatesRegionsPanoramaAndQuadOnce)
         EXPECT_TRUE(waitFor([&] { return !hint()->property("visible").toBool(); }, 2000));
     }
     // (once the tiles have settled where the new children pushed them)
-    QPointF at;
+    QRectF r;
     ASSERT_TRUE(waitFor(
         [&] {
-            const QPointF now = area->mapToScene(QPointF(area->width() * 0.8, area->height() * 0.3));
-            const bool still = now == at && quad->scale() == 1.0;
-            at = now;
+            const QRectF now = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()));
+            const bool still = now == r && quad->scale() == 1.0;
+            r = now;
             orvtest::pump(100);
             return still;
         },
         10000));
+    const QRectF shown = r.intersected(QRectF(QPointF(0, 0), QSizeF(scene.window->size())))
+                             .intersected(quad->mapRectToScene(QRectF(0, 0, quad->width(), quad->height())));
+    // right of the centre, low in the part in sight (the tile may reach
+    // below the window)
+    ASSERT_GT(shown.height(), 20);
+    const QPointF at(r.center().x() + r.width() * 0.3, shown.bottom() - 8);
     QTest::mouseClick(scene.window.get(), Qt::LeftButton, {}, at.toPoint());
-    EXPECT_TRUE(waitFor([&] { return quadArea->property("selectedIndex").toInt() == 1; }, 2000));
+    const QPointF local = area->mapFromScene(QPointF(at.toPoint()));
+    const int want = (local.x() > area->width() / 2 ? 1 : 0) + (local.y() > area->height() / 2 ? 2 : 0);
+    EXPECT_NE(want, 0);
+    EXPECT_TRUE(waitFor([&] { return quadArea->property("selectedIndex").toInt() == want; }, 2000))
+        << "at " << at.x() << "," << at.y() << ", the tile active " << quad->property("videoActived").toBool();
 
     // Closing the panorama child frees its row again; no second hint.
     grid->setIsRecycling(false);
