@@ -449,13 +449,29 @@ Rectangle {
                  : selected ? "#50FFFFFF"
                  : rowMouse.pressed ? "#393b40"
                  : rowMouse.containsMouse ? "#4c555f" : "transparent"
-            Image {
+            Item {
                 id: icon
                 x: 6 + (model.level !== undefined ? model.level : 0) * 15
                 anchors.verticalCenter: parent.verticalCenter
-                width: 16; height: 16
-                source: row.isFolder ? (model.isExpanded ? "images/ic_folder_open.svg" : "images/ic_folder_cell.svg")
-                                     : "images/ic_eye_views.svg"
+                readonly property bool dynamic: !row.isFolder && setting.enableDynamicViewIcon === true
+                width: dynamic ? 20 : 16; height: dynamic ? 20 : 16
+                Image {
+                    objectName: "viewRowIcon"
+                    anchors.fill: parent
+                    visible: !icon.dynamic
+                    source: row.isFolder ? (model.isExpanded ? "images/ic_folder_open.svg" : "images/ic_folder_cell.svg")
+                                         : "images/ic_eye_views.svg"
+                }
+                // The view's cells in miniature, the eye icon while it has none.
+                Loader {
+                    anchors.fill: parent
+                    active: icon.dynamic
+                    sourceComponent: ViewLayoutIcon {
+                        objectName: "viewRowLayoutIcon"
+                        view: model.viewPtr !== undefined ? model.viewPtr : null
+                        fallbackSource: Qt.resolvedUrl("images/ic_eye_views.svg")
+                    }
+                }
             }
             Image {
                 id: lockBadge

@@ -22,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -611,6 +612,52 @@ TEST_F(ViewPanelTest, EnableEditUnfreezesTheGrid)
     QMetaObject::invokeMethod(edit, "clicked");
     EXPECT_FALSE(grid->property("isFreezed").toBool());
     EXPECT_FALSE(edit->property("visible").toBool());
+}
+
+// With the dynamic icon setting a view row draws the view's own cells; a
+// view without cells keeps the eye icon; folders never change.
+TEST_F(ViewPanelTest, TheDynamicIconDrawsTheViewsCells)
+{
+    QString withCells;
+    for (const QString& id : ds()->getViewIdList())
+        if (QArdunView* v = view(id); v && !v->isFolder() && !v->cells().isEmpty())
+            withCells = id;
+    ASSERT_FALSE(withCells.isEmpty()) << "the demo has a view with cells";
+    const QString empty = ds()->addEmptyView("T empty");
+    orvtest::pump(20);
+    auto layoutIcon = [&](const QString& id) {
+        QQuickItem* row = rowOf(id);
+        return row ? row->findChild<QQuickItem*>(QStringLiteral("viewRowLayoutIcon")) : nullptr;
+    };
+    auto eye = [&](const QString& id) {
+        QQuickItem* row = rowOf(id);
+        QQuickItem* image = row ? row->findChild<QQuickItem*>(QStringLiteral("viewRowIcon")) : nullptr;
+        return image && image->isVisible();
+    };
+    const bool saved = ZoltSetting::instance()->enableDynamicViewIcon();
+    auto restore = qScopeGuard([&] { ZoltSetting::instance()->setEnableDynamicViewIcon(saved); });
+
+    ZoltSetting::instance()->setEnableDynamicViewIcon(false);
+    EXPECT_EQ(nullptr, layoutIcon(withCells));
+    EXPECT_TRUE(eye(withCells));
+
+    ZoltSetting::instance()->setEnableDynamicViewIcon(true);
+    QQuickItem* drawn = nullptr;
+    ASSERT_TRUE(orvtest::waitFor([&] { return (drawn = layoutIcon(withCells)) && drawn->property("drawnCells").toInt() > 0; }));
+    EXPECT_FALSE(eye(withCells));
+    EXPECT_EQ(view(withCells), drawn->property("view").value<QObject*>());
+    EXPECT_EQ(20.0, drawn->width());
+    EXPECT_FALSE(drawn->property("showsFallback").toBool());
+    QQuickItem* bare = nullptr;
+    ASSERT_TRUE(orvtest::waitFor([&] { return (bare = layoutIcon(empty)) != nullptr; }));
+    EXPECT_TRUE(bare->property("showsFallback").toBool());
+    QQuickItem* fallback = bare->findChild<QQuickItem*>(QStringLiteral("viewLayoutIcon_fallback"));
+    ASSERT_NE(nullptr, fallback);
+    EXPECT_TRUE(fallback->isVisible());
+    EXPECT_TRUE(fallback->property("source").toUrl().toString().endsWith("images/ic_eye_views.svg"));
+    EXPECT_TRUE(orvtest::waitFor([&] { return fallback->property("status").toInt() == 1; }))
+        << "the eye icon loads: " << fallback->property("source").toUrl().toString().toStdString() << " status "
+        << fallback->property("status").toInt();
 }
 
 int main(int argc, char** argv)

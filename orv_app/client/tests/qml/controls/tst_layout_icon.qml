@@ -27,6 +27,11 @@ TestCase {
         ViewLayoutIcon { width: 100; height: 100; view: viewDouble; cellColor: "#ff0000"; lineColor: "#ff0000"; gap: 2 }
     }
 
+    Component {
+        id: fallbackComponent
+        ViewLayoutIcon { width: 100; height: 100; view: viewDouble; fallbackSource: "qrc:/images/ic_eye_views.svg" }
+    }
+
     function red(image, x, y) { return image.red(x, y) > 200 && image.green(x, y) < 50 }
 
     function test_cellsAndRedraw() {
@@ -48,5 +53,36 @@ TestCase {
         viewDouble.cells = [{ col: 3, row: 1, colSpan: 1, rowSpan: 1 }]
         viewDouble.updated(false)
         tryVerify(function() { return red(grabImage(icon), 87, 75) && !red(grabImage(icon), 37, 75) }, 3000)
+    }
+
+    // Event (20) and drop-template (21) cells are not drawn; with nothing left
+    // the given icon stands in; beyond 16 rows or columns a "C" mark does.
+    function test_skippedCellsFallbackAndFineGrids() {
+        viewDouble.rows = 2
+        viewDouble.cols = 2
+        viewDouble.cells = [{ col: 0, row: 0, colSpan: 1, rowSpan: 1, type: 20 },
+                            { col: 1, row: 1, colSpan: 1, rowSpan: 1, type: 1 }]
+        var icon = createTemporaryObject(iconComponent, stage)
+        tryVerify(function() { return red(grabImage(icon), 75, 75) }, 3000)
+        verify(!red(grabImage(icon), 25, 25), "the event cell is left out")
+        compare(icon.drawnCells, 1)
+
+        var withFallback = createTemporaryObject(fallbackComponent, stage)
+        var fallback = findChild(withFallback, "viewLayoutIcon_fallback")
+        var fine = findChild(withFallback, "viewLayoutIcon_fine")
+        tryCompare(withFallback, "drawnCells", 1)
+        verify(!fallback.visible && !fine.visible)
+        viewDouble.cells = [{ col: 0, row: 0, colSpan: 2, rowSpan: 2, type: 21 }]
+        viewDouble.updated(false)
+        tryVerify(function() { return fallback.visible }, 3000)
+        compare(withFallback.drawnCells, 0)
+        verify(String(fallback.source).indexOf("ic_eye_views.svg") >= 0)
+        viewDouble.cells = [{ col: 0, row: 0, colSpan: 1, rowSpan: 1, type: 1 }]
+        viewDouble.cols = 17
+        tryVerify(function() { return fine.visible && !fallback.visible }, 3000)
+        compare(fine.text, "C")
+        viewDouble.cols = 16
+        tryVerify(function() { return !fine.visible && withFallback.drawnCells === 1 }, 3000)
+        viewDouble.cols = 2
     }
 }
