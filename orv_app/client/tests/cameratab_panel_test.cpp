@@ -510,6 +510,43 @@ TEST_F(CameraTabTest, CameraMenuRows)
     tab->setProperty("cameraPanel", QVariant());
 }
 
+// A camera the server lists as removed is not listed; its menu shows
+// "Camera settings" greyed out. The server forgetting it drops it again.
+TEST_F(CameraTabTest, ARemovedCameraIsNotListedAndItsSettingsAreGreyed)
+{
+    const QString gone = QStringLiteral("0000000000000000000000000000ee01");
+    auto pushRemoved = [](const QJsonArray& list) {
+        const QJsonObject body{{"server", "nvr1"},
+                               {"type", 24},
+                               {"action", 0},
+                               {"body", QJsonObject{{"channel_information", QJsonObject{{"Removed_Channel_List", list}}}}}};
+        g_sim->control("POST", "/notices", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+    };
+    pushRemoved(QJsonArray{QJsonObject{{"guid", gone}, {"displayname", "Old gate"}}});
+    auto forget = qScopeGuard([&] {
+        pushRemoved(QJsonArray{});
+        orvtest::waitFor([&] { return ds()->getChannel(gone) == nullptr; });
+    });
+    ASSERT_TRUE(orvtest::waitFor([&] { return ds()->getChannel(gone) && ds()->getChannel(gone)->isRemoved(); }));
+    orvtest::pump(100);
+    ASSERT_TRUE(orvtest::waitFor([&] { return !eval("passScheduled").toBool(); }));
+    EXPECT_EQ(shownNames().size(), 4);
+    EXPECT_FALSE(shownNames().contains("Old gate"));
+    EXPECT_EQ(eval("counts.total").toInt(), 4);
+
+    QObject* menu = eval("contextMenu").value<QObject*>();
+    ASSERT_TRUE(menu);
+    eval(QStringLiteral("openMenuFor('%1', null)").arg(gone));
+    EXPECT_EQ(evalIn(menu, "[row('cameraSettings').visible, row('cameraSettings').enabled]").toList(),
+              (QVariantList{true, false}));
+    evalIn(menu, "close()");
+    // A camera that is not removed has it enabled.
+    eval(QStringLiteral("openMenuFor('%1', null)").arg(idOf("Lobby")));
+    EXPECT_EQ(evalIn(menu, "[row('cameraSettings').visible, row('cameraSettings').enabled]").toList(),
+              (QVariantList{true, true}));
+    evalIn(menu, "close()");
+}
+
 TEST_F(CameraTabTest, CardsFollowTheWidthAndTheSizeStep)
 {
     auto* table = child("cameraTab_table");
