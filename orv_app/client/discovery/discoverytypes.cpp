@@ -20,12 +20,46 @@ QStringList OauthManager::refreshToken(const QString& userID, const QString& acc
     }
     bool rejected = false;
     QStringList tokens = refresher(userID, refreshToken, &rejected);
-    QMutexLocker lock(&m_mutex);
-    if (rejected)
-        m_reauthRequired.insert(userID);
-    else if (tokens.size() >= 2 && !tokens.first().isEmpty())
-        m_reauthRequired.remove(userID);
+    bool changed = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (rejected && !m_reauthRequired.contains(userID)) {
+            m_reauthRequired.insert(userID);
+            changed = true;
+        } else if (!rejected && tokens.size() >= 2 && !tokens.first().isEmpty()) {
+            changed = m_reauthRequired.remove(userID);
+        }
+    }
+    if (changed)
+        emit zidReauthRequiredChanged(userID, rejected);
     return tokens;
+}
+
+bool OauthManager::zidLogin()
+{
+    qDebug() << "[oauthManager] zidLogin";
+    resetOauthManager();
+    SignInStarter starter;
+    {
+        QMutexLocker lock(&m_mutex);
+        starter = m_signInStarter;
+    }
+    if (!starter)
+        qDebug() << "[oauthManager] no account service; browser sign-in not started";
+    else
+        starter();
+    return false;
+}
+
+void OauthManager::resetOauthManager()
+{
+    qDebug() << "[oauthManager] resetOauthManager";
+}
+
+void OauthManager::setSignInStarter(SignInStarter starter)
+{
+    QMutexLocker lock(&m_mutex);
+    m_signInStarter = std::move(starter);
 }
 
 bool OauthManager::isZidReauthRequired(const QString& userID) const

@@ -36,17 +36,32 @@ public:
     // Looks the device up in every device list of the account and stores
     // its entry, ports included.
     Q_INVOKABLE void getThisZOLTCloudNASEntry(const QString& userID, const QString& deviceID);
+    // Starts a browser sign-in with the account service; the outcome arrives
+    // through signals. Always false. Any flow in progress is abandoned first.
+    Q_INVOKABLE bool zidLogin();
+    // Ends any sign-in in progress.
+    Q_INVOKABLE void resetOauthManager();
 
     // The account service is not part of this client yet: without a
     // refresher every refresh fails. Tests install one; `rejected` set true
     // means the service refused the refresh token.
     using TokenRefresher = std::function<QStringList(const QString& userID, const QString& refreshToken, bool* rejected)>;
     void setTokenRefresher(TokenRefresher refresher);
+    // Likewise the browser sign-in: without a starter `zidLogin` logs that
+    // no sign-in began. Tests install one to see the flow started.
+    using SignInStarter = std::function<void()>;
+    void setSignInStarter(SignInStarter starter);
+
+signals:
+    // The account's stored refresh token was rejected (true) or renewed
+    // again (false).
+    void zidReauthRequiredChanged(const QString& userID, bool required);
 
 private:
     OauthManager() = default;
     mutable QMutex m_mutex;
     TokenRefresher m_refresher;
+    SignInStarter m_signInStarter;
     QSet<QString> m_reauthRequired;
 };
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import QtGraphicalEffects 1.12
 import "qrc:/firstview.js" as FirstView
+import "qrc:/quickfilter.js" as QuickFilter
 import "qrc:/dialog"
 import "qrc:/component"
 import com.zolt.ardundata 1.0 as Ardun
@@ -774,6 +775,7 @@ Item {
             if (main_root.mainWin && main_root.mainWin.showQuickStart)
                 main_root.mainWin.showQuickStart(true)
         }
+        function onEventNotificationSettingsRequested() { main_root.openEventSettings() }
     }
     // The dashboard: the server dashboard in multi-server mode, else the
     // usage dashboard of the login server. The server dashboard's list is not
@@ -1226,6 +1228,88 @@ Item {
                 main_root.resumeReconnecting = false
                 resumeTimer.stop()
             }
+        }
+    }
+
+    // ---- event quick filters ----
+    // The event lists' quick filters ({filterName, filterID, items}): the
+    // fixed ones, the login profile's own, then "Add Quick Filter".
+    property var mainFrameQuickFilterListModel: QuickFilter.filterList([], 10)
+    signal mainFrameQuickListUpdated()
+    function updateQuickFilterList() {
+        const profile = dataService.loginProfileGUID !== undefined ? dataService.loginProfileGUID : ""
+        const stored = dataService.isLoggedIn === true && profile !== "" ? globalData.getEventQuickFilters(profile) : []
+        mainFrameQuickFilterListModel = QuickFilter.filterList(stored || [], 10)
+        mainFrameQuickListUpdated()
+    }
+    // Opens the quick filter editor on `filter`; none (or the "Add Quick
+    // Filter" row) edits a new filter named by the time it was made.
+    function openQuickFilterEditor(filter) {
+        let f = filter
+        if (!f || f.filterID === undefined || f.filterID === "" || f.filterID === "addNewQuickFilter")
+            f = { filterID: String(Date.now()), filterName: "", items: {} }
+        quickFilterEditLoader.active = true
+        quickFilterEditLoader.item.openWith(QuickFilter.copyOf(f), mainFrameQuickFilterListModel.filter(function(r) {
+            return r.filterID !== "addNewQuickFilter" }))
+    }
+    Loader {
+        id: quickFilterEditLoader
+        objectName: "quickFilterEditLoader"
+        active: false
+        source: "qrc:/dialog/quickFilterEditDialog.qml"
+    }
+    Connections {
+        target: quickFilterEditLoader.item
+        function onFilterListChanged() { main_root.updateQuickFilterList() }
+    }
+    Connections {
+        target: dataService
+        function onQuickDataReadyChanged() {
+            if (!main_root.isSubWindowFrame)
+                main_root.updateQuickFilterList()
+        }
+        function onIsLoggedInChanged() {
+            if (dataService.isLoggedIn)
+                return
+            quickFilterEditLoader.active = false
+            main_root.updateQuickFilterList()
+        }
+    }
+
+    // ---- event notification settings ----
+    // Made at the first login; every login puts the profile's settings into
+    // force. The event lists ask it for the setting of each event.
+    function openEventSettings() {
+        if (dataService.isLoggedIn !== true)
+            return
+        if (!eventSettingLoader.active) {
+            eventSettingLoader.active = true
+            eventSettingLoader.item.initRules()
+        }
+        eventSettingLoader.item.openDialog()
+    }
+    function getRuleForEvent(id, channelID) {
+        return eventSettingLoader.item ? eventSettingLoader.item.getRuleForEvent(id, channelID)
+                                       : { display: true, sound: "alert_1", alertView: false }
+    }
+    Loader {
+        id: eventSettingLoader
+        objectName: "eventSettingLoader"
+        active: false
+        source: "qrc:/dialog/EventSettingDialog.qml"
+        onLoaded: item.topLevelWindow = main_root.Window.window
+    }
+    Connections {
+        target: dataService
+        function onQuickDataReadyChanged() {
+            if (!dataService.quickDataReady || dataService.isLoggedIn !== true || main_root.isSubWindowFrame)
+                return
+            eventSettingLoader.active = true
+            eventSettingLoader.item.initRules()
+        }
+        function onIsLoggedInChanged() {
+            if (!dataService.isLoggedIn && eventSettingLoader.item)
+                eventSettingLoader.item.discard()
         }
     }
 }

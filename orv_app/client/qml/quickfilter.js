@@ -141,3 +141,34 @@ function nameOfKey(key) {
             return catalogue[i][1];
     return "";
 }
+
+// The three fixed filters of the event lists, in their order: "All" shows
+// every event, "System" the server and storage events (connection
+// interruptions included), "Surveillance" the camera events.
+function builtInFilters() {
+    var system = {}, surveillance = {};
+    for (var i = 0; i < catalogue.length; ++i) {
+        var key = typeKey(catalogue[i][0]);
+        var isSystem = !catalogue[i][3] || key === "2005";
+        (isSystem ? system : surveillance)[key] = { "all": { "display": true } };
+    }
+    return [{ filterID: "0", filterName: "All", items: {} },
+            { filterID: "1", filterName: "System", items: cleanUp(system) },
+            { filterID: "2", filterName: "Surveillance", items: cleanUp(surveillance) }];
+}
+// The main frame's filter list: the fixed filters, the stored ones (JSON
+// texts; unreadable ones are skipped), then the "Add Quick Filter" row while
+// fewer than `maxRows` rows exist.
+function filterList(stored, maxRows) {
+    var list = builtInFilters();
+    for (var i = 0; i < stored.length; ++i) {
+        var f = null;
+        try { f = JSON.parse(stored[i]); } catch (e) { f = null; }
+        if (f && typeof f.filterID === "string" && f.filterID !== "")
+            list.push({ filterID: f.filterID, filterName: String(f.filterName || ""),
+                        items: (f.items && typeof f.items === "object") ? f.items : {} });
+    }
+    if (list.length < maxRows)
+        list.push({ filterID: "addNewQuickFilter", filterName: "Add Quick Filter", items: {} });
+    return list;
+}

@@ -7,11 +7,15 @@
 #include "clienttestsupport.h"
 #include "qmlclienttestsupport.h"
 #include "settings/zoltsetting.h"
+#include "appstate/accountdevicestore.h"
+#include "appstate/globaldata.h"
+#include "discovery/discoverytypes.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -483,6 +487,66 @@ TEST(SettingsDialog, LoginProfilesExportAndImportWithAPassphrase)
     QMetaObject::invokeMethod(d.dlg.get(), "importProfiles", Q_ARG(QVariant, QUrl::fromLocalFile(base + ".json").toString()));
     EXPECT_EQ(status->property("text").toString(), QStringLiteral("Import failed. Check console log for details."));
     s()->setShowExperimentalFeatures(false);
+}
+
+// An account whose refresh token the account service rejects shows
+// "Session expired." at once, and its "Sign in again" starts the browser
+// sign-in; a renewed token drops the notice again.
+TEST(SettingsDialog, AnExpiredAccountOffersSignInAgain)
+{
+    OauthManager* oauth = OauthManager::instance();
+    ASSERT_TRUE(GlobalData::instance()->accountDevices().writeZIDAccountToDB(
+        "u-expired", "me@example.com", "", "A1", "R1"));
+    auto cleanup = qScopeGuard([&] {
+        GlobalData::instance()->removeZIDAccountHistory("u-expired");
+        oauth->setTokenRefresher({});
+        oauth->setSignInStarter({});
+    });
+    bool reject = true;
+    oauth->setTokenRefresher([&](const QString&, const QString&, bool* rejected) {
+        *rejected = reject;
+        return reject ? QStringList() : QStringList{"A2", "R2"};
+    });
+    int started = 0;
+    oauth->setSignInStarter([&] { ++started; });
+
+    Dialog d;
+    ASSERT_TRUE(d.dlg);
+    d.open(10);
+    ASSERT_EQ(d.page(), 10);
+    ASSERT_TRUE(d.item("settings_account_u-expired"));
+    QQuickItem* again = d.item("settings_account_signInAgain");
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->isVisible());
+
+    QSignalSpy changes(oauth, &OauthManager::zidReauthRequiredChanged);
+    EXPECT_TRUE(oauth->refreshToken("u-expired", "A1", "R1").isEmpty());
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0][1].toBool(), true);
+    orvtest::pump(20);
+    again = d.item("settings_account_signInAgain");
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(again->isVisible());
+    // A second rejection is no change.
+    oauth->refreshToken("u-expired", "A1", "R1");
+    EXPECT_EQ(changes.size(), 1);
+
+    orvtest::LogCapture log(QtDebugMsg);
+    d.click("settings_account_signInAgain");
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(log.count("[oauthManager] zidLogin"), 1);
+
+    reject = false;
+    EXPECT_EQ(oauth->refreshToken("u-expired", "A1", "R1"), (QStringList{"A2", "R2"}));
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes[1][1].toBool(), false);
+    orvtest::pump(20);
+    again = d.item("settings_account_signInAgain");
+    EXPECT_TRUE(!again || !again->isVisible());
+    // Without an account service nothing starts, and the call says so.
+    oauth->setSignInStarter({});
+    EXPECT_FALSE(oauth->zidLogin());
+    EXPECT_EQ(log.count("browser sign-in not started"), 1);
 }
 
 int main(int argc, char** argv)

@@ -7,11 +7,14 @@
 
 #include "panel_testsupport.h"
 
+#include "appstate/globaldata.h"
 #include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunview.h"
 #include "settings/viewsortfilterproxymodel.h"
 #include "settings/zoltsetting.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
@@ -376,6 +379,234 @@ TEST_F(ViewDialogs, QuickFilterEditorStoresItsWorkingCopy)
     EXPECT_TRUE(shown(d, false));
     EXPECT_EQ(stored, eval(d, "globalData.getEventQuickFilters('quickfilter-profile')").toStringList());
     EXPECT_TRUE(eval(d, "globalData.removeEventQuickFilter('quickfilter-profile', '1700000000000')").toBool());
+}
+
+// The event notification settings: all-event rows with the defaults, a
+// camera's own entry, the all-events edit that spreads to camera entries,
+// Apply storing the pruned text for the profile and putting it in force,
+// the alert-view flag, and closing that asks before it drops changes.
+TEST_F(ViewDialogs, EventNotificationSettingsStoreWhatApplyKeeps)
+{
+    const QString profile = ds()->loginProfileGUID();
+    ds()->setLoginProfileGUID(QStringLiteral("notify-profile"));
+    ZoltSetting* settings = ZoltSetting::instance();
+    const bool merge = settings->mergeConsecutiveEvent();
+    const auto restore = qScopeGuard([&] {
+        settings->saveEventSettingJSON(QStringLiteral("notify-profile"), QStringLiteral("{}"));
+        settings->setEventEnabledRule(QStringLiteral("{}"));
+        settings->setMergeConsecutiveEvent(merge);
+        ds()->setLoginProfileGUID(profile);
+    });
+    dialog = make("EventSettingDialog {}");
+    ASSERT_TRUE(dialog);
+    QObject* d = dialog.get();
+    js("initRules(); openDialog()");
+    EXPECT_TRUE(shown(d, true));
+    EXPECT_EQ("Event Notification Settings", d->property("title").toString());
+    // Not a Center session: the three legacy rows are left out.
+    ASSERT_EQ(18, js("rows.length").toInt());
+    EXPECT_EQ("Motion Detection,Camera,true,alert_1,4", js("[rows[0].itemName, rows[0].source, rows[0].display,"
+                                                          " rows[0].sound, rows[0].activeCameraCount].join()").toString());
+    EXPECT_FALSE(js("rows[9].isCameraEvent").toBool()); // "Recording Space Error"
+    EXPECT_EQ("{}", js("savedText()").toString()) << "nothing changed, nothing stored";
+    EXPECT_EQ("Alarm Input (DI)", js("typeChoiceName(1)").toString());
+
+    // Per camera: motion with its own sound for the first camera, then off
+    // for every camera from the all-events row.
+    js("showType(0)");
+    const QStringList cams = js("rows.map(function(r) { return r.id })").toStringList();
+    ASSERT_EQ(4, cams.size());
+    EXPECT_TRUE(js("rows[0].itemName").toString().startsWith(QString::number(ds()->getChannel(cams[0])->channelIndex() + 1) + ". "));
+    js(QStringLiteral("setSound('%1', 'alert_2')").arg(cams[0]));
+    EXPECT_EQ("alert_2", js("rows[0].sound").toString());
+    js("showAllEvents(); setDisplay('2001', false)");
+    EXPECT_FALSE(js("rows[0].display").toBool());
+    EXPECT_EQ(0, js("rows[0].activeCameraCount").toInt());
+    const auto entry = [](bool display, const char* sound) {
+        return QJsonObject{{"display", display}, {"sound", sound}, {"alertView", false}};
+    };
+    EXPECT_EQ(QJsonObject({{"2001", QJsonObject{{"all", entry(false, "alert_1")}, {cams[0], entry(false, "alert_2")}}}}),
+              QJsonDocument::fromJson(js("savedText()").toString().toUtf8()).object());
+    // Alarm input opens the second camera in the alert view.
+    js(QStringLiteral("showType(1); setAlertView('%1', true)").arg(cams[1]));
+    EXPECT_FALSE(js("hasAlertPopup").toBool()) << "only saved settings count";
+    js("mergeChecked = true");
+    js("apply()");
+    EXPECT_TRUE(shown(d, false));
+    EXPECT_TRUE(js("hasAlertPopup").toBool());
+    EXPECT_TRUE(settings->mergeConsecutiveEvent());
+    const QJsonObject stored =
+        QJsonDocument::fromJson(settings->loadEventSettingJSON(QStringLiteral("notify-profile")).toUtf8()).object();
+    EXPECT_EQ(QStringList({"2001", "2002"}), stored.keys());
+    EXPECT_EQ(QStringList{cams[1]}, stored.value("2002").toObject().keys()) << "no default entries";
+    // In force: motion hidden for every camera, alarm input shown.
+    EXPECT_FALSE(settings->isEventEnabled(0x20010001, cams[2]));
+    EXPECT_TRUE(settings->isEventEnabled(0x20020001, cams[2]));
+    EXPECT_EQ("true,true,alert_1", js(QStringLiteral("(function(r) { return [r.display, r.alertView, r.sound].join() })"
+                                                     "(getRuleForEvent(0x20020001, '%1'))").arg(cams[1])).toString());
+    EXPECT_EQ("false,alert_2", js(QStringLiteral("(function(r) { return [r.display, r.sound].join() })"
+                                                 "(getRuleForEvent(0x20010001, '%1'))").arg(cams[0])).toString());
+    EXPECT_EQ("true,false,alert_1", js("(function(r) { return [r.display, r.alertView, r.sound].join() })"
+                                       "(getRuleForEvent(0x23010001, 'any'))").toString());
+
+    // Closing with changes asks; "No" keeps the dialog, "Yes" drops them.
+    js("openDialog(); setDisplay('2301', false)");
+    EXPECT_TRUE(shown(d, true));
+    js("requestClose()");
+    QObject* confirm = d->findChild<QObject*>("eventSettingCloseConfirm");
+    ASSERT_TRUE(confirm);
+    EXPECT_TRUE(shown(confirm, true));
+    EXPECT_EQ("Closing the Settings window discards unsaved changes. Do you want to continue?",
+              confirm->property("description").toString());
+    QMetaObject::invokeMethod(confirm, "doReject");
+    EXPECT_TRUE(d->property("visible").toBool());
+    js("requestClose()");
+    EXPECT_TRUE(shown(confirm, true));
+    QMetaObject::invokeMethod(confirm, "doAccept");
+    EXPECT_TRUE(shown(d, false));
+    js("openDialog()");
+    EXPECT_TRUE(js("rows[9].display").toBool()) << "the dropped change is gone";
+    js("requestClose()");
+    EXPECT_TRUE(shown(d, false));
+
+    // Another profile has its own settings.
+    ds()->setLoginProfileGUID(QStringLiteral("notify-other"));
+    js("initRules()");
+    EXPECT_FALSE(js("hasAlertPopup").toBool());
+    EXPECT_TRUE(settings->isEventEnabled(0x20010001, cams[2]));
+    ds()->setLoginProfileGUID(QStringLiteral("notify-profile"));
+}
+
+// "Open Event Notification Settings" of the settings dialog (shown while
+// signed in) reaches the main frame, which opens the dialog on the profile's
+// settings.
+TEST_F(ViewDialogs, TheSettingsButtonOpensTheEventNotificationSettings)
+{
+    QQmlComponent component(g_program.engine());
+    component.setData("import QtQuick\nimport QtQuick.Window\n"
+                      "Window { width: 1300; height: 800; visible: true\n"
+                      "  property alias frame: frame\n  MainFrame { id: frame; anchors.fill: parent } }",
+                      QUrl(QStringLiteral("qrc:/viewdialogs_mainframe_test.qml")));
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    auto* frame = window->property("frame").value<QQuickItem*>();
+    ASSERT_TRUE(frame);
+    eval(frame, "openSettings(2)");
+    auto* settingsLoader = orvtest::itemInTree(frame, "settingsLoader");
+    ASSERT_TRUE(settingsLoader);
+    QObject* settings = settingsLoader->property("item").value<QObject*>();
+    ASSERT_TRUE(settings);
+    auto* button = settings->findChild<QQuickItem*>(QStringLiteral("settings_openEventNotification"));
+    if (!button)
+        button = orvtest::itemInTree(qobject_cast<QQuickWindow*>(settings)->contentItem(),
+                                     QStringLiteral("settings_openEventNotification"));
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(orvtest::waitFor([&] { return button->isVisible(); })) << "shown while signed in";
+    QMetaObject::invokeMethod(button, "clicked");
+    auto* loader = orvtest::itemInTree(frame, "eventSettingLoader");
+    ASSERT_TRUE(loader);
+    QObject* notify = loader->property("item").value<QObject*>();
+    ASSERT_TRUE(notify);
+    EXPECT_TRUE(shown(notify, true));
+    EXPECT_FALSE(settings->property("visible").toBool());
+    EXPECT_EQ(18, eval(notify, "rows.length").toInt());
+    EXPECT_EQ("true,alert_1", eval(frame, "(function(r) { return [r.display, r.sound].join() })"
+                                          "(getRuleForEvent(0x20010001, 'x'))").toString());
+    eval(notify, "requestClose()");
+    EXPECT_TRUE(shown(notify, false));
+    window.reset();
+    orvtest::pump(50);
+}
+
+// The main frame keeps the event lists' quick filters (the fixed three, the
+// profile's own, "Add Quick Filter" while fewer than ten) and opens the
+// editor on one of them; a saved filter reloads the list.
+TEST_F(ViewDialogs, TheMainFrameListsQuickFiltersAndOpensTheEditor)
+{
+    const QString profile = ds()->loginProfileGUID();
+    ds()->setLoginProfileGUID(QStringLiteral("mainframe-filters"));
+    QStringList made;
+    const auto restore = qScopeGuard([&] {
+        for (const QString& id : made)
+            GlobalData::instance()->removeEventQuickFilter(QStringLiteral("mainframe-filters"), id);
+        ds()->setLoginProfileGUID(profile);
+    });
+    QQmlComponent component(g_program.engine());
+    component.setData("import QtQuick\nimport QtQuick.Window\n"
+                      "Window { width: 1300; height: 800; visible: true\n"
+                      "  property alias frame: frame\n  MainFrame { id: frame; anchors.fill: parent } }",
+                      QUrl(QStringLiteral("qrc:/viewdialogs_mainframe_test.qml")));
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    auto* frame = window->property("frame").value<QQuickItem*>();
+    ASSERT_TRUE(frame);
+    auto list = [&](const char* field) {
+        return eval(frame, QStringLiteral("mainFrameQuickFilterListModel.map(function(r) { return r.%1 })")
+                               .arg(QLatin1String(field)))
+            .toStringList();
+    };
+    auto itemsOf = [&](int row) {
+        return QJsonDocument::fromJson(
+                   eval(frame, QStringLiteral("JSON.stringify(mainFrameQuickFilterListModel[%1].items)").arg(row))
+                       .toString()
+                       .toUtf8())
+            .object();
+    };
+    QSignalSpy updated(frame, SIGNAL(mainFrameQuickListUpdated()));
+    eval(frame, "updateQuickFilterList()");
+    EXPECT_EQ(1, updated.count());
+    EXPECT_EQ((QStringList{"0", "1", "2", "addNewQuickFilter"}), list("filterID"));
+    EXPECT_EQ((QStringList{"All", "System", "Surveillance", "Add Quick Filter"}), list("filterName"));
+    // "All" holds no type (every event); "System" the server and storage
+    // types; "Surveillance" the camera events with the people-counting copies.
+    EXPECT_TRUE(itemsOf(0).isEmpty());
+    const QJsonObject system = itemsOf(1), surveillance = itemsOf(2);
+    for (const char* key : {"2005", "2301", "2804", "2101", "1"})
+        EXPECT_TRUE(system.contains(key) && !surveillance.contains(key)) << key;
+    for (const char* key : {"20010001", "30010001", "20090004", "2006001a"})
+        EXPECT_TRUE(surveillance.contains(key) && !system.contains(key)) << key;
+    EXPECT_EQ(QJsonObject({{"all", QJsonObject{{"display", true}}}}), surveillance.value("20010001").toObject());
+
+    // The add row opens the editor on a new filter named by the time.
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    eval(frame, "openQuickFilterEditor(mainFrameQuickFilterListModel[3])");
+    auto* loader = orvtest::itemInTree(frame, "quickFilterEditLoader");
+    ASSERT_TRUE(loader);
+    QObject* editor = loader->property("item").value<QObject*>();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(shown(editor, true));
+    const QString newID = eval(editor, "filter.filterID").toString();
+    EXPECT_GE(newID.toLongLong(), before);
+    EXPECT_EQ(3, eval(editor, "existingFilters.length").toInt()) << "the add row is no filter";
+    eval(editor, "setSwitch('2005', true)");
+    ASSERT_TRUE(eval(editor, "save()").toBool());
+    made << newID;
+    EXPECT_TRUE(shown(editor, false));
+    EXPECT_EQ(2, updated.count());
+    EXPECT_EQ((QStringList{"0", "1", "2", newID, "addNewQuickFilter"}), list("filterID"));
+    EXPECT_EQ("Connection Interrupted", list("filterName").at(3));
+
+    // An existing filter opens as a copy: the editor's changes stay its own.
+    eval(frame, "openQuickFilterEditor(mainFrameQuickFilterListModel[3])");
+    EXPECT_TRUE(shown(editor, true));
+    EXPECT_EQ(newID, eval(editor, "filter.filterID").toString());
+    eval(editor, "setSwitch('2301', true); cancel()");
+    EXPECT_TRUE(shown(editor, false));
+    EXPECT_FALSE(itemsOf(3).contains("2301"));
+
+    // Ten rows leave no room for the add row.
+    for (int i = 0; i < 6; ++i) {
+        const QString id = QString::number(1600000000000LL + i);
+        ASSERT_TRUE(GlobalData::instance()->saveEventQuickFilter(
+            QStringLiteral("mainframe-filters"), id,
+            QStringLiteral(R"({"filterID":"%1","filterName":"F%1","items":{"2005":{"all":{"display":true}}}})").arg(id)));
+        made << id;
+    }
+    eval(frame, "updateQuickFilterList()");
+    EXPECT_EQ(10, list("filterID").size());
+    EXPECT_FALSE(list("filterID").contains("addNewQuickFilter"));
+    window.reset();
+    orvtest::pump(50);
 }
 
 int main(int argc, char** argv)

@@ -39,6 +39,8 @@ BaseDialog {
     signal getLogs(bool withClient, bool withServer)
     signal resetPanelHeight()
     signal accepted()
+    // "Open Event Notification Settings": the main frame's dialog.
+    signal eventNotificationSettingsRequested()
 
     // Staged copy: one field per edited setting. Lists count as changed only
     // when a new list is assigned, so list edits always assign a fresh list.
@@ -694,10 +696,11 @@ BaseDialog {
                     StagedCheck { field: "enableCellFlash"; text: qsTr("Highlight camera frame when there is an event") }
                     StagedCheck { field: "enableBeep"; text: qsTr("Play sound for notifications") }
                     FigmaButton {
+                        objectName: "settings_openEventNotification"
                         visible: dlg.loggedIn
                         text: qsTr("Open Event Notification Settings")
                         onClicked: {
-                            const open = function () { console.log("[Settings] event notification settings dialog not built") }
+                            const open = function () { dlg.close(); dlg.eventNotificationSettingsRequested() }
                             if (dlg.modified)
                                 dlg.ask(qsTr("Closing the Settings window discards unsaved changes. Do you want to continue?"), open, null)
                             else
@@ -1150,6 +1153,12 @@ BaseDialog {
                     }
                     accounts = list
                 }
+                // A card shows or drops "Session expired." as the account's
+                // refresh token is rejected or renewed.
+                Connections {
+                    target: oauthManager
+                    function onZidReauthRequiredChanged(userID, required) { accountsPage.rebuild() }
+                }
                 Group {
                     heading: qsTr("Region")
                     Row {
@@ -1183,7 +1192,8 @@ BaseDialog {
                                         visible: modelData.expired
                                         spacing: 6
                                         Text { text: qsTr("Session expired."); color: "#ff6b6b"; font.pixelSize: 12 + setting.fontOffset }
-                                        LinkText { text: qsTr("Sign in again"); font.pixelSize: 12 + setting.fontOffset
+                                        LinkText { objectName: "settings_account_signInAgain"
+                                                   text: qsTr("Sign in again"); font.pixelSize: 12 + setting.fontOffset
                                                    onActivated: dlg.zidSignIn() }
                                     }
                                 }
@@ -1359,13 +1369,8 @@ BaseDialog {
     property int _prevPrimaryIndex: -1
     property int _prevSecondaryIndex: -1
 
-    // The account service's browser sign-in is not part of this client yet.
-    function zidSignIn() {
-        if (typeof oauthManager.zidLogin === "function")
-            oauthManager.zidLogin()
-        else
-            console.log("[Settings] ZOLT account sign-in not built")
-    }
+    // "Sign in again": the account manager's browser sign-in.
+    function zidSignIn() { oauthManager.zidLogin() }
     function isNelvo() { return globalData.isNelvo() === true }
     function backendName(b) { return b === "software" ? qsTr("Software") : (b === "angle" || b === "d3d11") ? "DirectX 11" : "OpenGL" }
     function secondaryOutputLabel() { return isNelvo() && propSet.secondVideoOutput === "DP-1" ? "HDMI-2" : propSet.secondVideoOutput }
