@@ -99,7 +99,9 @@ int main(int argc, char** argv)
         },
         15000);
     GlobalData::instance()->setMaxLogCount(99);
-    ds->setMergeConsecutiveEvent(false);
+    // Distinct events: no repeats fold (the setting is restored at the end).
+    const bool merge = ZoltSetting::instance()->mergeConsecutiveEvent();
+    ZoltSetting::instance()->setMergeConsecutiveEvent(false);
     ZoltSetting::instance()->setEventEnabledRule(QStringLiteral("{}"));
     ds->removeAllLog();
 
@@ -170,7 +172,8 @@ int main(int argc, char** argv)
     for (int first = 0; first < events; first += batch) {
         QJsonArray list;
         for (int i = first; i < std::min(events, first + batch); ++i) {
-            // The records as the server's live-log notice carries them.
+            // The records as the server's live-log notice carries them (no
+            // action-recording channels: the event's own camera counts).
             list.append(QJsonObject{{"event_id", ids[(i / 4) % 5]},
                                     {"channel_guid", cams.value(i % 4)},
                                     {"args", QJsonArray{QStringLiteral("e%1").arg(i)}},
@@ -182,10 +185,10 @@ int main(int argc, char** argv)
                                     {"source_name", ""},
                                     {"user", ""},
                                     {"is_point_event", true},
-                                    {"is_start_event", false},
-                                    {"act_recording_info", QJsonObject{{"channel_idx", QJsonArray{i % 4}}}}});
+                                    {"is_start_event", false}});
         }
-        bodies.push_back(R"({"server":"nvr1","type":15,"action":0,"body":{"realtime_event":{"log_list":)" +
+        bodies.push_back(R"({"server":"nvr1","type":15,"action":0,"command_id":"burst-)" + std::to_string(first) +
+                         R"(","body":{"realtime_event":{"log_list":)" +
                          QJsonDocument(list).toJson(QJsonDocument::Compact).toStdString() + "}}}");
     }
     std::atomic<bool> pushed{false};
@@ -195,7 +198,19 @@ int main(int argc, char** argv)
             sim->control("POST", "/notices", b);
         pushed = true;
     });
-    orvtest::waitFor([&] { return taken >= events; }, 600000);
+    // Every event is taken in, or the pushes are done and nothing came for 10 s.
+    int seen = -1;
+    QElapsedTimer quiet;
+    quiet.start();
+    orvtest::waitFor(
+        [&] {
+            if (taken != seen) {
+                seen = taken;
+                quiet.restart();
+            }
+            return taken >= events || (pushed && quiet.elapsed() > 10000);
+        },
+        600000);
     const qint64 end = clock.nsecsElapsed();
     pusher.join();
     orvtest::pump(300);
@@ -210,6 +225,11 @@ int main(int argc, char** argv)
     const bool quickOk = rowsOf(quick) == rowsOf(&quickFresh);
     const bool camerasOk = rowsOf(cameras) == rowsOf(&camerasFresh);
 
+    if (std::getenv("LIVEEVENTS_BENCH_DEBUG")) {
+        std::fprintf(stderr, "cams: %s\n", qPrintable(cams.join(',')));
+        for (int i = 0; i < std::min(8, ds->logCount()); ++i)
+            std::fprintf(stderr, "entry %s %x\n", qPrintable(ds->logList().at(i)->channelID()), ds->logList().at(i)->id());
+    }
     const double seconds = double(end - start) / 1e9;
     std::printf("liveevents_bench events=%d batch=%d; list bound %d\n", events, batch, GlobalData::instance()->maxLogCount());
     std::printf("  taken in %d of %d events in %.2f s: %.0f events/s (all pushed: %s)\n", taken, events, seconds,
@@ -221,6 +241,7 @@ int main(int argc, char** argv)
                 quick->count(), quickOk ? "consistent" : "DIFFERENT", cameras->count(),
                 camerasOk ? "consistent" : "DIFFERENT");
     std::fflush(stdout);
+    ZoltSetting::instance()->setMergeConsecutiveEvent(merge);
     window.reset();
     ds->stop();
     QThreadPool::globalInstance()->waitForDone();
