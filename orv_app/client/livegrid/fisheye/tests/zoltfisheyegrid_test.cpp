@@ -21,7 +21,21 @@
 #include "livegrid_testsupport.h"
 #include "qmlclienttestsupport.h"
 #include "videoplayer_testengine.h"
+#include "videoplayer_testframes.h"
 
+#include "appstate/globaldata.h"
+#include "livegrid/fisheye/zoltfisheyectrl.h"
+
+#include <zplayer/fisheyeinterfaces.h>
+#include <zplayer/streamprocessor.h>
+#include <zplayer/zplayer_ids.h>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <QGuiApplication>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -407,6 +421,143 @@ TEST_F(FisheyeGridTest, AFisheyeCellWithoutParentIsTheUndewarpedPicture)
     EXPECT_FALSE(plain->property("isSupportedFisheye").toBool());
     EXPECT_EQ(dewarperOf(plain), nullptr);
     EXPECT_EQ(canvasOf(plain), nullptr);
+}
+
+// Mean absolute difference per channel of two pictures at 32 x 32.
+double blockDifference(const QImage& a, const QImage& b)
+{
+    const QImage sa = a.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    const QImage sb = b.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const QRgb p = sa.pixel(x, y), q = sb.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (32.0 * 32 * 3);
+}
+
+// The decoded frame a surface holds (the OpenGL path keeps the planes), as BGRA.
+QImage heldFrame(ZoltVideoSurface* surface)
+{
+    QImage bgra;
+    surface->withHeldSample([&](zplayer::IQMediaSample* s) {
+        const zplayer::VideoSampleInfo* info = s->GetFrameInfo();
+        const zplayer::MediaSampleData* data = s->GetSampleData();
+        if (info->mediaType != 3)
+            return;
+        const int width = info->width, height = std::abs(info->height);
+        bgra = QImage(width, height, QImage::Format_RGB32);
+        SwsContext* sws = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGRA, SWS_POINT,
+                                         nullptr, nullptr, nullptr);
+        uint8_t* dst[1] = {bgra.bits()};
+        const int dstStride[1] = {int(bgra.bytesPerLine())};
+        const uint8_t* src[3] = {data->planes[0], data->planes[1], data->planes[2]};
+        const int srcStride[3] = {data->strides[0], data->strides[1], data->strides[2]};
+        sws_scale(sws, src, srcStride, 0, height, dst, dstStride);
+        sws_freeContext(sws);
+    });
+    return bgra;
+}
+
+// The CPU processor's dewarp of `bgra` with the lens, mount, view and PTZ of
+// the dewarper's control, at `out`.
+QImage cpuDewarp(ZoltPlayerWenCodec* player, ZoltFisheyeDewarper* dewarper, const QImage& bgra, QSize out)
+{
+    zcom::ComPtr<zplayer::IQCompositeStreamProcessor> cpu;
+    if (GlobalData::instance()->mediaService()->CreateInstance(&zplayer::CLSID_ZoltFisheyeProcessor,
+                                                               &zplayer::IID_IQCompositeStreamProcessor, cpu.PutVoid()) != 0 ||
+        cpu->Initialize(nullptr) != 0)
+        return {};
+    zcom::ComPtr<zplayer::IZFisheyeCtrl> ctrl;
+    zcom::ComPtr<zplayer::IQZoltFisheyeCtrl> lens;
+    zcom::ComPtr<zplayer::IZFisheyeStreamProcessor> stream;
+    if (cpu->QueryInterface(&zplayer::IID_IZFisheyeCtrl, ctrl.PutVoid()) != 0 ||
+        cpu->QueryInterface(&zplayer::IID_IQZoltFisheyeCtrl, lens.PutVoid()) != 0 ||
+        cpu->QueryInterface(&zplayer::IID_IZFisheyeStreamProcessor, stream.PutVoid()) != 0)
+        return {};
+    float params[4] = {};
+    float pan = 0, tilt = 0, zoom = 0;
+    {
+        std::lock_guard lock(player->fisheyeLock());
+        CZoltFishEyeCtrl* control = dewarper->control();
+        if (!control || control->makerControl()->GetLensParameters(params) != 0 ||
+            control->fisheyeControl()->GetViewPTZ(&pan, &tilt, &zoom, 0) != 0)
+            return {};
+        ctrl->SetMountType(control->fisheyeControl()->GetMountType());
+        ctrl->SetViewType(control->fisheyeControl()->GetViewType());
+    }
+    lens->SetLensParameters(params);
+    ctrl->SetDewarpEnabled(1);
+    ctrl->SetViewPTZ(pan, tilt, zoom, 0);
+    stream->SetOutputVideoSize(out.width(), out.height());
+    QImage expected;
+    CFishEyeCtrlStreamSink sink([&](zplayer::IQMediaSample* s) {
+        const zplayer::VideoSampleInfo* info = s->GetFrameInfo();
+        const zplayer::MediaSampleData* data = s->GetSampleData();
+        if (info->mediaType == 2)
+            expected = QImage(data->planes[0], info->width, std::abs(info->height), data->strides[0],
+                              QImage::Format_RGB32)
+                           .copy();
+    });
+    cpu->AddProcessor(&sink);
+    videotest::TestSample frame(2, bgra.width(), bgra.height());
+    frame.planes[0].assign(bgra.constBits(), bgra.constBits() + bgra.sizeInBytes());
+    frame.strides[0] = int(bgra.bytesPerLine());
+    frame.attach();
+    frame.fisheye[0] = 1;
+    cpu->ProcessSample(&frame);
+    cpu->RemoveAllProcessors();
+    // The processor keeps its last input for a refresh: it goes while the
+    // frame (on this stack) still lives.
+    stream.Reset();
+    lens.Reset();
+    ctrl.Reset();
+    cpu.Reset();
+    return expected;
+}
+
+// On OpenGL (under Xvfb) each child's picture in the window is the CPU
+// processor's dewarp of the frame it holds, at its own aim; it differs from
+// its neighbours' regions.
+TEST_F(FisheyeGridTest, OnOpenGLEachChildShowsTheCpuDewarpOfItsRegion)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server with OpenGL (the xvfb variant runs it)";
+    loadDewarpedView();
+    ASSERT_TRUE(waitFor([&] { return allLinked(); }, 30000));
+    auto* player = qobject_cast<ZoltPlayerWenCodec*>(parent->property("player").value<QObject*>());
+    ASSERT_NE(player, nullptr);
+    std::vector<QImage> shownAll, expectedAll;
+    for (const Child& c : children) {
+        SCOPED_TRACE(c.tile->property("guid").toString().toStdString());
+        ZoltVideoSurface* surface = surfaceOf(c.tile);
+        ASSERT_TRUE(waitFor([&] { return surface->framePresented(); }, 20000));
+        QSignalSpy uploads(surface, &ZoltVideoSurface::textureUploaded);
+        ASSERT_TRUE(waitFor([&] { return uploads.count() >= 3; }, 20000));
+        const QImage frame = heldFrame(surface);
+        ASSERT_FALSE(frame.isNull()) << "OpenGL dewarping keeps the decoded planes";
+        const QRectF where = surface->mapRectToScene(surface->dstRect());
+        const QImage shown = scene.window->grabWindow().copy(where.toRect());
+        ASSERT_FALSE(shown.isNull());
+        ZoltFisheyeDewarper* d = dewarperOf(c.tile);
+        const QImage expected = cpuDewarp(player, d, frame, d->outputSize());
+        ASSERT_FALSE(expected.isNull()) << "the CPU processor dewarped the frame";
+        const double same = blockDifference(shown, expected);
+        const double raw = blockDifference(shown, frame);
+        qInfo() << "child" << c.tile->property("guid").toString() << "difference to the CPU dewarp" << same
+                << "to the undewarped frame" << raw;
+        EXPECT_LT(same, 20.0);
+        EXPECT_LT(same, raw) << "the child shows the fisheye picture itself";
+        shownAll.push_back(shown);
+        expectedAll.push_back(expected);
+    }
+    // Each child matches its own region better than a neighbour's.
+    for (size_t i = 0; i < shownAll.size(); ++i)
+        for (size_t j = 0; j < expectedAll.size(); ++j)
+            if (i != j)
+                EXPECT_LT(blockDifference(shownAll[i], expectedAll[i]), blockDifference(shownAll[i], expectedAll[j]))
+                    << i << " against " << j;
 }
 
 // The face-task dewarp of a tile, and what it answers for a service.
