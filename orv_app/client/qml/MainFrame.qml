@@ -689,7 +689,7 @@ Item {
             dataService.openUrl(mainWin.newVersionUrl)
     }
     Text {
-        objectName: "newVersionLink"
+        objectName: "deviceNewVersionLink"
         visible: main_root.onDarosDevice && !!main_root.mainWin && main_root.mainWin.hasNewVersion === true
                  && !main_root.isSubWindowFrame
         anchors { right: parent.right; rightMargin: 12; top: topPanel.bottom; topMargin: 4 }
