@@ -4,6 +4,7 @@
 #include "serveragent/proxyconfig.h"
 #include "videoplayer/audionoiseprocessor.h"
 #include "videoplayer/talk/audioinfo.h"
+#include "videoplayer/talk/captureconverter.h"
 
 #include <zcodec/zcodec.h>
 
@@ -42,6 +43,7 @@ std::vector<ITwoWayAudioInterface*>& sessions()
 
 TalkInput g_input = TalkInput::Microphone;
 QString g_pcmFile;
+QAudioFormat g_captureFormat;
 
 // UTC: the workers log too, and local time would read the time zone (tzset)
 // on their threads while the GUI thread may do the same.
@@ -113,6 +115,11 @@ void setTalkInput(TalkInput input, const QString& pcmFile)
 {
     g_input = input;
     g_pcmFile = pcmFile;
+}
+
+void setTalkCaptureFormat(const QAudioFormat& format)
+{
+    g_captureFormat = format;
 }
 
 // ---- construction and URLs ----
@@ -319,6 +326,18 @@ bool CTwoWayAudioZolt::InitAudioDevice()
             }
         }
     }
+    if (g_captureFormat.isValid())
+        m_sAudioFormat = g_captureFormat;
+    m_converter.reset();
+    if (CaptureConverter::needed(m_sAudioFormat)) {
+        auto converter = std::make_unique<CaptureConverter>();
+        if (converter->init(m_sAudioFormat)) {
+            qDebug() << "Two Way Audio: captured" << m_sAudioFormat << "is converted to 8000 Hz mono 16-bit";
+            m_converter = std::move(converter);
+        } else {
+            qWarning() << "Two Way Audio: captured" << m_sAudioFormat << "cannot be converted; sent as it is";
+        }
+    }
     int bits = 0;
     switch (m_sAudioFormat.sampleFormat()) {
     case QAudioFormat::UInt8:
@@ -398,6 +417,7 @@ void CTwoWayAudioZolt::closeCapture()
     }
     m_input = nullptr;
     m_noise.reset();
+    m_converter.reset();
     m_capturing = false;
 }
 
@@ -438,10 +458,24 @@ int CTwoWayAudioZolt::inputLevel(const QByteArray& chunk) const
     return int(((sum / bytes) / 2) * 500 / 32768);
 }
 
+QAudioFormat CTwoWayAudioZolt::sentFormat() const
+{
+    return m_converter ? CaptureConverter::sendFormat() : m_sAudioFormat;
+}
+
 void CTwoWayAudioZolt::takeChunk(QByteArray chunk)
 {
     if (m_audioInfo)
         m_audioInfo->write(chunk);
+    if (m_converter) {
+        // The noise processor works in the device's format (16-bit only);
+        // what follows sees 8000 Hz mono 16-bit.
+        if (m_noise)
+            m_noise->process(reinterpret_cast<int16_t*>(chunk.data()), int(chunk.size()));
+        chunk = m_converter->convert(chunk);
+        if (chunk.isEmpty())
+            return; // the resampler is still filling
+    }
     const int level = inputLevel(chunk);
     if (m_callback)
         m_callback(eNotifyInputLevel, level, nullptr);
@@ -449,9 +483,9 @@ void CTwoWayAudioZolt::takeChunk(QByteArray chunk)
     // shows the microphone.
     if (!m_micTransmitting.load())
         chunk.fill('\0');
-    if (m_noise)
+    if (m_noise && !m_converter)
         m_noise->process(reinterpret_cast<int16_t*>(chunk.data()), int(chunk.size()));
-    const size_t cap = size_t(m_sAudioFormat.bytesForDuration(qint64(MaxQueuedMs) * 1000));
+    const size_t cap = size_t(sentFormat().bytesForDuration(qint64(MaxQueuedMs) * 1000));
     std::lock_guard<std::mutex> lock(m_queueMutex);
     m_queuedBytes += size_t(chunk.size());
     m_captureQueue.push_back(std::move(chunk));
@@ -513,8 +547,8 @@ void CTwoWayAudioZolt::InitEncode()
     // The codec library's objects answer their one interface through the
     // root pointer.
     m_encoder = static_cast<zcodec::IQAudioEncoder*>(static_cast<IQUnknown*>(object));
-    const int channels = m_sAudioFormat.channelCount();
-    const int rate = m_sAudioFormat.sampleRate();
+    const int channels = sentFormat().channelCount();
+    const int rate = sentFormat().sampleRate();
     zcodec::AudioEncoderInfo info{zcodec::kTagAudioEncoder, uint16_t(channels), 0, rate,
                                   channels * rate * bitsPerSample};
     m_encoder->Init(&info, sizeof info);

@@ -20,6 +20,7 @@
 
 class AudioInfo;
 class AudioNoiseProcessor;
+class CaptureConverter;
 class QAudioSource;
 class QIODevice;
 typedef void CURL;
@@ -136,6 +137,11 @@ private:
     QTimer m_pcmTimer;
     bool m_capturing = false;
     std::unique_ptr<AudioNoiseProcessor> m_noise;
+    // Another capture format than 8000 Hz mono 16-bit is converted to it:
+    // the encoders and the SIP upload take only that.
+    std::unique_ptr<CaptureConverter> m_converter;
+    // The format of the queued audio: the capture format, or the converted one.
+    QAudioFormat sentFormat() const;
     bool m_noiseReduction = false;
     zcodec::IQAudioEncoder* m_encoder = nullptr; // used by the upload worker while it runs
     std::mutex m_queueMutex;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include <QAudioFormat>
 #include <QString>
 
 namespace ArdunAgentData {
@@ -69,3 +70,7 @@ int TwoWayAudioSessionCount();
 // or pretend that there is no input device.
 enum class TalkInput { Microphone, PcmFile, NoDevice };
 void setTalkInput(TalkInput input, const QString& pcmFile = {});
+// Tests: the format captured instead of the one chosen for the device (a
+// device that offers only that format); the PCM file is read in it too. An
+// invalid format restores the choice.
+void setTalkCaptureFormat(const QAudioFormat& format);

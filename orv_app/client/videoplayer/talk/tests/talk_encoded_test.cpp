@@ -6,6 +6,7 @@
 #include "talktestsupport.h"
 #include "pulsenullsink.h"
 
+#include <QAudioFormat>
 #include <QCoreApplication>
 #include <QProcessEnvironment>
 
@@ -195,6 +196,46 @@ TEST(TalkEncoded, GateSendsSilenceAndNoiseReductionRaisesTheToneOverTheNoise)
     // Half the output is the dry signal, so the gain stays modest (about 1 dB
     // here).
     EXPECT_GT(after, before + 0.5) << before << " dB -> " << after << " dB";
+}
+
+// A device that offers only another format: capture takes it as offered
+// (PulseAudio converts the pipe source's audio into it) and sends 8000 Hz
+// mono 16-bit: the tone keeps its pitch, its length and its level, mu-law at
+// 8000 B/s.
+TEST(TalkEncoded, OtherDeviceFormatsAreSentAs8000HzMono16Bit)
+{
+    ASSERT_FALSE(g_micFifo.isEmpty()) << "no PulseAudio server with a pipe source";
+    setTalkInput(TalkInput::Microphone);
+    const struct {
+        int rate, channels;
+        QAudioFormat::SampleFormat format;
+    } cases[] = {{44100, 2, QAudioFormat::Int16}, {48000, 1, QAudioFormat::Float},
+                 {16000, 1, QAudioFormat::Int32}, {22050, 2, QAudioFormat::UInt8},
+                 {8000, 2, QAudioFormat::Int16}};
+    for (const auto& c : cases) {
+        QAudioFormat f;
+        f.setSampleRate(c.rate);
+        f.setChannelCount(c.channels);
+        f.setSampleFormat(c.format);
+        SCOPED_TRACE(QStringLiteral("%1 Hz, %2 ch, format %3").arg(c.rate).arg(c.channels).arg(int(c.format)).toStdString());
+        setTalkCaptureFormat(f);
+        const int converted = g_log->count("is converted to 8000 Hz mono 16-bit");
+        const QByteArray audio = talkThroughMicrophone(mulaw, "0.25*sin(2*PI*1000*t)*lt(t\\,2)", 3000);
+        EXPECT_EQ(converted + 1, g_log->count("is converted to 8000 Hz mono 16-bit"));
+        const std::vector<int16_t> pcm = decoded(audio, mulaw.decodeArgs);
+        ASSERT_FALSE(pcm.empty());
+        const ToneStretch t = findTone(pcm, 2000);
+        EXPECT_NEAR(1000.0, t.frequency, 10.0);
+        EXPECT_NEAR(16000.0, double(t.samples), 800.0) << "two seconds at 8000 Hz";
+        // A quarter of full scale: RMS 0.25 / sqrt(2) x 32768.
+        double sum = 0;
+        const size_t from = t.first + 2000, n = 8000;
+        ASSERT_GT(t.samples, 2000 + n);
+        for (size_t i = from; i < from + n; ++i)
+            sum += double(pcm[i]) * pcm[i];
+        EXPECT_NEAR(5793.0, std::sqrt(sum / n), 600.0);
+    }
+    setTalkCaptureFormat(QAudioFormat());
 }
 
 TEST(TalkEncoded, RefusedSessionLeavesNoRecordingStream)
