@@ -1,5 +1,7 @@
 #include "videoplayer/audioplayer.h"
 
+#include "videoplayer/threadhandoff.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -92,7 +94,7 @@ void AudioPlayer::push(const char* data, int size, unsigned sampleRate, unsigned
         if (m_pending.size() > cap)
             m_pending.remove(0, m_pending.size() - cap);
         lock.unlock();
-        QMetaObject::invokeMethod(this, &AudioPlayer::onAudioNotify, Qt::QueuedConnection);
+        videoplayer::postTo(this, [this] { onAudioNotify(); });
         return;
     }
     // The sink lives on the audio thread: it is retired there.
@@ -103,10 +105,9 @@ void AudioPlayer::push(const char* data, int size, unsigned sampleRate, unsigned
     m_deviceLost = false;
     const double vol = m_volume;
     lock.unlock();
-    QMetaObject::invokeMethod(
-        this,
-        [this, vol, sampleRate, channels, sampleBits] { createAudioOutput(vol, sampleRate, channels, sampleBits); },
-        Qt::QueuedConnection);
+    videoplayer::postTo(this, [this, vol, sampleRate, channels, sampleBits] {
+        createAudioOutput(vol, sampleRate, channels, sampleBits);
+    });
 }
 
 void AudioPlayer::createAudioOutput(double vol, unsigned sampleRate, unsigned channel, unsigned sampleSize)

@@ -15,10 +15,10 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QRunnable>
 #include <QThreadPool>
 
 #include <atomic>
-#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -38,13 +38,16 @@ public:
     HandOff& operator=(const HandOff&) = delete;
     HandOff& operator=(HandOff&&) = delete;
     // A call Qt drops (its object went first) is destroyed unrun, after the
-    // same acquire.
+    // same acquire. Qt may also destroy a call that ran on the sending thread
+    // (the last of its references may be dropped there): the call releases
+    // what it did for that.
     ~HandOff() { received(); }
 
     void operator()()
     {
         received();
         m_f();
+        m_sent.store(true, std::memory_order_release);
     }
 
 private:
@@ -60,10 +63,28 @@ template <class F> void postTo(QObject* context, F&& f)
     QMetaObject::invokeMethod(context, HandOff<std::decay_t<F>>(std::forward<F>(f)), Qt::QueuedConnection);
 }
 
+// A pool job of ours: allocated, released and acquired in our own code
+// (the thread pool's std::function form keeps the callable in a block Qt
+// allocates, whose pointer the job would read before any acquire).
+template <class F> class PoolJob final : public QRunnable {
+public:
+    explicit PoolJob(F f) : m_f(std::move(f)) { m_sent.store(true, std::memory_order_release); }
+    ~PoolJob() override { (void)m_sent.load(std::memory_order_acquire); }
+    void run() override
+    {
+        (void)m_sent.load(std::memory_order_acquire);
+        m_f();
+    }
+
+private:
+    F m_f;
+    std::atomic<bool> m_sent{false};
+};
+
 // Runs f on a thread of the global pool.
 template <class F> void startOnPool(F&& f)
 {
-    QThreadPool::globalInstance()->start(std::function<void()>(HandOff<std::decay_t<F>>(std::forward<F>(f))));
+    QThreadPool::globalInstance()->start(new PoolJob<std::decay_t<F>>(std::forward<F>(f)));
 }
 
 } // namespace videoplayer

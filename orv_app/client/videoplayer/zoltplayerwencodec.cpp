@@ -466,7 +466,7 @@ void ZoltPlayerWenCodec::DestroyStream()
     if (syncController())
         syncController()->unregisterPlayer(this);
     requestFisheyeReinit();
-    QMetaObject::invokeMethod(m_audioPlayer, &AudioPlayer::releaseAudioOutput, Qt::QueuedConnection);
+    videoplayer::postTo(m_audioPlayer, [audio = m_audioPlayer] { audio->releaseAudioOutput(); });
     m_playState = Stop;
     if (!m_engine) {
         if (m_forwarder)
@@ -668,9 +668,7 @@ void ZoltPlayerWenCodec::setAudioEnabled(bool value)
     ZoltPlayer::setAudioEnabled(value);
     setAudioDecoding();
     const double volume = audioVolume();
-    QMetaObject::invokeMethod(
-        m_audioPlayer, [audio = m_audioPlayer, value, volume] { audio->setEnabled(value, volume); },
-        Qt::QueuedConnection);
+    videoplayer::postTo(m_audioPlayer, [audio = m_audioPlayer, value, volume] { audio->setEnabled(value, volume); });
 }
 
 // ------------------------------------------------------------ sources

@@ -8,6 +8,7 @@
 #include "appstate/globaldata.h"
 #include "sessionbox/ifederatebox.h"
 #include "settings/zoltsetting.h"
+#include "videoplayer/threadhandoff.h"
 #include "videoplayer/zoltchannelcontroller.h"
 #include "videoplayer/zoltsynccontroller.h"
 #include "videoplayer/zoltvideosurface.h"
@@ -380,8 +381,7 @@ void ZoltPlayerWenCodec::onNegotiateVideoDecodeConfig(int32_t codec, uint32_t he
     const bool single = !wanted || !isHeavyDecode(codecName(codec), int(height), m_speed, true) || *hwaccelId != 0;
     m_singleThread = single;
     const bool multi = !single;
-    QMetaObject::invokeMethod(
-        this, [this, multi] { store(m_enableMultiThread, multi, &ZoltPlayer::enableMultiThreadChanged); },
-        Qt::QueuedConnection);
+    videoplayer::postTo(this,
+                        [this, multi] { store(m_enableMultiThread, multi, &ZoltPlayer::enableMultiThreadChanged); });
     *singleThread = single ? 1 : 0;
 }

@@ -523,7 +523,7 @@ void ZoltVideoSurface::releaseMediaSample()
     m_imageFresh = false;
     m_firstFramePresented = false;
     m_firstFrameUploaded = false;
-    QMetaObject::invokeMethod(this, &ZoltVideoSurface::framePresentedChanged, Qt::QueuedConnection);
+    videoplayer::postTo(this, [this] { emit framePresentedChanged(); });
     if (m_convertOnArrival && previousTimestamp != 0)
         notify(TimestampNotice);
     // The texture lets its frame go too, and its next frame counts as a first one.
@@ -628,8 +628,8 @@ QSGNode* ZoltVideoSurface::updateSoftwareNode(QSGNode* oldNode)
         node->setTexture(window()->createTextureFromImage(image, QQuickWindow::TextureIsOpaque));
         m_hasTexture = true;
         if (!m_firstFrameUploaded.exchange(true))
-            QMetaObject::invokeMethod(this, &ZoltVideoSurface::onFirstFrameUploaded, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(this, &ZoltVideoSurface::textureUploaded, Qt::QueuedConnection);
+            videoplayer::postTo(this, [this] { onFirstFrameUploaded(); });
+        videoplayer::postTo(this, [this] { emit textureUploaded(); });
         notify(TimestampNotice);
     }
     if (sizeChanged)
@@ -654,7 +654,7 @@ void ZoltVideoSurface::createTexture()
     connect(this, &ZoltVideoSurface::mouseZoomed, m_texture, &ZoltTexture::onMouseZoomed);
     m_texture->setWindow(window());
     m_hasTexture = true;
-    QMetaObject::invokeMethod(this, &ZoltVideoSurface::hasVideoChanged, Qt::QueuedConnection);
+    videoplayer::postTo(this, [this] { emit hasVideoChanged(); });
 }
 
 QSGNode* ZoltVideoSurface::updateTextureNode(QSGNode* oldNode)
