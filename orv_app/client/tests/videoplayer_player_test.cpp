@@ -195,8 +195,12 @@ TEST_F(PlayerTest, LoadBalancerStepsALiveCameraDownAndLetsItGo)
     ZoltChannelController* balancer = ZoltChannelController::instance();
     ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("1"));
     std::atomic<int> frames{0};
+    // The counter's connection ends with this scope (the surface outlives
+    // it: a picture notice delivered during TearDown would write into a
+    // frame that is gone).
+    QObject counterScope;
     QObject::connect(
-        m_surface, &ZoltVideoSurface::imageUpdated, m_surface, [&frames] { ++frames; }, Qt::DirectConnection);
+        m_surface, &ZoltVideoSurface::imageUpdated, &counterScope, [&frames] { ++frames; }, Qt::DirectConnection);
     const auto framesIn = [&frames](int ms) {
         const int before = frames.load();
         orvtest::waitFor([] { return false; }, ms);
