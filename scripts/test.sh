@@ -69,7 +69,9 @@ case "$mode" in
       mapfile -t programs < <(ctest --test-dir "$ORV_BUILD_DIR" -N -L '^threaded$' | sed -n 's/^ *Test *#[0-9]*: //p')
       ./scripts/build.sh -DORV_SANITIZE=thread "${sanitizer_flags[@]}" -- "${programs[@]}"
     fi
-    export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1:history_size=4}
+    # Reports wholly inside uninstrumented libraries' own hand-offs are set
+    # aside by scripts/tsan.supp (each entry says why); our code is checked.
+    export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1:history_size=4:suppressions=$PWD/scripts/tsan.supp}
     labels=(-L '^threaded$')
     # The slowdown is large: fewer programs at a time.
     JOBS=$(( (JOBS + 1) / 2 ))

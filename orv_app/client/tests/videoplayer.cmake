@@ -80,7 +80,7 @@ if(TARGET videoplayer_player_test)
   add_custom_target(videoplayer_player_stress_test)
   add_dependencies(videoplayer_player_stress_test videoplayer_player_test)
   set(_env ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR} ORV_BINARY_DIR=${PROJECT_BINARY_DIR})
-  set_tests_properties(videoplayer_player_stress_test PROPERTIES TIMEOUT 300 LABELS "videoplayer;client"
+  set_tests_properties(videoplayer_player_stress_test PROPERTIES TIMEOUT 300 LABELS "videoplayer;client;threaded"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;${_env}")
   set_tests_properties(videoplayer_player_software_test PROPERTIES TIMEOUT 180 LABELS "videoplayer;client"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;${_env}")
