@@ -2859,6 +2859,7 @@ BaseItem {
     }
     Timer {
         id: aiMenuRebuildTimer
+        objectName: "aiMenuRebuildTimer"
         interval: 300
         onTriggered: if (aiServiceMenu.opened) videoItem.rebuildAiServiceMenu()
     }

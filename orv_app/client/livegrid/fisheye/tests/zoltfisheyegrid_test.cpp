@@ -10,6 +10,7 @@
 #include "livegrid/fisheye/zoltcanvascontainer.h"
 #include "livegrid/fisheye/zoltfisheyedewarper.h"
 #include "livegrid/zoltdynamicgridview.h"
+#include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunlayoutcell.h"
 #include "serverobjects/qardunview.h"
 #include "videoplayer/zoltplayerwencodec.h"
@@ -717,6 +718,61 @@ TEST_F(FisheyeGridTest, AFaceTaskThatDewarpsIsRefusedWhereTheClientDewarps)
         EXPECT_FALSE(faceTaskOf(tile)->property("active").toBool());
         EXPECT_FALSE(faceTaskOf(tile)->property("controlLocked").toBool());
     }
+}
+
+// The AI service menu of a parent with dewarped children: a face task's
+// entry is locked with the reason, which the menu reads again every 300 ms
+// while the task's fisheye information is on its way.
+TEST_F(FisheyeGridTest, TheAiServiceMenuNamesWhyAFaceTaskIsLockedAndRereadsIt)
+{
+    loadDewarpedView();
+    ASSERT_TRUE(waitFor([&] { return allLinked(); }, 30000));
+    parent->setProperty("activeAiServiceSubject", QStringLiteral("off"));
+    auto* channel = qobject_cast<QArdunChannel*>(parent->property("channelData").value<QObject*>());
+    ASSERT_NE(channel, nullptr);
+    auto* task = new ScriptedFaceTask(QStringLiteral("menu1"));
+    const QString subject = task->subject();
+    ASSERT_TRUE(channel->addAiService(task));
+    emit channel->aiServicesChanged(subject, false);
+    const std::shared_ptr<void> cleanup(nullptr, [&](void*) { channel->removeAiService(subject); });
+    QObject* menu = parent->findChild<QObject*>(QStringLiteral("aiServiceMenu"));
+    ASSERT_NE(menu, nullptr);
+    auto entry = [&]() -> QQuickItem* {
+        for (int i = 0; i < menu->property("count").toInt(); ++i) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+            if (item && item->objectName() == QStringLiteral("aiServiceItem_") + subject)
+                return item;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return entry() != nullptr; }, 5000));
+    auto reason = [&] { return parent->property("aiMenuReasons").toMap().value(subject).toString(); };
+    QObject* faceTask = faceTaskOf(parent);
+    QObject* timer = parent->findChild<QObject*>(QStringLiteral("aiMenuRebuildTimer"));
+    ASSERT_NE(timer, nullptr);
+
+    QMetaObject::invokeMethod(menu, "open");
+    ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }, 5000));
+    EXPECT_EQ(reason(), faceTask->property("checkingTaskTooltip").toString());
+    EXPECT_FALSE(entry()->property("enabled").toBool());
+    EXPECT_EQ(task->fetches, 1);
+    EXPECT_TRUE(timer->property("running").toBool());
+    // Answered meanwhile: the next reading names the refusal and stops.
+    task->answer(true, 1, QVector3D(0, 0, 2));
+    EXPECT_TRUE(waitFor([&] { return reason() == faceTask->property("restrictedCellTooltip").toString(); }, 3000));
+    EXPECT_FALSE(entry()->property("enabled").toBool());
+    orvtest::pump(400);
+    EXPECT_FALSE(timer->property("running").toBool());
+    EXPECT_EQ(task->fetches, 1);
+    QMetaObject::invokeMethod(menu, "close");
+    // A task that does not dewarp may be chosen.
+    task->answer(false, 0, QVector3D());
+    QMetaObject::invokeMethod(menu, "open");
+    ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }, 5000));
+    EXPECT_EQ(reason(), QString());
+    EXPECT_TRUE(entry()->property("enabled").toBool());
+    QMetaObject::invokeMethod(menu, "close");
 }
 
 } // namespace
