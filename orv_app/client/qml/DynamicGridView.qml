@@ -454,6 +454,13 @@ ZoltDynamicGridView {
         }
         visible = true
     }
+    // The camera alone, its tile at `playbackTargetMs` of its recordings.
+    function loadCameraInPlayback(id, playbackTargetMs, cmdID) {
+        isLoadingPlaybackView = true
+        loadCamera(id)
+        isLoadingPlaybackView = false
+        seekActiveVideoItem(playbackTargetMs, cmdID === undefined ? "" : cmdID)
+    }
     function loadLayout(id, channels) {
         const parts = String(id).split("_")
         const type = parseInt(parts[0])

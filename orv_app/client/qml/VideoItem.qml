@@ -297,6 +297,35 @@ BaseItem {
         }
         releaseFisheyeDewarper()
     }
+    // A removed channel has only its recordings: its tile plays them from
+    // the start of 2020 and, when nothing has come within six seconds, says
+    // there are none.
+    onPlayerChanged: checkRemovedChannelProcess()
+    onIsRemovedChanged: checkRemovedChannelProcess()
+    onIsFailoverRemovedChChanged: checkRemovedChannelProcess()
+    function checkRemovedChannelProcess() {
+        // A tile already in playback keeps its position.
+        if (!player || (!isRemoved && !isFailoverRemovedCh) || isPlayback)
+            return
+        Qt.callLater(function() {
+            if (!player || (!isRemoved && !isFailoverRemovedCh) || isPlayback)
+                return
+            player.streamMode = ZoltPlayer.Playback
+            console.log("removed chaneel seek to 2020-1-1")
+            player.seek(new Date(2020, 0, 1, 0, 0, 0).getTime())
+            removedNoRecordingTimer.restart()
+        })
+    }
+    Timer {
+        id: removedNoRecordingTimer
+        interval: 6000
+        onTriggered: {
+            if (videoItem.player && videoItem.player.connectState === ZoltPlayer.Connecting) {
+                videoItem.player.pause()
+                videoItem.noRecording = true
+            }
+        }
+    }
     // The engine player is recreated; the dewarped children on it let go of
     // it first and take it again afterwards with their aims.
     function resetPlayer() {
@@ -509,6 +538,9 @@ BaseItem {
         console.log("Select AI service subject:", subject, channelID, activeAiServiceSubject, isSupportedFisheye,
                     fisheyeDewarpMethod)
         activeAiServiceSubject = subject
+        const service = aiServiceOf(subject)
+        if (service && service.type === "FaceRecognition")
+            showFaceList = true
         if (modified !== false && !isParentLockDrag && !isFreezed)
             layoutCellChanged()
     }
@@ -609,6 +641,7 @@ BaseItem {
         }
     }
     function cleanup(unloadCh) {
+        removedNoRecordingTimer.stop()
         unloadAiService()
         activeAiServiceSubject = ""
         faceTaskDewarp.release()
@@ -682,7 +715,7 @@ BaseItem {
         x: videoItem.resizeMargins * videoItem.ratio
         y: videoItem.resizeMargins + (setting.alwaysShowToolbar === true ? videoItem.barHeight : 0)
         width: videoItem.width - 2 * videoItem.resizeMargins * videoItem.ratio
-        height: videoItem.height - y - videoItem.resizeMargins
+        height: videoItem.height - y - videoItem.resizeMargins - (faceListBar.visible ? faceListBar.height : 0)
         visible: videoItem.visible && hasVideo
         channelID: videoItem.channelID
         ratio: videoItem.ratio
@@ -731,6 +764,38 @@ BaseItem {
             syncWaitTimer.interval = Math.max(1, waitTimeMs)
             syncWaitTimer.restart()
         }
+    }
+
+    // The picture's size on screen. Once it has held for a second, the
+    // surface's output size follows it (only on the main grid, whose group
+    // scales its tiles by its target scale).
+    readonly property size surfaceSize: Qt.size(scaledWidth * yScale, scaledHeight * yScale)
+    onSurfaceSizeChanged: if (parent && parent.objectName === "gridAndVideoItemsGroup") outputSizeTimer.restart()
+    onParentChanged: if (parent && parent.objectName === "gridAndVideoItemsGroup") outputSizeTimer.restart()
+    Timer {
+        id: outputSizeTimer
+        interval: 1000
+        onTriggered: {
+            const group = videoItem.parent
+            if (!group || videoItem.width <= 0 || videoItem.height <= 0)
+                return
+            const scale = group.targetScale > 0 ? group.targetScale : 1
+            videoSurface.outputSize = Qt.size(videoItem.scaledWidth / videoItem.width * videoSurface.width * scale,
+                                              videoItem.scaledHeight / videoItem.height * videoSurface.height * scale)
+        }
+    }
+
+    // The face list of a face-recognition service: a bar along the bottom of
+    // the tile, below the picture, while the tile is tall enough to hold it.
+    Rectangle {
+        id: faceListBar
+        objectName: "video_faceListBar"
+        x: videoSurface.x
+        width: videoSurface.width
+        height: 110 / (videoItem.yScale === 0 ? 1 : videoItem.yScale)
+        y: videoItem.height - videoItem.resizeMargins - height
+        visible: videoItem.showFaceList && videoItem.showsFaceRecognition && videoItem.height * videoItem.yScale > 200
+        color: "#CC1F2329"
     }
 
     // Live face blur: while on, the faces it finds lie under the overlay's
@@ -1996,8 +2061,7 @@ BaseItem {
                 objectName: "video_faceRecognitionBtn"
                 glyph: "\u263a"
                 tooltip: qsTr("Face Recognition")
-                visible: videoItem.showsAiMetadataButton && !!videoItem.activeAiService
-                         && videoItem.activeAiService.type === "FaceRecognition" && !videoItem.isTVMode
+                visible: videoItem.showsAiMetadataButton && videoItem.showsFaceRecognition
                 enabled: videoItem.height * videoItem.yScale > 200
                 opacity: enabled ? 1 : 0.4
                 width: 22 * videoItem.xScaleRatio; height: 22 * videoItem.yScaleRatio
@@ -2658,6 +2722,8 @@ BaseItem {
     }
 
     // ---- face list and search by image ----
+    readonly property bool showsFaceRecognition: !!activeAiService && activeAiService.type === "FaceRecognition"
+                                                 && !isTVMode
     function toggleFaceList() {
         showFaceList = !showFaceList
         if (!isParentLockDrag && !isFreezed)

@@ -14,7 +14,7 @@ endif()
 # Xvfb (OpenGL through Mesa) where the window's pixels are compared.
 if(ORV_BUILD_TESTS)
   orv_add_gtest(livegrid_live_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_live_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_live_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
     LIBS orv_registry orv_simfixture orv_client_testsupport Qt6::Test Qt6::Network Qt6::WebSockets
     LABELS livegrid simulator
     TIMEOUT 240)
@@ -31,7 +31,7 @@ endif()
 # the simulator's demo server with nats-server and an AI service list.
 if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
   orv_add_gtest(livegrid_ai_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_ai_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_ai_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
     LIBS orv_registry orv_dataservice orv_serverautonomy orv_aiservices orv_nats orv_ondeviceai orv_simfixture
          orv_client_testsupport Qt6::Test Qt6::Quick
     LABELS livegrid dataservice nats
@@ -46,7 +46,7 @@ endif()
 # with live pictures through libzplayer.so.
 if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
   orv_add_gtest(livegrid_tile_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_tile_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_tile_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
     LIBS orv_registry orv_dataservice orv_ptz orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
     LABELS livegrid simulator
     TIMEOUT 240
@@ -61,7 +61,7 @@ endif()
 # the demo server with live players through libzplayer.so.
 if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
   orv_add_gtest(livegrid_talk_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_talk_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_talk_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
     LIBS orv_registry orv_dataservice orv_talk orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
     LABELS livegrid simulator
     TIMEOUT 300
@@ -78,7 +78,7 @@ find_package(Qt6 COMPONENTS WebEngineQuick)
 find_program(ORV_SYSTEM_PYTHON3_FOR_GRID python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(ORV_BUILD_TESTS AND TARGET Qt6::WebEngineQuick AND ORV_SYSTEM_PYTHON3_FOR_GRID)
   orv_add_gtest(livegrid_web_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_web_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_web_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
     LIBS orv_registry orv_simfixture orv_client_testsupport Qt6::Test Qt6::Network Qt6::WebEngineQuick
     LABELS livegrid simulator
     # The web engine's own teardown frees an object with a sized delete of

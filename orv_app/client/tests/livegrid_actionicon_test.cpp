@@ -574,25 +574,7 @@ TEST_F(TileIconsTest, IconsAreSavedWithTheViewCell)
 
 int main(int argc, char** argv)
 {
-    if (!g_program.start("livegrid_actionicon_test"))
-        return 2;
-    ::testing::InitGoogleTest(&argc, argv);
-    CArdunAgent::CurlGlobalInit();
-    g_media = new orvtest::ZPlayerEngine;
-    g_sim = orvsim::Simulator::start("demo");
-    setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
-    int rc = 3;
-    const ::testing::AssertionResult signedIn = orvtest::signInDataService(g_sim->httpPort(), 4);
-    if (signedIn)
-        rc = RUN_ALL_TESTS();
-    else
-        fprintf(stderr, "sign-in: %s\n", signedIn.message());
-    ds()->shutdown();
-    waitFor([] { return ds()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
-    QThreadPool::globalInstance()->waitForDone();
-    g_sim.reset();
-    delete g_media;
-    g_program.stop();
-    CArdunAgent::CurlGlobalCleanup();
-    return rc;
+    orvtest::LiveGridProgram run;
+    run.name = "livegrid_actionicon_test";
+    return orvtest::runLiveGridTests(argc, argv, run, g_program, g_sim, g_media);
 }

@@ -42,6 +42,7 @@ namespace {
 
 orvtest::ClientQmlProgram g_program;
 std::unique_ptr<orvsim::Simulator> g_sim;
+orvtest::ZPlayerEngine* g_media = nullptr; // pictures for the area canvas, which draws over a presented frame
 
 // Entrance's channel id as the simulator derives it; a human detection (v2 by
 // version) and a camera line (v1) on it.
@@ -607,49 +608,29 @@ TEST_F(TileAiTest, AudioAlertsOfTheChannelShowOverThePicture)
 
 int main(int argc, char** argv)
 {
-    if (!g_program.start("livegrid_ai_test"))
-        return 2;
-    ::testing::InitGoogleTest(&argc, argv);
-    CArdunAgent::CurlGlobalInit();
-    // Pictures for the area canvas, which draws over a presented frame.
-    auto* media = new orvtest::ZPlayerEngine;
-    g_sim = orvsim::Simulator::start("demo_ai");
-    setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(g_sim->caFile())));
-    QSslConfiguration::setDefaultConfiguration(tls);
-    const QJsonObject ready = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->readyJson())).object();
-    NatsTiming timing;
-    timing.backoffBaseMs = 100;
-    timing.backoffMaxMs = 2000;
-    timing.apiRetryBaseMs = 5;
-    timing.apiRetryMaxMs = 30;
-    timing.tcpPort = quint16(ready["servers"].toObject()["nvr1"].toObject()["nats"].toInt());
-    QArdunAutonomy::setNatsTiming(timing);
-    int rc = 3;
-    const ::testing::AssertionResult signedIn = orvtest::signInDataService(g_sim->httpPort(), 4);
-    if (!signedIn)
-        fprintf(stderr, "sign-in: %s\n", signedIn.message());
+    orvtest::LiveGridProgram run;
+    run.name = "livegrid_ai_test";
+    run.scenario = "demo_ai";
+    run.qtTrustsCa = true;
+    run.beforeSignIn = [] {
+        const QJsonObject ready = QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->readyJson())).object();
+        NatsTiming timing;
+        timing.backoffBaseMs = 100;
+        timing.backoffMaxMs = 2000;
+        timing.apiRetryBaseMs = 5;
+        timing.apiRetryMaxMs = 30;
+        timing.tcpPort = quint16(ready["servers"].toObject()["nvr1"].toObject()["nats"].toInt());
+        QArdunAutonomy::setNatsTiming(timing);
+        return true;
+    };
     // The rights and the AI list arrive with their own notices.
-    if (signedIn &&
-        waitFor(
-            [] {
-                QArdunChannelRight* r = ds()->accessright()->getArdunChannelRight(kEntrance);
-                QArdunChannel* c = ds()->getChannel(kEntrance);
-                return r && r->videoRight() && c && c->getAiService(kHuman) && c->getAiService(kCamLine) &&
-                       c->getAiService(kCounter) && c->getAiService(kDensity) && login() &&
-                       login()->natsClient() && login()->aiSubjects().size() == 4;
-            },
-            30000)) {
-        rc = RUN_ALL_TESTS();
-    } else {
-        fprintf(stderr, "no rights, AI services or NATS link\n");
-    }
-    ds()->stop();
-    QThreadPool::globalInstance()->waitForDone();
-    g_sim.reset();
-    delete media;
-    g_program.stop();
-    CArdunAgent::CurlGlobalCleanup();
-    return rc;
+    run.ready = [] {
+        QArdunChannelRight* r = ds()->accessright()->getArdunChannelRight(kEntrance);
+        QArdunChannel* c = ds()->getChannel(kEntrance);
+        return r && r->videoRight() && c && c->getAiService(kHuman) && c->getAiService(kCamLine) &&
+               c->getAiService(kCounter) && c->getAiService(kDensity) && login() && login()->natsClient() &&
+               login()->aiSubjects().size() == 4;
+    };
+    run.notReady = "no rights, AI services or NATS link";
+    return orvtest::runLiveGridTests(argc, argv, run, g_program, g_sim, g_media);
 }

@@ -1355,6 +1355,22 @@ TEST_F(GridTest, CameraLayoutAndEmapLoads)
     EXPECT_EQ(grid->property("activeCameraId").toString(), "CAM1");
     ASSERT_EQ(grid->getItemCount(), 1);
     EXPECT_FALSE(rectOfChannel("CAM1").isNull());
+    // In playback: the loading flag is up while the camera loads, and its
+    // tile is sent to the time asked.
+    QSignalSpy loading(grid, SIGNAL(isLoadingPlaybackViewChanged()));
+    const qlonglong target = QDateTime::currentMSecsSinceEpoch() - 3600000;
+    QMetaObject::invokeMethod(grid, "loadCameraInPlayback", Q_ARG(QVariant, QStringLiteral("CAM2")),
+                              Q_ARG(QVariant, target), Q_ARG(QVariant, QStringLiteral("cmd-7")));
+    EXPECT_EQ(loading.size(), 2);
+    EXPECT_FALSE(grid->property("isLoadingPlaybackView").toBool());
+    EXPECT_EQ(grid->property("activeCameraId").toString(), "CAM2");
+    ASSERT_EQ(grid->getItemCount(), 1);
+    QQuickItem* shown = grid->activeVideoItem();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->property("channelID").toString(), "CAM2");
+    EXPECT_EQ(shown->property("seekTimestamp").toLongLong(), target);
+    EXPECT_EQ(shown->property("seekQueryCmdID").toString(), "cmd-7");
+    QMetaObject::invokeMethod(grid, "loadCamera", Q_ARG(QVariant, QStringLiteral("CAM1")));
     // A layout id the session does not know leaves the display as it was.
     for (const char* layout : {"x_1", "999_0"}) {
         QMetaObject::invokeMethod(grid, "loadLayout", Q_ARG(QVariant, QString::fromLatin1(layout)),

@@ -48,7 +48,7 @@ namespace {
 
 orvtest::ClientQmlProgram g_program;
 QQmlApplicationEngine* g_engine = nullptr;
-orvsim::Simulator* g_sim = nullptr;
+std::unique_ptr<orvsim::Simulator> g_sim;
 orvtest::ZPlayerEngine* g_media = nullptr;
 
 orvtest::SimulatorGridSession* g_session = nullptr;
@@ -58,34 +58,6 @@ void printWarnings(QtMsgType type, const QMessageLogContext&, const QString& tex
     if (type != QtDebugMsg || text.contains(QLatin1String("first frame")) || text.contains(QLatin1String("state")))
         fprintf(stderr, "%s\n", qPrintable(text));
 }
-
-class LiveEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(g_program.start("livegrid_live_test"));
-        g_engine = g_program.engine();
-        qInstallMessageHandler(printWarnings);
-
-        g_sim = orvsim::Simulator::start("demo").release();
-        g_media = new orvtest::ZPlayerEngine;
-        g_session = new orvtest::SimulatorGridSession(g_sim->httpPort());
-        ASSERT_TRUE(g_session->ok());
-    }
-    void TearDown() override
-    {
-        QThreadPool::globalInstance()->waitForDone();
-        orvtest::pump(50);
-        qInstallMessageHandler(nullptr);
-        delete g_media;
-        delete g_sim;
-        delete g_session;
-        g_program.stop();
-        g_engine = nullptr;
-    }
-};
-
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new LiveEnvironment);
 
 using orvtest::deleteRemovedTiles;
 using orvtest::waitFor;
@@ -379,4 +351,29 @@ TEST_F(LiveGridTest, StreamFollowsTheTileSizeAndSnapshotIsWritten)
                                   Q_ARG(QVariant, st.surface));
         EXPECT_EQ(result.toInt(), st.downScale) << st.picture << " on " << st.surface;
     }
+}
+
+int main(int argc, char** argv)
+{
+    orvtest::LiveGridProgram run;
+    run.name = "livegrid_live_test";
+    run.signIn = false; // the grid reads the server through its own session
+    run.beforeSimulator = [] {
+        g_engine = g_program.engine();
+        qInstallMessageHandler(printWarnings);
+    };
+    run.beforeSignIn = [] {
+        g_session = new orvtest::SimulatorGridSession(g_sim->httpPort());
+        return g_session->ok();
+    };
+    run.notReady = "the simulator's session did not answer";
+    run.afterTests = [] {
+        QThreadPool::globalInstance()->waitForDone();
+        orvtest::pump(50);
+        qInstallMessageHandler(nullptr);
+        delete g_session;
+        g_session = nullptr;
+        g_engine = nullptr;
+    };
+    return orvtest::runLiveGridTests(argc, argv, run, g_program, g_sim, g_media);
 }

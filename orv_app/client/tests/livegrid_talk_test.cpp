@@ -662,36 +662,23 @@ TEST_F(TalkTest, DisableExclusiveModeReturnsTheTileToItsCells)
 
 int main(int argc, char** argv)
 {
-    if (!g_program.start("livegrid_talk_test"))
-        return 2;
-    ::testing::InitGoogleTest(&argc, argv);
-    CArdunAgent::CurlGlobalInit();
     QTemporaryDir dir;
     g_dir = &dir;
     orvtest::LogCapture log(QtDebugMsg, false);
     g_log = &log;
-    g_media = new orvtest::ZPlayerEngine;
-    setTalkInput(TalkInput::PcmFile, writeTone());
-    g_sim = orvsim::Simulator::start(writeScenario().toStdString());
-    setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
-    int rc = 3;
-    const ::testing::AssertionResult signedIn = orvtest::signInDataService(g_sim->httpPort(), 4);
-    if (!signedIn)
-        fprintf(stderr, "sign-in: %s\n", signedIn.message());
-    else if (waitFor([] { return ds()->getChannel(idOf("Lobby")) && ds()->getChannel(idOf("Lobby"))->audioOutFormat() == 5; },
-                     kWaitMs))
-        rc = RUN_ALL_TESTS();
-    else
-        fprintf(stderr, "no loudspeaker on Lobby\n");
-    StopAllTwoWayAudio();
-    flushDeletions();
-    ds()->shutdown();
-    waitFor([] { return ds()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
-    QThreadPool::globalInstance()->waitForDone();
-    g_sim.reset();
-    delete g_media;
+    orvtest::LiveGridProgram run;
+    run.name = "livegrid_talk_test";
+    run.beforeSimulator = [] {
+        setTalkInput(TalkInput::PcmFile, writeTone());
+    };
+    run.scenario = writeScenario().toStdString();
+    run.ready = [] { return ds()->getChannel(idOf("Lobby")) && ds()->getChannel(idOf("Lobby"))->audioOutFormat() == 5; };
+    run.notReady = "no loudspeaker on Lobby";
+    run.afterTests = [] {
+        StopAllTwoWayAudio();
+        flushDeletions();
+    };
+    const int rc = orvtest::runLiveGridTests(argc, argv, run, g_program, g_sim, g_media);
     g_log = nullptr;
-    g_program.stop();
-    CArdunAgent::CurlGlobalCleanup();
     return rc;
 }

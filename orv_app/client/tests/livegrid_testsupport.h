@@ -16,11 +16,45 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+namespace orvsim {
+class Simulator;
+}
+
 namespace orvtest {
+
+class ClientQmlProgram;
+class ZPlayerEngine;
+
+// One live-grid test program: the client program, the players' engine
+// (libzplayer.so), the simulator with its CA trusted, optionally a signed-in
+// data service (4 cameras), the tests, and the teardown in reverse. The steps
+// a program adds run at the named points.
+struct LiveGridProgram {
+    const char* name = nullptr;             // the program's name
+    std::string scenario = "demo";          // the simulator's scenario
+    std::vector<std::string> simulatorArgs{};
+    bool qtTrustsCa = false;                // Qt's default TLS configuration trusts the simulator's CA too
+    bool signIn = true;                     // sign the data service in
+    std::function<void()> beforeStart{};    // before the program starts
+    std::function<void()> beforeSimulator{}; // the program and the engine run
+    std::function<bool()> beforeSignIn{};   // the simulator runs; false ends the program
+    std::function<bool()> ready{};          // waited for after sign-in, 30 s
+    const char* notReady = "the session's data did not arrive";
+    std::function<void()> afterTests{};     // before the data service shuts down
+};
+
+// Runs the tests of `run`; `program`, `sim` and `media` are the program's
+// globals, set while the tests run. 2: the program did not start; 3: no
+// sign-in or `ready` never held.
+int runLiveGridTests(int argc, char** argv, const LiveGridProgram& run, ClientQmlProgram& program,
+                     std::unique_ptr<orvsim::Simulator>& sim, ZPlayerEngine*& media);
 
 // `expression` evaluated in the scope of `scope`; an error fails the test.
 inline QVariant evalQml(QObject* scope, const QString& expression)

@@ -22,6 +22,7 @@
 #include "videoplayer/zoltplayer.h"
 #include "videoplayer/zoltvideosurface.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,6 +37,7 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -322,6 +324,100 @@ TEST_F(TileTest, CaptionButtonsShowOnlyWhenTheirConditionHolds)
     QSignalSpy clicked(tile, SIGNAL(windowClicked(QString)));
     QMetaObject::invokeMethod(roi, "clicked");
     EXPECT_EQ(clicked.size(), 1);
+}
+
+// A tile whose channel went away with a failed-over server plays the
+// channel's recordings from the start of 2020.
+TEST_F(TileTest, RemovedChannelTileTurnsToItsRecordings)
+{
+    QQuickItem* tile = drop("Entrance");
+    ASSERT_NE(tile, nullptr);
+    auto* player = tile->property("player").value<ZoltPlayer*>();
+    ASSERT_NE(player, nullptr);
+    tile->setProperty("isFailoverRemovedCh", true);
+    ASSERT_TRUE(waitFor([&] { return player->streamMode() == ZoltPlayer::Playback; }, 5000));
+    EXPECT_EQ(player->startTimeMs(), QDateTime(QDate(2020, 1, 1), QTime(0, 0)).toMSecsSinceEpoch());
+    EXPECT_TRUE(tile->property("isPlayback").toBool());
+    tile->setProperty("isFailoverRemovedCh", false);
+}
+
+// The surface's output size follows the picture's size on screen a second
+// after it last changed.
+TEST_F(TileTest, OutputSizeFollowsTheShownSizeOnceItHolds)
+{
+    QQuickItem* tile = drop("Entrance");
+    ASSERT_NE(tile, nullptr);
+    auto* surface = tile->property("surface").value<ZoltVideoSurface*>();
+    ASSERT_NE(surface, nullptr);
+    auto expected = [&] {
+        const qreal scale = grid->groupItem()->property("targetScale").toReal();
+        return QSize(qRound(tile->property("scaledWidth").toReal() / tile->width() * surface->width() * scale),
+                     qRound(tile->property("scaledHeight").toReal() / tile->height() * surface->height() * scale));
+    };
+    EXPECT_TRUE(waitFor([&] { return surface->outputSize() == expected(); }, 5000))
+        << surface->outputSize().width() << "x" << surface->outputSize().height();
+    // Shown at half its size: the output size stays for a second, then follows.
+    const QSize before = surface->outputSize();
+    tile->setProperty("scaledWidth", tile->width() / 2);
+    tile->setProperty("scaledHeight", tile->height() / 2);
+    orvtest::pump(300);
+    EXPECT_EQ(surface->outputSize(), before);
+    EXPECT_TRUE(waitFor([&] { return surface->outputSize() == expected(); }, 5000));
+    EXPECT_LT(surface->outputSize().width(), before.width());
+}
+
+// A face-recognition service's face list: a bar under the picture, shown
+// while the list is switched on and the tile is tall enough, outside TV mode.
+TEST_F(TileTest, FaceListBarTakesTheBottomOfATallFaceRecognitionTile)
+{
+    QQuickItem* tile = drop("Entrance");
+    ASSERT_NE(tile, nullptr);
+    QQmlComponent component(g_program.engine());
+    component.setData("import QtQml\nQtObject { property string type: 'FaceRecognition' }", QUrl());
+    std::unique_ptr<QObject> faces(component.create());
+    ASSERT_NE(faces, nullptr);
+    tile->setProperty("activeAiService", QVariant::fromValue(faces.get()));
+    QQuickItem* bar = part(tile, "video_faceListBar");
+    QQuickItem* surface = part(tile, "videoSurface");
+    ASSERT_TRUE(bar && surface);
+    const qreal whole = surface->height();
+    EXPECT_FALSE(bar->isVisible());
+
+    QSignalSpy cellChanged(tile, SIGNAL(layoutCellChanged()));
+    call(tile, "toggleFaceList");
+    EXPECT_TRUE(tile->property("showFaceList").toBool());
+    EXPECT_EQ(cellChanged.size(), 1);
+    ASSERT_TRUE(bar->isVisible());
+    const qreal yScale = tile->property("yScale").toReal();
+    EXPECT_DOUBLE_EQ(bar->height(), 110 / yScale);
+    EXPECT_DOUBLE_EQ(bar->y() + bar->height(), tile->height() - tile->property("resizeMargins").toReal());
+    EXPECT_DOUBLE_EQ(surface->height(), whole - bar->height());
+
+    struct Row {
+        const char* what;
+        const char* property;
+        QVariant value;
+    } rows[] = {
+        {"TV mode", "isTVMode", true},
+        {"200 screen units high or less", "yScale", 200.0 / tile->height()},
+        {"no face-recognition service", "activeAiService", QVariant()},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const QVariant before = tile->property(r.property);
+        tile->setProperty(r.property, r.value);
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_DOUBLE_EQ(surface->height() + surface->y(), tile->height() - tile->property("resizeMargins").toReal());
+        tile->setProperty(r.property, before);
+        EXPECT_TRUE(bar->isVisible());
+    }
+    // Locked, the switch is the user's alone: no cell change.
+    tile->setProperty("isParentLockDrag", true);
+    call(tile, "toggleFaceList");
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(cellChanged.size(), 1);
+    tile->setProperty("isParentLockDrag", false);
+    tile->setProperty("activeAiService", QVariant());
 }
 
 TEST_F(TileTest, MotionSearchRoiBadgeAndHevcOverlays)
@@ -649,35 +745,14 @@ TEST_F(TileTest, StatusAndCameraIconsComeFromTheImagesTree)
 
 int main(int argc, char** argv)
 {
-    if (!g_program.start("livegrid_tile_test"))
-        return 2;
-    ::testing::InitGoogleTest(&argc, argv);
-    CArdunAgent::CurlGlobalInit();
-    g_media = new orvtest::ZPlayerEngine;
-    g_sim = orvsim::Simulator::start("demo");
-    setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
-    int rc = 3;
-    const ::testing::AssertionResult signedIn = orvtest::signInDataService(g_sim->httpPort(), 4);
-    if (!signedIn)
-        fprintf(stderr, "sign-in: %s\n", signedIn.message());
+    orvtest::LiveGridProgram run;
+    run.name = "livegrid_tile_test";
     // The rights and the PTZ record arrive with notices of their own.
-    if (signedIn && waitFor(
-                        [] {
-                            QArdunChannel* ch = ds()->getChannel(idOf("Parking"));
-                            QArdunChannelRight* r = ds()->accessright()->getArdunChannelRight(idOf("Parking"));
-                            return ch && ch->ptzInfo() && ch->ptzInfo()->ptzSupport() && r && r->ptzRight();
-                        },
-                        kWaitMs)) {
-        rc = RUN_ALL_TESTS();
-    } else {
-        fprintf(stderr, "no PTZ record or rights\n");
-    }
-    ds()->shutdown();
-    waitFor([] { return ds()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; }, 30000);
-    QThreadPool::globalInstance()->waitForDone();
-    g_sim.reset();
-    delete g_media;
-    g_program.stop();
-    CArdunAgent::CurlGlobalCleanup();
-    return rc;
+    run.ready = [] {
+        QArdunChannel* ch = ds()->getChannel(idOf("Parking"));
+        QArdunChannelRight* r = ds()->accessright()->getArdunChannelRight(idOf("Parking"));
+        return ch && ch->ptzInfo() && ch->ptzInfo()->ptzSupport() && r && r->ptzRight();
+    };
+    run.notReady = "no PTZ record or rights";
+    return orvtest::runLiveGridTests(argc, argv, run, g_program, g_sim, g_media);
 }

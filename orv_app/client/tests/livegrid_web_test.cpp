@@ -58,43 +58,6 @@ void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& t
         fprintf(stderr, "%s\n", qPrintable(text));
 }
 
-class WebEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        // No GPU here; the engine's sandbox is off only when running as root
-        // (in a container), where it cannot start.
-        QByteArray flags = "--disable-gpu --use-fake-device-for-media-stream";
-        if (::geteuid() == 0) {
-            flags += " --no-sandbox";
-            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        }
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        QtWebEngineQuick::initialize();
-        ASSERT_TRUE(g_program.start("livegrid_web_test"));
-        g_engine = g_program.engine();
-        // As the client does at start-up.
-        QQuickWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(WebHeaderInterceptor::instance());
-        g_sim = orvsim::Simulator::start("demo", {"--untrusted-https"});
-        g_media = new orvtest::ZPlayerEngine;
-        qInstallMessageHandler(collectWarnings);
-    }
-    void TearDown() override
-    {
-        QThreadPool::globalInstance()->waitForDone();
-        orvtest::pump(50);
-        qInstallMessageHandler(nullptr);
-        delete g_media;
-        g_media = nullptr;
-        g_sim.reset();
-        g_program.stop();
-        g_engine = nullptr;
-    }
-};
-
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new WebEnvironment);
-
 using orvtest::waitFor;
 
 class TestHost : public LiveGridHost {
@@ -804,4 +767,40 @@ TEST_F(WebEditorTest, EditingReadsTheTilesRowsAndItsPageGetsTheNewHeadersFirst)
     const auto got = headers(titleJson(tile).value(QLatin1String("page")));
     EXPECT_EQ(got.value(QStringLiteral("x-new")), QStringLiteral("n"));
     EXPECT_FALSE(got.contains(QStringLiteral("x-h0")));
+}
+
+int main(int argc, char** argv)
+{
+    orvtest::LiveGridProgram run;
+    run.name = "livegrid_web_test";
+    run.simulatorArgs = {"--untrusted-https"};
+    run.signIn = false;
+    run.beforeStart = [] {
+        // No GPU here; the engine's sandbox is off only when running as root
+        // (in a container), where it cannot start.
+        QByteArray flags = "--disable-gpu --use-fake-device-for-media-stream";
+        if (::geteuid() == 0) {
+            flags += " --no-sandbox";
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        }
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        QtWebEngineQuick::initialize();
+    };
+    run.beforeSimulator = [] {
+        g_engine = g_program.engine();
+        // As the client does at start-up.
+        QQuickWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(WebHeaderInterceptor::instance());
+    };
+    run.beforeSignIn = [] {
+        qInstallMessageHandler(collectWarnings);
+        return true;
+    };
+    run.afterTests = [] {
+        QThreadPool::globalInstance()->waitForDone();
+        orvtest::pump(50);
+        qInstallMessageHandler(nullptr);
+        g_engine = nullptr;
+    };
+    return orvtest::runLiveGridTests(argc, argv, run, g_program, g_sim, g_media);
 }

@@ -1,0 +1,67 @@
+#include "livegrid_testsupport.h"
+
+#include "dataservice_testsupport.h"
+#include "enginetestsupport.h"
+#include "qmlclienttestsupport.h"
+
+#include "sessionbox/cardunreleaser.h"
+
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QThreadPool>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace orvtest {
+
+int runLiveGridTests(int argc, char** argv, const LiveGridProgram& run, ClientQmlProgram& program,
+                     std::unique_ptr<orvsim::Simulator>& sim, ZPlayerEngine*& media)
+{
+    if (run.beforeStart)
+        run.beforeStart();
+    if (!program.start(run.name))
+        return 2;
+    ::testing::InitGoogleTest(&argc, argv);
+    CArdunAgent::CurlGlobalInit();
+    media = new ZPlayerEngine;
+    if (run.beforeSimulator)
+        run.beforeSimulator();
+    sim = orvsim::Simulator::start(run.scenario, run.simulatorArgs);
+    setenv("SSL_CERT_FILE", sim->caFile().c_str(), 1);
+    if (run.qtTrustsCa) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(sim->caFile())));
+        QSslConfiguration::setDefaultConfiguration(tls);
+    }
+    int rc = 3;
+    bool go = !run.beforeSignIn || run.beforeSignIn();
+    if (!go)
+        fprintf(stderr, "%s\n", run.notReady);
+    if (go && run.signIn) {
+        const ::testing::AssertionResult signedIn = signInDataService(sim->httpPort(), 4);
+        if (!signedIn)
+            fprintf(stderr, "sign-in: %s\n", signedIn.message());
+        go = signedIn;
+    }
+    if (go && run.ready && !waitFor(run.ready, 30000)) {
+        fprintf(stderr, "%s\n", run.notReady);
+        go = false;
+    }
+    if (go)
+        rc = RUN_ALL_TESTS();
+    if (run.afterTests)
+        run.afterTests();
+    ZoltDataService::instance()->shutdown();
+    waitFor([] { return ZoltDataService::instance()->pendingBoxReleases() == 0 && CArdunReleaser::Pending() == 0; },
+            30000);
+    QThreadPool::globalInstance()->waitForDone();
+    sim.reset();
+    delete media;
+    media = nullptr;
+    program.stop();
+    CArdunAgent::CurlGlobalCleanup();
+    return rc;
+}
+
+} // namespace orvtest
