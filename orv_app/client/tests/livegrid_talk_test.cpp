@@ -664,11 +664,13 @@ int main(int argc, char** argv)
 {
     QTemporaryDir dir;
     g_dir = &dir;
-    orvtest::LogCapture log(QtDebugMsg, false);
-    g_log = &log;
+    std::unique_ptr<orvtest::LogCapture> log;
     orvtest::LiveGridProgram run;
     run.name = "livegrid_talk_test";
-    run.beforeSimulator = [] {
+    // The capture goes in once the program has set its own log handler up.
+    run.beforeSimulator = [&log] {
+        log = std::make_unique<orvtest::LogCapture>(QtDebugMsg, false);
+        g_log = log.get();
         setTalkInput(TalkInput::PcmFile, writeTone());
     };
     run.scenario = writeScenario().toStdString();

@@ -349,20 +349,24 @@ TEST_F(TileTest, OutputSizeFollowsTheShownSizeOnceItHolds)
     ASSERT_NE(tile, nullptr);
     auto* surface = tile->property("surface").value<ZoltVideoSurface*>();
     ASSERT_NE(surface, nullptr);
-    auto expected = [&] {
+    // The surface keeps its output size in whole blocks of 16 pixels.
+    auto blocks = [](qreal v) { return (int(v) + 15) / 16 * 16; };
+    auto follows = [&] {
         const qreal scale = grid->groupItem()->property("targetScale").toReal();
-        return QSize(qRound(tile->property("scaledWidth").toReal() / tile->width() * surface->width() * scale),
-                     qRound(tile->property("scaledHeight").toReal() / tile->height() * surface->height() * scale));
+        const qreal w = tile->property("scaledWidth").toReal() / tile->width() * surface->width() * scale;
+        const qreal h = tile->property("scaledHeight").toReal() / tile->height() * surface->height() * scale;
+        const QSize out = surface->outputSize();
+        return (out.width() == blocks(w) || out.width() == blocks(w + 0.5)) &&
+               (out.height() == blocks(h) || out.height() == blocks(h + 0.5));
     };
-    EXPECT_TRUE(waitFor([&] { return surface->outputSize() == expected(); }, 5000))
-        << surface->outputSize().width() << "x" << surface->outputSize().height();
+    EXPECT_TRUE(waitFor(follows, 5000)) << surface->outputSize().width() << "x" << surface->outputSize().height();
     // Shown at half its size: the output size stays for a second, then follows.
     const QSize before = surface->outputSize();
     tile->setProperty("scaledWidth", tile->width() / 2);
     tile->setProperty("scaledHeight", tile->height() / 2);
     orvtest::pump(300);
     EXPECT_EQ(surface->outputSize(), before);
-    EXPECT_TRUE(waitFor([&] { return surface->outputSize() == expected(); }, 5000));
+    EXPECT_TRUE(waitFor(follows, 5000));
     EXPECT_LT(surface->outputSize().width(), before.width());
 }
 
