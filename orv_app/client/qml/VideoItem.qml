@@ -300,9 +300,12 @@ BaseItem {
     // A removed channel has only its recordings: its tile plays them from
     // the start of 2020 and, when nothing has come within six seconds, says
     // there are none.
-    onPlayerChanged: checkRemovedChannelProcess()
-    onIsRemovedChanged: checkRemovedChannelProcess()
-    onIsFailoverRemovedChChanged: checkRemovedChannelProcess()
+    Connections {
+        target: videoItem
+        function onPlayerChanged() { videoItem.checkRemovedChannelProcess() }
+        function onIsRemovedChanged() { videoItem.checkRemovedChannelProcess() }
+        function onIsFailoverRemovedChChanged() { videoItem.checkRemovedChannelProcess() }
+    }
     function checkRemovedChannelProcess() {
         // A tile already in playback keeps its position.
         if (!player || (!isRemoved && !isFailoverRemovedCh) || isPlayback)
@@ -770,8 +773,15 @@ BaseItem {
     // surface's output size follows it (only on the main grid, whose group
     // scales its tiles by its target scale).
     readonly property size surfaceSize: Qt.size(scaledWidth * yScale, scaledHeight * yScale)
-    onSurfaceSizeChanged: if (parent && parent.objectName === "gridAndVideoItemsGroup") outputSizeTimer.restart()
-    onParentChanged: if (parent && parent.objectName === "gridAndVideoItemsGroup") outputSizeTimer.restart()
+    Connections {
+        target: videoItem
+        function onSurfaceSizeChanged() { videoItem.followSurfaceSize() }
+        function onParentChanged() { videoItem.followSurfaceSize() }
+    }
+    function followSurfaceSize() {
+        if (parent && parent.objectName === "gridAndVideoItemsGroup")
+            outputSizeTimer.restart()
+    }
     Timer {
         id: outputSizeTimer
         interval: 1000
