@@ -518,22 +518,13 @@ TEST_F(TileTest, PlaybackClickTogglesPlayAndPauseAndTheTabHidesTheToolbar)
     player->setStreamMode(ZoltPlayer::Playback);
     player->seek(QDateTime::currentMSecsSinceEpoch() - 120000);
     // A play asked while the source reopens is put off: asked again until it
-    // runs. A loaded machine may time the playback open out: the player is
-    // reconnected once per failure, as the operator would.
-    int reconnects = 0;
-    bool failed = false;
+    // runs.
     ASSERT_TRUE(waitFor([&] {
-        const bool error = player->connectState() == ZoltPlayer::Error;
-        if (error && !failed) {
-            ++reconnects;
-            QMetaObject::invokeMethod(player, "reconnect");
-        }
-        failed = error;
         if (player->connectState() == ZoltPlayer::Connected && player->playState() != ZoltPlayer::Playing)
             player->play();
         return tile->property("isPlayback").toBool() && player->playState() == ZoltPlayer::Playing;
-    }, 2 * kWaitMs)) << "connect state " << player->connectState() << ", play state " << player->playState()
-                     << ", error reason " << player->errorReason() << ", reconnects " << reconnects;
+    }, kWaitMs)) << "connect state " << player->connectState() << ", play state " << player->playState()
+                 << ", error reason " << player->errorReason();
     QTest::mouseClick(window, Qt::LeftButton, {}, middle);
     EXPECT_TRUE(waitFor([&] { return player->playState() == ZoltPlayer::Paused; }, kWaitMs));
     EXPECT_GE(glyph.size(), 1);

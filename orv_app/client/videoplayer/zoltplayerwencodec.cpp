@@ -24,6 +24,8 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include <utility>
+
 #include <cstring>
 #include <limits>
 
@@ -459,6 +461,7 @@ void ZoltPlayerWenCodec::DestroyStream()
     m_createQueued = false;
     m_reopenRunning = false;
     m_reopenQueued = false;
+    m_pauseAfterReopen = false;
     m_switchingFromSeek = false;
     setIsPlaybackPendingFirstFrame(false);
     setIsSeeking(false);
@@ -538,6 +541,7 @@ bool ZoltPlayerWenCodec::play()
         return false;
     if (m_reopenRunning) {
         qInfo().noquote() << m_channelID << "play() deferred: playback source reopen in progress";
+        m_pauseAfterReopen = false;
         return true;
     }
     if (m_playState == Playing)
@@ -561,6 +565,14 @@ bool ZoltPlayerWenCodec::pause()
     }
     if (!m_engine)
         return false;
+    // The engine is being stopped on the pool for its new source: paused
+    // after that stop it would keep its old stream player and refuse the
+    // new source. The reopen ends paused instead.
+    if (m_reopenRunning) {
+        qInfo().noquote() << m_channelID << "pause() deferred: playback source reopen in progress";
+        m_pauseAfterReopen = true;
+        return true;
+    }
     if (m_playState == Paused) {
         qInfo() << "Player already paused.";
         return true;
@@ -983,7 +995,10 @@ void ZoltPlayerWenCodec::reopenPlaybackSourceAsync()
                 self->m_playState = Stop;
                 const uint result = self->applyMediaSource(false, false);
                 self->m_playStateBeforeSeek = before;
-                if (result == 0)
+                const bool paused = std::exchange(self->m_pauseAfterReopen, false);
+                if (result == 0 && paused)
+                    self->pause();
+                else if (result == 0)
                     self->play();
             }
         }

@@ -268,6 +268,7 @@ private:
     double m_idealSpeed = 1.0;
     bool m_reopenRunning = false;
     bool m_reopenQueued = false;
+    bool m_pauseAfterReopen = false; // a pause asked while the source reopens
     bool m_switchingFromSeek = false; // a seek switches the mode: no re-application of its own
     std::atomic<bool> m_singleThread{true};
     std::atomic<bool> m_firstGeneration{false}; // the source's server numbers times in local time

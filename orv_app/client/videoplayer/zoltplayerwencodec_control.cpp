@@ -187,18 +187,22 @@ bool ZoltPlayerWenCodec::seek(qlonglong target)
             QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::reset, Qt::QueuedConnection);
             return true;
         }
-        if (!isBuffering() && scheduledFrameTime() != 0)
-            m_playStateBeforeSeek = m_playState;
-        pause();
         setIsPlaybackPendingFirstFrame(true);
         setErrorReason(ErrorReasonNone);
-        AutonomyConnectInfo info;
-        const bool firstGeneration =
-            PlayerDirectory::current()->autonomyInfoByChannelID(m_channelID, &info) && info.serverType >= 9;
-        const ZRESULT hr = m_engine->Seek(target + (firstGeneration ? orvTimestampOffset() : 0), 0);
-        if (ZFAILED(hr))
-            qWarning().noquote() << m_channelID << "seek failed"
-                                 << QStringLiteral("0x%1").arg(uint(hr), 8, 16, QLatin1Char('0'));
+        // While the source reopens the engine is being stopped: the reopen
+        // below opens it at the new start time, so it is left alone.
+        if (!m_reopenRunning) {
+            if (!isBuffering() && scheduledFrameTime() != 0)
+                m_playStateBeforeSeek = m_playState;
+            pause();
+            AutonomyConnectInfo info;
+            const bool firstGeneration =
+                PlayerDirectory::current()->autonomyInfoByChannelID(m_channelID, &info) && info.serverType >= 9;
+            const ZRESULT hr = m_engine->Seek(target + (firstGeneration ? orvTimestampOffset() : 0), 0);
+            if (ZFAILED(hr))
+                qWarning().noquote() << m_channelID << "seek failed"
+                                     << QStringLiteral("0x%1").arg(uint(hr), 8, 16, QLatin1Char('0'));
+        }
     } else {
         setIsBuffering(true);
         // Into playback without the mode's own re-application: the seek
