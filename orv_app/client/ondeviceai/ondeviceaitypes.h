@@ -253,9 +253,13 @@ private:
     int m_engineDownloads = 0;
 };
 
+// The local translator; this build has none, so it reports itself as not
+// available and the documents leave its model box out.
 class ZoltTranslator : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool available READ available CONSTANT)
 public:
+    bool available() const { return false; }
     explicit ZoltTranslator(QObject* parent = nullptr) : QObject(parent) {}
 signals:
     void networkLog(const QString& serverId, const QString& line);

@@ -177,8 +177,11 @@ public:
     void setAudioKeywords(const QStringList& keywords);
     QStringList audioSedCategories() const { return m_audioSedCategories; }
     void setAudioSedCategories(const QStringList& categories);
-    bool audioSttAvailable() const { return true; }
-    bool audioSedAvailable() const { return true; }
+    // The speech and sound-event engines are optional parts of the build;
+    // this one is made without them (their engine library is not packaged
+    // here), so the settings page shows them as unavailable.
+    bool audioSttAvailable() const { return false; }
+    bool audioSedAvailable() const { return false; }
 
     // Server language code of the preferred language ("ENG" when unknown).
     Q_INVOKABLE QString getZoltPreferLang() const;

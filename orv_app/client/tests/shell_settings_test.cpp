@@ -2,7 +2,9 @@
 // real settings: the staged copy (nothing written before Save, a discard
 // question on close, a fresh copy on every open), page choice and hidden
 // pages, the Save gate, the proxy-change rule, the audio group's write order,
-// the usage-data section, log buttons and the debug key sequence.
+// the usage-data section, log buttons and the debug key sequence; the model
+// rows of the experimental page without the on-device AI objects and with
+// stand-ins that report every state.
 #undef QT_WIDGETS_LIB // a QGuiApplication: QtTest's mouse helpers must not cast to QApplication
 #include "clienttestsupport.h"
 #include "qmlclienttestsupport.h"
@@ -15,6 +17,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QHash>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -78,6 +81,35 @@ struct Dialog {
         if (auto* found = dlg->findChild<QQuickItem*>(QLatin1String(name)))
             return found;
         return orvtest::itemInTree(dlg->contentItem(), QLatin1String(name));
+    }
+    QObject* experimental() const { return item("settingsPage_experimental"); }
+    // Engines as a build with them would report.
+    void enginesAvailable()
+    {
+        experimental()->setProperty("sttAvailable", true);
+        experimental()->setProperty("sedAvailable", true);
+    }
+    QString text(const char* name) const
+    {
+        QQuickItem* i = item(name);
+        return i ? i->property("text").toString() : QStringLiteral("<no %1>").arg(QLatin1String(name));
+    }
+    bool shown(const char* name) const
+    {
+        QQuickItem* i = item(name);
+        return i && i->isVisible();
+    }
+    bool enabled(const char* name) const
+    {
+        QQuickItem* i = item(name);
+        return i && i->isEnabled();
+    }
+    void emitClicked(const char* name)
+    {
+        QQuickItem* i = item(name);
+        ASSERT_TRUE(i) << name;
+        QMetaObject::invokeMethod(i, "clicked");
+        orvtest::pump(10);
     }
     QQuickWindow* confirm() const { return dlg->findChild<QQuickWindow*>(QStringLiteral("settingsConfirmDialog")); }
     void click(const char* name)
@@ -382,6 +414,7 @@ TEST(SettingsDialog, ExperimentalPageSwitchesAndTheAudioBox)
     s()->setAudioKeywords({});
     Dialog d;
     ASSERT_TRUE(d.dlg);
+    d.enginesAvailable();
     d.open(9);
     EXPECT_EQ(d.page(), 0) << "hidden without debug mode or the setting";
     s()->setShowExperimentalFeatures(true);
@@ -547,6 +580,387 @@ TEST(SettingsDialog, AnExpiredAccountOffersSignInAgain)
     oauth->setSignInStarter({});
     EXPECT_FALSE(oauth->zidLogin());
     EXPECT_EQ(log.count("browser sign-in not started"), 1);
+}
+
+namespace {
+
+// Stand-ins for the on-device AI objects with the members the page uses; each
+// logs the calls it gets as "name(args);" in `log`.
+const char* kAiFakes = R"(
+import QtQuick
+QtObject {
+    property string log: ""
+    property QtObject manager: QtObject {
+        property var modelCatalog: [{ displayName: "English", modelId: "en" }, { displayName: "Chinese", modelId: "zh" }]
+        property string selectedModelId: "en"
+        property int selectedModelState: 0
+        property int selectedModelDownloadProgress: 0
+        property int sedModelState: 0
+        property int sedModelDownloadProgress: 0
+        property real sedModelApproxSizeBytes: 12400000
+        function downloadSelectedModel() { log += "downloadSelectedModel(" + selectedModelId + ");" }
+        function cancelSelectedModelDownload() { log += "cancelSelectedModelDownload;" }
+        // With the speech setting at the time of the call.
+        function deleteSelectedModel() { log += "deleteSelectedModel(" + selectedModelId + "," + setting.enableAudioStt + ");" }
+        function downloadSedModel() { log += "downloadSedModel;" }
+        function cancelSedModelDownload() { log += "cancelSedModelDownload;" }
+        function deleteSedModel() { log += "deleteSedModel(" + setting.enableAudioSed + ");" }
+    }
+    property QtObject stt: QtObject { property int loadState: 0; property string loadError: "" }
+    property QtObject sed: QtObject { property int loadState: 0; property string loadError: "" }
+    property QtObject translator: QtObject {
+        property bool available: true
+        property int modelState: 2
+        property int downloadProgress: 0
+        property real modelSizeBytes: 558000000
+        property string modelVersion: "1.2"
+        property string availableVersion: ""
+        property bool updateAvailable: false
+        signal translationReady(int requestId, string inputText, string englishText, string sourceLanguage, bool translated)
+        function clearModelSources() { log += "clearModelSources;" }
+        function addModelSource(url, sid, serverId) { log += "addModelSource(" + url + ");" }
+        function checkForUpdate() { log += "checkForUpdate;" }
+        function downloadModel() { log += "downloadModel;" }
+        function cancelDownload() { log += "cancelDownload;" }
+        function deleteModel() { log += "deleteModel;" }
+        function preloadEngine() { log += "preloadEngine;" }
+        function translateToEnglish(id, text) { log += "translateToEnglish(" + id + "," + text + ");" }
+    }
+}
+)";
+
+// Puts the fakes in as the context properties for one test and the old
+// values back after it.
+struct AiFakes {
+    std::unique_ptr<QObject> root;
+    QObject* manager = nullptr;
+    QObject* stt = nullptr;
+    QObject* sed = nullptr;
+    QObject* translator = nullptr;
+    QHash<QString, QVariant> saved;
+
+    AiFakes()
+    {
+        QQmlComponent c(g_program.engine());
+        c.setData(kAiFakes, QUrl(QStringLiteral("qrc:/aifakes.qml")));
+        root.reset(c.create(g_program.engine()->rootContext()));
+        EXPECT_TRUE(root) << c.status() << c.errorString().toStdString();
+        manager = root->property("manager").value<QObject*>();
+        stt = root->property("stt").value<QObject*>();
+        sed = root->property("sed").value<QObject*>();
+        translator = root->property("translator").value<QObject*>();
+        set("sttManager", manager);
+        set("audioStt", stt);
+        set("audioSed", sed);
+        set("qTranslator", translator);
+    }
+    ~AiFakes()
+    {
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+            g_program.engine()->rootContext()->setContextProperty(it.key(), it.value());
+    }
+    void set(const char* name, QObject* o)
+    {
+        QQmlContext* ctx = g_program.engine()->rootContext();
+        saved.insert(QLatin1String(name), ctx->contextProperty(QLatin1String(name)));
+        ctx->setContextProperty(QLatin1String(name), o);
+    }
+    QString takeLog()
+    {
+        const QString l = root->property("log").toString();
+        root->setProperty("log", QString());
+        return l;
+    }
+};
+
+} // namespace
+
+// This build has neither engine nor translator: the rows are there with their
+// default texts, switched off, and the Deep Search model box is left out.
+TEST(SettingsDialog, WithoutTheEnginesTheModelRowsShowDefaultsAndStayOff)
+{
+    GlobalData::instance()->setEnableDebug(true);
+    auto cleanup = qScopeGuard([] { GlobalData::instance()->setEnableDebug(false); });
+    EXPECT_FALSE(s()->audioSttAvailable());
+    EXPECT_FALSE(s()->audioSedAvailable());
+    Dialog d;
+    ASSERT_TRUE(d.dlg);
+    d.open(9);
+    ASSERT_EQ(d.page(), 9);
+    d.staged()->setProperty("enableAudioIntel", true);
+    d.staged()->setProperty("enableAudioStt", true);
+    d.staged()->setProperty("enableAudioSed", true);
+    orvtest::pump(10);
+
+    EXPECT_FALSE(d.item("settings_deepSearchModel")) << "the translator is not available";
+    EXPECT_TRUE(d.shown("settings_sttUnavailable"));
+    EXPECT_EQ(d.text("settings_sttUnavailable"),
+              "Speech-to-text is unavailable: this build was compiled without the sherpa-onnx engine.");
+    EXPECT_FALSE(d.enabled("settings_audioStt_switch"));
+    EXPECT_FALSE(d.enabled("settings_audioSed_switch"));
+    EXPECT_FALSE(d.enabled("settings_sttModel_box"));
+    EXPECT_FALSE(d.enabled("settings_sttBeam_switch"));
+    const QVariantList catalogue = s()->soundEventCategoryCatalog();
+    ASSERT_FALSE(catalogue.isEmpty());
+    const QByteArray box = "settings_sedCategory_" + catalogue.first().toMap().value("id").toString().toLatin1();
+    ASSERT_TRUE(d.item(box.constData()));
+    EXPECT_FALSE(d.enabled(box.constData()));
+    for (const char* row : {"settings_sttModel", "settings_sedModel"}) {
+        const QByteArray r(row);
+        EXPECT_EQ(d.text((r + "_state").constData()), "Model not downloaded") << row;
+        EXPECT_TRUE(d.shown((r + "_download").constData())) << row;
+        EXPECT_FALSE(d.enabled((r + "_download").constData())) << row;
+        for (const char* other : {"_cancel", "_retry", "_delete"})
+            EXPECT_FALSE(d.shown((r + other).constData())) << row << other;
+    }
+}
+
+// With managers and engines that report states, the state lines and buttons
+// follow them, the buttons reach the manager, and deleting keeps the engine
+// off the files it uses.
+TEST(SettingsDialog, TheSpeechAndSoundModelRowsFollowTheManager)
+{
+    GlobalData::instance()->setEnableDebug(true);
+    s()->setEnableAudioIntel(true);
+    s()->setEnableAudioStt(true);
+    s()->setEnableAudioSed(true);
+    s()->setAudioSttModelId(QStringLiteral("en"));
+    s()->setAudioSttPrivacyAccepted(true);
+    auto cleanup = qScopeGuard([] {
+        GlobalData::instance()->setEnableDebug(false);
+        s()->setEnableAudioStt(false);
+        s()->setEnableAudioSed(false);
+        s()->setEnableAudioIntel(false);
+        s()->setAudioSttPrivacyAccepted(false);
+    });
+    AiFakes ai;
+    ASSERT_TRUE(ai.root);
+    Dialog d;
+    ASSERT_TRUE(d.dlg);
+    d.enginesAvailable();
+    d.open(9);
+    ASSERT_EQ(d.page(), 9);
+    ai.takeLog(); // the Deep Search box's own start
+
+    QQuickItem* choice = d.item("settings_sttModel_box");
+    ASSERT_TRUE(choice);
+    EXPECT_TRUE(choice->isEnabled());
+    EXPECT_EQ(choice->property("model").toStringList(), (QStringList{"English (en)", "Chinese (zh)"}));
+    EXPECT_EQ(choice->property("currentIndex").toInt(), 0);
+
+    struct Row {
+        int modelState;
+        int loadState;
+        const char* text;
+        const char* button;
+        bool switchEnabled;
+    };
+    const Row rows[] = {
+        {0, 0, "Model not downloaded", "_download", true},
+        {1, 0, "Downloading model… 42%", "_cancel", true},
+        {2, 0, "Model ready", "_delete", true},
+        {2, 1, "Loading model…", "_delete", false},
+        {2, 2, "Loading model…", "_delete", false},
+        {2, 3, "Model ready", "_delete", true},
+        {2, 4, "Model failed to load: no memory", "_delete", true},
+        {3, 0, "Download failed", "_retry", true},
+    };
+    for (const Row& r : rows) {
+        ai.manager->setProperty("selectedModelState", r.modelState);
+        ai.manager->setProperty("selectedModelDownloadProgress", 42);
+        ai.manager->setProperty("sedModelState", r.modelState);
+        ai.manager->setProperty("sedModelDownloadProgress", 42);
+        for (QObject* engine : {ai.stt, ai.sed}) {
+            engine->setProperty("loadState", r.loadState);
+            engine->setProperty("loadError", "no memory");
+        }
+        orvtest::pump(5);
+        const QString sedText = r.modelState == 0 ? QStringLiteral("Model not downloaded (about 12 MB)") : QString::fromUtf8(r.text);
+        EXPECT_EQ(d.text("settings_sttModel_state"), QString::fromUtf8(r.text));
+        EXPECT_EQ(d.text("settings_sedModel_state"), sedText);
+        for (const char* row : {"settings_sttModel", "settings_sedModel"})
+            for (const char* b : {"_download", "_cancel", "_retry", "_delete"})
+                EXPECT_EQ(d.shown((QByteArray(row) + b).constData()), qstrcmp(b, r.button) == 0)
+                    << row << b << " state " << r.modelState << "/" << r.loadState;
+        EXPECT_EQ(d.enabled("settings_audioStt_switch"), r.switchEnabled) << r.modelState << "/" << r.loadState;
+        EXPECT_EQ(d.enabled("settings_audioSed_switch"), r.switchEnabled) << r.modelState << "/" << r.loadState;
+    }
+    for (QObject* engine : {ai.stt, ai.sed})
+        engine->setProperty("loadState", 0);
+
+    // The buttons reach the manager.
+    const struct {
+        int state;
+        const char* button;
+        const char* call;
+    } calls[] = {
+        {0, "settings_sttModel_download", "downloadSelectedModel(en);"},
+        {1, "settings_sttModel_cancel", "cancelSelectedModelDownload;"},
+        {3, "settings_sttModel_retry", "downloadSelectedModel(en);"},
+        {0, "settings_sedModel_download", "downloadSedModel;"},
+        {1, "settings_sedModel_cancel", "cancelSedModelDownload;"},
+        {3, "settings_sedModel_retry", "downloadSedModel;"},
+    };
+    for (const auto& c : calls) {
+        ai.manager->setProperty("selectedModelState", c.state);
+        ai.manager->setProperty("sedModelState", c.state);
+        orvtest::pump(5);
+        ASSERT_TRUE(d.enabled(c.button)) << c.button;
+        d.emitClicked(c.button);
+        EXPECT_EQ(ai.takeLog(), QString::fromLatin1(c.call)) << c.button;
+    }
+
+    // Another model chosen: the manager reports it at once; deleting it
+    // leaves speech on and puts the choice back to the saved model.
+    ai.manager->setProperty("selectedModelState", 2);
+    QMetaObject::invokeMethod(choice, "activated", Q_ARG(int, 1));
+    orvtest::pump(5);
+    EXPECT_EQ(ai.manager->property("selectedModelId").toString(), "zh");
+    EXPECT_EQ(d.staged()->property("audioSttModelId").toString(), "zh");
+    d.emitClicked("settings_sttModel_delete");
+    EXPECT_EQ(ai.takeLog(), "deleteSelectedModel(zh,true);");
+    EXPECT_TRUE(s()->enableAudioStt());
+    EXPECT_EQ(d.staged()->property("audioSttModelId").toString(), "en");
+    EXPECT_EQ(ai.manager->property("selectedModelId").toString(), "en");
+    // The saved model while speech is on: speech goes off first.
+    d.emitClicked("settings_sttModel_delete");
+    EXPECT_EQ(ai.takeLog(), "deleteSelectedModel(en,false);");
+    EXPECT_FALSE(s()->enableAudioStt());
+    EXPECT_FALSE(d.staged()->property("enableAudioStt").toBool());
+    // Sound events: detection goes off before the model is deleted.
+    ai.manager->setProperty("sedModelState", 2);
+    orvtest::pump(5);
+    d.emitClicked("settings_sedModel_delete");
+    EXPECT_EQ(ai.takeLog(), "deleteSedModel(false);");
+    EXPECT_FALSE(s()->enableAudioSed());
+    EXPECT_FALSE(d.staged()->property("enableAudioSed").toBool());
+
+    // First speech switch-on: the notice; agreeing fetches the chosen model.
+    s()->setAudioSttPrivacyAccepted(false);
+    d.call("load");
+    ai.manager->setProperty("selectedModelState", 0);
+    orvtest::pump(5);
+    QQuickWindow* notice = d.dlg->findChild<QQuickWindow*>(QStringLiteral("settingsSttNotice"));
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->property("okBtnText").toString(), "Agree & Enable");
+    EXPECT_EQ(notice->property("cancelBtnText").toString(), "Cancel");
+    QQuickItem* stt = d.item("settings_audioStt_switch");
+    ASSERT_TRUE(stt);
+    ASSERT_TRUE(stt->isEnabled());
+    const auto toggleSpeech = [&] {
+        for (QObject* c : stt->children())
+            if (c->metaObject()->indexOfMethod("toggle()") >= 0)
+                QMetaObject::invokeMethod(c, "toggle");
+        orvtest::pump(10);
+    };
+    toggleSpeech();
+    ASSERT_TRUE(notice->isVisible());
+    QMetaObject::invokeMethod(notice, "doReject");
+    orvtest::pump(5);
+    EXPECT_FALSE(s()->enableAudioStt());
+    EXPECT_EQ(ai.takeLog(), "");
+    toggleSpeech();
+    QMetaObject::invokeMethod(notice, "doAccept");
+    orvtest::pump(5);
+    EXPECT_TRUE(s()->enableAudioStt());
+    EXPECT_TRUE(s()->audioSttPrivacyAccepted());
+    EXPECT_EQ(ai.takeLog(), "downloadSelectedModel(en);");
+}
+
+// The Deep Search model box: state line and buttons per translator state,
+// the delete question, and the test translation with its own request ids.
+TEST(SettingsDialog, TheDeepSearchModelBoxFollowsTheTranslator)
+{
+    GlobalData::instance()->setEnableDebug(true);
+    auto cleanup = qScopeGuard([] { GlobalData::instance()->setEnableDebug(false); });
+    AiFakes ai;
+    ASSERT_TRUE(ai.root);
+    Dialog d;
+    ASSERT_TRUE(d.dlg);
+    d.open(9);
+    ASSERT_EQ(d.page(), 9);
+    ASSERT_TRUE(d.shown("settings_deepSearchModel"));
+    EXPECT_EQ(ai.takeLog(), "clearModelSources;checkForUpdate;") << "a ready model looks for a newer one";
+
+    struct Row {
+        int state;
+        bool update;
+        const char* text;
+        QStringList buttons;
+    };
+    const Row rows[] = {
+        {0, false, "Not downloaded", {"download"}},
+        {1, false, "Downloading… 37%", {"cancel"}},
+        {2, false, "Ready (532 MB, v1.2)", {"delete"}},
+        {2, true, "Ready (532 MB, v1.2) — v1.3 available", {"update", "delete"}},
+        {3, false, "Download failed", {"retry"}},
+    };
+    ai.translator->setProperty("downloadProgress", 37);
+    ai.translator->setProperty("availableVersion", "1.3");
+    for (const Row& r : rows) {
+        ai.translator->setProperty("modelState", r.state);
+        ai.translator->setProperty("updateAvailable", r.update);
+        orvtest::pump(5);
+        EXPECT_EQ(d.text("settings_deepSearchModel_state"), QString::fromUtf8(r.text));
+        for (const char* b : {"download", "cancel", "retry", "update", "delete"})
+            EXPECT_EQ(d.shown(("settings_deepSearchModel_" + QByteArray(b)).constData()), r.buttons.contains(b))
+                << r.text << " " << b;
+    }
+    // Download, Retry and Update set the sources first.
+    for (const char* b : {"settings_deepSearchModel_retry", "settings_deepSearchModel_update",
+                          "settings_deepSearchModel_download"}) {
+        d.emitClicked(b);
+        EXPECT_EQ(ai.takeLog(), "clearModelSources;downloadModel;") << b;
+    }
+    d.emitClicked("settings_deepSearchModel_cancel");
+    EXPECT_EQ(ai.takeLog(), "cancelDownload;");
+
+    // Delete asks first.
+    ai.translator->setProperty("modelState", 2);
+    orvtest::pump(5);
+    QQuickWindow* ask = d.dlg->findChild<QQuickWindow*>(QStringLiteral("settingsDeepSearchDelete"));
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->property("title").toString(), "Delete Deep Search AI Model");
+    d.emitClicked("settings_deepSearchModel_delete");
+    ASSERT_TRUE(ask->isVisible());
+    QMetaObject::invokeMethod(ask, "doReject");
+    orvtest::pump(5);
+    EXPECT_EQ(ai.takeLog(), "");
+    d.emitClicked("settings_deepSearchModel_delete");
+    QMetaObject::invokeMethod(ask, "doAccept");
+    orvtest::pump(5);
+    EXPECT_EQ(ai.takeLog(), "deleteModel;");
+
+    // Test translation.
+    QQuickItem* input = d.item("settings_translationInput");
+    ASSERT_TRUE(input);
+    ai.translator->setProperty("modelState", 0);
+    orvtest::pump(5);
+    EXPECT_FALSE(input->isEnabled());
+    d.emitClicked("settings_translate");
+    EXPECT_EQ(d.text("settings_translationResult"), "Model not ready.");
+    EXPECT_EQ(ai.takeLog(), "");
+    ai.translator->setProperty("modelState", 2);
+    orvtest::pump(5);
+    EXPECT_TRUE(input->isEnabled());
+    input->setProperty("text", "bonjour");
+    d.emitClicked("settings_translate");
+    EXPECT_EQ(d.text("settings_translationResult"), "Translating…");
+    EXPECT_EQ(ai.takeLog(), "preloadEngine;translateToEnglish(1000001,bonjour);");
+    const auto reply = [&](int id, const char* in, const char* out, bool translated) {
+        QMetaObject::invokeMethod(ai.translator, "translationReady", Q_ARG(int, id), Q_ARG(QString, in),
+                                  Q_ARG(QString, out), Q_ARG(QString, "fr"), Q_ARG(bool, translated));
+        orvtest::pump(5);
+    };
+    reply(7, "other", "page's", true);
+    EXPECT_EQ(d.text("settings_translationResult"), "Translating…") << "another page's request";
+    reply(1000001, "bonjour", "hello", true);
+    EXPECT_EQ(d.text("settings_translationResult"), "hello");
+    input->setProperty("text", "hola");
+    d.emitClicked("settings_translate");
+    EXPECT_EQ(ai.takeLog(), "preloadEngine;translateToEnglish(1000002,hola);");
+    reply(1000002, "hola", "", false);
+    EXPECT_EQ(d.text("settings_translationResult"), "(not translated — passed through) hola");
 }
 
 int main(int argc, char** argv)

@@ -346,6 +346,8 @@ BaseDialog {
     }
     // Speech acts at once: on also turns the master on, in the staged copy
     // and the setting; off leaves the master on.
+    // Switching speech on also fetches the chosen model when it is not on
+    // disk yet.
     function setSpeech(on) {
         if (on) {
             propSet.enableAudioIntel = true
@@ -353,6 +355,73 @@ BaseDialog {
         }
         propSet.enableAudioStt = on
         setting.enableAudioStt = on
+        if (on && experimentalPage.sttModelState !== 1 && experimentalPage.sttModelState !== 2)
+            experimentalPage.callStt("downloadSelectedModel")
+    }
+    // Deleting the model the saved setting runs while speech is on switches
+    // speech off first, so that the engine lets go of its files; deleting
+    // another model returns the choice to the saved one.
+    function deleteSpeechModel() {
+        const mgr = experimentalPage.sttMgr
+        const selected = mgr && mgr.selectedModelId !== undefined ? String(mgr.selectedModelId) : propSet.audioSttModelId
+        const inUse = selected === setting.audioSttModelId
+        if (inUse && propSet.enableAudioStt) {
+            propSet.enableAudioStt = false
+            setting.enableAudioStt = false
+        }
+        experimentalPage.callStt("deleteSelectedModel")
+        if (!inUse)
+            selectSpeechModel(setting.audioSttModelId)
+    }
+    function selectSpeechModel(id) {
+        propSet.audioSttModelId = id
+        const mgr = experimentalPage.sttMgr
+        if (mgr && mgr.selectedModelId !== undefined)
+            mgr.selectedModelId = id
+    }
+    function deleteSoundModel() {
+        if (propSet.enableAudioSed) {
+            propSet.enableAudioSed = false
+            setting.enableAudioSed = false
+        }
+        experimentalPage.callStt("deleteSedModel")
+    }
+    // Deep Search model sources: every people-search service that does
+    // description search on an existing camera, through its server.
+    function setDeepSearchSources() {
+        const t = experimentalPage.translator
+        if (!t)
+            return
+        t.clearModelSources()
+        const services = dataService.getHumanServices() || []
+        for (let i = 0; i < services.length; ++i) {
+            const svc = services[i]
+            if (!svc || !(svc.humanSearchSemantics === true || svc.humanSearchCaptioning === true))
+                continue
+            const ch = dataService.getChannel(svc.channelID)
+            if (!ch || ch.isRemoved === true)
+                continue
+            const server = dataService.getAutonomyByChannelID(svc.channelID)
+            if (!server)
+                continue
+            t.addModelSource(server.urlWoPrefix() + "/zavuzora/apis/v2/deepsearch/language_models", server.sid(), server.guid)
+        }
+    }
+    function downloadDeepSearchModel() {
+        setDeepSearchSources()
+        if (experimentalPage.translator)
+            experimentalPage.translator.downloadModel()
+    }
+    function testTranslation(text) {
+        const t = experimentalPage.translator
+        if (!t || experimentalPage.dsModelState !== 2) {
+            experimentalPage.translationResult = qsTr("Model not ready.")
+            return
+        }
+        t.preloadEngine()
+        experimentalPage.translationResult = qsTr("Translating…")
+        experimentalPage.pendingTranslation = experimentalPage.nextTranslationId++
+        t.translateToEnglish(experimentalPage.pendingTranslation, text)
     }
     function exportProfiles(url) {
         let path = String(url).replace(Qt.platform.os === "windows" ? /^file:\/\/\// : /^file:\/\//, "")
@@ -515,6 +584,110 @@ BaseDialog {
         wrapMode: Text.WordWrap
         color: "#b3b9bf"
         font.pixelSize: 13 + setting.fontOffset
+    }
+    // State line and buttons of one downloadable model: model states
+    // 0 not downloaded, 1 downloading, 2 ready, 3 error; engine load states
+    // 1 and 2 count as loading, 4 as failed.
+    component ModelRow: Row {
+        id: mr
+        property int modelState: 0
+        property int progress: 0
+        property int loadState: 0
+        property string loadError: ""
+        property string idleText: ""
+        property bool actionsEnabled: false
+        signal download()
+        signal cancel()
+        signal remove()
+        spacing: 12
+        Text {
+            objectName: mr.objectName + "_state"
+            anchors.verticalCenter: parent.verticalCenter
+            color: mr.modelState === 3 || (mr.modelState === 2 && mr.loadState === 4) ? "#ff6b6b" : "#e6e6e6"
+            font.pixelSize: 13 + setting.fontOffset
+            text: mr.modelState === 1 ? qsTr("Downloading model… %1%").arg(mr.progress)
+                : mr.modelState === 2 ? (mr.loadState === 1 || mr.loadState === 2 ? qsTr("Loading model…")
+                                         : mr.loadState === 4 ? qsTr("Model failed to load: %1").arg(mr.loadError)
+                                         : qsTr("Model ready"))
+                : mr.modelState === 3 ? qsTr("Download failed")
+                : mr.idleText
+        }
+        FigmaButton { objectName: mr.objectName + "_download"; text: qsTr("Download"); visible: mr.modelState === 0
+                      enabled: mr.actionsEnabled; onClicked: mr.download() }
+        FigmaButton { objectName: mr.objectName + "_cancel"; text: qsTr("Cancel"); visible: mr.modelState === 1
+                      onClicked: mr.cancel() }
+        FigmaButton { objectName: mr.objectName + "_retry"; text: qsTr("Retry"); visible: mr.modelState === 3
+                      enabled: mr.actionsEnabled; onClicked: mr.download() }
+        FigmaButton { objectName: mr.objectName + "_delete"; text: qsTr("Delete"); visible: mr.modelState === 2
+                      onClicked: mr.remove() }
+    }
+    // The Deep Search model, made only where the local translator exists.
+    Component {
+        id: deepSearchModelBox
+        Column {
+            id: dsBox
+            objectName: "settings_deepSearchModel"
+            spacing: 8
+            readonly property var t: experimentalPage.translator
+            readonly property int modelState: experimentalPage.dsModelState
+            Text { text: qsTr("Deep Search AI Model"); color: "#e6e6e6"; font.pixelSize: 14 + setting.fontOffset }
+            Para { text: qsTr("Deep Search uses an AI model that runs on this computer. It is downloaded once (about %1 MB) and kept for later searches.").arg(533) }
+            Row {
+                spacing: 12
+                Text {
+                    objectName: "settings_deepSearchModel_state"
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: dsBox.modelState === 3 ? "#ff6b6b" : "#e6e6e6"
+                    font.pixelSize: 13 + setting.fontOffset
+                    text: {
+                        const st = dsBox.modelState
+                        const t = dsBox.t
+                        if (st === 1)
+                            return qsTr("Downloading… %1%").arg(Math.round(experimentalPage.num(t.downloadProgress)))
+                        if (st === 2) {
+                            const mb = Math.round(experimentalPage.num(t.modelSizeBytes) / (1024 * 1024))
+                            const version = experimentalPage.str(t.modelVersion)
+                            return t.updateAvailable === true
+                                    ? qsTr("Ready (%1 MB, v%2) — v%3 available").arg(mb).arg(version).arg(experimentalPage.str(t.availableVersion))
+                                    : qsTr("Ready (%1 MB, v%2)").arg(mb).arg(version)
+                        }
+                        if (st === 3)
+                            return qsTr("Download failed")
+                        return qsTr("Not downloaded")
+                    }
+                }
+                FigmaButton { objectName: "settings_deepSearchModel_download"; text: qsTr("Download"); visible: dsBox.modelState === 0
+                              onClicked: dlg.downloadDeepSearchModel() }
+                FigmaButton { objectName: "settings_deepSearchModel_retry"; text: qsTr("Retry"); visible: dsBox.modelState === 3
+                              onClicked: dlg.downloadDeepSearchModel() }
+                FigmaButton { objectName: "settings_deepSearchModel_update"; text: qsTr("Update")
+                              visible: dsBox.modelState === 2 && dsBox.t.updateAvailable === true
+                              onClicked: dlg.downloadDeepSearchModel() }
+                FigmaButton { objectName: "settings_deepSearchModel_cancel"; text: qsTr("Cancel"); visible: dsBox.modelState === 1
+                              onClicked: dsBox.t.cancelDownload() }
+                FigmaButton { objectName: "settings_deepSearchModel_delete"; text: qsTr("Delete"); visible: dsBox.modelState === 2
+                              onClicked: deepSearchDelete.showAtCenter() }
+            }
+            Row {
+                spacing: 8
+                FigmaTextField {
+                    id: testInput
+                    objectName: "settings_translationInput"
+                    width: 320
+                    hintText: qsTr("Type text in any language to test…")
+                    enabled: dsBox.modelState === 2
+                }
+                FigmaButton { objectName: "settings_translate"; text: qsTr("Translate"); onClicked: dlg.testTranslation(testInput.text) }
+            }
+            Para { objectName: "settings_translationResult"; visible: text !== ""; text: experimentalPage.translationResult }
+            // A model already on disk: its sources, then a look for a newer one.
+            Component.onCompleted: {
+                if (modelState === 2) {
+                    dlg.setDeepSearchSources()
+                    t.checkForUpdate()
+                }
+            }
+        }
     }
     component SettingsPage: FigmaScrollView {
         id: pg
@@ -989,6 +1162,12 @@ BaseDialog {
                 FeatureBox {
                     heading: qsTr("Deep Search"); field: "enableDeepSearch"; label: qsTr("Enable Deep Search")
                     StagedSwitch { field: "showDeepSearchConfidence"; text: qsTr("Show the relevance value on Deep Search results") }
+                    Loader {
+                        width: parent.width
+                        active: experimentalPage.translatorAvailable
+                        visible: active
+                        sourceComponent: deepSearchModelBox
+                    }
                 }
                 FeatureBox { heading: qsTr("Time-Lapse Export"); field: "enableTimelapse"; label: qsTr("Enable Time-Lapse export") }
                 FeatureBox { heading: qsTr("Face Blur Mask"); field: "enableFaceBlur"; label: qsTr("Enable face blur mask") }
@@ -1024,7 +1203,7 @@ BaseDialog {
                         spacing: 10
                         FigmaSwitchButton {
                             objectName: "settings_audioStt_switch"
-                            enabled: setting.audioSttAvailable && propSet.enableAudioIntel
+                            enabled: experimentalPage.sttAvailable && propSet.enableAudioIntel && !experimentalPage.sttLoading
                             checked: propSet.enableAudioStt
                             onClicked: {
                                 const on = checked
@@ -1037,13 +1216,40 @@ BaseDialog {
                         }
                         Text { text: qsTr("Enable speech-to-text (subtitles)"); color: "#e6e6e6"; font.pixelSize: 14 + setting.fontOffset }
                     }
-                    Para { visible: !setting.audioSttAvailable
+                    Para { objectName: "settings_sttUnavailable"; visible: !experimentalPage.sttAvailable
                            text: qsTr("Speech-to-text is unavailable: this build was compiled without the sherpa-onnx engine.") }
-                    StagedSwitch { field: "audioSttBeamSearch"; text: qsTr("Higher accuracy (beam search, uses more CPU)")
-                                   enabled: propSet.enableAudioIntel && propSet.enableAudioStt }
+                    Row {
+                        spacing: 12
+                        Text { text: qsTr("Language / model"); color: "#e6e6e6"; anchors.verticalCenter: parent.verticalCenter
+                               font.pixelSize: 14 + setting.fontOffset }
+                        PanelComboBox {
+                            objectName: "settings_sttModel_box"
+                            width: 320
+                            autoUpdate: false
+                            enabled: experimentalPage.speechOn
+                            model: experimentalPage.sttCatalog.map(function (m) { return m.displayName + " (" + m.modelId + ")" })
+                            currentIndex: Math.max(0, experimentalPage.sttCatalog.map(function (m) { return m.modelId })
+                                                                .indexOf(propSet.audioSttModelId))
+                            onActivated: function (index) { dlg.selectSpeechModel(experimentalPage.sttCatalog[index].modelId) }
+                        }
+                    }
+                    ModelRow {
+                        objectName: "settings_sttModel"
+                        modelState: experimentalPage.sttModelState
+                        progress: experimentalPage.sttProgress
+                        loadState: experimentalPage.sttLoadState
+                        loadError: experimentalPage.sttLoadError
+                        idleText: qsTr("Model not downloaded")
+                        actionsEnabled: experimentalPage.speechOn
+                        onDownload: experimentalPage.callStt("downloadSelectedModel")
+                        onCancel: experimentalPage.callStt("cancelSelectedModelDownload")
+                        onRemove: dlg.deleteSpeechModel()
+                    }
+                    StagedSwitch { objectName: "settings_sttBeam"; field: "audioSttBeamSearch"; text: qsTr("Higher accuracy (beam search, uses more CPU)")
+                                   enabled: experimentalPage.speechOn }
                     Para { text: qsTr("Pick a language, then Download — the model is hash-verified before use. Subtitles are transcribed for the selected (active) cell — click a cell, then turn on CC in its toolbar.") }
                     StagedSwitch { objectName: "settings_audioSed"; field: "enableAudioSed"; text: qsTr("Enable sound-event detection")
-                                   enabled: setting.audioSedAvailable && propSet.enableAudioIntel }
+                                   enabled: experimentalPage.sedAvailable && propSet.enableAudioIntel && !experimentalPage.sedLoading }
                     Para { text: qsTr("Recognizes non-speech incidents on the selected (active) cell and shows a description on it. Turn on CC in the cell's toolbar to start detection. Runs locally; no audio is uploaded.") }
                     Grid {
                         columns: 2
@@ -1056,7 +1262,7 @@ BaseDialog {
                                 objectName: "settings_sedCategory_" + modelData.id
                                 text: modelData.displayName
                                 autoCheckUpdated: false
-                                enabled: setting.audioSedAvailable && propSet.enableAudioIntel && propSet.enableAudioSed
+                                enabled: experimentalPage.soundOn && !experimentalPage.sedLoading
                                 checked: propSet.audioSedCategories.indexOf(modelData.id) >= 0
                                 onClicked: dlg.toggleCategory(modelData.id)
                             }
@@ -1064,6 +1270,21 @@ BaseDialog {
                     }
                     Para { objectName: "settings_sedNoCategory"; visible: propSet.audioSedCategories.length === 0; color: "#f5a623"
                            text: qsTr("Select at least one sound type — detection will not run.") }
+                    ModelRow {
+                        objectName: "settings_sedModel"
+                        modelState: experimentalPage.sedModelState
+                        progress: experimentalPage.sedProgress
+                        loadState: experimentalPage.sedLoadState
+                        loadError: experimentalPage.sedLoadError
+                        // The size shows once the manager knows it.
+                        idleText: experimentalPage.sedApproxBytes > 0
+                                  ? qsTr("Model not downloaded (about %1 MB)").arg(Math.round(experimentalPage.sedApproxBytes / 1000000))
+                                  : qsTr("Model not downloaded")
+                        actionsEnabled: experimentalPage.soundOn
+                        onDownload: experimentalPage.callStt("downloadSedModel")
+                        onCancel: experimentalPage.callStt("cancelSedModelDownload")
+                        onRemove: dlg.deleteSoundModel()
+                    }
                     Text { text: qsTr("Keyword alerts"); color: "#e6e6e6"; font.pixelSize: 14 + setting.fontOffset }
                     Para { text: qsTr("Words to watch for in the live transcript. Only a match is recorded — the transcript itself is never saved.") }
                     Repeater {
@@ -1127,6 +1348,58 @@ BaseDialog {
                 FeatureBox { heading: qsTr("Two-Way Talk (walkie-talkie)"); field: "enableWalkieTalkie"; label: qsTr("Enable redesigned two-way talk (walkie-talkie)") }
 
                 property var categories: setting.soundEventCategoryCatalog()
+                // The on-device AI objects may be missing altogether (the build
+                // has none, or the audio master was never switched on): every
+                // binding reads them through these mirrors, which then give the
+                // default states, not downloaded and idle.
+                property bool sttAvailable: setting.audioSttAvailable === true
+                property bool sedAvailable: setting.audioSedAvailable === true
+                readonly property var sttMgr: typeof sttManager !== "undefined" && sttManager ? sttManager : null
+                readonly property var sttSvc: typeof audioStt !== "undefined" && audioStt ? audioStt : null
+                readonly property var sedSvc: typeof audioSed !== "undefined" && audioSed ? audioSed : null
+                readonly property var translator: typeof translatorPlatform !== "undefined" && translatorPlatform === true
+                                                  && typeof qTranslator !== "undefined" && qTranslator ? qTranslator : null
+                readonly property bool translatorAvailable: translator !== null && translator.available === true
+                function num(v) { return typeof v === "number" && !isNaN(v) ? v : 0 }
+                function str(v) { return v === undefined || v === null ? "" : String(v) }
+                function loading(state) { return state === 1 || state === 2 }
+                // The manager may lack a method; nothing happens then.
+                function callStt(method) {
+                    const m = sttMgr
+                    if (m && typeof m[method] === "function")
+                        m[method]()
+                }
+                readonly property var sttCatalog: sttMgr && sttMgr.modelCatalog ? Array.prototype.slice.call(sttMgr.modelCatalog) : []
+                readonly property int sttModelState: sttMgr ? num(sttMgr.selectedModelState) : 0
+                readonly property int sttProgress: sttMgr ? num(sttMgr.selectedModelDownloadProgress) : 0
+                readonly property int sttLoadState: sttSvc ? num(sttSvc.loadState) : 0
+                readonly property string sttLoadError: sttSvc ? str(sttSvc.loadError) : ""
+                readonly property bool sttLoading: loading(sttLoadState)
+                readonly property int sedModelState: sttMgr ? num(sttMgr.sedModelState) : 0
+                readonly property int sedProgress: sttMgr ? num(sttMgr.sedModelDownloadProgress) : 0
+                readonly property real sedApproxBytes: sttMgr ? num(sttMgr.sedModelApproxSizeBytes) : 0
+                readonly property int sedLoadState: sedSvc ? num(sedSvc.loadState) : 0
+                readonly property string sedLoadError: sedSvc ? str(sedSvc.loadError) : ""
+                readonly property bool sedLoading: loading(sedLoadState)
+                readonly property bool speechOn: sttAvailable && propSet.enableAudioIntel && propSet.enableAudioStt
+                readonly property bool soundOn: sedAvailable && propSet.enableAudioIntel && propSet.enableAudioSed
+                readonly property int dsModelState: translator ? num(translator.modelState) : 0
+                // Ids of this page's test translations, apart from the Deep
+                // Search page's.
+                property int nextTranslationId: 1000001
+                property int pendingTranslation: -1
+                property string translationResult: ""
+                Connections {
+                    target: experimentalPage.translator
+                    ignoreUnknownSignals: true
+                    function onTranslationReady(requestId, inputText, englishText, sourceLanguage, translated) {
+                        if (requestId !== experimentalPage.pendingTranslation)
+                            return
+                        experimentalPage.pendingTranslation = -1
+                        experimentalPage.translationResult = translated
+                                ? englishText : qsTr("(not translated — passed through) %1").arg(inputText)
+                    }
+                }
                 property string passphrase: ""
                 property string status: ""
                 property bool statusOk: false
@@ -1510,6 +1783,21 @@ BaseDialog {
             propSet.audioSttPrivacyAccepted = true
             setting.audioSttPrivacyAccepted = true
             dlg.setSpeech(true)
+        }
+    }
+    ConfirmDialog {
+        id: deepSearchDelete
+        objectName: "settingsDeepSearchDelete"
+        title: qsTr("Delete Deep Search AI Model")
+        description: qsTr("Delete the downloaded model and free the disk space? Deep Search will download it again the next time you open the tab.")
+        okBtnText: qsTr("Delete")
+        cancelBtnText: qsTr("Cancel")
+        isModalDialog: false
+        topLevelWindow: dlg
+        onAccept: {
+            dlg.raise()
+            if (experimentalPage.translator)
+                experimentalPage.translator.deleteModel()
         }
     }
     FileDialog {
