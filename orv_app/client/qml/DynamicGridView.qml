@@ -175,7 +175,12 @@ ZoltDynamicGridView {
             return
         }
         obj.signalConnected = true
-        obj.removeWindow.connect(root.onRemoveWindow)
+        // A tile reports its own removal only: one closing late (after a
+        // view reload gave its guid to a new tile) leaves the new one.
+        obj.removeWindow.connect(function(id, manual) {
+            if (root.getVideoItem(id) === obj)
+                root.onRemoveWindow(id, manual)
+        })
         obj.windowDroped.connect(function(id, x, y) {
             root.onVideoItemPositionDroped(id, x, y)
             root.draggingItem = null

@@ -8,6 +8,8 @@
 
 #include "livegrid/fisheye/zoltfisheyedewarper.h"
 #include "livegrid/zoltdynamicgridview.h"
+#include "serverdata/useraddedresource.h"
+#include "serverobjects/qardunlayoutcell.h"
 #include "serverobjects/qardunview.h"
 #include "videoplayer/zoltplayerwencodec.h"
 #include "videoplayer/zoltvideosurface.h"
@@ -20,10 +22,12 @@
 #include "videoplayer_testengine.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QThreadPool>
 #include <QTest>
+#include <QVector3D>
 
 #include <gtest/gtest.h>
 
@@ -94,7 +98,8 @@ bool chooseRow(QObject* menu, const QString& key)
 
 class FisheyeMenusTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { openScene(); }
+    void openScene()
     {
         orvtest::GridSceneShape shape{.width = 1200, .height = 800};
         shape.windowMembers = "  property int hintCount: 0\n  property point hintPos\n  property alias hint: hint\n"
@@ -537,6 +542,132 @@ TEST_F(FisheyeMenusTest, HintPlacementAndClosing)
     EXPECT_TRUE(timer->property("running").toBool());
     QMetaObject::invokeMethod(timer, "triggered");
     EXPECT_FALSE(item->isVisible());
+}
+
+// Children made from the menu, saved with the shown view (through the
+// server's view record) and loaded again: each comes back dewarping its kind
+// of view at the saved aim, on the same grid right after another view (the
+// old tiles still closing under the same guids) and on a fresh grid.
+TEST_F(FisheyeMenusTest, MenuMadeChildrenSavedInAViewComeBackAimedAsSaved)
+{
+    QQuickItem* tile = loadFisheye("Ceiling alone");
+    ASSERT_NE(tile, nullptr);
+    QObject* menu = openMenu(tile);
+    ASSERT_TRUE(chooseRow(menu, "create2Regions"));
+    ASSERT_TRUE(waitFor([&] { return childrenOf(tile).size() == 2; }, 10000));
+    for (const char* row : {"createPanorama", "createDualPanorama", "createQuad"}) {
+        const size_t before = childrenOf(tile).size();
+        menu = openMenu(tile);
+        ASSERT_TRUE(chooseRow(menu, row)) << row;
+        ASSERT_TRUE(waitFor([&] { return childrenOf(tile).size() == before + 1; }, 10000)) << row;
+    }
+    QMetaObject::invokeMethod(menu, "closeAll");
+    // The made children aimed: regions 0 and 1, the quad's presets.
+    for (QQuickItem* c : childrenOf(tile)) {
+        const int kind = c->property("iFishEyeViewType").toInt();
+        ZoltFisheyeDewarper* d = dewarperOf(c);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(waitFor([&] { return d->isInitialized() && d->dewarped() && d->fisheyeViewType() == kind; }, 10000))
+            << kind;
+    }
+    std::vector<QVector3D> regions;
+    for (QQuickItem* c : childrenOf(tile))
+        if (c->property("iFishEyeViewType").toInt() == ZoltFisheyeDewarper::VCAM)
+            regions.push_back(dewarperOf(c)->getFishEyePTZ(0));
+    ASSERT_EQ(regions.size(), 2u);
+    EXPECT_NE(regions[0], regions[1]);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QQuickItem* quad = childOfKind(tile, ZoltFisheyeDewarper::QUADVCAM);
+            return quad && dewarperOf(quad)->getFishEyePTZ(2) == QVector3D(60, 60, 5);
+        },
+        10000));
+
+    // Saved into the shown view, which comes back as the server's view list
+    // carries it (its original put back at the end) while another is shown.
+    QArdunView* saved = view("Ceiling alone");
+    ASSERT_NE(saved, nullptr);
+    const auto original = saved->toViewObj();
+    struct PutBack {
+        QArdunView* view;
+        std::shared_ptr<ArdunViewObj> record;
+        ~PutBack() { view->updateFromViewObj(record.get()); }
+    } putBack{saved, original};
+    grid->saveGridToExistingView(saved->viewID());
+    QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, view("Wall alone")->viewID()));
+    std::string body;
+    ASSERT_EQ(ArdunAgentData::UserAddedResource::BuildViewListJson(body, saved->toViewObj()), 0u);
+    const std::string notice = R"({"server":{"user_added_resource":{"view":)" + body + "}}}";
+    std::shared_ptr<ArdunAgentData::UserAddedResource::View> read;
+    ASSERT_EQ(ArdunAgentData::UserAddedResource::ParseViewListNotice(notice.c_str(), read), 0u);
+    ASSERT_EQ(read->view_list.size(), 1u);
+    saved->updateFromViewObj(read->view_list[0].get());
+    ASSERT_EQ(saved->cells().size(), 6);
+
+    // Every fisheye child of the view as its tile shows it once settled.
+    auto checkRestored = [&](const char* how) {
+        SCOPED_TRACE(how);
+        QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, saved->viewID()));
+        ASSERT_EQ(grid->getItemCount(), 6);
+        int checked = 0;
+        for (QArdunLayoutCell* cell : saved->cells()) {
+            auto* f = qobject_cast<QArdunFisheyeCell*>(cell);
+            if (!f || cell->cellType() != QArdunLayoutCell::Fisheye)
+                continue;
+            // (a tile removed meanwhile reads as null)
+            const QPointer<QQuickItem> child = grid->getVideoItem(cell->guid());
+            ASSERT_NE(child, nullptr);
+            const int kind = f->fisheyeViewType();
+            const int aims = kind == ZoltFisheyeDewarper::QUADVCAM ? 4 : 1;
+            auto state = [&] {
+                if (!child)
+                    return QStringLiteral("tile removed");
+                ZoltFisheyeDewarper* d = dewarperOf(child);
+                if (!d)
+                    return QStringLiteral("no dewarper");
+                QString s = QStringLiteral("init %1 dewarped %2 view %3 mount %4 ptz")
+                                .arg(d->isInitialized())
+                                .arg(d->dewarped())
+                                .arg(d->fisheyeViewType())
+                                .arg(d->fisheyeMountType());
+                for (int i = 0; i < aims; ++i) {
+                    const QVector3D p = d->getFishEyePTZ(i);
+                    s += QStringLiteral(" (%1,%2,%3)").arg(p.x()).arg(p.y()).arg(p.z());
+                }
+                return s;
+            };
+            auto restored = [&] {
+                ZoltFisheyeDewarper* d = child ? dewarperOf(child) : nullptr;
+                if (!d || !d->isInitialized() || !d->dewarped() || d->fisheyeViewType() != kind ||
+                    d->fisheyeMountType() != ZoltFisheyeDewarper::CEILING)
+                    return false;
+                for (int i = 0; i < aims; ++i) {
+                    const auto& want = f->ptzPositions[size_t(i)];
+                    const QVector3D p = d->getFishEyePTZ(i);
+                    if (std::abs(p.x() - want.pan) > 0.5 || std::abs(p.y() - want.tilt) > 0.5 ||
+                        std::abs(p.z() - want.zoom) > 0.5)
+                        return false;
+                }
+                return true;
+            };
+            EXPECT_TRUE(waitFor(restored, 15000))
+                << "view type " << kind << ": " << state().toStdString() << "; saved (" << f->ptzPositions[0].pan
+                << "," << f->ptzPositions[0].tilt << "," << f->ptzPositions[0].zoom << ")";
+            if (!child)
+                continue;
+            EXPECT_EQ(child->property("iFishEyeViewType").toInt(), kind);
+            EXPECT_TRUE(waitFor([&] { return child->property("surface").value<ZoltVideoSurface*>()->framePresented(); },
+                                20000));
+            ++checked;
+        }
+        EXPECT_EQ(checked, 5);
+    };
+    checkRestored("over the same grid");
+    grid->setIsRecycling(false);
+    scene.close();
+    ASSERT_TRUE(waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 20000));
+    openScene();
+    checkRestored("on a fresh grid");
 }
 
 } // namespace
