@@ -467,6 +467,26 @@ def dewarped_cells(view, server) -> Tuple[List[Dict[str, Any]], int, int]:
     return cells, cols, rows
 
 
+def vendor_fisheye_cells(view, server) -> List[Dict[str, Any]]:
+    """A view's cells of cameras that dewarp by themselves: ``vendor`` lists
+    entries {"channel", "dewarp_method", "view_type", "regions": [[pan, tilt,
+    zoom], ...]}, each one VendorFisheye cell (type 5) in a row of its own
+    column; entries naming a missing camera are left out."""
+    cells: List[Dict[str, Any]] = []
+    for i, d in enumerate(view.raw["vendor"]):
+        cam = server.camera(int(d.get("channel", 0)))
+        if cam is None:
+            continue
+        ptz = [{"pan": r[0], "tilt": r[1], "zoom": r[2]} for r in d.get("regions", [])[:4]]
+        ptz += [{"pan": 0, "tilt": 0, "zoom": 0}] * (4 - len(ptz))
+        prop = {"camera_source": 0, "channel_guid": cam.guid, "stream_idx": 0, "keep_aspect_ratio": False,
+                "auto_stream": True, "fisheye_view_type": int(d.get("view_type", 0)),
+                "dewarp_method": int(d.get("dewarp_method", 0)), "ptz_list": ptz}
+        cells.append({"cell_type": 5, "guid": str(uuid.uuid5(uuid.NAMESPACE_URL, f"{view.guid}:vendor:{i}")),
+                      "col": len(cells), "row": 0, "col_span": 1, "row_span": 1, "versatile_prop": prop})
+    return cells
+
+
 def view_object(server, view) -> Dict[str, Any]:
     n = max(1, view.layout)
     cols = max(1, math.ceil(math.sqrt(n)))
@@ -476,6 +496,10 @@ def view_object(server, view) -> Dict[str, Any]:
         cells, dcols, drows = dewarped_cells(view, server)
         if cells:
             cols, rows = dcols, drows
+    elif "vendor" in view.raw:
+        cells = vendor_fisheye_cells(view, server)
+        if cells:
+            cols, rows = len(cells), 1
     for i, ch in enumerate(view.channels[: rows * cols] if not cells else []):
         cam = server.camera(ch)
         if cam is None:

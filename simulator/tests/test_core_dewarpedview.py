@@ -77,6 +77,23 @@ class DewarpedViewTest(unittest.TestCase):
         cells = notices.view_object(server, server.views[0])["cell_list"]
         self.assertEqual([c["cell_type"] for c in cells], [4, 1], "the fisheye camera's own cell, then the plain one")
 
+    def test_vendor_cells_carry_the_camera_method_view_and_regions(self):
+        server = server_with({"name": "Vendor", "vendor": [
+            {"channel": 1, "dewarp_method": 2, "view_type": 1, "regions": [[30, -20, 2], [5, 6, 1]]},
+            {"channel": 9, "dewarp_method": 1}]})
+        obj = notices.view_object(server, server.views[0])
+        cells = obj["cell_list"]
+        self.assertEqual((obj["cols"], obj["rows"]), (1, 1), "the missing camera is left out")
+        self.assertEqual(len(cells), 1)
+        cell = cells[0]
+        self.assertEqual(cell["cell_type"], 5)
+        prop = cell["versatile_prop"]
+        self.assertEqual(prop["channel_guid"], server.camera(1).guid)
+        self.assertEqual((prop["dewarp_method"], prop["fisheye_view_type"]), (2, 1))
+        self.assertEqual(prop["ptz_list"], [{"pan": 30, "tilt": -20, "zoom": 2}, {"pan": 5, "tilt": 6, "zoom": 1},
+                                            {"pan": 0, "tilt": 0, "zoom": 0}, {"pan": 0, "tilt": 0, "zoom": 0}])
+        self.assertNotIn("parent_cell_guid", prop)
+
 
 if __name__ == "__main__":
     unittest.main()
