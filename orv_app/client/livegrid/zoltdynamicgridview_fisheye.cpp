@@ -130,6 +130,16 @@ void ZoltDynamicGridView::connectFisheyeParentChild(const QString& guid)
                 dewarper->setFisheyeMountType(mount);
                 dewarper->setDewarped(true);
                 applyRegionPtz(dewarper, vendorCell);
+                {
+                    // A control not yet initialised drops these, and one
+                    // without the cell's view refuses to dewarp: the tile
+                    // gives them again, with the view, once it is ready.
+                    QVariantList ptz;
+                    for (const QArdunFisheyeCell::PtzPosition& p : vendorCell->ptzPositions)
+                        ptz.append(QVector3D(p.pan, p.tilt, p.zoom));
+                    QMetaObject::invokeMethod(child, "restoreVendorDewarpWhenReady", Q_ARG(QVariant, mount),
+                                              Q_ARG(QVariant, ptz));
+                }
             }
             if (vendorCell->fisheyeViewType() != 0)
                 child->setProperty("isShowPTZControl", true);

@@ -196,6 +196,10 @@ QQuickItem* ZoltDynamicGridView::createItemFromCell(CreateItemData& record, QArd
     QQuickItem* item = createItem(record);
     if (!item)
         return nullptr;
+    // The player picks its own method when the camera is found to be a
+    // fisheye; the tile asks for the cell's vendor settings then.
+    if (type == QArdunLayoutCell::VendorFisheye)
+        item->setProperty("restoreVendorDewarp", true);
     record.pItem = item;
     const QRectF geometry = cellRectToItemRect(record.rect);
     item->setX(geometry.x());

@@ -105,6 +105,9 @@ BaseItem {
     property bool isSupportedFisheye: !!player && player.isSupportedFisheye === true && videoRight
     property int fisheyeDewarpMethod: player ? player.dewarpMethod : 0
     property bool useVendorDewarp: fisheyeDewarpMethod !== 0 && fisheyeDewarpMethod !== 3
+    // Loaded from a saved vendor fisheye cell whose settings are still to be
+    // applied (once the player knows the camera is a fisheye).
+    property bool restoreVendorDewarp: false
     property int iFishEyeViewType: 0
     property bool isFisheyeDewarped: !!dewarper && dewarper.dewarped
     // the next region a new dewarped region child aims at (0 to 11, wrapping)
@@ -2378,6 +2381,21 @@ BaseItem {
         fn(dewarper)
     }
     Timer { id: fisheyeAimTimer; interval: 50; onTriggered: videoItem.applyPendingFisheyeAim() }
+    // A saved vendor fisheye cell's dewarping, given again once the control
+    // is initialised: the player's new method rebinds the dewarper, whose
+    // new control drops what was set before.
+    function restoreVendorDewarpWhenReady(mount, ptzList) {
+        aimWhenReady(function(d) {
+            if (d.fisheyeMountType !== mount)
+                d.fisheyeMountType = mount
+            if (iFishEyeViewType !== 0 && d.fisheyeViewType !== iFishEyeViewType)
+                d.fisheyeViewType = iFishEyeViewType
+            if (!d.dewarped)
+                d.dewarped = true
+            for (let i = 0; i < ptzList.length; ++i)
+                d.setFishEyePTZ(i, ptzList[i])
+        })
+    }
     function onSetFishEyeRegionIdx(regionIdx) {
         aimWhenReady(function(d) {
             d.setFishEyePTZ(0, d.getPtzByRegionIdx(regionIdx, iMaxFisheyeRegionIdx, iMountType))
@@ -2580,8 +2598,9 @@ BaseItem {
         if (isSupportedFisheye) {
             createFisheyeCanvas()
             createFisheyeDewarper()
-            if (isROI_Child || useVendorDewarp)
+            if (isROI_Child || useVendorDewarp || restoreVendorDewarp)
                 connectFisheyeParent(guid)
+            restoreVendorDewarp = false
             faceTaskDewarp.refresh(false)
         } else {
             faceTaskDewarp.release()

@@ -507,6 +507,69 @@ TEST_F(FisheyeMenusTest, VendorViewRowsFollowTheMethodAndTheSupportedViews)
     EXPECT_FALSE(tile->property("isShowPTZControl").toBool());
 }
 
+// A camera that dewarps by itself, from a saved view's vendor cell: an
+// ordinary tile (no parent, not a child) whose player takes the cell's method
+// and whose dewarper the method, the cell's view and the channel's mount; its
+// fisheye menu then offers the camera's own views, chosen through the tile.
+// No vendor dewarping library exists here: the method's processor falls back
+// to the pass-through one, which shows the picture and refuses to dewarp.
+TEST_F(FisheyeMenusTest, AVendorCellLoadsAnOrdinaryTileToldTheCameraMethodAndItsViews)
+{
+    QArdunView* v = view("Vendor region");
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->cells().size(), 1);
+    QMetaObject::invokeMethod(grid, "loadView", Q_ARG(QVariant, v->viewID()));
+    ASSERT_EQ(grid->getItemCount(), 1);
+    QQuickItem* tile = grid->getVideoItem(v->cells().first()->guid());
+    ASSERT_NE(tile, nullptr);
+    auto playerOf = [&] { return qobject_cast<ZoltPlayer*>(tile->property("player").value<QObject*>()); };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            ZoltFisheyeDewarper* d = dewarperOf(tile);
+            return playerOf() && playerOf()->dewarpMethod() == ZoltPlayer::Vivotek_FT && d && d->isInitialized() &&
+                   d->fisheyeViewType() == ZoltFisheyeDewarper::VCAM &&
+                   tile->property("surface").value<ZoltVideoSurface*>()->framePresented();
+        },
+        30000))
+        << "method " << (playerOf() ? int(playerOf()->dewarpMethod()) : -1) << " view "
+        << (dewarperOf(tile) ? dewarperOf(tile)->fisheyeViewType() : -1);
+    EXPECT_FALSE(tile->property("isROI_Child").toBool());
+    EXPECT_TRUE(tile->property("parentCellGUID").toString().isEmpty());
+    EXPECT_EQ(tile->property("itemType").toString(), "VendorFisheyeItem");
+    EXPECT_EQ(tile->property("iFishEyeViewType").toInt(), int(ZoltFisheyeDewarper::VCAM));
+    EXPECT_TRUE(tile->property("isShowPTZControl").toBool());
+    ZoltFisheyeDewarper* d = dewarperOf(tile);
+    EXPECT_EQ(d->fishEyeBrandType(), int(ZoltPlayer::Vivotek_FT));
+    EXPECT_EQ(d->fisheyeMountType(), int(ZoltFisheyeDewarper::CEILING)) << "the channel's mount";
+
+    // The menu reads the camera's method through the tile. The pass-through
+    // processor offers no views of the camera's own, so no view rows.
+    QObject* menu = openMenu(tile);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->property("currentDewarpMethod").toInt(), int(ZoltPlayer::Vivotek_FT));
+    EXPECT_EQ(menu->property("supportedVendorDewarpMethod").toInt(), int(ZoltPlayer::Vivotek_FT));
+    EXPECT_EQ(menu->property("supportViewList").toInt(), 0);
+    EXPECT_FALSE(menu->property("enableViewOption").toBool());
+    EXPECT_TRUE(shownRows(menu).contains("methodHeading"));
+    EXPECT_FALSE(rowProperty(menu, "zdewarp", "checked").toBool());
+    // Ticking "Zdewarp" dewarps here instead; unticking goes back to the
+    // camera's method (no children, so no question).
+    ASSERT_TRUE(chooseRow(menu, "zdewarp"));
+    EXPECT_EQ(playerOf()->dewarpMethod(), ZoltPlayer::Zolt_FT);
+    EXPECT_EQ(tile->property("itemType").toString(), "VideoItem");
+    EXPECT_FALSE(tile->property("isShowPTZControl").toBool());
+    ASSERT_TRUE(waitFor([&] { return dewarperOf(tile) && dewarperOf(tile)->fishEyeBrandType() == ZoltPlayer::Zolt_FT; },
+                        10000));
+    menu = openMenu(tile);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(rowProperty(menu, "zdewarp", "checked").toBool());
+    EXPECT_TRUE(shownRows(menu).contains("createRegion"));
+    ASSERT_TRUE(chooseRow(menu, "zdewarp"));
+    EXPECT_EQ(playerOf()->dewarpMethod(), ZoltPlayer::Vivotek_FT);
+    EXPECT_EQ(tile->property("itemType").toString(), "VendorFisheyeItem");
+    EXPECT_EQ(dewarperOf(tile)->fishEyeBrandType(), int(ZoltPlayer::Vivotek_FT));
+}
+
 // The hint's own rules: placement below or above the point, closing on the
 // target's closing, on any press, and after 10 s.
 TEST_F(FisheyeMenusTest, HintPlacementAndClosing)
