@@ -1051,12 +1051,18 @@ Rectangle {
             visible: running
         }
         // The video wall editor's place over the list.
-        Item {
+        MultiScreenTabEditView {
             id: tvWallHolder
             objectName: "cameraTab_videoWallEditor"
             anchors.fill: parent
             visible: false
-            onVisibleChanged: if (visible) console.log("[CameraTab] video wall editor not built")
+            targetType: "cameraTab"
+            targetID: root.currentFilter !== "" ? root.currentFilter : "NONE"
+            wsServer: root.wsServer
+            screenListModel: root.screenListModel
+            mainWin: root.mainWin
+            onVisibleChanged: if (visible) loadScreenConfig()
+            onOpenSecondaryWindow: function(index, screen) { root.openSecondaryWindow(index, screen) }
         }
     }
 }

@@ -183,8 +183,19 @@ Item {
             rootMainFrame: main_root
             cameraPanel: sidePanel.cameraList
             isSecondaryWindow: main_root.isSubWindowFrame
+            wsServer: main_root.wsServer
+            screenListModel: main_root.screenListModel
+            onOpenSecondaryWindow: function(index, screen) { main_root.doOpenSecondaryWindow(index, screen) }
             onAddCameraError: function(code, subCode) { cameraTabMessage.showText(main_root.addCameraErrorText(code, subCode)) }
             onEditCameraError: function(code, subCode) { cameraTabMessage.showText(main_root.editCameraErrorText(code, subCode)) }
+        }
+    }
+    // The camera panel's time-divided playback opens in its own window.
+    Connections {
+        target: sidePanel.cameraList
+        function onRequestTimeDividedPlayback(channelID, fromDate, toDate, splitType) {
+            if (main_root.mainWin && typeof main_root.mainWin.requestTimeDividedPlayback === "function")
+                main_root.mainWin.requestTimeDividedPlayback(channelID, fromDate, toDate, splitType)
         }
     }
     // "Camera settings" of the camera menus and the camera panel's "Add"
@@ -519,6 +530,20 @@ Item {
                 anchors.centerIn: parent
                 hasCameras: false
                 visible: dynamicGridView.inactived
+            }
+            // The display-assignment view; loaded once the first content is
+            // chosen, in the main window only, shown on demand.
+            Loader {
+                id: tvWallView
+                objectName: "tvWallView"
+                anchors.fill: parent
+                active: false
+                visible: false
+                z: 2
+                sourceComponent: MultiScreenEditView {
+                    mainFrame: main_root
+                    onOpenSecondaryWindow: function(index, screen) { main_root.doOpenSecondaryWindow(index, screen) }
+                }
             }
         }
     }
@@ -978,7 +1003,9 @@ Item {
         }
         if (mainWin && mainWin.initViewed !== undefined)
             mainWin.initViewed = true
-        console.log("event rules, background tasks and TV-wall view not built")
+        console.log("event rules and background tasks not built")
+        if (!isSubWindowFrame)
+            tvWallView.active = true
     }
     function applyFirstContent(plan) {
         firstContent = plan
@@ -1087,21 +1114,52 @@ Item {
             showLoginDialog()
         })
     }
-    // Targets of the secondary screens, by window index (TV-wall view).
-    property var screenTargets: ({})
-    function getTargetType(index) { const t = screenTargets[index]; return t ? t.targetType : "" }
-    function getTargetModel(index) { return screenTargets[index] || null }
+    // The secondary screens' targets live in the display-assignment view's
+    // screen list (by screen index).
+    readonly property alias tvWallView: tvWallView
+    readonly property var screenListModel: tvWallView.item ? tvWallView.item.screenListModel : null
+    readonly property var wsServer: tvWallView.item ? tvWallView.item.wsServer : null
+    function getTargetModel(index) {
+        const m = screenListModel
+        if (!m || index < 0 || index >= m.count)
+            return null
+        const e = m.get(index)
+        return { targetType: e.targetType, targetID: e.targetID, eventTimestampInMs: e.eventTimestampInMs,
+                 isFullScreen: e.isFullScreen }
+    }
+    function getTargetType(index) { const t = getTargetModel(index); return t ? t.targetType : "" }
     function clearSecondaryScreenTarget(index) {
-        const t = Object.assign({}, screenTargets)
-        delete t[index]
-        screenTargets = t
+        const m = screenListModel
+        if (!m || index < 0 || index >= m.count)
+            return
+        m.setProperty(index, "targetType", "")
+        m.setProperty(index, "targetID", "")
     }
     function handleSubWindowClosing(index, reason) {
         console.log("secondary window", index, "closing:", reason)
         if (reason === "manual" || reason === "tvwall_close") {
             clearSecondaryScreenTarget(index)
-            console.log("TV-wall windows not built; nothing to save")
+            if (tvWallView.item)
+                tvWallView.item.saveSubwindows()
         }
+    }
+    // The secondary window on that screen, or null.
+    function getActiveSubWindows(index) {
+        for (let slot = 0; mainWin && typeof mainWin.secondaryWindow === "function" && slot < 8; ++slot) {
+            const w = mainWin.secondaryWindow(slot)
+            if (w && w.screenIndex === index)
+                return w
+        }
+        return null
+    }
+    function doOpenSecondaryWindow(index, screen) {
+        if (!isSubWindowFrame && mainWin && typeof mainWin.openSecondaryWindow === "function")
+            return mainWin.openSecondaryWindow()
+        return -1
+    }
+    // A secondary window's frame shows its screen entry again.
+    function loadFromControl() {
+        loadDefaultItem(mainWin && mainWin.screenTarget !== undefined ? mainWin.screenTarget : null)
     }
     // What a secondary window shows first: its screen target, or the first view.
     function loadDefaultItem(target) {

@@ -261,11 +261,11 @@ ApplicationWindow {
                 const s = screens[slot % screens.length]
                 item.subWindowIndex = slot
                 item.screenIndex = slot % screens.length
-                item.screenTarget = frame.getTargetModel(slot)
+                item.screenTarget = frame.getTargetModel(item.screenIndex)
                 item.x = s.virtualX; item.y = s.virtualY
                 item.width = s.width; item.height = s.height
                 item.closingSubWindow.connect(function(reason) {
-                    frame.handleSubWindowClosing(slot, reason)
+                    frame.handleSubWindowClosing(item.screenIndex, reason)
                     // A manual or TV-wall close only hides the window; it is
                     // shown again with its frame. Anything else tears it down.
                     if (reason !== "manual" && reason !== "tvwall_close")
@@ -814,7 +814,7 @@ ApplicationWindow {
         for (let i = 0; i < subWindows.count; ++i) {
             const l = subWindows.itemAt(i)
             if (l && l.item && !l.item.visible) {
-                l.item.screenTarget = frame.getTargetModel(i)
+                l.item.screenTarget = frame.getTargetModel(l.item.screenIndex)
                 l.item.show()
                 l.item.frameLoaded()
                 return i
@@ -829,6 +829,29 @@ ApplicationWindow {
             }
         }
         return -1
+    }
+    // The time-divided playback window of the camera panel's item menu.
+    Loader {
+        id: timeDividedLoader
+        objectName: "timeDividedLoader"
+        active: false
+        source: "qrc:/TimeDividedTool.qml"
+    }
+    function requestTimeDividedPlayback(channelID, fromDate, toDate, splitType) {
+        timeDividedLoader.active = true
+        const w = timeDividedLoader.item
+        if (!w)
+            return null
+        if (w.visible)
+            w.close()
+        w.channelID = channelID
+        w.setDuration(fromDate, toDate)
+        w.count = splitType
+        w.x = appwin.x + (appwin.width - w.width) / 2
+        w.y = appwin.y + (appwin.height - w.height) / 2
+        w.show()
+        w.raise()
+        return w
     }
     function secondaryWindow(slot) {
         const l = subWindows.itemAt(slot)

@@ -17,11 +17,12 @@ orv_add_gtest(shell_scripts_test
 # qrc:/main.qml on an engine with the whole registry, and the main window's
 # platform probe, update check and accelerator load poll against the server
 # simulator. The probe time-out case waits its full 15 s. The accelerator
-# monitor listens on the client's fixed port 10886 (of 127.0.0.3).
+# monitor listens on the client's fixed port 10886 (of 127.0.0.3), the
+# display-assignment view's link on 51263.
 orv_add_gtest(shell_window_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_window_test.cpp
   LIBS orv_registry orv_simfixture orv_client_testsupport Qt6::Test
-  RESOURCE_LOCK port10886
+  RESOURCE_LOCK port10886 port51263
   TIMEOUT 180)
 
 # Starts its own Xvfb (two monitors on one desktop) and runs on the xcb

@@ -29,6 +29,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -462,6 +463,131 @@ TEST(ShellWindow, SecondaryWindowHidesOnManualCloseAndGoesWhenItsScreenIsGone)
     ASSERT_EQ(closing.count(), 2);
     EXPECT_EQ(closing.at(1).at(0).toString(), QStringLiteral("screen_removed"));
     EXPECT_TRUE(waitFor([&] { return secondary(win, 0) == nullptr; }, 5000));
+}
+
+// The view tools are hosted: the first content loads the display-assignment
+// view, whose screen list feeds the secondary windows and the camera tab's
+// video wall editor; a manual close clears and saves the screen's target; a
+// secondary window reloads its entry; the camera panel opens the
+// time-divided window.
+TEST(ShellWindow, ViewToolsAreHostedAndTheirOpenersOpenThem)
+{
+    QQuickWindow* win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QQuickItem* frame = item(win, "main_root");
+    ASSERT_NE(frame, nullptr);
+    ZoltDataService* ds = ZoltDataService::instance();
+    ZoltSetting::instance()->setProperty("showQuickStart", false);
+    ds->setProperty("viewDataReady", true);
+    QMetaObject::invokeMethod(frame, "initView");
+    ds->setProperty("viewDataReady", false);
+    QObject* tvWall = frame->findChild<QObject*>(QStringLiteral("tvWallView"));
+    ASSERT_NE(tvWall, nullptr);
+    QObject* view = tvWall->property("item").value<QObject*>();
+    ASSERT_NE(view, nullptr) << "the first content loads the display-assignment view";
+    EXPECT_EQ(view->objectName(), QStringLiteral("multiScreenEditView"));
+    QObject* screens = frame->property("screenListModel").value<QObject*>();
+    ASSERT_NE(screens, nullptr);
+    EXPECT_EQ(screens->property("count").toInt(), QGuiApplication::screens().size());
+
+    // A target set in the view is what the frame hands a secondary window.
+    auto js = [&](QObject* o, const QString& e) {
+        QQmlExpression x(qmlContext(o), o, e);
+        const QVariant v = x.evaluate();
+        EXPECT_FALSE(x.hasError()) << x.error().toString().toStdString();
+        return v;
+    };
+    js(frame, QStringLiteral("screenListModel.setProperty(0, 'targetType', 'view');"
+                             "screenListModel.setProperty(0, 'targetID', 'v-42')"));
+    EXPECT_EQ(js(frame, QStringLiteral("getTargetType(0)")).toString(), QStringLiteral("view"));
+    EXPECT_EQ(js(frame, QStringLiteral("getTargetModel(0).targetID")).toString(), QStringLiteral("v-42"));
+    EXPECT_TRUE(js(frame, QStringLiteral("getTargetModel(99) === null")).toBool());
+
+    // The view's opener opens a secondary window, which the frame then finds
+    // on its screen and which shows the screen's target.
+    QVariant slot;
+    QMetaObject::invokeMethod(view, "openSecondaryWindow", Q_ARG(int, 0), Q_ARG(QQuickItem*, nullptr));
+    QQuickWindow* sub = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            sub = qobject_cast<QQuickWindow*>(secondary(win, 0));
+            return sub && sub->property("frame").value<QObject*>() && sub->isVisible();
+        },
+        10000));
+    EXPECT_EQ(js(frame, QStringLiteral("getActiveSubWindows(0)")).value<QObject*>(), sub);
+    EXPECT_TRUE(js(frame, QStringLiteral("getActiveSubWindows(5) === null")).toBool());
+    EXPECT_EQ(js(sub, QStringLiteral("screenTarget.targetID")).toString(), QStringLiteral("v-42"));
+    QObject* subFrame = sub->property("frame").value<QObject*>();
+    ASSERT_NE(subFrame, nullptr);
+    EXPECT_TRUE(js(subFrame, QStringLiteral("typeof loadFromControl === 'function'")).toBool());
+    EXPECT_EQ(js(subFrame, QStringLiteral("tvWallView.item")).value<QObject*>(), nullptr)
+        << "a secondary window's frame has no view of its own";
+    sub->setProperty("screenTarget", QVariantMap{{"targetType", "camera"}, {"targetID", "c-7"}});
+    QMetaObject::invokeMethod(subFrame, "loadFromControl");
+    EXPECT_EQ(subFrame->property("activeType").toString(), QStringLiteral("camera"));
+    EXPECT_EQ(subFrame->property("activeId").toString(), QStringLiteral("c-7"));
+
+    // Closed by the operator: the target is cleared and the assignments saved.
+    // (A stale record stands for the old state: the save leaves no screen
+    // but the primary one, which is never stored.)
+    if (!GlobalData::instance()->isLocalDatabaseOpen())
+        ASSERT_TRUE(GlobalData::instance()->createLocalDatabase()); // in the test's own home
+    const QString profile = ds->loginProfileGUID();
+    ds->setLoginProfileGUID(QStringLiteral("P-screens"));
+    ZoltSetting::instance()->saveSubWindows(ds->loginProfileGUID(), QStringLiteral("1,view,old;"));
+    ASSERT_FALSE(ZoltSetting::instance()->loadSubWindows(ds->loginProfileGUID()).isEmpty());
+    QMetaObject::invokeMethod(sub, "close");
+    EXPECT_EQ(js(frame, QStringLiteral("getTargetType(0)")).toString(), QString());
+    EXPECT_TRUE(ZoltSetting::instance()->loadSubWindows(ds->loginProfileGUID()).isEmpty());
+    ds->setLoginProfileGUID(profile);
+    // Shown again, it takes the cleared target; then it goes with its screen.
+    QMetaObject::invokeMethod(win, "openSecondaryWindow", Q_RETURN_ARG(QVariant, slot));
+    EXPECT_TRUE(sub->isVisible());
+    EXPECT_EQ(js(sub, QStringLiteral("screenTarget.targetType")).toString(), QString());
+    sub->setProperty("screenIndex", QGuiApplication::screens().size() + 3);
+    QMetaObject::invokeMethod(sub, "checkScreen");
+    EXPECT_TRUE(waitFor([&] { return secondary(win, 0) == nullptr; }, 5000));
+
+    // The camera tab's video wall editor works on the frame's screen list.
+    QMetaObject::invokeMethod(frame, "createCameraTab", Q_ARG(QVariant, QString()));
+    QObject* tabLoader = frame->findChild<QObject*>(QStringLiteral("cameraTabLoader"));
+    ASSERT_NE(tabLoader, nullptr);
+    QObject* tab = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (tab = tabLoader->property("item").value<QObject*>()) != nullptr; }, 5000));
+    QObject* editor = tab->property("tvWallView").value<QObject*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->property("targetType").toString(), QStringLiteral("cameraTab"));
+    EXPECT_EQ(editor->property("screenListModel").value<QObject*>(), screens);
+    EXPECT_EQ(editor->property("wsServer").value<QObject*>(), frame->property("wsServer").value<QObject*>());
+    QSignalSpy tabOpens(tab, SIGNAL(openSecondaryWindow(int, QVariant)));
+    QMetaObject::invokeMethod(editor, "openSecondaryWindow", Q_ARG(int, 0), Q_ARG(QQuickItem*, nullptr));
+    EXPECT_EQ(tabOpens.count(), 1) << "the editor's opener reaches the tab";
+    ASSERT_TRUE(waitFor([&] { return secondary(win, 0) != nullptr; }, 5000)) << "and the frame opens the window";
+    QObject* sub2 = secondary(win, 0);
+    ASSERT_TRUE(waitFor([&] { return sub2->property("frame").value<QObject*>() != nullptr; }, 10000));
+    sub2->setProperty("screenIndex", QGuiApplication::screens().size() + 3);
+    QMetaObject::invokeMethod(sub2, "checkScreen");
+    EXPECT_TRUE(waitFor([&] { return secondary(win, 0) == nullptr; }, 5000));
+    QMetaObject::invokeMethod(frame, "removeTab", Q_ARG(QVariant, QStringLiteral("cameraTab")));
+
+    // The camera panel's time-divided answer opens the window on that range.
+    QQuickItem* side = item(win, "sidePanel");
+    QObject* cameras = side ? side->property("cameraList").value<QObject*>() : nullptr;
+    ASSERT_NE(cameras, nullptr);
+    const QDateTime from = QDateTime::currentDateTime().addDays(-1);
+    QMetaObject::invokeMethod(cameras, "requestTimeDividedPlayback", Q_ARG(QString, QStringLiteral("ch-1")),
+                              Q_ARG(QDateTime, from), Q_ARG(QDateTime, from.addSecs(3600)), Q_ARG(int, 6));
+    QObject* loader = win->findChild<QObject*>(QStringLiteral("timeDividedLoader"));
+    ASSERT_NE(loader, nullptr);
+    QQuickWindow* tool = loader->property("item").value<QQuickWindow*>();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_EQ(tool->property("channelID").toString(), QStringLiteral("ch-1"));
+    EXPECT_EQ(tool->property("count").toInt(), 6);
+    EXPECT_EQ(js(tool, QStringLiteral("timeControl.duration")).toInt(), 3600);
+    EXPECT_NEAR(tool->x() + tool->width() / 2.0, win->x() + win->width() / 2.0, 1.0) << "centred on the window";
+    tool->close();
+    EXPECT_TRUE(waitFor([&] { return !tool->isVisible(); }, 3000));
 }
 
 // The agent's two commands reach the window through the data service, and
