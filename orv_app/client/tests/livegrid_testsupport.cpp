@@ -24,7 +24,12 @@ int runLiveGridTests(int argc, char** argv, const LiveGridProgram& run, ClientQm
         return 2;
     ::testing::InitGoogleTest(&argc, argv);
     CArdunAgent::CurlGlobalInit();
-    media = new ZPlayerEngine;
+    media = ZPlayerEngine::startOrReport();
+    if (!media) {
+        program.stop();
+        CArdunAgent::CurlGlobalCleanup();
+        return 2;
+    }
     if (run.beforeSimulator)
         run.beforeSimulator();
     sim = orvsim::Simulator::start(run.scenario, run.simulatorArgs);

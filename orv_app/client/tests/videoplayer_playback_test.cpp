@@ -40,7 +40,7 @@ using videotest::TestDirectory;
 std::string mediaFile(const std::string& name, const std::string& args)
 {
     const std::filesystem::path dir =
-        std::filesystem::path(std::getenv("ORV_BINARY_DIR")) / "test-media" / "videoplayer";
+        std::filesystem::path(orvtest::requiredEnv("ORV_BINARY_DIR")) / "test-media" / "videoplayer";
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / name;
     if (!std::filesystem::exists(file)) {
@@ -126,6 +126,8 @@ protected:
         PlayerDirectory::setCurrent(nullptr);
         delete s_engine;
         delete s_directory;
+        s_engine = nullptr;
+        s_directory = nullptr;
     }
     void SetUp() override
     {

@@ -64,7 +64,7 @@ protected:
     static void SetUpTestSuite()
     {
         const std::string scenario =
-            std::string(std::getenv("ORV_SOURCE_DIR")) + "/orv_app/client/tests/fixtures/videoplayer/player.json";
+            orvtest::requiredEnv("ORV_SOURCE_DIR") + "/orv_app/client/tests/fixtures/videoplayer/player.json";
         s_sim = orvsim::Simulator::start(scenario).release();
         s_engine = new Engine;
         s_directory = new TestDirectory;
@@ -76,18 +76,25 @@ protected:
         s_directory->record.serverKey = "nvr1";
         PlayerDirectory::setCurrent(s_directory);
     }
+    // Also after a failed set-up (its tests skipped): only what it made is
+    // checked and released.
     static void TearDownTestSuite()
     {
         QThreadPool::globalInstance()->waitForDone();
         orvtest::pump(50);
-        // The default configuration writes the engine's lines to its log.
-        QFile log(s_engine->logFile());
-        EXPECT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
-        EXPECT_GT(log.size(), 0);
+        if (s_engine && s_directory) {
+            // The default configuration writes the engine's lines to its log.
+            QFile log(s_engine->logFile());
+            EXPECT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+            EXPECT_GT(log.size(), 0);
+        }
         PlayerDirectory::setCurrent(nullptr);
         delete s_engine;
         delete s_sim;
         delete s_directory;
+        s_engine = nullptr;
+        s_sim = nullptr;
+        s_directory = nullptr;
     }
     void SetUp() override
     {

@@ -17,19 +17,62 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 
 namespace orvtest {
 
+// A variable the test registration sets; its absence is a set-up failure
+// with its name, not a crash on a null string.
+inline std::string requiredEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value)
+        throw std::runtime_error(std::string(name) + " is not set (the test registration sets it)");
+    return value;
+}
+
 class ZPlayerEngine {
 public:
+    // Throws when the engine cannot start; nothing is left loaded or
+    // published then.
     ZPlayerEngine()
     {
+        try {
+            start();
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+    ~ZPlayerEngine() { stop(); }
+    ZPlayerEngine(const ZPlayerEngine&) = delete;
+    ZPlayerEngine& operator=(const ZPlayerEngine&) = delete;
+
+    // For a program's main: the engine, or null with the reason printed.
+    static ZPlayerEngine* startOrReport()
+    {
+        try {
+            return new ZPlayerEngine;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "media engine: %s\n", e.what());
+            return nullptr;
+        }
+    }
+
+    QString logFile() const { return QDir(m_dir.path()).filePath("engine/libzplayer.log"); }
+
+private:
+    void start()
+    {
+        if (!m_dir.isValid())
+            throw std::runtime_error("no temporary folder for the engine's configuration");
         const QString folder = m_dir.path();
-        const std::string bin = std::string(std::getenv("ORV_BINARY_DIR")) + "/bin";
+        const std::string bin = requiredEnv("ORV_BINARY_DIR") + "/bin";
         std::ifstream defaults(bin + "/libzplayer.cfg");
         std::ofstream config(QDir(folder).filePath("libzplayer.cfg").toStdString());
         config << defaults.rdbuf() << "\n";
@@ -57,15 +100,16 @@ public:
         // engine's HEVC switch, which every new stream player reads.
         GlobalData::instance()->checkIsHEVCInstalled();
     }
-    ~ZPlayerEngine()
+    void stop()
     {
-        GlobalData::instance()->setMediaService(nullptr);
-        m_service->Uninitialize();
-        m_service->Release();
+        if (m_service) {
+            GlobalData::instance()->setMediaService(nullptr);
+            m_service->Uninitialize();
+            m_service->Release();
+            m_service = nullptr;
+        }
     }
-    QString logFile() const { return QDir(m_dir.path()).filePath("engine/libzplayer.log"); }
 
-private:
     QTemporaryDir m_dir;
     void* m_library = nullptr;
     zplayer::IQMediaService* m_service = nullptr;
