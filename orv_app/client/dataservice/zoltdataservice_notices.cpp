@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -34,6 +35,18 @@ QByteArray decodeTokenPart(QString part)
             return *decoded;
     }
     return {};
+}
+
+// The time suffix of one member's copied views: the time in milliseconds,
+// but always later than the previous suffix. Two members handled within one
+// millisecond (two members of one server, taken in one batch) otherwise gave
+// their copies the same ids, and the second member's views replaced the
+// first's, leaving its folder empty. Called on the data service's thread.
+std::string nextLocalViewSuffix()
+{
+    static qint64 last = 0;
+    last = std::max(QDateTime::currentMSecsSinceEpoch(), last + 1);
+    return "_" + std::to_string(last);
 }
 
 } // namespace
@@ -194,7 +207,8 @@ void ZoltDataService::onNotifyLoaclMultiViewChanged()
             serverName = host;
 
         // The member's folder, then copies of its views under ids made
-        // unique by one time suffix, so a later download never clashes.
+        // unique by a time suffix of this member's own, so neither a later
+        // download nor another member of the same server clashes.
         const QDateTime now = QDateTime::currentDateTime();
         auto* folder = new QArdunView(this);
         folder->setViewName(makeUniqueViewName(serverName));
@@ -221,7 +235,7 @@ void ZoltDataService::onNotifyLoaclMultiViewChanged()
         for (const auto& rec : notice->views)
             if (rec)
                 ids.insert(rec->guid);
-        const std::string suffix = "_" + std::to_string(QDateTime::currentMSecsSinceEpoch());
+        const std::string suffix = nextLocalViewSuffix();
         QString firstId;
         for (const auto& rec : notice->views) {
             if (!rec)

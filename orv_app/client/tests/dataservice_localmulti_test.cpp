@@ -19,13 +19,19 @@
 #include <QRegularExpression>
 #include <QFile>
 #include <QSettings>
-#include <QTcpServer>
 #include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
 using nlohmann::json;
 using orvtest::waitFor;
@@ -53,16 +59,46 @@ QString addMember(const QString& profile, const char* server)
     return m;
 }
 
-// A member whose server never answers (nothing listens on its port): it
+// Ports held bound, never listening, until the test's box is gone.
+std::vector<int> g_heldPorts;
+
+// A loopback port that refuses every connection for as long as it is held:
+// bound (without address reuse) but not listening, so no other program's
+// server, nor a connecting socket's own end, can take it meanwhile. A port
+// merely closed again could be another test's listener a moment later.
+quint16 holdRefusingPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) != 0) {
+        ADD_FAILURE() << "no port to hold: " << std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return 0;
+    }
+    g_heldPorts.push_back(fd);
+    return ntohs(addr.sin_port);
+}
+
+void releaseHeldPorts()
+{
+    for (int fd : g_heldPorts)
+        ::close(fd);
+    g_heldPorts.clear();
+}
+
+// A member whose server never answers (its port refuses connections): it
 // stays in the box, signing in again and again, and sends no views.
 QString addSilentMember(const QString& profile, const char* name)
 {
     GlobalData* gd = GlobalData::instance();
     const QString m = gd->createGUID();
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost);
-    const QString port = QString::number(closed.serverPort());
-    closed.close();
+    const QString port = QString::number(holdRefusingPort());
     EXPECT_TRUE(gd->loginProfiles().writeServerToLoginProfile(profile, m, "127.0.0.1", port, port, false, "admin",
                                                               "admin", name, "linux", "ORV Pro", "orvpro", "20240601",
                                                               "2.1.0.0", "ORV-SIM-2", name));
@@ -147,6 +183,7 @@ protected:
         ZoltDataService::instance()->releaseFederateBox();
         // Released entities are deleted a second after their box let them go.
         orvtest::pump(2000);
+        releaseHeldPorts();
     }
 };
 
