@@ -41,16 +41,20 @@
 #include <QSqlDatabase>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -251,10 +255,42 @@ TEST_F(PlayerTest, CameraSoundIsPlayedOnTheDefaultOutput)
     // Channel 4 sends AAC (a 440 Hz tone at an eighth of full scale, RMS
     // about 2900); the engine decodes it to PCM and the player plays it.
     ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("4"));
+    // The tap hands out copies of the decoded PCM with its format.
+    QByteArray tapped;
+    int tapRate = 0, tapChannels = 0, tapBits = 0;
+    QObject::connect(player, &ZoltPlayerWenCodec::audioPcmTapped, player,
+                     [&](const QByteArray& pcm, int rate, int channels, int bits) {
+                         tapped += pcm;
+                         tapRate = rate;
+                         tapChannels = channels;
+                         tapBits = bits;
+                     });
+    QSignalSpy rateChanges(player, &ZoltPlayer::sampleRateChanged);
+    EXPECT_EQ(player->sampleRate(), 0u);
     player->create();
     ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 15000));
     EXPECT_TRUE(orvtest::waitFor([&] { return player->audioPlayer()->hasSink(); }, 10000));
     EXPECT_GT(g_pulse->playedLevel(3000), 1000);
+    // The format properties report what the stream delivered, once.
+    EXPECT_EQ(player->sampleRate(), 16000u);
+    EXPECT_EQ(rateChanges.count(), 1);
+    EXPECT_GE(player->audioChannels(), 1u);
+    EXPECT_EQ(player->sampleSize(), 16u);
+    EXPECT_EQ(quint32(tapRate), player->sampleRate());
+    EXPECT_EQ(quint32(tapChannels), player->audioChannels());
+    EXPECT_EQ(quint32(tapBits), player->sampleSize());
+    // Three seconds of the tone: whole 16-bit frames, the tone's level (RMS about 2900).
+    const int frameBytes = std::max(tapChannels, 1) * 2;
+    ASSERT_GT(tapped.size(), 16000 * frameBytes);
+    EXPECT_EQ(tapped.size() % frameBytes, 0);
+    const auto* samples = reinterpret_cast<const int16_t*>(tapped.constData());
+    const qsizetype count = tapped.size() / 2;
+    double sum = 0;
+    for (qsizetype i = count / 2; i < count; ++i)
+        sum += double(samples[i]) * samples[i];
+    const double rms = std::sqrt(sum / double(count - count / 2));
+    EXPECT_GT(rms, 1500);
+    EXPECT_LT(rms, 6000);
     // Audio switched off: the output is silenced.
     player->setAudioEnabled(false);
     orvtest::waitFor([] { return false; }, 500);
@@ -772,6 +808,46 @@ TEST(PlayerStates, EmptyCredentialShowsErrorWithoutAnEnginePlayer)
     EXPECT_EQ(player.connectState(), ZoltPlayer::Error);
     EXPECT_EQ(ZoltPlayerWenCodec::liveEnginePlayers(), 0);
     PlayerDirectory::setCurrent(nullptr);
+}
+
+TEST(PlayerStates, FrameScheduleWaitIsNotifiedOnTheGuiThreadAndALostOutputIsForgotten)
+{
+    ZoltPlayerWenCodec player;
+    QSignalSpy waiting(&player, &ZoltPlayer::isWaitingFrameScheduleChanged);
+    EXPECT_FALSE(player.isWaitingFrameSchedule());
+    player.setScheduledFrameTime(5000);
+    EXPECT_TRUE(player.isWaitingFrameSchedule());
+    EXPECT_EQ(waiting.count(), 1);
+    player.setScheduledFrameTime(7000); // still waiting: no signal
+    EXPECT_EQ(waiting.count(), 1);
+    player.setIsSeeking(true);
+    player.setIsSeeking(false); // the end of a seek ends the wait
+    EXPECT_FALSE(player.isWaitingFrameSchedule());
+    EXPECT_EQ(waiting.count(), 2);
+    // Engine threads set the deadline; the signal arrives on the player's thread.
+    Qt::HANDLE emittedOn = nullptr;
+    QObject::connect(&player, &ZoltPlayer::isWaitingFrameScheduleChanged, &player,
+                     [&] { emittedOn = QThread::currentThreadId(); }, Qt::DirectConnection);
+    std::thread engine([&] { player.setScheduledFrameTime(0); });
+    engine.join();
+    EXPECT_TRUE(player.isWaitingFrameSchedule());
+    EXPECT_EQ(waiting.count(), 2);
+    ASSERT_TRUE(waiting.wait(2000));
+    EXPECT_EQ(emittedOn, QThread::currentThreadId());
+
+    // A deleted output surface is dropped without signals.
+    auto* surface = new ZoltVideoSurface;
+    player.setOutput(surface);
+    ASSERT_EQ(player.output(), surface);
+    QSignalSpy anySignal(&player, &ZoltPlayer::outputsChanged);
+    delete surface;
+    EXPECT_EQ(player.output(), nullptr);
+    EXPECT_EQ(anySignal.count(), 0);
+    auto* next = new ZoltVideoSurface;
+    player.setOutput(next);
+    EXPECT_EQ(player.output(), next);
+    player.setOutput(nullptr);
+    delete next;
 }
 
 TEST(PlayerStates, CodecNamesAndAuthKinds)

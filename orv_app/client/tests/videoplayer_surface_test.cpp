@@ -127,6 +127,47 @@ TEST(VideoSurface, MirrorFollowsItsSource)
     delete sample;
 }
 
+TEST(VideoSurface, VideoSrcPicksTheMirroredSurfaceAndUpdateFromSrcTakesItsFrame)
+{
+    ZoltVideoSurface source;
+    ZoltVideoSurface mirror;
+    QSignalSpy srcChanges(&mirror, &ZoltVideoSurface::videoSrcChanged);
+    QSignalSpy imageChanges(&mirror, &ZoltVideoSurface::imageChanged);
+    mirror.updateFromSrc(); // no source: nothing happens
+    EXPECT_EQ(imageChanges.count(), 0);
+
+    ASSERT_TRUE(mirror.setProperty("videoSrc", QVariant::fromValue(&source)));
+    EXPECT_EQ(mirror.property("videoSrc").value<ZoltVideoSurface*>(), &source);
+    EXPECT_EQ(srcChanges.count(), 1);
+    mirror.setVideoSrc(&source); // the same source changes nothing
+    EXPECT_EQ(srcChanges.count(), 1);
+    imageChanges.clear();
+    mirror.updateFromSrc(); // the source holds no frame yet
+    EXPECT_EQ(imageChanges.count(), 0);
+
+    TestSample* sample = makeYuvBars(5, 1);
+    ASSERT_TRUE(source.uploadSample(sample));
+    ASSERT_TRUE(orvtest::waitFor([&] { return imageChanges.count() > 0; }, 2000));
+    imageChanges.clear();
+    mirror.updateFromSrc();
+    EXPECT_EQ(imageChanges.count(), 1);
+    EXPECT_EQ(mirror.sourceRect(), QRectF(0, 0, kWidth, kHeight));
+    EXPECT_EQ(mirror.timestamp(), source.timestamp());
+    EXPECT_TRUE(mirror.hasVideo());
+
+    // Cleared: the mirror shows its own (no) frames and no longer follows.
+    mirror.setVideoSrc(nullptr);
+    EXPECT_EQ(srcChanges.count(), 2);
+    EXPECT_EQ(mirror.sharedSource(), nullptr);
+    EXPECT_FALSE(mirror.hasVideo());
+    imageChanges.clear();
+    mirror.updateFromSrc();
+    source.uploadSample(nullptr);
+    orvtest::waitFor([] { return false; }, 200);
+    EXPECT_EQ(imageChanges.count(), 0);
+    delete sample;
+}
+
 TEST(VideoSurface, GeometryFollowsFillModeCropAndOutputSize)
 {
     ZoltVideoSurface surface;

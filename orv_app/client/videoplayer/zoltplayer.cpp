@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QQmlEngine>
+#include <QThread>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -177,10 +178,22 @@ void ZoltPlayer::setRecordingType(RecordingType type)
     store(m_recordingType, type, &ZoltPlayer::recordingTypeChanged);
 }
 
+void ZoltPlayer::setScheduledFrameTime(qint64 t)
+{
+    constexpr qint64 notWaiting = std::numeric_limits<qint64>::max();
+    const qint64 before = m_scheduledFrameTime.exchange(t);
+    if ((before == notWaiting) == (t == notWaiting))
+        return;
+    if (thread() == QThread::currentThread())
+        emit isWaitingFrameScheduleChanged();
+    else
+        QMetaObject::invokeMethod(this, &ZoltPlayer::isWaitingFrameScheduleChanged, Qt::QueuedConnection);
+}
+
 void ZoltPlayer::setIsSeeking(bool value)
 {
     if (!value)
-        m_scheduledFrameTime = std::numeric_limits<qint64>::max();
+        setScheduledFrameTime(std::numeric_limits<qint64>::max());
     if (m_isSeeking.exchange(value) != value)
         emit isSeekingChanged();
 }
@@ -225,6 +238,22 @@ void ZoltPlayer::setAudioEnabled(bool value)
 {
     if (m_audioEnabled.exchange(value) != value)
         emit audioEnabledChanged();
+}
+
+void ZoltPlayer::setAudioFormat(quint32 rate, quint32 channels, quint32 bits)
+{
+    if (m_sampleRate != rate) {
+        m_sampleRate = rate;
+        emit sampleRateChanged();
+    }
+    if (m_audioChannels != channels) {
+        m_audioChannels = channels;
+        emit audioChannelsChanged();
+    }
+    if (m_sampleSize != bits) {
+        m_sampleSize = bits;
+        emit sampleSizeChanged();
+    }
 }
 
 void ZoltPlayer::setAudioVolume(double value)

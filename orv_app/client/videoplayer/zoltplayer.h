@@ -61,6 +61,10 @@ class ZoltPlayer : public QObject {
     Q_PROPERTY(bool hasAudio READ hasAudio NOTIFY hasAudioChanged)
     Q_PROPERTY(bool audioEnabled READ audioEnabled WRITE setAudioEnabled NOTIFY audioEnabledChanged)
     Q_PROPERTY(double audioVolume READ audioVolume WRITE setAudioVolume NOTIFY audioVolumeChanged)
+    // Format of the decoded audio as the stream last delivered it (0 until audio arrives).
+    Q_PROPERTY(quint32 sampleRate READ sampleRate NOTIFY sampleRateChanged)
+    Q_PROPERTY(quint32 audioChannels READ audioChannels NOTIFY audioChannelsChanged)
+    Q_PROPERTY(quint32 sampleSize READ sampleSize NOTIFY sampleSizeChanged)
     Q_PROPERTY(bool parentActived READ parentActived WRITE setParentActived NOTIFY parentActivedChanged)
     Q_PROPERTY(QString screenName MEMBER m_screenName NOTIFY screenNameChanged)
     Q_PROPERTY(QString sdkNotifyCode READ sdkNotifyCode NOTIFY sdkNotifyCodeChanged)
@@ -76,7 +80,7 @@ class ZoltPlayer : public QObject {
     Q_PROPERTY(bool isSync READ isSync WRITE setIsSync NOTIFY isSyncChanged)
     Q_PROPERTY(ZoltSyncController* syncController READ syncController WRITE setSyncController)
     Q_PROPERTY(Direction direction READ direction NOTIFY directionChanged)
-    Q_PROPERTY(bool isWaitingFrameSchedule READ isWaitingFrameSchedule)
+    Q_PROPERTY(bool isWaitingFrameSchedule READ isWaitingFrameSchedule NOTIFY isWaitingFrameScheduleChanged)
     Q_PROPERTY(uint playbackStreamId READ playbackStreamId WRITE setPlaybackStreamId NOTIFY playbackStreamIdChanged)
     Q_PROPERTY(RecordingType recordingType READ recordingType WRITE setRecordingType NOTIFY recordingTypeChanged)
     Q_PROPERTY(bool isSeeking READ isSeeking NOTIFY isSeekingChanged)
@@ -172,6 +176,11 @@ public:
     virtual void setAudioEnabled(bool value);
     virtual double audioVolume() const { return m_audioVolume; }
     virtual void setAudioVolume(double value);
+    quint32 sampleRate() const { return m_sampleRate; }
+    quint32 audioChannels() const { return m_audioChannels; }
+    quint32 sampleSize() const { return m_sampleSize; }
+    // GUI thread: records the delivered audio format, each signal only on change.
+    void setAudioFormat(quint32 rate, quint32 channels, quint32 bits);
     virtual bool parentActived() const { return m_parentActived.load(); }
     virtual void setParentActived(bool value);
     virtual QString sdkNotifyCode() const { return m_sdkNotifyCode; }
@@ -202,7 +211,8 @@ public:
     // The frame time the engine waits to be released at (ms since the
     // epoch); INT64_MAX while the player is not waiting. Any thread.
     qint64 scheduledFrameTime() const { return m_scheduledFrameTime.load(); }
-    void setScheduledFrameTime(qint64 t) { m_scheduledFrameTime = t; }
+    // Any thread; isWaitingFrameScheduleChanged follows on the GUI thread when waiting starts or ends.
+    void setScheduledFrameTime(qint64 t);
     bool isWaitingFrameSchedule() const { return scheduledFrameTime() != std::numeric_limits<qint64>::max(); }
     // Runs the engine player at the group's speed on the group's clock.
     virtual void applySyncSpeed(double speed) { Q_UNUSED(speed); }
@@ -275,6 +285,8 @@ signals:
     void currentTimeSecChanged();
     void frameRateChanged();
     void speedChanged();
+    // Declared for the QML interface; nothing emits it.
+    void outputsChanged();
     void isBufferingChanged();
     void streamModeChanged();
     void playStateChanged();
@@ -288,11 +300,15 @@ signals:
     void hasAudioChanged();
     void audioEnabledChanged();
     void audioVolumeChanged();
+    void sampleRateChanged();
+    void audioChannelsChanged();
+    void sampleSizeChanged();
     void parentActivedChanged();
     void screenNameChanged();
     void sdkNotifyCodeChanged();
     void isTookoverChanged();
     void isSipPlayerChanged();
+    void isWaitingFrameScheduleChanged();
     void recvUnsupportH265NotifyChanged();
     void highLatencyModeChanged();
     void errorReasonChanged();
@@ -370,6 +386,9 @@ protected:
     bool m_hasAudio = false;
     std::atomic<bool> m_audioEnabled{false};
     double m_audioVolume = 1.0;
+    quint32 m_sampleRate = 0;
+    quint32 m_audioChannels = 0;
+    quint32 m_sampleSize = 0;
     std::atomic<bool> m_parentActived{false};
     QString m_screenName;
     QString m_sdkNotifyCode;

@@ -216,7 +216,7 @@ ZoltPlayerWenCodec::ZoltPlayerWenCodec(QObject* parent) : ZoltPlayer(parent)
         m_audioPlayer->moveToThread(audioThread);
     // The sink cannot play the stream's format: stop decoding audio. The
     // output device changed: decode again, the next sample opens a new sink.
-    connect(m_audioPlayer, &AudioPlayer::audioError, this, [this] { enableSDKAudio(false); });
+    connect(m_audioPlayer, &AudioPlayer::audioError, this, &ZoltPlayerWenCodec::onAudioError);
     connect(m_audioPlayer, &AudioPlayer::audioOutputDeviceChanged, this, [this] {
         qInfo().noquote() << m_channelID << "audio output device changed";
         setAudioDecoding();
@@ -296,9 +296,25 @@ ZoltPlayerWenCodec::~ZoltPlayerWenCodec()
 
 void ZoltPlayerWenCodec::setOutput(ZoltVideoSurface* surface)
 {
+    if (ZoltVideoSurface* previous = output(); previous && previous != surface)
+        disconnect(previous, &QObject::destroyed, this, &ZoltPlayerWenCodec::onOutputDestroyed);
     ZoltPlayer::setOutput(surface);
+    if (surface)
+        connect(surface, &QObject::destroyed, this, &ZoltPlayerWenCodec::onOutputDestroyed, Qt::UniqueConnection);
     QMutexLocker lock(&m_gateMutex);
     m_outputGate = surface ? surface->gate() : nullptr;
+}
+
+void ZoltPlayerWenCodec::onOutputDestroyed()
+{
+    ZoltPlayer::setOutput(nullptr);
+    QMutexLocker lock(&m_gateMutex);
+    m_outputGate.reset();
+}
+
+void ZoltPlayerWenCodec::onAudioError()
+{
+    enableSDKAudio(false);
 }
 
 // ------------------------------------------------------------ life cycle

@@ -182,8 +182,14 @@ public:
     // (radius x, radius y, maximum latitude angle, excluded radius ratio).
     Q_INVOKABLE QVector4D getFisheyeConfig();
     Q_INVOKABLE void printDebugInfo();
+    // The play state that the end of a seek restores (see stopBuffering).
+    Q_INVOKABLE void setPlayStateBeforeSeek(PlayState state) { m_playStateBeforeSeek = state; }
+    Q_INVOKABLE void setNoSeekClosestFrame(bool val) { m_noSeekClosestFrame = val; }
+    bool noSeekClosestFrame() const { return m_noSeekClosestFrame; }
 
 public slots:
+    // The audio output failed: the engine stops delivering audio.
+    void onAudioError();
     uint updateSourceInfo(bool streamModeChanged = false);
     void updateVideoFormat(const QString& videoType, const QSize& resolution, bool isFisheye);
     void stopBuffering();
@@ -215,12 +221,18 @@ public slots:
 signals:
     // Asks the QML to rebuild the player.
     void reset();
+    // A copy of decoded audio (interleaved PCM) for the client's audio analysis.
+    void audioPcmTapped(QByteArray pcm, int sampleRate, int channels, int bitsPerSample);
     // The local timeline has no recording at `t` (ms) although the server
     // sent none there either: the timeline should be asked for again.
     void needRecheckRecordingFromServer(qlonglong t);
     // The surfaces that show this player's frames through dewarpers must let
     // go of them (the processing system is to be made again).
     void requestChildResource();
+
+private slots:
+    // The output surface is gone: forget it without telling anyone.
+    void onOutputDestroyed();
 
 protected:
     virtual void createStream();
@@ -264,6 +276,7 @@ private:
     std::atomic<bool> m_liveUpdateRunning{false};
     PlayState m_playState = Stop;
     PlayState m_playStateBeforeSeek = Stop;
+    bool m_noSeekClosestFrame = false;
     std::atomic<qint64> m_seekTarget{0};
     double m_idealSpeed = 1.0;
     bool m_reopenRunning = false;
@@ -293,6 +306,7 @@ private:
         int rate = 0, channels = 0, bits = 0;
         bool operator==(const AudioFormat&) const = default;
     } m_noiseFormat;                              // guarded by m_noiseMutex
+    AudioFormat m_postedAudioFormat;              // guarded by m_noiseMutex
     QByteArray m_noiseBuffer;                     // guarded by m_noiseMutex
 
     // Decoder-thread frame state and the values posted to the GUI thread once

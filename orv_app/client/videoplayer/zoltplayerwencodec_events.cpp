@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QMetaMethod>
 
 #include <limits>
 
@@ -206,6 +207,9 @@ void ZoltPlayerWenCodec::onEngineEvent(uint32_t id, const void* data)
 
 void ZoltPlayerWenCodec::updateVideoFormat(const QString& videoType, const QSize& resolution, bool)
 {
+    // The stream's own pictures replace any mirrored one.
+    if (ZoltVideoSurface* surface = output())
+        surface->setVideoSrc(nullptr);
     setConnectState(Connected);
     setIsPlaybackPendingFirstFrame(false);
     m_eosRetryTimer.stop();
@@ -430,10 +434,13 @@ void ZoltPlayerWenCodec::postFrameInfo()
             // A seek back ends with a frame between its target and where it
             // started; a seek forward when the target is reached.
             const qint64 target = m_seekTarget.load();
-            const bool reached =
-                target < previous ? (frame.time >= target && frame.time <= previous) : frame.time >= target;
-            if (reached)
+            // A seek allowed to skip the exact frame ends with the first new picture.
+            const bool reached = m_noSeekClosestFrame ||
+                (target < previous ? (frame.time >= target && frame.time <= previous) : frame.time >= target);
+            if (reached) {
+                m_noSeekClosestFrame = false;
                 setIsSeeking(false);
+            }
         } else if (m_isSync && streamMode() == Playback && syncController() && !syncController()->isSeeking()) {
             syncController()->setSyncTimeStamp(frame.time, false);
         }
@@ -495,6 +502,19 @@ void ZoltPlayerWenCodec::onEngineAudioSample(IQMediaSample* sample)
     } else if (m_noise) {
         m_noise.reset();
         m_noiseFormat = {};
+    }
+    if (!(m_postedAudioFormat == format)) {
+        m_postedAudioFormat = format;
+        QMetaObject::invokeMethod(
+            this, [this, format] { setAudioFormat(quint32(format.rate), quint32(format.channels), quint32(format.bits)); },
+            Qt::QueuedConnection);
+    }
+    // Copied only while someone listens: most tiles have no analysis attached.
+    if (isSignalConnected(QMetaMethod::fromSignal(&ZoltPlayerWenCodec::audioPcmTapped))) {
+        QByteArray copy(pcm, size);
+        QMetaObject::invokeMethod(
+            this, [this, copy, format] { emit audioPcmTapped(copy, format.rate, format.channels, format.bits); },
+            Qt::QueuedConnection);
     }
     m_audioPlayer->push(pcm, size, uint32_t(info->sampleRate), info->channels, info->bitsPerSample);
 }

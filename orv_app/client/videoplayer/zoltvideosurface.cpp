@@ -288,6 +288,40 @@ void ZoltVideoSurface::shareImageFrom(QObject* object)
     connect(source, &ZoltVideoSurface::framePresentedChanged, this, &ZoltVideoSurface::framePresentedChanged,
             Qt::UniqueConnection);
     emit framePresentedChanged();
+    emit videoSrcChanged();
+}
+
+void ZoltVideoSurface::setVideoSrc(ZoltVideoSurface* source)
+{
+    if (source == m_sharedSource.data())
+        return;
+    if (source) {
+        shareImageFrom(source);
+        return;
+    }
+    // Back to the surface's own frames: the next one uploaded replaces the mirrored picture.
+    disconnect(m_sharedSource, nullptr, this, nullptr);
+    {
+        QMutexLocker lock(&m_frameMutex);
+        m_sharedSource = nullptr;
+    }
+    emit videoSrcChanged();
+    emit hasVideoChanged();
+    update();
+}
+
+void ZoltVideoSurface::updateFromSrc()
+{
+    ZoltVideoSurface* source = m_sharedSource.data();
+    if (!source)
+        return;
+    {
+        QMutexLocker sourceLock(&source->m_frameMutex);
+        if (!source->m_sample && source->m_image.isNull())
+            return;
+    }
+    onSharedImageChanged();
+    update();
 }
 
 void ZoltVideoSurface::onSharedImageChanged()

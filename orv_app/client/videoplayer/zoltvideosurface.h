@@ -54,6 +54,8 @@ class ZoltVideoSurface : public QQuickItem {
     Q_PROPERTY(qint64 timestamp READ timestamp NOTIFY timestampChanged)
     Q_PROPERTY(DistortionType distortionType READ distortionType NOTIFY distortionTypeChanged)
     Q_PROPERTY(DewarpType dewarpType READ dewarpType WRITE setDewarpType NOTIFY dewarpTypeChanged)
+    // Another surface whose picture this one shows (null: its own frames).
+    Q_PROPERTY(ZoltVideoSurface* videoSrc READ sharedSource WRITE setVideoSrc NOTIFY videoSrcChanged)
 
 public:
     enum FillMode { Stretch = 0, KeepAspectRatio = 1, OriginalSize = 2, FillModeTypeCount = 3 };
@@ -131,6 +133,9 @@ public:
     // own; null logs a warning and changes nothing.
     Q_INVOKABLE void shareImageFrom(QObject* source);
     ZoltVideoSurface* sharedSource() const { return m_sharedSource.data(); }
+    void setVideoSrc(ZoltVideoSurface* source);
+    // Takes the source surface's current frame again (nothing without a source or its frame).
+    Q_INVOKABLE void updateFromSrc();
     Q_INVOKABLE static bool doSnapshot(const QString& serverAliasName, const QString& cameraName,
                                        const QString& filePath, QImage img, const QString& timestamp);
     static QImage saveSnapshotImage(const QString& serverAlias, const QString& cameraName, QImage image,
@@ -155,6 +160,7 @@ signals:
     void timestampChanged();
     void distortionTypeChanged();
     void dewarpTypeChanged();
+    void videoSrcChanged();
     void mouseMoved(double dyaw, double dpitch);
     void mouseZoomed(double dzoom);
     void yawChanged(double yaw);
