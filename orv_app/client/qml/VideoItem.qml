@@ -219,6 +219,96 @@ BaseItem {
                           ? channelData.recordingStatus : null
         inVodizServer = channelID !== "" && typeof dataService.isChanneelInVodiz === "function"
                         && dataService.isChanneelInVodiz(channelID)
+        updateLocalMultiServerState()
+    }
+
+    // ---- several local servers: a channel's server may log in after its
+    // tile was bound; the tile rechecks it once it is there ----
+    property bool isLocalMultiServer: !!dataService.localMultiServerControl
+                                               && dataService.localMultiServerControl.isLocalMultiServer === true
+    property int cameraConnectionStatus: 9 // NoneStatus
+    property bool existedInLocalMultiView: false
+    property bool recheckAutonomyHasReady: false
+    Connections {
+        target: videoItem
+        function onAutonomyDataChanged() { videoItem.checkIsAutonomyHasReady() }
+    }
+    function updateLocalMultiServerState() {
+        existedInLocalMultiView = isLocalMultiServer && !!channelData
+        onStreamConnectionStatusChanged()
+        if (isLocalMultiServer && channelID !== "" && !autonomyData) {
+            console.log("temp autonomy has ready process.")
+            recheckAutonomyHasReady = true
+        }
+    }
+    function checkIsAutonomyHasReady() {
+        if (!recheckAutonomyHasReady || !autonomyData || autonomyData.hasReady !== true)
+            return
+        console.log("do temp autonomy has ready process")
+        recheckAutonomyHasReady = false
+        localMutliAutonomyConnected()
+        checkRemovedChannelProcess()
+    }
+    // The per-stream status matters only on a standby server that took over.
+    function onStreamConnectionStatusChanged() {
+        const status = channelData && isGuard && isGuardTakeOver ? channelData.recordingStatus : null
+        cameraConnectionStatus = status && typeof status.getStreamConnectionStatus === "function"
+                                 ? status.getStreamConnectionStatus(streamId) : 9
+    }
+    function resetStramInfos() {
+        cameraConnectionStatus = 9
+        existedInLocalMultiView = false
+        recheckAutonomyHasReady = false
+    }
+    Connections {
+        target: videoItem.autonomyData
+        ignoreUnknownSignals: true
+        function onHasReadyChanged() {
+            if (videoItem.autonomyData.hasReady !== true)
+                return
+            console.log("send autonomy first ready")
+            videoItem.recheckAutonomyHasReady = false
+            videoItem.localMutliAutonomyConnected()
+            videoItem.checkRemovedChannelProcess()
+        }
+    }
+    Connections {
+        target: videoItem.channelData ? videoItem.channelData.recordingStatus : null
+        ignoreUnknownSignals: true
+        function onSomeConnectionStatusChanged() { videoItem.onStreamConnectionStatusChanged() }
+        function onConnectionStatusChanged() { videoItem.onStreamConnectionStatusChanged() }
+    }
+    Connections {
+        target: videoItem
+        function onStreamIdChanged() { videoItem.onStreamConnectionStatusChanged() }
+        function onIsGuardTakeOverChanged() { videoItem.onStreamConnectionStatusChanged() }
+    }
+
+    // ---- transcoding service: used only for small outputs of codecs it takes ----
+    function isOutputResLowEnough() {
+        const out = videoSurface.outputSize
+        return out.width < 1200 && out.height < 1000
+    }
+    function isVideoCodecSupportedByMts() {
+        return !!player && (player.videoType === "H.264" || player.videoType === "H.265")
+    }
+    function resetMts() {
+        if (!player || !("useSolen" in player) || player.useSolen <= 0)
+            return
+        setting.solenUser = Math.max(0, setting.solenUser - 1)
+        player.useSolen = 0
+    }
+    Connections {
+        target: videoSurface
+        function onOutputSizeChanged() {
+            const p = videoItem.player
+            if (!p || !("useSolen" in p) || p.useSolen <= 0)
+                return
+            if (videoItem.isOutputResLowEnough())
+                p.setOutputSize(videoSurface.outputSize)
+            else
+                videoItem.resetMts()
+        }
     }
     function computeCameraName() {
         if (rtspURL !== "")
@@ -313,6 +403,17 @@ BaseItem {
         // A tile already in playback keeps its position.
         if (!player || (!isRemoved && !isFailoverRemovedCh) || isPlayback)
             return
+        // With several local servers the channel's server may still be
+        // coming up; the switch waits for it.
+        if (isLocalMultiServer) {
+            const reason = recheckAutonomyHasReady ? "recheck pending"
+                         : !autonomyData ? "no autonomy"
+                         : autonomyData.hasReady !== true ? "autonomy not ready" : ""
+            if (reason !== "") {
+                console.log("skip removed channel switch to playback.", reason)
+                return
+            }
+        }
         Qt.callLater(function() {
             if (!player || (!isRemoved && !isFailoverRemovedCh) || isPlayback)
                 return
@@ -647,6 +748,7 @@ BaseItem {
         }
     }
     function cleanup(unloadCh) {
+        resetStramInfos()
         removedNoRecordingTimer.stop()
         unloadAiService()
         activeAiServiceSubject = ""

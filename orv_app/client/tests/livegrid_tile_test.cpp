@@ -751,3 +751,62 @@ int main(int argc, char** argv)
     run.notReady = "no PTZ record or rights";
     return orvtest::runLiveGridTests(argc, argv, run, g_program, g_sim, g_media);
 }
+
+// The transcoding service takes small outputs of the codecs it knows; a
+// live tile off a standby server has no per-stream status to show.
+TEST_F(TileTest, TranscodingChecksAndStreamStatusOfALiveTile)
+{
+    QQuickItem* tile = drop("Entrance");
+    ASSERT_NE(tile, nullptr);
+    auto* surface = tile->property("surface").value<ZoltVideoSurface*>();
+    auto* player = tile->property("player").value<ZoltPlayer*>();
+    ASSERT_TRUE(surface && player);
+    // The surface rounds its output size up to blocks of 16 pixels.
+    const struct {
+        QSize size;
+        bool low;
+    } cases[] = {{{640, 480}, true}, {{1184, 992}, true}, {{1200, 480}, false}, {{640, 1008}, false}, {{1920, 1080}, false}};
+    for (const auto& c : cases) {
+        surface->setOutputSize(c.size);
+        EXPECT_EQ(call(tile, "isOutputResLowEnough").toBool(), c.low) << c.size.width() << "x" << c.size.height();
+    }
+    ASSERT_TRUE(waitFor([&] { return !player->videoType().isEmpty(); }, 5000));
+    const QString codec = player->videoType();
+    EXPECT_EQ(call(tile, "isVideoCodecSupportedByMts").toBool(), codec == "H.264" || codec == "H.265") << codec.toStdString();
+    EXPECT_EQ(tile->property("cameraConnectionStatus").toInt(), 9);
+    EXPECT_FALSE(tile->property("existedInLocalMultiView").toBool());
+    EXPECT_FALSE(tile->property("recheckAutonomyHasReady").toBool());
+}
+
+// With several local servers a removed channel's tile waits for its server's
+// readiness recheck before it turns to the recordings.
+TEST_F(TileTest, RemovedChannelWaitsForItsLocalServersRecheck)
+{
+    QQuickItem* tile = drop("Entrance");
+    ASSERT_NE(tile, nullptr);
+    auto* player = tile->property("player").value<ZoltPlayer*>();
+    ASSERT_NE(player, nullptr);
+    auto* autonomy = tile->property("autonomyData").value<QObject*>();
+    ASSERT_NE(autonomy, nullptr);
+    ASSERT_TRUE(waitFor([&] { return autonomy->property("hasReady").toBool(); }, 5000));
+    QSignalSpy connected(tile, SIGNAL(localMutliAutonomyConnected()));
+    tile->setProperty("isLocalMultiServer", true);
+    tile->setProperty("recheckAutonomyHasReady", true);
+    tile->setProperty("isFailoverRemovedCh", true);
+    orvtest::pump(1000);
+    EXPECT_EQ(player->streamMode(), ZoltPlayer::Live) << "the recheck is pending";
+    EXPECT_EQ(connected.count(), 0);
+    // The server is there and ready: the recheck ends and the switch follows.
+    call(tile, "checkIsAutonomyHasReady");
+    EXPECT_FALSE(tile->property("recheckAutonomyHasReady").toBool());
+    EXPECT_EQ(connected.count(), 1);
+    ASSERT_TRUE(waitFor([&] { return player->streamMode() == ZoltPlayer::Playback; }, 5000));
+    EXPECT_EQ(player->startTimeMs(), QDateTime(QDate(2020, 1, 1), QTime(0, 0)).toMSecsSinceEpoch());
+    tile->setProperty("isFailoverRemovedCh", false);
+    tile->setProperty("isLocalMultiServer", false);
+    // A recycled tile forgets the flags.
+    tile->setProperty("recheckAutonomyHasReady", true);
+    call(tile, "resetStramInfos");
+    EXPECT_FALSE(tile->property("recheckAutonomyHasReady").toBool());
+    EXPECT_EQ(tile->property("cameraConnectionStatus").toInt(), 9);
+}
