@@ -284,6 +284,61 @@ BaseItem {
         function onIsGuardTakeOverChanged() { videoItem.onStreamConnectionStatusChanged() }
     }
 
+    // ---- a saved 360-degree view comes back once the picture shows it is a
+    // 360-degree one, then its aim once the surface can render it ----
+    Connections {
+        target: videoItem
+        function onIsViewCellModeChanged() {
+            if (videoItem.isViewCellMode && videoItem.pending360DewarpType !== 0)
+                pending360Timer.restart()
+        }
+    }
+    Connections {
+        target: videoSurface
+        function onDistortionTypeChanged() { videoItem.checkPending360() }
+    }
+    function checkPending360() {
+        if (pending360DewarpType === 0) {
+            pending360Timer.stop()
+            return
+        }
+        const d = videoSurface.distortionType
+        if (d === ZoltVideoSurface.DualODistortion || d === ZoltVideoSurface.EquirectangularDistortion) {
+            pending360Timer.stop()
+            applyPending360Params()
+        }
+    }
+    function applyPending360Params() {
+        videoSurface.dewarpType = pending360DewarpType
+        pending360DewarpType = 0
+        apply360ParamsTimer.tries = 0
+        apply360ParamsTimer.restart()
+    }
+    Timer {
+        id: pending360Timer
+        interval: 500
+        repeat: true
+        onTriggered: videoItem.checkPending360()
+    }
+    Timer {
+        id: apply360ParamsTimer
+        property int tries: 0
+        interval: 100
+        repeat: true
+        onTriggered: {
+            if (videoSurface.has360Renderer === true && typeof videoSurface.setCameraParams360 === "function"
+                    && videoSurface.setCameraParams360(videoItem.pending360Yaw, videoItem.pending360Pitch,
+                                                       videoItem.pending360Fov)) {
+                stop()
+                return
+            }
+            if (++tries >= 50) {
+                console.log("apply360ParamsTimer: giving up after 50 retries")
+                stop()
+            }
+        }
+    }
+
     // ---- transcoding service: used only for small outputs of codecs it takes ----
     function isOutputResLowEnough() {
         const out = videoSurface.outputSize

@@ -17,6 +17,7 @@
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
+#include "serverautonomy/qardunautonomy.h"
 #include "sessionbox/cardunreleaser.h"
 #include "settings/zoltsetting.h"
 #include "videoplayer/zoltplayer.h"
@@ -786,22 +787,26 @@ TEST_F(TileTest, RemovedChannelWaitsForItsLocalServersRecheck)
     ASSERT_NE(tile, nullptr);
     auto* player = tile->property("player").value<ZoltPlayer*>();
     ASSERT_NE(player, nullptr);
-    auto* autonomy = tile->property("autonomyData").value<QObject*>();
+    auto* autonomy = qobject_cast<QArdunAutonomy*>(tile->property("autonomyData").value<QObject*>());
     ASSERT_NE(autonomy, nullptr);
-    ASSERT_TRUE(waitFor([&] { return autonomy->property("hasReady").toBool(); }, 5000));
+    const bool wasReady = autonomy->hasReady();
+    autonomy->setHasReady(false);
     QSignalSpy connected(tile, SIGNAL(localMutliAutonomyConnected()));
     tile->setProperty("isLocalMultiServer", true);
     tile->setProperty("recheckAutonomyHasReady", true);
     tile->setProperty("isFailoverRemovedCh", true);
-    orvtest::pump(1000);
-    EXPECT_EQ(player->streamMode(), ZoltPlayer::Live) << "the recheck is pending";
-    EXPECT_EQ(connected.count(), 0);
-    // The server is there and ready: the recheck ends and the switch follows.
     call(tile, "checkIsAutonomyHasReady");
+    orvtest::pump(1000);
+    EXPECT_EQ(player->streamMode(), ZoltPlayer::Live) << "the server is not ready yet";
+    EXPECT_TRUE(tile->property("recheckAutonomyHasReady").toBool());
+    EXPECT_EQ(connected.count(), 0);
+    // The server becomes ready: the recheck ends and the switch follows.
+    autonomy->setHasReady(true);
     EXPECT_FALSE(tile->property("recheckAutonomyHasReady").toBool());
     EXPECT_EQ(connected.count(), 1);
-    ASSERT_TRUE(waitFor([&] { return player->streamMode() == ZoltPlayer::Playback; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return player->streamMode() == ZoltPlayer::Playback; }, 5000));
     EXPECT_EQ(player->startTimeMs(), QDateTime(QDate(2020, 1, 1), QTime(0, 0)).toMSecsSinceEpoch());
+    autonomy->setHasReady(wasReady);
     tile->setProperty("isFailoverRemovedCh", false);
     tile->setProperty("isLocalMultiServer", false);
     // A recycled tile forgets the flags.
@@ -809,4 +814,24 @@ TEST_F(TileTest, RemovedChannelWaitsForItsLocalServersRecheck)
     call(tile, "resetStramInfos");
     EXPECT_FALSE(tile->property("recheckAutonomyHasReady").toBool());
     EXPECT_EQ(tile->property("cameraConnectionStatus").toInt(), 9);
+}
+
+// A saved 360-degree view waits for a 360-degree picture: a plain camera's
+// tile keeps its pending view; once applied, the surface takes the type.
+TEST_F(TileTest, Pending360ViewWaitsForA360Picture)
+{
+    QQuickItem* tile = drop("Entrance");
+    ASSERT_NE(tile, nullptr);
+    auto* surface = tile->property("surface").value<ZoltVideoSurface*>();
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->distortionType(), ZoltVideoSurface::NoDistortion);
+    tile->setProperty("isViewCellMode", false);
+    tile->setProperty("pending360DewarpType", int(ZoltVideoSurface::Equirectangular));
+    tile->setProperty("isViewCellMode", true);
+    orvtest::pump(1200);
+    EXPECT_EQ(surface->dewarpType(), ZoltVideoSurface::NoDewarp);
+    EXPECT_EQ(tile->property("pending360DewarpType").toInt(), int(ZoltVideoSurface::Equirectangular));
+    call(tile, "applyPending360Params");
+    EXPECT_EQ(surface->dewarpType(), ZoltVideoSurface::Equirectangular);
+    EXPECT_EQ(tile->property("pending360DewarpType").toInt(), 0);
 }
