@@ -105,6 +105,10 @@ BaseItem {
     property bool isSupportedFisheye: !!player && player.isSupportedFisheye === true && videoRight
     property int fisheyeDewarpMethod: player ? player.dewarpMethod : 0
     property bool useVendorDewarp: fisheyeDewarpMethod !== 0 && fisheyeDewarpMethod !== 3
+    // Prefer the lens maker's dewarping for a lens that has one: the player
+    // reads it when it learns the camera's lens. Off unless the tile's
+    // creator asks for it.
+    property bool defaultUseVendorFisheye: false
     // Loaded from a saved vendor fisheye cell whose settings are still to be
     // applied (once the player knows the camera is a fisheye).
     property bool restoreVendorDewarp: false
@@ -393,6 +397,7 @@ BaseItem {
         p.accessright = Qt.binding(function() { return videoItem.videoRight })
         p.audioright = Qt.binding(function() { return videoItem.audioRight })
         p.streamId = Qt.binding(function() { return videoItem.streamId })
+        p.defaultUseVendorFisheye = Qt.binding(function() { return videoItem.defaultUseVendorFisheye })
         p.highLatencyMode = Qt.binding(function() {
             return (videoItem.activeAiServiceSubject !== "" && videoItem.activeAiServiceSubject !== "off")
                    || videoItem.liveFaceBlurHighLatency

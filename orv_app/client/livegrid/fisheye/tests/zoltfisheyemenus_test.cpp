@@ -570,6 +570,59 @@ TEST_F(FisheyeMenusTest, AVendorCellLoadsAnOrdinaryTileToldTheCameraMethodAndIts
     EXPECT_EQ(dewarperOf(tile)->fishEyeBrandType(), int(ZoltPlayer::Vivotek_FT));
 }
 
+// A camera whose lens maker dewarps, dropped on the grid: with the tile told
+// to prefer the maker's dewarping it is an ordinary tile whose player takes
+// the lens's method; without, the client dewarps it itself. The tile's
+// preference reaches the player, which reads it when it learns the lens.
+TEST_F(FisheyeMenusTest, ADroppedVendorLensCameraTakesTheCameraMethodOnlyWhenPreferred)
+{
+    QArdunView* v = view("Vendor alone");
+    ASSERT_NE(v, nullptr);
+    const QString channel = v->cells().first()->property("channelID").toString();
+    ASSERT_FALSE(channel.isEmpty());
+    for (const bool prefer : {true, false}) {
+        SCOPED_TRACE(prefer ? "vendor preferred" : "no preference");
+        QQuickItem* tile = grid->createLiveChannelByAutoPos(channel);
+        ASSERT_NE(tile, nullptr);
+        auto playerOf = [&] { return qobject_cast<ZoltPlayer*>(tile->property("player").value<QObject*>()); };
+        ASSERT_NE(playerOf(), nullptr) << "the grid gives a dropped camera its player at once";
+        EXPECT_FALSE(tile->property("defaultUseVendorFisheye").toBool()) << "off unless asked for";
+        EXPECT_FALSE(playerOf()->defaultUseVendorFisheye());
+        // Set before the player has heard of the lens (that comes with the
+        // stream, later in the event loop).
+        tile->setProperty("defaultUseVendorFisheye", prefer);
+        EXPECT_EQ(playerOf()->defaultUseVendorFisheye(), prefer) << "bound into the player";
+        const ZoltPlayer::DewarpMethodType want = prefer ? ZoltPlayer::Vivotek_FT : ZoltPlayer::Zolt_FT;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                ZoltFisheyeDewarper* d = dewarperOf(tile);
+                return playerOf()->isSupportedFisheye() && d && d->fishEyeBrandType() == int(want) &&
+                       tile->property("surface").value<ZoltVideoSurface*>()->framePresented();
+            },
+            30000))
+            << "method " << int(playerOf()->dewarpMethod());
+        EXPECT_EQ(playerOf()->dewarpMethod(), want);
+        EXPECT_EQ(playerOf()->supportedVendorDewarpMethod(), ZoltPlayer::Vivotek_FT) << "lens code 0";
+        EXPECT_FALSE(tile->property("isROI_Child").toBool());
+        EXPECT_TRUE(tile->property("parentCellGUID").toString().isEmpty());
+        EXPECT_EQ(tile->property("itemType").toString(), prefer ? "VendorFisheyeItem" : "VideoItem");
+        EXPECT_EQ(tile->property("useVendorDewarp").toBool(), prefer);
+        // Its fisheye menu reads the method the preference gave: the method
+        // rows are there either way (the lens has a maker's method), and
+        // "Zdewarp" is ticked only for own dewarping.
+        QObject* menu = openMenu(tile);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->property("currentDewarpMethod").toInt(), int(want));
+        EXPECT_TRUE(shownRows(menu).contains("methodHeading"));
+        EXPECT_EQ(rowProperty(menu, "zdewarp", "checked").toBool(), !prefer);
+        QMetaObject::invokeMethod(menu, "closeAll");
+        grid->onRemoveWindow(tile->property("guid").toString(), true);
+        deleteRemovedTiles();
+        ASSERT_EQ(grid->getItemCount(), 0);
+        ASSERT_TRUE(waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 20000));
+    }
+}
+
 // The hint's own rules: placement below or above the point, closing on the
 // target's closing, on any press, and after 10 s.
 TEST_F(FisheyeMenusTest, HintPlacementAndClosing)
