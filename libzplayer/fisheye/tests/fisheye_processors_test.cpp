@@ -15,16 +15,37 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/mem.h>
 }
 
+#include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
+
+// The engine makes its objects with the non-throwing new. While a size is
+// armed here, allocations of exactly that size fail, as they would when
+// memory runs out; everything else goes to the ordinary new (and so to the
+// sanitizers' own allocator under their builds).
+static std::atomic<size_t> g_failNothrowNewOfSize{0};
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (size != 0 && size == g_failNothrowNewOfSize.load(std::memory_order_relaxed))
+        return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 namespace {
 
@@ -552,6 +573,66 @@ TEST(FisheyeProcessor, PassThroughAndRefresh)
     EXPECT_EQ(f.probe.samples[6].Get(), odd.Get());
     ASSERT_EQ(f.proc->ProcessSample(nullptr), 0);
     EXPECT_EQ(f.probe.samples.size(), 7u);
+}
+
+// The dewarped picture's sample: when the sample itself cannot be made,
+// nothing is passed on (not the undewarped picture either); when only its
+// pixel buffer cannot be had, the sample still goes on with the dewarped
+// picture's description and no pixels. The next picture is dewarped again.
+TEST(FisheyeProcessor, ADewarpedSampleThatCannotBeMade)
+{
+    CpuFixture f;
+    ASSERT_TRUE(f.ctrl && f.stream);
+    ASSERT_EQ(f.ctrl->SetDewarpEnabled(1), 0);
+    ASSERT_GE(f.stream->SetOutputVideoSize(400, 300), 0);
+    auto in = MakeSample(2, 31337);
+    // A first picture sets up the input and output pictures, so that the
+    // armed failures below meet only the new sample.
+    ASSERT_EQ(f.proc->ProcessSample(in.Get()), 0);
+    ASSERT_EQ(f.probe.samples.size(), 1u);
+    const VideoSampleInfo made = *f.probe.samples[0]->GetFrameInfo();
+    ASSERT_EQ(made.mediaType, MEDIASUBTYPE_BGR32);
+    const auto firstRows = PackedRows(f.probe.samples[0].Get(), 4);
+
+    struct Case {
+        const char* what;
+        bool noObject;   // the sample object cannot be allocated
+        bool noPixels;   // FFmpeg cannot allocate its picture buffer
+        size_t passedOn; // samples the child gets
+    };
+    const Case cases[] = {
+        {"no sample", true, false, 0},
+        {"no pixel buffer", false, true, 1},
+        {"both again fine", false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.probe.samples.clear();
+        if (c.noObject)
+            g_failNothrowNewOfSize = sizeof(zcom_ext::CComObject<CVideoMediaSample>);
+        if (c.noPixels)
+            av_max_alloc(64 * 1024); // the frame record fits, its pixels do not
+        const ZRESULT rc = f.proc->ProcessSample(in.Get());
+        g_failNothrowNewOfSize = 0;
+        av_max_alloc(INT_MAX);
+        EXPECT_EQ(rc, 0) << "the caller hears of nothing";
+        ASSERT_EQ(f.probe.samples.size(), c.passedOn);
+        if (!c.passedOn)
+            continue;
+        IQMediaSample* out = f.probe.samples[0].Get();
+        EXPECT_NE(out, in.Get()) << "never the undewarped picture";
+        const VideoSampleInfo* info = out->GetFrameInfo();
+        EXPECT_EQ(info->mediaType, MEDIASUBTYPE_BGR32);
+        EXPECT_EQ(info->width, made.width);
+        EXPECT_EQ(info->height, made.height);
+        EXPECT_EQ(info->timestamp, 31337);
+        const MediaSampleData* d = out->GetSampleData();
+        const bool hasPixels = d && d->planes && d->planes[0];
+        EXPECT_EQ(hasPixels, !c.noPixels);
+        if (hasPixels) {
+            EXPECT_TRUE(PackedRows(out, 4) == firstRows) << "the same picture dewarped the same";
+        }
+    }
 }
 
 TEST(FisheyeProcessor, SettingsFromAnotherThreadWhilePicturesFlow)
