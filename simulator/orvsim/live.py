@@ -44,7 +44,9 @@ Scenario fields read (``servers[].cameras[]``):
   mu-law, "A711" for A-law);
 * ``fisheye_lens`` (default 1), ``fisheye_mount`` (1 ceiling, 2 wall, 3 floor;
   default 1) and ``panorama`` (optional): the tag list in front of every video
-  frame of a camera with ``fisheye`` true.
+  frame of a camera with ``fisheye`` true; a camera without ``fisheye`` that
+  has ``panorama`` (0x10000 dual fisheye, 0x20000 equirectangular) sends tag 3
+  alone.
 
 Per stream (``streams[]``): ``index``, ``codec`` ("h264"/"h265"), ``width``,
 ``height``, ``fps`` as parsed, plus ``gop`` (default: ``fps``), ``seconds``
@@ -195,6 +197,8 @@ def plan_for(camera, stream) -> StreamPlan:
         ext = media.fisheye_extension(int(craw.get("fisheye_lens", 1)),
                                       int(craw.get("fisheye_mount", 1)),
                                       craw.get("panorama"))
+    elif craw.get("panorama") is not None:
+        ext = media.panorama_extension(int(craw["panorama"]))
     vfcc = media.fourcc_bytes(sraw["fourcc"]) if sraw.get("fourcc") else None
     afcc = media.fourcc_bytes(craw["audio_fourcc"]) if craw.get("audio_fourcc") else None
     return StreamPlan(video, audio, vfcc, afcc, ext)

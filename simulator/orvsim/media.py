@@ -90,6 +90,12 @@ def unpack_frame_header(data: bytes) -> dict:
             "payload_size": size}
 
 
+def panorama_extension(panorama: int) -> bytes:
+    """The tag list of a 360-degree camera that is no fisheye: tag 3 alone
+    (0x10000 dual fisheye, 0x20000 equirectangular)."""
+    return struct.pack(">H", 1) + struct.pack(">IHI", 3, 4, panorama & 0xFFFFFFFF)
+
+
 def fisheye_extension(lens: int, mount: int, panorama: Optional[int] = None) -> bytes:
     entries = [struct.pack(">IHII", 2, 8, lens & 0xFFFFFFFF, mount & 0xFFFFFFFF)]
     if panorama is not None:

@@ -321,11 +321,25 @@ QArdunLayoutCell* ZoltDynamicGridView::cellFromItem(const VideoItemData& entry, 
         } else {
             cell = camera(new QArdunCameraCell);
         }
-        if (surface)
-            qDebug() << "Save VideoItem: surface exists, distortionType=" << surface->property("distortionType")
-                     << "dewarpType=" << surface->property("dewarpType");
-        else
+        if (auto* video = qobject_cast<ZoltVideoSurface*>(surface)) {
+            qDebug() << "Save VideoItem: surface exists, distortionType=" << video->distortionType()
+                     << "dewarpType=" << video->dewarpType();
+            // A 360-degree picture keeps its projection and the view it shows.
+            auto* cameraCell = qobject_cast<QArdunCameraCell*>(cell);
+            const auto distortion = video->distortionType();
+            if (cameraCell && (distortion == ZoltVideoSurface::DualODistortion ||
+                               distortion == ZoltVideoSurface::EquirectangularDistortion)) {
+                const QVector3D view = video->cameraParams360();
+                cameraCell->setDewarpType(int(video->dewarpType()));
+                cameraCell->setYaw(view.x());
+                cameraCell->setPitch(view.y());
+                cameraCell->setFov(view.z());
+                qDebug() << "Saving 360 params: dewarpType=" << cameraCell->dewarpType() << "yaw=" << view.x()
+                         << "pitch=" << view.y() << "fov=" << view.z();
+            }
+        } else {
             qDebug() << "Save VideoItem: surface is NULL!";
+        }
     } else if (itemType == QLatin1String("ROIItem")) {
         auto* roi = new QArdunROICell;
         camera(roi);

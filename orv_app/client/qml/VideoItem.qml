@@ -330,9 +330,9 @@ BaseItem {
         interval: 100
         repeat: true
         onTriggered: {
-            if (videoSurface.has360Renderer === true && typeof videoSurface.setCameraParams360 === "function"
-                    && videoSurface.setCameraParams360(videoItem.pending360Yaw, videoItem.pending360Pitch,
-                                                       videoItem.pending360Fov)) {
+            if (videoSurface.has360Renderer()
+                    && videoSurface.setCameraParams360(Qt.vector3d(videoItem.pending360Yaw, videoItem.pending360Pitch,
+                                                                   videoItem.pending360Fov))) {
                 stop()
                 return
             }

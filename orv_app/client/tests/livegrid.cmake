@@ -132,3 +132,22 @@ if(ORV_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorF
     TIMEOUT 180
     ENV QT_QUICK_CONTROLS_STYLE=Basic)
 endif()
+
+# A saved 360-degree view restored on a real tile: the simulator's
+# equirectangular camera (livegrid_view360.json) on the grid under Xvfb
+# (OpenGL through Mesa: the projection renderers); offscreen it skips.
+if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+  orv_add_gtest(livegrid_view360_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_view360_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
+    LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+    LABELS livegrid simulator
+    TIMEOUT 180
+    ENV QT_QUICK_CONTROLS_STYLE=Basic)
+  if(TARGET livegrid_view360_test)
+    add_dependencies(livegrid_view360_test zplayer)
+    add_test(NAME livegrid_view360_xvfb_test
+      COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:livegrid_view360_test>)
+    set_tests_properties(livegrid_view360_xvfb_test PROPERTIES TIMEOUT 180 LABELS "livegrid;simulator;xvfb;client"
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  endif()
+endif()

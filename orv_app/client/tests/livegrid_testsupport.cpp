@@ -44,7 +44,7 @@ int runLiveGridTests(int argc, char** argv, const LiveGridProgram& run, ClientQm
     if (!go)
         fprintf(stderr, "%s\n", run.notReady);
     if (go && run.signIn) {
-        const ::testing::AssertionResult signedIn = signInDataService(sim->httpPort(), 4);
+        const ::testing::AssertionResult signedIn = signInDataService(sim->httpPort(), run.cameras);
         if (!signedIn)
             fprintf(stderr, "sign-in: %s\n", signedIn.message());
         go = signedIn;

@@ -42,6 +42,7 @@ struct LiveGridProgram {
     std::vector<std::string> simulatorArgs{};
     bool qtTrustsCa = false;                // Qt's default TLS configuration trusts the simulator's CA too
     bool signIn = true;                     // sign the data service in
+    int cameras = 4;                        // ... and wait for this many cameras
     std::function<void()> beforeStart{};    // before the program starts
     std::function<void()> beforeSimulator{}; // the program and the engine run
     std::function<bool()> beforeSignIn{};   // the simulator runs; false ends the program

@@ -17,6 +17,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
+#include <QVector3D>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -212,6 +213,41 @@ TEST_F(RenderTest, MirrorShowsItsSourcesPicture)
             return channelDiff(windowPixel(m_window->grabWindow(), 0.75, 0.5), Rgb{0, 0, 0}) <= 8;
         },
         5000));
+    EXPECT_TRUE(orvtest::waitFor([&] { return sample->refs == 1u; }, 5000)) << sample->refs;
+}
+
+// The 360 camera crosses to the render thread: a view asked for before a 360
+// renderer exists is refused but kept, and the renderer made later starts
+// with it; the projection switched off drops both.
+TEST_F(RenderTest, Camera360ViewWaitsForTheRendererAndGoesWithTheProjection)
+{
+    EXPECT_FALSE(m_surface->setCameraParams360({10, 5, 70})) << "no texture yet";
+    EXPECT_EQ(m_surface->cameraParams360(), QVector3D(0, 0, 90));
+    std::unique_ptr<TestSample> sample(makeYuvBars(1, 1));
+    m_surface->setProjectionFlags(0x20000); // an equirectangular source
+    ASSERT_TRUE(show(sample.get()));
+    EXPECT_FALSE(m_surface->has360Renderer());
+    m_surface->setDewarpType(ZoltVideoSurface::Equirectangular); // no projection of that source
+    m_surface->update();
+    EXPECT_FALSE(m_surface->setCameraParams360({10, 5, 70}));
+    const QImage plain = m_window->grabWindow();
+
+    QSignalSpy yaw(m_surface, &ZoltVideoSurface::yawChanged);
+    m_surface->setDewarpType(ZoltVideoSurface::Spherical);
+    ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->has360Renderer(); }, 10000));
+    EXPECT_EQ(m_surface->cameraParams360(), QVector3D(10, 5, 70)) << "the kept view";
+    EXPECT_TRUE(orvtest::waitFor([&] { return !yaw.isEmpty() && yaw.last().at(0).toDouble() == 10.0; }, 5000));
+    // The sphere from inside: another picture than the flat frame.
+    EXPECT_TRUE(orvtest::waitFor([&] { return m_window->grabWindow() != plain; }, 5000));
+
+    m_surface->setDewarpType(ZoltVideoSurface::NoDewarp);
+    ASSERT_TRUE(orvtest::waitFor([&] { return !m_surface->has360Renderer(); }, 10000));
+    EXPECT_EQ(m_surface->cameraParams360(), QVector3D(0, 0, 90));
+    m_surface->setDewarpType(ZoltVideoSurface::Spherical);
+    ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->has360Renderer(); }, 10000));
+    EXPECT_EQ(m_surface->cameraParams360(), QVector3D(0, 0, 90)) << "the dropped view stays dropped";
+    m_surface->uploadSample(nullptr);
+    m_surface->releaseMediaSample();
     EXPECT_TRUE(orvtest::waitFor([&] { return sample->refs == 1u; }, 5000)) << sample->refs;
 }
 

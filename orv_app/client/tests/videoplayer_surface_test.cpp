@@ -13,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QVector3D>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -227,6 +228,20 @@ signals:
     void fisheyPTZChanged();
     void dewarpedChanged();
 };
+
+// Without a texture (no window, or the software scene graph) there is no 360
+// camera: the neutral view, and a view asked for is refused.
+TEST(VideoSurface, Camera360WithoutTextureIsTheNeutralView)
+{
+    ZoltVideoSurface surface;
+    QSignalSpy changed(&surface, &ZoltVideoSurface::cameraParams360Changed);
+    EXPECT_EQ(surface.cameraParams360(), QVector3D(0, 0, 90));
+    EXPECT_FALSE(surface.has360Renderer());
+    EXPECT_FALSE(surface.setCameraParams360({30, 10, 60}));
+    surface.setProperty("cameraParams360", QVector3D(30, 10, 60));
+    EXPECT_EQ(surface.property("cameraParams360").value<QVector3D>(), QVector3D(0, 0, 90));
+    EXPECT_EQ(changed.count(), 0);
+}
 
 TEST(VideoSurface, BoundDewarperDrivesTheGeometryAndProjectionFlagsResetTheView)
 {

@@ -101,6 +101,11 @@ ZoltTexture::ZoltTexture()
 
 ZoltTexture::~ZoltTexture()
 {
+    if (m_cameraLink) {
+        std::lock_guard lock(m_cameraLink->mutex);
+        m_cameraLink->hasRenderer = false;
+        m_cameraLink->shown = {0.0f, 0.0f, 90.0f};
+    }
     if (m_sample)
         m_sample->Release();
     m_sample = nullptr;
@@ -123,6 +128,7 @@ void ZoltTexture::releaseGlResources()
     m_framebuffer = nullptr;
     delete m_renderer;
     m_renderer = nullptr;
+    publishCamera();
     for (QOpenGLBuffer*& buffer : m_planeBuffers) {
         if (buffer)
             buffer->destroy();
@@ -290,6 +296,7 @@ void ZoltTexture::setDewarper(std::optional<FisheyeDewarpState> dewarper)
         // It would point at the copy that goes now.
         delete m_renderer;
         m_renderer = nullptr;
+        publishCamera();
     }
     m_dewarper = std::move(dewarper);
 }
@@ -306,6 +313,13 @@ bool ZoltTexture::createRenderer(int textureType)
                            sampleValue(m_sample, zplayer::SAMPLE_VALUE_COLOR_RANGE));
     if (m_customView)
         m_renderer->setCameraParams(m_yaw, m_pitch, m_fov);
+    publishCamera();
+    if (m_customView && is360Renderer(m_renderer)) {
+        // The renderer starts with the kept view: reported as a change.
+        const std::array<float, 3> view = m_renderer->cameraParams();
+        emit yawChanged(double(view[2]));
+        emit zoomChanged(double(view[0]));
+    }
     const bool idIsFramebuffers = m_framebuffer && m_textureId == m_framebuffer->texture();
     delete m_framebuffer;
     m_framebuffer = nullptr;
@@ -485,8 +499,11 @@ bool ZoltTexture::uploadRgb(int kind)
     buffer->release();
     // A plain picture needs no renderer; one left from YUV frames would
     // otherwise draw over this id at the next redraw.
-    delete m_renderer;
-    m_renderer = nullptr;
+    if (m_renderer) {
+        delete m_renderer;
+        m_renderer = nullptr;
+        publishCamera();
+    }
     return true;
 }
 
@@ -585,26 +602,54 @@ void ZoltTexture::setCustomView(float yaw, float pitch, float fov)
     m_pitch = pitch;
     m_fov = fov;
     m_customView = true;
-    if (m_renderer) {
+    if (is360Renderer(m_renderer)) {
         m_renderer->setCameraParams(yaw, pitch, fov);
+        publishCamera();
         emit yawChanged(yaw);
         emit zoomChanged(fov);
         m_redrawPending = true;
     }
 }
 
+void ZoltTexture::setCameraLink(std::shared_ptr<Camera360Link> link)
+{
+    m_cameraLink = std::move(link);
+    publishCamera();
+}
+
+bool ZoltTexture::is360Renderer(const BaseRender* renderer)
+{
+    return qobject_cast<const DualOEquirectangularRender*>(renderer) && !qobject_cast<const FisheyeRender*>(renderer);
+}
+
+void ZoltTexture::publishCamera()
+{
+    if (!m_cameraLink)
+        return;
+    const bool has = is360Renderer(m_renderer);
+    // The renderers give (zoom, pitch, yaw).
+    const std::array<float, 3> view = has ? m_renderer->cameraParams() : std::array<float, 3>{90.0f, 0.0f, 0.0f};
+    std::lock_guard lock(m_cameraLink->mutex);
+    m_cameraLink->hasRenderer = has;
+    m_cameraLink->shown = {view[2], view[1], view[0]};
+}
+
 void ZoltTexture::onMouseMoved(double dyaw, double dpitch)
 {
     if (!m_renderer)
         return;
-    emit yawChanged(double(m_renderer->mouseMove(dyaw, dpitch).first));
+    const float yaw = m_renderer->mouseMove(dyaw, dpitch).first;
+    publishCamera();
+    emit yawChanged(double(yaw));
 }
 
 void ZoltTexture::onMouseZoomed(double dzoom)
 {
     if (!m_renderer)
         return;
-    emit zoomChanged(m_renderer->mouseZoom(dzoom));
+    const double zoom = m_renderer->mouseZoom(dzoom);
+    publishCamera();
+    emit zoomChanged(zoom);
 }
 
 void ZoltTexture::onBeforeRendering()

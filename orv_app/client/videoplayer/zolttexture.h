@@ -26,6 +26,7 @@
 #include <QSize>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,20 @@ class BaseRender;
 class QOpenGLBuffer;
 class QOpenGLFramebufferObject;
 class QQuickWindow;
+
+// The 360-degree camera shared by a surface (GUI thread) and its texture
+// (render thread). The texture publishes whether it has a 360 renderer and
+// the view that renderer shows; the surface leaves the view it asks for,
+// which the texture takes at the next scene-graph sync. Angles in degrees,
+// (yaw, pitch, field of view).
+struct Camera360Link {
+    std::mutex mutex;
+    bool hasRenderer = false; // written by the render thread
+    std::array<float, 3> shown{0.0f, 0.0f, 90.0f};
+    bool stored = false;    // a view was asked for (kept for a later renderer)
+    bool requested = false; // ... and the texture has not taken it yet
+    std::array<float, 3> request{0.0f, 0.0f, 90.0f};
+};
 
 class ZoltTexture : public QSGDynamicTexture, protected QOpenGLFunctions {
     Q_OBJECT
@@ -73,7 +88,14 @@ public:
     void setOutputSize(const QSize& size);
     void setWindow(QQuickWindow* window);
     void clearFirstFrameEmitted() { m_firstFrameEmitted = false; }
+    // Stores the view for this and every later renderer; a 360 renderer
+    // takes it now and the texture reports it (yawChanged, zoomChanged).
     void setCustomView(float yaw, float pitch, float fov);
+    // Where the texture publishes its 360 camera (none: nowhere).
+    void setCameraLink(std::shared_ptr<Camera360Link> link);
+    // A projection renderer of a dual-fisheye or equirectangular source
+    // (not the fisheye dewarper's renderer).
+    static bool is360Renderer(const BaseRender* renderer);
     // The copy of the surface's client-side dewarper (none: no dewarper);
     // a change the fisheye renderer cannot follow makes a new renderer.
     void setDewarper(std::optional<FisheyeDewarpState> dewarper);
@@ -107,6 +129,8 @@ private:
     void drawIntoFramebuffer();
     void releaseGlResources();
     GLuint shownTextureId() const;
+    // The renderer's camera to the link (after it was made, moved or went).
+    void publishCamera();
 
     zplayer::IQMediaSample* m_sample = nullptr;
     QPointer<ZoltTexture> m_sharedSource;
@@ -143,4 +167,5 @@ private:
     bool m_amdRenderer = false;
     bool m_glResolved = false;
     std::optional<FisheyeDewarpState> m_dewarper;
+    std::shared_ptr<Camera360Link> m_cameraLink;
 };

@@ -93,7 +93,7 @@ private:
 } // namespace
 
 ZoltVideoSurface::ZoltVideoSurface(QQuickItem* parent)
-    : QQuickItem(parent), m_gate(std::make_shared<SurfaceGate>()),
+    : QQuickItem(parent), m_gate(std::make_shared<SurfaceGate>()), m_camera(std::make_shared<Camera360Link>()),
       m_softwareRendering(GlobalData::instance()->usingSWRender())
 {
     m_convertOnArrival = m_softwareRendering;
@@ -115,6 +115,9 @@ ZoltVideoSurface::ZoltVideoSurface(QQuickItem* parent)
     connect(this, &ZoltVideoSurface::mouseZoomed, this, &ZoltVideoSurface::redrawTexture);
     connect(this, &ZoltVideoSurface::dewarpTypeChanged, this, &ZoltVideoSurface::calcDstRect);
     connect(this, &ZoltVideoSurface::dewarpTypeChanged, this, &ZoltVideoSurface::redrawTexture);
+    // The texture reports each change of its camera: the property follows.
+    connect(this, &ZoltVideoSurface::yawChanged, this, &ZoltVideoSurface::cameraParams360Changed);
+    connect(this, &ZoltVideoSurface::zoomChanged, this, &ZoltVideoSurface::cameraParams360Changed);
 }
 
 void ZoltVideoSurface::setDewarpType(DewarpType type)
@@ -122,9 +125,70 @@ void ZoltVideoSurface::setDewarpType(DewarpType type)
     if (type == m_dewarpType)
         return;
     m_dewarpType = type;
+    if (type == NoDewarp)
+        forgetCameraRequest();
     emit dewarpTypeChanged();
     if (m_isHwDecode.load())
         releaseMediaSample();
+}
+
+QVector3D ZoltVideoSurface::cameraParams360() const
+{
+    if (!m_hasTexture.load())
+        return {0.0f, 0.0f, 90.0f};
+    std::lock_guard lock(m_camera->mutex);
+    if (!m_camera->hasRenderer)
+        return {0.0f, 0.0f, 90.0f};
+    return {m_camera->shown[0], m_camera->shown[1], m_camera->shown[2]};
+}
+
+bool ZoltVideoSurface::has360Renderer() const
+{
+    if (!m_hasTexture.load())
+        return false;
+    std::lock_guard lock(m_camera->mutex);
+    return m_camera->hasRenderer;
+}
+
+bool ZoltVideoSurface::setCameraParams360(QVector3D params)
+{
+    if (!m_hasTexture.load())
+        return false;
+    bool hasRenderer = false;
+    {
+        std::lock_guard lock(m_camera->mutex);
+        m_camera->stored = true;
+        m_camera->requested = true;
+        m_camera->request = {params.x(), params.y(), params.z()};
+        hasRenderer = m_camera->hasRenderer;
+    }
+    if (!hasRenderer)
+        return false;
+    emit cameraParams360Changed();
+    // The held frame is drawn again through the new view.
+    redrawTexture();
+    return true;
+}
+
+void ZoltVideoSurface::passCameraRequest()
+{
+    std::array<float, 3> view{};
+    {
+        std::lock_guard lock(m_camera->mutex);
+        if (!m_camera->requested)
+            return;
+        m_camera->requested = false;
+        view = m_camera->request;
+    }
+    // Publishes the renderer's view (its own limits applied) and reports it.
+    m_texture->setCustomView(view[0], view[1], view[2]);
+}
+
+void ZoltVideoSurface::forgetCameraRequest()
+{
+    std::lock_guard lock(m_camera->mutex);
+    m_camera->stored = false;
+    m_camera->requested = false;
 }
 
 void ZoltVideoSurface::setProjectionFlags(quint32 flags)
@@ -138,16 +202,21 @@ void ZoltVideoSurface::setProjectionFlags(quint32 flags)
         qDebug().noquote() << "projection type changed" << m_channelID
                            << QStringLiteral("0x%1").arg(flags, 8, 16, QLatin1Char('0')) << "distortion"
                            << QMetaEnum::fromType<DistortionType>().valueToKey(distortion);
-        m_distortionType = distortion;
-        emit distortionTypeChanged();
-        // The view chosen for the old source may not fit the new one: QML
-        // picks again.
-        if (m_dewarpType != NoDewarp) {
+        // The view chosen for the old source may not fit the new one: it is
+        // dropped before the new distortion is told, so that a view picked
+        // for the new source in answer to that (a tile restoring a saved
+        // one) stays.
+        const bool dropView = m_dewarpType != NoDewarp;
+        if (dropView) {
             m_dewarpType = NoDewarp;
-            emit dewarpTypeChanged();
-            if (m_isHwDecode.load())
-                releaseMediaSample();
+            forgetCameraRequest();
         }
+        m_distortionType = distortion;
+        if (dropView)
+            emit dewarpTypeChanged();
+        emit distortionTypeChanged();
+        if (dropView && m_isHwDecode.load())
+            releaseMediaSample();
     };
     if (QThread::currentThread() == thread())
         apply();
@@ -687,6 +756,12 @@ void ZoltVideoSurface::createTexture()
     connect(this, &ZoltVideoSurface::mouseMoved, m_texture, &ZoltTexture::onMouseMoved);
     connect(this, &ZoltVideoSurface::mouseZoomed, m_texture, &ZoltTexture::onMouseZoomed);
     m_texture->setWindow(window());
+    m_texture->setCameraLink(m_camera);
+    {
+        // A view asked for before goes to the new texture too.
+        std::lock_guard lock(m_camera->mutex);
+        m_camera->requested = m_camera->stored;
+    }
     m_hasTexture = true;
     videoplayer::postTo(this, [this] { emit hasVideoChanged(); });
 }
@@ -750,6 +825,8 @@ QSGNode* ZoltVideoSurface::updateTextureNode(QSGNode* oldNode)
         pending = std::exchange(m_framePending, false);
         textureSize = m_textureSize;
     }
+    // After the dewarp type: the texture drops its view when that is none.
+    passCameraRequest();
     if (sizeChanged)
         node->setSourceRect(QRectF());
     const QRectF src = sourceRect();

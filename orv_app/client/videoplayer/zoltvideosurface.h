@@ -14,6 +14,7 @@
 #include <QQuickItem>
 #include <QRectF>
 #include <QSize>
+#include <QVector3D>
 
 #include <atomic>
 #include <memory>
@@ -25,6 +26,7 @@ struct IQMediaSample;
 struct SwsContext;
 class ZoltTexture;
 class ZoltVideoSurface;
+struct Camera360Link;
 
 // What a player holds of its output: the surface while it lives. The surface
 // clears it under the lock on destruction, so a decoder thread that hands a
@@ -56,6 +58,10 @@ class ZoltVideoSurface : public QQuickItem {
     Q_PROPERTY(DewarpType dewarpType READ dewarpType WRITE setDewarpType NOTIFY dewarpTypeChanged)
     // Another surface whose picture this one shows (null: its own frames).
     Q_PROPERTY(ZoltVideoSurface* videoSrc READ sharedSource WRITE setVideoSrc NOTIFY videoSrcChanged)
+    // The 360-degree camera (yaw, pitch, field of view in degrees) its
+    // renderer shows; (0, 0, 90) without one. Writing asks for a view.
+    Q_PROPERTY(QVector3D cameraParams360 READ cameraParams360 WRITE writeCameraParams360 NOTIFY
+                   cameraParams360Changed)
 
 public:
     enum FillMode { Stretch = 0, KeepAspectRatio = 1, OriginalSize = 2, FillModeTypeCount = 3 };
@@ -136,6 +142,16 @@ public:
     void setVideoSrc(ZoltVideoSurface* source);
     // Takes the source surface's current frame again (nothing without a source or its frame).
     Q_INVOKABLE void updateFromSrc();
+    QVector3D cameraParams360() const;
+    // The texture exists and draws through a 360-degree projection renderer.
+    // Any thread: the render thread publishes it.
+    Q_INVOKABLE bool has360Renderer() const;
+    // Asks for the view (yaw, pitch, field of view). Without a texture:
+    // false. The view is kept for a renderer made later; with a 360 renderer
+    // it is handed to the render thread, taken at the next sync, and true
+    // is returned (cameraParams360Changed, a repaint). Without one: false
+    // (no other projection path exists on this platform).
+    Q_INVOKABLE bool setCameraParams360(QVector3D params);
     Q_INVOKABLE static bool doSnapshot(const QString& serverAliasName, const QString& cameraName,
                                        const QString& filePath, QImage img, const QString& timestamp);
     static QImage saveSnapshotImage(const QString& serverAlias, const QString& cameraName, QImage image,
@@ -166,6 +182,7 @@ signals:
     void yawChanged(double yaw);
     void zoomChanged(double zoom);
     void hwErrorOccured();
+    void cameraParams360Changed();
 
 public slots:
     void onImageUpdated();
@@ -187,6 +204,12 @@ private:
     QSGNode* updateSoftwareNode(QSGNode* oldNode);
     QSGNode* updateTextureNode(QSGNode* oldNode);
     void createTexture();
+    void writeCameraParams360(const QVector3D& params) { setCameraParams360(params); }
+    // A view asked for and not yet given to the texture, handed over now
+    // (render thread, in updatePaintNode).
+    void passCameraRequest();
+    // The asked view is dropped (no projection chosen any more).
+    void forgetCameraRequest();
     // Deletes the texture on the render thread (or now, when there is none).
     void scheduleTextureDeletion();
     QRectF aspectFitRect() const;
@@ -214,6 +237,7 @@ private:
     bool m_sizeChanged = false;
     QSize m_textureSize{-1, -1};
     ZoltTexture* m_texture = nullptr; // lives and dies on the render thread
+    const std::shared_ptr<Camera360Link> m_camera;
     QPointer<ZoltVideoSurface> m_sharedSource;
     const bool m_softwareRendering;
     // Frames become pictures on arrival: the software scene graph draws them.
