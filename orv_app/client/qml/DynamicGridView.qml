@@ -38,6 +38,9 @@ ZoltDynamicGridView {
     property var pendingAlertChIDs: []
     property bool isLoadingPlaybackView: false
     property bool fisheyeHintShownThisSession: false
+    // The main frame's timeline panel: tiles ask it for smart search and
+    // the playback stream.
+    property var timelinePanel: null
     property bool _talkUsesPanel: false
     property string lastMessage: ""
     property var shownView: null
@@ -230,6 +233,16 @@ ZoltDynamicGridView {
             obj.roiChildCountMaxinum.connect(root.onRoiChildCountMaxinum)
             obj.showHEVCDialog.connect(root.showHEVCDialog)
             obj.switchToPlayback.connect(root.switchToPlayback)
+            obj.activeChildDewarpVideoItem.connect(root.onActiveChildDewarpVideoItem)
+            obj.showAllVideoItemPlayPauseIcon.connect(root.showAllVideoItemPlayPauseIcon)
+            obj.showSmartSearchForChannel.connect(function(channelID) {
+                if (root.timelinePanel)
+                    root.timelinePanel.showSmartSearchForChannel(channelID)
+            })
+            obj.selectPlaybackStream.connect(function(idx) {
+                if (root.timelinePanel)
+                    root.timelinePanel.selectStreamId(idx)
+            })
             obj.parentHoverChild.connect(function(id) { root.hoveredChildItemId = id })
             obj.parentSelectedChild.connect(function(id) { root.selectedChildItemId = id })
             obj.roiParentSelected = Qt.binding(function() { return root.selectedChildItemId === obj.guid })
@@ -543,8 +556,19 @@ ZoltDynamicGridView {
         setAllVideoItemSync(false)
         emptyGrid()
         if (viewID === "") {
-            if (type !== -1)
-                console.log("drop template layouts not built", type)
+            if (type === -1)
+                return
+            // A new drop template of that layout, listed with the views.
+            const tempId = dataService.createTempViewFromDropLayout(type)
+            const tempView = findView(tempId)
+            if (!tempView)
+                return
+            activeDropTempLayoutId = tempId
+            loadGridFromView(tempId, false, false)
+            tempView.isDropTepmlate = true
+            dataService.addActiveTempViewToList()
+            visible = true
+            selectLockMode(false)
             return
         }
         if (!viewExists(viewID)) {
@@ -563,6 +587,12 @@ ZoltDynamicGridView {
         emptyGrid()
         isLocal = true
         hasChange = false
+        const alertId = dataService.getAlertViewID()
+        if (alertId !== "") {
+            loadGridFromView(alertId, true)
+            activeViewId = alertId
+        }
+        visible = true
         for (let i = 0; i < pendingAlertChIDs.length; ++i)
             createLiveChannelByAutoPos(pendingAlertChIDs[i])
         pendingAlertChIDs = []

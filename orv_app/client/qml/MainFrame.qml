@@ -502,6 +502,13 @@ Item {
             anchors { left: sidePanel.visible ? sidePanel.right : parent.left
                       right: rightPanel.visible ? rightPanel.left : parent.right; bottom: parent.bottom }
             visible: main_root.timelinePanelVisible && main_root.state !== "emap"
+            // What the tiles ask of the timeline; the timeline itself is not built.
+            function showSmartSearchForChannel(channelID) {
+                console.log("[TimelinePanel] smart search not built", channelID)
+            }
+            function selectStreamId(idx) {
+                console.log("[TimelinePanel] playback stream choice not built", idx)
+            }
         }
         Item {
             id: centralGrid
@@ -516,6 +523,7 @@ Item {
                 itemMarginRatio: 0.01
                 itemFullGridMode: true
                 gridViewMargins: 0
+                timelinePanel: timelinePanel
                 onCallWebEditorDialg: function(obj) { main_root.openWebEditor(obj) }
                 // not over a full-screen grid
                 onShowFisheyeDewarpHint: function(pos, target) {

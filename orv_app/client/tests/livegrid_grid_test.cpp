@@ -1563,4 +1563,58 @@ TEST_F(GridTest, TileRightClickCameraAndRecordingMenus)
     tile->setProperty("recordingStatus", QVariant());
 }
 
+// A tile's smart-search and playback-stream requests go to the timeline
+// panel the main frame hands the grid, with their arguments; without a panel
+// they go nowhere. Its play-pause request shows every tile's glyph.
+TEST_F(GridTest, TileRequestsReachTheTimelinePanel)
+{
+    QQmlComponent panelComponent(g_engine);
+    panelComponent.setData("import QtQml 2.12\nQtObject {\n property var calls: []\n"
+                           " function showSmartSearchForChannel(channelID) { calls = calls.concat(['search ' + channelID]) }\n"
+                           " function selectStreamId(idx) { calls = calls.concat(['stream ' + idx]) }\n}",
+                           QUrl());
+    std::unique_ptr<QObject> panel(panelComponent.create());
+    ASSERT_TRUE(panel) << panelComponent.errorString().toStdString();
+    QQuickItem* tile = drop(0, 0, {"A"});
+    ASSERT_NE(tile, nullptr);
+    settle();
+    // No panel yet: nothing breaks.
+    EXPECT_TRUE(QMetaObject::invokeMethod(tile, "showSmartSearchForChannel", Q_ARG(QString, "A")));
+    grid->setProperty("timelinePanel", QVariant::fromValue<QObject*>(panel.get()));
+    EXPECT_TRUE(QMetaObject::invokeMethod(tile, "showSmartSearchForChannel", Q_ARG(QString, "A")));
+    EXPECT_TRUE(QMetaObject::invokeMethod(tile, "selectPlaybackStream", Q_ARG(int, 2)));
+    EXPECT_EQ(panel->property("calls").toStringList(), (QStringList{"search A", "stream 2"}));
+    grid->setProperty("timelinePanel", QVariant::fromValue<QObject*>(nullptr));
+
+    QQuickItem* icon = tile->findChild<QQuickItem*>(QStringLiteral("playPauseIcon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->isVisible());
+    EXPECT_TRUE(QMetaObject::invokeMethod(tile, "showAllVideoItemPlayPauseIcon"));
+    EXPECT_TRUE(icon->isVisible());
+}
+
+// A drop template of a layout is a new temporary view of drop slots, listed
+// with the views; the alert view is the data service's own view.
+TEST_F(GridTest, DropTemplateAndAlertViewComeFromTheDataService)
+{
+    ZoltDataService* ds = ZoltDataService::instance();
+    LiveGridHost::install(nullptr); // the data service makes the views
+    QMetaObject::invokeMethod(grid, "loadDropLayout", Q_ARG(QVariant, 4), Q_ARG(QVariant, QString()));
+    const QString templateId = grid->property("activeDropTempLayoutId").toString();
+    QArdunView* made = templateId.isEmpty() ? nullptr : ds->getViewById(templateId);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isDropTepmlate());
+    EXPECT_TRUE(ds->getViewIdList().contains(templateId));
+    EXPECT_TRUE(grid->property("dropTemplateMode").toBool());
+    EXPECT_EQ(grid->getItemCount(), made->cells().size());
+    EXPECT_GT(grid->getItemCount(), 0);
+
+    QMetaObject::invokeMethod(grid, "loadAlertView");
+    EXPECT_EQ(grid->property("activeDropTempLayoutId").toString(), QString());
+    EXPECT_EQ(grid->property("activeViewId").toString(), ds->getAlertViewID());
+    EXPECT_TRUE(grid->property("alertViewLoaded").toBool());
+    EXPECT_EQ(grid->getItemCount(), 0);
+    LiveGridHost::install(&host);
+}
+
 #include "livegrid_grid_test.moc"

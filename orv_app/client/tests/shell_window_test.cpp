@@ -196,6 +196,13 @@ TEST(ShellWindow, SplashGivesWayToTheMainWindowWithItsPanels)
     if (timeline->isVisible()) {
         EXPECT_DOUBLE_EQ(central->height() + timeline->height(), frame->height() - top->height() - tabs->height());
     }
+    // The grid asks the timeline panel for smart search and the playback
+    // stream; the panel has both (the timeline itself is not built).
+    QQuickItem* grid = item(central, "dynamicGridView");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->property("timelinePanel").value<QObject*>(), timeline);
+    EXPECT_TRUE(QMetaObject::invokeMethod(timeline, "showSmartSearchForChannel", Q_ARG(QVariant, "ch1")));
+    EXPECT_TRUE(QMetaObject::invokeMethod(timeline, "selectStreamId", Q_ARG(QVariant, 1)));
     QQuickItem* empty = item(central, "emptyViewInfo");
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->isVisible());
