@@ -16,12 +16,9 @@
 #include "videoplayer/zoltplayerwencodec.h"
 #include "videoplayer/zoltvideosurface.h"
 
-#include "SimulatorFixture.h"
-#include "clienttestsupport.h"
-#include "gridsessiontestsupport.h"
+#include "fisheyegridfixture.h"
+#include "fisheyepictures.h"
 #include "livegrid_testsupport.h"
-#include "qmlclienttestsupport.h"
-#include "videoplayer_testengine.h"
 #include "videoplayer_testframes.h"
 
 #include "appstate/globaldata.h"
@@ -30,10 +27,6 @@
 #include <zplayer/fisheyeinterfaces.h>
 #include <zplayer/streamprocessor.h>
 #include <zplayer/zplayer_ids.h>
-
-extern "C" {
-#include <libswscale/swscale.h>
-}
 
 #include <QGuiApplication>
 #include <QImage>
@@ -112,35 +105,11 @@ private:
     QVector3D m_ptz;
 };
 
-orvtest::ClientQmlProgram g_program;
-orvsim::Simulator* g_sim = nullptr;
-videotest::Engine* g_media = nullptr;
-orvtest::SimulatorGridSession* g_session = nullptr;
+using fisheyetest::g_program;
+using fisheyetest::g_session;
 
-class FisheyeGridEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(g_program.start("livegrid_fisheyegrid_test"));
-        const std::string scenario = std::string(std::getenv("ORV_SOURCE_DIR")) +
-                                     "/orv_app/client/livegrid/fisheye/tests/fisheyegrid.json";
-        g_sim = orvsim::Simulator::start(scenario).release();
-        g_media = new videotest::Engine;
-        g_session = new orvtest::SimulatorGridSession(g_sim->httpPort());
-        ASSERT_TRUE(g_session->ok());
-    }
-    void TearDown() override
-    {
-        QThreadPool::globalInstance()->waitForDone();
-        orvtest::pump(50);
-        delete g_session;
-        delete g_media;
-        delete g_sim;
-        g_program.stop();
-    }
-};
-
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new FisheyeGridEnvironment);
+const auto* const kEnv =
+    ::testing::AddGlobalTestEnvironment(new fisheyetest::GridEnvironment("livegrid_fisheyegrid_test", "fisheyegrid.json"));
 
 using orvtest::deleteRemovedTiles;
 using orvtest::waitFor;
@@ -424,40 +393,13 @@ TEST_F(FisheyeGridTest, AFisheyeCellWithoutParentIsTheUndewarpedPicture)
     EXPECT_EQ(canvasOf(plain), nullptr);
 }
 
-// Mean absolute difference per channel of two pictures at 32 x 32.
-double blockDifference(const QImage& a, const QImage& b)
-{
-    const QImage sa = a.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
-    const QImage sb = b.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
-            const QRgb p = sa.pixel(x, y), q = sb.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (32.0 * 32 * 3);
-}
+using fisheyetest::blockDifference;
 
 // The decoded frame a surface holds (the OpenGL path keeps the planes), as BGRA.
 QImage heldFrame(ZoltVideoSurface* surface)
 {
     QImage bgra;
-    surface->withHeldSample([&](zplayer::IQMediaSample* s) {
-        const zplayer::VideoSampleInfo* info = s->GetFrameInfo();
-        const zplayer::MediaSampleData* data = s->GetSampleData();
-        if (info->mediaType != 3)
-            return;
-        const int width = info->width, height = std::abs(info->height);
-        bgra = QImage(width, height, QImage::Format_RGB32);
-        SwsContext* sws = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGRA, SWS_POINT,
-                                         nullptr, nullptr, nullptr);
-        uint8_t* dst[1] = {bgra.bits()};
-        const int dstStride[1] = {int(bgra.bytesPerLine())};
-        const uint8_t* src[3] = {data->planes[0], data->planes[1], data->planes[2]};
-        const int srcStride[3] = {data->strides[0], data->strides[1], data->strides[2]};
-        sws_scale(sws, src, srcStride, 0, height, dst, dstStride);
-        sws_freeContext(sws);
-    });
+    surface->withHeldSample([&](zplayer::IQMediaSample* s) { bgra = fisheyetest::decodedPlanesAsBgra(s); });
     return bgra;
 }
 

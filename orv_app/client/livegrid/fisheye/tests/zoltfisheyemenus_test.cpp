@@ -14,12 +14,8 @@
 #include "videoplayer/zoltplayerwencodec.h"
 #include "videoplayer/zoltvideosurface.h"
 
-#include "SimulatorFixture.h"
-#include "clienttestsupport.h"
-#include "gridsessiontestsupport.h"
+#include "fisheyegridfixture.h"
 #include "livegrid_testsupport.h"
-#include "qmlclienttestsupport.h"
-#include "videoplayer_testengine.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -37,35 +33,11 @@
 
 namespace {
 
-orvtest::ClientQmlProgram g_program;
-orvsim::Simulator* g_sim = nullptr;
-videotest::Engine* g_media = nullptr;
-orvtest::SimulatorGridSession* g_session = nullptr;
+using fisheyetest::g_program;
+using fisheyetest::g_session;
 
-class FisheyeMenusEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(g_program.start("livegrid_fisheyemenus_test"));
-        const std::string scenario = std::string(std::getenv("ORV_SOURCE_DIR")) +
-                                     "/orv_app/client/livegrid/fisheye/tests/fisheyemenus.json";
-        g_sim = orvsim::Simulator::start(scenario).release();
-        g_media = new videotest::Engine;
-        g_session = new orvtest::SimulatorGridSession(g_sim->httpPort());
-        ASSERT_TRUE(g_session->ok());
-    }
-    void TearDown() override
-    {
-        QThreadPool::globalInstance()->waitForDone();
-        orvtest::pump(50);
-        delete g_session;
-        delete g_media;
-        delete g_sim;
-        g_program.stop();
-    }
-};
-
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new FisheyeMenusEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(
+    new fisheyetest::GridEnvironment("livegrid_fisheyemenus_test", "fisheyemenus.json"));
 
 using orvtest::deleteRemovedTiles;
 using orvtest::evalQml;

@@ -6,6 +6,7 @@
 // the undewarped frame does.
 #include "livegrid/fisheye/zoltfisheyedewarper.h"
 
+#include "fisheyepictures.h"
 #include "fisheyeplayerfixture.h"
 #include "videoplayer_testframes.h"
 
@@ -20,10 +21,6 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
 #include <cmath>
 #include <mutex>
 
@@ -31,19 +28,7 @@ namespace {
 
 constexpr int kOut = 320;
 
-// Mean absolute difference per channel of two pictures at 32 x 32.
-double blockDifference(const QImage& a, const QImage& b)
-{
-    const QImage sa = a.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
-    const QImage sb = b.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
-            const QRgb p = sa.pixel(x, y), q = sb.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (32.0 * 32 * 3);
-}
+using fisheyetest::blockDifference;
 
 // The dewarper's view type: 1 one virtual camera, 2 four in quadrants.
 class FisheyeOpenGL : public fisheyetest::FisheyePlayerFixture, public ::testing::WithParamInterface<int> {};
@@ -86,23 +71,9 @@ TEST_P(FisheyeOpenGL, DewarpedViewMatchesTheCpuDewarpOfTheSameFrame)
 
     // The frame the surface holds, and the window's picture of it.
     QImage bgra;
-    int width = 0, height = 0;
-    ASSERT_TRUE(m_surface->withHeldSample([&](zplayer::IQMediaSample* s) {
-        const zplayer::VideoSampleInfo* info = s->GetFrameInfo();
-        const zplayer::MediaSampleData* data = s->GetSampleData();
-        width = info->width;
-        height = std::abs(info->height);
-        ASSERT_EQ(info->mediaType, 3) << "OpenGL dewarping takes the decoded planes";
-        bgra = QImage(width, height, QImage::Format_RGB32);
-        SwsContext* sws = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGRA, SWS_POINT,
-                                         nullptr, nullptr, nullptr);
-        uint8_t* dst[1] = {bgra.bits()};
-        const int dstStride[1] = {int(bgra.bytesPerLine())};
-        const uint8_t* src[3] = {data->planes[0], data->planes[1], data->planes[2]};
-        const int srcStride[3] = {data->strides[0], data->strides[1], data->strides[2]};
-        sws_scale(sws, src, srcStride, 0, height, dst, dstStride);
-        sws_freeContext(sws);
-    }));
+    ASSERT_TRUE(m_surface->withHeldSample([&](zplayer::IQMediaSample* s) { bgra = fisheyetest::decodedPlanesAsBgra(s); }));
+    ASSERT_FALSE(bgra.isNull()) << "OpenGL dewarping takes the decoded planes";
+    const int width = bgra.width(), height = bgra.height();
     ASSERT_GT(width, 0);
     const QImage shown = m_window->grabWindow().copy(m_surface->dstRect().toRect());
     ASSERT_FALSE(shown.isNull());
