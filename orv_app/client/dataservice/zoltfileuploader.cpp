@@ -16,6 +16,34 @@
 #include <QRegularExpression>
 
 
+namespace {
+
+// A form of one part, the file at `path` under the field `field`, read as it
+// is sent; null, with the reason logged, when the file cannot be opened.
+// `bytes` gets the file's size.
+QHttpMultiPart* singleFileForm(const QString& path, const char* field, const char* contentType, qint64* bytes = nullptr)
+{
+    auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    auto* file = new QFile(path, multi);
+    if (!file->open(QIODevice::ReadOnly)) {
+        qInfo() << "[fileUploader] Cannot open file:" << path;
+        delete multi;
+        return nullptr;
+    }
+    QHttpPart part;
+    part.setRawHeader("Content-Disposition", QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
+                                                 .arg(QLatin1String(field), QFileInfo(path).fileName())
+                                                 .toUtf8());
+    part.setRawHeader("Content-Type", contentType);
+    part.setBodyDevice(file);
+    multi->append(part);
+    if (bytes)
+        *bytes = file->size();
+    return multi;
+}
+
+} // namespace
+
 ZoltFileUploader::ZoltFileUploader(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
 {
     connect(m_manager, &QNetworkAccessManager::finished, this, &ZoltFileUploader::slotNetworkAccessManagerFinish);
@@ -46,19 +74,9 @@ QString ZoltFileUploader::uploadCsvToServer(const QString& url, const QString& f
         qInfo() << "[fileUploader] File not found:" << filePath;
         return QString();
     }
-    auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    auto* file = new QFile(filePath, multi);
-    if (!file->open(QIODevice::ReadOnly)) {
-        qInfo() << "[fileUploader] Cannot open file:" << filePath;
-        delete multi;
+    QHttpMultiPart* multi = singleFileForm(filePath, "importname", "text/csv");
+    if (!multi)
         return QString();
-    }
-    QHttpPart part;
-    part.setRawHeader("Content-Disposition", QStringLiteral("form-data; name=\"importname\"; filename=\"%1\"")
-                                                 .arg(QFileInfo(filePath).fileName()).toUtf8());
-    part.setRawHeader("Content-Type", "text/csv");
-    part.setBodyDevice(file);
-    multi->append(part);
     return postFiletoCGI(QUrl(url), multi, nullptr, 30000);
 }
 
@@ -99,24 +117,15 @@ ZoltFileUploader::CGI_QUERY_RESULT ZoltFileUploader::uploadFirmwareDaros(const Q
     const QUrl target(url + QStringLiteral("system/upload/firmware?auto_reboot=") +
                       (autoReboot ? QLatin1Char('1') : QLatin1Char('0')));
 
-    auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    multi->setBoundary("----" + multi->boundary());
-    auto* file = new QFile(imagePath, multi);
+    qint64 bytes = 0;
+    QHttpMultiPart* multi = singleFileForm(imagePath, "fileToUpload", "application/octet-stream", &bytes);
     QString answer;
     const QMetaObject::Connection tls =
         connect(m_manager, &QNetworkAccessManager::sslErrors, this, &ZoltFileUploader::onSslError);
-    if (!file->open(QIODevice::ReadOnly)) {
-        // Nothing to send: the empty answer of an unreadable file.
-        qInfo() << "[fileUploader] Cannot open file:" << imagePath;
-        delete multi;
-    } else {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", QStringLiteral("form-data; name=\"fileToUpload\"; filename=\"%1\"")
-                                                     .arg(QFileInfo(imagePath).fileName()).toUtf8());
-        part.setRawHeader("Content-Type", "application/octet-stream");
-        part.setBodyDevice(file);
-        multi->append(part);
-        answer = postFiletoCGI(target, multi, nullptr, firmwareTimeoutMs(file->size()));
+    // An unreadable file sends nothing: its answer is the empty one.
+    if (multi) {
+        multi->setBoundary("----" + multi->boundary());
+        answer = postFiletoCGI(target, multi, nullptr, firmwareTimeoutMs(bytes));
     }
     qInfo() << "ZoltFileUploader::strReply:" << answer;
     disconnect(tls);
