@@ -206,40 +206,26 @@ def _answer(request, state) -> Response:
     return Response(404, "not found\n")
 
 
+def _change(state, body: dict) -> None:
+    for key in ("refuse", "refuse_names", "status", "garbage"):
+        if key in body:
+            state[key] = body[key]
+
+
 def control(ctx, method: str, body: dict) -> dict:
-    with _lock:
-        servers = [s for s in ctx.scenario.servers if body.get("server") in (None, s.name)]
-        if method == "DELETE":
-            for s in servers:
-                _state[s.name] = _fresh(s)
-        elif method == "POST":
-            for s in servers:
-                state = _of(s)
-                for key in ("refuse", "refuse_names", "status", "garbage"):
-                    if key in body:
-                        state[key] = body[key]
-        return {s.name: _of(s) for s in servers}
+    from . import recordedcgi
+    return recordedcgi.control(ctx, method, body, lock=_lock, states=_state, fresh=_fresh, state_of=_of,
+                               change=_change)
 
 
 def register(router, ctx, server) -> None:
-    async def handler(ctx_, request, reader, writer):
-        from .agent_rest import PASS, fault_response
-        from .eventrules import _document_form
-        r = await fault_response(ctx.faults.take_request(request))
-        if r is not PASS:
-            return r
-        with _lock:
-            state = _of(request.server)
-            state["requests"].append({"method": request.method, "path": request.path[len(server.prefix):],
-                                      "query": request.raw_query,
-                                      "content_type": request.headers.get("Content-Type") or "",
-                                      "body": request.text() if not request.path.endswith("cam_cfg_backup.cgi")
-                                      else "(file)"})
-        if not _document_form(request) or ctx.sessions.validate(request) is None:
-            return Response.json({"success": False, "error_code": -1}, 401)
-        with _lock:
-            return _answer(request, state)
-
-    router.add(server.prefix + "/apis/cam_info.json", handler, ("GET",))
-    for p in ("/apis/camera_configuration.cgi", "/apis/recording_settings.cgi", "/apis/cam_cfg_backup.cgi"):
-        router.add(server.prefix + p, handler, ("POST",))
+    from . import recordedcgi
+    routes = [("/apis/cam_info.json", ("GET",))]
+    routes += [(p, ("POST",)) for p in ("/apis/camera_configuration.cgi", "/apis/recording_settings.cgi",
+                                        "/apis/cam_cfg_backup.cgi")]
+    recordedcgi.register(
+        router, ctx, server, lock=_lock, state_of=_of, routes=routes,
+        record=lambda request: {"content_type": request.headers.get("Content-Type") or "",
+                                "body": request.text() if not request.path.endswith("cam_cfg_backup.cgi")
+                                else "(file)"},
+        accepted=recordedcgi.document_form, refusal=({"success": False, "error_code": -1}, 401), answer=_answer)

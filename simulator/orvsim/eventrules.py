@@ -181,62 +181,41 @@ def _answer(request, state) -> Response:
     return Response(405, "method not allowed\n")
 
 
-def _document_form(request) -> bool:
-    """The documents' own query form: the session as both "zsauth_token" and
-    "sid" beside a "zsauth_type" the server takes for the token alone."""
-    from .agent_rest import accepted_query_forms
-    q = request.query
-    if "orvcenter_token" in q or "sid" not in q or q.get("sid") != q.get("zsauth_token"):
-        return False
-    return (("zsauth_token",), q.get("zsauth_type")) in accepted_query_forms(request.server)
-
-
 def register(router, ctx, server) -> None:
-    async def handler(ctx_, request, reader, writer):
-        from .agent_rest import PASS, fault_response, query_form_accepted
-        r = await fault_response(ctx.faults.take_request(request))
-        if r is not PASS:
-            return r
-        with _lock:
-            state = _of(request.server)
-            state["requests"].append({"method": request.method, "path": request.path[len(server.prefix):],
-                                      "query": request.raw_query,
-                                      "authorization": request.headers.get("Authorization") or "",
-                                      "body": request.json() if request.body.strip() else None})
-        if not (query_form_accepted(request) or _document_form(request)) or ctx.sessions.validate(request) is None:
-            return Response.json({"ret_code": -1, "ret_mesg": "session is not valid"}, 401)
-        with _lock:
-            return _answer(request, state)
+    from . import recordedcgi
+    from .agent_rest import query_form_accepted
+    routes = [(p, ("GET", "POST")) for p in ("/apis/zcapabilities.cgi", "/apis/camera_status.cgi",
+                                             "/apis/orv_motion.cgi", "/apis/rule_operation.cgi")]
+    routes.append(("/cfg/RuleInfo", ("PUT",)))
+    recordedcgi.register(
+        router, ctx, server, lock=_lock, state_of=_of, routes=routes,
+        record=lambda request: {"authorization": request.headers.get("Authorization") or "",
+                                "body": request.json() if request.body.strip() else None},
+        accepted=lambda request: query_form_accepted(request) or recordedcgi.document_form(request),
+        refusal=({"ret_code": -1, "ret_mesg": "session is not valid"}, 401), answer=_answer)
 
-    for p in ("/apis/zcapabilities.cgi", "/apis/camera_status.cgi", "/apis/orv_motion.cgi", "/apis/rule_operation.cgi"):
-        router.add(server.prefix + p, handler, ("GET", "POST"))
-    router.add(server.prefix + "/cfg/RuleInfo", handler, ("PUT",))
+
+def _change(state, body: dict) -> None:
+    if "capabilities" in body:
+        state["capabilities"] = body["capabilities"]
+    if "web_ui" in body:
+        state["web_ui"] = [str(g) for g in body["web_ui"]]
+    if "refuse" in body:
+        state["refuse"] = dict(body["refuse"] or {})
+    for key in ("status", "motion"):
+        for guid, fields in (body.get(key) or {}).items():
+            state[key][str(guid)] = dict(fields or {})
+    for r in body.get("rules", []):
+        _add_rule(state, str(r["channel"]), int(r["event"]), r.get("input"), bool(r.get("active", True)),
+                  str(r.get("method", "quick")), str(r.get("name", "other client")))
+    for guid, active in (body.get("active") or {}).items():
+        for r in state["rules"]:
+            if r["GUID"] == guid:
+                r["active"] = bool(active)
 
 
 def control(ctx, method: str, body: dict) -> dict:
-    with _lock:
-        servers = [s for s in ctx.scenario.servers if body.get("server") in (None, s.name)]
-        if method == "DELETE":
-            for s in servers:
-                _state[s.name] = _fresh(s)
-        elif method == "POST":
-            for s in servers:
-                state = _of(s)
-                if "capabilities" in body:
-                    state["capabilities"] = body["capabilities"]
-                if "web_ui" in body:
-                    state["web_ui"] = [str(g) for g in body["web_ui"]]
-                if "refuse" in body:
-                    state["refuse"] = dict(body["refuse"] or {})
-                for key in ("status", "motion"):
-                    for guid, fields in (body.get(key) or {}).items():
-                        state[key][str(guid)] = dict(fields or {})
-                for r in body.get("rules", []):
-                    _add_rule(state, str(r["channel"]), int(r["event"]), r.get("input"), bool(r.get("active", True)),
-                              str(r.get("method", "quick")), str(r.get("name", "other client")))
-                for guid, active in (body.get("active") or {}).items():
-                    for r in state["rules"]:
-                        if r["GUID"] == guid:
-                            r["active"] = bool(active)
-        return {s.name: {k: v for k, v in _of(s).items() if k != "next_index"}
-                for s in ctx.scenario.servers if body.get("server") in (None, s.name)}
+    from . import recordedcgi
+    return recordedcgi.control(ctx, method, body, lock=_lock, states=_state, fresh=_fresh, state_of=_of,
+                               change=_change,
+                               shown=lambda state: {k: v for k, v in state.items() if k != "next_index"})
