@@ -8,35 +8,21 @@
 // qApp for a QApplication because the widgets module is linked.
 #undef QT_WIDGETS_LIB
 
-#include "panel_testsupport.h"
+#include "cameratab_testsupport.h"
 
-#include "serverobjects/qardunaccessright.h"
-#include "serverobjects/qardunchannel.h"
 #include "settings/foldersortfilterproxymodel.h"
-#include "settings/zoltsetting.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QJSValue>
-#include <QQmlComponent>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QScopeGuard>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-orvtest::ClientQmlProgram g_program;
-std::unique_ptr<orvsim::Simulator> g_sim;
-
-ZoltDataService* ds()
-{
-    return ZoltDataService::instance();
-}
-
+using paneltest::ds;
+using paneltest::g_program;
+using paneltest::g_sim;
+using paneltest::idOf;
 using orvtest::evalIn;
 
 using orvtest::itemInTree;
@@ -73,29 +59,8 @@ protected:
     void SetUp() override
     {
         g_sim->control("DELETE", "/event-rules", "{}");
-        // The English catalogue names some texts apart from their sources.
-        ZoltSetting::instance()->setPreferLanguage(QStringLiteral("en"));
-        QQmlComponent component(g_program.engine());
-        component.setData(
-            "import QtQuick\nimport QtQuick.Window\n"
-            "Window { width: 1300; height: 800; visible: true; color: 'black'\n"
-            "  property alias tab: tab\n  property alias frame: frame\n  property alias sink: sink\n"
-            "  QtObject { id: sink; property var lines: []\n"
-            "    function writeNetworkLog(server, text) { lines = lines.concat([text]) } }\n"
-            "  QtObject { id: frame\n"
-            "    property var noRightDeleteChList: []\n    property var deleteChRulesMap: ({})\n"
-            "    property var checked: []\n"
-            "    function checkRuleExisting(id, entry) { checked = checked.concat([id]) }\n"
-            "    property QtObject ruleListConfirmDialog: QtObject { property var cameras: null\n"
-            "      function show(rules, cams) { cameras = cams.map(function(c) { return c.channelID }) } }\n"
-            "    property QtObject addTabLoader: QtObject { property int viewTabCount: 0; property int maxViewTabCount: 2\n"
-            "      property var opened: []\n"
-            "      function createViewTab(type, id) { opened = opened.concat([type + ':' + id]) } } }\n"
-            "  CameraTab { id: tab; anchors.fill: parent; previewsEnabled: false; logSink: sink;"
-            " rootMainFrame: frame; mainWin: parent } }",
-            QUrl(QStringLiteral("qrc:/cameratab_panel_test.qml")));
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
+        window = cameratabtest::openCameraTab(g_program.engine(), "qrc:/cameratab_panel_test.qml");
+        ASSERT_TRUE(window);
         tab = window->property("tab").value<QQuickItem*>();
         frame = window->property("frame").value<QObject*>();
         sink = window->property("sink").value<QObject*>();
@@ -114,13 +79,6 @@ protected:
     QStringList shownNames() const
     {
         return eval("shown.map(function(c) { return c.channelName })").toStringList();
-    }
-    QString idOf(const QString& name) const
-    {
-        for (QArdunChannel* c : ds()->channelTable())
-            if (c->channelName() == name)
-                return c->channelID();
-        return {};
     }
     // Both replies of a refresh have been applied.
     bool statusArrived()
@@ -940,11 +898,6 @@ TEST(CameraTabInMainFrame, RuleCheckConfirmsOrBlocksAndViewTabsOpen)
 
 int main(int argc, char** argv)
 {
-    return orvtest::runSignedInPanelTests(argc, argv, "cameratab_panel_test", "demo", g_program, g_sim, [] {
-        int live = 0;
-        for (const QString& id : ds()->channelTable().keys())
-            if (QArdunChannelRight* r = ds()->accessright()->getArdunChannelRight(id); r && r->videoRight())
-                ++live;
-        return live == 4;
-    });
+    return orvtest::runSignedInPanelTests(argc, argv, "cameratab_panel_test", "demo", g_program, g_sim,
+                                          [] { return cameratabtest::liveCameras() == 4; });
 }

@@ -12,30 +12,14 @@
 //   withheld.
 #undef QT_WIDGETS_LIB
 
-#include "panel_testsupport.h"
-
-#include "serverobjects/qardunaccessright.h"
-#include "serverobjects/qardunchannel.h"
-#include "settings/zoltsetting.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QQmlComponent>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QSignalSpy>
+#include "cameratab_testsupport.h"
 
 namespace {
 
-orvtest::ClientQmlProgram g_program;
-std::unique_ptr<orvsim::Simulator> g_sim;
-
-ZoltDataService* ds()
-{
-    return ZoltDataService::instance();
-}
-
+using paneltest::ds;
+using paneltest::g_program;
+using paneltest::g_sim;
+using cameratabtest::liveCameras;
 using orvtest::evalIn;
 
 // Requests of the camera tab's two interfaces per server name.
@@ -53,16 +37,6 @@ QMap<QString, QJsonArray> tabRequests()
     return out;
 }
 
-// Cameras that the signed-in user may watch live.
-int liveCameras()
-{
-    int live = 0;
-    for (const QString& id : ds()->channelTable().keys())
-        if (QArdunChannelRight* r = ds()->accessright()->getArdunChannelRight(id); r && r->videoRight())
-            ++live;
-    return live;
-}
-
 // Servers of the session's server list.
 int servers()
 {
@@ -75,28 +49,8 @@ protected:
     void SetUp() override
     {
         g_sim->control("DELETE", "/event-rules", "{}");
-        ZoltSetting::instance()->setPreferLanguage(QStringLiteral("en"));
-        QQmlComponent component(g_program.engine());
-        component.setData(
-            "import QtQuick\nimport QtQuick.Window\n"
-            "Window { width: 1300; height: 800; visible: true; color: 'black'\n"
-            "  property alias tab: tab\n  property alias frame: frame\n"
-            "  property alias sink: sink\n"
-            "  QtObject { id: sink; property var lines: []\n"
-            "    function writeNetworkLog(server, text) { lines = lines.concat([text.substring(0, 300)]) } }\n"
-            "  QtObject { id: frame\n"
-            "    property var noRightDeleteChList: []\n    property var deleteChRulesMap: ({})\n"
-            "    property var checked: []\n    property var refused: null\n"
-            "    function checkRuleExisting(id, entry) { checked = checked.concat([id]) }\n"
-            "    property QtObject ruleListConfirmDialog: QtObject {\n"
-            "      function show(rules, cams) { frame.refused = cams.map(function(c) { return c.channelID }) } }\n"
-            "    property QtObject addTabLoader: QtObject { property int viewTabCount: 0; property int maxViewTabCount: 2\n"
-            "      function createViewTab(type, id) {} } }\n"
-            "  CameraTab { id: tab; anchors.fill: parent; previewsEnabled: false; logSink: sink;"
-            " rootMainFrame: frame; mainWin: parent } }",
-            QUrl(QStringLiteral("qrc:/cameratab_sessions_test.qml")));
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
+        window = cameratabtest::openCameraTab(g_program.engine(), "qrc:/cameratab_sessions_test.qml");
+        ASSERT_TRUE(window);
         tab = window->property("tab").value<QQuickItem*>();
         frame = window->property("frame").value<QObject*>();
         ASSERT_TRUE(tab && frame);
@@ -311,7 +265,7 @@ TEST_F(ViewerSession, OnlyCamerasWithTheLiveRightAreListedAndManagementIsWithhel
     // Deleting a marked camera without the right goes to the refusal list
     // and asks the server nothing.
     eval(QStringLiteral("setMark(dataService.getChannel('%1'), true); deleteMarked()").arg(named(first)->channelID()));
-    EXPECT_EQ(evalIn(frame, "refused").toStringList(), QStringList{named(first)->channelID()});
+    EXPECT_EQ(evalIn(frame, "ruleListConfirmDialog.cameras").toStringList(), QStringList{named(first)->channelID()});
     EXPECT_TRUE(evalIn(frame, "checked").toStringList().isEmpty());
 }
 
@@ -319,70 +273,55 @@ TEST_F(ViewerSession, OnlyCamerasWithTheLiveRightAreListedAndManagementIsWithhel
 
 } // namespace
 
-int main(int argc, char** argv)
+#ifdef ORV_CAMERATAB_CENTER
+// Signs in to the simulator's Center center1 as its administrator.
+::testing::AssertionResult signInToCenter(orvsim::Simulator& sim)
 {
-#ifdef ORV_CAMERATAB_CENTER
-    const char* name = "cameratab_center_test";
-#else
-    const char* name = "cameratab_viewer_test";
-#endif
-    if (!g_program.start(name))
-        return 2;
-    ::testing::InitGoogleTest(&argc, argv);
-    CArdunAgent::CurlGlobalInit();
-#ifdef ORV_CAMERATAB_CENTER
-    g_sim = orvsim::Simulator::start("center");
-#else
-    g_sim = orvsim::Simulator::start("demo");
-#endif
-    setenv("SSL_CERT_FILE", g_sim->caFile().c_str(), 1);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(g_sim->caFile())));
-    QSslConfiguration::setDefaultConfiguration(tls);
-    int rc = 3;
-#ifdef ORV_CAMERATAB_CENTER
     ZoltDataService* s = ds();
     s->setIsFederate(true);
     IFederateBox* box = s->createFederateBox(7);
-    uint32_t code = box ? box->Init(0, "localhost", g_sim->httpsPort("center1"), "", 1, "admin", "admin", 0, "", "") : 1;
+    uint32_t code = box ? box->Init(0, "localhost", sim.httpsPort("center1"), "", 1, "admin", "admin", 0, "", "") : 1;
     if (code == 0)
         code = box->SetNotify(s);
     auto login = std::make_shared<ArdunAgentData::AuthLoginData>();
     if (code == 0)
         code = box->AuthLogin(s->nextRequestId(), false, true, login);
     s->setIp(QStringLiteral("localhost"));
-    s->setPort(uint(g_sim->httpsPort("center1")));
+    s->setPort(uint(sim.httpsPort("center1")));
     s->setUseSSL(true);
     s->setUsername(QStringLiteral("admin"));
     if (code == 0)
         code = s->run(false);
-    const bool signedIn = code == 0;
-    if (!signedIn)
-        fprintf(stderr, "sign-in failed: 0x%X\n", code);
+    if (code != 0)
+        return ::testing::AssertionFailure() << "failed: 0x" << std::hex << std::uppercase << code;
+    return ::testing::AssertionSuccess();
+}
+#endif
+
+int main(int argc, char** argv)
+{
+    orvtest::PanelSession session;
+#ifdef ORV_CAMERATAB_CENTER
+    session.name = "cameratab_center_test";
+    session.scenario = "center";
+    session.signIn = signInToCenter;
     const int cameras = 6;
 #else
-    const ::testing::AssertionResult signedIn =
-        orvtest::signInDataService(g_sim->httpPort(), 2, "archivist", "archivist");
-    if (!signedIn)
-        fprintf(stderr, "sign-in: %s\n", signedIn.message());
+    session.name = "cameratab_viewer_test";
+    session.scenario = "demo";
+    session.signIn = [](orvsim::Simulator& sim) {
+        return orvtest::signInDataService(sim.httpPort(), 2, "archivist", "archivist");
+    };
     const int cameras = 1;
 #endif
-    if (signedIn) {
-        if (!orvtest::waitFor(
-                [&] {
-                    return ds()->quickDataReady() && ds()->channelTable().size() >= 2 && liveCameras() == cameras &&
-                           (cameras == 1 || servers() >= 3);
-                },
-                30000))
-            fprintf(stderr, "the session's data did not arrive: %d cameras, %d live\n", int(ds()->channelTable().size()),
-                    liveCameras());
-        else
-            rc = RUN_ALL_TESTS();
-        ds()->stop();
-    }
-    QThreadPool::globalInstance()->waitForDone();
-    g_sim.reset();
-    g_program.stop();
-    CArdunAgent::CurlGlobalCleanup();
-    return rc;
+    session.ready = [&] {
+        return ds()->quickDataReady() && ds()->channelTable().size() >= 2 && liveCameras() == cameras &&
+               (cameras == 1 || servers() >= 3);
+    };
+    session.readyMs = 30000;
+    session.testsNeedReady = true;
+    session.arrived = [] {
+        return std::to_string(ds()->channelTable().size()) + " cameras, " + std::to_string(liveCameras()) + " live";
+    };
+    return orvtest::runPanelTests(argc, argv, g_program, g_sim, session);
 }

@@ -1,10 +1,12 @@
 // What the offscreen panel and dialog programs share: a QML program signed
-// in to one simulator server, expressions evaluated among a document's ids,
-// and readable QString failure messages.
+// in to one simulator server, its cameras by name, expressions evaluated
+// among a document's ids, and readable QString failure messages.
 #pragma once
 
 #include "dataservice_testsupport.h"
 #include "qmlclienttestsupport.h"
+
+#include "serverobjects/qardunchannel.h"
 
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -13,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
+#include <string>
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -32,29 +36,47 @@ inline QVariant evalIn(QObject* scope, const QString& expression)
     return v;
 }
 
-// Starts the program, the simulator with `scenario` and a signed-in data
-// service (4 cameras), waits for `ready` and runs the tests.
-inline int runSignedInPanelTests(int argc, char** argv, const char* name, const char* scenario,
-                                 ClientQmlProgram& program, std::unique_ptr<orvsim::Simulator>& sim,
-                                 const std::function<bool()>& ready)
+// How a panel program signs in and when its session is ready.
+struct PanelSession {
+    const char* name = nullptr;     // the program's name
+    const char* scenario = nullptr; // the simulator's scenario
+    // Signs the data service in; the demo administrator with 4 cameras when
+    // not set.
+    std::function<::testing::AssertionResult(orvsim::Simulator&)> signIn;
+    std::function<bool()> ready; // the session's data arrived
+    int readyMs = 15000;
+    // Without the session's data the tests do not run (the program fails);
+    // else they run all the same.
+    bool testsNeedReady = false;
+    std::function<std::string()> arrived; // what did arrive, for the failure line
+};
+
+// Starts the program, the simulator and a signed-in data service, waits for
+// the session to be ready and runs the tests.
+inline int runPanelTests(int argc, char** argv, ClientQmlProgram& program, std::unique_ptr<orvsim::Simulator>& sim,
+                         const PanelSession& session)
 {
-    if (!program.start(name))
+    if (!program.start(session.name))
         return 2;
     ::testing::InitGoogleTest(&argc, argv);
     CArdunAgent::CurlGlobalInit();
-    sim = orvsim::Simulator::start(scenario);
+    sim = orvsim::Simulator::start(session.scenario);
     setenv("SSL_CERT_FILE", sim->caFile().c_str(), 1);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(sim->caFile())));
     QSslConfiguration::setDefaultConfiguration(tls);
     int rc = 3;
-    const ::testing::AssertionResult signedIn = signInDataService(sim->httpPort(), 4);
+    const ::testing::AssertionResult signedIn =
+        session.signIn ? session.signIn(*sim) : signInDataService(sim->httpPort(), 4);
     if (!signedIn)
         fprintf(stderr, "sign-in: %s\n", signedIn.message());
     if (signedIn) {
-        if (!waitFor(ready, 15000))
-            fprintf(stderr, "the session's data did not arrive\n");
-        rc = RUN_ALL_TESTS();
+        const bool ready = waitFor(session.ready, session.readyMs);
+        if (!ready)
+            fprintf(stderr, "the session's data did not arrive%s\n",
+                    session.arrived ? (": " + session.arrived()).c_str() : "");
+        if (ready || !session.testsNeedReady)
+            rc = RUN_ALL_TESTS();
         ZoltDataService::instance()->stop();
     }
     QThreadPool::globalInstance()->waitForDone();
@@ -64,4 +86,39 @@ inline int runSignedInPanelTests(int argc, char** argv, const char* name, const 
     return rc;
 }
 
+// Starts the program, the simulator with `scenario` and a signed-in data
+// service (4 cameras), waits for `ready` and runs the tests.
+inline int runSignedInPanelTests(int argc, char** argv, const char* name, const char* scenario,
+                                 ClientQmlProgram& program, std::unique_ptr<orvsim::Simulator>& sim,
+                                 const std::function<bool()>& ready)
+{
+    PanelSession session;
+    session.name = name;
+    session.scenario = scenario;
+    session.ready = ready;
+    return runPanelTests(argc, argv, program, sim, session);
+}
+
 } // namespace orvtest
+
+namespace paneltest {
+
+// The program and the simulator of a panel program, one each per process.
+inline orvtest::ClientQmlProgram g_program;
+inline std::unique_ptr<orvsim::Simulator> g_sim;
+
+inline ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+// The id of the session's camera of that name; empty when there is none.
+inline QString idOf(const QString& name)
+{
+    for (QArdunChannel* c : ds()->channelTable())
+        if (c->channelName() == name)
+            return c->channelID();
+    return {};
+}
+
+} // namespace paneltest
