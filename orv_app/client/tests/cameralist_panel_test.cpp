@@ -7,8 +7,7 @@
 // qApp for a QApplication because the widgets module is linked.
 #undef QT_WIDGETS_LIB
 
-#include "dataservice_testsupport.h"
-#include "qmlclienttestsupport.h"
+#include "panel_testsupport.h"
 
 #include "aiservices/qaiservice.h"
 #include "livegrid/zoltdynamicgridview.h"
@@ -38,13 +37,9 @@
 
 namespace {
 
-orvtest::ClientQmlProgram g_program;
-std::unique_ptr<orvsim::Simulator> g_sim;
-
-ZoltDataService* ds()
-{
-    return ZoltDataService::instance();
-}
+using paneltest::ds;
+using paneltest::g_program;
+using paneltest::g_sim;
 
 QVariant eval(QObject* scope, const QString& expression)
 {

@@ -25,21 +25,10 @@
 
 namespace {
 
-orvtest::ClientQmlProgram g_program;
-std::unique_ptr<orvsim::Simulator> g_sim;
-
-ZoltDataService* ds()
-{
-    return ZoltDataService::instance();
-}
-
-QString idOf(const QString& name)
-{
-    for (QArdunChannel* ch : ds()->channelTable())
-        if (ch->channelName() == name)
-            return ch->channelID();
-    return {};
-}
+using paneltest::ds;
+using paneltest::g_program;
+using paneltest::g_sim;
+using paneltest::idOf;
 
 // The main window on LEFT with a frame that records what it is asked, a
 // stand-in secondary window (on MIDDLE) with its own frame, the view, and

@@ -19,21 +19,10 @@
 
 namespace {
 
-orvtest::ClientQmlProgram g_program;
-std::unique_ptr<orvsim::Simulator> g_sim;
-
-ZoltDataService* ds()
-{
-    return ZoltDataService::instance();
-}
-
-QString idOf(const QString& name)
-{
-    for (QArdunChannel* ch : ds()->channelTable())
-        if (ch->channelName() == name)
-            return ch->channelID();
-    return {};
-}
+using paneltest::ds;
+using paneltest::g_program;
+using paneltest::g_sim;
+using paneltest::idOf;
 
 // 2026-03-01 00:00 UTC and a day later.
 constexpr qint64 kFrom = 1772323200;

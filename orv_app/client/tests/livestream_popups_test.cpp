@@ -27,14 +27,11 @@
 
 namespace {
 
-orvtest::ClientQmlProgram g_program;
-std::unique_ptr<orvsim::Simulator> g_sim;
-orvtest::ZPlayerEngine* g_media = nullptr;
+using paneltest::ds;
+using paneltest::g_program;
+using paneltest::g_sim;
 
-ZoltDataService* ds()
-{
-    return ZoltDataService::instance();
-}
+orvtest::ZPlayerEngine* g_media = nullptr;
 
 QString channelNamed(const QString& name)
 {

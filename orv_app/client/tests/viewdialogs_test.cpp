@@ -27,13 +27,9 @@
 
 namespace {
 
-orvtest::ClientQmlProgram g_program;
-std::unique_ptr<orvsim::Simulator> g_sim;
-
-ZoltDataService* ds()
-{
-    return ZoltDataService::instance();
-}
+using paneltest::ds;
+using paneltest::g_program;
+using paneltest::g_sim;
 
 QVariant eval(QObject* scope, const QString& expression)
 {
@@ -94,6 +90,19 @@ protected:
         show(dialog.get());
     }
     QVariant js(const QString& e) { return eval(dialog.get(), e); }
+    // The real main frame in a 1300 x 800 window, as its property `frame`.
+    static std::unique_ptr<QQuickWindow> openMainFrame()
+    {
+        QQmlComponent component(g_program.engine());
+        component.setData("import QtQuick\nimport QtQuick.Window\n"
+                          "Window { width: 1300; height: 800; visible: true\n"
+                          "  property alias frame: frame\n  MainFrame { id: frame; anchors.fill: parent } }",
+                          QUrl(QStringLiteral("qrc:/viewdialogs_mainframe_test.qml")));
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
+        if (!window)
+            ADD_FAILURE() << component.errorString().toStdString();
+        return window;
+    }
     std::unique_ptr<QObject> dialog;
 };
 
@@ -482,13 +491,8 @@ TEST_F(ViewDialogs, EventNotificationSettingsStoreWhatApplyKeeps)
 // settings.
 TEST_F(ViewDialogs, TheSettingsButtonOpensTheEventNotificationSettings)
 {
-    QQmlComponent component(g_program.engine());
-    component.setData("import QtQuick\nimport QtQuick.Window\n"
-                      "Window { width: 1300; height: 800; visible: true\n"
-                      "  property alias frame: frame\n  MainFrame { id: frame; anchors.fill: parent } }",
-                      QUrl(QStringLiteral("qrc:/viewdialogs_mainframe_test.qml")));
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
-    ASSERT_TRUE(window) << component.errorString().toStdString();
+    std::unique_ptr<QQuickWindow> window = openMainFrame();
+    ASSERT_TRUE(window);
     auto* frame = window->property("frame").value<QQuickItem*>();
     ASSERT_TRUE(frame);
     eval(frame, "openSettings(2)");
@@ -531,13 +535,8 @@ TEST_F(ViewDialogs, TheMainFrameListsQuickFiltersAndOpensTheEditor)
             GlobalData::instance()->removeEventQuickFilter(QStringLiteral("mainframe-filters"), id);
         ds()->setLoginProfileGUID(profile);
     });
-    QQmlComponent component(g_program.engine());
-    component.setData("import QtQuick\nimport QtQuick.Window\n"
-                      "Window { width: 1300; height: 800; visible: true\n"
-                      "  property alias frame: frame\n  MainFrame { id: frame; anchors.fill: parent } }",
-                      QUrl(QStringLiteral("qrc:/viewdialogs_mainframe_test.qml")));
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
-    ASSERT_TRUE(window) << component.errorString().toStdString();
+    std::unique_ptr<QQuickWindow> window = openMainFrame();
+    ASSERT_TRUE(window);
     auto* frame = window->property("frame").value<QQuickItem*>();
     ASSERT_TRUE(frame);
     auto list = [&](const char* field) {

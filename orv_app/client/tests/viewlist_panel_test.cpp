@@ -29,13 +29,9 @@
 
 namespace {
 
-orvtest::ClientQmlProgram g_program;
-std::unique_ptr<orvsim::Simulator> g_sim;
-
-ZoltDataService* ds()
-{
-    return ZoltDataService::instance();
-}
+using paneltest::ds;
+using paneltest::g_program;
+using paneltest::g_sim;
 
 ViewSortFilterProxyModel* model()
 {

@@ -20,21 +20,10 @@
 
 namespace {
 
-orvtest::ClientQmlProgram g_program;
-std::unique_ptr<orvsim::Simulator> g_sim;
-
-ZoltDataService* ds()
-{
-    return ZoltDataService::instance();
-}
-
-QString idOf(const QString& name)
-{
-    for (QArdunChannel* c : ds()->channelTable())
-        if (c->channelName() == name)
-            return c->channelID();
-    return {};
-}
+using paneltest::ds;
+using paneltest::g_program;
+using paneltest::g_sim;
+using paneltest::idOf;
 
 class DewarpSettingPopupTest : public ::testing::Test {
 protected:
