@@ -101,6 +101,23 @@ protected:
         EXPECT_TRUE(ok) << method;
         return r;
     }
+    // The firmware dialog with a short poll and installation delay.
+    std::unique_ptr<QObject> firmwareDialog(const char* url)
+    {
+        QQmlComponent c(engine.get());
+        c.setData("import QtQuick\nimport \"qrc:/dialog\"\nFWUpdateDialog { pollInterval: 300; installDelay: 100 }\n",
+                  QUrl(QString::fromLatin1(url)));
+        std::unique_ptr<QObject> dialog(c.create());
+        EXPECT_TRUE(dialog) << c.errorString().toStdString();
+        return dialog;
+    }
+    static std::string propertyText(QObject* o, const char* name) { return o->property(name).toString().toStdString(); }
+    // A child's "text"; "(missing)" without that child.
+    static std::string childText(QObject* o, const char* name)
+    {
+        QObject* child = o->findChild<QObject*>(QLatin1String(name));
+        return child ? child->property("text").toString().toStdString() : std::string("(missing)");
+    }
     std::unique_ptr<QQmlEngine> engine;
     QList<QObject*> made;
     QStringList warnings;
@@ -245,17 +262,11 @@ TEST_F(Components, TourLoadsTheSessionsViewsAndStopsWhenNoneExists)
 TEST_F(Components, FirmwareDialogRunsTheOnlineUpdateWithTheDevice)
 {
     g_sim->control("DELETE", "/firmware");
-    QQmlComponent c(engine.get());
-    c.setData("import QtQuick\nimport \"qrc:/dialog\"\nFWUpdateDialog { pollInterval: 300; installDelay: 100 }\n",
-              QUrl(QStringLiteral("qrc:/session_fw.qml")));
-    std::unique_ptr<QObject> dialog(c.create());
-    ASSERT_TRUE(dialog) << c.errorString().toStdString();
+    std::unique_ptr<QObject> dialog = firmwareDialog("qrc:/session_fw.qml");
+    ASSERT_TRUE(dialog);
     QObject* d = dialog.get();
-    const auto value = [d](const char* name) { return d->property(name).toString().toStdString(); };
-    const auto text = [d](const char* name) {
-        QObject* o = d->findChild<QObject*>(QLatin1String(name));
-        return o ? o->property("text").toString().toStdString() : std::string("(missing)");
-    };
+    const auto value = [d](const char* name) { return propertyText(d, name); };
+    const auto text = [d](const char* name) { return childText(d, name); };
     d->setProperty("updateMode", QStringLiteral("web"));
     ASSERT_TRUE(orvtest::waitFor([&] { return value("updateState") == "upgradable"; }, 15000)) << value("updateState");
     EXPECT_EQ(value("latestVersion"), "1.1.0");
@@ -377,17 +388,11 @@ TEST_F(Components, FirmwareDialogRunsTheManualUpdate)
     QTemporaryDir dir;
     const QString package = writeFile(dir, "fw 2.0.deb", 50000);
     writeFile(dir, "notes.txt", 10);
-    QQmlComponent c(engine.get());
-    c.setData("import QtQuick\nimport \"qrc:/dialog\"\nFWUpdateDialog { pollInterval: 300; installDelay: 100 }\n",
-              QUrl(QStringLiteral("qrc:/session_fw_usb.qml")));
-    std::unique_ptr<QObject> dialog(c.create());
-    ASSERT_TRUE(dialog) << c.errorString().toStdString();
+    std::unique_ptr<QObject> dialog = firmwareDialog("qrc:/session_fw_usb.qml");
+    ASSERT_TRUE(dialog);
     QObject* d = dialog.get();
-    const auto value = [d](const char* name) { return d->property(name).toString().toStdString(); };
-    const auto text = [d](const char* name) {
-        QObject* o = d->findChild<QObject*>(QLatin1String(name));
-        return o ? o->property("text").toString().toStdString() : std::string("(missing)");
-    };
+    const auto value = [d](const char* name) { return propertyText(d, name); };
+    const auto text = [d](const char* name) { return childText(d, name); };
     const auto enabled = [d](const char* name) {
         QObject* o = d->findChild<QObject*>(QLatin1String(name));
         return o && o->property("enabled").toBool();

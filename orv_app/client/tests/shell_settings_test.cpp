@@ -130,6 +130,16 @@ struct Dialog {
     }
 };
 
+// Toggles a switch as a click does, through the switch's own mouse area;
+// false when it has none.
+bool toggleSwitch(QQuickItem* sw)
+{
+    for (QObject* c : sw->children())
+        if (c->metaObject()->indexOfMethod("toggle()") >= 0)
+            return QMetaObject::invokeMethod(c, "toggle");
+    return false;
+}
+
 } // namespace
 
 TEST(SettingsDialog, OpensOnTheAskedPageOnceAndSkipsHiddenPages)
@@ -344,12 +354,7 @@ TEST(SettingsDialog, UsageDataSectionFollowsTheBuildAndStages)
     // The switch stages; Save writes.
     QQuickItem* sw = d.item("settings_analyticsOptIn_switch");
     ASSERT_TRUE(sw);
-    // Toggled as a click does, through the switch's own mouse area.
-    bool toggled = false;
-    for (QObject* c : sw->children())
-        if (!toggled && c->metaObject()->indexOfMethod("toggle()") >= 0)
-            toggled = QMetaObject::invokeMethod(c, "toggle");
-    ASSERT_TRUE(toggled);
+    ASSERT_TRUE(toggleSwitch(sw));
     EXPECT_TRUE(d.modified());
     EXPECT_TRUE(d.staged()->property("analyticsOptIn").toBool());
     EXPECT_FALSE(s()->analyticsOptIn());
@@ -424,9 +429,7 @@ TEST(SettingsDialog, ExperimentalPageSwitchesAndTheAudioBox)
     // The page switch acts at once: closing without Save keeps it.
     QQuickItem* visibility = d.item("settings_showExperimental_switch");
     ASSERT_TRUE(visibility);
-    for (QObject* c : visibility->children())
-        if (c->metaObject()->indexOfMethod("toggle()") >= 0)
-            QMetaObject::invokeMethod(c, "toggle");
+    ASSERT_TRUE(toggleSwitch(visibility));
     EXPECT_FALSE(s()->showExperimentalFeatures());
     EXPECT_FALSE(d.modified());
     s()->setShowExperimentalFeatures(true);
@@ -439,9 +442,7 @@ TEST(SettingsDialog, ExperimentalPageSwitchesAndTheAudioBox)
     QQuickItem* stt = d.item("settings_audioStt_switch");
     ASSERT_TRUE(stt);
     const auto toggleSpeech = [&] {
-        for (QObject* c : stt->children())
-            if (c->metaObject()->indexOfMethod("toggle()") >= 0)
-                QMetaObject::invokeMethod(c, "toggle");
+        EXPECT_TRUE(toggleSwitch(stt));
         orvtest::pump(10);
     };
     toggleSpeech();
@@ -848,9 +849,7 @@ TEST(SettingsDialog, TheSpeechAndSoundModelRowsFollowTheManager)
     ASSERT_TRUE(stt);
     ASSERT_TRUE(stt->isEnabled());
     const auto toggleSpeech = [&] {
-        for (QObject* c : stt->children())
-            if (c->metaObject()->indexOfMethod("toggle()") >= 0)
-                QMetaObject::invokeMethod(c, "toggle");
+        EXPECT_TRUE(toggleSwitch(stt));
         orvtest::pump(10);
     };
     toggleSpeech();
