@@ -3,11 +3,12 @@
 // delays, the agent's two words, and a foreign certificate refused.
 #include "automation/zoltwebsocketclient.h"
 #include "automation_peer.h"
+#include "childprocess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTcpSocket>
@@ -71,29 +72,24 @@ public:
         env.insert("XDG_RUNTIME_DIR", m_root.filePath("run"));
         env.remove("DISPLAY");
         env.remove("ORVPROCLIENT_LOG_PATH");
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(ORV_TEST_AGENT_BIN), {"-e"});
-        if (!m_process.waitForStarted(5000))
+        // Its standard error shows beside the test's.
+        if (!m_process.start(QStringLiteral(ORV_TEST_AGENT_BIN), {"-e"}, env))
             return false;
         return AutomationPeer::waitFor(
-            [this] { return m_process.state() != QProcess::Running || (portOpen(9143) && portOpen(9184)); }, 20000) &&
-               m_process.state() == QProcess::Running;
+                   [this] { return !m_process.running() || (portOpen(9143) && portOpen(9184)); }, 20000) &&
+               m_process.running();
     }
     void stop()
     {
-        if (m_process.state() == QProcess::NotRunning)
+        if (!m_process.running())
             return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
+        m_process.stop(10000);
     }
 
 private:
     QTemporaryDir m_root;
-    QProcess m_process;
+    // Started with fork and exec, which the thread checker follows.
+    orvtest::ChildProcess m_process;
     int m_lock = -1;
 };
 
@@ -218,10 +214,11 @@ TEST(AgentLink, ForeignCertificateIsRefused)
     ASSERT_TRUE(agent.start());
     const QString key = agent.root() + "/other-key.pem";
     const QString cert = agent.root() + "/other-cert.pem";
-    ASSERT_EQ(QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
+    ASSERT_TRUE(orvtest::ChildProcess::run("openssl",
+                                           {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
                                             cert, "-days", "1", "-subj", "/CN=localhost", "-addext",
-                                            "subjectAltName=DNS:localhost,IP:127.0.0.1"}),
-              0);
+                                            "subjectAltName=DNS:localhost,IP:127.0.0.1"},
+                                           60000));
     ZoltWebSocketClient link;
     bool connected = false;
     ZoltWebSocketClient::Hooks hooks;

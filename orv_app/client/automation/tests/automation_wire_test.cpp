@@ -3,29 +3,39 @@
 #include "automation/qautomationserver.h"
 #include "automation_peer.h"
 
-#include <QProcess>
+#include "childprocess.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
 // Runs the Python peer (optionally under `wrapper`) while the server serves.
+// Started with fork and exec (ChildProcess), which the thread checker follows.
 QJsonObject runPeer(quint16 port, const QString& mode, const QStringList& wrapper = {})
 {
     QStringList command = wrapper;
     command << QStringLiteral(ORV_TEST_PYTHON3) << QStringLiteral(ORV_TEST_WIRE_PEER) << mode << QString::number(port);
-    QProcess process;
-    process.start(command.takeFirst(), command);
-    if (!process.waitForStarted(5000))
+    QTemporaryDir dir;
+    const QString outFile = dir.filePath(QStringLiteral("out")), errFile = dir.filePath(QStringLiteral("err"));
+    orvtest::ChildProcess process;
+    const QString program = command.takeFirst();
+    if (!process.start(program, command, QProcessEnvironment::systemEnvironment(), outFile, false, errFile))
         return {{"error", "not started"}};
-    AutomationPeer::waitFor([&] { return process.state() == QProcess::NotRunning; }, 40000);
-    if (process.state() != QProcess::NotRunning) {
+    AutomationPeer::waitFor([&] { return !process.running(); }, 40000);
+    if (process.running()) {
         process.kill();
         process.waitForFinished(5000);
         return {{"error", "timed out"}};
     }
-    const QByteArray out = process.readAllStandardOutput();
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray out = read(outFile);
     const QJsonObject result = QJsonDocument::fromJson(out).object();
-    return result.isEmpty() ? QJsonObject{{"error", QString::fromUtf8(out + process.readAllStandardError())}} : result;
+    return result.isEmpty() ? QJsonObject{{"error", QString::fromUtf8(out + read(errFile))}} : result;
 }
 } // namespace
 

@@ -46,11 +46,12 @@ public:
 
     // Starts `program` (looked up in PATH) with `args` and `env`; its
     // standard output (and error, with `mergeErrors`) goes to `outputFile`
-    // when one is named, else to /dev/null; standard input is /dev/null.
-    // False when it could not be started (a program that cannot be run
-    // exits with 127).
+    // when one is named, else to /dev/null; its standard error, unless
+    // merged, to `errorFile` when one is named, else where this process's
+    // goes; standard input is /dev/null. False when it could not be started
+    // (a program that cannot be run exits with 127).
     bool start(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-               const QString& outputFile = QString(), bool mergeErrors = false)
+               const QString& outputFile = QString(), bool mergeErrors = false, const QString& errorFile = QString())
     {
         if (m_pid > 0)
             return false;
@@ -69,6 +70,7 @@ public:
             envp.push_back(s.data());
         envp.push_back(nullptr);
         const std::string out = outputFile.isEmpty() ? std::string("/dev/null") : outputFile.toStdString();
+        const std::string err = errorFile.toStdString();
         m_status = -1;
         const pid_t pid = ::fork();
         if (pid < 0)
@@ -82,6 +84,11 @@ public:
                 ::dup2(o, 1);
                 if (mergeErrors)
                     ::dup2(o, 2);
+            }
+            if (!mergeErrors && !err.empty()) {
+                const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (e >= 0)
+                    ::dup2(e, 2);
             }
             ::execvpe(argv[0], argv.data(), envp.data());
             ::_exit(127);
@@ -124,8 +131,39 @@ public:
         if (m_pid > 0)
             ::kill(m_pid, SIGKILL);
     }
+    void sendSignal(int signal)
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, signal);
+    }
+    // Asks the program to end, and kills it when it has not within `ms`.
+    void stop(int ms = 5000)
+    {
+        terminate();
+        if (!waitForFinished(ms)) {
+            kill();
+            waitForFinished(5000);
+        }
+    }
     // After it ended: true for an exit with status 0.
     bool exitedWithZero() const { return m_pid <= 0 && m_status >= 0 && WIFEXITED(m_status) && WEXITSTATUS(m_status) == 0; }
+
+    // Runs `program` to its end (killed after `ms`), its standard output to
+    // `outputFile` as start() does; true when it exited with status 0.
+    static bool run(const QString& program, const QStringList& args, int ms,
+                    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                    const QString& outputFile = QString())
+    {
+        ChildProcess child;
+        if (!child.start(program, args, env, outputFile))
+            return false;
+        if (!child.waitForFinished(ms)) {
+            child.kill();
+            child.waitForFinished(5000);
+            return false;
+        }
+        return child.exitedWithZero();
+    }
 
 private:
     pid_t m_pid = -1;

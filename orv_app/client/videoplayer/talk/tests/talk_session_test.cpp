@@ -4,12 +4,12 @@
 // stopping, sessions without an input device or encoder, and G.711 encoding
 // on the upload worker. The microphone is a raw PCM file played at its pace.
 #include "talktestsupport.h"
+#include "childprocess.h"
 #include "serveragent/proxyconfig.h"
 #include "videoplayer/talk/audioinfo.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 
 using namespace talktest;
 
@@ -299,11 +299,14 @@ TEST(TalkSession, MuLawSessionSendsTheCapturedToneEncoded)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(audio.left(pcm.size() / 2));
     f.close();
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-f", "mulaw", "-ar", "8000", "-ac", "1", "-i", file, "-f",
-                            "s16le", "-"});
-    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
-    const QByteArray back = ffmpeg.readAllStandardOutput();
+    const QString decoded = g_dir->filePath("talk.s16");
+    ASSERT_TRUE(orvtest::ChildProcess::run("ffmpeg",
+                                           {"-nostdin", "-v", "error", "-f", "mulaw", "-ar", "8000", "-ac", "1", "-i",
+                                            file, "-f", "s16le", "-"},
+                                           30000, QProcessEnvironment::systemEnvironment(), decoded));
+    QFile decodedFile(decoded);
+    ASSERT_TRUE(decodedFile.open(QIODevice::ReadOnly));
+    const QByteArray back = decodedFile.readAll();
     ASSERT_EQ(pcm.size(), back.size());
     const auto* want = reinterpret_cast<const int16_t*>(pcm.constData());
     const auto* got = reinterpret_cast<const int16_t*>(back.constData());
