@@ -12,7 +12,6 @@
 #include "aiservices/qaiservice.h"
 #include "livegrid/zoltdynamicgridview.h"
 #include "serverobjects/qardunaccessright.h"
-#include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunview.h"
 #include "settings/camerasortfilterproxymodel.h"
 #include "settings/foldersortfilterproxymodel.h"
@@ -21,17 +20,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QQmlComponent>
 #include <QScopeGuard>
-#include <QQmlContext>
-#include <QQmlExpression>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTest>
-#include <QThreadPool>
-
-#include <gtest/gtest.h>
 
 #include <functional>
 

@@ -54,28 +54,14 @@ QJsonArray simRequests()
     return all.value(QStringLiteral("nvr1")).toObject().value(QStringLiteral("requests")).toArray();
 }
 
-class CameraTabTest : public ::testing::Test {
+class CameraTabTest : public cameratabtest::TabTest {
 protected:
     void SetUp() override
     {
-        g_sim->control("DELETE", "/event-rules", "{}");
-        window = cameratabtest::openCameraTab(g_program.engine(), "qrc:/cameratab_panel_test.qml");
-        ASSERT_TRUE(window);
-        tab = window->property("tab").value<QQuickItem*>();
-        frame = window->property("frame").value<QObject*>();
-        sink = window->property("sink").value<QObject*>();
-        ASSERT_TRUE(tab && frame && sink);
+        ASSERT_NO_FATAL_FAILURE(openTab("qrc:/cameratab_panel_test.qml"));
         ASSERT_TRUE(orvtest::waitFor([this] { return window->isExposed() && shownNames().size() == 4; }));
         ASSERT_TRUE(statusArrived()) << eval("JSON.stringify(logSink.lines)").toString().toStdString();
     }
-    void TearDown() override
-    {
-        if (tab)
-            eval("unmarkAll()");
-        window.reset();
-        orvtest::pump(50);
-    }
-    QVariant eval(const QString& expression) const { return evalIn(tab, expression); }
     QStringList shownNames() const
     {
         return eval("shown.map(function(c) { return c.channelName })").toStringList();
@@ -119,11 +105,6 @@ protected:
         });
         return found;
     }
-
-    std::unique_ptr<QQuickWindow> window;
-    QQuickItem* tab = nullptr;
-    QObject* frame = nullptr;
-    QObject* sink = nullptr;
 };
 
 TEST_F(CameraTabTest, AsksEveryServerRequestWithTheSessionAndLogsItMasked)

@@ -44,26 +44,13 @@ int servers()
     return list.count ? int(list.count(&list)) : 0;
 }
 
-class Tab : public ::testing::Test {
+class Tab : public cameratabtest::TabTest {
 protected:
     void SetUp() override
     {
-        g_sim->control("DELETE", "/event-rules", "{}");
-        window = cameratabtest::openCameraTab(g_program.engine(), "qrc:/cameratab_sessions_test.qml");
-        ASSERT_TRUE(window);
-        tab = window->property("tab").value<QQuickItem*>();
-        frame = window->property("frame").value<QObject*>();
-        ASSERT_TRUE(tab && frame);
+        ASSERT_NO_FATAL_FAILURE(openTab("qrc:/cameratab_sessions_test.qml"));
         ASSERT_TRUE(orvtest::waitFor([this] { return window->isExposed() && !eval("passScheduled").toBool(); }));
     }
-    void TearDown() override
-    {
-        if (tab)
-            eval("unmarkAll()");
-        window.reset();
-        orvtest::pump(50);
-    }
-    QVariant eval(const QString& expression) const { return evalIn(tab, expression); }
     // An expression on the tab's server filter menu.
     QVariant onMenu(const QString& expression) const
     {
@@ -102,10 +89,6 @@ protected:
     {
         return orvtest::waitFor([this] { return !eval("isLoading").toBool() && eval("pendingRequests").toInt() == 0; });
     }
-
-    std::unique_ptr<QQuickWindow> window;
-    QQuickItem* tab = nullptr;
-    QObject* frame = nullptr;
 };
 
 #ifdef ORV_CAMERATAB_CENTER

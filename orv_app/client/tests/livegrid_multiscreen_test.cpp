@@ -10,18 +10,11 @@
 
 #include "panel_testsupport.h"
 
-#include "serverobjects/qardunchannel.h"
 #include "settings/zoltsetting.h"
 
 #include <QFile>
-#include <QQmlComponent>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWebSocket>
-
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -6,16 +6,8 @@
 
 #include "panel_testsupport.h"
 
-#include "serverobjects/qardunchannel.h"
-
-#include <QQmlComponent>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QSignalSpy>
 #include <QLocale>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 namespace {
 

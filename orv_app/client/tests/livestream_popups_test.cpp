@@ -10,18 +10,11 @@
 #include "panel_testsupport.h"
 
 #include "dataservice/zoltdataservice.h"
-#include "serverobjects/qardunchannel.h"
 #include "settings/zoltsetting.h"
 #include "enginetestsupport.h"
 
 #include <QElapsedTimer>
-#include <QQmlComponent>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 

@@ -8,8 +8,12 @@
 
 #include "serverobjects/qardunchannel.h"
 
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>

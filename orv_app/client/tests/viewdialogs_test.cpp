@@ -9,7 +9,6 @@
 
 #include "appstate/globaldata.h"
 #include "serverobjects/qardunaccessright.h"
-#include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunview.h"
 #include "settings/viewsortfilterproxymodel.h"
 #include "settings/zoltsetting.h"
@@ -18,12 +17,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
-#include <QQmlComponent>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QSignalSpy>
-
-#include <gtest/gtest.h>
 
 namespace {
 

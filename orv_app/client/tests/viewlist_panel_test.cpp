@@ -13,19 +13,12 @@
 
 #include "livegrid/zoltdynamicgridview.h"
 #include "serverobjects/qardunaccessright.h"
-#include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunview.h"
 #include "settings/viewsortfilterproxymodel.h"
 #include "settings/zoltsetting.h"
 
-#include <QQmlComponent>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QSignalSpy>
 #include <QScopeGuard>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -9,13 +9,8 @@
 #include "panel_testsupport.h"
 
 #include "livegrid/fisheye/zoltdewarppreview.h"
-#include "serverobjects/qardunchannel.h"
 
 #include <QFileInfo>
-#include <QQmlComponent>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QSignalSpy>
 #include <QUrl>
 
 namespace {
