@@ -130,13 +130,16 @@ struct Dialog {
     }
 };
 
-// Toggles a switch as a click does, through the switch's own mouse area;
-// false when it has none.
+// Toggles a switch as a click does, through the switch's own mouse area, and
+// lets what it changes happen; false when it has none.
 bool toggleSwitch(QQuickItem* sw)
 {
     for (QObject* c : sw->children())
-        if (c->metaObject()->indexOfMethod("toggle()") >= 0)
-            return QMetaObject::invokeMethod(c, "toggle");
+        if (c->metaObject()->indexOfMethod("toggle()") >= 0) {
+            const bool toggled = QMetaObject::invokeMethod(c, "toggle");
+            orvtest::pump(10);
+            return toggled;
+        }
     return false;
 }
 
@@ -441,24 +444,20 @@ TEST(SettingsDialog, ExperimentalPageSwitchesAndTheAudioBox)
     orvtest::pump(10);
     QQuickItem* stt = d.item("settings_audioStt_switch");
     ASSERT_TRUE(stt);
-    const auto toggleSpeech = [&] {
-        EXPECT_TRUE(toggleSwitch(stt));
-        orvtest::pump(10);
-    };
-    toggleSpeech();
+    EXPECT_TRUE(toggleSwitch(stt));
     ASSERT_TRUE(notice->isVisible());
     QMetaObject::invokeMethod(notice, "doReject");
     EXPECT_FALSE(d.staged()->property("enableAudioStt").toBool());
     EXPECT_FALSE(s()->enableAudioStt());
     EXPECT_FALSE(s()->audioSttPrivacyAccepted());
     // Agreeing enables speech and the master at once, in the setting too.
-    toggleSpeech();
+    EXPECT_TRUE(toggleSwitch(stt));
     QMetaObject::invokeMethod(notice, "doAccept");
     EXPECT_TRUE(s()->audioSttPrivacyAccepted());
     EXPECT_TRUE(s()->enableAudioStt());
     EXPECT_TRUE(s()->enableAudioIntel());
     // Off leaves the master on; no notice the second time.
-    toggleSpeech();
+    EXPECT_TRUE(toggleSwitch(stt));
     EXPECT_FALSE(notice->isVisible());
     EXPECT_FALSE(s()->enableAudioStt());
     EXPECT_TRUE(s()->enableAudioIntel());
@@ -848,17 +847,13 @@ TEST(SettingsDialog, TheSpeechAndSoundModelRowsFollowTheManager)
     QQuickItem* stt = d.item("settings_audioStt_switch");
     ASSERT_TRUE(stt);
     ASSERT_TRUE(stt->isEnabled());
-    const auto toggleSpeech = [&] {
-        EXPECT_TRUE(toggleSwitch(stt));
-        orvtest::pump(10);
-    };
-    toggleSpeech();
+    EXPECT_TRUE(toggleSwitch(stt));
     ASSERT_TRUE(notice->isVisible());
     QMetaObject::invokeMethod(notice, "doReject");
     orvtest::pump(5);
     EXPECT_FALSE(s()->enableAudioStt());
     EXPECT_EQ(ai.takeLog(), "");
-    toggleSpeech();
+    EXPECT_TRUE(toggleSwitch(stt));
     QMetaObject::invokeMethod(notice, "doAccept");
     orvtest::pump(5);
     EXPECT_TRUE(s()->enableAudioStt());
