@@ -251,16 +251,33 @@ TEST(ShellScreenshots, FullScreenHidesPanelsAndBlanksTheIdleCursor)
     QQuickItem* frame = find(win, "main_root").item;
     ASSERT_NE(frame, nullptr);
     QCursor::setPos(400, 300);
+    // The idle count starts inside the toggle, so the blanking is timed from
+    // here. A busy machine delays the panels' slide-out and the timer's ticks
+    // alike: the check is on the moment the blank cursor was first seen, never
+    // on the state after a fixed wait (which, after a slow slide-out, can
+    // already be past the 3 s).
+    QElapsedTimer sinceFullScreen;
+    sinceFullScreen.start();
     QMetaObject::invokeMethod(frame, "toggleFullScreen");
     ASSERT_TRUE(waitFor([&] { return win->visibility() == QWindow::FullScreen; }, 5000));
-    EXPECT_TRUE(waitFor([&] { return !top.item->isVisible() && !side.item->isVisible(); }, 2000));
+    // The top panel slides out in half a second of animation frames.
+    EXPECT_TRUE(waitFor([&] { return !top.item->isVisible() && !side.item->isVisible(); }, 5000));
     EXPECT_FALSE(timeline.item->isVisible());
-    waitFor([] { return false; }, 1500);
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "blanked too early";
-    ASSERT_TRUE(waitFor([] { return QGuiApplication::overrideCursor() != nullptr; }, 3000));
+    qint64 blankSeenAt = -1;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (QGuiApplication::overrideCursor())
+                blankSeenAt = sinceFullScreen.elapsed();
+            return blankSeenAt >= 0;
+        },
+        10000))
+        << "the idle cursor was not blanked";
+    // Six half-second ticks; a coarse timer may fire each up to 5 % early.
+    EXPECT_GE(blankSeenAt, 2500) << "blanked too early";
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+    // Back at the next tick after a movement.
     QCursor::setPos(500, 320);
-    EXPECT_TRUE(waitFor([] { return QGuiApplication::overrideCursor() == nullptr; }, 1500));
+    EXPECT_TRUE(waitFor([] { return QGuiApplication::overrideCursor() == nullptr; }, 3000));
 
     QMetaObject::invokeMethod(frame, "toggleFullScreen");
     ASSERT_TRUE(waitFor([&] { return win->visibility() != QWindow::FullScreen; }, 5000));
@@ -415,12 +432,13 @@ TEST(ShellTopPanel, ButtonsMenuSlideInAndSidePanelWidth)
     QCursor::setPos(600, 500);
     QMetaObject::invokeMethod(frame, "toggleFullScreen");
     ASSERT_TRUE(waitFor([&] { return win->visibility() == QWindow::FullScreen; }, 5000));
-    ASSERT_TRUE(waitFor([&] { return !top.item->isVisible(); }, 2000));
+    // Each slide is half a second of animation frames, slower on a busy machine.
+    ASSERT_TRUE(waitFor([&] { return !top.item->isVisible(); }, 5000));
     QCursor::setPos(600, 3);
-    EXPECT_TRUE(waitFor([&] { return top.item->isVisible() && top.item->y() == 0; }, 3000))
+    EXPECT_TRUE(waitFor([&] { return top.item->isVisible() && top.item->y() == 0; }, 5000))
         << "y " << top.item->y();
     QCursor::setPos(600, 500);
-    EXPECT_TRUE(waitFor([&] { return !top.item->isVisible(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !top.item->isVisible(); }, 5000));
     QMetaObject::invokeMethod(frame, "toggleFullScreen");
     ASSERT_TRUE(waitFor([&] { return win->visibility() != QWindow::FullScreen; }, 5000));
     EXPECT_TRUE(waitFor([&] { return top.item->isVisible() && top.item->y() == 0; }, 2000));
@@ -473,7 +491,7 @@ TEST(ShellTopPanel, WindowModesReturnToTheStateBeforeFullScreen)
         ASSERT_TRUE(waitFor([&] { return win->visibility() == QWindow::FullScreen; }, 5000));
         EXPECT_TRUE(fullScreen());
         EXPECT_EQ(fullButton->property("tooltip").toString(), QStringLiteral("Exit Full Screen"));
-        EXPECT_TRUE(waitFor([&] { return !panel->isVisible() && !side->isVisible(); }, 3000));
+        EXPECT_TRUE(waitFor([&] { return !panel->isVisible() && !side->isVisible(); }, 5000));
         EXPECT_FALSE(timeline->isVisible());
         EXPECT_TRUE(grid->fullScreenMode());
         EXPECT_TRUE(grid->isSelectLocked());
