@@ -71,6 +71,11 @@ def parse_args(argv: List[str]) -> argparse.Namespace:
     p.add_argument("--live-speed", type=float, default=None,
                    help="pacing of live streams: 1 = real time, 0 = as fast as the socket takes")
     p.add_argument("--transcode", action="store_true", help="also serve a media transcoding service peer")
+    # The client reaches the service on fixed ports (10888 control, 10889
+    # frames): a test gives the peer a loopback address of its own there.
+    p.add_argument("--transcode-bind", default="127.0.0.1", help="address of the transcoding peer")
+    p.add_argument("--transcode-control-port", type=int, default=0)
+    p.add_argument("--transcode-stream-port", type=int, default=0)
     p.add_argument("--log-level", default="WARNING")
     accelerator.add_arguments(p)
     return p.parse_args(argv)
@@ -151,7 +156,8 @@ class App:
         self.listeners += await accelerator.start(ctx, a, ready)
         if a.transcode:
             from . import transcode
-            self.transcode = await transcode.start_peer(ctx, "127.0.0.1")
+            self.transcode = await transcode.start_peer(ctx, a.transcode_bind, a.transcode_control_port,
+                                                        a.transcode_stream_port)
             ready["transcode"] = {"control": self.transcode.control_port, "stream": self.transcode.stream_port}
         return ready
 

@@ -352,20 +352,36 @@ BaseItem {
         return !!player && (player.videoType === "H.264" || player.videoType === "H.265")
     }
     function resetMts() {
-        if (!player || !("useSolen" in player) || player.useSolen <= 0)
+        if (!player || player.useSolen <= 0)
             return
         setting.solenUser = Math.max(0, setting.solenUser - 1)
         player.useSolen = 0
+    }
+    // A new player takes the next of the four service users while the
+    // service is on and the picture is small.
+    function assignMtsUser(p) {
+        if (!setting.enableSolen || !isOutputResLowEnough())
+            return
+        p.useSolen = (setting.solenUser % 4) + 1
+        setting.solenUser = setting.solenUser + 1
+        console.log("Use solen srv,", p.useSolen)
     }
     Connections {
         target: videoSurface
         function onOutputSizeChanged() {
             const p = videoItem.player
-            if (!p || !("useSolen" in p) || p.useSolen <= 0)
+            if (!p || p.useSolen <= 0)
                 return
             if (videoItem.isOutputResLowEnough())
-                p.setOutputSize(videoSurface.outputSize)
+                p.setOutputSize(videoSurface.outputSize.width, videoSurface.outputSize.height)
             else
+                videoItem.resetMts()
+        }
+    }
+    Connections {
+        target: setting
+        function onEnableSolenChanged() {
+            if (!setting.enableSolen)
                 videoItem.resetMts()
         }
     }
@@ -433,6 +449,7 @@ BaseItem {
             return
         bindPlayer(p)
         p.output = videoSurface
+        assignMtsUser(p)
         player = p
         player.create()
     }
@@ -442,6 +459,8 @@ BaseItem {
         if (!isROI_Child && player) {
             const p = player
             player = null
+            if (p.useSolen > 0)
+                setting.solenUser = Math.max(0, setting.solenUser - 1)
             p.release()
             p.output = null
             p.detachAndDeleteLater(3000)

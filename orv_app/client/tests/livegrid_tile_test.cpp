@@ -835,3 +835,55 @@ TEST_F(TileTest, Pending360ViewWaitsForA360Picture)
     EXPECT_EQ(surface->dewarpType(), ZoltVideoSurface::Equirectangular);
     EXPECT_EQ(tile->property("pending360DewarpType").toInt(), 0);
 }
+
+// Each new tile takes the next of the four transcoding service users while
+// the service is on and its picture is small; a tile gives its user back
+// when its picture grows, when the service is switched off and when it
+// closes. The service list names no host, so no stream goes to a service.
+TEST_F(TileTest, TranscodingServiceUsersAreHandedOutAndGivenBack)
+{
+    ZoltSetting* setting = ZoltSetting::instance();
+    setting->setSolenUrl(QStringLiteral("http://:8080"));
+    setting->setSolenUser(6);
+    setting->setEnableSolen(true);
+    auto open = [&](const char* camera) -> ZoltPlayer* {
+        QQuickItem* tile = grid->createLiveChannelByAutoPos(idOf(camera));
+        EXPECT_NE(tile, nullptr) << camera;
+        ZoltPlayer* player = nullptr;
+        EXPECT_TRUE(tile && waitFor([&] { return (player = tile->property("player").value<ZoltPlayer*>()); }, kWaitMs));
+        return player;
+    };
+    ZoltPlayer* first = open("Entrance");
+    ZoltPlayer* second = open("Parking");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->useSolen(), 3);
+    EXPECT_EQ(second->useSolen(), 4);
+    EXPECT_EQ(setting->solenUser(), 8);
+
+    auto* firstSurface = qobject_cast<ZoltVideoSurface*>(first->output());
+    ASSERT_NE(firstSurface, nullptr);
+    firstSurface->setOutputSize(QSize(1920, 1080));
+    EXPECT_EQ(first->useSolen(), 0);
+    EXPECT_EQ(setting->solenUser(), 7);
+    firstSurface->setOutputSize(QSize(640, 480));
+    EXPECT_EQ(first->useSolen(), 0) << "a user is taken only when the player is made";
+
+    setting->setEnableSolen(false);
+    EXPECT_EQ(second->useSolen(), 0);
+    EXPECT_EQ(setting->solenUser(), 6);
+    ZoltPlayer* third = open("Lobby");
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->useSolen(), 0);
+    EXPECT_EQ(setting->solenUser(), 6);
+
+    setting->setEnableSolen(true);
+    grid->emptyGrid();
+    orvtest::pump(50);
+    ZoltPlayer* fourth = open("Lobby");
+    ASSERT_NE(fourth, nullptr);
+    EXPECT_EQ(fourth->useSolen(), 3);
+    EXPECT_EQ(setting->solenUser(), 7);
+    grid->emptyGrid();
+    EXPECT_TRUE(waitFor([&] { return setting->solenUser() == 6; }, kWaitMs)) << setting->solenUser();
+    setting->setEnableSolen(false);
+}

@@ -119,3 +119,15 @@ if(ORV_BUILD_BENCHMARKS AND ORV_BUILD_TESTS)
     add_dependencies(videoplayer_tiles_bench live_streams_bench)
   endif()
 endif()
+
+# The player with the simulator's transcoding peer as the server-side
+# transcoding service (on a loopback address of the run's own).
+orv_add_gtest(videoplayer_transcode_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_transcode_test.cpp
+  LIBS orv_videoplayer orv_simfixture orv_client_testsupport
+  LABELS videoplayer
+  ENV QT_QUICK_BACKEND=software
+  TIMEOUT 180)
+if(TARGET videoplayer_transcode_test)
+  add_dependencies(videoplayer_transcode_test zplayer)
+endif()

@@ -292,6 +292,16 @@ void ZoltPlayer::setHighLatencyMode(bool value)
     store(m_highLatencyMode, value, &ZoltPlayer::highLatencyModeChanged);
 }
 
+void ZoltPlayer::setUseSolen(int user)
+{
+    store(m_useSolen, user, &ZoltPlayer::useSolenChanged);
+}
+
+void ZoltPlayer::setSolenParam(const QString& param)
+{
+    store(m_solenParam, param, &ZoltPlayer::solenParamChanged);
+}
+
 void ZoltPlayer::setErrorReason(int reason)
 {
     store(m_errorReason, reason, &ZoltPlayer::errorReasonChanged);

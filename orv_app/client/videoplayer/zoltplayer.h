@@ -96,6 +96,10 @@ class ZoltPlayer : public QObject {
     Q_PROPERTY(DewarpMethodType supportedVendorDewarpMethod READ supportedVendorDewarpMethod NOTIFY fisheyeTypeChanged)
     Q_PROPERTY(bool defaultUseVendorFisheye READ defaultUseVendorFisheye WRITE setDefaultUseVendorFisheye NOTIFY
                    defaultUseVendorFisheyeChanged)
+    // The server-side transcoding service: 0 off, 1 to 4 the service user
+    // the stream goes through; the encoder's codec and options.
+    Q_PROPERTY(int useSolen READ useSolen WRITE setUseSolen NOTIFY useSolenChanged)
+    Q_PROPERTY(QString solenParam READ solenParam WRITE setSolenParam NOTIFY solenParamChanged)
 
 public:
     enum ErrorReason { ErrorReasonNone = 0, ErrorReasonConnectionTimeout = 1 };
@@ -270,6 +274,11 @@ public:
     // The group time of synchronised playback; invalid here.
     virtual QDateTime syncTime() const { return {}; }
 
+    int useSolen() const { return m_useSolen; }
+    void setUseSolen(int user);
+    QString solenParam() const { return m_solenParam; }
+    void setSolenParam(const QString& param);
+
 signals:
     void enableMultiThreadChanged();
     void hwAccelSupportedChanged();
@@ -333,6 +342,8 @@ signals:
     void dewarpMethodChanged();
     void defaultUseVendorFisheyeChanged();
     void fisheyeParamChanged();
+    void useSolenChanged();
+    void solenParamChanged();
 
 protected:
     // Stores a value and emits its signal when it changed (GUI thread).
@@ -415,4 +426,6 @@ protected:
     bool m_isSupportedFisheye = false;
     std::atomic<DewarpMethodType> m_dewarpMethod{None_FT};
     bool m_defaultUseVendorFisheye = false;
+    int m_useSolen = 0;
+    QString m_solenParam = QStringLiteral("h264,threads=1;profile=578;level=31;b=2M;g=30");
 };

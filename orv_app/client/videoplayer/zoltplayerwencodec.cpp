@@ -285,6 +285,7 @@ ZoltPlayerWenCodec::ZoltPlayerWenCodec(QObject* parent) : ZoltPlayer(parent)
         if (running() && streamMode() == Playback)
             updateSourceInfo(false);
     });
+    connectMtsTriggers();
 }
 
 ZoltPlayerWenCodec::~ZoltPlayerWenCodec()
@@ -447,8 +448,7 @@ void ZoltPlayerWenCodec::createStream()
             setEngineValue(MP_PROP_LIVE_MAX_CACHE_BUFFER, &cache, sizeof cache, "live cache");
             setEngineValue(MP_PROP_LIVE_MAX_BUFFER, &max, sizeof max, "live buffer");
         }
-        const uint8_t mtsOff = 0;
-        setEngineValue(MP_PROP_MTS_ENABLE, &mtsOff, sizeof mtsOff, "transcoding");
+        updateMtsInfo();
         // A brand-new engine player: its Stop returns at once.
         m_engine->Stop();
         result = applyMediaSource(false, true);
@@ -1009,6 +1009,7 @@ void ZoltPlayerWenCodec::reopenPlaybackSourceAsync()
                 const PlayState before = self->m_playStateBeforeSeek;
                 // The engine player stopped: its state starts again from Stop.
                 self->m_playState = Stop;
+                self->updateMtsInfo();
                 const uint result = self->applyMediaSource(false, false);
                 self->m_playStateBeforeSeek = before;
                 const bool paused = std::exchange(self->m_pauseAfterReopen, false);
@@ -1041,6 +1042,7 @@ void ZoltPlayerWenCodec::updateLiveSourceInfoAsync()
             if (self->running() && self->m_engine == engine) {
                 // The engine player stopped: play() must start it again.
                 self->m_playState = Stop;
+                self->updateMtsInfo();
                 self->applyMediaSource(false, true);
             }
         }

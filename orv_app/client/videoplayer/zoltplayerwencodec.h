@@ -186,6 +186,9 @@ public:
     Q_INVOKABLE void setPlayStateBeforeSeek(PlayState state) { m_playStateBeforeSeek = state; }
     Q_INVOKABLE void setNoSeekClosestFrame(bool val) { m_noSeekClosestFrame = val; }
     bool noSeekClosestFrame() const { return m_noSeekClosestFrame; }
+    // Transcoding service: the encoder size follows the tile (engine value
+    // 40004 rewritten while the stream uses the service).
+    Q_INVOKABLE void setOutputSize(int w, int h);
 
 public slots:
     // The audio output failed: the engine stops delivering audio.
@@ -217,6 +220,9 @@ public slots:
     // (servers of type 1, 3 or 5) or of a Daros server takes it for its next
     // requests.
     void onSidChangeNotify();
+    // Hands the engine the transcoding-service part of the source: off, or
+    // the chosen service's host, device, encoder and crop, then on.
+    void updateMtsInfo();
 
 signals:
     // Asks the QML to rebuild the player.
@@ -258,6 +264,12 @@ private:
     void clearShownState();
     // Source, codec, size or method changed: the dewarpers re-attach.
     void requestFisheyeReinit();
+    // Transcoding service (zoltplayerwencodec_mts.cpp).
+    void connectMtsTriggers();
+    bool mtsWanted() const;
+    void writeMtsEncoder(int w, int h);
+    // Engine thread: the service's report whether it transcodes the stream.
+    void onMtsActivated(bool activated);
 
     EngineCallbackForwarder* m_forwarder = nullptr;
     // Lives on GlobalData's audio thread; deleted there after the player.

@@ -184,6 +184,7 @@ void ZoltPlayerWenCodec::onEngineEvent(uint32_t id, const void* data)
         if (data)
             std::memcpy(&on, data, 1);
         qInfo("mts is activated: %s", on ? "YES" : "NO");
+        onMtsActivated(on != 0);
         break;
     }
     case MEDIA_EVENT_MTS_ERROR: {
