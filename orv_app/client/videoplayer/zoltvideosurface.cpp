@@ -809,6 +809,13 @@ QSGNode* ZoltVideoSurface::updateTextureNode(QSGNode* oldNode)
         node->markDirty(QSGNode::DirtyMaterial);
         return node;
     }
+    // The GUI thread waits while this runs: the dewarper can be read. It is
+    // read before the frame lock is taken: its state takes the player's
+    // fisheye lock, which the decoding thread holds while it hands a dewarped
+    // frame to this surface under the frame lock; the other order deadlocks.
+    auto* dewarpSource = qobject_cast<FisheyeDewarpSource*>(m_dewarper.data());
+    std::optional<FisheyeDewarpState> dewarpState =
+        dewarpSource ? std::optional(dewarpSource->fisheyeDewarpState()) : std::nullopt;
     {
         QMutexLocker lock(&m_frameMutex);
         m_texture->setSample(m_sample, m_textureSize);
@@ -818,9 +825,7 @@ QSGNode* ZoltVideoSurface::updateTextureNode(QSGNode* oldNode)
         m_texture->setWindow(window());
         m_texture->setProjectionFlags(int(m_projectionFlags.load()));
         m_texture->setDewarpType(m_dewarpType);
-        // The GUI thread waits while this runs: the dewarper can be read.
-        auto* source = qobject_cast<FisheyeDewarpSource*>(m_dewarper.data());
-        m_texture->setDewarper(source ? std::optional(source->fisheyeDewarpState()) : std::nullopt);
+        m_texture->setDewarper(std::move(dewarpState));
         sizeChanged = std::exchange(m_sizeChanged, false);
         pending = std::exchange(m_framePending, false);
         textureSize = m_textureSize;
