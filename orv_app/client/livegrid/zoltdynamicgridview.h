@@ -229,6 +229,8 @@ public:
     Q_INVOKABLE void autoMoveGridCompoPosition(bool reset = false, bool bIsAnimation = true,
                                                const QRect& toCreateArea = QRect(), bool forceExecute = false);
     Q_INVOKABLE void recheckAllUserActionResource();
+    // A snapshot of the channel's tile was saved: its user-action entry.
+    Q_INVOKABLE void recordSnapshotAction(const QString& channelID);
     // The session's channel record (a QArdunChannel) as the grid looks it up,
     // for tiles on a data service that does not offer `getChannel` itself.
     Q_INVOKABLE QObject* getChannel(const QString& channelID) const;

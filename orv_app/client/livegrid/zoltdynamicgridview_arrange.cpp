@@ -11,7 +11,9 @@
 #include "serverobjects/qardunemap.h"
 #include "serverobjects/qardunlayoutcell.h"
 #include "serverobjects/qardunview.h"
+#include "serverautonomy/qardunuseractionlog.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QMetaObject>
 #include <QPropertyAnimation>
@@ -372,6 +374,42 @@ void ZoltDynamicGridView::pushAsideForResize(CreateItemData& rec, bool left, boo
 
 // ---------------------------------------------------------------- user actions and icons
 
+namespace {
+
+// One entry through the session's log object, whose entry point takes the
+// numeric action id; an object that takes none is reported.
+void recordUserAction(QObject* log, int action, const QStringList& args, const QString& resource)
+{
+    if (!QMetaObject::invokeMethod(log, "addUserActionLog", Q_ARG(int, action), Q_ARG(QStringList, args),
+                                   Q_ARG(QString, resource)))
+        qWarning() << "user action log took no entry" << Qt::hex << action;
+}
+
+} // namespace
+
+void ZoltDynamicGridView::recordSnapshotAction(const QString& channelID)
+{
+    LiveGridHost* host = LiveGridHost::instance();
+    if (!host->supportUserActionLog())
+        return;
+    QObject* log = host->userActionLog();
+    if (!log)
+        return;
+    QArdunChannel* channel = host->channel(channelID);
+    if (!channel) {
+        qWarning() << "ERROR!!! get channel data error with snapshot log process." << channelID;
+        return;
+    }
+    const QString format = m_pDataService ? m_pDataService->dateFormat() : QString();
+    const QString time =
+        QDateTime::currentDateTime().toString((format.isEmpty() ? QStringLiteral("yyyy/MM/dd") : format) + " hh:mm:ss");
+    recordUserAction(log,
+                     host->isFederate() ? QArdunUserActionLog::CenterSnapshotDownload
+                                        : QArdunUserActionLog::SnapshotDownload,
+                     {host->username(), QString::number(channel->channelIndex() + 1) + "." + channel->channelName(), time},
+                     channelID);
+}
+
 void ZoltDynamicGridView::recheckAllUserActionResource()
 {
     LiveGridHost* host = LiveGridHost::instance();
@@ -381,13 +419,12 @@ void ZoltDynamicGridView::recheckAllUserActionResource()
     if (!log)
         return;
     const bool federate = host->isFederate();
-    auto record = [log](const QString& action, const QStringList& args, const QString& resource) {
-        QMetaObject::invokeMethod(log, "addUserActionLog", Q_ARG(QString, action), Q_ARG(QStringList, args),
-                                  Q_ARG(QString, resource));
+    auto record = [log](int action, const QStringList& args, const QString& resource) {
+        recordUserAction(log, action, args, resource);
     };
     const QString viewId = property("activeViewId").toString();
     if (QArdunView* view = viewId.isEmpty() ? nullptr : host->view(viewId))
-        record(federate ? QStringLiteral("CenterOpenView") : QStringLiteral("OpenView"),
+        record(federate ? QArdunUserActionLog::CenterOpenView : QArdunUserActionLog::OpenView,
                {host->username(), view->viewName()}, viewId);
     for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
         QQuickItem* item = entry.pVideoItem;
@@ -407,15 +444,15 @@ void ZoltDynamicGridView::recheckAllUserActionResource()
             const QString label =
                 removed ? channel->channelName() + " " + number : number + "." + channel->channelName();
             if (playback)
-                record(federate ? QStringLiteral("CenterOpenPlayback") : QStringLiteral("OpenPlayback"),
+                record(federate ? QArdunUserActionLog::CenterOpenPlayback : QArdunUserActionLog::OpenPlayback,
                        {host->username(), label}, entry.channelID);
             else
-                record(federate ? QStringLiteral("CenterOpenLive") : QStringLiteral("OpenLive"),
+                record(federate ? QArdunUserActionLog::CenterOpenLive : QArdunUserActionLog::OpenLive,
                        {host->username(), label}, entry.channelID);
         } else if (t == QArdunLayoutCell::EMap) {
             const QString emapId = item->property("emapId").toString();
             if (QArdunEMap* emap = m_pDataService->emapTable().value(emapId))
-                record(federate ? QStringLiteral("CenterOpenEmap") : QStringLiteral("OpenEmap"),
+                record(federate ? QArdunUserActionLog::CenterOpenEmap : QArdunUserActionLog::OpenEmap,
                        {host->username(), emap->name()}, emapId);
         }
     }

@@ -960,8 +960,11 @@ ZoltDynamicGridView {
             showMessage(qsTr("Snapshot"), qsTr("Save snapshot failed."))
             return
         }
+        // An absolute path's own leading slash is not doubled after "file:///".
+        const imagePath = "file:///" + encodeURI(path.startsWith("/") ? path.substring(1) : path) + "/" + filename
         globalData.clientLog("[General] Save snapshot to " + path + "/" + filename)
-        showMessage(qsTr("Snapshot"), path + "/" + filename)
+        showMessage(qsTr("Snapshot"), "<a style=\"color:lightsteelblue\" href=\"" + imagePath + "\">" + filename + "</a>")
+        recordSnapshotAction(channelID)
     }
     function showConfigMenu(x, y, target) {
         const id = activeViewId !== "" ? activeViewId : activeDropTempLayoutId

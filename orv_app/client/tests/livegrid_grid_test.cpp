@@ -12,6 +12,7 @@
 #include "videoplayer/zoltvideosurface.h"
 #include "livegrid/zoltdynamicgridview.h"
 #include "registry/qmlregistry.h"
+#include "serverautonomy/qardunuseractionlog.h"
 #include "serverobjects/qardunlayoutcell.h"
 #include "serverobjects/qardunview.h"
 
@@ -27,8 +28,10 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QMetaEnum>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -1136,9 +1139,11 @@ TEST_F(GridTest, AutoShiftResizeBeyondTheIndexRangeIsUndone)
 class ActionRecorder : public QObject {
     Q_OBJECT
 public:
-    Q_INVOKABLE void addUserActionLog(const QString& id, const QStringList& args, const QString& resource)
+    // The session log's own signature: the numeric action id.
+    Q_INVOKABLE void addUserActionLog(int id, const QStringList& args, const QString& resource)
     {
-        entries << QStringList{id, args.join("|"), resource};
+        entries << QStringList{QString::fromLatin1(QMetaEnum::fromType<QArdunUserActionLog::UserActionLog>().valueToKey(id)),
+                               args.join("|"), resource};
     }
     QList<QStringList> entries;
 };
@@ -1167,10 +1172,31 @@ TEST_F(GridTest, UserActionsAndPlayPauseIcons)
     ASSERT_EQ(log.entries.size(), 2);
     EXPECT_EQ(log.entries[0][0], "CenterOpenView");
     EXPECT_EQ(log.entries[1][0], "CenterOpenLive");
+    // A saved snapshot: its link and its entry with the time it was taken.
+    host.federate = false;
+    log.entries.clear();
+    QMetaObject::invokeMethod(grid, "onSnapshotFinished", Q_ARG(QVariant, true), Q_ARG(QVariant, "/tmp/shots dir"),
+                              Q_ARG(QVariant, "a.jpg"), Q_ARG(QVariant, "A"));
+    EXPECT_EQ(grid->property("lastMessage").toString(),
+              "<a style=\"color:lightsteelblue\" href=\"file:///tmp/shots%20dir/a.jpg\">a.jpg</a>");
+    ASSERT_EQ(log.entries.size(), 1);
+    EXPECT_EQ(log.entries[0][0], "SnapshotDownload");
+    const QStringList fields = log.entries[0][1].split('|');
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_EQ(fields[1], QString::number(a->channelIndex() + 1) + "." + a->channelName());
+    EXPECT_TRUE(QRegularExpression("^.+ \\d\\d:\\d\\d:\\d\\d$").match(fields[2]).hasMatch()) << fields[2].toStdString();
+    EXPECT_EQ(log.entries[0][2], "A");
+    // A channel the session does not know gets no entry; a failed save none either.
+    QMetaObject::invokeMethod(grid, "onSnapshotFinished", Q_ARG(QVariant, true), Q_ARG(QVariant, "/tmp"),
+                              Q_ARG(QVariant, "b.jpg"), Q_ARG(QVariant, "GONE"));
+    QMetaObject::invokeMethod(grid, "onSnapshotFinished", Q_ARG(QVariant, false), Q_ARG(QVariant, ""),
+                              Q_ARG(QVariant, ""), Q_ARG(QVariant, "A"));
+    EXPECT_EQ(grid->property("lastMessage").toString(), "Save snapshot failed.");
+    EXPECT_EQ(log.entries.size(), 1);
     // Without the log object nothing is recorded, and nothing breaks.
     host.actionLog = nullptr;
     grid->recheckAllUserActionResource();
-    EXPECT_EQ(log.entries.size(), 2);
+    EXPECT_EQ(log.entries.size(), 1);
 
     // Every tile with a player shows its play or pause glyph for a moment.
     QQuickItem* icon = grid->getVideoItem(guidOf("A"))->findChild<QQuickItem*>(QStringLiteral("playPauseIcon"));
