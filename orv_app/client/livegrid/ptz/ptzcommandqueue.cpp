@@ -47,7 +47,7 @@ PtzCommandPtr PtzCommandQueue::takeLocked(bool* coalesced, int* pending)
     return taken;
 }
 
-PtzCommandPtr PtzCommandQueue::takeNext(bool* coalesced, int* pending)
+PtzCommandPtr PtzCommandQueue::takeNextCommand(bool* coalesced, int* pending)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return takeLocked(coalesced, pending);

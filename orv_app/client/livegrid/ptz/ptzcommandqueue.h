@@ -38,7 +38,7 @@ public:
 
     // The head, or null when empty. A run of identical commands at the head
     // is taken as its newest one (`coalesced` set when any was dropped).
-    PtzCommandPtr takeNext(bool* coalesced = nullptr, int* pending = nullptr);
+    PtzCommandPtr takeNextCommand(bool* coalesced = nullptr, int* pending = nullptr);
 
     // Waits at most `ms` while the queue is empty and `stop` is false, then
     // takes the next command (null when there is none).

@@ -52,7 +52,7 @@ void ZoltPtzThreadObject::commandProcess()
     // (the release's own forced stop among them) go out, the starts do not.
     bool coalesced = false;
     int pending = 0;
-    while (PtzCommandPtr cmd = m_queue->takeNext(&coalesced, &pending)) {
+    while (PtzCommandPtr cmd = m_queue->takeNextCommand(&coalesced, &pending)) {
         if (cmd->pressed)
             continue;
         logTaken(*cmd, pending, coalesced);

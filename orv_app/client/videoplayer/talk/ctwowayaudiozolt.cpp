@@ -158,7 +158,7 @@ std::string CTwoWayAudioZolt::percentEncoded(const std::string& text)
     return out;
 }
 
-std::string CTwoWayAudioZolt::authQueryKey() const
+std::string CTwoWayAudioZolt::AuthQueryKey() const
 {
     if (m_nasType == 3)
         return "zsauth_type=3&zsauth_token";
@@ -175,7 +175,7 @@ std::string CTwoWayAudioZolt::baseUrl() const
     std::string out = std::string("http") + (m_https ? "s" : "") + "://" + m_host;
     if (m_port != defaultPort)
         out += ":" + std::to_string(m_port);
-    return out + "/" + m_pathPrefix + "/apis/putaudiostream.cgi?" + authQueryKey() + "=" + m_credential +
+    return out + "/" + m_pathPrefix + "/apis/putaudiostream.cgi?" + AuthQueryKey() + "=" + m_credential +
            "&guid=" + percentEncoded(m_guid);
 }
 
@@ -395,7 +395,7 @@ bool CTwoWayAudioZolt::OpenAudioInput()
         qWarning() << "Two Way Audio: Failed to get audio input device handle";
         delete m_source;
     }
-    postNotify(eNotifyNoInputDevice, -1);
+    PostNotify(eNotifyNoInputDevice, -1);
     qWarning() << "No audio input device found.";
     return false;
 }
@@ -495,7 +495,7 @@ void CTwoWayAudioZolt::takeChunk(QByteArray chunk)
     }
 }
 
-bool CTwoWayAudioZolt::popAudioChunk(QByteArray& out)
+bool CTwoWayAudioZolt::PopAudioChunk(QByteArray& out)
 {
     std::lock_guard<std::mutex> lock(m_queueMutex);
     if (m_captureQueue.empty())
@@ -535,13 +535,13 @@ void CTwoWayAudioZolt::InitEncode()
         classId = &zcodec::CLSID_G711MulawAudioEncoder;
         bitsPerSample = 8;
     } else {
-        postNotify(eNotifyEncoderError, -1);
+        PostNotify(eNotifyEncoderError, -1);
         return;
     }
     void* object = nullptr;
     if (ZCodecCreateInstance(classId, &IID_IQUnknown, &object) != ZCOM_S_OK || !object) {
         qWarning() << "Two Way Audio: the encoder for audio type" << m_audioType << "could not be created";
-        postNotify(eNotifyEncoderError, -1);
+        PostNotify(eNotifyEncoderError, -1);
         return;
     }
     // The codec library's objects answer their one interface through the
@@ -577,7 +577,7 @@ bool CTwoWayAudioZolt::Encode(const QByteArray& chunk, CTalkingDataBuffer& out, 
 
 // ---- notifications ----
 
-void CTwoWayAudioZolt::postNotify(eTwoWayAudioNotify code, int value)
+void CTwoWayAudioZolt::PostNotify(eTwoWayAudioNotify code, int value)
 {
     std::lock_guard<std::mutex> lock(m_noticeMutex);
     m_notices.push_back({int(code), value});
@@ -659,7 +659,7 @@ void CTwoWayAudioZolt::VerificationIsBusy()
         curl_easy_cleanup(m_verifyHandle);
     m_verifyHandle = curl_easy_init();
     if (!m_verifyHandle) {
-        postNotify(eNotifyTransferInitError, -1);
+        PostNotify(eNotifyTransferInitError, -1);
         return;
     }
     CURL* h = m_verifyHandle;
@@ -685,9 +685,9 @@ void CTwoWayAudioZolt::ProcessVerification()
     long status = 0;
     curl_easy_getinfo(m_verifyHandle, CURLINFO_RESPONSE_CODE, &status);
     if (result != CURLE_OK)
-        postNotify(eNotifyVerifyTransportError, int(result));
+        PostNotify(eNotifyVerifyTransportError, int(result));
     else if (!m_replyParsed)
-        postNotify(eNotifyVerifyFailed, -1); // the reply ended without a readable answer
+        PostNotify(eNotifyVerifyFailed, -1); // the reply ended without a readable answer
     qDebug().noquote() << "ProcessVerification CURLINFO_RESPONSE_CODE:" << status << "Time:" << now();
     qDebug().noquote() << "ProcessVerification curl_easy_perform return:" << int(result) << "Time:" << now();
 }
@@ -745,11 +745,11 @@ void CTwoWayAudioZolt::parseVerificationReply()
     m_responseToken = token;
     m_replyParsed = true;
     if (code == 0)
-        postNotify(eNotifyVerifyOK, 0);
+        PostNotify(eNotifyVerifyOK, 0);
     else if (code == -10001)
-        postNotify(eNotifyBusy, -10001);
+        PostNotify(eNotifyBusy, -10001);
     else
-        postNotify(eNotifyVerifyFailed, code);
+        PostNotify(eNotifyVerifyFailed, code);
 }
 
 void CTwoWayAudioZolt::CloseUploadTransfer()
@@ -769,7 +769,7 @@ void CTwoWayAudioZolt::InitalCURL()
     CloseUploadTransfer();
     m_pURLHandle = curl_easy_init();
     if (!m_pURLHandle) {
-        postNotify(eNotifyTransferInitError, -1);
+        PostNotify(eNotifyTransferInitError, -1);
         return;
     }
     CURL* h = m_pURLHandle;
@@ -803,7 +803,7 @@ void CTwoWayAudioZolt::ProcessAudioData()
     long status = 0;
     curl_easy_getinfo(m_pURLHandle, CURLINFO_RESPONSE_CODE, &status);
     qDebug().noquote() << "ProcessAudioData CURLINFO_RESPONSE_CODE:" << status << "Time:" << now();
-    postNotify(eNotifyUploadEnded, 0);
+    PostNotify(eNotifyUploadEnded, 0);
     qDebug().noquote() << "curl_easy_perform return:" << int(result) << "Time:" << now();
 }
 
@@ -831,7 +831,7 @@ size_t CTwoWayAudioZolt::ReadUploadData(char* buffer, size_t size, size_t count,
             return n;
         }
         self->m_leadInDone = true;
-        self->postNotify(eNotifyStreaming, 0);
+        self->PostNotify(eNotifyStreaming, 0);
     }
     for (;;) {
         if (self->m_stop.load())
@@ -843,7 +843,7 @@ size_t CTwoWayAudioZolt::ReadUploadData(char* buffer, size_t size, size_t count,
             return n;
         }
         QByteArray chunk;
-        if (!self->popAudioChunk(chunk)) {
+        if (!self->PopAudioChunk(chunk)) {
             std::this_thread::sleep_for(std::chrono::microseconds(500));
             continue;
         }

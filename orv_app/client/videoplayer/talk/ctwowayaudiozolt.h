@@ -72,7 +72,7 @@ public:
     // sip_conn and sip_notify_id; the upload adds ts and token.
     std::string verificationUrl() const;
     std::string uploadUrl(uint32_t ts) const;
-    std::string authQueryKey() const;
+    std::string AuthQueryKey() const;
     static std::string percentEncoded(const std::string& text);
     bool stopRequested() const { return m_stop.load() != 0; }
     // The capture format (8000 Hz mono 16-bit unless the device refused it).
@@ -97,7 +97,7 @@ private:
         int code;
         int value;
     };
-    void postNotify(eTwoWayAudioNotify code, int value);
+    void PostNotify(eTwoWayAudioNotify code, int value);
     bool InitAudioDevice();
     bool OpenAudioInput();
     void closeCapture();
@@ -108,7 +108,7 @@ private:
     void applyCommonOptions(CURL* handle, const char* what);
     void takeChunk(QByteArray chunk);
     int inputLevel(const QByteArray& chunk) const;
-    bool popAudioChunk(QByteArray& out);
+    bool PopAudioChunk(QByteArray& out);
     void parseVerificationReply();
     static size_t WriteURLData(char* data, size_t size, size_t count, void* self);
     static size_t ReadUploadData(char* buffer, size_t size, size_t count, void* self);

@@ -30,7 +30,7 @@ PtzCommandPtr cmd(int type, bool pressed, const QString& ch = QStringLiteral("c"
 QString taken(PtzCommandQueue& q)
 {
     QStringList out;
-    while (PtzCommandPtr c = q.takeNext())
+    while (PtzCommandPtr c = q.takeNextCommand())
         out << QStringLiteral("%1%2%3").arg(c->channelId).arg(c->type).arg(c->pressed ? "+" : "-");
     return out.join(' ');
 }
@@ -82,7 +82,7 @@ TEST(PtzQueue, SleepingWorkerGetsEveryCommandAndTheStop)
                 ++received;
             }
         }
-        while (q.takeNext())
+        while (q.takeNextCommand())
             ++received;
         return ordered ? received : -1;
     });
