@@ -24,6 +24,9 @@ end-of-stream frame at a span's end (or the session's end time), an
 open-later frame on reaching the present. The session's position follows
 the GOPs sent, so a later ``get`` goes on from there.
 
+Stream 255 names the channel's main (lowest-numbered) stream, as clients
+ask for a recording.
+
 Codes: -1 no or unknown credential, -2 unknown channel, -3 unknown stream,
 -4 malformed request, -6 no playback right on the channel, -7 unknown
 session, -8 (first generation) nothing recorded between the open's start and
@@ -98,6 +101,7 @@ log = logging.getLogger("orvsim.playback")
 RC_CREDENTIAL = -1
 RC_CHANNEL = -2
 RC_STREAM = -3
+RECORDED_STREAM = 255
 RC_MALFORMED = -4
 RC_RIGHT = -6
 RC_SESSION = -7
@@ -192,6 +196,9 @@ def _answer(ctx, request, server) -> tuple:
             direction = _int(q, "direction", 1)
         except Refusal as r:
             return r.code, None
+        # Clients ask for the recording of a channel's main stream as 255.
+        if stream == RECORDED_STREAM and camera.streams and find_stream(camera, stream) is None:
+            stream = min(s.index for s in camera.streams)
         if find_stream(camera, stream) is None:
             return RC_STREAM, None
         if not has_right(server, login.user, "playback", camera.channel):

@@ -45,8 +45,11 @@ Item {
         anchors.fill: parent
         onClicked: tile.windowClicked(tile.guid)
     }
+    // Many slices of one recording play side by side: none of them is heard
+    // (the engine decodes audio from create() on unless told otherwise).
     Component.onCompleted: {
         player.create()
+        player.audioEnabled = false
         player.play()
     }
 }

@@ -123,7 +123,8 @@ if(ORV_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorF
     ENV QT_QUICK_CONTROLS_STYLE=Basic)
 endif()
 
-# The time-divided playback window offscreen over the demo server.
+# The time-divided playback window offscreen over the demo server, its tiles
+# playing the recordings through libzplayer.so.
 if(ORV_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
   orv_add_gtest(livegrid_timedivided_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_timedivided_test.cpp
@@ -131,6 +132,9 @@ if(ORV_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorF
     LABELS livegrid simulator
     TIMEOUT 180
     ENV QT_QUICK_CONTROLS_STYLE=Basic)
+  if(TARGET livegrid_timedivided_test)
+    add_dependencies(livegrid_timedivided_test zplayer)
+  endif()
 endif()
 
 # A saved 360-degree view restored on a real tile: the simulator's

@@ -1,10 +1,16 @@
 // The time-divided playback window offscreen over a data service signed in
-// to the simulator's demo server: slices of the period per tile count, the
-// active tile, the rights check, the zoom steps and the timeline's segment
-// lists (spare recordings included) and relative moves.
+// to the simulator's demo server, its tiles playing the recordings through
+// the media engine: slices of the period per tile count, every tile's picture
+// and time, the markers, the active tile, the rights check, the zoom steps
+// and the timeline's segment lists (spare recordings included) and relative
+// moves.
 #undef QT_WIDGETS_LIB
 
+#include "enginetestsupport.h"
 #include "panel_testsupport.h"
+
+#include "videoplayer/zoltplayerwencodec.h"
+#include "videoplayer/zoltvideosurface.h"
 
 #include <QLocale>
 #include <QTest>
@@ -16,8 +22,24 @@ using paneltest::g_program;
 using paneltest::g_sim;
 using paneltest::idOf;
 
-// 2026-03-01 00:00 UTC and a day later.
-constexpr qint64 kFrom = 1772323200;
+orvtest::ZPlayerEngine* g_media = nullptr;
+
+class MediaEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { g_media = new orvtest::ZPlayerEngine; }
+    void TearDown() override
+    {
+        orvtest::waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 10000);
+        orvtest::pump(100);
+        delete g_media;
+        g_media = nullptr;
+    }
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new MediaEnvironment);
+
+// Yesterday 00:00 UTC and a day later: the simulator's cameras have recorded
+// continuously for the last 30 days.
+const qint64 kFrom = QDateTime::currentSecsSinceEpoch() / 86400 * 86400 - 86400;
 
 class TimeDivided : public ::testing::Test {
 protected:
@@ -50,6 +72,24 @@ protected:
         tool->setProperty("count", count);
         tool->show();
         return orvtest::waitFor([&] { return js("items.length").toInt() == count; });
+    }
+    ZoltPlayer* player(int i) { return qobject_cast<ZoltPlayer*>(js(QStringLiteral("items[%1].player").arg(i)).value<QObject*>()); }
+    ZoltVideoSurface* surface(int i)
+    {
+        QObject* tile = js(QStringLiteral("items[%1]").arg(i)).value<QObject*>();
+        return tile ? tile->findChild<ZoltVideoSurface*>() : nullptr;
+    }
+    QQuickItem* marker(int i) { return orvtest::itemInTree(tool->contentItem(), QStringLiteral("timeDividedMarker_%1").arg(i)); }
+    // The share of the picture's sampled pixels that are not dark.
+    static double litShare(const QImage& image)
+    {
+        int lit = 0, n = 0;
+        for (int y = 0; y < image.height(); y += 3)
+            for (int x = 0; x < image.width(); x += 3, ++n) {
+                const QRgb p = image.pixel(x, y);
+                lit += std::max({qRed(p), qGreen(p), qBlue(p)}) > 48;
+            }
+        return n ? double(lit) / n : 0;
     }
     std::unique_ptr<QQuickWindow> tool;
     QString cam;
@@ -95,7 +135,74 @@ TEST_F(TimeDivided, SlicesCoverThePeriodOnePerTile)
         orvtest::waitFor([] { return false; }, 50);
         EXPECT_FALSE(orvtest::itemInTree(tool->contentItem(), "playbackItem_0")) << "tiles destroyed on hiding";
         EXPECT_EQ(0, js("markers.length").toInt());
+        EXPECT_TRUE(orvtest::waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 10000))
+            << "every tile's engine player released on hiding";
     }
+}
+
+// Each tile plays its slice's recording from the slice's start and shows its
+// picture; each marker appears once its tile reports a time and stands at it;
+// a time chosen on the timeline moves the active tile there.
+TEST_F(TimeDivided, EveryTilePlaysItsSliceAndItsMarkerFollows)
+{
+    constexpr int kTiles = 4;
+    constexpr qint64 kSliceMs = 86400 / kTiles * 1000;
+    ASSERT_TRUE(showWith(kTiles));
+    ASSERT_TRUE(orvtest::waitFor([&] { return tool->isExposed(); }));
+    for (int i = 0; i < kTiles; ++i) {
+        ASSERT_TRUE(player(i) && surface(i) && marker(i)) << i;
+        if (player(i)->getTimestamp() == 0)
+            EXPECT_FALSE(marker(i)->isVisible()) << "no time reported yet: marker " << i << " hidden";
+    }
+    // Near the start: the stream begins at the key frame before it.
+    const auto nearStart = [](ZoltPlayer* p, qint64 startMs) {
+        const qint64 t = p->getTimestamp();
+        return t >= startMs - 5000 && t <= startMs + 30000;
+    };
+    for (int i = 0; i < kTiles; ++i) {
+        SCOPED_TRACE(i);
+        ZoltPlayer* p = player(i);
+        const qint64 start = kFrom * 1000 + kSliceMs * i;
+        EXPECT_TRUE(orvtest::waitFor([&] {
+            return p->streamMode() == ZoltPlayer::Playback && p->playState() == ZoltPlayer::Playing &&
+                   surface(i)->framePresented() && nearStart(p, start);
+        }, 20000)) << "mode " << p->streamMode() << ", play state " << p->playState() << ", connect state "
+                   << p->connectState() << ", presented " << surface(i)->framePresented() << ", "
+                   << (p->getTimestamp() - start) << " ms from the slice's start";
+        EXPECT_FALSE(p->audioEnabled()) << "the slices play silently";
+    }
+    // The pictures on screen.
+    const QImage shot = tool->grabWindow();
+    for (int i = 0; i < kTiles; ++i) {
+        ZoltVideoSurface* s = surface(i);
+        const QRect r = s->mapRectToScene(s->dstRect()).toAlignedRect() & shot.rect();
+        ASSERT_FALSE(r.isEmpty()) << i;
+        EXPECT_GT(litShare(shot.copy(r)), 0.3) << "tile " << i << " shows a picture";
+    }
+    // The markers stand at their tiles' times.
+    const double width = item("timeDividedSegments")->width();
+    for (int i = 0; i < kTiles; ++i) {
+        SCOPED_TRACE(i);
+        QQuickItem* m = marker(i);
+        EXPECT_TRUE(m->isVisible());
+        const double rel = (player(i)->getTimestamp() / 1000.0 - kFrom) / 86400;
+        EXPECT_NEAR(rel, double(i) / kTiles, 0.001);
+        EXPECT_NEAR(rel * width, m->x() + m->width() / 2, 2.0);
+    }
+    EXPECT_NEAR(0, js("timeControl.getCurrentVideoPos()").toDouble(), 30) << "the timeline follows the active tile";
+    // A time chosen on the timeline seeks the active tile (seconds to ms).
+    QQuickItem* tile1 = orvtest::itemInTree(tool->contentItem(), "playbackItem_1");
+    ASSERT_TRUE(tile1);
+    QTest::mouseClick(tool.get(), Qt::LeftButton, {}, tile1->mapToScene(QPointF(20, 20)).toPoint());
+    ASSERT_TRUE(js("activeVideoItem === items[1]").toBool());
+    js("timeControl.changeVideoTimeByRelativePos(0.5)");
+    ZoltPlayer* p1 = player(1);
+    const qint64 target = (kFrom + 43200) * 1000;
+    EXPECT_TRUE(orvtest::waitFor([&] { return p1->playState() == ZoltPlayer::Playing && nearStart(p1, target); }, 20000))
+        << (p1->getTimestamp() - target) << " ms from the chosen time";
+    EXPECT_LT(player(0)->getTimestamp(), kFrom * 1000 + kSliceMs) << "the other tiles stay in their slices";
+    EXPECT_TRUE(orvtest::waitFor([&] { return std::abs(marker(1)->x() + marker(1)->width() / 2 - width / 2) < 3; }))
+        << "its marker moves with it";
 }
 
 TEST_F(TimeDivided, ZoomStepsAroundThePosition)
@@ -167,6 +274,16 @@ TEST_F(TimeDivided, SegmentsAndRelativeMovesOfTheTimeline)
     EXPECT_NE(js("segmentColors[0]").toString(), js("segmentColors[3]").toString());
     EXPECT_NE(js("segmentColors[1]").toString(), js("segmentColors[4]").toString());
 
+    // Relative moves, while hidden: no tile drives the current time.
+    QSignalSpy moved(js("timeControl").value<QObject*>(), SIGNAL(videoTimeChangedFromTimeline(qlonglong)));
+    js("showWindow(3600, 7200)");
+    js("timeControl.changeVideoTimeByRelativePos(0.25)");
+    ASSERT_EQ(1, moved.count());
+    EXPECT_EQ(kFrom + 4500, moved.at(0).at(0).toLongLong());
+    EXPECT_EQ(900, js("timeControl.getCurrentVideoPos() - 3600").toInt());
+    EXPECT_DOUBLE_EQ(0.25, js("markerPos(timeControl.currentVideoTime.getTime() / 1000)").toDouble());
+    js("showWindow(0, timeControl.duration)");
+
     ASSERT_TRUE(showWith(4));
     ASSERT_TRUE(orvtest::waitFor([&] { return item("timeDividedSegments")->width() > 0; }));
     const double w = item("timeDividedSegments")->width();
@@ -175,14 +292,6 @@ TEST_F(TimeDivided, SegmentsAndRelativeMovesOfTheTimeline)
     EXPECT_TRUE(paintedAt(1000));
     EXPECT_FALSE(paintedAt(5000));
     EXPECT_TRUE(paintedAt(10050)) << "a spare segment counts";
-
-    QSignalSpy moved(js("timeControl").value<QObject*>(), SIGNAL(videoTimeChangedFromTimeline(qlonglong)));
-    js("showWindow(3600, 7200)");
-    js("timeControl.changeVideoTimeByRelativePos(0.25)");
-    ASSERT_EQ(1, moved.count());
-    EXPECT_EQ(kFrom + 4500, moved.at(0).at(0).toLongLong());
-    EXPECT_EQ(900, js("timeControl.getCurrentVideoPos() - 3600").toInt());
-    EXPECT_DOUBLE_EQ(0.25, js("markerPos(timeControl.currentVideoTime.getTime() / 1000)").toDouble());
 }
 
 } // namespace
