@@ -423,6 +423,29 @@ TEST_F(PlaybackTest, AnEndBeforeTheFirstPictureIsRetriedTwiceThenJudgedByTheTime
     close(std::move(player));
 }
 
+// A seek elsewhere while such a retry is due calls the retry off: the
+// player stays at the newly chosen time instead of going back.
+TEST_F(PlaybackTest, ASeekElsewhereCallsOffADueEndRetry)
+{
+    std::unique_ptr<FilePlayer> player = openPlayback();
+    timeAfter(player.get(), 0);
+    constexpr qint64 kPastTheEnd = 60000;
+    constexpr qint64 kFurther = 70000; // no picture there either
+    int before = player->playbackSources;
+    player->seek(kPastTheEnd);
+    ASSERT_TRUE(orvtest::waitFor([&] { return player->playbackSources > before; }, 5000));
+    orvtest::pump(100);
+    player->handlePlaybackEos(); // a retry of kPastTheEnd is due in 3 s
+    before = player->playbackSources;
+    ASSERT_TRUE(player->seek(kFurther));
+    ASSERT_TRUE(orvtest::waitFor([&] { return player->playbackSources > before; }, 5000));
+    const int opened = player->playbackSources;
+    orvtest::pump(3600);
+    EXPECT_EQ(player->startTimeMs(), kFurther) << "the called-off retry went back";
+    EXPECT_EQ(player->playbackSources, opened);
+    close(std::move(player));
+}
+
 TEST_F(PlaybackTest, ASeekFromLiveSwitchesToPlayback)
 {
     auto player = std::make_unique<FilePlayer>(s_file);

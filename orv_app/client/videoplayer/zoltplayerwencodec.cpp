@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QMetaMethod>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
@@ -217,10 +218,11 @@ ZoltPlayerWenCodec::ZoltPlayerWenCodec(QObject* parent) : ZoltPlayer(parent)
     // The sink cannot play the stream's format: stop decoding audio. The
     // output device changed: decode again, the next sample opens a new sink.
     connect(m_audioPlayer, &AudioPlayer::audioError, this, &ZoltPlayerWenCodec::onAudioError);
-    connect(m_audioPlayer, &AudioPlayer::audioOutputDeviceChanged, this, [this] {
-        qInfo().noquote() << m_channelID << "audio output device changed";
-        setAudioDecoding();
-    });
+    connect(m_audioPlayer, &AudioPlayer::audioOutputDeviceChanged, this,
+            &ZoltPlayerWenCodec::onAudioOutputDeviceChanged);
+    connect(this, &ZoltPlayer::hasAudioChanged, this, &ZoltPlayerWenCodec::onHasAudioChanged);
+    connect(ZoltSetting::instance(), &ZoltSetting::enableAntiAliasingChanged, this,
+            &ZoltPlayerWenCodec::onEnableAntiAliasingChanged);
     m_enableHwAccel = ZoltSetting::instance()->property("defaultUseHwaccel").toBool();
     // Read by the decoder thread for every sound sample: kept here as a copy.
     m_cameraNoiseReduction = ZoltSetting::instance()->enableCameraNoiseReduction();
@@ -316,6 +318,35 @@ void ZoltPlayerWenCodec::onOutputDestroyed()
 void ZoltPlayerWenCodec::onAudioError()
 {
     enableSDKAudio(false);
+}
+
+void ZoltPlayerWenCodec::onAudioOutputDeviceChanged()
+{
+    if (!running())
+        return;
+    qInfo().noquote() << m_channelID << "audio output device changed, re-enabling SDK audio";
+    enableSDKAudio(audioEnabled() || audioTapping());
+}
+
+void ZoltPlayerWenCodec::onHasAudioChanged()
+{
+    // Nobody listens: the engine need not decode the sound.
+    if (hasAudio() && !audioEnabled() && !audioTapping())
+        enableSDKAudio(false);
+}
+
+void ZoltPlayerWenCodec::onEnableAntiAliasingChanged()
+{
+    // A picture decoded at a reduced size is drawn again with the new
+    // smoothing from the next frame on.
+    ZoltVideoSurface* surface = output();
+    if (surface && surface->property("downScale").toInt() > 1)
+        surface->releaseMediaSample();
+}
+
+bool ZoltPlayerWenCodec::audioTapping() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&ZoltPlayerWenCodec::audioPcmTapped));
 }
 
 // ------------------------------------------------------------ life cycle
@@ -688,7 +719,7 @@ void ZoltPlayerWenCodec::enableSDKAudio(bool enable)
 void ZoltPlayerWenCodec::setAudioDecoding()
 {
     if (running())
-        enableSDKAudio(audioEnabled());
+        enableSDKAudio(audioEnabled() || audioTapping());
 }
 
 void ZoltPlayerWenCodec::setAudioEnabled(bool value)

@@ -193,6 +193,11 @@ public:
 public slots:
     // The audio output failed: the engine stops delivering audio.
     void onAudioError();
+    // Another output device: the engine delivers the sound again when it is
+    // heard or tapped.
+    void onAudioOutputDeviceChanged();
+    void onHasAudioChanged();
+    void onEnableAntiAliasingChanged();
     uint updateSourceInfo(bool streamModeChanged = false);
     void updateVideoFormat(const QString& videoType, const QSize& resolution, bool isFisheye);
     void stopBuffering();
@@ -256,6 +261,10 @@ private:
     void updateLiveSourceInfoAsync();
     void setEngineValue(int32_t id, const void* data, uint32_t size, const char* what);
     void setAudioDecoding();
+    // Someone takes a copy of the decoded sound (audioPcmTapped is connected).
+    bool audioTapping() const;
+    // Multi-threaded decoding on or off as decided (logged when it starts).
+    void storeMultiThread(bool multi);
     void postFrameInfo();
     void reopenPlaybackSourceAsync();
     void setPlaybackScheduleTimeout();

@@ -176,6 +176,14 @@ bool ZoltPlayerWenCodec::seek(qlonglong target)
 {
     if (!isModePermitted(Playback))
         return false;
+    // A seek elsewhere while an end-before-the-first-picture is being
+    // retried: the retry would take the player back to the old time.
+    if (m_eosRetryTimer.isActive() || (m_eosRetryCount > 0 && m_eosRetryTarget != target)) {
+        qInfo().noquote() << m_channelID << "user seek interrupts EOS retry session; reset";
+        m_eosRetryTimer.stop();
+        m_eosRetryCount = 0;
+        m_eosRetryTarget = 0;
+    }
     setStartTimeMs(target);
     if (!m_engine)
         return false;
@@ -362,6 +370,13 @@ bool ZoltPlayerWenCodec::isHeavyDecode(const QString& codec, int height, double 
            (codec.startsWith(QLatin1String("H.264")) && height >= 2000) || speed >= 16;
 }
 
+void ZoltPlayerWenCodec::storeMultiThread(bool multi)
+{
+    if (multi && !m_enableMultiThread)
+        qInfo().noquote() << "Multi-thread decode enable for ch:" << m_channelID;
+    store(m_enableMultiThread, multi, &ZoltPlayer::enableMultiThreadChanged);
+}
+
 void ZoltPlayerWenCodec::onUseMultiThreadDecodeChanged()
 {
     if (!m_store)
@@ -370,7 +385,7 @@ void ZoltPlayerWenCodec::onUseMultiThreadDecodeChanged()
     const bool single = !wanted || (m_enableHwAccel && m_hwAccelSupported) ||
                         !isHeavyDecode(m_videoType, m_resolution.height(), m_speed, false);
     m_singleThread = single;
-    store(m_enableMultiThread, !single, &ZoltPlayer::enableMultiThreadChanged);
+    storeMultiThread(!single);
     const uint32_t value = single ? 1 : 0;
     setEngineValue(MP_PROP_VIDEO_DECODE_THREAD_COUNT, &value, sizeof value, "decode threads");
 }
@@ -386,6 +401,6 @@ void ZoltPlayerWenCodec::onNegotiateVideoDecodeConfig(int32_t codec, uint32_t he
     m_singleThread = single;
     const bool multi = !single;
     videoplayer::postTo(this,
-                        [this, multi] { store(m_enableMultiThread, multi, &ZoltPlayer::enableMultiThreadChanged); });
+                        [this, multi] { storeMultiThread(multi); });
     *singleThread = single ? 1 : 0;
 }
