@@ -381,6 +381,8 @@ private:
     void recomputeORVChannelExist();
     QList<CreateItemData> recordsFromChannelList(const QVariant& list) const;
     void autoSelectStreams(QList<CreateItemData>& list);
+    // The same choice for the camera tiles of a loaded view (by guid).
+    void autoSelectLoadedStreams(QMap<QString, CreateItemData>& map);
     int chooseStream(QObject* item, const CreateItemData& record, float sx, float sy) const;
     void invokeDocument(const char* method, const QVariant& a = QVariant(), const QVariant& b = QVariant());
     QQuickItem* createItemFromCell(CreateItemData& record, QArdunLayoutCell* cell);

@@ -268,6 +268,12 @@ int ZoltDynamicGridView::chooseStream(QObject* item, const CreateItemData& recor
     return channel->getAutoSelectStreamId(int(diagonal), host->setting("preferVideoCodec", QString()).toString());
 }
 
+void ZoltDynamicGridView::autoSelectLoadedStreams(QMap<QString, CreateItemData>& map)
+{
+    QList<CreateItemData> loaded = map.values();
+    autoSelectStreams(loaded);
+}
+
 void ZoltDynamicGridView::autoSelectStreams(QList<CreateItemData>& list)
 {
     const QRectF unit = unitRect();

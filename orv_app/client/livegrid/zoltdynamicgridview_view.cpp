@@ -14,6 +14,7 @@
 
 #include "dataservice/zoltdataservice.h"
 
+#include <QVector3D>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -146,8 +147,7 @@ void ZoltDynamicGridView::loadGridFromView(const QString& id, bool logView, bool
         autoMoveGridCompoPosition(true, true, QRect(), false);
     else
         autoMoveGridCompoPosition(false, false, QRect(), false);
-    QList<CreateItemData> loaded = cameras.values();
-    autoSelectStreams(loaded);
+    autoSelectLoadedStreams(cameras);
     if (getItemCount() > 0 && !skipActvieFirstItem) {
         activateVideoItem(findTopLeftItemGuid());
         emit visibleChannelsChanged();
