@@ -201,6 +201,11 @@ ZoltDynamicGridView {
             obj.showViewConfigMenu.connect(function(x, y) { root.showConfigMenu(x, y, obj) })
         if (obj.showCameraPage)
             obj.showCameraPage.connect(root.showCameraPage)
+        if (obj.localMutliAutonomyConnected)
+            obj.localMutliAutonomyConnected.connect(function() {
+                if (root.localMultiServerMode())
+                    root.localMutliAutonomyConnected()
+            })
         obj.showToolbar = Qt.binding(function() {
             return (setting.alwaysShowToolbar === true || root.hoveredItemId === obj.guid) && !root.isResizeItem
                    && !obj.forceHideToolbar
@@ -243,6 +248,12 @@ ZoltDynamicGridView {
                 if (root.timelinePanel)
                     root.timelinePanel.selectStreamId(idx)
             })
+            if (obj.connectFisheyeParent)
+                obj.connectFisheyeParent.connect(root.connectFisheyeParentChild)
+            if (obj.hideOriginalFisheye)
+                obj.hideOriginalFisheye.connect(root.hideOriginalFisheye)
+            if (obj.showOriginalFisheye)
+                obj.showOriginalFisheye.connect(root.showOriginalFisheye)
             obj.parentHoverChild.connect(function(id) { root.hoveredChildItemId = id })
             obj.parentSelectedChild.connect(function(id) { root.selectedChildItemId = id })
             obj.roiParentSelected = Qt.binding(function() { return root.selectedChildItemId === obj.guid })
@@ -258,6 +269,9 @@ ZoltDynamicGridView {
             obj.clearDropItem.connect(root.layoutCellsChanged)
             obj.requestEditEMap.connect(root.openEMapEdit)
         }
+    }
+    function localMultiServerMode() {
+        return !!dataService.localMultiServerControl && dataService.localMultiServerControl.isLocalMultiServer === true
     }
     function createRelated(obj) {
         if (obj.player === undefined || typeof obj.createRelatedItems !== "function")
@@ -276,6 +290,8 @@ ZoltDynamicGridView {
         if (parentObj.eventChannels !== undefined)
             parentObj.eventChannels = [child].concat(parentObj.eventChannels)
         child.channelIDChanged.connect(root.visibleChannelsChanged)
+        if (typeof parentObj.removeEventChannel === "function")
+            child.removeWindow.connect(parentObj.removeEventChannel)
     }
     function onFinishCreateROI_Child(parentObj, pChildObj, rectZoomArea, regionIdx, keepAspectRatio, fromViewLoad) {
         if (!parentObj || !pChildObj)
@@ -598,6 +614,33 @@ ZoltDynamicGridView {
         pendingAlertChIDs = []
         alertViewLoaded = true
         autoMoveGridCompoPosition(true, false)
+    }
+    // A fisheye camera's dewarped views: a stored view made from one of the
+    // dewarped layouts (its id is returned), or a temporary view of the
+    // camera with one dewarped view type.
+    function loadDewarpedLayout(channelID, type, mountType) {
+        const id = dataService.addViewFromDewarpedLayout(channelID, type, mountType)
+        if (id === "") {
+            console.log("load dewarped layout: no view made for", channelID, type)
+            return ""
+        }
+        loadView(id)
+        return id
+    }
+    function loadDewarpedCamera(channelID, viewtype, mountType, ptz) {
+        unloadActiveItemExcept(ZoltDynamicGridView.Camera)
+        emptyGrid()
+        activeCameraId = channelID
+        if (channelID === "" || !getChannel(channelID))
+            return
+        isLocal = true
+        hasChange = false
+        const tempId = dataService.createTempViewFromFisheyeCamera(channelID, viewtype, mountType, ptz)
+        if (tempId && findView(tempId))
+            loadGridFromView(tempId)
+        else
+            console.log("load dewarped camera: no view for", channelID, viewtype)
+        visible = true
     }
     function reloadActivedView() {
         const id = activeViewId
@@ -1098,6 +1141,17 @@ ZoltDynamicGridView {
         const x = gridLineStartDelta.x + (width - gridLineStartDelta.x - gridLineEndDelta.x) / 2
         const y = gridLineStartDelta.y + (height - gridLineStartDelta.y - gridLineEndDelta.y) / 2
         handleDrop(drop, x, y)
+    }
+    // The alert view without a single camera tile.
+    property int videoTileCount: 0
+    onItemCountChanged: videoTileCount = getVideoItemCount()
+    Text {
+        objectName: "noEventsText"
+        anchors.centerIn: parent
+        visible: root.alertViewLoaded && root.videoTileCount === 0
+        color: "#c0c4c8"
+        font.pixelSize: setting.fontOffset + 16
+        text: qsTr("There are no events to check.")
     }
     DropArea {
         id: emptyDropArea

@@ -414,6 +414,8 @@ BaseItem {
         p.audioright = Qt.binding(function() { return videoItem.audioRight })
         p.streamId = Qt.binding(function() { return videoItem.streamId })
         p.defaultUseVendorFisheye = Qt.binding(function() { return videoItem.defaultUseVendorFisheye })
+        p.audioVolume = Qt.binding(function() { return globalData.audioVolume })
+        p.screenName = Qt.binding(function() { return Screen.name })
         p.highLatencyMode = Qt.binding(function() {
             return (videoItem.activeAiServiceSubject !== "" && videoItem.activeAiServiceSubject !== "off")
                    || videoItem.liveFaceBlurHighLatency
@@ -442,16 +444,31 @@ BaseItem {
         }
         const p = playerComponent.createObject(videoItem, {
             useSSL: dataService.useSSL, ip: dataService.ip, port: dataService.port,
-            username: dataService.username, channelID: channelID, rtspURL: rtspURL,
-            streamMode: isGuard && !isGuardTakeOver ? ZoltPlayer.Playback : ZoltPlayer.Live
+            username: dataService.username, password: dataService.password, channelID: channelID, rtspURL: rtspURL,
+            streamMode: isGuard && !isGuardTakeOver ? ZoltPlayer.Playback : ZoltPlayer.Live,
+            audioEnabled: rememberedAudioState()
         })
         if (!p)
             return
         bindPlayer(p)
         p.output = videoSurface
         assignMtsUser(p)
+        if (syncCtrl && typeof p.setSyncController === "function")
+            p.setSyncController(syncCtrl)
         player = p
         player.create()
+        // A standby server that has not taken over has only today's recordings.
+        if (isGuard && !isGuardTakeOver) {
+            const midnight = new Date()
+            midnight.setHours(0, 0, 0, 0)
+            player.seek(midnight.getTime())
+        }
+        player.audioEnabled = rememberedAudioState()
+    }
+    // The sound state this login profile last chose for the channel.
+    function rememberedAudioState() {
+        return typeof setting.resolveAudioEnabledForChannel === "function"
+               && setting.resolveAudioEnabledForChannel(dataService.loginProfileGUID || "", channelID) === true
     }
     function releasePlayer() {
         playerResetGeneration += 1
@@ -540,6 +557,16 @@ BaseItem {
                 faceTaskDewarp.refresh(false)
             })
         })
+    }
+    // The player asks to be opened anew (a reconnect, a regained right, a
+    // seek after a failed connection): the tile recreates its stream with
+    // its dewarping and sound. A region child shares its parent's player and
+    // leaves that to the parent.
+    Connections {
+        target: videoItem.isROI_Child ? null : videoItem.player
+        ignoreUnknownSignals: true
+        function onReset() { videoItem.resetPlayer() }
+        function onNeedSyncSeek(t) { videoItem.syncAction("seek", t) }
     }
     // Dewarper aims kept while the parent's player is recreated.
     property var fisheyePTZTempAry: []
@@ -863,6 +890,7 @@ BaseItem {
             channelID = ""
         vdData = null
         seekQueryCmdID = ""
+        recheckRecordingCmdID = ""
         noRecording = false
         signalConnected = false
         xScale = 1
@@ -894,6 +922,25 @@ BaseItem {
         function onRemoved() { videoItem.bindingToChannel() }
         function onUpdated() { videoItem.bindingToChannel() }
     }
+    // A removed channel kept for its recordings comes and goes; the rights to
+    // removed channels and to servers change the channel's right record.
+    Connections {
+        target: dataService
+        ignoreUnknownSignals: true
+        function onRemoveChannelAdded(id) { if (id === videoItem.channelID) videoItem.bindingToChannel() }
+        function onRemoveChannelDeleted(id) { if (id === videoItem.channelID) videoItem.bindingToChannel() }
+    }
+    Connections {
+        target: dataService.accessright
+        ignoreUnknownSignals: true
+        function onRemovedChannelRightChanged() { videoItem.rereadRights() }
+        function onAutonomyRightChanged() { videoItem.rereadRights() }
+    }
+    function rereadRights() {
+        const rights = dataService.accessright
+        chAccessRight = rights && typeof rights.getArdunChannelRight === "function"
+                        ? rights.getArdunChannelRight(channelID) : null
+    }
 
     // ---- picture ----
     ZoltVideoSurface {
@@ -909,6 +956,16 @@ BaseItem {
         fillMode: videoItem.keepAspectRatio ? ZoltVideoSurface.KeepAspectRatio : ZoltVideoSurface.Stretch
         downScale: videoItem.player && !cropEnabled && videoItem.childItemCount === 0 ? videoItem.proper_downScale : 1
         onHasVideoChanged: if (hasVideo) { videoItem.clickSwitchLivePlayback = false; videoItem.noRecording = false }
+        // The picture needs the channel's largest stream (stream choice).
+        readonly property bool useLargestStream: videoItem.wantsLargestStream()
+    }
+    // The hardware decoder failed on this picture: decode in software.
+    Connections {
+        target: videoSurface
+        function onHwErrorOccured() {
+            if (videoItem.player)
+                videoItem.player.enableHwAccel = false
+        }
     }
 
     // ---- face-task dewarp: a face task that analyses a dewarped view of
@@ -1548,16 +1605,38 @@ BaseItem {
 
     // ---- status overlay ----
     function connectState() { return player ? player.connectState : ZoltPlayer.Connecting }
+    // The states the overlay tells apart beyond the player's own.
+    function serverUnavailable() { return !!autonomyData && autonomyData.available === false }
+    function localServerWaiting() {
+        return isLocalMultiServer && existedInLocalMultiView && (!autonomyData || autonomyData.hasReady !== true)
+    }
+    function removedWithRecord() { return (isRemoved || isFailoverRemovedCh) && !isPlayback && !!channelData }
+    // A playback open still waiting for its first picture has not found
+    // "no recording" yet.
+    function noRecordingInEffect() { return noRecording && !(player && player.isPlaybackPendingFirstFrame === true) }
+    function cameraDown() { return cameraConnectionStatus === 1 || cameraConnectionStatus === 7 } // Error, Disconnected
     function statusVisible() {
         if (!channelData)
             return true
-        if (!hasFrame || !videoRight || (isRemoved && !isPlayback) || (isPlayback && !playbackRight))
-            return true
-        return connectState() !== ZoltPlayer.Connected && !hasFrame
+        if (videoSurface.videoSrc)
+            return false
+        return !hasFrame || !videoRight || ((isRemoved || isFailoverRemovedCh || standbyNotTakenOver) && !isPlayback)
+               || (isPlayback && !playbackRight) || (!isPlayback && cameraDown())
+               || (connectState() !== ZoltPlayer.Connected && !hasFrame) || noRecordingInEffect()
     }
     function statusText() {
         if (isEmapEventChannel && channelID === "")
             return qsTr("No event")
+        if (dataService.guardStatus === 2 && !isPlayback) // GUARD_NORMAL
+            return qsTr("Standby")
+        if (dataService.guardStatus === 3) // GUARD_NO_SET
+            return qsTr("Camera removed")
+        if (!isPlayback && serverUnavailable())
+            return qsTr("Server is unavailable")
+        if (localServerWaiting())
+            return qsTr("Loading...") + "\n" + qsTr("Please try again later.")
+        if (removedWithRecord())
+            return qsTr("Camera removed") + " (" + qsTr("Playback Only") + ")"
         if (!channelData)
             return qsTr("Camera removed") + " (" + qsTr("No Recordings") + ")"
         if (isRemoved && !isPlayback)
@@ -1568,29 +1647,105 @@ BaseItem {
         if (s === ZoltPlayer.Disconnected)
             return qsTr("Disconnected")
         if (s === ZoltPlayer.Error)
-            return player && player.errorReason === ZoltPlayer.ErrorReasonConnectionTimeout
-                   ? qsTr("Connection timeout") : qsTr("Error")
-        if (isPlayback && noRecording)
+            return connectionTimedOut() ? qsTr("Connection timeout") : qsTr("Error")
+        if (isPlayback && noRecordingInEffect())
             return qsTr("No Recordings")
         if (s === ZoltPlayer.OverMaxSession)
             return qsTr("Connection limit reached")
         return qsTr("Connecting")
     }
+    function connectionTimedOut() {
+        return !!player && player.errorReason === ZoltPlayer.ErrorReasonConnectionTimeout
+    }
     function statusIcon() {
-        if (isEmapEventChannel && channelID === "")
+        if ((standbyNotTakenOver && !isPlayback) || (isEmapEventChannel && channelID === ""))
             return "ic_channel_no_recording"
+        if (!isPlayback && dataService.isFederate === true && serverUnavailable())
+            return "ic_channel_disconnected"
+        if (removedWithRecord())
+            return "ic_keldrum_channel_file"
+        if (localServerWaiting())
+            return "ic_channel_connecting"
         if (isRemoved && !isPlayback)
             return "ic_channel_camera_removed"
         if (!videoRight || (isPlayback && !playbackRight))
             return "ic_channel_nopermission"
         const s = connectState()
-        if (s === ZoltPlayer.Disconnected)
+        if (s === ZoltPlayer.Disconnected || cameraConnectionStatus === 7)
             return "ic_channel_disconnected"
-        if (s === ZoltPlayer.Error)
+        if (s === ZoltPlayer.Error || cameraConnectionStatus === 1)
             return "ic_channel_error"
-        if (isPlayback && noRecording)
+        if (isPlayback && noRecordingInEffect())
             return "ic_channel_no_recording"
         return "ic_channel_connecting"
+    }
+    // What the pointer over the overlay's icon (or the middle of its text)
+    // explains; empty when nothing.
+    function statusIconTooltip() {
+        if (isPlayback && connectState() === ZoltPlayer.Error && connectionTimedOut())
+            return qsTr("Please check your network connection status, or check the file format and storage status on the server side.")
+        return statusTextTooltip()
+    }
+    function statusTextTooltip() {
+        return isPlayback && noRecordingInEffect() ? qsTr("No recordings found. Modify the specified date or time.") : ""
+    }
+    // Playback bookkeeping: the switch time, the click flag, the user-action
+    // log entry for the recordings opened, and the sound state remembered
+    // once the stream shows it has sound.
+    Connections {
+        target: videoItem.isROI_Child ? null : videoItem.player
+        ignoreUnknownSignals: true
+        function onStreamModeChanged() {
+            videoItem.noRecording = false
+            if (videoItem.isPlayback) {
+                videoItem.switchLivePlaybackTime = Date.now()
+                videoItem.recordOpenPlayback()
+            } else {
+                videoItem.clickSwitchLivePlayback = false
+                videoItem.vdData = null
+            }
+        }
+        function onHasAudioChanged() {
+            const p = videoItem.player
+            if (p && p.hasAudio && typeof setting.persistAudioStateForChannel === "function")
+                setting.persistAudioStateForChannel(dataService.loginProfileGUID || "", videoItem.channelID, p.audioEnabled)
+        }
+    }
+    function recordOpenPlayback() {
+        const log = dataService.userActionLog
+        if (dataService.supportUserActionLog !== true || !log || !channelData)
+            return
+        const number = channelData.channelIndex + 1
+        const name = isRemoved ? channelData.channelName + " " + number : number + "." + channelData.channelName
+        // OpenPlayback, or CenterOpenPlayback on a Center server.
+        log.addUserActionLog(dataService.isFederate === true ? 0x4003000A : 0x40030006,
+                             [dataService.username, name], channelID)
+    }
+    // The player found no recording at `t` in its own timeline: the server's
+    // timeline around it decides.
+    property string recheckRecordingCmdID: ""
+    property real recheckRecordingTime: 0
+    Connections {
+        target: videoItem.player
+        ignoreUnknownSignals: true
+        function onNeedRecheckRecordingFromServer(t) {
+            videoItem.recheckRecordingTime = t
+            videoItem.recheckRecordingCmdID = dataService.queryTimelineInfo(videoItem.channelID, t - 3000, t + 3000, false)
+            console.log("EOS retry exhausted, query timeline cmdID", videoItem.recheckRecordingCmdID)
+        }
+        function onStreamModeChanged() { videoItem.recheckRecordingCmdID = "" }
+    }
+    Connections {
+        target: dataService
+        ignoreUnknownSignals: true
+        function onRecvRecording(cmdID) {
+            if (cmdID === "" || cmdID !== videoItem.recheckRecordingCmdID)
+                return
+            console.log("recv recording cmdID", cmdID)
+            videoItem.recheckRecordingCmdID = ""
+            const ch = videoItem.channelData
+            videoItem.noRecording = !(ch && ch.isRecordingExist(Math.floor(videoItem.recheckRecordingTime / 1000)))
+        }
     }
     Rectangle {
         id: statusOverlay
@@ -1610,14 +1765,26 @@ BaseItem {
                 width: 48; height: 48
                 sourceSize: Qt.size(96, 96)
                 source: "qrc:/images/" + statusColumn.iconName + ".svg"
+                HoverHandler { id: statusIconHover }
+                ToolTip.visible: statusIconHover.hovered && ToolTip.text !== ""
+                ToolTip.text: videoItem.statusIconTooltip()
             }
             Text {
                 objectName: "statusText"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: videoItem.statusText()
+                horizontalAlignment: Text.AlignHCenter
                 color: "#dddddd"
                 font.bold: true
                 font.pixelSize: 26 + setting.fontOffset
+                // The middle half of the text explains "No Recordings".
+                Item {
+                    anchors.centerIn: parent
+                    width: parent.width / 2; height: parent.height
+                    HoverHandler { id: statusTextHover }
+                    ToolTip.visible: statusTextHover.hovered && ToolTip.text !== ""
+                    ToolTip.text: videoItem.statusTextTooltip()
+                }
             }
         }
     }
@@ -3252,6 +3419,19 @@ BaseItem {
             onTriggered: {
                 videoItem.showMetaDataOSD = !videoItem.showMetaDataOSD
                 videoItem.layoutCellChanged()
+            }
+        }
+        MenuItem {
+            objectName: "showCounterNameItem"
+            readonly property var service: videoItem.activeAiService
+            text: qsTr("Display counter name and value")
+            checkable: true
+            checked: !!service && service.showLiveCounterName === true
+            visible: !!service && service.type === "CrossLineCounting" && !videoItem.isPlayback && videoItem.videoRight
+            height: visible ? implicitHeight : 0
+            onTriggered: {
+                if (service && typeof service.setShowLiveCounterName === "function")
+                    service.setShowLiveCounterName(!(service.showLiveCounterName === true))
             }
         }
         MenuSeparator {

@@ -21,6 +21,7 @@
 #include "sessionbox/cardunreleaser.h"
 #include "settings/zoltsetting.h"
 #include "videoplayer/zoltplayer.h"
+#include "videoplayer/zoltplayerwencodec.h"
 #include "videoplayer/zoltvideosurface.h"
 
 #include <QDateTime>
@@ -36,6 +37,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
+#include <QVector3D>
 
 #include <functional>
 #include <memory>
@@ -886,4 +888,225 @@ TEST_F(TileTest, TranscodingServiceUsersAreHandedOutAndGivenBack)
     grid->emptyGrid();
     EXPECT_TRUE(waitFor([&] { return setting->solenUser() == 6; }, kWaitMs)) << setting->solenUser();
     setting->setEnableSolen(false);
+}
+
+// A player that asks to be reset (here through `reconnect`) is closed and
+// opened again by its tile: the same player object, a new generation, and
+// the picture comes back from a new connection.
+TEST_F(TileTest, PlayerResetReopensTheTilesStream)
+{
+    QQuickItem* tile = drop("Entrance");
+    ASSERT_NE(tile, nullptr);
+    auto* player = tile->property("player").value<ZoltPlayer*>();
+    ASSERT_NE(player, nullptr);
+    auto* surface = tile->property("surface").value<ZoltVideoSurface*>();
+    ASSERT_TRUE(waitFor([&] { return player->connectState() == ZoltPlayer::Connected; }, kWaitMs));
+    const int generation = tile->property("playerResetGeneration").toInt();
+    QList<int> states;
+    QObject::connect(player, &ZoltPlayer::connectStateChanged, tile,
+                     [&] { states.append(int(player->connectState())); });
+    QMetaObject::invokeMethod(player, "reconnect");
+    ASSERT_TRUE(waitFor([&] { return tile->property("playerResetGeneration").toInt() == generation + 1; }, 2000))
+        << "the tile did not take the player's reset";
+    ASSERT_TRUE(waitFor([&] { return states.size() >= 2 && states.last() == int(ZoltPlayer::Connected); }, kWaitMs));
+    EXPECT_NE(states.first(), int(ZoltPlayer::Connected)) << "the stream was not closed first";
+    EXPECT_EQ(tile->property("player").value<ZoltPlayer*>(), player);
+    const qint64 shown = surface->timestamp();
+    EXPECT_TRUE(waitFor([&] { return surface->timestamp() > shown; }, kWaitMs)) << "no picture after the reset";
+    EXPECT_EQ(tile->property("playerResetGeneration").toInt(), generation + 1);
+}
+
+// The status overlay's states beyond the player's own, first rule first:
+// standby and removed guard states, an unavailable server, a local server
+// still coming up; each undone afterwards.
+TEST_F(TileTest, StatusOverlayTellsServerStatesApart)
+{
+    QQuickItem* tile = drop("Entrance");
+    ASSERT_NE(tile, nullptr);
+    auto* autonomy = qobject_cast<QArdunAutonomy*>(tile->property("autonomyData").value<QObject*>());
+    ASSERT_NE(autonomy, nullptr);
+    const int status = autonomy->status();
+    const bool ready = autonomy->hasReady();
+    // A standby server that has not taken over covers the picture.
+    ASSERT_TRUE(waitFor([&] { return tile->property("hasFrame").toBool(); }, kWaitMs));
+    EXPECT_FALSE(call(tile, "statusVisible").toBool());
+    tile->setProperty("isGuardTakeOver", false);
+    const QVariant guard = tile->property("isGuard");
+    tile->setProperty("isGuard", true);
+    EXPECT_TRUE(call(tile, "statusVisible").toBool());
+    EXPECT_EQ(call(tile, "statusIcon").toString(), "ic_channel_no_recording");
+    tile->setProperty("isGuard", guard);
+    struct Case {
+        const char* what;
+        std::function<void()> set, undo;
+        const char* text;
+        const char* icon; // null: not checked (depends on the session)
+    } cases[] = {
+        {"standby", [] { ds()->setGuardStatus(2); }, [] { ds()->setGuardStatus(0); }, "Standby", nullptr},
+        {"guard not set", [] { ds()->setGuardStatus(3); }, [] { ds()->setGuardStatus(0); }, "Camera removed", nullptr},
+        {"server unavailable", [&] { autonomy->setStatus(QArdunAutonomy::Disconnected); },
+         [&] { autonomy->setStatus(status); }, "Server is unavailable", nullptr},
+        {"local server not ready",
+         [&] {
+             autonomy->setHasReady(false);
+             tile->setProperty("isLocalMultiServer", true);
+             tile->setProperty("existedInLocalMultiView", true);
+         },
+         [&] {
+             tile->setProperty("existedInLocalMultiView", false);
+             tile->setProperty("isLocalMultiServer", false);
+             autonomy->setHasReady(ready);
+         },
+         "Loading...\nPlease try again later.", "ic_channel_connecting"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set();
+        const QString text = call(tile, "statusText").toString();
+        EXPECT_EQ(text, QString::fromUtf8(c.text));
+        if (c.icon)
+            EXPECT_EQ(call(tile, "statusIcon").toString(), QLatin1String(c.icon));
+        c.undo();
+        EXPECT_EQ(call(tile, "statusText").toString(), "Connecting") << "not undone";
+    }
+}
+
+// A playback end the player could not explain: the tile asks the server's
+// timeline around that time; its answer decides "No Recordings". Answers to
+// other queries change nothing; a playback open still waiting for its first
+// picture does not show it.
+TEST_F(TileTest, ServersTimelineDecidesNoRecordings)
+{
+    QQuickItem* tile = drop("Entrance");
+    ASSERT_NE(tile, nullptr);
+    auto* player = tile->property("player").value<ZoltPlayer*>();
+    ASSERT_NE(player, nullptr);
+    // The simulator records the first 50 minutes of every hour.
+    constexpr qint64 kHour = 3600000;
+    const qint64 hour = (QDateTime::currentMSecsSinceEpoch() / kHour - 2) * kHour;
+    struct Case {
+        qint64 t;
+        bool noRecording;
+    } cases[] = {{hour + 55 * 60000, true}, {hour + 10 * 60000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        tile->setProperty("noRecording", !c.noRecording);
+        QSignalSpy answers(ds(), SIGNAL(recvRecording(QString)));
+        emit qobject_cast<ZoltPlayerWenCodec*>(player)->needRecheckRecordingFromServer(c.t);
+        const QString cmd = tile->property("recheckRecordingCmdID").toString();
+        ASSERT_FALSE(cmd.isEmpty());
+        // Someone else's answer first.
+        emit ds()->recvRecording(QStringLiteral("another"));
+        EXPECT_EQ(tile->property("noRecording").toBool(), !c.noRecording);
+        ASSERT_TRUE(waitFor([&] { return tile->property("recheckRecordingCmdID").toString().isEmpty(); }, kWaitMs));
+        EXPECT_EQ(tile->property("noRecording").toBool(), c.noRecording);
+    }
+    // While the playback open waits for its first picture "no recording"
+    // is not in effect: no "No Recordings", no explanation.
+    tile->setProperty("noRecording", false);
+    ASSERT_TRUE(player->seek(hour + 55 * 60000));
+    ASSERT_TRUE(waitFor([&] { return player->streamMode() == ZoltPlayer::Playback; }, kWaitMs));
+    ASSERT_TRUE(player->isPlaybackPendingFirstFrame());
+    tile->setProperty("noRecording", true);
+    EXPECT_EQ(call(tile, "statusText").toString(), "Connecting");
+    EXPECT_EQ(call(tile, "statusTextTooltip").toString(), QString());
+    EXPECT_EQ(call(tile, "statusIcon").toString(), "ic_channel_connecting");
+}
+
+// A drop-template cell hosting a dropped camera: its icons and name in the
+// caption bar, which shows with the toolbar; a click on its recordings
+// pauses and resumes them; the close button empties the cell.
+TEST_F(TileTest, DropTemplateCellShowsItsCameraAndEmptiesOnClose)
+{
+    QQmlComponent component(g_program.engine(), QUrl(QStringLiteral("qrc:/DropTempItem.qml")));
+    std::unique_ptr<QObject> made(component.create());
+    ASSERT_NE(made, nullptr) << component.errorString().toStdString();
+    auto* cell = qobject_cast<QQuickItem*>(made.get());
+    ASSERT_NE(cell, nullptr);
+    cell->setParentItem(window->contentItem());
+    cell->setSize(QSizeF(640, 400));
+    cell->setProperty("guid", QStringLiteral("DROP1"));
+    EXPECT_EQ(cell->property("cameraName").toString(), "Camera");
+    QQuickItem* bar = part(cell, "dropCaptionBar");
+    ASSERT_NE(bar, nullptr);
+    cell->setProperty("showToolbar", true);
+    EXPECT_FALSE(bar->isVisible()) << "an empty cell has no bar";
+
+    call(cell, "createLiveItem", {idOf("Entrance")});
+    auto* player = cell->property("player").value<ZoltPlayer*>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(cell->property("channelID").toString(), idOf("Entrance"));
+    EXPECT_EQ(cell->property("itemIconSrc").toString(), "../images/ic_security_camera.svg");
+    EXPECT_TRUE(cell->property("recordingIconSrc").toString().startsWith("../images/ic_record_"));
+    EXPECT_TRUE(waitFor([&] { return bar->isVisible() && bar->opacity() == 1; }, 5000));
+    EXPECT_EQ(part(cell, "dropNameText")->property("text").toString(), cell->property("cameraName").toString());
+    EXPECT_NE(cell->property("cameraName").toString(), "Camera");
+    QQuickItem* icon = part(cell, "dropItemIconImage");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(waitFor([&] { return evalQml(icon, "status === Image.Ready").toBool(); }, kWaitMs));
+
+    // Recordings: a click pauses, the next resumes.
+    auto* surface = cell->property("videoSurface").value<ZoltVideoSurface*>();
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(waitFor([&] { return surface->hasVideo(); }, kWaitMs));
+    ASSERT_TRUE(player->seek(QDateTime::currentMSecsSinceEpoch() - 2 * 3600000));
+    ASSERT_TRUE(waitFor([&] { return cell->property("isPlayback").toBool() && player->playState() == ZoltPlayer::Playing; },
+                        kWaitMs));
+    QSignalSpy clicked(cell, SIGNAL(windowClicked(QString)));
+    QObject* stream = cell->property("liveStream").value<QObject*>();
+    ASSERT_NE(stream, nullptr);
+    QMetaObject::invokeMethod(stream, "windowClicked", Q_ARG(QString, QStringLiteral("DROP1")));
+    EXPECT_EQ(clicked.size(), 1);
+    EXPECT_TRUE(cell->property("clickSwitchLivePlayback").toBool());
+    EXPECT_TRUE(waitFor([&] { return cell->property("paused").toBool(); }, 5000));
+    QMetaObject::invokeMethod(stream, "windowClicked", Q_ARG(QString, QStringLiteral("DROP1")));
+    EXPECT_TRUE(waitFor([&] { return !cell->property("paused").toBool(); }, 5000));
+    EXPECT_GT(cell->property("switchLivePlaybackTime").toReal(), 0);
+
+    QSignalSpy cleared(cell, SIGNAL(clearDropItem()));
+    call(cell, "closeHosted");
+    EXPECT_EQ(cleared.size(), 1);
+    EXPECT_EQ(cell->property("channelID").toString(), QString());
+    EXPECT_EQ(cell->property("liveStream").value<QObject*>(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return !bar->isVisible(); }, 2000)) << "the bar stays on an emptied cell";
+    made.reset();
+    orvtest::pump(100);
+}
+
+// A fisheye camera's dewarped views: a stored view from a dewarped layout
+// (shown, its id returned; an unknown layout makes none and changes
+// nothing), a temporary view of the camera with one dewarped region. The
+// alert view without a camera tile says so.
+TEST_F(TileTest, DewarpedViewsAndTheEmptyAlertViewLoad)
+{
+    QVariant id;
+    ASSERT_TRUE(QMetaObject::invokeMethod(grid, "loadDewarpedLayout", Q_RETURN_ARG(QVariant, id),
+                                          Q_ARG(QVariant, idOf("Entrance")), Q_ARG(QVariant, QStringLiteral("1O3R")),
+                                          Q_ARG(QVariant, 0)));
+    ASSERT_FALSE(id.toString().isEmpty());
+    EXPECT_EQ(grid->property("activeViewId").toString(), id.toString());
+    EXPECT_EQ(grid->getItemCount(), 4);
+    QVariant none;
+    QMetaObject::invokeMethod(grid, "loadDewarpedLayout", Q_RETURN_ARG(QVariant, none),
+                              Q_ARG(QVariant, idOf("Entrance")), Q_ARG(QVariant, QStringLiteral("NO-SUCH")),
+                              Q_ARG(QVariant, 0));
+    EXPECT_EQ(none.toString(), QString());
+    EXPECT_EQ(grid->property("activeViewId").toString(), id.toString());
+
+    QMetaObject::invokeMethod(grid, "loadDewarpedCamera", Q_ARG(QVariant, idOf("Parking")), Q_ARG(QVariant, 2),
+                              Q_ARG(QVariant, 0), Q_ARG(QVariant, QVariant::fromValue(QVector3D(10, 20, 30))));
+    EXPECT_EQ(grid->property("activeViewId").toString(), QString()) << "the view was unloaded";
+    EXPECT_EQ(grid->property("activeCameraId").toString(), idOf("Parking"));
+    EXPECT_EQ(grid->getItemCount(), 2);
+
+    QQuickItem* noEvents = find(grid, QStringLiteral("noEventsText"));
+    ASSERT_NE(noEvents, nullptr);
+    EXPECT_FALSE(noEvents->isVisible());
+    QMetaObject::invokeMethod(grid, "loadAlertView");
+    EXPECT_EQ(grid->getItemCount(), 0);
+    EXPECT_FALSE(grid->property("activeViewId").toString().isEmpty()) << "the alert view is the shown view";
+    EXPECT_TRUE(noEvents->isVisible());
+    EXPECT_NE(grid->createLiveChannelByAutoPos(idOf("Entrance")), nullptr);
+    EXPECT_EQ(grid->getItemCount(), 1);
+    EXPECT_FALSE(noEvents->isVisible());
 }
