@@ -750,8 +750,15 @@ BaseItem {
     function setAiServiceSubject(subject, modified) {
         console.log("Select AI service subject:", subject, channelID, activeAiServiceSubject, isSupportedFisheye,
                     fisheyeDewarpMethod)
-        activeAiServiceSubject = subject
         const service = aiServiceOf(subject)
+        // A face task this tile's fisheye dewarping cannot serve is refused.
+        const reason = subject !== "off" && service && typeof faceTaskDewarp.getDisableReason === "function"
+                       ? faceTaskDewarp.getDisableReason(service) : ""
+        if (reason) {
+            console.log("Reject AI service subject:", subject, reason)
+            return
+        }
+        activeAiServiceSubject = subject
         if (service && service.type === "FaceRecognition")
             showFaceList = true
         if (modified !== false && !isParentLockDrag && !isFreezed)
