@@ -16,6 +16,14 @@ orv_add_gtest(videoplayer_balancer_test
   LABELS videoplayer
   TIMEOUT 60)
 
+# A player made by QML and given away, deleted after its tile, the tile's QML
+# context and the QML engine are gone.
+orv_add_gtest(videoplayer_giveaway_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_giveaway_test.cpp
+  LIBS orv_videoplayer orv_client_testsupport
+  LABELS videoplayer
+  TIMEOUT 60)
+
 # The synchronised playback controller with recording players.
 orv_add_gtest(videoplayer_sync_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_sync_test.cpp

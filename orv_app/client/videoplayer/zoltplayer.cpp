@@ -9,6 +9,11 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#ifdef ORV_QML_PRIVATE
+#include <QtCore/private/qobject_p.h>
+#include <QtQml/private/qqmldata_p.h>
+#endif
+
 #include <algorithm>
 
 ZoltPlayer::ZoltPlayer(QObject* parent) : QObject(parent)
@@ -353,10 +358,36 @@ void ZoltPlayer::setHasAudio(bool value)
     store(m_hasAudio, value, &ZoltPlayer::hasAudioChanged);
 }
 
+void ZoltPlayer::dropQmlState()
+{
+#ifdef ORV_QML_PRIVATE
+    QObjectPrivate* d = QObjectPrivate::get(this);
+    auto* ddata = static_cast<QQmlData*>(d->declarativeData);
+    if (!ddata || ddata->wasDeleted(this) || !QAbstractDeclarativeData::destroyed)
+        return;
+    // QML refuses to drop the handlers of a signal being handled: a player
+    // with handlers of its own drops them on the next turn of the event loop.
+    if (ddata->signalHandlers) {
+        QTimer::singleShot(0, this, [this] {
+            auto* later = static_cast<QQmlData*>(QObjectPrivate::get(this)->declarativeData);
+            if (later && later->signalHandlers && !later->wasDeleted(this)) {
+                QAbstractDeclarativeData::destroyed(later, this);
+                QObjectPrivate::get(this)->declarativeData = nullptr;
+                QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
+            }
+        });
+        return;
+    }
+    QAbstractDeclarativeData::destroyed(ddata, this);
+    d->declarativeData = nullptr;
+#endif
+}
+
 void ZoltPlayer::detachAndDeleteLater(int delayMs)
 {
-    QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
     setParent(nullptr);
+    dropQmlState();
+    QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
     release();
     QTimer::singleShot(std::max(0, delayMs), this, &QObject::deleteLater);
 }

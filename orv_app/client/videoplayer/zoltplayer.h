@@ -346,6 +346,12 @@ signals:
     void solenParamChanged();
 
 protected:
+    // Drops what QML keeps on a player it made (bindings set on it, its entry
+    // in the creating context, its signal handlers, the watchers of its
+    // properties) while that QML is still alive: a given-away player is
+    // deleted later, possibly after its tile, the tile's context or the
+    // engine are gone, and its delete must then touch none of them.
+    void dropQmlState();
     // Stores a value and emits its signal when it changed (GUI thread).
     template <typename T, typename Signal> void store(T& member, const T& value, Signal signal)
     {

@@ -569,8 +569,9 @@ void ZoltPlayerWenCodec::DestroyStream()
 
 void ZoltPlayerWenCodec::detachAndDeleteLater(int delayMs)
 {
-    QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
     setParent(nullptr);
+    dropQmlState();
+    QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
     if (running())
         DestroyStream();
     const int delay = std::max(0, delayMs);
