@@ -78,6 +78,8 @@ orv_add_gtest(videoplayer_player_test
   TIMEOUT 180)
 if(TARGET videoplayer_player_test)
   add_dependencies(videoplayer_player_test zplayer)
+  # Its SIP information stand-in is a QObject of the test's own.
+  set_target_properties(videoplayer_player_test PROPERTIES AUTOMOC ON)
   add_test(NAME videoplayer_player_software_test COMMAND videoplayer_player_test --gtest_filter=-*.Stress*)
   add_test(NAME videoplayer_player_xvfb_test
     COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:videoplayer_player_test> --gtest_filter=-*.Stress*)

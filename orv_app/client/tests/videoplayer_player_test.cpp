@@ -28,6 +28,7 @@
 #include <zplayer/zplayer_ids.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,6 +55,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace {
@@ -873,6 +875,232 @@ TEST(PlayerStates, CodecNamesAndAuthKinds)
     }
 }
 
+namespace {
+
+// The session's SIP information as the player sees it: the intercom's
+// talking channel and its change signal (the program's object can only be
+// put in a talk by a signed-in intercom call).
+class SipTalkStandIn : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString talkingChannelID READ talkingChannelID NOTIFY talkingChannelIDChanged)
+public:
+    QString talkingChannelID() const { return m_channel; }
+    void setTalking(const QString& channel)
+    {
+        if (channel == m_channel)
+            return;
+        m_channel = channel;
+        emit talkingChannelIDChanged();
+    }
+signals:
+    void talkingChannelIDChanged();
+
+private:
+    QString m_channel;
+};
+
+const QString kNotTaken = QStringLiteral("frame not taken by the surface within");
+
+} // namespace
+
+TEST_F(PlayerTest, DecoderHandsTheNextFrameOnlyOnceTheSurfaceTookTheLast)
+{
+    // A limit far above the test's waits: only the surface or a stop ends a wait.
+    ZoltPlayerWenCodec::setUploadWaitLimitMs(20000);
+    orvtest::LogCapture log(QtDebugMsg);
+    ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("2"));
+    player->create();
+    ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 15000));
+    const qint64 first = m_surface->timestamp();
+    ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->timestamp() != first; }, 5000));
+    // The surface stops drawing: the frame it holds is not taken, and the
+    // decoder hands no further frame (25 come each second).
+    const auto heldBack = [&] {
+        m_surface->setContentVisible(false);
+        if (!orvtest::waitFor([&] { return player->isFrameWaitingUpload(); }, 5000))
+            return false;
+        orvtest::pump(200);
+        const qint64 held = m_surface->timestamp();
+        orvtest::pump(1000);
+        return m_surface->timestamp() == held && player->isFrameWaitingUpload();
+    };
+    EXPECT_TRUE(heldBack());
+    // Drawing again: the held frame is uploaded and the frames go on.
+    const qint64 held = m_surface->timestamp();
+    m_surface->setContentVisible(true);
+    EXPECT_TRUE(orvtest::waitFor([&] { return m_surface->timestamp() != held; }, 5000));
+    const qint64 resumed = m_surface->timestamp();
+    EXPECT_TRUE(orvtest::waitFor([&] { return m_surface->timestamp() > resumed + 500; }, 5000));
+    // Released while the decoder waits: the stop is not held up and the
+    // engine player ends (TearDown).
+    EXPECT_TRUE(heldBack());
+    QElapsedTimer clock;
+    clock.start();
+    player->release();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_FALSE(player->isFrameWaitingUpload());
+    EXPECT_FALSE(player->running());
+    EXPECT_TRUE(orvtest::waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 10000));
+    EXPECT_EQ(log.count(kNotTaken), 0);
+    delete player;
+    ZoltPlayerWenCodec::setUploadWaitLimitMs(0);
+    m_surface->setContentVisible(true);
+    m_surface->uploadSample(nullptr);
+}
+
+TEST_F(PlayerTest, SurfaceThatDoesNotDrawHoldsTheDecoderBackOnceAtMost)
+{
+    orvtest::LogCapture log(QtDebugMsg);
+    const auto framesGoOn = [&] {
+        for (int i = 0; i < 3; ++i) {
+            const qint64 t = m_surface->timestamp();
+            if (!orvtest::waitFor([&] { return m_surface->timestamp() > t + 200; }, 3000))
+                return false;
+        }
+        return true;
+    };
+    // A hidden window does not draw: nothing waits for it.
+    m_window->hide();
+    ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("1"));
+    player->create();
+    ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->hasVideo(); }, 15000));
+    EXPECT_TRUE(framesGoOn());
+    EXPECT_EQ(log.count(kNotTaken), 0);
+    // Shown, it draws and the handshake runs; its content switched off, a
+    // frame waits out the live limit once, and then the frames go on
+    // without waiting (a busy machine may have missed the limit before).
+    m_window->show();
+    ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 10000));
+    EXPECT_TRUE(framesGoOn());
+    const int before = log.count(kNotTaken);
+    m_surface->setContentVisible(false);
+    EXPECT_TRUE(orvtest::waitFor([&] { return log.count(kNotTaken + QStringLiteral(" 25 ms")) > before; }, 5000));
+    const int after = log.count(kNotTaken);
+    EXPECT_TRUE(framesGoOn());
+    EXPECT_EQ(log.count(kNotTaken), after);
+    player->release();
+    delete player;
+    m_surface->setContentVisible(true);
+    m_surface->uploadSample(nullptr);
+}
+
+TEST_F(PlayerTest, HardwareDecodingFollowsTheSettingAfterASpreadOutDelay)
+{
+    ZoltSetting* setting = ZoltSetting::instance();
+    const bool savedOn = setting->defaultUseHwaccel();
+    const int savedMax = setting->maxHwAccelCount();
+    setting->setDefaultUseHwaccel(false);
+    setting->setMaxHwAccelCount(64);
+    // Sixteen tiles, the first with a stream on the engine: no hardware
+    // decoder here takes its format (the engine's format event says so).
+    std::vector<std::unique_ptr<ZoltPlayerWenCodec>> players;
+    for (int i = 0; i < 16; ++i)
+        players.emplace_back(newPlayer(QString::number(1 + i % 3)));
+    ZoltPlayerWenCodec* streaming = players[0].get();
+    ZoltPlayerWenCodec* unsupported = streaming;
+    streaming->create();
+    ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 15000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return !streaming->hwAccelSupported(); }, 5000));
+    QElapsedTimer clock;
+    std::map<ZoltPlayerWenCodec*, qint64> switchedAt;
+    for (auto& p : players) {
+        EXPECT_FALSE(p->enableHwAccel());
+        QObject::connect(p.get(), &ZoltPlayer::enableHwAccelChanged, p.get(),
+                         [&, p = p.get()] { switchedAt[p] = clock.elapsed(); });
+    }
+
+    // On: nobody switches at once; each after 0, 1, 2 or 3 s, not all alike.
+    clock.start();
+    setting->setDefaultUseHwaccel(true);
+    std::map<ZoltPlayerWenCodec*, int> delays;
+    for (auto& p : players) {
+        EXPECT_FALSE(p->enableHwAccel());
+        if (p.get() == unsupported) {
+            EXPECT_EQ(p->pendingHwDecodeDelayMs(), -1);
+            continue;
+        }
+        const int delay = p->pendingHwDecodeDelayMs();
+        EXPECT_TRUE(delay == 0 || delay == 1000 || delay == 2000 || delay == 3000) << delay;
+        delays[p.get()] = delay;
+    }
+    std::set<int> distinct;
+    for (const auto& [p, d] : delays)
+        distinct.insert(d);
+    EXPECT_GT(distinct.size(), 1u);
+    EXPECT_TRUE(orvtest::waitFor([&] { return switchedAt.size() == delays.size(); }, 6000));
+    for (const auto& [p, at] : switchedAt) {
+        EXPECT_NE(p, unsupported);
+        EXPECT_TRUE(p->enableHwAccel());
+        // Coarse timers may fire up to 5 % early.
+        EXPECT_GE(at, delays[p] * 95 / 100 - 20) << delays[p];
+    }
+    EXPECT_FALSE(unsupported->enableHwAccel());
+    // The engine keeps decoding (no hardware decoder is offered here).
+    const qint64 t = m_surface->timestamp();
+    EXPECT_TRUE(orvtest::waitFor([&] { return m_surface->timestamp() > t + 500; }, 5000));
+
+    // Off: every tile at once; a switch still pending is dropped.
+    setting->setDefaultUseHwaccel(false);
+    for (auto& p : players)
+        EXPECT_FALSE(p->enableHwAccel());
+    setting->setDefaultUseHwaccel(true);
+    setting->setDefaultUseHwaccel(false);
+    for (auto& p : players)
+        EXPECT_EQ(p->pendingHwDecodeDelayMs(), -1);
+    switchedAt.clear();
+    orvtest::pump(3500);
+    EXPECT_TRUE(switchedAt.empty());
+    // The channel limit changing re-evaluates the same way.
+    setting->setDefaultUseHwaccel(true);
+    setting->setMaxHwAccelCount(32);
+    EXPECT_GE(players[2]->pendingHwDecodeDelayMs(), 0);
+
+    streaming->release();
+    players.clear();
+    setting->setDefaultUseHwaccel(savedOn);
+    setting->setMaxHwAccelCount(savedMax);
+    m_surface->uploadSample(nullptr);
+}
+
+TEST_F(PlayerTest, IntercomTalkGatesTheCameraSound)
+{
+    if (!g_pulse || !g_pulse->ready())
+        GTEST_SKIP() << "no PulseAudio server (packages pulseaudio, pulseaudio-utils)";
+    // The player follows the session's SIP information through the data
+    // service, as in the program.
+    ZoltDataService* ds = ZoltDataService::instance();
+    QObject* savedSip = ds->sipInfo();
+    SipTalkStandIn sip;
+    PlayerDirectory::setCurrent(nullptr);
+    ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("4"));
+    PlayerDirectory::setCurrent(s_directory);
+    ds->setSipInfo(&sip);
+    player->setAudioEnabled(true);
+    player->create();
+    ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 15000));
+    ASSERT_TRUE(orvtest::waitFor([&] { return player->audioPlayer()->hasSink(); }, 10000));
+    const struct {
+        bool sipPlayer;
+        const char* talking;
+        bool plays;
+    } cases[] = {{false, "", true}, {false, "7", false}, {true, "7", true}, {true, "", false}, {false, "", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sipPlayer ? "intercom player" : "camera player") + ", talking '" + c.talking + "'");
+        player->setIsSipPlayer(c.sipPlayer);
+        sip.setTalking(QString::fromLatin1(c.talking));
+        EXPECT_EQ(player->isAudioOutputGateOpen(), c.plays);
+        // What the output buffered plays out first.
+        if (c.plays)
+            EXPECT_TRUE(orvtest::waitFor([&] { return g_pulse->playedLevel(500) > 1000; }, 6000));
+        else
+            EXPECT_TRUE(orvtest::waitFor([&] { return g_pulse->playedLevel(500) < 100; }, 6000));
+    }
+    player->release();
+    delete player;
+    ds->setSipInfo(savedSip);
+    m_surface->uploadSample(nullptr);
+}
+
 int main(int argc, char** argv)
 {
     // Before anything opens an audio device.
@@ -882,3 +1110,5 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+#include "videoplayer_player_test.moc"

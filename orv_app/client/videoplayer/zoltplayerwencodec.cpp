@@ -97,6 +97,12 @@ public:
         QObject::connect(ZoltDataService::instance(), &ZoltDataService::sidChanged, player,
                          &ZoltPlayerWenCodec::onSidChangeNotify, Qt::QueuedConnection);
     }
+    void watchSipInfo(ZoltPlayerWenCodec* player) override
+    {
+        ZoltDataService* ds = ZoltDataService::instance();
+        QObject::connect(ds, &ZoltDataService::sipInfoCahnged, player, [player, ds] { player->followSipInfo(ds->sipInfo()); });
+        player->followSipInfo(ds->sipInfo());
+    }
     bool fisheyeParam(const QString& channelId, const QSize& size, FisheyeDewarpParam* out) override
     {
         return ZoltDataService::instance()->getFisheyeParam(channelId, uint(size.width()), uint(size.height()), out);
@@ -279,6 +285,16 @@ ZoltPlayerWenCodec::ZoltPlayerWenCodec(QObject* parent) : ZoltPlayer(parent)
             Qt::QueuedConnection);
     PlayerDirectory::current()->watchFisheyeSupportTable(this);
     PlayerDirectory::current()->watchSessionToken(this);
+    // The SIP intercom's talk gates the sound; the hardware-decoding setting
+    // switches decoding off at once, on after a spread-out delay.
+    PlayerDirectory::current()->watchSipInfo(this);
+    connect(this, &ZoltPlayer::isSipPlayerChanged, this, &ZoltPlayerWenCodec::onSipTalkingTargetChanged);
+    m_hwDecodeTimer.setSingleShot(true);
+    connect(&m_hwDecodeTimer, &QTimer::timeout, this, &ZoltPlayerWenCodec::delayedHwDecodeChange);
+    connect(ZoltSetting::instance(), &ZoltSetting::defaultUseHwaccelChanged, this,
+            &ZoltPlayerWenCodec::onDefaultUseHwaccelChanged);
+    connect(ZoltSetting::instance(), &ZoltSetting::maxHwAccelCountChanged, this,
+            &ZoltPlayerWenCodec::onDefaultUseHwaccelChanged);
     connect(this, &ZoltPlayer::playbackStreamIdChanged, this, [this] {
         if (running() && streamMode() == Playback)
             updateSourceInfo(false);
@@ -299,17 +315,25 @@ ZoltPlayerWenCodec::~ZoltPlayerWenCodec()
 
 void ZoltPlayerWenCodec::setOutput(ZoltVideoSurface* surface)
 {
-    if (ZoltVideoSurface* previous = output(); previous && previous != surface)
+    if (ZoltVideoSurface* previous = output(); previous && previous != surface) {
         disconnect(previous, &QObject::destroyed, this, &ZoltPlayerWenCodec::onOutputDestroyed);
+        disconnect(previous, &ZoltVideoSurface::textureUploaded, this, &ZoltPlayerWenCodec::onFrameUploaded);
+    }
+    releaseUploadWaiters();
     ZoltPlayer::setOutput(surface);
-    if (surface)
+    if (surface) {
         connect(surface, &QObject::destroyed, this, &ZoltPlayerWenCodec::onOutputDestroyed, Qt::UniqueConnection);
+        // Thread-safe: wherever the surface reports from, the waiter goes on.
+        connect(surface, &ZoltVideoSurface::textureUploaded, this, &ZoltPlayerWenCodec::onFrameUploaded,
+                Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
+    }
     QMutexLocker lock(&m_gateMutex);
     m_outputGate = surface ? surface->gate() : nullptr;
 }
 
 void ZoltPlayerWenCodec::onOutputDestroyed()
 {
+    releaseUploadWaiters();
     ZoltPlayer::setOutput(nullptr);
     QMutexLocker lock(&m_gateMutex);
     m_outputGate.reset();
@@ -525,12 +549,17 @@ void ZoltPlayerWenCodec::DestroyStream()
         return;
     }
     qInfo().noquote() << m_channelID << "DestroyStream SetEvent(nullptr)";
+    // A decoder thread waiting for an upload goes on, and waits no more.
+    releaseUploadWaiters();
+    UploadWaitPause noUploadWait(this);
     // Callbacks in flight finish here; none reaches the player afterwards.
     if (m_forwarder) {
         m_forwarder->detach();
         m_forwarder->Release();
         m_forwarder = nullptr;
     }
+    // No frame reaches the player any more: none waits for its upload.
+    releaseUploadWaiters();
     m_engine->SetEvent(nullptr);
     m_engine->SetStreamSink(nullptr);
     if (m_streamControl)
@@ -594,6 +623,7 @@ bool ZoltPlayerWenCodec::play()
     }
     if (m_playState == Playing)
         return true;
+    UploadWaitPause noUploadWait(this);
     const ZRESULT hr = m_engine->Play(0);
     if (ZFAILED(hr))
         return false;
@@ -625,6 +655,7 @@ bool ZoltPlayerWenCodec::pause()
         qInfo() << "Player already paused.";
         return true;
     }
+    UploadWaitPause noUploadWait(this);
     if (ZFAILED(m_engine->Pause()))
         return false;
     m_statisticsTimer.stop();
@@ -640,6 +671,8 @@ bool ZoltPlayerWenCodec::stop()
     if (m_playState == Stop)
         return true;
     // The engine's Stop may block: it runs on the pool with its own reference.
+    // Its decoder thread must not wait for an upload meanwhile.
+    releaseUploadWaiters();
     IQMediaPlayer2* engine = m_engine;
     engine->AddRef();
     videoplayer::startOnPool([engine] {
@@ -877,6 +910,7 @@ uint ZoltPlayerWenCodec::applyMediaSource(bool playAfter, bool pauseAfter)
 {
     if (!m_engine)
         return kErrPointer;
+    UploadWaitPause noUploadWait(this);
     PlayerDirectory* directory = PlayerDirectory::current();
     requestFisheyeReinit();
     setSupportGOP(false);

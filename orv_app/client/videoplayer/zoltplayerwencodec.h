@@ -19,10 +19,12 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QPointer>
 #include <QTimer>
 #include <QVector4D>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -87,6 +89,10 @@ public:
     virtual bool isCenterSession() { return false; }
     virtual int nasOSType() { return 0; }
     virtual void watchSessionToken(ZoltPlayerWenCodec* player) { Q_UNUSED(player); }
+    // Connects the session's SIP information object (its talking channel)
+    // to the player, now and whenever the session replaces it (nothing
+    // without a session: no intercom talks).
+    virtual void watchSipInfo(ZoltPlayerWenCodec* player) { Q_UNUSED(player); }
 
     // The directory players use; the data service's unless one was set.
     static PlayerDirectory* current();
@@ -190,6 +196,24 @@ public:
     // 40004 rewritten while the stream uses the service).
     Q_INVOKABLE void setOutputSize(int w, int h);
 
+    // Frame-upload handshake with the output surface: a frame handed to the
+    // surface waits for upload until the surface reports that it took it
+    // (textureUploaded); the decoder thread hands over the next frame only
+    // then. The wait has a limit, and is skipped while the surface shows no
+    // sign of drawing (a hidden window, a surface without content) and while
+    // the GUI thread calls into the engine. For tests: the limit in ms (0:
+    // the built-in ones).
+    static void setUploadWaitLimitMs(int ms);
+    bool isFrameWaitingUpload() const;
+    // The SIP information object followed for the intercom's talking channel
+    // (the session's; null for none).
+    void followSipInfo(QObject* sipInfo);
+    // Whether the camera's sound may play: an intercom player plays only
+    // while the intercom talks, any other only while it does not.
+    bool isAudioOutputGateOpen() const { return m_audioGateOpen.load(); }
+    // The delay (ms) of the pending switch to hardware decoding; -1 when none.
+    int pendingHwDecodeDelayMs() const;
+
 public slots:
     // The audio output failed: the engine stops delivering audio.
     void onAudioError();
@@ -228,6 +252,15 @@ public slots:
     // Hands the engine the transcoding-service part of the source: off, or
     // the chosen service's host, device, encoder and crop, then on.
     void updateMtsInfo();
+    // The surface took the frame: the decoder thread waiting for it goes on.
+    void onFrameUploaded();
+    // The hardware-decoding setting or its channel limit changed: off at
+    // once, on after a random 0 to 3 s so that many tiles do not re-create
+    // their decoders together.
+    void onDefaultUseHwaccelChanged();
+    void delayedHwDecodeChange();
+    // The intercom's talking channel changed: the audio output gate follows.
+    void onSipTalkingTargetChanged();
 
 signals:
     // Asks the QML to rebuild the player.
@@ -279,6 +312,26 @@ private:
     void writeMtsEncoder(int w, int h);
     // Engine thread: the service's report whether it transcodes the stream.
     void onMtsActivated(bool activated);
+
+    // Upload handshake (see setUploadWaitLimitMs). The decoder thread waits
+    // in waitForFrameUpload; a GUI-thread call into the engine holds an
+    // UploadWaitPause, since the engine may wait for that decoder thread
+    // while the upload report needs the GUI thread.
+    class UploadWaitPause;
+    void waitForFrameUpload();
+    void releaseUploadWaiters();
+    // Hardware decoding is wanted (setting on) and possible for this stream.
+    bool hwDecodeWanted() const;
+    bool isHwDecodeExcluded() const;
+    mutable std::mutex m_uploadMutex;
+    std::condition_variable m_uploadCond;
+    std::atomic<bool> m_frameWaitingUpload{false}; // written under m_uploadMutex
+    bool m_uploadFollowed = false;                 // the surface draws: guarded by m_uploadMutex
+    int m_uploadWaitPaused = 0;                    // guarded by m_uploadMutex
+    std::atomic<bool> m_audioGateOpen{true};
+    QPointer<QObject> m_sipInfo;
+    QMetaObject::Connection m_sipConnection;
+    QTimer m_hwDecodeTimer;
 
     EngineCallbackForwarder* m_forwarder = nullptr;
     // Lives on GlobalData's audio thread; deleted there after the player.
@@ -349,4 +402,17 @@ private:
     zprocsys::CPlayerFisheyeHookup m_fisheye; // the fisheye mutex and processing system
     std::atomic<uint32_t> m_lastFrameFlags{0}; // sample value 25004 of the newest frame
     qint64 m_lastInfoSecond = -1;
+};
+
+// Held by a GUI-thread call into the engine: no decoder thread waits for an
+// upload report meanwhile (the report comes through the GUI thread).
+class ZoltPlayerWenCodec::UploadWaitPause {
+public:
+    explicit UploadWaitPause(ZoltPlayerWenCodec* player);
+    ~UploadWaitPause();
+    UploadWaitPause(const UploadWaitPause&) = delete;
+    UploadWaitPause& operator=(const UploadWaitPause&) = delete;
+
+private:
+    ZoltPlayerWenCodec* m_player;
 };

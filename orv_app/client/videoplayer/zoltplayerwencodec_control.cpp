@@ -40,6 +40,7 @@ void ZoltPlayerWenCodec::setIsKeyFrameOnly(bool value)
 void ZoltPlayerWenCodec::setKeyFrameOnly(bool value)
 {
     if (m_engine) {
+        UploadWaitPause noUploadWait(this);
         const ZRESULT hr = m_engine->SetFramePlaybackMode(value ? 1 : 0, 0);
         if (ZFAILED(hr))
             qWarning().noquote() << m_channelID << " Failed to setKeyFrameOnly, hr = "
@@ -90,7 +91,10 @@ void ZoltPlayerWenCodec::setEnableHwAccel(bool on)
 
 void ZoltPlayerWenCodec::setDirection(Direction direction)
 {
-    if (!m_engine || ZFAILED(m_engine->SetDirection(uint32_t(direction), 0)))
+    if (!m_engine)
+        return;
+    UploadWaitPause noUploadWait(this);
+    if (ZFAILED(m_engine->SetDirection(uint32_t(direction), 0)))
         return;
     ZoltPlayer::setDirection(direction);
     setPlaybackScheduleTimeout();
@@ -106,6 +110,7 @@ void ZoltPlayerWenCodec::applySyncSpeed(double speed)
     if (group)
         reference = (getTimestamp() - group->syncTimeStamp()) * group->ticksPerMillisecond() + group->clockTime();
     m_delayMeter.restart();
+    UploadWaitPause noUploadWait(this);
     const ZRESULT hr = m_engine->SetRate(float(speed), reference);
     if (ZFAILED(hr))
         qWarning().noquote() << m_channelID << "set rate" << speed << "failed"
@@ -187,6 +192,7 @@ bool ZoltPlayerWenCodec::seek(qlonglong target)
     setStartTimeMs(target);
     if (!m_engine)
         return false;
+    UploadWaitPause noUploadWait(this);
     ZoltSyncController* group = (m_isSync && syncController()) ? syncController() : nullptr;
     if (streamMode() == Playback) {
         if (connectState() == Error) {
@@ -259,6 +265,7 @@ bool ZoltPlayerWenCodec::nextFrame()
 {
     if (!isModePermitted(Playback) || !m_engine)
         return false;
+    UploadWaitPause noUploadWait(this);
     pause();
     if (direction() != PD_FORWARD)
         setDirection(PD_FORWARD);
@@ -269,6 +276,7 @@ bool ZoltPlayerWenCodec::prevFrame()
 {
     if (!isModePermitted(Playback) || !m_engine)
         return false;
+    UploadWaitPause noUploadWait(this);
     pause();
     if (direction() != PD_BACKWARD)
         setDirection(PD_BACKWARD);

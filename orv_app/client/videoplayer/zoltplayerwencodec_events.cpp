@@ -409,11 +409,18 @@ void ZoltPlayerWenCodec::onEngineVideoSample(IQMediaSample* sample)
     }
     if (!gate)
         return;
+    // The surface takes one frame at a time (bounded: see waitForFrameUpload).
+    waitForFrameUpload();
     QMutexLocker lock(&gate->mutex);
+    bool handed = false;
     if (gate->surface) {
         // The frame's 360-degree source flags pick the surface's projection.
         gate->surface->setProjectionFlags(frameFlags);
-        gate->surface->uploadSample(sample);
+        handed = gate->surface->uploadSample(sample);
+    }
+    if (!handed) {
+        std::lock_guard uploadLock(m_uploadMutex);
+        m_frameWaitingUpload = false;
     }
 }
 
@@ -517,6 +524,9 @@ void ZoltPlayerWenCodec::onEngineAudioSample(IQMediaSample* sample)
             this, [this, copy, format] { emit audioPcmTapped(copy, format.rate, format.channels, format.bits); },
             Qt::QueuedConnection);
     }
+    // The intercom's gate: a talking intercom silences the other cameras.
+    if (!m_audioGateOpen)
+        return;
     m_audioPlayer->push(pcm, size, uint32_t(info->sampleRate), info->channels, info->bitsPerSample);
 }
 

@@ -458,8 +458,10 @@ void ZoltVideoSurface::setContentVisible(bool visible)
         return;
     m_contentVisible = visible;
     if (visible && hasVideo()) {
+        // The held frame is drawn again (and reported as taken).
         QMutexLocker lock(&m_frameMutex);
         m_imageFresh = true;
+        m_framePending = true;
     }
     update();
     emit contentVisibleChanged();
