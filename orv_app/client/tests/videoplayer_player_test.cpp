@@ -961,6 +961,8 @@ TEST_F(PlayerTest, SurfaceThatDoesNotDrawHoldsTheDecoderBackOnceAtMost)
     };
     // A hidden window does not draw: nothing waits for it.
     m_window->hide();
+    ASSERT_TRUE(orvtest::waitFor([&] { return !m_window->isExposed(); }, 5000));
+    orvtest::pump(100);
     ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("1"));
     player->create();
     ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->hasVideo(); }, 15000));
