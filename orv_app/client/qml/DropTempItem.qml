@@ -75,18 +75,20 @@ BaseItem {
             return "../images/ic_PTZ_camera.svg"
         return "../images/ic_security_camera.svg"
     }
+    // The recording state by name: the states are drawn (no pictures of
+    // their own in the resource trees), as on the camera tile.
     property string recordingIconSrc: {
         if (isFailoverRemovedCh)
-            return "../images/ic_record_ban.svg"
+            return "ic_record_ban"
         if (isRemoved || notTakenOver)
-            return "../images/ic_record_off.svg"
+            return "ic_record_off"
         const r = recordingStatus
         if (r && (r.alarmRecInProgress === true || r.scheduleRecInProgress === true
                   || (!isWendixSS && r.scheduleRecEnable === true)))
-            return "../images/ic_record_on.svg"
+            return "ic_record_on"
         if (r && r.hasError === true)
-            return "../images/ic_record_error.svg"
-        return "../images/ic_record_off.svg"
+            return "ic_record_error"
+        return "ic_record_off"
     }
     // The recording icon shows for a single server, or for a Center channel
     // whose server is reachable.
@@ -227,7 +229,7 @@ BaseItem {
                 visible: dropItem.liveStream !== null && dropItem.showsRecordingIcon
                 width: 16 * dropItem.xScaleRatio; height: 16 * dropItem.yScaleRatio
                 // Drawn: the recording states are a dot of their colour.
-                readonly property string state: dropItem.recordingIconSrc.replace(/^.*\/(ic_record_\w+)\.svg$/, "$1")
+                readonly property string state: dropItem.recordingIconSrc
                 Rectangle {
                     anchors.centerIn: parent
                     width: parent.width * 0.6; height: width; radius: width / 2

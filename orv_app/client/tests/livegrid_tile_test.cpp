@@ -1037,7 +1037,7 @@ TEST_F(TileTest, DropTemplateCellShowsItsCameraAndEmptiesOnClose)
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(cell->property("channelID").toString(), idOf("Entrance"));
     EXPECT_EQ(cell->property("itemIconSrc").toString(), "../images/ic_security_camera.svg");
-    EXPECT_TRUE(cell->property("recordingIconSrc").toString().startsWith("../images/ic_record_"));
+    EXPECT_TRUE(cell->property("recordingIconSrc").toString().startsWith("ic_record_"));
     EXPECT_TRUE(waitFor([&] { return bar->isVisible() && bar->opacity() == 1; }, 5000));
     EXPECT_EQ(part(cell, "dropNameText")->property("text").toString(), cell->property("cameraName").toString());
     EXPECT_NE(cell->property("cameraName").toString(), "Camera");
