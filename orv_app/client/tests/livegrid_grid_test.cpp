@@ -902,6 +902,7 @@ TEST_F(GridTest, ClosingAMaximisedTileAsksFirst)
     grid->onVideoItemDoubleClicked(gb);
     ASSERT_EQ(grid->exclusiveID(), gb);
     orvtest::pump(150);
+    settle(); // a double click during the maximising animation is ignored
     auto dialog = [this]() -> QObject* {
         auto* loader = grid->property("confirmDlg").value<QObject*>();
         return loader ? loader->property("item").value<QObject*>() : nullptr;
@@ -914,9 +915,11 @@ TEST_F(GridTest, ClosingAMaximisedTileAsksFirst)
     EXPECT_TRUE(grid->exclusiveID().isEmpty());
     EXPECT_EQ(grid->getItemCount(), 2);
     orvtest::pump(150);
+    settle();
     // "Yes" closes it.
     grid->onVideoItemDoubleClicked(gb);
     orvtest::pump(150);
+    settle();
     QMetaObject::invokeMethod(b, "closeClicked");
     QMetaObject::invokeMethod(dialog(), "doAccept");
     EXPECT_TRUE(waitFor([this] { return grid->getItemCount() == 1; }, 2000));
