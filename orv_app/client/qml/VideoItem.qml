@@ -388,6 +388,12 @@ BaseItem {
     function computeCameraName() {
         if (rtspURL !== "")
             return rtspURL
+        if (isFailoverRemovedCh) {
+            const cut = channelID.indexOf("_")
+            return qsTr("Failover Channel") + "(" + (cut >= 0 ? channelID.substring(cut + 1) : channelID) + ")"
+        }
+        if (centerJustLoggedIn() || (dataService.isFederate === true && serverUnavailable()))
+            return "--"
         if (!channelData)
             return "--"
         if (!videoRight)
@@ -396,7 +402,14 @@ BaseItem {
         let name = ""
         if (setting.showChannelIndex === true)
             name += (channelData.channelIndex + 1) + ". "
-        return name + channelData.channelName
+        if (standbyNotTakenOver)
+            name += "(" + qsTr("Standby") + ") "
+        else if (isGuard && isGuardTakeOver)
+            name += "(" + qsTr("Takeover") + ") "
+        name += channelData.channelName
+        if (dataService.isFederate === true)
+            return (autonomyData ? autonomyData.name : "") + " - " + name
+        return name
     }
 
     // ---- player ----
@@ -1614,6 +1627,8 @@ BaseItem {
     function connectState() { return player ? player.connectState : ZoltPlayer.Connecting }
     // The states the overlay tells apart beyond the player's own.
     function serverUnavailable() { return !!autonomyData && autonomyData.available === false }
+    // A Center session whose first picture of its servers has not arrived.
+    function centerJustLoggedIn() { return dataService.isFederate === true && dataService.quickDataReady !== true }
     function localServerWaiting() {
         return isLocalMultiServer && existedInLocalMultiView && (!autonomyData || autonomyData.hasReady !== true)
     }
@@ -1638,6 +1653,8 @@ BaseItem {
             return qsTr("Standby")
         if (dataService.guardStatus === 3) // GUARD_NO_SET
             return qsTr("Camera removed")
+        if (!isPlayback && centerJustLoggedIn())
+            return qsTr("Connecting")
         if (!isPlayback && serverUnavailable())
             return qsTr("Server is unavailable")
         if (localServerWaiting())
@@ -1667,6 +1684,8 @@ BaseItem {
     function statusIcon() {
         if ((standbyNotTakenOver && !isPlayback) || (isEmapEventChannel && channelID === ""))
             return "ic_channel_no_recording"
+        if (!isPlayback && centerJustLoggedIn())
+            return "ic_channel_connecting"
         if (!isPlayback && dataService.isFederate === true && serverUnavailable())
             return "ic_channel_disconnected"
         if (removedWithRecord())

@@ -958,7 +958,32 @@ TEST_F(TileTest, StatusOverlayTellsServerStatesApart)
              autonomy->setHasReady(ready);
          },
          "Loading...\nPlease try again later.", "ic_channel_connecting"},
+        // A Center session whose servers' first picture has not come yet
+        // says "Connecting" even for a server it lists as unavailable.
+        {"Center just after login",
+         [&] {
+             ds()->setIsFederate(true);
+             ds()->setQuickDataReady(false);
+             autonomy->setStatus(QArdunAutonomy::Disconnected);
+         },
+         [&] {
+             autonomy->setStatus(status);
+             ds()->setQuickDataReady(true);
+             ds()->setIsFederate(false);
+         },
+         "Connecting", "ic_channel_connecting"},
+        {"Center server unavailable",
+         [&] {
+             ds()->setIsFederate(true);
+             autonomy->setStatus(QArdunAutonomy::Disconnected);
+         },
+         [&] {
+             autonomy->setStatus(status);
+             ds()->setIsFederate(false);
+         },
+         "Server is unavailable", "ic_channel_disconnected"},
     };
+    ASSERT_TRUE(ds()->quickDataReady());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.set();
@@ -968,6 +993,54 @@ TEST_F(TileTest, StatusOverlayTellsServerStatesApart)
             EXPECT_EQ(call(tile, "statusIcon").toString(), QLatin1String(c.icon));
         c.undo();
         EXPECT_EQ(call(tile, "statusText").toString(), "Connecting") << "not undone";
+    }
+}
+
+// The caption's camera name: the channel name with the session's and the
+// server's states around it; "--" while a Center session cannot tell.
+TEST_F(TileTest, CameraNameFollowsTheSessionAndServerStates)
+{
+    QQuickItem* tile = drop("Entrance");
+    ASSERT_NE(tile, nullptr);
+    auto* autonomy = qobject_cast<QArdunAutonomy*>(tile->property("autonomyData").value<QObject*>());
+    ASSERT_NE(autonomy, nullptr);
+    const int status = autonomy->status();
+    const QString id = tile->property("channelID").toString();
+    const QString failoverName = id.contains('_') ? id.section('_', 1) : id;
+    const QVariant guard = tile->property("isGuard");
+    const QVariant takenOver = tile->property("isGuardTakeOver");
+    // The session shows channel numbers: "<n>. " comes first.
+    const QString plain = tile->property("cameraName").toString();
+    ASSERT_TRUE(plain.endsWith(". Entrance")) << plain.toStdString();
+    const QString number = plain.chopped(QStringLiteral("Entrance").size());
+    struct Case {
+        const char* what;
+        std::function<void()> set, undo;
+        QString name;
+    } cases[] = {
+        {"single server", [] {}, [] {}, plain},
+        {"standby, not taken over", [&] { tile->setProperty("isGuard", true); tile->setProperty("isGuardTakeOver", false); },
+         [&] { tile->setProperty("isGuard", guard); tile->setProperty("isGuardTakeOver", takenOver); },
+         number + "(Standby) Entrance"},
+        {"standby serving it", [&] { tile->setProperty("isGuard", true); tile->setProperty("isGuardTakeOver", true); },
+         [&] { tile->setProperty("isGuard", guard); tile->setProperty("isGuardTakeOver", takenOver); },
+         number + "(Takeover) Entrance"},
+        {"Center session", [] { ds()->setIsFederate(true); }, [] { ds()->setIsFederate(false); },
+         autonomy->name() + " - " + plain},
+        {"Center just after login", [] { ds()->setIsFederate(true); ds()->setQuickDataReady(false); },
+         [] { ds()->setQuickDataReady(true); ds()->setIsFederate(false); }, "--"},
+        {"Center server unavailable",
+         [&] { ds()->setIsFederate(true); autonomy->setStatus(QArdunAutonomy::Disconnected); },
+         [&] { autonomy->setStatus(status); ds()->setIsFederate(false); }, "--"},
+        {"removed failover channel", [&] { tile->setProperty("isFailoverRemovedCh", true); },
+         [&] { tile->setProperty("isFailoverRemovedCh", false); }, "Failover Channel(" + failoverName + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set();
+        EXPECT_EQ(tile->property("cameraName").toString().toStdString(), c.name.toStdString());
+        c.undo();
+        EXPECT_EQ(tile->property("cameraName").toString().toStdString(), plain.toStdString()) << "not undone";
     }
 }
 
