@@ -5,6 +5,7 @@
 #include "serverobjects/qardunview.h"
 #include "settings/zoltsetting.h"
 
+#include <QDebug>
 #include <QMetaMethod>
 #include <QMetaObject>
 
@@ -120,6 +121,18 @@ bool LiveGridHost::supportUserActionLog() const
 QObject* LiveGridHost::userActionLog() const
 {
     return ZoltDataService::instance()->property("userActionLog").value<QObject*>();
+}
+
+QObject* LiveGridHost::keptUserActionLog() const
+{
+    return supportUserActionLog() ? userActionLog() : nullptr;
+}
+
+void LiveGridHost::recordUserAction(QObject* log, int action, const QStringList& args, const QString& resource)
+{
+    if (!QMetaObject::invokeMethod(log, "addUserActionLog", Q_ARG(int, action), Q_ARG(QStringList, args),
+                                   Q_ARG(QString, resource)))
+        qWarning() << "user action log took no entry" << Qt::hex << action;
 }
 
 void LiveGridHost::registerView(QArdunView* view)

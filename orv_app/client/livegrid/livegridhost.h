@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class QArdunChannel;
@@ -39,6 +40,12 @@ public:
     virtual QString username() const;
     virtual bool supportUserActionLog() const;
     virtual QObject* userActionLog() const;
+    // The user-action log when the session keeps one (it supports the log
+    // and has the object); null otherwise.
+    QObject* keptUserActionLog() const;
+    // One entry in `log` under its numeric action id; a log that takes none
+    // is reported.
+    static void recordUserAction(QObject* log, int action, const QStringList& args, const QString& resource);
 
     // Views the session does not list (yet): the default host finds them by
     // id after the data service. Not owned; a deleted view drops out.

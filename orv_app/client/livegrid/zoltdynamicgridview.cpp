@@ -4,6 +4,7 @@
 
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
+#include "serverautonomy/qardunuseractionlog.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunlayoutcell.h"
 #include "serverobjects/qardunview.h"
@@ -676,9 +677,7 @@ QQuickItem* ZoltDynamicGridView::createDropTempItem()
 void ZoltDynamicGridView::writeAuditEntry(const CreateItemData& info)
 {
     LiveGridHost* host = LiveGridHost::instance();
-    if (!host->supportUserActionLog())
-        return;
-    QObject* log = host->userActionLog();
+    QObject* log = host->keptUserActionLog();
     if (!log)
         return;
     const int t = info.cellType;
@@ -692,11 +691,10 @@ void ZoltDynamicGridView::writeAuditEntry(const CreateItemData& info)
     QArdunChannel* channel = host->channel(info.channelID);
     if (!channel || channel->isRemoved())
         return;
-    const QString id = host->isFederate() ? QStringLiteral("CenterOpenLive") : QStringLiteral("OpenLive");
-    const QStringList args{host->username(),
-                           QString::number(channel->channelIndex() + 1) + "." + channel->channelName()};
-    QMetaObject::invokeMethod(log, "addUserActionLog", Q_ARG(QString, id), Q_ARG(QStringList, args),
-                              Q_ARG(QString, info.channelID));
+    LiveGridHost::recordUserAction(
+        log, host->isFederate() ? QArdunUserActionLog::CenterOpenLive : QArdunUserActionLog::OpenLive,
+        {host->username(), QString::number(channel->channelIndex() + 1) + "." + channel->channelName()},
+        info.channelID);
 }
 
 void ZoltDynamicGridView::setupCreatedItem(QQuickItem* item, const CreateItemData& info)

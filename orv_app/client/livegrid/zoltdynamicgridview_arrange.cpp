@@ -374,25 +374,10 @@ void ZoltDynamicGridView::pushAsideForResize(CreateItemData& rec, bool left, boo
 
 // ---------------------------------------------------------------- user actions and icons
 
-namespace {
-
-// One entry through the session's log object, whose entry point takes the
-// numeric action id; an object that takes none is reported.
-void recordUserAction(QObject* log, int action, const QStringList& args, const QString& resource)
-{
-    if (!QMetaObject::invokeMethod(log, "addUserActionLog", Q_ARG(int, action), Q_ARG(QStringList, args),
-                                   Q_ARG(QString, resource)))
-        qWarning() << "user action log took no entry" << Qt::hex << action;
-}
-
-} // namespace
-
 void ZoltDynamicGridView::recordSnapshotAction(const QString& channelID)
 {
     LiveGridHost* host = LiveGridHost::instance();
-    if (!host->supportUserActionLog())
-        return;
-    QObject* log = host->userActionLog();
+    QObject* log = host->keptUserActionLog();
     if (!log)
         return;
     QArdunChannel* channel = host->channel(channelID);
@@ -403,24 +388,21 @@ void ZoltDynamicGridView::recordSnapshotAction(const QString& channelID)
     const QString format = m_pDataService ? m_pDataService->dateFormat() : QString();
     const QString time =
         QDateTime::currentDateTime().toString((format.isEmpty() ? QStringLiteral("yyyy/MM/dd") : format) + " hh:mm:ss");
-    recordUserAction(log,
-                     host->isFederate() ? QArdunUserActionLog::CenterSnapshotDownload
-                                        : QArdunUserActionLog::SnapshotDownload,
-                     {host->username(), QString::number(channel->channelIndex() + 1) + "." + channel->channelName(), time},
-                     channelID);
+    LiveGridHost::recordUserAction(
+        log, host->isFederate() ? QArdunUserActionLog::CenterSnapshotDownload : QArdunUserActionLog::SnapshotDownload,
+        {host->username(), QString::number(channel->channelIndex() + 1) + "." + channel->channelName(), time},
+        channelID);
 }
 
 void ZoltDynamicGridView::recheckAllUserActionResource()
 {
     LiveGridHost* host = LiveGridHost::instance();
-    if (!m_pDataService || !host->supportUserActionLog())
-        return;
-    QObject* log = host->userActionLog();
+    QObject* log = m_pDataService ? host->keptUserActionLog() : nullptr;
     if (!log)
         return;
     const bool federate = host->isFederate();
     auto record = [log](int action, const QStringList& args, const QString& resource) {
-        recordUserAction(log, action, args, resource);
+        LiveGridHost::recordUserAction(log, action, args, resource);
     };
     const QString viewId = property("activeViewId").toString();
     if (QArdunView* view = viewId.isEmpty() ? nullptr : host->view(viewId))

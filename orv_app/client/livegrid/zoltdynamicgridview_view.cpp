@@ -6,6 +6,7 @@
 #include "livegrid/livegridhost.h"
 #include "livegrid/tilesnapshot.h"
 
+#include "serverautonomy/qardunuseractionlog.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunlayoutcell.h"
 #include "serverobjects/qardunview.h"
@@ -60,14 +61,10 @@ void ZoltDynamicGridView::loadGridFromView(const QString& id, bool logView, bool
         return;
     }
     // Without an audit object the view still loads, only unlogged.
-    if (logView && host->supportUserActionLog()) {
-        if (QObject* log = host->userActionLog()) {
-            const QString action = host->isFederate() ? QStringLiteral("CenterOpenView") : QStringLiteral("OpenView");
-            QMetaObject::invokeMethod(log, "addUserActionLog", Q_ARG(QString, action),
-                                      Q_ARG(QStringList, QStringList({host->username(), view->viewName()})),
-                                      Q_ARG(QString, view->viewID()));
-        }
-    }
+    if (QObject* log = logView ? host->keptUserActionLog() : nullptr)
+        LiveGridHost::recordUserAction(
+            log, host->isFederate() ? QArdunUserActionLog::CenterOpenView : QArdunUserActionLog::OpenView,
+            {host->username(), view->viewName()}, view->viewID());
     view->backupLayoutData(false);
     m_listInsertedRow.clear();
     m_listInsertedCol.clear();

@@ -1161,13 +1161,13 @@ TEST_F(GridTest, UserActionsAndPlayPauseIcons)
     host.unknown << "GONE";
     drop(1, 0, {"GONE"});
     settle();
+    QArdunChannel* a = host.channel("A");
+    const QStringList openA{"OpenLive", "tester|" + QString::number(a->channelIndex() + 1) + "." + a->channelName(),
+                            "A"};
+    EXPECT_EQ(log.entries, QList<QStringList>{openA}) << "a new tile is logged, one of an unknown channel is not";
     log.entries.clear();
     grid->recheckAllUserActionResource();
-    QArdunChannel* a = host.channel("A");
-    const QList<QStringList> expected{
-        {"OpenView", "tester|Test", viewId},
-        {"OpenLive", "tester|" + QString::number(a->channelIndex() + 1) + "." + a->channelName(), "A"},
-    };
+    const QList<QStringList> expected{{"OpenView", "tester|Test", viewId}, openA};
     EXPECT_EQ(log.entries, expected) << "a tile of an unknown channel is skipped";
     host.federate = true;
     log.entries.clear();
@@ -1209,6 +1209,17 @@ TEST_F(GridTest, UserActionsAndPlayPauseIcons)
     EXPECT_TRUE(icon->isVisible());
     EXPECT_TRUE(waitFor([&] { return icon->opacity() > 0.5; }, 2000));
     EXPECT_TRUE(waitFor([&] { return !icon->isVisible(); }, 3000));
+
+    // A view loaded for the operator is logged, one loaded otherwise is not.
+    host.actionLog = &log;
+    log.entries.clear();
+    const QString lobby = host.addEmptyView("Lobby", "");
+    grid->loadGridFromView(lobby, false);
+    settle();
+    EXPECT_TRUE(log.entries.isEmpty());
+    grid->loadGridFromView(lobby, true);
+    settle();
+    EXPECT_EQ(log.entries, (QList<QStringList>{{"OpenView", "tester|Lobby", lobby}}));
 }
 
 namespace {
