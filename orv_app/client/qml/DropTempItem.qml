@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import com.zolt.video 1.0
 import "component"
+import "recordingstate.js" as RecordingState
 
 // A cell of a drop template: empty until the operator drops one camera or
 // one e-map on it, which the tile then hosts.
@@ -77,19 +78,8 @@ BaseItem {
     }
     // The recording state by name: the states are drawn (no pictures of
     // their own in the resource trees), as on the camera tile.
-    property string recordingIconSrc: {
-        if (isFailoverRemovedCh)
-            return "ic_record_ban"
-        if (isRemoved || notTakenOver)
-            return "ic_record_off"
-        const r = recordingStatus
-        if (r && (r.alarmRecInProgress === true || r.scheduleRecInProgress === true
-                  || (!isWendixSS && r.scheduleRecEnable === true)))
-            return "ic_record_on"
-        if (r && r.hasError === true)
-            return "ic_record_error"
-        return "ic_record_off"
-    }
+    property string recordingIconSrc: RecordingState.iconName(isFailoverRemovedCh, isRemoved || notTakenOver,
+                                                              recordingStatus, !isWendixSS)
     // The recording icon shows for a single server, or for a Center channel
     // whose server is reachable.
     readonly property bool showsRecordingIcon: dataService.isFederate !== true

@@ -6,6 +6,7 @@ import QtQuick.Controls 2.12
 import QtQuick.Dialogs
 import "component"
 import "dialog" as Dlg
+import "recordingstate.js" as RecordingState
 
 // The camera tile of the live grid: it owns the player of its channel and the
 // surface that shows it, follows the channel's record and rights, picks the
@@ -2050,17 +2051,8 @@ BaseItem {
                                                : !!autonomyData && (autonomyData.status === 0 || autonomyData.status === 1
                                                                      || autonomyData.status === 5)
     function recordingIconName() {
-        if (isFailoverRemovedCh)
-            return "ic_record_ban"
-        if (isRemoved || standbyNotTakenOver || !recordingStatus)
-            return "ic_record_off"
-        const r = recordingStatus
-        if (r.alarmRecInProgress === true || r.scheduleRecInProgress === true
-                || (channelData && channelData.isORV !== true && r.scheduleRecEnable === true))
-            return "ic_record_on"
-        if (r.hasError === true)
-            return "ic_record_error"
-        return "ic_record_off"
+        return RecordingState.iconName(isFailoverRemovedCh, isRemoved || standbyNotTakenOver, recordingStatus,
+                                       !!channelData && channelData.isORV !== true)
     }
     function cameraIconName() {
         if (isRemoved || standbyNotTakenOver)

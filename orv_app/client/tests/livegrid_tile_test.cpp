@@ -1111,6 +1111,12 @@ TEST_F(TileTest, DropTemplateCellShowsItsCameraAndEmptiesOnClose)
     EXPECT_EQ(cell->property("channelID").toString(), idOf("Entrance"));
     EXPECT_EQ(cell->property("itemIconSrc").toString(), "../images/ic_security_camera.svg");
     EXPECT_TRUE(cell->property("recordingIconSrc").toString().startsWith("ic_record_"));
+    // The camera tile of the same camera shows the same recording state.
+    QQuickItem* tile = drop("Entrance");
+    ASSERT_NE(tile, nullptr);
+    ASSERT_NE(part(tile, "recordingIcon"), nullptr);
+    EXPECT_EQ(part(tile, "recordingIcon")->property("iconName").toString(),
+              cell->property("recordingIconSrc").toString());
     EXPECT_TRUE(waitFor([&] { return bar->isVisible() && bar->opacity() == 1; }, 5000));
     EXPECT_EQ(part(cell, "dropNameText")->property("text").toString(), cell->property("cameraName").toString());
     EXPECT_NE(cell->property("cameraName").toString(), "Camera");

@@ -1,7 +1,7 @@
 // The shell's scripts as the documents import them from the resources: the
 // first content after a login, the all-camera views, the storage-health
-// warnings, the anchored e-mail check, the event settings switches and the
-// quick filter editor's working copy.
+// warnings, the anchored e-mail check, the event settings switches, the
+// quick filter editor's working copy and the tiles' recording state.
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -34,6 +34,7 @@ import "qrc:/storagehealth.js" as StorageHealth
 import "qrc:/xml_utils.js" as XmlUtils
 import "qrc:/eventsettings.js" as EventSettings
 import "qrc:/quickfilter.js" as QuickFilter
+import "qrc:/recordingstate.js" as RecordingState
 QtObject {
     function applyChange(change, changes) {
         var c = JSON.parse(change)
@@ -75,6 +76,9 @@ QtObject {
     function snooze(groups, snoozed, today) { return StorageHealth.snooze(JSON.parse(groups), snoozed, today) }
     function healthEvent(id) { return StorageHealth.isHealthEvent(id) }
     function email(text) { return XmlUtils.checkEmailFormat(text) }
+    function recording(failover, offline, status, scheduleCounts) {
+        return RecordingState.iconName(failover, offline, JSON.parse(status), scheduleCounts)
+    }
 }
 )";
 
@@ -314,6 +318,34 @@ TEST_F(ShellScripts, EmailCheckMatchesTheWholeText)
     };
     for (const auto& c : cases)
         EXPECT_EQ(call("email", {QString::fromUtf8(c.text)}).toBool(), c.ok) << '"' << c.text << '"';
+}
+
+// The recording picture of a camera tile and of a drop-template cell.
+TEST_F(ShellScripts, RecordingStateNamesThePicture)
+{
+    const struct {
+        bool failover;
+        bool offline;
+        const char* status;
+        bool scheduleCounts;
+        const char* name;
+    } cases[] = {
+        {true, false, R"({"alarmRecInProgress":true})", true, "ic_record_ban"},
+        {true, true, "null", false, "ic_record_ban"},
+        {false, true, R"({"alarmRecInProgress":true})", true, "ic_record_off"},
+        {false, false, "null", true, "ic_record_off"},
+        {false, false, R"({"alarmRecInProgress":true})", false, "ic_record_on"},
+        {false, false, R"({"scheduleRecInProgress":true,"hasError":true})", false, "ic_record_on"},
+        {false, false, R"({"scheduleRecEnable":true})", true, "ic_record_on"},
+        {false, false, R"({"scheduleRecEnable":true})", false, "ic_record_off"},
+        {false, false, R"({"scheduleRecEnable":true,"hasError":true})", false, "ic_record_error"},
+        {false, false, R"({"hasError":true})", true, "ic_record_error"},
+        {false, false, R"({"alarmRecInProgress":false,"scheduleRecEnable":false})", true, "ic_record_off"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(call("recording", {c.failover, c.offline, QString::fromUtf8(c.status), c.scheduleCounts}).toString(),
+                  c.name)
+            << c.failover << c.offline << c.status << c.scheduleCounts;
 }
 
 // The camera's "Event Settings" switches: what the capability reply lists
