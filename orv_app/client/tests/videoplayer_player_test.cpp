@@ -121,6 +121,9 @@ protected:
         auto* player = new ZoltPlayerWenCodec;
         player->setProperty("channelID", channel);
         player->setAccessright(true);
+        // The tile binds these: its audio right, and whether it is the active tile.
+        player->setAudioright(true);
+        player->setParentActived(true);
         player->setOutput(m_surface);
         return player;
     }
@@ -193,6 +196,7 @@ TEST_F(PlayerTest, LiveCameraIsDecodedAndDrawn)
         EXPECT_TRUE(player->supportGOP());
         EXPECT_TRUE(orvtest::waitFor([&] { return player->videoInfo().endsWith(QStringLiteral(" GOP 25")); }, 3000))
             << player->videoInfo().toStdString();
+        EXPECT_FALSE(player->hasAudio()) << "a stream without sound";
         player->release();
         EXPECT_FALSE(player->running());
         QPointer<ZoltPlayerWenCodec> guard(player);
@@ -268,11 +272,16 @@ TEST_F(PlayerTest, CameraSoundIsPlayedOnTheDefaultOutput)
                          tapBits = bits;
                      });
     QSignalSpy rateChanges(player, &ZoltPlayer::sampleRateChanged);
+    QSignalSpy hasAudioChanges(player, &ZoltPlayer::hasAudioChanged);
     EXPECT_EQ(player->sampleRate(), 0u);
+    EXPECT_FALSE(player->hasAudio());
     player->create();
     ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 15000));
     EXPECT_TRUE(orvtest::waitFor([&] { return player->audioPlayer()->hasSink(); }, 10000));
     EXPECT_GT(g_pulse->playedLevel(3000), 1000);
+    // The first sound tells that the stream has sound, once.
+    EXPECT_TRUE(player->hasAudio());
+    EXPECT_EQ(hasAudioChanges.count(), 1);
     // The format properties report what the stream delivered, once.
     EXPECT_EQ(player->sampleRate(), 16000u);
     EXPECT_EQ(rateChanges.count(), 1);
@@ -282,22 +291,55 @@ TEST_F(PlayerTest, CameraSoundIsPlayedOnTheDefaultOutput)
     EXPECT_EQ(quint32(tapChannels), player->audioChannels());
     EXPECT_EQ(quint32(tapBits), player->sampleSize());
     // Three seconds of the tone: whole 16-bit frames, the tone's level (RMS about 2900).
+    const auto tappedLevel = [&] {
+        const auto* samples = reinterpret_cast<const int16_t*>(tapped.constData());
+        const qsizetype count = tapped.size() / 2;
+        double sum = 0;
+        for (qsizetype i = count / 2; i < count; ++i)
+            sum += double(samples[i]) * samples[i];
+        return count > 1 ? std::sqrt(sum / double(count - count / 2)) : 0.0;
+    };
     const int frameBytes = std::max(tapChannels, 1) * 2;
     ASSERT_GT(tapped.size(), 16000 * frameBytes);
     EXPECT_EQ(tapped.size() % frameBytes, 0);
-    const auto* samples = reinterpret_cast<const int16_t*>(tapped.constData());
-    const qsizetype count = tapped.size() / 2;
-    double sum = 0;
-    for (qsizetype i = count / 2; i < count; ++i)
-        sum += double(samples[i]) * samples[i];
-    const double rms = std::sqrt(sum / double(count - count / 2));
-    EXPECT_GT(rms, 1500);
-    EXPECT_LT(rms, 6000);
-    // Audio switched off: the output is silenced.
-    player->setAudioEnabled(false);
-    orvtest::waitFor([] { return false; }, 500);
-    EXPECT_LT(g_pulse->playedLevel(1000), 100);
+    EXPECT_GT(tappedLevel(), 1500);
+    EXPECT_LT(tappedLevel(), 6000);
+    // Sound is heard on the active tile (or one of its region tiles) with
+    // the sound on; the analysis hears the camera in every case.
+    const struct {
+        bool enabled, parentActive, roiChildActive, plays;
+    } cases[] = {{true, false, false, false}, {true, false, true, true}, {false, true, false, false},
+                 {true, true, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sound " << c.enabled << ", active " << c.parentActive << ", region "
+                                        << c.roiChildActive);
+        player->setAudioEnabled(c.enabled);
+        player->setParentActived(c.parentActive);
+        player->setRoiChildActived(c.roiChildActive);
+        // What the output buffered plays out first.
+        if (c.plays)
+            EXPECT_TRUE(orvtest::waitFor([&] { return g_pulse->playedLevel(500) > 1000; }, 6000));
+        else
+            EXPECT_TRUE(orvtest::waitFor([&] { return g_pulse->playedLevel(500) < 100; }, 6000));
+        tapped.clear();
+        EXPECT_TRUE(orvtest::waitFor([&] { return tapped.size() > 8000 * frameBytes; }, 5000));
+        EXPECT_GT(tappedLevel(), 1500);
+    }
+    // Without the audio right nothing is heard, tapped or reported.
+    player->setAudioright(false);
+    orvtest::pump(300);
+    tapped.clear();
+    EXPECT_TRUE(orvtest::waitFor([&] { return g_pulse->playedLevel(500) < 100; }, 6000));
+    EXPECT_EQ(tapped.size(), 0);
+    player->setAudioright(true);
+    // A source applied anew is not known to carry sound until it sends some.
+    QList<bool> reported;
+    QObject::connect(player, &ZoltPlayer::hasAudioChanged, player, [&] { reported.append(player->hasAudio()); });
+    emit player->networkSettingChanged();
+    EXPECT_TRUE(orvtest::waitFor([&] { return reported.size() >= 2; }, 10000));
+    EXPECT_EQ(reported, QList<bool>({false, true}));
     player->release();
+    EXPECT_FALSE(player->hasAudio());
     delete player;
     m_surface->uploadSample(nullptr);
 }
@@ -553,6 +595,9 @@ TEST_F(PlayerTest, ANewSessionTokenReachesTheRunningStreamsThatUseIt)
         auto* player = new TokenPlayer;
         player->setProperty("channelID", QStringLiteral("1"));
         player->setAccessright(true);
+        // The tile binds these: its audio right, and whether it is the active tile.
+        player->setAudioright(true);
+        player->setParentActived(true);
         player->setOutput(m_surface);
         return player;
     };
@@ -1061,6 +1106,35 @@ TEST_F(PlayerTest, HardwareDecodingFollowsTheSettingAfterASpreadOutDelay)
     players.clear();
     setting->setDefaultUseHwaccel(savedOn);
     setting->setMaxHwAccelCount(savedMax);
+    m_surface->uploadSample(nullptr);
+}
+
+// The anti-aliasing setting changes how a picture decoded at a reduced
+// scale is drawn: that one is let go, to be drawn anew; a full-scale one stays.
+TEST_F(PlayerTest, AntiAliasingRedrawsOnlyADownscaledPicture)
+{
+    ZoltSetting* setting = ZoltSetting::instance();
+    const bool saved = setting->enableAntiAliasing();
+    ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("2")); // H.264 with B-frames
+    player->create();
+    ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 15000));
+    // Paused: the picture held is the last one.
+    EXPECT_TRUE(player->pause());
+    orvtest::pump(300);
+    for (const int downScale : {1, 2}) {
+        SCOPED_TRACE(downScale);
+        m_surface->setProperty("downScale", downScale);
+        ASSERT_TRUE(m_surface->hasVideo());
+        setting->setEnableAntiAliasing(!setting->enableAntiAliasing());
+        EXPECT_EQ(m_surface->hasVideo(), downScale == 1);
+    }
+    // Playing again brings the next picture.
+    EXPECT_TRUE(player->play());
+    EXPECT_TRUE(orvtest::waitFor([&] { return m_surface->hasVideo(); }, 5000));
+    player->release();
+    delete player;
+    setting->setEnableAntiAliasing(saved);
+    m_surface->setProperty("downScale", 1);
     m_surface->uploadSample(nullptr);
 }
 

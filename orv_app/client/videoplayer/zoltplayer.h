@@ -294,7 +294,8 @@ signals:
     void currentTimeSecChanged();
     void frameRateChanged();
     void speedChanged();
-    // Declared for the QML interface; nothing emits it.
+    // Declared for the QML interface; nothing emits them.
+    void endTimeChanged();
     void outputsChanged();
     void isBufferingChanged();
     void streamModeChanged();

@@ -368,6 +368,13 @@ void ZoltPlayerWenCodec::onEnableAntiAliasingChanged()
         surface->releaseMediaSample();
 }
 
+void ZoltPlayerWenCodec::forgetStreamAudio()
+{
+    // Until its first sound a new source is not known to carry any.
+    m_audioSource.fetch_add(1);
+    setHasAudio(false);
+}
+
 bool ZoltPlayerWenCodec::audioTapping() const
 {
     return isSignalConnected(QMetaMethod::fromSignal(&ZoltPlayerWenCodec::audioPcmTapped));
@@ -536,6 +543,7 @@ void ZoltPlayerWenCodec::DestroyStream()
     m_switchingFromSeek = false;
     setIsPlaybackPendingFirstFrame(false);
     setIsSeeking(false);
+    forgetStreamAudio();
     m_statisticsTimer.stop();
     if (syncController())
         syncController()->unregisterPlayer(this);
@@ -1017,7 +1025,7 @@ uint ZoltPlayerWenCodec::applyMediaSource(bool playAfter, bool pauseAfter)
         if (startNow && hr >= 0)
             play();
     }
-    setHasAudio(false);
+    forgetStreamAudio();
     setAudioDecoding();
     const int32_t hwaccel = m_enableHwAccel ? m_hwAccelId : 0;
     setEngineValue(MP_PROP_VIDEO_DECODE_HWACCEL_ID, &hwaccel, sizeof hwaccel, "hwaccel");

@@ -294,6 +294,8 @@ private:
     void updateLiveSourceInfoAsync();
     void setEngineValue(int32_t id, const void* data, uint32_t size, const char* what);
     void setAudioDecoding();
+    // A new source or the stream's end: hasAudio false until the next sound.
+    void forgetStreamAudio();
     // Someone takes a copy of the decoded sound (audioPcmTapped is connected).
     bool audioTapping() const;
     // Multi-threaded decoding on or off as decided (logged when it starts).
@@ -381,6 +383,10 @@ private:
         bool operator==(const AudioFormat&) const = default;
     } m_noiseFormat;                              // guarded by m_noiseMutex
     AudioFormat m_postedAudioFormat;              // guarded by m_noiseMutex
+    // Each source applied (and the stream's end) starts a new count; the
+    // decoder thread reports the first sound of each to the GUI thread.
+    std::atomic<quint32> m_audioSource{1};
+    std::atomic<quint32> m_audioReportedSource{0};
     QByteArray m_noiseBuffer;                     // guarded by m_noiseMutex
 
     // Decoder-thread frame state and the values posted to the GUI thread once

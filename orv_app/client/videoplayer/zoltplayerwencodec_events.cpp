@@ -474,7 +474,9 @@ void ZoltPlayerWenCodec::postFrameInfo()
 
 void ZoltPlayerWenCodec::onEngineAudioSample(IQMediaSample* sample)
 {
-    if (!sample || !audioEnabled())
+    // Sound of a stream that is gone or that this user may not hear is not
+    // looked at, not even reported.
+    if (!sample || !running() || !accessright() || !audioright())
         return;
     const VideoSampleInfo* info = sample->GetFrameInfo();
     const MediaSampleData* data = sample->GetSampleData();
@@ -486,8 +488,35 @@ void ZoltPlayerWenCodec::onEngineAudioSample(IQMediaSample* sample)
         size = std::min(size, int(data->strides[0]));
     const char* pcm = reinterpret_cast<const char*>(data->planes[0]);
     const AudioFormat format{int(info->sampleRate), int(info->channels), int(info->bitsPerSample)};
+    // The first sound of a source tells that the stream has sound; the
+    // generation keeps a late report of the previous source from counting.
+    const quint32 source = m_audioSource.load();
+    const bool firstOfSource = m_audioReportedSource.exchange(source) != source;
     QMutexLocker noiseLock(&m_noiseMutex);
-    if (m_cameraNoiseReduction && format.bits == 16 && (format.channels == 1 || format.channels == 2) &&
+    const bool formatChanged = !(m_postedAudioFormat == format);
+    if (formatChanged || firstOfSource) {
+        m_postedAudioFormat = format;
+        QMetaObject::invokeMethod(
+            this,
+            [this, format, source] {
+                setAudioFormat(quint32(format.rate), quint32(format.channels), quint32(format.bits));
+                if (source == m_audioSource.load())
+                    setHasAudio(true);
+            },
+            Qt::QueuedConnection);
+    }
+    // Copied only while someone listens: most tiles have no analysis
+    // attached. The analysis hears the camera as it is, sound on or off.
+    if (isSignalConnected(QMetaMethod::fromSignal(&ZoltPlayerWenCodec::audioPcmTapped))) {
+        QByteArray copy(pcm, size);
+        QMetaObject::invokeMethod(
+            this, [this, copy, format] { emit audioPcmTapped(copy, format.rate, format.channels, format.bits); },
+            Qt::QueuedConnection);
+    }
+    // Played only with the sound on, on the active tile (or one of its
+    // region tiles), and while no intercom talk silences the cameras.
+    const bool plays = audioEnabled() && (parentActived() || roiChildActived()) && m_audioGateOpen;
+    if (plays && m_cameraNoiseReduction && format.bits == 16 && (format.channels == 1 || format.channels == 2) &&
         format.rate > 0) {
         if (!m_noise || !(m_noiseFormat == format)) {
             m_noise = std::make_unique<AudioNoiseProcessor>();
@@ -511,21 +540,7 @@ void ZoltPlayerWenCodec::onEngineAudioSample(IQMediaSample* sample)
         m_noise.reset();
         m_noiseFormat = {};
     }
-    if (!(m_postedAudioFormat == format)) {
-        m_postedAudioFormat = format;
-        QMetaObject::invokeMethod(
-            this, [this, format] { setAudioFormat(quint32(format.rate), quint32(format.channels), quint32(format.bits)); },
-            Qt::QueuedConnection);
-    }
-    // Copied only while someone listens: most tiles have no analysis attached.
-    if (isSignalConnected(QMetaMethod::fromSignal(&ZoltPlayerWenCodec::audioPcmTapped))) {
-        QByteArray copy(pcm, size);
-        QMetaObject::invokeMethod(
-            this, [this, copy, format] { emit audioPcmTapped(copy, format.rate, format.channels, format.bits); },
-            Qt::QueuedConnection);
-    }
-    // The intercom's gate: a talking intercom silences the other cameras.
-    if (!m_audioGateOpen)
+    if (!plays)
         return;
     m_audioPlayer->push(pcm, size, uint32_t(info->sampleRate), info->channels, info->bitsPerSample);
 }
