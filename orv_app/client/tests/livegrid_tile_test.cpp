@@ -1084,6 +1084,16 @@ TEST_F(TileTest, ServersTimelineDecidesNoRecordings)
     EXPECT_EQ(call(tile, "statusText").toString(), "Connecting");
     EXPECT_EQ(call(tile, "statusTextTooltip").toString(), QString());
     EXPECT_EQ(call(tile, "statusIcon").toString(), "ic_channel_connecting");
+    // A time without recordings (ahead of the present, where the timeline
+    // has none either): the open gets no picture, its wait ends, and the
+    // server's timeline makes it "No Recordings".
+    tile->setProperty("noRecording", false);
+    ASSERT_TRUE(player->seek(hour + 4 * kHour + 55 * 60000));
+    EXPECT_TRUE(waitFor([&] { return call(tile, "statusText").toString() == "No Recordings"; }, kWaitMs))
+        << call(tile, "statusText").toString().toStdString();
+    EXPECT_FALSE(player->isPlaybackPendingFirstFrame());
+    EXPECT_EQ(call(tile, "statusIcon").toString(), "ic_channel_no_recording");
+    EXPECT_TRUE(part(tile, "statusOverlay")->isVisible());
 }
 
 // A drop-template cell hosting a dropped camera: its icons and name in the

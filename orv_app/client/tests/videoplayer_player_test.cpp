@@ -1138,6 +1138,40 @@ TEST_F(PlayerTest, AntiAliasingRedrawsOnlyADownscaledPicture)
     m_surface->uploadSample(nullptr);
 }
 
+// A recording opened where nothing was recorded (after a recording that
+// ended, or ahead of the present) sends no picture: the engine reports the
+// end, the player seeks again, then gives up its wait for the first picture
+// and asks for the server's timeline at that time; no error is shown.
+TEST_F(PlayerTest, APlaybackTimeWithoutRecordingsEndsTheFirstPictureWait)
+{
+    const struct {
+        const char* channel;
+        qint64 t;
+    } cases[] = {{"5", 1600007200000}, {"1", QDateTime::currentMSecsSinceEpoch() + 3600000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        ZoltPlayerWenCodec* player = newPlayer(QString::fromLatin1(c.channel));
+        QSignalSpy recheck(player, &ZoltPlayerWenCodec::needRecheckRecordingFromServer);
+        QSignalSpy ends(player, &ZoltPlayer::endOfStream);
+        player->create();
+        ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 15000));
+        m_surface->releaseMediaSample();
+        ASSERT_TRUE(player->seek(c.t));
+        EXPECT_TRUE(player->isPlaybackPendingFirstFrame());
+        // Two retries at most: 3 s, then 10 s.
+        EXPECT_TRUE(orvtest::waitFor([&] { return !player->isPlaybackPendingFirstFrame(); }, 30000));
+        ASSERT_EQ(recheck.count(), 1);
+        EXPECT_EQ(recheck.first().first().toLongLong(), c.t);
+        EXPECT_EQ(ends.count(), 0);
+        EXPECT_FALSE(m_surface->framePresented());
+        EXPECT_NE(player->connectState(), ZoltPlayer::Error);
+        EXPECT_FALSE(player->isSeeking());
+        player->release();
+        delete player;
+        m_surface->uploadSample(nullptr);
+    }
+}
+
 TEST_F(PlayerTest, IntercomTalkGatesTheCameraSound)
 {
     if (!g_pulse || !g_pulse->ready())
