@@ -395,11 +395,16 @@ TEST_F(FisheyeGridTest, AFisheyeCellWithoutParentIsTheUndewarpedPicture)
 
 using fisheyetest::blockDifference;
 
-// The decoded frame a surface holds (the OpenGL path keeps the planes), as BGRA.
-QImage heldFrame(ZoltVideoSurface* surface)
+// The decoded frame a surface holds (the OpenGL path keeps the planes), as
+// BGRA, and its time stamp (read under the same frame lock).
+QImage heldFrame(ZoltVideoSurface* surface, qint64* timestamp = nullptr)
 {
     QImage bgra;
-    surface->withHeldSample([&](zplayer::IQMediaSample* s) { bgra = fisheyetest::decodedPlanesAsBgra(s); });
+    surface->withHeldSample([&](zplayer::IQMediaSample* s) {
+        bgra = fisheyetest::decodedPlanesAsBgra(s);
+        if (timestamp)
+            *timestamp = s->GetFrameInfo() ? s->GetFrameInfo()->timestamp : 0;
+    });
     return bgra;
 }
 
@@ -478,10 +483,27 @@ TEST_F(FisheyeGridTest, OnOpenGLEachChildShowsTheCpuDewarpOfItsRegion)
         ASSERT_TRUE(waitFor([&] { return surface->framePresented(); }, 20000));
         QSignalSpy uploads(surface, &ZoltVideoSurface::textureUploaded);
         ASSERT_TRUE(waitFor([&] { return uploads.count() >= 3; }, 20000));
-        const QImage frame = heldFrame(surface);
+    }
+    // The live picture moves on while the window is drawn for the grab (on a
+    // busy machine several frames pass): paused, each child keeps the frame
+    // it holds, and a grab counts only when the frame held before it is still
+    // the one held after it, i.e. the frame the grab drew.
+    ASSERT_TRUE(player->pause());
+    for (const Child& c : children) {
+        SCOPED_TRACE(c.tile->property("guid").toString().toStdString());
+        ZoltVideoSurface* surface = surfaceOf(c.tile);
+        QImage frame, shown;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                qint64 before = 0, after = 0;
+                frame = heldFrame(surface, &before);
+                shown = scene.window->grabWindow().copy(surface->mapRectToScene(surface->dstRect()).toRect());
+                heldFrame(surface, &after);
+                return before == after;
+            },
+            20000))
+            << "the held frame keeps changing while paused";
         ASSERT_FALSE(frame.isNull()) << "OpenGL dewarping keeps the decoded planes";
-        const QRectF where = surface->mapRectToScene(surface->dstRect());
-        const QImage shown = scene.window->grabWindow().copy(where.toRect());
         ASSERT_FALSE(shown.isNull());
         ZoltFisheyeDewarper* d = dewarperOf(c.tile);
         const QImage expected = cpuDewarp(player, d, frame, d->outputSize());
