@@ -27,9 +27,7 @@
 
 namespace {
 
-using paneltest::ds;
-using paneltest::g_program;
-using paneltest::g_sim;
+using namespace paneltest;
 
 QVariant eval(QObject* scope, const QString& expression)
 {

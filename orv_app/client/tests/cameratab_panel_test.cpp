@@ -19,10 +19,7 @@
 
 namespace {
 
-using paneltest::ds;
-using paneltest::g_program;
-using paneltest::g_sim;
-using paneltest::idOf;
+using namespace paneltest;
 using orvtest::evalIn;
 
 using orvtest::itemInTree;

@@ -16,9 +16,7 @@
 
 namespace {
 
-using paneltest::ds;
-using paneltest::g_program;
-using paneltest::g_sim;
+using namespace paneltest;
 using cameratabtest::liveCameras;
 using orvtest::evalIn;
 

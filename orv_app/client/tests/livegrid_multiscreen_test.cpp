@@ -18,10 +18,7 @@
 
 namespace {
 
-using paneltest::ds;
-using paneltest::g_program;
-using paneltest::g_sim;
-using paneltest::idOf;
+using namespace paneltest;
 
 // The main window on LEFT with a frame that records what it is asked, a
 // stand-in secondary window (on MIDDLE) with its own frame, the view, and

@@ -17,10 +17,7 @@
 
 namespace {
 
-using paneltest::ds;
-using paneltest::g_program;
-using paneltest::g_sim;
-using paneltest::idOf;
+using namespace paneltest;
 
 orvtest::ZPlayerEngine* g_media = nullptr;
 

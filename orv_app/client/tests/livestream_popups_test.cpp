@@ -20,9 +20,7 @@
 
 namespace {
 
-using paneltest::ds;
-using paneltest::g_program;
-using paneltest::g_sim;
+using namespace paneltest;
 
 orvtest::ZPlayerEngine* g_media = nullptr;
 

@@ -22,9 +22,7 @@
 
 namespace {
 
-using paneltest::ds;
-using paneltest::g_program;
-using paneltest::g_sim;
+using namespace paneltest;
 
 ViewSortFilterProxyModel* model()
 {

@@ -15,10 +15,7 @@
 
 namespace {
 
-using paneltest::ds;
-using paneltest::g_program;
-using paneltest::g_sim;
-using paneltest::idOf;
+using namespace paneltest;
 
 class DewarpSettingPopupTest : public ::testing::Test {
 protected:
