@@ -34,9 +34,7 @@ using nlohmann::json;
 
 namespace {
 
-orvtest::ClientQmlProgram g_program;
-std::unique_ptr<orvsim::Simulator> g_sim;
-orvtest::ZPlayerEngine* g_media = nullptr;
+using namespace livegridtest;
 constexpr int kWaitMs = 20000;
 using orvtest::evalQml;
 using orvtest::waitFor;
@@ -483,10 +481,7 @@ protected:
     }
     QQuickItem* drop(const char* camera)
     {
-        auto* dragged = new QObject(grid);
-        dragged->setProperty("channelID", idOf(camera));
-        tile = grid->createMultiChannelsByDrop(int(grid->width() / 2), int(grid->height() / 2),
-                                               QVariantList{QVariant::fromValue<QObject*>(dragged)});
+        tile = orvtest::dropInMiddle(grid, idOf(camera));
         return tile;
     }
     bool offered() { return tile->property("canAddActionIcon").toBool(); }
@@ -576,5 +571,5 @@ int main(int argc, char** argv)
 {
     orvtest::LiveGridProgram run;
     run.name = "livegrid_actionicon_test";
-    return orvtest::runLiveGridTests(argc, argv, run, g_program, g_sim, g_media);
+    return livegridtest::runTests(argc, argv, run);
 }

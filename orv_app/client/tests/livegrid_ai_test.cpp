@@ -40,9 +40,7 @@
 
 namespace {
 
-orvtest::ClientQmlProgram g_program;
-std::unique_ptr<orvsim::Simulator> g_sim;
-orvtest::ZPlayerEngine* g_media = nullptr; // pictures for the area canvas, which draws over a presented frame
+using namespace livegridtest;
 
 // Entrance's channel id as the simulator derives it; a human detection (v2 by
 // version) and a camera line (v1) on it.
@@ -167,13 +165,7 @@ protected:
     {
         scene.close();
     }
-    QQuickItem* dropEntrance()
-    {
-        auto* dragged = new QObject(grid);
-        dragged->setProperty("channelID", QString::fromLatin1(kEntrance));
-        return grid->createMultiChannelsByDrop(int(grid->width() / 2), int(grid->height() / 2),
-                                               QVariantList{QVariant::fromValue<QObject*>(dragged)});
-    }
+    QQuickItem* dropEntrance() { return orvtest::dropInMiddle(grid, QString::fromLatin1(kEntrance)); }
     // Every state of the tile's overlay, in order: boxes live 100 ms, so the
     // test reads what the overlay showed rather than what it shows now.
     void recordStates(DetectOverlay* overlay)
@@ -632,5 +624,5 @@ int main(int argc, char** argv)
                login()->aiSubjects().size() == 4;
     };
     run.notReady = "no rights, AI services or NATS link";
-    return orvtest::runLiveGridTests(argc, argv, run, g_program, g_sim, g_media);
+    return livegridtest::runTests(argc, argv, run);
 }

@@ -46,10 +46,8 @@ using namespace ArdunAgentData;
 
 namespace {
 
-orvtest::ClientQmlProgram g_program;
+using namespace livegridtest;
 QQmlApplicationEngine* g_engine = nullptr;
-std::unique_ptr<orvsim::Simulator> g_sim;
-orvtest::ZPlayerEngine* g_media = nullptr;
 
 orvtest::SimulatorGridSession* g_session = nullptr;
 
@@ -108,13 +106,7 @@ protected:
     }
 
     // One camera dropped in the middle of the grid.
-    QQuickItem* dropCamera(int index)
-    {
-        auto* dragged = new QObject(grid);
-        dragged->setProperty("channelID", g_session->channelOrder.at(size_t(index)));
-        return grid->createMultiChannelsByDrop(int(grid->width() / 2), int(grid->height() / 2),
-                                               QVariantList{QVariant::fromValue<QObject*>(dragged)});
-    }
+    QQuickItem* dropCamera(int index) { return orvtest::dropInMiddle(grid, g_session->channelOrder.at(size_t(index))); }
     static QObject* playerOf(QQuickItem* tile) { return tile->property("player").value<QObject*>(); }
     // What a tile that shows no picture is doing, for failure messages.
     static std::string describe(const std::vector<QQuickItem*>& tiles)
@@ -375,5 +367,5 @@ int main(int argc, char** argv)
         g_session = nullptr;
         g_engine = nullptr;
     };
-    return orvtest::runLiveGridTests(argc, argv, run, g_program, g_sim, g_media);
+    return livegridtest::runTests(argc, argv, run);
 }

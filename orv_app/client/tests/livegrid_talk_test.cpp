@@ -45,9 +45,7 @@
 
 namespace {
 
-orvtest::ClientQmlProgram g_program;
-std::unique_ptr<orvsim::Simulator> g_sim;
-orvtest::ZPlayerEngine* g_media = nullptr;
+using namespace livegridtest;
 QTemporaryDir* g_dir = nullptr;
 orvtest::LogCapture* g_log = nullptr;
 constexpr int kWaitMs = 30000;
@@ -183,10 +181,7 @@ protected:
     }
     QQuickItem* drop(const char* camera)
     {
-        auto* dragged = new QObject(grid);
-        dragged->setProperty("channelID", idOf(camera));
-        QQuickItem* tile = grid->createMultiChannelsByDrop(int(grid->width() / 2), int(grid->height() / 2),
-                                                           QVariantList{QVariant::fromValue<QObject*>(dragged)});
+        QQuickItem* tile = orvtest::dropInMiddle(grid, idOf(camera));
         EXPECT_NE(tile, nullptr) << camera;
         return tile;
     }
@@ -680,7 +675,7 @@ int main(int argc, char** argv)
         StopAllTwoWayAudio();
         flushDeletions();
     };
-    const int rc = orvtest::runLiveGridTests(argc, argv, run, g_program, g_sim, g_media);
+    const int rc = livegridtest::runTests(argc, argv, run);
     g_log = nullptr;
     return rc;
 }

@@ -70,3 +70,16 @@ int runLiveGridTests(int argc, char** argv, const LiveGridProgram& run, ClientQm
 }
 
 } // namespace orvtest
+
+namespace livegridtest {
+
+orvtest::ClientQmlProgram g_program;
+std::unique_ptr<orvsim::Simulator> g_sim;
+orvtest::ZPlayerEngine* g_media = nullptr;
+
+int runTests(int argc, char** argv, const orvtest::LiveGridProgram& run)
+{
+    return orvtest::runLiveGridTests(argc, argv, run, g_program, g_sim, g_media);
+}
+
+} // namespace livegridtest

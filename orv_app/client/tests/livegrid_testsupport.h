@@ -1,5 +1,6 @@
 // A window holding the real DynamicGridView.qml for tests of live tiles on a
-// signed-in data service: made in SetUp, emptied and closed in TearDown.
+// signed-in data service: made in SetUp, emptied and closed in TearDown; the
+// live-grid program around the tests and its globals.
 #pragma once
 
 #include "clienttestsupport.h"
@@ -102,6 +103,15 @@ inline QString idOf(const QString& name)
     return {};
 }
 
+// `channelId` dragged onto the middle of the grid: the tile it makes, or null.
+inline QQuickItem* dropInMiddle(ZoltDynamicGridView* grid, const QString& channelId)
+{
+    auto* dragged = new QObject(grid);
+    dragged->setProperty("channelID", channelId);
+    return grid->createMultiChannelsByDrop(int(grid->width() / 2), int(grid->height() / 2),
+                                           QVariantList{QVariant::fromValue<QObject*>(dragged)});
+}
+
 // How a test's grid window differs from the plain one.
 struct GridSceneShape {
     int width = 1000;
@@ -157,3 +167,15 @@ struct GridScene {
 };
 
 } // namespace orvtest
+
+namespace livegridtest {
+
+// The program, the simulator and the players' engine of a live-grid program
+// (defined with `runLiveGridTests`), set while `runTests` runs the tests.
+extern orvtest::ClientQmlProgram g_program;
+extern std::unique_ptr<orvsim::Simulator> g_sim;
+extern orvtest::ZPlayerEngine* g_media;
+
+int runTests(int argc, char** argv, const orvtest::LiveGridProgram& run);
+
+} // namespace livegridtest

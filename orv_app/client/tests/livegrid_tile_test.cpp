@@ -46,9 +46,7 @@
 
 namespace {
 
-orvtest::ClientQmlProgram g_program;
-std::unique_ptr<orvsim::Simulator> g_sim;
-orvtest::ZPlayerEngine* g_media = nullptr;
+using namespace livegridtest;
 constexpr int kWaitMs = 30000;
 using orvtest::waitFor;
 
@@ -92,10 +90,7 @@ protected:
     // The camera dropped alone on the grid, once its picture has come.
     QQuickItem* drop(const char* camera)
     {
-        auto* dragged = new QObject(grid);
-        dragged->setProperty("channelID", idOf(camera));
-        QQuickItem* tile = grid->createMultiChannelsByDrop(int(grid->width() / 2), int(grid->height() / 2),
-                                                           QVariantList{QVariant::fromValue<QObject*>(dragged)});
+        QQuickItem* tile = orvtest::dropInMiddle(grid, idOf(camera));
         EXPECT_NE(tile, nullptr) << camera;
         if (!tile)
             return nullptr;
@@ -752,7 +747,7 @@ int main(int argc, char** argv)
         return ch && ch->ptzInfo() && ch->ptzInfo()->ptzSupport() && r && r->ptzRight();
     };
     run.notReady = "no PTZ record or rights";
-    return orvtest::runLiveGridTests(argc, argv, run, g_program, g_sim, g_media);
+    return livegridtest::runTests(argc, argv, run);
 }
 
 // The transcoding service takes small outputs of the codecs it knows; a

@@ -30,9 +30,7 @@
 
 namespace {
 
-orvtest::ClientQmlProgram g_program;
-std::unique_ptr<orvsim::Simulator> g_sim;
-orvtest::ZPlayerEngine* g_media = nullptr;
+using namespace livegridtest;
 constexpr int kWaitMs = 30000;
 using orvtest::idOf;
 using orvtest::waitFor;
@@ -75,10 +73,7 @@ protected:
 TEST_F(View360Test, SavedViewRestoresItsProjectionAndCameraOnANewTile)
 {
     ZoltDynamicGridView* grid = scene.grid;
-    auto* dragged = new QObject(grid);
-    dragged->setProperty("channelID", idOf("Panorama"));
-    QPointer<QQuickItem> tile = grid->createMultiChannelsByDrop(int(grid->width() / 2), int(grid->height() / 2),
-                                                                QVariantList{QVariant::fromValue<QObject*>(dragged)});
+    QPointer<QQuickItem> tile = orvtest::dropInMiddle(grid, idOf("Panorama"));
     ASSERT_NE(tile, nullptr);
     tile->setProperty("autoSelectStreamEnabled", false);
     ZoltVideoSurface* surface = surfaceOf(tile);
@@ -155,5 +150,5 @@ int main(int argc, char** argv)
     run.name = "livegrid_view360_test";
     run.scenario = std::string(std::getenv("ORV_SOURCE_DIR")) + "/orv_app/client/tests/livegrid_view360.json";
     run.cameras = 1;
-    return orvtest::runLiveGridTests(argc, argv, run, g_program, g_sim, g_media);
+    return livegridtest::runTests(argc, argv, run);
 }

@@ -44,10 +44,8 @@
 
 namespace {
 
-orvtest::ClientQmlProgram g_program;
+using namespace livegridtest;
 QQmlApplicationEngine* g_engine = nullptr;
-std::unique_ptr<orvsim::Simulator> g_sim;
-orvtest::ZPlayerEngine* g_media = nullptr; // the players' engine (libzplayer.so), for the RTSP tiles
 QStringList g_warnings;
 
 void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
@@ -802,5 +800,5 @@ int main(int argc, char** argv)
         qInstallMessageHandler(nullptr);
         g_engine = nullptr;
     };
-    return orvtest::runLiveGridTests(argc, argv, run, g_program, g_sim, g_media);
+    return livegridtest::runTests(argc, argv, run);
 }
