@@ -173,17 +173,6 @@ protected:
         QObject::connect(overlay, &DetectOverlay::detectionsChanged, overlay,
                          [this, overlay] { shown.push_back(overlay->detections()); });
     }
-    // The menu's entry of a subject, as the menu holds it now.
-    static QObject* menuItem(QObject* menu, const QString& subject)
-    {
-        for (int i = 0; i < menu->property("count").toInt(); ++i) {
-            QQuickItem* item = nullptr;
-            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
-            if (item && item->objectName() == QStringLiteral("aiServiceItem_") + subject)
-                return item;
-        }
-        return nullptr;
-    }
     static bool same(const QRectF& a, const QRectF& b)
     {
         return std::abs(a.x() - b.x()) < 1e-9 && std::abs(a.y() - b.y()) < 1e-9 &&
@@ -302,7 +291,7 @@ TEST_F(TileAiTest, AiServiceMenuListsTheServicesAndTheCheckedOneSwitchesOff)
         SCOPED_TRACE(r.subject);
         QObject* service = channel->getAiService(r.subject);
         ASSERT_NE(service, nullptr);
-        QObject* item = menuItem(menu, r.subject);
+        QObject* item = orvtest::aiServiceMenuItem(menu, r.subject);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->property("text").toString(), r.text);
         EXPECT_TRUE(item->property("enabled").toBool());
@@ -316,14 +305,14 @@ TEST_F(TileAiTest, AiServiceMenuListsTheServicesAndTheCheckedOneSwitchesOff)
     }
     // The checked entry again: the overlay goes off and the service is left.
     const QString first = firstSubject();
-    QObject* checked = menuItem(menu, first);
+    QObject* checked = orvtest::aiServiceMenuItem(menu, first);
     QMetaObject::invokeMethod(checked, "triggered");
     EXPECT_EQ(tile->property("activeAiServiceSubject").toString(), "off");
     EXPECT_EQ(0u, record(first).liveUserCount);
     EXPECT_FALSE(checked->property("checked").toBool());
     // The other entry: it becomes the active, subscribed one.
     const QString other = first == kHuman ? kCamLine : kHuman;
-    QMetaObject::invokeMethod(menuItem(menu, other), "triggered");
+    QMetaObject::invokeMethod(orvtest::aiServiceMenuItem(menu, other), "triggered");
     EXPECT_EQ(tile->property("activeAiServiceSubject").toString(), other);
     EXPECT_EQ(1u, record(other).liveUserCount);
 }

@@ -112,6 +112,19 @@ inline QQuickItem* dropInMiddle(ZoltDynamicGridView* grid, const QString& channe
                                            QVariantList{QVariant::fromValue<QObject*>(dragged)});
 }
 
+// The entry of the AI service `subject` in a tile's AI service menu, as the
+// menu holds it now; null when it has none.
+inline QQuickItem* aiServiceMenuItem(QObject* menu, const QString& subject)
+{
+    for (int i = 0; i < menu->property("count").toInt(); ++i) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+        if (item && item->objectName() == QStringLiteral("aiServiceItem_") + subject)
+            return item;
+    }
+    return nullptr;
+}
+
 // How a test's grid window differs from the plain one.
 struct GridSceneShape {
     int width = 1000;

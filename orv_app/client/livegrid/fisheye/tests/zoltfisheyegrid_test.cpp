@@ -701,15 +701,7 @@ TEST_F(FisheyeGridTest, TheAiServiceMenuNamesWhyAFaceTaskIsLockedAndRereadsIt)
     const std::shared_ptr<void> cleanup(nullptr, [&](void*) { channel->removeAiService(subject); });
     QObject* menu = parent->findChild<QObject*>(QStringLiteral("aiServiceMenu"));
     ASSERT_NE(menu, nullptr);
-    auto entry = [&]() -> QQuickItem* {
-        for (int i = 0; i < menu->property("count").toInt(); ++i) {
-            QQuickItem* item = nullptr;
-            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
-            if (item && item->objectName() == QStringLiteral("aiServiceItem_") + subject)
-                return item;
-        }
-        return nullptr;
-    };
+    auto entry = [&] { return orvtest::aiServiceMenuItem(menu, subject); };
     ASSERT_TRUE(waitFor([&] { return entry() != nullptr; }, 5000));
     auto reason = [&] { return parent->property("aiMenuReasons").toMap().value(subject).toString(); };
     QObject* faceTask = faceTaskOf(parent);
