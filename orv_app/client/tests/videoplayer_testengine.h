@@ -73,6 +73,20 @@ public:
     }
 };
 
+// The record of the server at 127.0.0.1:`port` (the simulator's) signed in
+// as `sid`, as the session keeps it.
+inline AutonomyConnectInfo simulatorServer(int port, const std::string& sid)
+{
+    AutonomyConnectInfo record;
+    record.serverType = 0;
+    record.host = "127.0.0.1";
+    record.port = port;
+    record.sid = sid;
+    record.webPrefix = "orvpro";
+    record.serverKey = "nvr1";
+    return record;
+}
+
 // The engine as the program starts it.
 using Engine = orvtest::ZPlayerEngine;
 

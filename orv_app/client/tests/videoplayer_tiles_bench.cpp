@@ -203,12 +203,7 @@ int main(int argc, char** argv)
         auto sim = orvsim::Simulator::start(LIVE_BENCH_SCENARIO);
         videotest::Engine engine;
         videotest::TestDirectory directory;
-        directory.record.serverType = 0;
-        directory.record.host = "127.0.0.1";
-        directory.record.port = sim->httpPort();
-        directory.record.sid = orvsim::adminSessionId(sim->httpPort());
-        directory.record.webPrefix = "orvpro";
-        directory.record.serverKey = "nvr1";
+        directory.record = videotest::simulatorServer(sim->httpPort(), orvsim::adminSessionId(sim->httpPort()));
         PlayerDirectory::setCurrent(&directory);
         runTiles(1, 1, 0); // the simulator makes its clip on the first request
         for (int n : counts)

@@ -49,12 +49,7 @@ protected:
                     .release();
         s_engine = new Engine;
         s_directory = new TestDirectory;
-        s_directory->record.serverType = 0;
-        s_directory->record.host = "127.0.0.1";
-        s_directory->record.port = s_sim->httpPort();
-        s_directory->record.sid = orvsim::adminSessionId(s_sim->httpPort());
-        s_directory->record.webPrefix = "orvpro";
-        s_directory->record.serverKey = "nvr1";
+        s_directory->record = videotest::simulatorServer(s_sim->httpPort(), orvsim::adminSessionId(s_sim->httpPort()));
         PlayerDirectory::setCurrent(s_directory);
     }
     static void TearDownTestSuite()

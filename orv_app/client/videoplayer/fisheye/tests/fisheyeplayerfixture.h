@@ -64,13 +64,8 @@ protected:
         s_sim = orvsim::Simulator::start(scenario).release();
         s_engine = new videotest::Engine;
         s_directory = new FisheyeDirectory;
-        AutonomyConnectInfo& record = s_directory->session.record;
-        record.serverType = 0;
-        record.host = "127.0.0.1";
-        record.port = s_sim->httpPort();
-        record.sid = orvsim::adminSessionId(s_sim->httpPort());
-        record.webPrefix = "orvpro";
-        record.serverKey = "nvr1";
+        s_directory->session.record =
+            videotest::simulatorServer(s_sim->httpPort(), orvsim::adminSessionId(s_sim->httpPort()));
         PlayerDirectory::setCurrent(s_directory);
     }
     static void TearDownTestSuite()
