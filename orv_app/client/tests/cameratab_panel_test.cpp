@@ -524,13 +524,8 @@ TEST_F(CameraTabTest, CardsFollowTheWidthAndTheSizeStep)
 // menus' "Camera settings" marks that camera in it.
 TEST(CameraTabInMainFrame, OpensWithItsChipAndTheEditRequest)
 {
-    QQmlComponent component(g_program.engine());
-    component.setData("import QtQuick\nimport QtQuick.Window\n"
-                      "Window { width: 1300; height: 800; visible: true\n"
-                      "  property alias frame: frame\n  MainFrame { id: frame; anchors.fill: parent } }",
-                      QUrl(QStringLiteral("qrc:/cameratab_mainframe_test.qml")));
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
-    ASSERT_TRUE(window) << component.errorString().toStdString();
+    std::unique_ptr<QQuickWindow> window = openMainFrame("qrc:/cameratab_mainframe_test.qml");
+    ASSERT_TRUE(window);
     auto* frame = window->property("frame").value<QQuickItem*>();
     ASSERT_TRUE(frame);
     auto* loader = itemInTree(frame, "cameraTabLoader");
@@ -794,13 +789,8 @@ TEST_F(CameraTabTest, CameraPreviewPlaysOnlyWithAChannel)
 TEST(CameraTabInMainFrame, RuleCheckConfirmsOrBlocksAndViewTabsOpen)
 {
     g_sim->control("DELETE", "/event-rules", "{}");
-    QQmlComponent component(g_program.engine());
-    component.setData("import QtQuick\nimport QtQuick.Window\n"
-                      "Window { width: 1300; height: 800; visible: true\n"
-                      "  property alias frame: frame\n  MainFrame { id: frame; anchors.fill: parent } }",
-                      QUrl(QStringLiteral("qrc:/cameratab_mainframe_rules_test.qml")));
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
-    ASSERT_TRUE(window) << component.errorString().toStdString();
+    std::unique_ptr<QQuickWindow> window = openMainFrame("qrc:/cameratab_mainframe_rules_test.qml");
+    ASSERT_TRUE(window);
     auto* frame = window->property("frame").value<QQuickItem*>();
     ASSERT_TRUE(frame);
     QStringList ids = ds()->channelTable().keys();

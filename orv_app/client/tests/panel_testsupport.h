@@ -125,4 +125,19 @@ inline QString idOf(const QString& name)
     return {};
 }
 
+// The real main frame in a 1300 x 800 window, as its property `frame`; `url`
+// names the scene in messages. Null, and the test failed, when it does not load.
+inline std::unique_ptr<QQuickWindow> openMainFrame(const char* url)
+{
+    QQmlComponent component(g_program.engine());
+    component.setData("import QtQuick\nimport QtQuick.Window\n"
+                      "Window { width: 1300; height: 800; visible: true\n"
+                      "  property alias frame: frame\n  MainFrame { id: frame; anchors.fill: parent } }",
+                      QUrl(QString::fromLatin1(url)));
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
+    if (!window)
+        ADD_FAILURE() << component.errorString().toStdString();
+    return window;
+}
+
 } // namespace paneltest

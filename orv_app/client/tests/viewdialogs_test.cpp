@@ -81,19 +81,6 @@ protected:
         show(dialog.get());
     }
     QVariant js(const QString& e) { return eval(dialog.get(), e); }
-    // The real main frame in a 1300 x 800 window, as its property `frame`.
-    static std::unique_ptr<QQuickWindow> openMainFrame()
-    {
-        QQmlComponent component(g_program.engine());
-        component.setData("import QtQuick\nimport QtQuick.Window\n"
-                          "Window { width: 1300; height: 800; visible: true\n"
-                          "  property alias frame: frame\n  MainFrame { id: frame; anchors.fill: parent } }",
-                          QUrl(QStringLiteral("qrc:/viewdialogs_mainframe_test.qml")));
-        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
-        if (!window)
-            ADD_FAILURE() << component.errorString().toStdString();
-        return window;
-    }
     std::unique_ptr<QObject> dialog;
 };
 
@@ -482,7 +469,7 @@ TEST_F(ViewDialogs, EventNotificationSettingsStoreWhatApplyKeeps)
 // settings.
 TEST_F(ViewDialogs, TheSettingsButtonOpensTheEventNotificationSettings)
 {
-    std::unique_ptr<QQuickWindow> window = openMainFrame();
+    std::unique_ptr<QQuickWindow> window = openMainFrame("qrc:/viewdialogs_mainframe_test.qml");
     ASSERT_TRUE(window);
     auto* frame = window->property("frame").value<QQuickItem*>();
     ASSERT_TRUE(frame);
@@ -526,7 +513,7 @@ TEST_F(ViewDialogs, TheMainFrameListsQuickFiltersAndOpensTheEditor)
             GlobalData::instance()->removeEventQuickFilter(QStringLiteral("mainframe-filters"), id);
         ds()->setLoginProfileGUID(profile);
     });
-    std::unique_ptr<QQuickWindow> window = openMainFrame();
+    std::unique_ptr<QQuickWindow> window = openMainFrame("qrc:/viewdialogs_mainframe_test.qml");
     ASSERT_TRUE(window);
     auto* frame = window->property("frame").value<QQuickItem*>();
     ASSERT_TRUE(frame);
