@@ -49,6 +49,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -1015,6 +1016,14 @@ TEST_F(PlayerTest, SurfaceThatDoesNotDrawHoldsTheDecoderBackOnceAtMost)
     ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 10000));
     EXPECT_TRUE(framesGoOn());
     const int before = log.count(kNotTaken);
+    // A limit missed before this count (a busy render thread) lets the
+    // frames go on until the next upload: content switched off before that
+    // upload would never be waited for. Wait for one first.
+    std::atomic<int> uploads{0};
+    const QMetaObject::Connection counting = QObject::connect(
+        m_surface, &ZoltVideoSurface::textureUploaded, m_surface, [&] { ++uploads; }, Qt::DirectConnection);
+    EXPECT_TRUE(orvtest::waitFor([&] { return uploads.load() > 0; }, 5000));
+    QObject::disconnect(counting);
     m_surface->setContentVisible(false);
     EXPECT_TRUE(orvtest::waitFor([&] { return log.count(kNotTaken + QStringLiteral(" 25 ms")) > before; }, 5000));
     const int after = log.count(kNotTaken);
