@@ -1,8 +1,8 @@
 // Dewarped fisheye tiles in the grid: 1 and 4 fisheye cameras of the
 // simulator's four-fisheye scenario (1920 x 1920 H.264, 15 fps), each shown
 // as its undewarped picture with three region children and a panorama child
-// in the real DynamicGridView.qml. Prints per camera count: pictures handed
-// to each dewarped tile's surface per second (median, minimum), the window's
+// in the real DynamicGridView.qml. Prints per camera count: pictures each
+// dewarped tile's surface drew per second (median, minimum), the window's
 // frames per second, the scene graph's render time per window frame (render
 // thread, before to after rendering), process CPU time per dewarped picture,
 // and the peak resident memory. The OpenGL path by default (run under Xvfb

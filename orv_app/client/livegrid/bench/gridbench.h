@@ -58,25 +58,41 @@ inline long peakResidentMb()
     return u.ru_maxrss / 1024;
 }
 
-// A tile's surface and the pictures handed to it (counted on the thread
-// that hands them over).
+// A tile's surface and player. `frames` counts the pictures the surface drew:
+// the render thread reports each upload (textureUploaded), one report per
+// picture, none coalesced. The surface's imageUpdated / imageChanged notices
+// are coalesced on the GUI thread (several frames handed over between two
+// turns of its event loop make one notice), so they count GUI turns, not
+// frames. What the decoder hands over comes from the player's own rate of
+// delivered frames (`frameRate`, measured by the engine each second),
+// sampled once a second while measuring.
 struct TileWatch {
+    QPointer<QQuickItem> tile;
     QPointer<ZoltVideoSurface> surface;
     std::shared_ptr<std::atomic<long>> frames = std::make_shared<std::atomic<long>>(0);
-    qint64 firstMs = -1; // when its first picture was seen, -1 before
-    int viewType = 0;    // a fisheye child's view type, 0 for any other tile
+    std::vector<double> handedRates; // the player's delivered frames per second, one sample a second
+    qint64 firstMs = -1;             // when its first picture was seen, -1 before
+    int viewType = 0;                // a fisheye child's view type, 0 for any other tile
+
+    // The player's delivered frames per second now; negative without a player.
+    double handedRate() const
+    {
+        QObject* player = tile ? tile->property("player").value<QObject*>() : nullptr;
+        return player ? player->property("frameRate").toDouble() : -1;
+    }
+    double handedMedian() const { return median(handedRates); }
 };
 
 inline TileWatch watchTile(QQuickItem* tile)
 {
     TileWatch w;
+    w.tile = tile;
     w.surface = tile ? tile->property("surface").value<ZoltVideoSurface*>() : nullptr;
     if (w.surface) {
         auto counter = w.frames;
         QObject::connect(
-            w.surface, &ZoltVideoSurface::imageUpdated, w.surface, [counter] { ++*counter; }, Qt::DirectConnection);
-        QObject::connect(
-            w.surface, &ZoltVideoSurface::imageChanged, w.surface, [counter] { ++*counter; }, Qt::DirectConnection);
+            w.surface, &ZoltVideoSurface::textureUploaded, w.surface, [counter] { ++*counter; },
+            Qt::DirectConnection);
     }
     return w;
 }
@@ -130,14 +146,23 @@ public:
     }
 
     // Zeroes the tiles' and the window's counts, runs the event loop for
-    // `seconds` and answers the process's CPU seconds in that time.
+    // `seconds` (sampling the players' rates once a second) and answers the
+    // process's CPU seconds in that time.
     double measure(std::vector<TileWatch>& tiles, int seconds)
     {
-        for (TileWatch& w : tiles)
+        for (TileWatch& w : tiles) {
             *w.frames = 0;
+            w.handedRates.clear();
+        }
         windowFrames = 0;
         const double cpu0 = cpuSeconds();
-        orvtest::pump(seconds * 1000);
+        for (int s = 0; s < seconds; ++s) {
+            orvtest::pump(1000);
+            for (TileWatch& w : tiles) {
+                if (const double rate = w.handedRate(); rate >= 0)
+                    w.handedRates.push_back(rate);
+            }
+        }
         return cpuSeconds() - cpu0;
     }
 

@@ -2,7 +2,9 @@
 // 1080p25 main and a 640x360 sub stream, a key frame every 25 frames)
 // dropped into the real DynamicGridView.qml, automatic stream choice on.
 // Prints, per N: frames handed to each tile's surface per second (median,
-// minimum), frames the window drew per second, CPU time per delivered frame,
+// minimum; the player's delivered-frame rate), frames each tile's surface drew
+// per second (median, minimum; its texture uploads), frames the window drew
+// per second, CPU time per handed frame,
 // time from the drop to each tile's first presented picture (median, worst),
 // and the GUI-thread time of the drop; then the GUI-thread time of loading an
 // 81-cell view, and the peak resident memory. Run under Xvfb:
@@ -36,8 +38,8 @@ int main(int argc, char** argv)
 
     std::printf("platform %s, %d cores available\n", qPrintable(QGuiApplication::platformName()),
                 QThread::idealThreadCount());
-    std::printf("%4s %10s %10s %10s %12s %12s %12s %10s\n", "N", "fps med", "fps min", "win fps", "cpu ms/frm",
-                "first med", "first worst", "drop ms");
+    std::printf("%4s %9s %9s %9s %9s %8s %11s %10s %11s %8s\n", "N", "hand med", "hand min", "drawn med",
+                "drawn min", "win fps", "cpu ms/frm", "first med", "first worst", "drop ms");
     const int gopMs = 1000; // 25 frames at 25 per second
     for (int n : counts) {
         n = std::clamp(n, 1, int(session->channelOrder.size()));
@@ -73,19 +75,25 @@ int main(int argc, char** argv)
         orvtest::pump(1000);
         const int seconds = 10;
         const double cpu = bench.measure(tiles, seconds);
-        std::vector<double> fps, first;
-        long total = 0;
+        std::vector<double> handed, drawn, first;
+        double total = 0;
         for (const gridbench::TileWatch& w : tiles) {
-            fps.push_back(double(*w.frames) / seconds);
-            total += *w.frames;
+            double sum = 0;
+            for (double r : w.handedRates)
+                sum += r;
+            const double mean = w.handedRates.empty() ? 0 : sum / double(w.handedRates.size());
+            handed.push_back(mean);
+            total += mean * seconds;
+            drawn.push_back(double(*w.frames) / seconds);
             first.push_back(w.firstMs >= 0 ? double(w.firstMs) : -1.0);
         }
         const double worst = first.empty() ? 0 : *std::max_element(first.begin(), first.end());
         const bool missing = std::find(first.begin(), first.end(), -1.0) != first.end();
-        std::printf("%4d %10.1f %10.1f %10.1f %12.2f %12.0f %12s %10lld\n", n, gridbench::median(fps),
-                    gridbench::minimum(fps), double(bench.windowFrames) / seconds,
-                    total ? cpu * 1000 / double(total) : 0.0, gridbench::median(first),
-                    missing ? "never" : qPrintable(QString::number(worst, 'f', 0)), (long long)dropMs);
+        std::printf("%4d %9.1f %9.1f %9.1f %9.1f %8.1f %11.2f %10.0f %11s %8lld\n", n, gridbench::median(handed),
+                    gridbench::minimum(handed), gridbench::median(drawn), gridbench::minimum(drawn),
+                    double(bench.windowFrames) / seconds, total > 0 ? cpu * 1000 / total : 0.0,
+                    gridbench::median(first), missing ? "never" : qPrintable(QString::number(worst, 'f', 0)),
+                    (long long)dropMs);
         std::fflush(stdout);
     }
     std::printf("GOP length %d ms (target: first picture within %d ms)\n", gopMs, gopMs + 100);
