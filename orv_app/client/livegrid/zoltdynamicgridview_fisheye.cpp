@@ -71,6 +71,21 @@ void ZoltDynamicGridView::disconnectDewarperFromCanvas(QQuickItem* parent, QQuic
                &ZoltFisheyeDewarper::onRecvFisheyeParentModifyChild);
 }
 
+// The parent's dewarped views all close (its dewarping method changes):
+// their dewarpers stop feeding the parent's canvas and taking its commands
+// before the tiles themselves go.
+void ZoltDynamicGridView::onRecvFisheyeParentDewarp(const QString& parentID, const QStringList& vecChildIDStack)
+{
+    const auto parentEntry = m_mapVideoItemData.constFind(parentID);
+    if (parentEntry == m_mapVideoItemData.cend() || !parentEntry->pVideoItem)
+        return;
+    for (const QString& childID : vecChildIDStack) {
+        const auto childEntry = m_mapVideoItemData.constFind(childID);
+        if (childEntry != m_mapVideoItemData.cend() && childEntry->pVideoItem)
+            disconnectDewarperFromCanvas(parentEntry->pVideoItem, childEntry->pVideoItem);
+    }
+}
+
 void ZoltDynamicGridView::connectFisheyeParentChild(const QString& guid)
 {
     QQuickItem* child = getVideoItem(guid);

@@ -866,10 +866,6 @@ void ZoltDynamicGridView::onROI_ChildIndexChanged(const QString& id, int index)
     if (item && !item->property("isSupportedFisheye").toBool())
         item->setProperty("roiChildIdx", index);
 }
-void ZoltDynamicGridView::onRecvFisheyeParentDewarp(const QString&, const QStringList&)
-{
-    notBuilt("fisheye children");
-}
 void ZoltDynamicGridView::disableAllVideoItemAudio()
 {
     for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {

@@ -137,6 +137,14 @@ BaseItem {
         stream.parent = dropItem
         stream.start()
     }
+    // The hosted stream's player joins the grid's sync group while sync is
+    // on; it is handed the group whenever either changes.
+    function setSyncController() {
+        if (player)
+            player.syncController = syncCtrl
+    }
+    onSyncCtrlChanged: setSyncController()
+    onPlayerChanged: setSyncController()
     function createEmapItem(id) {
         console.log("drop in drop template emapID:", id)
         cleanup()
@@ -146,6 +154,9 @@ BaseItem {
     }
     function cleanup() {
         if (liveStream) {
+            // Out of the sync group at once: the player outlives the stream.
+            if (liveStream.player)
+                liveStream.player.syncController = null
             liveStream.releasePlayer()
             liveStream.destroy()
             liveStream = null

@@ -168,6 +168,12 @@ ZoltDynamicGridView {
         id: playerComponent
         ZoltPlayer {}
     }
+    // One synchronised-playback group for all tiles of this grid: every
+    // tile's player knows it, and joins it while sync is on.
+    ZoltSyncController {
+        id: syncCtrl
+        objectName: "syncCtrl"
+    }
 
     // ---- tile wiring ----
     function onSetChannelConnect(obj) {
@@ -234,6 +240,10 @@ ZoltDynamicGridView {
             obj.snapshotFinished.connect(root.onSnapshotFinished)
             obj.openExportDialog.connect(root.openExportDialog)
             obj.layoutCellChanged.connect(root.layoutCellsChanged)
+            obj.syncAction.connect(syncCtrl.onSyncAction)
+            const container = canvasContainerOf(obj)
+            if (container)
+                container.onFisheyeParentDewarp.connect(root.onRecvFisheyeParentDewarp)
             obj.roiChildIndexChanged.connect(root.onROI_ChildIndexChanged)
             obj.roiChildCountMaxinum.connect(root.onRoiChildCountMaxinum)
             obj.showHEVCDialog.connect(root.showHEVCDialog)
@@ -267,8 +277,18 @@ ZoltDynamicGridView {
             obj.droppedChannel.connect(root.layoutCellsChanged)
             obj.droppedChannel.connect(root.visibleChannelsChanged)
             obj.clearDropItem.connect(root.layoutCellsChanged)
+            obj.syncCtrl = syncCtrl
+            obj.syncAction.connect(syncCtrl.onSyncAction)
             obj.requestEditEMap.connect(root.openEMapEdit)
         }
+    }
+    // The tile's canvas container (over its picture), if it has one.
+    function canvasContainerOf(obj) {
+        const items = obj.children
+        for (let i = 0; i < items.length; ++i)
+            if (items[i].objectName === "videoitemCanvas")
+                return items[i]
+        return null
     }
     function localMultiServerMode() {
         return !!dataService.localMultiServerControl && dataService.localMultiServerControl.isLocalMultiServer === true
@@ -279,9 +299,9 @@ ZoltDynamicGridView {
         const pooled = playerPools[obj.guid]
         if (pooled) {
             delete playerPools[obj.guid]
-            obj.createRelatedItems(null, pooled)
+            obj.createRelatedItems(syncCtrl, pooled)
         } else {
-            obj.createRelatedItems(null, null)
+            obj.createRelatedItems(syncCtrl, null)
         }
     }
     function connectEventParentChild(parentObj, child) {
@@ -846,7 +866,8 @@ ZoltDynamicGridView {
             }
             const player = playerComponent.createObject(root, {
                 useSSL: dataService.useSSL, ip: dataService.ip, port: dataService.port,
-                username: dataService.username, channelID: cell.channelID, streamId: streamId,
+                username: dataService.username, password: dataService.password, channelID: cell.channelID,
+                streamId: streamId,
                 streamMode: ZoltPlayer.Live, audioEnabled: false
             })
             if (!player)

@@ -453,6 +453,7 @@ BaseItem {
             player.channelID = channelID
             bindPlayer(player)
             player.output = videoSurface
+            player.syncController = syncCtrl || null
             player.play()
             return
         }
@@ -467,8 +468,9 @@ BaseItem {
         bindPlayer(p)
         p.output = videoSurface
         assignMtsUser(p)
-        if (syncCtrl && typeof p.setSyncController === "function")
-            p.setSyncController(syncCtrl)
+        // The grid's sync group: the player joins it while sync is on.
+        if (syncCtrl)
+            p.syncController = syncCtrl
         player = p
         player.create()
         // A standby server that has not taken over has only today's recordings.
@@ -492,6 +494,8 @@ BaseItem {
             player = null
             if (p.useSolen > 0)
                 setting.solenUser = Math.max(0, setting.solenUser - 1)
+            // Out of the sync group at once: it outlives the tile a while.
+            p.syncController = null
             p.release()
             p.output = null
             p.detachAndDeleteLater(3000)
@@ -1847,7 +1851,7 @@ BaseItem {
             return
         clickSwitchLivePlayback = true
         const action = paused ? "play" : "pause"
-        if (syncCtrl) {
+        if (player.isSync === true) {
             syncAction(action, 0)
             showAllVideoItemPlayPauseIcon()
             return
@@ -1932,7 +1936,9 @@ BaseItem {
     function seekToOsdMessage(timestamp) {
         const target = Math.min(timestamp, Date.now() - 6000)
         console.log("[PlaybackControl] seek to", target)
-        if (player)
+        if (player && player.isSync === true)
+            syncAction("seek", target)
+        else if (player)
             player.seek(target)
         return target
     }

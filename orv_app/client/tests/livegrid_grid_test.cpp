@@ -9,6 +9,8 @@
 #include "livegrid/livegridhost.h"
 #include "livegrid/tilesnapshot.h"
 #include "videoplayer/zoltimagesurface.h"
+#include "videoplayer/zoltplayer.h"
+#include "videoplayer/zoltsynccontroller.h"
 #include "videoplayer/zoltvideosurface.h"
 #include "livegrid/zoltdynamicgridview.h"
 #include "registry/qmlregistry.h"
@@ -1379,6 +1381,18 @@ TEST_F(GridTest, PreloadedPlayersGoToTheTilesOfTheView)
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(tile->property("player").value<QObject*>(), pooled);
     EXPECT_TRUE(grid->property("playerPools").toMap().isEmpty()) << "each pooled player is handed out once";
+    // A pooled player handed to a tile knows the grid's one sync group, as
+    // the tile does.
+    auto* group = grid->findChild<ZoltSyncController*>(QStringLiteral("syncCtrl"));
+    ASSERT_NE(group, nullptr);
+    for (const char* guid : {"GateCELL0", "GateCELL1"}) {
+        QQuickItem* t = grid->getVideoItem(QString::fromLatin1(guid));
+        ASSERT_NE(t, nullptr) << guid;
+        EXPECT_EQ(t->property("syncCtrl").value<QObject*>(), group) << guid;
+        auto* player = t->property("player").value<ZoltPlayer*>();
+        ASSERT_NE(player, nullptr) << guid;
+        EXPECT_EQ(player->syncController(), group) << guid;
+    }
 
     // What is not taken is released.
     QMetaObject::invokeMethod(grid, "preloadView", Q_ARG(QVariant, id));

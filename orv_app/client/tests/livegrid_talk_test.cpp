@@ -559,24 +559,24 @@ TEST_F(TalkTest, SyncSwitchesEveryPlayerAndSeekMovesTheActiveTile)
     QQuickItem* entrance = drop("Entrance");
     QQuickItem* lobby = drop("Lobby");
     ASSERT_TRUE(entrance && lobby);
-    ZoltSyncController controller;
+    // The players have the grid's sync group; they join it while sync is on.
+    auto* controller = grid->findChild<ZoltSyncController*>(QStringLiteral("syncCtrl"));
+    ASSERT_NE(controller, nullptr);
     QList<ZoltPlayer*> players;
     for (QQuickItem* tile : {entrance, lobby}) {
         auto* player = qobject_cast<ZoltPlayer*>(tile->property("player").value<QObject*>());
         ASSERT_NE(player, nullptr);
-        player->setSyncController(&controller);
+        EXPECT_EQ(player->syncController(), controller);
         players << player;
     }
     grid->setAllVideoItemSync(true);
     for (ZoltPlayer* p : players)
         EXPECT_TRUE(p->isSync());
-    EXPECT_EQ(controller.players().size(), 2);
+    EXPECT_EQ(controller->players().size(), 2);
     grid->setAllVideoItemSync(false);
     for (ZoltPlayer* p : players)
         EXPECT_FALSE(p->isSync());
-    EXPECT_TRUE(controller.players().isEmpty());
-    for (ZoltPlayer* p : players)
-        p->setSyncController(nullptr);
+    EXPECT_TRUE(controller->players().isEmpty());
 
     // The active tile's player turns to playback at the time; the other
     // tile is left alone.

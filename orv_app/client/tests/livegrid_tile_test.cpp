@@ -22,6 +22,7 @@
 #include "settings/zoltsetting.h"
 #include "videoplayer/zoltplayer.h"
 #include "videoplayer/zoltplayerwencodec.h"
+#include "videoplayer/zoltsynccontroller.h"
 #include "videoplayer/zoltvideosurface.h"
 
 #include <QDateTime>
@@ -101,6 +102,43 @@ protected:
         EXPECT_TRUE(surface && waitFor([surface] { return surface->hasVideo(); }, kWaitMs)) << camera << ": no picture";
         return tile;
     }
+    // Players turned to their recordings at `at`, once all of them play
+    // pictures from there. (A play asked while the source reopens is put
+    // off: asked again until it runs.)
+    static ::testing::AssertionResult playRecordings(const QList<ZoltPlayer*>& players, qint64 at)
+    {
+        for (ZoltPlayer* p : players) {
+            p->setStreamMode(ZoltPlayer::Playback);
+            p->seek(at);
+        }
+        const bool playing = waitFor([&] {
+            bool all = true;
+            for (ZoltPlayer* p : players) {
+                if (p->connectState() == ZoltPlayer::Connected && p->playState() != ZoltPlayer::Playing)
+                    p->play();
+                all = all && p->streamMode() == ZoltPlayer::Playback && p->playState() == ZoltPlayer::Playing &&
+                      p->getTimestamp() >= at && p->getTimestamp() < at + 60000;
+            }
+            return all;
+        }, kWaitMs);
+        if (playing)
+            return ::testing::AssertionSuccess();
+        auto failure = ::testing::AssertionFailure();
+        for (ZoltPlayer* p : players)
+            failure << p->channelID().toStdString() << ": connect state " << p->connectState() << ", play state "
+                    << p->playState() << ", " << (p->getTimestamp() - at) << " ms past the target; ";
+        return failure;
+    }
+    static bool allIn(const QList<ZoltPlayer*>& players, ZoltPlayer::PlayState state)
+    {
+        return waitFor([&] {
+            for (ZoltPlayer* p : players)
+                if (p->playState() != state)
+                    return false;
+            return true;
+        }, kWaitMs);
+    }
+    ZoltSyncController* syncGroup() const { return grid->findChild<ZoltSyncController*>(QStringLiteral("syncCtrl")); }
     static QQuickItem* find(QQuickItem* root, const QString& name) { return orvtest::findItem(root, name); }
     static QQuickItem* part(QQuickItem* tile, const char* name) { return find(tile, QString::fromLatin1(name)); }
     static bool shown(QQuickItem* tile, const char* name)
@@ -529,15 +567,15 @@ TEST_F(TileTest, PlaybackClickTogglesPlayAndPauseAndTheTabHidesTheToolbar)
     EXPECT_TRUE(tile->property("clickSwitchLivePlayback").toBool());
     QTest::mouseClick(window, Qt::LeftButton, {}, middle);
     EXPECT_TRUE(waitFor([&] { return player->playState() == ZoltPlayer::Playing; }, kWaitMs));
-    // A synchronised tile asks the grid instead.
-    QObject controller;
-    tile->setProperty("syncCtrl", QVariant::fromValue<QObject*>(&controller));
+    // A synchronised tile asks the grid's sync group, which pauses it.
+    player->setIsSync(true);
+    ASSERT_TRUE(player->isSync());
     QSignalSpy sync(tile, SIGNAL(syncAction(QString, double)));
     QTest::mouseClick(window, Qt::LeftButton, {}, middle);
     ASSERT_EQ(sync.size(), 1);
     EXPECT_EQ(sync[0][0].toString(), "pause");
-    EXPECT_EQ(player->playState(), ZoltPlayer::Playing);
-    tile->setProperty("syncCtrl", QVariant());
+    EXPECT_TRUE(waitFor([&] { return player->playState() == ZoltPlayer::Paused; }, kWaitMs));
+    player->setIsSync(false);
 
     // The tab under the bar, offered with the pointer on the bar, hides the
     // toolbar.
@@ -1155,6 +1193,109 @@ TEST_F(TileTest, DropTemplateCellShowsItsCameraAndEmptiesOnClose)
     EXPECT_TRUE(waitFor([&] { return !bar->isVisible(); }, 2000)) << "the bar stays on an emptied cell";
     made.reset();
     orvtest::pump(100);
+}
+
+// The grid's one sync group: every tile's player is handed it (live tiles
+// still play live), joins it while sync is on, and a play or pause asked on
+// one synchronised tile reaches every member. Out of sync a click acts on
+// its own tile only; a released player leaves the group at once.
+TEST_F(TileTest, TilesOfOneGridShareItsSyncGroupAndFollowOneTilesPlayAndPause)
+{
+    ZoltSyncController* group = syncGroup();
+    ASSERT_NE(group, nullptr);
+    QQuickItem* entrance = drop("Entrance");
+    QQuickItem* lobby = drop("Lobby");
+    ASSERT_TRUE(entrance && lobby);
+    QList<ZoltPlayer*> players;
+    for (QQuickItem* tile : {entrance, lobby}) {
+        EXPECT_EQ(tile->property("syncCtrl").value<QObject*>(), group);
+        auto* p = tile->property("player").value<ZoltPlayer*>();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->syncController(), group);
+        EXPECT_EQ(p->streamMode(), ZoltPlayer::Live) << "a live tile with the group plays live";
+        players << p;
+    }
+    EXPECT_TRUE(group->players().isEmpty()) << "nobody joins while sync is off";
+
+    ASSERT_TRUE(playRecordings(players, QDateTime::currentMSecsSinceEpoch() - 120000));
+    grid->setAllVideoItemSync(true);
+    EXPECT_EQ(group->players(), QSet<ZoltPlayer*>(players.begin(), players.end()));
+    // A click on Entrance's picture pauses both.
+    QSignalSpy entranceSync(entrance, SIGNAL(syncAction(QString, double)));
+    QQuickItem* surface = part(entrance, "videoSurface");
+    const QPoint middle = surface->mapToScene(QPointF(surface->width() / 2, surface->height() * 0.6)).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, {}, middle);
+    ASSERT_EQ(entranceSync.size(), 1);
+    EXPECT_EQ(entranceSync[0][0].toString(), "pause");
+    EXPECT_TRUE(allIn(players, ZoltPlayer::Paused));
+    // Lobby's "play" resumes both.
+    QMetaObject::invokeMethod(lobby, "syncAction", Q_ARG(QString, QStringLiteral("play")), Q_ARG(double, 0));
+    EXPECT_TRUE(allIn(players, ZoltPlayer::Playing));
+
+    grid->setAllVideoItemSync(false);
+    EXPECT_TRUE(group->players().isEmpty());
+    orvtest::pump(200); // leaving the group plays again: that comes first
+    ASSERT_TRUE(allIn(players, ZoltPlayer::Playing));
+    QTest::mouseClick(window, Qt::LeftButton, {}, middle);
+    EXPECT_EQ(entranceSync.size(), 1) << "out of sync the tile does not ask the group";
+    EXPECT_TRUE(waitFor([&] { return players[0]->playState() == ZoltPlayer::Paused; }, kWaitMs));
+    orvtest::pump(300);
+    EXPECT_EQ(players[1]->playState(), ZoltPlayer::Playing);
+
+    grid->setAllVideoItemSync(true);
+    QMetaObject::invokeMethod(lobby, "releasePlayer");
+    EXPECT_EQ(group->players(), QSet<ZoltPlayer*>{players[0]}) << "the released player left the group";
+    grid->setAllVideoItemSync(false);
+}
+
+// The cells of a drop template hand the grid's sync group to the players of
+// the cameras dropped on them; a pause asked on one synchronised cell
+// reaches both cells' players, a play from the other resumes them, and an
+// emptied cell's player leaves the group.
+TEST_F(TileTest, DropTemplateCellsJoinTheGridsSyncGroup)
+{
+    ZoltSyncController* group = syncGroup();
+    ASSERT_NE(group, nullptr);
+    QMetaObject::invokeMethod(grid, "loadDropLayout", Q_ARG(QVariant, 4), Q_ARG(QVariant, QString()));
+    QList<QQuickItem*> cells;
+    for (const VideoItemData& entry : grid->itemData())
+        if (entry.pVideoItem && entry.pVideoItem->property("itemType").toString() == "DropItem")
+            cells << entry.pVideoItem;
+    ASSERT_GE(cells.size(), 2);
+    cells = cells.mid(0, 2);
+    QList<ZoltPlayer*> players;
+    const char* cameras[] = {"Entrance", "Lobby"};
+    for (int i = 0; i < 2; ++i) {
+        QQuickItem* cell = cells[i];
+        EXPECT_EQ(cell->property("syncCtrl").value<QObject*>(), group);
+        call(cell, "createLiveItem", {idOf(cameras[i])});
+        auto* p = cell->property("player").value<ZoltPlayer*>();
+        ASSERT_NE(p, nullptr) << cameras[i];
+        EXPECT_EQ(p->syncController(), group) << cameras[i];
+        auto* surface = cell->property("videoSurface").value<ZoltVideoSurface*>();
+        ASSERT_TRUE(surface && waitFor([surface] { return surface->hasVideo(); }, kWaitMs)) << cameras[i];
+        players << p;
+    }
+    ASSERT_TRUE(playRecordings(players, QDateTime::currentMSecsSinceEpoch() - 2 * 3600000));
+    grid->setAllVideoItemSync(true);
+    EXPECT_EQ(group->players(), QSet<ZoltPlayer*>(players.begin(), players.end()));
+
+    // A click on the first cell's picture.
+    QSignalSpy sync(cells[0], SIGNAL(syncAction(QString, double)));
+    QObject* stream = cells[0]->property("liveStream").value<QObject*>();
+    ASSERT_NE(stream, nullptr);
+    QMetaObject::invokeMethod(stream, "windowClicked", Q_ARG(QString, cells[0]->property("guid").toString()));
+    ASSERT_EQ(sync.size(), 1);
+    EXPECT_EQ(sync[0][0].toString(), "pause");
+    EXPECT_TRUE(allIn(players, ZoltPlayer::Paused));
+    QMetaObject::invokeMethod(cells[1], "syncAction", Q_ARG(QString, QStringLiteral("play")), Q_ARG(double, 0));
+    EXPECT_TRUE(allIn(players, ZoltPlayer::Playing));
+
+    call(cells[1], "closeHosted");
+    EXPECT_EQ(group->players(), QSet<ZoltPlayer*>{players[0]});
+    grid->setAllVideoItemSync(false);
+    QMetaObject::invokeMethod(grid, "loadDropLayout", Q_ARG(QVariant, -1), Q_ARG(QVariant, QString()));
+    EXPECT_EQ(grid->getItemCount(), 0);
 }
 
 // A fisheye camera's dewarped views: a stored view from a dewarped layout

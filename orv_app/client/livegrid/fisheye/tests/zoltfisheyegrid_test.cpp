@@ -336,6 +336,60 @@ TEST_F(FisheyeGridTest, HidingAndShowingTheOriginalAndClosingChildren)
     deleteRemovedTiles();
 }
 
+// The parent's canvas asks for all its dewarped views to close (its
+// `onFisheyeParentDewarp`, which the grid document hands to the grid): the
+// listed children's dewarpers no longer take the canvas's aiming commands
+// nor send it their outlines; a child not listed stays linked, and a request
+// naming no tile of the grid changes nothing.
+TEST_F(FisheyeGridTest, DewarpAllRequestUnlinksTheListedChildrenFromTheParentsCanvas)
+{
+    loadDewarpedView();
+    ASSERT_TRUE(waitFor([&] { return allLinked(); }, 30000));
+    ZoltCanvasContainer* canvas = canvasOf(parent);
+    auto* fisheyeCanvas = canvas->findChild<ZoltFishEyeCanvas*>();
+    ASSERT_NE(fisheyeCanvas, nullptr);
+    const QString parentId = parent->property("guid").toString();
+    QStringList ids;
+    for (const Child& c : children)
+        ids << c.tile->property("guid").toString();
+    auto outline = [&](int i) {
+        auto* unit = dynamic_cast<ZoltFishEyeCanvas::CFishEyeChildUnit*>(fisheyeCanvas->child(ids[i]));
+        return unit ? unit->outlineA : QList<QPointF>();
+    };
+    auto pan = [&](int i) { return dewarperOf(children[size_t(i)].tile)->getFishEyePTZ(0).x(); };
+
+    const QList<QPointF> first = outline(0);
+    emit canvas->onFisheyeParentDewarp(QStringLiteral("no such tile"), ids);
+    emit canvas->onFisheyeParentModifyChild(ids[0], -30, 10, 3, true);
+    EXPECT_TRUE(waitFor([&] { return std::abs(pan(0) + 30) < 0.5; }, 5000)) << "still linked";
+    EXPECT_TRUE(waitFor([&] { return outline(0) != first; }, 10000)) << "its outline follows";
+
+    emit canvas->onFisheyeParentDewarp(parentId, {ids[0], ids[1], QStringLiteral("no such child")});
+    std::vector<QList<QPointF>> before;
+    for (int i = 0; i < 3; ++i)
+        before.push_back(outline(i));
+    const float kept1 = pan(1);
+    for (int i = 0; i < 3; ++i)
+        emit canvas->onFisheyeParentModifyChild(ids[i], 40, 10, 3, true);
+    EXPECT_TRUE(waitFor([&] { return std::abs(pan(2) - 40) < 0.5; }, 5000)) << "the child not listed is aimed";
+    EXPECT_TRUE(waitFor([&] { return outline(2) != before[2]; }, 10000));
+    orvtest::pump(100);
+    EXPECT_NEAR(pan(0), -30, 0.5);
+    EXPECT_NEAR(pan(1), kept1, 0.5);
+    // Aimed on their own, the unlinked children's outlines stay off the
+    // parent's canvas.
+    for (int i = 0; i < 2; ++i) {
+        ZoltFisheyeDewarper* d = dewarperOf(children[size_t(i)].tile);
+        d->setFishEyePTZ(0, QVector3D(60, 20, 2));
+        const qint64 shown = surfaceOf(children[size_t(i)].tile)->timestamp();
+        EXPECT_TRUE(waitFor([&] { return surfaceOf(children[size_t(i)].tile)->timestamp() != shown; }, 20000));
+        d->RefreshPolygonData();
+    }
+    orvtest::pump(300);
+    EXPECT_TRUE(outline(0) == before[0]) << "the first unlinked child's outline reached the canvas";
+    EXPECT_TRUE(outline(1) == before[1]) << "the second unlinked child's outline reached the canvas";
+}
+
 TEST_F(FisheyeGridTest, ChildrenFollowTheirParentsRecreatedPlayerWithTheirAims)
 {
     loadDewarpedView();
