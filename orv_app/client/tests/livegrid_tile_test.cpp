@@ -103,8 +103,9 @@ protected:
         return tile;
     }
     // Players turned to their recordings at `at`, once all of them play
-    // pictures from there. (A play asked while the source reopens is put
-    // off: asked again until it runs.)
+    // pictures from there and the seek's buffering has ended (its end
+    // resumes the play state from before the seek). A play asked while the
+    // source reopens is put off: asked again until it runs.
     static ::testing::AssertionResult playRecordings(const QList<ZoltPlayer*>& players, qint64 at)
     {
         for (ZoltPlayer* p : players) {
@@ -117,7 +118,7 @@ protected:
                 if (p->connectState() == ZoltPlayer::Connected && p->playState() != ZoltPlayer::Playing)
                     p->play();
                 all = all && p->streamMode() == ZoltPlayer::Playback && p->playState() == ZoltPlayer::Playing &&
-                      p->getTimestamp() >= at && p->getTimestamp() < at + 60000;
+                      !p->isBuffering() && p->getTimestamp() >= at && p->getTimestamp() < at + 60000;
             }
             return all;
         }, kWaitMs);
@@ -126,7 +127,8 @@ protected:
         auto failure = ::testing::AssertionFailure();
         for (ZoltPlayer* p : players)
             failure << p->channelID().toStdString() << ": connect state " << p->connectState() << ", play state "
-                    << p->playState() << ", " << (p->getTimestamp() - at) << " ms past the target; ";
+                    << p->playState() << ", buffering " << p->isBuffering() << ", " << (p->getTimestamp() - at)
+                    << " ms past the target; ";
         return failure;
     }
     static bool allIn(const QList<ZoltPlayer*>& players, ZoltPlayer::PlayState state)
@@ -137,6 +139,23 @@ protected:
                     return false;
             return true;
         }, kWaitMs);
+    }
+    // A point on the tile's picture once the grid has stopped moving its
+    // tiles (a second drop sorts and animates them).
+    QPoint pictureMiddle(QQuickItem* tile)
+    {
+        QQuickItem* surface = part(tile, "videoSurface");
+        auto at = [&] { return surface->mapToScene(QPointF(surface->width() / 2, surface->height() * 0.6)).toPoint(); };
+        QPoint last = at();
+        EXPECT_TRUE(waitFor([&] {
+            orvtest::pump(50);
+            const QPoint now = at();
+            const bool still = now == last && !grid->createAnimationRunning() &&
+                               !grid->groupItem()->property("autoPosAnimationRunning").toBool();
+            last = now;
+            return still;
+        }, kWaitMs));
+        return last;
     }
     ZoltSyncController* syncGroup() const { return grid->findChild<ZoltSyncController*>(QStringLiteral("syncCtrl")); }
     static QQuickItem* find(QQuickItem* root, const QString& name) { return orvtest::findItem(root, name); }
@@ -554,11 +573,13 @@ TEST_F(TileTest, PlaybackClickTogglesPlayAndPauseAndTheTabHidesTheToolbar)
     player->setStreamMode(ZoltPlayer::Playback);
     player->seek(QDateTime::currentMSecsSinceEpoch() - 120000);
     // A play asked while the source reopens is put off: asked again until it
-    // runs.
+    // runs. The clicks wait for the end of the seek's buffering, whose end
+    // resumes the play state from before the seek.
     ASSERT_TRUE(waitFor([&] {
         if (player->connectState() == ZoltPlayer::Connected && player->playState() != ZoltPlayer::Playing)
             player->play();
-        return tile->property("isPlayback").toBool() && player->playState() == ZoltPlayer::Playing;
+        return tile->property("isPlayback").toBool() && player->playState() == ZoltPlayer::Playing &&
+               !player->isBuffering();
     }, kWaitMs)) << "connect state " << player->connectState() << ", play state " << player->playState()
                  << ", error reason " << player->errorReason();
     QTest::mouseClick(window, Qt::LeftButton, {}, middle);
@@ -1172,8 +1193,10 @@ TEST_F(TileTest, DropTemplateCellShowsItsCameraAndEmptiesOnClose)
     ASSERT_NE(surface, nullptr);
     ASSERT_TRUE(waitFor([&] { return surface->hasVideo(); }, kWaitMs));
     ASSERT_TRUE(player->seek(QDateTime::currentMSecsSinceEpoch() - 2 * 3600000));
-    ASSERT_TRUE(waitFor([&] { return cell->property("isPlayback").toBool() && player->playState() == ZoltPlayer::Playing; },
-                        kWaitMs));
+    ASSERT_TRUE(waitFor([&] {
+        return cell->property("isPlayback").toBool() && player->playState() == ZoltPlayer::Playing &&
+               !player->isBuffering();
+    }, kWaitMs));
     QSignalSpy clicked(cell, SIGNAL(windowClicked(QString)));
     QObject* stream = cell->property("liveStream").value<QObject*>();
     ASSERT_NE(stream, nullptr);
@@ -1222,9 +1245,7 @@ TEST_F(TileTest, TilesOfOneGridShareItsSyncGroupAndFollowOneTilesPlayAndPause)
     EXPECT_EQ(group->players(), QSet<ZoltPlayer*>(players.begin(), players.end()));
     // A click on Entrance's picture pauses both.
     QSignalSpy entranceSync(entrance, SIGNAL(syncAction(QString, double)));
-    QQuickItem* surface = part(entrance, "videoSurface");
-    const QPoint middle = surface->mapToScene(QPointF(surface->width() / 2, surface->height() * 0.6)).toPoint();
-    QTest::mouseClick(window, Qt::LeftButton, {}, middle);
+    QTest::mouseClick(window, Qt::LeftButton, {}, pictureMiddle(entrance));
     ASSERT_EQ(entranceSync.size(), 1);
     EXPECT_EQ(entranceSync[0][0].toString(), "pause");
     EXPECT_TRUE(allIn(players, ZoltPlayer::Paused));
@@ -1236,9 +1257,10 @@ TEST_F(TileTest, TilesOfOneGridShareItsSyncGroupAndFollowOneTilesPlayAndPause)
     EXPECT_TRUE(group->players().isEmpty());
     orvtest::pump(200); // leaving the group plays again: that comes first
     ASSERT_TRUE(allIn(players, ZoltPlayer::Playing));
-    QTest::mouseClick(window, Qt::LeftButton, {}, middle);
+    QTest::mouseClick(window, Qt::LeftButton, {}, pictureMiddle(entrance));
     EXPECT_EQ(entranceSync.size(), 1) << "out of sync the tile does not ask the group";
     EXPECT_TRUE(waitFor([&] { return players[0]->playState() == ZoltPlayer::Paused; }, kWaitMs));
+
     orvtest::pump(300);
     EXPECT_EQ(players[1]->playState(), ZoltPlayer::Playing);
 
