@@ -541,7 +541,10 @@ TEST_F(FisheyeGridTest, OnOpenGLEachChildShowsTheCpuDewarpOfItsRegion)
     // The live picture moves on while the window is drawn for the grab (on a
     // busy machine several frames pass): paused, each child keeps the frame
     // it holds, and a grab counts only when the frame held before it is still
-    // the one held after it, i.e. the frame the grab drew.
+    // the one held after it. A surface asks for the redraw of a new frame
+    // through the event loop (frames may still come while the pause is
+    // asked for): that request is delivered before the grab draws, so the
+    // grab draws the held frame.
     ASSERT_TRUE(player->pause());
     for (const Child& c : children) {
         SCOPED_TRACE(c.tile->property("guid").toString().toStdString());
@@ -551,6 +554,7 @@ TEST_F(FisheyeGridTest, OnOpenGLEachChildShowsTheCpuDewarpOfItsRegion)
             [&] {
                 qint64 before = 0, after = 0;
                 frame = heldFrame(surface, &before);
+                QCoreApplication::sendPostedEvents();
                 shown = scene.window->grabWindow().copy(surface->mapRectToScene(surface->dstRect()).toRect());
                 heldFrame(surface, &after);
                 return before == after;
