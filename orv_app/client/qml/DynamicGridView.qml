@@ -1099,6 +1099,19 @@ ZoltDynamicGridView {
         }
     }
 
+    // ---- joystick ----
+    // The joystick's next/previous camera steps the active tile of the grid
+    // in the window that has the focus (the main window or a sub-window).
+    Connections {
+        target: globalData.usbManager
+        ignoreUnknownSignals: true
+        function onSendChangeActiveChannel(next) {
+            const w = root.topLevelWindow ? root.topLevelWindow : root.Window.window
+            if (w && w.active)
+                root.changeActiveVideoItem(next)
+        }
+    }
+
     // ---- session changes ----
     Connections {
         target: dataService

@@ -17,6 +17,7 @@
 #include "serverautonomy/qardunuseractionlog.h"
 #include "serverobjects/qardunlayoutcell.h"
 #include "serverobjects/qardunview.h"
+#include "usbinput/zoltusbmanager.h"
 
 #include "clienttestsupport.h"
 #include "livegrid_testsupport.h"
@@ -969,6 +970,31 @@ TEST_F(GridTest, ActiveTileStepsInReadingOrderThenToTheNextSource)
     grid->changeActiveVideoItem(false);
     ASSERT_EQ(views.count(), 2);
     EXPECT_FALSE(views.last().at(1).toBool());
+}
+
+// The joystick steps the active tile only of the grid whose window has the
+// focus.
+TEST_F(GridTest, JoystickStepsTheActiveTileOfTheFocusedWindowOnly)
+{
+    ZoltUsbManager* usb = GlobalData::instance()->usbManager();
+    ASSERT_NE(usb, nullptr);
+    for (const auto& [c, r, id] : {std::tuple{0, 0, "A"}, {1, 0, "B"}})
+        ASSERT_TRUE(place(c, r, id));
+    settle();
+    grid->activateVideoItem(guidOf("A"));
+    auto activeChannel = [this] { return grid->activeVideoItem()->property("channelID").toString(); };
+    m_window->requestActivate();
+    ASSERT_TRUE(waitFor([this] { return m_window->isActive(); }, 5000));
+    emit usb->sendChangeActiveChannel(true);
+    EXPECT_EQ(activeChannel(), "B");
+    // Another window takes the focus: this grid's tile stays.
+    QQuickWindow other;
+    other.resize(100, 100);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(waitFor([&] { return other.isActive() && !m_window->isActive(); }, 5000));
+    emit usb->sendChangeActiveChannel(false);
+    EXPECT_EQ(activeChannel(), "B");
 }
 
 TEST_F(GridTest, AutoSortPacksTilesInReadingOrder)
