@@ -6,6 +6,7 @@
 #include "clienttestsupport.h"
 #include "dataservice/zoltdataservice.h"
 #include "livegrid/zoltdynamicgridview.h"
+#include "qmlclienttestsupport.h"
 #include "serverobjects/qardunchannel.h"
 
 #include <QCoreApplication>
@@ -30,7 +31,6 @@ class Simulator;
 
 namespace orvtest {
 
-class ClientQmlProgram;
 class ZPlayerEngine;
 
 // One live-grid test program: the client program, the players' engine
@@ -87,20 +87,6 @@ inline QQuickItem* findItem(QQuickItem* root, const QString& name)
 inline void deleteRemovedTiles()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-inline ZoltDataService* ds()
-{
-    return ZoltDataService::instance();
-}
-
-// The id of the signed-in data service's channel named `name`; empty if none.
-inline QString idOf(const QString& name)
-{
-    for (QArdunChannel* ch : ds()->channelTable())
-        if (ch->channelName() == name)
-            return ch->channelID();
-    return {};
 }
 
 // `channelId` dragged onto the middle of the grid: the tile it makes, or null.

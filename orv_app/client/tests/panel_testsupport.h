@@ -111,19 +111,8 @@ namespace paneltest {
 inline orvtest::ClientQmlProgram g_program;
 inline std::unique_ptr<orvsim::Simulator> g_sim;
 
-inline ZoltDataService* ds()
-{
-    return ZoltDataService::instance();
-}
-
-// The id of the session's camera of that name; empty when there is none.
-inline QString idOf(const QString& name)
-{
-    for (QArdunChannel* c : ds()->channelTable())
-        if (c->channelName() == name)
-            return c->channelID();
-    return {};
-}
+using orvtest::ds;
+using orvtest::idOf;
 
 // The real main frame in a 1300 x 800 window, as its property `frame`; `url`
 // names the scene in messages. Null, and the test failed, when it does not load.

@@ -2,12 +2,14 @@
 // documents: a private home (data, cache, config, runtime folders in a
 // temporary folder), the application object, and the QML engine with
 // GlobalData and the whole registry, in the client's start-up order; torn
-// down in the client's shutdown order.
+// down in the client's shutdown order. Also the data service's cameras by
+// name.
 #pragma once
 
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
 #include "registry/qmlregistry.h"
+#include "serverobjects/qardunchannel.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -18,6 +20,20 @@
 #include <memory>
 
 namespace orvtest {
+
+inline ZoltDataService* ds()
+{
+    return ZoltDataService::instance();
+}
+
+// The id of the data service's camera named `name`; empty when there is none.
+inline QString idOf(const QString& name)
+{
+    for (QArdunChannel* c : ds()->channelTable())
+        if (c->channelName() == name)
+            return c->channelID();
+    return {};
+}
 
 // The item named `name` below `at` in the item tree: items made by
 // repeaters, and the contents of popups, have no object parent to find
