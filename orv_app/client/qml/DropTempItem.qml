@@ -141,7 +141,7 @@ BaseItem {
     // on; it is handed the group whenever either changes.
     function setSyncController() {
         if (player)
-            player.syncController = syncCtrl
+            player.setSyncController(syncCtrl)
     }
     onSyncCtrlChanged: setSyncController()
     onPlayerChanged: setSyncController()

@@ -453,7 +453,7 @@ BaseItem {
             player.channelID = channelID
             bindPlayer(player)
             player.output = videoSurface
-            player.syncController = syncCtrl || null
+            player.setSyncController(syncCtrl || null)
             player.play()
             return
         }
@@ -470,7 +470,7 @@ BaseItem {
         assignMtsUser(p)
         // The grid's sync group: the player joins it while sync is on.
         if (syncCtrl)
-            p.syncController = syncCtrl
+            p.setSyncController(syncCtrl)
         player = p
         player.create()
         // A standby server that has not taken over has only today's recordings.

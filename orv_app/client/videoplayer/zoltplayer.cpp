@@ -86,7 +86,8 @@ void ZoltPlayer::setEnableHwAccel(bool value)
 
 void ZoltPlayer::setRoiChildActived(bool value)
 {
-    store(m_roiChildActived, value, &ZoltPlayer::roiChildActivedChanged);
+    if (m_roiChildActived.exchange(value) != value)
+        emit roiChildActivedChanged();
 }
 
 void ZoltPlayer::setFisheyeType(int lensCode)

@@ -210,7 +210,7 @@ public:
     bool isSync() const { return m_isSync; }
     virtual void setIsSync(bool on);
     ZoltSyncController* syncController() const;
-    void setSyncController(ZoltSyncController* controller);
+    Q_INVOKABLE void setSyncController(ZoltSyncController* controller);
     Direction direction() const { return m_direction; }
     // The frame time the engine waits to be released at (ms since the
     // epoch); INT64_MAX while the player is not waiting. Any thread.
@@ -257,7 +257,7 @@ public:
     qlonglong finalPlaybackTimestamp() const { return m_finalPlaybackTimestamp; }
     // Fisheye values of the stream: the lens code (-1: no fisheye) and mount
     // code carried in the frames, and who dewarps them.
-    virtual bool roiChildActived() const { return m_roiChildActived; }
+    virtual bool roiChildActived() const { return m_roiChildActived.load(); }
     virtual void setRoiChildActived(bool value);
     virtual int fisheyeType() const { return m_fisheyeType.load(); }
     virtual void setFisheyeType(int lensCode);
@@ -427,7 +427,7 @@ protected:
     std::atomic<bool> m_isSeeking{false};
     bool m_isPlaybackPendingFirstFrame = false;
     qlonglong m_finalPlaybackTimestamp = 0;
-    bool m_roiChildActived = false;
+    std::atomic<bool> m_roiChildActived{false}; // read by the decoder thread (sound)
     std::atomic<int> m_fisheyeType{-1}; // read by the decoder thread
     std::atomic<int> m_mountType{0};
     bool m_isSupportedFisheye = false;
