@@ -639,6 +639,9 @@ TEST_F(PlayerTest, ANewSessionTokenReachesTheRunningStreamsThatUseIt)
             out.push_back(r.toObject().value("target").toString().toStdString());
         return out;
     };
+    // The cases' engine players stop on the pool: one still connecting
+    // would put its request after the log is emptied.
+    ASSERT_TRUE(orvtest::waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 10000));
     s_sim->control("DELETE", "/requests");
     // Cut after 5 s of pictures: the token changes well before.
     s_sim->control("POST", "/faults", R"({"kind":"close_mid_frame","channel":1,"after_frames":125,"count":1})");
