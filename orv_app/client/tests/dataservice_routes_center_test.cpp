@@ -61,7 +61,10 @@ TEST(CenterRoutes, ServersProbedDirectAndAClosedOneGoesThroughTheProxy)
 
     // Every listed server answers at its own address: direct, no route event.
     QSignalSpy routes(s, &ZoltDataService::autonomyProxyRouteChanged);
-    ASSERT_TRUE(orvtest::waitFor([&] { return log.count("[AutonomyProxy] reachable lid=") >= 2; }, 15000))
+    // center1 lists four servers, probed at once: rs2's own answer is the
+    // one awaited, whichever of the others answers first.
+    ASSERT_TRUE(orvtest::waitFor(
+        [&] { return log.count(QStringLiteral("[AutonomyProxy] reachable lid=%1 ").arg(kRs2Lid)) > 0; }, 15000))
         << log.lines().filter("AutonomyProxy").join('\n').toStdString();
     EXPECT_EQ(log.count(QStringLiteral("[AutonomyProxy] reachable lid=%1 ").arg(kRs2Lid)), 1);
     EXPECT_EQ(count(requests(), "HEAD", "/", "rs2"), 1) << "one real probe at rs2's own port";
