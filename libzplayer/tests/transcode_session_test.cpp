@@ -251,11 +251,20 @@ TEST_F(TranscodeSession, CloseDropsQueuedCommandsAndLaterOnesFindNoId)
     // an id. Either way no command after the close reaches the service.
     s->Close();
     s->SetVideoCrop({0.1f, 0.1f, 0.9f, 0.9f});
+    const auto has = [&](const char* name) {
+        const auto seen = sink->Wait(0, 0);
+        return std::any_of(seen.begin(), seen.end(), [&](const auto& e) { return e.name == name; });
+    };
+    ASSERT_TRUE(tctest::WaitFor([&] { return has("close"); }, 5000));
+    // A crop still queued behind the close is answered right after the close's
+    // answer; a frame-rate command sent now comes back only after it, so once
+    // its answer is in the first crop's fate is settled.
+    s->SetVideoFPS({1});
+    ASSERT_TRUE(tctest::WaitFor([&] { return has("fps"); }, 5000));
+    auto events = sink->Wait(0, 0);
+    EXPECT_EQ(events.back().name, "fps");
+    EXPECT_EQ(events.back().result, kFail);
     // A crop asked for once the close has been answered always finds no id.
-    auto events = sink->Wait(2);
-    ASSERT_GE(events.size(), 2u);
-    const auto closed = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.name == "close"; });
-    ASSERT_NE(closed, events.end());
     s->SetVideoCrop({0.2f, 0.2f, 0.8f, 0.8f});
     const size_t before = events.size();
     events = sink->Wait(before + 1);
@@ -264,6 +273,7 @@ TEST_F(TranscodeSession, CloseDropsQueuedCommandsAndLaterOnesFindNoId)
     EXPECT_EQ(events.back().result, kFail);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     events = sink->Wait(before + 2, 0);
+    ASSERT_EQ(events.size(), before + 1);
     size_t crops = 0;
     EXPECT_EQ(events.front().name, "open");
     for (const auto& e : events) {
