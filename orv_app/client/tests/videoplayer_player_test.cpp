@@ -1179,6 +1179,71 @@ TEST_F(PlayerTest, APlaybackTimeWithoutRecordingsEndsTheFirstPictureWait)
     }
 }
 
+// A play or pause asked while a recording seek still buffers is what the
+// seek ends in; without one the seek ends in the state from before it. The
+// server holds its answers to the recording fetches, so the ask comes
+// before the seek's new source can be ready.
+TEST_F(PlayerTest, APlayOrPauseAskedWhileASeekBuffersIsWhatTheSeekEndsIn)
+{
+    enum Ask { None, Play, Pause, GroupPause };
+    const struct {
+        const char* what;
+        bool pausedBefore;
+        Ask ask;
+        ZoltPlayer::PlayState ends;
+    } cases[] = {
+        {"playing, paused while buffering", false, Pause, ZoltPlayer::Paused},
+        {"paused, played while buffering", true, Play, ZoltPlayer::Playing},
+        {"playing, sync group paused while buffering", false, GroupPause, ZoltPlayer::Paused},
+        {"playing, nothing asked", false, None, ZoltPlayer::Playing},
+        {"paused, nothing asked", true, None, ZoltPlayer::Paused},
+    };
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZoltSyncController group;
+        ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("1"));
+        if (c.ask == GroupPause) {
+            player->setSyncController(&group);
+            player->setIsSync(true);
+        }
+        player->create();
+        ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 15000));
+        // Into the recordings, played to the end of that first seek.
+        ASSERT_TRUE(player->seek(now - 600000));
+        ASSERT_TRUE(orvtest::waitFor(
+            [&] { return !player->isBuffering() && player->playState() == ZoltPlayer::Playing; }, 20000))
+            << "play state " << player->playState();
+        if (c.pausedBefore) {
+            ASSERT_TRUE(player->pause());
+            ASSERT_EQ(player->playState(), ZoltPlayer::Paused);
+        }
+        const std::string held =
+            s_sim->control("POST", "/faults", R"({"kind":"slow","cmd":"get","delay":3})");
+        ASSERT_NE(held.find("\"id\""), std::string::npos) << held;
+        ASSERT_TRUE(player->seek(now - 300000));
+        // The seek re-opens the source and starts it again, still buffering;
+        // its fetch is now held by the server.
+        ASSERT_TRUE(orvtest::waitFor(
+            [&] { return player->isBuffering() && player->playState() == ZoltPlayer::Playing; }, 15000));
+        switch (c.ask) {
+        case None: break;
+        case Play: EXPECT_TRUE(player->play()); break;
+        case Pause: EXPECT_TRUE(player->pause()); break;
+        case GroupPause: group.onSyncAction(QStringLiteral("pause"), 0); break;
+        }
+        const bool stillBuffering = player->isBuffering();
+        s_sim->control("DELETE", "/faults");
+        ASSERT_TRUE(stillBuffering) << "the seek ended before the ask";
+        EXPECT_TRUE(orvtest::waitFor([&] { return !player->isBuffering(); }, 20000));
+        orvtest::pump(500);
+        EXPECT_EQ(player->playState(), c.ends);
+        player->release();
+        delete player;
+        m_surface->uploadSample(nullptr);
+    }
+}
+
 TEST_F(PlayerTest, IntercomTalkGatesTheCameraSound)
 {
     if (!g_pulse || !g_pulse->ready())

@@ -620,7 +620,34 @@ void ZoltPlayerWenCodec::detachAndDeleteLater(int delayMs)
     QTimer::singleShot(delay, this, &QObject::deleteLater);
 }
 
+// The operator's or the sync group's play and pause: asked while a seek
+// still buffers, they replace the play state the seek's end would resume.
 bool ZoltPlayerWenCodec::play()
+{
+    if (!playEngine())
+        return false;
+    keepAskedStateForSeekEnd(Playing);
+    return true;
+}
+
+bool ZoltPlayerWenCodec::pause()
+{
+    if (!pauseEngine())
+        return false;
+    keepAskedStateForSeekEnd(Paused);
+    return true;
+}
+
+void ZoltPlayerWenCodec::keepAskedStateForSeekEnd(PlayState state)
+{
+    if (!isBuffering() || m_playStateBeforeSeek == state)
+        return;
+    qInfo().noquote() << m_channelID << "play state asked while buffering; the seek ends"
+                      << (state == Playing ? "playing" : "paused");
+    m_playStateBeforeSeek = state;
+}
+
+bool ZoltPlayerWenCodec::playEngine()
 {
     if (!isModePermitted(streamMode()) || !m_engine)
         return false;
@@ -643,7 +670,7 @@ bool ZoltPlayerWenCodec::play()
     return true;
 }
 
-bool ZoltPlayerWenCodec::pause()
+bool ZoltPlayerWenCodec::pauseEngine()
 {
     if (!isModePermitted(streamMode())) {
         qInfo() << "No permission to pause player.";
@@ -1016,21 +1043,21 @@ uint ZoltPlayerWenCodec::applyMediaSource(bool playAfter, bool pauseAfter)
         setIsSeeking(true);
         setIsBuffering(true);
         if (pauseAfter && hr >= 0)
-            pause();
+            pauseEngine();
     } else {
         setIsBuffering(false);
         bool startNow = !m_rtspURL.isEmpty();
         if (QArdunChannel* channel = directory->channel(m_channelID))
             startNow = startNow || !channel->isRemoved();
         if (startNow && hr >= 0)
-            play();
+            playEngine();
     }
     forgetStreamAudio();
     setAudioDecoding();
     const int32_t hwaccel = m_enableHwAccel ? m_hwAccelId : 0;
     setEngineValue(MP_PROP_VIDEO_DECODE_HWACCEL_ID, &hwaccel, sizeof hwaccel, "hwaccel");
     if (playAfter && hr >= 0)
-        play();
+        playEngine();
     return hr < 0 ? uint(hr) : 0;
 }
 
@@ -1088,9 +1115,9 @@ void ZoltPlayerWenCodec::reopenPlaybackSourceAsync()
                 self->m_playStateBeforeSeek = before;
                 const bool paused = std::exchange(self->m_pauseAfterReopen, false);
                 if (result == 0 && paused)
-                    self->pause();
+                    self->pauseEngine();
                 else if (result == 0)
-                    self->play();
+                    self->playEngine();
             }
         }
         engine->Release();

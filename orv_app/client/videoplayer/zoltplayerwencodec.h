@@ -302,6 +302,12 @@ private:
     void storeMultiThread(bool multi);
     void postFrameInfo();
     void reopenPlaybackSourceAsync();
+    // The engine's play and pause, for the player's own steps (a seek, a
+    // source reopen, the seek's end, an end of stream): unlike play() and
+    // pause() they leave the play state a seek's end resumes as it is.
+    bool playEngine();
+    bool pauseEngine();
+    void keepAskedStateForSeekEnd(PlayState state);
     void setPlaybackScheduleTimeout();
     void setSyncNotifyThreshold();
     void routeViaCenterProxy(zplayer::ServerSourceHead* record, const QString& routeKey, const char* kind);

@@ -196,7 +196,7 @@ bool ZoltPlayerWenCodec::seek(qlonglong target)
     ZoltSyncController* group = (m_isSync && syncController()) ? syncController() : nullptr;
     if (streamMode() == Playback) {
         if (connectState() == Error) {
-            pause();
+            pauseEngine();
             qInfo().noquote() << "connect state error. send reset signal" << m_channelID;
             QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::reset, Qt::QueuedConnection);
             return true;
@@ -208,7 +208,7 @@ bool ZoltPlayerWenCodec::seek(qlonglong target)
         if (!m_reopenRunning) {
             if (!isBuffering() && scheduledFrameTime() != 0)
                 m_playStateBeforeSeek = m_playState;
-            pause();
+            pauseEngine();
             AutonomyConnectInfo info;
             const bool firstGeneration =
                 PlayerDirectory::current()->autonomyInfoByChannelID(m_channelID, &info) && info.serverType >= 9;
@@ -338,7 +338,7 @@ void ZoltPlayerWenCodec::setIsSync(bool on)
     if (!on) {
         // Out of the group: back to the player's own pace.
         if (!isBuffering())
-            QMetaObject::invokeMethod(this, &ZoltPlayerWenCodec::play, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { playEngine(); }, Qt::QueuedConnection);
         if (m_engine)
             applySyncSpeed(m_idealSpeed);
     }

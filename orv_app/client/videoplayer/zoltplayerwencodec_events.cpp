@@ -235,11 +235,11 @@ void ZoltPlayerWenCodec::stopBuffering()
         if (m_isSync && syncController())
             syncController()->playWhenAllReady();
         else
-            play();
+            playEngine();
         break;
     case Paused:
         // Paused before the seek: show the picture at the new position.
-        pause();
+        pauseEngine();
         if (m_engine)
             m_engine->Step(1);
         break;
@@ -319,7 +319,7 @@ void ZoltPlayerWenCodec::onEndOfStream()
     if (m_isSync && syncController())
         syncController()->playWhenAllReady();
     else
-        pause();
+        pauseEngine();
 }
 
 void ZoltPlayerWenCodec::onEngineVideoSample(IQMediaSample* sample)
