@@ -1181,8 +1181,9 @@ TEST_F(PlayerTest, APlaybackTimeWithoutRecordingsEndsTheFirstPictureWait)
 
 // A play or pause asked while a recording seek still buffers is what the
 // seek ends in; without one the seek ends in the state from before it. The
-// server holds its answers to the recording fetches, so the ask comes
-// before the seek's new source can be ready.
+// ask comes as the seek's re-opened source starts (in the same turn of the
+// event loop), so the seek's "ready" report, which is delivered through the
+// event loop once the new source has its first pictures, always follows it.
 TEST_F(PlayerTest, APlayOrPauseAskedWhileASeekBuffersIsWhatTheSeekEndsIn)
 {
     enum Ask { None, Play, Pause, GroupPause };
@@ -1218,24 +1219,23 @@ TEST_F(PlayerTest, APlayOrPauseAskedWhileASeekBuffersIsWhatTheSeekEndsIn)
             ASSERT_TRUE(player->pause());
             ASSERT_EQ(player->playState(), ZoltPlayer::Paused);
         }
-        const std::string held =
-            s_sim->control("POST", "/faults", R"({"kind":"slow","cmd":"get","delay":3})");
-        ASSERT_NE(held.find("\"id\""), std::string::npos) << held;
+        // The seek re-opens the source and starts it again, still buffering.
+        bool asked = false;
+        const QMetaObject::Connection started = QObject::connect(player, &ZoltPlayer::playStateChanged, [&] {
+            if (asked || !player->isBuffering() || player->playState() != ZoltPlayer::Playing)
+                return;
+            asked = true;
+            switch (c.ask) {
+            case None: break;
+            case Play: EXPECT_TRUE(player->play()); break;
+            case Pause: EXPECT_TRUE(player->pause()); break;
+            case GroupPause: group.onSyncAction(QStringLiteral("pause"), 0); break;
+            }
+        });
         ASSERT_TRUE(player->seek(now - 300000));
-        // The seek re-opens the source and starts it again, still buffering;
-        // its fetch is now held by the server.
-        ASSERT_TRUE(orvtest::waitFor(
-            [&] { return player->isBuffering() && player->playState() == ZoltPlayer::Playing; }, 15000));
-        switch (c.ask) {
-        case None: break;
-        case Play: EXPECT_TRUE(player->play()); break;
-        case Pause: EXPECT_TRUE(player->pause()); break;
-        case GroupPause: group.onSyncAction(QStringLiteral("pause"), 0); break;
-        }
-        const bool stillBuffering = player->isBuffering();
-        s_sim->control("DELETE", "/faults");
-        ASSERT_TRUE(stillBuffering) << "the seek ended before the ask";
-        EXPECT_TRUE(orvtest::waitFor([&] { return !player->isBuffering(); }, 20000));
+        EXPECT_TRUE(orvtest::waitFor([&] { return asked && !player->isBuffering(); }, 20000));
+        QObject::disconnect(started);
+        ASSERT_TRUE(asked);
         orvtest::pump(500);
         EXPECT_EQ(player->playState(), c.ends);
         player->release();
