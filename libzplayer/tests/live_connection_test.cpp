@@ -269,12 +269,9 @@ TEST_F(LiveConnection, OpenCloseAndResultRules)
 TEST_F(LiveConnection, ConnectFailures)
 {
     Probe refused;
-    // A port nobody listens on: the simulator's control port is busy, so use
-    // a socket bound and closed just now.
-    boost::asio::ip::tcp::acceptor a(*io.io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    const uint16_t deadPort = a.local_endpoint().port();
-    a.close();
-    EXPECT_EQ(Run(refused, 201, deadPort), ZPLAYER_E_CONNECT);
+    // A port nobody listens on.
+    const enginetest::RefusingPort deadPort;
+    EXPECT_EQ(Run(refused, 201, deadPort.Port()), ZPLAYER_E_CONNECT);
     Probe unresolved;
     EXPECT_EQ(Run(unresolved, 201, 80, false, "no-such-host.invalid"), ZPLAYER_E_RESOLVE);
 }

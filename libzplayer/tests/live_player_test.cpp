@@ -93,10 +93,18 @@ protected:
         extraArgs = {"--no-tls"};
         orvsim::SimulatorTest::SetUpTestSuite();
     }
+    // The player stops when the test lets go of it, also after a failed
+    // assertion: its threads would otherwise go on calling the owner and
+    // sink of a test that has ended.
     std::shared_ptr<CLiveMediaStreamPlayer> Make(Owner& owner, Sink& sink, int32_t type, const std::string& channel,
                                                  uint16_t port = 0)
     {
-        auto player = std::make_shared<CLiveMediaStreamPlayer>(7);
+        struct Stopping {
+            std::shared_ptr<CLiveMediaStreamPlayer> player = std::make_shared<CLiveMediaStreamPlayer>(7);
+            ~Stopping() { player->Stop(); }
+        };
+        auto held = std::make_shared<Stopping>();
+        std::shared_ptr<CLiveMediaStreamPlayer> player(held, held->player.get());
         player->SetEvent(&owner);
         sink.Attach(*player);
         const std::string sid = type == 101 ? "x" : livetest::Login(sim().httpPort());
@@ -209,10 +217,8 @@ TEST_F(LivePlayer, KeyFrameModeDecodesOnlyKeyFrames)
 
 TEST_F(LivePlayer, UnreachableServerIsReportedDisconnectedAndRetried)
 {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    const uint16_t dead = a.local_endpoint().port();
-    a.close();
+    const enginetest::RefusingPort refusing;
+    const uint16_t dead = refusing.Port();
     Owner owner;
     Sink sink;
     auto player = Make(owner, sink, 201, "3", dead);
@@ -295,10 +301,8 @@ TEST(LivePlayerTimers, PlayerReleasedWhileItsStatisticsTimerWaitsIsDestroyedAtOn
     });
     holding.get_future().wait();
 
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    const uint16_t dead = a.local_endpoint().port();
-    a.close();
+    const enginetest::RefusingPort refusing;
+    const uint16_t dead = refusing.Port();
     auto player = std::make_shared<CLiveMediaStreamPlayer>(7);
     const LiveMediaSourceInfo info = livetest::LiveRecord(201, "127.0.0.1", dead, "3", "sid");
     ASSERT_EQ(player->SetMediaSource(&info, sizeof info), 0);

@@ -109,13 +109,6 @@ protected:
     LiveMediaSourceInfo record;
 };
 
-uint16_t DeadPort()
-{
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    return a.local_endpoint().port();
-}
-
 } // namespace
 
 TEST_F(LiveSource, StreamsAndRoutesFramesByFourcc)
@@ -130,9 +123,12 @@ TEST_F(LiveSource, StreamsAndRoutesFramesByFourcc)
     EXPECT_EQ(source->GetResponseStatus()->statusCode, 200u);
     EXPECT_STREQ(source->GetResponseStatus()->reason, "OK");
 
-    // Audio switched off: audio frames stop reaching the player.
+    // Audio switched off: audio frames stop reaching the player. Frames are
+    // handed over one at a time, so once the second video frame counted after
+    // the switch has arrived, an audio frame routed before it has been counted.
     source->EnableAudio(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int switched = r.Video();
+    ASSERT_TRUE(livetest::WaitFor([&] { return r.Video() >= switched + 2; }, 10000));
     const int audio = r.Audio(), video = r.Video();
     ASSERT_TRUE(livetest::WaitFor([&] { return r.Video() > video + 20; }, 10000));
     EXPECT_EQ(r.Audio(), audio);
@@ -171,7 +167,8 @@ TEST_F(LiveSource, RecordChecks)
 TEST_F(LiveSource, DeadServerGetsQuickRetriesThenLongWaits)
 {
     Recorder r;
-    auto source = Make(r, 2, 1000, DeadPort());
+    const enginetest::RefusingPort dead;
+    auto source = Make(r, 2, 1000, dead.Port());
     const auto start = Clock::now();
     ASSERT_EQ(source->OpenMediaSource(), 0);
     ASSERT_TRUE(livetest::WaitFor([&] { return r.StatusCount() >= 4; }, 8000));
@@ -307,7 +304,8 @@ TEST_F(LiveSource, StatusReportsNeverWaitForTheSourceLock)
             Recorder::OnStatusChanged(s, status, code);
         }
     } r;
-    auto source = Make(r, 0, 1000, DeadPort());
+    const enginetest::RefusingPort dead;
+    auto source = Make(r, 0, 1000, dead.Port());
     std::atomic<bool> stop{false};
     std::atomic<int> calls{0};
     std::thread caller([&] {

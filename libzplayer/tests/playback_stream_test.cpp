@@ -384,12 +384,9 @@ TEST_F(GOPStream, ConnectTimeoutAndRefusal)
                              zplay::BuildGetStreamRequest(rec, session), 1000, tune);
     EXPECT_EQ(o.result, zplay::kConnConnectTimeout);
 
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    const uint16_t closedPort = a.local_endpoint().port();
-    a.close();
+    const enginetest::RefusingPort closedPort;
     Sink none;
-    o = Stream(none, "127.0.0.1", closedPort, "GET / HTTP/1.0\r\n\r\n");
+    o = Stream(none, "127.0.0.1", closedPort.Port(), "GET / HTTP/1.0\r\n\r\n");
     EXPECT_EQ(o.result, zplay::kConnConnect);
 }
 

@@ -229,14 +229,9 @@ TEST_F(PlaybackSessionRequests, RefusedExecuteConnectFailureAndNullRequests)
     EXPECT_EQ(empty.callbacks, 0);
     EXPECT_EQ(empty.releases, 1);
 
-    // A port nobody listens on: the listener is closed before the request.
-    uint16_t closedPort = 0;
-    {
-        boost::asio::io_context io;
-        boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-        closedPort = a.local_endpoint().port();
-    }
-    const Outcome refused = Run(false, "GET / HTTP/1.0\r\n\r\n", 5000, closedPort);
+    // A port nobody listens on.
+    const enginetest::RefusingPort closedPort;
+    const Outcome refused = Run(false, "GET / HTTP/1.0\r\n\r\n", 5000, closedPort.Port());
     EXPECT_EQ(refused.result.result, ZPLAYER_E_CONNECT);
 
     auto nullOpen = zplay::CreateNullOpenSessionRequest(nullptr, 1, "abc");

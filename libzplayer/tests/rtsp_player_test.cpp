@@ -86,20 +86,6 @@ void SetPair(CRTSPMediaStreamPlayer& player, int32_t id, uint32_t a, uint32_t b)
     ASSERT_EQ(player.SetValue(id, pair, sizeof pair), ZCOM_S_OK);
 }
 
-// A loopback port nobody listens on.
-int ClosedPort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(s);
-    return ntohs(address.sin_port);
-}
-
 std::string LogText()
 {
     std::ifstream in(g_env->logFile);
@@ -214,7 +200,8 @@ TEST(RtspPlayer, RefusedCredentialsAreAnHttpErrorAndPasswordsStayOutOfTheLog)
 TEST(RtspPlayer, UnreachableCameraGivesUpAfterFiveAttempts)
 {
     Owner owner;
-    auto player = OpenPlayer(owner, "rtsp://127.0.0.1:" + std::to_string(ClosedPort()) + "/clip");
+    const enginetest::RefusingPort closed;
+    auto player = OpenPlayer(owner, "rtsp://127.0.0.1:" + std::to_string(closed.Port()) + "/clip");
     ASSERT_EQ(player->Play(0), ZCOM_S_OK);
     ASSERT_TRUE(WaitFor([&] { return owner.CountStatus(RTSP_STATUS_DISCONNECTED) >= 1; }, 20000));
     const auto statuses = owner.Statuses();
@@ -359,7 +346,8 @@ TEST(RtspPlayer, RecordAndValueRules)
     EXPECT_EQ(player->Play(0), ZCOM_E_INVALIDARG);
     EXPECT_EQ(player->Pause(), ZCOM_E_INVALIDARG);
 
-    const std::string url = "rtsp://127.0.0.1:" + std::to_string(ClosedPort()) + "/clip";
+    const enginetest::RefusingPort closed;
+    const std::string url = "rtsp://127.0.0.1:" + std::to_string(closed.Port()) + "/clip";
     struct Big {
         RtspMediaSourceInfo record;
         char tail[104];
