@@ -132,24 +132,27 @@ TEST_F(MediaServerTest, FailuresEndTheLoginAtOnceWithOneEvent)
         int32_t code;
         int maxMs;
     };
+    // maxMs: well under the 10 s time-out a login that waited it out would
+    // take, with room for a sanitizer build on a loaded machine (a sign-in at
+    // the simulator has taken over 3 s there).
     const Case cases[] = {
         // The simulator answers a wrong password with a reply that has no session id.
-        {"wrong password", {}, true, "nope", 10000, ZCOM_E_FAILED, 3000},
+        {"wrong password", {}, true, "nope", 10000, ZCOM_E_FAILED, 6000},
         {"empty session id",
          {"HTTP/1.0 200 OK\r\n\r\n<authSid><![CDATA[]]></authSid>"},
          false,
          "p",
          10000,
          ZCOM_E_FAILED,
-         3000},
-        {"early close", {"", false, false, true}, false, "p", 10000, ZPLAYER_E_READ_RESPONSE, 3000},
+         6000},
+        {"early close", {"", false, false, true}, false, "p", 10000, ZPLAYER_E_READ_RESPONSE, 6000},
         {"oversized reply",
          {"HTTP/1.0 200 OK\r\n\r\n" + std::string(2 * 1024 * 1024, 'x')},
          false,
          "p",
          10000,
          ZPLAYER_E_READ_RESPONSE,
-         3000},
+         6000},
         {"silent server, short time-out", {"", true}, false, "p", 600, ZPLAYER_E_CONNECT_TIMEOUT, 4000},
     };
     for (const Case& c : cases) {
