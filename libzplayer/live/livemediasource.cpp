@@ -352,6 +352,12 @@ void CLiveMediaSourceStreamEx::AbortMediaSource()
         conn->Close(0);
         conn.reset();
     }
+    // A frame call under way may still be reporting Connected: Idle comes
+    // after it. From inside a frame call (an owner stopping its player from a
+    // report) that call is this thread's own and cannot be waited for.
+    if (t_sourceInFrameCall != this) {
+        std::unique_lock calls(m_sinkCallMutex);
+    }
     sink->OnStatusChanged(this, LIVE_STATUS_IDLE, 0);
 }
 
@@ -379,6 +385,7 @@ int32_t CLiveMediaSourceStreamEx::OnFrame(IGetMediaStreamConnection*, const uint
         ~InFrameCall() { t_sourceInFrameCall = outer; }
     } inFrameCall(this);
     IMediaSourceStreamEvent* sink;
+    bool firstFrame;
     {
         std::lock_guard lock(m_lock);
         // A frame that was already on its way when the source was closed:
@@ -386,12 +393,15 @@ int32_t CLiveMediaSourceStreamEx::OnFrame(IGetMediaStreamConnection*, const uint
         if (!m_opened)
             return ZCOM_S_FALSE;
         sink = m_sink;
+        // Taken with the open check: an abort resets the flag under this
+        // lock, and a frame of the aborted run must not report Connected.
+        firstFrame = !m_connectedNotified.exchange(true);
     }
     const int64_t now = SteadyClockMs();
     int64_t since = 0;
     if (m_streamingSinceMs.compare_exchange_strong(since, now))
         since = now;
-    if (!m_connectedNotified.exchange(true)) {
+    if (firstFrame) {
         sink->OnStatusChanged(this, LIVE_STATUS_CONNECTED, 0);
         m_retryCount = 0;
         // The owner may have stopped the sink's player from the report: the

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <mutex>
 #include <vector>
@@ -287,6 +288,45 @@ TEST_F(LiveSource, CameraCodeWithoutADecoderEndsTheSourceWithOneReport)
     source->SetEvent(nullptr);
     EXPECT_EQ(r.StatusList(), (std::vector<uint32_t>{LIVE_STATUS_CONNECTING, LIVE_STATUS_CONNECTED, LIVE_STATUS_ERROR,
                                                      LIVE_STATUS_IDLE}));
+}
+
+TEST_F(LiveSource, AbortReportsIdleOnlyAfterAConnectedReportUnderWay)
+{
+    // Connected is reported from the first frame's call. An abort while that
+    // report runs must not report Idle before it: the owner would then see
+    // its stopped stream as connected.
+    class HoldingRecorder : public Recorder {
+    public:
+        std::promise<void> inReport;
+        std::promise<void> release;
+        void OnStatusChanged(IMediaSourceStream* s, uint32_t status, int32_t code) override
+        {
+            Recorder::OnStatusChanged(s, status, code);
+            if (status == LIVE_STATUS_CONNECTED) {
+                inReport.set_value();
+                release.get_future().wait();
+            }
+        }
+    } r;
+    auto source = Make(r, 0, 1000);
+    ASSERT_EQ(source->OpenMediaSource(), 0);
+    ASSERT_EQ(r.inReport.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    std::atomic<bool> aborted{false};
+    std::thread abort([&] {
+        source->AbortMediaSource();
+        aborted = true;
+    });
+    // Abort has nothing else to wait for: had it not waited for the report,
+    // it would have returned long before this.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const bool abortedDuringReport = aborted;
+    const std::vector<uint32_t> duringReport = r.StatusList();
+    r.release.set_value();
+    abort.join();
+    source->SetEvent(nullptr);
+    EXPECT_FALSE(abortedDuringReport);
+    EXPECT_EQ(duringReport, (std::vector<uint32_t>{LIVE_STATUS_CONNECTING, LIVE_STATUS_CONNECTED}));
+    EXPECT_EQ(r.StatusList(), (std::vector<uint32_t>{LIVE_STATUS_CONNECTING, LIVE_STATUS_CONNECTED, LIVE_STATUS_IDLE}));
 }
 
 TEST_F(LiveSource, StatusReportsNeverWaitForTheSourceLock)
