@@ -314,7 +314,8 @@ TEST(RtspPlayer, FullBufferDropsToAKeyFrameAndAudioIsCapped)
         ASSERT_EQ(player->SetValue(MP_PROP_LIVE_MAX_BUFFER, &limit, sizeof limit), ZCOM_S_OK);
         ASSERT_EQ(player->Play(0), ZCOM_S_OK);
         ASSERT_TRUE(WaitFor([&] { return owner.Dropped(1) > 0; }, 15000));
-        EXPECT_GT(owner.Dropped(2), 0u);
+        // The drop's audio count is reported just after its video count.
+        EXPECT_TRUE(WaitFor([&] { return owner.Dropped(2) > 0; }, 5000));
         // The drop reaches a key frame: pictures go on afterwards.
         const size_t seen = owner.VideoCount();
         EXPECT_TRUE(WaitFor([&] { return owner.VideoCount() > seen + 10; }, 10000));
