@@ -41,6 +41,7 @@ def main(argv: List[str] | None = None) -> int:
     if not names:
         names = sorted(glob.glob(os.path.join(scenario_mod.SCENARIO_DIR, "*.json")))
     cache = media.MediaCache(media.default_cache_dir())
+    cache.folder.mkdir(parents=True, exist_ok=True)
     wanted = []
     for name in names:
         for spec in specs(scenario_mod.load(name)):
