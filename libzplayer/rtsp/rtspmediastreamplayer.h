@@ -49,6 +49,11 @@ struct RtspConnection {
     std::vector<RtspStreamFacts> streams;
     // Set to the steady clock when the input closes; shared with the reader.
     std::shared_ptr<std::atomic<int64_t>> closeTime;
+    // What libavformat's interrupt callback is given: the demuxer's own
+    // connections keep a copy of it and call it while they close, which may
+    // be after the reader is gone (the last packet let go on a decoder
+    // thread). It lives as long as the connection.
+    std::shared_ptr<void> interruptTarget;
     ~RtspConnection();
 };
 
@@ -228,12 +233,19 @@ public:
     CGetMediaStreamThread(std::shared_ptr<CRTSPMediaStreamPlayer> player, uint64_t run);
     int32_t Start(const std::string& name, int priority);
 
-    // libavformat's interrupt callback (reader thread).
-    static int Interrupt(void* self);
+    // libavformat's interrupt callback (reader thread, or whichever thread
+    // closes a connection): its argument is an InterruptTarget.
+    static int Interrupt(void* target);
     // The thread body.
     void Run();
 
 private:
+    // The reader an interrupt callback asks; once it is gone the answer is
+    // "interrupt".
+    struct InterruptTarget {
+        std::weak_ptr<CGetMediaStreamThread> reader;
+    };
+    int CheckInterrupt();
     void RunLoop(Lock& lock);
     int32_t ConnectLoop(Lock& lock);
     int32_t Open(int attempt, std::shared_ptr<RtspConnection>* out);

@@ -275,7 +275,13 @@ int32_t CRTSPMediaStreamPlayer::CGetMediaStreamThread::ConnectLoop(Lock& lock)
 
 int CRTSPMediaStreamPlayer::CGetMediaStreamThread::Interrupt(void* opaque)
 {
-    auto* self = static_cast<CGetMediaStreamThread*>(opaque);
+    const auto reader = static_cast<InterruptTarget*>(opaque)->reader.lock();
+    return reader ? reader->CheckInterrupt() : 1;
+}
+
+int CRTSPMediaStreamPlayer::CGetMediaStreamThread::CheckInterrupt()
+{
+    auto* self = this;
     {
         Lock lock(self->m_stateMutex);
         if (self->Pending()) {
@@ -312,8 +318,10 @@ int32_t CRTSPMediaStreamPlayer::CGetMediaStreamThread::Open(int attempt, std::sh
     AVFormatContext* format = avformat_alloc_context();
     if (!format)
         return AVERROR(ENOMEM);
+    auto target = std::make_shared<InterruptTarget>();
+    target->reader = weak_from_this();
     format->interrupt_callback.callback = &CGetMediaStreamThread::Interrupt;
-    format->interrupt_callback.opaque = this;
+    format->interrupt_callback.opaque = target.get();
     m_openStart = SteadyClockNs();
     m_log.Debug("start connecting (%d-th)", attempt);
     AVDictionary* options = nullptr;
@@ -338,6 +346,7 @@ int32_t CRTSPMediaStreamPlayer::CGetMediaStreamThread::Open(int attempt, std::sh
     auto connection = std::make_shared<RtspConnection>();
     connection->format = format;
     connection->closeTime = m_lastClose;
+    connection->interruptTarget = target;
     DescribeStreams(format);
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream* stream = format->streams[i];
