@@ -220,12 +220,9 @@ TEST_F(TranscodeSession, OversizedReplyLengthFailsTheReadAtOnce)
 
 TEST_F(TranscodeSession, ConnectFailureAndUnresolvableHost)
 {
-    // A port nobody listens on: take one and close it again.
-    boost::asio::io_context tmp;
-    boost::asio::ip::tcp::acceptor a(tmp, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    const uint16_t dead = a.local_endpoint().port();
-    a.close();
-    auto s = Make(dead);
+    const enginetest::RefusedPort dead;
+    ASSERT_NE(dead.port(), 0);
+    auto s = Make(dead.port());
     s->Open();
     auto events = sink->Wait(1);
     ASSERT_EQ(events.size(), 1u);

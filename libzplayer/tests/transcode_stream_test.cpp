@@ -293,12 +293,10 @@ TEST_F(TranscodeStream, SessionIdLongerThanTheRecordIsRefused)
 
 TEST_F(TranscodeStream, ConnectFailureIsReported)
 {
-    boost::asio::io_context tmp;
-    boost::asio::ip::tcp::acceptor a(tmp, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    const uint16_t dead = a.local_endpoint().port();
-    a.close();
-    auto conn =
-        std::shared_ptr<CZFrameStreamConnection>(new CZFrameStreamConnection(1, io.io, "127.0.0.1", dead, "s1", sink),
+    const enginetest::RefusedPort dead;
+    ASSERT_NE(dead.port(), 0);
+    auto conn = std::shared_ptr<CZFrameStreamConnection>(
+        new CZFrameStreamConnection(1, io.io, "127.0.0.1", dead.port(), "s1", sink),
                                                  [p = released](CZFrameStreamConnection* c) {
                                                      p->set_value(c->GetResult());
                                                      delete c;

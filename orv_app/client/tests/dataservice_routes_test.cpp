@@ -143,15 +143,6 @@ public:
     int accepted = 0;
 };
 
-int closedPort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost);
-    const int port = s.serverPort();
-    s.close();
-    return port;
-}
-
 void setProxyCapability(bool present, bool enabled)
 {
     ArdunServerInfo r;
@@ -214,7 +205,9 @@ TEST_F(Routes, ProbesDecideEachRouteAndThenStay)
 {
     Answerer unauthorized(401);
     Silent silent;
-    const int closed = closedPort();
+    const orvtest::RefusedPort refused;
+    const int closed = refused.port();
+    ASSERT_NE(closed, 0);
     box.list = {
         autonomy("SIM", "sim", g_sim->httpPort()),
         autonomy("AUTH", "auth", unauthorized.serverPort(), 19), // Warning is probed too
@@ -279,7 +272,9 @@ TEST_F(Routes, ProbesDecideEachRouteAndThenStay)
 
 TEST_F(Routes, StatusChangeForgetsTheRouteAndProbesAgain)
 {
-    const int closed = closedPort();
+    const orvtest::RefusedPort refused;
+    const int closed = refused.port();
+    ASSERT_NE(closed, 0);
     box.list = {autonomy("C", "c", closed)};
     QSignalSpy routes(ds(), &ZoltDataService::autonomyProxyRouteChanged);
     ds()->refreshAutonomyRoutes();
@@ -303,7 +298,9 @@ TEST_F(Routes, StatusChangeForgetsTheRouteAndProbesAgain)
 TEST_F(Routes, WithoutProxyUnreachableServersAreReportedOnceTogether)
 {
     setProxyCapability(true, false);
-    const int closed = closedPort();
+    const orvtest::RefusedPort refused;
+    const int closed = refused.port();
+    ASSERT_NE(closed, 0);
     box.list = {autonomy("U1", "first", closed), autonomy("U2", "", closed)};
     QSignalSpy reports(ds(), &ZoltDataService::unreachableAutonomiesNoFallback);
     QSignalSpy routes(ds(), &ZoltDataService::autonomyProxyRouteChanged);

@@ -20,7 +20,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSslKey>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -373,10 +372,9 @@ TEST_F(WebPlugin, UntrustedOrAbsentPluginReportsErrorAndIsReleased)
 {
     box.info = legacyServer(10);
     Companion impostor(foreign(), true);
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 absent = closed.serverPort();
-    closed.close();
+    const orvtest::RefusedPort closed;
+    const quint16 absent = closed.port();
+    ASSERT_NE(absent, 0);
     for (const quint16 port : {impostor.port(), absent}) {
         SCOPED_TRACE(port);
         installFor(port);

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
 
 #include <atomic>
 #include <vector>
@@ -483,13 +482,10 @@ TEST_P(OpsTest, CenterViewEditTakesTheSessionAsHeader)
 
 TEST_P(OpsTest, EditToAnUnreachableServerFails)
 {
-    // A port nothing listens on: take one and close it again.
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const int port = probe.serverPort();
-    probe.close();
-    auto* raw =
-        static_cast<CArdunAgent*>(CreateArdunAgent(0, "127.0.0.1", port, "s", tls(), "admin", "admin", 0, "", ""));
+    const orvtest::RefusedPort refused;
+    ASSERT_NE(refused.port(), 0);
+    auto* raw = static_cast<CArdunAgent*>(
+        CreateArdunAgent(0, "127.0.0.1", refused.port(), "s", tls(), "admin", "admin", 0, "", ""));
     raw->Connect(0);
     AgentPtr a(raw);
     EXPECT_EQ(kEmapRequestFailed, a->EditEmap(1, "t", emap("e")));
