@@ -217,8 +217,11 @@ TEST_F(LegacyTransportTest, CancelEndsARunningTransferFromAnotherThread)
     fault({{"kind", "slow"}, {"delay", 20}, {"path", "/cgi-bin/zstatusex.cgi"}});
     auto r = CRestConnectInfo::Clone(record());
     auto started = Clock::now();
+    // Cancelled only once the server holds the request: a cancel that comes
+    // before the transfer starts (a slow machine) ends it with -3 instead.
     auto canceller = std::async(std::launch::async, [r] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int i = 0; i < 500 && requests("/cgi-bin/zstatusex.cgi").empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         r->Cancel(true);
     });
     std::string out;
