@@ -176,12 +176,17 @@ TEST_F(TranscodeThread, RefusedOpensAreRetriedAndTheReadyTimeoutAsksTheOwner)
         EXPECT_EQ(owner->events[0], std::make_pair(static_cast<int32_t>(EVENT_READY_TIMEOUT), -9));
         owner->timeoutAnswer = ZCOM_E_ABORT;
     }
-    // Opens come no sooner than 1000 ms apart and within about 1500 ms.
+    // Opens come no sooner than 1000 ms apart and within about 1500 ms. The
+    // peer stamps a command when it arrives, and on a loaded machine one may
+    // arrive late, so two stamps can lie closer than their opens did; the
+    // count that can have been sent by now does not depend on that.
     auto creates = Peer::Get().Requests("mts/create");
+    const auto sinceStart =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     ASSERT_GE(creates.size(), 2u);
+    EXPECT_LE(static_cast<int64_t>(creates.size()), 1 + sinceStart / 1000) << "in " << sinceStart << " ms";
     for (size_t i = 1; i < creates.size(); ++i) {
         const double gap = creates[i]["time"].get<double>() - creates[i - 1]["time"].get<double>();
-        EXPECT_GE(gap, 0.95);
         EXPECT_LE(gap, 1.7);
     }
     EXPECT_EQ(Count("mts/option/input"), 0u);
