@@ -184,8 +184,11 @@ TEST_F(TransportTest, CancelBeforeAndDuringTheTransfer)
     addFault({{"kind", "slow"}, {"delay", 5}, {"path_prefix", "/orvpro/management/"}});
     for (bool putJson : {false, true}) {
         auto slow = makeRecord(false);
+        // Cancelled once the server holds the request: a cancel that comes
+        // before the transfer starts (a slow machine) ends it with -3 instead.
+        const size_t sent = requests().size();
         std::thread canceller([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            waitFor([&] { return requests().size() > sent; });
             CRestTXRX::SetCancel(slow, true);
         });
         const auto t0 = std::chrono::steady_clock::now();
