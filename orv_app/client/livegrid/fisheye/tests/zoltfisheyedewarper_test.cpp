@@ -9,7 +9,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -86,12 +88,27 @@ TEST_F(FisheyeDewarper, ADewarpedRegionChildOfTheFisheyeCamera)
         FisheyePolygonsPtr polygons;
         int view, mount;
     };
+    // Qt hands a queued call's arguments over inside its own event queue,
+    // which ThreadSanitizer cannot see into (Qt is not built with it). So the
+    // receiver reads them only once it has learnt, through an atomic the tool
+    // sees, that their emission is complete: a direct connection made after
+    // the queued one counts each emission once its arguments are queued.
     QList<Sent> polygons;
+    std::atomic<int> emitted{0};
+    int received = 0;
     QObject receiver;
     QObject::connect(
         dewarper.get(), &ZoltFisheyeDewarper::sendPolygon, &receiver,
-        [&](QString id, FisheyePolygonsPtr p, int view, int mount) { polygons.append({id, p, view, mount}); },
+        [&](const QString& id, const FisheyePolygonsPtr& p, int view, int mount) {
+            ++received;
+            while (emitted.load(std::memory_order_acquire) < received)
+                std::this_thread::yield();
+            polygons.append({id, p, view, mount});
+        },
         Qt::QueuedConnection);
+    QObject::connect(
+        dewarper.get(), &ZoltFisheyeDewarper::sendPolygon, &receiver,
+        [&] { emitted.fetch_add(1, std::memory_order_release); }, Qt::DirectConnection);
     dewarper->setParentID(QStringLiteral("parent"));
     dewarper->setIsFisheyeROIChild(true);
     dewarper->setInput(player);
