@@ -249,37 +249,4 @@ private:
     std::shared_ptr<zplayer::CMediaServiceManager> m_service;
 };
 
-// A loopback port that refuses connections for as long as this lives. The
-// socket is bound and never listens, so a connect to it is answered with a
-// reset, and the kernel gives the port to nobody else meanwhile. (A port
-// taken and closed again can be handed to another program's listener, or be
-// picked as a connect's own source port, which then connects to itself.)
-class RefusedPort {
-public:
-    RefusedPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~RefusedPort()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    RefusedPort(const RefusedPort&) = delete;
-    RefusedPort& operator=(const RefusedPort&) = delete;
-    // 0 when no port could be bound.
-    uint16_t port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    uint16_t m_port = 0;
-};
-
 } // namespace enginetest
