@@ -281,30 +281,29 @@ int CRTSPMediaStreamPlayer::CGetMediaStreamThread::Interrupt(void* opaque)
 
 int CRTSPMediaStreamPlayer::CGetMediaStreamThread::CheckInterrupt()
 {
-    auto* self = this;
     {
-        Lock lock(self->m_stateMutex);
-        if (self->Pending()) {
-            if (self->m_pendingRequest != MSR_RUN)
+        Lock lock(m_stateMutex);
+        if (Pending()) {
+            if (m_pendingRequest != MSR_RUN)
                 return 1;
-            self->CompleteRequest(ZCOM_S_OK);
+            CompleteRequest(ZCOM_S_OK);
         }
     }
     const int64_t now = SteadyClockNs();
-    if (!self->m_connected) {
-        const int64_t elapsed = now - self->m_openStart;
-        if (elapsed >= int64_t(self->m_connectTimeoutMs) * kMs) {
-            self->m_log.Warn("connecting timeout: %d.%03d s", static_cast<int>(elapsed / 1000000000),
-                             static_cast<int>(elapsed / kMs % 1000));
+    if (!m_connected) {
+        const int64_t elapsed = now - m_openStart;
+        if (elapsed >= int64_t(m_connectTimeoutMs) * kMs) {
+            m_log.Warn("connecting timeout: %d.%03d s", static_cast<int>(elapsed / 1000000000),
+                       static_cast<int>(elapsed / kMs % 1000));
             return 1;
         }
         return 0;
     }
-    const int64_t last = std::max(self->m_lastVideoArrival.load(), self->m_lastAudioArrival.load());
+    const int64_t last = std::max(m_lastVideoArrival.load(), m_lastAudioArrival.load());
     const int64_t idle = now - last;
-    if (idle >= int64_t(self->m_streamTimeoutMs) * kMs) {
-        self->m_log.Warn("streaming timeout: %d.%03d s", static_cast<int>(idle / 1000000000),
-                         static_cast<int>(idle / kMs % 1000));
+    if (idle >= int64_t(m_streamTimeoutMs) * kMs) {
+        m_log.Warn("streaming timeout: %d.%03d s", static_cast<int>(idle / 1000000000),
+                   static_cast<int>(idle / kMs % 1000));
         return 1;
     }
     return 0;
