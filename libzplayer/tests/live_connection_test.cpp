@@ -270,8 +270,8 @@ TEST_F(LiveConnection, ConnectFailures)
 {
     Probe refused;
     // A port nobody listens on.
-    const enginetest::RefusingPort deadPort;
-    EXPECT_EQ(Run(refused, 201, deadPort.Port()), ZPLAYER_E_CONNECT);
+    const orvsim::RefusingPort deadPort;
+    EXPECT_EQ(Run(refused, 201, deadPort.port()), ZPLAYER_E_CONNECT);
     Probe unresolved;
     EXPECT_EQ(Run(unresolved, 201, 80, false, "no-such-host.invalid"), ZPLAYER_E_RESOLVE);
 }

@@ -217,8 +217,8 @@ TEST_F(LivePlayer, KeyFrameModeDecodesOnlyKeyFrames)
 
 TEST_F(LivePlayer, UnreachableServerIsReportedDisconnectedAndRetried)
 {
-    const enginetest::RefusingPort refusing;
-    const uint16_t dead = refusing.Port();
+    const orvsim::RefusingPort refusing;
+    const uint16_t dead = refusing.port();
     Owner owner;
     Sink sink;
     auto player = Make(owner, sink, 201, "3", dead);
@@ -301,8 +301,8 @@ TEST(LivePlayerTimers, PlayerReleasedWhileItsStatisticsTimerWaitsIsDestroyedAtOn
     });
     holding.get_future().wait();
 
-    const enginetest::RefusingPort refusing;
-    const uint16_t dead = refusing.Port();
+    const orvsim::RefusingPort refusing;
+    const uint16_t dead = refusing.port();
     auto player = std::make_shared<CLiveMediaStreamPlayer>(7);
     const LiveMediaSourceInfo info = livetest::LiveRecord(201, "127.0.0.1", dead, "3", "sid");
     ASSERT_EQ(player->SetMediaSource(&info, sizeof info), 0);

@@ -168,8 +168,8 @@ TEST_F(LiveSource, RecordChecks)
 TEST_F(LiveSource, DeadServerGetsQuickRetriesThenLongWaits)
 {
     Recorder r;
-    const enginetest::RefusingPort dead;
-    auto source = Make(r, 2, 1000, dead.Port());
+    const orvsim::RefusingPort dead;
+    auto source = Make(r, 2, 1000, dead.port());
     const auto start = Clock::now();
     ASSERT_EQ(source->OpenMediaSource(), 0);
     ASSERT_TRUE(livetest::WaitFor([&] { return r.StatusCount() >= 4; }, 8000));
@@ -344,8 +344,8 @@ TEST_F(LiveSource, StatusReportsNeverWaitForTheSourceLock)
             Recorder::OnStatusChanged(s, status, code);
         }
     } r;
-    const enginetest::RefusingPort dead;
-    auto source = Make(r, 0, 1000, dead.Port());
+    const orvsim::RefusingPort dead;
+    auto source = Make(r, 0, 1000, dead.port());
     std::atomic<bool> stop{false};
     std::atomic<int> calls{0};
     std::thread caller([&] {

@@ -384,9 +384,9 @@ TEST_F(GOPStream, ConnectTimeoutAndRefusal)
                              zplay::BuildGetStreamRequest(rec, session), 1000, tune);
     EXPECT_EQ(o.result, zplay::kConnConnectTimeout);
 
-    const enginetest::RefusingPort closedPort;
+    const orvsim::RefusingPort closedPort;
     Sink none;
-    o = Stream(none, "127.0.0.1", closedPort.Port(), "GET / HTTP/1.0\r\n\r\n");
+    o = Stream(none, "127.0.0.1", closedPort.port(), "GET / HTTP/1.0\r\n\r\n");
     EXPECT_EQ(o.result, zplay::kConnConnect);
 }
 

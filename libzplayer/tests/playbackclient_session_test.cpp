@@ -230,8 +230,8 @@ TEST_F(PlaybackSessionRequests, RefusedExecuteConnectFailureAndNullRequests)
     EXPECT_EQ(empty.releases, 1);
 
     // A port nobody listens on.
-    const enginetest::RefusingPort closedPort;
-    const Outcome refused = Run(false, "GET / HTTP/1.0\r\n\r\n", 5000, closedPort.Port());
+    const orvsim::RefusingPort closedPort;
+    const Outcome refused = Run(false, "GET / HTTP/1.0\r\n\r\n", 5000, closedPort.port());
     EXPECT_EQ(refused.result.result, ZPLAYER_E_CONNECT);
 
     auto nullOpen = zplay::CreateNullOpenSessionRequest(nullptr, 1, "abc");

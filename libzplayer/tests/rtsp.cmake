@@ -4,7 +4,7 @@ find_program(ORV_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(ORV_SYSTEM_PYTHON3)
   orv_add_gtest(rtsp_player_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtsp_player_test.cpp
-    LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live zplayer_rtsp
+    LIBS zplayer_base zplayer_player zplayer_transcode zplayer_live zplayer_rtsp orv_simfixture
     LABELS libzplayer rtsp threaded
     TIMEOUT 400)
   target_include_directories(rtsp_player_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

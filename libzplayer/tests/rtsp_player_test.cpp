@@ -6,6 +6,7 @@
 #include "core/mediaservice/mediaservicemanager.h"
 #include "rtsp/rtspmediastreamplayer.h"
 #include "rtsp_test_support.h"
+#include "SimulatorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -200,8 +201,8 @@ TEST(RtspPlayer, RefusedCredentialsAreAnHttpErrorAndPasswordsStayOutOfTheLog)
 TEST(RtspPlayer, UnreachableCameraGivesUpAfterFiveAttempts)
 {
     Owner owner;
-    const enginetest::RefusingPort closed;
-    auto player = OpenPlayer(owner, "rtsp://127.0.0.1:" + std::to_string(closed.Port()) + "/clip");
+    const orvsim::RefusingPort closed;
+    auto player = OpenPlayer(owner, "rtsp://127.0.0.1:" + std::to_string(closed.port()) + "/clip");
     ASSERT_EQ(player->Play(0), ZCOM_S_OK);
     ASSERT_TRUE(WaitFor([&] { return owner.CountStatus(RTSP_STATUS_DISCONNECTED) >= 1; }, 20000));
     const auto statuses = owner.Statuses();
@@ -347,8 +348,8 @@ TEST(RtspPlayer, RecordAndValueRules)
     EXPECT_EQ(player->Play(0), ZCOM_E_INVALIDARG);
     EXPECT_EQ(player->Pause(), ZCOM_E_INVALIDARG);
 
-    const enginetest::RefusingPort closed;
-    const std::string url = "rtsp://127.0.0.1:" + std::to_string(closed.Port()) + "/clip";
+    const orvsim::RefusingPort closed;
+    const std::string url = "rtsp://127.0.0.1:" + std::to_string(closed.port()) + "/clip";
     struct Big {
         RtspMediaSourceInfo record;
         char tail[104];

@@ -220,9 +220,9 @@ TEST_F(TranscodeSession, OversizedReplyLengthFailsTheReadAtOnce)
 
 TEST_F(TranscodeSession, ConnectFailureAndUnresolvableHost)
 {
-    const enginetest::RefusingPort dead;
-    ASSERT_NE(dead.Port(), 0);
-    auto s = Make(dead.Port());
+    const orvsim::RefusingPort dead;
+    ASSERT_NE(dead.port(), 0);
+    auto s = Make(dead.port());
     s->Open();
     auto events = sink->Wait(1);
     ASSERT_EQ(events.size(), 1u);

@@ -293,10 +293,10 @@ TEST_F(TranscodeStream, SessionIdLongerThanTheRecordIsRefused)
 
 TEST_F(TranscodeStream, ConnectFailureIsReported)
 {
-    const enginetest::RefusingPort dead;
-    ASSERT_NE(dead.Port(), 0);
+    const orvsim::RefusingPort dead;
+    ASSERT_NE(dead.port(), 0);
     auto conn = std::shared_ptr<CZFrameStreamConnection>(
-        new CZFrameStreamConnection(1, io.io, "127.0.0.1", dead.Port(), "s1", sink),
+        new CZFrameStreamConnection(1, io.io, "127.0.0.1", dead.port(), "s1", sink),
                                                  [p = released](CZFrameStreamConnection* c) {
                                                      p->set_value(c->GetResult());
                                                      delete c;

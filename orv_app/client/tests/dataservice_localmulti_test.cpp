@@ -23,14 +23,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using nlohmann::json;
@@ -59,36 +54,17 @@ QString addMember(const QString& profile, const char* server)
     return m;
 }
 
-// Ports held bound, never listening, until the test's box is gone.
-std::vector<int> g_heldPorts;
+// Ports held refusing connections until the test's box is gone.
+std::vector<std::unique_ptr<orvsim::RefusingPort>> g_heldPorts;
 
-// A loopback port that refuses every connection for as long as it is held:
-// bound (without address reuse) but not listening, so no other program's
-// server, nor a connecting socket's own end, can take it meanwhile. A port
-// merely closed again could be another test's listener a moment later.
 quint16 holdRefusingPort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_GE(fd, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof addr;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) != 0) {
-        ADD_FAILURE() << "no port to hold: " << std::strerror(errno);
-        if (fd >= 0)
-            ::close(fd);
-        return 0;
-    }
-    g_heldPorts.push_back(fd);
-    return ntohs(addr.sin_port);
+    g_heldPorts.push_back(std::make_unique<orvsim::RefusingPort>());
+    return g_heldPorts.back()->port();
 }
 
 void releaseHeldPorts()
 {
-    for (int fd : g_heldPorts)
-        ::close(fd);
     g_heldPorts.clear();
 }
 

@@ -205,7 +205,7 @@ TEST_F(Routes, ProbesDecideEachRouteAndThenStay)
 {
     Answerer unauthorized(401);
     Silent silent;
-    const orvtest::RefusedPort refused;
+    const orvsim::RefusingPort refused;
     const int closed = refused.port();
     ASSERT_NE(closed, 0);
     box.list = {
@@ -272,7 +272,7 @@ TEST_F(Routes, ProbesDecideEachRouteAndThenStay)
 
 TEST_F(Routes, StatusChangeForgetsTheRouteAndProbesAgain)
 {
-    const orvtest::RefusedPort refused;
+    const orvsim::RefusingPort refused;
     const int closed = refused.port();
     ASSERT_NE(closed, 0);
     box.list = {autonomy("C", "c", closed)};
@@ -298,7 +298,7 @@ TEST_F(Routes, StatusChangeForgetsTheRouteAndProbesAgain)
 TEST_F(Routes, WithoutProxyUnreachableServersAreReportedOnceTogether)
 {
     setProxyCapability(true, false);
-    const orvtest::RefusedPort refused;
+    const orvsim::RefusingPort refused;
     const int closed = refused.port();
     ASSERT_NE(closed, 0);
     box.list = {autonomy("U1", "first", closed), autonomy("U2", "", closed)};

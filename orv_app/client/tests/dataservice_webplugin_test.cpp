@@ -372,7 +372,7 @@ TEST_F(WebPlugin, UntrustedOrAbsentPluginReportsErrorAndIsReleased)
 {
     box.info = legacyServer(10);
     Companion impostor(foreign(), true);
-    const orvtest::RefusedPort closed;
+    const orvsim::RefusingPort closed;
     const quint16 absent = closed.port();
     ASSERT_NE(absent, 0);
     for (const quint16 port : {impostor.port(), absent}) {

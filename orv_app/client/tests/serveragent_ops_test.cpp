@@ -482,7 +482,7 @@ TEST_P(OpsTest, CenterViewEditTakesTheSessionAsHeader)
 
 TEST_P(OpsTest, EditToAnUnreachableServerFails)
 {
-    const orvtest::RefusedPort refused;
+    const orvsim::RefusingPort refused;
     ASSERT_NE(refused.port(), 0);
     auto* raw = static_cast<CArdunAgent*>(
         CreateArdunAgent(0, "127.0.0.1", refused.port(), "s", tls(), "admin", "admin", 0, "", ""));

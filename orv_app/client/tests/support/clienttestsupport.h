@@ -1,5 +1,5 @@
-// Waiting helpers, a log capture and a refusing port, shared by every test
-// program of the client. A test that waits for work done on another thread, or for a queued signal, spins here:
+// Waiting helpers shared by every test program of the client. A test that
+// waits for work done on another thread, or for a queued signal, spins here:
 // the calling thread's events are delivered while it waits, so slots and
 // deleteLater calls meant for it run.
 #pragma once
@@ -9,14 +9,9 @@
 #include <QStringList>
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace orvtest {
 
@@ -131,38 +126,5 @@ inline QStringList captureLog(const std::function<void()>& body)
     body();
     return capture.lines();
 }
-
-// A loopback port that refuses connections for as long as this lives. The
-// socket is bound and never listens, so a connect to it is answered with a
-// reset, and the kernel gives the port to nobody else meanwhile. (A port
-// taken and closed again can be handed to another program's listener, or be
-// picked as a connect's own source port, which then connects to itself.)
-class RefusedPort {
-public:
-    RefusedPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~RefusedPort()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    RefusedPort(const RefusedPort&) = delete;
-    RefusedPort& operator=(const RefusedPort&) = delete;
-    // 0 when no port could be bound.
-    uint16_t port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    uint16_t m_port = 0;
-};
 
 } // namespace orvtest
