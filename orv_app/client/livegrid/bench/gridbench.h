@@ -80,7 +80,6 @@ struct TileWatch {
         QObject* player = tile ? tile->property("player").value<QObject*>() : nullptr;
         return player ? player->property("frameRate").toDouble() : -1;
     }
-    double handedMedian() const { return median(handedRates); }
 };
 
 inline TileWatch watchTile(QQuickItem* tile)
