@@ -13,10 +13,11 @@
 namespace {
 // Runs the Python peer (optionally under `wrapper`) while the server serves.
 // Started with fork and exec (ChildProcess), which the thread checker follows.
-QJsonObject runPeer(quint16 port, const QString& mode, const QStringList& wrapper = {})
+QJsonObject runPeer(quint16 port, const QString& mode, const QStringList& wrapper = {},
+                    const QString& peer = QStringLiteral(ORV_TEST_WIRE_PEER))
 {
     QStringList command = wrapper;
-    command << QStringLiteral(ORV_TEST_PYTHON3) << QStringLiteral(ORV_TEST_WIRE_PEER) << mode << QString::number(port);
+    command << QStringLiteral(ORV_TEST_PYTHON3) << peer << mode << QString::number(port);
     QTemporaryDir dir;
     const QString outFile = dir.filePath(QStringLiteral("out")), errFile = dir.filePath(QStringLiteral("err"));
     orvtest::ChildProcess process;
@@ -60,11 +61,22 @@ TEST(AutomationWire, OriginIsRefusedWith1008)
 TEST(AutomationWire, AnotherUserIsRefused)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to run a peer as nobody";
+        GTEST_SKIP() << "needs another user: runs as root, to start its peer as nobody";
+    // The checkout may sit where nobody cannot read it (root's home, 0700):
+    // the peer runs from a copy in a folder of its own that every user reads.
+    QTemporaryDir readable;
+    ASSERT_TRUE(readable.isValid());
+    const QString peer = readable.filePath(QStringLiteral("automation_wire_peer.py"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_TEST_WIRE_PEER), peer));
+    const auto everyoneReads = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                               QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(peer, everyoneReads));
+    ASSERT_TRUE(QFile::setPermissions(readable.path(), everyoneReads | QFileDevice::ExeOwner |
+                                                           QFileDevice::ExeGroup | QFileDevice::ExeOther));
     QAutomationServer server;
     ASSERT_TRUE(server.start());
     const QJsonObject result = runPeer(server.port(), "plain",
-                                       {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+                                       {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"}, peer);
     EXPECT_EQ(result.value("code").toInt(), 1008) << QJsonDocument(result).toJson().constData();
     EXPECT_EQ(result.value("reason").toString(), QStringLiteral("Connections of other users rejected"));
 }
