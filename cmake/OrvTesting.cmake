@@ -1,15 +1,67 @@
+# Test registration. Every test goes through orv_add_test (orv_add_gtest for
+# a GoogleTest program), which runs it under cmake/orv_test_run.py: a program
+# that passed but skipped cases, because this machine lacks what they need (a
+# second user, Xvfb, PulseAudio, a Vulkan device, a render node), or that ran
+# no case at all, is reported to CTest as skipped (SKIP_RETURN_CODE 77), never
+# as passed; a failure keeps its own status. The configure fails when a test
+# is registered with a bare add_test (orv_check_test_registration) or when the
+# system Python the runner and the Python peers need is missing.
+if(ORV_BUILD_TESTS)
+  # /usr/bin/python3, not a virtual environment's: the RTSP camera needs
+  # Debian's GStreamer bindings, and another user must be able to run it.
+  find_program(ORV_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+endif()
+set(ORV_TEST_RUNNER ${CMAKE_CURRENT_LIST_DIR}/orv_test_run.py)
+set(ORV_TEST_SKIP_STATUS 77)
+# The skip reason of OpenGL cases in an offscreen registration whose twin
+# runs the same program under Xvfb.
+set(ORV_SKIP_OPENGL_ELSEWHERE "^needs an X server with OpenGL")
+
+# orv_add_test(NAME <name> COMMAND <program> [<args>...] [WORKING_DIRECTORY <dir>]
+#              [EXPECTED_SKIPS <regex>...])
+# add_test through the runner. <program> may be an executable target.
+# EXPECTED_SKIPS: skip reasons that belong to this registration's design (the
+# OpenGL cases of an offscreen registration whose Xvfb twin runs them); such
+# skips alone leave the test passed.
+function(orv_add_test)
+  cmake_parse_arguments(T "" "NAME;WORKING_DIRECTORY" "COMMAND;EXPECTED_SKIPS" ${ARGN})
+  if(NOT T_NAME OR NOT T_COMMAND)
+    message(FATAL_ERROR "orv_add_test: NAME and COMMAND are needed")
+  endif()
+  list(POP_FRONT T_COMMAND program)
+  if(TARGET ${program})
+    get_target_property(_type ${program} TYPE)
+    if(_type STREQUAL "EXECUTABLE")
+      set(program $<TARGET_FILE:${program}>)
+    endif()
+  endif()
+  set(expected "")
+  foreach(reason IN LISTS T_EXPECTED_SKIPS)
+    list(APPEND expected --expected-skip "${reason}")
+  endforeach()
+  set(where "")
+  if(T_WORKING_DIRECTORY)
+    set(where WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${ORV_SYSTEM_PYTHON3} ${ORV_TEST_RUNNER} ${expected} -- ${program} ${T_COMMAND}
+           ${where})
+  set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE ${ORV_TEST_SKIP_STATUS})
+  set_property(GLOBAL APPEND PROPERTY ORV_REGISTERED_TESTS ${T_NAME})
+endfunction()
+
 # orv_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
-#               [ENV <VAR=value...>] [TIMEOUT <seconds>] [RESOURCE_LOCK <names...>])
+#               [ENV <VAR=value...>] [TIMEOUT <seconds>] [RESOURCE_LOCK <names...>]
+#               [EXPECTED_SKIPS <regex...>])
 # One GoogleTest program registered as one CTest test. Tests run offscreen unless
 # they start their own Xvfb. Tests of the client carry the label "client".
 function(orv_add_gtest name)
   if(NOT ORV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;RESOURCE_LOCK;EXPECTED_SKIPS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
+  orv_add_test(NAME ${name} COMMAND ${name} EXPECTED_SKIPS ${T_EXPECTED_SKIPS})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -25,5 +77,29 @@ function(orv_add_gtest name)
   endif()
   if(T_RESOURCE_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  endif()
+endfunction()
+
+# Called once the whole tree is read: every test must have come through
+# orv_add_test, or its skips would be reported as passes.
+function(orv_check_test_registration)
+  get_property(registered GLOBAL PROPERTY ORV_REGISTERED_TESTS)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  set(bare "")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(tests DIRECTORY ${dir} PROPERTY TESTS)
+    foreach(test IN LISTS tests)
+      if(NOT test IN_LIST registered)
+        list(APPEND bare ${test})
+      endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+  endwhile()
+  if(bare)
+    list(JOIN bare ", " bare)
+    message(FATAL_ERROR "Tests registered with a bare add_test (use orv_add_test or orv_add_gtest, so a "
+                        "skipped case is reported as skipped): ${bare}")
   endif()
 endfunction()

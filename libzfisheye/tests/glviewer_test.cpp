@@ -37,7 +37,7 @@ public:
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) {
-            g_skip = QStringLiteral("Xvfb is not installed");
+            g_skip = QStringLiteral("needs Xvfb, which is not installed");
             return;
         }
         g_xvfb = new QProcess;
@@ -45,7 +45,7 @@ public:
                              QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
                              QStringLiteral("tcp")});
         if (!g_xvfb->waitForStarted(5000)) {
-            g_skip = QStringLiteral("Xvfb did not start");
+            g_skip = QStringLiteral("needs Xvfb, which did not start");
             return;
         }
         QByteArray out;
@@ -56,7 +56,7 @@ public:
             out += g_xvfb->readAllStandardOutput();
         }
         if (!out.contains('\n')) {
-            g_skip = QStringLiteral("Xvfb reported no display");
+            g_skip = QStringLiteral("needs Xvfb, which reported no display");
             return;
         }
         qputenv("DISPLAY", ":" + out.trimmed());

@@ -194,7 +194,7 @@ TEST_F(HwDevice, SuppliedDeviceOfAnotherTypeIsRefused)
 {
     AVBufferRef* vulkan = Vulkan();
     if (!vulkan)
-        GTEST_SKIP() << "no Vulkan device (mesa-vulkan-drivers' lavapipe) here";
+        GTEST_SKIP() << "needs a Vulkan device (mesa-vulkan-drivers' lavapipe): none here";
     struct Case {
         ffmpeg::HwAccelInit init;
         const char* name;
@@ -222,7 +222,7 @@ TEST_F(HwDevice, RenegotiationReleasesTheOldDevice)
 {
     AVBufferRef* vulkan = Vulkan();
     if (!vulkan)
-        GTEST_SKIP() << "no Vulkan device (mesa-vulkan-drivers' lavapipe) here";
+        GTEST_SKIP() << "needs a Vulkan device (mesa-vulkan-drivers' lavapipe): none here";
     Install(record, vulkan);
     ctx->hw_device_ctx = av_buffer_ref(vulkan);
     EXPECT_EQ(av_buffer_get_ref_count(vulkan), 3);
@@ -238,7 +238,7 @@ TEST_F(HwDevice, RetrieveHwFrameCopiesExactly)
 {
     AVBufferRef* vulkan = Vulkan();
     if (!vulkan)
-        GTEST_SKIP() << "no Vulkan device (mesa-vulkan-drivers' lavapipe) here";
+        GTEST_SKIP() << "needs a Vulkan device (mesa-vulkan-drivers' lavapipe): none here";
     constexpr int W = 64, H = 48;
     AVBufferRef* framesRef = Nv12Frames(vulkan, W, H);
     ASSERT_NE(framesRef, nullptr);
@@ -388,7 +388,7 @@ TEST(HwFrames, EncoderInputEqualsItsSoftwareCopy)
     constexpr int W = 320, H = 240;
     AVBufferRef* vulkan = Vulkan();
     if (!vulkan)
-        GTEST_SKIP() << "no Vulkan device (mesa-vulkan-drivers' lavapipe) here";
+        GTEST_SKIP() << "needs a Vulkan device (mesa-vulkan-drivers' lavapipe): none here";
     AVBufferRef* framesRef = Nv12Frames(vulkan, W, H);
     ASSERT_NE(framesRef, nullptr);
 

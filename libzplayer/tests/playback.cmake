@@ -51,6 +51,9 @@ orv_add_gtest(playback_player_dlopen_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback_player_dlopen_test.cpp
   LIBS zcom orv_simfixture ${CMAKE_DL_LIBS}
   LABELS libzplayer simulator threaded
+  # Rows of the player table a case does not apply to.
+  EXPECTED_SKIPS "^the same player object as MediaPlayer2$" "^automatic playback through a Center only$"
+    "^the first generation's session player only$"
   TIMEOUT 600)
 target_include_directories(playback_player_dlopen_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../include)
 add_dependencies(playback_player_dlopen_test zplayer)

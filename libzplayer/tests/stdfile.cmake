@@ -25,10 +25,7 @@ target_include_directories(fileplayers_dlopen_test PRIVATE ${CMAKE_CURRENT_LIST_
   ${CMAKE_CURRENT_SOURCE_DIR}/../include ${CMAKE_CURRENT_SOURCE_DIR}/.. ${CMAKE_CURRENT_SOURCE_DIR}/../player)
 add_dependencies(fileplayers_dlopen_test zplayer)
 # Its RTSP case runs the simulator's camera under the system interpreter.
-find_program(ORV_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
-if(ORV_SYSTEM_PYTHON3)
-  target_compile_definitions(fileplayers_dlopen_test PRIVATE
-    ORV_TEST_SYSTEM_PYTHON3="${ORV_SYSTEM_PYTHON3}"
-    ORV_TEST_SIMULATOR_DIR="${PROJECT_SOURCE_DIR}/simulator"
-    ORV_TEST_MEDIA_CACHE="${PROJECT_BINARY_DIR}/simulator/media-cache")
-endif()
+target_compile_definitions(fileplayers_dlopen_test PRIVATE
+  ORV_TEST_SYSTEM_PYTHON3="${ORV_SYSTEM_PYTHON3}"
+  ORV_TEST_SIMULATOR_DIR="${PROJECT_SOURCE_DIR}/simulator"
+  ORV_TEST_MEDIA_CACHE="${PROJECT_BINARY_DIR}/simulator/media-cache")

@@ -9,7 +9,7 @@ if(NOT Python3_EXECUTABLE)
   find_package(Python3 COMPONENTS Interpreter REQUIRED)
 endif()
 
-add_test(NAME sim_accelerator
+orv_add_test(NAME sim_accelerator
          COMMAND ${Python3_EXECUTABLE} -m unittest -v test_accelerator
          WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
 set_tests_properties(sim_accelerator PROPERTIES

@@ -20,7 +20,7 @@ function(_orv_live_python name script)
   if(NOT L_TIMEOUT)
     set(L_TIMEOUT 240)
   endif()
-  add_test(NAME ${name}
+  orv_add_test(NAME ${name}
            COMMAND ${Python3_EXECUTABLE} -m unittest -v ${script}
            WORKING_DIRECTORY ${_orv_live_dir})
   set_tests_properties(${name} PROPERTIES

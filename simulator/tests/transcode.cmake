@@ -8,7 +8,7 @@ if(NOT Python3_EXECUTABLE)
   find_package(Python3 COMPONENTS Interpreter REQUIRED)
 endif()
 
-add_test(NAME sim_transcode
+orv_add_test(NAME sim_transcode
          COMMAND ${Python3_EXECUTABLE} -m unittest -v test_transcode
          WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
 set_tests_properties(sim_transcode PROPERTIES

@@ -289,7 +289,8 @@ class Registry(unittest.TestCase):
                     self.assertNotIn("instances", r["data"])
         run(go())
 
-    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "needs root to run a peer as nobody")
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
+                         "needs another user: runs as root, to start a peer as nobody")
     def test_other_user_is_refused(self):
         async def register_owner():
             async with connect(9143) as owner:

@@ -1,7 +1,7 @@
 # Action icons of video cells: the icon layer and its editor over a data
 # service on the simulator's demo server (its relay switches answer), and the
 # camera tile on the real grid.
-if(ORV_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+if(ORV_BUILD_TESTS)
   orv_add_gtest(livegrid_actionicon_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_actionicon_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
     LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick

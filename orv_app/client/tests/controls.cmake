@@ -13,7 +13,7 @@ if(ORV_BUILD_TESTS)
   target_link_libraries(controls_qml_test PRIVATE
     Qt6::QuickTest Qt6::Test Qt6::Quick Qt6::QuickControls2 Qt6::Qml)
   orv_add_controls_resources(controls_qml_test)
-  add_test(NAME controls_qml_test COMMAND controls_qml_test)
+  orv_add_test(NAME controls_qml_test COMMAND controls_qml_test)
   # Label "client": the drawn controls leave Qt Quick's software textures and
   # raster engines to the process end, which the leak check reports with no
   # frame of ours (scripts/test.sh).
@@ -25,7 +25,7 @@ endif()
 
 # The shared feature components that read the session, over a real session
 # on the simulator (documents from the same resource list).
-if(ORV_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+if(ORV_BUILD_TESTS)
   orv_add_gtest(components_session_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/components_session_test.cpp
     LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui Qt6::Quick

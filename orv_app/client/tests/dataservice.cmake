@@ -4,30 +4,28 @@ orv_add_gtest(dataservice_login_test
   LIBS orv_dataservice Qt6::Test
   TIMEOUT 60
   RESOURCE_LOCK agent_loopback_ports)
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(dataservice_session_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_session_test.cpp
-    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 180)
-  orv_add_gtest(dataservice_localmulti_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_localmulti_test.cpp
-    LIBS orv_dataservice orv_simfixture orv_client_testsupport nlohmann_json::nlohmann_json Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 180)
-  orv_add_gtest(dataservice_failover_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_failover_test.cpp
-    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 180)
-  orv_add_gtest(dataservice_channels_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_channels_test.cpp
-    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 120)
-  if(TARGET dataservice_tasks_test)
-    set_target_properties(dataservice_tasks_test PROPERTIES AUTOMOC ON)
-  endif()
+orv_add_gtest(dataservice_session_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_session_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 180)
+orv_add_gtest(dataservice_localmulti_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_localmulti_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport nlohmann_json::nlohmann_json Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 180)
+orv_add_gtest(dataservice_failover_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_failover_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 180)
+orv_add_gtest(dataservice_channels_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_channels_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 120)
+if(TARGET dataservice_tasks_test)
+  set_target_properties(dataservice_tasks_test PROPERTIES AUTOMOC ON)
 endif()
 if(ORV_BUILD_TESTS)
   add_executable(dataservice_watchdog_child ${CMAKE_CURRENT_LIST_DIR}/dataservice_watchdog_child.cpp)
@@ -42,119 +40,93 @@ orv_add_gtest(dataservice_watchdog_test
 if(TARGET dataservice_watchdog_test)
   add_dependencies(dataservice_watchdog_test dataservice_watchdog_child)
 endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(dataservice_pin_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_pin_test.cpp
-    LIBS orv_dataservice orv_simfixture Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 120)
-  if(TARGET dataservice_tasks_test)
-    set_target_properties(dataservice_tasks_test PROPERTIES AUTOMOC ON)
-  endif()
+orv_add_gtest(dataservice_pin_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_pin_test.cpp
+  LIBS orv_dataservice orv_simfixture Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 120)
+if(TARGET dataservice_tasks_test)
+  set_target_properties(dataservice_tasks_test PROPERTIES AUTOMOC ON)
 endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(dataservice_queries_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_queries_test.cpp
-    LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 180)
+orv_add_gtest(dataservice_queries_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_queries_test.cpp
+  LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 180)
+orv_add_gtest(dataservice_signin_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_signin_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 180)
+orv_add_gtest(dataservice_client_launch_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_client_launch_test.cpp
+  LIBS orv_simfixture Qt6::Core
+  LABELS xvfb
+  TIMEOUT 300)
+if(TARGET dataservice_client_launch_test)
+  add_dependencies(dataservice_client_launch_test OrvProClient)
 endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(dataservice_signin_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_signin_test.cpp
-    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 180)
+find_package(Qt6 REQUIRED COMPONENTS Quick)
+orv_add_gtest(dataservice_trust_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_trust_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui Qt6::Quick
+  LABELS dataservice
+  TIMEOUT 180)
+orv_add_gtest(dataservice_serverinfo_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_serverinfo_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 60)
+orv_add_gtest(dataservice_actionicon_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_actionicon_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport nlohmann_json::nlohmann_json Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 120)
+orv_add_gtest(dataservice_views_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_views_test.cpp
+  LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 180)
+orv_add_gtest(dataservice_emaps_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_emaps_test.cpp
+  LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 180)
+orv_add_gtest(dataservice_eventfilter_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_eventfilter_test.cpp
+  LIBS orv_registry orv_dataservice orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 60)
+orv_add_gtest(dataservice_resources_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_resources_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 180)
+orv_add_gtest(dataservice_timezone_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_timezone_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 60)
+orv_add_gtest(dataservice_relay_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_relay_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 120)
+# The background task list fed by server notices and the time-lapse client.
+orv_add_gtest(dataservice_tasks_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_tasks_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 120)
+if(TARGET dataservice_tasks_test)
+  set_target_properties(dataservice_tasks_test PROPERTIES AUTOMOC ON)
 endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(dataservice_client_launch_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_client_launch_test.cpp
-    LIBS orv_simfixture Qt6::Core
-    LABELS xvfb
-    TIMEOUT 300)
-  if(TARGET dataservice_client_launch_test)
-    add_dependencies(dataservice_client_launch_test OrvProClient)
-  endif()
-endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  find_package(Qt6 REQUIRED COMPONENTS Quick)
-  orv_add_gtest(dataservice_trust_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_trust_test.cpp
-    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui Qt6::Quick
-    LABELS dataservice
-    TIMEOUT 180)
-endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(dataservice_serverinfo_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_serverinfo_test.cpp
-    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 60)
-  orv_add_gtest(dataservice_actionicon_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_actionicon_test.cpp
-    LIBS orv_dataservice orv_simfixture orv_client_testsupport nlohmann_json::nlohmann_json Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 120)
-endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(dataservice_views_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_views_test.cpp
-    LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 180)
-endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(dataservice_emaps_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_emaps_test.cpp
-    LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 180)
-endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(dataservice_eventfilter_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_eventfilter_test.cpp
-    LIBS orv_registry orv_dataservice orv_client_testsupport Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 60)
-  orv_add_gtest(dataservice_resources_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_resources_test.cpp
-    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 180)
-endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(dataservice_timezone_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_timezone_test.cpp
-    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 60)
-endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(dataservice_relay_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_relay_test.cpp
-    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 120)
-endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  # The background task list fed by server notices and the time-lapse client.
-  orv_add_gtest(dataservice_tasks_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_tasks_test.cpp
-    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 120)
-  if(TARGET dataservice_tasks_test)
-    set_target_properties(dataservice_tasks_test PROPERTIES AUTOMOC ON)
-  endif()
-endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  # Camera commands against a scripted session box.
-  orv_add_gtest(dataservice_ptz_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_ptz_test.cpp
-    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 120)
-endif()
+# Camera commands against a scripted session box.
+orv_add_gtest(dataservice_ptz_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_ptz_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 120)
 
 # The restore URL read back by the launch-URL reader, and extra-screen
 # processes (the test program started again records what it got).
@@ -166,34 +138,28 @@ orv_add_gtest(dataservice_relaunch_test
 if(TARGET dataservice_relaunch_test)
   set_target_properties(dataservice_relaunch_test PROPERTIES AUTOMOC ON)
 endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(dataservice_logs_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_logs_test.cpp
-    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 180)
-endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(dataservice_routes_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_routes_test.cpp
-    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 120)
-endif()
+orv_add_gtest(dataservice_logs_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_logs_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 180)
+orv_add_gtest(dataservice_routes_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_routes_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 120)
 # Figures of a Center sign-in through the data service over a generated
 # Center (servers x cameras, with or without the servers' lists in the
 # Center's quick data); see the program's head. Not a test.
-if(ORV_BUILD_BENCHMARKS AND ORV_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+if(ORV_BUILD_BENCHMARKS AND ORV_BUILD_TESTS)
   add_executable(dataservice_center_bench ${CMAKE_CURRENT_LIST_DIR}/dataservice_center_bench.cpp)
   target_link_libraries(dataservice_center_bench PRIVATE orv_dataservice orv_simfixture orv_client_testsupport Qt6::Gui)
 endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(dataservice_routes_center_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_routes_center_test.cpp
-    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
-    LABELS dataservice
-    TIMEOUT 120)
-endif()
+orv_add_gtest(dataservice_routes_center_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_routes_center_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 120)
 orv_add_gtest(dataservice_dumplog_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_dumplog_test.cpp
   LIBS orv_dataservice Qt6::Gui
@@ -201,10 +167,8 @@ orv_add_gtest(dataservice_dumplog_test
   TIMEOUT 60)
 # The request to the local web plug-in that opens a playback page, against a
 # secure WebSocket server on 127.0.0.1 with a certificate made by openssl.
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(dataservice_webplugin_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_webplugin_test.cpp
-    LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui Qt6::WebSockets
-    LABELS dataservice
-    TIMEOUT 120)
-endif()
+orv_add_gtest(dataservice_webplugin_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_webplugin_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui Qt6::WebSockets
+  LABELS dataservice
+  TIMEOUT 120)

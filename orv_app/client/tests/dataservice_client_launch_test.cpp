@@ -25,10 +25,10 @@ protected:
     void SetUp() override
     {
         if (!orvtest::XvfbDisplay::available())
-            GTEST_SKIP() << "Xvfb is not installed";
+            GTEST_SKIP() << "needs Xvfb, which is not installed";
         ASSERT_TRUE(m_home.isValid());
         m_display = m_xvfb.start();
-        ASSERT_FALSE(m_display.isEmpty()) << "Xvfb reported no display";
+        ASSERT_FALSE(m_display.isEmpty()) << "needs Xvfb, which reported no display";
     }
 
     void TearDown() override { m_xvfb.stop(); }

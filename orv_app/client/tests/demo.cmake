@@ -1,8 +1,7 @@
 # The README's main job end to end: scripts/demo.sh on an Xvfb display, four
 # live tiles read through the frame-number strips of the demo clips.
-find_program(ORV_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(ORV_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/test_demo_endtoend.py)
-  add_test(NAME client_demo_endtoend_test
+  orv_add_test(NAME client_demo_endtoend_test
            COMMAND ${ORV_SYSTEM_PYTHON3} -m unittest -v test_demo_endtoend
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(client_demo_endtoend_test PROPERTIES TIMEOUT 600 LABELS "client;xvfb"

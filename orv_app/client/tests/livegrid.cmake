@@ -20,7 +20,7 @@ if(ORV_BUILD_TESTS)
     TIMEOUT 240)
   if(TARGET livegrid_live_test)
     add_dependencies(livegrid_live_test zplayer)
-    add_test(NAME livegrid_live_xvfb_test
+    orv_add_test(NAME livegrid_live_xvfb_test
       COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:livegrid_live_test>)
     set_tests_properties(livegrid_live_xvfb_test PROPERTIES TIMEOUT 240 LABELS "livegrid;simulator;xvfb;client"
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
@@ -29,54 +29,47 @@ endif()
 
 # AI detections of the camera reach its tile's overlay: the data service on
 # the simulator's demo server with nats-server and an AI service list.
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(livegrid_ai_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_ai_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
-    LIBS orv_registry orv_dataservice orv_serverautonomy orv_aiservices orv_nats orv_ondeviceai orv_simfixture
-         orv_client_testsupport Qt6::Test Qt6::Quick
-    LABELS livegrid dataservice nats
-    TIMEOUT 180
-    ENV QT_QUICK_CONTROLS_STYLE=Basic)
-  if(TARGET livegrid_ai_test)
-    add_dependencies(livegrid_ai_test zplayer)
-  endif()
+orv_add_gtest(livegrid_ai_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_ai_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
+  LIBS orv_registry orv_dataservice orv_serverautonomy orv_aiservices orv_nats orv_ondeviceai orv_simfixture
+       orv_client_testsupport Qt6::Test Qt6::Quick
+  LABELS livegrid dataservice nats
+  TIMEOUT 180
+  ENV QT_QUICK_CONTROLS_STYLE=Basic)
+if(TARGET livegrid_ai_test)
+  add_dependencies(livegrid_ai_test zplayer)
 endif()
 
 # The tile's PTZ panels, caption-bar buttons and overlays on the demo server,
 # with live pictures through libzplayer.so.
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(livegrid_tile_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_tile_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
-    LIBS orv_registry orv_dataservice orv_ptz orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
-    LABELS livegrid simulator
-    TIMEOUT 240
-    ENV QT_QUICK_CONTROLS_STYLE=Basic)
-  if(TARGET livegrid_tile_test)
-    add_dependencies(livegrid_tile_test zplayer)
-  endif()
+orv_add_gtest(livegrid_tile_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_tile_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
+  LIBS orv_registry orv_dataservice orv_ptz orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  LABELS livegrid simulator
+  TIMEOUT 240
+  ENV QT_QUICK_CONTROLS_STYLE=Basic)
+if(TARGET livegrid_tile_test)
+  add_dependencies(livegrid_tile_test zplayer)
 endif()
 
 # The grid's two-way talk (tone file as the microphone, the simulator's
 # putaudiostream.cgi), live-audio ducking, sync, seek and exclusive mode on
 # the demo server with live players through libzplayer.so.
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(livegrid_talk_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_talk_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
-    LIBS orv_registry orv_dataservice orv_talk orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
-    LABELS livegrid simulator
-    TIMEOUT 300
-    ENV QT_QUICK_CONTROLS_STYLE=Basic)
-  if(TARGET livegrid_talk_test)
-    add_dependencies(livegrid_talk_test zplayer)
-  endif()
+orv_add_gtest(livegrid_talk_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_talk_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
+  LIBS orv_registry orv_dataservice orv_talk orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  LABELS livegrid simulator
+  TIMEOUT 300
+  ENV QT_QUICK_CONTROLS_STYLE=Basic)
+if(TARGET livegrid_talk_test)
+  add_dependencies(livegrid_talk_test zplayer)
 endif()
 
 # Web-page and RTSP tiles on the grid in a real web engine, against the
 # simulator's page server and the stream players' RTSP camera. Registered
 # twice: offscreen, and under Xvfb (OpenGL through Mesa).
 find_package(Qt6 COMPONENTS WebEngineQuick)
-find_program(ORV_SYSTEM_PYTHON3_FOR_GRID python3 PATHS /usr/bin NO_DEFAULT_PATH)
-if(ORV_BUILD_TESTS AND TARGET Qt6::WebEngineQuick AND ORV_SYSTEM_PYTHON3_FOR_GRID)
+if(ORV_BUILD_TESTS AND TARGET Qt6::WebEngineQuick)
   orv_add_gtest(livegrid_web_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_web_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
     LIBS orv_registry orv_simfixture orv_client_testsupport Qt6::Test Qt6::Network Qt6::WebEngineQuick
@@ -90,7 +83,7 @@ if(ORV_BUILD_TESTS AND TARGET Qt6::WebEngineQuick AND ORV_SYSTEM_PYTHON3_FOR_GRI
     target_compile_definitions(livegrid_web_test PRIVATE
       ORV_TEST_SIMULATOR_DIR="${PROJECT_SOURCE_DIR}/simulator"
       ORV_TEST_MEDIA_CACHE="${PROJECT_BINARY_DIR}/simulator/media-cache")
-    add_test(NAME livegrid_web_xvfb_test
+    orv_add_test(NAME livegrid_web_xvfb_test
       COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:livegrid_web_test>)
     set_tests_properties(livegrid_web_xvfb_test PROPERTIES TIMEOUT 400 LABELS "livegrid;simulator;xvfb;client"
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=0:check_initialization_order=1;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
@@ -100,7 +93,7 @@ endif()
 # The live stream item (its player streaming from the simulator's demo server
 # through libzplayer.so) and the sequential and separate view popups,
 # offscreen on the signed-in data service.
-if(ORV_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+if(ORV_BUILD_TESTS)
   orv_add_gtest(livestream_popups_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/livestream_popups_test.cpp
     LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
@@ -114,7 +107,7 @@ endif()
 
 # The display-assignment view and its tab variant on three offscreen screens
 # over the demo server; the secondary process is this program started again.
-if(ORV_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+if(ORV_BUILD_TESTS)
   orv_add_gtest(livegrid_multiscreen_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_multiscreen_test.cpp
     LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick Qt6::WebSockets
@@ -125,7 +118,7 @@ endif()
 
 # The time-divided playback window offscreen over the demo server, its tiles
 # playing the recordings through libzplayer.so.
-if(ORV_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
+if(ORV_BUILD_TESTS)
   orv_add_gtest(livegrid_timedivided_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_timedivided_test.cpp
     LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
@@ -140,18 +133,17 @@ endif()
 # A saved 360-degree view restored on a real tile: the simulator's
 # equirectangular camera (livegrid_view360.json) on the grid under Xvfb
 # (OpenGL through Mesa: the projection renderers); offscreen it skips.
-if(EXISTS ${PROJECT_SOURCE_DIR}/simulator/fixture/SimulatorFixture.h)
-  orv_add_gtest(livegrid_view360_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_view360_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
-    LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
-    LABELS livegrid simulator
-    TIMEOUT 180
-    ENV QT_QUICK_CONTROLS_STYLE=Basic)
-  if(TARGET livegrid_view360_test)
-    add_dependencies(livegrid_view360_test zplayer)
-    add_test(NAME livegrid_view360_xvfb_test
-      COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:livegrid_view360_test>)
-    set_tests_properties(livegrid_view360_xvfb_test PROPERTIES TIMEOUT 180 LABELS "livegrid;simulator;xvfb;client"
-      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
-  endif()
+orv_add_gtest(livegrid_view360_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/livegrid_view360_test.cpp ${CMAKE_CURRENT_LIST_DIR}/livegrid_testsupport.cpp
+  LIBS orv_registry orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Quick
+  LABELS livegrid simulator
+  TIMEOUT 180
+  EXPECTED_SKIPS ${ORV_SKIP_OPENGL_ELSEWHERE}
+  ENV QT_QUICK_CONTROLS_STYLE=Basic)
+if(TARGET livegrid_view360_test)
+  add_dependencies(livegrid_view360_test zplayer)
+  orv_add_test(NAME livegrid_view360_xvfb_test
+    COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:livegrid_view360_test>)
+  set_tests_properties(livegrid_view360_xvfb_test PROPERTIES TIMEOUT 180 LABELS "livegrid;simulator;xvfb;client"
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;QT_QUICK_CONTROLS_STYLE=Basic;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endif()

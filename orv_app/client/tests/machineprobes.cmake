@@ -12,7 +12,7 @@ foreach(variant IN ITEMS mesa gl20)
   if(variant STREQUAL "gl20")
     set(override ";MESA_GL_VERSION_OVERRIDE=2.0")
   endif()
-  add_test(NAME machineprobes_gl_${variant}_xvfb_test
+  orv_add_test(NAME machineprobes_gl_${variant}_xvfb_test
     COMMAND xvfb-run -a -s "-screen 0 640x480x24" $<TARGET_FILE:machineprobes_gl_test>)
   set_tests_properties(machineprobes_gl_${variant}_xvfb_test PROPERTIES TIMEOUT 60 LABELS "client;xvfb;mesa"
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1${override}")

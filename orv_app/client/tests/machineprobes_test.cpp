@@ -218,7 +218,7 @@ TEST(HwAccelChecker, ProbesThisMachinesRenderNodes)
     const QStringList present =
         QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files);
     if (present.isEmpty())
-        GTEST_SKIP() << "no /dev/dri render node on this machine";
+        GTEST_SKIP() << "needs a render node (/dev/dri): none on this machine";
     for (const auto& n : nodes)
         EXPECT_TRUE(n.path.startsWith(QLatin1String("/dev/dri/renderD")));
 }

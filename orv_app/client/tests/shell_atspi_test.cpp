@@ -33,7 +33,7 @@ bool runUnderAtSpi(const QString& script, const QStringList& args, const QProces
     EXPECT_TRUE(home.isValid());
     orvtest::XvfbDisplay xvfb;
     const QString display = xvfb.start();
-    EXPECT_FALSE(display.isEmpty()) << "Xvfb reported no display";
+    EXPECT_FALSE(display.isEmpty()) << "needs Xvfb, which reported no display";
     if (display.isEmpty() || !home.isValid())
         return false;
 
@@ -78,7 +78,7 @@ bool runUnderAtSpi(const QString& script, const QStringList& args, const QProces
 QString missingTools()
 {
     if (!orvtest::XvfbDisplay::available())
-        return QStringLiteral("Xvfb is not installed");
+        return QStringLiteral("needs Xvfb, which is not installed");
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty() ||
         !QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
         return QStringLiteral("dbus-run-session or at-spi2-core is not installed");

@@ -51,7 +51,7 @@ public:
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) {
-            g_skip = QStringLiteral("Xvfb is not installed");
+            g_skip = QStringLiteral("needs Xvfb, which is not installed");
             return;
         }
         g_home = new QTemporaryDir;
@@ -67,7 +67,7 @@ public:
                              QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
                              QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!g_xvfb->waitForStarted(5000)) {
-            g_skip = QStringLiteral("Xvfb did not start");
+            g_skip = QStringLiteral("needs Xvfb, which did not start");
             return;
         }
         QByteArray out;
@@ -78,7 +78,7 @@ public:
             out += g_xvfb->readAllStandardOutput();
         }
         if (!out.contains('\n')) {
-            g_skip = QStringLiteral("Xvfb reported no display");
+            g_skip = QStringLiteral("needs Xvfb, which reported no display");
             return;
         }
         const QByteArray display = ":" + out.trimmed();

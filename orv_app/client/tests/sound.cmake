@@ -32,7 +32,7 @@ if(ORV_BUILD_TESTS)
   set_target_properties(sound_qml_test PROPERTIES AUTOMOC ON)
   target_compile_definitions(sound_qml_test PRIVATE QUICK_TEST_SOURCE_DIR="${_sound_qml_tests}")
   target_link_libraries(sound_qml_test PRIVATE orv_sound orv_client_testsupport Qt6::QuickTest Qt6::Qml)
-  add_test(NAME sound_qml_test COMMAND sound_qml_test)
+  orv_add_test(NAME sound_qml_test COMMAND sound_qml_test)
   set_tests_properties(sound_qml_test PROPERTIES
     TIMEOUT 120
     LABELS client

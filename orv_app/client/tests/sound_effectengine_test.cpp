@@ -78,7 +78,7 @@ protected:
     void SetUp() override
     {
         if (!g_pulse->ready())
-            GTEST_SKIP() << "no PulseAudio server could be started";
+            GTEST_SKIP() << "needs PulseAudio: no server could be started";
     }
 };
 

@@ -110,7 +110,7 @@ class DemoEndToEnd(unittest.TestCase):
     def setUp(self):
         for tool in ("Xvfb", "ffmpeg"):
             if shutil.which(tool) is None:
-                self.skipTest(f"{tool} is not installed")
+                self.skipTest(f"needs {tool}, which is not installed")
         self.binary = os.environ.get("ORV_BINARY_DIR")
         if not self.binary or not os.path.isfile(os.path.join(self.binary, "bin", "OrvProClient")):
             self.skipTest("no client build given (ORV_BINARY_DIR)")

@@ -44,9 +44,10 @@ orv_add_gtest(videoplayer_render_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_render_test.cpp
   LIBS orv_videoplayer orv_client_testsupport Qt6::Test PkgConfig::ORV_TEST_SWSCALE
   LABELS videoplayer
+  EXPECTED_SKIPS ${ORV_SKIP_OPENGL_ELSEWHERE}
   TIMEOUT 60)
 if(TARGET videoplayer_render_test)
-  add_test(NAME videoplayer_render_xvfb_test
+  orv_add_test(NAME videoplayer_render_xvfb_test
     COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:videoplayer_render_test>)
   set_tests_properties(videoplayer_render_xvfb_test PROPERTIES TIMEOUT 90 LABELS "videoplayer;xvfb;client"
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
@@ -60,9 +61,10 @@ orv_add_gtest(videoplayer_projection_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_projection_test.cpp
   LIBS orv_videoplayer orv_client_testsupport PkgConfig::ORV_TEST_SWSCALE
   LABELS videoplayer
+  EXPECTED_SKIPS ${ORV_SKIP_OPENGL_ELSEWHERE}
   TIMEOUT 60)
 if(TARGET videoplayer_projection_test)
-  add_test(NAME videoplayer_projection_xvfb_test
+  orv_add_test(NAME videoplayer_projection_xvfb_test
     COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:videoplayer_projection_test>)
   set_tests_properties(videoplayer_projection_xvfb_test PROPERTIES TIMEOUT 90 LABELS "videoplayer;xvfb;client"
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
@@ -80,13 +82,13 @@ if(TARGET videoplayer_player_test)
   add_dependencies(videoplayer_player_test zplayer)
   # Its SIP information stand-in is a QObject of the test's own.
   set_target_properties(videoplayer_player_test PROPERTIES AUTOMOC ON)
-  add_test(NAME videoplayer_player_software_test COMMAND videoplayer_player_test --gtest_filter=-*.Stress*)
-  add_test(NAME videoplayer_player_xvfb_test
+  orv_add_test(NAME videoplayer_player_software_test COMMAND videoplayer_player_test --gtest_filter=-*.Stress*)
+  orv_add_test(NAME videoplayer_player_xvfb_test
     COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:videoplayer_player_test> --gtest_filter=-*.Stress*)
   # Players started, stopped and deleted in a loop: its own row, run under
   # the thread sanitizer too ("threaded"). That run builds its rows by name,
   # so the row has a build target of its own: the same program.
-  add_test(NAME videoplayer_player_stress_test COMMAND videoplayer_player_test --gtest_filter=*.Stress*)
+  orv_add_test(NAME videoplayer_player_stress_test COMMAND videoplayer_player_test --gtest_filter=*.Stress*)
   add_custom_target(videoplayer_player_stress_test)
   add_dependencies(videoplayer_player_stress_test videoplayer_player_test)
   set(_env ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR} ORV_BINARY_DIR=${PROJECT_BINARY_DIR})

@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         if (!g_pulse || !g_pulse->ready())
-            GTEST_SKIP() << "no PulseAudio server (packages pulseaudio, pulseaudio-utils)";
+            GTEST_SKIP() << "needs PulseAudio: no server (packages pulseaudio, pulseaudio-utils)";
         m_thread.setObjectName(QStringLiteral("Audio"));
         m_thread.start();
         m_audio = new AudioPlayer;
@@ -152,7 +152,7 @@ TEST_F(AudioTest, OutputListNoticeWithTheSameDefaultKeepsTheSink)
 TEST(AudioLifetime, ReleasedAndDeletedInOneTurnOfTheEventLoop)
 {
     if (!g_pulse || !g_pulse->ready())
-        GTEST_SKIP() << "no PulseAudio server (packages pulseaudio, pulseaudio-utils)";
+        GTEST_SKIP() << "needs PulseAudio: no server (packages pulseaudio, pulseaudio-utils)";
     // A player whose stream is released and which is deleted at once queues
     // the release, then the AudioPlayer's deletion. A sink's destructor runs
     // the event loop, which can deliver that deletion while the release is

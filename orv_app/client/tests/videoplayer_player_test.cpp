@@ -253,7 +253,7 @@ TEST_F(PlayerTest, LoadBalancerStepsALiveCameraDownAndLetsItGo)
 TEST_F(PlayerTest, CameraSoundIsPlayedOnTheDefaultOutput)
 {
     if (!g_pulse || !g_pulse->ready())
-        GTEST_SKIP() << "no PulseAudio server (packages pulseaudio, pulseaudio-utils)";
+        GTEST_SKIP() << "needs PulseAudio: no server (packages pulseaudio, pulseaudio-utils)";
     // Channel 4 sends AAC (a 440 Hz tone at an eighth of full scale, RMS
     // about 2900); the engine decodes it to PCM and the player plays it.
     ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("4"));
@@ -1247,7 +1247,7 @@ TEST_F(PlayerTest, APlayOrPauseAskedWhileASeekBuffersIsWhatTheSeekEndsIn)
 TEST_F(PlayerTest, IntercomTalkGatesTheCameraSound)
 {
     if (!g_pulse || !g_pulse->ready())
-        GTEST_SKIP() << "no PulseAudio server (packages pulseaudio, pulseaudio-utils)";
+        GTEST_SKIP() << "needs PulseAudio: no server (packages pulseaudio, pulseaudio-utils)";
     // The player follows the session's SIP information through the data
     // service, as in the program.
     ZoltDataService* ds = ZoltDataService::instance();

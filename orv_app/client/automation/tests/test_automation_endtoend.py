@@ -57,7 +57,7 @@ async def rpc(ws, method, params=None, rid="1"):
 class AutomationEndToEnd(unittest.TestCase):
     def setUp(self):
         if shutil.which("Xvfb") is None:
-            self.skipTest("Xvfb is not installed")
+            self.skipTest("needs Xvfb, which is not installed")
         self.client = os.environ.get("ORV_CLIENT_BIN", "")
         if not os.path.isfile(self.client) or not agent_harness.AGENT:
             self.skipTest("no client or agent build given (ORV_CLIENT_BIN, ORV_AGENT_BIN)")
