@@ -50,9 +50,28 @@ def transport_name(lower) -> str:
     return "unknown"
 
 
+_reader_gone = False
+
+
+def report(line: str) -> None:
+    """One line for the program that started the camera. Once that reader has
+    gone the camera keeps serving its clients and reports nothing more."""
+    global _reader_gone
+    if _reader_gone:
+        return
+    try:
+        print(line, flush=True)
+    except BrokenPipeError:
+        _reader_gone = True
+        # Later lines, and the interpreter's own flush at exit, go nowhere.
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, sys.stdout.fileno())
+        os.close(devnull)
+
+
 def report_setup(client, ctx):
     transport = ctx.trans.get_transport() if ctx.trans else None
-    print(f"setup {transport_name(transport.lower_transport) if transport else 'unknown'}", flush=True)
+    report(f"setup {transport_name(transport.lower_transport) if transport else 'unknown'}")
 
 
 def make_clip(cache: Path, seconds: int, audio: bool, width: int, height: int, bframes: int = 0) -> Path:
@@ -163,7 +182,7 @@ def main(argv=None) -> int:
     if server.attach(None) == 0:
         print("could not listen", file=sys.stderr)
         return 1
-    print(f"port {server.get_bound_port()}", flush=True)
+    report(f"port {server.get_bound_port()}")
     for sig in (signal.SIGTERM, signal.SIGINT):
         GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, sig, loop.quit)
     loop.run()

@@ -92,6 +92,26 @@ class RtspPeerTest(unittest.TestCase):
         finally:
             camera.close()
 
+    def test_camera_outlives_a_reader_that_went_away(self):
+        # The starter stops reading: the SETUP reports then meet a closed
+        # pipe, and the camera still answers every client.
+        camera = Camera()
+        try:
+            camera.proc.stdout.close()
+            for _ in range(2):
+                out = run(["ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-show_entries", "stream=codec_name",
+                           "-of", "csv=p=0", camera.url()], 30)
+                self.assertEqual(out.returncode, 0, out.stderr)
+                self.assertEqual(out.stdout.split(), ["h264"])
+            self.assertIsNone(camera.proc.poll())
+            camera.proc.terminate()
+            camera.proc.wait(10)
+            errors = camera.proc.stderr.read()
+            self.assertNotIn("BrokenPipeError", errors)
+            self.assertNotIn("Traceback", errors)
+        finally:
+            camera.close()
+
     def test_short_clip_ends_by_itself(self):
         camera = Camera(seconds=3)
         try:
