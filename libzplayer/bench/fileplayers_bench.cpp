@@ -131,11 +131,14 @@ int main(int argc, char** argv)
     if (!ovx.empty()) {
         auto player = std::static_pointer_cast<zplayer::CZoltFileMediaStreamPlayer>(
             zplayer::CreateZoltFileMediaStreamPlayer(1, 0));
+        // The maker's clip is whole groups of 50 pictures: a length that is not
+        // ends on a longer clip, named by its own frame count.
+        const int frames = (seconds * 25 + 49) / 50 * 50;
         const std::string clip = (std::filesystem::path(mp4).parent_path() / "clips" /
-                                  ("h264_1280x720_25fps_g50_" + std::to_string(seconds * 25) + "f.h264"))
+                                  ("h264_1280x720_25fps_g50_" + std::to_string(frames) + "f.h264"))
                                      .string();
         Print("recording file (H.264 720p in .ovx)", ovx, clip,
-              Measure(*player, ovx, zplayer::MEDIA_SOURCE_ZOLT_FILE, seeks), static_cast<size_t>(seconds) * 25);
+              Measure(*player, ovx, zplayer::MEDIA_SOURCE_ZOLT_FILE, seeks), static_cast<size_t>(frames));
     } else {
         std::printf("recording file: not made (set ORV_SOURCE_DIR to the source tree)\n");
     }

@@ -132,8 +132,9 @@ void ExpectPresentationOrder(const std::vector<Sink::Shown>& v)
     for (size_t i = 0; i < v.size(); ++i) {
         EXPECT_EQ(v[i].info, v[i].range) << "picture " << i;
         EXPECT_EQ(v[i].record, v[i].range) << "picture " << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(v[i].range, v[i - 1].range) << "picture " << i << " of " << v.size();
+        }
     }
 }
 
@@ -173,8 +174,9 @@ protected:
         EXPECT_EQ(p.player->SetMediaSource(&info, sizeof info), 0);
         const uint32_t retry[2] = {3, 1000};
         EXPECT_EQ(p.player->SetValue(MP_PROP_LIVE_CONNECTION_RETRY, retry, sizeof retry), 0);
-        if (caching)
+        if (caching) {
             EXPECT_EQ(p.player->SetValue(MP_PROP_LIVE_MAX_CACHE_BUFFER, &cacheMs, sizeof cacheMs), 0);
+        }
         EXPECT_EQ(p.player->Play(0), 0);
         return p;
     }

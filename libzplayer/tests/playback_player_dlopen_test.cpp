@@ -473,8 +473,9 @@ TEST_P(PlaybackPlayer, RatesKeyFramesAndDirectionOfAnH265Recording)
     ASSERT_EQ(player->SetDirection(1, 0), 0);
     // Key-frame play reached the present: a first-generation session holds
     // off fetching for a minute after that end, unless a seek comes.
-    if (GetParam().type == 102)
+    if (GetParam().type == 102) {
         ASSERT_EQ(player->Seek(NowMs() - 30000, 0), 0);
+    }
     const size_t from = m_sink.PictureCount();
     auto back = Pictures(from, 10);
     ASSERT_GE(back.size(), 10u);

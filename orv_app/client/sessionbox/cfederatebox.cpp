@@ -292,8 +292,9 @@ void CFederateBox::releaseTable(std::map<std::string, IRuledServerEntity*>& tabl
 bool CFederateBox::Uninit()
 {
     {
-        QMutexLocker lock(&m_gate->mutex);
-        m_gate->alive.store(false);
+        DispatchGate& gate = *m_gate;
+        QMutexLocker lock(&gate.mutex);
+        gate.alive.store(false);
     }
     m_listTaskPool.clear();
     AbortCGI(uint32_t(-1));

@@ -285,8 +285,9 @@ TEST_F(CertificatePinTest, SslSocketIsJudgedByThePinOfItsHostAndPort)
     };
     for (const Case& c : cases) {
         m_pins.remove(QStringLiteral("127.0.0.1"), m_port);
-        if (c.pinned)
+        if (c.pinned) {
             ASSERT_TRUE(m_pins.pin(QStringLiteral("127.0.0.1"), m_port, CertificatePinStore::fingerprint(c.pinned->cert)));
+        }
         serve(*c.shown);
         TlsPeerTrust::Decision decision = TlsPeerTrust::Decision::RejectedNoCertificate;
         EXPECT_EQ(exchange(&decision), c.echo) << c.what;

@@ -20,8 +20,9 @@ using namespace paneltest;
 using cameratabtest::liveCameras;
 using orvtest::evalIn;
 
-// Requests of the camera tab's two interfaces per server name.
-QMap<QString, QJsonArray> tabRequests()
+// Requests of the camera tab's two interfaces per server name (only the
+// Center build of this file has cases that ask for them).
+[[maybe_unused]] QMap<QString, QJsonArray> tabRequests()
 {
     const QJsonObject all =
         QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/event-rules"))).object();

@@ -289,8 +289,9 @@ TEST_F(Components, FirmwareDialogRunsTheOnlineUpdateWithTheDevice)
     EXPECT_EQ(paths, (QStringList{"system/firmware/check", "system/download/firmware", "system/firmware/status",
                                   "system/firmware/update", "system/firmware/status", "system/power/reboot"}));
     for (const QJsonValue& r : fw.value("log").toArray())
-        if (r.toObject().value("path").toString() == "system/firmware/update")
+        if (r.toObject().value("path").toString() == "system/firmware/update") {
             EXPECT_EQ(r.toObject().value("auto_reboot").toString(), "0");
+        }
 
     // A device result: the error view with its text; OK clears the dialog.
     QMetaObject::invokeMethod(d, "clear");

@@ -926,8 +926,9 @@ TEST_F(Resources, SessionTokenCodeFromItsPayload)
         ds()->parseSidTokenJson(standard); // a code from before
         const QStringList lines = captureLog([&] { ds()->parseSidTokenJson(c.token); });
         EXPECT_EQ(ds()->sessionTokenCode(), c.code) << c.token.toStdString();
-        if (c.log)
+        if (c.log) {
             EXPECT_FALSE(lines.filter(c.log).isEmpty()) << c.token.toStdString() << " " << lines.join('|').toStdString();
+        }
     }
     ds()->parseSidTokenJson(ds()->getSessionId());
 }

@@ -1043,8 +1043,9 @@ TEST_F(TileTest, StatusOverlayTellsServerStatesApart)
         c.set();
         const QString text = call(tile, "statusText").toString();
         EXPECT_EQ(text, QString::fromUtf8(c.text));
-        if (c.icon)
+        if (c.icon) {
             EXPECT_EQ(call(tile, "statusIcon").toString(), QLatin1String(c.icon));
+        }
         c.undo();
         EXPECT_EQ(call(tile, "statusText").toString(), "Connecting") << "not undone";
     }

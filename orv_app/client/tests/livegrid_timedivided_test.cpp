@@ -148,8 +148,9 @@ TEST_F(TimeDivided, EveryTilePlaysItsSliceAndItsMarkerFollows)
     ASSERT_TRUE(orvtest::waitFor([&] { return tool->isExposed(); }));
     for (int i = 0; i < kTiles; ++i) {
         ASSERT_TRUE(player(i) && surface(i) && marker(i)) << i;
-        if (player(i)->getTimestamp() == 0)
+        if (player(i)->getTimestamp() == 0) {
             EXPECT_FALSE(marker(i)->isVisible()) << "no time reported yet: marker " << i << " hidden";
+        }
     }
     // Near the start: the stream begins at the key frame before it.
     const auto nearStart = [](ZoltPlayer* p, qint64 startMs) {

@@ -423,8 +423,9 @@ TEST_P(LoginTest, EndpointsAnswerWithSessionAndRefuseWithout)
         const auto it = notOk.find(r.name);
         EXPECT_EQ(it == notOk.end() ? 200 : it->second, r.status) << r.name << ": " << r.body.substr(0, 80);
         EXPECT_NE("not found\n", r.body) << r.name;
-        if (r.status < 300)
+        if (r.status < 300) {
             EXPECT_GE(r.verb, 0) << r.name << " with a session";
+        }
     }
     clearRequests();
     const auto noSession = run("", "sid=unknown", out, st);

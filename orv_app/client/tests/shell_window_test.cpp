@@ -537,8 +537,9 @@ TEST(ShellWindow, ViewToolsAreHostedAndTheirOpenersOpenThem)
     // Closed by the operator: the target is cleared and the assignments saved.
     // (A stale record stands for the old state: the save leaves no screen
     // but the primary one, which is never stored.)
-    if (!GlobalData::instance()->isLocalDatabaseOpen())
+    if (!GlobalData::instance()->isLocalDatabaseOpen()) {
         ASSERT_TRUE(GlobalData::instance()->createLocalDatabase()); // in the test's own home
+    }
     const QString profile = ds->loginProfileGUID();
     ds->setLoginProfileGUID(QStringLiteral("P-screens"));
     ZoltSetting::instance()->saveSubWindows(ds->loginProfileGUID(), QStringLiteral("1,view,old;"));

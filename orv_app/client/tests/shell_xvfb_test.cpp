@@ -388,8 +388,9 @@ TEST(ShellTopPanel, ButtonsMenuSlideInAndSidePanelWidth)
         guard->setOrvGuardStatus(g.status);
         EXPECT_EQ(find(win, "failoverText").item->property("text").toString().toStdString(), g.text) << g.status;
         EXPECT_EQ(failover->isVisible(), *g.text != 0) << g.status;
-        if (failover->isVisible())
+        if (failover->isVisible()) {
             EXPECT_TRUE(top.rect.contains(find(win, "failoverArea").rect)) << g.status;
+        }
     }
 
     // More menu: About opens the about box.
@@ -508,8 +509,9 @@ TEST(ShellTopPanel, WindowModesReturnToTheStateBeforeFullScreen)
         EXPECT_FALSE(grid->fullScreenMode());
         EXPECT_FALSE(grid->isSelectLocked()) << "no locked view in the grid";
         EXPECT_EQ(fullButton->property("tooltip").toString(), QStringLiteral("Full Screen"));
-        if (!c.maximized)
+        if (!c.maximized) {
             EXPECT_TRUE(waitFor([&] { return win->geometry() == windowed; }, 5000)) << text(win->geometry());
+        }
     }
     // Maximize in full screen leaves it for the maximised state; Restore Down
     // then returns to the windowed rectangle.

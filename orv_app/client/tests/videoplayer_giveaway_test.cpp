@@ -115,16 +115,18 @@ TEST_P(PlayerGiveAway, DeletesCleanlyAfterItsTileAndContextAreGone)
         std::unique_ptr<QObject> tile(component.create());
         ASSERT_TRUE(tile) << component.errorString().toStdString();
         QVariant made = tile->property("player");
-        if (!c.declared)
+        if (!c.declared) {
             ASSERT_TRUE(QMetaObject::invokeMethod(tile.get(), "make", Q_RETURN_ARG(QVariant, made)));
+        }
         player = made.value<QObject*>();
         ASSERT_TRUE(player);
         EXPECT_EQ(player->property("channelID").toString(), QStringLiteral("ch-1"));
         tile->setProperty("mode", 2);
         EXPECT_TRUE(player->property("highLatencyMode").toBool());
         EXPECT_TRUE(tile->property("slow").toBool());
-        if (c.declared)
+        if (c.declared) {
             EXPECT_GE(tile->property("seen").toInt(), 1);
+        }
         tile->setProperty("cid", QStringLiteral("ch-2"));
         EXPECT_EQ(player->property("channelID").toString(), QStringLiteral("ch-2"));
         if (c.declared) {

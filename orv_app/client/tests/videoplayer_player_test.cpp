@@ -782,17 +782,19 @@ TEST_F(PlayerTest, StressOfStartStopAndDeleteLeavesNoEnginePlayer)
         const Until until = Until(round % 3);
         SCOPED_TRACE(round);
         startAll();
-        if (until == Connected)
+        if (until == Connected) {
             EXPECT_TRUE(orvtest::waitFor(
                 [&] {
                     return std::all_of(players.begin(), players.end(),
                                        [](const auto& p) { return p && p->connectState() == ZoltPlayer::Connected; });
                 },
                 30000));
-        if (until == Picture)
+        }
+        if (until == Picture) {
             EXPECT_TRUE(orvtest::waitFor(
                 [&] { return std::all_of(surfaces.begin(), surfaces.end(), [](auto* s) { return s->framePresented(); }); },
                 30000));
+        }
         players[0]->release(); // its stop runs on the pool while the delete comes
         players[0]->detachAndDeleteLater(0);
         players[1]->stop();

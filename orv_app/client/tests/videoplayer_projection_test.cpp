@@ -244,8 +244,9 @@ TEST(FisheyeRenderRules, TexturePicksTheRendererFromFlagsDewarpTypeAndDewarper)
         std::unique_ptr<BaseRender> r(texture.makeRenderer(BaseRender::YUV420));
         EXPECT_STREQ(r->metaObject()->className(), c.want)
             << c.flags << " type " << c.dewarpType << " lens " << c.lens << " brand " << c.brand;
-        if (auto* fisheye = qobject_cast<FisheyeRender*>(r.get()))
+        if (auto* fisheye = qobject_cast<FisheyeRender*>(r.get())) {
             EXPECT_EQ(fisheye->cameraParams(), (std::array<float, 3>{6, 0, 90}));
+        }
         texture.resetFrame();
     }
     // A dewarper state the fisheye renderer cannot follow asks for a new one.

@@ -295,8 +295,9 @@ TEST_F(ViewPanelTest, DropsRefileViewsButNeverPutAFolderBelowItself)
     for (const Case& c : cases) {
         const QString before = view(c.what)->parentGUID();
         EXPECT_EQ(c.accepted, drop(c.what, c.into)) << view(c.what)->viewName().toStdString();
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(before, view(c.what)->parentGUID());
+        }
     }
     model()->expandAll();
     EXPECT_GE(model()->findViewRow(outer), 0);

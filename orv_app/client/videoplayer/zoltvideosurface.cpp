@@ -554,7 +554,7 @@ bool ZoltVideoSurface::uploadSample(IQMediaSample* sample)
         m_isHwDecode = false;
         m_image = QImage();
         m_imageFresh = false;
-        notify((m_convertOnArrival && previousTimestamp != 0 ? TimestampNotice : 0) | ImageChangedNotice);
+        notify((m_convertOnArrival && previousTimestamp != 0 ? TimestampNotice : 0u) | ImageChangedNotice);
         return false;
     }
     const zplayer::VideoSampleInfo* info = sample->GetFrameInfo();
@@ -588,7 +588,7 @@ bool ZoltVideoSurface::uploadSample(IQMediaSample* sample)
     m_timestamp = info->timestamp;
     m_isHwDecode = sampleType != zplayer::MEDIA_SAMPLE_SOFTWARE;
     m_framePending = true;
-    notify((m_convertOnArrival && m_timestamp.load() != previousTimestamp ? TimestampNotice : 0) |
+    notify((m_convertOnArrival && m_timestamp.load() != previousTimestamp ? TimestampNotice : 0u) |
            (sizeChanged ? ImageChangedNotice : ImageUpdatedNotice));
     return true;
 }

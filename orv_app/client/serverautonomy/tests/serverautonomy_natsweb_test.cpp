@@ -172,9 +172,10 @@ TEST_F(NatsWeb, UntrustedCertificateNeedsAPinOfTheNatsOrTheWebPort)
             untrusted.emplace();
         auto a = member(c.name, c.https);
         CertificatePinStore pins;
-        if (c.pinPort != 0)
+        if (c.pinPort != 0) {
             ASSERT_TRUE(pins.pin("localhost", c.pinPort < 0 ? a->port() : c.pinPort, c.otherCertificate ? other : leaf))
                 << c.name;
+        }
         g_log->clear();
         announceNats(a.get(), c.wsPath);
         if (c.connects) {

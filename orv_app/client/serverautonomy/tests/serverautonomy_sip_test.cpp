@@ -274,8 +274,9 @@ TEST_F(SignedIn, TimeTextsAndTalkTime)
     QArdunSIPObj obj("ch", "N", at, nullptr);
     ASSERT_FALSE(ds()->dateFormat().isEmpty());
     EXPECT_EQ(QDate(2024, 3, 2).toString(ds()->dateFormat()) + " 14:03:07", obj.timeText());
-    if (ds()->dateFormat() == QLatin1String("yyyy/MM/dd"))
+    if (ds()->dateFormat() == QLatin1String("yyyy/MM/dd")) {
         EXPECT_EQ("2024/03/02 14:03:07", obj.timeText().toStdString());
+    }
 
     qint64 now = 1000;
     ASSERT_TRUE(call("N-C"));

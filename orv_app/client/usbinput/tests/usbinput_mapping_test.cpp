@@ -373,8 +373,9 @@ TEST(DirectInputManager, SetUpChoosesTheMappingByInstanceName)
             EXPECT_TRUE(manager.isPolling());
             EXPECT_EQ(s.ranges, (std::vector<std::pair<int, int>>(3, {-1000, 1000})));
         }
-        if (c.log)
+        if (c.log) {
             EXPECT_TRUE(log.contains(c.log));
+        }
     }
     CaptureLog log;
     Script s;

@@ -246,8 +246,9 @@ TEST_F(FisheyeGridTest, DewarpedViewLoadsLinkedAndEachChildShowsItsRegion)
         ++fisheyeCells;
         EXPECT_FALSE(f->parentCellId().isEmpty());
         EXPECT_EQ(f->fisheyeViewType(), 1);
-        if (f->guid() == firstId)
+        if (f->guid() == firstId) {
             EXPECT_NEAR(f->ptzPositions[0].pan, -20, 0.5);
+        }
     }
     EXPECT_EQ(fisheyeCells, 3);
 
@@ -301,8 +302,9 @@ TEST_F(FisheyeGridTest, HidingAndShowingTheOriginalAndClosingChildren)
     EXPECT_EQ(moved.size(), QSize(1, 1));
     EXPECT_NE(moved.topLeft(), old);
     for (const VideoItemData& entry : grid->itemData())
-        if (entry.guid != parentId)
+        if (entry.guid != parentId) {
             EXPECT_FALSE(entry.rect.intersects(moved)) << entry.guid.toStdString();
+        }
     EXPECT_NEAR(parent->property("scaledWidth").toDouble(), grid->unitRect().width(), 1.0);
     grid->hideOriginalFisheye(QStringLiteral("no such tile"));
     grid->showOriginalFisheye(QStringLiteral("no such tile"));
@@ -578,9 +580,10 @@ TEST_F(FisheyeGridTest, OnOpenGLEachChildShowsTheCpuDewarpOfItsRegion)
     // Each child matches its own region better than a neighbour's.
     for (size_t i = 0; i < shownAll.size(); ++i)
         for (size_t j = 0; j < expectedAll.size(); ++j)
-            if (i != j)
+            if (i != j) {
                 EXPECT_LT(blockDifference(shownAll[i], expectedAll[i]), blockDifference(shownAll[i], expectedAll[j]))
                     << i << " against " << j;
+            }
 }
 
 // The face-task dewarp of a tile, and what it answers for a service.
