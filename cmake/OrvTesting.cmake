@@ -47,6 +47,34 @@ function(orv_add_test)
            ${where})
   set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE ${ORV_TEST_SKIP_STATUS})
   set_property(GLOBAL APPEND PROPERTY ORV_REGISTERED_TESTS ${T_NAME})
+  if(ORV_SANITIZE STREQUAL "address")
+    get_property(_scheduled DIRECTORY PROPERTY ORV_LEAK_CHECKS_SCHEDULED)
+    if(NOT _scheduled)
+      set_property(DIRECTORY PROPERTY ORV_LEAK_CHECKS_SCHEDULED TRUE)
+      # Labels are set after registration: read them once the folder is done.
+      cmake_language(DEFER CALL _orv_leak_checks_off_by_label)
+    endif()
+  endif()
+endfunction()
+
+# AddressSanitizer builds: the leak check stays off, memory and
+# undefined-behaviour checks on, for the tests labelled
+# - "client": Qt, QML and OpenSSL keep process-wide state the leak check
+#   reports at exit, much of it without a frame of ours to tell the client's
+#   own leaks apart;
+# - "mesa": programs that draw through Mesa's OpenGL; its driver is loaded and
+#   unloaded at run time, so what it keeps is reported with no module a
+#   suppression could name.
+# Set per test (appended to the run's ASAN_OPTIONS; the last value wins), so
+# that one CTest run schedules the whole suite.
+function(_orv_leak_checks_off_by_label)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} LABELS labels)
+    if("client" IN_LIST labels OR "mesa" IN_LIST labels)
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
+    endif()
+  endforeach()
 endfunction()
 
 # orv_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]

@@ -2,7 +2,8 @@
 # Configures and builds the whole suite into ./build (or $ORV_BUILD_DIR).
 #   scripts/build.sh [-D<cmake option>...] [-- <target>...]
 # Options before "--" go to the configure step, names after it are the
-# targets to build (all when none are given).
+# targets to build (all when none are given). $ORV_BUILD_JOBS sets the number
+# of compile jobs (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${ORV_BUILD_DIR:-build}
@@ -24,7 +25,7 @@ done
 debug_info=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} "${debug_info[@]}" "${config[@]}" >/dev/null
 if [ ${#targets[@]} -gt 0 ]; then
-  cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target "${targets[@]}"
+  cmake --build "$BUILD_DIR" --parallel "${ORV_BUILD_JOBS:-$(nproc)}" --target "${targets[@]}"
 else
-  cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+  cmake --build "$BUILD_DIR" --parallel "${ORV_BUILD_JOBS:-$(nproc)}"
 fi

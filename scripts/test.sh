@@ -4,7 +4,7 @@
 #   scripts/test.sh --asan   ./build-asan under AddressSanitizer and
 #                            UndefinedBehaviorSanitizer, every test (leak
 #                            checks off for the labels "client" and "mesa",
-#                            see below)
+#                            see cmake/OrvTesting.cmake)
 #   scripts/test.sh --tsan   ./build-tsan under ThreadSanitizer, the engine's
 #                            threaded test programs (CTest label "threaded")
 #   --build-only after the switch (or alone) builds and runs nothing;
@@ -51,15 +51,9 @@ case "$mode" in
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:check_initialization_order=1}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
-    # Leak checks stay off, memory and undefined-behaviour checks on, for:
-    # - the client's programs (label "client"): Qt, QML and OpenSSL keep
-    #   process-wide state the leak check reports at exit, much of it without
-    #   a frame of ours to tell the client's own leaks apart;
-    # - "mesa": programs that draw through Mesa's OpenGL; its driver is
-    #   loaded and unloaded at run time, so what it keeps is reported with no
-    #   module a suppression could name.
-    leak_checked=(-LE '^(client|mesa)$')
-    leak_check_off=(-L '^(client|mesa)$')
+    # The tests labelled "client" or "mesa" turn the leak check off for
+    # themselves (cmake/OrvTesting.cmake says why): one CTest run schedules
+    # the whole suite, with no wait for one group's last test.
     ;;
   tsan)
     export ORV_BUILD_DIR=${ORV_BUILD_DIR:-build-tsan}
@@ -79,11 +73,4 @@ case "$mode" in
 esac
 [ "$build_only" = 0 ] || exit 0
 cd "$ORV_BUILD_DIR"
-if [ "$mode" = asan ]; then
-  status=0
-  ctest --output-on-failure --parallel "$JOBS" --timeout 600 "${leak_checked[@]}" "$@" || status=$?
-  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
-    ctest --output-on-failure --parallel "$JOBS" --timeout 600 "${leak_check_off[@]}" "$@" || status=$?
-  exit $status
-fi
 ctest --output-on-failure --parallel "$JOBS" --timeout 600 "${labels[@]}" "$@"
