@@ -43,6 +43,33 @@ def stop(proc):
         proc.wait()
 
 
+def wait_for_close_from(pid, port, timeout):
+    """True once the peer on `port` has closed (or begun closing) the TCP
+    connection that process `pid` holds to it: its close is waiting unread
+    in that socket (receive queue not empty, or CLOSE_WAIT), since `pid`
+    reads nothing while it waits for its next input line."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        inodes = set()
+        try:
+            for fd in os.listdir(f"/proc/{pid}/fd"):
+                target = os.readlink(f"/proc/{pid}/fd/{fd}")
+                if target.startswith("socket:["):
+                    inodes.add(target[8:-1])
+        except OSError:
+            return False
+        for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+            with open(table) as f:
+                for line in f.readlines()[1:]:
+                    fields = line.split()
+                    remote_port = int(fields[2].rsplit(":", 1)[1], 16)
+                    state, rx_queue = fields[3], int(fields[4].split(":")[1], 16)
+                    if fields[9] in inodes and remote_port == port and (rx_queue > 0 or state in ("07", "08")):
+                        return True
+        time.sleep(0.1)
+    return False
+
+
 async def instances(agent):
     async with agent_harness.connect(9143, cafile=agent.cert) as tool:
         reply = json.loads(await agent_harness.request(tool, {"method": "instance.list"}))
@@ -245,7 +272,11 @@ class AutomationEndToEnd(unittest.TestCase):
         self.addCleanup(stop, session)
         session.stdin.write('{"jsonrpc":"2.0","method":"health","id":7}\n')
         session.stdin.flush()
-        time.sleep(idle_ms / 1000 + 2)
+        # The next line goes only once the client has closed the idle
+        # connection: a loaded client's idle timer may fire late, and a line
+        # sent before would be answered on the old connection.
+        self.assertTrue(wait_for_close_from(session.pid, port, 60 * SLOW),
+                        "the client did not close the idle connection")
         session.stdin.write("--self\nquit\n")
         session.stdin.flush()
         out, err = session.communicate(timeout=60 * SLOW)
