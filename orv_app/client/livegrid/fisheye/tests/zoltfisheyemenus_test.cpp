@@ -17,7 +17,6 @@
 #include "fisheyegridfixture.h"
 #include "livegrid_testsupport.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -160,28 +159,25 @@ TEST_F(FisheyeMenusTest, WallMountMenuCreatesRegionsPanoramaAndQuadOnce)
     EXPECT_EQ(rowProperty(menu, "create3Regions", "text").toString(), "Create 3 dewarped regions");
     EXPECT_FALSE(rowProperty(menu, "mountHeading", "enabled").toBool());
 
-    // Four regions, one every 250 ms from the choice on (timers armed at
-    // once: none earlier than its slot, give or take the timer's 5 %), at
-    // consecutive region indexes; the hint once, 400 ms after the first, at
-    // the first child's bottom centre. A child is timed when the grid reports
-    // it.
-    std::map<QString, qint64> madeAt;
-    QElapsedTimer clock;
+    // Four regions 250 ms apart, the first at once: the choice arms one
+    // timer per region with its slot (a spacing read off the wall clock under
+    // load measures the machine, and QML timers run on the animation clock);
+    // the children come in that order, at consecutive region indexes; the hint
+    // once, 400 ms after the first, at the first child's bottom centre. A
+    // child is ordered by the grid's report that first shows it.
+    std::map<QString, int> madeAt;
+    int reports = 0;
     const QMetaObject::Connection timing = QObject::connect(grid, &ZoltDynamicGridView::layoutCellsChanged, [&] {
+        ++reports;
         for (QQuickItem* c : childrenOf(tile))
-            madeAt.emplace(c->property("guid").toString(), clock.elapsed());
+            madeAt.emplace(c->property("guid").toString(), reports);
     });
-    clock.start();
     ASSERT_TRUE(chooseRow(menu, "create4Regions"));
+    EXPECT_EQ(evalQml(tile, QStringLiteral("regionTimers.map(function(t) { return t.interval }).join(',')")).toString(),
+              QStringLiteral("0,250,500,750"));
     EXPECT_FALSE(menu->property("visible").toBool()) << "a chosen row closes the menu";
     ASSERT_TRUE(waitFor([&] { return madeAt.size() == 4; }, 10000));
     QObject::disconnect(timing);
-    std::vector<qint64> times;
-    for (const auto& [id, t] : madeAt)
-        times.push_back(t);
-    std::sort(times.begin(), times.end());
-    for (size_t i = 1; i < times.size(); ++i)
-        EXPECT_GE(times[i], qint64(i) * 250 * 95 / 100) << "child " << i;
     EXPECT_EQ(tile->property("iFisheyeRegionIdx").toInt(), 4);
     ZoltFisheyeDewarper* own = dewarperOf(tile);
     const int mount = own->fisheyeMountType();
