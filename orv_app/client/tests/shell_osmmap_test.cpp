@@ -86,20 +86,13 @@ protected:
     }
 };
 
+// The application is main()'s: the web engine shuts its browser side down
+// with the application object, before the exit handlers. A leaked
+// application left that teardown to the exit handlers, in no fixed order
+// with the engine's own globals (now and then a corrupted heap at exit).
 QApplication* app()
 {
-    static QApplication* a = [] {
-        // The page runs without a GPU and, as root in a container, without
-        // the engine's sandbox.
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        static int argc = 1;
-        static char name[] = "shell_osmmap_test";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return a;
+    return qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 using orvtest::waitFor;
@@ -199,5 +192,17 @@ TEST(OsmMapPage, BadStyleIsLoggedAndTheMapStillComesUp)
 }
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    // The page runs without a GPU and, as root in a container, without the
+    // engine's sandbox.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
 
 #include "shell_osmmap_test.moc"
