@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs one test program for CTest and reports the cases that could not run.
 
-A GoogleTest or Python unittest program ends with status 0 when every case
+A GoogleTest, Qt Test or Python unittest program ends with status 0 when every case
 passed or was skipped, so CTest would call a run passed whose checks never ran
 (no second user, no Xvfb, no PulseAudio, no Vulkan device, no render node).
 This runner passes the program's output and status through; when the program
@@ -35,6 +35,7 @@ GTEST_SKIPPED = re.compile(r"^\[  SKIPPED \] (\S+) \(\d+ ms\)$")
 GTEST_NONE_RAN = re.compile(r"^\[==========\] 0 tests from 0 test suites? ran\.")
 UNITTEST_SKIPPED = re.compile(r"^(.*?)\s*\.\.\. skipped '(.*)'$")
 UNITTEST_NONE_RAN = re.compile(r"^Ran 0 tests in ")
+QTTEST_SKIPPED = re.compile(r"^SKIP\s+:\s+(\S+)\s*(.*)$")
 
 
 def die_with_parent():
@@ -77,9 +78,9 @@ class SkipCollector:
                 else:
                     self._reading = False
             return
-        m = UNITTEST_SKIPPED.match(line)
+        m = UNITTEST_SKIPPED.match(line) or QTTEST_SKIPPED.match(line)
         if m:
-            self.skipped.append((m.group(1).strip(), m.group(2)))
+            self.skipped.append((m.group(1).strip(), m.group(2).strip()))
             return
         if GTEST_NONE_RAN.match(line) or UNITTEST_NONE_RAN.match(line):
             self.none_ran = True
