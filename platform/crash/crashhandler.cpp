@@ -422,7 +422,7 @@ void setCrashLogFile(const char* path, long utcOffsetSeconds)
         std::strncpy(g_logPaths[slot], path, PATH_MAX - 1);
         g_logPaths[slot][PATH_MAX - 1] = '\0';
         g_logSlot.store(slot);
-        g_logFd.store(open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+        g_logFd.store(open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
     }
     if (oldFd >= 0)
         close(oldFd);

@@ -2,6 +2,7 @@
 
 #include "LogCleanup.h"
 #include "LogRedaction.h"
+#include "PrivateFiles.h"
 
 #include <crash/crashdump.h>
 
@@ -140,8 +141,16 @@ bool QLogFile::init(const QString& folder)
 
     m_logFolder = pathVar.isEmpty() ? folder : pathVar;
     m_historyFolder = QDir::cleanPath(folder + QStringLiteral("/../history/"));
-    if (!QFileInfo::exists(m_historyFolder))
-        QDir().mkpath(m_historyFolder);
+    // The logs hold server replies and what the operator did: owner-only
+    // folders and files, also those an older run left with wider modes. A
+    // folder named by ORVPROCLIENT_LOG_PATH is the user's own choice: made
+    // private when missing, its mode otherwise left as it is.
+    orv::privatefiles::makeFolder(folder);
+    orv::privatefiles::tightenTree(folder);
+    orv::privatefiles::makeFolder(m_historyFolder);
+    orv::privatefiles::tightenTree(m_historyFolder);
+    if (!pathVar.isEmpty())
+        orv::privatefiles::makeFolder(pathVar, false);
 
     g_instance.store(this);
     const QString stamp = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyyMMdd_hhmmss"));
@@ -172,9 +181,9 @@ bool QLogFile::init(const QString& folder)
     std::shared_ptr<spdlog::logger> debugLog;
     try {
         userLog = spdlog::rotating_logger_mt("userLog", QDir::toNativeSeparators(historyPath).toStdString(),
-                                             kHistoryMaxSize, kHistoryBackups, false);
+                                             kHistoryMaxSize, kHistoryBackups, false, orv::privatefiles::fileHandlers());
         debugLog = spdlog::rotating_logger_mt("debugLog", QDir::toNativeSeparators(debugPath).toStdString(),
-                                              kDebugLogMaxSize, kDebugLogBackups, false);
+                                              kDebugLogMaxSize, kDebugLogBackups, false, orv::privatefiles::fileHandlers());
         userLog->set_formatter(makeFormatter(kHistoryPattern));
         debugLog->flush_on(spdlog::level::warn);
     } catch (const std::exception& e) {
@@ -221,9 +230,9 @@ void QLogFile::logHandler(QtMsgType type, const QMessageLogContext& context, con
     }
 
     const QByteArray redacted = redactForLog(message);
-    const std::size_t len = strnlen(redacted.constData(), std::size_t(redacted.size()));
+    const std::string_view line = lineText(redacted);
     if (auto logger = g_debugLog.load())
-        logger->log(level, spdlog::string_view_t(redacted.constData(), len));
+        logger->log(level, spdlog::string_view_t(line.data(), line.size()));
 
     const std::uint64_t dump = g_dumpBudget.load(std::memory_order_relaxed);
     const std::uint64_t log = g_logBudget.load(std::memory_order_relaxed);
@@ -320,6 +329,14 @@ void QLogFile::setAutomationLogDirOverride(bool active, const QString& path)
 std::shared_ptr<spdlog::logger> QLogFile::userLog()
 {
     return g_userLog.load();
+}
+
+std::string_view QLogFile::lineText(const QByteArray& redacted)
+{
+    std::size_t len = strnlen(redacted.constData(), std::size_t(redacted.size()));
+    while (len > 0 && (redacted[qsizetype(len - 1)] == '\n' || redacted[qsizetype(len - 1)] == '\r'))
+        --len;
+    return {redacted.constData(), len};
 }
 
 std::shared_ptr<spdlog::logger> QLogFile::debugLog()

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace spdlog {
 class logger;
@@ -56,8 +57,14 @@ public:
     // active-log lookup looks in `path` instead of the log folder.
     static void setAutomationLogDirOverride(bool active, const QString& path);
 
+    // The text one log line carries: `redacted` up to its first NUL, without
+    // the line breaks it ends in. The sinks end every line with "\r\n"
+    // themselves, so a message such as "Joystick not found.\n" must not bring
+    // its own break along (it would leave an empty, malformed line behind).
+    static std::string_view lineText(const QByteArray& redacted);
+
     // The history logger, or null while no log file exists. Callers write lines
-    // already passed through redactForLog, at level info.
+    // already passed through redactForLog and lineText, at level info.
     static std::shared_ptr<spdlog::logger> userLog();
     // The debug logger, or null while no log file exists.
     static std::shared_ptr<spdlog::logger> debugLog();

@@ -129,6 +129,83 @@ TEST_F(QLogFileTest, WritesRedactedLinesInTheDebugPatternAndHistory)
     EXPECT_EQ(QFileInfo(debugPath).size(), sizeAfterClose);
 }
 
+// A message that ends in its own line break still gives exactly one line in
+// the pattern; the sink's "\r\n" is the only line end.
+TEST_F(QLogFileTest, TrailingLineBreaksOfAMessageAreNotWritten)
+{
+    QLogFile log;
+    ASSERT_TRUE(log.init(given));
+    const struct {
+        const char* message;
+        const char* text;
+    } cases[] = {
+        {"Joystick not found.\n", "Joystick not found."},
+        {"crlf\r\n", "crlf"},
+        {"several\n\r\n\n", "several"},
+        {"a\nb\n", "a\nb"},
+        {"plain", "plain"},
+    };
+    for (const auto& c : cases)
+        qWarning("%s", c.message);
+    QByteArray expected;
+    for (const auto& c : cases)
+        expected += QByteArray(c.text) + "\r\n";
+    // Warnings are flushed at once; with the line prefixes taken away the
+    // file must hold the texts and one "\r\n" each, nothing more.
+    const QString all = QString::fromUtf8(readAll(QLogFile::currentDebugLogPath()));
+    QString texts = all;
+    texts.remove(QRegularExpression(QStringLiteral("^\\[W\\]\\[\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\]\\[\\d+\\] "),
+                                    QRegularExpression::MultilineOption));
+    EXPECT_EQ(texts.toUtf8(), expected) << all.toStdString();
+}
+
+// Under the usual umask the logs still come out owner-only, and what an
+// older run left readable by others is tightened.
+TEST_F(QLogFileTest, FoldersAndFilesAreOwnerOnlyWhateverTheUmask)
+{
+    const mode_t oldMask = ::umask(022);
+    ::chmod(QFile::encodeName(given).constData(), 0755);
+    const QString old = givenFile(given + QStringLiteral("/orv_common_logfile_test_20200101_000000.log"), 10, 0);
+    const QString oldDump = givenFile(given + QStringLiteral("/ArdunDmp/http_20200101_000000.txt"), 10, 0);
+    // A link inside to a file outside: the file outside is not the logs' own.
+    const QString outside = givenFile(tmp.path() + QStringLiteral("/outside.txt"), 10, 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(given + "/link.log").constData()), 0);
+    for (const QString& p : {old, oldDump, outside, given + QStringLiteral("/ArdunDmp")})
+        ::chmod(QFile::encodeName(p).constData(), QFileInfo(p).isDir() ? 0755 : 0644);
+    {
+        QLogFile log;
+        ASSERT_TRUE(log.init(given));
+        qWarning("a line");
+        const auto mode = [](const QString& p) {
+            struct stat st {};
+            EXPECT_EQ(::lstat(QFile::encodeName(p).constData(), &st), 0) << p.toStdString();
+            return st.st_mode & 07777;
+        };
+        EXPECT_EQ(mode(given), 0700u);
+        EXPECT_EQ(mode(QFileInfo(QLogFile::currentHistoryLogPath()).absolutePath()), 0700u);
+        EXPECT_EQ(mode(QLogFile::currentDebugLogPath()), 0600u);
+        EXPECT_EQ(mode(QLogFile::currentHistoryLogPath()), 0600u);
+        EXPECT_EQ(mode(old), 0600u);
+        EXPECT_EQ(mode(oldDump), 0600u);
+        EXPECT_EQ(mode(given + QStringLiteral("/ArdunDmp")), 0700u);
+        EXPECT_EQ(mode(outside), 0644u);
+    }
+    // A folder named by ORVPROCLIENT_LOG_PATH that does not exist yet is
+    // made owner-only too.
+    const QString moved = tmp.path() + QStringLiteral("/elsewhere/logs");
+    qputenv("ORVPROCLIENT_LOG_PATH", moved.toUtf8());
+    {
+        QLogFile log;
+        ASSERT_TRUE(log.init(given));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(moved).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        ASSERT_EQ(::stat(QFile::encodeName(QLogFile::currentDebugLogPath()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+    ::umask(oldMask);
+}
+
 TEST_F(QLogFileTest, DebugLinesReachTheFileThroughThePeriodicFlush)
 {
     QLogFile log;
