@@ -17,6 +17,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QQmlNetworkAccessManagerFactory>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -216,18 +217,32 @@ QUrl ZoltDataService::maskLaunchUrlForLog(const QUrl& url)
         masked.setPassword(QStringLiteral("***"));
     else if (!masked.userName().isEmpty())
         masked.setUserName(QStringLiteral("***"));
-    // Query values may carry tokens and credential blobs.
+    // Writers put session ids, tokens and credential blobs into the query
+    // under names of their own (sid, token, zsauth_token ...), so only the
+    // few keys known to carry flags and the language keep their value, and
+    // only while that value looks like one; every other value is hidden.
     if (masked.hasQuery()) {
+        static const QRegularExpression plainValue(QStringLiteral("^[A-Za-z0-9_.-]{0,16}$"));
+        static const QStringList plainKeys = {QStringLiteral("CMS"), QStringLiteral("hasPass"),
+                                              QStringLiteral("relaunch"), QStringLiteral("lang"),
+                                              QStringLiteral("startByRelaunch")};
         QStringList parts = masked.query(QUrl::FullyEncoded).split(QLatin1Char('&'));
         for (QString& part : parts) {
-            for (const char* key : {"CryptData=", "RefreshToken=", "ClientID="}) {
-                const int at = int(part.indexOf(QLatin1String(key)));
-                if (at >= 0)
-                    part = part.left(at + int(qstrlen(key))) + QStringLiteral("***");
+            if (part.isEmpty())
+                continue;
+            const int eq = int(part.indexOf(QLatin1Char('=')));
+            if (eq < 0) {
+                part = QStringLiteral("***");
+                continue;
             }
+            const QString key = part.left(eq);
+            if (!plainKeys.contains(key) || !plainValue.match(part.mid(eq + 1)).hasMatch())
+                part = key + QStringLiteral("=***");
         }
         masked.setQuery(parts.join(QLatin1Char('&')), QUrl::TolerantMode);
     }
+    if (masked.hasFragment() && !masked.fragment().isEmpty())
+        masked.setFragment(QStringLiteral("***"));
     return masked;
 }
 

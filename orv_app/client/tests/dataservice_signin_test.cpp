@@ -251,6 +251,15 @@ TEST(DataServiceLaunchUrl, ReadingTable)
     EXPECT_EQ(s->password(), QStringLiteral("pa:ss"));
     EXPECT_TRUE(s->getSessionId().isEmpty());
 
+    s->setIsWebLogin(false);
+    s->logout();
+}
+
+// Every value that can carry a session id, a token or a credential blob is
+// hidden; only the flag keys and the language stay readable, and only while
+// their value looks like a flag.
+TEST(DataServiceLaunchUrl, LogMaskHidesEverySecretBearingValue)
+{
     const struct {
         const char* in;
         const char* out;
@@ -259,12 +268,22 @@ TEST(DataServiceLaunchUrl, ReadingTable)
         {"orvpro://onlysid@h:80", "orvpro://***@h:80"},
         {"orvpro://u:p@h:80?CryptData=abc&RefreshToken=rt&lang=en",
          "orvpro://u:***@h:80?CryptData=***&RefreshToken=***&lang=en"},
+        {"orvpro://u:p@h:80?&CryptData=noData&lang=zh_TW&startByRelaunch=0&hasPass=1&CMS=1&ClientID=c1",
+         "orvpro://u:***@h:80?&CryptData=***&lang=zh_TW&startByRelaunch=0&hasPass=1&CMS=1&ClientID=***"},
+        {"orvpro://h:80?sid=s3cr3t&relaunch=1", "orvpro://h:80?sid=***&relaunch=1"},
+        {"orvpros://h:443?token=t0k&zsauth_token=z&password=pw&access_token=a",
+         "orvpros://h:443?token=***&zsauth_token=***&password=***&access_token=***"},
+        // A flag key whose value hides another key is no flag.
+        {"orvpro://h:80?CMS=1RefreshToken=rt", "orvpro://h:80?CMS=***"},
+        {"orvpro://h:80?lang=en%26sid%3Dx", "orvpro://h:80?lang=***"},
+        // A bare value and a fragment may be a secret as well.
+        {"orvpro://h:80?barevalue&CMS=0#frag", "orvpro://h:80?***&CMS=0#***"},
+        {"orvpro://h:80?CMS=1", "orvpro://h:80?CMS=1"},
     };
     for (const auto& m : masks)
-        EXPECT_EQ(ZoltDataService::maskLaunchUrlForLog(QUrl(QString::fromLatin1(m.in))).toString(),
-                  QString::fromLatin1(m.out));
-    s->setIsWebLogin(false);
-    s->logout();
+        EXPECT_EQ(ZoltDataService::maskLaunchUrlForLog(QUrl(QString::fromLatin1(m.in), QUrl::TolerantMode)).toString(),
+                  QString::fromLatin1(m.out))
+            << m.in;
 }
 
 TEST(DataServiceLaunchUrl, LaunchUrlFileIsCheckedReadOnceAndDeleted)
