@@ -68,7 +68,9 @@ void QAutomationServer::dispatch(QWebSocket* socket, const QString& method, cons
                              << qUtf8Printable(summarizeParamsForLog(params)) << " requiredRight: "
                              << qUtf8Printable(requiredRightName(methodPermission(method, params).requiredRight))
                              << " error: " << error.code << " httpStatus: " << error.httpStatus;
-        sendMessage(socket, makeErrorEnvelope(id, -32000, error.message, error.httpStatus,
+        // A target the check cannot read is a malformed request, not a refusal.
+        const int rpcCode = error.code == QLatin1String("INVALID_PARAMS") ? -32602 : -32000;
+        sendMessage(socket, makeErrorEnvelope(id, rpcCode, error.message, error.httpStatus,
                                               {{QStringLiteral("code"), error.code}}));
         return;
     }

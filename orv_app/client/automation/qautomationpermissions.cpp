@@ -1,6 +1,7 @@
 // The permission table of the automation methods and the check of the
 // signed-in account's rights against a request's targets.
 
+#include "automation/qautomationparams.h"
 #include "automation/qautomationrightssource.h"
 #include "automation/qautomationserver.h"
 
@@ -130,21 +131,31 @@ QAutomationServer::ErrorPayload denied(const char* message)
     return {"PERMISSION_DENIED", QString::fromUtf8(message), 403};
 }
 
-void appendIds(const QJsonValue& value, QStringList& ids)
+// A target member is read the way the handlers read it (QAutomationParams):
+// a string as it is, a number by its decimal text ("channelId": 5 acts on
+// camera "5"). Anything else names no camera the check could judge, so the
+// request is refused rather than judged by another camera. False: refused.
+bool appendIds(const QString& name, const QJsonValue& value, QStringList& ids)
 {
-    // Only JSON strings name a target; numbers, booleans, objects and null
-    // leave the decision to the handler.
-    if (value.isArray()) {
-        for (const QJsonValue& element : value.toArray()) {
-            const QString id = element.toString().trimmed();
-            if (!id.isEmpty())
-                ids.append(id);
-        }
-    } else {
-        const QString id = value.toString().trimmed();
+    if (value.isUndefined())
+        return true;
+    const QJsonArray elements = value.isArray() ? value.toArray() : QJsonArray{value};
+    for (const QJsonValue& element : elements) {
+        if (!element.isString() && !element.isDouble())
+            return false;
+    }
+    for (const QString& text : QAutomationParams::fromJson(QJsonObject{{name, value}}).values(name)) {
+        const QString id = text.trimmed();
         if (!id.isEmpty())
             ids.append(id);
     }
+    return true;
+}
+
+QAutomationServer::ErrorPayload invalidTarget(const QString& name)
+{
+    return {QStringLiteral("INVALID_PARAMS"),
+            QStringLiteral("Invalid params: %1 must be an id given as text or a number").arg(name), 400};
 }
 
 bool isCameraRight(int right)
@@ -183,17 +194,23 @@ QAutomationServer::ErrorPayload checkRights(const QAutomationRightsSource* sourc
     // member they read, so checking only the first would let a request name a
     // permitted camera and act on another.
     QStringList ids;
-    for (const QString& name : permission.idParamNames)
-        appendIds(params.value(name), ids);
+    for (const QString& name : permission.idParamNames) {
+        if (!appendIds(name, params.value(name), ids))
+            return invalidTarget(name);
+    }
     // A request aimed at a grid tile acts on that tile's camera.
     if (isCameraRight(permission.requiredRight)) {
-        const QString guid = params.value("guid").toString().trimmed();
-        if (!guid.isEmpty()) {
+        QStringList guids;
+        if (!appendIds(QStringLiteral("guid"), params.value("guid"), guids))
+            return invalidTarget(QStringLiteral("guid"));
+        for (const QString& guid : guids) {
             const QString channel = source->tileChannelId(guid).trimmed();
             if (!channel.isEmpty())
                 ids.append(channel);
         }
     }
+    // The active tile stands in only for a request that names no target; an
+    // empty text is no name (the handlers read it as none given).
     if (ids.isEmpty() && permission.useActiveTile) {
         const QString channel = source->activeTileChannelId().trimmed();
         if (!channel.isEmpty())

@@ -68,6 +68,8 @@ protected:
         rights.channels.insert("C_all", allRights());
         rights.channels.insert("C_view", viewer);
         rights.channels.insert("C_none", std::nullopt);
+        rights.channels.insert("5", viewer); // cameras with numeric ids
+        rights.channels.insert("7", allRights());
         Right playbackOnly;
         playbackOnly.playbackRight = true;
         rights.channels.insert("C_old", playbackOnly); // its server has no export right
@@ -220,8 +222,13 @@ TEST_F(AutomationPermissions, CameraTargets)
         {"ptz.move", {{"channelId", "C_all"}, {"guid", "tile-view"}}, kPtzDenied, {"C_all", "C_view"}},
         {"ptz.zoom", {{"guid", "tile-all"}}, "", {"C_all"}},
         {"ptz.zoom", {{"guid", "tile-gone"}}, "", {}},
-        // Only strings name targets; the handler decides the rest.
-        {"ptz.move", {{"channelId", 5}}, "", {}},
+        // A number names the camera of its decimal text, as the handlers
+        // read it; whole numbers written with a fraction too.
+        {"ptz.move", {{"channelId", 5}}, kPtzDenied, {"5"}},
+        {"ptz.move", {{"channelId", 7.0}}, "", {"7"}},
+        {"ptz.move", {{"channelId", QJsonArray{7, 5}}}, kPtzDenied, {"7", "5"}},
+        {"ptz.move", {{"channelId", "C_all"}, {"cameraId", 5}}, kPtzDenied, {"C_all", "5"}},
+        {"ptz.move", {{"guid", "tile-all"}, {"channelId", 5}}, kPtzDenied, {"5"}},
         // Unknown cameras are the handler's not-found error.
         {"ptz.move", {{"channelId", "C_unknown"}}, "", {}},
         {"bookmark.add", {{"channelId", "C_none"}}, "The signed-in account cannot access this camera", {"C_none"}},
@@ -239,7 +246,7 @@ TEST_F(AutomationPermissions, CameraTargets)
         if (*c.message) {
             EXPECT_EQ(e.httpStatus, 403);
         }
-        EXPECT_EQ(rights.looked, c.looked) << c.method;
+        EXPECT_EQ(rights.looked, c.looked) << c.method << " " << QJsonDocument(c.params).toJson().constData();
     }
 }
 
@@ -250,6 +257,32 @@ TEST_F(AutomationPermissions, ActiveTileStandsInForMissingCamera)
     EXPECT_EQ(evaluate("playback.live", {}).message, "The signed-in account cannot access this camera");
     EXPECT_EQ(evaluate("playback.live", {{"channelId", "C_all"}}).code, ""); // named camera wins
     EXPECT_EQ(evaluate("ptz.move", {}).code, "");                            // no stand-in for PTZ
+}
+
+// A target member that is neither text nor a number cannot be judged: the
+// request is refused as malformed, never judged by the active tile instead.
+TEST_F(AutomationPermissions, TargetsOfOtherTypesAreRefused)
+{
+    rights.activeTile = "C_all";
+    const QJsonValue odd[] = {true, QJsonValue::Null, QJsonObject{{"id", "C_none"}}, QJsonArray{"C_all", QJsonArray{"5"}},
+                              QJsonArray{"C_all", false}};
+    for (const char* method : {"playback.live", "ptz.move", "export.start"}) {
+        for (const QJsonValue& v : odd) {
+            rights.looked.clear();
+            const S::ErrorPayload e = evaluate(method, {{"channelId", v}});
+            EXPECT_EQ(e.code, "INVALID_PARAMS") << method << " " << QJsonDocument(QJsonObject{{"v", v}}).toJson().constData();
+            EXPECT_EQ(e.httpStatus, 400);
+            EXPECT_TRUE(rights.looked.isEmpty()) << method;
+        }
+    }
+    EXPECT_EQ(evaluate("ptz.zoom", {{"guid", QJsonObject{}}}).code, "INVALID_PARAMS");
+    // A number stands for itself, not for the active tile.
+    rights.activeTile = "C_all";
+    EXPECT_EQ(evaluate("playback.live", {{"channelId", 5}}).code, ""); // "5" has live view
+    rights.looked.clear();
+    rights.channels["5"] = std::nullopt;
+    EXPECT_EQ(evaluate("playback.live", {{"channelId", 5}}).message, "The signed-in account cannot access this camera");
+    EXPECT_EQ(rights.looked, QStringList{"5"});
 }
 
 TEST_F(AutomationPermissions, ViewAndEmapTargets)

@@ -2,6 +2,7 @@
 // limits, the request envelope, the trust handshake and the gate, the list
 // check, handler errors, the call log line and the core methods.
 #include "automation/qautomationparams.h"
+#include "automation/qautomationrightssource.h"
 #include "automation/qautomationserver.h"
 #include "automation_peer.h"
 
@@ -549,4 +550,82 @@ TEST_F(Fixture, DocsMethodsOverTheWire)
     const QJsonObject guide = peer.call("docs.guide", {}).value("result").toObject();
     EXPECT_EQ(guide.value("code").toString(), "DOCS_OK");
     EXPECT_EQ(guide.value("data").toObject().value("sop").toArray().size(), 7);
+}
+
+namespace {
+// Cameras "5" (live view only) and "7" (every right); the active tile shows
+// "7". The handlers record the camera they read, as display handlers do.
+class NumericRights : public QAutomationRightsSource {
+public:
+    bool hasAccessRights() const override { return true; }
+    bool rightsLoaded() const override { return true; }
+    bool logManagementRight() const override { return false; }
+    bool channelManagementRight() const override { return false; }
+    bool isAdminRole() const override { return false; }
+    bool isAdminGroup() const override { return false; }
+    bool hasChannel(const QString& id) const override { return id == "5" || id == "7"; }
+    bool supportExportRight(const QString&) const override { return true; }
+    std::optional<ChannelRight> channelRight(const QString& id) const override
+    {
+        ChannelRight right;
+        right.videoRight = true;
+        right.ptzRight = id == "7";
+        return right;
+    }
+    bool hasView(const QString&) const override { return false; }
+    bool viewShowRight(const QString&) const override { return false; }
+    bool hasEmap(const QString&) const override { return false; }
+    bool emapShowRight(const QString&) const override { return false; }
+    QString activeTileChannelId() const override { return "7"; }
+    QString tileChannelId(const QString&) const override { return {}; }
+};
+
+class CameraHandlersServer : public QAutomationServer {
+public:
+    CameraHandlersServer()
+    {
+        for (const char* method : {"ptz.move", "playback.live"}) {
+            insertHandler(method, [this](const QString&, const QJsonObject& params) {
+                actedOn << QAutomationParams::fromJson(params).value("channelId", "<active tile>");
+                return QJsonObject{{"done", true}};
+            });
+        }
+    }
+    QStringList actedOn;
+};
+} // namespace
+
+// Numeric camera ids over the wire: the check judges the camera the handler
+// then acts on, and a target of another type is refused with -32602 before
+// any handler runs (never judged by the active tile in its place).
+TEST(AutomationPermissionsOverTheWire, NumericAndMalformedTargets)
+{
+    CameraHandlersServer server;
+    NumericRights rights;
+    server.setRightsSource(&rights);
+    ASSERT_TRUE(server.start());
+    server.setInstanceIdentity(QAutomationInstance::makeFor(server.port()));
+    AutomationPeer peer;
+    ASSERT_TRUE(peer.open(server.port()));
+
+    const QJsonObject denied = peer.call("ptz.move", {{"channelId", 5}});
+    EXPECT_EQ(errorOf(denied).value("code").toInt(), -32000);
+    EXPECT_EQ(detailsCode(denied), "PERMISSION_DENIED");
+    EXPECT_TRUE(server.actedOn.isEmpty()) << server.actedOn.join(',').toStdString();
+
+    EXPECT_TRUE(peer.call("ptz.move", {{"channelId", 7}}).value("result").toObject().value("done").toBool());
+    EXPECT_EQ(server.actedOn, QStringList{"7"});
+
+    for (const QJsonValue& odd : {QJsonValue(true), QJsonValue(QJsonValue::Null), QJsonValue(QJsonObject{})}) {
+        for (const char* method : {"ptz.move", "playback.live"}) {
+            const QJsonObject refused = peer.call(method, {{"channelId", odd}});
+            EXPECT_EQ(errorOf(refused).value("code").toInt(), -32602) << method;
+            EXPECT_EQ(detailsCode(refused), "INVALID_PARAMS") << method;
+            EXPECT_EQ(errorOf(refused).value("data").toObject().value("statusHint").toInt(), 400);
+        }
+    }
+    EXPECT_EQ(server.actedOn, QStringList{"7"}) << "a refused request reached its handler";
+    // Without a target the active tile's camera is the one judged.
+    EXPECT_TRUE(peer.call("playback.live", {}).value("result").toObject().value("done").toBool());
+    server.stop();
 }
