@@ -11,6 +11,7 @@
 #include "settings/zoltsetting.h"
 #include "appstate/accountdevicestore.h"
 #include "appstate/globaldata.h"
+#include "dataservice/zoltdataservice.h"
 #include "discovery/discoverytypes.h"
 
 #include <QQmlComponent>
@@ -22,6 +23,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -955,6 +958,63 @@ TEST(SettingsDialog, TheDeepSearchModelBoxFollowsTheTranslator)
     EXPECT_EQ(ai.takeLog(), "preloadEngine;translateToEnglish(1000002,hola);");
     reply(1000002, "hola", "", false);
     EXPECT_EQ(d.text("settings_translationResult"), "(not translated — passed through) hola");
+}
+
+// The Server page's "Open" hands this URL to the browser: a password login's
+// password never goes into it, a token login's token does; every value is
+// percent-encoded, so "&", "#" and "=" in a name or token cannot cut it.
+TEST(SettingsDialog, TheServerPageUrlCarriesTheTokenButNeverThePassword)
+{
+    Dialog d;
+    ZoltDataService* service = orvtest::ds();
+    const auto restore = qScopeGuard([service] {
+        service->setPassword(QString());
+        service->setSessionId(QString());
+        service->setDarosTokenType(QString());
+        service->setUsername(QString());
+    });
+    service->setUseSSL(true);
+    service->setIp(QStringLiteral("fe80::1%eth0"));
+    service->setPort(8443);
+    service->setUsername(QStringLiteral("ann&co #1"));
+    service->setPassword(QStringLiteral("Pw&token=x#y"));
+
+    const struct {
+        const char* tokenType;
+        const char* sid;
+        bool carriesToken;
+    } logins[] = {
+        {"", "sess-1234", false},            // password login: no zid, no token
+        {"Bearer", "t0k+/=&#%20k", true},    // token login: the token as it is
+    };
+    for (const auto& login : logins) {
+        service->setDarosTokenType(QString::fromLatin1(login.tokenType));
+        service->setSessionId(QString::fromLatin1(login.sid));
+        const QString text = d.call("systemSettingsUrl").toString();
+        const QUrl url(text, QUrl::StrictMode);
+        ASSERT_TRUE(url.isValid()) << text.toStdString();
+        EXPECT_EQ(url.scheme(), "https");
+        EXPECT_EQ(url.host(), "fe80::1%eth0") << text.toStdString();
+        EXPECT_EQ(url.port(), 8443);
+        EXPECT_EQ(url.path(), "/index.html");
+        const QUrlQuery query(url);
+        QStringList keys;
+        for (const auto& item : query.queryItems())
+            keys << item.first;
+        EXPECT_FALSE(text.contains(QStringLiteral("Pw&token")) || text.contains(QStringLiteral("Pw%26token")))
+            << text.toStdString();
+        if (login.carriesToken) {
+            EXPECT_EQ(keys, (QStringList{"zid", "token", "token_type", "lang", "loading_string"})) << text.toStdString();
+            EXPECT_EQ(query.queryItemValue("zid", QUrl::FullyDecoded), "ann&co #1");
+            EXPECT_EQ(query.queryItemValue("token", QUrl::FullyDecoded), QString::fromLatin1(login.sid));
+            EXPECT_EQ(query.queryItemValue("token_type", QUrl::FullyDecoded), "Bearer");
+        } else {
+            EXPECT_EQ(keys, (QStringList{"lang", "loading_string"})) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("sess-1234")));
+        }
+        EXPECT_EQ(query.queryItemValue("loading_string", QUrl::FullyDecoded), "Loading...");
+        EXPECT_FALSE(query.queryItemValue("lang").isEmpty());
+    }
 }
 
 int main(int argc, char** argv)

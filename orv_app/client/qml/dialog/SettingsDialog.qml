@@ -1647,15 +1647,23 @@ BaseDialog {
     function isNelvo() { return globalData.isNelvo() === true }
     function backendName(b) { return b === "software" ? qsTr("Software") : (b === "angle" || b === "d3d11") ? "DirectX 11" : "OpenGL" }
     function secondaryOutputLabel() { return isNelvo() && propSet.secondVideoOutput === "DP-1" ? "HDMI-2" : propSet.secondVideoOutput }
+    // The server's own settings pages. A token login hands the page its
+    // token; a password never goes into a URL (it would reach the browser's
+    // command line, its history and the server's access log), so a password
+    // login opens the page without one and the page asks for it. Every value
+    // is percent-encoded: a "&" or "#" in a name or token must not end it.
     function systemSettingsUrl() {
-        let url = "http%1://%2:%3/index.html?zid=%4&token=%5"
-            .arg(dataService.useSSL ? "s" : "").arg(dataService.formatHostForUrl(dataService.ip)).arg(dataService.port)
-            .arg(dataService.username).arg(dataService.password)
-        if (dataService.darosTokenType !== "")
-            url += "&token_type=" + dataService.darosTokenType
-        url += "&lang=" + setting.getZoltPreferLang().toUpperCase()
-        url += "&loading_string=" + encodeURIComponent(qsTr("Loading..."))
-        return url
+        const enc = encodeURIComponent
+        let query = []
+        if (dataService.darosTokenType !== "" && dataService.sid !== "") {
+            query.push("zid=" + enc(dataService.username))
+            query.push("token=" + enc(dataService.sid))
+            query.push("token_type=" + enc(dataService.darosTokenType))
+        }
+        query.push("lang=" + enc(setting.getZoltPreferLang().toUpperCase()))
+        query.push("loading_string=" + enc(qsTr("Loading...")))
+        return "http" + (dataService.useSSL ? "s" : "") + "://" + dataService.formatHostForUrl(dataService.ip) + ":"
+            + dataService.port + "/index.html?" + query.join("&")
     }
 
     // xrandr's outputs: the primary output fills the primary list, another
