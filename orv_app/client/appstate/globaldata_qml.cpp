@@ -314,8 +314,9 @@ bool GlobalData::isPathExist(const QString& path) const
 
 qint64 GlobalData::getFileSize(const QString& filePath) const
 {
-    QString p = filePath;
-    p.remove(QStringLiteral("file:///"));
+    // A file URL from QML keeps its path's leading "/" (file:///home/u/x).
+    const QString p = filePath.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ? QUrl(filePath).toLocalFile()
+                                                                                         : filePath;
     const QFileInfo info(p);
     return info.exists() ? info.size() : 0;
 }

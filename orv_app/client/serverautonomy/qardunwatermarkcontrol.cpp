@@ -220,7 +220,7 @@ void QArdunWatermarkControl::saveWatermarkData(QString guid, bool hasTextWaterMa
                                                bool hasImageWaterMark, QString imageWaterMarkPath,
                                                int imageWaterMarkOpacity, QRectF imageWaterMarkRect)
 {
-    const QString path = QString(imageWaterMarkPath).remove(QStringLiteral("file:///"));
+    const QString path = QArdunWatrermarkItem::localPath(imageWaterMarkPath);
     // The content document, through an item that never touches files.
     QArdunWatrermarkItem doc;
     doc.setHasTextWaterMark(hasTextWaterMark);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QJsonDocument>
 
 namespace {
@@ -105,7 +106,11 @@ void W::setImageWaterMarkRect(const QRectF& v)
 
 QString W::localPath(QString path)
 {
-    return path.remove(QStringLiteral("file:///"));
+    // A QML file URL keeps the path's own leading "/" after "file://":
+    // file:///home/u/wm.png is /home/u/wm.png, never home/u/wm.png.
+    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return QUrl(path).toLocalFile();
+    return path;
 }
 
 void W::setImageWaterMarkPath(const QString& v)

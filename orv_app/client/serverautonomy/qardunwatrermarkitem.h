@@ -91,6 +91,10 @@ public:
 
     Q_INVOKABLE void setWatermarkTextImage(QString imgPath);
 
+    // The local path of a QML file URL ("file:///home/u/wm.png" gives
+    // "/home/u/wm.png"); any other text is returned as it is.
+    static QString localPath(QString path);
+
     // The content document of the setting, and the setting read from one
     // (Base64 of compact UTF-8 JSON). Anything unreadable reads as an empty
     // document. The path read from a document is never this client's copy.
@@ -124,7 +128,6 @@ signals:
 
 private:
     void replaceImagePath(const QString& v, bool ownCopy);
-    static QString localPath(QString path);
 
     QString m_guid;
     bool m_hasText = false;

@@ -20,6 +20,7 @@
 #include <QHostInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -858,7 +859,7 @@ TEST(WatermarkItem, OnlyTheEditorsOwnCopiesInTheDataFolderAreDeleted)
     ASSERT_TRUE(makeFile(own) && makeFile(served) && makeFile(other));
 
     QArdunWatrermarkItem item;
-    item.setImageWaterMarkPath("file:///" + own); // the editor's copy
+    item.setImageWaterMarkPath(QUrl::fromLocalFile(own).toString()); // the editor's copy, as QML names it
     item.setImageWaterMarkPath(other);
     EXPECT_FALSE(QFile::exists(own));
     item.setImageWaterMarkPath("/elsewhere.png"); // never deletes outside the data folder
@@ -873,9 +874,9 @@ TEST(WatermarkItem, OnlyTheEditorsOwnCopiesInTheDataFolderAreDeleted)
     EXPECT_TRUE(QFile::exists(served));
 
     // The text picture loads from a file URL.
-    item.setWatermarkTextImage("file:///" + other);
+    item.setWatermarkTextImage(QUrl::fromLocalFile(other).toString());
     EXPECT_EQ(QSize(4, 4), item.textImage().size());
-    item.setWatermarkTextImage("file:///" + outside.path() + "/missing.png");
+    item.setWatermarkTextImage(QUrl::fromLocalFile(outside.path() + "/missing.png").toString());
     EXPECT_EQ(QSize(4, 4), item.textImage().size());
 }
 
@@ -996,7 +997,8 @@ TEST_F(SignedIn, WatermarkImagesAreSentOnlyFromTheDataFolder)
         bool hasImage;
         QString path;
         bool sent;
-    } cases[] = {{true, "file:///" + inside, true}, {true, elsewhere, false}, {false, inside, false},
+    } cases[] = {{true, QUrl::fromLocalFile(inside).toString(), true}, // file:///home/... as QML gives it
+                 {true, elsewhere, false}, {false, inside, false},
                  {true, data + "/../" + QFileInfo(elsewhere).fileName(), false}};
     for (const Case& c : cases) {
         const int before = created.count();
