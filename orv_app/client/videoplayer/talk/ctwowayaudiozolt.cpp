@@ -127,7 +127,7 @@ void setTalkCaptureFormat(const QAudioFormat& format)
 CTwoWayAudioZolt::CTwoWayAudioZolt(const std::string& credential) : QObject(nullptr)
 {
     globalCurlInit();
-    m_credential = credential.find("ZOLT_JWS") != std::string::npos ? percentEncoded(credential) : credential;
+    m_credential = credential;
     m_sAudioFormat.setSampleRate(8000);
     m_sAudioFormat.setChannelCount(1);
     m_sAudioFormat.setSampleFormat(QAudioFormat::Int16);
@@ -175,19 +175,21 @@ std::string CTwoWayAudioZolt::baseUrl() const
     std::string out = std::string("http") + (m_https ? "s" : "") + "://" + m_host;
     if (m_port != defaultPort)
         out += ":" + std::to_string(m_port);
-    return out + "/" + m_pathPrefix + "/apis/putaudiostream.cgi?" + AuthQueryKey() + "=" + m_credential +
+    // Every value is encoded: a token may hold "+", "/" or "=", and the
+    // notice id comes from a server notice.
+    return out + "/" + m_pathPrefix + "/apis/putaudiostream.cgi?" + AuthQueryKey() + "=" + percentEncoded(m_credential) +
            "&guid=" + percentEncoded(m_guid);
 }
 
 std::string CTwoWayAudioZolt::verificationUrl() const
 {
-    return baseUrl() + "&sip_conn=" + (m_sipMode ? "1" : "0") + "&sip_notify_id=" + m_sipNotifyId;
+    return baseUrl() + "&sip_conn=" + (m_sipMode ? "1" : "0") + "&sip_notify_id=" + percentEncoded(m_sipNotifyId);
 }
 
 std::string CTwoWayAudioZolt::uploadUrl(uint32_t ts) const
 {
     return baseUrl() + "&ts=" + std::to_string(ts) + "&token=" + percentEncoded(m_responseToken) +
-           "&sip_conn=" + (m_sipMode ? "1" : "0") + "&sip_notify_id=" + m_sipNotifyId;
+           "&sip_conn=" + (m_sipMode ? "1" : "0") + "&sip_notify_id=" + percentEncoded(m_sipNotifyId);
 }
 
 // ---- interface ----

@@ -39,12 +39,24 @@ TEST(TalkUrls, CredentialKeyPortAndEncodedValues)
         {"a.ZOLT_JWS", false, 8080, 3, true, "N1", "ch-1",
          "http://cam.example:8080/orvpro/apis/putaudiostream.cgi?zsauth_type=3&zsauth_token=a.ZOLT_JWS&guid=ch-1&"
          "sip_conn=1&sip_notify_id=N1"},
+        // A plain session id, a token and a notice id from a server are
+        // encoded as well: none of them may add or cut a parameter.
+        {"s+d/1=&x", false, 80, 0, false, "N&sid=evil#1", "ch-1",
+         "http://cam.example/orvpro/apis/putaudiostream.cgi?sid=s%2Bd%2F1%3D%26x&guid=ch-1&sip_conn=1&"
+         "sip_notify_id=N%26sid%3Devil%231"},
+        {"tok+/=", false, 80, 3, true, "N1", "ch-1",
+         "http://cam.example/orvpro/apis/putaudiostream.cgi?zsauth_type=3&zsauth_token=tok%2B%2F%3D&guid=ch-1&"
+         "sip_conn=1&sip_notify_id=N1"},
     };
     for (const Case& c : cases) {
         CTwoWayAudioZolt talk(c.credential);
         talk.Init("B", "M", "cam.example", c.port, "u", "p", c.guid, c.https, 0, true, c.notify, "orvpro", c.nas,
                   c.zsauth, nullptr);
         EXPECT_EQ(c.url, talk.verificationUrl()) << c.url;
+        // The upload URL carries the same encoded values.
+        const std::string url = c.url, tail = url.substr(url.find("&sip_conn="));
+        EXPECT_EQ(talk.uploadUrl(7).substr(0, url.find("&sip_conn=")), url.substr(0, url.find("&sip_conn="))) << c.url;
+        EXPECT_TRUE(talk.uploadUrl(7).ends_with(tail)) << talk.uploadUrl(7);
         talk.UnInit();
     }
 }
