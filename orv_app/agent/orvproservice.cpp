@@ -2,6 +2,7 @@
 
 #include "agentsupport.h"
 
+#include <PrivateFiles.h>
 #include <QLogFile.h>
 
 #include <QDebug>
@@ -48,8 +49,8 @@ void OrvProService::start()
         data.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share/ZOLT/OrvProAgent") : data.first();
     const QString logDir =
         QDir::cleanPath(QFileInfo(base).absolutePath() + QStringLiteral("/OrvProClient/log/OrvProAgent"));
-    if (!QDir(logDir).exists())
-        QDir().mkpath(logDir);
+    // The agent's log sits in the client's data folder: both owner-only.
+    orv::privatefiles::makeFolder(logDir);
     m_logFile = std::make_unique<QLogFile>();
     if (!m_logFile->init(QDir(logDir).absolutePath())) {
         logMessage(QStringLiteral("OrvProAgent file log init failed: %1").arg(logDir), Error);

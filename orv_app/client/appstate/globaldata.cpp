@@ -7,6 +7,7 @@
 
 #include "QLogFile.h"
 #include "LogRedaction.h"
+#include "PrivateFiles.h"
 #include "crash/crashdump.h"
 #include "gpu/graphicsadapters.h"
 
@@ -146,10 +147,14 @@ GlobalData::GlobalData(QObject* parent) : QObject(parent), m_displayTimeZone(QTi
     m_dataDir = QDir(dataDir);
     m_logDir = QDir(m_dataDir.absolutePath() + QStringLiteral("/log"));
     m_documentDir = QDir(firstLocation(QStandardPaths::DocumentsLocation));
-    for (const QDir& dir : {m_dataDir, m_logDir, m_documentDir}) {
-        if (!dir.exists())
-            QDir().mkpath(dir.absolutePath());
-    }
+    // The data folder holds the database, settings, logs, traffic and crash
+    // dumps: owner-only, whatever the umask, also when an older run left it
+    // readable by others. The documents folder is the user's own.
+    orv::privatefiles::makeFolder(m_dataDir.absolutePath());
+    orv::privatefiles::makeFolder(m_logDir.absolutePath());
+    orv::privatefiles::tightenTree(m_dataDir.absolutePath());
+    if (!m_documentDir.exists())
+        QDir().mkpath(m_documentDir.absolutePath());
 
     // The installation key lives in the data folder, which exists only now.
     QString keyError;
@@ -404,6 +409,9 @@ bool GlobalData::close()
 
     m_idlePollTimer.stop();
     m_engine = nullptr;
+    // Files first written during this run by writers that do not choose their
+    // mode (the settings file of a first start) are owner-only from now on.
+    orv::privatefiles::tightenTree(m_dataDir.absolutePath());
     return true;
 }
 
@@ -447,8 +455,9 @@ void GlobalData::clientLog(const QString& text) const
         return;
     }
     if (const auto log = QLogFile::userLog()) {
-        const QByteArray line = redactForLog(text);
-        log->info(std::string(line.constData(), size_t(line.size())));
+        const QByteArray redacted = redactForLog(text);
+        const std::string_view line = QLogFile::lineText(redacted);
+        log->info(std::string(line));
     }
 }
 

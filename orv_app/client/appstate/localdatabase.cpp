@@ -3,8 +3,12 @@
 #include "certificatepinstore.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +89,14 @@ bool LocalDatabase::open(const QString& connectionName, const QString& filePath)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setConnectOptions(connectOptions());
     db.setDatabaseName(filePath);
+    // A new database starts as an empty owner-only file: SQLite would make it
+    // 0644 under the usual umask, and it gives its WAL and shared-memory files
+    // the mode of the database file.
+    if (!filePath.isEmpty() && !filePath.startsWith(QLatin1Char(':'))) {
+        const int fd = ::open(QFile::encodeName(filePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
     if (!db.open()) {
         qDebug().noquote() << "open fail" << db.lastError().text();
         return false;

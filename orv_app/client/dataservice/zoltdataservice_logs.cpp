@@ -4,6 +4,7 @@
 // (download, then zip on the pool), so the progress dialog paints and its
 // cancel button works.
 #include "appstate/globaldata.h"
+#include "PrivateFiles.h"
 #include "serverautonomy/qardunautonomy.h"
 #include "zip_process.h"
 #include "zoltdataservice.h"
@@ -274,8 +275,9 @@ void ZoltDataService::applyDumpLogSetting()
     QString folder = single;
     if (m_isFederate || inLocalMultiServerMode()) {
         folder = gd->logDirPath() + QStringLiteral("/ArdunCMSDmp");
-        QDir().mkpath(single);
+        orv::privatefiles::makeFolder(single);
     }
-    QDir().mkpath(folder);
+    // Traffic dumps hold whole server replies: owner-only.
+    orv::privatefiles::makeFolder(folder);
     box->SetDumpLogPath(1, 1, folder.toStdWString(), gd->networkLogEnabled());
 }

@@ -1,6 +1,7 @@
 #include "clogdumper.h"
 
 #include "LogRedaction.h"
+#include "PrivateFiles.h"
 #include "cresttxrx.h"
 
 #include <QDir>
@@ -135,8 +136,9 @@ uint32_t CLogDumper::open(const std::wstring& folder, const char* name)
     try {
         std::shared_ptr<spdlog::logger> logger = spdlog::get(m_name);
         if (!logger) {
-            auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path.toStdString(), kMaxFileSize,
-                                                                               kMaxFiles, false);
+            // Whole server replies: every file of the dump is owner-only.
+            auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+                path.toStdString(), kMaxFileSize, kMaxFiles, false, orv::privatefiles::fileHandlers());
             logger = std::make_shared<spdlog::async_logger>(m_name, std::move(sink), sharedPool(),
                                                             spdlog::async_overflow_policy::block);
             spdlog::register_logger(logger);

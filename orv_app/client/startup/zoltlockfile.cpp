@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 
 QString ZoltLockFile::lockName(const QString& sessionId)
 {
@@ -27,7 +28,7 @@ QString ZoltLockFile::lockName(const QString& sessionId)
 }
 
 ZoltLockFile::ZoltLockFile(const QString& sessionId, const QString& folder, QObject* parent)
-    : QObject(parent), m_name(lockName(sessionId))
+    : QObject(parent), m_name(lockName(sessionId)), m_folder(folder)
 {
     if (m_name.isEmpty())
         return;
@@ -44,7 +45,14 @@ ZoltLockFile::~ZoltLockFile()
 
 bool ZoltLockFile::acquire(int timeoutMs)
 {
-    return !m_lock || m_lock->tryLock(timeoutMs);
+    if (!m_lock)
+        return true;
+    if (!m_lock->tryLock(timeoutMs))
+        return false;
+    // Like everything else in the data folder: owner-only (the lock file is
+    // made under the process umask).
+    QFile::setPermissions(QDir(m_folder).absoluteFilePath(m_name), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
 }
 
 void ZoltLockFile::release()

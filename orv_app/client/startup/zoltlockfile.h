@@ -36,5 +36,6 @@ public:
 
 private:
     QString m_name;
+    QString m_folder;
     std::shared_ptr<QLockFile> m_lock;
 };

@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,27 @@ public:
         g_app = new QGuiApplication(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("ZOLT"));
         QCoreApplication::setApplicationName(QStringLiteral("OrvProClient"));
+        // The usual umask, and a data folder an older run left readable by
+        // every local user.
+        ::umask(022);
+        const QString data = h + "/data/ZOLT/OrvProClient";
+        QDir().mkpath(data + "/log/ArdunDmp");
+        QFile old(data + "/log/ArdunDmp/http_20200101_000000.txt");
+        if (old.open(QIODevice::WriteOnly))
+            old.write("server reply");
+        old.close();
+        for (const QString& d : {data, data + "/log", data + "/log/ArdunDmp"})
+            ::chmod(QFile::encodeName(d).constData(), 0755);
+        ::chmod(QFile::encodeName(old.fileName()).constData(), 0644);
     }
 };
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st.st_mode & 07777;
+}
 
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
@@ -167,6 +187,30 @@ TEST(GlobalDataLifecycle, InitOpensDatabaseLogsAndThreadsAndVerifiesPeers)
     EXPECT_EQ(gd->preferScreen(), -1);
     EXPECT_EQ(gd->appXmlUrl(), QString::fromLatin1(GlobalData::kDefaultAppXmlUrl));
     EXPECT_GT(gd->installedMemoryKiB(), 0);
+
+    // Owner-only under umask 022: the folders, the database with its WAL and
+    // shared-memory files, both logs and what the older run left.
+    const QString data = gd->dataDirPath();
+    for (const QString& d : {data, gd->logDirPath(), data + "/history", data + "/log/ArdunDmp"})
+        EXPECT_EQ(modeOf(d), mode_t(0700)) << d.toStdString();
+    for (const QString& f : {data + "/appData.db", data + "/appData.db-wal", data + "/appData.db-shm", g_debugLog,
+                             g_historyLog, data + "/log/ArdunDmp/http_20200101_000000.txt"})
+        EXPECT_EQ(modeOf(f), mode_t(0600)) << f.toStdString();
+}
+
+// QML hands files over as file URLs with three slashes.
+TEST(GlobalDataLifecycle, FileSizeOfAPathAndOfItsFileUrl)
+{
+    GlobalData* gd = GlobalData::instance();
+    const QString path = gd->dataDirPath() + QStringLiteral("/size probe.bin");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("12345");
+    f.close();
+    EXPECT_EQ(gd->getFileSize(path), 5);
+    EXPECT_EQ(gd->getFileSize(QUrl::fromLocalFile(path).toString()), 5) << QUrl::fromLocalFile(path).toString().toStdString();
+    EXPECT_EQ(gd->getFileSize(QStringLiteral("file:///no/such/file")), 0);
+    QFile::remove(path);
 }
 
 TEST(GlobalDataLifecycle, IdlePollReportsIdleAfterTwoQuietTicks)
