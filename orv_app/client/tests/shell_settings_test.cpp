@@ -967,11 +967,16 @@ TEST(SettingsDialog, TheServerPageUrlCarriesTheTokenButNeverThePassword)
 {
     Dialog d;
     ZoltDataService* service = orvtest::ds();
-    const auto restore = qScopeGuard([service] {
-        service->setPassword(QString());
-        service->setSessionId(QString());
-        service->setDarosTokenType(QString());
-        service->setUsername(QString());
+    const auto restore = qScopeGuard([service, ssl = service->useSSL(), ip = service->ip(), port = service->port(),
+                                      user = service->username(), pw = service->password(),
+                                      sid = service->getSessionId(), type = service->darosTokenType()] {
+        service->setUseSSL(ssl);
+        service->setIp(ip);
+        service->setPort(port);
+        service->setUsername(user);
+        service->setPassword(pw);
+        service->setSessionId(sid);
+        service->setDarosTokenType(type);
     });
     service->setUseSSL(true);
     service->setIp(QStringLiteral("fe80::1%eth0"));
