@@ -41,8 +41,14 @@ bool ZoltDataService::downloadEMapImage(const QString& guid, const QString& path
     // failed write never leaves a cut picture under the map's name.
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    const bool written =
-        !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    // The picture lies in the owner-only data folder: owner-only too (a file
+    // system without modes leaves it as it is).
+    const auto ownerOnly = [&file] {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return true;
+    };
+    const bool written = !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && ownerOnly() &&
+                         file.write(bytes) == bytes.size() && file.commit();
     if (!written) {
         qDebug() << "downloadEMapImage fail";
         return false;

@@ -673,6 +673,7 @@ Item {
         showLoginDialog()
         if (loginLoader.item)
             loginLoader.item.showError(text)
+        console.warn("[Login] login page shown:", text.replace(/\n/g, " "), loginLoader.item ? "" : "(page not loaded)")
     }
 
     InfoPopup {

@@ -438,6 +438,10 @@ ApplicationWindow {
         platformProbeFinished(checkPlatformSuccess, checkPlatformFailure)
         if (checkPlatformFailure !== "" && frame.loginDeferral())
             return
+        if (dataService.isWebLogin && checkPlatformFailure.indexOf("xhr-error") === 0) {
+            refuseWebLogin()
+            return
+        }
         if (dataService.isKeldrum)
             frame.setKeldrumPanelHeights()
         else if (!hasSetPanelHeight) {
@@ -448,6 +452,35 @@ ApplicationWindow {
             packageCheck()
         else
             dataService.authentication(probeResult.vodiz, probeRequestID)
+    }
+
+    // A launch-URL login whose server gave no HTTP answer at all (the
+    // connection refused or closed, bytes that are no HTTP, a TLS handshake
+    // refused) has no recording server to connect to: back to the login page
+    // with the reason, at once. Over TLS the certificate is looked at, so an
+    // untrusted one is named with its fingerprint.
+    property double refusalRequestID: 0
+    function refuseWebLogin() {
+        dataService.isWebLogin = false
+        if (!dataService.useSSL) {
+            frame.showLoginFailure(qsTr("The server did not answer as a recording server."))
+            return
+        }
+        refusalRequestID = Date.now()
+        dataService.checkServerCertificate(dataService.ip, dataService.port, refusalRequestID)
+    }
+    Connections {
+        target: dataService
+        function onServerCertificateChecked(requestID, state, details) {
+            if (appwin.refusalRequestID === 0 || requestID !== appwin.refusalRequestID)
+                return
+            appwin.refusalRequestID = 0
+            if (state === "untrusted" || state === "changed")
+                frame.showLoginFailure(qsTr("The server's certificate is not trusted.") + "\n"
+                                       + qsTr("SHA-256: %1").arg(details.fingerprint || ""))
+            else
+                frame.showLoginFailure(qsTr("The server did not answer as a recording server."))
+        }
     }
 
     // The package check of a launch-URL login, bounded like the probe: a

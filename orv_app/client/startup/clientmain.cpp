@@ -24,6 +24,8 @@
 #include "startup/zoltlockfile.h"
 #include "sound/soundeffectengine.h"
 
+#include "PrivateFiles.h"
+
 #include <zplayer/zplayer_ids.h>
 
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
@@ -47,6 +50,7 @@
 #include <atomic>
 #include <clocale>
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 
 #ifndef ORV_DEV_QML_IMPORT_DIR
@@ -204,6 +208,15 @@ int runClient(int argc, char** argv)
         const QByteArray logPath = QDir::toNativeSeparators(gd->logDirPath()).toLocal8Bit();
         qputenv("LIBZPLAYER_LOG_PATH", logPath);
         ::setenv("LIBZPLAYER_LOG_PATH", logPath.constData(), 1);
+        // The engine appends to "engine/libzplayer.log" there: folder and
+        // file owner-only before it opens them (it keeps an existing file's
+        // mode), like everything else in the data folder.
+        const QString engineLog = gd->logDirPath() + QStringLiteral("/engine");
+        orv::privatefiles::makeFolder(engineLog);
+        const int fd = ::open(QFile::encodeName(engineLog + QStringLiteral("/libzplayer.log")).constData(),
+                              O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0)
+            ::close(fd);
     }
 
     // 13.

@@ -22,9 +22,9 @@ orv_add_gtest(startup_process_test
 
 orv_add_gtest(startup_client_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_client_test.cpp
-  LIBS orv_simfixture Qt6::Core
+  LIBS orv_simfixture Qt6::Core Qt6::Network
   LABELS xvfb
-  TIMEOUT 600)
+  TIMEOUT 900)
 add_dependencies(startup_client_test OrvProClient)
 
 # Restart, relaunch and further instances with real processes (the test

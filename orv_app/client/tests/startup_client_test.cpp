@@ -13,6 +13,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSslSocket>
+#include <QCryptographicHash>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -20,7 +23,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,6 +100,63 @@ protected:
         for (const QFileInfo& fi : QDir(logFolder()).entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Name))
             out << fi.absoluteFilePath();
         return out;
+    }
+
+    // Starts the simulator with one user of the given password and the
+    // client signed in to it through a launch-URL file (the password in the
+    // launch URL's credential), then waits for quick data. The scenario and
+    // the launch file lie in `work`, outside the client's home.
+    std::unique_ptr<orvsim::Simulator> startSignedIn(QProcess& client, const QByteArray& password,
+                                                     const QTemporaryDir& work, const QStringList& extraArgs = {})
+    {
+        const QString scenario = work.filePath(QStringLiteral("scenario.json"));
+        {
+            const QJsonObject user{{"name", "nightshift"}, {"password", QString::fromLatin1(password)},
+                                   {"rights", QJsonObject{{"admin", true}}}};
+            const QJsonObject doc{{"base", "demo"},
+                                  {"servers", QJsonArray{QJsonObject{{"name", "nvr1"}, {"users", QJsonArray{user}}}}}};
+            QFile f(scenario);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QJsonDocument(doc).toJson());
+        }
+        std::unique_ptr<orvsim::Simulator> sim = orvsim::Simulator::start(scenario.toStdString());
+        const QString launchFile = work.filePath(QStringLiteral("launch.url"));
+        {
+            QFile f(launchFile);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("orvpro://nightshift:%1@127.0.0.1:%2?CryptData=noData&hasPass=1")
+                        .arg(QString::fromLatin1(password.toBase64()))
+                        .arg(sim->httpPort())
+                        .toUtf8());
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("SSL_CERT_FILE"), QString::fromStdString(sim->caFile()));
+        env.insert(QStringLiteral("DISABLE_HANG_DETECT"), QStringLiteral("1"));
+        client.setProcessEnvironment(env);
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.start(clientPath(), QStringList{QStringLiteral("-launchurl-file=") + launchFile} + extraArgs);
+        EXPECT_TRUE(client.waitForStarted(10000));
+        QElapsedTimer t;
+        t.start();
+        bool ready = false;
+        while (!ready && t.elapsed() < 120000 && client.state() == QProcess::Running) {
+            client.waitForFinished(300);
+            ready = logsContain("(after quickDataReady)");
+        }
+        EXPECT_TRUE(ready) << "no quick data; output:\n" << client.readAll().toStdString();
+        if (!ready)
+            return nullptr;
+        return sim;
+    }
+
+    bool logsContain(const QByteArray& text) const
+    {
+        for (const QString& path : debugLogs()) {
+            if (readAll(path).contains(text))
+                return true;
+        }
+        return false;
     }
 
     QString clientPath() const
@@ -228,51 +297,11 @@ TEST_F(ClientUnderXvfb, SignedInClientLogsAndDumpsNoSecret)
     const QByteArray password = "Nightshift#Pw-7Qx!";
     QTemporaryDir work; // outside the client's home: the scenario and the launch file hold the password
     ASSERT_TRUE(work.isValid());
-    const QString scenario = work.filePath(QStringLiteral("scenario.json"));
-    {
-        const QJsonObject user{{"name", "nightshift"}, {"password", QString::fromLatin1(password)},
-                               {"rights", QJsonObject{{"admin", true}}}};
-        const QJsonObject doc{{"base", "demo"},
-                              {"servers", QJsonArray{QJsonObject{{"name", "nvr1"}, {"users", QJsonArray{user}}}}}};
-        QFile f(scenario);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(doc).toJson());
-    }
-    std::unique_ptr<orvsim::Simulator> sim = orvsim::Simulator::start(scenario.toStdString());
-    const QString launchFile = work.filePath(QStringLiteral("launch.url"));
-    {
-        QFile f(launchFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("orvpro://nightshift:%1@127.0.0.1:%2?CryptData=noData&hasPass=1")
-                    .arg(QString::fromLatin1(password.toBase64()))
-                    .arg(sim->httpPort())
-                    .toUtf8());
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-
-    QProcessEnvironment env = environment();
-    env.insert(QStringLiteral("SSL_CERT_FILE"), QString::fromStdString(sim->caFile()));
-    env.insert(QStringLiteral("DISABLE_HANG_DETECT"), QStringLiteral("1"));
     QProcess client;
-    client.setProcessEnvironment(env);
-    client.setProcessChannelMode(QProcess::MergedChannels);
-    client.start(clientPath(), {QStringLiteral("-launchurl-file=") + launchFile});
-    ASSERT_TRUE(client.waitForStarted(10000));
-    const auto logsContain = [this](const QByteArray& text) {
-        for (const QString& path : debugLogs()) {
-            if (readAll(path).contains(text))
-                return true;
-        }
-        return false;
-    };
+    std::unique_ptr<orvsim::Simulator> sim = startSignedIn(client, password, work);
+    ASSERT_TRUE(sim);
     QElapsedTimer t;
     t.start();
-    bool ready = false;
-    while (!ready && t.elapsed() < 120000 && client.state() == QProcess::Running) {
-        client.waitForFinished(300);
-        ready = logsContain("(after quickDataReady)");
-    }
-    ASSERT_TRUE(ready) << "no quick data; output:\n" << client.readAll().toStdString();
 
     QByteArray sid;
     const QJsonArray sessions =
@@ -321,4 +350,219 @@ TEST_F(ClientUnderXvfb, SignedInClientLogsAndDumpsNoSecret)
     const QStringList hits = filesHolding(forms, &scanned);
     EXPECT_TRUE(hits.isEmpty()) << hits.join(QLatin1Char('\n')).toStdString();
     EXPECT_GE(scanned, 3) << "a debug log, the dump and the settings at least";
+}
+
+// Under the usual umask 022 every folder the client keeps below its data
+// folder is 0700 and every file 0600: the database with its WAL and
+// shared-memory files, the logs, the traffic dumps of -networklog and what an
+// older run left there with wider modes, the engine's log and the e-map
+// pictures; after the client ends as well.
+TEST_F(ClientUnderXvfb, DataFolderIsOwnerOnlyWhateverTheUmask)
+{
+    const QString dataDir = m_home.path() + QStringLiteral("/data/ZOLT/OrvProClient");
+    ASSERT_TRUE(QDir().mkpath(dataDir + QStringLiteral("/log/ArdunDmp")));
+    const QStringList older = {dataDir + QStringLiteral("/log/orvproclient_20200101_000000.log"),
+                               dataDir + QStringLiteral("/log/ArdunDmp/http_20200101_000000.txt")};
+    for (const QString& path : older) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an older run");
+    }
+    for (const QString& path : QStringList{dataDir, dataDir + "/log", dataDir + "/log/ArdunDmp"} + older)
+        ::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0755 : 0644);
+
+    const mode_t oldMask = ::umask(022); // the client inherits it
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    QProcess client;
+    std::unique_ptr<orvsim::Simulator> sim =
+        startSignedIn(client, "Umask#Pw-22", work, {QStringLiteral("-networklog")});
+    ::umask(oldMask);
+    ASSERT_TRUE(sim);
+
+    // Entries below the data folder whose mode is not owner-only.
+    const auto wideEntries = [&dataDir](QStringList* files) {
+        QStringList wide;
+        QDirIterator it(dataDir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        QStringList all{dataDir};
+        while (it.hasNext())
+            all << it.next();
+        for (const QString& path : all) {
+            struct stat st {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode))
+                continue;
+            const mode_t wanted = S_ISDIR(st.st_mode) ? 0700 : 0600;
+            if ((st.st_mode & 07777) != wanted)
+                wide << QStringLiteral("%1 %2").arg(QString::number(st.st_mode & 07777, 8), path);
+            if (S_ISREG(st.st_mode))
+                *files << QDir(dataDir).relativeFilePath(path);
+        }
+        return wide;
+    };
+    // The traffic dumps are written as the session runs.
+    QStringList files;
+    QElapsedTimer t;
+    for (t.start(); t.elapsed() < 30000; QThread::msleep(200)) {
+        files.clear();
+        wideEntries(&files);
+        if (files.filter(QRegularExpression(QStringLiteral("^log/ArdunDmp/http_(?!2020)"))).size() > 0)
+            break;
+    }
+    QStringList wide = wideEntries(&files);
+    EXPECT_TRUE(wide.isEmpty()) << "while running:\n" << wide.join(QLatin1Char('\n')).toStdString();
+    for (const char* expected : {"appData.db", "appData.db-wal", "appData.db-shm"})
+        EXPECT_TRUE(files.contains(QLatin1String(expected))) << expected << " missing: " << files.join(' ').toStdString();
+    EXPECT_GE(files.filter(QRegularExpression(QStringLiteral("^log/orvproclient_.*\\.log$"))).size(), 2);
+    EXPECT_GE(files.filter(QRegularExpression(QStringLiteral("^log/ArdunDmp/"))).size(), 2);
+
+    ::kill(pid_t(client.processId()), SIGTERM);
+    ASSERT_TRUE(client.waitForFinished(60000));
+    files.clear();
+    wide = wideEntries(&files);
+    EXPECT_TRUE(wide.isEmpty()) << "after the end:\n" << wide.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+// A loopback listener that is no recording server: it accepts and closes at
+// once, or first sends bytes that are no HTTP. Runs on a thread of its own
+// (the test thread blocks in QProcess waits) and stops with the object.
+class NotAServer {
+public:
+    explicit NotAServer(QByteArray greeting) : m_greeting(std::move(greeting))
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_fd, 16) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                pollfd p{m_fd, POLLIN, 0};
+                if (::poll(&p, 1, 100) <= 0)
+                    continue;
+                const int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c < 0)
+                    continue;
+                ++m_accepted;
+                if (!m_greeting.isEmpty())
+                    (void)::send(c, m_greeting.constData(), size_t(m_greeting.size()), MSG_NOSIGNAL);
+                ::close(c);
+            }
+        });
+    }
+    ~NotAServer()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int port() const { return m_port; }
+    int accepted() const { return m_accepted; }
+
+private:
+    QByteArray m_greeting;
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_accepted{0};
+    std::thread m_thread;
+};
+
+QByteArray noise(int size)
+{
+    QByteArray out(size, '\0');
+    quint32 x = 0x9E3779B9u;
+    for (char& c : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x & 0xFF);
+    }
+    return out;
+}
+
+// SHA-256 of the certificate a TLS port shows, in hexadecimal.
+QString certificateFingerprint(int port)
+{
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
+    if (!socket.waitForEncrypted(10000))
+        return {};
+    return QString::fromLatin1(socket.peerCertificate().digest(QCryptographicHash::Sha256).toHex());
+}
+} // namespace
+
+// A launch URL to a server that refuses to be one: an untrusted certificate
+// (the simulator's own, without its authority), a connection closed at once,
+// and random bytes instead of an HTTP answer. Each start ends on the login
+// page with its reason within 20 s of the window loading, never on an empty
+// main screen.
+TEST_F(ClientUnderXvfb, RefusedSignInsShowTheirReasonOnTheLoginPage)
+{
+    std::unique_ptr<orvsim::Simulator> sim = orvsim::Simulator::start("demo");
+    ASSERT_TRUE(sim);
+    const QString fingerprint = certificateFingerprint(sim->httpsPort());
+    ASSERT_FALSE(fingerprint.isEmpty()) << "the simulator's TLS port showed no certificate";
+    NotAServer closing{QByteArray()}, garbage{noise(8192)};
+    ASSERT_GT(closing.port(), 0);
+    ASSERT_GT(garbage.port(), 0);
+
+    const QString notRecording = QStringLiteral("The server did not answer as a recording server.");
+    const struct {
+        const char* what;
+        QString url;
+        QString shown;
+    } cases[] = {
+        {"untrusted certificate", QStringLiteral("orvpros://admin:RefusedSid1@127.0.0.1:%1").arg(sim->httpsPort()),
+         QStringLiteral("The server's certificate is not trusted. SHA-256: %1").arg(fingerprint)},
+        {"closed connection", QStringLiteral("orvpro://admin:RefusedSid2@127.0.0.1:%1").arg(closing.port()),
+         notRecording},
+        {"random bytes", QStringLiteral("orvpro://admin:RefusedSid3@127.0.0.1:%1").arg(garbage.port()), notRecording},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = debugLogs();
+        QProcess client;
+        client.setProcessEnvironment(environment()); // no authority for the simulator's certificate
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.start(clientPath(), {c.url});
+        ASSERT_TRUE(client.waitForStarted(10000));
+        QString log;
+        QElapsedTimer t;
+        qint64 loadedAt = -1;
+        QByteArray text;
+        for (t.start(); t.elapsed() < 120000 && client.state() == QProcess::Running; client.waitForFinished(200)) {
+            const QStringList now = debugLogs();
+            for (const QString& path : now) {
+                if (!before.contains(path))
+                    log = path;
+            }
+            if (log.isEmpty())
+                continue;
+            text = readAll(log);
+            if (loadedAt < 0 && text.contains("QML loaded take"))
+                loadedAt = t.elapsed();
+            if (loadedAt >= 0 && (text.contains("[Login] login page shown:") || t.elapsed() - loadedAt > 20000))
+                break;
+        }
+        ASSERT_GE(loadedAt, 0) << "the window never loaded; output:\n" << client.readAll().toStdString();
+        const qint64 shownAfter = t.elapsed() - loadedAt;
+        const QByteArray line = "[Login] login page shown: " + c.shown.toUtf8();
+        EXPECT_TRUE(text.contains(line)) << "expected: " << line.toStdString() << "\nlog tail:\n"
+                                         << text.right(3000).toStdString();
+        EXPECT_LE(shownAfter, 20000) << "the reason came after " << shownAfter << " ms";
+        EXPECT_FALSE(text.contains("(page not loaded)"));
+        ::kill(pid_t(client.processId()), SIGTERM);
+        ASSERT_TRUE(client.waitForFinished(60000));
+    }
+    EXPECT_GE(closing.accepted(), 1);
+    EXPECT_GE(garbage.accepted(), 1);
 }
