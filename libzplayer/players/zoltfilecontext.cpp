@@ -145,13 +145,18 @@ int ZoltFileContext::SeekVideo(int32_t entry, bool backward, const CLogger2& log
     return rc;
 }
 
-int32_t ZoltFileContext::ReadVideoUntil(int32_t target, bool group, PacketList& out, const CLogger2& log)
+int32_t ZoltFileContext::ReadVideoUntil(int32_t target, size_t group, PacketList& out, const CLogger2& log)
 {
     // Audio read on from here would miss the packets this read passes.
     lastAudioRead = -1;
+    // Copied now: reading can add entries to the index (a chunk past its last
+    // entry), which may move the index and leave a pointer into it dangling.
     const AVIndexEntry* wanted = Entry(video, target);
     // A chunk's packet starts after its 8-byte chunk header.
     const int64_t position = wanted->pos + 8;
+    const int64_t timestamp = wanted->timestamp;
+    const bool key = (wanted->flags & AVINDEX_KEYFRAME) != 0;
+    wanted = nullptr;
     AVPacket* packet = av_packet_alloc();
     if (!packet) {
         lastVideoRead = -1;
@@ -171,8 +176,8 @@ int32_t ZoltFileContext::ReadVideoUntil(int32_t target, bool group, PacketList& 
             continue;
         }
         if (packet->pos == position) {
-            packet->dts = packet->pts = wanted->timestamp;
-            packet->flags = (wanted->flags & AVINDEX_KEYFRAME) ? AV_PKT_FLAG_KEY : 0;
+            packet->dts = packet->pts = timestamp;
+            packet->flags = key ? AV_PKT_FLAG_KEY : 0;
             out.Take(packet);
             lastVideoRead = target;
             result = target;
@@ -186,7 +191,9 @@ int32_t ZoltFileContext::ReadVideoUntil(int32_t target, bool group, PacketList& 
             result = -1;
             break;
         }
-        if (group && HasZoltPicture(packet))
+        // A damaged index can put chunks the group lacks in between: never
+        // more than the group's own count is kept.
+        if (out.Size() < group && HasZoltPicture(packet))
             out.Take(packet);
         else
             av_packet_unref(packet);
@@ -202,7 +209,7 @@ int32_t ZoltFileContext::ReadVideoFrame(int32_t i, PacketList& out, const CLogge
         return -1;
     if (i != lastVideoRead + 1 && SeekVideo(i, false, log) < 0)
         return -1;
-    return ReadVideoUntil(i, false, out, log);
+    return ReadVideoUntil(i, 0, out, log);
 }
 
 int32_t ZoltFileContext::ReadVideoGop(int32_t i, PacketList& out, const CLogger2& log)
@@ -216,7 +223,7 @@ int32_t ZoltFileContext::ReadVideoGop(int32_t i, PacketList& out, const CLogger2
     out.Reserve(static_cast<size_t>(i - key + 1));
     if (SeekVideo(key, false, log) < 0)
         return -1;
-    return ReadVideoUntil(i, true, out, log);
+    return ReadVideoUntil(i, static_cast<size_t>(i - key), out, log);
 }
 
 int32_t ZoltFileContext::ReadVideoKeyFrame(int32_t i, PacketList& out, const CLogger2& log)
@@ -229,7 +236,7 @@ int32_t ZoltFileContext::ReadVideoKeyFrame(int32_t i, PacketList& out, const CLo
         return -1;
     if (SeekVideo(key, true, log) < 0)
         return -1;
-    return ReadVideoUntil(key, false, out, log);
+    return ReadVideoUntil(key, 0, out, log);
 }
 
 int ZoltFileContext::SeekAudio(int32_t a, int64_t timestamp, const CLogger2& log)
@@ -244,9 +251,14 @@ int ZoltFileContext::SeekAudio(int32_t a, int64_t timestamp, const CLogger2& log
 
 int32_t ZoltFileContext::ReadAudioFrame(int32_t a, AVPacket* out, const CLogger2& log)
 {
-    const AVIndexEntry* wanted = Entry(audio, a);
-    if (!wanted || !out)
+    const AVIndexEntry* entry = Entry(audio, a);
+    if (!entry || !out)
         return -1;
+    // Copied before any libavformat call: a seek or a read can grow the index
+    // and move it.
+    const int64_t wantedTimestamp = entry->timestamp;
+    const int64_t wantedPosition = entry->pos + 8;
+    entry = nullptr;
     // Video read on from here would miss the packets this read passes.
     lastVideoRead = -1;
     const bool qaac = audioFourcc == kFourccQAAC;
@@ -256,7 +268,7 @@ int32_t ZoltFileContext::ReadAudioFrame(int32_t a, AVPacket* out, const CLogger2
         // The demuxer counts a PCM stream's index times in blocks of its
         // block size: an entry's time is sought in the stream's own units,
         // and the entry is then found by its chunk's position.
-        const int64_t to = qaac ? a / 9 : faac ? 0 : wanted->timestamp / std::max(audio->codecpar->block_align, 1);
+        const int64_t to = qaac ? a / 9 : faac ? 0 : wantedTimestamp / std::max(audio->codecpar->block_align, 1);
         const int rc = SeekAudio(a, to, log);
         if (rc < 0)
             return rc;
@@ -276,11 +288,11 @@ int32_t ZoltFileContext::ReadAudioFrame(int32_t a, AVPacket* out, const CLogger2
         }
         if (!qaac && !faac && lastAudioRead == -1) {
             // After a seek: the packet of entry a's chunk, or nothing.
-            if (out->pos == wanted->pos + 8) {
+            if (out->pos == wantedPosition) {
                 lastAudioRead = a;
                 return 1;
             }
-            const bool passed = out->pos > wanted->pos + 8;
+            const bool passed = out->pos > wantedPosition;
             av_packet_unref(out);
             if (passed)
                 return -1;

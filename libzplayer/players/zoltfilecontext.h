@@ -86,9 +86,9 @@ private:
     // Seeks the audio stream to `timestamp` (logged for entry a on failure).
     int SeekAudio(int32_t a, int64_t timestamp, const CLogger2& log);
     int SeekVideo(int32_t entry, bool backward, const CLogger2& log);
-    // Reads up to the packet at entry `target`'s chunk; with `group` the
-    // earlier video packets with a picture are kept too.
-    int32_t ReadVideoUntil(int32_t target, bool group, PacketList& out, const CLogger2& log);
+    // Reads up to the packet at entry `target`'s chunk, keeping up to `group`
+    // earlier video packets with a picture before it.
+    int32_t ReadVideoUntil(int32_t target, size_t group, PacketList& out, const CLogger2& log);
 };
 
 // Whether a video packet of a recording file carries a picture: longer than

@@ -197,6 +197,69 @@ TEST(ZoltFilePlayer, SeekStepAndBackward)
     Close(*player, owner);
 }
 
+// An audio format with no channels or no sample size still plays: its
+// packets (handed on undecoded here) last nothing rather than dividing by
+// zero. A sample rate of 0 is refused by the demuxer when the file opens.
+TEST(ZoltFilePlayer, AnAudioFormatWithAZeroFieldLastsNothing)
+{
+    for (const std::string field : {"channels", "bits", "rate"}) {
+        SCOPED_TRACE(field);
+        const std::string path = OvxFile("tone_faac_zero_" + field + ".ovx", "--audio faac --zero-audio " + field);
+        ASSERT_FALSE(path.empty());
+        Owner owner;
+        auto player = std::static_pointer_cast<CZoltFileMediaStreamPlayer>(CreateZoltFileMediaStreamPlayer(3, 0));
+        owner.Attach(*player);
+        const FileMediaSourceInfo record = FileSource(path, MEDIA_SOURCE_ZOLT_FILE);
+        if (field == "rate") {
+            EXPECT_LT(player->SetMediaSource(&record, sizeof record), 0);
+            continue;
+        }
+        ASSERT_EQ(player->SetMediaSource(&record, sizeof record), ZCOM_S_OK);
+        const uint8_t suppress = 1;
+        ASSERT_EQ(player->SetValue(MP_PROP_SUPPRESS_AUDIO_DECODE, &suppress, 1), ZCOM_S_OK);
+        player->EnableTimeControl(false, 0);
+        ASSERT_EQ(player->Play(0), ZCOM_S_OK);
+        ASSERT_TRUE(WaitFor([&] { return owner.Events(MEDIA_EVENT_REACH_END_OF_FILE) > 0; }, 30000));
+        EXPECT_EQ(owner.VideoCount(), 50u);
+        const auto audio = owner.Audio();
+        ASSERT_EQ(audio.size(), 33u);
+        for (size_t k = 0; k < audio.size(); ++k) {
+            EXPECT_EQ(audio[k].begin, static_cast<int64_t>(k) * 64) << k;
+            EXPECT_EQ(audio[k].end, audio[k].begin) << k;
+        }
+        Close(*player, owner);
+    }
+}
+
+// A seek after the last video entry (1960 ms) but before the video's end
+// (2000 ms) shows the last picture, not the first; one at or after the
+// video's end reports the end at once while the sound (to 2112 ms) goes on.
+TEST(ZoltFilePlayer, ASeekAfterTheLastVideoEntry)
+{
+    const std::string path = OvxFile("tone_faac.ovx", "--audio faac");
+    ASSERT_FALSE(path.empty());
+    Owner owner;
+    auto player = OpenPlayer(owner, path);
+    ASSERT_EQ(GetInt64(*player, MP_PROP_FILE_VIDEO_DURATION), 2000);
+    ASSERT_GT(GetInt64(*player, MP_PROP_FILE_DURATION), 2050);
+    ASSERT_EQ(player->Pause(), ZCOM_S_OK);
+    ASSERT_EQ(player->Seek(1990, 0), ZCOM_S_OK);
+    ASSERT_EQ(player->Step(1), ZCOM_S_OK);
+    ASSERT_TRUE(WaitFor([&] { return owner.Events(MEDIA_EVENT_FRAME_STEP_COMPLETED) == 1; }, 10000));
+    auto video = owner.Video();
+    ASSERT_EQ(video.size(), 1u);
+    EXPECT_EQ(video[0].begin, 1960);
+
+    owner.Clear();
+    ASSERT_EQ(player->Seek(2050, 0), ZCOM_S_OK);
+    ASSERT_EQ(player->Step(1), ZCOM_S_OK);
+    ASSERT_TRUE(WaitFor([&] { return owner.Events(MEDIA_EVENT_REACH_END_OF_FILE) == 1; }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(owner.VideoCount(), 0u);
+    EXPECT_EQ(owner.Events(MEDIA_EVENT_FRAME_STEP_COMPLETED), 0);
+    Close(*player, owner);
+}
+
 // Forward at rate 1 with sound: paced by the clock, one end of file; Stop in
 // the middle of a later run returns with the threads gone.
 TEST(ZoltFilePlayer, PlaysAgainstTheClockAndStops)
@@ -295,5 +358,58 @@ TEST(ZoltFileReaders, AudioEntriesByNumberAndTheWholeFileWalk)
         };
         EXPECT_EQ(WalkZoltFile(file.format, abort, stopAtTen, nullptr), 0);
         EXPECT_EQ(pictures, 10);
+    }
+}
+
+// A damaged index lists a late chunk early: each stream's first 150 chunks,
+// then the damaged stream's last chunk, then its chunk 149 again. Reading
+// towards that entry passes chunks the index lacks, and libavformat adds them
+// to the index as it reads, so the index grows and moves under the read. The
+// readers keep nothing of the index across a libavformat call (a dangling
+// entry shows under AddressSanitizer), and a group read keeps no more packets
+// than its group has entries.
+TEST(ZoltFileReaders, AnIndexThatGrowsWhileItIsRead)
+{
+    const CLogger2 log("zfile.test", 0, 0);
+    // Past what opening the file reads ahead (about 5 s of pictures).
+    constexpr int32_t kListed = 150;
+    for (const std::string damaged : {"video", "audio"}) {
+        SCOPED_TRACE(damaged);
+        const std::string path = OvxFile("stale_" + damaged + ".ovx", "--audio pcm --seconds 12 --stale-index " +
+                                                                       damaged + ":" + std::to_string(kListed));
+        ASSERT_FALSE(path.empty());
+        const auto open = [&](ZoltFileContext& file) {
+            ASSERT_EQ(file.Open(path, log, "test"), ZCOM_S_OK);
+            AVStream* stream = damaged == "video" ? file.video : file.audio;
+            ASSERT_EQ(avformat_index_get_entries_count(stream), kListed + 2);
+        };
+        ZoltFileContext file;
+        open(file);
+        AVStream* stream = damaged == "video" ? file.video : file.audio;
+        const int64_t lastChunk = avformat_index_get_entry(stream, kListed)->pos;
+        if (damaged == "video") {
+            PacketList out;
+            ASSERT_EQ(file.ReadVideoFrame(kListed, out, log), kListed);
+            ASSERT_EQ(out.Size(), 1u);
+            EXPECT_EQ(out[0]->pos, lastChunk + 8);
+            EXPECT_EQ(out[0]->dts, kListed); // the entry's time when the read began
+            EXPECT_GT(avformat_index_get_entries_count(stream), kListed + 2);
+
+            // The group of entry 150 (key frame 140) on a fresh reader: the
+            // pictures of entries 140 to 149 and the entry's own, not the
+            // chunks read on the way to it.
+            ZoltFileContext again;
+            open(again);
+            ASSERT_EQ(again.ReadVideoGop(kListed, out, log), kListed);
+            ASSERT_EQ(out.Size(), 11u);
+            EXPECT_EQ(out.Back()->pos, lastChunk + 8);
+            EXPECT_NE(out[0]->flags & AV_PKT_FLAG_KEY, 0);
+        } else {
+            AVPacket* packet = av_packet_alloc();
+            ASSERT_EQ(file.ReadAudioFrame(kListed, packet, log), 1);
+            EXPECT_EQ(packet->pos, lastChunk + 8);
+            av_packet_free(&packet);
+            EXPECT_GT(avformat_index_get_entries_count(stream), kListed + 2);
+        }
     }
 }

@@ -11,7 +11,8 @@ flagged.
 Command line, used by the engine's tests to make fixtures::
 
     python3 -m orvsim.ovxfile OUT [--audio faac|0aac|pcm|none] [--seconds N]
-        [--gop N] [--fps N] [--filler-every N] [--size WxH] [--cache DIR]
+        [--gop N] [--fps N] [--filler-every N] [--stale-index video:N|audio:N]
+        [--zero-audio rate|channels|bits] [--size WxH] [--cache DIR]
 """
 
 from __future__ import annotations
@@ -55,21 +56,28 @@ def pcm_chunks(sample_rate: int, seconds: int) -> list[bytes]:
 def build_ovx(video_units, width: int, height: int, fps: int, *,
               audio_kind: Optional[str] = None, audio_frames: Optional[list[bytes]] = None,
               sample_rate: int = 16000, channels: int = 1, start_ms: int = 1_700_000_000_000,
-              filler_every: int = 0) -> bytes:
+              filler_every: int = 0, stale_index: Optional[tuple] = None, zero_audio: str = "") -> bytes:
     """The bytes of an ovx file.
 
     ``video_units`` are (coded picture, key) pairs in decoding order; with
-    ``filler_every`` N a header-only entry follows every N-th picture.
+    ``filler_every`` N a header-only entry follows every N-th picture; with
+    ``stale_index`` ("video" or "audio", N) the index is damaged (see the code);
+    ``zero_audio`` ("rate", "channels" or "bits") writes that field of the audio
+    format as 0.
     """
     frame_ms = 1000.0 / fps
     movi = bytearray()
     index = bytearray()
     video_chunks = 0
 
+    entries = {b"00dc": [], b"01wb": []}
+
     def add(tag: bytes, data: bytes, key: bool):
         offset = 4 + len(movi)  # from the "movi" fourcc, as AVI writers do
         movi.extend(_chunk(tag, data))
-        index.extend(tag + struct.pack("<III", AVIIF_KEYFRAME if key else 0, offset, len(data)))
+        entry = tag + struct.pack("<III", AVIIF_KEYFRAME if key else 0, offset, len(data))
+        entries[tag].append(entry)
+        index.extend(entry)
 
     audio_frames = audio_frames or []
     audio_ms = (AAC_SAMPLES_PER_FRAME * 1000.0 / sample_rate) if audio_kind in ("faac", "0aac") \
@@ -91,6 +99,18 @@ def build_ovx(video_units, width: int, height: int, fps: int, *,
         add(b"01wb", audio_frames[a], True)
         a += 1
 
+    if stale_index:
+        # A damaged index, as a fuzzed file holds it: each stream's first
+        # N chunks, the damaged stream's then its last chunk and chunk N-1
+        # again. Reading past chunk N-1 meets chunks the index lacks, and
+        # libavformat adds them to the index as it reads.
+        damaged, n = stale_index
+        index = bytearray()
+        for tag, listed in entries.items():
+            if listed:
+                index.extend(b"".join(listed[:n]))
+                if tag == (b"00dc" if damaged == "video" else b"01wb") and len(listed) > n:
+                    index.extend(listed[-1] + listed[n - 1])
     streams = 2 if audio_kind else 1
     largest = max(len(p) for p, _ in video_units) + 56
     avih = struct.pack("<IIIIIIIIII16x", int(1_000_000 / fps), 0, 0, 0x10, len(video_units), 0, streams,
@@ -109,15 +129,19 @@ def build_ovx(video_units, width: int, height: int, fps: int, *,
         length = len(audio_frames) if sample_size == 0 else sum(len(f) for f in audio_frames) // sample_size
         astrh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"auds", b"\0\0\0\0", 0, 0, 0, 0, scale, rate, 0, length,
                             max(len(f) for f in audio_frames), 0xFFFFFFFF, sample_size, 0, 0, 0, 0)
-        astrf = struct.pack("<HHIIHHH", tag, channels, sample_rate, rate if audio_kind == "pcm" else 4000,
-                            block, bits, 0)
+        fields = {"channels": channels, "rate": sample_rate, "bits": bits}
+        if zero_audio:
+            fields[zero_audio] = 0
+        astrf = struct.pack("<HHIIHHH", tag, fields["channels"], fields["rate"],
+                            rate if audio_kind == "pcm" else 4000, block, fields["bits"], 0)
         hdrl += _list(b"strl", _chunk(b"strh", astrh) + _chunk(b"strf", astrf))
     body = _list(b"hdrl", hdrl) + _list(b"movi", bytes(movi)) + _chunk(b"idx1", bytes(index))
     return b"RIFF" + struct.pack("<I", len(body) + 4) + b"AVI " + body
 
 
 def make_ovx(out: str | Path, *, audio: str = "faac", seconds: int = 2, gop: int = 10, fps: int = 25,
-             width: int = 320, height: int = 240, filler_every: int = 0, cache: Optional[str] = None) -> Path:
+             width: int = 320, height: int = 240, filler_every: int = 0, stale_index: Optional[tuple] = None,
+             zero_audio: str = "", cache: Optional[str] = None) -> Path:
     media = MediaCache(cache)
     clip = media.video(VideoSpec(codec="h264", width=width, height=height, fps=fps, gop=gop, seconds=seconds))
     units = [(u.data, u.key) for u in clip.units]
@@ -128,7 +152,8 @@ def make_ovx(out: str | Path, *, audio: str = "faac", seconds: int = 2, gop: int
     elif audio == "pcm":
         frames = pcm_chunks(rate, seconds)
     data = build_ovx(units, width, height, fps, audio_kind=None if audio == "none" else audio,
-                     audio_frames=frames, sample_rate=rate, filler_every=filler_every)
+                     audio_frames=frames, sample_rate=rate, filler_every=filler_every, stale_index=stale_index,
+                     zero_audio=zero_audio)
     out = Path(out)
     tmp = out.with_name(out.name + ".part")
     tmp.write_bytes(data)
@@ -144,12 +169,24 @@ def main(argv=None) -> int:
     parser.add_argument("--gop", type=int, default=10)
     parser.add_argument("--fps", type=int, default=25)
     parser.add_argument("--filler-every", type=int, default=0)
+    parser.add_argument("--stale-index", default="", metavar="video:N|audio:N",
+                        help="a damaged index: the first N chunks of each stream, then the named stream's "
+                             "last chunk and its chunk N-1 again")
+    parser.add_argument("--zero-audio", default="", choices=["", "rate", "channels", "bits"],
+                        help="write this field of the audio format as 0")
     parser.add_argument("--size", default="320x240")
     parser.add_argument("--cache", default=None)
     args = parser.parse_args(argv)
     width, height = (int(v) for v in args.size.split("x"))
+    stale = None
+    if args.stale_index:
+        kind, _, n = args.stale_index.partition(":")
+        if kind not in ("video", "audio") or not n.isdigit() or int(n) < 1:
+            parser.error("--stale-index takes video:N or audio:N")
+        stale = (kind, int(n))
     make_ovx(args.out, audio=args.audio, seconds=args.seconds, gop=args.gop, fps=args.fps, width=width,
-             height=height, filler_every=args.filler_every, cache=args.cache)
+             height=height, filler_every=args.filler_every, stale_index=stale,
+             zero_audio=args.zero_audio, cache=args.cache)
     return 0
 
 
