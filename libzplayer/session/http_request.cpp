@@ -1,5 +1,7 @@
 #include "session/http_request.h"
 
+#include "core/media/tls_client.h"
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
@@ -137,8 +139,7 @@ public:
             m_context->set_default_verify_paths(ec); // a missing trust store fails the handshake, not the set-up
             m_context->set_verify_mode(asio::ssl::verify_peer);
             m_stream.emplace(m_socket, *m_context);
-            m_stream->set_verify_callback(asio::ssl::host_name_verification(m_host));
-            SSL_set_tlsext_host_name(m_stream->native_handle(), m_host.c_str());
+            zplayer::VerifyServerOf(*m_stream, m_host, m_port);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "session/mediaserver_requests.h"
 
 #include "core/media/request_utils.h"
+#include "core/media/tls_client.h"
 #include "core/utils/text_utils.h"
 
 #include <boost/asio/as_tuple.hpp>
@@ -143,8 +144,7 @@ private:
             m_context->set_default_verify_paths(ec);
             m_context->set_verify_mode(asio::ssl::verify_peer);
             m_stream = std::make_shared<asio::ssl::stream<tcp::socket&>>(m_socket, *m_context);
-            m_stream->set_verify_callback(asio::ssl::host_name_verification(m_host));
-            SSL_set_tlsext_host_name(m_stream->native_handle(), m_host.c_str());
+            zplayer::VerifyServerOf(*m_stream, m_host, m_port);
         }
         m_start = std::chrono::steady_clock::now();
         m_timer.expires_after(kWatchdogTick);

@@ -3,11 +3,13 @@
 // checked by the GOPs the sink receives, the servers the simulator saw the
 // playback commands on and the events that end a loop.
 #include "live_test_support.h"
+#include "tls_pin_support.h"
 #include "playback/centercontrolplaybackstreamthread.h"
 #include "playback/gopmediaframe.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -107,6 +109,8 @@ protected:
     {
         s_recordedFrom = NowMs() / 1000 * 1000 - 1200000;
         scenario = WriteScenario();
+        // The Center also listens with a self-signed certificate.
+        extraArgs = {"--untrusted-https"};
         SimulatorTest::SetUpTestSuite();
         ::setenv("SSL_CERT_FILE", sim().caFile().c_str(), 1);
         const auto reply = orvsim::httpRequest(sim().httpPort("center1"), "POST",
@@ -229,6 +233,39 @@ TEST_F(CenterControl, ForwardPlaysTheSparePeriodOnTheSpareThenReturns)
     EXPECT_EQ(sink.keys.front(), t0 + 12000);
     EXPECT_NE(std::find(sink.keys.begin(), sink.keys.end(), t0 + 20000), sink.keys.end());
     EXPECT_NE(std::find(sink.keys.begin(), sink.keys.end(), t0 + 31000), sink.keys.end());
+}
+
+// A Center whose certificate is self-signed answers the history query only
+// through the pin of that certificate: pinned, the spare plays its period;
+// without the pin the query fails and the recording server plays on.
+TEST_F(CenterControl, HistoryFromASelfSignedCenterTakesItsPin)
+{
+    const std::string& ready = sim().readyJson();
+    const size_t at = ready.find("\"https_untrusted\":");
+    ASSERT_NE(at, std::string::npos) << ready;
+    const auto centerPort = static_cast<uint16_t>(std::stoi(ready.substr(ready.find(':', at) + 1)));
+    const zplayer::TlsPinRecord pin = tlstest::PinOf(centerPort);
+    for (const bool pinned : {true, false}) {
+        SCOPED_TRACE(pinned ? "pinned" : "no pin");
+        sim().control("DELETE", "/playback-log");
+        ASSERT_TRUE(zplayer::CTlsPinList::Instance().Set(pinned ? &pin : nullptr, pinned ? sizeof pin : 0));
+        const int64_t t0 = NowMs() / 1000 * 1000 - 500000;
+        SetHistory({{t0 + 20000, t0 + 30000}});
+        auto rec = Record(t0 + 12000);
+        rec.center.useSsl2 = 1;
+        rec.center.port2 = centerPort;
+        Sink sink;
+        auto t = Start(sink, rec);
+        Run(*t, 0);
+        ASSERT_TRUE(sink.Wait([&] { return !sink.keys.empty() && sink.keys.back() > t0 + 34000; })) << sink.keys.size();
+        EXPECT_EQ(t->SendRequest(zplayer::MSR_PAUSE), 0);
+        Stop(t);
+        const auto opened = OpenedOn();
+        ASSERT_FALSE(opened.empty());
+        EXPECT_EQ(opened.front(), "rs1");
+        EXPECT_EQ(std::count(opened.begin(), opened.end(), "sp1"), pinned ? 1 : 0);
+    }
+    EXPECT_TRUE(zplayer::CTlsPinList::Instance().Set(nullptr, 0));
 }
 
 TEST_F(CenterControl, BackwardWithoutHistoryEndsAtTheFirstEndOfStream)

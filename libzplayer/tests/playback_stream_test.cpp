@@ -4,6 +4,7 @@
 // and the frames, time-outs, the owner's close and the local daemon.
 #include "live_test_support.h"
 #include "playback_test_support.h"
+#include "tls_pin_support.h"
 
 #include "playback/gopmediaframe.h"
 #include "playback/gopv2streamconnection.h"
@@ -531,27 +532,6 @@ TEST_F(GOPStream, TlsChecksTheServer)
     EXPECT_TRUE(untrusted.keys.empty());
 }
 
-namespace {
-// The certificate the server at 127.0.0.1:port presents, taken without any
-// check, as an operator's pin would record it.
-std::array<uint8_t, 32> PresentedCertificate(uint16_t port)
-{
-    namespace ssl = boost::asio::ssl;
-    boost::asio::io_context io;
-    ssl::context ctx(ssl::context::tls_client);
-    ctx.set_verify_mode(ssl::verify_none);
-    ssl::stream<boost::asio::ip::tcp::socket> s(io, ctx);
-    s.lowest_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port});
-    s.handshake(ssl::stream_base::client);
-    X509* cert = SSL_get1_peer_certificate(s.native_handle());
-    const auto sha = zplayer::CertificateSha256(cert);
-    X509_free(cert);
-    boost::system::error_code ec;
-    s.lowest_layer().close(ec);
-    return sha;
-}
-} // namespace
-
 // A server whose chain does not verify is accepted only through a pin of its
 // own certificate for that host and port.
 TEST_F(GOPStream, TlsPinnedServerWhoseChainFails)
@@ -563,7 +543,7 @@ TEST_F(GOPStream, TlsPinnedServerWhoseChainFails)
     ::setenv("SSL_CERT_FILE", "/nonexistent-ca.pem", 1);
     zplayer::TlsPinRecord pin{};
     std::strcpy(pin.host, "127.0.0.1");
-    const auto sha = PresentedCertificate(port);
+    const auto sha = tlstest::PresentedCertificate(port);
     std::memcpy(pin.sha256, sha.data(), 32);
     struct Case {
         const char* name;

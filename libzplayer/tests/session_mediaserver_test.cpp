@@ -1,6 +1,7 @@
 // CMediaServer against the server simulator (plain and TLS) and against
 // loopback peers for the failures the simulator does not stage.
 #include "session_test_support.h"
+#include "tls_pin_support.h"
 
 #include "SimulatorFixture.h"
 
@@ -119,6 +120,69 @@ TEST_F(MediaServerTest, LoginOverTlsWithTheTestCa)
     const auto reqs = Requests("/cgi-bin/authLogin.cgi");
     ASSERT_FALSE(reqs.empty());
     EXPECT_TRUE(reqs[0]["tls"].get<bool>());
+}
+
+namespace {
+
+// A recording server whose certificate is self-signed, outside every trust
+// store (the simulator's "untrusted" listener of its first server).
+class PinnedMediaServerTest : public MediaServerTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        extraArgs = {"--untrusted-https"};
+        MediaServerTest::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        MediaServerTest::TearDownTestSuite();
+        extraArgs.clear();
+    }
+    void TearDown() override { zplayer::CTlsPinList::Instance().Set(nullptr, 0); }
+};
+
+} // namespace
+
+// The session signs in to such a server only through the pin of the
+// certificate it presents, for that host and port; the address goes out
+// without server name indication.
+TEST_F(PinnedMediaServerTest, LoginToASelfSignedServerTakesItsPin)
+{
+    const uint16_t port = json::parse(sim().readyJson())["https_untrusted"].get<uint16_t>();
+    const zplayer::TlsPinRecord pin = tlstest::PinOf(port);
+    zplayer::TlsPinRecord otherPort = pin;
+    otherPort.port = static_cast<uint16_t>(port + 1);
+    zplayer::TlsPinRecord otherCertificate = pin;
+    otherCertificate.sha256[0] ^= 1;
+    const struct {
+        const char* name;
+        const zplayer::TlsPinRecord* pin;
+        int32_t code;
+    } rows[] = {
+        {"no pin", nullptr, ZPLAYER_E_HANDSHAKE},
+        {"pinned", &pin, 0},
+        {"pin of another port", &otherPort, ZPLAYER_E_HANDSHAKE},
+        {"pin of another certificate", &otherCertificate, ZPLAYER_E_HANDSHAKE},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(zplayer::CTlsPinList::Instance().Set(row.pin, row.pin ? sizeof *row.pin : 0));
+        EventSink sink;
+        auto server = Open(sink, MakeRecord(1, "127.0.0.1", port, true, "admin", "admin"));
+        ASSERT_TRUE(server);
+        EXPECT_EQ(server->Login(), 1);
+        zplayer::LoginResultEventData ev{};
+        ASSERT_TRUE(sink.Wait(0, &ev));
+        EXPECT_EQ(ev.code, row.code);
+        if (row.code == 0) {
+            EXPECT_TRUE(HasSession(ev.token));
+            server->Logout();
+            ASSERT_TRUE(WaitFor([&] { return !Requests("/cgi-bin/authLogout.cgi").empty(); }, 5000));
+        } else {
+            EXPECT_STREQ(ev.token, "");
+        }
+        server->SetEvent(nullptr);
+    }
 }
 
 TEST_F(MediaServerTest, FailuresEndTheLoginAtOnceWithOneEvent)
