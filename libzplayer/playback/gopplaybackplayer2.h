@@ -297,6 +297,11 @@ private:
     bool m_frameHeld = false; // m_frame waits for the route
     int m_routeEvent = 0;
     int64_t m_sentTime = 0; // of the frame at the transcoder
+    // Counts the jumps of playback (seeks, direction and frame-mode changes);
+    // the frame at the transcoder carries the count it was sent under, and a
+    // reply that comes back after a later jump shows the old position.
+    uint64_t m_jumps = 0;
+    uint64_t m_sentJumps = 0;
     bool m_paused = false;  // the pause loop runs
     bool m_seekChanged = false; // a new seek position not yet tested against the queue
     int64_t m_seekTarget = 0;

@@ -204,6 +204,7 @@ void CGOPv2PlaybackDecoderThread::Seek(int64_t time, int64_t startTime)
     Change([&] {
         Trace("thd: set seek time to: %s", PositionText(time));
         m_seekTarget = time;
+        ++m_jumps;
         MarkSeekChanged();
         const GOPBufferedRange range = m_queue.GetBufferedRange();
         if (m_queue.Count() > 0 && range.first <= time && time <= range.last)
@@ -1146,6 +1147,7 @@ void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
         Trace(loop.pause ? "thd (pause): mts transcode step %s frame." : "thd (run): mts transcode %s frame.", dir);
         m_frameHeld = false;
         m_sentTime = m_frame.info.timestamp;
+        m_sentJumps = m_jumps;
         m_route->Send(m_frame, lock);
         return;
     case A_TC_PLAY: PlayTranscoded(loop, lock); return;
@@ -1153,6 +1155,7 @@ void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
     case A_DIRECTION: {
         Trace("thd: change direction req: %s", DirectionText(m_direction));
         m_frameHeld = false;
+        ++m_jumps;
         ResetVideoDecoder();
         StopFetching(lock);
         loop.activeDirection = m_direction;
@@ -1173,6 +1176,7 @@ void CGOPv2PlaybackDecoderThread::Act(int32_t code, Loop& loop, Lock& lock)
     }
     case A_FRAME_MODE: {
         Trace("thd: change frame playback mode req: %s", m_frameMode ? "key" : "all");
+        ++m_jumps;
         ResetVideoDecoder();
         if (m_lastPosition && m_seekTarget == 0 && (m_frameMode == 1 || loop.activeDirection == 0)) {
             m_seekTarget = m_lastPosition;
@@ -1487,6 +1491,12 @@ void CGOPv2PlaybackDecoderThread::PlayTranscoded(Loop& loop, Lock& lock)
     // A reply without a picture only frees the transcoder for the next frame.
     if (frame.info.kind == 0 || frame.info.payloadSize == 0)
         return;
+    // Sent before the last seek (its reply came late): a picture of the old
+    // position, dropped.
+    if (m_sentJumps != m_jumps) {
+        Trace("thd: mts transcoded frame of %s dropped: sent before the last seek.", PositionText(m_sentTime));
+        return;
+    }
     // Paced and reported at the time of the recorded frame it replaces.
     frame.info.timestamp = m_sentTime;
     if (loop.pause) {

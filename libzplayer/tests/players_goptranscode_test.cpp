@@ -307,6 +307,39 @@ TEST_F(GopTranscoding, AFrameTheServiceNeverAnswersIsDropped)
     EXPECT_EQ(client.CountEvents(MEDIA_EVENT_MTS_ERROR), 0u);
 }
 
+// A reply the service holds back until after a seek belongs to the old
+// position: it is dropped, and the first picture after the seek is one of the
+// sought group.
+TEST_F(GopTranscoding, AReplyHeldBackPastASeekIsDropped)
+{
+    PlayTranscoded(5);
+    const int64_t oldPosition = start + 2500;
+    ASSERT_TRUE(tctest::WaitFor(
+        [&] {
+            std::lock_guard lock(client.mutex);
+            return !client.pictures.empty() && client.pictures.back().width == kEncoderWidth &&
+                   client.pictures.back().time >= oldPosition;
+        },
+        15000));
+    Peer::Get().AddFault({{"kind", "delay"}, {"delay", 1.5}, {"path", "mts/frame"}, {"count", 1}});
+    // The fault is taken by the next frame sent; its reply is then held back
+    // and no transcoded picture comes meanwhile (one frame is out at a time).
+    ASSERT_TRUE(tctest::WaitFor(
+        [&] { return Peer::Get().sim().control("GET", "/faults").find("delay") == std::string::npos; }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const size_t before = client.Pictures();
+    const int64_t sought = start + 1500;
+    ASSERT_EQ(player->Seek(sought, 0), 0);
+    ASSERT_TRUE(tctest::WaitFor([&] { return client.Width(kEncoderWidth, before) >= 3; }, 15000));
+    std::lock_guard lock(client.mutex);
+    ASSERT_GT(client.pictures.size(), before);
+    // The sought group's key frame is a second at most before the position.
+    EXPECT_GE(client.pictures[before].time, sought - 1000);
+    EXPECT_LE(client.pictures[before].time, sought);
+    for (size_t i = before; i < client.pictures.size(); ++i)
+        EXPECT_LT(client.pictures[i].time, oldPosition) << "a picture of the old position after the seek";
+}
+
 // The same player without transcoding: when the queue ran dry (the server
 // closed the stream mid-group, so the next fetch waits 5 s), playback goes on
 // at its pace from the next picture instead of rushing to make up the time.

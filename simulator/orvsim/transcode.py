@@ -30,7 +30,8 @@ the simulator's request faults (POST /faults) matched on those paths:
   then hold), "stall" (accept, answer nothing for ``delay`` s, default 30), "close"
   (close without an answer).
   mts/stream: "refuse" (session code ``code``, default -1), "stall".
-  mts/frame: "stall" (no reply), "code" (frame code ``code`` without data,
+  mts/frame: "stall" (no reply), "delay" (the reply after ``delay`` s,
+  default 1), "code" (frame code ``code`` without data,
   default 0xD100000A), "oversized_length" (code 0 and a header announcing
   ``length`` bytes, then hold the connection), "close".
 
@@ -280,6 +281,9 @@ class TranscodePeer:
                     continue
                 if kind == "close":
                     return
+                if kind == "delay":
+                    # The answer is held back, as a busy service's comes late.
+                    await asyncio.sleep(float(fault.get("delay", 1)))
                 if kind == "code":
                     writer.write(struct.pack("<I", int(fault.get("code", NOT_SUPPORTED)) & 0xFFFFFFFF))
                 elif kind == "oversized_length":
