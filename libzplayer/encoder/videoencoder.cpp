@@ -35,13 +35,6 @@ bool Lists(const AVPixelFormat* list, AVPixelFormat f)
     return false;
 }
 
-// An encoder that lists no formats takes any.
-bool IsPixelFormatSupported(const AVCodec* encoder, int format)
-{
-    const AVPixelFormat* list = PixelFormats(encoder);
-    return !list || Lists(list, static_cast<AVPixelFormat>(format));
-}
-
 std::vector<const AVCodec*> Candidates(int32_t codecId)
 {
     std::vector<const char*> names;

@@ -3,6 +3,7 @@
 // and ffmpeg (codecs, "hvc1", decoding and audio times, the copyright entry,
 // PSNR against the pictures given), and its refusals.
 #include "encoder/outputmuxer.h"
+#include "player/codec/ffmpeg_codec.h"
 #include "encoder_test_support.h"
 
 extern "C" {
@@ -366,3 +367,77 @@ TEST(OutputMuxer, Refusals)
 }
 
 } // namespace
+
+// What an encoder takes, from its own lists (no list: anything), and the
+// whole check of an audio codec context against its encoder.
+TEST(EncoderChecks, ListsAndAudioConfigurations)
+{
+    const AVCodec* aac = avcodec_find_encoder_by_name("aac");
+    const AVCodec* mp2 = avcodec_find_encoder_by_name("mp2");
+    const AVCodec* pcm = avcodec_find_encoder_by_name("pcm_s16le");
+    const AVCodec* mjpeg = avcodec_find_encoder_by_name("mjpeg");
+    ASSERT_TRUE(aac && mp2 && pcm && mjpeg);
+    EXPECT_TRUE(ffmpeg::IsSampleRateSupported(aac, 48000));
+    EXPECT_FALSE(ffmpeg::IsSampleRateSupported(aac, 12345));
+    EXPECT_TRUE(ffmpeg::IsSampleRateSupported(pcm, 12345)); // no list
+    EXPECT_TRUE(ffmpeg::IsChannelLayoutSupported(mp2, AV_CH_LAYOUT_STEREO));
+    EXPECT_FALSE(ffmpeg::IsChannelLayoutSupported(mp2, AV_CH_LAYOUT_5POINT1));
+    EXPECT_FALSE(ffmpeg::IsChannelLayoutSupported(mp2, 0)); // no layout at all
+    EXPECT_TRUE(ffmpeg::IsChannelLayoutSupported(pcm, AV_CH_LAYOUT_5POINT1));
+    EXPECT_TRUE(ffmpeg::IsPixelFormatSupported(mjpeg, AV_PIX_FMT_YUVJ420P));
+    EXPECT_FALSE(ffmpeg::IsPixelFormatSupported(mjpeg, AV_PIX_FMT_RGB24));
+
+    struct Row {
+        const char* name;
+        const AVCodec* codec; // the context's codec, or null for an id alone
+        AVCodecID id;
+        uint64_t mask;        // 0: two channels in no particular order
+        int rate;
+        AVSampleFormat format;
+        int result;
+    };
+    const Row rows[] = {
+        {"aac stereo", aac, AV_CODEC_ID_AAC, AV_CH_LAYOUT_STEREO, 48000, AV_SAMPLE_FMT_FLTP, 0},
+        {"encoder by id", nullptr, AV_CODEC_ID_MP2, AV_CH_LAYOUT_MONO, 32000, AV_SAMPLE_FMT_S16, 0},
+        {"rate", aac, AV_CODEC_ID_AAC, AV_CH_LAYOUT_STEREO, 12345, AV_SAMPLE_FMT_FLTP, AVERROR(EINVAL)},
+        {"sample format", aac, AV_CODEC_ID_AAC, AV_CH_LAYOUT_STEREO, 48000, AV_SAMPLE_FMT_S16, AVERROR(EINVAL)},
+        {"layout", mp2, AV_CODEC_ID_MP2, AV_CH_LAYOUT_5POINT1, 48000, AV_SAMPLE_FMT_S16, AVERROR(EINVAL)},
+        {"unordered layout", mp2, AV_CODEC_ID_MP2, 0, 48000, AV_SAMPLE_FMT_S16, AVERROR(EINVAL)},
+        {"unordered, no list", pcm, AV_CODEC_ID_PCM_S16LE, 0, 8000, AV_SAMPLE_FMT_S16, 0},
+        {"no encoder", nullptr, AV_CODEC_ID_COOK, AV_CH_LAYOUT_STEREO, 44100, AV_SAMPLE_FMT_FLTP,
+         AVERROR_ENCODER_NOT_FOUND},
+        {"no codec id", nullptr, AV_CODEC_ID_NONE, AV_CH_LAYOUT_STEREO, 44100, AV_SAMPLE_FMT_FLTP, AVERROR(EINVAL)},
+        {"a video context", mjpeg, AV_CODEC_ID_MJPEG, AV_CH_LAYOUT_STEREO, 44100, AV_SAMPLE_FMT_FLTP,
+         AVERROR(EINVAL)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AVCodecContext* raw = avcodec_alloc_context3(row.codec);
+        ASSERT_NE(raw, nullptr);
+        ffmpeg::FreeCodecContextIfOwned context(raw);
+        if (!row.codec) {
+            raw->codec_type = avcodec_get_type(row.id);
+            raw->codec_id = row.id;
+        }
+        if (row.mask)
+            av_channel_layout_from_mask(&raw->ch_layout, row.mask);
+        else
+            raw->ch_layout = AVChannelLayout{AV_CHANNEL_ORDER_UNSPEC, 2, {0}, nullptr};
+        raw->sample_rate = row.rate;
+        raw->sample_fmt = row.format;
+        EXPECT_EQ(ffmpeg::CheckAudioEncoderConfig(raw), row.result);
+    }
+    EXPECT_EQ(ffmpeg::CheckAudioEncoderConfig(nullptr), AVERROR(EINVAL));
+
+    // The guards hand their object on, or free it when the scope ends early.
+    AVFrame* kept = nullptr;
+    {
+        ffmpeg::FreeAVFrameIfOwned guard(av_frame_alloc());
+        ASSERT_NE(guard.Get(), nullptr);
+        kept = guard.Release();
+        EXPECT_EQ(guard.Get(), nullptr);
+    }
+    ASSERT_NE(kept, nullptr);
+    av_frame_free(&kept);
+    ffmpeg::FreeAVFrameIfOwned dropped(av_frame_alloc()); // freed at the end (the leak check sees it)
+}

@@ -179,6 +179,65 @@ SharedCodecContext CreateCodecContextFromParameters(const AVCodec* codec, const 
     return SharedCodecContext(context, ffmpeg_delete());
 }
 
+bool IsPixelFormatSupported(const AVCodec* encoder, int format)
+{
+    const auto* list = static_cast<const AVPixelFormat*>(SupportedEncoderList(encoder, EncoderList::PixelFormats));
+    if (!list)
+        return true;
+    for (; *list != AV_PIX_FMT_NONE; ++list)
+        if (*list == format)
+            return true;
+    return false;
+}
+
+bool IsSampleRateSupported(const AVCodec* encoder, int sampleRate)
+{
+    const auto* list = static_cast<const int*>(SupportedEncoderList(encoder, EncoderList::SampleRates));
+    if (!list)
+        return true;
+    for (; *list != 0; ++list)
+        if (*list == sampleRate)
+            return true;
+    return false;
+}
+
+bool IsChannelLayoutSupported(const AVCodec* encoder, uint64_t channelMask)
+{
+    const auto* list = static_cast<const AVChannelLayout*>(SupportedEncoderList(encoder, EncoderList::ChannelLayouts));
+    if (!list)
+        return true;
+    AVChannelLayout wanted{};
+    if (av_channel_layout_from_mask(&wanted, channelMask) < 0)
+        return false;
+    bool found = false;
+    for (; list->nb_channels != 0 && !found; ++list)
+        found = av_channel_layout_compare(list, &wanted) == 0;
+    av_channel_layout_uninit(&wanted);
+    return found;
+}
+
+int CheckAudioEncoderConfig(const AVCodecContext* context)
+{
+    if (!context || context->codec_id == AV_CODEC_ID_NONE || context->codec_type != AVMEDIA_TYPE_AUDIO)
+        return AVERROR(EINVAL);
+    const AVCodec* encoder = context->codec ? context->codec : avcodec_find_encoder(context->codec_id);
+    if (!encoder)
+        return AVERROR_ENCODER_NOT_FOUND;
+    const uint64_t mask = context->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? context->ch_layout.u.mask : 0;
+    if (!IsChannelLayoutSupported(encoder, mask) || !IsSampleRateSupported(encoder, context->sample_rate))
+        return AVERROR(EINVAL);
+    const auto* formats =
+        static_cast<const AVSampleFormat*>(SupportedEncoderList(encoder, EncoderList::SampleFormats));
+    if (formats) {
+        bool found = false;
+        for (; *formats != AV_SAMPLE_FMT_NONE && !found; ++formats)
+            found = *formats == context->sample_fmt;
+        if (!found)
+            return AVERROR(EINVAL);
+    }
+    return 0;
+}
+
 void DrainDecoder(AVCodecContext* context, AVFrame* frame, FrameCallback callback)
 {
     // A decoder without AV_CODEC_CAP_DELAY still holds pictures while its

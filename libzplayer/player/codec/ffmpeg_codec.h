@@ -16,6 +16,7 @@ extern "C" {
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SwrContext;
@@ -192,6 +193,46 @@ int32_t ScaleAVFrame(const AVFrame* source, AVFrame* destination, SwsContext** s
 enum AVPixelFormat PlainPixelFormat(enum AVPixelFormat format);
 
 SharedCodecContext CreateCodecContextFromParameters(const AVCodec* codec, const AVCodecParameters* parameters);
+
+// Whether an encoder takes a pixel format, a sample rate or a channel mask: a
+// value counts as supported when the encoder gives no list of its kind.
+bool IsPixelFormatSupported(const AVCodec* encoder, int format);
+bool IsSampleRateSupported(const AVCodec* encoder, int sampleRate);
+bool IsChannelLayoutSupported(const AVCodec* encoder, uint64_t channelMask);
+// Whether an audio codec context suits its encoder (its codec, else the
+// encoder of its codec id): 0, AVERROR(EINVAL) for no codec id, a context that
+// is not audio, or a layout, rate or sample format the encoder does not take,
+// AVERROR_ENCODER_NOT_FOUND when there is no encoder.
+int CheckAudioEncoderConfig(const AVCodecContext* context);
+
+// Scope guards for objects being built: each frees what it still owns when
+// the scope is left early (a return or an exception); Release hands the
+// object on.
+class FreeAVFrameIfOwned {
+public:
+    explicit FreeAVFrameIfOwned(AVFrame* frame) : m_frame(frame) {}
+    ~FreeAVFrameIfOwned() { av_frame_free(&m_frame); }
+    FreeAVFrameIfOwned(const FreeAVFrameIfOwned&) = delete;
+    FreeAVFrameIfOwned& operator=(const FreeAVFrameIfOwned&) = delete;
+    AVFrame* Get() const { return m_frame; }
+    AVFrame* Release() { return std::exchange(m_frame, nullptr); }
+
+private:
+    AVFrame* m_frame;
+};
+
+class FreeCodecContextIfOwned {
+public:
+    explicit FreeCodecContextIfOwned(AVCodecContext* context) : m_context(context) {}
+    ~FreeCodecContextIfOwned() { avcodec_free_context(&m_context); }
+    FreeCodecContextIfOwned(const FreeCodecContextIfOwned&) = delete;
+    FreeCodecContextIfOwned& operator=(const FreeCodecContextIfOwned&) = delete;
+    AVCodecContext* Get() const { return m_context; }
+    AVCodecContext* Release() { return std::exchange(m_context, nullptr); }
+
+private:
+    AVCodecContext* m_context;
+};
 // Sends the end of stream to a decoder that holds frames back (one with
 // AV_CODEC_CAP_DELAY, or any running frame threads) and hands each remaining
 // frame, received into `frame`, to the callback.
