@@ -392,9 +392,7 @@ ZRESULT CPlaybackMediaStreamPlayerBase::GetValue(int32_t id, void* data, uint64_
 void CPlaybackMediaStreamPlayerBase::FirePlaybackError(int32_t code)
 {
     Trace("fire playback error notify: 0x%08x", static_cast<uint32_t>(code));
-    std::lock_guard lock(m_eventLock);
-    if (m_event)
-        m_event->OnStatusChanged(this, 1, code);
+    ReportStatus(1, code);
 }
 
 } // namespace zplayer

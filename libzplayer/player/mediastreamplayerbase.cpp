@@ -81,16 +81,18 @@ CMediaStreamPlayerBase::~CMediaStreamPlayerBase()
 }
 
 namespace {
-// The player whose status report this thread is making, if any.
+// The player whose reports this thread is making, if any, and how many of
+// them are open (an owner acting from inside one can cause another).
 thread_local const CMediaStreamPlayerBase* t_reportingPlayer = nullptr;
+thread_local int t_reportingDepth = 0;
 } // namespace
 
 void CMediaStreamPlayerBase::SetEvent(IMediaStreamPlayerEvent* event)
 {
     std::unique_lock lock(m_eventLock);
-    // A report on another thread ends before its owner may go; the one this
-    // thread is making (the owner detaching from inside it) is not waited for.
-    const int own = t_reportingPlayer == this ? 1 : 0;
+    // A report on another thread ends before its owner may go; the ones this
+    // thread is making (the owner detaching from inside them) are not waited for.
+    const int own = t_reportingPlayer == this ? t_reportingDepth : 0;
     m_statusReportEnded.wait(lock, [&] { return m_statusReports <= own; });
     if (event) {
         m_event = event;
@@ -432,7 +434,7 @@ ZRESULT CMediaStreamPlayerBase::GetValue(int32_t id, void* data, uint64_t size)
 
 // ------------------------------------------------------------ notifications
 
-void CMediaStreamPlayerBase::ReportStatus(int32_t status, int32_t code)
+template <class Call> void CMediaStreamPlayerBase::CallOwner(Call&& call)
 {
     IMediaStreamPlayerEvent* event;
     {
@@ -441,8 +443,10 @@ void CMediaStreamPlayerBase::ReportStatus(int32_t status, int32_t code)
         ++m_statusReports;
     }
     const CMediaStreamPlayerBase* outer = std::exchange(t_reportingPlayer, this);
-    event->OnStatusChanged(this, status, code);
+    const int outerDepth = std::exchange(t_reportingDepth, outer == this ? t_reportingDepth + 1 : 1);
+    call(event);
     t_reportingPlayer = outer;
+    t_reportingDepth = outerDepth;
     {
         std::lock_guard lock(m_eventLock);
         --m_statusReports;
@@ -450,10 +454,14 @@ void CMediaStreamPlayerBase::ReportStatus(int32_t status, int32_t code)
     m_statusReportEnded.notify_all();
 }
 
+void CMediaStreamPlayerBase::ReportStatus(int32_t status, int32_t code)
+{
+    CallOwner([&](IMediaStreamPlayerEvent* event) { event->OnStatusChanged(this, status, code); });
+}
+
 void CMediaStreamPlayerBase::Notify(uint32_t id, const void* data)
 {
-    std::lock_guard lock(m_eventLock);
-    m_event->OnNotify(this, id, data, 0);
+    CallOwner([&](IMediaStreamPlayerEvent* event) { event->OnNotify(this, id, data, 0); });
 }
 
 void CMediaStreamPlayerBase::FireVideoFormat(uint8_t track, uint32_t inputType, uint32_t type,

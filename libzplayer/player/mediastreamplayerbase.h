@@ -102,7 +102,7 @@ protected:
     std::recursive_mutex m_stateLock;
     std::mutex m_eventLock;
     IMediaStreamPlayerEvent* m_event;
-    int m_statusReports = 0; // status reports in flight (m_eventLock)
+    int m_statusReports = 0; // status reports and events in flight (m_eventLock)
     std::condition_variable m_statusReportEnded;
 
     std::atomic<int32_t> m_streamPlayState{STREAM_STOPPED};
@@ -152,6 +152,10 @@ protected:
     mutable std::mutex m_recordLock;
 
 private:
+    // Calls the owner's sink outside m_eventLock, counted in m_statusReports:
+    // the owner may call the player back from inside (a Stop from an event
+    // fires an event of its own).
+    template <class Call> void CallOwner(Call&& call);
     // The property rows of every stream player.
     static std::span<const PropertyRow<CMediaStreamPlayerBase>> Properties();
     ZRESULT ApplySwitch(const PropertyRow<CMediaStreamPlayerBase>& row, const void* value);

@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -74,9 +75,21 @@ public:
         else if (data && (id == MEDIA_EVENT_READY_TO_PLAY || id == MEDIA_EVENT_START_BUFFERING ||
                           id == MEDIA_EVENT_END_OF_STREAM || id == MEDIA_EVENT_FRAME_STEP_COMPLETED))
             std::memcpy(&v, data, id == MEDIA_EVENT_FRAME_STEP_COMPLETED ? 4 : 8);
-        std::lock_guard lock(m);
-        events.push_back({id, v});
+        std::function<void(uint32_t)> call;
+        {
+            std::lock_guard lock(m);
+            events.push_back({id, v});
+            call = hook;
+        }
+        // A host acting on the event at once, on the engine's thread.
+        if (call)
+            call(id);
         return 0;
+    }
+    void SetHook(std::function<void(uint32_t)> f)
+    {
+        std::lock_guard lock(m);
+        hook = std::move(f);
     }
     ZRESULT OnVideoSample(IQMediaSample* sample) override
     {
@@ -135,6 +148,7 @@ public:
     std::mutex m;
     std::vector<int64_t> pictures;
     std::vector<Event> events;
+    std::function<void(uint32_t)> hook;
 };
 
 // The recording: camera 1 (H.264, two B-frames, AAC) in two spans with a 20 s
@@ -698,6 +712,37 @@ TEST_P(PlaybackPlayer, SessionPlayerHoldsOffAfterAnEndAndEndsBackwardAtTheFirstT
     ASSERT_TRUE(WaitFor([&] { return m_sink.FindEvent(MEDIA_EVENT_END_OF_STREAM, 0, &end); }, 30000));
     EXPECT_GE(end, s_t0);
     EXPECT_LT(end, s_t0 + 1000) << "the first queued time, not the last";
+}
+
+// A host that stops the player from its end-of-stream event, on the engine's
+// decoder thread: Stop returns there at once (it cannot wait for the thread
+// it runs on), nothing arrives afterwards, and the player plays again.
+TEST_P(PlaybackPlayer, StopFromTheEndOfStreamEvent)
+{
+    if (GetParam().type == 102)
+        GTEST_SKIP() << "the session player fetches whole days: no end within the record";
+    const int64_t start = s_t0 + 30000;
+    IQMediaPlayer* player = Open(Record(1, start, start + 2000));
+    ASSERT_NE(player, nullptr);
+    player->EnableTimeControl(false, 0);
+    std::atomic<int> ends{0};
+    std::atomic<int32_t> stopped{1};
+    m_sink.SetHook([&](uint32_t id) {
+        if (id == MEDIA_EVENT_END_OF_STREAM && ends.fetch_add(1) == 0)
+            stopped = player->Stop();
+    });
+    ASSERT_EQ(player->Play(0), 0);
+    ASSERT_TRUE(WaitFor([&] { return stopped.load() != 1; }, 30000)) << "no end of stream";
+    m_sink.SetHook(nullptr);
+    EXPECT_EQ(stopped.load(), 0);
+    EXPECT_EQ(ends.load(), 1);
+    const size_t shown = m_sink.PictureCount();
+    EXPECT_GT(shown, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(m_sink.PictureCount(), shown);
+
+    ASSERT_EQ(player->Play(0), 0);
+    EXPECT_EQ(Pictures(shown, 1).size(), 1u);
 }
 
 TEST_P(PlaybackPlayer, CreatePlayStopRepeatedly)

@@ -82,6 +82,9 @@ public:
 
     void Ready() override {}
 
+    // m_tid is set before the handle is handed out and never changes.
+    bool IsCurrent() const override { return m_tid == CurrentThreadId(); }
+
     bool Finished()
     {
         std::lock_guard lock(m_mutex);

@@ -26,8 +26,10 @@ public:
     // records it; false when the thread does not run or the system refuses.
     virtual bool SetPriority(int level) = 0;
     // Waits for the task (its exception is logged, not rethrown), then for the
-    // thread. Must not be called from the thread itself.
+    // thread. Must not be called from the thread itself (see IsCurrent).
     virtual void Join() = 0;
+    // True when called on the managed thread itself.
+    virtual bool IsCurrent() const = 0;
     // Called by creators once naming and priority are set; does nothing.
     virtual void Ready() = 0;
 };

@@ -96,7 +96,10 @@ public:
     }
 
     // Joins the thread (the owner has sent the stop request first): 0 after
-    // the join, 1 when no thread was held.
+    // the join, 1 when no thread was held. Called on the thread itself (an
+    // owner stopping from a callback the thread makes), it gives up the
+    // handle instead, as ReleaseThread does: the thread ends once the call
+    // returns to its loop and the thread manager joins it then.
     int32_t StopThread()
     {
         std::shared_ptr<IManagedThread> thread;
@@ -106,7 +109,8 @@ public:
         }
         if (!thread)
             return 1;
-        thread->Join();
+        if (!thread->IsCurrent())
+            thread->Join();
         return 0;
     }
 
