@@ -1,6 +1,7 @@
 #include "dataservice/zoltdataservice.h"
 #include "dataservice/zoltnam.h"
 #include "dataservice/centeroauthsetting.h"
+#include "dataservice/federateboxreleaser.h"
 
 #include "agentpinlookup.h"
 #include "appstate/globaldata.h"
@@ -9,6 +10,8 @@
 #include "automation/qautomationserver.h"
 #include "aiservices/aiservicetypes.h"
 #include "discovery/discoverytypes.h"
+#include "discovery/localmultiservercontrol.h"
+#include "serverautonomy/qardunautonomy.h"
 #include "serverobjects/qardunaccessright.h"
 #include "sessionbox/cautonomy.h"
 #include "sessionbox/cfederatebox.h"
@@ -23,7 +26,9 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QMetaEnum>
 #include <QNetworkInformation>
 #include <QQmlEngine>
 #include <QNetworkAccessManager>
@@ -48,10 +53,11 @@ ZoltDataService::HostFlags& hostFlags()
     return flags;
 }
 
-// The code the setting holds until an administrator sets one; only its hash
-// is kept, under a fixed salt of its own.
-const char kDefaultSpecialCode[] = "vexomar";
+// The code the setting holds until an administrator sets one, kept only as
+// its hash (PBKDF2-HMAC-SHA256, the rounds below, under a fixed salt of its
+// own): nothing to compute at start-up, and no code text in the program.
 const QByteArray kDefaultSpecialSalt = QByteArrayLiteral("orv-special-code-default-salt");
+const char kDefaultSpecialHash[] = "a6c29ad84709d83b2beb20d799f69a2524f23101340ecc8c17fd136407a2df14";
 constexpr int kSpecialCodeRounds = 60000;
 } // namespace
 
@@ -102,7 +108,7 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<ZoltNamFactor
             return getAutonomyInfoByChannelID(channelID, info) ? QString::fromStdString(info.serverKey) : QString();
         };
         host.loginProfileGUID = [this] { return m_loginProfileGUID; };
-        host.userName = [this] { return m_user; };
+        host.userName = [this] { return username(); };
         localMulti->setHost(std::move(host));
     }
     connect(localMulti, &QLocalMultiServerControl::isLocalMultiServerChanged, this, [this] {
@@ -199,22 +205,64 @@ ZoltDataService::ZoltDataService() : m_namFactory(std::make_unique<ZoltNamFactor
     startWatchdog(1000, 60000);
 
     m_specialSalt = kDefaultSpecialSalt;
-    m_specialHash =
-        QByteArray::fromHex(hashSpecialCode(QString::fromLatin1(kDefaultSpecialCode), m_specialSalt).toLatin1());
+    m_specialHash = QByteArray::fromHex(kDefaultSpecialHash);
+
+    // Only a local multi-server session follows the network's reachability.
+    if (QNetworkInformation* net = QNetworkInformation::instance())
+        connect(net, &QNetworkInformation::reachabilityChanged, this, [this](QNetworkInformation::Reachability r) {
+            onReachabilityChanged(r == QNetworkInformation::Reachability::Online);
+        });
+
+    // The browser program of a NAS display (started only there).
+    connect(&m_browserProcess, &QProcess::errorOccurred, this, [](QProcess::ProcessError e) {
+        qWarning() << "browser process error:" << QMetaEnum::fromType<QProcess::ProcessError>().valueToKey(e);
+    });
+    connect(&m_browserProcess, &QProcess::readyReadStandardOutput, this,
+            [this] { qDebug().noquote() << QString::fromLocal8Bit(m_browserProcess.readAllStandardOutput()); });
+    connect(&m_browserProcess, &QProcess::readyReadStandardError, this,
+            [this] { qWarning().noquote() << QString::fromLocal8Bit(m_browserProcess.readAllStandardError()); });
+    connect(&m_browserProcess, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        qDebug() << "browser closed with" << code << QMetaEnum::fromType<QProcess::ExitStatus>().valueToKey(status);
+        emit browserClosed();
+    });
+    if (hostFlags().isVYN())
+        if (GlobalData* gd = GlobalData::instance()) {
+            connect(&m_browserProcess, &QProcess::started, gd, &GlobalData::appSuspend);
+            connect(this, &ZoltDataService::browserClosed, gd, &GlobalData::appResume);
+        }
+}
+
+void ZoltDataService::onReachabilityChanged(bool online)
+{
+    auto* localMulti = qobject_cast<QLocalMultiServerControl*>(m_localMultiServerControl);
+    if (!localMulti || !localMulti->isLocalMultiServer())
+        return;
+    const HostFlags& host = hostFlags();
+    if (!online && !host.isDuvra() && !host.isDaros()) {
+        if (IFederateBox* box = federateBox()) {
+            std::vector<AutonomyConnectInfo> list;
+            box->GetAutonomyInfoList(list);
+            for (const AutonomyConnectInfo& info : list)
+                if (QArdunAutonomy* a = m_autonomies.table.value(QString::fromStdString(info.serverKey)))
+                    a->setStatus(QArdunAutonomy::NetworkOffline);
+        }
+        emit autonomyStatusChanged();
+        return;
+    }
+    QMetaObject::invokeMethod(&m_autonomies.statusTimer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
 }
 
 ZoltDataService::~ZoltDataService()
 {
     shutdown();
-    if (m_releaserThread) {
-        m_releaserThread->quit();
-        if (!m_releaserThread->wait(10000))
-            m_releaserThread = nullptr; // still releasing a box: left to the process exit
-        delete m_releaserThread;
-        // A released box is deleted on this thread after the releaser is done
-        // with it; the event loop may not run again.
-        FinishFederateBoxReleases();
-    }
+    // Releasers hold nothing of this object; a box still being released is
+    // waited for a while, so that its deletion, posted to this thread, can
+    // run here before the event loop ends for good.
+    QElapsedTimer waited;
+    waited.start();
+    while (FederateBoxReleaser::Pending() > 0 && waited.elapsed() < 10000)
+        QThread::msleep(10);
+    FinishFederateBoxReleases();
 }
 
 QObject* ZoltDataService::cameraModelObject() const
@@ -240,6 +288,34 @@ QMap<QString, QString> ZoltDataService::takeoverTable() const
     return m_takeoverTable;
 }
 
+FederateBoxRef ZoltDataService::setCurrentBox(IFederateBox* box)
+{
+    FederateBoxRef ref = FederateBoxRef::create(box);
+    m_federateBox = box;
+    m_boxGeneration = ref.generation();
+    QMutexLocker lock(&m_boxRefMutex);
+    std::swap(ref, m_boxRef);
+    return ref;
+}
+
+FederateBoxRef ZoltDataService::federateBoxRef() const
+{
+    QMutexLocker lock(&m_boxRefMutex);
+    return m_boxRef;
+}
+
+IFederateBox* ZoltDataService::replaceFederateBox(IFederateBox* box)
+{
+    IFederateBox* before = m_federateBox.load();
+    setCurrentBox(box);
+    return before;
+}
+
+int ZoltDataService::pendingBoxReleases() const
+{
+    return FederateBoxReleaser::Pending();
+}
+
 IFederateBox* ZoltDataService::createFederateBox(int boxType)
 {
     // Agents check server certificates against the pins of the local
@@ -255,7 +331,7 @@ IFederateBox* ZoltDataService::createFederateBox(int boxType)
     IFederateBox* box = CreateFederateBox(boxType);
     m_agentCreateAbort = false;
     if (box) {
-        m_federateBox = box;
+        setCurrentBox(box);
         // The failover answers of the box reach the service on its thread.
         if (auto* center = dynamic_cast<CFederateBox*>(box)) {
             connect(center, &CFederateBox::queryFailOverHistoryCompleted, this,
@@ -277,7 +353,7 @@ void ZoltDataService::adoptFederateBox(IFederateBox* box)
         return;
     releaseFederateBox();
     m_agentCreateAbort = false;
-    m_federateBox = box;
+    setCurrentBox(box);
 }
 
 void ZoltDataService::releaseFederateBox()
@@ -286,9 +362,9 @@ void ZoltDataService::releaseFederateBox()
         qDebug() << "release federate box skipped: box busy, p2pConnecting:" << m_relayConnecting;
         return;
     }
-    IFederateBox* box = m_federateBox.exchange(nullptr);
-    if (!box)
+    if (!m_federateBox.load())
         return;
+    FederateBoxRef box = setCurrentBox(nullptr);
     {
         // The session id went with the box; a new box signs in anew.
         QMutexLocker lock(&m_sidMutex);
@@ -303,23 +379,8 @@ void ZoltDataService::releaseFederateBox()
     m_connectingMethod.clear();
     qDebug() << "release federate box";
     box->Stop();
-    if (!m_releaserThread) {
-        m_releaserThread = new QThread;
-        m_releaserThread->setObjectName(QStringLiteral("FedReleaser"));
-        m_releaserThread->start();
-    }
-    auto* job = new QObject;
-    job->moveToThread(m_releaserThread);
-    ++m_pendingBoxReleases;
-    QMetaObject::invokeMethod(job, [this, job, box]() mutable {
-        box->Uninit();
-        ReleaseFederateBox(&box);
-        qDebug() << "federatebox release done.";
-        --m_pendingBoxReleases;
-        // Not a plain delete: the call that runs this functor still touches
-        // its receiver after the functor returns.
-        job->deleteLater();
-    });
+    // Destroys itself and its thread once the box is gone.
+    new FederateBoxReleaser(std::move(box));
 }
 
 QString ZoltDataService::hashSpecialCode(const QString& code, const QByteArray& salt)
@@ -412,9 +473,12 @@ void ZoltDataService::refreshLoginUrl()
 
 void ZoltDataService::setUsername(const QString& name)
 {
-    if (name == m_user)
-        return;
-    m_user = name;
+    {
+        QMutexLocker lock(&m_userMutex);
+        if (name == m_user)
+            return;
+        m_user = name;
+    }
     emit usernameChanged();
 }
 

@@ -16,6 +16,7 @@
 #include "automation/qautomationrightssource.h"
 #include "automation/qautomationserver.h"
 #include "automation/zoltwebsocketclient.h"
+#include "dataservice/federateboxref.h"
 #include "ifederatebox.h"
 #include "serverdata/failover.h"
 #include "serverdata/noticereason.h"
@@ -32,6 +33,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QProcess>
 #include <QQmlListProperty>
 #include <QDateTime>
 #include <QTimeZone>
@@ -296,7 +298,7 @@ public:
     void setIsWebLogin(bool on);
     bool isLoggedIn() const { return m_isLoggedIn.load(); }
     bool noEvent() const { return m_noEvent.load(); }
-    QString loginUser() const { return m_user; }
+    QString loginUser() const { return username(); }
     QUrl serverUrl() const { return m_serverUrl; }
     int connectStatus() const { return m_connectStatus; }
     QString ip() const { return m_ip; }
@@ -305,7 +307,12 @@ public:
     void setPort(uint port);
     bool useSSL() const { return m_useSSL; }
     void setUseSSL(bool on);
-    QString username() const { return m_user; }
+    // Any thread: box threads compare notices with it.
+    QString username() const
+    {
+        QMutexLocker lock(&m_userMutex);
+        return m_user;
+    }
     void setUsername(const QString& name);
     QString password() const { return m_password; }
     void setPassword(const QString& password);
@@ -332,7 +339,16 @@ public:
     QString cryptData() const { return m_cryptData; }
     QString refreshToken() const { return m_refreshToken; }
     QString clientId() const { return m_clientId; }
-    void setLoginReplyUsername(const QString& name) { m_loginReplyUsername = name; }
+    void setLoginReplyUsername(const QString& name)
+    {
+        QMutexLocker lock(&m_userMutex);
+        m_loginReplyUsername = name;
+    }
+    QString loginReplyUsername() const
+    {
+        QMutexLocker lock(&m_userMutex);
+        return m_loginReplyUsername;
+    }
     QString serverVersion() const { return m_serverVersion; }
     QString hostname() const { return m_hostname; }
     bool isVodiz() const { return m_isVodiz; }
@@ -457,13 +473,21 @@ public:
     // login before `run`. The certificate-pin database is handed to the agents
     // first, so pinned servers can be reached.
     IFederateBox* createFederateBox(int boxType);
+    // The current box for a call made on this (the GUI) thread, which is the
+    // only one that releases boxes; null when there is none.
     IFederateBox* federateBox() const { return m_federateBox.load(); }
+    // A counted reference to the current box, for any thread: the box stays
+    // alive while the reference is held (pool tasks take one per call).
+    FederateBoxRef federateBoxRef() const;
+    // The generation number of the current box (0 without one); a result
+    // computed for another number belongs to a box gone meanwhile.
+    quint64 federateBoxGeneration() const { return m_boxGeneration.load(); }
     // Puts another box in place without releasing the current one, which is
     // handed back; the caller owns both (tests stand a recording box in).
-    IFederateBox* replaceFederateBox(IFederateBox* box) { return m_federateBox.exchange(box); }
-    // Boxes handed to the releaser thread and not yet released: an owner that
-    // ends the process waits for none to be left.
-    int pendingBoxReleases() const { return m_pendingBoxReleases.load(); }
+    IFederateBox* replaceFederateBox(IFederateBox* box);
+    // Boxes handed to a releaser and not yet released: an owner that ends
+    // the process waits for none to be left.
+    int pendingBoxReleases() const;
     // Makes a box current that was created and signed in elsewhere; a box
     // still current is released first.
     void adoptFederateBox(IFederateBox* box);
@@ -1071,7 +1095,17 @@ private:
     void refreshLoginUrl();
     void finishRenewal(uint32_t code, const QString& newSid);
 
+    // Makes `box` current (null: none) under a new generation number; the
+    // reference to the box it replaces is handed back.
+    FederateBoxRef setCurrentBox(IFederateBox* box);
+
+    // The current box: the pointer for the GUI thread's own calls, the
+    // counted reference (under m_boxRefMutex) for tasks on other threads, and
+    // its generation number. Changed together, on the GUI thread only.
     std::atomic<IFederateBox*> m_federateBox{nullptr};
+    mutable QMutex m_boxRefMutex;
+    FederateBoxRef m_boxRef;
+    std::atomic<quint64> m_boxGeneration{0};
     std::atomic<uint32_t> m_requestIdCounter{0};
     std::atomic_bool m_agentCreating{false};
     std::atomic_bool m_logoutInProgress{false};
@@ -1079,12 +1113,14 @@ private:
     std::atomic_bool m_agentCreateAbort{false};
     std::atomic_bool m_shuttingDown{false};
     bool m_shutdownDone = false;
-    QThread* m_releaserThread = nullptr;
-    std::atomic<int> m_pendingBoxReleases{0}; // boxes handed to the releaser, not yet released
 
     mutable QMutex m_sidMutex;
     QString m_sid;
     QString m_sntCode;
+    // m_user and m_loginReplyUsername are written on the GUI thread under
+    // m_userMutex and read under it by box threads (the rights notice).
+    QProcess m_browserProcess;
+    mutable QMutex m_userMutex;
     QString m_user;
     QString m_password; // never logged
     QString m_loginReplyUsername;
@@ -1321,7 +1357,7 @@ private:
     std::unique_ptr<QQmlNetworkAccessManagerFactory> m_namFactory;
     // Shell state.
     bool m_justLoggedIn = false;
-    bool m_isFederate = false;
+    std::atomic_bool m_isFederate{false}; // read by box threads
     qlonglong m_loginRequestID = 0;
     QString m_loginProfileGUID;
     bool m_isGuard = false;
@@ -1680,6 +1716,16 @@ public:
     Q_INVOKABLE void openORVProWebPage();
     Q_INVOKABLE void openUrl(QString path, QString argument = "");
     Q_INVOKABLE void closeBrowser();
+    // The browser program's process (started only on a NAS display); its
+    // output is logged and its end raises browserClosed.
+    QProcess& browserProcess() { return m_browserProcess; }
+    // The network-change step: a local multi-server session marks every
+    // server offline when the network goes (not on a NAS display), and asks
+    // for the servers' status again when it comes back.
+    void onReachabilityChanged(bool online);
+    // The lengths of the notice queues the box threads fill, by name (any
+    // thread; for diagnosis).
+    QMap<QString, int> pendingNoticeCounts();
     Q_INVOKABLE void downloadClientInstaller();
     Q_INVOKABLE void downloadORVClientInstaller(QString guid);
     Q_INVOKABLE QObject* getAutonomy(QString autonomyID) const;

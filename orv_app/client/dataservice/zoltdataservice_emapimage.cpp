@@ -20,9 +20,8 @@ void ZoltDataService::startEMapImageDownload(const QString& guid, const QString&
 bool ZoltDataService::downloadEMapImage(const QString& guid, const QString& path, const QByteArray& hash)
 {
     qDebug().noquote() << "downloadEMapImage to" << path;
-    // The releaser's Uninit waits for the pool, so a box seen here outlives
-    // this call.
-    IFederateBox* box = m_federateBox.load();
+    // Held for the call: the box is not released under it.
+    const FederateBoxRef box = federateBoxRef();
     if (!box) {
         qDebug() << "downloadEMapImage skipped: federate box released (logout in progress)";
         return false;

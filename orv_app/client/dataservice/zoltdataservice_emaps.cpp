@@ -3,6 +3,7 @@
 // the cameras' placed-on-an-e-map marks and the tree the linking icons make;
 // the operator's new, saved and removed e-maps.
 #include "dataservice/zoltdataservice.h"
+#include "dataservice/zoltconcurrentrun.h"
 
 #include "appstate/globaldata.h"
 #include "serverobjects/qardunaccessright.h"
@@ -330,8 +331,8 @@ QString ZoltDataService::addEMap(QString name, QString source, bool keepAspectRa
     const auto record = takeNewEMap(emap, m_user, m_accessright, inLocalMultiServerMode(), m_emapModel, m_emapTable);
     if (inLocalMultiServerMode())
         handEMapsToControl(m_localMultiServerControl, m_emapTable);
-    else if (IFederateBox* box = m_federateBox.load())
-        (void)QtConcurrent::run([box, record] { return box->AddEMap(record); });
+    else if (FederateBoxRef box = federateBoxRef())
+        (void)zoltConcurrentRun(std::move(box), &IFederateBox::AddEMap, record);
     // The picture sent is the one the next list names: not fetched again.
     GlobalData::instance()->writeKeyValue(QStringLiteral("emapHash"), emap->guid(),
                                           QString::fromLatin1(emap->imageMd5()));
@@ -351,8 +352,8 @@ QString ZoltDataService::addOsmEMap(QString name, QString description)
     const auto record = takeNewEMap(emap, m_user, m_accessright, inLocalMultiServerMode(), m_emapModel, m_emapTable);
     if (inLocalMultiServerMode())
         handEMapsToControl(m_localMultiServerControl, m_emapTable);
-    else if (IFederateBox* box = m_federateBox.load())
-        (void)QtConcurrent::run([box, record] { return box->AddEMap(record); });
+    else if (FederateBoxRef box = federateBoxRef())
+        (void)zoltConcurrentRun(std::move(box), &IFederateBox::AddEMap, record);
     emit emapModelChanged();
     return emap->guid();
 }
@@ -382,7 +383,7 @@ bool ZoltDataService::saveEMap(QString id)
             g_emapSavesInFlight.insert(id);
             const bool online = m_connectStatus == Connecting || m_connectStatus == Connected;
             bool gone = false;
-            const bool finished = waitForPoolCall([box, record] { return box->UpdateEMap(record); },
+            const bool finished = waitForPoolCall([ref = federateBoxRef(), record] { return ref->UpdateEMap(record); },
                                                   online ? 10000 : 3000, true, &code, &gone);
             if (gone)
                 return false;
@@ -428,7 +429,7 @@ void ZoltDataService::removeEMap(QString id)
     IFederateBox* box = m_federateBox.load();
     if (box && !inLocalMultiServerMode()) {
         const std::string guid = id.toStdString();
-        (void)QtConcurrent::run([box, guid] { return box->RemoveEMap(guid); });
+        (void)zoltConcurrentRun(federateBoxRef(), &IFederateBox::RemoveEMap, guid);
     }
     if (m_accessright)
         m_accessright->updateEmapShowRight(id, false, false);

@@ -5,6 +5,7 @@
 // and every table here lives on the GUI thread (the spare and take-over
 // tables also under m_failoverMutex, as box threads write them on notices).
 #include "dataservice/zoltdataservice.h"
+#include "dataservice/zoltconcurrentrun.h"
 
 #include "serverautonomy/qardunprovodizfailoverinfo.h"
 #include "serverobjects/qardunchannel.h"
@@ -87,7 +88,10 @@ std::shared_ptr<FailOverGroup> ZoltDataService::queryFailoverGroupStatus(IFedera
 {
     if (QThread::currentThread() == thread())
         qWarning() << "[Failover] queryFailoverGroupStatus called on the GUI thread";
-    IFederateBox* box = boxSnapshot ? boxSnapshot : m_federateBox.load();
+    // Without a snapshot (whose caller holds it) the current box is held for
+    // the call.
+    const FederateBoxRef held = boxSnapshot ? FederateBoxRef() : federateBoxRef();
+    IFederateBox* box = boxSnapshot ? boxSnapshot : held.get();
     if (!box)
         return nullptr;
     auto group = std::make_shared<FailOverGroup>();
@@ -132,18 +136,20 @@ void ZoltDataService::onNotifyFailoverStatus(int type)
         applyFailoverNotice(notice);
         return;
     }
-    IFederateBox* box = m_federateBox.load();
+    FederateBoxRef box = federateBoxRef();
     if (!box)
         return;
     QPointer<ZoltDataService> self(this);
-    QThreadPool::globalInstance()->start([self, this, box] {
-        auto status = queryFailoverGroupStatus(box);
+    const quint64 generation = box.generation();
+    QThreadPool::globalInstance()->start([self, this, box = std::move(box), generation]() mutable {
+        auto status = queryFailoverGroupStatus(box.get());
+        box.reset();
         QMetaObject::invokeMethod(
             this,
-            [self, this, box, status] {
+            [self, this, generation, status] {
                 if (!self)
                     return;
-                if (box == m_federateBox.load())
+                if (generation == federateBoxGeneration())
                     m_lastGroupStatus = status;
                 else
                     qDebug() << "[Failover] drop group status from a released federate box";
@@ -278,14 +284,14 @@ void ZoltDataService::queryFailoverHistory(const QString& activeAutonomyId, qint
         qDebug() << "queryFailoverHistroy error shared pointer is null";
         return;
     }
-    IFederateBox* box = m_federateBox.load();
+    FederateBoxRef box = federateBoxRef();
     if (!box)
         return;
     request->query_start_time = startSec;
     request->query_end_time = endSec;
     // Nobody waits: the box's completion signal brings the answer.
-    (void)QtConcurrent::run([box, requestId = nextRequestId(), id = activeAutonomyId.toStdString(), startSec,
-                             endSec, request] { box->QueryFailoverHistory(requestId, id, startSec, endSec, request); });
+    (void)zoltConcurrentRun(std::move(box), &IFederateBox::QueryFailoverHistory, nextRequestId(),
+                            activeAutonomyId.toStdString(), int64_t(startSec), int64_t(endSec), request);
 }
 
 void ZoltDataService::onQueryFailOverHistoryCompleted(std::shared_ptr<FailoverHistroyData> spResult)

@@ -343,6 +343,7 @@ bool ZoltDataService::merosAuthentication(IFederateBox* box, qlonglong requestID
     }
     const bool tokenSent = !record->auth_sid.empty() && !m_useZidLogin;
     const bool web = m_isWebLogin;
+    const quint64 generation = federateBoxGeneration();
 
     // One sign-in request: false when it is superseded, did not finish in
     // time, or the service went away (`stop` says which end applies).
@@ -351,8 +352,9 @@ bool ZoltDataService::merosAuthentication(IFederateBox* box, qlonglong requestID
         const uint32_t id = nextRequestId();
         m_lastLoginRequestId = id;
         bool gone = false;
-        const bool finished = waitForPoolCall([box, id, web, rec] { return box->AuthLogin(id, web, true, rec); }, ms,
-                                              true, result, &gone);
+        const bool finished =
+            waitForPoolCall([ref = federateBoxRef(), id, web, rec] { return ref->AuthLogin(id, web, true, rec); }, ms,
+                            true, result, &gone);
         if (gone)
             return End::Gone;
         if (requestID >= 0 && requestID != m_loginRequestID) {
@@ -361,7 +363,7 @@ bool ZoltDataService::merosAuthentication(IFederateBox* box, qlonglong requestID
         }
         // The box may have been released while waiting (a logout or a newer
         // sign-in); its pending requests went with it.
-        if (box == m_federateBox.load())
+        if (generation == federateBoxGeneration())
             box->AbortCGI(id);
         return finished ? End::Done : End::NoAnswer;
     };
@@ -427,18 +429,19 @@ bool ZoltDataService::darosAuthentication(IFederateBox* box, qlonglong requestID
     const uint32_t id = nextRequestId();
     m_lastLoginRequestId = id;
     const bool web = m_isWebLogin;
+    const quint64 generation = federateBoxGeneration();
     uint32_t result = kBusyOrNoAnswer;
     bool gone = false;
-    const bool finished =
-        waitForPoolCall([box, id, web, record] { return box->DarosTokenLogin(id, web, true, record); },
-                        m_loginWaits.darosMs, true, &result, &gone);
+    const bool finished = waitForPoolCall(
+        [ref = federateBoxRef(), id, web, record] { return ref->DarosTokenLogin(id, web, true, record); },
+        m_loginWaits.darosMs, true, &result, &gone);
     if (gone)
         return false;
     if (requestID >= 0 && requestID != m_loginRequestID) {
         qDebug() << "skip authentication requestID different!" << requestID << m_loginRequestID;
         return false;
     }
-    if (box == m_federateBox.load())
+    if (generation == federateBoxGeneration())
         box->AbortCGI(id);
     if (!finished) {
         qDebug() << "Get Daros token timeout or cancel";
@@ -473,14 +476,16 @@ bool ZoltDataService::twoStepAuthentication(bool isCode, QString code)
     const uint32_t id = nextRequestId();
     m_lastLoginRequestId = id;
     const bool web = m_isWebLogin;
+    const quint64 generation = federateBoxGeneration();
     uint32_t result = kTwoStepFailed;
     bool gone = false;
     // The second step ends only with its answer or its own time limit.
-    const bool finished = waitForPoolCall([box, id, web, record] { return box->AuthLogin(id, web, true, record); },
-                                          m_loginWaits.twoStepMs, false, &result, &gone);
+    const bool finished =
+        waitForPoolCall([ref = federateBoxRef(), id, web, record] { return ref->AuthLogin(id, web, true, record); },
+                        m_loginWaits.twoStepMs, false, &result, &gone);
     if (gone)
         return false;
-    if (box != m_federateBox.load()) {
+    if (generation != federateBoxGeneration()) {
         qDebug() << "twoStepAuthentication: federate box released while waiting";
         emit authenticationResult(kNoBox);
         return false;
@@ -526,7 +531,7 @@ void pauseInLoop(int ms)
 
 bool ZoltDataService::buildRelayTunnel()
 {
-    IFederateBox* const remembered = m_federateBox.load();
+    const quint64 remembered = federateBoxGeneration();
     m_relayConnecting = true;
     m_sessionBoxBusy = true;
     const auto finish = [this](bool built) {
@@ -588,7 +593,7 @@ bool ZoltDataService::buildRelayTunnel()
             if (!self)
                 return false;
         }
-        if (m_federateBox.load() != remembered) {
+        if (federateBoxGeneration() != remembered) {
             qDebug() << "[P2P] login torn down before attempt" << attempt << ", deviceID:" << deviceID;
             return finish(false);
         }
@@ -635,7 +640,7 @@ bool ZoltDataService::buildRelayTunnel()
             return finish(false);
         }
         const int localPort = int(result);
-        if (m_federateBox.load() != remembered) {
+        if (federateBoxGeneration() != remembered) {
             qDebug() << "[P2P] login torn down while connecting, closing the new session, deviceID:" << deviceID
                      << ", localPort:" << localPort;
             if (localPort > 0)

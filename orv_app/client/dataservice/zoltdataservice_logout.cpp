@@ -7,6 +7,12 @@
 #include "settings/foldersortfilterproxymodel.h"
 
 #include "appstate/globaldata.h"
+#include "discovery/localmultiservercontrol.h"
+#include "serverautonomy/qardunprovodizfailoverinfo.h"
+#include "serverautonomy/qardunsipinfo.h"
+#include "serverautonomy/qardunuseractionlog.h"
+#include "serverautonomy/qardunwatermarkcontrol.h"
+#include "serverobjects/qardunguardserverinfo.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunemap.h"
@@ -45,6 +51,11 @@ void ZoltDataService::logout()
     sendAutomationUnregister();
     emit sendCommandToAgent(ZoltWebSocketClient::AP_CLEAR_RESTORE_PARAM);
     m_timelineAutoUpdateTimer.stop();
+    m_relayTimeoutTimer.stop();
+    m_relayWarningTimer.stop();
+    // The time-lapse client asks the old server no more.
+    if (m_iface.timelapseApi)
+        QMetaObject::invokeMethod(m_iface.timelapseApi, "stopPolling");
     abortAllCGI();
     setLoginProfileGUID(QString());
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -60,6 +71,9 @@ void ZoltDataService::logout()
         connect(app, &QGuiApplication::screenAdded, gd, &GlobalData::screenCountChanged, Qt::UniqueConnection);
         connect(app, &QGuiApplication::screenRemoved, gd, &GlobalData::screenCountChanged, Qt::UniqueConnection);
     }
+    // Entries waiting for the old server's audit log are not posted to the next.
+    if (auto* audit = qobject_cast<QArdunUserActionLog*>(m_iface.userActionLog))
+        audit->reset();
     if (!m_hostname.isEmpty()) {
         m_hostname.clear();
         emit hostnameChanged();
@@ -91,6 +105,12 @@ void ZoltDataService::clearData()
     setIsGuard(false);
     setDarosTokenType(QString());
     setLoginRequestID(0);
+    // Local multi-server mode ends with the session: a later direct sign-in
+    // has only the rights its own server gives (the mode grants view and
+    // e-map management by itself). Leaving also drops the member box, the
+    // view map and the retry timer.
+    if (auto* localMulti = qobject_cast<QLocalMultiServerControl*>(m_localMultiServerControl))
+        localMulti->leaveLocalMultiServerMode();
 
     // The queues the box threads fill, each under its own mutex. The
     // recording-codec queue goes too: a late interval list of the old session
@@ -112,6 +132,11 @@ void ZoltDataService::clearData()
     m_pendingCameraChanges.clear();
     m_pendingStreamChanges.clear();
     m_pendingPtz.clear();
+    // The old session's view and e-map changes would otherwise build objects
+    // of that session in the next one.
+    m_pendingViewChanges.clear();
+    m_pendingEmapChanges.clear();
+    m_pendingLocalViewNotices.clear();
     {
         QMutexLocker lock(&m_codecMutex);
         m_pendingCodecInfos.clear();
@@ -144,6 +169,19 @@ void ZoltDataService::clearData()
     m_failoverHistory.clear();
     m_pendingHistoryIds.clear();
     m_lastGroupStatus.reset();
+    // The old server's guard pair, intercom calls, failover pair and
+    // watermarks are not shown for the next one.
+    if (m_guardServerInfo)
+        m_guardServerInfo->clearGuardInfo();
+    if (auto* sip = qobject_cast<QArdunSIPInfo*>(m_iface.sipInfo))
+        sip->clearAllSipNotify();
+    if (auto* failover = qobject_cast<QArdunProVodizFailoverInfo*>(m_iface.proVodizFailoverInfo))
+        failover->clearData();
+    if (auto* watermarks = qobject_cast<QArdunWatermarkControl*>(m_iface.watermarkControl)) {
+        qDebug() << "start clear watermark resource";
+        // Also unlinks the box's five result signals from the control.
+        watermarks->clearWatermarks();
+    }
 
     clearAllBookmarks();
     m_mapBookmarkCount.clear();
@@ -198,4 +236,30 @@ void ZoltDataService::clearData()
     resetAccessRight();
     if (GlobalData* gd = GlobalData::instance())
         emit gd->timeZoneChanged();
+}
+
+QMap<QString, int> ZoltDataService::pendingNoticeCounts()
+{
+    QMap<QString, int> counts;
+    counts.insert(QStringLiteral("cameraChanges"), int(m_pendingCameraChanges.size()));
+    counts.insert(QStringLiteral("streamChanges"), int(m_pendingStreamChanges.size()));
+    counts.insert(QStringLiteral("logs"), int(m_pendingLogs.size()));
+    counts.insert(QStringLiteral("channelStatus"), int(m_pendingChannelStatus.size()));
+    counts.insert(QStringLiteral("ptz"), int(m_pendingPtz.size()));
+    counts.insert(QStringLiteral("viewChanges"), int(m_pendingViewChanges.size()));
+    counts.insert(QStringLiteral("emapChanges"), int(m_pendingEmapChanges.size()));
+    counts.insert(QStringLiteral("localViews"), int(m_pendingLocalViewNotices.size()));
+    {
+        QMutexLocker lock(&m_timelineResultsMutex);
+        counts.insert(QStringLiteral("timelineResults"), int(m_pendingTimelineResults.size()));
+    }
+    {
+        QMutexLocker lock(&m_codecMutex);
+        counts.insert(QStringLiteral("codecInfos"), int(m_pendingCodecInfos.size()));
+    }
+    {
+        QMutexLocker lock(&m_serverInfoMutex);
+        counts.insert(QStringLiteral("calendars"), int(m_calendarNotices.size()));
+    }
+    return counts;
 }

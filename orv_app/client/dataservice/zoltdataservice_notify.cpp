@@ -324,7 +324,8 @@ void ZoltDataService::dispatchFailover(const ArdunServerInfo& r)
                 call = 2;
             }
         }
-        if (IFederateBox* box = m_federateBox.load(); box && call)
+        // On the box's thread: held, as a logout may release the box now.
+        if (const FederateBoxRef box = federateBoxRef(); box && call)
             box->getRuleServerByServerGuid(f.active_autonomy_id, call == 1);
         if (call == 1)
             qDebug() << "add paired takeover server!!! active server:" << activeId << "spare server:" << spareId;
@@ -421,11 +422,14 @@ uint32_t ZoltDataService::OnFederateBoxDataReady(ArdunServerInfo* info)
         const QString user = QString::fromStdString(u);
         // Another user's rights never apply to this session, whatever kind of
         // login it is.
-        const bool mine = m_user.isEmpty() || user.isEmpty() || user.compare(m_user, Qt::CaseInsensitive) == 0 ||
-                          user == m_loginReplyUsername;
+        // (This is a box thread: the session's names are read under their lock.)
+        const QString own = username();
+        const QString replied = loginReplyUsername();
+        const bool mine =
+            own.isEmpty() || user.isEmpty() || user.compare(own, Qt::CaseInsensitive) == 0 || user == replied;
         if (!mine) {
             qWarning().noquote() << QStringLiteral("Ignore other user [%1] access right update. %2 %3")
-                                        .arg(user, m_user, m_loginReplyUsername);
+                                        .arg(user, own, replied);
             break;
         }
         {

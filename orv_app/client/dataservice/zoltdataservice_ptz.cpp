@@ -4,6 +4,7 @@
 // global thread pool; results come back through future watchers on the GUI
 // thread.
 #include "dataservice/zoltdataservice.h"
+#include "dataservice/zoltconcurrentrun.h"
 
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunchannelinfo.h"
@@ -50,13 +51,17 @@ uint ZoltDataService::ptzPublicAPI(const std::function<uint32_t(IFederateBox*, u
 {
     if (!isFocusAction(action))
         stopAutoCruisingIfActive(channelID);
-    IFederateBox* box = federateBox();
+    // Called on PTZ worker threads: the reference keeps the box alive for
+    // the whole wait and the abort after it, even when a logout releases it
+    // meanwhile.
+    const FederateBoxRef box = federateBoxRef();
     if (channelID.isEmpty() || !box)
         return 1;
     const uint32_t requestId = nextRequestId();
-    QFuture<uint32_t> task = QtConcurrent::run([op, box, requestId, id = channelID.toStdString()]() mutable {
-        return op(box, requestId, id);
-    });
+    QFuture<uint32_t> task =
+        zoltConcurrentRunOnBox(box, [op, requestId, id = channelID.toStdString()](IFederateBox* b) mutable {
+            return op(b, requestId, id);
+        });
     if (QThread::currentThread() == thread()) {
         // The GUI thread never waits for the camera: the move is on its way.
         qWarning() << "[PTZ] ptzPublicAPI called on the GUI thread, not waiting; channelID:" << channelID
@@ -96,25 +101,21 @@ uint ZoltDataService::PTZStopMove(QString channelID, PTZcommand::NVR_PTZ_ACTION 
 
 void ZoltDataService::ptzGoToPos(QString channelID, int xAxis, int yAxis)
 {
-    IFederateBox* box = federateBox();
+    FederateBoxRef box = federateBoxRef();
     if (channelID.isEmpty() || !box)
         return;
-    const uint32_t requestId = nextRequestId();
-    (void)QtConcurrent::run([box, requestId, xAxis, yAxis, ch = channelID.toStdString()]() mutable {
-        return box->PTZGoToPos(requestId, ch, xAxis, yAxis);
-    });
+    (void)zoltConcurrentRun(std::move(box), &IFederateBox::PTZGoToPos, nextRequestId(), channelID.toStdString(),
+                            int32_t(xAxis), int32_t(yAxis));
     stopAutoCruisingIfActive(channelID);
 }
 
 void ZoltDataService::ptzGoToPreset(QString channelID, int presetIndex)
 {
-    IFederateBox* box = federateBox();
+    FederateBoxRef box = federateBoxRef();
     if (channelID.isEmpty() || !box)
         return;
-    const uint32_t requestId = nextRequestId();
-    (void)QtConcurrent::run([box, requestId, presetIndex, ch = channelID.toStdString()]() mutable {
-        return box->PTZGoToPreset(requestId, ch, presetIndex);
-    });
+    (void)zoltConcurrentRun(std::move(box), &IFederateBox::PTZGoToPreset, nextRequestId(), channelID.toStdString(),
+                            int32_t(presetIndex));
     stopAutoCruisingIfActive(channelID);
 }
 
@@ -134,11 +135,13 @@ void ZoltDataService::ptzGoHome(QString channelID)
         if (result != 0)
             qWarning() << "[PTZ] home failed, channelID:" << channelID << "result: 0x" + QString::number(result, 16);
     });
-    watcher->setFuture(QtConcurrent::run(
-        [box, requestId, ch = channelID.toStdString()]() mutable { return box->PTZControl(requestId, ch, 12); }));
-    QTimer::singleShot(kPtzTimeoutMs, watcher, [this, watcher, box, requestId] {
-        if (!watcher->isFinished() && federateBox() == box)
-            box->AbortCGI(requestId);
+    watcher->setFuture(
+        zoltConcurrentRun(federateBoxRef(), &IFederateBox::PTZControl, requestId, channelID.toStdString(), 12));
+    const quint64 generation = federateBoxGeneration();
+    QTimer::singleShot(kPtzTimeoutMs, watcher, [this, watcher, generation, requestId] {
+        IFederateBox* current = federateBox();
+        if (!watcher->isFinished() && current && federateBoxGeneration() == generation)
+            current->AbortCGI(requestId);
     });
 }
 
@@ -190,14 +193,13 @@ void ZoltDataService::ptzEnableAutoCruising(QString channelID, bool enable, bool
         record->snapshot_support = p->snapshotSupport() != 0;
         presets.push_back(record);
     }
-    IFederateBox* box = federateBox();
+    FederateBoxRef box = federateBoxRef();
     if (!box)
         return;
     const uint32_t requestId = nextRequestId();
     const std::string ch = channelID.toStdString();
     if (presets.empty()) {
-        (void)QtConcurrent::run(
-            [box, requestId, c = ch, enable]() mutable { return box->PTZEnableAutoCruising(requestId, c, enable); });
+        (void)zoltConcurrentRun(std::move(box), &IFederateBox::PTZEnableAutoCruising, requestId, ch, enable);
         return;
     }
     writeNetworkLogByChannelID(channelID, QStringLiteral("[SEND] ptz/auto_cruising/preset_list enable=%1 presets=%2")
@@ -205,9 +207,8 @@ void ZoltDataService::ptzEnableAutoCruising(QString channelID, bool enable, bool
                                               .arg(presets.size()));
     const bool stop = tour->stopWhenPtzing();
     watchAutoCruising(channelID, enable, requestId,
-                      QtConcurrent::run([box, requestId, c = ch, enable, presets, stop]() mutable {
-                          return box->PTZSetAutoCruisingPresetList(requestId, c, enable, presets, stop);
-                      }),
+                      zoltConcurrentRun(std::move(box), &IFederateBox::PTZSetAutoCruisingPresetList, requestId, ch,
+                                        enable, presets, stop),
                       restore, silent);
 }
 
@@ -248,16 +249,14 @@ void ZoltDataService::setAutoCruisingPresetList(QString channelID, bool enable, 
             restore.list.auto_cruising_list.push_back(record);
         }
     }
-    if (IFederateBox* box = federateBox()) {
+    if (FederateBoxRef box = federateBoxRef()) {
         const uint32_t requestId = nextRequestId();
         CruisingPresets presets;
         for (const auto& p : m_pendingCruisingPresets)
             presets.push_back(std::make_shared<CruisingPresets::value_type::element_type>(*p));
         watchAutoCruising(channelID, enable, requestId,
-                          QtConcurrent::run([box, requestId, ch = channelID.toStdString(), enable, presets,
-                                             stopWhenPTZing]() mutable {
-                              return box->PTZSetAutoCruisingPresetList(requestId, ch, enable, presets, stopWhenPTZing);
-                          }),
+                          zoltConcurrentRun(std::move(box), &IFederateBox::PTZSetAutoCruisingPresetList, requestId,
+                                            channelID.toStdString(), enable, presets, stopWhenPTZing),
                           restore, false);
     }
     if (!tour)
@@ -272,13 +271,11 @@ void ZoltDataService::setAutoCruisingPresetList(QString channelID, bool enable, 
 
 void ZoltDataService::enableManualRecording(QString channelID, bool enable)
 {
-    IFederateBox* box = federateBox();
+    FederateBoxRef box = federateBoxRef();
     if (!box)
         return;
-    const uint32_t requestId = nextRequestId();
-    (void)QtConcurrent::run([box, requestId, ch = channelID.toStdString(), enable] {
-        return box->EnableManualRecording(requestId, ch, enable);
-    });
+    (void)zoltConcurrentRun(std::move(box), &IFederateBox::EnableManualRecording, nextRequestId(),
+                            channelID.toStdString(), enable);
 }
 
 void ZoltDataService::enableAllManualRecording(bool enable)
@@ -310,16 +307,14 @@ void ZoltDataService::addBookmark(QString channelID, qlonglong tmiestamp, QStrin
     qDebug() << "addBookmark" << channelID << channel->channelName()
              << "timezone:" << QString::fromStdString(bookmark->timezone) << "time:" << tmiestamp
              << "name:" << name.trimmed() << "description:" << description;
-    (void)QtConcurrent::run([box, bookmark] { return box->AddBookmark(bookmark); });
+    (void)zoltConcurrentRun(federateBoxRef(), &IFederateBox::AddBookmark, bookmark);
 }
 
 void ZoltDataService::removeBookmark(QString bookmarkID, QString channelID)
 {
     qDebug() << "removeBookmark bookmarkID" << bookmarkID;
-    if (IFederateBox* box = federateBox()) {
-        (void)QtConcurrent::run([box, id = bookmarkID.toStdString(), ch = channelID.toStdString()] {
-            return box->RemoveBookmark(id, ch);
-        });
-    }
+    if (FederateBoxRef box = federateBoxRef())
+        (void)zoltConcurrentRun(std::move(box), &IFederateBox::RemoveBookmark, bookmarkID.toStdString(),
+                                channelID.toStdString());
     pruneBookmarkCache(bookmarkID);
 }

@@ -343,10 +343,9 @@ void ZoltDataService::updateQuickData()
             emit emapDataReadyChanged();
     }
     // A direct login's own failover pair; the query logs and publishes its
-    // answer itself. The releaser's Uninit waits for the pool, so the box
-    // outlives the task.
+    // answer itself. The task holds the box while it asks.
     if (!m_isFederate && !m_isGuard && !m_isKeldrum)
-        if (IFederateBox* box = m_federateBox.load())
-            QThreadPool::globalInstance()->start([this, box] { queryFailoverGroupStatus(box); });
+        if (FederateBoxRef box = federateBoxRef())
+            QThreadPool::globalInstance()->start([this, box = std::move(box)] { queryFailoverGroupStatus(box.get()); });
 }
 

@@ -1,5 +1,6 @@
 // Session start, stop and renewal, the login notice and the local-address probe.
 #include "dataservice/zoltdataservice.h"
+#include "dataservice/zoltconcurrentrun.h"
 
 #include "appstate/globaldata.h"
 
@@ -30,7 +31,7 @@ uint ZoltDataService::run(bool isVodiz)
     emit connecting();
     setLoggedIn(true);
     if (!m_isFederate)
-        (void)QtConcurrent::run([this] { sendLoginNotice(); });
+        sendLoginNotice();
     IFederateBox* box = m_federateBox.load();
     if (!box) {
         qDebug() << "ORV Client"
@@ -51,18 +52,21 @@ uint ZoltDataService::run(bool isVodiz)
 
 void ZoltDataService::sendLoginNotice()
 {
-    const QByteArray host = QHostInfo::localHostName().toUtf8();
-    if (isLoggedIn())
-        qDebug() << "login localHostName:" << host << "localIP" << m_localIp;
-    IFederateBox* box = m_federateBox.load();
+    FederateBoxRef box = federateBoxRef();
     if (!box) {
         qDebug() << "ORV Client"
                  << "Ardun auth login notice fail. federate box is nullptr.";
         return;
     }
-    const uint32_t r = box->SendLoginNotice(nextRequestId(), true, host.toStdString(), m_localIp.toStdString());
-    qDebug().noquote() << "AuthLoginNotice result:" << QString::number(r, 16);
-    emit authLoginNoticeResult(r);
+    // The address is the GUI thread's; the task gets a copy.
+    (void)zoltConcurrentRunOnBox(std::move(box), [this, localIp = m_localIp](IFederateBox* b) {
+        const QByteArray host = QHostInfo::localHostName().toUtf8();
+        if (isLoggedIn())
+            qDebug() << "login localHostName:" << host << "localIP" << localIp;
+        const uint32_t r = b->SendLoginNotice(nextRequestId(), true, host.toStdString(), localIp.toStdString());
+        qDebug().noquote() << "AuthLoginNotice result:" << QString::number(r, 16);
+        emit authLoginNoticeResult(r);
+    });
 }
 
 uint ZoltDataService::stop()
@@ -106,8 +110,11 @@ void ZoltDataService::reconnect()
     IFederateBox* box = m_federateBox.load();
     if (box && m_renewalWatcher)
         return; // a renewal is running: this tick waits for it
-    auto restart = [this](IFederateBox* b) {
-        if (b != m_federateBox.load())
+    const quint64 generation = federateBoxGeneration();
+    // Only for the box this tick started with (a logout or a new login
+    // may have replaced it meanwhile).
+    auto restart = [this, generation](IFederateBox* b) {
+        if (generation != federateBoxGeneration() || b != m_federateBox.load())
             return;
         b->Stop();
         if (m_connectStatus != Connecting)
@@ -167,12 +174,12 @@ void ZoltDataService::reconnect()
     m_renewalWatcher = watcher;
     auto* deadline = new QTimer(watcher);
     deadline->setSingleShot(true);
-    auto done = [this, watcher, box, requestId, nas, restart](bool finished) {
+    auto done = [this, watcher, box, generation, requestId, nas, restart](bool finished) {
         if (m_renewalWatcher != watcher)
             return;
         m_renewalWatcher = nullptr;
         watcher->deleteLater();
-        if (box != m_federateBox.load())
+        if (generation != federateBoxGeneration())
             return;
         uint32_t r = 0xD2300001;
         QString sid;
@@ -203,9 +210,9 @@ void ZoltDataService::reconnect()
     };
     connect(watcher, &QFutureWatcherBase::finished, this, [done] { done(true); });
     connect(deadline, &QTimer::timeout, this, [done] { done(false); });
-    watcher->setFuture(QtConcurrent::run([renew, box] {
+    watcher->setFuture(zoltConcurrentRunOnBox(federateBoxRef(), [renew](IFederateBox* b) {
         QString sid;
-        const uint32_t r = renew(box, &sid);
+        const uint32_t r = renew(b, &sid);
         return std::make_pair(r, sid);
     }));
     deadline->start(m_renewalTimeoutMs);
@@ -220,12 +227,10 @@ void ZoltDataService::logoutSID()
     if (nas != Meros && nas != Peloscloud && nas != Daros)
         return;
     const uint32_t id = nextRequestId();
-    (void)QtConcurrent::run([box, id, nas] {
-        if (nas == Daros)
-            box->LogoutDarosToken(id);
-        else
-            box->LogoutSID(id);
-    });
+    if (nas == Daros)
+        (void)zoltConcurrentRun(federateBoxRef(), &IFederateBox::LogoutDarosToken, id);
+    else
+        (void)zoltConcurrentRun(federateBoxRef(), &IFederateBox::LogoutSID, id);
 }
 
 void ZoltDataService::testError(int code)

@@ -2,6 +2,7 @@
 // rebuilt into QArdunView objects, their table (by view id) and the flat
 // viewModel QML lists, in the user's sort order.
 #include "dataservice/zoltdataservice.h"
+#include "dataservice/zoltconcurrentrun.h"
 
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunview.h"
@@ -347,9 +348,8 @@ void ZoltDataService::startViewSave(QArdunView* view)
         watcher->deleteLater();
         finishViewSave(id, watcher->result(), add);
     });
-    // The box's Uninit waits for the pool, so the box outlives the call.
     watcher->setFuture(
-        QtConcurrent::run([box, record, add] { return add ? box->AddView(record) : box->UpdateView(record); }));
+        zoltConcurrentRun(federateBoxRef(), add ? &IFederateBox::AddView : &IFederateBox::UpdateView, record));
 }
 
 void ZoltDataService::finishViewSave(const QString& id, uint32_t code, bool added)
@@ -358,11 +358,9 @@ void ZoltDataService::finishViewSave(const QString& id, uint32_t code, bool adde
     QArdunView* view = m_viewTable.value(id);
     if (!view) {
         // Removed meanwhile: a view the server just added goes there too.
-        IFederateBox* box = m_federateBox.load();
-        if (m_viewsRemovedDuringSave.remove(id) && added && code == 0 && box) {
-            const std::string viewId = id.toStdString();
-            (void)QtConcurrent::run([box, viewId] { return box->RemoveView(viewId); });
-        }
+        FederateBoxRef box = federateBoxRef();
+        if (m_viewsRemovedDuringSave.remove(id) && added && code == 0 && box)
+            (void)zoltConcurrentRun(std::move(box), &IFederateBox::RemoveView, id.toStdString());
         return;
     }
     if (code != 0) {
@@ -403,10 +401,8 @@ void ZoltDataService::removeView(QString id)
     emit notifyRemoveView(id, view->parentGUID());
     const bool localMulti = inLocalMultiServerMode();
     if (!localMulti) {
-        if (IFederateBox* box = m_federateBox.load(); box && !view->isLocal()) {
-            const std::string viewId = id.toStdString();
-            (void)QtConcurrent::run([box, viewId] { return box->RemoveView(viewId); });
-        }
+        if (FederateBoxRef box = federateBoxRef(); box && !view->isLocal())
+            (void)zoltConcurrentRun(std::move(box), &IFederateBox::RemoveView, id.toStdString());
         if (m_accessright && m_accessright->viewManagementRight())
             m_accessright->updateViewShowRight(id, false, false);
     }

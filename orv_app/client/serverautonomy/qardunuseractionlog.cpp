@@ -1,6 +1,7 @@
 #include "serverautonomy/qardunuseractionlog.h"
 
 #include "dataservice/zoltdataservice.h"
+#include "dataservice/zoltconcurrentrun.h"
 #include "useractionlog.h"
 
 #include <QCoreApplication>
@@ -52,13 +53,15 @@ void QArdunUserActionLog::reset()
 QArdunUserActionLog::Poster QArdunUserActionLog::defaultPoster() const
 {
     ZoltDataService* ds = ZoltDataService::instance();
-    IFederateBox* box = ds ? ds->federateBox() : nullptr;
+    FederateBoxRef box = ds ? ds->federateBoxRef() : FederateBoxRef();
     if (!box)
         return {};
+    // Each post's task holds the box until its call returns.
     return [ds, box](std::shared_ptr<ArdunAgentData::UserActionLog> entry, std::function<void(uint32_t)> done) {
         const uint32_t requestId = ds->nextRequestId();
-        QThreadPool::globalInstance()->start(
-            [box, requestId, entry, done] { done(box->InsertUserActionLog(requestId, entry)); });
+        (void)zoltConcurrentRunOnBox(box, [requestId, entry, done](IFederateBox* b) {
+            done(b->InsertUserActionLog(requestId, entry));
+        });
     };
 }
 

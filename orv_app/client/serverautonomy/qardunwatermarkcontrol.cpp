@@ -2,6 +2,7 @@
 
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
+#include "dataservice/zoltconcurrentrun.h"
 #include "ifederatebox.h"
 #include "serverautonomy/qardunwatrermarkitem.h"
 
@@ -38,12 +39,19 @@ QString newCommandId()
     return gd ? gd->createGUID() : QString();
 }
 
-// Runs one box operation on the pool with the next request id.
+// Runs one box operation on the pool with the next request id; the task
+// holds the current box until the operation returns (`box` is the same box,
+// linked on this thread).
 template <typename F> void onPool(IFederateBox* box, F&& call)
 {
     ZoltDataService* ds = ZoltDataService::instance();
-    const uint32_t id = ds ? ds->nextRequestId() : 0;
-    QThreadPool::globalInstance()->start([box, id, call = std::forward<F>(call)] { call(box, id); });
+    if (!ds || !box)
+        return;
+    const uint32_t id = ds->nextRequestId();
+    (void)zoltConcurrentRunOnBox(ds->federateBoxRef(), [id, call = std::forward<F>(call)](IFederateBox* b) {
+        if (b)
+            call(b, id);
+    });
 }
 
 } // namespace

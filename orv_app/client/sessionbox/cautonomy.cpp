@@ -215,9 +215,9 @@ bool CAutonomy::Uninit()
         m_fisheyeTable.reset();
         m_projectionTable.reset();
     }
-    // Pool tasks may still be inside an operation: they see no agent and no
-    // queue from here on, and what they already hold stays alive until the
-    // pool has drained.
+    // The caller's calls are over (the data service's releaser waits for
+    // every task holding the box); the agent's own releaser still waits for
+    // the pool before it deletes the agent, which entity tasks may hold.
     IArdunAgent* agent = m_agent.exchange(nullptr);
     CArduneQueryProcess* queue = m_queryProcess.exchange(nullptr);
     if (agent) {
@@ -229,7 +229,6 @@ bool CAutonomy::Uninit()
         }
     }
     CloseTethraTunnel();
-    QThreadPool::globalInstance()->waitForDone(-1);
     delete queue;
     // The keep-alive thread is joined here, on the releasing thread, so that
     // deleting the box later on its own thread does not wait for it.

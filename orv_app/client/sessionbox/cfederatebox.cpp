@@ -278,9 +278,10 @@ void CFederateBox::releaseTable(std::map<std::string, IRuledServerEntity*>& tabl
                 entities.push_back(e);
     }
     if (!entities.empty()) {
+        // The releasing thread takes part in the map, so a pool busy with
+        // unrelated work does not hold it up.
         QtConcurrent::blockingMap(QThreadPool::globalInstance(), entities,
                                   [](IRuledServerEntity* e) { e->Disconnect(); });
-        QThreadPool::globalInstance()->waitForDone();
         for (IRuledServerEntity* e : entities)
             if (auto* obj = dynamic_cast<QObject*>(e))
                 QTimer::singleShot(timing().entityDeleteDelayMs, obj, &QObject::deleteLater);
@@ -298,20 +299,16 @@ bool CFederateBox::Uninit()
     }
     m_listTaskPool.clear();
     AbortCGI(uint32_t(-1));
-    int listWait = 0, poolWait = 0;
+    int listWait = 0;
     while (!m_listTaskPool.waitForDone(timing().poolWaitMs)) {
         if (CFederate* center = m_center.load())
             center->CancelRequest(-1);
         listWait += 500;
     }
-    // A caller on a pool thread would wait for itself forever.
-    const bool onGlobalPool = QThreadPool::globalInstance()->contains(QThread::currentThread());
-    while (!onGlobalPool && !QThreadPool::globalInstance()->waitForDone(timing().poolWaitMs)) {
-        AbortCGI(uint32_t(-1));
-        poolWait += 500;
-    }
-    qDebug() << "[AutonomyListTask] pipeline stopped, wait (ms) >= list task:" << listWait
-             << "global pool:" << poolWait;
+    // The caller's own calls into the box are over before Uninit (the data
+    // service's releaser waits for the tasks holding the box); unrelated work
+    // on the global pool is not waited for.
+    qDebug() << "[AutonomyListTask] pipeline stopped, wait (ms) >= list task:" << listWait;
 
     releaseTable(m_autonomies);
     {

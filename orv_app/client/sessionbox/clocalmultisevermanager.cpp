@@ -276,11 +276,11 @@ bool CLocalMultiSeverManager::Uninit()
         if (e)
             entities.push_back(e);
     if (!entities.empty()) {
+        // The releasing thread takes part in the map, so a pool busy with
+        // unrelated work does not hold it up; the caller's own calls into the
+        // box are over before Uninit.
         QtConcurrent::blockingMap(QThreadPool::globalInstance(), entities,
                                   [](IRuledServerEntity* e) { e->Disconnect(); });
-        // A caller on a pool thread would wait for itself forever.
-        if (!QThreadPool::globalInstance()->contains(QThread::currentThread()))
-            QThreadPool::globalInstance()->waitForDone(-1);
         for (IRuledServerEntity* e : entities)
             if (auto* obj = dynamic_cast<QObject*>(e))
                 QTimer::singleShot(timing().entityDeleteDelayMs, obj, &QObject::deleteLater);

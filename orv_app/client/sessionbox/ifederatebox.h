@@ -6,7 +6,9 @@
 // Calling order: CreateFederateBox, Init, SetNotify, SetDumpLogPath, the login
 // (AuthLogin or DarosTokenLogin), SetNasOSType, Start; feature operations from
 // any thread; Stop on the owner's thread; Uninit and ReleaseFederateBox on a
-// releaser thread (Uninit waits for the global thread pool).
+// releaser thread, once no caller's call is inside the box any more (Uninit
+// does not wait for the global thread pool: the data service's releaser waits
+// for the tasks that hold the box, and for nothing else).
 //
 // Result codes: 0 success; 0xD2xxxxxx from the agents, passed through;
 // 0xD300xxxx box states; 0xD301xxxx an operation this kind of session does not

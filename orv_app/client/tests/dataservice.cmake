@@ -9,6 +9,16 @@ orv_add_gtest(dataservice_session_test
   LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
   LABELS dataservice
   TIMEOUT 180)
+# The box releaser and logout: calls on a released box, late results, the
+# notice queues.
+orv_add_gtest(dataservice_release_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_release_test.cpp
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS dataservice
+  TIMEOUT 180)
+if(TARGET dataservice_release_test)
+  set_target_properties(dataservice_release_test PROPERTIES AUTOMOC ON)
+endif()
 orv_add_gtest(dataservice_localmulti_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_localmulti_test.cpp
   LIBS orv_dataservice orv_simfixture orv_client_testsupport nlohmann_json::nlohmann_json Qt6::Test Qt6::Gui

@@ -13,12 +13,15 @@
 #include "sessionbox/cfederatebox.h"
 #include "sessionbox/clocalmultisevermanager.h"
 #include "serverentities/localmultiservernotice.h"
+#include "serverautonomy/qardunautonomy.h"
+#include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunview.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QFile>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
@@ -29,6 +32,7 @@
 #include <vector>
 
 using nlohmann::json;
+using orvtest::pump;
 using orvtest::waitFor;
 
 namespace {
@@ -218,6 +222,77 @@ TEST_F(LocalMultiTest, EnteringTheModeMakesTheBoxAndHandsItTheProfilesMembers)
     EXPECT_FALSE(c->property("isLocalMultiServer").toBool());
     EXPECT_FALSE(c->retryTimerActive());
     EXPECT_EQ(appNameChanges, 2);
+}
+
+TEST_F(LocalMultiTest, NetworkLossMarksEveryServerOfTheModeOffline)
+{
+    ZoltDataService* s = ZoltDataService::instance();
+    QLocalMultiServerControl* c = control();
+    QSignalSpy statusChanged(s, &ZoltDataService::autonomyStatusChanged);
+    s->onReachabilityChanged(false);
+    EXPECT_EQ(statusChanged.count(), 0) << "outside the mode a reachability change does nothing";
+
+    const QString profile = newProfile();
+    const QString nas3 = addMember(profile, "nas3");
+    const QString rs2 = addMember(profile, "rs2");
+    ASSERT_TRUE(c->enterLocalMultiServerMode(profile));
+    IFederateBox* box = s->federateBox();
+    ASSERT_EQ(box->Start(-1), 0u);
+    ASSERT_TRUE(waitFor([&] { return s->autonomyObjects().size() == 2; }, 20000)) << s->autonomyObjects().size();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (QArdunAutonomy* a : s->autonomyObjects())
+                if (a->status() == QArdunAutonomy::NetworkOffline)
+                    return false;
+            return true;
+        },
+        20000));
+    statusChanged.clear();
+    s->onReachabilityChanged(false);
+    EXPECT_EQ(statusChanged.count(), 1);
+    for (QArdunAutonomy* a : s->autonomyObjects())
+        EXPECT_EQ(a->status(), int(QArdunAutonomy::NetworkOffline)) << a->guid().toStdString();
+    // Back online: the servers' status is read from the box again a moment later.
+    statusChanged.clear();
+    s->onReachabilityChanged(true);
+    EXPECT_EQ(statusChanged.count(), 0) << "not at once";
+    EXPECT_TRUE(waitFor([&] { return statusChanged.count() >= 1; }, 5000));
+}
+
+TEST_F(LocalMultiTest, ADirectSignInAfterTheModeHasOnlyItsOwnRights)
+{
+    ZoltDataService* s = ZoltDataService::instance();
+    QLocalMultiServerControl* c = control();
+    const QString profile = newProfile();
+    addMember(profile, "rs2");
+    ASSERT_TRUE(c->enterLocalMultiServerMode(profile));
+    ASSERT_TRUE(s->inLocalMultiServerMode());
+    EXPECT_TRUE(s->getArdunAccessRight()->viewManagementRight()) << "the mode manages its own views";
+
+    s->logout();
+    EXPECT_FALSE(c->property("isLocalMultiServer").toBool()) << "the mode ends with the session";
+    EXPECT_FALSE(c->retryTimerActive());
+    EXPECT_FALSE(s->inLocalMultiServerMode());
+
+    // The viewer of rs2 may watch one camera and manage nothing.
+    IFederateBox* box = s->createFederateBox(0);
+    ASSERT_NE(box, nullptr);
+    const int port = g_sim->httpPort("rs2");
+    ASSERT_EQ(box->Init(0, "127.0.0.1", port, "", 0, "viewer", "viewer", 0, "", ""), 0u);
+    ASSERT_EQ(box->SetNotify(s), 0u);
+    auto login = std::make_shared<ArdunAgentData::AuthLoginData>();
+    ASSERT_EQ(box->AuthLogin(s->nextRequestId(), true, true, login), 0u);
+    s->setIp(QStringLiteral("127.0.0.1"));
+    s->setPort(uint(port));
+    s->setUsername(QStringLiteral("viewer"));
+    s->setSessionId(QString::fromStdString(login->auth_sid));
+    ASSERT_EQ(s->run(false), 0u);
+    ASSERT_TRUE(waitFor([&] { return s->quickDataReady(); }, 20000));
+    pump(500);
+    EXPECT_FALSE(s->inLocalMultiServerMode());
+    EXPECT_FALSE(s->getArdunAccessRight()->viewManagementRight()) << "rights of the ended mode";
+    EXPECT_FALSE(s->getArdunAccessRight()->emapManagementRight()) << "rights of the ended mode";
+    s->logout();
 }
 
 TEST_F(LocalMultiTest, MemberOperationsReachTheBoxAndWithoutOneOnlyLog)

@@ -7,6 +7,8 @@
 #include "cardunagent.h"
 #include "cauthloginobj.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
@@ -374,38 +376,31 @@ TEST_F(AutonomyTest, NothingArrivesAfterStop)
     EXPECT_FALSE(b->autonomy()->keepAliveActive());
 }
 
-TEST_F(AutonomyTest, UninitWaitsForAPoolTaskInsideAnOperation)
+TEST_F(AutonomyTest, UninitDoesNotWaitForUnrelatedPoolWork)
 {
     auto b = startBox();
-    sim().control("POST", "/faults", R"({"kind":"slow","path":"/orvpro/apis/orvuser.cgi","delay":0.8})");
-    std::atomic<bool> inside{false};
-    std::atomic<int64_t> taskEnd{0};
-    std::atomic<uint32_t> taskResult{0};
-    IFederateBox* box = b->box;
-    auto future = QtConcurrent::run([&, box] {
-        inside = true;
-        // The login notice runs through the agent for as long as the server
-        // delays it.
-        taskResult = box->SendLoginNotice(7, true, "host", "127.0.0.1");
-        taskEnd = std::chrono::steady_clock::now().time_since_epoch().count();
+    // Long work on the global pool that has nothing to do with the box (a
+    // log download, a zip): the box's teardown must not wait for it.
+    QSemaphore release;
+    std::atomic<bool> running{false};
+    QThreadPool::globalInstance()->start([&] {
+        running = true;
+        release.tryAcquire(1, 20000);
     });
-    ASSERT_TRUE(waitFor([&] { return inside.load(); }));
-    pump(100);
-    std::atomic<int64_t> uninitEnd{0};
-    const auto uninitStart = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor([&] { return running.load(); }));
+    IFederateBox* box = b->box;
+    std::atomic<bool> done{false};
+    const auto start = std::chrono::steady_clock::now();
     std::thread releaser([&] {
         box->Uninit();
-        uninitEnd = std::chrono::steady_clock::now().time_since_epoch().count();
+        done = true;
     });
-    while (!uninitEnd.load())
+    while (!done.load() && std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const auto took = std::chrono::steady_clock::now() - start;
+    release.release();
     releaser.join();
-    future.waitForFinished();
-    EXPECT_GE(uninitEnd.load(), taskEnd.load());
-    // Uninit disconnects the agent, which aborts the delayed request; the task
-    // ends early, with a failure, and Uninit returns only after it.
-    EXPECT_LT(std::chrono::steady_clock::now() - uninitStart, std::chrono::milliseconds(700));
-    EXPECT_NE(0u, taskResult.load());
+    EXPECT_LT(took, std::chrono::seconds(5)) << "Uninit waited for the unrelated pool task";
     // After Uninit the box has no agent: its operations answer their codes.
     EXPECT_EQ(0xD3100302u, box->Start(-1));
     EXPECT_EQ(nullptr, b->autonomy()->agentForTest());

@@ -9,13 +9,18 @@
 
 #include <QDateTime>
 #include <QHostAddress>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <set>
 
 using nlohmann::json;
@@ -181,6 +186,30 @@ TEST_F(CenterBoxTest, OperationsWithoutACenterAnswerTheirCodes)
     EXPECT_FALSE(IsFederateBoxOfType(0, &made));
     ReleaseFederateBox(&made);
     EXPECT_EQ(made, nullptr);
+}
+
+TEST_F(CenterBoxTest, UninitDoesNotWaitForUnrelatedPoolWork)
+{
+    CFederateBox box;
+    QSemaphore release;
+    std::atomic<bool> running{false};
+    QThreadPool::globalInstance()->start([&] {
+        running = true;
+        release.tryAcquire(1, 20000);
+    });
+    ASSERT_TRUE(waitFor([&] { return running.load(); }));
+    std::atomic<bool> done{false};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread releaser([&] {
+        box.Uninit();
+        done = true;
+    });
+    while (!done.load() && std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const auto took = std::chrono::steady_clock::now() - start;
+    release.release();
+    releaser.join();
+    EXPECT_LT(took, std::chrono::seconds(5)) << "Uninit waited for the unrelated pool task";
 }
 
 TEST_F(CenterBoxTest, SignInPushesOneQuickDataWithEveryServersCamerasAndRoutesByChannel)

@@ -1,0 +1,56 @@
+// Runs a blocking call on the process-wide thread pool and hands back its
+// future at once (never blocks). The object, the member function and copies
+// of the arguments go into the task; a reference parameter of the member
+// function is bound to the task's copy. The future may be dropped (the call
+// still runs to its end), watched, polled or waited on. An exception thrown
+// by the call ends up in the future.
+//
+// Session-box calls take a FederateBoxRef in place of the object pointer:
+// the task holds that reference while the call runs and drops it on the pool
+// thread as soon as the call returns, so the box's releaser waits for this
+// call (and no other pool work) before it deletes the box.
+#pragma once
+
+#include "dataservice/federateboxref.h"
+#include "ifederatebox.h"
+
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+template <class T, class R, class... P, class... A>
+QFuture<R> zoltConcurrentRun(T* object, R (T::*fn)(P...), A&&... args)
+{
+    return QtConcurrent::run(QThreadPool::globalInstance(),
+                             [object, fn, copies = std::make_tuple(std::decay_t<A>(std::forward<A>(args))...)]() mutable {
+                                 return std::apply([&](auto&... a) -> R { return (object->*fn)(a...); }, copies);
+                             });
+}
+
+template <class R, class... P, class... A>
+QFuture<R> zoltConcurrentRun(FederateBoxRef box, R (IFederateBox::*fn)(P...), A&&... args)
+{
+    return QtConcurrent::run(QThreadPool::globalInstance(),
+                             [box = std::move(box), fn,
+                              copies = std::make_tuple(std::decay_t<A>(std::forward<A>(args))...)]() mutable -> R {
+                                 FederateBoxRef held = std::move(box);
+                                 return std::apply([&](auto&... a) -> R { return (held.get()->*fn)(a...); }, copies);
+                             });
+}
+
+// A lambda over the box (for calls that need more than one box operation or a
+// result of their own); `call` gets the box pointer, valid while it runs.
+template <class F>
+auto zoltConcurrentRunOnBox(FederateBoxRef box, F&& call) -> QFuture<std::invoke_result_t<std::decay_t<F>&, IFederateBox*>>
+{
+    using R = std::invoke_result_t<std::decay_t<F>&, IFederateBox*>;
+    return QtConcurrent::run(QThreadPool::globalInstance(),
+                             [box = std::move(box), call = std::forward<F>(call)]() mutable -> R {
+                                 FederateBoxRef held = std::move(box);
+                                 return call(held.get());
+                             });
+}
