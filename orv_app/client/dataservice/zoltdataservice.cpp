@@ -332,15 +332,32 @@ IFederateBox* ZoltDataService::createFederateBox(int boxType)
     m_agentCreateAbort = false;
     if (box) {
         setCurrentBox(box);
-        // The failover answers of the box reach the service on its thread.
+        // The failover answers of the box reach the service on its thread,
+        // and only while this box is the session's: a queued answer of a box
+        // released meanwhile is dropped by its generation number (its
+        // address may already be a new box's).
+        const quint64 generation = federateBoxGeneration();
+        auto current = [this, generation](const char* what) {
+            if (generation == federateBoxGeneration())
+                return true;
+            qDebug().noquote() << QStringLiteral("[Failover] drop %1 from a released federate box").arg(QLatin1String(what));
+            return false;
+        };
+        auto groupStatus = [this, current](std::shared_ptr<ArdunAgentData::FailOverGroup> status) {
+            if (current("group status"))
+                onQueryFailoverGroupStatusCompleted(std::move(status));
+        };
         if (auto* center = dynamic_cast<CFederateBox*>(box)) {
-            connect(center, &CFederateBox::queryFailOverHistoryCompleted, this,
-                    &ZoltDataService::onQueryFailOverHistoryCompleted, Qt::QueuedConnection);
-            connect(center, &CFederateBox::queryFailoverGroupStatusCompleted, this,
-                    &ZoltDataService::onQueryFailoverGroupStatusCompleted, Qt::QueuedConnection);
+            connect(
+                center, &CFederateBox::queryFailOverHistoryCompleted, this,
+                [this, current](std::shared_ptr<ArdunAgentData::FailoverHistroyData> result) {
+                    if (current("failover history"))
+                        onQueryFailOverHistoryCompleted(std::move(result));
+                },
+                Qt::QueuedConnection);
+            connect(center, &CFederateBox::queryFailoverGroupStatusCompleted, this, groupStatus, Qt::QueuedConnection);
         } else if (auto* direct = dynamic_cast<CAutonomy*>(box)) {
-            connect(direct, &CAutonomy::queryFailoverGroupStatusCompleted, this,
-                    &ZoltDataService::onQueryFailoverGroupStatusCompleted, Qt::QueuedConnection);
+            connect(direct, &CAutonomy::queryFailoverGroupStatusCompleted, this, groupStatus, Qt::QueuedConnection);
         }
     }
     m_agentCreating = false;

@@ -276,6 +276,29 @@ TEST(BoxRelease, ALateResultOfABoxGoneIsDroppedEvenWithANewBoxAtItsAddress)
     s->replaceFederateBox(before);
 }
 
+TEST(BoxRelease, AQueuedFailoverAnswerOfAReleasedBoxIsDropped)
+{
+    ZoltDataService* s = ds();
+    s->setIsFederate(false);
+    auto* direct = dynamic_cast<CAutonomy*>(s->createFederateBox(0));
+    ASSERT_NE(direct, nullptr);
+    auto late = std::make_shared<FailOverGroup>();
+    late->success = true;
+    late->info.active_server_ipaddr = "10.9.9.9";
+    // Queued to the GUI thread; the session ends and the next one's box is
+    // made before it is delivered.
+    emit direct->queryFailoverGroupStatusCompleted(late);
+    s->releaseFederateBox();
+    ASSERT_NE(s->createFederateBox(0), nullptr);
+    const QStringList log = orvtest::captureLog([] { pump(200); });
+    EXPECT_NE(s->proVodizFailoverInfo()->property("activeServerIPaddr").toString(), QStringLiteral("10.9.9.9"))
+        << "the released box's answer reached the next session";
+    EXPECT_EQ(log.filter(QStringLiteral("drop group status from a released federate box")).size(), 1)
+        << log.join(QLatin1Char('\n')).toStdString();
+    s->releaseFederateBox();
+    waitForReleases();
+}
+
 TEST(Logout, EmptiesEveryNoticeQueueAndBuildsNothingOfTheOldSessionLater)
 {
     ZoltDataService* s = ds();
