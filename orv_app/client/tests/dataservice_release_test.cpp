@@ -9,7 +9,9 @@
 #include "dataservice/federateboxref.h"
 #include "dataservice/federateboxreleaser.h"
 #include "dataservice/zoltconcurrentrun.h"
+#include "serverautonomy/qardunprovodizfailoverinfo.h"
 #include "serverautonomy/qardunuseractionlog.h"
+#include "serverobjects/qardunguardserverinfo.h"
 #include "sessionbox/cautonomy.h"
 
 #include <QElapsedTimer>
@@ -397,9 +399,19 @@ public slots:
     void downloadFile(QString, QString) {}
 };
 
-TEST(Logout, StopsTheTimelapsePollAndTheUserActionLogTimer)
+TEST(Logout, ResetsTheOldServersGuardAndFailoverPairsAndStopsItsPolls)
 {
     ZoltDataService* s = ds();
+    auto* guard = qobject_cast<QArdunGuardServerInfo*>(s->guardServerInfoObject());
+    ASSERT_NE(guard, nullptr);
+    guard->setIsProtected(true);
+    guard->setIp(QStringLiteral("10.1.1.7"));
+    guard->setServerName(QStringLiteral("guard-1"));
+    auto* failover = qobject_cast<QArdunProVodizFailoverInfo*>(s->proVodizFailoverInfo());
+    ASSERT_NE(failover, nullptr);
+    FailoverGroupInfo pair;
+    pair.active_server_ipaddr = "10.1.1.8";
+    failover->updateFromGroupInfo(pair);
     FakeTimelapse api;
     s->setTimelapseApi(&api);
     auto* audit = qobject_cast<QArdunUserActionLog*>(s->userActionLog());
@@ -410,6 +422,10 @@ TEST(Logout, StopsTheTimelapsePollAndTheUserActionLogTimer)
     s->logout();
     EXPECT_TRUE(api.calls.contains(QStringLiteral("stopPolling"))) << api.calls.join(',').toStdString();
     EXPECT_FALSE(audit->recheckTimer()->isActive()) << "the old server's audit entries are not posted later";
+    EXPECT_FALSE(guard->isProtected()) << "the old server's guard state shown after logout";
+    EXPECT_TRUE(guard->ip().isEmpty());
+    EXPECT_TRUE(guard->serverName().isEmpty());
+    EXPECT_TRUE(failover->property("activeServerIPaddr").toString().isEmpty());
     s->setTimelapseApi(nullptr);
     waitForReleases();
 }
