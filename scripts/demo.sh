@@ -62,14 +62,23 @@ LAUNCH_FILE="$SIM_STATE/launch.url"
 (umask 077; printf 'orvpro://admin:%s@127.0.0.1:%s' "$SID" "$SIM_HTTP" >"$LAUNCH_FILE")
 unset SID
 
+# Runs the client; with ORV_DEMO_SECONDS it is ended with SIGTERM after that
+# many seconds, and the script ends as soon as the client does, whichever
+# comes first (an early end stops the timer, and with it the simulator).
 run_client() {
   "$@" &
   local pid=$!
   trap 'kill -TERM "$pid" 2>/dev/null || true' TERM INT
   if [ -n "${ORV_DEMO_SECONDS:-}" ]; then
     sleep "$ORV_DEMO_SECONDS" &
-    wait $! || true
-    kill -TERM "$pid" 2>/dev/null || true
+    local timer=$!
+    # Returns when either ends (or a signal arrives).
+    wait -n "$pid" "$timer" 2>/dev/null || true
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -0 "$timer" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
+    fi
+    kill "$timer" 2>/dev/null || true
+    wait "$timer" 2>/dev/null || true
   fi
   # A signal interrupts wait; wait again for the client's own status.
   local status=0
@@ -89,7 +98,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
     "$0" "${@}" & pid=$!
     if [ -n "${ORV_DEMO_SECONDS:-}" ]; then
-      sleep "$ORV_DEMO_SECONDS"; kill -TERM "$pid" 2>/dev/null || true
+      sleep "$ORV_DEMO_SECONDS" & timer=$!
+      wait -n "$pid" "$timer" 2>/dev/null || true
+      kill -0 "$timer" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
+      kill "$timer" 2>/dev/null || true
     fi
     wait "$pid"' "$CLIENT" -launchurl-file="$LAUNCH_FILE" "$@"
 else

@@ -8,7 +8,13 @@
 #include <QSettings>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
+#include <QUrl>
+#include <QUuid>
+
+#include <net/localpeer.h>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -146,6 +152,15 @@ QString maskSecrets(const QString& text)
     return out;
 }
 
+QString maskedForLog(const QString& text)
+{
+    constexpr int kMax = 512;
+    const QString masked = maskSecrets(text);
+    if (masked.size() <= kMax)
+        return masked;
+    return masked.left(kMax) + QStringLiteral("... (%1 characters)").arg(masked.size());
+}
+
 QString maskSid(const QString& sid)
 {
     if (sid.isEmpty())
@@ -243,30 +258,99 @@ bool isLocalPeer(const QHostAddress& address)
 
 bool peerIsSameUser(quint16 peerPort, quint16 localPort)
 {
-    // Lines: "sl local_address rem_address st tx:rx tr:when retrnsmt uid ...";
-    // the peer's own socket has its port as local and ours as remote.
-    const uid_t self = ::geteuid();
-    for (const char* file : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        QFile f(QString::fromLatin1(file));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        // /proc files report size 0: read them whole rather than by atEnd().
-        const QList<QByteArray> lines = f.readAll().split('\n');
-        for (const QByteArray& line : lines) {
-            const QList<QByteArray> cols = line.simplified().split(' ');
-            if (cols.size() < 8)
-                continue;
-            const QByteArray& local = cols.at(1);
-            const QByteArray& remote = cols.at(2);
-            bool ok1 = false, ok2 = false;
-            const uint lp = local.mid(local.lastIndexOf(':') + 1).toUInt(&ok1, 16);
-            const uint rp = remote.mid(remote.lastIndexOf(':') + 1).toUInt(&ok2, 16);
-            if (!ok1 || !ok2 || lp != peerPort || rp != localPort)
-                continue;
-            bool ok = false;
-            const uint uid = cols.at(7).toUInt(&ok);
-            return ok && uid == self;
+    return localpeer::peerUid(peerPort, localPort) == std::optional<uint>(::geteuid());
+}
+
+QString frameSummary(const QString& frame, const QJsonObject& parsed)
+{
+    constexpr int kHead = 160;
+    QString method = parsed.value(QLatin1String("Method")).toString();
+    if (method.isEmpty())
+        method = parsed.value(QLatin1String("method")).toString();
+    // Masked whole first: a cut could leave half a secret the masks miss.
+    const QString masked = maskSecrets(frame);
+    QString head;
+    for (const QChar c : masked.left(kHead)) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            head += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            head += c;
+    }
+    QString shownMethod;
+    for (const QChar c : method.left(40))
+        shownMethod += c.isPrint() ? c : QLatin1Char('?');
+    return QStringLiteral("method=%1 size=%2 head=%3%4")
+        .arg(shownMethod.isEmpty() ? QStringLiteral("(none)") : shownMethod)
+        .arg(frame.toUtf8().size())
+        .arg(head, masked.size() > kHead ? QStringLiteral("...") : QString());
+}
+
+QString normalizedOrigin(const QString& origin)
+{
+    const QUrl url(origin.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QString();
+    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+    QString host = url.host(QUrl::FullyDecoded).toLower();
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    return scheme + QStringLiteral("://") + host + QLatin1Char(':') + QString::number(port);
+}
+
+QString serverOrigin(bool ssl, const QString& host, int port)
+{
+    QString h = host.trimmed().toLower();
+    if (h.contains(QLatin1Char(':')) && !h.startsWith(QLatin1Char('[')))
+        h = QLatin1Char('[') + h + QLatin1Char(']');
+    return normalizedOrigin((ssl ? QStringLiteral("https://") : QStringLiteral("http://")) + h + QLatin1Char(':') +
+                            QString::number(port));
+}
+
+QSet<QString> knownServerOrigins(const QString& clientDataPath)
+{
+    QSet<QString> out;
+    const QString path = clientDataPath + QStringLiteral("/appData.db");
+    if (clientDataPath.isEmpty() || !QFileInfo(path).isFile())
+        return out;
+    const QString name = QStringLiteral("agentKnown_") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            auto add = [&out](bool ssl, const QString& host, const QVariant& port) {
+                bool ok = false;
+                const int p = port.toString().trimmed().toInt(&ok);
+                if (!host.trimmed().isEmpty() && ok && p > 0 && p <= 65535) {
+                    const QString o = serverOrigin(ssl, host, p);
+                    if (!o.isEmpty())
+                        out.insert(o);
+                }
+            };
+            QSqlQuery q(db);
+            // "http://host:port" or "https://host:port"; free slots hold NULL.
+            if (q.exec(QStringLiteral("SELECT host FROM connectionHistory WHERE host IS NOT NULL"))) {
+                while (q.next()) {
+                    const QString o = normalizedOrigin(q.value(0).toString());
+                    if (!o.isEmpty())
+                        out.insert(o);
+                }
+            }
+            if (q.exec(QStringLiteral("SELECT ip, port, securePort, ssl FROM loginProfileServerMembers"))) {
+                while (q.next()) {
+                    add(false, q.value(0).toString(), q.value(1));
+                    add(true, q.value(0).toString(), q.value(2));
+                    if (q.value(3).toBool())
+                        add(true, q.value(0).toString(), q.value(1));
+                }
+            }
+            if (q.exec(QStringLiteral("SELECT ip, port, ssl FROM loaclMultiServerTable")))
+                while (q.next())
+                    add(q.value(2).toBool(), q.value(0).toString(), q.value(1));
+            db.close();
         }
     }
-    return false;
+    QSqlDatabase::removeDatabase(name);
+    return out;
 }

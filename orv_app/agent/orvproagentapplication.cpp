@@ -84,7 +84,7 @@ OrvProAgentApplication::~OrvProAgentApplication()
     release();
 }
 
-void OrvProAgentApplication::StartApServer()
+void OrvProAgentApplication::StartApServer(quint16 port)
 {
     QtServiceBase::logMessage(QStringLiteral("StartApServer version:%1 buildDate:%2")
                                   .arg(QLatin1String(kVersion), QLatin1String(kBuildDate)));
@@ -93,19 +93,21 @@ void OrvProAgentApplication::StartApServer()
     const QSslConfiguration tls = agentServerTlsConfiguration(settings, &error);
     if (tls.isNull())
         QtServiceBase::logMessage(QStringLiteral("agent TLS identity: %1").arg(error), QtServiceBase::Error);
-    m_apServer = new QApSocketServer(9184, this, tls, settings.relaunchMinUptime, settings.clientDataPath);
+    m_apServer = new QApSocketServer(port, this, tls, settings.relaunchMinUptime, settings.clientDataPath);
     m_apServer->launchAssistPanel = &OrvProAgentApplication::open_assistPanel;
     m_apServer->launchClient = &OrvProAgentApplication::open_orvpro;
 }
 
 bool OrvProAgentApplication::StartAgentService(quint16 port, bool secure)
 {
+    const AgentSettings settings = AgentSettings::load();
     QSslConfiguration tls;
     if (secure) {
         QString error;
-        tls = agentServerTlsConfiguration(AgentSettings::load(), &error);
+        tls = agentServerTlsConfiguration(settings, &error);
     }
     auto* service = new OrvProAgentService(this, port, secure, tls);
+    service->setClientDataPath(settings.clientDataPath);
     service->setLauncher(&OrvProAgentApplication::open_orvpro);
     const bool listening = service->isListening();
     if (listening) {
@@ -205,7 +207,7 @@ bool openProgram(const char* label, const char* pathLabel, const QString& path, 
                  const QByteArray& url, bool urlInFile)
 {
     const QString text = QString::fromUtf8(url);
-    const QString shown = maskSecrets(text);
+    const QString shown = maskedForLog(text);
     qDebug().noquote() << QStringLiteral("%1 url.size:").arg(QLatin1String(label)) << url.size() << "url:" << shown
                        << "m_bDebugMode:" << m_bDebugMode << pathLabel << path;
     QtServiceBase::logMessage(serviceLine.arg(path, shown));

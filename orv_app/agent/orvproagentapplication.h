@@ -22,7 +22,7 @@ public:
     OrvProAgentApplication();
     ~OrvProAgentApplication() override;
 
-    void StartApServer();
+    void StartApServer(quint16 port = 9184);
     bool StartAgentService(quint16 port, bool secure);
     void StopAgentService();
 

@@ -1,5 +1,6 @@
 #include "orvproagentservice.h"
 
+#include "agentlistener.h"
 #include "agentsupport.h"
 
 #include <service/qtservice.h>
@@ -11,9 +12,13 @@
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
-#include <QWebSocketServer>
+
+#include <net/localpeer.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +113,7 @@ QString trimmedString(const QJsonObject& o, const char* name)
 OrvProAgentService::OrvProAgentService(QObject* parent, quint16 port, bool secure, const QSslConfiguration& tls)
     : QObject(parent), m_port(port)
 {
+    m_clock.start();
     fillLanguageCodes();
     if (versionJson().isEmpty()) {
         auto& v = versionJson();
@@ -117,10 +123,8 @@ OrvProAgentService::OrvProAgentService(QObject* parent, quint16 port, bool secur
         v.insert(QStringLiteral("orv5_pc_client"), range("5.1.3", "5.1.3"));
         qDebug().noquote() << "m_objVersionJson:" << QString::fromUtf8(compact(v));
     }
-    m_server = new QWebSocketServer(QStringLiteral("OrvProAgentService"),
-                                    secure ? QWebSocketServer::SecureMode : QWebSocketServer::NonSecureMode, this);
-    if (secure)
-        m_server->setSslConfiguration(tls);
+    m_server = new AgentListener(QStringLiteral("OrvProAgentService"), secure ? &tls : nullptr, this);
+    m_maxConnections = secure ? kMaxSecureConnections : kMaxWebConnections;
     if (secure && tls.localCertificate().isNull()) {
         qWarning().noquote() << "OrvProAgentService listen failed on port" << port << "error:"
                              << "no TLS certificate";
@@ -134,8 +138,8 @@ OrvProAgentService::OrvProAgentService(QObject* parent, quint16 port, bool secur
         m_listening = true;
         qInfo().noquote() << "OrvProAgentService listening on port" << port;
         QtServiceBase::logMessage(QStringLiteral("OrvProAgentService listening on port:%1").arg(port));
-        connect(m_server, &QWebSocketServer::newConnection, this, &OrvProAgentService::onConnected);
-        connect(m_server, &QWebSocketServer::sslErrors, this, &OrvProAgentService::onSslErrors);
+        connect(m_server, &AgentListener::newConnection, this, &OrvProAgentService::onConnected);
+        connect(m_server, &AgentListener::sslErrors, this, &OrvProAgentService::onSslErrors);
     } else {
         qWarning().noquote() << "OrvProAgentService listen failed on port" << port
                              << "error:" << m_server->errorString();
@@ -170,27 +174,37 @@ void OrvProAgentService::onConnected()
 {
     if (!m_server)
         return;
-    QWebSocket* socket = m_server->nextPendingConnection();
-    if (!socket)
-        return;
-    if (!isLocalPeer(socket->peerAddress())) {
-        qDebug().noquote() << "OrvProAgentService onNewConnection not from local" << socket->peerAddress().toString();
-        socket->close(QWebSocketProtocol::CloseCodeBadOperation, QString());
-        socket->deleteLater();
-        return;
+    while (QWebSocket* socket = m_server->nextPendingConnection()) {
+        if (!isLocalPeer(socket->peerAddress())) {
+            qDebug().noquote() << "OrvProAgentService onNewConnection not from local"
+                               << socket->peerAddress().toString();
+            socket->close(QWebSocketProtocol::CloseCodeBadOperation, QString());
+            socket->deleteLater();
+            continue;
+        }
+        if (m_clients.size() >= m_maxConnections) {
+            qDebug().noquote() << "OrvProAgentService onNewConnection refused: too many connections";
+            QtServiceBase::logMessage(QStringLiteral("Client refused: too many connections (%1)").arg(m_maxConnections),
+                                      QtServiceBase::Warning);
+            connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+            QTimer::singleShot(5000, socket, &QObject::deleteLater);
+            socket->close(QWebSocketProtocol::CloseCode(1013), QStringLiteral("Too many connections"));
+            continue;
+        }
+        socket->setParent(this);
+        connect(socket, &QWebSocket::textMessageReceived, this, &OrvProAgentService::onMessage);
+        connect(socket, &QWebSocket::binaryMessageReceived, this, &OrvProAgentService::processBinaryMessage);
+        connect(socket, &QWebSocket::disconnected, this, &OrvProAgentService::onDisconnected);
+        // The listener admits only the agent's own user. A browser always
+        // sends Origin; a program of ours sends none: only programs may see or
+        // change the registry.
+        if (socket->origin().isEmpty() && peerIsSameUser(socket->peerPort(), socket->localPort()))
+            m_ownUserTools.insert(socket);
+        qDebug().noquote() << socket->origin() + QStringLiteral(" ") + socket->peerAddress().toString() +
+                                  QStringLiteral(" OnConnected\n");
+        QtServiceBase::logMessage(QStringLiteral("Client connected: %1").arg(socket->origin()));
+        m_clients.append(socket);
     }
-    socket->setParent(this);
-    connect(socket, &QWebSocket::textMessageReceived, this, &OrvProAgentService::onMessage);
-    connect(socket, &QWebSocket::binaryMessageReceived, this, &OrvProAgentService::processBinaryMessage);
-    connect(socket, &QWebSocket::disconnected, this, &OrvProAgentService::onDisconnected);
-    // A browser always sends Origin; a program of ours sends none. Only
-    // programs of the agent's own user may see or change the registry.
-    if (socket->origin().isEmpty() && peerIsSameUser(socket->peerPort(), socket->localPort()))
-        m_ownUserTools.insert(socket);
-    qDebug().noquote() << socket->origin() + QStringLiteral(" ") + socket->peerAddress().toString() +
-                              QStringLiteral(" OnConnected\n");
-    QtServiceBase::logMessage(QStringLiteral("Client connected: %1").arg(socket->origin()));
-    m_clients.append(socket);
 }
 
 void OrvProAgentService::onMessage(const QString& message)
@@ -200,12 +214,13 @@ void OrvProAgentService::onMessage(const QString& message)
         QtServiceBase::logMessage(QStringLiteral("Error onMessage"));
         return;
     }
-    const QString logged = QStringLiteral("Msg form Web: %1 %2").arg(socket->origin(), maskSecrets(message));
-    QtServiceBase::logMessage(logged);
-    qDebug().noquote() << logged;
-
     const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8());
     QJsonObject request = doc.isObject() ? doc.object() : QJsonObject();
+    // A summary, not the frame: a page could otherwise fill the disk through
+    // both logs.
+    const QString logged = QStringLiteral("Msg form Web: %1 %2").arg(socket->origin(), frameSummary(message, request));
+    QtServiceBase::logMessage(logged);
+    qDebug().noquote() << logged;
 
     if (request.contains(QLatin1String("method"))) {
         const QString method = request.value(QLatin1String("method")).toString();
@@ -309,7 +324,19 @@ void OrvProAgentService::handleOpenMonitor(QWebSocket* socket, QJsonObject reque
         sendText(socket, compact(reply));
         return;
     }
-    QtServiceBase::logMessage(QStringLiteral("OpenMonitor url: %1").arg(maskSecrets(url)));
+    bool targetKnown = false;
+    QString refusal;
+    if (!originMayOpen(socket->origin(), request, &targetKnown, &refusal)) {
+        reply.insert(QStringLiteral("success"), false);
+        reply.insert(QStringLiteral("error_msg"), refusal);
+        sendText(socket, compact(reply));
+        return;
+    }
+    // A page asking for a server the operator never used: the client asks
+    // before it signs in.
+    const bool fromPage = !socket->origin().isEmpty();
+    const QString launchUrl = fromPage && !targetKnown ? url + QStringLiteral("&askOpen=1") : url;
+    QtServiceBase::logMessage(QStringLiteral("OpenMonitor url: %1").arg(maskedForLog(launchUrl)));
 
     std::shared_ptr<socketData> data = socketDataFor(sid, socket);
     m_sidBySocket.insert(socket, sid);
@@ -329,11 +356,71 @@ void OrvProAgentService::handleOpenMonitor(QWebSocket* socket, QJsonObject reque
             data->pList.append(data->pendingReply);
         }
     } else if (launchClient) {
+        if (fromPage && !launchRateAllows(socket->origin())) {
+            reply.insert(QStringLiteral("success"), false);
+            reply.insert(QStringLiteral("error_msg"), QStringLiteral("TOO_MANY_REQUESTS"));
+            sendText(socket, compact(reply));
+            return;
+        }
         reply.insert(QStringLiteral("success"), true);
         data->pendingReply = compact(reply);
-        launchClient(url.toUtf8());
+        launchClient(launchUrl.toUtf8());
     }
-    qDebug().noquote() << "strResponse:" << maskSecrets(QString::fromUtf8(data->pendingReply));
+    qDebug().noquote() << "strResponse:" << maskedForLog(QString::fromUtf8(data->pendingReply));
+}
+
+bool OrvProAgentService::originMayOpen(const QString& origin, const QJsonObject& request, bool* targetKnown,
+                                       QString* code)
+{
+    const QJsonValue ssl = request.value(QLatin1String("UseSSL"));
+    const QString target = serverOrigin(ssl.isDouble() && ssl.toDouble() == 1.0, stringMember(request, "ServerIP"),
+                                        numberMember(request, "ServerPort"));
+    const QSet<QString> known = knownServerOrigins(m_clientDataPath);
+    *targetKnown = known.contains(target);
+    // A program of the operator's own (no Origin) may open any server; it
+    // could start the client itself.
+    if (origin.isEmpty())
+        return true;
+    const QString page = normalizedOrigin(origin);
+    if (!page.isEmpty() && (page == target || known.contains(page)))
+        return true;
+    *code = QStringLiteral("ORIGIN_NOT_ALLOWED");
+    QString shown;
+    for (const QChar c : origin.left(200))
+        shown += c.isPrint() ? c : QLatin1Char('?');
+    qWarning().noquote() << "OpenMonitor refused: the page" << shown << "is not the server it opens";
+    QtServiceBase::logMessage(QStringLiteral("OpenMonitor refused: origin %1 is neither the server it opens nor a "
+                                             "server signed in to before")
+                                  .arg(shown),
+                              QtServiceBase::Warning);
+    return false;
+}
+
+bool OrvProAgentService::launchRateAllows(const QString& origin)
+{
+    const qint64 now = m_clock.elapsed();
+    // Forget origins with no launch in the last minute once many are held.
+    if (m_launchTimes.size() > 256) {
+        for (auto it = m_launchTimes.begin(); it != m_launchTimes.end();)
+            it = it->isEmpty() || now - it->last() >= 60000 ? m_launchTimes.erase(it) : std::next(it);
+    }
+    QList<qint64>& times = m_launchTimes[origin];
+    while (!times.isEmpty() && now - times.first() >= 60000)
+        times.removeFirst();
+    if (times.size() >= kLaunchesPerMinute) {
+        QString shown;
+        for (const QChar c : origin.left(200))
+            shown += c.isPrint() ? c : QLatin1Char('?');
+        qWarning().noquote() << "OpenMonitor refused: launch rate of" << shown;
+        QtServiceBase::logMessage(
+            QStringLiteral("OpenMonitor refused: more than %1 launches a minute from origin %2")
+                .arg(kLaunchesPerMinute)
+                .arg(shown.isEmpty() ? QStringLiteral("(none)") : shown),
+            QtServiceBase::Warning);
+        return false;
+    }
+    times.append(now);
+    return true;
 }
 
 void OrvProAgentService::handleCheckAlive(QWebSocket* socket, const QJsonObject& request)
@@ -374,7 +461,7 @@ void OrvProAgentService::onWebWriteData(QWebSocket* socket)
 void OrvProAgentService::sendText(QWebSocket* socket, const QByteArray& text)
 {
     socket->sendTextMessage(QString::fromUtf8(text));
-    qDebug().noquote() << QStringLiteral("Send: %1").arg(maskSecrets(QString::fromUtf8(text)));
+    qDebug().noquote() << QStringLiteral("Send: %1").arg(maskedForLog(QString::fromUtf8(text)));
 }
 
 void OrvProAgentService::insertVersionInfo(QJsonObject& reply, const QString& name)
@@ -468,6 +555,12 @@ void OrvProAgentService::recvApCommand(QString sid, QApSocketServer::APP_COMMAND
             it.value()->pList.append(it.value()->pendingReply);
         else if (apCmd == QApSocketServer::APP_SHOTDOWN)
             it.value()->closing = true;
+        else if (apCmd == QApSocketServer::APP_OPEN_CANCELLED && !it.value()->pendingReply.isEmpty()) {
+            QJsonObject reply = QJsonDocument::fromJson(it.value()->pendingReply).object();
+            reply.insert(QStringLiteral("success"), false);
+            reply.insert(QStringLiteral("error_msg"), QStringLiteral("CANCELLED_BY_USER"));
+            it.value()->pList.append(compact(reply));
+        }
         onWebWriteData(it.key());
     }
 }
@@ -581,9 +674,12 @@ RegistryResult OrvProAgentService::registerInstance(const QJsonObject& params, Q
 
     const auto existing = m_registry.constFind(e.instanceId);
     if (existing != m_registry.constEnd() && existing->owner != socket && m_clients.contains(existing->owner) &&
-        existing->pid != e.pid) {
+        (existing->pid != e.pid || !localpeer::peerIsProcess(socket->peerPort(), socket->localPort(), e.pid))) {
         // An entry stays with the connected socket that made it: another
-        // program could otherwise take over a client's id and secret.
+        // program could otherwise take over a client's id and secret. The
+        // same program over a new socket takes it along, when the kernel
+        // shows that the new socket is that process's own (the pid field alone
+        // proves nothing).
         RegistryResult r;
         r.code = QStringLiteral("REGISTRY_FORBIDDEN");
         r.statusHint = 403;

@@ -6,6 +6,7 @@
 
 #include "qapsocketserver.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -19,8 +20,8 @@
 #include <functional>
 #include <memory>
 
+class AgentListener;
 class QWebSocket;
-class QWebSocketServer;
 
 struct RegistryEntry {
     QString instanceId;
@@ -70,6 +71,18 @@ public:
     // when a value cannot go into the URL safely (`badValue` then names it).
     static QString buildLaunchUrl(const QJsonObject& request, QString* badValue = nullptr);
 
+    // Connections served at once: web pages on the plain port; on the TLS
+    // port also every running client's registry link and the tools.
+    static constexpr int kMaxWebConnections = 16;
+    static constexpr int kMaxSecureConnections = 64;
+    // Client starts one page origin may cause per minute; more are refused,
+    // not queued. The operator's own programs (no Origin) are not counted.
+    static constexpr int kLaunchesPerMinute = 3;
+
+    // Where the operator's known servers are read from (the client's data
+    // folder); empty: none is known.
+    void setClientDataPath(const QString& path) { m_clientDataPath = path; }
+
 public slots:
     void onConnected();
     void onMessage(const QString& message);
@@ -111,11 +124,21 @@ private:
     QMap<QByteArray, QMap<QWebSocket*, std::shared_ptr<socketData>>> m_socketDataBySid;
     QMap<QWebSocket*, QByteArray> m_sidBySocket;
     QHash<QString, RegistryEntry> m_registry;
-    QWebSocketServer* m_server = nullptr;
+    // Whether the page at `origin` may open the server of `request`; false
+    // with the reason's code in `code`.
+    bool originMayOpen(const QString& origin, const QJsonObject& request, bool* targetKnown, QString* code);
+    bool launchRateAllows(const QString& origin);
+
+    AgentListener* m_server = nullptr;
     QList<QWebSocket*> m_clients;
     // Sockets of programs of the agent's own user that sent no Origin: only
     // they may use the registry.
     QSet<QWebSocket*> m_ownUserTools;
+    QString m_clientDataPath;
+    // Start times (monotonic ms) of the latest launches per page origin.
+    QHash<QString, QList<qint64>> m_launchTimes;
+    QElapsedTimer m_clock;
+    int m_maxConnections = kMaxWebConnections;
     quint16 m_port;
     bool m_listening = false;
 };

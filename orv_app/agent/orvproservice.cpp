@@ -1,5 +1,6 @@
 #include "orvproservice.h"
 
+#include "agentlistener.h"
 #include "agentsupport.h"
 
 #include <PrivateFiles.h>
@@ -64,9 +65,10 @@ void OrvProService::start()
     const AgentSettings settings = AgentSettings::load();
     setInstallFolder(settings.installPath);
 
-    m_app.StartApServer();
-    m_app.StartAgentService(9102, false);
-    m_app.StartAgentService(9143, true);
+    const AgentPorts ports = AgentPorts::fromEnvironment();
+    m_app.StartApServer(ports.link);
+    m_app.StartAgentService(ports.web, false);
+    m_app.StartAgentService(ports.registry, true);
 }
 
 void OrvProService::stop()

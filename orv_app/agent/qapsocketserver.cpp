@@ -1,5 +1,6 @@
 #include "qapsocketserver.h"
 
+#include "agentlistener.h"
 #include "agentsupport.h"
 
 #include <service/qtservice.h>
@@ -18,7 +19,6 @@
 #include <QUrlQuery>
 #include <QUuid>
 #include <QWebSocket>
-#include <QWebSocketServer>
 
 #include <cstdio>
 
@@ -34,6 +34,7 @@ const struct {
     {"refreshRestoreParam", QApSocketServer::APP_REFRESH_RESTORE_PARAM},
     {"relaunch_now", QApSocketServer::APP_RELAUNCH_NOW},
     {"logoutNotice", QApSocketServer::APP_LOGOUT_NOTICE},
+    {"open_cancelled", QApSocketServer::APP_OPEN_CANCELLED},
 };
 
 const char* webWord(QApSocketServer::WEB_COMMAND c)
@@ -66,8 +67,7 @@ QApSocketServer::QApSocketServer(quint16 port, QObject* parent, const QSslConfig
     : QObject(parent), m_port(port), m_minUptime(minUptimeSeconds), m_clientDataPath(clientDataPath)
 {
     m_clock.start();
-    m_server = new QWebSocketServer(QStringLiteral("AP Server"), QWebSocketServer::SecureMode, this);
-    m_server->setSslConfiguration(tls);
+    m_server = new AgentListener(QStringLiteral("AP Server"), &tls, this);
     connect(&m_apTimer, &QTimer::timeout, this, &QApSocketServer::onApTimer);
     m_apTimer.setInterval(100);
     m_apTimer.start();
@@ -80,8 +80,8 @@ QApSocketServer::QApSocketServer(quint16 port, QObject* parent, const QSslConfig
     else
         error = m_server->errorString();
     if (listening) {
-        connect(m_server, &QWebSocketServer::newConnection, this, &QApSocketServer::onNewConnection);
-        connect(m_server, &QWebSocketServer::closed, this, &QApSocketServer::closed);
+        connect(m_server, &AgentListener::newConnection, this, &QApSocketServer::onNewConnection);
+        connect(m_server, &AgentListener::closed, this, &QApSocketServer::closed);
         qInfo().noquote() << "QApSocketServer listening on port" << port;
         QtServiceBase::logMessage(QStringLiteral("QApSocketServer listening on port:%1").arg(port));
     } else {
@@ -106,23 +106,35 @@ bool QApSocketServer::isListening() const
 
 void QApSocketServer::onNewConnection()
 {
-    QWebSocket* socket = m_server->nextPendingConnection();
-    if (!socket)
-        return;
+    while (QWebSocket* socket = m_server->nextPendingConnection())
+        admit(socket);
+}
+
+void QApSocketServer::admit(QWebSocket* socket)
+{
     if (!isLocalPeer(socket->peerAddress())) {
         qDebug().noquote() << "QApSocketServer onNewConnection not from local" << socket->peerAddress().toString();
         socket->close(QWebSocketProtocol::CloseCodeBadOperation, QString());
         socket->deleteLater();
         return;
     }
-    // Another user's process could otherwise choose the URLs the agent calls
-    // (logout notice) and the argument of a relaunch.
+    // The listener refuses other users at accept; this stays as a second
+    // line: another user's process could otherwise choose the URLs the agent
+    // calls (logout notice) and the argument of a relaunch.
     if (!peerIsSameUser(socket->peerPort(), socket->localPort())) {
         qDebug().noquote() << "QApSocketServer onNewConnection not from the agent's user" << socket->peerPort();
         QtServiceBase::logMessage(QStringLiteral("QApSocketServer refused a link of another user"),
                                   QtServiceBase::Warning);
         socket->close(QWebSocketProtocol::CloseCodeBadOperation, QString());
         socket->deleteLater();
+        return;
+    }
+    if (m_sessions.size() >= kMaxLinks) {
+        QtServiceBase::logMessage(QStringLiteral("QApSocketServer refused a link: too many links (%1)").arg(kMaxLinks),
+                                  QtServiceBase::Warning);
+        connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(5000, socket, &QObject::deleteLater);
+        socket->close(QWebSocketProtocol::CloseCode(1013), QStringLiteral("Too many connections"));
         return;
     }
     qDebug().noquote() << "QApSocketServer onNewConnection" << socket->peerAddress().toString();
@@ -139,11 +151,11 @@ void QApSocketServer::onNewConnection()
 
 void QApSocketServer::processTextMessage(const QString& message)
 {
-    const QString shown = maskSecrets(message);
-    qDebug().noquote() << "QApSocketServer Message received:" << shown;
-    QtServiceBase::logMessage(QStringLiteral("message recevied: %1").arg(shown));
     const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8());
     const QJsonObject o = doc.isObject() ? doc.object() : QJsonObject();
+    const QString shown = frameSummary(message, o);
+    qDebug().noquote() << "QApSocketServer Message received:" << shown;
+    QtServiceBase::logMessage(QStringLiteral("message recevied: %1").arg(shown));
     auto* socket = qobject_cast<QWebSocket*>(sender());
     if (!socket || !o.contains(QLatin1String("Method")) || !o.contains(QLatin1String("sid")))
         return;
@@ -212,6 +224,11 @@ void QApSocketServer::processTextMessage(const QString& message)
         sendLogoutNotice(n.isObject() ? n.toObject() : QJsonObject());
         break;
     }
+    case APP_OPEN_CANCELLED:
+        // The operator declined the page's request: the client ends without
+        // a relaunch, and the page hears "success": false.
+        s.isRecvShotDownCmd = true;
+        break;
     case APP_OTHER: return;
     }
     QtServiceBase::logMessage(QStringLiteral("resolve command: %1").arg(int(command)));
@@ -407,7 +424,7 @@ QNetworkReply* QApSocketServer::sendNoticeRequest(const QUrl& url, const QString
     QNetworkReply* reply = post ? m_nam->post(request, QByteArray()) : m_nam->get(request);
     if (!reply)
         return nullptr;
-    const QString shown = maskSecrets(url.toString());
+    const QString shown = maskedForLog(url.toString());
     qInfo().noquote() << "logout notice request" << (post ? "POST" : "GET") << shown;
     QtServiceBase::logMessage(QStringLiteral("logout notice request: %1").arg(shown));
     // A self-signed recording server passes only when the client pinned its

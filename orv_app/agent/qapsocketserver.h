@@ -19,7 +19,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QWebSocket;
-class QWebSocketServer;
+class AgentListener;
 
 class QApSocketServer : public QObject {
     Q_OBJECT
@@ -32,6 +32,9 @@ public:
         APP_RELAUNCH_NOW = 4,
         APP_LOGOUT_NOTICE = 5,
         APP_OTHER = 6,
+        // "open_cancelled": the operator declined a web page's request to
+        // open a server the client never used.
+        APP_OPEN_CANCELLED = 7,
     };
     Q_ENUM(APP_COMMAND)
     enum WEB_COMMAND {
@@ -53,6 +56,9 @@ public:
 
     LaunchHook launchAssistPanel;
     LaunchHook launchClient;
+
+    // Links served at once (one per running client).
+    static constexpr int kMaxLinks = 64;
 
     bool isListening() const;
     bool isClientAlive(const QString& sid) const;
@@ -98,6 +104,7 @@ private:
         QString refreshToken;
     };
 
+    void admit(QWebSocket* socket);
     void sendCommandToAp(QWebSocket* socket, WEB_COMMAND command);
     void sendLogoutNotice(const QJsonObject& notice);
     void invalidateToken(const logoutNoticeData& data);
@@ -105,7 +112,7 @@ private:
     void onNoticeFinished(QNetworkReply* reply, const QString& shownUrl);
     bool isPinned(const QString& host, int port, const QByteArray& sha256Hex) const;
 
-    QWebSocketServer* m_server = nullptr;
+    AgentListener* m_server = nullptr;
     QNetworkAccessManager* m_nam = nullptr;
     QTimer m_apTimer;
     QList<std::shared_ptr<apData>> m_commandQueue;

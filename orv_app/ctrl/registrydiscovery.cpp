@@ -3,6 +3,8 @@
 #include "ctrlio.h"
 #include "socketwait.h"
 
+#include <net/localpeer.h>
+
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -21,6 +23,7 @@ namespace {
 
 constexpr int kDefaultRegistryPort = 9143;
 constexpr int kRegistryWaitMs = 5000;
+constexpr qint64 kMaxCertificateBytes = 64 * 1024;
 
 QString trimmedString(const QJsonObject& o, const char* key)
 {
@@ -49,10 +52,19 @@ bool wholePositive(const QJsonValue& v, double max, double& out)
 
 int registryPort()
 {
-    const QString text = qEnvironmentVariable("ORV_CTRL_AGENT_REGISTRY_PORT").trimmed();
-    bool ok = false;
-    const int port = text.toInt(&ok, 10);
-    return ok && port >= 1 && port <= 65535 ? port : kDefaultRegistryPort;
+    auto parse = [](const QString& text) {
+        bool ok = false;
+        const int port = text.trimmed().toInt(&ok, 10);
+        return ok && port >= 1 && port <= 65535 ? port : 0;
+    };
+    if (const int port = parse(qEnvironmentVariable("ORV_CTRL_AGENT_REGISTRY_PORT")))
+        return port;
+    // The agent's own port setting ("web,registry,link"), shared with it.
+    const QStringList agentPorts = qEnvironmentVariable("ORV_AGENT_PORTS").split(QLatin1Char(','));
+    if (agentPorts.size() == 3)
+        if (const int port = parse(agentPorts.at(1)))
+            return port;
+    return kDefaultRegistryPort;
 }
 
 QString agentCertificateFile()
@@ -71,10 +83,16 @@ DiscoveryResult discoverRegistryInstances()
 
     // Only the agent's own certificate is trusted: a program that took the
     // port would otherwise learn nothing but could hand out false entries.
+    // The file is read without blocking and only up to a certificate's size:
+    // a FIFO or a device named there fails at once.
     QList<QSslCertificate> anchors;
-    QFile certFile(agentCertificateFile());
-    if (certFile.open(QIODevice::ReadOnly))
-        anchors = QSslCertificate::fromData(certFile.readAll(), QSsl::Pem);
+    QByteArray pem;
+    QString readError;
+    const QString certPath = agentCertificateFile();
+    if (localpeer::readSmallFile(certPath, kMaxCertificateBytes, &pem, &readError))
+        anchors = QSslCertificate::fromData(pem, QSsl::Pem);
+    else
+        printErrLine(QStringLiteral("[orv_ctrl] agent certificate %1: %2").arg(certPath, readError));
     if (anchors.isEmpty())
         return result;
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();

@@ -2,6 +2,8 @@
 
 #include "socketwait.h"
 
+#include <net/localpeer.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
@@ -233,45 +235,5 @@ QJsonObject makeTrustFailureBody(const TrustResult& trust)
 
 bool processOwnsListeningPort(qint64 pid, int port)
 {
-    if (pid <= 0 || port <= 0 || port > 65535)
-        return false;
-    const QString proc = QStringLiteral("/proc/%1").arg(pid);
-    struct stat st = {};
-    if (::stat(QFile::encodeName(proc).constData(), &st) != 0 || st.st_uid != ::geteuid())
-        return false;
-    // A zombie has exited; only its entry remains.
-    QFile stat(proc + QStringLiteral("/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray statText = stat.readAll();
-    const qsizetype close = statText.lastIndexOf(')');
-    if (close < 0 || statText.mid(close + 2, 1) == "Z" || statText.mid(close + 2, 1) == "X")
-        return false;
-    // The inode of the socket listening on 127.0.0.1:port (state 0A).
-    QFile tcp(QStringLiteral("/proc/net/tcp"));
-    if (!tcp.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    QByteArray inode;
-    // /proc files report size 0: read them whole.
-    for (const QByteArray& line : tcp.readAll().split('\n')) {
-        const QList<QByteArray> cols = line.simplified().split(' ');
-        if (cols.size() >= 10 && cols.at(1) == local && cols.at(3) == "0A" && cols.at(9) != "0") {
-            inode = cols.at(9);
-            break;
-        }
-    }
-    if (inode.isEmpty())
-        return false;
-    const QString target = QStringLiteral("socket:[%1]").arg(QString::fromLatin1(inode));
-    const QDir fds(proc + QStringLiteral("/fd"));
-    // The links read "socket:[inode]"; they are not paths to resolve.
-    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        char buf[128];
-        const QByteArray path = QFile::encodeName(fds.filePath(fd));
-        const ssize_t n = ::readlink(path.constData(), buf, sizeof buf - 1);
-        if (n > 0 && QString::fromLatin1(buf, n) == target)
-            return true;
-    }
-    return false;
+    return localpeer::processOwnsListeningPort(pid, port);
 }

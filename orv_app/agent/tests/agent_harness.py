@@ -1,10 +1,11 @@
-"""Runs OrvProAgent in the foreground (-e) on its fixed ports with a private
-home, config and runtime folder, and a fake client program in its install
-folder. Small asyncio WebSocket helpers for pages (with Origin), tools
-(without) and client links."""
+"""Runs OrvProAgent in the foreground (-e) with a private home, config and
+runtime folder, a fake client program in its install folder, and ports of its
+own (ORV_AGENT_PORTS), so the tests run beside an installed agent. Small
+asyncio WebSocket helpers for pages (with Origin), tools (without) and client
+links; they take the agent's standard port numbers (9102 web, 9143 registry,
+9184 link) as names of the running test agent's three ports."""
 
 import asyncio
-import fcntl
 import glob
 import json
 import os
@@ -21,9 +22,23 @@ import websockets
 HERE = os.path.dirname(os.path.abspath(__file__))
 AGENT = os.environ.get("ORV_AGENT_BIN", "")
 PAGE_ORIGIN = "http://127.0.0.1:8080"
-# The agent's ports are fixed: test runs of other build trees on this machine
-# take turns through this lock (CTest's RESOURCE_LOCK covers one run only).
-PORT_LOCK = "/tmp/orvproagent-test-ports.lock"
+STANDARD_PORTS = (9102, 9143, 9184)
+# The ports of the agent started last (connect() maps the standard numbers).
+CURRENT_PORTS = dict(zip(STANDARD_PORTS, STANDARD_PORTS))
+
+
+def free_ports(count):
+    """Ports the system has just handed out and released (bound together, so distinct)."""
+    socks = []
+    try:
+        for _ in range(count):
+            s = socket.socket()
+            s.bind(("127.0.0.1", 0))
+            socks.append(s)
+        return [s.getsockname()[1] for s in socks]
+    finally:
+        for s in socks:
+            s.close()
 
 
 class Agent:
@@ -57,37 +72,20 @@ class Agent:
         self.args = ["-e", *extra_args] if debug else list(extra_args)
         self.proc = None
         self.service_log = ""
+        self.web, self.registry, self.link = free_ports(3)
+        self.env["ORV_AGENT_PORTS"] = "%d,%d,%d" % (self.web, self.registry, self.link)
+        self.env["ORV_CTRL_AGENT_REGISTRY_PORT"] = str(self.registry)
+
+    @property
+    def ports(self):
+        return (self.web, self.registry, self.link)
 
     @property
     def cert(self):
         return os.path.join(self.data, "ZOLT", "OrvProAgent", "agent-cert.pem")
 
-    def _take_ports(self, wait_free, timeout=170.0):
-        deadline = time.monotonic() + timeout
-        if getattr(self, "_lock", None):
-            return
-        self._lock = open(PORT_LOCK, "a")
-        while True:
-            try:
-                fcntl.flock(self._lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                break
-            except BlockingIOError:
-                if time.monotonic() > deadline:
-                    raise RuntimeError("the agent's ports stay taken by another test run")
-                time.sleep(0.2)
-        # An agent of a run that does not take the lock may still be going.
-        while wait_free and any(port_open(p) for p in (9102, 9143, 9184)) and time.monotonic() < deadline:
-            time.sleep(0.2)
-
-    def _release_ports(self):
-        lock = getattr(self, "_lock", None)
-        if lock:
-            fcntl.flock(lock, fcntl.LOCK_UN)
-            lock.close()
-            self._lock = None
-
-    def start(self, wait_free=True):
-        self._take_ports(wait_free)
+    def start(self):
+        CURRENT_PORTS.update(zip(STANDARD_PORTS, self.ports))
         self.stderr = open(os.path.join(self.root, "service.log"), "w")
         self.proc = subprocess.Popen([AGENT, *self.args], env=self.env, stdout=subprocess.PIPE,
                                      stderr=self.stderr, text=True, cwd=self.home)
@@ -96,7 +94,7 @@ class Agent:
             if self.proc.poll() is not None:
                 with open(self.stderr.name) as f:
                     raise RuntimeError("agent ended early: " + f.read())
-            if all(port_open(p) for p in (9102, 9143, 9184)) and self._own_ports():
+            if all(port_open(p) for p in self.ports) and self._own_ports():
                 return self
             time.sleep(0.05)
         raise RuntimeError("agent did not listen")
@@ -105,8 +103,8 @@ class Agent:
         # Our agent logged its three listeners (or the test blocks one itself).
         with open(self.stderr.name, encoding="utf-8", errors="replace") as f:
             log = f.read()
-        return "QApSocketServer listening on port:9184" in log and (
-            "port:9143 m_openClient" in log)
+        return "QApSocketServer listening on port:%d" % self.link in log and (
+            "port:%d m_openClient" % self.registry in log)
 
     def stop(self):
         if self.proc and self.proc.poll() is None:
@@ -116,7 +114,6 @@ class Agent:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait(5)
-        self._release_ports()
         if self.proc:
             self.proc.stdout.close()
             self.stderr.close()
@@ -183,9 +180,10 @@ def tls_context(cafile=None):
 
 
 def connect(port, origin=None, cafile=None, **kw):
-    """A page (origin given) or a tool (no Origin header) on 9102 (ws) or 9143/9184 (wss)."""
+    """A page (origin given) or a tool (no Origin header) on 9102 (ws) or 9143/9184 (wss),
+    the standard numbers naming the test agent's ports."""
     secure = port in (9143, 9184)
-    url = ("wss" if secure else "ws") + "://127.0.0.1:%d" % port
+    url = ("wss" if secure else "ws") + "://127.0.0.1:%d" % CURRENT_PORTS.get(port, port)
     return websockets.connect(url, origin=origin, ssl=tls_context(cafile) if secure else None,
                               open_timeout=5, close_timeout=1, **kw)
 

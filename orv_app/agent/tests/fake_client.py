@@ -45,14 +45,16 @@ def sid_of(url):
 
 async def link(behaviour, record):
     ctx = ssl.create_default_context(cafile=behaviour["cert"])
-    async with websockets.connect("wss://127.0.0.1:9184", ssl=ctx, open_timeout=5) as ws:
+    ports = os.environ.get("ORV_AGENT_PORTS", "9102,9143,9184").split(",")
+    async with websockets.connect("wss://127.0.0.1:%s" % ports[2], ssl=ctx, open_timeout=5) as ws:
         sid = behaviour.get("sid") or sid_of(record["url"])
-        await ws.send(json.dumps({
-            "Method": "boot_finished", "sid": sid,
-            "restoreParam": behaviour.get("restoreParam", "orvpro://admin:x@127.0.0.1:1?&startByRelaunch=0"),
-            "assistPanelParam": "assistpanel://u@x?a=1",
-            "skipRelaunch": behaviour.get("skipRelaunch", "0"),
-            "pid": str(os.getpid())}))
+        if behaviour.get("boot", True):
+            await ws.send(json.dumps({
+                "Method": "boot_finished", "sid": sid,
+                "restoreParam": behaviour.get("restoreParam", "orvpro://admin:x@127.0.0.1:1?&startByRelaunch=0"),
+                "assistPanelParam": "assistpanel://u@x?a=1",
+                "skipRelaunch": behaviour.get("skipRelaunch", "0"),
+                "pid": str(os.getpid())}))
         for m in behaviour.get("messages", []):
             m = dict(m)
             m.setdefault("sid", sid)

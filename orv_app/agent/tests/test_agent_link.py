@@ -121,13 +121,13 @@ class ClientLink(unittest.TestCase):
                 await a.send(json.dumps({"Method": "Boot_finished", "sid": "other"}))
                 await asyncio.sleep(0.2)
                 r = json.loads(await request(page, {"Method": "OpenMonitor", "Sid": "JwsSid55", "ServerIP": "127.0.0.1",
-                                                    "ServerPort": 1, "socket_id": 1}))
+                                                    "ServerPort": 8080, "socket_id": 1}))
                 self.assertEqual(r["success"], True)
                 heard = [await no_reply(a, 0.5), await no_reply(b, 0.5)]
                 self.assertEqual(sorted(h for h in heard if h), ["MoveToTop"])
                 # A word the agent does not know announced nothing: "other" is not alive.
                 await page.send(json.dumps({"Method": "OpenMonitor", "Sid": "other", "ServerIP": "127.0.0.1",
-                                            "ServerPort": 1}))
+                                            "ServerPort": 8080}))
                 self.assertEqual(len(self.launched(1)), 1)
                 await a.send(b"\x01\x02")
                 self.assertEqual(await asyncio.wait_for(a.recv(), 5), b"\x01\x02")

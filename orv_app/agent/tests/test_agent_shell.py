@@ -80,24 +80,24 @@ class Shell(unittest.TestCase):
         self.assertEqual(got[0]["argv"], [""])  # debug mode: one empty argument
         self.assertEqual(got[0]["cwd"], self.agent.home)
         self.agent.stop()
-        self.assertIn("OrvProAgentApplication start service. port:9102 m_openClient:0 (ret:1)", self.agent.service_log)
+        self.assertIn("OrvProAgentApplication start service. port:%d m_openClient:0 (ret:1)" % self.agent.web,
+                      self.agent.service_log)
 
     def test_open_client_after_9143_when_9102_is_taken(self):
-        self.agent._take_ports(True)  # before the blocker takes 9102
         blocker = socket.socket()
         blocker.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        blocker.bind(("127.0.0.1", 9102))
+        blocker.bind(("127.0.0.1", self.agent.web))
         blocker.listen()
         try:
-            # The blocker answers on 9102, so start() sees all three ports open.
+            # The blocker answers on the web port, so start() sees all three ports open.
             self.agent.args = ["-e", "-openClient"]
-            self.agent.start(wait_free=False)
+            self.agent.start()
             self.assertEqual(len(self.agent.wait_launches(1)), 1)
         finally:
             self.agent.stop()
             blocker.close()
-        self.assertIn("<3>OrvProAgentService listen failed on port:9102", self.agent.service_log)
-        self.assertIn("port:9143 m_openClient:0 (ret:1)", self.agent.service_log)
+        self.assertIn("<3>OrvProAgentService listen failed on port:%d" % self.agent.web, self.agent.service_log)
+        self.assertIn("port:%d m_openClient:0 (ret:1)" % self.agent.registry, self.agent.service_log)
 
     def test_log_folder_cannot_be_made(self):
         blocked = os.path.join(self.agent.root, "datafile")
@@ -111,7 +111,7 @@ class Shell(unittest.TestCase):
         self.agent.stop()
         self.assertIn("<3>OrvProAgent file log init failed: %s/ZOLT/OrvProClient/log/OrvProAgent\n" % blocked,
                       self.agent.service_log)
-        self.assertIn("<5>OrvProAgentService listening on port:9143", self.agent.service_log)
+        self.assertIn("<5>OrvProAgentService listening on port:%d" % self.agent.registry, self.agent.service_log)
 
 
 if __name__ == "__main__":

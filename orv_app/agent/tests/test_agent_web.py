@@ -6,7 +6,10 @@ import os
 import pwd
 import shutil
 import socket
+import sqlite3
 import subprocess
+import tempfile
+import time
 import unittest
 
 import websockets
@@ -55,8 +58,8 @@ class WebPageCommands(unittest.TestCase):
         async def go():
             s = socket.socket()
             s.bind(("127.0.0.2", 0))
-            s.connect(("127.0.0.1", 9102))
-            async with websockets.connect("ws://127.0.0.1:9102", sock=s, open_timeout=5) as ws:
+            s.connect(("127.0.0.1", self.agent.web))
+            async with websockets.connect("ws://127.0.0.1:%d" % self.agent.web, sock=s, open_timeout=5) as ws:
                 with self.assertRaises(websockets.ConnectionClosed):
                     await asyncio.wait_for(ws.recv(), 5)
                 self.assertEqual(ws.close_code, 1011)
@@ -79,7 +82,9 @@ class WebPageCommands(unittest.TestCase):
         ]
 
         async def go():
-            async with connect(9102, origin=PAGE_ORIGIN) as ws:
+            # A program of the operator's own (no Origin): neither origin rule
+            # nor launch rate applies.
+            async with connect(9102) as ws:
                 for fields, url in rows:
                     self.agent.clear_launches()
                     await ws.send(json.dumps({**base, **fields}))
@@ -111,7 +116,7 @@ class WebPageCommands(unittest.TestCase):
     def test_open_monitor_absent_running_and_closing_client(self):
         sid = "Sid4711secret"
         self.agent.behaviour(link=True, stay=4.0, messages=[])
-        open_msg = {"Method": "OpenMonitor", "Sid": sid, "ServerIP": "127.0.0.1", "ServerPort": 9,
+        open_msg = {"Method": "OpenMonitor", "Sid": sid, "ServerIP": "127.0.0.1", "ServerPort": 8080,
                     "CryptData": "CRYPTblob99", "socket_id": 1}
 
         async def go():
@@ -146,7 +151,7 @@ class WebPageCommands(unittest.TestCase):
     def test_in_closing(self):
         sid = "closingSid"
         self.agent.behaviour(link=True, stay=2.5, messages=[{"Method": "ap_shotdown"}])
-        open_msg = {"Method": "OpenMonitor", "Sid": sid, "ServerIP": "127.0.0.1", "ServerPort": 9, "socket_id": 5}
+        open_msg = {"Method": "OpenMonitor", "Sid": sid, "ServerIP": "127.0.0.1", "ServerPort": 8080, "socket_id": 5}
 
         async def go():
             async with connect(9102, origin=PAGE_ORIGIN) as ws:
@@ -262,8 +267,15 @@ class Registry(unittest.TestCase):
                 self.assertEqual((r["code"], r["message"]), ("REGISTRY_FORBIDDEN", "Instance is owned by a different socket"))
                 r = json.loads(await request(b, {"method": "unregister", "params": {"instanceId": " nope "}}))
                 self.assertEqual((r["code"], r["statusHint"], r["data"]), ("REGISTRY_NOT_FOUND", 404, {"instanceId": "nope"}))
-                # The same program re-registering over a new socket takes its entry along.
+                # A new socket claiming the owner's pid takes nothing: the kernel
+                # shows the socket is not that process's.
                 r = json.loads(await request(b, reg(pid=4711)))
+                self.assertEqual(r["code"], "REGISTRY_FORBIDDEN")
+                # The same program re-registering over a new socket takes its entry along
+                # (this test process holds both sockets).
+                r = json.loads(await request(a, reg(pid=os.getpid())))
+                self.assertEqual(r["code"], "REGISTRY_OK")
+                r = json.loads(await request(b, reg(pid=os.getpid())))
                 self.assertEqual(r["code"], "REGISTRY_OK")
                 r = json.loads(await request(a, {"method": "unregister", "params": {"instanceId": "inst-1"}}))
                 self.assertEqual(r["code"], "REGISTRY_FORBIDDEN")
@@ -289,36 +301,217 @@ class Registry(unittest.TestCase):
                     self.assertNotIn("instances", r["data"])
         run(go())
 
-    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
-                         "needs another user: runs as root, to start a peer as nobody")
-    def test_other_user_is_refused(self):
-        async def register_owner():
-            async with connect(9143) as owner:
-                await request(owner, reg(instanceId="mine"))
-                script = ("import asyncio,json,ssl,websockets\n"
-                          "async def m():\n"
-                          " c=ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT);c.check_hostname=False;c.verify_mode=ssl.CERT_NONE\n"
-                          " out=[]\n"
-                          " async with websockets.connect('wss://127.0.0.1:9143',ssl=c) as w:\n"
-                          "  await w.send(json.dumps({'method':'instance.list'}));out.append(json.loads(await w.recv()))\n"
-                          "  await w.send(json.dumps({'method':'register','params':{'instanceId':'x','pid':1,'port':1,"
-                          "'startedAt':'t','automationSecret':'s','protocolVersion':'1'}}));out.append(json.loads(await w.recv()))\n"
-                          " try:\n"
-                          "  async with websockets.connect('wss://127.0.0.1:9184',ssl=c) as w:\n"
-                          "   await w.recv()\n"
-                          " except websockets.ConnectionClosed as e: out.append(e.code)\n"
-                          " print(json.dumps(out))\n"
-                          "asyncio.run(m())\n")
-                proc = await asyncio.create_subprocess_exec(
-                    "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "/usr/bin/python3", "-c", script,
-                    stdout=asyncio.subprocess.PIPE, stderr=asyncio.subprocess.PIPE, cwd="/")
-                out, err = await asyncio.wait_for(proc.communicate(), 20)
-                return out, err
-        out, err = run(register_owner())
-        got = json.loads(out.decode().strip().splitlines()[-1]) if out.strip() else err.decode()
-        self.assertEqual([g["code"] for g in got[:2]], ["REGISTRY_FORBIDDEN", "REGISTRY_FORBIDDEN"], got)
-        self.assertNotIn("autoSecret123", out.decode())
-        self.assertEqual(got[2], 1011)
+
+
+def wait_for_words(agent, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        got = agent.launches()
+        if got and all("words" in r for r in got):
+            return [True]
+        time.sleep(0.05)
+    return []
+
+
+def open_monitor(sid, ip, port, ssl=0, socket_id=1):
+    return {"Method": "OpenMonitor", "Sid": sid, "ServerIP": ip, "ServerPort": port, "UseSSL": ssl,
+            "socket_id": socket_id}
+
+
+class OriginPolicy(unittest.TestCase):
+    """Which pages may open which server, and how often."""
+
+    @classmethod
+    def setUpClass(cls):
+        # The servers the operator signed in to before, as the client stores them.
+        cls.client_data = tempfile.mkdtemp(prefix="orvagent-known-")
+        db = sqlite3.connect(os.path.join(cls.client_data, "appData.db"))
+        db.execute("CREATE TABLE connectionHistory (host TEXT, user TEXT, pwd TEXT, time INTEGER, alias TEXT, "
+                   "hostName TEXT)")
+        db.execute("INSERT INTO connectionHistory (host, user, time) VALUES ('https://nvr.known:443', 'YQ==', 5)")
+        db.execute("INSERT INTO connectionHistory (time) VALUES (1)")
+        db.execute("CREATE TABLE loginProfileServerMembers (profileGUID TEXT, memberGUID TEXT, ip TEXT, port TEXT, "
+                   "securePort TEXT, ssl BOOLEAN)")
+        db.execute("INSERT INTO loginProfileServerMembers VALUES ('p', 'm', '10.7.7.7', '8080', '8443', 1)")
+        db.commit()
+        db.close()
+        cls.agent = Agent(min_uptime=3600, ini_extra="[Client]\nDataPath=%s\n" % cls.client_data).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.agent.stop()
+        cls.log = cls.agent.service_log + cls.agent.debug_log()
+        cls.agent.cleanup()
+        shutil.rmtree(cls.client_data, ignore_errors=True)
+        assert "OriginSid" not in cls.log
+
+    def setUp(self):
+        self.agent.clear_launches()
+
+    def test_origins(self):
+        # (page origin, server opened, launched, the client asks first)
+        rows = [
+            ("https://evil.example", ("127.0.0.1", 47103, 0), False, None),
+            ("null", ("127.0.0.1", 8080, 0), False, None),
+            ("http://10.0.0.5:8080", ("10.0.0.5", 8080, 0), True, True),        # its own page, never used
+            ("https://10.0.0.5:8080", ("10.0.0.5", 8080, 0), False, None),      # scheme differs
+            ("http://10.0.0.5:8081", ("10.0.0.5", 8080, 0), False, None),       # port differs
+            ("https://NVR.known", ("nvr.known", 443, 1), True, False),          # default port, known
+            ("https://nvr.known", ("10.9.9.9", 80, 0), True, True),             # a known server's page
+            ("http://10.7.7.7:8080", ("10.7.7.7", 8443, 1), True, False),       # a profile member
+        ]
+        for i, (origin, (ip, port, ssl), launched, asks) in enumerate(rows):
+            self.agent.clear_launches()
+
+            async def go():
+                async with connect(9102, origin=origin) as ws:
+                    await ws.send(json.dumps(open_monitor("OriginSid%d" % i, ip, port, ssl, socket_id=i)))
+                    return await no_reply(ws, 1.0 if not launched else 0.3)
+            reply = run(go())
+            got = self.agent.wait_launches(1, timeout=3.0 if launched else 0.5)
+            self.assertEqual(len(got), 1 if launched else 0, (origin, ip, port))
+            if launched:
+                self.assertEqual("&askOpen=1" in got[0]["url"], asks, got[0]["url"])
+            else:
+                self.assertEqual(json.loads(reply), {"Method": "OpenMonitor", "socket_id": i, "success": False,
+                                                     "error_msg": "ORIGIN_NOT_ALLOWED"}, origin)
+        with open(self.agent.stderr.name, encoding="utf-8", errors="replace") as f:
+            log = f.read()
+        self.assertIn("OpenMonitor refused: origin https://evil.example is neither the server it opens", log)
+
+    def test_a_declined_request_answers_the_page(self):
+        # The client asked the operator, who declined: it sends open_cancelled
+        # instead of boot_finished, and the page hears why.
+        self.agent.behaviour(link=True, boot=False, stay=1.0, messages=[{"Method": "open_cancelled"}])
+
+        async def go():
+            async with connect(9102, origin="http://10.0.0.9:8080") as ws:
+                await ws.send(json.dumps(open_monitor("DeclinedSid", "10.0.0.9", 8080, socket_id=4)))
+                return json.loads(await asyncio.wait_for(ws.recv(), 10))
+        self.assertEqual(run(go()), {"Method": "OpenMonitor", "socket_id": 4, "success": False,
+                                     "error_msg": "CANCELLED_BY_USER"})
+        got = self.agent.wait_launches(1)
+        self.assertIn("&askOpen=1", got[0]["url"])
+        # The stand-in client has ended its link (it writes its record again then).
+        self.assertTrue(any(wait_for_words(self.agent)), self.agent.launches())
+
+    def test_a_burst_is_cut_to_the_rate(self):
+        async def go():
+            replies = []
+            async with connect(9143, origin="http://10.0.0.6:8080") as ws:
+                for i in range(10):
+                    await ws.send(json.dumps(open_monitor("RateSid%d" % i, "10.0.0.6", 8080, socket_id=i)))
+                for _ in range(7):
+                    replies.append(json.loads(await asyncio.wait_for(ws.recv(), 5)))
+            # Another page is counted apart.
+            async with connect(9143, origin="http://10.0.0.8:8080") as other:
+                await other.send(json.dumps(open_monitor("RateOther", "10.0.0.8", 8080)))
+                await no_reply(other, 0.3)
+            return replies
+        replies = run(go())
+        self.assertEqual({(r["success"], r["error_msg"]) for r in replies}, {(False, "TOO_MANY_REQUESTS")})
+        self.assertEqual(sorted(r["socket_id"] for r in replies), list(range(3, 10)))
+        time.sleep(0.5)
+        urls = [l["url"] for l in self.agent.wait_launches(4)]
+        self.assertEqual(len(urls), 4, urls)
+        self.assertEqual(sum("10.0.0.8" in u for u in urls), 1)
+
+
+def vm_hwm_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+class Limits(unittest.TestCase):
+    """Huge messages and many connections from the agent's own user."""
+
+    def test_huge_message_closed_1009_and_logs_stay_small(self):
+        agent = Agent(min_uptime=3600).start()
+        try:
+            before = vm_hwm_kib(agent.proc.pid)
+
+            async def go():
+                codes = {}
+                for port in (9102, 9143, 9184):
+                    async with connect(port, origin=PAGE_ORIGIN if port == 9102 else None, cafile=None,
+                                       max_size=None) as ws:
+                        with self.assertRaises(websockets.ConnectionClosed):
+                            # The agent may close while the message is still going out.
+                            await ws.send('{"Method":"Initial","pad":"' + "a" * (10 * 1024 * 1024) + '"}')
+                            await asyncio.wait_for(ws.recv(), 20)
+                        codes[port] = ws.close_code
+                # The port still serves.
+                async with connect(9102, origin=PAGE_ORIGIN) as ws:
+                    r = json.loads(await request(ws, {"Method": "Initial", "socket_id": 9}))
+                return codes, r
+            codes, r = run(go())
+            self.assertEqual(codes, {9102: 1009, 9143: 1009, 9184: 1009})
+            self.assertEqual(r["socket_id"], 9)
+            grown = vm_hwm_kib(agent.proc.pid) - before
+            print("agent peak memory growth after three 10 MB messages: %d KiB" % grown)
+            self.assertLess(grown, 64 * 1024)
+        finally:
+            agent.stop()
+            logs = agent.service_log + agent.debug_log()
+            agent.cleanup()
+        self.assertLess(len(logs), 512 * 1024)
+        self.assertNotIn("a" * 200, logs)
+
+    def test_a_large_frame_is_logged_as_a_summary(self):
+        agent = Agent(min_uptime=3600).start()
+        try:
+            async def go():
+                async with connect(9102, origin=PAGE_ORIGIN) as ws:
+                    await ws.send(json.dumps({"Method": "Initial", "Sid": "SummarySid1",
+                                              "pad": "b" * 500000 + "\nforged line"}))
+                    await asyncio.wait_for(ws.recv(), 5)
+                    # The reply echoes a huge socket_id: its log line is cut too.
+                    await ws.send(json.dumps({"Method": "Initial", "socket_id": "c" * 300000}))
+                    await asyncio.wait_for(ws.recv(), 5)
+                # A launch URL of a huge token is logged cut as well.
+                async with connect(9102) as tool:
+                    await tool.send(json.dumps({"Method": "OpenMonitor", "Sid": "s", "ServerIP": "127.0.0.1",
+                                                "ServerPort": 1, "ClientId": "d" * 300000}))
+                    await no_reply(tool, 0.5)
+            run(go())
+        finally:
+            agent.stop()
+            debug_log = agent.debug_log()
+            agent.cleanup()
+        for log in (agent.service_log, debug_log):
+            lines = [line for line in log.splitlines() if "Msg form Web" in line and "size=500" in line]
+            self.assertEqual(len(lines), 1, log[-2000:])
+            self.assertIn("method=Initial size=500", lines[0])
+            self.assertLess(len(lines[0]), 600)
+            self.assertNotIn("SummarySid1", log)
+            self.assertNotIn("forged line", log.replace("\\x0a", ""))
+            self.assertLess(max(len(line) for line in log.splitlines()), 1200)
+
+    def test_connection_cap(self):
+        agent = Agent(min_uptime=3600).start()
+        try:
+            async def go():
+                held, refused = [], []
+                for _ in range(20):
+                    ws = await connect(9102, origin=PAGE_ORIGIN)
+                    try:
+                        await asyncio.wait_for(ws.recv(), 0.3)
+                    except asyncio.TimeoutError:
+                        held.append(ws)
+                    except websockets.ConnectionClosed:
+                        refused.append(ws.close_code)
+                for ws in held:
+                    await ws.close()
+                return len(held), refused
+            held, refused = run(go())
+            self.assertEqual(held, 16)
+            self.assertEqual(refused, [1013] * 4)
+        finally:
+            agent.stop()
+            agent.cleanup()
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 // The listening socket, admission, per-connection limits, request intake and
 // validation, the reply envelopes, and start and stop.
-#include "automation/qautomationpeer.h"
 #include "automation/qautomationserver.h"
+
+#include <net/localpeer.h>
 
 #include <QDateTime>
 #include <QDebug>
@@ -96,7 +97,7 @@ void QAutomationServer::onNewConnection()
             continue;
         }
         // Every OS user reaches loopback; only this user's programs may drive it.
-        if (loopbackPeerUid(socket->peerPort(), socket->localPort()) != std::optional<uint>(::geteuid())) {
+        if (localpeer::peerUid(socket->peerPort(), socket->localPort()) != std::optional<uint>(::geteuid())) {
             refuse(QWebSocketProtocol::CloseCodePolicyViolated,
                    QStringLiteral("Connections of other users rejected"));
             continue;

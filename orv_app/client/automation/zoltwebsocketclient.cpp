@@ -3,12 +3,15 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QWebSocket>
+
+#include <net/localpeer.h>
 
 namespace {
 QString compact(const QJsonObject& object)
@@ -25,8 +28,8 @@ const char* actionName(int action)
 {
     static const char* const names[] = {"AP_BOOT_FINISHED",         "AP_SHOTDOWN",           "AP_FREEZE_RELAUNCH",
                                         "AP_REFRESH_RESTORE_PARAM", "AP_CLEAR_RESTORE_PARAM", "AP_RELAUNCH_NOW",
-                                        "AP_LOGOUT_NOTICE"};
-    return action >= 0 && action < 7 ? names[action] : "unknown";
+                                        "AP_LOGOUT_NOTICE",         "AP_OPEN_CANCELLED"};
+    return action >= 0 && action < 8 ? names[action] : "unknown";
 }
 
 // The two launch URL forms a relaunch or web start carries.
@@ -38,6 +41,19 @@ bool startedFromLaunchUrl()
             return true;
     return false;
 }
+// The agent's ports: "web,registry,link" in ORV_AGENT_PORTS, else 9184/9143.
+quint16 agentPort(int index, quint16 standard)
+{
+    const QStringList parts = qEnvironmentVariable("ORV_AGENT_PORTS").split(QLatin1Char(','));
+    if (parts.size() != 3)
+        return standard;
+    bool ok = false;
+    const uint port = parts.at(index).trimmed().toUInt(&ok);
+    return ok && port > 0 && port <= 65535 ? quint16(port) : standard;
+}
+
+constexpr qint64 kMaxCertificateBytes = 64 * 1024;
+constexpr int kShutdownLinkWaitMs = 1500;
 } // namespace
 
 ZoltWebSocketClient::ZoltWebSocketClient(QObject* parent)
@@ -59,6 +75,10 @@ ZoltWebSocketClient::ZoltWebSocketClient(QObject* parent)
         });
     connect(&m_agentReconnectTimer, &QTimer::timeout, this, &ZoltWebSocketClient::doReconnect);
     connect(&m_registryReconnectTimer, &QTimer::timeout, this, &ZoltWebSocketClient::doRegistryReconnect);
+    m_defaultAgentUrl = QUrl(QStringLiteral("wss://localhost:%1").arg(agentPort(2, 9184)));
+    m_defaultRegistryUrl = QUrl(QStringLiteral("wss://localhost:%1").arg(agentPort(1, 9143)));
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &ZoltWebSocketClient::announceShutdown);
 }
 
 ZoltWebSocketClient::~ZoltWebSocketClient()
@@ -77,12 +97,23 @@ QString ZoltWebSocketClient::defaultAgentCertificateFile()
 
 void ZoltWebSocketClient::setAgentCertificateFile(const QString& path)
 {
-    m_anchor.clear();
-    QFile file(path);
-    if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
-        m_anchor = QSslCertificate::fromData(file.readAll(), QSsl::Pem).mid(0, 1);
-    if (m_anchor.isEmpty())
-        qWarning() << "agent certificate not readable:" << path;
+    m_certificateFile = path;
+    m_anchorWorked = false;
+    loadAnchor();
+}
+
+void ZoltWebSocketClient::loadAnchor()
+{
+    QList<QSslCertificate> anchor;
+    QByteArray pem;
+    QString error;
+    // Bounded and non-blocking: a FIFO or device named there fails at once.
+    if (!m_certificateFile.isEmpty() &&
+        localpeer::readSmallFile(m_certificateFile, kMaxCertificateBytes, &pem, &error))
+        anchor = QSslCertificate::fromData(pem, QSsl::Pem).mid(0, 1);
+    if (anchor.isEmpty() && anchor != m_anchor)
+        qWarning().noquote() << "agent certificate not readable:" << m_certificateFile << error;
+    m_anchor = anchor;
 }
 
 void ZoltWebSocketClient::setUrls(const QUrl& agentUrl, const QUrl& registryUrl)
@@ -93,6 +124,10 @@ void ZoltWebSocketClient::setUrls(const QUrl& agentUrl, const QUrl& registryUrl)
 
 void ZoltWebSocketClient::openSocket(QWebSocket* socket, const QUrl& url)
 {
+    // Until a link has worked, the agent may have made (or replaced) its
+    // certificate since the last attempt.
+    if (!m_anchorWorked)
+        loadAnchor();
     // The agent's certificate is the only authority: a peer that does not
     // present it (or a name it does not carry) fails the handshake.
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -149,6 +184,7 @@ int ZoltWebSocketClient::backoff(int attempts) const
 void ZoltWebSocketClient::onConnected()
 {
     qDebug() << "Agent connected";
+    m_anchorWorked = true;
     // A link that came up starts its back-off from the beginning again.
     m_agentAttempts = 0;
     if (m_hooks.setAgentConnected)
@@ -199,6 +235,7 @@ void ZoltWebSocketClient::doReconnect()
 void ZoltWebSocketClient::onRegistryConnected()
 {
     qDebug() << "Agent registry connected";
+    m_anchorWorked = true;
     m_registryAttempts = 0;
     if (m_hasRegistryPayload)
         sendAutomationRegistryMessage(m_registryPayload);
@@ -247,6 +284,8 @@ QJsonObject ZoltWebSocketClient::actionMessage(int action) const
         return {{"Method", "ap_freeze_relaunch"}, {"sid", m_sid}};
     case AP_RELAUNCH_NOW:
         return {{"Method", "relaunch_now"}, {"sid", m_sid}};
+    case AP_OPEN_CANCELLED:
+        return {{"Method", "open_cancelled"}, {"sid", m_sid}};
     case AP_REFRESH_RESTORE_PARAM:
         return {{"Method", "refreshRestoreParam"}, {"sid", m_sid}, {"restoreParam", restore}, {"pid", pidText()}};
     case AP_CLEAR_RESTORE_PARAM:
@@ -287,6 +326,35 @@ void ZoltWebSocketClient::sendMsgToAgent(int action)
     if (action != AP_LOGOUT_NOTICE)
         qDebug() << "sendMsgToAgent command bytes:" << text.toUtf8().size();
     m_agentSocket->sendTextMessage(text);
+    // After "relaunch_now" the agent is to start the client again: the end
+    // is announced already and must not be turned into a plain quit.
+    if (action == AP_SHOTDOWN || action == AP_OPEN_CANCELLED || action == AP_RELAUNCH_NOW) {
+        m_shutdownAnnounced = true;
+        // The process may end right after: the words must be out first.
+        m_agentSocket->flush();
+    }
+}
+
+void ZoltWebSocketClient::announceShutdown()
+{
+    if (m_stopping || m_shutdownAnnounced)
+        return;
+    // A link still in its handshake is already known to the agent, which
+    // would take its drop for a crash: wait for it a little.
+    if (!m_agentSocket->isValid() && isBusy(m_agentSocket)) {
+        QEventLoop wait;
+        QTimer bound;
+        bound.setSingleShot(true);
+        connect(&bound, &QTimer::timeout, &wait, &QEventLoop::quit);
+        connect(m_agentSocket, &QWebSocket::connected, &wait, &QEventLoop::quit);
+        connect(m_agentSocket, &QWebSocket::disconnected, &wait, &QEventLoop::quit);
+        bound.start(kShutdownLinkWaitMs);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!m_agentSocket->isValid())
+        return;
+    qDebug() << "Agent: announcing the shutdown";
+    sendMsgToAgent(AP_SHOTDOWN);
 }
 
 void ZoltWebSocketClient::onTextMessageReceived(const QString& message)

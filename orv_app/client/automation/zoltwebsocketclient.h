@@ -31,6 +31,8 @@ public:
         AP_CLEAR_RESTORE_PARAM = 4,
         AP_RELAUNCH_NOW = 5,
         AP_LOGOUT_NOTICE = 6,
+        // The operator declined a web page's request to open a server.
+        AP_OPEN_CANCELLED = 7,
     };
     Q_ENUM(AP_SOCKET_ACTION)
     enum AGENT_COMMAND {
@@ -57,16 +59,24 @@ public:
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
     // The agent's certificate (PEM): the only anchor of both links. Empty or
     // unreadable: no link verifies, and every attempt fails and is retried.
+    // Until a link has come up with it, every (re)connect reads the file
+    // again: the agent may make its certificate after the client started.
     void setAgentCertificateFile(const QString& path);
     // Back-off table in milliseconds (tests shorten it).
     void setBackoffMs(const QList<int>& delays) { m_backoffMs = delays; }
-    // Where the links go; defaults to the agent's fixed ports on localhost.
+    // Where the links go; defaults to the agent's ports on localhost (9184
+    // and 9143, or those of ORV_AGENT_PORTS="web,registry,link").
     void setUrls(const QUrl& agentUrl, const QUrl& registryUrl);
 
     // Opens both links once, unless stopped.
     void open();
     // Stops for good: no timer fires and nothing is sent afterwards.
     void shutdown();
+    // Tells the agent that this client is ending on purpose ("ap_shotdown"),
+    // once, and writes it out at once: the agent then does not relaunch it.
+    // Runs by itself when the application is about to quit (window quit,
+    // SIGTERM, SIGINT).
+    void announceShutdown();
 
     QString sid() const { return m_sid; }
     void setSid(const QString& sid) { m_sid = sid; }
@@ -103,6 +113,7 @@ private slots:
 private:
     int backoff(int attempts) const;
     void openSocket(QWebSocket* socket, const QUrl& url);
+    void loadAnchor();
     static bool isBusy(const QWebSocket* socket);
 
     QWebSocket* m_agentSocket = nullptr;
@@ -122,5 +133,8 @@ private:
     bool m_stopping = false;
     QList<int> m_backoffMs{5000, 15000, 30000, 60000, 300000};
     QList<QSslCertificate> m_anchor;
+    QString m_certificateFile;
+    bool m_anchorWorked = false;
+    bool m_shutdownAnnounced = false;
     Hooks m_hooks;
 };

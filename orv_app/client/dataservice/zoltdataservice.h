@@ -103,6 +103,9 @@ class ZoltDataService : public QObject, public IFederateBoxNotify {
     Q_PROPERTY(qlonglong loginRequestID READ loginRequestID WRITE setLoginRequestID NOTIFY loginRequestIDChanged)
     Q_PROPERTY(QString loginProfileGUID READ loginProfileGUID WRITE setLoginProfileGUID NOTIFY loginProfileGUIDChanged)
     Q_PROPERTY(bool isRelaunch READ isRelaunch NOTIFY isRelaunchChanged)
+    // The server a web page asked to open while the client waits for the
+    // operator's answer (answerWebLaunch); empty when nothing is asked.
+    Q_PROPERTY(QString webLaunchServer READ webLaunchServer NOTIFY webLaunchServerChanged)
     Q_PROPERTY(bool isLocalHost READ isLocalHost NOTIFY isLocalHostChanged)
     Q_PROPERTY(int defaultChannelIndex READ defaultChannelIndex CONSTANT)
     Q_PROPERTY(bool isFederate READ isFederate WRITE setIsFederate NOTIFY isFederateChanged)
@@ -256,6 +259,12 @@ public:
     static QString readLaunchUrlFile(const QString& path, QString* why = nullptr);
     // The web-login step after the platform check of a launch URL.
     void continueWebLogin(bool hasPass, const QUrl& url);
+    // A launch URL the agent marked "askOpen=1" (a web page asked for a
+    // server the operator never signed in to) waits for this answer before
+    // anything reaches the server: open goes on with the sign-in; cancel tells
+    // the agent (the page hears "success": false) and closes the client.
+    Q_INVOKABLE void answerWebLaunch(bool open);
+    QString webLaunchServer() const { return m_webLaunchServer; }
     // Reads "/orventry" of the login host (bounded), applies its product
     // prefix and system, then runs `then` whatever the outcome.
     void checkNasPlatform(std::function<void()> then);
@@ -929,6 +938,7 @@ signals:
     void loginRequestIDChanged();
     void loginProfileGUIDChanged();
     void isRelaunchChanged();
+    void webLaunchServerChanged();
     void isLocalHostChanged();
     void isFederateChanged();
     void isKeldrumChanged();
@@ -1165,6 +1175,8 @@ private:
     QString m_refreshToken;
     QString m_clientId;
     bool m_isRelaunch = false;
+    QString m_webLaunchServer;
+    std::function<void(bool)> m_webLaunchAnswer;
     bool m_isLocalHost = false;
     QString m_localAddress;
     QMap<QString, QString> m_resolvedHostAddresses;

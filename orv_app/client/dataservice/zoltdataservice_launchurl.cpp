@@ -301,6 +301,7 @@ bool ZoltDataService::openWithUrl(const QUrl& url)
         emit isRelaunchChanged();
     }
     bool hasPass = false;
+    bool askOpen = false;
     if (url.hasQuery()) {
         const QStringList parts = url.query(QUrl::FullyEncoded).split(QLatin1Char('&'), Qt::KeepEmptyParts);
         for (const QString& part : parts) {
@@ -327,6 +328,8 @@ bool ZoltDataService::openWithUrl(const QUrl& url)
                 }
             } else if (part.contains(QLatin1String("hasPass="))) {
                 hasPass = valueOf("hasPass=").toInt() != 0;
+            } else if (part.startsWith(QLatin1String("askOpen="))) {
+                askOpen = valueOf("askOpen=").toInt() != 0;
             } else if (part.contains(QLatin1String("relaunch="))) {
                 const bool relaunch = valueOf("relaunch=").toInt() != 0;
                 if (relaunch != m_isRelaunch) {
@@ -348,11 +351,49 @@ bool ZoltDataService::openWithUrl(const QUrl& url)
     setSessionId(ownSession ? QString() : sid);
     if (ownSession && m_password.isEmpty())
         setPassword(passwordFromCredential(url));
-    if (localDisplay)
-        continueWebLogin(hasPass, url);
-    else
-        checkNasPlatform([this, hasPass, url] { continueWebLogin(hasPass, url); });
+    auto signIn = [this, localDisplay, hasPass, url] {
+        if (localDisplay)
+            continueWebLogin(hasPass, url);
+        else
+            checkNasPlatform([this, hasPass, url] { continueWebLogin(hasPass, url); });
+    };
+    if (askOpen && !m_isRelaunch) {
+        // Nothing goes to the server before the operator agrees. The page's
+        // sid (as the agent knows it) names the page's request on a refusal.
+        const QString pageSid = urlPassword.isEmpty() ? urlUser : urlPassword;
+        m_webLaunchAnswer = [this, signIn, pageSid](bool open) {
+            if (open) {
+                signIn();
+                return;
+            }
+            if (m_agentLink) {
+                m_agentLink->setSid(pageSid);
+                emit sendCommandToAgent(ZoltWebSocketClient::AP_OPEN_CANCELLED);
+            }
+            setSessionId(QString());
+            setPassword(QString());
+            emit requestCloseApp();
+        };
+        m_webLaunchServer = formatHostForUrl(m_ip) + QLatin1Char(':') + QString::number(m_port);
+        qInfo().noquote() << "launch URL: a web page asks to open" << m_webLaunchServer;
+        emit webLaunchServerChanged();
+        return true;
+    }
+    signIn();
     return true;
+}
+
+void ZoltDataService::answerWebLaunch(bool open)
+{
+    if (m_webLaunchServer.isEmpty())
+        return;
+    const std::function<void(bool)> answer = std::move(m_webLaunchAnswer);
+    m_webLaunchAnswer = nullptr;
+    qInfo().noquote() << "launch URL: the operator" << (open ? "opens" : "declines") << m_webLaunchServer;
+    m_webLaunchServer.clear();
+    emit webLaunchServerChanged();
+    if (answer)
+        answer(open);
 }
 
 void ZoltDataService::continueWebLogin(bool hasPass, const QUrl& url)

@@ -123,6 +123,23 @@ ApplicationWindow {
         onReject: appwin.exitForLogout = false
     }
 
+    // A web page asked the agent to open a server this client was never
+    // signed in to: nothing reaches that server before the operator agrees.
+    ConfirmDialog {
+        id: webLaunchConfirm
+        objectName: "webLaunchConfirmDialog"
+        topLevelWindow: appwin
+        title: globalData.clientName
+        okBtnText: qsTr("Open")
+        cancelBtnText: qsTr("Cancel")
+        description: qsTr("A web page asks to open %1 and sign in to it.").arg(dataService.webLaunchServer) + "\n\n"
+                     + qsTr("Open it only if you opened that page yourself.")
+        onAccept: dataService.answerWebLaunch(true)
+        onReject: dataService.answerWebLaunch(false)
+        function showWhenAsked() { if (dataService.webLaunchServer !== "" && !visible) show() }
+        Component.onCompleted: Qt.callLater(showWhenAsked)
+    }
+
     MessageDialog {
         id: timeZoneNotice
         objectName: "timeZoneNotice"
@@ -686,6 +703,7 @@ ApplicationWindow {
 
     Connections {
         target: dataService
+        function onWebLaunchServerChanged() { webLaunchConfirm.showWhenAsked() }
         function onAgentCommand(command) {
             if (command === ZoltWebSocketClient.MOVE_AP_TO_TOP) {
                 appwin.show(); appwin.raise(); appwin.requestActivate()

@@ -16,6 +16,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -213,6 +215,60 @@ TEST(WebPages, PairedGuardPageAndCloseBrowserDoNothing)
     s->setIsGuard(false);
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+// A web page's request for a server the operator never used ("askOpen=1",
+// set by the agent): nothing reaches that server until the operator answers;
+// Open goes on with the sign-in, Cancel closes the client without one.
+TEST(WebLaunchAsk, NothingReachesTheServerBeforeTheOperatorOpens)
+{
+    struct Case {
+        const char* name;
+        bool open;
+    } cases[] = {{"open", true}, {"cancel", false}};
+    for (const Case& c : cases) {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        int reached = 0;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                ++reached;
+                s->abort();
+                s->deleteLater();
+            }
+        });
+        QSignalSpy asked(ds(), &ZoltDataService::webLaunchServerChanged);
+        QSignalSpy closing(ds(), &ZoltDataService::requestCloseApp);
+        session(QString(), false, QString(), QString(), QString(), false);
+        const QString url =
+            QStringLiteral("orvpro://admin:AskSid1@127.0.0.1:%1?CMS=0&CryptData=noData&askOpen=1").arg(server.serverPort());
+        ASSERT_TRUE(ds()->openWithUrl(QUrl(url, QUrl::TolerantMode))) << c.name;
+        EXPECT_EQ(asked.count(), 1) << c.name;
+        EXPECT_EQ(ds()->webLaunchServer(), QStringLiteral("127.0.0.1:%1").arg(server.serverPort())) << c.name;
+        QTest::qWait(1000);
+        EXPECT_EQ(reached, 0) << c.name << ": the server was reached before the answer";
+
+        ds()->answerWebLaunch(c.open);
+        EXPECT_TRUE(ds()->webLaunchServer().isEmpty()) << c.name;
+        if (c.open) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return reached > 0; }, 10000)) << "the sign-in did not start";
+            EXPECT_EQ(closing.count(), 0);
+        } else {
+            QTest::qWait(1000);
+            EXPECT_EQ(reached, 0) << "a cancelled request reached the server";
+            EXPECT_EQ(closing.count(), 1);
+            EXPECT_TRUE(ds()->getSessionId().isEmpty());
+        }
+    }
+    // Without the mark the sign-in starts at once.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    session(QString(), false, QString(), QString(), QString(), false);
+    ASSERT_TRUE(ds()->openWithUrl(
+        QUrl(QStringLiteral("orvpro://admin:s@127.0.0.1:%1?CMS=0&CryptData=noData").arg(server.serverPort()))));
+    EXPECT_TRUE(ds()->webLaunchServer().isEmpty());
+    EXPECT_TRUE(server.waitForNewConnection(10000));
+    ds()->setIsWebLogin(false);
 }
 
 // Last: each URL read starts a sign-in that goes on in the background and

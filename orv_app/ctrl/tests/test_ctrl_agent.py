@@ -26,6 +26,7 @@ class CtrlWithAgentTest(unittest.TestCase):
         self.auto = Automation(self.loop)
         self.env = dict(self.agent.env)
         self.env.pop("ORV_CTRL_AGENT_CERT_FILE", None)
+        # orv_ctrl finds the test agent's registry through ORV_AGENT_PORTS.
         self.env.pop("ORV_CTRL_AGENT_REGISTRY_PORT", None)
         self.link = None
 
@@ -40,7 +41,7 @@ class CtrlWithAgentTest(unittest.TestCase):
     def register(self):
         """Registers the automation peer as a client does and keeps the socket."""
         ctx = ssl.create_default_context(cafile=self.agent.cert)
-        self.link = self.loop.run(lambda: websockets.connect("wss://127.0.0.1:9143", ssl=ctx, open_timeout=5))
+        self.link = self.loop.run(lambda: websockets.connect("wss://127.0.0.1:%d" % self.agent.registry, ssl=ctx, open_timeout=5))
         entry = self.auto.entry()
         entry.pop("profileGuid")
 

@@ -117,6 +117,23 @@ class CtrlProgramTest(PeerTestCase):
                 self.assertEqual(self.ctrl("--list", env=dict(self.fx.env, ORV_CTRL_AGENT_REGISTRY_PORT=bad))[0], -35)
                 self.assertEqual(len(self.fx.registry.frames), frames)
 
+    def test_certificate_file_that_is_no_file_fails_at_once(self):
+        fifo = os.path.join(self.fx.root, "cert.fifo")
+        os.mkfifo(fifo)
+        big = os.path.join(self.fx.root, "big.pem")
+        with open(big, "wb") as f:
+            f.write(b"A" * (64 * 1024 + 1))
+        for path, why in (("/dev/zero", "not a regular file"), (fifo, "not a regular file"),
+                          (big, "larger than 65536 bytes")):
+            with self.subTest(path=path):
+                frames = len(self.fx.registry.frames)
+                start = time.monotonic()
+                rc, out, err = self.ctrl("--list", env=dict(self.fx.env, ORV_CTRL_AGENT_CERT_FILE=path))
+                self.assertLess(time.monotonic() - start, 3.0)
+                self.assertEqual(rc, -35)
+                self.assertIn("[orv_ctrl] agent certificate %s: %s" % (path, why), err)
+                self.assertEqual(len(self.fx.registry.frames), frames)
+
     def test_silent_registry_ends_after_its_wait(self):
         self.fx.registry.reply = None
         start = time.monotonic()

@@ -179,7 +179,7 @@ TEST(AgentLink, RegistersReconnectsAndHearsTheAgent)
         page.open(QUrl("ws://127.0.0.1:9102"));
         ASSERT_TRUE(AutomationPeer::waitFor([&] { return page.state() == QAbstractSocket::ConnectedState; }));
         AutomationPeer::waitFor([] { return false; }, 300); // the boot report reaches the agent first
-        page.sendTextMessage(R"({"Method":"OpenMonitor","Sid":"sid-autolink","ServerIP":"127.0.0.1","ServerPort":1})");
+        page.sendTextMessage(R"({"Method":"OpenMonitor","Sid":"sid-autolink","ServerIP":"127.0.0.1","ServerPort":8080})");
         EXPECT_TRUE(AutomationPeer::waitFor([&] { return commands.contains(ZoltWebSocketClient::MOVE_AP_TO_TOP); }))
             << pageReply.toStdString();
     }

@@ -290,7 +290,7 @@ class AutomationEndToEnd(unittest.TestCase):
 
         # Entries that are not the client's: another id with another process
         # fails the identity check before any secret is sent; the client's own
-        # id listed with a wrong secret is refused by its handshake.
+        # entry cannot be replaced by another program.
         async def forged():
             async with agent_harness.connect(9143, cafile=self.agent.cert) as tool:
                 fake = dict(entry, instanceId="0b7f0c2e-1111-4222-8333-444455556666", pid=os.getpid(),
@@ -301,15 +301,13 @@ class AutomationEndToEnd(unittest.TestCase):
                     run_ctrl, ["--self", "-p", "x", "--instance", fake["instanceId"], "--json"], env, None, 60 * SLOW)
                 self.assertEqual(rc, -34, out)
                 self.assertEqual(json.loads(out)["code"], "TRUST_ENDPOINT_IDENTITY_MISMATCH")
+                # The client's own id cannot be taken over by another socket
+                # claiming the client's pid: the agent checks whose socket it is.
                 wrong = dict(entry, automationSecret="0" * 32)
                 reply = json.loads(await agent_harness.request(tool, {"method": "register", "params": wrong}))
-                self.assertTrue(reply["ok"], reply)
-                rc, out, _ = await asyncio.to_thread(
-                    run_ctrl, ["--self", "-p", "x", "--instance", iid], env, None, 60 * SLOW)
-                self.assertEqual(rc, -1, out)
-                self.assertTrue(out.startswith("[orv_ctrl] status=403 body="), out)
-                self.assertIn("TRUST_HANDSHAKE_IDENTITY_MISMATCH", out)
-                self.assertNotIn(entry["automationSecret"], out)
+                self.assertEqual((reply["ok"], reply["code"]), (False, "REGISTRY_FORBIDDEN"), reply)
+                listed = [i for i in await instances(self.agent) if i["instanceId"] == iid]
+                self.assertEqual([i["automationSecret"] for i in listed], [entry["automationSecret"]])
         asyncio.run(asyncio.wait_for(forged(), 180 * SLOW))
 
 if __name__ == "__main__":
