@@ -9,8 +9,9 @@
 // their time stamps, which rise across reconnections), and the longest time
 // without a picture. The exit status is 1 when a target is missed: resident
 // memory growing by 5 MiB or more after the first minute, a picture repeated
-// or out of order, or a stream without pictures for longer than the player's
-// retry interval.
+// or out of order, or a stream without pictures for longer than a quick retry
+// and one group of pictures: a cut link that shows pictures again is met by
+// a quick retry every time, never by the long wait meant for a dead server.
 //
 //   live_soak_bench [seconds, default 600] [streams 1..16, default 16] [cut interval s, default 5-20]
 //
@@ -32,11 +33,17 @@ using bench::Clock;
 
 namespace {
 
-// The live player's retry interval when the host sets none; the quick
-// retries before it come after half a second.
+// The live player's retry interval when the host sets none (the long wait
+// after the quick retries), and the pace of the quick retries.
 constexpr double kRetryIntervalSec = 30.0;
+constexpr double kQuickRetrySec = 0.5;
+// One group of pictures of the bench scenario's cameras (25 frames at 25 fps).
+constexpr double kGopSec = 1.0;
+// The longest time without a picture a cut may cause: the quick retry, then
+// at most a group of pictures until the next key frame is shown.
+constexpr double kGapTargetSec = kQuickRetrySec + kGopSec;
 // A gap longer than this counts as a slow recovery in the summary.
-constexpr double kSlowGapSec = 3.0;
+constexpr double kSlowGapSec = kGapTargetSec;
 
 // Sink of one player: checks the order of what arrives and times the gaps.
 class SoakSink final : public bench::PlayerSink {
@@ -288,7 +295,7 @@ int Run(const Options& o)
     }
 
     std::printf("\nchannel  conns  cuts  reconnects  engine_conn/disc  sent  delivered  lost  engine_dropped  "
-                "twice  out_of_order  longest_gap_s  gaps>%.0fs\n",
+                "twice  out_of_order  longest_gap_s  gaps>%.1fs\n",
                 kSlowGapSec);
     uint64_t repeated = 0, outOfOrder = 0, totalSent = 0, totalPictures = 0, reconnects = 0;
     double longestGap = 0;
@@ -316,14 +323,15 @@ int Run(const Options& o)
                 "(growth after the first minute %.1f MiB, target < 5)\n",
                 rss.front(), rss.size() > 1 ? rss[1] : rss.front(), rss.back(), growth);
     std::printf("reconnections %" PRIu64 "; frames sent %" PRIu64 ", pictures delivered %" PRIu64
-                " (%.2f %%); twice %" PRIu64 ", out of order %" PRIu64 "; longest gap %.2f s (retry interval %.0f s)\n",
+                " (%.2f %%); twice %" PRIu64 ", out of order %" PRIu64 "; longest gap %.2f s (target < %.1f s: a quick "
+                "retry %.1f s and a group of pictures %.1f s; the long wait would be %.0f s)\n",
                 reconnects, totalSent, totalPictures,
                 totalSent ? 100.0 * static_cast<double>(totalPictures) / static_cast<double>(totalSent) : 0.0, repeated,
-                outOfOrder, longestGap, kRetryIntervalSec);
+                outOfOrder, longestGap, kGapTargetSec, kQuickRetrySec, kGopSec, kRetryIntervalSec);
     if (heldSinks)
         std::printf("%d player(s) kept sink references after Release\n", heldSinks);
 
-    const bool met = growth < 5.0 && repeated == 0 && outOfOrder == 0 && longestGap < kRetryIntervalSec &&
+    const bool met = growth < 5.0 && repeated == 0 && outOfOrder == 0 && longestGap < kGapTargetSec &&
                      heldSinks == 0 && reconnects > 0;
     std::printf("%s\n", met ? "targets met" : "TARGET MISSED");
     std::fflush(stdout);

@@ -19,6 +19,10 @@ namespace zplayer {
 namespace {
 CInstanceCounter g_sourceCounter;
 constexpr uint32_t kQuickRetryMs = 500;
+// A quick retry whose connection has played a whole group of pictures for at
+// least this long has brought the picture back: the next drop starts a fresh
+// cycle of quick retries.
+constexpr int64_t kRecoveredMinMs = 1000;
 // The source whose frame call this thread is making, if any.
 thread_local const CLiveMediaSourceStreamEx* t_sourceInFrameCall = nullptr;
 } // namespace
@@ -161,6 +165,7 @@ int32_t CLiveMediaSourceStreamEx::Connect()
     ++m_liveConnections;
     ++m_connectionSerial;
     m_streamingSinceMs = 0;
+    m_keyFrames = 0;
     m_lastResult = 0;
     m_responseStatus = ResponseStatus{};
     m_serverReturnCode = 0;
@@ -410,14 +415,23 @@ int32_t CLiveMediaSourceStreamEx::OnFrame(IGetMediaStreamConnection*, const uint
         if (!m_opened)
             return ZCOM_S_FALSE;
         sink = m_sink;
-    } else if (m_retryCount != 0 && now - since >= static_cast<int64_t>(retryIntervalMs)) {
-        // A quick retry that has streamed for a retry interval starts a fresh
-        // cycle of retries: otherwise rare drops, hours apart, would add up
-        // to a long wait. A server that drops every connection at once still
-        // reaches Disconnected and the long wait.
-        m_retryCount = 0;
     }
     const wendix::FrameHeader h = ReadFrameHeader(header);
+    // Key frames of this connection: from the second on, it has delivered a
+    // whole group of pictures.
+    const uint32_t keyFrames = IsZoltVideoFourcc(h.fourcc) && h.keyFrame ? ++m_keyFrames : m_keyFrames.load();
+    if (!firstFrame && m_retryCount != 0) {
+        const int64_t played = now - since;
+        // A quick retry that shows pictures again starts a fresh cycle of
+        // retries: otherwise a link that flaps every few seconds, or drops
+        // hours apart, would add its drops up to a long wait with no picture.
+        // A server that drops every connection before a whole group of
+        // pictures (or a dead one) still reaches Disconnected and the long
+        // wait. Streams without key frames in view (audio only) need a
+        // retry interval of streaming.
+        if ((keyFrames >= 2 && played >= kRecoveredMinMs) || played >= static_cast<int64_t>(retryIntervalMs))
+            m_retryCount = 0;
+    }
     if (IsZoltVideoFourcc(h.fourcc)) {
         if (MediaTypeFromFourcc(h.fourcc) == 0) {
             // A video code of the servers that no decoder here takes: the

@@ -145,6 +145,8 @@ private:
     std::atomic<uint32_t> m_connectionSerial{0};
     // Steady time (ms) of the current connection's first frame, 0 before it.
     std::atomic<int64_t> m_streamingSinceMs{0};
+    // Video key frames the current connection has delivered.
+    std::atomic<uint32_t> m_keyFrames{0};
     // A camera sent a known video code that this engine cannot decode: the
     // source reports it once and makes no further connection.
     std::atomic<bool> m_unsupportedFormat{false};

@@ -41,6 +41,7 @@ public:
     {
         std::lock_guard lock(mutex);
         ++video;
+        keyFrames += ReadFrameHeader(header).keyFrame != 0;
         lastVideoFourcc = ReadFrameHeader(header).fourcc;
         return 0;
     }
@@ -81,7 +82,7 @@ public:
 
     std::mutex mutex;
     std::vector<Status> statuses;
-    int video = 0, audio = 0;
+    int video = 0, audio = 0, keyFrames = 0;
     uint32_t lastVideoFourcc = 0;
 };
 
@@ -230,43 +231,56 @@ TEST_F(LiveSource, UnknownFourccEndsTheConnection)
     EXPECT_EQ(r.statuses[2].code, ZPLAYER_E_UNKNOWN_MEDIA_FRAME);
 }
 
-TEST_F(LiveSource, StreamThatRecoversAfterARetryStartsAFreshRetryCycle)
+TEST_F(LiveSource, FlappingLinkThatShowsPicturesAgainNeverWaitsTheLongInterval)
 {
-    // Two drops, each after the stream has run for longer than the retry
-    // interval: with one quick retry allowed per cycle, the source must stay
-    // connected through both.
+    // A camera cut every 1.3-1.6 s, four times. One quick retry is allowed
+    // per cycle and the long wait is longer than the whole run: each retry
+    // plays whole groups of pictures for over a second before the next cut,
+    // so each cut is met by a quick retry, never by Disconnected and a wait.
     sim().control("POST", "/faults",
-                  R"({"kind":"drop_random","min_seconds":1.3,"max_seconds":1.6,"channel":3,"count":2})");
+                  R"({"kind":"drop_random","min_seconds":1.3,"max_seconds":1.6,"channel":3,"count":4})");
     Recorder r;
-    auto source = Make(r, 1, 1000);
+    auto source = Make(r, 1, 30000);
     ASSERT_EQ(source->OpenMediaSource(), 0);
-    ASSERT_TRUE(livetest::WaitFor([&] { return source->ConnectionSerial() >= 3; }, 20000));
+    ASSERT_TRUE(livetest::WaitFor([&] { return source->ConnectionSerial() >= 5; }, 25000))
+        << "connections " << source->ConnectionSerial() << ", statuses " << r.StatusCount();
     const int before = r.Video();
-    ASSERT_TRUE(livetest::WaitFor([&] { return r.Video() > before + 40; }, 15000));
+    ASSERT_TRUE(livetest::WaitFor([&] { return r.Video() > before + 40; }, 10000));
     source->AbortMediaSource();
     source->SetEvent(nullptr);
     EXPECT_EQ(r.StatusList(), (std::vector<uint32_t>{LIVE_STATUS_CONNECTING, LIVE_STATUS_CONNECTED, LIVE_STATUS_IDLE}));
 }
 
-TEST_F(LiveSource, ServerThatDropsEveryConnectionAtOnceReachesTheLongWait)
+TEST_F(LiveSource, ServerThatDropsEveryConnectionSoonReachesTheLongWait)
 {
-    // Each connection gets one frame and is cut: frames alone do not start a
-    // fresh retry cycle, so after the two quick retries comes Disconnected.
-    sim().control("POST", "/faults", R"({"kind":"close_mid_frame","after_frames":1,"channel":3})");
-    Recorder r;
-    auto source = Make(r, 2, 1000);
-    ASSERT_EQ(source->OpenMediaSource(), 0);
-    ASSERT_TRUE(livetest::WaitFor([&] { return r.StatusCount() >= 3; }, 20000));
-    const uint32_t connections = source->ConnectionSerial();
-    source->AbortMediaSource();
-    source->SetEvent(nullptr);
-    const std::vector<uint32_t> s = r.StatusList();
-    ASSERT_GE(s.size(), 3u);
-    EXPECT_EQ(s[0], LIVE_STATUS_CONNECTING);
-    EXPECT_EQ(s[1], LIVE_STATUS_CONNECTED);
-    EXPECT_EQ(s[2], LIVE_STATUS_DISCONNECTED);
-    EXPECT_GE(connections, 3u);
-    EXPECT_GE(r.Video(), 3);
+    // Each connection is cut after a few frames, sent at once: one frame, or
+    // 300 frames (whole groups of pictures) within milliseconds. Neither has
+    // played long enough to start a fresh retry cycle, so after the two
+    // quick retries comes Disconnected.
+    for (const int frames : {1, 300}) {
+        SCOPED_TRACE(frames);
+        sim().control("DELETE", "/faults");
+        sim().control("POST", "/faults",
+                      R"({"kind":"close_mid_frame","after_frames":)" + std::to_string(frames) + R"(,"channel":3})");
+        Recorder r;
+        auto source = Make(r, 2, 1000);
+        ASSERT_EQ(source->OpenMediaSource(), 0);
+        ASSERT_TRUE(livetest::WaitFor([&] { return r.StatusCount() >= 3; }, 20000));
+        const uint32_t connections = source->ConnectionSerial();
+        source->AbortMediaSource();
+        source->SetEvent(nullptr);
+        const std::vector<uint32_t> s = r.StatusList();
+        ASSERT_GE(s.size(), 3u);
+        EXPECT_EQ(s[0], LIVE_STATUS_CONNECTING);
+        EXPECT_EQ(s[1], LIVE_STATUS_CONNECTED);
+        EXPECT_EQ(s[2], LIVE_STATUS_DISCONNECTED);
+        EXPECT_GE(connections, 3u);
+        EXPECT_GE(r.Video(), 3);
+        std::lock_guard lock(r.mutex);
+        if (frames > 1) {
+            EXPECT_GE(r.keyFrames, 6) << "three connections, each with whole groups of pictures";
+        }
+    }
 }
 
 TEST_F(LiveSource, CameraCodeWithoutADecoderEndsTheSourceWithOneReport)
