@@ -454,10 +454,9 @@ private:
     QString m_exclusiveID;
     QList<int> m_listInsertedRow, m_listInsertedCol;
     QParallelAnimationGroup m_swapAnimation;
+    // The cells the last read of layoutCells handed out; kept as the same
+    // objects across reads while their tiles exist.
     QList<QArdunLayoutCell*> m_listLayoutCells;
-    // The shift already applied to m_listLayoutCells, so that a read only
-    // moves the cells by what changed since the last read.
-    QPoint m_layoutCellsShift;
     QTimer m_resizeTimer;
     bool m_bSelectLock = false;
     bool m_fullScreenMode = false;

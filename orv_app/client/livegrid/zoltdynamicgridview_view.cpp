@@ -3,6 +3,8 @@
 // members whose features other parts of the live view build.
 #include "livegrid/zoltdynamicgridview.h"
 
+#include "livegrid/fisheye/zoltcanvascontainer.h"
+#include "livegrid/fisheye/zoltfisheyecanvas.h"
 #include "livegrid/livegridhost.h"
 #include "livegrid/tilesnapshot.h"
 
@@ -21,7 +23,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QStandardPaths>
+#include <QHash>
 #include <QMetaObject>
+#include <QMetaProperty>
 #include <QUuid>
 
 #include <cmath>
@@ -39,9 +43,20 @@ bool isCameraKind(int type)
            type == QArdunLayoutCell::HideOriginalFisheye;
 }
 
-void notBuilt(const char* what)
+// Brings `target` to the values of `fresh`, a cell of the same class and
+// tile made from the tile as it is now; each property that changes emits its
+// signal. The fisheye regions are no property and are copied as they are.
+void updateCell(QArdunLayoutCell* target, const QArdunLayoutCell* fresh)
 {
-    qDebug() << what << "not built";
+    const QMetaObject* meta = fresh->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.isWritable() && qstrcmp(property.name(), "objectName") != 0)
+            property.write(target, property.read(fresh));
+    }
+    target->setDescription(fresh->description());
+    if (auto* regions = qobject_cast<QArdunFisheyeCell*>(target))
+        regions->ptzPositions = static_cast<const QArdunFisheyeCell*>(fresh)->ptzPositions;
 }
 
 } // namespace
@@ -448,20 +463,37 @@ QSizeF ZoltDynamicGridView::getViewUnitRectRealSize(const QString& viewId) const
 
 void ZoltDynamicGridView::rebuildLayoutCells()
 {
-    qDeleteAll(m_listLayoutCells);
-    m_listLayoutCells.clear();
-    m_layoutCellsShift = QPoint();
+    // The cells handed out by an earlier read stay the same objects while
+    // their tile is there (QML and C++ holders keep them): each is brought to
+    // its tile's present values, unshifted. Cells of tiles that went are
+    // deleted, those of new tiles added.
     const QRect origin(0, 0, 1, 1);
     bool dropItem = false;
+    QHash<QString, QArdunLayoutCell*> kept;
+    for (QArdunLayoutCell* cell : std::as_const(m_listLayoutCells))
+        if (cell)
+            kept.insert(cell->guid(), cell);
+    QList<QArdunLayoutCell*> cells;
     for (const VideoItemData& entry : std::as_const(m_mapVideoItemData)) {
         if (!entry.pVideoItem)
             continue;
         const QString parent = entry.pVideoItem->property("parentCellGUID").toString();
-        if (QArdunLayoutCell* cell = cellFromItem(entry, origin, entry.guid, parent, false, &dropItem)) {
-            cell->setParent(this);
-            m_listLayoutCells.append(cell);
+        QArdunLayoutCell* fresh = cellFromItem(entry, origin, entry.guid, parent, false, &dropItem);
+        if (!fresh)
+            continue;
+        QArdunLayoutCell* old = kept.value(fresh->guid());
+        if (old && old->metaObject() == fresh->metaObject()) {
+            kept.remove(fresh->guid());
+            updateCell(old, fresh);
+            delete fresh;
+            cells.append(old);
+        } else {
+            fresh->setParent(this);
+            cells.append(fresh);
         }
     }
+    qDeleteAll(kept);
+    m_listLayoutCells = cells;
 }
 
 QQmlListProperty<QArdunLayoutCell> ZoltDynamicGridView::getLayoutCells()
@@ -479,18 +511,16 @@ QQmlListProperty<QArdunLayoutCell> ZoltDynamicGridView::getLayoutCells()
     }
     if (!any)
         c0 = r0 = 0;
-    // The cells are shifted once: a second read moves them only by what
-    // changed since the first.
-    const QPoint delta = QPoint(c0, r0) - m_layoutCellsShift;
+    // The rebuild left every cell unshifted: the shift applies once per read
+    // and never adds up over reads.
     for (QArdunLayoutCell* cell : std::as_const(m_listLayoutCells)) {
         if (!cell)
             continue;
-        if (delta.x() != 0)
-            cell->setCol(cell->col() - delta.x());
-        if (delta.y() != 0)
-            cell->setRow(cell->row() - delta.y());
+        if (c0 != 0)
+            cell->setCol(cell->col() - c0);
+        if (r0 != 0)
+            cell->setRow(cell->row() - r0);
     }
-    m_layoutCellsShift = QPoint(c0, r0);
     return QQmlListProperty<QArdunLayoutCell>(this, &m_listLayoutCells);
 }
 
@@ -856,9 +886,22 @@ void ZoltDynamicGridView::onROI_ParentModifyChild(const QString& childID, const 
     m_bItemDragStarted = false;
     invokeDocument("onSetROI_ChildArea", QVariant::fromValue<QObject*>(child), rcArea);
 }
-void ZoltDynamicGridView::onActiveChildDewarpVideoItem(const QString&, int)
+void ZoltDynamicGridView::onActiveChildDewarpVideoItem(const QString& guid, int iFisheyeViewType)
 {
-    notBuilt("fisheye children");
+    QQuickItem* item = getVideoItem(guid);
+    auto* container = item ? qobject_cast<ZoltCanvasContainer*>(item->property("canvas").value<QObject*>()) : nullptr;
+    auto* canvas = container ? container->findChild<ZoltFishEyeCanvas*>() : nullptr;
+    if (!canvas)
+        return;
+    QStringList children;
+    canvas->childIds(children);
+    for (const QString& id : std::as_const(children)) {
+        QQuickItem* child = getVideoItem(id);
+        if (child && child->property("iFishEyeViewType").toInt() == iFisheyeViewType) {
+            activateVideoItem(id);
+            return;
+        }
+    }
 }
 void ZoltDynamicGridView::onROI_ChildIndexChanged(const QString& id, int index)
 {

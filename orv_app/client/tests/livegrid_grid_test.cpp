@@ -477,6 +477,51 @@ TEST_F(GridTest, RowsColumnsAndLayoutCellsReadTwice)
     EXPECT_EQ(again->property("channelID").toString(), "B");
 }
 
+TEST_F(GridTest, LayoutCellsAwayFromTheCornerReadTheSameObjectsAtTheSamePlaces)
+{
+    // The top-left tile on (1, 1): every read counts from it, and the cell
+    // objects an earlier read handed out stay the same, in place.
+    ASSERT_TRUE(place(1, 1, "A"));
+    ASSERT_TRUE(place(2, 1, "B"));
+    ASSERT_TRUE(place(1, 2, "C"));
+    settle();
+    auto read = [this] {
+        QQmlListProperty<QArdunLayoutCell> list = grid->getLayoutCells();
+        std::map<QString, QPointer<QArdunLayoutCell>> out;
+        for (qsizetype i = 0; i < list.count(&list); ++i)
+            out[list.at(&list, i)->guid()] = list.at(&list, i);
+        return out;
+    };
+    auto where = [](const std::map<QString, QPointer<QArdunLayoutCell>>& cells, const QString& guid) {
+        const auto it = cells.find(guid);
+        return it == cells.end() || !it->second ? QPoint(-1, -1) : QPoint(it->second->col(), it->second->row());
+    };
+    const auto first = read();
+    ASSERT_EQ(first.size(), 3u);
+    const QString a = guidOf("A"), b = guidOf("B"), c = guidOf("C");
+    EXPECT_EQ(where(first, a), QPoint(0, 0));
+    EXPECT_EQ(where(first, b), QPoint(1, 0));
+    EXPECT_EQ(where(first, c), QPoint(0, 1));
+    const auto second = read();
+    for (const auto& [guid, cell] : first) {
+        SCOPED_TRACE(guid.toStdString());
+        EXPECT_FALSE(cell.isNull()) << "a cell handed out before is gone";
+        EXPECT_EQ(second.at(guid).data(), cell.data());
+    }
+    EXPECT_EQ(where(first, a), QPoint(0, 0)) << "the shift added up over two reads";
+    EXPECT_EQ(where(first, b), QPoint(1, 0));
+    EXPECT_EQ(where(first, c), QPoint(0, 1));
+    // A tile that goes takes its cell along; the others stay.
+    QPointer<QArdunLayoutCell> gone = first.at(b);
+    grid->onRemoveWindow(b);
+    settle();
+    const auto third = read();
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(third.size(), 2u);
+    EXPECT_EQ(third.at(a).data(), first.at(a).data());
+    EXPECT_EQ(where(third, c), QPoint(0, 1));
+}
+
 TEST_F(GridTest, ActiveExclusiveAndAutomation)
 {
     QQuickItem* a = grid->createLiveChannelByAutoPos("A");

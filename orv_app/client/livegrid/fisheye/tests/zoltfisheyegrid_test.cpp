@@ -252,6 +252,21 @@ TEST_F(FisheyeGridTest, DewarpedViewLoadsLinkedAndEachChildShowsItsRegion)
     }
     EXPECT_EQ(fisheyeCells, 3);
 
+    // The fisheye menu activates the child of a view type: the first one the
+    // parent's canvas lists with that type becomes the active tile.
+    const QString parentId = parent->property("guid").toString();
+    QStringList listed;
+    canvas->findChild<ZoltFishEyeCanvas*>()->childIds(listed);
+    ASSERT_EQ(listed.size(), 3);
+    grid->activateVideoItem(parentId);
+    grid->onActiveChildDewarpVideoItem(parentId, 2);
+    EXPECT_EQ(grid->activeVideoItemID().toStdString(), parentId.toStdString()) << "no child of that view type";
+    grid->onActiveChildDewarpVideoItem(QStringLiteral("no such tile"), 1);
+    grid->onActiveChildDewarpVideoItem(listed.front(), 1);
+    EXPECT_EQ(grid->activeVideoItemID().toStdString(), parentId.toStdString()) << "neither tile has a canvas listing children";
+    grid->onActiveChildDewarpVideoItem(parentId, 1);
+    EXPECT_EQ(grid->activeVideoItemID().toStdString(), listed.front().toStdString());
+
     // A tile that is no cell of the active view is not touched.
     const QVector3D before = dewarperOf(first.tile)->getFishEyePTZ(0);
     grid->connectFisheyeParentChild(parent->property("guid").toString());
