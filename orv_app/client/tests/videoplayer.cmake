@@ -143,3 +143,15 @@ orv_add_gtest(videoplayer_transcode_test
 if(TARGET videoplayer_transcode_test)
   add_dependencies(videoplayer_transcode_test zplayer)
 endif()
+
+# Recordings held by a failover spare: the player in the data service's
+# Center session on the simulator (rs3 taken over by spare1), and the
+# decision's refusals on a directory of the test's own.
+orv_add_gtest(videoplayer_failover_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/videoplayer_failover_test.cpp
+  LIBS orv_videoplayer orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LABELS videoplayer
+  TIMEOUT 180)
+if(TARGET videoplayer_failover_test)
+  add_dependencies(videoplayer_failover_test zplayer)
+endif()

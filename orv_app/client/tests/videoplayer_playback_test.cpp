@@ -58,7 +58,9 @@ class FilePlayer : public ZoltPlayerWenCodec {
 public:
     explicit FilePlayer(std::string path) : m_path(std::move(path)) {}
     using ZoltPlayerWenCodec::enginePlayer;
+    using ZoltPlayer::setChannelName;
     std::atomic<int> playbackSources{0}; // playback source records handed over
+    std::atomic<int> liveSources{0};     // live source records handed over
 
     // A recording server starts the stream at the record's begin time; a
     // file record has no such field, so the engine is sent there once it
@@ -86,6 +88,7 @@ protected:
     {
         if (!ZoltPlayerWenCodec::fillLiveSource(record))
             return false;
+        ++liveSources;
         writeFile(record);
         return true;
     }
@@ -474,6 +477,43 @@ TEST_F(PlaybackTest, ASeekFromLiveSwitchesToPlayback)
     EXPECT_EQ(player->streamMode(), ZoltPlayer::Live);
     EXPECT_EQ(player->direction(), ZoltPlayer::PD_FORWARD);
     EXPECT_GE(player->finalPlaybackTimestamp(), last);
+    close(std::move(player));
+}
+
+TEST_F(PlaybackTest, AModeSwitchClearsWhatIsShownAndRunsOnceMoreForAskedSwitches)
+{
+    std::unique_ptr<FilePlayer> player = openPlayback();
+    timeAfter(player.get(), 500);
+    player->setChannelName(QStringLiteral("Lobby"));
+    ASSERT_NE(player->resolution(), QSize(0, 0));
+    ASSERT_NE(player->videoType(), QStringLiteral("--"));
+    ASSERT_GT(player->getTimestamp(), 0);
+    const int lives = player->liveSources;
+    orvtest::LogCapture log;
+    QSignalSpy states(player.get(), &ZoltPlayer::playStateChanged);
+    QSignalSpy sizes(player.get(), &ZoltPlayer::resolutionChanged);
+    // Back to live: what the recording showed goes at once, before the
+    // engine has stopped for the switch.
+    player->live();
+    EXPECT_EQ(player->resolution(), QSize(0, 0));
+    EXPECT_EQ(player->videoType(), QStringLiteral("--"));
+    EXPECT_FALSE(player->isSeeking());
+    EXPECT_EQ(player->getTimestamp(), 0);
+    EXPECT_TRUE(player->channelName().isEmpty());
+    EXPECT_EQ(player->playState(), ZoltPlayer::Stop);
+    EXPECT_GE(states.count(), 1);
+    EXPECT_GE(sizes.count(), 1);
+    // Two more switches asked while that one runs: one more run, not two, not none.
+    EXPECT_EQ(player->updateSourceInfo(true), 0u);
+    EXPECT_EQ(player->updateSourceInfo(true), 0u);
+    EXPECT_EQ(log.count(QStringLiteral("mode switch in progress; queue another")), 2);
+    EXPECT_TRUE(orvtest::waitFor([&] { return player->liveSources == lives + 2; }, 10000)) << player->liveSources;
+    orvtest::pump(1500);
+    EXPECT_EQ(player->liveSources, lives + 2);
+    // The live source plays.
+    EXPECT_TRUE(orvtest::waitFor([&] { return player->getTimestamp() > 300; }, 10000)) << player->getTimestamp();
+    EXPECT_EQ(player->playState(), ZoltPlayer::Playing);
+    EXPECT_EQ(player->streamMode(), ZoltPlayer::Live);
     close(std::move(player));
 }
 

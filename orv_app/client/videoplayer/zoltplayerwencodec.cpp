@@ -2,6 +2,7 @@
 
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
+#include "serverdata/failover.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunstreaminfo.h"
@@ -84,6 +85,19 @@ public:
         return true;
     }
     bool isArchiveEdition() override { return ZoltDataService::instance()->isKeldrum(); }
+    bool spareServingChannelAt(const QString& channelId, qint64 timeMs,
+                               ArdunAgentData::FailoverHistoryEntry* out) override
+    {
+        return ZoltDataService::instance()->getSpareInfoByChannelID(channelId, timeMs, *out);
+    }
+    bool spareServerRecord(const QString& spareId, AutonomyConnectInfo* out) override
+    {
+        // Spares are listed by their guid; a direct record by its key.
+        IFederateBox* box = ZoltDataService::instance()->federateBox();
+        return !spareId.isEmpty() && box &&
+               (box->GetAutonomyInfoByGuid(spareId.toStdString(), out) == 0 ||
+                ZoltDataService::instance()->getAutonomyInfo(spareId, *out));
+    }
     void watchFisheyeSupportTable(ZoltPlayerWenCodec* player) override
     {
         QObject::connect(ZoltDataService::instance(), &ZoltDataService::fisheyeSupportTableChanged, player,
@@ -117,6 +131,16 @@ public:
 std::atomic<PlayerDirectory*> g_directory{nullptr};
 
 } // namespace
+
+bool PlayerDirectory::spareServingChannelAt(const QString&, qint64, ArdunAgentData::FailoverHistoryEntry*)
+{
+    return false;
+}
+
+bool PlayerDirectory::spareServerRecord(const QString&, AutonomyConnectInfo*)
+{
+    return false;
+}
 
 bool PlayerDirectory::channelRights(const QString&, bool* live, bool* playback)
 {
@@ -916,6 +940,82 @@ bool ZoltPlayerWenCodec::fillPlaybackSource(PlaybackMediaSourceInfo* record)
     return true;
 }
 
+qint64 ZoltPlayerWenCodec::nearestForwardSecond(const std::vector<std::pair<qint64, qint64>>& ranges, qint64 second)
+{
+    qint64 nearest = 0;
+    for (const auto& [start, end] : ranges) {
+        const qint64 at = start <= second && second <= end ? second : (start > second ? start : 0);
+        if (at > 0 && (nearest == 0 || at < nearest))
+            nearest = at;
+    }
+    return nearest;
+}
+
+bool ZoltPlayerWenCodec::overrideWithFailoverSpare(PlaybackMediaSourceInfo* record, QString& routeKey)
+{
+    PlayerDirectory* directory = PlayerDirectory::current();
+    // First-generation servers and the archive edition have no spares.
+    if (m_firstGeneration || directory->isArchiveEdition())
+        return false;
+    const qint64 seekMs = startTimeMs();
+    ArdunAgentData::FailoverHistoryEntry spare;
+    if (!directory->spareServingChannelAt(m_channelID, seekMs, &spare)) {
+        // No spare served the channel at the time itself: the recording the
+        // seek lands on is the nearest one forward, on a spare or at home.
+        QArdunChannel* channel = directory->channel(m_channelID);
+        if (!channel)
+            return false;
+        auto ranges = [](const QArdunChannel::SegmentMap& map) {
+            std::vector<std::pair<qint64, qint64>> out;
+            for (const auto& entry : map)
+                out.emplace_back(entry.second->start, entry.second->end);
+            return out;
+        };
+        const qint64 second = seekMs / 1000;
+        const qint64 onSpare = nearestForwardSecond(ranges(channel->spareSegments()), second);
+        const qint64 atHome = nearestForwardSecond(ranges(channel->primarySegments()), second);
+        if (onSpare <= 0 || (atHome != 0 && atHome <= onSpare) ||
+            !directory->spareServingChannelAt(m_channelID, onSpare * 1000, &spare))
+            return false;
+        qInfo().noquote() << "playback failover: nearest forward recording is on spare. ch:" << m_channelID
+                          << "seekMs:" << seekMs << "spare segment start(sec):" << onSpare;
+    }
+    const QString spareId = QString::fromStdString(spare.spare_autonomy_id);
+    AutonomyConnectInfo info;
+    if (!directory->spareServerRecord(spareId, &info)) {
+        qWarning().noquote() << "playback failover spare override error! can't find autonomy data by spare! spareID:"
+                             << spareId;
+        return false;
+    }
+    if (info.serverType > 5) {
+        qWarning().noquote() << "playback failover spare override error! spare server type error! spareID:" << spareId
+                             << "server type:" << info.serverType;
+        return false;
+    }
+    const bool vodiz = info.serverType == 2 || info.serverType == 3;
+    record->type = vodiz ? MEDIA_SOURCE_VODIZ_PLAYBACK : MEDIA_SOURCE_PRO_PLAYBACK;
+    // The period names where the spare answered; its record where it is known.
+    const QString host =
+        spare.spare_server_ipaddr.empty() ? QString::fromStdString(info.host) : QString::fromStdString(spare.spare_server_ipaddr);
+    setIp(host);
+    setField(record->host, sizeof record->host, host.toLatin1());
+    record->port = uint16_t(spare.spare_server_port > 0 ? spare.spare_server_port : info.port);
+    record->useSsl = info.useSSL ? 1 : 0;
+    setField(record->pathPrefix, sizeof record->pathPrefix, QByteArray::fromStdString(info.webPrefix));
+    record->authType = autonomyAuthKind(info);
+    // Servers under a Center take the Center session's token; the others
+    // the one the session holds for the spare itself.
+    const bool centerToken = info.serverType == 1 || info.serverType == 3 || info.serverType == 5;
+    setField(record->authToken, sizeof record->authToken,
+             centerToken ? directory->sessionToken().toLocal8Bit() : QByteArray::fromStdString(info.sid));
+    routeKey = QString::fromStdString(info.lid.empty() ? info.serverKey : info.lid);
+    qInfo().noquote() << "playback failover spare override ch:" << m_channelID << "startTimeMs:" << seekMs
+                      << "takeover range:" << spare.start_time << "-" << spare.end_time
+                      << "prefix:" << QString::fromStdString(info.webPrefix) << "source type:" << record->type
+                      << "spare server type:" << info.serverType << "auth type:" << record->authType;
+    return true;
+}
+
 void ZoltPlayerWenCodec::routeViaCenterProxy(ServerSourceHead* record, const QString& routeKey, const char* kind)
 {
     PlayerDirectory* directory = PlayerDirectory::current();
@@ -967,14 +1067,17 @@ uint ZoltPlayerWenCodec::applyMediaSource(bool playAfter, bool pauseAfter)
             setConnectState(Error);
             return kErrSource;
         }
-        // No failover spares yet: a recording comes from the channel's own server.
-        const QString routeKey = directory->autonomyNameByChannelID(m_channelID);
+        // A recording a failover spare holds comes from the spare.
+        QString routeKey;
+        const bool servedBySpare = overrideWithFailoverSpare(&record, routeKey);
+        if (!servedBySpare)
+            routeKey = directory->autonomyNameByChannelID(m_channelID);
         const bool proxy =
             info.serverType != 9 && info.serverType != 10 && directory->shouldRouteAutonomyViaProxy(routeKey);
         qInfo().noquote() << QStringLiteral("[AutonomyProxy] Playback source decision channel=%1 servedBySpare=%2 "
                                             "effectiveLid=%3 useCenterProxy=%4 host=%5:%6")
                                  .arg(m_channelID)
-                                 .arg(false)
+                                 .arg(servedBySpare)
                                  .arg(routeKey)
                                  .arg(proxy)
                                  .arg(QString::fromLatin1(record.host))
@@ -1063,7 +1166,6 @@ uint ZoltPlayerWenCodec::applyMediaSource(bool playAfter, bool pauseAfter)
 
 uint ZoltPlayerWenCodec::updateSourceInfo(bool streamModeChanged)
 {
-    Q_UNUSED(streamModeChanged);
     setConnectState(Connecting);
     setIsSeeking(false);
     setIsPlaybackPendingFirstFrame(streamMode() == Playback);
@@ -1071,6 +1173,10 @@ uint ZoltPlayerWenCodec::updateSourceInfo(bool streamModeChanged)
     if (!m_engine) {
         setConnectState(Error);
         return kErrPointer;
+    }
+    if (streamModeChanged) {
+        updateModeSwitchSourceInfoAsync();
+        return 0;
     }
     if (streamMode() == Playback) {
         // The engine's Stop can block: never on the GUI thread for a running
@@ -1119,6 +1225,41 @@ void ZoltPlayerWenCodec::reopenPlaybackSourceAsync()
                 else if (result == 0)
                     self->playEngine();
             }
+        }
+        engine->Release();
+    });
+    videoplayer::startOnPool([engine, done = std::move(done)]() mutable {
+        engine->Stop();
+        videoplayer::postTo(QCoreApplication::instance(), std::move(done));
+    });
+}
+
+void ZoltPlayerWenCodec::updateModeSwitchSourceInfoAsync()
+{
+    // A switch asked while one runs is not dropped: the mode may have
+    // changed again since the running one read it, so one more run follows.
+    if (m_modeSwitchRunning.exchange(true)) {
+        qInfo().noquote() << m_channelID << "mode switch in progress; queue another";
+        m_modeSwitchQueued = true;
+        return;
+    }
+    // Nothing of the stream that ends stays on show (size, codec, times,
+    // name) while the other mode's stream starts.
+    clearShownState();
+    IQMediaPlayer2* engine = m_engine;
+    engine->AddRef();
+    QPointer<ZoltPlayerWenCodec> self(this);
+    auto done = videoplayer::HandOff([engine, self] {
+        if (self) {
+            if (self->running() && self->m_engine == engine) {
+                // The engine player stopped: its state starts again from Stop.
+                self->m_playState = Stop;
+                self->updateMtsInfo();
+                self->applyMediaSource(true, true);
+            }
+            self->m_modeSwitchRunning = false;
+            if (self->m_modeSwitchQueued.exchange(false) && self->running())
+                self->updateSourceInfo(true);
         }
         engine->Release();
     });

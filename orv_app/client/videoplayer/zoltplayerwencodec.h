@@ -28,6 +28,8 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
+#include <vector>
 
 namespace zplayer {
 struct IQMediaPlayer2;
@@ -41,6 +43,9 @@ struct PlaybackMediaSourceInfo;
 struct ServerSourceHead;
 } // namespace zplayer
 struct AutonomyConnectInfo;
+namespace ArdunAgentData {
+struct FailoverHistoryEntry;
+}
 struct FisheyeDewarpParam;
 struct ProjectionParam;
 struct SurfaceGate;
@@ -73,6 +78,13 @@ public:
     virtual bool channelRights(const QString& channelId, bool* live, bool* playback);
     // The session is on the archive edition (its own playback source type).
     virtual bool isArchiveEdition() { return false; }
+    // Failover (a Center session that supports it): the take-over period in
+    // which a spare served the channel's server at `timeMs` (ms since the
+    // epoch), and a spare's server record by the spare's id. False when
+    // there is none (always, without failover).
+    virtual bool spareServingChannelAt(const QString& channelId, qint64 timeMs,
+                                       ArdunAgentData::FailoverHistoryEntry* out);
+    virtual bool spareServerRecord(const QString& spareId, AutonomyConnectInfo* out);
     // The channel's lens values for a picture size, and its 360-degree
     // projection values for a projection mode; false when the session has
     // none (the default of a host without a session).
@@ -153,6 +165,10 @@ public:
     // Multi-threaded decoding is worth it for big pictures and fast playback
     // (`atNegotiation`: the decoder's own threshold for H.265).
     static bool isHeavyDecode(const QString& codec, int height, double speed, bool atNegotiation);
+    // The first second at or after `second` that one of the recorded ranges
+    // (start and end in seconds, both inside) holds: `second` itself inside
+    // a range, else the start of a later range; 0 when none does.
+    static qint64 nearestForwardSecond(const std::vector<std::pair<qint64, qint64>>& ranges, qint64 second);
 
     // Engine callbacks (engine threads), reached through the forwarder.
     void onEngineEvent(uint32_t id, const void* data);
@@ -285,6 +301,11 @@ protected:
     virtual bool fillRtspSource(zplayer::RtspMediaSourceInfo* record);
     virtual bool fillPlaybackSource(zplayer::PlaybackMediaSourceInfo* record);
     uint applyMediaSource(bool playAfter, bool pauseAfter);
+    // A recording that a failover spare holds is asked of the spare: its
+    // server replaces the channel's own in `record`, and `routeKey` becomes
+    // the spare's. False (record untouched) when the channel's own server
+    // holds it, or the spare cannot be used.
+    bool overrideWithFailoverSpare(zplayer::PlaybackMediaSourceInfo* record, QString& routeKey);
     // The engine player of the running stream (null when none).
     zplayer::IQMediaPlayer2* enginePlayer() const { return m_engine; }
 
@@ -292,6 +313,9 @@ private:
     void handleStreamStatus(int32_t status, int32_t hresult, uint32_t httpStatus, int32_t returnCode);
     void statisticsStep();
     void updateLiveSourceInfoAsync();
+    // Live and playback swapped: the engine stops on the pool, then the
+    // source of the new mode is applied and played.
+    void updateModeSwitchSourceInfoAsync();
     void setEngineValue(int32_t id, const void* data, uint32_t size, const char* what);
     void setAudioDecoding();
     // A new source or the stream's end: hasAudio false until the next sound.
@@ -356,6 +380,8 @@ private:
     bool m_deleteQueued = false;
     int m_deleteDelayMs = 0;
     std::atomic<bool> m_liveUpdateRunning{false};
+    std::atomic<bool> m_modeSwitchRunning{false};
+    std::atomic<bool> m_modeSwitchQueued{false}; // one more switch asked while one ran
     PlayState m_playState = Stop;
     PlayState m_playStateBeforeSeek = Stop;
     bool m_noSeekClosestFrame = false;

@@ -127,7 +127,7 @@ void ZoltPlayerWenCodec::onMtsActivated(bool activated)
         // The engine also reports "not transcoding" when the player stops it
         // (to re-apply its source, or for good): only a stream that goes on
         // without the service gives its service user back.
-        if (m_playState == Stop || m_liveUpdateRunning || m_reopenRunning || useSolen() < 1)
+        if (m_playState == Stop || m_liveUpdateRunning || m_modeSwitchRunning || m_reopenRunning || useSolen() < 1)
             return;
         ZoltSetting* setting = ZoltSetting::instance();
         setting->setSolenUser(std::max(0, setting->solenUser() - 1));
