@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QTimeZone>
+#include <QUrl>
 #include <QQmlEngine>
 #include <QUuid>
 #include <algorithm>
@@ -45,10 +46,12 @@ QArdunChannel* channelOf(const QString& id)
     return qobject_cast<QArdunChannel*>(ServerObjectHost::instance()->channelById(id));
 }
 
-QString stripFileScheme(QString path)
+// A stored picture may come as a QML file URL; its path keeps the leading "/"
+// after "file://" (file:///home/u/x.png is /home/u/x.png, not home/u/x.png).
+QString localFilePath(const QString& path)
 {
-    if (path.startsWith(QLatin1String("file:///")))
-        path.remove(0, 8);
+    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return QUrl(path).toLocalFile();
     return path;
 }
 
@@ -655,7 +658,7 @@ QImage QArdunEventLog::copyImage() const
     if (!m_image.isNull())
         return m_image.copy();
     if (!m_dbImagePath.isEmpty())
-        return QImage(stripFileScheme(m_dbImagePath));
+        return QImage(localFilePath(m_dbImagePath));
     return {};
 }
 

@@ -3,6 +3,7 @@
 // clock, the snapshot queue with its 99 cap, and the snapshot fetch through a
 // scripted announcement controller: first delay, retries, stale replies,
 // deadline and the release at shutdown.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -236,6 +237,22 @@ TEST(EventLog, AttachRaisesAlarmAndQueuesSnapshots)
     EXPECT_EQ(QImage(dir.filePath("snap.png")).width(), 960);
     Log empty(record(0x20010001, {}), nullptr);
     EXPECT_FALSE(empty.saveSnapshotTo(dir.filePath("none.png")));
+}
+
+TEST(EventLog, StoredPictureFromFileUrlOrPath)
+{
+    LogHost host;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("stored.png");
+    ASSERT_TRUE(QImage(64, 48, QImage::Format_RGB32).save(file));
+    ASSERT_TRUE(QDir::isAbsolutePath(file));
+    const QString urls[] = {QStringLiteral("file://") + file, file};
+    for (const QString& stored : urls) {
+        Log entry(record(0x20010001, {}), nullptr);
+        entry.setDbImagePath(stored);
+        EXPECT_EQ(entry.copyImage().size(), QSize(64, 48)) << stored.toStdString();
+        EXPECT_TRUE(entry.saveSnapshotTo(dir.filePath("out.png"))) << stored.toStdString();
+    }
 }
 
 TEST(EventLog, RetriesAndStaleReplies)
