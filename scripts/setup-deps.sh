@@ -35,6 +35,10 @@ PACKAGES=(
   # camera (simulator/orvsim/rtspserver.py) for the engine's RTSP player; the
   # ffmpeg program cannot answer an RTSP player
   gir1.2-gst-rtsp-server-1.0 gir1.2-gstreamer-1.0 python3-gi gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  # gstreamer1.0-tools, -libav, -x: the live grid benchmark's reference, the
+  # same clips decoded, scaled to each tile, composed and shown in one X window
+  # by gst-launch-1.0 (avdec_h264, videoscale, compositor, ximagesink)
+  gstreamer1.0-tools gstreamer1.0-libav gstreamer1.0-x
   # gdb: the dump writer takes every thread's stack with it
   gdb
   x11-xserver-utils fonts-roboto-unhinted

@@ -521,9 +521,17 @@ ZRESULT CVideoMediaSample::ScaleSoftware(const AVFrame* source, uint32_t width, 
             Error("create sw %s %d x %d frame: oom", PixelFormatName(target), width, height);
         return ZCOM_E_OUTOFMEMORY;
     }
-    SwsContext* scaler = nullptr;
-    ZRESULT rc = ffmpeg::ScaleAVFrame(source, scaled.get(), &scaler);
-    sws_freeContext(scaler);
+    // One scaler per thread, kept between calls: a decoder thread that hands
+    // every picture of its stream reduced to a tile's size asks for the same
+    // conversion each time, and building a scaler (its filter tables) costs
+    // about as much as using it. libswscale makes a new one when the sizes or
+    // formats differ.
+    struct CachedScaler {
+        SwsContext* context = nullptr;
+        ~CachedScaler() { sws_freeContext(context); }
+    };
+    thread_local CachedScaler cache;
+    ZRESULT rc = ffmpeg::ScaleAVFrame(source, scaled.get(), &cache.context);
     if (ZFAILED(rc)) {
         Error("scale sw frame from %s %d x %d to %s %d x %d: 0x%08x", PixelFormatName(source->format), source->width,
               source->height, PixelFormatName(target), width, height, static_cast<uint32_t>(rc));

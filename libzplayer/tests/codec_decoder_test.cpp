@@ -564,6 +564,13 @@ TEST_F(CodecDecoder, ScalingKeepsTheSourceRangeAndRefusesHardwareFrames)
         EXPECT_EQ(to->pts, 77);
         EXPECT_EQ(to->data[0][0], 0); // black
     }
+    // A conversion libswscale cannot make frees the kept scaler on its way:
+    // the caller is left with none, not with the freed one.
+    ffmpeg::SharedAVFrame bayer = ffmpeg::AllocSharedAVFrame(64, 48, AV_PIX_FMT_BAYER_BGGR8, true);
+    ASSERT_TRUE(bayer);
+    ASSERT_NE(scaler, nullptr);
+    EXPECT_EQ(ffmpeg::ScaleAVFrame(full.get(), bayer.get(), &scaler), static_cast<int32_t>(0xD100000A));
+    EXPECT_EQ(scaler, nullptr);
     sws_freeContext(scaler);
 
     ffmpeg::SharedAVFrame prime = ffmpeg::AllocSharedAVFrame(64, 48, AV_PIX_FMT_DRM_PRIME, false);

@@ -929,8 +929,13 @@ int32_t ScaleAVFrame(const AVFrame* source, AVFrame* destination, SwsContext** s
     SwsContext* context =
         sws_getCachedContext(scaler ? *scaler : nullptr, source->width, source->height, srcFormat, destination->width,
                              destination->height, dstFormat, flags, nullptr, nullptr, nullptr);
-    if (!context)
+    if (!context) {
+        // libswscale has freed the caller's scaler on its way to a new one:
+        // the caller must not keep (or free again) the old pointer.
+        if (scaler)
+            *scaler = nullptr;
         return kNotSupported;
+    }
     if (scaler)
         *scaler = context;
     // The source's coefficients and range on both sides: a format change

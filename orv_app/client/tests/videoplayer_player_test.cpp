@@ -1147,6 +1147,55 @@ TEST_F(PlayerTest, AntiAliasingRedrawsOnlyADownscaledPicture)
     m_surface->uploadSample(nullptr);
 }
 
+// The decoder thread hands a tile that shows its picture reduced a 32-bit RGB
+// copy made by the engine at the size the tile shows it at; the frame itself
+// stays whole for snapshots; zoom or a tile as large as the picture gets the
+// whole picture only.
+TEST_F(PlayerTest, TheSurfaceIsHandedThePictureAtTheSizeItShowsIt)
+{
+    ZoltPlayerWenCodec* player = newPlayer(QStringLiteral("2")); // 320 x 240, H.264 with B-frames
+    player->create();
+    ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->framePresented(); }, 15000));
+    const struct {
+        int downScale;
+        QSize output;
+        ZoltVideoSurface::FillMode mode;
+        bool crop;
+        QSize handed; // empty: the whole picture only
+    } cases[] = {
+        {2, {160, 128}, ZoltVideoSurface::Stretch, false, {160, 128}},
+        {4, {80, 64}, ZoltVideoSurface::Stretch, false, {80, 64}},
+        {2, {160, 160}, ZoltVideoSurface::KeepAspectRatio, false, {160, 120}},
+        {1, {160, 128}, ZoltVideoSurface::Stretch, false, {}},
+        {2, {160, 128}, ZoltVideoSurface::Stretch, true, {}},
+        {2, {320, 240}, ZoltVideoSurface::Stretch, false, {}},
+    };
+    // The software scene graph turns every whole frame into a picture on arrival.
+    const bool convertsOnArrival = m_window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "downScale " << c.downScale << " output " << c.output.width() << "x"
+                                        << c.output.height() << " mode " << int(c.mode) << " crop " << c.crop);
+        m_surface->setProperty("downScale", c.downScale);
+        m_surface->setOutputSize(c.output);
+        m_surface->setProperty("fillMode", int(c.mode));
+        m_surface->setProperty("cropEnabled", c.crop);
+        // A size change takes effect from the next picture.
+        const qint64 from = m_surface->timestamp();
+        ASSERT_TRUE(orvtest::waitFor([&] { return m_surface->timestamp() > from + 200; }, 5000));
+        const QSize handed = convertsOnArrival ? QSize() : c.handed;
+        EXPECT_EQ(m_surface->heldDisplaySize(), handed);
+        EXPECT_EQ(m_surface->heldDisplayKind(), handed.isEmpty() ? 0 : 2);
+        EXPECT_EQ(m_surface->getCurrentImage().size(), QSize(320, 240)) << "a snapshot is of the whole picture";
+        EXPECT_TRUE(orvtest::waitFor([&] { return distinctPixels() > 40; }, 5000)) << "a picture is shown";
+    }
+    player->release();
+    delete player;
+    m_surface->setProperty("downScale", 1);
+    m_surface->setProperty("cropEnabled", false);
+    m_surface->setProperty("fillMode", int(ZoltVideoSurface::Stretch));
+    m_surface->uploadSample(nullptr);
+}
+
 // A recording opened where nothing was recorded (after a recording that
 // ended, or ahead of the present) sends no picture: the engine reports the
 // end, the player seeks again, then gives up its wait for the first picture

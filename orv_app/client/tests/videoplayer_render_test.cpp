@@ -131,6 +131,48 @@ TEST_F(RenderTest, ColourBarsAndPackedRgbReachTheWindow)
     }
 }
 
+// A tile that shows its picture reduced draws the reduced copy handed with
+// the frame (32-bit RGB, through the texture's RGB path); as soon as
+// something needs the whole picture (here digital zoom) the held frame is
+// drawn instead, without waiting for the next one.
+TEST_F(RenderTest, AReducedPictureIsDrawnUntilTheWholeOneIsNeeded)
+{
+    ASSERT_EQ(m_window->rendererInterface()->graphicsApi(), QSGRendererInterface::OpenGL);
+    m_surface->setProperty("downScale", 2);
+    m_surface->setOutputSize(QSize(kWidth / 2, kHeight / 2));
+    std::unique_ptr<TestSample> frame(makeYuvBars(1, 1));
+    TestSample reduced(2, kWidth / 2, kHeight / 2);
+    reduced.planes[0].assign(size_t(kWidth / 2) * 4 * (kHeight / 2), 0);
+    for (size_t i = 0; i < reduced.planes[0].size(); i += 4)
+        reduced.planes[0][i + 1] = 255; // green (B, G, R, X)
+    reduced.strides[0] = kWidth / 2 * 4;
+    reduced.attach();
+    QSignalSpy uploaded(m_surface, &ZoltVideoSurface::textureUploaded);
+    ASSERT_TRUE(m_surface->uploadSample(frame.get(), &reduced));
+    ASSERT_TRUE(orvtest::waitFor([&] { return uploaded.count() > 0 && m_surface->framePresented(); }, 10000));
+    m_surface->update();
+    const Rgb green{0, 255, 0};
+    QImage shot = m_window->grabWindow();
+    for (const double fx : {0.1, 0.5, 0.9})
+        EXPECT_LE(channelDiff(windowPixel(shot, fx, 0.5), green), 8) << fx;
+
+    // Zoom: the whole picture's bars, from the frame already held.
+    m_surface->setProperty("cropEnabled", true);
+    ASSERT_TRUE(orvtest::waitFor(
+        [&] {
+            shot = m_window->grabWindow();
+            return channelDiff(windowPixel(shot, 0.5 / 8, 0.5), kBars[0]) <= 16;
+        },
+        5000));
+    for (int bar = 0; bar < 8; ++bar)
+        EXPECT_LE(channelDiff(windowPixel(shot, (bar + 0.5) / 8, 0.5), kBars[bar]), 16) << bar;
+    m_surface->setProperty("cropEnabled", false);
+    m_surface->uploadSample(nullptr);
+    m_surface->releaseMediaSample();
+    EXPECT_TRUE(orvtest::waitFor([&] { return reduced.refs == 1u && frame->refs == 1u; }, 5000));
+    m_surface->setProperty("downScale", 1);
+}
+
 TEST_F(RenderTest, FillModeCropAndHiddenContent)
 {
     std::unique_ptr<TestSample> sample(makeYuvBars(5, 1));

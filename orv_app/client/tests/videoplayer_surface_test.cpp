@@ -1,6 +1,7 @@
 // The video surface on its own: frames handed as engine samples (colour bars
 // per colour space and range, BGR24, BGR32) become the pictures it shows, and
 // its geometry follows fill mode, crop and output size.
+#include "appstate/globaldata.h"
 #include "videoplayer/fisheyedewarpsource.h"
 #include "videoplayer/zoltvideosurface.h"
 
@@ -377,6 +378,113 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+
+// The size a picture is handed at for a tile that shows it reduced: the
+// output size (its picture rectangle when the fill mode keeps the aspect),
+// even sides, never larger than the picture; the whole picture (an empty
+// size) when the tile is about as large as the picture.
+TEST(VideoSurface, ReducedPictureSizeFollowsOutputDownScaleAndFillMode)
+{
+    using S = ZoltVideoSurface;
+    const struct {
+        QSize picture, output;
+        int downScale;
+        S::FillMode mode;
+        double ratio;
+        QSize expected; // empty: the whole picture
+    } cases[] = {
+        {{1920, 1080}, {480, 272}, 2, S::Stretch, 1.0, {480, 272}},
+        {{1920, 1080}, {480, 272}, 1, S::Stretch, 1.0, {}},           // about as large: whole
+        {{1920, 1080}, {240, 144}, 4, S::Stretch, 1.0, {240, 144}},
+        {{1920, 1080}, {480, 480}, 2, S::KeepAspectRatio, 1.0, {480, 270}},
+        {{1920, 1080}, {480, 480}, 2, S::KeepAspectRatio, 0.5, {428, 480}}, // narrower: full height
+        {{640, 360}, {224, 128}, 2, S::KeepAspectRatio, 1.0, {224, 126}},
+        {{640, 360}, {224, 128}, 8, S::Stretch, 1.0, {224, 128}},
+        {{640, 360}, {1024, 576}, 2, S::Stretch, 1.0, {}},            // larger than the picture
+        {{640, 360}, {1024, 160}, 2, S::Stretch, 1.0, {640, 160}},    // one side capped
+        {{640, 360}, {208, 112}, 2, S::OriginalSize, 1.0, {200, 112}},
+        {{200, 100}, {208, 112}, 2, S::OriginalSize, 1.0, {}},        // fits: its own size
+        {{321, 241}, {161, 121}, 2, S::Stretch, 1.0, {162, 122}},     // odd sides rounded up
+        {{1920, 1080}, {0, 0}, 2, S::Stretch, 1.0, {}},
+        {{0, 0}, {480, 272}, 2, S::Stretch, 1.0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture.width() << "x" << c.picture.height() << " into "
+                                        << c.output.width() << "x" << c.output.height() << " downScale "
+                                        << c.downScale << " mode " << int(c.mode) << " ratio " << c.ratio);
+        EXPECT_EQ(S::scaledPictureSize(c.picture, c.output, c.downScale, c.mode, c.ratio), c.expected);
+    }
+}
+
+// What the item asks the decoder for follows its properties; whatever needs
+// the whole picture (digital zoom, a dewarp or 360 view, a fisheye dewarper,
+// a mirror) asks for it; the reduced picture handed with a frame is what the
+// item holds to draw, the frame itself stays for snapshots.
+TEST(VideoSurface, ReducedPictureIsAskedForOnlyWhileNothingNeedsTheWholeOne)
+{
+    if (GlobalData::instance()->usingSWRender())
+        GTEST_SKIP() << "the software scene graph converts every frame on arrival";
+    ZoltVideoSurface surface;
+    const QSize picture(1920, 1080);
+    EXPECT_TRUE(surface.displayPictureSize(picture).isEmpty()) << "downScale 1";
+    surface.setProperty("downScale", 2);
+    surface.setOutputSize(QSize(470, 260)); // rounded up to 480 x 272
+    EXPECT_EQ(surface.displayPictureSize(picture), QSize(480, 272));
+    surface.setProperty("fillMode", int(ZoltVideoSurface::KeepAspectRatio));
+    EXPECT_EQ(surface.displayPictureSize(picture), QSize(480, 270));
+    surface.setProperty("fillMode", int(ZoltVideoSurface::Stretch));
+
+    surface.setProperty("cropEnabled", true);
+    EXPECT_TRUE(surface.displayPictureSize(picture).isEmpty()) << "digital zoom";
+    surface.setProperty("cropEnabled", false);
+    surface.setDewarpType(ZoltVideoSurface::Spherical);
+    EXPECT_TRUE(surface.displayPictureSize(picture).isEmpty()) << "360 view";
+    surface.setDewarpType(ZoltVideoSurface::NoDewarp);
+    {
+        ScriptedDewarper dewarper;
+        surface.setDewarper(&dewarper);
+        EXPECT_TRUE(surface.displayPictureSize(picture).isEmpty()) << "fisheye dewarper";
+        surface.setDewarper(nullptr);
+    }
+    {
+        ZoltVideoSurface mirror;
+        mirror.shareImageFrom(&surface);
+        EXPECT_TRUE(surface.displayPictureSize(picture).isEmpty()) << "mirrored";
+        mirror.setVideoSrc(nullptr);
+        EXPECT_EQ(surface.displayPictureSize(picture), QSize(480, 272)) << "no longer mirrored";
+        mirror.shareImageFrom(&surface);
+    } // a mirror that goes counts no more
+    EXPECT_EQ(surface.displayPictureSize(picture), QSize(480, 272));
+
+    // The reduced picture is held beside the frame, replaced with every frame.
+    TestSample frame(3, 1920, 1080);
+    frame.planes[0].assign(size_t(1920) * 1080, 0x80);
+    frame.planes[1].assign(size_t(960) * 540, 0x80);
+    frame.planes[2].assign(size_t(960) * 540, 0x80);
+    frame.strides[0] = 1920;
+    frame.strides[1] = frame.strides[2] = 960;
+    frame.attach();
+    TestSample reduced(2, 480, 272);
+    reduced.planes[0].assign(size_t(480) * 4 * 272, 0x40);
+    reduced.strides[0] = 480 * 4;
+    reduced.attach();
+    ASSERT_TRUE(surface.uploadSample(&frame, &reduced));
+    EXPECT_EQ(surface.heldDisplaySize(), QSize(480, 272));
+    EXPECT_EQ(surface.heldDisplayKind(), 2);
+    EXPECT_EQ(reduced.refs, 2u);
+    EXPECT_EQ(surface.getCurrentImage().size(), picture) << "a snapshot takes the whole picture";
+    ASSERT_TRUE(surface.uploadSample(&frame));
+    EXPECT_TRUE(surface.heldDisplaySize().isEmpty()) << "the reduced picture goes with its frame";
+    EXPECT_EQ(reduced.refs, 1u);
+    // A picture that is not 32- or 24-bit RGB is not taken as the reduced one.
+    ASSERT_TRUE(surface.uploadSample(&frame, &frame));
+    EXPECT_TRUE(surface.heldDisplaySize().isEmpty());
+    surface.uploadSample(&frame, &reduced);
+    surface.releaseMediaSample();
+    EXPECT_EQ(reduced.refs, 1u);
+    EXPECT_EQ(frame.refs, 1u);
 }
 
 #include "videoplayer_surface_test.moc"

@@ -173,6 +173,9 @@ public:
     // Engine callbacks (engine threads), reached through the forwarder.
     void onEngineEvent(uint32_t id, const void* data);
     void onEngineVideoSample(zplayer::IQMediaSample* sample);
+    // A 32-bit RGB copy of `sample` at `size` made by the engine (one
+    // reference), or null when it cannot be made. Decoder thread.
+    zplayer::IQMediaSample* reducedPicture(zplayer::IQMediaSample* sample, const QSize& size);
     void onEngineAudioSample(zplayer::IQMediaSample* sample);
     void onNegotiateVideoDecodeConfig(int32_t codec, uint32_t height, int32_t* hwaccelId, uint32_t* singleThread);
 
@@ -439,6 +442,7 @@ private:
     std::atomic<bool> m_frameInfoPosted{false};
     zprocsys::CPlayerFisheyeHookup m_fisheye; // the fisheye mutex and processing system
     std::atomic<uint32_t> m_lastFrameFlags{0}; // sample value 25004 of the newest frame
+    std::atomic<bool> m_reduceFailureLogged{false};
     qint64 m_lastInfoSecond = -1;
 };
 

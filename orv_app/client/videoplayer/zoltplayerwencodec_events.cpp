@@ -322,6 +322,28 @@ void ZoltPlayerWenCodec::onEndOfStream()
         pauseEngine();
 }
 
+IQMediaSample* ZoltPlayerWenCodec::reducedPicture(IQMediaSample* sample, const QSize& size)
+{
+    if (sample->GetSampleType() != zplayer::MEDIA_SAMPLE_SOFTWARE)
+        return nullptr;
+    zplayer::IQMediaSample2* scalable = nullptr;
+    if (ZFAILED(sample->QueryInterface(&zplayer::IID_IQMediaSample2, reinterpret_cast<void**>(&scalable))) ||
+        !scalable)
+        return nullptr;
+    IQMediaSample* reduced = nullptr;
+    const ZRESULT rc = scalable->Scale(uint32_t(size.width()), uint32_t(size.height()), zplayer::MEDIASUBTYPE_BGR32,
+                                       &zplayer::IID_IQMediaSample, reinterpret_cast<void**>(&reduced));
+    scalable->Release();
+    if (ZFAILED(rc) || !reduced) {
+        // The whole picture is drawn instead; said once per stream.
+        if (!m_reduceFailureLogged.exchange(true))
+            qWarning().noquote() << m_channelID << "picture not reduced to" << size
+                                 << QStringLiteral("0x%1").arg(uint32_t(rc), 8, 16, QLatin1Char('0'));
+        return nullptr;
+    }
+    return reduced;
+}
+
 void ZoltPlayerWenCodec::onEngineVideoSample(IQMediaSample* sample)
 {
     if (!sample || !running() || connectState() == Error || !accessright() || isBuffering())
@@ -409,6 +431,20 @@ void ZoltPlayerWenCodec::onEngineVideoSample(IQMediaSample* sample)
     }
     if (!gate)
         return;
+    // A tile that shows the picture reduced gets it made here, at the size it
+    // is shown at, in 32-bit RGB: the render thread then only copies it into
+    // a texture.
+    IQMediaSample* display = nullptr;
+    {
+        QSize target;
+        {
+            QMutexLocker lock(&gate->mutex);
+            if (gate->surface)
+                target = gate->surface->displayPictureSize(QSize(info->width, std::abs(info->height)));
+        }
+        if (!target.isEmpty())
+            display = reducedPicture(sample, target);
+    }
     // The surface takes one frame at a time (bounded: see waitForFrameUpload).
     waitForFrameUpload();
     QMutexLocker lock(&gate->mutex);
@@ -416,8 +452,10 @@ void ZoltPlayerWenCodec::onEngineVideoSample(IQMediaSample* sample)
     if (gate->surface) {
         // The frame's 360-degree source flags pick the surface's projection.
         gate->surface->setProjectionFlags(frameFlags);
-        handed = gate->surface->uploadSample(sample);
+        handed = gate->surface->uploadSample(sample, display);
     }
+    if (display)
+        display->Release();
     if (!handed) {
         std::lock_guard uploadLock(m_uploadMutex);
         m_frameWaitingUpload = false;

@@ -118,6 +118,104 @@ ZoltVideoSurface::ZoltVideoSurface(QQuickItem* parent)
     // The texture reports each change of its camera: the property follows.
     connect(this, &ZoltVideoSurface::yawChanged, this, &ZoltVideoSurface::cameraParams360Changed);
     connect(this, &ZoltVideoSurface::zoomChanged, this, &ZoltVideoSurface::cameraParams360Changed);
+    // What the decoder thread reads to hand the picture at the size it is shown at.
+    for (auto signal : {&ZoltVideoSurface::downScaleChanged, &ZoltVideoSurface::outputSizeChanged,
+                        &ZoltVideoSurface::fillModeChanged, &ZoltVideoSurface::ratioChanged,
+                        &ZoltVideoSurface::cropEnabledChanged, &ZoltVideoSurface::dewarpTypeChanged,
+                        &ZoltVideoSurface::contentVisibleChanged})
+        connect(this, signal, this, &ZoltVideoSurface::publishDisplayScale);
+    connect(this, &QQuickItem::windowChanged, this, &ZoltVideoSurface::publishDisplayScale);
+    publishDisplayScale();
+}
+
+bool ZoltVideoSurface::reducedPictureAllowed() const
+{
+    // Zoom crops the whole picture, a dewarp or 360 view projects it, a
+    // mirror crops it in its own pixels, the software scene graph converts
+    // it on arrival: each of them needs all of it.
+    return m_downScale >= 2 && !m_cropEnabled && m_dewarpType == NoDewarp && !m_dewarper && m_mirrorCount == 0 &&
+        !m_sharedSource && !m_convertOnArrival.load();
+}
+
+void ZoltVideoSurface::publishDisplayScale()
+{
+    DisplayScale scale;
+    scale.downScale = reducedPictureAllowed() ? m_downScale : 1;
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    scale.output = QSize(int(std::ceil(m_outputSize.width() * dpr)), int(std::ceil(m_outputSize.height() * dpr)));
+    scale.mode = m_fillMode;
+    scale.ratio = m_ratio;
+    {
+        std::lock_guard lock(m_displayScaleMutex);
+        m_displayScale = scale;
+    }
+    // The held frame is drawn whole, or reduced again, from the next paint.
+    if (std::exchange(m_reducedAllowed, scale.downScale >= 2) != (scale.downScale >= 2))
+        update();
+}
+
+QSize ZoltVideoSurface::scaledPictureSize(const QSize& picture, const QSize& output, int downScale, FillMode mode,
+                                          double ratio)
+{
+    if (downScale < 2 || picture.isEmpty() || output.isEmpty())
+        return {};
+    double w = output.width();
+    double h = output.height();
+    if (mode != Stretch) {
+        if (mode == OriginalSize && picture.width() <= output.width() && picture.height() <= output.height())
+            return {}; // shown at its own size
+        // The picture rectangle inside the output: the picture's aspect.
+        const double aspect = (std::isfinite(ratio) && ratio > 0 ? ratio : 1.0) * picture.width() / picture.height();
+        if (aspect <= w / h)
+            w = aspect * h;
+        else
+            h = w / aspect;
+    }
+    // Even sides, never larger than the picture.
+    const int sw = std::min(picture.width(), std::max(2, int(std::ceil(w / 2)) * 2));
+    const int sh = std::min(picture.height(), std::max(2, int(std::ceil(h / 2)) * 2));
+    if (sw >= picture.width() && sh >= picture.height())
+        return {};
+    return {sw, sh};
+}
+
+QSize ZoltVideoSurface::displayPictureSize(const QSize& picture) const
+{
+    DisplayScale scale;
+    {
+        std::lock_guard lock(m_displayScaleMutex);
+        scale = m_displayScale;
+    }
+    return scaledPictureSize(picture, scale.output, scale.downScale, scale.mode, scale.ratio);
+}
+
+QSize ZoltVideoSurface::heldDisplaySize() const
+{
+    QMutexLocker lock(&m_frameMutex);
+    return m_displaySample ? m_displaySize : QSize();
+}
+
+int ZoltVideoSurface::heldDisplayKind() const
+{
+    QMutexLocker lock(&m_frameMutex);
+    return m_displaySample ? m_displayKind : 0;
+}
+
+void ZoltVideoSurface::countAsMirrorOf(ZoltVideoSurface* source)
+{
+    if (m_countedSource == source)
+        return;
+    if (m_countedSource) {
+        --m_countedSource->m_mirrorCount;
+        m_countedSource->publishDisplayScale();
+    }
+    m_countedSource = source;
+    if (source) {
+        ++source->m_mirrorCount;
+        source->publishDisplayScale();
+        // Its reduced picture is not drawn from now on.
+        source->redrawTexture();
+    }
 }
 
 void ZoltVideoSurface::setDewarpType(DewarpType type)
@@ -239,9 +337,11 @@ void ZoltVideoSurface::setDewarper(QObject* dewarper)
     auto* source = qobject_cast<FisheyeDewarpSource*>(dewarper);
     if (!source) {
         m_dewarper = nullptr;
+        publishDisplayScale();
         redrawTexture();
         return;
     }
+    publishDisplayScale();
     if (source->fisheyeDewarpState().brandType == 3)
         m_dewarpType = FisheyeDewarp; // without a notification: the dewarper drives the view
     const QMetaObject* meta = dewarper->metaObject();
@@ -268,10 +368,14 @@ ZoltVideoSurface::~ZoltVideoSurface()
     }
     // The base class's window hand-off no longer reaches releaseResources.
     scheduleTextureDeletion();
+    countAsMirrorOf(nullptr);
     QMutexLocker lock(&m_frameMutex);
     if (m_sample)
         m_sample->Release();
     m_sample = nullptr;
+    if (m_displaySample)
+        m_displaySample->Release();
+    m_displaySample = nullptr;
     sws_freeContext(m_sws);
 }
 
@@ -356,6 +460,9 @@ void ZoltVideoSurface::shareImageFrom(QObject* object)
     connect(source, &ZoltVideoSurface::hasVideoChanged, this, &ZoltVideoSurface::hasVideoChanged);
     connect(source, &ZoltVideoSurface::framePresentedChanged, this, &ZoltVideoSurface::framePresentedChanged,
             Qt::UniqueConnection);
+    // The live source draws its whole picture while this one shows it.
+    countAsMirrorOf(const_cast<ZoltVideoSurface*>(lastLiveSource()));
+    publishDisplayScale();
     emit framePresentedChanged();
     emit videoSrcChanged();
 }
@@ -374,6 +481,8 @@ void ZoltVideoSurface::setVideoSrc(ZoltVideoSurface* source)
         QMutexLocker lock(&m_frameMutex);
         m_sharedSource = nullptr;
     }
+    countAsMirrorOf(nullptr);
+    publishDisplayScale();
     emit videoSrcChanged();
     emit hasVideoChanged();
     update();
@@ -542,10 +651,15 @@ QImage ZoltVideoSurface::convertToImage(IQMediaSample* sample, int kind, int wid
     return image;
 }
 
-bool ZoltVideoSurface::uploadSample(IQMediaSample* sample)
+bool ZoltVideoSurface::uploadSample(IQMediaSample* sample, IQMediaSample* display)
 {
     QMutexLocker lock(&m_frameMutex);
     const qint64 previousTimestamp = m_timestamp.load();
+    // The reduced picture belongs to the frame it was made from: it goes
+    // with every new frame, and a new one comes only with its frame.
+    if (m_displaySample)
+        m_displaySample->Release();
+    m_displaySample = nullptr;
     if (!sample) {
         if (m_sample)
             m_sample->Release();
@@ -583,6 +697,17 @@ bool ZoltVideoSurface::uploadSample(IQMediaSample* sample)
         if (m_sample)
             m_sample->Release();
         m_sample = sample;
+    }
+    if (display && display != sample) {
+        const zplayer::VideoSampleInfo* shown = display->GetFrameInfo();
+        if (shown && display->GetSampleType() == zplayer::MEDIA_SAMPLE_SOFTWARE &&
+            (shown->mediaType == kKindBgr32 || shown->mediaType == kKindBgr24) && shown->width > 0 &&
+            shown->height != 0) {
+            display->AddRef();
+            m_displaySample = display;
+            m_displaySize = QSize(shown->width, std::abs(shown->height));
+            m_displayKind = shown->mediaType;
+        }
     }
     m_sampleKind = kind;
     m_timestamp = info->timestamp;
@@ -622,6 +747,9 @@ void ZoltVideoSurface::releaseMediaSample()
     if (m_sample)
         m_sample->Release();
     m_sample = nullptr;
+    if (m_displaySample)
+        m_displaySample->Release();
+    m_displaySample = nullptr;
     m_isHwDecode = false;
     m_framePending = false;
     m_image = QImage();
@@ -685,6 +813,7 @@ QSGNode* ZoltVideoSurface::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData
         // The window did not get OpenGL: draw as the software scene graph does,
         // starting with the frame already held.
         m_convertOnArrival = true;
+        videoplayer::postTo(this, [this] { publishDisplayScale(); });
         QMutexLocker lock(&m_frameMutex);
         if (m_sample) {
             const zplayer::VideoSampleInfo* info = m_sample->GetFrameInfo();
@@ -818,11 +947,18 @@ QSGNode* ZoltVideoSurface::updateTextureNode(QSGNode* oldNode)
     auto* dewarpSource = qobject_cast<FisheyeDewarpSource*>(m_dewarper.data());
     std::optional<FisheyeDewarpState> dewarpState =
         dewarpSource ? std::optional(dewarpSource->fisheyeDewarpState()) : std::nullopt;
+    bool reduced = false;
     {
         QMutexLocker lock(&m_frameMutex);
-        m_texture->setSample(m_sample, m_textureSize);
+        // The reduced picture while nothing needs the whole one: the texture
+        // then takes it as it is (its RGB path, as large as the frame).
+        reduced = m_displaySample && reducedPictureAllowed();
+        if (reduced)
+            m_texture->setSample(m_displaySample, m_displaySize);
+        else
+            m_texture->setSample(m_sample, m_textureSize);
         m_texture->setChannelId(m_channelID);
-        m_texture->setSizeMode(m_downScale);
+        m_texture->setSizeMode(reduced ? 1 : m_downScale);
         m_texture->setOutputSize(m_outputSize);
         m_texture->setWindow(window());
         m_texture->setProjectionFlags(int(m_projectionFlags.load()));
@@ -830,14 +966,19 @@ QSGNode* ZoltVideoSurface::updateTextureNode(QSGNode* oldNode)
         m_texture->setDewarper(std::move(dewarpState));
         sizeChanged = std::exchange(m_sizeChanged, false);
         pending = std::exchange(m_framePending, false);
-        textureSize = m_textureSize;
+        // A switch between the reduced and the whole picture uploads the held frame again.
+        if (std::exchange(m_shownReduced, reduced) != reduced)
+            pending = true;
+        textureSize = reduced ? m_displaySize : m_textureSize;
     }
     // After the dewarp type: the texture drops its view when that is none.
     passCameraRequest();
     if (sizeChanged)
         node->setSourceRect(QRectF());
     const QRectF src = sourceRect();
-    if (m_cropEnabled)
+    if (reduced)
+        node->setSourceRect(QRectF(QPointF(0, 0), textureSize));
+    else if (m_cropEnabled)
         node->setSourceRect(pixelCropRect());
     else if (m_downScale < 2 || textureSize.isEmpty())
         node->setSourceRect(src);

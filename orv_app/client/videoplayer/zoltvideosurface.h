@@ -120,7 +120,27 @@ public:
     QObject* dewarper() const { return m_dewarper.data(); }
 
     // Takes a new frame (decoder thread or GUI thread); null empties the item.
-    bool uploadSample(zplayer::IQMediaSample* sample);
+    bool uploadSample(zplayer::IQMediaSample* sample) { return uploadSample(sample, nullptr); }
+    // The same with the picture already made at the size it is shown at
+    // (`display`, a 32-bit RGB copy of `sample`, see displayPictureSize):
+    // the item draws that one while nothing needs the whole picture, and
+    // keeps `sample` for snapshots, zoom and whatever else reads the frame.
+    bool uploadSample(zplayer::IQMediaSample* sample, zplayer::IQMediaSample* display);
+    // The size a picture of `picture` pixels is to be handed at, made by the
+    // decoder thread: the item's output size (device pixels; its picture
+    // rectangle with a fill mode that keeps the aspect) when the tile shows
+    // it reduced (downScale 2 or more), never larger than the picture. An
+    // empty size: the whole picture is wanted (the tile is about as large as
+    // the picture, or zoom, a dewarp, a 360 view or a mirror needs it). Any
+    // thread.
+    QSize displayPictureSize(const QSize& picture) const;
+    // The rule behind it, for given settings.
+    static QSize scaledPictureSize(const QSize& picture, const QSize& output, int downScale, FillMode mode,
+                                   double ratio);
+    // What the item holds to draw: the reduced picture's size and kind (an
+    // empty size and 0 without one). Any thread.
+    QSize heldDisplaySize() const;
+    int heldDisplayKind() const;
     void releaseMediaSample();
     std::shared_ptr<SurfaceGate> gate() const { return m_gate; }
     // Runs `use` with the frame the item holds, under the item's frame lock,
@@ -201,6 +221,12 @@ protected:
 
 private:
     QImage convertToImage(zplayer::IQMediaSample* sample, int kind, int width, int height);
+    // The decoder thread's view of what displayPictureSize needs, written on
+    // the item's thread whenever one of its inputs changes.
+    void publishDisplayScale();
+    // Nothing the item does now needs the whole picture (GUI thread, or the
+    // render thread while the GUI thread waits).
+    bool reducedPictureAllowed() const;
     QSGNode* updateSoftwareNode(QSGNode* oldNode);
     QSGNode* updateTextureNode(QSGNode* oldNode);
     void createTexture();
@@ -230,6 +256,25 @@ private:
     mutable std::recursive_mutex m_frameMutex;
     std::atomic<unsigned> m_pendingNotices{0};
     zplayer::IQMediaSample* m_sample = nullptr; // one reference, guarded by m_frameMutex
+    // The same picture at the size it is shown at (or null), one reference,
+    // guarded by m_frameMutex.
+    zplayer::IQMediaSample* m_displaySample = nullptr;
+    QSize m_displaySize;
+    int m_displayKind = 0;
+    struct DisplayScale {
+        QSize output;      // device pixels
+        int downScale = 1; // below 2: the whole picture
+        FillMode mode = Stretch;
+        double ratio = 1.0;
+    };
+    mutable std::mutex m_displayScaleMutex;
+    DisplayScale m_displayScale; // guarded by m_displayScaleMutex
+    // Surfaces that show this one's picture (they crop it in its own pixels).
+    int m_mirrorCount = 0;
+    bool m_reducedAllowed = false; // GUI thread: what was last published
+    bool m_shownReduced = false;   // render thread: what the texture was last given
+    QPointer<ZoltVideoSurface> m_countedSource; // the live source this mirror is counted at
+    void countAsMirrorOf(ZoltVideoSurface* source);
     int m_sampleKind = 0;
     QImage m_image;
     bool m_imageFresh = false;

@@ -6,8 +6,15 @@
 // per second (median, minimum; its texture uploads), frames the window drew
 // per second, CPU time per handed frame,
 // time from the drop to each tile's first presented picture (median, worst),
-// and the GUI-thread time of the drop; then the GUI-thread time of loading an
-// 81-cell view, and the peak resident memory. Run under Xvfb:
+// and the GUI-thread time of the drop. Then, beside the grid's figures, the
+// reference (gstanchor.h: the same clips decoded, scaled to each tile,
+// composed and shown in one X window by GStreamer) run right after it on the
+// same X server, and the ratios: pictures shown per tile per second, CPU per
+// shown picture, resident memory, first picture (median, worst), the longest
+// GUI-thread stall. Last the 81-cell view load: its GUI-thread call, its
+// longest stall, its first pictures and its memory. The machine's load
+// average is printed with every block: on a shared machine the figures move
+// with it. Run under Xvfb:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bin/livegrid_bench [N...]
 // (optionally inside taskset -c 0-7). Times nothing; not run by CI.
 #include "appstate/globaldata.h"
@@ -16,11 +23,84 @@
 #include "serverobjects/qardunview.h"
 
 #include "gridbench.h"
+#include "gstanchor.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <cstdlib>
+
+namespace {
+
+// The longest time the GUI thread did not come back to its event loop,
+// measured by a timer that asks to run every 5 ms.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_timer.setInterval(5);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+            if (m_sampleRss && now - m_lastRss >= 100) {
+                m_lastRss = now;
+                m_peakRss = std::max(m_peakRss, gridbench::residentMbOf(0));
+            }
+        });
+    }
+    void start(bool sampleRss = false)
+    {
+        m_sampleRss = sampleRss;
+        m_peakRss = gridbench::residentMbOf(0);
+        m_clock.start();
+        m_last = 0;
+        m_lastRss = 0;
+        m_longest = 0;
+        m_timer.start();
+    }
+    // The longest gap since start, including a call still holding the thread now.
+    qint64 stop()
+    {
+        m_longest = std::max(m_longest, m_clock.elapsed() - m_last);
+        m_timer.stop();
+        return m_longest;
+    }
+    long peakRss() const { return m_peakRss; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0, m_lastRss = 0, m_longest = 0;
+    bool m_sampleRss = false;
+    long m_peakRss = 0;
+};
+
+// Waits until every tile has shown its first picture (or `ms` passed),
+// noting when each did.
+void waitForFirstPictures(std::vector<gridbench::TileWatch>& tiles, const QElapsedTimer& clock, int ms)
+{
+    orvtest::waitFor(
+        [&] {
+            bool all = true;
+            for (gridbench::TileWatch& w : tiles) {
+                if (w.firstMs < 0 && w.surface && w.surface->framePresented())
+                    w.firstMs = clock.elapsed();
+                all = all && w.firstMs >= 0;
+            }
+            return all;
+        },
+        ms);
+}
+
+QString ratio(double grid, double anchor)
+{
+    return anchor > 0 && grid >= 0 ? QString::number(grid / anchor, 'f', 2) : QStringLiteral("-");
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,12 +115,16 @@ int main(int argc, char** argv)
         return 1;
     ZoltDynamicGridView* grid = bench.grid();
     orvtest::SimulatorGridSession* session = &bench.session();
+    gridbench::GstAnchor anchor;
+    const bool anchorReady =
+        anchor.prepare(qEnvironmentVariable("ORV_BINARY_DIR") + QStringLiteral("/simulator/media-cache"));
+    if (!anchorReady)
+        std::printf("reference not run: %s\n", qPrintable(anchor.why()));
 
     std::printf("platform %s, %d cores available\n", qPrintable(QGuiApplication::platformName()),
                 QThread::idealThreadCount());
-    std::printf("%4s %9s %9s %9s %9s %8s %11s %10s %11s %8s\n", "N", "hand med", "hand min", "drawn med",
-                "drawn min", "win fps", "cpu ms/frm", "first med", "first worst", "drop ms");
     const int gopMs = 1000; // 25 frames at 25 per second
+    StallMeter stall;
     for (int n : counts) {
         n = std::clamp(n, 1, int(session->channelOrder.size()));
         bench.emptyGrid();
@@ -51,32 +135,29 @@ int main(int argc, char** argv)
             dragged.back()->setProperty("channelID", session->channelOrder[size_t(i)]);
             list.append(QVariant::fromValue<QObject*>(dragged.back().get()));
         }
+        const QString loadBefore = gridbench::loadAverage();
         QElapsedTimer clock;
         clock.start();
+        stall.start();
         // Dropped at the first cell's centre, so that the block grows from there.
         const QRectF unit = grid->unitRect();
         const QPointF at = grid->mapFromItem(grid->groupItem(), QPointF(unit.width() / 2, unit.height() / 2));
         grid->createMultiChannelsByDrop(int(at.x()), int(at.y()), list);
         const qint64 dropMs = clock.elapsed();
         std::vector<gridbench::TileWatch> tiles;
+        // Tiles the grid makes over later turns are waited for.
+        orvtest::waitFor([&] { return grid->getItemCount() >= n; }, 30000);
         for (const VideoItemData& entry : grid->itemData())
             tiles.push_back(gridbench::watchTile(entry.pVideoItem));
-        orvtest::waitFor(
-            [&] {
-                bool all = true;
-                for (gridbench::TileWatch& w : tiles) {
-                    if (w.firstMs < 0 && w.surface && w.surface->framePresented())
-                        w.firstMs = clock.elapsed();
-                    all = all && w.firstMs >= 0;
-                }
-                return all;
-            },
-            30000);
+        waitForFirstPictures(tiles, clock, 30000);
+        const qint64 longestStall = stall.stop();
         orvtest::pump(1000);
         const int seconds = 10;
         const double cpu = bench.measure(tiles, seconds);
+        const long rss = gridbench::residentMbOf(0);
         std::vector<double> handed, drawn, first;
-        double total = 0;
+        double total = 0, shownTotal = 0;
+        QSize stream;
         for (const gridbench::TileWatch& w : tiles) {
             double sum = 0;
             for (double r : w.handedRates)
@@ -84,19 +165,51 @@ int main(int argc, char** argv)
             const double mean = w.handedRates.empty() ? 0 : sum / double(w.handedRates.size());
             handed.push_back(mean);
             total += mean * seconds;
+            shownTotal += double(*w.frames);
             drawn.push_back(double(*w.frames) / seconds);
             first.push_back(w.firstMs >= 0 ? double(w.firstMs) : -1.0);
+            if (QObject* player = w.tile ? w.tile->property("player").value<QObject*>() : nullptr)
+                stream = player->property("resolution").toSize();
         }
         const double worst = first.empty() ? 0 : *std::max_element(first.begin(), first.end());
         const bool missing = std::find(first.begin(), first.end(), -1.0) != first.end();
+        std::printf("\nN=%d, tiles play %dx%d, load average %s (before) %s (after)\n", n, stream.width(),
+                    stream.height(), qPrintable(loadBefore), qPrintable(gridbench::loadAverage()));
+        std::printf("%4s %9s %9s %9s %9s %8s %11s %10s %11s %8s\n", "N", "hand med", "hand min", "drawn med",
+                    "drawn min", "win fps", "cpu ms/frm", "first med", "first worst", "drop ms");
         std::printf("%4d %9.1f %9.1f %9.1f %9.1f %8.1f %11.2f %10.0f %11s %8lld\n", n, gridbench::median(handed),
                     gridbench::minimum(handed), gridbench::median(drawn), gridbench::minimum(drawn),
                     double(bench.windowFrames) / seconds, total > 0 ? cpu * 1000 / total : 0.0,
                     gridbench::median(first), missing ? "never" : qPrintable(QString::number(worst, 'f', 0)),
                     (long long)dropMs);
+        const double gridShown = gridbench::median(drawn);
+        const double gridCpu = shownTotal > 0 ? cpu * 1000 / shownTotal : 0;
+        std::printf("%-12s %12s %13s %8s %10s %11s %13s\n", "", "shown/tile/s", "cpu ms/shown", "rss MB",
+                    "first med", "first worst", "gui stall ms");
+        std::printf("%-12s %12.1f %13.2f %8ld %10.0f %11s %13lld\n", "grid", gridShown, gridCpu, rss,
+                    gridbench::median(first), missing ? "never" : qPrintable(QString::number(worst, 'f', 0)),
+                    (long long)longestStall);
+        std::fflush(stdout);
+        if (!anchorReady)
+            continue;
+        // The reference right after, on the same X server, the grid emptied.
+        bench.emptyGrid();
+        orvtest::pump(1000);
+        const gridbench::AnchorFigures ref = anchor.run(n, anchor.clip(stream), 8000, seconds);
+        if (!ref.ran) {
+            std::printf("%-12s not run: %s\n", "reference", qPrintable(ref.why));
+            continue;
+        }
+        std::printf("%-12s %12.1f %13.2f %8ld %10.0f %11.0f %13s   (%ld late pictures dropped; load %s)\n",
+                    "reference", ref.shownPerTile, ref.cpuMsPerShown, ref.rssMb, ref.firstMs, ref.firstMs, "-",
+                    ref.dropped, qPrintable(gridbench::loadAverage()));
+        std::printf("%-12s %12s %13s %8s %10s %11s %13s\n", "grid/ref", qPrintable(ratio(gridShown, ref.shownPerTile)),
+                    qPrintable(ratio(gridCpu, ref.cpuMsPerShown)), qPrintable(ratio(double(rss), double(ref.rssMb))),
+                    qPrintable(ratio(gridbench::median(first), ref.firstMs)),
+                    qPrintable(ratio(worst, ref.firstMs)), "-");
         std::fflush(stdout);
     }
-    std::printf("GOP length %d ms (target: first picture within %d ms)\n", gopMs, gopMs + 100);
+    std::printf("\nGOP length %d ms (target: first picture within %d ms)\n", gopMs, gopMs + 300);
 
     // An 81-cell view (9 x 9) loaded into an empty grid.
     bench.emptyGrid();
@@ -113,11 +226,28 @@ int main(int argc, char** argv)
     }
     const QString viewId = view->viewID();
     session->views.push_back(std::move(view));
+    const QString loadBefore = gridbench::loadAverage();
     QElapsedTimer load;
     load.start();
+    stall.start(true);
     grid->loadGridFromView(viewId);
-    std::printf("81-cell view load on the GUI thread: %lld ms (%d tiles)\n", (long long)load.elapsed(),
-                grid->getItemCount());
+    const qint64 loadMs = load.elapsed();
+    orvtest::waitFor([&] { return grid->getItemCount() >= 81; }, 30000);
+    std::vector<gridbench::TileWatch> tiles;
+    for (const VideoItemData& entry : grid->itemData())
+        tiles.push_back(gridbench::watchTile(entry.pVideoItem));
+    waitForFirstPictures(tiles, load, 30000);
+    const qint64 loadStall = stall.stop();
+    std::vector<double> first;
+    for (const gridbench::TileWatch& w : tiles)
+        first.push_back(w.firstMs >= 0 ? double(w.firstMs) : -1.0);
+    const bool missing = std::find(first.begin(), first.end(), -1.0) != first.end();
+    std::printf("81-cell view load, load average %s: GUI-thread call %lld ms (%d tiles), longest GUI stall %lld ms, "
+                "first picture median %.0f ms, worst %s ms, peak resident memory while it loads %ld MB\n",
+                qPrintable(loadBefore), (long long)loadMs, grid->getItemCount(), (long long)loadStall,
+                gridbench::median(first),
+                missing ? "never" : qPrintable(QString::number(*std::max_element(first.begin(), first.end()), 'f', 0)),
+                stall.peakRss());
     orvtest::pump(2000);
     std::printf("peak resident memory: %ld MB\n", gridbench::peakResidentMb());
 
