@@ -156,9 +156,11 @@ TEST_F(RenderTest, AReducedPictureIsDrawnUntilTheWholeOneIsNeeded)
     for (const double fx : {0.1, 0.5, 0.9})
         EXPECT_LE(channelDiff(windowPixel(shot, fx, 0.5), green), 8) << fx;
 
-    // Zoom: the whole picture's bars, from the frame already held.
+    // Zoom (the tile then asks for no reduced picture): the whole picture's
+    // bars, from the frame already held.
     m_surface->setProperty("cropEnabled", true);
-    ASSERT_TRUE(orvtest::waitFor(
+    m_surface->setProperty("downScale", 1);
+    EXPECT_TRUE(orvtest::waitFor(
         [&] {
             shot = m_window->grabWindow();
             return channelDiff(windowPixel(shot, 0.5 / 8, 0.5), kBars[0]) <= 16;
