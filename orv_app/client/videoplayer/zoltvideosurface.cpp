@@ -179,8 +179,19 @@ QSize ZoltVideoSurface::scaledPictureSize(const QSize& picture, const QSize& out
     return {sw, sh};
 }
 
+namespace {
+std::atomic<bool> g_reducedPictures{true};
+}
+
+void ZoltVideoSurface::setReducedPicturesEnabled(bool enabled)
+{
+    g_reducedPictures = enabled;
+}
+
 QSize ZoltVideoSurface::displayPictureSize(const QSize& picture) const
 {
+    if (!g_reducedPictures.load())
+        return {};
     DisplayScale scale;
     {
         std::lock_guard lock(m_displayScaleMutex);

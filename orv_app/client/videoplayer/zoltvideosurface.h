@@ -134,6 +134,9 @@ public:
     // the picture, or zoom, a dewarp, a 360 view or a mirror needs it). Any
     // thread.
     QSize displayPictureSize(const QSize& picture) const;
+    // Benchmarks compare the grid with whole pictures handed to every tile
+    // (false) against reduced ones (true, the default). Any thread.
+    static void setReducedPicturesEnabled(bool enabled);
     // The rule behind it, for given settings.
     static QSize scaledPictureSize(const QSize& picture, const QSize& output, int downScale, FillMode mode,
                                    double ratio);

@@ -109,9 +109,20 @@ public:
             QDir(m_cacheDir).entryList({name + QStringLiteral("_*f.h264")}, QDir::Files, QDir::Name);
         if (found.isEmpty())
             return {};
+        // Fifteen copies of the elementary stream one after the other, then
+        // timestamps at 25 per second: one minute of continuous time (a
+        // looped input would restart its clock at every copy).
+        QFile source(QDir(m_cacheDir).filePath(found.first()));
+        QFile joined(m_dir.filePath(name + QStringLiteral(".h264")));
+        if (!source.open(QIODevice::ReadOnly) || !joined.open(QIODevice::WriteOnly))
+            return {};
+        const QByteArray once = source.readAll();
+        for (int i = 0; i < 15; ++i)
+            joined.write(once);
+        joined.close();
         QProcess remux;
-        remux.start(m_ffmpeg, {"-y", "-loglevel", "error", "-framerate", "25", "-stream_loop", "14", "-i",
-                               QDir(m_cacheDir).filePath(found.first()), "-c", "copy", made});
+        remux.start(m_ffmpeg,
+                    {"-y", "-loglevel", "error", "-framerate", "25", "-i", joined.fileName(), "-c", "copy", made});
         if (!remux.waitForFinished(60000) || remux.exitCode() != 0)
             return {};
         return made;
@@ -149,12 +160,16 @@ public:
         QElapsedTimer clock;
         static const QRegularExpression counts(QStringLiteral("rendered: (\\d+), dropped: (\\d+)"));
         QByteArray pending;
+        QStringList tail; // the last lines, for a pipeline that ends early
         QObject::connect(&gst, &QProcess::readyRead, [&] {
             pending += gst.readAll();
             int end;
             while ((end = pending.indexOf('\n')) >= 0) {
                 const QString line = QString::fromUtf8(pending.left(end));
                 pending.remove(0, end + 1);
+                tail.append(line);
+                if (tail.size() > 8)
+                    tail.removeFirst();
                 const QRegularExpressionMatch m = counts.match(line);
                 if (!m.hasMatch())
                     continue;
@@ -172,7 +187,8 @@ public:
         }
         orvtest::pump(warmUpMs);
         if (gst.state() != QProcess::Running) {
-            out.why = QStringLiteral("the pipeline ended early: ") + QString::fromUtf8(pending.right(400));
+            out.why = QStringLiteral("the pipeline ended early (status %1): ").arg(gst.exitCode()) +
+                      tail.join(QLatin1String(" | ")).right(600);
             return out;
         }
         const qint64 pid = gst.processId();

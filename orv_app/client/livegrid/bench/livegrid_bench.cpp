@@ -15,7 +15,7 @@
 // longest stall, its first pictures and its memory. The machine's load
 // average is printed with every block: on a shared machine the figures move
 // with it. Run under Xvfb:
-//   xvfb-run -a -s "-screen 0 1920x1080x24" bin/livegrid_bench [N...]
+//   xvfb-run -a -s "-screen 0 1920x1080x24" bin/livegrid_bench [--whole] [N...]
 // (optionally inside taskset -c 0-7). Times nothing; not run by CI.
 #include "appstate/globaldata.h"
 #include "dataservice/zoltdataservice.h"
@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -105,8 +106,15 @@ QString ratio(double grid, double anchor)
 int main(int argc, char** argv)
 {
     std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::atoi(argv[i]));
+    // --whole: also each N with whole pictures handed to every tile (the
+    // grid before tiles got reduced ones), run first, under the same load.
+    bool compareWhole = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--whole") == 0)
+            compareWhole = true;
+        else
+            counts.push_back(std::atoi(argv[i]));
+    }
     if (counts.empty())
         counts = {1, 4, 16, 36, 64, 81};
 
@@ -125,8 +133,15 @@ int main(int argc, char** argv)
                 QThread::idealThreadCount());
     const int gopMs = 1000; // 25 frames at 25 per second
     StallMeter stall;
+    std::vector<std::pair<int, bool>> runs; // N, reduced pictures
     for (int n : counts) {
-        n = std::clamp(n, 1, int(session->channelOrder.size()));
+        if (compareWhole)
+            runs.push_back({n, false});
+        runs.push_back({n, true});
+    }
+    for (const auto& [count, reduced] : runs) {
+        int n = std::clamp(count, 1, int(session->channelOrder.size()));
+        ZoltVideoSurface::setReducedPicturesEnabled(reduced);
         bench.emptyGrid();
         std::vector<std::unique_ptr<QObject>> dragged;
         QVariantList list;
@@ -173,8 +188,9 @@ int main(int argc, char** argv)
         }
         const double worst = first.empty() ? 0 : *std::max_element(first.begin(), first.end());
         const bool missing = std::find(first.begin(), first.end(), -1.0) != first.end();
-        std::printf("\nN=%d, tiles play %dx%d, load average %s (before) %s (after)\n", n, stream.width(),
-                    stream.height(), qPrintable(loadBefore), qPrintable(gridbench::loadAverage()));
+        std::printf("\nN=%d%s, tiles play %dx%d, load average %s (before) %s (after)\n", n,
+                    reduced ? "" : " (whole pictures to every tile)", stream.width(), stream.height(),
+                    qPrintable(loadBefore), qPrintable(gridbench::loadAverage()));
         std::printf("%4s %9s %9s %9s %9s %8s %11s %10s %11s %8s\n", "N", "hand med", "hand min", "drawn med",
                     "drawn min", "win fps", "cpu ms/frm", "first med", "first worst", "drop ms");
         std::printf("%4d %9.1f %9.1f %9.1f %9.1f %8.1f %11.2f %10.0f %11s %8lld\n", n, gridbench::median(handed),
@@ -190,7 +206,7 @@ int main(int argc, char** argv)
                     gridbench::median(first), missing ? "never" : qPrintable(QString::number(worst, 'f', 0)),
                     (long long)longestStall);
         std::fflush(stdout);
-        if (!anchorReady)
+        if (!anchorReady || !reduced)
             continue;
         // The reference right after, on the same X server, the grid emptied.
         bench.emptyGrid();
@@ -212,6 +228,7 @@ int main(int argc, char** argv)
     std::printf("\nGOP length %d ms (target: first picture within %d ms)\n", gopMs, gopMs + 300);
 
     // An 81-cell view (9 x 9) loaded into an empty grid.
+    ZoltVideoSurface::setReducedPicturesEnabled(true);
     bench.emptyGrid();
     auto view = std::make_unique<QArdunView>();
     view->setViewName(QStringLiteral("Grid 81"));
