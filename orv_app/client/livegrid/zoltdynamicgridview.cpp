@@ -530,8 +530,10 @@ QQuickItem* ZoltDynamicGridView::createLiveChannelByAutoPos(const QString& chann
     QQuickItem* item = list.first().pItem;
     if (!item)
         return nullptr;
-    invokeDocument("onSetChannelConnect", QVariant::fromValue<QObject*>(item));
+    // The stream is chosen for the size the tile is laid out at before its
+    // player starts (onSetChannelConnect creates it).
     autoSelectStreams(list);
+    invokeDocument("onSetChannelConnect", QVariant::fromValue<QObject*>(item));
     if (getItemCount() == 1)
         activateVideoItem(list.first().guid);
     return item;
@@ -564,8 +566,10 @@ QQuickItem* ZoltDynamicGridView::createEventChannelByAutoPos(const QString& sour
     QQuickItem* item = list.first().pItem;
     if (!item)
         return nullptr;
-    invokeDocument("onSetChannelConnect", QVariant::fromValue<QObject*>(item));
+    // The stream is chosen for the size the tile is laid out at before its
+    // player starts (onSetChannelConnect creates it).
     autoSelectStreams(list);
+    invokeDocument("onSetChannelConnect", QVariant::fromValue<QObject*>(item));
     if (getItemCount() == 1)
         activateVideoItem(list.first().guid);
     return item;

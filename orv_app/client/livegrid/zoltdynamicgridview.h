@@ -384,6 +384,9 @@ private:
     // The same choice for the camera tiles of a loaded view (by guid).
     void autoSelectLoadedStreams(QMap<QString, CreateItemData>& map);
     int chooseStream(QObject* item, const CreateItemData& record, float sx, float sy) const;
+    // The group scale that fits cell area `bounds` into the grid (what
+    // autoMoveGridCompoPosition goes to); 0 before the grid has a size.
+    double fitScaleFor(const QRect& bounds) const;
     void invokeDocument(const char* method, const QVariant& a = QVariant(), const QVariant& b = QVariant());
     QQuickItem* createItemFromCell(CreateItemData& record, QArdunLayoutCell* cell);
     // The saved cell of a dewarped child or a vendor-dewarped tile; none without a dewarper.
@@ -459,6 +462,9 @@ private:
     QList<QArdunLayoutCell*> m_listLayoutCells;
     QTimer m_resizeTimer;
     bool m_bSelectLock = false;
+    // While a view loads: the scale its tiles will be shown at, so that each
+    // camera tile's stream is chosen before its player starts (0 otherwise).
+    double m_loadStreamScale = 0;
     bool m_fullScreenMode = false;
     bool m_isResizeItem = false;
     bool m_isRecycling = true;

@@ -267,11 +267,11 @@ QQuickItem* ZoltDynamicGridView::dropMultiChannels(int x, int y, const QVariant&
     }
     autoMoveGridCompoPosition(false, true, area, false);
     createItemsFromList(list);
+    autoSelectStreams(list); // before the players start
     for (CreateItemData& record : list) {
         if (record.pItem)
             invokeDocument("onSetChannelConnect", QVariant::fromValue<QObject*>(record.pItem));
     }
-    autoSelectStreams(list);
     if (wasEmpty)
         activateVideoItem(findTopLeftItemGuid());
     setAllVideoItemSync(false);

@@ -90,6 +90,10 @@ QQuickItem* ZoltDynamicGridView::createMultiChannelsByDrop(int x, int y, const Q
         return nullptr;
     autoMoveGridCompoPosition(false, true, unionOfRects(list), false);
     createItemsFromList(list);
+    // Each tile's stream is chosen for the size it is laid out at before its
+    // player starts (onSetChannelConnect creates it): no tile plays another
+    // stream first.
+    autoSelectStreams(list);
     for (CreateItemData& record : list) {
         if (!record.pItem)
             continue;
@@ -100,7 +104,6 @@ QQuickItem* ZoltDynamicGridView::createMultiChannelsByDrop(int x, int y, const Q
             QMetaObject::invokeMethod(record.pItem, "setAiServiceSubject", Q_ARG(QVariant, subject),
                                       Q_ARG(QVariant, QVariant()));
     }
-    autoSelectStreams(list);
     if (before == 0)
         activateVideoItem(findTopLeftItemGuid());
     setAllVideoItemSync(false);
@@ -123,11 +126,11 @@ void ZoltDynamicGridView::createMultiPlaybackChannelsByDrop(int x, int y, const 
         return;
     autoMoveGridCompoPosition(false, true, unionOfRects(list), false);
     createItemsFromList(list);
+    autoSelectStreams(list); // before the players start
     for (CreateItemData& record : list) {
         if (record.pItem)
             invokeDocument("onSetChannelConnect", QVariant::fromValue<QObject*>(record.pItem));
     }
-    autoSelectStreams(list);
     if (before == 0)
         activateVideoItem(findTopLeftItemGuid());
     setAllVideoItemSync(false);
@@ -161,8 +164,8 @@ void ZoltDynamicGridView::createPlaybackChannelByDrop(int x, int y, const QStrin
     QQuickItem* item = list.first().pItem;
     if (!item)
         return;
+    autoSelectStreams(list); // before the player starts
     invokeDocument("onSetChannelConnect", QVariant::fromValue<QObject*>(item));
-    autoSelectStreams(list);
     if (before == 0)
         activateVideoItem(list.first().guid);
     setAllVideoItemSync(false);

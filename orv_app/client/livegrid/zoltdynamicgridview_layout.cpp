@@ -670,8 +670,7 @@ void ZoltDynamicGridView::autoMoveGridCompoPosition(bool reset, bool bIsAnimatio
     const QRectF a(m_gridLineStartDelta.x(), m_gridLineStartDelta.y(),
                    width() + x() - m_gridLineEndDelta.x() - m_gridLineStartDelta.x(),
                    height() + y() - m_gridLineEndDelta.y() - m_gridLineStartDelta.y());
-    const double k = m_fullScreenMode ? 1.0 : double(0.98f);
-    const double s = std::min(a.width() / r.width() * k, a.height() / r.height() * k);
+    const double s = fitScaleFor(bounds);
     const double gw = g->width(), gh = g->height();
     const double tx = a.left() + (a.width() - r.width() * s) / 2 - gw / 2 + s * (gw / 2 - r.x());
     const double ty = a.top() + (a.height() - r.height() * s) / 2 - gh / 2 + s * (gh / 2 - r.y());
@@ -681,6 +680,17 @@ void ZoltDynamicGridView::autoMoveGridCompoPosition(bool reset, bool bIsAnimatio
         return;
     }
     applyGroupPosition(tx, ty, s, r.height() * s, reset, bIsAnimation);
+}
+
+double ZoltDynamicGridView::fitScaleFor(const QRect& bounds) const
+{
+    const QRectF unit = unitRect();
+    if (unit.width() <= 0 || unit.height() <= 0 || bounds.width() <= 0 || bounds.height() <= 0)
+        return 0;
+    const double w = width() + x() - m_gridLineEndDelta.x() - m_gridLineStartDelta.x();
+    const double h = height() + y() - m_gridLineEndDelta.y() - m_gridLineStartDelta.y();
+    const double k = m_fullScreenMode ? 1.0 : double(0.98f);
+    return std::min(w / (bounds.width() * unit.width()) * k, h / (bounds.height() * unit.height()) * k);
 }
 
 void ZoltDynamicGridView::applyGroupPosition(double x, double y, double s, double h, bool reset, bool animated)

@@ -102,6 +102,25 @@ void ZoltDynamicGridView::loadGridFromView(const QString& id, bool logView, bool
     QList<QPair<CreateItemData, QArdunLayoutCell*>> children;
     QObject* aiService = nullptr;
     const QList<QArdunLayoutCell*> cells = view->cells();
+    // The area the view will fill, as the fitting after the loop computes
+    // it, gives the scale its tiles are shown at: each camera tile's stream
+    // is chosen for that size before its player starts.
+    {
+        QRect area;
+        for (const QArdunLayoutCell* cell : cells) {
+            if (cell && cell->cellType() != QArdunLayoutCell::HideOriginalFisheye) {
+                const QRect r(cell->col(), cell->row(), cell->colSpan(), cell->rowSpan());
+                area = area.isNull() ? r : area.united(r);
+            }
+        }
+        if (area.width() <= 0 || area.height() <= 0)
+            area = QRect(0, 0, 1, 1);
+        for (int row : std::as_const(m_listInsertedRow))
+            area = area.united(QRect(area.left(), row, 1, 1));
+        for (int col : std::as_const(m_listInsertedCol))
+            area = area.united(QRect(col, area.top(), 1, 1));
+        m_loadStreamScale = fitScaleFor(area);
+    }
     for (QArdunLayoutCell* cell : cells) {
         if (!cell)
             continue;
@@ -150,6 +169,7 @@ void ZoltDynamicGridView::loadGridFromView(const QString& id, bool logView, bool
                            QVariant::fromValue<QObject*>(child));
         }
     }
+    m_loadStreamScale = 0;
     m_bSelectLock = m_fullScreenMode || view->locked();
     setItemsLockDrag(m_bSelectLock);
     updateItemsBounds();
@@ -247,6 +267,15 @@ QQuickItem* ZoltDynamicGridView::createItemFromCell(CreateItemData& record, QArd
             QMetaObject::invokeMethod(item, "createEmapItem", Q_ARG(QVariant, emapId));
         else if (!record.channelID.isEmpty())
             QMetaObject::invokeMethod(item, "createLiveItem", Q_ARG(QVariant, record.channelID));
+    }
+    if (m_loadStreamScale > 0 && isCameraKind(record.cellType) && record.autoSelectStreamEnabled) {
+        // Chosen before the player starts (onSetChannelConnect creates it);
+        // the choice after the view is fitted finds it made.
+        const QRectF unit = unitRect();
+        const int stream = chooseStream(item, record, float(m_loadStreamScale * unit.width()),
+                                        float(m_loadStreamScale * unit.height()));
+        if (stream >= 0 && stream != item->property("streamId").toInt())
+            item->setProperty("streamId", stream);
     }
     invokeDocument("onSetChannelConnect", QVariant::fromValue<QObject*>(item));
     if (type == QArdunLayoutCell::DZ) {

@@ -12,6 +12,7 @@
 #include "registry/qmlregistry.h"
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunlayoutcell.h"
 #include "serverobjects/qardunview.h"
 #include "sessionbox/ifederatebox.h"
 #include "videoplayer/zoltchannelcontroller.h"
@@ -32,6 +33,9 @@
 #include <QQuickWindow>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -103,6 +107,28 @@ protected:
                 ++n;
             }
         return n ? sum / n : 0;
+    }
+
+    // Video frames the simulator sent of `stream` of the camera `channelId`
+    // since its counters were last reset.
+    static int framesSent(const QString& channelId, int stream)
+    {
+        const int number = g_session->channel(channelId)->channelIndex() + 1;
+        const QJsonArray all =
+            QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/live-streams"))).array();
+        int frames = 0;
+        for (const QJsonValue& entry : all) {
+            const QJsonObject o = entry.toObject();
+            if (o.value("channel").toInt() == number && o.value("stream").toInt() == stream)
+                frames += o.value("video_frames").toInt();
+        }
+        return frames;
+    }
+    // The counters start again once no tile plays any more.
+    static void resetStreamCounters()
+    {
+        waitFor([] { return ZoltPlayerWenCodec::liveEnginePlayers() == 0; }, 15000);
+        g_sim->control("DELETE", "/live-streams");
     }
 
     // One camera dropped in the middle of the grid.
@@ -328,10 +354,14 @@ TEST_F(LiveGridTest, StreamFollowsTheTileSizeAndSnapshotIsWritten)
     grid->insertRowCol(true, QPoint(0, 5));
     grid->insertRowCol(false, QPoint(9, 0));
     waitFor([this] { return !grid->groupItem()->property("autoPosAnimationRunning").toBool(); }, 2000);
+    resetStreamCounters();
     QQuickItem* small = dropCamera(0);
     ASSERT_NE(small, nullptr);
     EXPECT_EQ(small->property("streamId").toInt(), 1);
     EXPECT_TRUE(waitFor([&] { return playerOf(small)->property("resolution").toSize() == QSize(640, 360); }, 20000));
+    // Its player started on the sub stream: no main-stream frame was sent.
+    EXPECT_GT(framesSent(g_session->channelOrder.at(0), 1), 0);
+    EXPECT_EQ(framesSent(g_session->channelOrder.at(0), 0), 0);
 
     // Decoding below the picture's size: the steps of the downscale rule.
     struct Step {
@@ -343,6 +373,38 @@ TEST_F(LiveGridTest, StreamFollowsTheTileSizeAndSnapshotIsWritten)
                                   Q_ARG(QVariant, st.surface));
         EXPECT_EQ(result.toInt(), st.downScale) << st.picture << " on " << st.surface;
     }
+}
+
+// A loaded view's camera tiles start on the stream their size asks for: a
+// camera with a main and a sub stream, in a cell of a 9 x 9 view, is never
+// sent a main-stream frame (the simulator counts what each stream sent).
+TEST_F(LiveGridTest, ALoadedViewsSmallTileRequestsTheSubStreamFirst)
+{
+    const QString channel = g_session->channelOrder.at(0); // 1280 x 720 main, 640 x 360 sub
+    auto view = std::make_unique<QArdunView>();
+    view->setViewName(QStringLiteral("Nine by nine"));
+    view->setIsLocal(true);
+    view->setRows(9);
+    view->setCols(9);
+    auto* cell = new QArdunCameraCell;
+    cell->setGuid(GlobalData::instance()->createGUID());
+    cell->setChannelID(channel);
+    cell->setProperty("autoStreamEnabled", true);
+    view->addCell(4, 1, 4, 1, cell);
+    const QString id = view->viewID();
+    g_session->views.push_back(std::move(view));
+    resetStreamCounters();
+    grid->loadGridFromView(id);
+    ASSERT_EQ(grid->getItemCount(), 1);
+    QQuickItem* tile = grid->itemData().first().pVideoItem;
+    EXPECT_EQ(tile->property("streamId").toInt(), 1) << "chosen before the player started";
+    ASSERT_TRUE(waitFor([&] { return surfaceOf(tile) && surfaceOf(tile)->framePresented(); }, 20000))
+        << describe({tile});
+    EXPECT_EQ(playerOf(tile)->property("resolution").toSize(), QSize(640, 360));
+    EXPECT_GT(framesSent(channel, 1), 0);
+    EXPECT_EQ(framesSent(channel, 0), 0) << "the main stream was played first";
+    grid->emptyGrid();
+    deleteRemovedTiles();
 }
 
 int main(int argc, char** argv)
