@@ -109,17 +109,16 @@ protected:
         return n ? sum / n : 0;
     }
 
-    // Video frames the simulator sent of `stream` of the camera `channelId`
-    // since its counters were last reset.
-    static int framesSent(const QString& channelId, int stream)
+    // Video frames the simulator sent of stream `stream` (of every camera:
+    // a test plays one) since its counters were last reset.
+    static int framesSent(int stream)
     {
-        const int number = g_session->channel(channelId)->channelIndex() + 1;
         const QJsonArray all =
             QJsonDocument::fromJson(QByteArray::fromStdString(g_sim->control("GET", "/live-streams"))).array();
         int frames = 0;
         for (const QJsonValue& entry : all) {
             const QJsonObject o = entry.toObject();
-            if (o.value("channel").toInt() == number && o.value("stream").toInt() == stream)
+            if (o.value("stream").toInt() == stream)
                 frames += o.value("video_frames").toInt();
         }
         return frames;
@@ -360,8 +359,8 @@ TEST_F(LiveGridTest, StreamFollowsTheTileSizeAndSnapshotIsWritten)
     EXPECT_EQ(small->property("streamId").toInt(), 1);
     EXPECT_TRUE(waitFor([&] { return playerOf(small)->property("resolution").toSize() == QSize(640, 360); }, 20000));
     // Its player started on the sub stream: no main-stream frame was sent.
-    EXPECT_GT(framesSent(g_session->channelOrder.at(0), 1), 0);
-    EXPECT_EQ(framesSent(g_session->channelOrder.at(0), 0), 0);
+    EXPECT_GT(framesSent(1), 0);
+    EXPECT_EQ(framesSent(0), 0);
 
     // Decoding below the picture's size: the steps of the downscale rule.
     struct Step {
@@ -401,8 +400,8 @@ TEST_F(LiveGridTest, ALoadedViewsSmallTileRequestsTheSubStreamFirst)
     ASSERT_TRUE(waitFor([&] { return surfaceOf(tile) && surfaceOf(tile)->framePresented(); }, 20000))
         << describe({tile});
     EXPECT_EQ(playerOf(tile)->property("resolution").toSize(), QSize(640, 360));
-    EXPECT_GT(framesSent(channel, 1), 0);
-    EXPECT_EQ(framesSent(channel, 0), 0) << "the main stream was played first";
+    EXPECT_GT(framesSent(1), 0) << g_sim->control("GET", "/live-streams");
+    EXPECT_EQ(framesSent(0), 0) << "the main stream was played first";
     grid->emptyGrid();
     deleteRemovedTiles();
 }

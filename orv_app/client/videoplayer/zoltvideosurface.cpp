@@ -372,6 +372,9 @@ void ZoltVideoSurface::setDewarper(QObject* dewarper)
 
 ZoltVideoSurface::~ZoltVideoSurface()
 {
+    // The base class reports its window going while it is destroyed; this
+    // object's slots are gone by then.
+    disconnect(this, &QQuickItem::windowChanged, this, nullptr);
     {
         // A decoder thread inside uploadSample holds the gate: it finishes first.
         QMutexLocker gateLock(&m_gate->mutex);
