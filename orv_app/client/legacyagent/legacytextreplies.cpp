@@ -1,5 +1,6 @@
 #include "legacytextreplies.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -39,7 +40,8 @@ public:
         return true;
     }
     size_t pos() const { return m_pos; }
-    void seek(size_t pos) { m_pos = pos; }
+    // A position past the end (a marker that ends the text) is the end.
+    void seek(size_t pos) { m_pos = std::min(pos, m_text.size()); }
     bool startsWith(std::string_view marker) const { return m_text.substr(m_pos, marker.size()) == marker; }
     bool atEnd() const { return m_pos >= m_text.size(); }
 

@@ -134,6 +134,12 @@ TEST(LegacyTextReplies, InitInfoFailures)
     EXPECT_EQ(ParseInitInfo(initInfo(0, "").c_str(), sys, list), 0u);
     EXPECT_EQ(sys.channel_number, 7); // no channels announced: the count stays
     EXPECT_EQ(ParseInitInfo("server name=a\nversion=b\nbuild=c\nchannel=1\n", sys, list), kInitInfoBadHeader);
+    // A reply that ends right at the block marker (cut short, or a NUL after
+    // it) has no blocks; reading on past its end once threw out of the reader.
+    list.clear();
+    const std::string announced = initInfo(1, "");
+    EXPECT_EQ(ParseInitInfo(announced.substr(0, announced.find("//----------") + 12).c_str(), sys, list), 0u);
+    EXPECT_TRUE(list.empty());
     EXPECT_EQ(ParseInitInfo("server name=a\nversion=b\nbuild=c\nchannel number=1\n", sys, list), kInitInfoBadHeader);
 }
 
