@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -381,13 +382,15 @@ bool ZoltDataService::saveEMap(QString id)
                 return false;
             }
             g_emapSavesInFlight.insert(id);
+            // Every way out of the wait lets the e-map be saved again: a
+            // service deleted meanwhile, or a call that threw, included.
+            const auto leaveInFlight = qScopeGuard([id] { g_emapSavesInFlight.remove(id); });
             const bool online = m_connectStatus == Connecting || m_connectStatus == Connected;
             bool gone = false;
             const bool finished = waitForPoolCall([ref = federateBoxRef(), record] { return ref->UpdateEMap(record); },
                                                   online ? 10000 : 3000, true, &code, &gone);
             if (gone)
                 return false;
-            g_emapSavesInFlight.remove(id);
             ok = finished && code == 0;
             if (!finished)
                 code = 0; // a time-out

@@ -10,6 +10,7 @@
 #include "serverobjects/qardunaccessright.h"
 #include "serverobjects/qardunchannel.h"
 #include "serverobjects/qardunemap.h"
+#include "sessionbox/cautonomy.h"
 #include "settings/treemodel.h"
 
 #include <QDir>
@@ -23,6 +24,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
 
 namespace {
 
@@ -300,6 +304,48 @@ TEST_F(DataServiceEMaps, RemovalDeletesThePictureAndFreesTheSubMaps)
     QThreadPool::globalInstance()->waitForDone();
     orvtest::pump(100);
     EXPECT_EQ(1, emapRequests().size());
+}
+
+namespace {
+
+// A direct box (never initialised) whose first e-map update throws, as a
+// call that runs out of memory copying a large picture would; later ones
+// are taken.
+class ThrowingEMapBox : public CAutonomy {
+public:
+    uint32_t UpdateEMap(const std::shared_ptr<ArdunAgentData::UserAddedResource::EMap::EMapObj>&) override
+    {
+        if (updates++ == 0)
+            throw std::runtime_error("update failed");
+        return 0;
+    }
+    uint32_t AddEMap(const std::shared_ptr<ArdunAgentData::UserAddedResource::EMap::EMapObj>&) override { return 0; }
+    std::atomic<int> updates{0};
+};
+
+} // namespace
+
+// Runs after the suite above has signed out: a save that left its wait by an
+// exception does not keep the e-map marked as waiting, so the next save of
+// the same e-map goes to the server instead of being refused for good.
+TEST(DataServiceEMapSaveGuard, ASaveThatFailedLeavesTheEMapFreeToSaveAgain)
+{
+    ZoltDataService* s = ds();
+    auto* box = new ThrowingEMapBox;
+    s->adoptFederateBox(box);
+    const QString id = s->addOsmEMap(QStringLiteral("Depot"), QString());
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_NE(nullptr, s->getEMapById(id));
+    s->getEMapById(id)->setModified(true);
+    EXPECT_ANY_THROW(s->saveEMap(id)); // handed on by the pool wrapped
+    EXPECT_TRUE(s->getEMapById(id)->modified());
+    EXPECT_TRUE(s->saveEMap(id)) << "the second save was refused as still waiting";
+    EXPECT_EQ(2, box->updates.load());
+    EXPECT_FALSE(s->getEMapById(id)->modified());
+    s->removeEMap(id);
+    s->releaseFederateBox();
+    QThreadPool::globalInstance()->waitForDone();
+    orvtest::pump(50);
 }
 
 int main(int argc, char** argv)
