@@ -3,6 +3,7 @@ import QtQuick.Controls
 import "cameratab.js" as Tab
 import "cameralist.js" as Rules
 import "component"
+import com.zolt.ardundata 1.0 as Ardun
 
 // The camera management tab: every camera the user may watch live in this
 // login, as a table or as cards, with its connection and recording state,
@@ -541,7 +542,7 @@ Rectangle {
             if (root.rootMainFrame && root.rootMainFrame.inputDialog)
                 root.rootMainFrame.inputDialog.showDialog(channelID, type)
         }
-        onShowCameraWebpage: function(channelID) { console.log("[CameraTab] camera web page not built", channelID) }
+        onShowCameraWebpage: function(channelID) { Ardun.ZoltCameraWebPage.openCameraWebPage(channelID) }
         onShowCameraGroupEditor: function(channelID) {
             var fm = root.cameraPanel ? root.cameraPanel.folderMode : null
             if (!fm)

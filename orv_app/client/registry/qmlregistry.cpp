@@ -1,6 +1,7 @@
 #include "qmlregistry.h"
 
 #include "appstate/globaldata.h"
+#include "dataservice/zoltcamerawebpage.h"
 #include "dataservice/zoltdataservice.h"
 #include "webengine/webheaderinterceptor.h"
 #include "webengine/webpagepolicy.h"

@@ -10,14 +10,26 @@
 
 #include "cameratab_testsupport.h"
 
+#include "dataservice/zoltcamerawebpage.h"
+#include "serverobjects/qardunchannel.h"
 #include "settings/foldersortfilterproxymodel.h"
 
+#include <QDesktopServices>
 #include <QJSValue>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
+
+// Stands in for the desktop's browser: records every URL handed to it.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 using namespace paneltest;
 using orvtest::evalIn;
@@ -862,6 +874,68 @@ TEST(CameraTabInMainFrame, RuleCheckConfirmsOrBlocksAndViewTabsOpen)
     orvtest::pump(50);
 }
 
+
+// "Camera home page" of the camera menu opens the camera's own page through
+// the desktop's URL handler: scheme, host and port, nothing of the session.
+TEST_F(CameraTabTest, CameraHomePageOpensTheCamerasAddress)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); });
+    QObject* menu = eval("contextMenu").value<QObject*>();
+    ASSERT_TRUE(menu);
+    QQuickItem* moreButton = findVisible(delegate("cameraTab_table", "cameraTab_row_", "Parking"), "cameraTab_more");
+    ASSERT_TRUE(moreButton);
+    clickItem(window.get(), moreButton);
+    ASSERT_TRUE(orvtest::waitFor([&] { return menu->property("opened").toBool(); }));
+    evalIn(menu, "row('cameraHomePage').triggered()");
+    ASSERT_EQ(catcher.urls.size(), 1);
+    // The simulator's cameras answer on 127.0.0.1, port 80.
+    EXPECT_EQ(catcher.urls.at(0).toString(QUrl::FullyEncoded), QStringLiteral("http://127.0.0.1:80"));
+    evalIn(menu, "close()");
+    // A camera the session does not know opens nothing.
+    QMetaObject::invokeMethod(menu, "showCameraWebpage", Q_ARG(QString, QStringLiteral("no-such-camera")));
+    EXPECT_EQ(catcher.urls.size(), 1);
+}
+
+// The page's address from the camera's own report: the management port 2020
+// answers on 80, the status-page models get their page, an IPv6 address its
+// brackets; an address that carries a user, a path or a port of its own
+// gives no URL at all.
+TEST(CameraWebPage, AddressFromTheCamerasReport)
+{
+    struct Case {
+        const char* lan;
+        int port;
+        const char* umsid;
+        const char* url; // "" for no URL
+    };
+    const Case cases[] = {
+        {"192.168.1.20", 8080, "5113SC01", "http://192.168.1.20:8080"},
+        {"192.168.1.20", 2020, "5113SC01", "http://192.168.1.20:80"},
+        {"192.168.1.20", 0, "5113SC01", "http://192.168.1.20"},
+        {"cam.local", 81, "5113SC01", "http://cam.local:81"},
+        {"fe80::1", 443, "5113SC01", "http://[fe80::1]:443"},
+        {"192.168.1.20", 8080, "0000000901000040", "http://192.168.1.20/cgi-bin/cam_status.cgi"},
+        {"192.168.1.20", 8080, "0000000901000041", "http://192.168.1.20:8080"},
+        {"admin:secret@192.168.1.20", 80, "5113SC01", ""},
+        {"192.168.1.20/evil?x=1", 80, "5113SC01", ""},
+        {"192.168.1.20:81", 80, "5113SC01", ""},
+        {"", 80, "5113SC01", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lan);
+        QArdunChannel::ChannelObj record;
+        record.network_setting.lan_addr = c.lan;
+        record.network_setting.lan_port = c.port;
+        record.manufacturer.umsid = c.umsid;
+        QArdunChannel channel(&record, nullptr);
+        const QUrl url = ZoltCameraWebPage::cameraPageUrl(&channel);
+        EXPECT_EQ(url.toString(QUrl::FullyEncoded), QString::fromLatin1(c.url));
+        EXPECT_TRUE(url.userInfo().isEmpty());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -869,3 +943,5 @@ int main(int argc, char** argv)
     return orvtest::runSignedInPanelTests(argc, argv, "cameratab_panel_test", "demo", g_program, g_sim,
                                           [] { return cameratabtest::liveCameras() == 4; });
 }
+
+#include "cameratab_panel_test.moc"

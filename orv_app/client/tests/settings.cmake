@@ -55,6 +55,9 @@ orv_add_gtest(cameratab_panel_test
   LABELS dataservice
   TIMEOUT 180
   ENV QT_QUICK_CONTROLS_STYLE=Basic)
+if(TARGET cameratab_panel_test)
+  set_target_properties(cameratab_panel_test PROPERTIES AUTOMOC ON)
+endif()
 # The camera tab on a Center session and on the demo server's `viewer`:
 # one source, built once per session.
 orv_add_gtest(cameratab_center_test

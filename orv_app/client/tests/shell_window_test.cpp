@@ -718,17 +718,12 @@ TEST(ShellWindow, WindowsItemMenuServesThePanelsRows)
     EXPECT_EQ(timeDivided->property("channelID").toString(), QStringLiteral("ch-7"));
     timeDivided->setProperty("visible", false);
     gd->setProperty("enableDebug", debug);
-    // Deleting goes to the panel's request; the home page to the camera web page.
+    // Deleting goes to the panel's request (the home page's opener is the
+    // camera tab test's).
     QSignalSpy deletes(cameras, SIGNAL(deleteCameraRequested(QString)));
     QMetaObject::invokeMethod(menu, "deleteCamera", Q_ARG(QString, QStringLiteral("ch-7")));
     ASSERT_EQ(deletes.count(), 1);
     EXPECT_EQ(deletes[0][0].toString(), QStringLiteral("ch-7"));
-    {
-        orvtest::LogCapture log;
-        QMetaObject::invokeMethod(menu, "showCameraPage");
-        EXPECT_EQ(log.count(QStringLiteral("camera web page not built; channel \"ch-7\"")), 1)
-            << log.lines().join('\n').toStdString();
-    }
     QMetaObject::invokeMethod(menu, "close");
     ASSERT_TRUE(waitFor([&] { return !menu->isVisible(); }, 5000));
 

@@ -174,17 +174,6 @@ public:
     explicit ZoltBookmarkContainer(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
 };
 
-class ZoltCameraWebPage : public QObject {
-    Q_OBJECT
-public:
-    explicit ZoltCameraWebPage(QObject* parent = nullptr) : QObject(parent) {}
-    Q_PROPERTY(bool canUse READ canUse CONSTANT)
-    bool canUse() const { return false; }
-    Q_INVOKABLE void openCameraWebPage(const QString& strChannelID)
-    {
-        qWarning() << "camera web page not built; channel" << strChannelID;
-    }
-};
 // Images of snapshots and event pictures, reached from QML as
 // "image://qProvider/<id>". Until the snapshot store exists every id is unknown
 // and answers a null image.

@@ -1,0 +1,79 @@
+#include "zoltcamerawebpage.h"
+
+#include "appstate/globaldata.h"
+#include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunchannelinfo.h"
+#include "sessionbox/ifederatebox.h"
+#include "zoltdataservice.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+
+namespace {
+
+// Camera models whose page is their status page on the default port.
+bool opensStatusPage(const QArdunManufacturerInfo* m)
+{
+    static const QStringList kModels{QStringLiteral("00000040"), QStringLiteral("01000040"),
+                                     QStringLiteral("02000040"), QStringLiteral("03000040")};
+    return m->cameraBrand() == QLatin1String("00000009") && kModels.contains(m->cameraModel());
+}
+
+} // namespace
+
+QUrl ZoltCameraWebPage::cameraPageUrl(const QArdunChannel* channel)
+{
+    if (!channel || !channel->manufacturerInfo() || !channel->networkSettingInfo())
+        return QUrl();
+    const QArdunNetworkSettingInfo* net = channel->networkSettingInfo();
+    const QString host = net->lanAddr().trimmed();
+    if (host.isEmpty())
+        return QUrl();
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    // The address is the camera's own report: set as a host, an address with
+    // a path, a query, a user or a port of its own in it makes the URL
+    // invalid rather than another page.
+    url.setHost(host, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return QUrl();
+    if (opensStatusPage(channel->manufacturerInfo())) {
+        url.setPath(QStringLiteral("/cgi-bin/cam_status.cgi"));
+    } else {
+        // 2020 is the cameras' management port; their page answers on 80.
+        const int port = net->lanPort() == 2020 ? 80 : net->lanPort();
+        if (port > 0 && port <= 65535)
+            url.setPort(port);
+    }
+    return url.isValid() ? url : QUrl();
+}
+
+void ZoltCameraWebPage::openCameraWebPage(const QString& strChannelID)
+{
+    ZoltDataService* ds = ZoltDataService::instance();
+    QArdunChannel* channel = ds ? ds->getChannel(strChannelID) : nullptr;
+    if (!channel || !channel->manufacturerInfo() || !channel->networkSettingInfo() || !channel->loginAuthInfo())
+        return;
+    AutonomyConnectInfo record;
+    IFederateBox* box = ds->federateBox();
+    ArdunAgentData::SystemInformationObj serverInfo;
+    if (!box || !ds->getAutonomyInfoByChannelID(strChannelID, record)
+        || !box->GetServerInfoByChannelID(strChannelID.toStdString(), &serverInfo))
+        return;
+    if (ds->supportReverseProxy()) {
+        // Through the Center the page is reached by its proxy, whose address
+        // carries the session token: not offered by this client.
+        qWarning() << "camera web page through the Center's proxy not built; channel" << strChannelID;
+        return;
+    }
+    const QUrl url = cameraPageUrl(channel);
+    if (!url.isValid()) {
+        qWarning() << "camera web page: no usable address for channel" << strChannelID;
+        return;
+    }
+    GlobalData* gd = GlobalData::instance();
+    if (gd && gd->isZOLTMachine())
+        ds->openUrl(url.toString(QUrl::FullyEncoded), QString());
+    else
+        QDesktopServices::openUrl(url);
+}
