@@ -203,6 +203,9 @@ int ZoltDataService::collectLogFiles(const QString& filePath, bool withClient, b
             return -1;
         if (m_logs.cancel.load()) {
             qDebug() << "user cancel get logs in zip file.";
+            // The writer has created the archive and stopped part-way: a
+            // cancelled collection leaves no half archive that looks whole.
+            QFile::remove(filePath);
             return -1;
         }
         zipped = watcher.result();

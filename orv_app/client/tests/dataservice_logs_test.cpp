@@ -285,6 +285,7 @@ TEST_F(LogCollection, CancelDuringTheZipThenTheNextCollectionWorks)
     poll.start();
     EXPECT_EQ(ds()->saveLogFiles(archive(), true, false), -1);
     EXPECT_FALSE(poll.isActive()) << "the cancel came during the zip";
+    EXPECT_FALSE(QFile::exists(archive())) << "the stopped archive is not left behind";
 
     // A stopped writer stays stopped: the next collection must not reuse it.
     for (int i = 0; i < 6; ++i)
