@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import "cameralist.js" as Rules
+import "cameratab.js" as StatusRules
 import "dialog"
 import "component"
 
@@ -75,6 +76,9 @@ Rectangle {
     signal stopOtherSequentialModes()
     signal requestTimeDividedPlayback(string channelID, date fromDate, date toDate, int splitType)
     signal deleteCameraRequested(string channelID)
+    // A line of the camera status summary: the camera tab, opened or
+    // switched to that filter (cameratab.js filter ids).
+    signal openCameraTab(string filterID)
 
     // ---- flat list bookkeeping ----
     // Every camera row is in exactly one group: unsorted (to be examined),
@@ -174,6 +178,42 @@ Rectangle {
         }
         if (isFolderMode)
             folderMode.camerasShown(shownCameraIDs())
+        updateStatusSummary()
+    }
+
+    // ---- camera status summary ----
+    // Counts over the shown rows (removed channels and, on a standby server
+    // that has not taken over, every channel left out), by the camera tab's
+    // rules: the recording class each camera fits first, and its connection
+    // class.
+    property var statusCounts: StatusRules.counts([], {})
+    readonly property bool statusWarning: statusCounts.error > 0 || statusCounts.disconnected > 0
+    function updateStatusSummary() {
+        var guard = dataService.isGuard === true
+        var takeOver = dataService.isGuardTakeOver === true
+        statusCounts = StatusRules.counts(shown, { standby: guard && !takeOver, guard: guard,
+                                                   guardTakeOver: takeOver, multiServer: false })
+    }
+    function statusLineCount(filterID) { return StatusRules.chipCount(statusCounts, filterID) }
+    // The popup's lines in order; a section ends with its "Total".
+    readonly property var statusLines: [
+        { filterID: "currentlyRecording", text: qsTr("Currently Recording") },
+        { filterID: "error", text: qsTr("Error") },
+        { filterID: "currentlyNotRecording", text: qsTr("Currently not recording") },
+        { filterID: "allRecording", text: qsTr("Total"), sectionEnd: true },
+        { filterID: "connected", text: qsTr("Connected") },
+        { filterID: "disconnected", text: qsTr("Disconnected") },
+        { filterID: "connecting", text: qsTr("Connecting") },
+        { filterID: "idle", text: qsTr("Idle") },
+        { filterID: "allConnection", text: qsTr("Total"), sectionEnd: true }
+    ]
+    function showStatusPopup() {
+        if (!statusPopup.opened)
+            statusPopup.open()
+    }
+    function chooseStatusLine(filterID) {
+        statusPopup.close()
+        openCameraTab(filterID)
     }
     function shownCameraIDs() {
         return shown.map(function(c) { return c ? c.channelID : "" }).filter(function(id) { return id !== "" })
@@ -458,6 +498,7 @@ Rectangle {
         function onIsLoggedInChanged() {
             if (dataService.isLoggedIn)
                 return
+            statusPopup.close()
             root.topCameraID = ""
             autonomyCombo.currentIndex = 0
             root.isFolderMode = false
@@ -466,6 +507,7 @@ Rectangle {
             root.disableSequentialMode()
             root.selection = ({})
         }
+        function onChannelStatusUpdateDone() { root.updateStatusSummary() }
         function onQuickDataReadyChanged() { if (dataService.quickDataReady === true) root.folderMode.restore() }
         function onAutonomyListChanged() { if (root.multiServer || dataService.isKeldrum) autonomyCombo.rebuild() }
         function onAutonomyStatusChanged() { if (root.multiServer || dataService.isKeldrum) autonomyCombo.rebuild() }
@@ -543,6 +585,19 @@ Rectangle {
             width: parent.width; height: 30 + setting.fontOffset; color: "#23272b"
             Text { anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
                    text: qsTr("Camera"); color: "white"; font.pixelSize: 13 + setting.fontOffset; font.bold: true }
+            ToolButton {
+                id: statusButton
+                objectName: "main_cameraStatusButton"
+                anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
+                height: parent.height
+                // Warning sign while a listed camera is in error or
+                // disconnected, information sign otherwise.
+                text: root.statusWarning ? "\u26A0" : "\u2139"
+                palette.buttonText: root.statusWarning ? "#f5a623" : "white"
+                onClicked: statusPopup.opened ? statusPopup.close() : root.showStatusPopup()
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("Camera Status")
+            }
         }
         Row {
             id: toolbar
@@ -1034,6 +1089,52 @@ Rectangle {
             visible: treeList.count === 0 && !root.isFolderMode
             text: qsTr("No cameras available.")
             color: "#a0a6ad"
+        }
+    }
+    // "Camera Status": the summary of the status button, counted afresh
+    // each time it shows and after every status update; a line opens the
+    // camera tab with its filter.
+    Popup {
+        id: statusPopup
+        objectName: "main_cameraStatusPopup"
+        // Under the status button, whose press toggles it rather than
+        // closing it as a press outside.
+        parent: statusButton
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        x: statusButton.width - width
+        y: statusButton.height
+        width: 270
+        padding: 8
+        onAboutToShow: root.updateStatusSummary()
+        background: Rectangle { color: "#23272b"; border.color: "#3d434a" }
+        contentItem: Column {
+            spacing: 2
+            Text {
+                text: qsTr("Camera Status"); color: "white"; font.bold: true
+                font.pixelSize: 13 + setting.fontOffset
+                height: 28; verticalAlignment: Text.AlignVCenter
+            }
+            Repeater {
+                model: root.statusLines
+                delegate: Column {
+                    width: 254
+                    ItemDelegate {
+                        objectName: "main_cameraStatusLine_" + modelData.filterID
+                        width: parent.width
+                        height: 26
+                        readonly property int count: root.statusLineCount(modelData.filterID)
+                        contentItem: Item {
+                            Text { anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+                                   text: modelData.text; color: "#d0d4d8"; font.pixelSize: 12 + setting.fontOffset }
+                            Text { anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                                   text: String(parent.parent.count); color: "white"
+                                   font.pixelSize: 12 + setting.fontOffset }
+                        }
+                        onClicked: root.chooseStatusLine(modelData.filterID)
+                    }
+                    Rectangle { visible: modelData.sectionEnd === true; width: parent.width; height: 1; color: "#3d434a" }
+                }
+            }
         }
     }
 }

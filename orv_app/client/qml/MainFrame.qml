@@ -215,6 +215,8 @@ Item {
             if (cameraTabLoader.item)
                 cameraTabLoader.item.showAddCameraPopup(autonomyID)
         }
+        // A line of the camera status summary.
+        function onOpenCameraTab(filterID) { main_root.createCameraTab(filterID) }
     }
     function hexCode(v) { return "0x" + (Number(v) >>> 0).toString(16).toUpperCase() }
     function addCameraErrorText(code, subCode) {

@@ -1,8 +1,8 @@
 // The camera panel (CameraList.qml) in an offscreen scene beside the real
 // live grid, on the data service signed in to the simulator's demo server:
 // the listed cameras (never one without live right), their order and search,
-// selection by mouse, double click, a drag the grid accepts, and the server
-// tree.
+// selection by mouse, double click, a drag the grid accepts, the server tree
+// and the camera status summary.
 // The program runs a QGuiApplication: QtTest's mouse helpers must not take
 // qApp for a QApplication because the widgets module is linked.
 #undef QT_WIDGETS_LIB
@@ -12,6 +12,8 @@
 #include "aiservices/qaiservice.h"
 #include "livegrid/zoltdynamicgridview.h"
 #include "serverobjects/qardunaccessright.h"
+#include "serverobjects/qardunchannel.h"
+#include "serverobjects/qardunchannelinfo.h"
 #include "serverobjects/qardunview.h"
 #include "settings/camerasortfilterproxymodel.h"
 #include "settings/foldersortfilterproxymodel.h"
@@ -994,6 +996,172 @@ TEST_F(CameraPanelTest, GroupViewPagesTheCamerasForTheGrid)
     eval(list, "disableSequentialMode()");
     EXPECT_FALSE(group->property("visible").toBool());
     EXPECT_FALSE(list->property("sequentialModeRunning").toBool());
+}
+
+namespace {
+
+// One camera's state as the data service keeps it.
+struct CameraState {
+    const char* name;
+    int connection;
+    bool hasError = false;
+    bool scheduleInProgress = false;
+    bool manualInProgress = false;
+    bool scheduleEnabled = false;
+};
+
+void applyState(const CameraState& c)
+{
+    QArdunChannel* ch = ds()->getChannel(idOf(c.name));
+    ASSERT_NE(nullptr, ch) << c.name;
+    QArdunRecordingStatus* st = ch->recordingStatus();
+    ASSERT_NE(nullptr, st);
+    st->setConnectionStatus(c.connection);
+    st->setHasError(c.hasError);
+    st->setAlarmRecInProgress(false);
+    st->setPreRecInProgress(false);
+    st->setScheduleRecInProgress(c.scheduleInProgress);
+    st->setManualRecInProgress(c.manualInProgress);
+    st->setScheduleRecEnable(c.scheduleEnabled);
+}
+
+// Every line of the open "Camera Status" popup: filter id -> the count it shows.
+QMap<QString, int> statusLines(QQuickWindow* w)
+{
+    QMap<QString, int> out;
+    for (const char* id : {"currentlyRecording", "error", "currentlyNotRecording", "allRecording", "connected",
+                           "disconnected", "connecting", "idle", "allConnection"}) {
+        QQuickItem* line = orvtest::itemInTree(w->contentItem(), QStringLiteral("main_cameraStatusLine_") + id);
+        if (line && line->isVisible())
+            out.insert(QString::fromLatin1(id), line->property("count").toInt());
+    }
+    return out;
+}
+
+QMap<QString, int> lines(std::initializer_list<std::pair<const char*, int>> counts)
+{
+    QMap<QString, int> out;
+    for (const auto& [id, n] : counts)
+        out.insert(QString::fromLatin1(id), n);
+    return out;
+}
+
+void clickAt(QQuickWindow* w, QQuickItem* item)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+} // namespace
+
+// The title's status button opens "Camera Status": per line the shown
+// cameras of its class (the first recording class a camera fits, and its
+// connection class), counted when the popup shows and again after each status
+// update; a line asks for the camera tab with its filter.
+TEST_F(CameraPanelTest, StatusSummaryCountsTheShownCamerasAndOpensTheCameraTab)
+{
+    std::vector<CameraState> was;
+    for (QArdunChannel* ch : ds()->channelTable()) {
+        QArdunRecordingStatus* st = ch->recordingStatus();
+        was.push_back({nullptr, int(st->connectionStatus()), st->hasError(), st->scheduleRecInProgress(),
+                       st->manualRecInProgress(), st->scheduleRecEnable()});
+    }
+    const auto restore = qScopeGuard([&] {
+        int i = 0;
+        for (QArdunChannel* ch : ds()->channelTable()) {
+            const CameraState& c = was[i++];
+            QArdunRecordingStatus* st = ch->recordingStatus();
+            st->setConnectionStatus(c.connection);
+            st->setHasError(c.hasError);
+            st->setScheduleRecInProgress(c.scheduleInProgress);
+            st->setManualRecInProgress(c.manualInProgress);
+            st->setScheduleRecEnable(c.scheduleEnabled);
+        }
+    });
+    // Connected and recording; in error; reconnecting with its schedule on
+    // (counts as recording); stopped and not recording.
+    for (const CameraState& c : {CameraState{"Entrance", 6, false, true}, CameraState{"Lobby", 1, true},
+                                 CameraState{"Parking", 2, false, false, false, true}, CameraState{"Warehouse", 4}})
+        applyState(c);
+
+    QQuickItem* button = orvtest::itemInTree(list, "main_cameraStatusButton");
+    ASSERT_NE(nullptr, button);
+    QObject* popup = list->findChild<QObject*>(QStringLiteral("main_cameraStatusPopup"));
+    ASSERT_NE(nullptr, popup);
+    clickAt(window.get(), button);
+    ASSERT_TRUE(orvtest::waitFor([&] { return popup->property("opened").toBool(); }));
+    EXPECT_EQ(statusLines(window.get()),
+              lines({{"currentlyRecording", 2}, {"error", 1}, {"currentlyNotRecording", 1}, {"allRecording", 4},
+                     {"connected", 1}, {"disconnected", 1}, {"connecting", 1}, {"idle", 1}, {"allConnection", 4}}));
+    EXPECT_EQ(button->property("text").toString(), QString(QChar(0x26A0))) << "a camera is in error";
+
+    // A status update while it is open counts again.
+    applyState({"Lobby", 5, false, false, true});
+    emit ds()->channelStatusUpdateDone();
+    EXPECT_EQ(statusLines(window.get()),
+              lines({{"currentlyRecording", 3}, {"error", 0}, {"currentlyNotRecording", 1}, {"allRecording", 4},
+                     {"connected", 2}, {"disconnected", 0}, {"connecting", 1}, {"idle", 1}, {"allConnection", 4}}));
+    EXPECT_EQ(button->property("text").toString(), QString(QChar(0x2139)));
+
+    // A change without an update shows when the popup shows next.
+    clickAt(window.get(), button);
+    ASSERT_TRUE(orvtest::waitFor([&] { return !popup->property("visible").toBool(); }));
+    applyState({"Warehouse", 7});
+    eval(list, "showStatusPopup()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return popup->property("opened").toBool(); }));
+    EXPECT_EQ(statusLines(window.get()).value("disconnected"), 1);
+    EXPECT_EQ(statusLines(window.get()).value("idle"), 0);
+    EXPECT_EQ(button->property("text").toString(), QString(QChar(0x26A0)));
+
+    // Only the shown rows count.
+    QMetaObject::invokeMethod(popup, "close");
+    eval(list, "setSearch('park')");
+    ASSERT_TRUE(orvtest::waitFor([&] { return shownNames() == QStringList{"Parking"}; }));
+    eval(list, "showStatusPopup()");
+    ASSERT_TRUE(orvtest::waitFor([&] { return popup->property("opened").toBool(); }));
+    EXPECT_EQ(statusLines(window.get()),
+              lines({{"currentlyRecording", 1}, {"error", 0}, {"currentlyNotRecording", 0}, {"allRecording", 1},
+                     {"connected", 0}, {"disconnected", 0}, {"connecting", 1}, {"idle", 0}, {"allConnection", 1}}));
+
+    // A line closes the popup and asks for the camera tab with its filter.
+    QSignalSpy tabs(list, SIGNAL(openCameraTab(QString)));
+    QQuickItem* connecting = orvtest::itemInTree(window->contentItem(), "main_cameraStatusLine_connecting");
+    ASSERT_NE(nullptr, connecting);
+    clickAt(window.get(), connecting);
+    ASSERT_EQ(tabs.count(), 1);
+    EXPECT_EQ(tabs[0][0].toString(), "connecting");
+    EXPECT_TRUE(orvtest::waitFor([&] { return !popup->property("visible").toBool(); }));
+}
+
+// In the main frame a line of the summary opens the camera tab with that
+// filter, and switches the open tab to another.
+TEST(CameraStatusInMainFrame, ALineOpensOrSwitchesTheCameraTab)
+{
+    std::unique_ptr<QQuickWindow> window = openMainFrame("qrc:/camerastatus_mainframe_test.qml");
+    ASSERT_TRUE(window);
+    auto* frame = window->property("frame").value<QQuickItem*>();
+    ASSERT_TRUE(frame);
+    QQuickItem* panel = orvtest::itemInTree(frame, "main_cameraList");
+    QQuickItem* loader = orvtest::itemInTree(frame, "cameraTabLoader");
+    ASSERT_TRUE(panel && loader);
+    ASSERT_TRUE(orvtest::waitFor([&] { return window->isExposed(); }));
+    for (const char* filter : {"error", "allConnection"}) {
+        eval(panel, "showStatusPopup()");
+        QQuickItem* line = nullptr;
+        ASSERT_TRUE(orvtest::waitFor([&] {
+            line = orvtest::itemInTree(window->contentItem(), QStringLiteral("main_cameraStatusLine_") + filter);
+            return line && line->isVisible() && line->width() > 0;
+        }));
+        clickAt(window.get(), line);
+        auto* tab = loader->property("item").value<QQuickItem*>();
+        ASSERT_NE(nullptr, tab) << filter;
+        EXPECT_EQ(tab->property("currentFilter").toString(), filter);
+        EXPECT_EQ(eval(frame, "activeTab").toString(), "cameraTab");
+        eval(frame, "activeTab = 'main'");
+    }
+    EXPECT_EQ(eval(frame, "tabs.length").toInt(), 2) << "the tab opens once";
+    eval(frame, "removeTab('cameraTab')");
+    window.reset();
+    orvtest::pump(50);
 }
 
 int main(int argc, char** argv)
