@@ -329,10 +329,18 @@ QSet<QString> knownServerOrigins(const QString& clientDataPath)
                 }
             };
             QSqlQuery q(db);
-            // "http://host:port" or "https://host:port"; free slots hold NULL.
+            // "http://host:port" or "https://host:port"; a video server's
+            // entry is "vodiz://" or, over TLS, "elites://"; free slots hold
+            // NULL. Center and network-device entries name no TLS and are
+            // left out.
             if (q.exec(QStringLiteral("SELECT host FROM connectionHistory WHERE host IS NOT NULL"))) {
                 while (q.next()) {
-                    const QString o = normalizedOrigin(q.value(0).toString());
+                    QString host = q.value(0).toString().trimmed();
+                    if (host.startsWith(QLatin1String("vodiz://"), Qt::CaseInsensitive))
+                        host = QStringLiteral("http://") + host.mid(8);
+                    else if (host.startsWith(QLatin1String("elites://"), Qt::CaseInsensitive))
+                        host = QStringLiteral("https://") + host.mid(9);
+                    const QString o = normalizedOrigin(host);
                     if (!o.isEmpty())
                         out.insert(o);
                 }

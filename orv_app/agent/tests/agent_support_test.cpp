@@ -3,6 +3,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSslKey>
 #include <QTemporaryDir>
 
@@ -74,4 +77,34 @@ TEST(AgentTls, MadeOnceWithPassPhraseAndKeptPrivate)
     }
     EXPECT_TRUE(agentServerTlsConfiguration(s, &error).isNull());
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The servers the operator signed in to, read from the client's history as
+// the client writes it: every history scheme that names its transport gives
+// the page origin of that server; free slots, Centers and network devices
+// (whose entries name no transport) give none.
+TEST(AgentKnownServers, HistorySchemesGiveTheirServersOrigins)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("knownTest"));
+        db.setDatabaseName(dir.filePath(QStringLiteral("appData.db")));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE connectionHistory (host TEXT, user TEXT, pwd TEXT, "
+                                          "time INTEGER, alias TEXT, hostName TEXT)")));
+        for (const char* host : {"http://10.0.0.5:8080", "https://NVR.example:443", "vodiz://10.0.0.6:80",
+                                 "elites://10.0.0.7:8443", "cms://10.0.0.8:80", "zudav://10.0.0.9:80", ""}) {
+            q.prepare(QStringLiteral("INSERT INTO connectionHistory (host, user, time) VALUES (?, 'YQ==', 5)"));
+            q.addBindValue(QString::fromLatin1(host));
+            ASSERT_TRUE(q.exec());
+        }
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO connectionHistory (time) VALUES (1)")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("knownTest"));
+    const QSet<QString> known = knownServerOrigins(dir.path());
+    EXPECT_EQ(known, (QSet<QString>{QStringLiteral("http://10.0.0.5:8080"), QStringLiteral("https://nvr.example:443"),
+                                    QStringLiteral("http://10.0.0.6:80"), QStringLiteral("https://10.0.0.7:8443")}));
 }

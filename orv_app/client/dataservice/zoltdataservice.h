@@ -439,6 +439,9 @@ public:
     // The connection-history key of the login: scheme://ip:port, the scheme by
     // session kind.
     QString connectionKey() const;
+    // Records a successful sign-in in the connection history (the login
+    // page's list, and the servers the agent knows as the operator's own).
+    void recordConnectionHistory();
     // The shared manager of the service's REST calls (HTTP/1.1, 10 s transfer
     // time-out, pinned certificates honoured).
     QNetworkAccessManager* restAccessManager() const;

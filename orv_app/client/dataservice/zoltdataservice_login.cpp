@@ -399,6 +399,7 @@ bool ZoltDataService::merosAuthentication(IFederateBox* box, qlonglong requestID
             return failAuthentication(kNoSessionId);
         setSessionId(sid);
         qDebug().noquote() << "Get SID:" << maskSessionId(sid);
+        recordConnectionHistory();
         emit authenticationResult(0);
         return true;
     }
@@ -454,6 +455,7 @@ bool ZoltDataService::darosAuthentication(IFederateBox* box, qlonglong requestID
     setDarosTokenType(QString::fromStdString(record->token_type));
     m_refreshToken = QString::fromStdString(record->refresh_token);
     qDebug() << "Get Daros token, length:" << record->access_token.size();
+    recordConnectionHistory();
     emit authenticationResult(0);
     return true;
 }
@@ -508,8 +510,28 @@ bool ZoltDataService::twoStepAuthentication(bool isCode, QString code)
         gd->updateDBRecordEncrypt(QStringLiteral("ztoken"), gd->getSingleServerLoginMemberGUID(m_loginProfileGUID),
                                   savePasswordSetting() ? QString::fromStdString(record->ztoken) : QString());
     qDebug() << "SID Length:" << sid.size();
+    recordConnectionHistory();
     emit authenticationResult(0);
     return true;
+}
+
+// Every password, token and two-step sign-in that succeeds leaves its server
+// in the history under the key the server information later adds its host
+// name to; the alias and host name of an earlier entry stay. The password
+// goes in (ciphered by the store) only when the operator keeps passwords and
+// typed it: a launch URL's credential is the web page's, not the operator's.
+// Account devices and relay tunnels keep their own records.
+void ZoltDataService::recordConnectionHistory()
+{
+    GlobalData* gd = GlobalData::instance();
+    if (!gd || m_useZidLogin || m_connectingMethod == QLatin1String("cloud") || m_ip.isEmpty() || m_port == 0)
+        return;
+    const QString key = connectionKey();
+    const QString user = m_user;
+    const QString password = !m_isWebLogin && savePasswordSetting() ? m_password : QString();
+    if (!gd->writeConnectionHistory(key, user, password, gd->getConnectionAliasName(key, user),
+                                    gd->getConnectionHostName(key, user)))
+        qDebug().noquote() << "connection history not written for" << key;
 }
 
 // ---- relay tunnel ----

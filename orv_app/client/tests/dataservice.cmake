@@ -65,7 +65,7 @@ orv_add_gtest(dataservice_queries_test
   TIMEOUT 180)
 orv_add_gtest(dataservice_signin_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataservice_signin_test.cpp
-  LIBS orv_dataservice orv_simfixture orv_client_testsupport Qt6::Test Qt6::Gui
+  LIBS orv_dataservice orv_simfixture orv_client_testsupport orv_agent_core Qt6::Test Qt6::Gui
   LABELS dataservice
   TIMEOUT 180)
 orv_add_gtest(dataservice_client_launch_test

@@ -13,6 +13,7 @@
 #include "serverobjects/qardunchannel.h"
 #include "settings/listmodeltypes.h"
 #include "settings/zoltsetting.h"
+#include "agentsupport.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -109,6 +110,62 @@ TEST(DataServiceSignIn, PasswordWrongPasswordAndTwoStep)
     EXPECT_EQ(codes(result), (QList<uint>{0xD2300115, 0xD2300115, 0}));
     EXPECT_FALSE(ds()->getSessionId().isEmpty());
     ds()->logout();
+}
+
+// A password sign-in and a two-step one leave their server in the
+// connection history, which the agent reads back as a server the operator
+// has signed in to; a refused sign-in leaves none. The password is kept,
+// ciphered, only while the operator keeps passwords.
+TEST(DataServiceSignIn, SuccessfulSignInsAreRecordedForTheLoginPageAndTheAgent)
+{
+    clearFaults();
+    GlobalData* gd = GlobalData::instance();
+    const QString key = QStringLiteral("http://127.0.0.1:%1").arg(g_sim->httpPort());
+    const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(g_sim->httpPort());
+    auto entriesOf = [gd](const QString& user) {
+        QStringList out;
+        for (const QString& e : gd->getConnectionHistory(QStringLiteral("ORDER BY time DESC")))
+            if (e.contains(QStringLiteral("://%1:").arg(user)))
+                out << e;
+        return out;
+    };
+    gd->removeConnectionHistory(key, QStringLiteral("admin"));
+    gd->removeConnectionHistory(key, QStringLiteral("secure"));
+    ASSERT_FALSE(knownServerOrigins(gd->dataDirPath()).contains(origin));
+
+    EXPECT_FALSE(signIn(QStringLiteral("admin"), QStringLiteral("wrong")));
+    EXPECT_TRUE(entriesOf(QStringLiteral("admin")).isEmpty());
+    EXPECT_FALSE(knownServerOrigins(gd->dataDirPath()).contains(origin));
+
+    ZoltSetting::instance()->setProperty("savePwd", false);
+    ASSERT_TRUE(signIn(QStringLiteral("admin"), QStringLiteral("admin")));
+    QStringList admin = entriesOf(QStringLiteral("admin"));
+    ASSERT_EQ(admin.size(), 1) << gd->getConnectionHistory(QString()).join('\n').toStdString();
+    EXPECT_TRUE(admin.first().startsWith(QStringLiteral("http://admin:@127.0.0.1:%1@").arg(g_sim->httpPort())))
+        << admin.first().toStdString();
+    EXPECT_TRUE(knownServerOrigins(gd->dataDirPath()).contains(origin));
+    ds()->logout();
+
+    // Kept passwords: the same slot, the alias the operator gave it stays.
+    ASSERT_TRUE(gd->writeConnectionAliasName(key, QStringLiteral("admin"), QStringLiteral("Front desk")));
+    ZoltSetting::instance()->setProperty("savePwd", true);
+    ASSERT_TRUE(signIn(QStringLiteral("admin"), QStringLiteral("admin")));
+    admin = entriesOf(QStringLiteral("admin"));
+    ASSERT_EQ(admin.size(), 1);
+    EXPECT_TRUE(admin.first().startsWith(QStringLiteral("http://admin:admin@127.0.0.1:%1@Front%20desk@")
+                                             .arg(g_sim->httpPort())))
+        << admin.first().toStdString();
+    ds()->logout();
+    ZoltSetting::instance()->setProperty("savePwd", false);
+
+    // Two-step: recorded once the code is accepted, not at the challenge.
+    EXPECT_TRUE(signIn(QStringLiteral("secure"), QStringLiteral("secure")));
+    EXPECT_TRUE(entriesOf(QStringLiteral("secure")).isEmpty());
+    EXPECT_TRUE(ds()->twoStepAuthentication(true, QStringLiteral("123456")));
+    EXPECT_EQ(entriesOf(QStringLiteral("secure")).size(), 1);
+    ds()->logout();
+    gd->removeConnectionHistory(key, QStringLiteral("admin"));
+    gd->removeConnectionHistory(key, QStringLiteral("secure"));
 }
 
 TEST(DataServiceSignIn, NoBoxSupersededAbortedAndTimedOut)
