@@ -1,6 +1,8 @@
-// The agent link against the real OrvProAgent on its fixed ports: register at
-// start and again after an agent restart, unregister, back-off with short
-// delays, the agent's two words, and a foreign certificate refused.
+// The agent link against the real OrvProAgent on ports of its own: register
+// at start and again after an agent restart, unregister, back-off with short
+// delays, the agent's two words, and a foreign certificate refused. The
+// agent's standard ports stay held by another listener all the while, as on
+// a machine where the suite is installed and its agent runs.
 #include "automation/zoltwebsocketclient.h"
 #include "automation_peer.h"
 #include "childprocess.h"
@@ -10,14 +12,14 @@
 #include <QJsonArray>
 #include <QProcessEnvironment>
 #include <QSslConfiguration>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUuid>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -28,17 +30,65 @@ bool portOpen(quint16 port)
     return socket.waitForConnected(300);
 }
 
-// OrvProAgent in the foreground with a private home; the fixed ports are
-// shared with other test runs of this machine through the agent tests' lock.
+// The agent's ports for this test: web, registry, link. Taken from the
+// kernel's free ports once per test program and handed to the agent and to
+// the link (ORV_AGENT_PORTS), so a running agent on the standard ports
+// (9102, 9143, 9184) neither stops the test nor hears from it.
+struct TestPorts {
+    quint16 web = 0, registry = 0, link = 0;
+    QString text() const { return QStringLiteral("%1,%2,%3").arg(web).arg(registry).arg(link); }
+};
+
+const TestPorts& testPorts()
+{
+    static const TestPorts ports = [] {
+        TestPorts p;
+        // Held together while choosing, so the three differ.
+        QTcpServer a, b, c;
+        if (a.listen(QHostAddress::LocalHost, 0) && b.listen(QHostAddress::LocalHost, 0) &&
+            c.listen(QHostAddress::LocalHost, 0)) {
+            p.web = a.serverPort();
+            p.registry = b.serverPort();
+            p.link = c.serverPort();
+        }
+        qputenv("ORV_AGENT_PORTS", p.text().toLatin1());
+        return p;
+    }();
+    return ports;
+}
+
+// Listeners on the standard ports wherever nothing holds them yet: they
+// accept and never answer, as a busy port would.
+class StandardPortsHeld {
+public:
+    StandardPortsHeld()
+    {
+        for (const quint16 port : {quint16(9102), quint16(9143), quint16(9184)}) {
+            auto server = std::make_unique<QTcpServer>();
+            if (server->listen(QHostAddress::LocalHost, port))
+                m_servers.push_back(std::move(server));
+        }
+    }
+    // No standard port can be taken (we or another program hold it).
+    static bool allHeld()
+    {
+        for (const quint16 port : {quint16(9102), quint16(9143), quint16(9184)}) {
+            QTcpServer probe;
+            if (probe.listen(QHostAddress::LocalHost, port))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::unique_ptr<QTcpServer>> m_servers;
+};
+
+// OrvProAgent in the foreground with a private home on the test's ports.
 class AgentProcess {
 public:
     AgentProcess()
     {
-        m_lock = ::open("/tmp/orvproagent-test-ports.lock", O_CREAT | O_RDWR, 0666);
-        QElapsedTimer waited;
-        waited.start();
-        while (m_lock >= 0 && ::flock(m_lock, LOCK_EX | LOCK_NB) != 0 && waited.elapsed() < 170000)
-            QThread::msleep(200);
         for (const char* sub : {"home", "config/ZOLT", "data", "run", "install"})
             QDir().mkpath(m_root.filePath(QString::fromLatin1(sub)));
         QFile::setPermissions(m_root.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -53,30 +103,30 @@ public:
         if (ini.open(QIODevice::WriteOnly))
             ini.write(QStringLiteral("[Install]\nPath=%1\n").arg(m_root.filePath("install")).toUtf8());
     }
-    ~AgentProcess()
-    {
-        stop();
-        if (m_lock >= 0)
-            ::close(m_lock);
-    }
+    ~AgentProcess() { stop(); }
     QString certificateFile() const { return m_root.filePath("data/ZOLT/OrvProAgent/agent-cert.pem"); }
     QString root() const { return m_root.path(); }
 
     bool start()
     {
-        AutomationPeer::waitFor([] { return !portOpen(9143) && !portOpen(9184); }, 20000);
+        const TestPorts& ports = testPorts();
+        if (ports.web == 0)
+            return false;
+        AutomationPeer::waitFor([&] { return !portOpen(ports.registry) && !portOpen(ports.link); }, 20000);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", m_root.filePath("home"));
         env.insert("XDG_CONFIG_HOME", m_root.filePath("config"));
         env.insert("XDG_DATA_HOME", m_root.filePath("data"));
         env.insert("XDG_RUNTIME_DIR", m_root.filePath("run"));
+        env.insert("ORV_AGENT_PORTS", ports.text());
         env.remove("DISPLAY");
         env.remove("ORVPROCLIENT_LOG_PATH");
         // Its standard error shows beside the test's.
         if (!m_process.start(QStringLiteral(ORV_TEST_AGENT_BIN), {"-e"}, env))
             return false;
         return AutomationPeer::waitFor(
-                   [this] { return !m_process.running() || (portOpen(9143) && portOpen(9184)); }, 20000) &&
+                   [&] { return !m_process.running() || (portOpen(ports.registry) && portOpen(ports.link)); },
+                   20000) &&
                m_process.running();
     }
     void stop()
@@ -90,7 +140,6 @@ private:
     QTemporaryDir m_root;
     // Started with fork and exec, which the thread checker follows.
     orvtest::ChildProcess m_process;
-    int m_lock = -1;
 };
 
 // A local tool on the registry: lists the instances (trusting the agent's
@@ -106,7 +155,7 @@ QJsonArray listInstances(const QString& certificateFile)
     tool.setSslConfiguration(tls);
     QString reply;
     QObject::connect(&tool, &QWebSocket::textMessageReceived, [&reply](const QString& text) { reply = text; });
-    tool.open(QUrl("wss://127.0.0.1:9143"));
+    tool.open(QUrl(QStringLiteral("wss://127.0.0.1:%1").arg(testPorts().registry)));
     if (!AutomationPeer::waitFor([&] { return tool.state() == QAbstractSocket::ConnectedState; }))
         return {};
     tool.sendTextMessage(R"({"method":"instance.list"})");
@@ -142,6 +191,8 @@ QJsonObject registerMessage(const QString& instanceId)
 
 TEST(AgentLink, RegistersReconnectsAndHearsTheAgent)
 {
+    const StandardPortsHeld held;
+    ASSERT_TRUE(StandardPortsHeld::allHeld());
     AgentProcess agent;
     ASSERT_TRUE(agent.start());
     ZoltWebSocketClient link;
@@ -176,7 +227,7 @@ TEST(AgentLink, RegistersReconnectsAndHearsTheAgent)
         QWebSocket page(QStringLiteral("http://127.0.0.1:8080"));
         QString pageReply;
         QObject::connect(&page, &QWebSocket::textMessageReceived, [&pageReply](const QString& t) { pageReply = t; });
-        page.open(QUrl("ws://127.0.0.1:9102"));
+        page.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(testPorts().web)));
         ASSERT_TRUE(AutomationPeer::waitFor([&] { return page.state() == QAbstractSocket::ConnectedState; }));
         AutomationPeer::waitFor([] { return false; }, 300); // the boot report reaches the agent first
         page.sendTextMessage(R"({"Method":"OpenMonitor","Sid":"sid-autolink","ServerIP":"127.0.0.1","ServerPort":8080})");
@@ -210,6 +261,7 @@ TEST(AgentLink, RegistersReconnectsAndHearsTheAgent)
 
 TEST(AgentLink, ForeignCertificateIsRefused)
 {
+    const StandardPortsHeld held;
     AgentProcess agent;
     ASSERT_TRUE(agent.start());
     const QString key = agent.root() + "/other-key.pem";
