@@ -805,7 +805,7 @@ Item {
             }
         }
         function onGetLogs(withClient, withServer) {
-            dataService.saveLogFiles(setting.exportClientPath, withClient, withServer)
+            logCollection.start(withClient, withServer, settingsLoader.item)
         }
         function onShowQuickStartDialog() {
             if (main_root.mainWin && main_root.mainWin.showQuickStart)
@@ -884,9 +884,18 @@ Item {
         }
         featureRequested(key)
     }
+    // "Get logs" of the top panel: the client's logs, with the server's where
+    // the session offers them (a single server, the log-management right).
+    readonly property bool serverLogsOffered: dataService.isLoggedIn === true && dataService.supportGetServerLogs === true
+        && dataService.isFederate !== true
+        && !(dataService.localMultiServerControl && dataService.localMultiServerControl.isLocalMultiServer === true)
+        && !!dataService.accessright && dataService.accessright.logManagementRight === true
     function collectLogs() {
-        console.log("[TopPanel] log collection flow not built")
-        dataService.saveLogFiles(setting.exportClientPath, true, dataService.supportGetServerLogs === true)
+        return logCollection.start(true, serverLogsOffered, mainWin)
+    }
+    LogCollectionFlow {
+        id: logCollection
+        objectName: "logCollection"
     }
 
     // Connection-status box: the data service's connection results, shown

@@ -40,6 +40,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 #include <spdlog/logger.h>
@@ -677,6 +679,113 @@ TEST(ShellWindow, StorageWarningShowsOnceAndIgnoreSnoozesItForToday)
     EXPECT_FALSE(check());
     EXPECT_EQ(shown.count(), 1);
     ZoltSetting::instance()->saveSnoozedHddWarnings(QString());
+}
+
+// "Get logs": the archive is asked for, a modal progress stays up while the
+// logs are packed, then the outcome with a link to the archive; Cancel while
+// it is written leaves no archive and shows nothing; a server log the server
+// cannot give is refused with its text.
+TEST(ShellWindow, GetLogsWritesTheChosenArchiveOrNoneWhenCancelled)
+{
+    QQuickWindow* win = mainWindow();
+    ASSERT_NE(win, nullptr);
+    QQuickItem* frame = item(win, "main_root");
+    ASSERT_NE(frame, nullptr);
+    QObject* flow = frame->findChild<QObject*>(QStringLiteral("logCollection"));
+    ASSERT_NE(flow, nullptr);
+    auto* chooser = flow->property("chooser").value<QObject*>();
+    auto* progress = qobject_cast<QQuickWindow*>(flow->property("progress").value<QObject*>());
+    auto* result = qobject_cast<QQuickWindow*>(flow->property("resultDialog").value<QObject*>());
+    ASSERT_TRUE(chooser && progress && result);
+    GlobalData* gd = GlobalData::instance();
+    const QString logDir = gd->logDirPath();
+    {
+        QFile f(logDir + QStringLiteral("/collect_test.log"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("collected\n");
+    }
+    QTemporaryDir out;
+    const auto call = [&](const char* method, const QVariant& a = QVariant()) {
+        QVariant r;
+        if (a.isValid())
+            QMetaObject::invokeMethod(flow, method, Q_RETURN_ARG(QVariant, r), Q_ARG(QVariant, a));
+        else
+            QMetaObject::invokeMethod(frame, method, Q_RETURN_ARG(QVariant, r));
+        return r;
+    };
+    const auto resultText = [&] {
+        QQuickItem* t = orvtest::itemInTree(result->contentItem(), QStringLiteral("messageText"));
+        return t ? t->property("text").toString() : QString();
+    };
+    bool progressShown = false;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] { progressShown = progressShown || progress->isVisible(); });
+    watch.start();
+
+    // The top panel's entry asks for the archive.
+    ASSERT_TRUE(call("collectLogs").toBool());
+    EXPECT_TRUE(chooser->property("visible").toBool());
+    QMetaObject::invokeMethod(chooser, "reject");
+    const QString archive = out.filePath(QStringLiteral("client logs.zip"));
+    ASSERT_TRUE(call("archiveChosen", QUrl::fromLocalFile(archive)).toBool());
+    ASSERT_TRUE(waitFor([&] { return !flow->property("running").toBool(); }, 30000));
+    EXPECT_EQ(flow->property("lastResult").toInt(), 1);
+    EXPECT_TRUE(progressShown) << "the progress was up while the logs were packed";
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(QFileInfo(archive).size() > 0);
+    ASSERT_TRUE(waitFor([&] { return result->isVisible(); }, 5000));
+    EXPECT_TRUE(resultText().contains(QStringLiteral("The logs has been successfully downloaded.")))
+        << resultText().toStdString();
+    EXPECT_TRUE(resultText().contains(QUrl::fromLocalFile(archive).toString(QUrl::FullyEncoded)))
+        << "a link to the archive: " << resultText().toStdString();
+    result->close();
+
+    // Cancel while the archive is written: incompressible logs keep the
+    // writer busy long enough.
+    QFile random(QStringLiteral("/dev/urandom"));
+    ASSERT_TRUE(random.open(QIODevice::ReadOnly));
+    for (int i = 0; i < 6; ++i) {
+        QFile f(QStringLiteral("%1/big%2.log").arg(logDir).arg(i));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(random.read(16 << 20));
+    }
+    const QString cancelled = out.filePath(QStringLiteral("cancelled.zip"));
+    progressShown = false;
+    bool cancelPressed = false;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QFile::exists(cancelled) && progress->isVisible()) {
+            poll.stop();
+            cancelPressed = QMetaObject::invokeMethod(
+                orvtest::itemInTree(progress->contentItem(), QStringLiteral("cancelButton")), "clicked");
+        }
+    });
+    poll.start();
+    ASSERT_TRUE(call("archiveChosen", QUrl::fromLocalFile(cancelled)).toBool());
+    ASSERT_TRUE(waitFor([&] { return !flow->property("running").toBool(); }, 60000));
+    poll.stop();
+    for (int i = 0; i < 6; ++i)
+        QFile::remove(QStringLiteral("%1/big%2.log").arg(logDir).arg(i));
+    EXPECT_TRUE(cancelPressed);
+    EXPECT_EQ(flow->property("lastResult").toInt(), -1);
+    EXPECT_FALSE(QFile::exists(cancelled)) << "no archive is left behind";
+    EXPECT_FALSE(progress->isVisible());
+    orvtest::pump(100);
+    EXPECT_FALSE(result->isVisible()) << "a cancelled collection shows no outcome";
+
+    // A server log without the server's support is refused, nothing asked.
+    ASSERT_FALSE(ZoltDataService::instance()->property("supportGetServerLogs").toBool());
+    QVariant started;
+    QMetaObject::invokeMethod(flow, "start", Q_RETURN_ARG(QVariant, started), Q_ARG(QVariant, false),
+                              Q_ARG(QVariant, true), Q_ARG(QVariant, QVariant()));
+    EXPECT_FALSE(started.toBool());
+    ASSERT_TRUE(waitFor([&] { return result->isVisible(); }, 5000));
+    EXPECT_TRUE(resultText().contains(QStringLiteral("Error. You need to upgrade the recording server.")))
+        << resultText().toStdString();
+    result->close();
+    QFile::remove(logDir + QStringLiteral("/collect_test.log"));
 }
 
 // The window's item menu serves the camera panel's rows with the panel's
