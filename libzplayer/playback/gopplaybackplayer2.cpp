@@ -242,8 +242,8 @@ int32_t CPlaybackGOPMediaStreamPlayer2::CreateDecoderThreadLocked()
         }
         m_thread = thread;
         m_decoderThread = thread;
-        const std::string name = fmt::format(fmt::runtime(m_failover ? "dec pb ({}:{})" : "dec pb gop ({}:{})"),
-                                             LoggerId1(), LoggerId2());
+        const std::string name =
+            fmt::format(fmt::runtime(m_failover ? "dec pb ({}:{})" : "dec pb gop ({}:{})"), LoggerId1(), LoggerId2());
         rc = thread->StartThread(name.c_str(), m_videoDecodePriority);
     }
     if (rc == 0) {
@@ -397,82 +397,96 @@ std::shared_ptr<CGOPv2PlaybackDecoderThread> CPlaybackGOPMediaStreamPlayer2::Cur
     return m_thread;
 }
 
+std::span<const PropertyRow<CPlaybackGOPMediaStreamPlayer2>> CPlaybackGOPMediaStreamPlayer2::GopProperties()
+{
+    using P = CPlaybackGOPMediaStreamPlayer2;
+    using Row = PropertyRow<P>;
+    // The transcoding records are stored by the stream-player base; a
+    // player that transcodes also hands them to its running thread's route.
+    static constexpr auto storeTranscode = [](P& p, const Row& r, const void* v, uint64_t) {
+        const ZRESULT rc = p.CPlaybackMediaStreamPlayerBase::SetValue(r.id, v, r.size);
+        if (rc >= 0 && p.Transcodes())
+            if (auto thread = p.CurrentThread())
+                if (auto route = thread->VideoRoute())
+                    route->Apply(r.id, v);
+        return rc;
+    };
+    // The route of a transcoding player's running thread, if any.
+    static constexpr auto runningRoute = [](P& p) -> std::shared_ptr<IGOPVideoRoute> {
+        if (!p.Transcodes())
+            return nullptr;
+        auto thread = p.CurrentThread();
+        return thread ? thread->VideoRoute() : nullptr;
+    };
+    static const Row rows[] = {
+        // Stored by the playback base; the decoder thread reads the copy.
+        {MP_PROP_AUTH_TOKEN, sizeof(PlaybackMediaSourceInfo::authToken), "set_auth_token",
+         PROP_KINDS_PLAYBACK | PROP_ANY_LENGTH, nullptr,
+         [](P& p, const Row& r, const void* v, uint64_t given) {
+             const ZRESULT rc = p.CPlaybackMediaStreamPlayerBase::SetValue(r.id, v, given);
+             if (rc == 0) {
+                 std::lock_guard lock(p.m_stateLock);
+                 std::lock_guard tokenLock(p.m_tokenMutex);
+                 p.m_token = p.m_record.authToken;
+             }
+             return rc;
+         }},
+        {MP_PROP_VIDEO_DECODE_PRIORITY, sizeof(int32_t), "set_video_decode_thread_priority", PROP_KINDS_PLAYBACK,
+         nullptr,
+         [](P& p, const Row& r, const void* v, uint64_t) {
+             const auto level = ReadPropertyValue<int32_t>(v);
+             std::lock_guard lock(p.m_stateLock);
+             p.Trace("%s(%d)", r.logName, level);
+             if (level != p.m_videoDecodePriority && p.m_thread && !p.m_thread->ChangePriority(level))
+                 return kFailure;
+             p.m_videoDecodePriority = level;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_AUDIO_DECODE_PRIORITY, sizeof(int32_t), "set_audio_decode_thread_priority", PROP_KINDS_PLAYBACK,
+         nullptr,
+         [](P& p, const Row& r, const void* v, uint64_t) {
+             const auto level = ReadPropertyValue<int32_t>(v);
+             p.Trace("%s(%d)", r.logName, level);
+             p.m_audioDecodePriority = level;
+             return ZCOM_S_OK;
+         }},
+        // A running thread's switch: a failed transcoding session turns it off.
+        {MP_PROP_MTS_ENABLE, 1, "enable_mts", PROP_KINDS_PLAYBACK,
+         [](P& p, const Row&, void* out) {
+             const auto route = runningRoute(p);
+             return WritePropertyValue<uint8_t>(out, route ? route->IsEnabled() : p.Transcodes() && p.m_mtsEnabled);
+         },
+         [](P& p, const Row& r, const void* v, uint64_t given) -> ZRESULT {
+             if (p.Transcodes())
+                 return storeTranscode(p, r, v, given);
+             // This player never transcodes; the failover player reports the
+             // switch-off as done.
+             p.m_mtsEnabled = false;
+             return p.m_failover ? ZCOM_S_OK : ZCOM_S_FALSE;
+         }},
+        {MP_PROP_MTS_SERVER, sizeof(MtsServerValue), "set_mts_server_info", PROP_KINDS_PLAYBACK, nullptr,
+         storeTranscode},
+        {MP_PROP_MTS_HWDEVICE, sizeof(MtsHwDeviceValue), "set_mts_video_hwdevice", PROP_KINDS_PLAYBACK, nullptr,
+         storeTranscode},
+        {MP_PROP_MTS_ENCODER, sizeof(MtsEncoderValue), "set_mts_video_encoder", PROP_KINDS_PLAYBACK, nullptr,
+         storeTranscode},
+        {MP_PROP_MTS_CROP, sizeof(float[4]), "set_mts_video_crop", PROP_KINDS_PLAYBACK, nullptr, storeTranscode},
+        {MP_PROP_MTS_FPS, sizeof(int32_t), "set_mts_video_fps", PROP_KINDS_PLAYBACK, nullptr, storeTranscode},
+        {MP_PROP_MTS_STATUS, sizeof(uint32_t), "mts_status", PROP_KINDS_PLAYBACK,
+         [](P& p, const Row&, void* out) {
+             const auto route = runningRoute(p);
+             return WritePropertyValue<uint32_t>(out, route ? route->GopLength() : 0);
+         },
+         nullptr},
+    };
+    return rows;
+}
+
 ZRESULT CPlaybackGOPMediaStreamPlayer2::SetValue(int32_t id, const void* data, uint64_t size)
 {
     ZRESULT rc = 0;
-    if (Transcodes() && id >= MP_PROP_MTS_ENABLE && id <= MP_PROP_MTS_FPS) {
-        // Stored by the base, then handed to a running thread's transcoder.
-        rc = CPlaybackMediaStreamPlayerBase::SetValue(id, data, size);
-        if (rc >= 0)
-            if (auto thread = CurrentThread())
-                if (auto route = thread->VideoRoute())
-                    route->Apply(id, data);
-        return rc;
-    }
-    switch (id) {
-    case PBV_AUTH_TOKEN: {
-        rc = CPlaybackMediaStreamPlayerBase::SetValue(id, data, size);
-        if (rc == 0) {
-            std::lock_guard lock(m_stateLock);
-            std::lock_guard tokenLock(m_tokenMutex);
-            m_token = m_record.authToken;
-        }
-        return rc;
-    }
-    case MP_PROP_VIDEO_DECODE_PRIORITY: {
-        if (!data || size < 4)
-            return kInvalidArg;
-        int32_t level = 0;
-        std::memcpy(&level, data, 4);
-        std::lock_guard lock(m_stateLock);
-        Trace("set_video_decode_thread_priority(%d)", level);
-        if (level != m_videoDecodePriority && m_thread && !m_thread->ChangePriority(level))
-            rc = kFailure;
-        else
-            m_videoDecodePriority = level;
-        break;
-    }
-    case MP_PROP_AUDIO_DECODE_PRIORITY: {
-        if (!data || size < 4)
-            return kInvalidArg;
-        int32_t level = 0;
-        std::memcpy(&level, data, 4);
-        Trace("set_audio_decode_thread_priority(%d)", level);
-        m_audioDecodePriority = level;
-        break;
-    }
-    case 40001:
-        // This player never transcodes; the failover player reports the
-        // switch-off as done.
-        m_mtsEnabled = false;
-        return m_failover ? 0 : 1;
-    case 40002:
-        if (!data || size < sizeof m_mtsServer)
-            return kInvalidArg;
-        std::memcpy(&m_mtsServer, data, sizeof m_mtsServer);
-        break;
-    case 40003:
-        if (!data || size < sizeof m_mtsHwDevice)
-            return kInvalidArg;
-        std::memcpy(&m_mtsHwDevice, data, sizeof m_mtsHwDevice);
-        break;
-    case 40004:
-        if (!data || size < sizeof m_mtsEncoder)
-            return kInvalidArg;
-        std::memcpy(&m_mtsEncoder, data, sizeof m_mtsEncoder);
-        break;
-    case 40005:
-        if (!data || size < sizeof m_mtsCrop)
-            return kInvalidArg;
-        std::memcpy(m_mtsCrop, data, sizeof m_mtsCrop);
-        break;
-    case 40006:
-        if (!data || size < sizeof m_mtsFps)
-            return kInvalidArg;
-        std::memcpy(&m_mtsFps, data, sizeof m_mtsFps);
-        break;
-    default: return CPlaybackMediaStreamPlayerBase::SetValue(id, data, size);
-    }
+    if (!SetPropertyByTable(GopProperties(), *this, id, data, size, &rc))
+        return CPlaybackMediaStreamPlayerBase::SetValue(id, data, size);
     if (rc < 0)
         Trace("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
     return rc;
@@ -481,28 +495,8 @@ ZRESULT CPlaybackGOPMediaStreamPlayer2::SetValue(int32_t id, const void* data, u
 ZRESULT CPlaybackGOPMediaStreamPlayer2::GetValue(int32_t id, void* data, uint64_t size)
 {
     ZRESULT rc = 0;
-    std::shared_ptr<IGOPVideoRoute> route;
-    if (Transcodes() && (id == 40001 || id == 40009))
-        if (auto thread = CurrentThread())
-            route = thread->VideoRoute();
-    switch (id) {
-    case 40001:
-        // A running thread's switch: a failed transcoding session turns it off.
-        if (!data || size < 1)
-            rc = kInvalidArg;
-        else
-            *static_cast<uint8_t*>(data) = route ? route->IsEnabled() : Transcodes() && m_mtsEnabled;
-        break;
-    case 40009:
-        if (!data || size < 4) {
-            rc = kInvalidArg;
-        } else {
-            const uint32_t gop = route ? route->GopLength() : 0;
-            std::memcpy(data, &gop, 4);
-        }
-        break;
-    default: return CPlaybackMediaStreamPlayerBase::GetValue(id, data, size);
-    }
+    if (!GetPropertyByTable(GopProperties(), *this, id, data, size, &rc))
+        return CPlaybackMediaStreamPlayerBase::GetValue(id, data, size);
     if (rc < 0)
         Trace("GetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
     return rc;

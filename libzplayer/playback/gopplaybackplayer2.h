@@ -28,6 +28,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 
 namespace zplayer {
@@ -104,11 +105,13 @@ protected:
         (void)thread;
         return nullptr;
     }
-    // The player transcodes through its thread's route (values 40001-40009).
+    // The player transcodes through its thread's route (the MP_PROP_MTS_* values).
     virtual bool Transcodes() const { return false; }
     std::shared_ptr<CGOPv2PlaybackDecoderThread> CurrentThread();
 
 private:
+    // The values this layer answers; the others go to the playback base.
+    static std::span<const PropertyRow<CPlaybackGOPMediaStreamPlayer2>> GopProperties();
     int32_t CheckSource(const void* info, uint64_t size);
     int32_t CreateDecoderThreadLocked();
 

@@ -1,5 +1,6 @@
 #include "playback/playbackmediastreamplayerbase.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -219,88 +220,132 @@ ZRESULT CPlaybackMediaStreamPlayerBase::CopyStatusBlock(void* block260)
     return 0;
 }
 
+std::span<const PropertyRow<CPlaybackMediaStreamPlayerBase>> CPlaybackMediaStreamPlayerBase::PlaybackProperties()
+{
+    using P = CPlaybackMediaStreamPlayerBase;
+    using Row = PropertyRow<P>;
+    static const Row rows[] = {
+        // A text of any length; the field keeps at most 511 characters and
+        // its terminator. Only the record types with a token field have it.
+        {MP_PROP_AUTH_TOKEN, kTokenSize, "set_auth_token", PROP_KINDS_PLAYBACK | PROP_ANY_LENGTH,
+         [](P& p, const Row&, void* out) {
+             std::lock_guard lock(p.m_stateLock);
+             const char* field = p.TokenField();
+             if (!field)
+                 return kNotSupported;
+             std::memcpy(out, field, kTokenSize);
+             static_cast<char*>(out)[kTokenSize - 1] = 0;
+             return ZCOM_S_OK;
+         },
+         [](P& p, const Row& r, const void* v, uint64_t given) {
+             std::lock_guard lock(p.m_stateLock);
+             const char* text = static_cast<const char*>(v);
+             const size_t length = strnlen(text, std::min<uint64_t>(given, kTokenSize));
+             p.Trace("%s(length=%u)", r.logName, static_cast<uint32_t>(length));
+             char* field = p.TokenField();
+             if (!field)
+                 return kNotSupported;
+             const size_t n = std::min(length, kTokenSize - 1);
+             std::memcpy(field, text, n);
+             std::memset(field + n, 0, kTokenSize - n);
+             return ZCOM_S_OK;
+         }},
+        // Read by the stream-player base's row; a step number of 0 is kept here.
+        {MP_PROP_STEP_FRAME_COUNT, sizeof(uint32_t), "set_next_video_frame_step_num", PROP_KINDS_PLAYBACK, nullptr,
+         [](P& p, const Row& r, const void* v, uint64_t) {
+             const auto n = ReadPropertyValue<uint32_t>(v);
+             p.Trace("%s(%u)", r.logName, n);
+             p.m_nextStepCount = n;
+             if (auto thread = p.DecoderThread())
+                 thread->SetNextVideoFrameStepNum(n);
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_PLAYBACK_CONNECTION_TIMEOUT, sizeof(uint32_t[2]), "set_connection_timeout", PROP_KINDS_PLAYBACK,
+         [](P& p, const Row&, void* out) {
+             std::lock_guard lock(p.m_stateLock);
+             const uint32_t v[2] = {p.m_connectTimeoutMs, p.m_streamTimeoutMs};
+             std::memcpy(out, v, sizeof v);
+             return ZCOM_S_OK;
+         },
+         [](P& p, const Row& r, const void* v, uint64_t) {
+             uint32_t t[2];
+             std::memcpy(t, v, sizeof t);
+             std::lock_guard lock(p.m_stateLock);
+             p.Trace("%s(%u, %u)", r.logName, t[0], t[1]);
+             p.m_connectTimeoutMs = t[0];
+             p.m_streamTimeoutMs = t[1];
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_PLAYBACK_GET_STREAM_TIMEOUT, sizeof(uint32_t), "set_get_stream_timeout", PROP_KINDS_PLAYBACK,
+         [](P& p, const Row&, void* out) {
+             std::lock_guard lock(p.m_stateLock);
+             return WritePropertyValue<uint32_t>(out, p.m_getStreamTimeoutMs);
+         },
+         [](P& p, const Row& r, const void* v, uint64_t) {
+             const auto ms = ReadPropertyValue<uint32_t>(v);
+             std::lock_guard lock(p.m_stateLock);
+             p.Trace("%s(%u)", r.logName, ms);
+             p.m_getStreamTimeoutMs = ms;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE, sizeof(uint32_t), "set_frame_playback_mode", PROP_KINDS_PLAYBACK,
+         [](P& p, const Row&, void* out) {
+             std::lock_guard lock(p.m_stateLock);
+             return WritePropertyValue<uint32_t>(out, p.m_framePlaybackMode.load());
+         },
+         [](P& p, const Row& r, const void* v, uint64_t) {
+             const auto mode = ReadPropertyValue<int32_t>(v);
+             p.Trace("%s(%d)", r.logName, mode);
+             return p.SetFramePlaybackMode(static_cast<uint32_t>(mode), 0);
+         }},
+        {MP_PROP_PLAYBACK_BUFFER_STATE, sizeof(PlaybackBufferInfo), "buffer_info", PROP_KINDS_PLAYBACK,
+         [](P& p, const Row&, void* out) {
+             auto thread = p.DecoderThread();
+             if (!thread)
+                 return kUnexpected;
+             return WritePropertyValue(out, thread->GetBufferInfo());
+         },
+         nullptr},
+        {MP_PROP_PLAYBACK_SCHEDULE_TIMEOUT, sizeof(int64_t), "set_schedule_frame_timeout", PROP_KINDS_PLAYBACK,
+         [](P& p, const Row&, void* out) {
+             std::lock_guard lock(p.m_stateLock);
+             return WritePropertyValue<int64_t>(out, p.m_scheduleFrameTimeout);
+         },
+         [](P& p, const Row& r, const void* v, uint64_t) {
+             const auto ms = ReadPropertyValue<int64_t>(v);
+             std::lock_guard lock(p.m_stateLock);
+             p.Trace("%s(%lld)", r.logName, static_cast<long long>(ms));
+             p.m_scheduleFrameTimeout = ms;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_PLAYBACK_SCHEDULE_NOTIFY_THRESHOLD, sizeof(int64_t), "set_schedule_frame_notify_threshold",
+         PROP_KINDS_PLAYBACK,
+         [](P& p, const Row&, void* out) {
+             std::lock_guard lock(p.m_stateLock);
+             return WritePropertyValue<int64_t>(out, p.m_scheduleFrameNotifyThreshold);
+         },
+         [](P& p, const Row& r, const void* v, uint64_t) {
+             const auto ms = ReadPropertyValue<int64_t>(v);
+             std::lock_guard lock(p.m_stateLock);
+             p.Trace("%s(%lld)", r.logName, static_cast<long long>(ms));
+             p.m_scheduleFrameNotifyThreshold = ms;
+             return ZCOM_S_OK;
+         }},
+        {MP_PROP_PLAYBACK_QUEUE_VALUE, sizeof(float), "active_rate", PROP_KINDS_PLAYBACK,
+         [](P& p, const Row&, void* out) {
+             auto thread = p.DecoderThread();
+             return WritePropertyValue<float>(out, thread ? thread->GetActiveRate() : 0.0f);
+         },
+         nullptr},
+    };
+    return rows;
+}
+
 ZRESULT CPlaybackMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t size)
 {
     ZRESULT rc = 0;
-    switch (id) {
-    case PBV_AUTH_TOKEN: {
-        if (!data)
-            return kInvalidArg;
-        std::lock_guard lock(m_stateLock);
-        const char* text = static_cast<const char*>(data);
-        const size_t limit = size > 0 && size < kTokenSize ? static_cast<size_t>(size) : kTokenSize;
-        const size_t length = strnlen(text, limit);
-        Trace("set_auth_token(length=%u)", static_cast<uint32_t>(length));
-        char* field = TokenField();
-        if (!field) {
-            rc = kNotSupported;
-            break;
-        }
-        // At most 511 characters and the terminator inside the field.
-        const size_t n = std::min(length, kTokenSize - 1);
-        std::memcpy(field, text, n);
-        std::memset(field + n, 0, kTokenSize - n);
-        break;
-    }
-    case PBV_NEXT_VIDEO_FRAME_STEP_NUM: {
-        if (!data || size < 4)
-            return kInvalidArg;
-        uint32_t n = 0;
-        std::memcpy(&n, data, 4);
-        Trace("set_next_video_frame_step_num(%u)", n);
-        m_nextStepCount = n;
-        if (auto thread = DecoderThread())
-            thread->SetNextVideoFrameStepNum(n);
-        break;
-    }
-    case PBV_CONNECTION_TIMEOUT: {
-        if (!data || size < 8)
-            return kInvalidArg;
-        uint32_t v[2];
-        std::memcpy(v, data, 8);
-        std::lock_guard lock(m_stateLock);
-        Trace("set_connection_timeout(%u, %u)", v[0], v[1]);
-        m_connectTimeoutMs = v[0];
-        m_streamTimeoutMs = v[1];
-        break;
-    }
-    case PBV_GET_STREAM_TIMEOUT: {
-        if (!data || size < 4)
-            return kInvalidArg;
-        uint32_t v = 0;
-        std::memcpy(&v, data, 4);
-        std::lock_guard lock(m_stateLock);
-        Trace("set_get_stream_timeout(%u)", v);
-        m_getStreamTimeoutMs = v;
-        break;
-    }
-    case PBV_FRAME_PLAYBACK_MODE: {
-        if (!data || size < 4)
-            return kInvalidArg;
-        int32_t v = 0;
-        std::memcpy(&v, data, 4);
-        Trace("set_frame_playback_mode(%d)", v);
-        rc = SetFramePlaybackMode(static_cast<uint32_t>(v), 0);
-        break;
-    }
-    case PBV_SCHEDULE_FRAME_TIMEOUT:
-    case PBV_SCHEDULE_FRAME_NOTIFY_THRESHOLD: {
-        if (!data || size < 8)
-            return kInvalidArg;
-        int64_t v = 0;
-        std::memcpy(&v, data, 8);
-        std::lock_guard lock(m_stateLock);
-        if (id == PBV_SCHEDULE_FRAME_TIMEOUT) {
-            Trace("set_schedule_frame_timeout(%lld)", static_cast<long long>(v));
-            m_scheduleFrameTimeout = v;
-        } else {
-            Trace("set_schedule_frame_notify_threshold(%lld)", static_cast<long long>(v));
-            m_scheduleFrameNotifyThreshold = v;
-        }
-        break;
-    }
-    default: return CMediaStreamPlayerBase::SetValue(id, data, size);
-    }
+    if (!SetPropertyByTable(PlaybackProperties(), *this, id, data, size, &rc))
+        return CMediaStreamPlayerBase::SetValue(id, data, size);
     if (rc < 0)
         Trace("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
     return rc;
@@ -308,82 +353,9 @@ ZRESULT CPlaybackMediaStreamPlayerBase::SetValue(int32_t id, const void* data, u
 
 ZRESULT CPlaybackMediaStreamPlayerBase::GetValue(int32_t id, void* data, uint64_t size)
 {
-    auto need = [&](uint64_t n) { return data != nullptr && size >= n; };
     ZRESULT rc = 0;
-    switch (id) {
-    case PBV_AUTH_TOKEN: {
-        if (!need(kTokenSize)) {
-            rc = kInvalidArg;
-            break;
-        }
-        std::lock_guard lock(m_stateLock);
-        const char* field = TokenField();
-        if (!field) {
-            rc = kNotSupported;
-            break;
-        }
-        std::memcpy(data, field, kTokenSize);
-        static_cast<char*>(data)[kTokenSize - 1] = 0;
-        break;
-    }
-    case PBV_CONNECTION_TIMEOUT: {
-        if (!need(8)) {
-            rc = kInvalidArg;
-            break;
-        }
-        std::lock_guard lock(m_stateLock);
-        const uint32_t v[2] = {m_connectTimeoutMs, m_streamTimeoutMs};
-        std::memcpy(data, v, 8);
-        break;
-    }
-    case PBV_GET_STREAM_TIMEOUT:
-    case PBV_FRAME_PLAYBACK_MODE: {
-        if (!need(4)) {
-            rc = kInvalidArg;
-            break;
-        }
-        std::lock_guard lock(m_stateLock);
-        const uint32_t v = id == PBV_GET_STREAM_TIMEOUT ? m_getStreamTimeoutMs : m_framePlaybackMode.load();
-        std::memcpy(data, &v, 4);
-        break;
-    }
-    case PBV_BUFFER_INFO: {
-        if (!need(sizeof(PlaybackBufferInfo))) {
-            rc = kInvalidArg;
-            break;
-        }
-        auto thread = DecoderThread();
-        if (!thread) {
-            rc = kUnexpected;
-            break;
-        }
-        const PlaybackBufferInfo info = thread->GetBufferInfo();
-        std::memcpy(data, &info, sizeof info);
-        break;
-    }
-    case PBV_SCHEDULE_FRAME_TIMEOUT:
-    case PBV_SCHEDULE_FRAME_NOTIFY_THRESHOLD: {
-        if (!need(8)) {
-            rc = kInvalidArg;
-            break;
-        }
-        std::lock_guard lock(m_stateLock);
-        const int64_t v = id == PBV_SCHEDULE_FRAME_TIMEOUT ? m_scheduleFrameTimeout : m_scheduleFrameNotifyThreshold;
-        std::memcpy(data, &v, 8);
-        break;
-    }
-    case PBV_ACTIVE_RATE: {
-        if (!need(4)) {
-            rc = kInvalidArg;
-            break;
-        }
-        auto thread = DecoderThread();
-        const float v = thread ? thread->GetActiveRate() : 0.0f;
-        std::memcpy(data, &v, 4);
-        break;
-    }
-    default: return CMediaStreamPlayerBase::GetValue(id, data, size);
-    }
+    if (!GetPropertyByTable(PlaybackProperties(), *this, id, data, size, &rc))
+        return CMediaStreamPlayerBase::GetValue(id, data, size);
     if (rc < 0)
         Trace("GetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
     return rc;

@@ -14,21 +14,9 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 
 namespace zplayer {
-
-// Value ids of the playback stream players.
-enum PlaybackValueId : int32_t {
-    PBV_AUTH_TOKEN = 5,
-    PBV_NEXT_VIDEO_FRAME_STEP_NUM = 20016,
-    PBV_CONNECTION_TIMEOUT = 20201,
-    PBV_GET_STREAM_TIMEOUT = 20202,
-    PBV_FRAME_PLAYBACK_MODE = 20203,
-    PBV_BUFFER_INFO = 20204,
-    PBV_SCHEDULE_FRAME_TIMEOUT = 20205,
-    PBV_SCHEDULE_FRAME_NOTIFY_THRESHOLD = 20206,
-    PBV_ACTIVE_RATE = 20207,
-};
 
 #pragma pack(push, 1)
 // The buffered range of a decoder thread, ordered in the play direction.
@@ -75,6 +63,10 @@ public:
     ZRESULT SetFramePlaybackMode(uint32_t mode, int64_t startTime) override;
     ZRESULT SetValue(int32_t id, const void* data, uint64_t size) override;
     ZRESULT GetValue(int32_t id, void* data, uint64_t size) override;
+
+    // The values this layer answers (MP_PROP_* ids); the others go to the
+    // stream-player base.
+    static std::span<const PropertyRow<CPlaybackMediaStreamPlayerBase>> PlaybackProperties();
 
     // Reports a session that failed for good to the player's owner.
     void FirePlaybackError(int32_t code);

@@ -507,24 +507,36 @@ ZRESULT CRTSPMediaStreamPlayer::SetFramePlaybackMode(uint32_t mode, int64_t time
     return ZCOM_S_OK;
 }
 
+std::span<const PropertyRow<CRTSPMediaStreamPlayer>> CRTSPMediaStreamPlayer::RtspProperties()
+{
+    using P = CRTSPMediaStreamPlayer;
+    using Row = PropertyRow<P>;
+    static const Row rows[] = {
+        // Read by the live base's row; set through this player's own rule,
+        // which resets and propagates the schedule while playing.
+        {MP_PROP_LIVE_FRAME_PLAYBACK_MODE, sizeof(int32_t), "set_frame_playback_mode", PROP_KINDS_LIVE, nullptr,
+         [](P& p, const Row&, const void* v, uint64_t) {
+             const ZRESULT rc = p.SetFramePlaybackMode(static_cast<uint32_t>(ReadPropertyValue<int32_t>(v)), 0);
+             return rc == ZCOM_S_FALSE ? ZCOM_S_OK : rc;
+         }},
+    };
+    return rows;
+}
+
 ZRESULT CRTSPMediaStreamPlayer::SetValue(int32_t id, const void* data, uint64_t size)
 {
-    if (id == MP_PROP_LIVE_FRAME_PLAYBACK_MODE) {
-        if (!data || size < sizeof(int32_t)) {
-            Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(ZCOM_E_INVALIDARG));
-            return ZCOM_E_INVALIDARG;
-        }
-        int32_t mode = 0;
-        std::memcpy(&mode, data, sizeof mode);
-        const ZRESULT rc = SetFramePlaybackMode(static_cast<uint32_t>(mode), 0);
-        return rc == ZCOM_S_FALSE ? ZCOM_S_OK : rc;
-    }
-    return CLiveMediaStreamPlayerBase::SetValue(id, data, size);
+    ZRESULT rc = ZCOM_S_OK;
+    if (!SetPropertyByTable(RtspProperties(), *this, id, data, size, &rc))
+        return CLiveMediaStreamPlayerBase::SetValue(id, data, size);
+    if (rc < 0)
+        Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
+    return rc;
 }
 
 ZRESULT CRTSPMediaStreamPlayer::GetValue(int32_t id, void* data, uint64_t size)
 {
-    if (id == 0) {
+    // No value has id 0; it is refused before the buffer is looked at.
+    if (id == kNoPropertyId) {
         Error("GetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(ZCOM_E_NOTSUPPORTED));
         return ZCOM_E_NOTSUPPORTED;
     }

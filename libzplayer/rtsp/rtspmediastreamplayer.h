@@ -14,6 +14,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +104,8 @@ public:
     ZRESULT SetFramePlaybackMode(uint32_t mode, int64_t time) override;
     ZRESULT SetValue(int32_t id, const void* data, uint64_t size) override;
     ZRESULT GetValue(int32_t id, void* data, uint64_t size) override;
+    // The values this player answers itself; the others go to the live base.
+    static std::span<const PropertyRow<CRTSPMediaStreamPlayer>> RtspProperties();
     // The live source interface of the base is not used: packets come from
     // the reader thread.
     int32_t OnVideoFrame(IMediaSourceStream*, const uint8_t*, const uint8_t*) override { return 0; }

@@ -556,48 +556,66 @@ void CFileMediaStreamPlayerBase::OnAudioEdge(bool end)
         end ? FireReachEndOfFile() : FireReachBeginOfFile();
 }
 
+ZRESULT CFileMediaStreamPlayerBase::SetDecodePriority(bool video, const PropertyRow<CFileMediaStreamPlayerBase>& row,
+                                                      const void* value)
+{
+    const auto level = ReadPropertyValue<int32_t>(value);
+    Debug("%s(%d)", row.logName, level);
+    std::lock_guard lock(m_stateLock);
+    std::atomic<int32_t>& stored = video ? m_videoDecodePriority : m_audioDecodePriority;
+    if (stored == level)
+        return ZCOM_S_OK;
+    // A thread made later takes the stored priority when it starts.
+    bool applied = true;
+    if (video && m_videoThread)
+        applied = m_videoThread->ChangePriority(level);
+    else if (!video && m_audioThread)
+        applied = m_audioThread->ChangePriority(level);
+    if (!applied)
+        return ZCOM_E_FAILED;
+    stored = level;
+    return ZCOM_S_OK;
+}
+
+std::span<const PropertyRow<CFileMediaStreamPlayerBase>> CFileMediaStreamPlayerBase::FileProperties()
+{
+    using P = CFileMediaStreamPlayerBase;
+    using Row = PropertyRow<P>;
+    static constexpr auto readDuration = [](P& p, const Row& r, void* out) {
+        std::lock_guard lock(p.m_stateLock);
+        switch (r.id) {
+        case MP_PROP_FILE_DURATION: return WritePropertyValue<int64_t>(out, p.m_info.duration);
+        case MP_PROP_FILE_VIDEO_DURATION: return WritePropertyValue<int64_t>(out, p.m_info.videoDuration);
+        case MP_PROP_FILE_AUDIO_DURATION: return WritePropertyValue<int64_t>(out, p.m_info.audioDuration);
+        default: return ZCOM_E_NOTSUPPORTED;
+        }
+    };
+    static const Row rows[] = {
+        // Read by the stream-player base's rows.
+        {MP_PROP_VIDEO_DECODE_PRIORITY, sizeof(int32_t), "set_video_decode_thread_priority", PROP_KINDS_FILE, nullptr,
+         [](P& p, const Row& r, const void* v, uint64_t) { return p.SetDecodePriority(true, r, v); }},
+        {MP_PROP_AUDIO_DECODE_PRIORITY, sizeof(int32_t), "set_audio_decode_thread_priority", PROP_KINDS_FILE, nullptr,
+         [](P& p, const Row& r, const void* v, uint64_t) { return p.SetDecodePriority(false, r, v); }},
+        {MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE, sizeof(int32_t), "set_frame_playback_mode", PROP_KINDS_FILE,
+         [](P& p, const Row&, void* out) {
+             std::lock_guard lock(p.m_stateLock);
+             return WritePropertyValue<int32_t>(out, static_cast<int32_t>(p.m_framePlaybackMode.load()));
+         },
+         [](P& p, const Row&, const void* v, uint64_t) {
+             return p.SetFramePlaybackMode(static_cast<uint32_t>(ReadPropertyValue<int32_t>(v)), 0);
+         }},
+        {MP_PROP_FILE_DURATION, sizeof(int64_t), "file_duration", PROP_KINDS_FILE, readDuration, nullptr},
+        {MP_PROP_FILE_VIDEO_DURATION, sizeof(int64_t), "file_video_duration", PROP_KINDS_FILE, readDuration, nullptr},
+        {MP_PROP_FILE_AUDIO_DURATION, sizeof(int64_t), "file_audio_duration", PROP_KINDS_FILE, readDuration, nullptr},
+    };
+    return rows;
+}
+
 ZRESULT CFileMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint64_t size)
 {
-    ZRESULT rc;
-    switch (id) {
-    case MP_PROP_VIDEO_DECODE_PRIORITY:
-    case MP_PROP_AUDIO_DECODE_PRIORITY: {
-        if (!data || size < sizeof(int32_t)) {
-            rc = ZCOM_E_INVALIDARG;
-            break;
-        }
-        int32_t level;
-        std::memcpy(&level, data, sizeof level);
-        const bool video = id == MP_PROP_VIDEO_DECODE_PRIORITY;
-        Debug(video ? "set_video_decode_thread_priority(%d)" : "set_audio_decode_thread_priority(%d)", level);
-        std::lock_guard lock(m_stateLock);
-        std::atomic<int32_t>& stored = video ? m_videoDecodePriority : m_audioDecodePriority;
-        rc = ZCOM_S_OK;
-        if (stored != level) {
-            bool applied = true;
-            if (video && m_videoThread)
-                applied = m_videoThread->ChangePriority(level);
-            else if (!video && m_audioThread)
-                applied = m_audioThread->ChangePriority(level);
-            if (!applied)
-                rc = ZCOM_E_FAILED;
-            else
-                stored = level;
-        }
-        break;
-    }
-    case MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE: {
-        if (!data || size < sizeof(int32_t)) {
-            rc = ZCOM_E_INVALIDARG;
-            break;
-        }
-        int32_t mode;
-        std::memcpy(&mode, data, sizeof mode);
-        rc = SetFramePlaybackMode(static_cast<uint32_t>(mode), 0);
-        break;
-    }
-    default: return CMediaStreamPlayerBase::SetValue(id, data, size);
-    }
+    ZRESULT rc = ZCOM_S_OK;
+    if (!SetPropertyByTable(FileProperties(), *this, id, data, size, &rc))
+        return CMediaStreamPlayerBase::SetValue(id, data, size);
     if (ZFAILED(rc))
         Error("SetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
     return rc;
@@ -605,29 +623,12 @@ ZRESULT CFileMediaStreamPlayerBase::SetValue(int32_t id, const void* data, uint6
 
 ZRESULT CFileMediaStreamPlayerBase::GetValue(int32_t id, void* data, uint64_t size)
 {
-    int64_t value;
-    std::unique_lock lock(m_stateLock);
-    switch (id) {
-    case MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE: {
-        if (!data || size < sizeof(int32_t)) {
-            Error("GetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(ZCOM_E_INVALIDARG));
-            return ZCOM_E_INVALIDARG;
-        }
-        const int32_t mode = static_cast<int32_t>(m_framePlaybackMode.load());
-        std::memcpy(data, &mode, sizeof mode);
-        return ZCOM_S_OK;
-    }
-    case MP_PROP_FILE_DURATION: value = m_info.duration; break;
-    case MP_PROP_FILE_VIDEO_DURATION: value = m_info.videoDuration; break;
-    case MP_PROP_FILE_AUDIO_DURATION: value = m_info.audioDuration; break;
-    default: lock.unlock(); return CMediaStreamPlayerBase::GetValue(id, data, size);
-    }
-    if (!data || size < sizeof value) {
-        Error("GetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(ZCOM_E_INVALIDARG));
-        return ZCOM_E_INVALIDARG;
-    }
-    std::memcpy(data, &value, sizeof value);
-    return ZCOM_S_OK;
+    ZRESULT rc = ZCOM_S_OK;
+    if (!GetPropertyByTable(FileProperties(), *this, id, data, size, &rc))
+        return CMediaStreamPlayerBase::GetValue(id, data, size);
+    if (ZFAILED(rc))
+        Error("GetValue (%d): return 0x%08x cuz failed.", id, static_cast<uint32_t>(rc));
+    return rc;
 }
 
 } // namespace zplayer

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <mutex>
+#include <span>
 
 struct AVStream;
 struct AVFormatContext;
@@ -61,6 +62,9 @@ public:
     ZRESULT SetFramePlaybackMode(uint32_t mode, int64_t start) override;
     ZRESULT SetValue(int32_t id, const void* data, uint64_t size) override;
     ZRESULT GetValue(int32_t id, void* data, uint64_t size) override;
+    // The values the file players answer themselves; the others go to the
+    // stream-player base.
+    static std::span<const PropertyRow<CFileMediaStreamPlayerBase>> FileProperties();
 
     // Events of the decoder threads pass the output gate (the others are
     // the gate's own): a thread of a stopped run reaches the owner no more.
@@ -107,6 +111,8 @@ protected:
     uint64_t m_totalBytes = 0;
 
 private:
+    // Stores a decode-thread priority, changing a running thread's first.
+    ZRESULT SetDecodePriority(bool video, const PropertyRow<CFileMediaStreamPlayerBase>& row, const void* value);
     struct Threads {
         std::shared_ptr<IFileStreamThread> video;
         std::shared_ptr<IFileStreamThread> audio;

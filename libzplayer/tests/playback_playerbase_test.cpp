@@ -143,46 +143,46 @@ TEST(PlaybackPlayerBase, ValueIds)
     p.record.type = 202;
     // The token: at most 511 characters and the terminator.
     const std::string longToken(600, 't');
-    EXPECT_EQ(p.SetValue(PBV_AUTH_TOKEN, longToken.c_str(), longToken.size() + 1), 0);
+    EXPECT_EQ(p.SetValue(MP_PROP_AUTH_TOKEN, longToken.c_str(), longToken.size() + 1), 0);
     EXPECT_EQ(std::strlen(p.record.authToken), 511u);
     char token[512];
-    EXPECT_EQ(p.GetValue(PBV_AUTH_TOKEN, token, sizeof token), 0);
+    EXPECT_EQ(p.GetValue(MP_PROP_AUTH_TOKEN, token, sizeof token), 0);
     EXPECT_EQ(std::string(token), std::string(511, 't'));
-    EXPECT_EQ(p.GetValue(PBV_AUTH_TOKEN, token, 100), static_cast<ZRESULT>(0xD1000003u));
+    EXPECT_EQ(p.GetValue(MP_PROP_AUTH_TOKEN, token, 100), static_cast<ZRESULT>(0xD1000003u));
     p.record.type = 104;
-    EXPECT_EQ(p.SetValue(PBV_AUTH_TOKEN, "x", 2), static_cast<ZRESULT>(0xD100000Au));
+    EXPECT_EQ(p.SetValue(MP_PROP_AUTH_TOKEN, "x", 2), static_cast<ZRESULT>(0xD100000Au));
     p.record.type = 202;
 
     const uint32_t timeouts[2] = {1234, 5678};
-    EXPECT_EQ(p.SetValue(PBV_CONNECTION_TIMEOUT, timeouts, 8), 0);
+    EXPECT_EQ(p.SetValue(MP_PROP_PLAYBACK_CONNECTION_TIMEOUT, timeouts, 8), 0);
     uint32_t back[2] = {};
-    EXPECT_EQ(p.GetValue(PBV_CONNECTION_TIMEOUT, back, 8), 0);
+    EXPECT_EQ(p.GetValue(MP_PROP_PLAYBACK_CONNECTION_TIMEOUT, back, 8), 0);
     EXPECT_EQ(back[0], 1234u);
     EXPECT_EQ(back[1], 5678u);
     const int64_t threshold = 333;
-    EXPECT_EQ(p.SetValue(PBV_SCHEDULE_FRAME_NOTIFY_THRESHOLD, &threshold, 8), 0);
+    EXPECT_EQ(p.SetValue(MP_PROP_PLAYBACK_SCHEDULE_NOTIFY_THRESHOLD, &threshold, 8), 0);
     EXPECT_EQ(p.ScheduleFrameNotifyThreshold(), 333);
     EXPECT_EQ(p.ScheduleFrameTimeout(), INT64_MAX);
     const uint32_t mode = 1;
-    EXPECT_EQ(p.SetValue(PBV_FRAME_PLAYBACK_MODE, &mode, 4), 0);
+    EXPECT_EQ(p.SetValue(MP_PROP_PLAYBACK_FRAME_PLAYBACK_MODE, &mode, 4), 0);
     EXPECT_EQ(p.GetFramePlaybackMode(), 1u);
 
     // Buffer info and active rate come from the decoder thread.
     PlaybackBufferInfo info{};
-    EXPECT_EQ(p.GetValue(PBV_BUFFER_INFO, &info, sizeof info), static_cast<ZRESULT>(0xD100FFFFu));
+    EXPECT_EQ(p.GetValue(MP_PROP_PLAYBACK_BUFFER_STATE, &info, sizeof info), static_cast<ZRESULT>(0xD100FFFFu));
     float rate = -1;
-    EXPECT_EQ(p.GetValue(PBV_ACTIVE_RATE, &rate, 4), 0);
+    EXPECT_EQ(p.GetValue(MP_PROP_PLAYBACK_QUEUE_VALUE, &rate, 4), 0);
     EXPECT_EQ(rate, 0.0f);
     auto t = p.Attach();
     uint8_t small[16];
-    EXPECT_EQ(p.GetValue(PBV_BUFFER_INFO, small, sizeof small), static_cast<ZRESULT>(0xD1000003u));
-    EXPECT_EQ(p.GetValue(PBV_BUFFER_INFO, &info, sizeof info), 0);
+    EXPECT_EQ(p.GetValue(MP_PROP_PLAYBACK_BUFFER_STATE, small, sizeof small), static_cast<ZRESULT>(0xD1000003u));
+    EXPECT_EQ(p.GetValue(MP_PROP_PLAYBACK_BUFFER_STATE, &info, sizeof info), 0);
     EXPECT_EQ(info.first, 100);
     EXPECT_EQ(info.bytes, 300u);
-    EXPECT_EQ(p.GetValue(PBV_ACTIVE_RATE, &rate, 4), 0);
+    EXPECT_EQ(p.GetValue(MP_PROP_PLAYBACK_QUEUE_VALUE, &rate, 4), 0);
     EXPECT_EQ(rate, 2.5f);
     const uint32_t stepNum = 4;
-    EXPECT_EQ(p.SetValue(PBV_NEXT_VIDEO_FRAME_STEP_NUM, &stepNum, 4), 0);
+    EXPECT_EQ(p.SetValue(MP_PROP_STEP_FRAME_COUNT, &stepNum, 4), 0);
     EXPECT_EQ(t->calls.back().op, "step_num");
 
     // Always zeros.

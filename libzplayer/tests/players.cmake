@@ -43,3 +43,13 @@ orv_add_gtest(players_gop_test
   ENV "ORVSIM_CACHE=${PROJECT_BINARY_DIR}/simulator/media-cache"
   TIMEOUT 300)
 target_include_directories(players_gop_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+# The values of every stream player with ids of its own, through their public
+# SetValue and GetValue: right size, no bytes, too short, unknown id.
+orv_add_gtest(stream_player_values_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/stream_player_values_test.cpp
+  LIBS zplayer_base zplayer_player zplayer_session zplayer_playback zplayer_transcode zplayer_gopplayers
+    zplayer_live zplayer_livecache zplayer_rtsp zplayer_stdfile zplayer_players
+  LABELS libzplayer threaded
+  TIMEOUT 120)
+target_include_directories(stream_player_values_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

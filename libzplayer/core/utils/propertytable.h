@@ -22,8 +22,12 @@ enum PropertyKinds : uint32_t {
     // Values only the second-generation players have (refused by the first).
     PROP_SECOND_GENERATION = 0x8,
     // A value set with any length up to `size` (a text); read with `size`.
+    // A text of no bytes at all has not even its terminator and is refused.
     PROP_ANY_LENGTH = 0x10,
 };
+
+// No property has id 0; a layer may refuse it before any look-up.
+inline constexpr int32_t kNoPropertyId = 0;
 
 template <class Owner> struct PropertyRow {
     int32_t id;
@@ -68,7 +72,7 @@ bool SetPropertyByTable(std::span<const PropertyRow<Owner>> rows, Owner& owner, 
     const PropertyRow<Owner>* row = FindPropertyRow(rows, id);
     if (!row || !row->apply)
         return false;
-    const uint64_t need = (row->kinds & PROP_ANY_LENGTH) ? 0 : row->size;
+    const uint64_t need = (row->kinds & PROP_ANY_LENGTH) ? 1 : row->size;
     *rc = (!data || size < need) ? ZCOM_E_INVALIDARG : row->apply(owner, *row, data, size);
     return true;
 }
