@@ -931,7 +931,7 @@ Item {
     }
 
     function checkTimezone() { dataService.onCheckTimeZone() }
-    function checkForFwUpdate() { console.log("firmware check not built") }
+    function checkForFwUpdate() { return topPanel.checkFirmware() }
     function checkStorageWarnings(ctx) { return topPanel.checkStorageWarnings(ctx) }
     function showInfoPopup() { infoPopup.open() }
     function showHint(title, message) {

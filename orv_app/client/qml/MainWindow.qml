@@ -656,12 +656,20 @@ ApplicationWindow {
         xhr.send()
     }
 
+    // On a Daros device signed in to its own server the daily timer checks
+    // the device's firmware too, the first time right at sign-in.
+    readonly property bool checksDeviceFirmware: dataService.isLocalHost === true && globalData.isDaros === true
     Timer {
         id: dailyTimer
         interval: 24 * 3600 * 1000
         repeat: true
         running: dataService.quickDataReady
-        onTriggered: appwin.checkForUpdate()
+        onTriggered: {
+            appwin.checkForUpdate()
+            if (appwin.checksDeviceFirmware)
+                frame.checkForFwUpdate()
+        }
+        onRunningChanged: if (running && appwin.checksDeviceFirmware) frame.checkForFwUpdate()
     }
     Timer {
         interval: 1000; repeat: true

@@ -85,6 +85,19 @@ Rectangle {
             d.updateMode = mode
         d.showAtCenter()
     }
+    // The daily firmware check of the device the client runs on (the main
+    // window runs it): a newer firmware opens the dialog's online update, at
+    // most once a day; the window's new-version flag follows every answer.
+    property alias firmwareCheck: firmwareCheck
+    FirmwareDailyCheck {
+        id: firmwareCheck
+        onChecked: function(upgradable) {
+            if (root.win && root.win.hasNewVersion !== undefined)
+                root.win.hasNewVersion = upgradable
+        }
+        onNewerFirmware: root.openFirmwareUpdate("web")
+    }
+    function checkFirmware() { return firmwareCheck.run() }
     Loader {
         id: usbFormatLoader
         objectName: "usbFormatLoader"

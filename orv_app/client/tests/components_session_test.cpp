@@ -23,6 +23,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -305,6 +306,73 @@ TEST_F(Components, FirmwareDialogRunsTheOnlineUpdateWithTheDevice)
     d->setProperty("updateState", QStringLiteral("updating"));
     ASSERT_TRUE(orvtest::waitFor([&] { return value("updateState") == "error"; }, 15000)) << value("updateState");
     EXPECT_EQ(text("errorText"), "Error: The file format is invalid. (Error code: 3)");
+}
+
+// The top panel's daily firmware check against the simulator's device, on
+// a clock of the test's: a newer firmware opens the firmware dialog's online
+// update with both versions, once a day (a second check that day opens
+// nothing, the next day's does); the same firmware opens nothing.
+TEST_F(Components, DailyFirmwareCheckOpensTheDialogOnceADay)
+{
+    g_sim->control("DELETE", "/firmware");
+    QQmlComponent c(engine.get());
+    c.setData("import QtQuick\nimport \"qrc:/\"\nTopPanel { width: 1300; height: 40 }\n",
+              QUrl(QStringLiteral("qrc:/session_toppanel.qml")));
+    std::unique_ptr<QObject> panel(c.create());
+    ASSERT_TRUE(panel) << c.errorString().toStdString();
+    QObject* check = panel->property("firmwareCheck").value<QObject*>();
+    ASSERT_TRUE(check);
+    QObject* loader = panel->findChild<QObject*>(QStringLiteral("fwUpdateLoader"));
+    ASSERT_TRUE(loader);
+    const auto setDay = [&](const char* day) {
+        QQmlExpression e(engine->contextForObject(check) ? engine->contextForObject(check) : engine->rootContext(),
+                         check, QStringLiteral("clock = function() { return new Date('%1T12:00:00') }").arg(day));
+        e.evaluate();
+        ASSERT_FALSE(e.hasError()) << e.error().toString().toStdString();
+    };
+    QSignalSpy answers(check, SIGNAL(checked(bool)));
+    // Runs a check and waits for the device's answer.
+    const auto runCheck = [&] {
+        const int before = answers.count();
+        EXPECT_TRUE(call(panel.get(), "checkFirmware").toBool());
+        return orvtest::waitFor([&] { return answers.count() > before; }, 15000);
+    };
+    const auto dialog = [&] { return loader->property("item").value<QObject*>(); };
+    const auto shown = [&] { return dialog() && dialog()->property("visible").toBool(); };
+
+    setDay("2026-03-01");
+    ASSERT_TRUE(runCheck());
+    EXPECT_TRUE(answers.last().at(0).toBool());
+    ASSERT_TRUE(orvtest::waitFor([&] { return shown() && propertyText(dialog(), "updateState") == "upgradable"; }, 15000))
+        << (dialog() ? propertyText(dialog(), "updateState") : std::string("no dialog"));
+    EXPECT_EQ(propertyText(dialog(), "updateMode"), "web");
+    EXPECT_EQ(propertyText(dialog(), "view"), "upgradable");
+    EXPECT_EQ(childText(dialog(), "currentVersionText"), "Current version:1.0.0");
+    EXPECT_EQ(propertyText(dialog(), "latestVersion"), "1.1.0");
+    QMetaObject::invokeMethod(dialog(), "hide");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !shown(); }, 5000));
+
+    // Later the same day: checked, not shown again.
+    ASSERT_TRUE(runCheck());
+    EXPECT_TRUE(answers.last().at(0).toBool());
+    orvtest::pump(300);
+    EXPECT_FALSE(shown()) << "shown twice the same day";
+
+    // The next day it comes back.
+    setDay("2026-03-02");
+    ASSERT_TRUE(runCheck());
+    ASSERT_TRUE(orvtest::waitFor([&] { return shown() && propertyText(dialog(), "updateState") == "upgradable"; }, 15000));
+    QMetaObject::invokeMethod(dialog(), "hide");
+    ASSERT_TRUE(orvtest::waitFor([&] { return !shown(); }, 5000));
+
+    // A device whose newest firmware is the installed one: nothing to show.
+    g_sim->control("POST", "/firmware", R"({"server": "nvr1", "newest_version": "1.0.0"})");
+    setDay("2026-03-03");
+    ASSERT_TRUE(runCheck());
+    EXPECT_FALSE(answers.last().at(0).toBool());
+    orvtest::pump(300);
+    EXPECT_FALSE(shown());
+    g_sim->control("DELETE", "/firmware");
 }
 
 QJsonObject firmwareDevice()
