@@ -3,6 +3,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <memory_resource>
+#include <new>
+
 namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
@@ -144,23 +147,41 @@ bool AiMetadata(const ArdunAgentData::AiQueryData& q, bool faceForm, std::string
     return finish(w, buffer, body);
 }
 
-bool AskName(const ArdunAgentData::AiAskNameRequestData& r, std::string& body)
+AskNameBody AskName(const ArdunAgentData::AiAskNameRequestData& r, std::string& body)
 {
-    rapidjson::StringBuffer buffer;
-    Writer w(buffer);
-    w.StartObject();
-    key(w, "command_id");
-    str(w, r.command_id);
-    key(w, "data_length");
-    w.Uint64(r.photo.size());
-    key(w, "photo");
-    str(w, r.photo);
-    if (r.include_unregistered) {
-        key(w, "type");
-        w.String("both");
+    body.clear();
+    // The photo alone may be megabytes: the document is a string of the
+    // default memory resource, sized for the whole body before anything is
+    // written, so that a refused allocation is told apart from a bad text.
+    struct Stream {
+        using Ch = char;
+        std::pmr::string& out;
+        void Put(char c) { out.push_back(c); }
+        void Flush() {}
+    };
+    try {
+        std::pmr::string document(std::pmr::get_default_resource());
+        document.reserve(r.photo.size() + 6 * r.command_id.size() + 96);
+        Stream stream{document};
+        rapidjson::Writer<Stream, rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator,
+                          rapidjson::kWriteValidateEncodingFlag>
+            w(stream);
+        bool ok = w.StartObject();
+        ok = ok && w.Key("command_id") &&
+             w.String(r.command_id.data(), static_cast<rapidjson::SizeType>(r.command_id.size()));
+        ok = ok && w.Key("data_length") && w.Uint64(r.photo.size());
+        ok = ok && w.Key("photo") && w.String(r.photo.data(), static_cast<rapidjson::SizeType>(r.photo.size()));
+        if (r.include_unregistered)
+            ok = ok && w.Key("type") && w.String("both");
+        ok = ok && w.EndObject() && w.IsComplete();
+        if (!ok)
+            return AskNameBody::NotWritten;
+        body.assign(document.data(), document.size());
+    } catch (const std::bad_alloc&) {
+        body.clear();
+        return AskNameBody::NoDocument;
     }
-    w.EndObject();
-    return finish(w, buffer, body);
+    return AskNameBody::Written;
 }
 
 bool UserActionLog(const ArdunAgentData::UserActionLog& e, std::string& body)

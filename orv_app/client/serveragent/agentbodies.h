@@ -32,8 +32,12 @@ std::string PtzPreset(int32_t index, const std::string& name);
 // name list. False when a text cannot be written.
 bool AiMetadata(const ArdunAgentData::AiQueryData& query, bool faceForm, std::string& body);
 
-// {"command_id":…,"data_length":n,"photo":…[,"type":"both"]}
-bool AskName(const ArdunAgentData::AiAskNameRequestData& request, std::string& body);
+// {"command_id":…,"data_length":n,"photo":…[,"type":"both"]}. The document
+// takes its memory from the default memory resource: NoDocument when that
+// refuses (a photo too large to hold twice), NotWritten when a text is not
+// valid UTF-8; the body is left empty then.
+enum class AskNameBody { Written, NoDocument, NotWritten };
+AskNameBody AskName(const ArdunAgentData::AiAskNameRequestData& request, std::string& body);
 
 // The audit entry: "event_id", "time" when above 0, "user", "source_ip",
 // "source_name", "resource_id" when not empty, "args" when not empty.

@@ -88,7 +88,7 @@ public:
     uint32_t RemoveView(int32_t requestId, const std::string& tag, const std::string& viewGuid) override;
     uint32_t EditView(int32_t requestId, const std::string& tag,
                       std::shared_ptr<ArdunAgentData::UserAddedResource::View::ViewObj> view) override;
-    uint32_t EditViewNoSid(int32_t requestId, const std::string& tag,
+    uint32_t EditViews(int32_t requestId, const std::string& tag,
                            std::shared_ptr<ArdunAgentData::UserAddedResource::View::ViewObj> view) override;
     uint32_t AddEmap(int32_t requestId, const std::string& tag,
                      std::shared_ptr<ArdunAgentData::UserAddedResource::EMap::EMapObj> emap) override;
@@ -153,7 +153,7 @@ public:
                                   std::shared_ptr<ArdunAgentData::WatermarkData> watermark) override;
     uint32_t WatermarkInsert(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkData> watermark,
                                      std::shared_ptr<ArdunAgentData::WatermarkParamData> param) override;
-    uint32_t UpdateWatermark(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkData> watermark,
+    uint32_t WatermarkUpdate(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkData> watermark,
                                      std::shared_ptr<ArdunAgentData::WatermarkParamData> param) override;
     uint32_t WatermarkDelete(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkData> watermark,
                                      std::shared_ptr<ArdunAgentData::WatermarkParamData> param) override;

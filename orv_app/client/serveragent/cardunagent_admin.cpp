@@ -246,7 +246,7 @@ uint32_t CArdunAgent::WatermarkInsert(int32_t requestId, std::shared_ptr<Waterma
     return r;
 }
 
-uint32_t CArdunAgent::UpdateWatermark(int32_t requestId, std::shared_ptr<WatermarkData> watermark,
+uint32_t CArdunAgent::WatermarkUpdate(int32_t requestId, std::shared_ptr<WatermarkData> watermark,
                                       std::shared_ptr<WatermarkParamData> param)
 {
     if (!watermark || !param)

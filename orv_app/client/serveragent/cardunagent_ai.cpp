@@ -151,11 +151,14 @@ uint32_t CArdunAgent::AskName(int32_t requestId, std::shared_ptr<AiAskNameReques
 {
     if (!request || !response)
         return kConnectSetupFailed;
-    // The body is made before anything is sent: a body that cannot be written
-    // fails the search instead of sending an empty one.
+    // The body is made before anything is sent: a body that cannot be made
+    // or written fails the search instead of sending nothing or an empty one.
     std::string body;
-    if (!AgentBodies::AskName(*request, body))
-        return kAskNameNotWritten;
+    switch (AgentBodies::AskName(*request, body)) {
+    case AgentBodies::AskNameBody::Written: break;
+    case AgentBodies::AskNameBody::NoDocument: return kAskNameNoDocument;
+    case AgentBodies::AskNameBody::NotWritten: return kAskNameNotWritten;
+    }
     const std::string query = MakeAuthQuery();
     const std::string header = "Authorization:" + Session();
     Exchange ex;

@@ -83,7 +83,7 @@ uint32_t CArdunAgent::RemoveView(int32_t requestId, const std::string& tag, cons
 
 // The two view edits differ only in the credentials: a Center takes the
 // session as the authorization header; other servers take it in the query
-// (EditView) or not at all (EditViewNoSid).
+// (EditView) or not at all (EditViews).
 static uint32_t editView(CArdunAgent& agent, int32_t serverType, bool withSid, int32_t requestId,
                          const std::string& tag, const std::shared_ptr<View::ViewObj>& view)
 {
@@ -108,7 +108,7 @@ uint32_t CArdunAgent::EditView(int32_t requestId, const std::string& tag, std::s
     return editView(*this, m_serverType, true, requestId, tag, view);
 }
 
-uint32_t CArdunAgent::EditViewNoSid(int32_t requestId, const std::string& tag, std::shared_ptr<View::ViewObj> view)
+uint32_t CArdunAgent::EditViews(int32_t requestId, const std::string& tag, std::shared_ptr<View::ViewObj> view)
 {
     return editView(*this, m_serverType, false, requestId, tag, view);
 }

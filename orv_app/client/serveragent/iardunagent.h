@@ -124,7 +124,7 @@ public:
     virtual uint32_t RemoveView(int32_t requestId, const std::string& tag, const std::string& viewGuid) = 0;
     virtual uint32_t EditView(int32_t requestId, const std::string& tag,
                               std::shared_ptr<ArdunAgentData::UserAddedResource::View::ViewObj> view) = 0;
-    virtual uint32_t EditViewNoSid(int32_t requestId, const std::string& tag,
+    virtual uint32_t EditViews(int32_t requestId, const std::string& tag,
                                    std::shared_ptr<ArdunAgentData::UserAddedResource::View::ViewObj> view) = 0;
     virtual uint32_t AddEmap(int32_t requestId, const std::string& tag,
                              std::shared_ptr<ArdunAgentData::UserAddedResource::EMap::EMapObj> emap) = 0;
@@ -203,7 +203,7 @@ public:
                                   std::shared_ptr<ArdunAgentData::WatermarkData> watermark) = 0;
     virtual uint32_t WatermarkInsert(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkData> watermark,
                                      std::shared_ptr<ArdunAgentData::WatermarkParamData> param) = 0;
-    virtual uint32_t UpdateWatermark(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkData> watermark,
+    virtual uint32_t WatermarkUpdate(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkData> watermark,
                                      std::shared_ptr<ArdunAgentData::WatermarkParamData> param) = 0;
     virtual uint32_t WatermarkDelete(int32_t requestId, std::shared_ptr<ArdunAgentData::WatermarkData> watermark,
                                      std::shared_ptr<ArdunAgentData::WatermarkParamData> param) = 0;

@@ -1073,7 +1073,7 @@ uint32_t CFederate::UpdateWatermark(uint32_t requestId, std::shared_ptr<Watermar
                                     std::shared_ptr<WatermarkParamData> r)
 {
     IArdunAgent* agent = m_agent.load();
-    return agent ? agent->UpdateWatermark(int32_t(requestId), std::move(q), std::move(r)) : kNoAgent(0x27);
+    return agent ? agent->WatermarkUpdate(int32_t(requestId), std::move(q), std::move(r)) : kNoAgent(0x27);
 }
 uint32_t CFederate::DeleteWatermark(uint32_t requestId, std::shared_ptr<WatermarkParamData> q,
                                     std::shared_ptr<WatermarkParamData> r)

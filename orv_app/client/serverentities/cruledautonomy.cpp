@@ -1436,7 +1436,7 @@ uint32_t CRuledAutonomy::InsertWatermark(uint32_t id, std::shared_ptr<WatermarkD
 uint32_t CRuledAutonomy::UpdateWatermark(uint32_t id, std::shared_ptr<WatermarkData> q,
                                          std::shared_ptr<WatermarkParamData> r)
 {
-    ORV_FORWARD(0x27, UpdateWatermark(int32_t(id), std::move(q), std::move(r)));
+    ORV_FORWARD(0x27, WatermarkUpdate(int32_t(id), std::move(q), std::move(r)));
 }
 uint32_t CRuledAutonomy::DeleteWatermark(uint32_t id, std::shared_ptr<WatermarkParamData> q,
                                          std::shared_ptr<WatermarkParamData> r)

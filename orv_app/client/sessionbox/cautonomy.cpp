@@ -1509,7 +1509,7 @@ uint32_t CAutonomy::UpdateWatermark(uint32_t id, std::shared_ptr<WatermarkData> 
                                     std::shared_ptr<WatermarkParamData> r)
 {
     const uint32_t result = withAgent(
-        m_agent.load(), 0x334, [&](IArdunAgent* a) { return a->UpdateWatermark(static_cast<int32_t>(id), q, r); });
+        m_agent.load(), 0x334, [&](IArdunAgent* a) { return a->WatermarkUpdate(static_cast<int32_t>(id), q, r); });
     emit updateWatermarkCompleted(r);
     return result;
 }

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <chrono>
+#include <memory_resource>
 #include <filesystem>
 
 using namespace agenttest;
@@ -80,10 +82,10 @@ TEST(AgentBodies, SmallBodiesEscapeTheirTexts)
     ask.command_id = "c1";
     ask.photo = "QUJD";
     std::string body;
-    ASSERT_TRUE(AgentBodies::AskName(ask, body));
+    ASSERT_EQ(AgentBodies::AskNameBody::Written, AgentBodies::AskName(ask, body));
     EXPECT_EQ(R"({"command_id":"c1","data_length":4,"photo":"QUJD"})", body);
     ask.include_unregistered = true;
-    ASSERT_TRUE(AgentBodies::AskName(ask, body));
+    ASSERT_EQ(AgentBodies::AskNameBody::Written, AgentBodies::AskName(ask, body));
     EXPECT_EQ(R"({"command_id":"c1","data_length":4,"photo":"QUJD","type":"both"})", body);
 
     ArdunAgentData::UserActionLog entry;
@@ -356,7 +358,7 @@ TEST_P(FeaturesTest, EveryOperationSendsItsRequest)
              return a->WatermarkGet(2, p, std::make_shared<WatermarkData>());
          },
          "GET", "/management/watermark/", {}, Session, ""},
-        {"UpdateWatermark", [&] { return a->UpdateWatermark(2, mark, std::make_shared<WatermarkParamData>()); },
+        {"WatermarkUpdate", [&] { return a->WatermarkUpdate(2, mark, std::make_shared<WatermarkParamData>()); },
          "PUT", "/management/watermark/update", {{"request_id", kOdd}}, Session, "*"},
         {"WatermarkDelete", [&] { return a->WatermarkDelete(2, mark, std::make_shared<WatermarkParamData>()); },
          "DELETE", "/management/watermark/", {{"text", "C 1"}, {"request_id", kOdd}}, Session, ""},
@@ -633,6 +635,37 @@ TEST_P(FeaturesTest, OperationsWithoutConnectionOrRecordSendNothing)
     EXPECT_TRUE(requests().empty());
 }
 
+// A name search whose body cannot be made (no memory for the document) or
+// cannot be written (a text that is not UTF-8) fails with its own code and
+// sends nothing; the same search with a good body is sent.
+TEST_P(FeaturesTest, AskNameWithoutABodySendsNothing)
+{
+    auto a = signedIn();
+    const struct {
+        const char* name;
+        std::string commandId;
+        std::pmr::memory_resource* memory;
+        uint32_t result;
+        std::size_t sent;
+    } rows[] = {
+        {"no memory for the document", "cmd-1", std::pmr::null_memory_resource(), kAskNameNoDocument, 0},
+        {"command id not UTF-8", "cmd-\xC3(", std::pmr::new_delete_resource(), kAskNameNotWritten, 0},
+        {"good body", "cmd-1", std::pmr::new_delete_resource(), 0u, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearRequests();
+        auto request = std::make_shared<AiAskNameRequestData>();
+        request->command_id = row.commandId;
+        request->photo = "QUJD";
+        std::pmr::memory_resource* previous = std::pmr::set_default_resource(row.memory);
+        const uint32_t r = a->AskName(2, request, std::make_shared<AiAskNameResponseData>());
+        std::pmr::set_default_resource(previous);
+        EXPECT_EQ(row.result, r) << std::hex << r;
+        EXPECT_EQ(row.sent, requests(a->PathPrefix() + "/open_ai/orv_ai_cgi/search/name").size());
+    }
+}
+
 // The logistics search against the simulator's boxes: filters, the picking
 // window only when chosen, paging, 64-bit times and the column names.
 TEST_P(FeaturesTest, LogisticsSearchFiltersPagesAndNamesColumns)
@@ -722,6 +755,34 @@ TEST_P(FeaturesTest, ServerLogIntoMemoryAndIntoAFile)
     clearRequests();
     EXPECT_EQ(kServerLogFailed, a->DownloadServerLog(2, missing));
     EXPECT_TRUE(requests().empty());
+}
+
+// Without a target folder the archive comes into memory: more than the 8 MiB
+// of an ordinary reply fits, an archive announced beyond 512 MiB is refused
+// before any of it is held.
+TEST_P(FeaturesTest, ServerLogInMemoryIsCappedAt512MiB)
+{
+    auto a = signedIn();
+    const struct {
+        const char* name;
+        std::size_t size;
+        uint32_t result;
+    } rows[] = {
+        {"9 MiB", std::size_t(9) << 20, 0u},
+        {"512 MiB and one byte", (std::size_t(512) << 20) + 1, kServerLogFailed},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim().control("POST", "/agent-ops", J{{"log_archive", {{"size", row.size}}}}.dump());
+        auto rec = std::make_shared<ServerLogDownloadData>();
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(row.result, a->DownloadServerLog(2, rec));
+        EXPECT_EQ(row.result ? 0u : row.size, rec->content.size());
+        if (row.result) {
+            EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+        }
+    }
+    EXPECT_EQ(0u, a->RunningRequestCount());
 }
 
 TEST_P(FeaturesTest, CancelledDownloadLeavesNoFile)

@@ -210,7 +210,7 @@ TEST_P(OpsTest, EveryEditSendsItsRequest)
          AuthAndTag, true, ""},
         {"EditView", [&] { return a->EditView(1, kTag, view("v2")); }, "PATCH", "/management/views/v2", TagAndSid,
          false, R"({"view_list":[)"},
-        {"EditViewNoSid", [&] { return a->EditViewNoSid(1, kTag, view("v3")); }, "PATCH", "/management/views/v3",
+        {"EditViews", [&] { return a->EditViews(1, kTag, view("v3")); }, "PATCH", "/management/views/v3",
          TagOnly, false, R"({"view_list":[)"},
         {"AddEmap", [&] { return a->AddEmap(1, kTag, emap("e1")); }, "POST", "/management/emaps", AuthAndTag, true,
          R"({"emap_list":[)"},
@@ -345,9 +345,9 @@ TEST_P(OpsTest, RefusalsAndFailuresAreReportedAsFailures)
          {{"kind", "status"}, {"status", 500}, {"path", views + "/v"}},
          [&] { return a->EditView(2, "t", view("v")); },
          kViewRequestFailed},
-        {"EditViewNoSid dropped",
+        {"EditViews dropped",
          {{"kind", "close"}, {"path", views + "/v"}},
-         [&] { return a->EditViewNoSid(2, "t", view("v")); },
+         [&] { return a->EditViews(2, "t", view("v")); },
          kViewRequestFailed},
         {"AddEmap 302",
          {{"kind", "status"}, {"status", 302}, {"path", emaps}, {"headers", redirect}},
@@ -437,7 +437,7 @@ TEST_P(OpsTest, EditsThatSendNothing)
         uint32_t expect;
     } rows[] = {
         {"EditView null", [&] { return a->EditView(1, "t", nullptr); }, kViewBodyNoRecord},
-        {"EditViewNoSid null", [&] { return a->EditViewNoSid(1, "t", nullptr); }, kViewBodyNoRecord},
+        {"EditViews null", [&] { return a->EditViews(1, "t", nullptr); }, kViewBodyNoRecord},
         {"AddView null", [&] { return a->AddView(1, "t", nullptr); }, kViewBodyNoRecord},
         {"AddEmap null", [&] { return a->AddEmap(1, "t", nullptr); }, kEmapBodyNoRecord},
         {"EditEmap null", [&] { return a->EditEmap(1, "t", nullptr); }, kEmapBodyNoRecord},
@@ -471,7 +471,7 @@ TEST_P(OpsTest, CenterViewEditTakesTheSessionAsHeader)
     auto center = makeAgent(tls(), "admin", "admin", 7, 0, "csid");
     clearRequests();
     center->EditView(1, "t", view("v")); // the simulator may refuse the made-up session
-    center->EditViewNoSid(1, "t", view("v"));
+    center->EditViews(1, "t", view("v"));
     const auto log = requests();
     ASSERT_EQ(2u, log.size());
     for (const auto& req : log) {

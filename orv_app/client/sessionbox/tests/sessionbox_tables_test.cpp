@@ -67,7 +67,7 @@ public:
     {
         return 0;
     }
-    uint32_t EditViewNoSid(int32_t, const std::string&, std::shared_ptr<UserAddedResource::View::ViewObj>) override
+    uint32_t EditViews(int32_t, const std::string&, std::shared_ptr<UserAddedResource::View::ViewObj>) override
     {
         return 0;
     }
@@ -162,7 +162,7 @@ public:
     {
         return 0;
     }
-    uint32_t UpdateWatermark(int32_t, std::shared_ptr<WatermarkData>, std::shared_ptr<WatermarkParamData>) override
+    uint32_t WatermarkUpdate(int32_t, std::shared_ptr<WatermarkData>, std::shared_ptr<WatermarkParamData>) override
     {
         return 0;
     }
