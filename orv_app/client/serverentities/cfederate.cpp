@@ -21,7 +21,6 @@ constexpr uint32_t kNoAgent(uint32_t low)
 {
     return 0xD3100500u | low;
 }
-constexpr uint32_t kNotOffered = 0xD3010003;
 constexpr uint32_t kSignInAgain = 0xD3000008;
 constexpr uint32_t kTokenExpired = 0x9600001D;
 
@@ -508,10 +507,10 @@ uint32_t CFederate::SendLoginNotice(uint32_t requestId, bool login, std::string 
     return agent ? agent->OrvUserQuery(int32_t(requestId), login, computerName, ipAddress) : kNoAgent(0x06);
 }
 
-uint32_t CFederate::QueryUser(uint32_t, std::string)
+uint32_t CFederate::QueryUser(uint32_t requestId, std::string action)
 {
-    // The agent has no user query of a Center yet.
-    return m_agent.load() ? kNotOffered : 0xD310042A;
+    IArdunAgent* agent = m_agent.load();
+    return agent ? agent->UserQuery(int32_t(requestId), action) : 0xD310042A;
 }
 
 uint32_t CFederate::DarosTokenLogin(uint32_t requestId, bool a, bool b, std::shared_ptr<DarosTokenData> tokens)
@@ -532,9 +531,10 @@ uint32_t CFederate::RefreshDarosToken(uint32_t requestId, std::shared_ptr<DarosT
     return agent ? agent->DarosRefresh(int32_t(requestId), std::move(tokens)) : kNoAgent(0x21);
 }
 
-uint32_t CFederate::DownloadServerLog(uint32_t, std::shared_ptr<ServerLogDownloadData>)
+uint32_t CFederate::DownloadServerLog(uint32_t requestId, std::shared_ptr<ServerLogDownloadData> r)
 {
-    return m_agent.load() ? kNotOffered : kNoAgent(0x22);
+    IArdunAgent* agent = m_agent.load();
+    return agent ? agent->DownloadServerLog(int32_t(requestId), std::move(r)) : kNoAgent(0x22);
 }
 
 // ---- agent callbacks ------------------------------------------------------------

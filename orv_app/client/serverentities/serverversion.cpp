@@ -24,12 +24,14 @@ QStringList partsOf(const std::string& text)
     return QString::fromStdString(text).split(QLatin1Char('.'), Qt::KeepEmptyParts);
 }
 
-bool firstThree(const std::string& text, long long out[3])
+// The first n parts as decimal numbers; false when fewer parts exist or one
+// of them is not a number.
+bool firstParts(const std::string& text, long long out[], int n)
 {
     const QStringList parts = partsOf(text);
-    if (parts.size() < 3)
+    if (parts.size() < n)
         return false;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < n; ++i) {
         bool ok = false;
         out[i] = parts[i].toLongLong(&ok, 10);
         if (!ok)
@@ -72,7 +74,7 @@ uint32_t compareBuild(const std::string& version)
 bool CompareVersion(const std::string& version, const std::string& reference)
 {
     long long ref[3], ver[3];
-    if (!firstThree(reference, ref) || !firstThree(version, ver))
+    if (!firstParts(reference, ref, 3) || !firstParts(version, ver, 3))
         return false;
     for (int i = 0; i < 3; ++i) {
         if (ver[i] != ref[i])
@@ -83,11 +85,14 @@ bool CompareVersion(const std::string& version, const std::string& reference)
 
 bool CompareVersion4(const std::string& version, const std::string& reference)
 {
-    const QStringList a = partsOf(version), b = partsOf(reference);
+    // A version that does not read as four numbers is not "at least" any
+    // version: "2.x.0.9" or "2.1" must not turn on what 2.0.0.8 brought.
+    long long ref[4], ver[4];
+    if (!firstParts(reference, ref, 4) || !firstParts(version, ver, 4))
+        return false;
     for (int i = 0; i < 4; ++i) {
-        const long long x = a.value(i).toLongLong(), y = b.value(i).toLongLong();
-        if (x != y)
-            return x > y;
+        if (ver[i] != ref[i])
+            return ver[i] > ref[i];
     }
     return true;
 }

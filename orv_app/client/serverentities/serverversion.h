@@ -20,7 +20,8 @@ constexpr uint32_t kVersionNeedsNewerBuild = 0xD3000005;
 // false.
 bool CompareVersion(const std::string& version, const std::string& reference);
 // True when version is at least reference over the first four parts, compared
-// as integers in order; a missing or non-numeric part counts 0.
+// as integers in order; further parts are ignored. Either text with fewer
+// than four parts, or one of them not a decimal number, gives false.
 bool CompareVersion4(const std::string& version, const std::string& reference);
 // The lowest accepted recording-server and Center versions of the built-in
 // table; a table that does not parse leaves empty texts.

@@ -11,6 +11,7 @@
 #include "clienttestsupport.h"
 #include "cruledautonomy.h"
 #include "serverversion.h"
+#include "serverlogdownload.h"
 #include "useractionlog.h"
 
 #include <nlohmann/json.hpp>
@@ -406,6 +407,18 @@ TEST_F(CenterTest, CenterControlsReachTheAgent)
     auto entry = std::make_shared<ArdunAgentData::UserActionLog>();
     static_cast<IUserActionLogControl*>(c)->InsertUserActionLog(entry);
     EXPECT_EQ(json::parse(sim().control("GET", "/requests?path=/orvcenter/logs/centerSystemClient")).size(), 1u);
+
+    // The user query and the server-log download go to the Center's agent,
+    // and the agent's result comes back, a refusal as well.
+    EXPECT_EQ(s.center.QueryUser(6, "check_sid"), 0u);
+    EXPECT_EQ(json::parse(sim().control("GET", "/requests?path=/orvcenter/apis/user.cgi")).size(), 1u);
+    auto log = std::make_shared<ArdunAgentData::ServerLogDownloadData>();
+    EXPECT_EQ(s.center.DownloadServerLog(7, log), 0u);
+    EXPECT_FALSE(log->content.empty());
+    EXPECT_FALSE(log->file_name.empty());
+    sim().control("POST", "/faults", R"({"kind":"status","status":404,"path":"/orvcenter/apis/diagnosis.cgi"})");
+    EXPECT_EQ(s.center.DownloadServerLog(8, std::make_shared<ArdunAgentData::ServerLogDownloadData>()), 0xD2208001u);
+    EXPECT_EQ(json::parse(sim().control("GET", "/requests?path=/orvcenter/apis/diagnosis.cgi")).size(), 2u);
 }
 
 TEST_F(CenterTest, EchoesVersionMismatchAndAccessRightRequests)
@@ -1263,6 +1276,120 @@ TEST_F(CenterTest, LocalCenterSignsInReportsAndRetries)
     EXPECT_EQ(info.serverKey, "c");
     EXPECT_FALSE(idle.IsInitialLoading());
     EXPECT_EQ(idle.UpdateSession("t"), 1u);
+}
+
+// A quick-data request that fails is asked again, 300 times at most; quick
+// data that then arrives gives later failures the whole allowance again.
+TEST_F(CenterTest, LocalServerQuickDataRetriesComeBackWithQuickData)
+{
+    CLocalRuledAutonomy::LocalTiming t = CLocalRuledAutonomy::DefaultLocalTiming();
+    t.quickDataMs = 1;
+    CLocalRuledAutonomy::SetLocalTiming(t);
+    struct Restore {
+        ~Restore()
+        {
+            CLocalRuledAutonomy::SetLocalTiming(CLocalRuledAutonomy::DefaultLocalTiming());
+            sim().control("DELETE", "/faults");
+        }
+    } restore;
+    BoxSink box;
+    DataSink data;
+    CLocalRuledAutonomy server("rs2", "rs2", &box, false, false);
+    server.SetDataNotify(&data);
+    server.StartLocal(localEntry("rs2", "admin", "admin"));
+    ArdunAgentData::NoticeReason::NoticeReasonBase quickKey;
+    quickKey.type = 2;
+    ASSERT_TRUE(waitFor([&] { return server.GetConnectStatus() == 0 && server.IsDataReady(quickKey); }));
+    orvtest::pump(300);
+    auto quickRequests = [] {
+        int n = 0;
+        for (const auto& r : noticeRequests("rs2"))
+            n += r.value("type", -1) == 2;
+        return n;
+    };
+    auto failQuickData = [](int times) {
+        sim().control("POST", "/faults",
+                      json({{"server", "rs2"}, {"notice_type", 2}, {"kind", "error"}, {"code", -500}, {"count", times}})
+                          .dump());
+    };
+    auto askQuickData = [&] { ASSERT_TRUE(QMetaObject::invokeMethod(&server, "QueryQuickData", Qt::DirectConnection)); };
+    orvtest::LogCapture log;
+
+    // The first failure and 300 repeats; the last failure is reported.
+    failQuickData(301);
+    int before = quickRequests();
+    askQuickData();
+    ASSERT_TRUE(waitFor([&] { return log.count("Query quick data error:") == 1; }, 60000));
+    orvtest::pump(200);
+    EXPECT_EQ(quickRequests() - before, 301);
+
+    // Quick data comes.
+    const int delivered = log.count("quickDataReady");
+    askQuickData();
+    ASSERT_TRUE(waitFor([&] { return log.count("quickDataReady") > delivered; }));
+
+    // Three failures are repeated again until the fourth request succeeds.
+    failQuickData(3);
+    before = quickRequests();
+    askQuickData();
+    EXPECT_TRUE(waitFor([&] { return quickRequests() - before == 4 && log.count("quickDataReady") > delivered + 1; }));
+    orvtest::pump(200);
+    EXPECT_EQ(quickRequests() - before, 4);
+    EXPECT_EQ(log.count("Query quick data error:"), 1);
+    server.Disconnect();
+}
+
+// The local user and the administrator group go into a local Center's
+// rights once, however many rights notices come and whatever they list.
+TEST_F(CenterTest, LocalCenterRightsHoldTheBuiltInEntriesOnce)
+{
+    BoxSink box;
+    DataSink data;
+    LocalRuledFederate center("c", "c", &box, false);
+    center.SetDataNotify(&data);
+    ArdunServerInfo rights;
+    rights.notice_reason.type = 10;
+    rights.access_right.username_list = {"admin"};
+    center.HandleNotice(&rights);
+    center.HandleNotice(&rights);
+    // A notice that already holds both, as the cache sent on holds them.
+    rights.access_right.username_list = {"admin", "localUser"};
+    rights.access_right.group_list = {"administrator-orv"};
+    center.HandleNotice(&rights);
+    EXPECT_EQ(data.count(10), 3);
+    ArdunAgentData::AccessRightObj cached;
+    ASSERT_TRUE(center.GetAccessRight(cached));
+    EXPECT_EQ(std::count(cached.username_list.begin(), cached.username_list.end(), "localUser"), 1);
+    EXPECT_EQ(std::count(cached.username_list.begin(), cached.username_list.end(), "admin"), 1);
+    EXPECT_EQ(std::count(cached.group_list.begin(), cached.group_list.end(), "administrator-orv"), 1);
+    EXPECT_TRUE(cached.view_management);
+}
+
+// A channel list of a recording server reaches the box once (kind 6), with
+// or without a data sink; the data sink, when there is one, gets it too.
+TEST_F(CenterTest, ChannelListReachesTheBoxOnceWithoutADataSink)
+{
+    for (const bool withData : {false, true}) {
+        SCOPED_TRACE(withData ? "with a data sink" : "without a data sink");
+        BoxSink box;
+        DataSink data;
+        CRuledAutonomy server("L7", "G7", &box, false);
+        if (withData)
+            server.SetDataNotify(&data);
+        ArdunServerInfo list;
+        list.notice_reason.type = 3;
+        auto channel = std::make_shared<ArdunAgentData::ChannelInformation::ChannelObj>();
+        channel->channel_guid = "G7-0001";
+        list.channel_information.channel_list.push_back(channel);
+        server.HandleNotice(&list);
+        std::lock_guard<std::mutex> l(box.m);
+        std::vector<int32_t> kinds;
+        for (const auto& u : box.updates)
+            if (u.type == 3)
+                kinds.push_back(u.kind);
+        EXPECT_EQ(kinds, std::vector<int32_t>{6});
+        EXPECT_EQ(data.count(3), withData ? 1 : 0);
+    }
 }
 
 int main(int argc, char** argv)

@@ -39,11 +39,18 @@ TEST(ServerVersion, CompareVersionTable)
     for (const auto& r : rows)
         EXPECT_EQ(CompareVersion(r.version, r.reference), r.atLeast) << r.version << " vs " << r.reference;
 
-    EXPECT_TRUE(CompareVersion4("2.0.0.8", "2.0.0.8"));
-    EXPECT_FALSE(CompareVersion4("2.0.0.7", "2.0.0.8"));
-    EXPECT_TRUE(CompareVersion4("2.0.0.10", "2.0.0.8")); // by parts, not by digits
-    EXPECT_TRUE(CompareVersion4("2.1", "2.0.0.8"));
-    EXPECT_FALSE(CompareVersion4("", "2.0.0.8"));
+    const struct {
+        const char* version;
+        bool atLeast;
+    } rows4[] = {
+        {"2.0.0.8", true},   {"2.0.0.7", false}, {"2.0.0.10", true}, // by parts, not by digits
+        {"2.1.0.0", true},   {"2.0.0.8.5", true},                    // further parts are ignored
+        {"2.x.0.9", false},  {"2.0.0.x", false}, {"2..0.9", false},   // a part that is not a number
+        {"2.1", false},      {"2.1.0", false},   {"", false},         // missing parts
+    };
+    for (const auto& r : rows4)
+        EXPECT_EQ(CompareVersion4(r.version, "2.0.0.8"), r.atLeast) << r.version;
+    EXPECT_FALSE(CompareVersion4("2.0.0.8", "2.0.x.8"));
 }
 
 TEST(ServerVersion, ServerAndCenterChecks)
