@@ -105,6 +105,10 @@ class Faults:
                 return False
             if "cmd" in r and (getattr(request, "query", None) or {}).get("cmd") != r["cmd"]:
                 return False
+            # "query": every key given must hold its value in the request's query.
+            if "query" in r and any((getattr(request, "query", None) or {}).get(k) != str(v)
+                                    for k, v in dict(r["query"]).items()):
+                return False
             if "server" in r and r["server"] != server:
                 return False
             return True

@@ -4,6 +4,7 @@
 // Disconnect while queries run.
 #include "SimulatorFixture.h"
 #include "cardunagentss.h"
+#include "cquerycache.h"
 #include "clogdumper.h"
 #include "legacy_tsan_suppressions.h"
 #include "legacytextreplies.h"
@@ -403,6 +404,75 @@ TEST_F(LegacyAgentTest, DisconnectWhileQueriesRunEndsThemAtOnce)
     request(NoticeType::Quick_Data);
     EXPECT_FALSE(sink.take(NoticeType::Quick_Data, -1, 300));
     agent.reset();
+}
+
+// One camera's cruising list that cannot be read leaves that camera without
+// a list; the server's quick data and the other cameras' lists stand, also
+// when the camera is the last one read.
+TEST_F(LegacyAgentTest, AnUnreadableCruisingListEmptiesOnlyItsChannel)
+{
+    connect();
+    request(NoticeType::Quick_Data);
+    auto first = sink.take(NoticeType::Quick_Data);
+    ASSERT_TRUE(first);
+    std::vector<int32_t> indexes;
+    std::vector<std::size_t> lists;
+    for (const auto& c : first->info.channel_information.channel_list) {
+        indexes.push_back(c->channel_index);
+        lists.push_back(c->auto_cruising.auto_cruising_list.size());
+    }
+    ASSERT_EQ(lists.size(), 4u);
+    ASSERT_EQ(lists[1], 2u) << "the PTZ camera has two stops";
+    for (const std::size_t failing : {lists.size() - 1, std::size_t(1)}) {
+        SCOPED_TRACE("camera at position " + std::to_string(failing));
+        sim().control("DELETE", "/faults");
+        fault({{"kind", "status"},
+               {"status", 500},
+               {"path", "/cgi-bin/param.cgi"},
+               {"query", {{"group", "Control.CACT"}, {"channel_id", std::to_string(indexes[failing])}}}});
+        // (A request while the last task is still ending is dropped.)
+        std::optional<RecordingSink::Notice> again;
+        for (int i = 0; i < 150 && !again; ++i) {
+            request(NoticeType::Quick_Data);
+            again = sink.take(NoticeType::Quick_Data, -1, 200);
+        }
+        ASSERT_TRUE(again) << "the quick data failed with the camera";
+        const auto& channels = again->info.channel_information.channel_list;
+        ASSERT_EQ(channels.size(), lists.size());
+        for (std::size_t i = 0; i < channels.size(); ++i)
+            EXPECT_EQ(channels[i]->auto_cruising.auto_cruising_list.size(), i == failing ? 0u : lists[i]) << i;
+    }
+}
+
+// Close with a query still running past its limit says so and keeps the
+// cache: the query ends on it later (not on freed memory), and a later
+// Close finishes.
+TEST_F(LegacyAgentTest, CloseBeyondItsLimitKeepsTheCacheForItsQuery)
+{
+    connect();
+    AutonomyConnectInfo info;
+    info.host = "127.0.0.1";
+    info.port = sim().httpPort("ss1");
+    info.userName = "admin";
+    info.password = kPassword;
+    info.sid = sid;
+    CQueryCache cache(info);
+    ASSERT_EQ(0u, cache.Init(nullptr));
+    cache.SetNotify(&sink);
+    sim().control("DELETE", "/requests");
+    fault({{"kind", "slow"}, {"delay", 2}, {"path_prefix", "/cgi-bin/"}, {"count", 1}});
+    cache.QueryAccessRight();
+    const auto asked = [] {
+        return !nlohmann::json::parse(sim().control("GET", "/requests?prefix=/cgi-bin/")).empty();
+    };
+    for (int i = 0; i < 200 && !asked(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(asked());
+    EXPECT_FALSE(cache.Close(std::chrono::milliseconds(200)));
+    EXPECT_EQ(1, cache.RunningTasks());
+    EXPECT_TRUE(cache.Close(std::chrono::seconds(30)));
+    EXPECT_EQ(0, cache.RunningTasks());
+    EXPECT_EQ(sink.count(), 0u) << "a stopped cache reports nothing";
 }
 
 TEST_F(LegacyAgentTest, LogsHoldNoPasswordSessionOrCameraCredential)
